@@ -3,6 +3,8 @@
 #include "win32/types.h"
 #include "win32/errors.h"
 #include "win32/text.h"
+#include "win32/paths.h"
+#include "win32/clock.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
 #include "win32/heap.h"
