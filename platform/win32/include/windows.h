@@ -12,3 +12,8 @@
 #include "win32/files.h"
 #include "win32/registry.h"
 #include "win32/messagebox.h"
+#include "win32/resources.h"
+#include "win32/user.h"
+#include "win32/gdi.h"
+#include "win32/commctrl.h"
+#include "win32/commdlg.h"
