@@ -17,3 +17,5 @@
 #include "win32/gdi.h"
 #include "win32/commctrl.h"
 #include "win32/commdlg.h"
+#include "win32/clipboard.h"
+#include "win32/oleauto.h"

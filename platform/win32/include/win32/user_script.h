@@ -1,0 +1,72 @@
+#pragma once
+// The scriptable user: the one answer to every question the stand-in's windows ask. Tests and
+// non-interactive runs queue what the user does; nobody is ever waited for.
+//  - Dialog actions (click, type, choose, key) are taken one at a time by a modal dialog loop when
+//    it falls idle (after WM_INITDIALOG and whatever the dialog posted to itself), on the dialog's
+//    own thread, and act on that dialog unless they name a window of their own. A modal dialog
+//    with no action left is cancelled at once, as a non-interactive run answers.
+//  - Menu picks answer pop-up menus (TrackPopupMenu), in order; without one the menu is dismissed.
+//  - File answers answer the open and save dialogs, in order; without one the dialog is cancelled.
+//  - Message-box answers go to the message boxes' own queue (win32/messagebox.h), so that every
+//    question meets the same script.
+#include "types.h"
+
+#include <string>
+#include <vector>
+
+namespace ovw {
+
+// Finds windows by class, control id and text; an empty class or text and an id of -1 match any.
+// Every open window is looked at, top-level windows and their descendants.
+struct WindowQuery {
+  std::u16string cls;
+  int id = -1;
+  std::u16string text;
+};
+std::vector<HWND> user_find_windows(const WindowQuery& query);
+HWND user_find_window(const WindowQuery& query);  // the first, or null
+
+// ---- Dialog actions ---------------------------------------------------------------------------
+// Clicks the button with this id in the active dialog.
+void script_click(int controlId);
+// Clicks the button with this text (without regard to case and '&' marks) in the active dialog.
+void script_click_text(const std::u16string& text);
+// Clicks a button found anywhere.
+void script_click_window(const WindowQuery& query);
+// Types into an edit of the active dialog: the edit takes the focus, its text is selected and the
+// characters are typed one by one, so limits, ES_NUMBER and notifications apply.
+void script_type(int controlId, const std::u16string& text);
+// Chooses the item with this text (exactly, without regard to case) or index in a list box, combo
+// box or tab control of the active dialog, as a user's click does.
+void script_choose(int controlId, const std::u16string& itemText);
+void script_choose_index(int controlId, int index);
+// Presses and releases a key in the window that has the focus (through the queue, so the dialog
+// manager sees Tab, Enter and Escape).
+void script_key(int vk);
+
+// ---- Menus, file dialogs, message boxes -------------------------------------------------------
+struct MenuPick {
+  bool byText = false;
+  bool cancel = false;
+  UINT_PTR id = 0;
+  std::u16string text;
+};
+void script_menu_pick(UINT_PTR id);
+void script_menu_pick_text(const std::u16string& text);
+void script_menu_cancel();
+bool script_take_menu_pick(MenuPick& out);  // for the menu code: false when no pick is queued
+
+void script_file_answer(const std::u16string& windowsPath);
+void script_file_cancel();
+// For the file dialogs: false when no answer is queued; cancel true for a cancelled answer.
+bool script_take_file_answer(std::u16string& path, bool& cancel);
+
+void script_message_box(int answer);
+
+// ---- Bookkeeping ------------------------------------------------------------------------------
+size_t script_pending();  // dialog actions, menu picks and file answers not yet taken
+void script_clear();
+// The dialog whose modal loop runs innermost on any thread (null when none).
+HWND script_active_dialog();
+
+}  // namespace ovw

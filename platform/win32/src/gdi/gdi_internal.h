@@ -1,0 +1,44 @@
+#pragma once
+// What the window manager and GDI tell each other. The window manager owns windows, their sizes and
+// their order; GDI owns the pixels. Each window that can be drawn on has a surface of its client
+// size, which the window manager creates, resizes and frees; GetDC/BeginPaint make a DC on a surface
+// (a child window may have a surface of its own, or draw into its parent's through an origin and a
+// clip); GetDC(NULL) is the screen.
+#include "win32/gdi.h"
+
+#include <vector>
+
+namespace ovw::gdi {
+
+// Creates the window's surface on the first call, else resizes it keeping what lies in both sizes.
+// The surface has the screen's format at the time it is made.
+void window_surface_resize(HWND hwnd, int width, int height);
+void window_surface_free(HWND hwnd);
+bool window_surface_exists(HWND hwnd);
+
+// A DC that draws on surfaceOwner's surface for the window `forWindow`: logical (0, 0) lies at
+// `origin` on the surface, and nothing outside `clip` (surface coordinates) is touched. Null when
+// surfaceOwner has no surface.
+HDC window_dc_create(HWND surfaceOwner, HWND forWindow, POINT origin, const RECT& clip);
+HDC screen_dc_create();
+// ReleaseDC/EndPaint: frees a DC made by the two calls above; false for any other handle.
+bool window_dc_release(HDC hdc);
+// The window a DC was made for (null for the screen, memory DCs and stale handles).
+HWND window_dc_window(HDC hdc);
+
+// How GDI learns a window's children for composing a window picture: the visible children with
+// their rectangles in the parent's client coordinates, bottom of the z-order first.
+struct WindowChild {
+  HWND hwnd;
+  RECT rect;
+};
+using ChildEnumerator = std::vector<WindowChild> (*)(HWND parent);
+void set_child_enumerator(ChildEnumerator fn);
+
+// System colours (COLOR_* indexes) used by DrawEdge and by FillRect with a colour-index brush: the
+// window manager's GetSysColor, or the reader handed over here.
+using SysColorSource = COLORREF (*)(int index);
+void set_sys_color_source(SysColorSource fn);
+COLORREF sys_color(int index);
+
+}  // namespace ovw::gdi

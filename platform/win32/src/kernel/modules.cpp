@@ -1,0 +1,353 @@
+// Modules on dlopen/dlsym, and the one resolver from a module name to the file built here.
+#include "win32/modules.h"
+#include "win32/paths.h"
+#include "win32/text.h"
+
+#include "handles.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using namespace ovw;
+
+struct ModuleObj : Object {
+  ModuleObj() : Object(ObjKind::Module) {}
+  void* dl = nullptr;
+  std::string path;
+  int refs = 0;         // LoadLibrary references, each holding one dlopen reference
+  bool pinned = false;  // the program, or a module found in the process: never unloaded here
+};
+
+// Recursive: a module's constructors may load or look up modules while it is being loaded.
+std::recursive_mutex& modules_lock() {
+  static auto* m = new std::recursive_mutex;
+  return *m;
+}
+std::map<void*, uintptr_t>& by_dl() {
+  static auto* m = new std::map<void*, uintptr_t>;
+  return *m;
+}
+std::map<std::string, std::u16string>& aliases() {  // by lower-case stem
+  static auto* m = new std::map<std::string, std::u16string>;
+  return *m;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+bool is_file(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string real_path(const std::string& p) {
+  char buf[PATH_MAX];
+  return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+std::string program_path() {
+  static const std::string path = real_path("/proc/self/exe");
+  return path;
+}
+
+std::string dir_of(const std::string& p) {
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : p.substr(0, slash));
+}
+
+std::string base_of(const std::string& p) {
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+struct ModuleName {
+  std::u16string folder;  // Windows folder part, empty for a bare name
+  std::string stem;
+  std::string ext;  // as given, without the dot; empty when there is none
+};
+
+ModuleName split(const std::u16string& name) {
+  ModuleName n;
+  size_t sep = name.find_last_of(u"\\/");
+  std::u16string file = name;
+  if (sep != std::u16string::npos) {
+    n.folder = name.substr(0, sep + 1);
+    file = name.substr(sep + 1);
+  }
+  std::string f = utf16_to_utf8(file);
+  size_t dot = f.rfind('.');
+  if (dot == std::string::npos) {
+    n.stem = f;
+  } else {
+    n.stem = f.substr(0, dot);
+    n.ext = f.substr(dot + 1);
+  }
+  return n;
+}
+
+void apply_alias(ModuleName& n) {
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  auto it = aliases().find(lower(n.stem));
+  if (it == aliases().end()) return;
+  ModuleName to = split(it->second);
+  n.stem = to.stem;
+  if (!to.ext.empty()) n.ext = to.ext;
+}
+
+// The file name a module name stands for here.
+std::string file_name_of(const ModuleName& n) {
+  std::string ext = lower(n.ext);
+  if (ext.empty() || ext == "dll" || ext == "arx" || ext == "dbx") return "lib" + n.stem + ".so";
+  if (ext == "exe") return n.stem;
+  return n.stem + "." + n.ext;
+}
+
+// The file in folder whose name is fileName without regard to case (the exact name first).
+std::string find_in_folder(const std::string& folder, const std::string& fileName) {
+  std::string exact = folder + "/" + fileName;
+  if (is_file(exact)) return exact;
+  std::vector<std::string> matches;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (strcasecmp(e->d_name, fileName.c_str()) == 0) matches.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(matches.begin(), matches.end());  // the same pick on every run
+  for (auto& m : matches)
+    if (is_file(folder + "/" + m)) return folder + "/" + m;
+  return {};
+}
+
+std::vector<std::string> search_folders() {
+  std::vector<std::string> folders{dir_of(program_path())};
+  if (const char* env = std::getenv("OV_MODULE_PATH")) {
+    std::string s = env;
+    size_t start = 0;
+    while (start <= s.size()) {
+      size_t end = s.find(':', start);
+      if (end == std::string::npos) end = s.size();
+      if (end > start) folders.push_back(s.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return folders;
+}
+
+std::shared_ptr<ModuleObj> module_of(HMODULE h) {
+  auto m = handle_get<ModuleObj>(h, ObjKind::Module);
+  if (!m) SetLastError(ERROR_INVALID_HANDLE);
+  return m;
+}
+
+// The handle of the record for dl, made (pinned, holding the reference dl came with) when there is
+// none yet. Under modules_lock().
+uintptr_t pinned_record(void* dl, const std::string& path) {
+  auto it = by_dl().find(dl);
+  if (it != by_dl().end()) {
+    dlclose(dl);  // the record already holds its references
+    return it->second;
+  }
+  auto m = std::make_shared<ModuleObj>();
+  m->dl = dl;
+  m->path = path;
+  m->pinned = true;
+  uintptr_t h = handle_insert(m);
+  if (h) by_dl()[dl] = h;
+  return h;
+}
+
+HMODULE program_module() {
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  static uintptr_t h = pinned_record(dlopen(nullptr, RTLD_NOW), program_path());
+  return handle_of<HMODULE>(h);
+}
+
+// The paths of the shared objects in the process (the program as its own path).
+std::vector<std::string> loaded_objects() {
+  std::vector<std::string> out;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* v = static_cast<std::vector<std::string>*>(data);
+        if (info->dlpi_name && *info->dlpi_name) v->push_back(info->dlpi_name);
+        return 0;
+      },
+      &out);
+  return out;
+}
+
+}  // namespace
+
+std::string ovw::module_resolve(LPCWSTR name) {
+  if (!name || !*name) return {};
+  ModuleName n = split(name);
+  apply_alias(n);
+  if (n.stem.empty()) return {};
+  std::string fileName = file_name_of(n);
+  if (!n.folder.empty()) {
+    std::string folder = ovw_host_path(n.folder);
+    if (folder.empty()) return {};
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return find_in_folder(folder, fileName);
+  }
+  for (const std::string& folder : search_folders()) {
+    std::string found = find_in_folder(folder, fileName);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+void ovw::module_add_alias(LPCWSTR oldName, LPCWSTR newName) {
+  if (!oldName || !newName) return;
+  ModuleName n = split(oldName);
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  aliases()[lower(n.stem)] = newName;
+}
+
+HMODULE LoadLibraryW(LPCWSTR name) { return LoadLibraryExW(name, nullptr, 0); }
+
+HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string path = real_path(module_resolve(name));
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!dl) {
+    const char* why = dlerror();
+    // A library it needs is missing (as the platform reports it), or the file is no module.
+    bool missing = why && std::strstr(why, "cannot open shared object file");
+    SetLastError(missing ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  auto it = by_dl().find(dl);
+  if (it != by_dl().end()) {
+    auto m = handle_get<ModuleObj>(reinterpret_cast<void*>(it->second), ObjKind::Module);
+    ++m->refs;
+    return handle_of<HMODULE>(it->second);
+  }
+  auto m = std::make_shared<ModuleObj>();
+  m->dl = dl;
+  m->path = path;
+  m->refs = 1;
+  uintptr_t h = handle_insert(m);
+  if (!h) {
+    dlclose(dl);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  by_dl()[dl] = h;
+  return handle_of<HMODULE>(h);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  auto m = module_of(module);
+  if (!m) return FALSE;
+  if (m->refs == 0) return TRUE;  // the program or a module this layer did not load
+  --m->refs;
+  void* dl = m->dl;
+  if (m->refs == 0 && !m->pinned) {
+    by_dl().erase(dl);
+    handle_remove(reinterpret_cast<uintptr_t>(module));
+  }
+  dlclose(dl);
+  return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  if (IS_INTRESOURCE(name)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  auto m = module_of(module ? module : program_module());
+  if (!m) return nullptr;
+  dlerror();
+  void* sym = dlsym(m->dl, name);
+  // dlsym also searches the libraries the module uses; the platform finds only the module's own.
+  struct link_map* own = nullptr;
+  struct link_map* found = nullptr;
+  Dl_info info;
+  if (sym && dlinfo(m->dl, RTLD_DI_LINKMAP, &own) == 0 &&
+      dladdr1(sym, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) != 0 && found == own)
+    return reinterpret_cast<FARPROC>(sym);
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
+}
+
+HMODULE GetModuleHandleW(LPCWSTR name) {
+  if (!name) return program_module();
+  ModuleName n = split(name);
+  apply_alias(n);
+  std::string wanted;  // a full path when the name has a folder, else a file name
+  if (!n.folder.empty()) {
+    wanted = real_path(ovw::module_resolve(name));
+    if (wanted.empty()) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+  } else {
+    wanted = file_name_of(n);
+  }
+  auto matches = [&](const std::string& path) {
+    if (!n.folder.empty()) return real_path(path) == wanted;
+    return strcasecmp(base_of(path).c_str(), wanted.c_str()) == 0;
+  };
+  if (matches(program_path())) return program_module();
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  for (const std::string& path : loaded_objects()) {
+    if (!matches(path)) continue;
+    void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!dl) continue;
+    uintptr_t h = pinned_record(dl, real_path(path));
+    if (h) return handle_of<HMODULE>(h);
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  auto m = module_of(module ? module : program_module());
+  if (!m) return 0;
+  std::u16string path = ovw_windows_path(m->path);
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() < size) {
+    std::copy(path.begin(), path.end(), buffer);
+    buffer[path.size()] = 0;
+    return DWORD(path.size());
+  }
+  std::copy(path.begin(), path.begin() + (size - 1), buffer);
+  buffer[size - 1] = 0;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
+}
+
+BOOL DisableThreadLibraryCalls(HMODULE module) {
+  // No thread notifications are sent to modules here; the call only checks its module.
+  return module_of(module) ? TRUE : FALSE;
+}

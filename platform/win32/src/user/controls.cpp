@@ -1,0 +1,1202 @@
+// The standard controls: button, static, edit, list box, combo box and scroll bar, with the
+// notifications the platform sends to their parents, and the scroll bars of ordinary windows.
+#include "controls_internal.h"
+
+#include "win32/errors.h"
+#include "win32/gdi.h"
+#include "win32/text.h"
+
+#include <algorithm>
+
+using namespace ovw;
+using namespace ovw::user;
+
+namespace ovw::user {
+
+void register_dialog_class();
+void register_common_controls();
+
+HWND control_parent(HWND h) {
+  WmGuard g(wm_lock());
+  auto w = get_window(h);
+  return w ? w->parent : nullptr;
+}
+
+DWORD control_style(HWND h) { return DWORD(GetWindowLongPtrW(h, GWL_STYLE)); }
+
+// Paints a control as the platform's plain look: its background from the parent's WM_CTLCOLOR*
+// answer and its text. Owner-drawn controls are drawn by their parents through WM_DRAWITEM.
+void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  if (dc) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    HWND parent = control_parent(h);
+    auto brush = reinterpret_cast<HBRUSH>(parent ? SendMessageW(parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc),
+                                                                reinterpret_cast<LPARAM>(h))
+                                                 : 0);
+    if (!brush) brush = GetSysColorBrush(ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE);
+    FillRect(dc, &rc, brush);
+    if (!text.empty()) {
+      HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+      HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+      SetBkMode(dc, TRANSPARENT);
+      DrawTextW(dc, text.c_str(), int(text.size()), &rc, format);
+      if (old) SelectObject(dc, old);
+    }
+  }
+  EndPaint(h, &ps);
+}
+
+void owner_draw(HWND h, UINT type, UINT itemId, UINT state, ULONG_PTR data) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  HWND parent = control_parent(h);
+  if (dc && parent) {
+    DRAWITEMSTRUCT di{};
+    di.CtlType = type;
+    di.CtlID = UINT(GetDlgCtrlID(h));
+    di.itemID = itemId;
+    di.itemAction = ODA_DRAWENTIRE;
+    di.itemState = state | (IsWindowEnabled(h) ? 0 : ODS_DISABLED) | (GetFocus() == h ? ODS_FOCUS : 0);
+    di.hwndItem = h;
+    di.hDC = dc;
+    GetClientRect(h, &di.rcItem);
+    di.itemData = data;
+    SendMessageW(parent, WM_DRAWITEM, WPARAM(di.CtlID), reinterpret_cast<LPARAM>(&di));
+  }
+  EndPaint(h, &ps);
+}
+
+LRESULT notify_parent(HWND control, UINT code, void* nmhdr) {
+  HWND parent = control_parent(control);
+  if (!parent) return 0;
+  auto* hdr = static_cast<NMHDR*>(nmhdr);
+  hdr->hwndFrom = control;
+  hdr->idFrom = UINT_PTR(GetDlgCtrlID(control));
+  hdr->code = code;
+  return SendMessageW(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+}
+
+// ---- Item lists shared by list boxes and combo boxes ------------------------------------------
+
+int ItemList::add(std::u16string text, bool sorted) {
+  if (!sorted) {
+    items.push_back({std::move(text), 0, false});
+    return int(items.size()) - 1;
+  }
+  auto it = std::upper_bound(items.begin(), items.end(), text, [](const std::u16string& t, const Item& i) {
+    return lstrcmpiW(t.c_str(), i.text.c_str()) < 0;
+  });
+  int at = int(it - items.begin());
+  items.insert(it, {std::move(text), 0, false});
+  if (cur >= at) ++cur;
+  return at;
+}
+
+int ItemList::insert(int index, std::u16string text) {
+  if (index == -1) index = int(items.size());
+  if (index < 0 || index > int(items.size())) return -1;
+  items.insert(items.begin() + index, {std::move(text), 0, false});
+  if (cur >= index) ++cur;
+  return index;
+}
+
+int ItemList::remove(int index) {
+  if (index < 0 || index >= int(items.size())) return -1;
+  items.erase(items.begin() + index);
+  if (cur == index) cur = -1;
+  else if (cur > index) --cur;
+  return int(items.size());
+}
+
+int ItemList::find(int after, const WCHAR* text, bool exact) const {
+  int n = int(items.size());
+  if (!text || n == 0) return -1;
+  size_t len = u16len(text);
+  int start = (after < -1 || after >= n) ? 0 : after + 1;
+  for (int k = 0; k < n; ++k) {
+    int i = (start + k) % n;
+    const std::u16string& t = items[size_t(i)].text;
+    if (exact ? lstrcmpiW(t.c_str(), text) == 0 : (t.size() >= len && u16nicmp(t.c_str(), text, len) == 0)) return i;
+  }
+  return -1;
+}
+
+LRESULT ItemList::get_text(int index, LPWSTR buf) const {
+  if (index < 0 || index >= int(items.size())) return -1;
+  const std::u16string& t = items[size_t(index)].text;
+  if (buf) {
+    std::copy(t.begin(), t.end(), buf);
+    buf[t.size()] = 0;
+  }
+  return LRESULT(t.size());
+}
+
+}  // namespace ovw::user
+
+namespace {
+
+// ---- Button -----------------------------------------------------------------------------------
+
+struct ButtonState {
+  UINT check = BST_UNCHECKED;
+  bool pushed = false;
+  HANDLE image = nullptr;
+};
+
+UINT button_type(HWND h) { return control_style(h) & BS_TYPEMASK; }
+
+bool is_check_type(UINT t) {
+  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE || t == BS_RADIOBUTTON ||
+         t == BS_AUTORADIOBUTTON;
+}
+
+void button_click(HWND h) {
+  auto st = control_state<ButtonState>(h);
+  if (!st) return;
+  switch (button_type(h)) {
+    case BS_AUTOCHECKBOX: st->check = st->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED; break;
+    case BS_AUTO3STATE: st->check = (st->check + 1) % 3; break;
+    case BS_AUTORADIOBUTTON: {
+      // Checking an automatic radio button clears the others of its group.
+      HWND parent = control_parent(h);
+      if (parent) {
+        HWND first = h;
+        for (HWND p = h; p; p = GetWindow(p, GW_HWNDPREV)) {
+          first = p;
+          if (control_style(p) & WS_GROUP) break;
+        }
+        for (HWND s = first; s; s = GetWindow(s, GW_HWNDNEXT)) {
+          if (s != first && (control_style(s) & WS_GROUP)) break;
+          if (s != h && class_is(s, u"Button") && (control_style(s) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            SendMessageW(s, BM_SETCHECK, BST_UNCHECKED, 0);
+        }
+      }
+      st->check = BST_CHECKED;
+      break;
+    }
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  notify_parent_command(h, BN_CLICKED);
+}
+
+LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCREATE:
+      set_control_state(h, std::make_shared<ButtonState>());
+      return DefWindowProcW(h, msg, wp, lp);
+    case WM_GETDLGCODE:
+      switch (button_type(h)) {
+        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX: return DLGC_STATIC;
+      }
+      return DLGC_BUTTON;
+    case BM_GETCHECK: {
+      auto st = control_state<ButtonState>(h);
+      return st && is_check_type(button_type(h)) ? st->check : 0;
+    }
+    case BM_SETCHECK: {
+      auto st = control_state<ButtonState>(h);
+      UINT t = button_type(h);
+      if (!st || !is_check_type(t)) return 0;
+      UINT v = UINT(wp);
+      if (v == BST_INDETERMINATE && t != BS_3STATE && t != BS_AUTO3STATE) v = BST_CHECKED;
+      if (v > BST_INDETERMINATE) v = BST_CHECKED;
+      if (st->check != v) {
+        st->check = v;
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
+    }
+    case BM_GETSTATE: {
+      auto st = control_state<ButtonState>(h);
+      if (!st) return 0;
+      return st->check | (st->pushed ? BST_PUSHED : 0) | (GetFocus() == h ? BST_FOCUS : 0);
+    }
+    case BM_SETSTATE:
+      if (auto st = control_state<ButtonState>(h)) st->pushed = wp != 0;
+      return 0;
+    case BM_SETSTYLE: {
+      DWORD s = control_style(h);
+      SetWindowLongPtrW(h, GWL_STYLE, LONG_PTR((s & ~DWORD(0xFFFF)) | (DWORD(wp) & 0xFFFF)));
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    }
+    case BM_CLICK:
+      if (IsWindowEnabled(h) && IsWindowEnabled(control_parent(h))) button_click(h);
+      return 0;
+    case BM_SETIMAGE: {
+      auto st = control_state<ButtonState>(h);
+      if (!st) return 0;
+      HANDLE old = st->image;
+      st->image = reinterpret_cast<HANDLE>(lp);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE: {
+      auto st = control_state<ButtonState>(h);
+      return st ? reinterpret_cast<LRESULT>(st->image) : 0;
+    }
+    case WM_LBUTTONDOWN:
+      if (auto st = control_state<ButtonState>(h)) st->pushed = true;
+      SetFocus(h);
+      SetCapture(h);
+      return 0;
+    case WM_LBUTTONUP: {
+      auto st = control_state<ButtonState>(h);
+      bool was = st && st->pushed;
+      if (st) st->pushed = false;
+      if (GetCapture() == h) ReleaseCapture();
+      RECT rc;
+      GetClientRect(h, &rc);
+      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      if (was && p.x >= 0 && p.y >= 0 && p.x < rc.right && p.y < rc.bottom) button_click(h);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wp == VK_SPACE)
+        if (auto st = control_state<ButtonState>(h)) st->pushed = true;
+      return 0;
+    case WM_KEYUP:
+      if (wp == VK_SPACE) {
+        auto st = control_state<ButtonState>(h);
+        if (st && st->pushed) {
+          st->pushed = false;
+          button_click(h);
+        }
+      }
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (control_style(h) & BS_NOTIFY) notify_parent_command(h, msg == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+      LRESULT r = DefWindowProcW(h, msg, wp, lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
+    case WM_PAINT: {
+      UINT t = button_type(h);
+      if (t == BS_OWNERDRAW) {
+        auto st = control_state<ButtonState>(h);
+        owner_draw(h, ODT_BUTTON, 0, (st && st->pushed ? ODS_SELECTED : 0) | (st && st->check ? ODS_CHECKED : 0), 0);
+      } else {
+        paint_plain(h, t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, window_text(h),
+                    t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+      }
+      return 0;
+    }
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+// ---- Static -----------------------------------------------------------------------------------
+
+struct StaticState {
+  HANDLE image = nullptr;
+};
+
+LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCREATE:
+      set_control_state(h, std::make_shared<StaticState>());
+      return DefWindowProcW(h, msg, wp, lp);
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case STM_SETICON:
+    case STM_SETIMAGE: {
+      auto st = control_state<StaticState>(h);
+      if (!st) return 0;
+      HANDLE old = st->image;
+      st->image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? LPARAM(wp) : lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETICON:
+    case STM_GETIMAGE: {
+      auto st = control_state<StaticState>(h);
+      return st ? reinterpret_cast<LRESULT>(st->image) : 0;
+    }
+    case WM_LBUTTONDOWN:
+      if (control_style(h) & SS_NOTIFY) notify_parent_command(h, STN_CLICKED);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (control_style(h) & SS_NOTIFY) notify_parent_command(h, STN_DBLCLK);
+      return 0;
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcW(h, msg, wp, lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
+    case WM_PAINT: {
+      DWORD t = control_style(h) & SS_TYPEMASK;
+      if (t == SS_OWNERDRAW) owner_draw(h, ODT_STATIC, 0, 0, 0);
+      else
+        paint_plain(h, WM_CTLCOLORSTATIC, t <= SS_RIGHT || t == SS_SIMPLE || t == SS_LEFTNOWORDWRAP ? window_text(h) : u"",
+                    t == SS_CENTER ? DT_CENTER | DT_WORDBREAK : t == SS_RIGHT ? DT_RIGHT | DT_WORDBREAK : DT_LEFT | DT_WORDBREAK);
+      return 0;
+    }
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+// ---- Edit -------------------------------------------------------------------------------------
+
+struct EditState {
+  int selStart = 0, selEnd = 0;
+  UINT limit = 30000;
+  bool modified = false;
+  WCHAR password = 0;
+};
+
+bool edit_multiline(HWND h) { return (control_style(h) & ES_MULTILINE) != 0; }
+
+// Replaces the selection with `ins`, within the limit; false when nothing could be inserted.
+bool edit_replace(HWND h, std::u16string ins, bool user) {
+  auto st = control_state<EditState>(h);
+  if (!st) return false;
+  std::u16string t = window_text(h);
+  int a = std::min(st->selStart, st->selEnd), b = std::max(st->selStart, st->selEnd);
+  a = std::clamp(a, 0, int(t.size()));
+  b = std::clamp(b, 0, int(t.size()));
+  DWORD style = control_style(h);
+  if (style & ES_UPPERCASE) CharUpperBuffW(ins.data(), DWORD(ins.size()));
+  if (style & ES_LOWERCASE) CharLowerBuffW(ins.data(), DWORD(ins.size()));
+  size_t room = st->limit > t.size() - size_t(b - a) ? st->limit - (t.size() - size_t(b - a)) : 0;
+  bool cut = ins.size() > room;
+  if (cut) ins.resize(room);
+  if (cut && user && ins.empty()) {
+    notify_parent_command(h, EN_MAXTEXT);
+    return false;
+  }
+  t.replace(size_t(a), size_t(b - a), ins);
+  {
+    WmGuard g(wm_lock());
+    if (auto w = get_window(h)) w->text = t;
+  }
+  st->selStart = st->selEnd = a + int(ins.size());
+  st->modified = true;
+  InvalidateRect(h, nullptr, TRUE);
+  notify_parent_command(h, EN_UPDATE);
+  notify_parent_command(h, EN_CHANGE);
+  if (cut) notify_parent_command(h, EN_MAXTEXT);
+  return true;
+}
+
+std::vector<std::pair<int, int>> edit_lines(const std::u16string& t) {
+  std::vector<std::pair<int, int>> lines;  // start, length
+  int start = 0;
+  for (int i = 0; i <= int(t.size()); ++i) {
+    if (i == int(t.size()) || t[size_t(i)] == u'\n') {
+      int end = i;
+      if (end > start && t[size_t(end - 1)] == u'\r') --end;
+      lines.push_back({start, end - start});
+      start = i + 1;
+    }
+  }
+  return lines;
+}
+
+LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto st = std::make_shared<EditState>();
+      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+      if (cs && (cs->style & ES_PASSWORD)) st->password = u'*';
+      set_control_state(h, st);
+      return DefWindowProcW(h, msg, wp, lp);
+    }
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      if (edit_multiline(h) && (control_style(h) & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
+    case WM_SETTEXT: {
+      auto st = control_state<EditState>(h);
+      LRESULT r = DefWindowProcW(h, msg, wp, lp);
+      if (st) {
+        st->selStart = st->selEnd = 0;
+        st->modified = false;
+      }
+      InvalidateRect(h, nullptr, TRUE);
+      if (!edit_multiline(h)) {
+        notify_parent_command(h, EN_UPDATE);
+        notify_parent_command(h, EN_CHANGE);
+      }
+      return r;
+    }
+    case EM_GETSEL: {
+      auto st = control_state<EditState>(h);
+      if (!st) return 0;
+      DWORD a = DWORD(std::min(st->selStart, st->selEnd)), b = DWORD(std::max(st->selStart, st->selEnd));
+      if (wp) *reinterpret_cast<DWORD*>(wp) = a;
+      if (lp) *reinterpret_cast<DWORD*>(lp) = b;
+      return MAKELONG(WORD(std::min<DWORD>(a, 0xFFFF)), WORD(std::min<DWORD>(b, 0xFFFF)));
+    }
+    case EM_SETSEL: {
+      auto st = control_state<EditState>(h);
+      if (!st) return 0;
+      int n = int(window_text(h).size());
+      int a = int(LONG(wp)), b = int(LONG(lp));
+      if (a == -1) {
+        st->selStart = st->selEnd;  // no selection; the caret stays
+        return 0;
+      }
+      if (b < 0 || b > n) b = n;
+      a = std::clamp(a, 0, n);
+      st->selStart = std::min(a, b);
+      st->selEnd = std::max(a, b);
+      return 0;
+    }
+    case EM_REPLACESEL:
+      edit_replace(h, lp ? std::u16string(reinterpret_cast<LPCWSTR>(lp)) : std::u16string(), false);
+      return 0;
+    case EM_LIMITTEXT: {
+      auto st = control_state<EditState>(h);
+      if (st) st->limit = wp ? UINT(wp) : 0x7FFFFFFE;
+      return 0;
+    }
+    case EM_GETLIMITTEXT: {
+      auto st = control_state<EditState>(h);
+      return st ? st->limit : 0;
+    }
+    case EM_GETMODIFY: {
+      auto st = control_state<EditState>(h);
+      return st && st->modified;
+    }
+    case EM_SETMODIFY:
+      if (auto st = control_state<EditState>(h)) st->modified = wp != 0;
+      return 0;
+    case EM_SETREADONLY: {
+      DWORD s = control_style(h);
+      SetWindowLongPtrW(h, GWL_STYLE, LONG_PTR(wp ? (s | ES_READONLY) : (s & ~DWORD(ES_READONLY))));
+      return TRUE;
+    }
+    case EM_SETPASSWORDCHAR:
+      if (auto st = control_state<EditState>(h)) st->password = WCHAR(wp);
+      return 0;
+    case EM_GETPASSWORDCHAR: {
+      auto st = control_state<EditState>(h);
+      return st ? st->password : 0;
+    }
+    case EM_GETLINECOUNT: return edit_multiline(h) ? LRESULT(edit_lines(window_text(h)).size()) : 1;
+    case EM_LINEINDEX: {
+      auto lines = edit_lines(window_text(h));
+      int line = int(LONG(wp));
+      if (line == -1) {
+        auto st = control_state<EditState>(h);
+        int caret = st ? st->selEnd : 0;
+        for (auto& l : lines)
+          if (caret >= l.first && caret <= l.first + l.second) return l.first;
+        return 0;
+      }
+      return line >= 0 && line < int(lines.size()) ? lines[size_t(line)].first : -1;
+    }
+    case EM_LINEFROMCHAR: {
+      auto lines = edit_lines(window_text(h));
+      int c = int(LONG(wp));
+      if (c < 0) {
+        auto st = control_state<EditState>(h);
+        c = st ? st->selStart : 0;
+      }
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (c <= lines[i].first + lines[i].second) return LRESULT(i);
+      return LRESULT(lines.size() - 1);
+    }
+    case EM_LINELENGTH: {
+      auto lines = edit_lines(window_text(h));
+      int c = int(LONG(wp));
+      for (auto& l : lines)
+        if (c >= l.first && c <= l.first + l.second) return l.second;
+      return 0;
+    }
+    case EM_GETLINE: {
+      auto lines = edit_lines(window_text(h));
+      auto* buf = reinterpret_cast<LPWSTR>(lp);
+      if (!buf || WORD(buf[0]) == 0) return 0;
+      size_t max = WORD(buf[0]);
+      size_t line = edit_multiline(h) ? size_t(wp) : 0;
+      if (line >= lines.size()) return 0;
+      std::u16string t = window_text(h).substr(size_t(lines[line].first), size_t(lines[line].second));
+      size_t n = std::min(max, t.size());
+      std::copy_n(t.data(), n, buf);  // not terminated, as the platform's
+      return LRESULT(n);
+    }
+    case WM_CHAR: {
+      DWORD style = control_style(h);
+      if (style & ES_READONLY) return 0;
+      WCHAR c = WCHAR(wp);
+      if (c == 8) {
+        auto st = control_state<EditState>(h);
+        if (!st) return 0;
+        if (st->selStart == st->selEnd) {
+          if (st->selStart == 0) return 0;
+          st->selStart -= 1;
+        }
+        edit_replace(h, u"", true);
+        return 0;
+      }
+      if (c == u'\r') {
+        if (!edit_multiline(h)) return 0;
+        edit_replace(h, u"\r\n", true);
+        return 0;
+      }
+      if (c == u'\t' && !edit_multiline(h)) return 0;
+      if (c < 32 && c != u'\t') return 0;
+      if ((style & ES_NUMBER) && (c < u'0' || c > u'9')) return 0;
+      edit_replace(h, std::u16string(1, c), true);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      auto st = control_state<EditState>(h);
+      if (!st) return 0;
+      int n = int(window_text(h).size());
+      bool shift = GetKeyState(VK_SHIFT) < 0;
+      int caret = st->selEnd;
+      switch (wp) {
+        case VK_DELETE:
+          if (control_style(h) & ES_READONLY) return 0;
+          if (st->selStart == st->selEnd) {
+            if (st->selEnd >= n) return 0;
+            st->selEnd += 1;
+          }
+          edit_replace(h, u"", true);
+          return 0;
+        case VK_LEFT: caret = std::max(0, caret - 1); break;
+        case VK_RIGHT: caret = std::min(n, caret + 1); break;
+        case VK_HOME: caret = 0; break;
+        case VK_END: caret = n; break;
+        default: return 0;
+      }
+      if (!shift) st->selStart = caret;
+      st->selEnd = caret;
+      return 0;
+    }
+    case WM_SETFOCUS: notify_parent_command(h, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: notify_parent_command(h, EN_KILLFOCUS); return 0;
+    case WM_LBUTTONDOWN: SetFocus(h); return 0;
+    case WM_PAINT: {
+      auto st = control_state<EditState>(h);
+      std::u16string t = window_text(h);
+      if (st && st->password) t.assign(t.size(), st->password);
+      bool ro = (control_style(h) & ES_READONLY) || !IsWindowEnabled(h);
+      paint_plain(h, ro ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, t, edit_multiline(h) ? DT_LEFT | DT_WORDBREAK : DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+      return 0;
+    }
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+// ---- List box ---------------------------------------------------------------------------------
+
+struct ListState {
+  ItemList list;
+  int top = 0;
+  int caret = 0;
+  int itemHeight = 16;
+};
+
+bool lb_multi(HWND h) { return (control_style(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+
+LRESULT CALLBACK listbox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto st = msg == WM_NCCREATE ? nullptr : control_state<ListState>(h);
+  auto text_arg = [&] {
+    return lp ? std::u16string(reinterpret_cast<LPCWSTR>(lp)) : std::u16string();
+  };
+  if (msg != WM_NCCREATE && !st) return DefWindowProcW(h, msg, wp, lp);
+  int n = st ? int(st->list.items.size()) : 0;
+  auto redraw = [&] { InvalidateRect(h, nullptr, TRUE); };
+  switch (msg) {
+    case WM_NCCREATE:
+      set_control_state(h, std::make_shared<ListState>());
+      return DefWindowProcW(h, msg, wp, lp);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case LB_ADDSTRING: {
+      int i = st->list.add(text_arg(), (control_style(h) & LBS_SORT) != 0);
+      redraw();
+      return i;
+    }
+    case LB_INSERTSTRING: {
+      int i = st->list.insert(int(LONG(wp)), text_arg());
+      redraw();
+      return i < 0 ? LB_ERR : i;
+    }
+    case LB_DELETESTRING: {
+      int r = st->list.remove(int(LONG(wp)));
+      redraw();
+      return r < 0 ? LB_ERR : r;
+    }
+    case LB_RESETCONTENT:
+      st->list.items.clear();
+      st->list.cur = -1;
+      st->top = 0;
+      redraw();
+      return 0;
+    case LB_GETCOUNT: return n;
+    case LB_GETCURSEL:
+      if (lb_multi(h)) return n ? st->caret : LB_ERR;
+      return st->list.cur < 0 ? LB_ERR : st->list.cur;
+    case LB_SETCURSEL: {
+      if (lb_multi(h)) return LB_ERR;
+      int i = int(LONG(wp));
+      st->list.cur = (i >= 0 && i < n) ? i : -1;
+      if (st->list.cur >= 0) st->caret = i;
+      redraw();
+      return st->list.cur < 0 ? LB_ERR : i;
+    }
+    case LB_GETTEXT: {
+      LRESULT r = st->list.get_text(int(LONG(wp)), reinterpret_cast<LPWSTR>(lp));
+      return r < 0 ? LB_ERR : r;
+    }
+    case LB_GETTEXTLEN: {
+      LRESULT r = st->list.get_text(int(LONG(wp)), nullptr);
+      return r < 0 ? LB_ERR : r;
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT: {
+      int i = st->list.find(int(LONG(wp)), reinterpret_cast<LPCWSTR>(lp), msg == LB_FINDSTRINGEXACT);
+      return i < 0 ? LB_ERR : i;
+    }
+    case LB_SELECTSTRING: {
+      if (lb_multi(h)) return LB_ERR;
+      int i = st->list.find(int(LONG(wp)), reinterpret_cast<LPCWSTR>(lp), false);
+      if (i < 0) return LB_ERR;
+      st->list.cur = st->caret = i;
+      redraw();
+      return i;
+    }
+    case LB_SETITEMDATA: {
+      int i = int(LONG(wp));
+      if (i < 0 || i >= n) return LB_ERR;
+      st->list.items[size_t(i)].data = lp;
+      return 0;
+    }
+    case LB_GETITEMDATA: {
+      int i = int(LONG(wp));
+      if (i < 0 || i >= n) return LB_ERR;
+      return st->list.items[size_t(i)].data;
+    }
+    case LB_SETSEL: {
+      if (!lb_multi(h)) return LB_ERR;
+      int i = int(LONG(lp));
+      if (i == -1) {
+        for (auto& it : st->list.items) it.sel = wp != 0;
+      } else {
+        if (i < 0 || i >= n) return LB_ERR;
+        st->list.items[size_t(i)].sel = wp != 0;
+        st->caret = i;
+      }
+      redraw();
+      return 0;
+    }
+    case LB_GETSEL: {
+      int i = int(LONG(wp));
+      if (i < 0 || i >= n) return LB_ERR;
+      return lb_multi(h) ? (st->list.items[size_t(i)].sel ? 1 : 0) : (st->list.cur == i ? 1 : 0);
+    }
+    case LB_GETSELCOUNT: {
+      if (!lb_multi(h)) return LB_ERR;
+      return std::count_if(st->list.items.begin(), st->list.items.end(), [](const Item& i) { return i.sel; });
+    }
+    case LB_GETSELITEMS: {
+      if (!lb_multi(h)) return LB_ERR;
+      auto* out = reinterpret_cast<int*>(lp);
+      int k = 0;
+      for (int i = 0; i < n && k < int(wp); ++i)
+        if (st->list.items[size_t(i)].sel) out[k++] = i;
+      return k;
+    }
+    case LB_SELITEMRANGE: {
+      if (!lb_multi(h)) return LB_ERR;
+      int a = LOWORD(lp), b = HIWORD(lp);
+      for (int i = std::min(a, b); i <= std::max(a, b) && i < n; ++i) st->list.items[size_t(i)].sel = wp != 0;
+      redraw();
+      return 0;
+    }
+    case LB_SETTOPINDEX:
+      if (int(LONG(wp)) < 0 || int(LONG(wp)) >= std::max(n, 1)) return LB_ERR;
+      st->top = int(LONG(wp));
+      redraw();
+      return 0;
+    case LB_GETTOPINDEX: return st->top;
+    case LB_SETCARETINDEX:
+      if (int(LONG(wp)) < 0 || int(LONG(wp)) >= n) return LB_ERR;
+      st->caret = int(LONG(wp));
+      return 0;
+    case LB_GETCARETINDEX: return st->caret;
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return LB_ERR;
+      st->itemHeight = LOWORD(lp);
+      return 0;
+    case LB_GETITEMHEIGHT: return st->itemHeight;
+    case LB_GETITEMRECT: {
+      int i = int(LONG(wp));
+      auto* r = reinterpret_cast<RECT*>(lp);
+      if (!r || i < 0 || (i >= n && n > 0)) return LB_ERR;
+      RECT cr;
+      GetClientRect(h, &cr);
+      *r = {0, (i - st->top) * st->itemHeight, cr.right, (i - st->top + 1) * st->itemHeight};
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      SetFocus(h);
+      int i = st->top + GET_Y_LPARAM(lp) / std::max(1, st->itemHeight);
+      if (i < 0 || i >= n) return 0;
+      listbox_user_select(h, i, msg == WM_LBUTTONDBLCLK);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      if (!n) return 0;
+      int cur = lb_multi(h) ? st->caret : std::max(st->list.cur, 0);
+      int i = cur;
+      switch (wp) {
+        case VK_UP: i = std::max(0, cur - 1); break;
+        case VK_DOWN: i = std::min(n - 1, st->list.cur < 0 && !lb_multi(h) ? 0 : cur + 1); break;
+        case VK_HOME: i = 0; break;
+        case VK_END: i = n - 1; break;
+        case VK_SPACE:
+          if (lb_multi(h)) listbox_user_select(h, cur, false);
+          return 0;
+        default: return 0;
+      }
+      if (lb_multi(h)) st->caret = i;
+      else if (i != st->list.cur) listbox_user_select(h, i, false);
+      return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (control_style(h) & LBS_NOTIFY) notify_parent_command(h, msg == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      return 0;
+    case WM_PAINT: {
+      std::u16string all;
+      for (int i = st->top; i < n; ++i) {
+        all += st->list.items[size_t(i)].text;
+        all += u"\n";
+      }
+      if (control_style(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))
+        owner_draw(h, ODT_LISTBOX, UINT(std::max(st->list.cur, 0)), 0, st->list.cur >= 0 ? ULONG_PTR(st->list.items[size_t(st->list.cur)].data) : 0);
+      else
+        paint_plain(h, WM_CTLCOLORLISTBOX, all, DT_LEFT | DT_NOPREFIX);
+      return 0;
+    }
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+// ---- Combo box --------------------------------------------------------------------------------
+
+struct ComboState {
+  ItemList list;
+  bool dropped = false;
+  UINT limit = 0x7FFFFFFE;
+  int itemHeight = 16;
+};
+
+DWORD combo_kind(HWND h) { return control_style(h) & 3; }
+
+void combo_set_text_from_selection(HWND h, const ComboState& st) {
+  WmGuard g(wm_lock());
+  if (auto w = get_window(h)) w->text = st.list.cur >= 0 ? st.list.items[size_t(st.list.cur)].text : std::u16string();
+}
+
+LRESULT CALLBACK combobox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto st = msg == WM_NCCREATE ? nullptr : control_state<ComboState>(h);
+  if (msg != WM_NCCREATE && !st) return DefWindowProcW(h, msg, wp, lp);
+  int n = st ? int(st->list.items.size()) : 0;
+  auto text_arg = [&] { return lp ? std::u16string(reinterpret_cast<LPCWSTR>(lp)) : std::u16string(); };
+  switch (msg) {
+    case WM_NCCREATE: {
+      set_control_state(h, std::make_shared<ComboState>());
+      LRESULT r = DefWindowProcW(h, msg, wp, lp);
+      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+      // A drop-down list shows only its selection; its template text is no text of its own.
+      if (cs && (cs->style & 3) == CBS_DROPDOWNLIST) {
+        WmGuard g(wm_lock());
+        if (auto w = get_window(h)) w->text.clear();
+      }
+      return r;
+    }
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (combo_kind(h) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0);
+    case CB_ADDSTRING: return st->list.add(text_arg(), (control_style(h) & CBS_SORT) != 0);
+    case CB_INSERTSTRING: {
+      int i = st->list.insert(int(LONG(wp)), text_arg());
+      return i < 0 ? CB_ERR : i;
+    }
+    case CB_DELETESTRING: {
+      bool wasCur = st->list.cur == int(LONG(wp));
+      int r = st->list.remove(int(LONG(wp)));
+      if (wasCur && combo_kind(h) == CBS_DROPDOWNLIST) combo_set_text_from_selection(h, *st);
+      return r < 0 ? CB_ERR : r;
+    }
+    case CB_RESETCONTENT:
+      st->list.items.clear();
+      st->list.cur = -1;
+      if (combo_kind(h) == CBS_DROPDOWNLIST) combo_set_text_from_selection(h, *st);
+      return CB_OKAY;
+    case CB_GETCOUNT: return n;
+    case CB_GETCURSEL: return st->list.cur < 0 ? CB_ERR : st->list.cur;
+    case CB_SETCURSEL: {
+      int i = int(LONG(wp));
+      st->list.cur = (i >= 0 && i < n) ? i : -1;
+      combo_set_text_from_selection(h, *st);
+      InvalidateRect(h, nullptr, TRUE);
+      return st->list.cur < 0 ? CB_ERR : i;
+    }
+    case CB_GETLBTEXT: {
+      LRESULT r = st->list.get_text(int(LONG(wp)), reinterpret_cast<LPWSTR>(lp));
+      return r < 0 ? CB_ERR : r;
+    }
+    case CB_GETLBTEXTLEN: {
+      LRESULT r = st->list.get_text(int(LONG(wp)), nullptr);
+      return r < 0 ? CB_ERR : r;
+    }
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT: {
+      int i = st->list.find(int(LONG(wp)), reinterpret_cast<LPCWSTR>(lp), msg == CB_FINDSTRINGEXACT);
+      return i < 0 ? CB_ERR : i;
+    }
+    case CB_SELECTSTRING: {
+      int i = st->list.find(int(LONG(wp)), reinterpret_cast<LPCWSTR>(lp), false);
+      if (i < 0) return CB_ERR;
+      st->list.cur = i;
+      combo_set_text_from_selection(h, *st);
+      InvalidateRect(h, nullptr, TRUE);
+      return i;
+    }
+    case CB_SETITEMDATA: {
+      int i = int(LONG(wp));
+      if (i < 0 || i >= n) return CB_ERR;
+      st->list.items[size_t(i)].data = lp;
+      return CB_OKAY;
+    }
+    case CB_GETITEMDATA: {
+      int i = int(LONG(wp));
+      if (i < 0 || i >= n) return CB_ERR;
+      return st->list.items[size_t(i)].data;
+    }
+    case CB_SHOWDROPDOWN:
+      if (combo_kind(h) == CBS_SIMPLE) return TRUE;
+      if (bool(wp) != st->dropped) {
+        st->dropped = wp != 0;
+        notify_parent_command(h, st->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+      }
+      return TRUE;
+    case CB_GETDROPPEDSTATE: return st->dropped;
+    case CB_LIMITTEXT:
+      st->limit = wp ? UINT(wp) : 0x7FFFFFFE;
+      return TRUE;
+    case CB_SETITEMHEIGHT:
+      st->itemHeight = int(LONG(lp));
+      return 0;
+    case CB_GETITEMHEIGHT: return st->itemHeight;
+    case WM_SETTEXT: {
+      if (combo_kind(h) == CBS_DROPDOWNLIST) {
+        // The shown text of a drop-down list is its selection: setting a text selects a match.
+        int i = st->list.find(-1, reinterpret_cast<LPCWSTR>(lp), true);
+        if (i < 0) return CB_ERR;
+        st->list.cur = i;
+        combo_set_text_from_selection(h, *st);
+        return TRUE;
+      }
+      return DefWindowProcW(h, msg, wp, lp);
+    }
+    case WM_CHAR: {
+      if (combo_kind(h) == CBS_DROPDOWNLIST) {
+        // A typed character selects the next item starting with it.
+        WCHAR s[2] = {WCHAR(wp), 0};
+        int i = st->list.find(st->list.cur, s, false);
+        if (i >= 0 && i != st->list.cur) combobox_user_select(h, i);
+        return 0;
+      }
+      std::u16string t = window_text(h);
+      WCHAR c = WCHAR(wp);
+      if (c == 8) {
+        if (!t.empty()) t.pop_back();
+      } else if (c >= 32) {
+        if (t.size() >= st->limit) return 0;
+        t.push_back(c);
+      } else {
+        return 0;
+      }
+      {
+        WmGuard g(wm_lock());
+        if (auto w = get_window(h)) w->text = t;
+      }
+      notify_parent_command(h, CBN_EDITUPDATE);
+      notify_parent_command(h, CBN_EDITCHANGE);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      if (!n) return 0;
+      int i = st->list.cur;
+      if (wp == VK_DOWN) i = std::min(n - 1, i + 1);
+      else if (wp == VK_UP) i = std::max(0, i - 1);
+      else if (wp == VK_HOME) i = 0;
+      else if (wp == VK_END) i = n - 1;
+      else return 0;
+      if (i != st->list.cur) combobox_user_select(h, i);
+      return 0;
+    }
+    case WM_SETFOCUS: notify_parent_command(h, CBN_SETFOCUS); return 0;
+    case WM_KILLFOCUS:
+      if (st->dropped) SendMessageW(h, CB_SHOWDROPDOWN, FALSE, 0);
+      notify_parent_command(h, CBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(h);
+      SendMessageW(h, CB_SHOWDROPDOWN, !st->dropped, 0);
+      return 0;
+    case WM_PAINT: paint_plain(h, WM_CTLCOLOREDIT, window_text(h), DT_LEFT | DT_SINGLELINE | DT_VCENTER); return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+// ---- Scroll bar -------------------------------------------------------------------------------
+
+int clamp_pos(const ScrollData& s, int pos) {
+  int maxPos = s.max - std::max<int>(int(s.page) - 1, 0);
+  return std::clamp(pos, s.min, std::max(s.min, maxPos));
+}
+
+// Applies SCROLLINFO to scroll data; returns the new position.
+int apply_info(ScrollData& s, const SCROLLINFO& si) {
+  if (si.fMask & SIF_RANGE) {
+    s.min = si.nMin;
+    s.max = si.nMax;
+  }
+  if (si.fMask & SIF_PAGE) s.page = std::min<UINT>(si.nPage, UINT(std::max(0, s.max - s.min + 1)));
+  if (si.fMask & SIF_POS) s.pos = si.nPos;
+  s.pos = clamp_pos(s, s.pos);
+  return s.pos;
+}
+
+void read_info(const ScrollData& s, SCROLLINFO& si) {
+  if (si.fMask & SIF_RANGE) {
+    si.nMin = s.min;
+    si.nMax = s.max;
+  }
+  if (si.fMask & SIF_PAGE) si.nPage = s.page;
+  if (si.fMask & SIF_POS) si.nPos = s.pos;
+  if (si.fMask & SIF_TRACKPOS) si.nTrackPos = s.trackPos;
+}
+
+LRESULT CALLBACK scrollbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto st = msg == WM_NCCREATE ? nullptr : control_state<ScrollData>(h);
+  if (msg != WM_NCCREATE && !st) return DefWindowProcW(h, msg, wp, lp);
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto s = std::make_shared<ScrollData>();
+      s->max = 100;
+      set_control_state(h, s);
+      return DefWindowProcW(h, msg, wp, lp);
+    }
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case SBM_SETPOS: {
+      int old = st->pos;
+      st->pos = clamp_pos(*st, int(LONG(wp)));
+      if (lp) InvalidateRect(h, nullptr, TRUE);
+      return old;
+    }
+    case SBM_GETPOS: return st->pos;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+      int old = st->pos;
+      st->min = int(LONG(wp));
+      st->max = int(LONG(lp));
+      st->pos = clamp_pos(*st, st->pos);
+      return old;
+    }
+    case SBM_GETRANGE:
+      if (wp) *reinterpret_cast<int*>(wp) = st->min;
+      if (lp) *reinterpret_cast<int*>(lp) = st->max;
+      return 0;
+    case SBM_SETSCROLLINFO: {
+      auto* si = reinterpret_cast<SCROLLINFO*>(lp);
+      if (!si) return st->pos;
+      int r = apply_info(*st, *si);
+      if (wp) InvalidateRect(h, nullptr, TRUE);
+      return r;
+    }
+    case SBM_GETSCROLLINFO: {
+      auto* si = reinterpret_cast<SCROLLINFO*>(lp);
+      if (!si) return FALSE;
+      read_info(*st, *si);
+      return TRUE;
+    }
+    case WM_KEYDOWN: {
+      // The control asks its parent to scroll; the parent moves the position.
+      int code;
+      switch (wp) {
+        case VK_UP: case VK_LEFT: code = SB_LINEUP; break;
+        case VK_DOWN: case VK_RIGHT: code = SB_LINEDOWN; break;
+        case VK_PRIOR: code = SB_PAGEUP; break;
+        case VK_NEXT: code = SB_PAGEDOWN; break;
+        case VK_HOME: code = SB_TOP; break;
+        case VK_END: code = SB_BOTTOM; break;
+        default: return 0;
+      }
+      HWND parent = control_parent(h);
+      UINT m = (control_style(h) & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+      if (parent) {
+        SendMessageW(parent, m, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(h));
+        SendMessageW(parent, m, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(h));
+      }
+      return 0;
+    }
+    case WM_PAINT: paint_plain(h, WM_CTLCOLORSCROLLBAR, u"", 0); return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+}  // namespace
+
+namespace ovw::user {
+
+void listbox_user_select(HWND h, int index, bool doubleClick) {
+  auto st = control_state<ListState>(h);
+  if (!st || index < 0 || index >= int(st->list.items.size())) return;
+  bool changed;
+  if (lb_multi(h)) {
+    st->list.items[size_t(index)].sel = !st->list.items[size_t(index)].sel;
+    st->caret = index;
+    changed = true;
+  } else {
+    changed = st->list.cur != index;
+    st->list.cur = st->caret = index;
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  bool notify = (control_style(h) & LBS_NOTIFY) != 0;
+  if (notify && changed) notify_parent_command(h, LBN_SELCHANGE);
+  if (notify && doubleClick) notify_parent_command(h, LBN_DBLCLK);
+}
+
+void combobox_user_select(HWND h, int index) {
+  auto st = control_state<ComboState>(h);
+  if (!st || index < 0 || index >= int(st->list.items.size())) return;
+  st->list.cur = index;
+  combo_set_text_from_selection(h, *st);
+  InvalidateRect(h, nullptr, TRUE);
+  notify_parent_command(h, CBN_SELCHANGE);
+  if (st->dropped) SendMessageW(h, CB_SHOWDROPDOWN, FALSE, 0);
+  notify_parent_command(h, CBN_SELENDOK);
+}
+
+void register_system_classes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    HCURSOR ibeam = LoadCursorW(nullptr, IDC_IBEAM);
+    register_system_class(WC_BUTTONW, button_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PARENTDC, 0, arrow);
+    register_system_class(WC_STATICW, static_proc, CS_DBLCLKS | CS_PARENTDC, 0, arrow);
+    register_system_class(WC_EDITW, edit_proc, CS_DBLCLKS | CS_PARENTDC, 0, ibeam);
+    register_system_class(WC_LISTBOXW, listbox_proc, CS_DBLCLKS | CS_PARENTDC, 0, arrow);
+    register_system_class(WC_COMBOBOXW, combobox_proc, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW, 0, arrow);
+    register_system_class(WC_SCROLLBARW, scrollbar_proc, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW, 0, arrow);
+    register_dialog_class();
+    register_common_controls();
+  });
+}
+
+}  // namespace ovw::user
+
+// ---- Scroll bars of windows -------------------------------------------------------------------
+
+namespace {
+ScrollData* window_bar(const WindowPtr& w, int bar) {
+  if (!w || (bar != SB_HORZ && bar != SB_VERT)) return nullptr;
+  return &w->scroll[bar];
+}
+}  // namespace
+
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
+  if (!info) return 0;
+  if (bar == SB_CTL) return int(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
+  WmGuard g(wm_lock());
+  ScrollData* s = window_bar(get_window(hwnd), bar);
+  if (!s) return 0;
+  return apply_info(*s, *info);
+}
+
+BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
+  if (!info) return FALSE;
+  if (bar == SB_CTL) return BOOL(SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
+  WmGuard g(wm_lock());
+  ScrollData* s = window_bar(get_window(hwnd), bar);
+  if (!s) return FALSE;
+  read_info(*s, *info);
+  return TRUE;
+}
+
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
+  if (bar == SB_CTL) return int(SendMessageW(hwnd, SBM_SETPOS, WPARAM(pos), redraw));
+  WmGuard g(wm_lock());
+  ScrollData* s = window_bar(get_window(hwnd), bar);
+  if (!s) return 0;
+  int old = s->pos;
+  s->pos = clamp_pos(*s, pos);
+  return old;
+}
+
+int GetScrollPos(HWND hwnd, int bar) {
+  if (bar == SB_CTL) return int(SendMessageW(hwnd, SBM_GETPOS, 0, 0));
+  WmGuard g(wm_lock());
+  ScrollData* s = window_bar(get_window(hwnd), bar);
+  return s ? s->pos : 0;
+}
+
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
+  if (bar == SB_CTL) {
+    SendMessageW(hwnd, redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, WPARAM(minPos), LPARAM(maxPos));
+    return TRUE;
+  }
+  WmGuard g(wm_lock());
+  ScrollData* s = window_bar(get_window(hwnd), bar);
+  if (!s) return FALSE;
+  s->min = minPos;
+  s->max = maxPos;
+  s->pos = clamp_pos(*s, s->pos);
+  return TRUE;
+}
+
+BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos) {
+  if (bar == SB_CTL) {
+    SendMessageW(hwnd, SBM_GETRANGE, reinterpret_cast<WPARAM>(minPos), reinterpret_cast<LPARAM>(maxPos));
+    return TRUE;
+  }
+  WmGuard g(wm_lock());
+  ScrollData* s = window_bar(get_window(hwnd), bar);
+  if (!s) return FALSE;
+  if (minPos) *minPos = s->min;
+  if (maxPos) *maxPos = s->max;
+  return TRUE;
+}
+
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+  if (bar == SB_CTL) return ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE), TRUE;
+  DWORD add = 0;
+  if (bar == SB_HORZ || bar == SB_BOTH) add |= WS_HSCROLL;
+  if (bar == SB_VERT || bar == SB_BOTH) add |= WS_VSCROLL;
+  DWORD s = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  DWORD ns = show ? (s | add) : (s & ~add);
+  if (ns != s) {
+    SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(ns));
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    // The client area changed with the frame.
+    RECT r;
+    GetClientRect(hwnd, &r);
+    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+    surface_update(hwnd);
+  }
+  return TRUE;
+}
+
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
+  if (bar == SB_CTL) EnableWindow(hwnd, arrows != 3 /* ESB_DISABLE_BOTH */);
+  return IsWindow(hwnd);
+}

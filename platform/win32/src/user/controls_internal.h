@@ -1,0 +1,41 @@
+#pragma once
+// What the standard and common controls share: item lists, painting helpers, user-like selection
+// used by the controls' own input and by the scriptable user.
+#include "user_internal.h"
+
+#include "win32/commctrl.h"
+
+#include <string>
+#include <vector>
+
+namespace ovw::user {
+
+struct Item {
+  std::u16string text;
+  LPARAM data = 0;
+  bool sel = false;
+};
+
+// The items of a list box or of a combo box's list, with the single selection.
+struct ItemList {
+  std::vector<Item> items;
+  int cur = -1;
+  int add(std::u16string text, bool sorted);  // index
+  int insert(int index, std::u16string text);  // index, -1 when out of range
+  int remove(int index);                       // remaining count, -1 when out of range
+  // Case-insensitive search after `after` (wrapping), by prefix or exact; -1 when none.
+  int find(int after, const WCHAR* text, bool exact) const;
+  LRESULT get_text(int index, LPWSTR buf) const;  // length, -1 when out of range
+};
+
+HWND control_parent(HWND h);
+DWORD control_style(HWND h);
+void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format);
+void owner_draw(HWND h, UINT type, UINT itemId, UINT state, ULONG_PTR data);
+
+// Selections made as a user makes them, with the notifications that follow.
+void listbox_user_select(HWND h, int index, bool doubleClick);
+void combobox_user_select(HWND h, int index);
+void tab_user_select(HWND h, int index);
+
+}  // namespace ovw::user

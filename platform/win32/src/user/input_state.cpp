@@ -1,0 +1,383 @@
+// Focus, activation, capture and the foreground window; the keyboard state fed by the scriptable
+// user; system metrics and colours of the stand-in's screen; cursors and the system's icons.
+#include "user_internal.h"
+
+#include "gdi/gdi_internal.h"
+#include "win32/errors.h"
+#include "win32/gdi.h"
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <tuple>
+
+using namespace ovw;
+using namespace ovw::user;
+
+// ---- Focus, activation, capture ---------------------------------------------------------------
+
+namespace {
+std::atomic<HWND> g_foreground{nullptr};
+}
+
+HWND GetFocus() {
+  HWND f = current_queue().focus;
+  return IsWindow(f) ? f : nullptr;
+}
+
+HWND GetActiveWindow() {
+  HWND a = current_queue().active;
+  return IsWindow(a) ? a : nullptr;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+  Queue& q = current_queue();
+  if (hwnd) {
+    hwnd = GetAncestor(hwnd, GA_ROOT);
+    auto w = get_window(hwnd);
+    if (!w || w->threadId != q.tid) return nullptr;
+  }
+  HWND old = IsWindow(q.active) ? q.active : nullptr;
+  if (old == hwnd) return old;
+  q.active = hwnd;
+  if (old) {
+    SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
+    SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+  }
+  if (hwnd) {
+    g_foreground = hwnd;
+    SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
+    SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    // A window activated without a focused descendant takes the focus itself.
+    HWND f = GetFocus();
+    if (q.active == hwnd && f != hwnd && !IsChild(hwnd, f)) SetFocus(hwnd);
+  }
+  return old;
+}
+
+HWND SetFocus(HWND hwnd) {
+  Queue& q = current_queue();
+  HWND old = IsWindow(q.focus) ? q.focus : nullptr;
+  if (hwnd) {
+    auto w = get_window(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    if (w->threadId != q.tid) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    if (hwnd == old) return old;
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    if (root != q.active) {
+      SetActiveWindow(root);
+      if (IsWindow(q.focus) && q.focus != old) old = q.focus;  // activation moved it already
+    }
+    if (hwnd == q.focus) return old;
+  }
+  HWND prev = IsWindow(q.focus) ? q.focus : nullptr;
+  q.focus = hwnd;
+  if (prev && prev != hwnd) SendMessageW(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd && q.focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
+  return old;
+}
+
+HWND SetCapture(HWND hwnd) {
+  Queue& q = current_queue();
+  HWND old = IsWindow(q.capture) ? q.capture : nullptr;
+  if (hwnd && !IsWindow(hwnd)) return old;
+  q.capture = hwnd;
+  if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  Queue& q = current_queue();
+  HWND old = IsWindow(q.capture) ? q.capture : nullptr;
+  q.capture = nullptr;
+  if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() {
+  HWND c = current_queue().capture;
+  return IsWindow(c) ? c : nullptr;
+}
+
+HWND GetForegroundWindow() {
+  HWND f = g_foreground.load();
+  return IsWindow(f) ? f : nullptr;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  g_foreground = root;
+  auto w = get_window(root);
+  if (w && w->threadId == current_tid()) SetActiveWindow(root);
+  return TRUE;
+}
+
+// ---- Keyboard state ---------------------------------------------------------------------------
+
+namespace {
+struct KeyState {
+  std::mutex mu;
+  std::array<BYTE, 256> keys{};  // bit 7 down, bit 0 toggled
+  std::array<bool, 256> pressedSinceAsked{};
+};
+KeyState& keys() {
+  static auto* k = new KeyState;
+  return *k;
+}
+}  // namespace
+
+void ovw::user::key_state_set(int vk, bool down) {
+  if (vk < 0 || vk > 255) return;
+  KeyState& k = keys();
+  std::lock_guard<std::mutex> g(k.mu);
+  auto set = [&](int v) {
+    bool was = (k.keys[v] & 0x80) != 0;
+    if (down) {
+      if (!was) k.keys[v] ^= 1;  // each press toggles
+      k.keys[v] |= 0x80;
+      k.pressedSinceAsked[v] = true;
+    } else {
+      k.keys[v] &= ~0x80;
+    }
+  };
+  set(vk);
+  // The side-neutral keys follow their left and right keys.
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) set(VK_SHIFT);
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL);
+  if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU);
+}
+
+SHORT GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  KeyState& k = keys();
+  std::lock_guard<std::mutex> g(k.mu);
+  BYTE s = k.keys[vk];
+  return SHORT(((s & 0x80) ? 0x8000 : 0) | (s & 1));
+}
+
+SHORT GetAsyncKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  KeyState& k = keys();
+  std::lock_guard<std::mutex> g(k.mu);
+  SHORT r = SHORT(((k.keys[vk] & 0x80) ? 0x8000 : 0) | (k.pressedSinceAsked[vk] ? 1 : 0));
+  k.pressedSinceAsked[vk] = false;
+  return r;
+}
+
+// ---- System metrics and colours ---------------------------------------------------------------
+
+namespace {
+struct Metrics {
+  std::mutex mu;
+  std::map<int, int> overrides;
+  int cx = 1280, cy = 1024;
+};
+Metrics& metrics() {
+  static auto* m = new Metrics;
+  return *m;
+}
+
+// The classic desktop scheme: the colours the system's dialogs were drawn for.
+constexpr COLORREF kSysColors[31] = {
+    RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128), RGB(212, 208, 200),
+    RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
+    RGB(212, 208, 200), RGB(212, 208, 200), RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255),
+    RGB(212, 208, 200), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
+    RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),       RGB(255, 255, 225),
+    RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240), RGB(192, 192, 192), RGB(49, 106, 197),
+    RGB(212, 208, 200)};
+
+[[maybe_unused]] const bool g_colorsRegistered = (gdi::set_sys_color_source([](int i) -> COLORREF { return GetSysColor(i); }), true);
+}  // namespace
+
+void ovw::user_set_screen_size(int cx, int cy) {
+  std::lock_guard<std::mutex> g(metrics().mu);
+  metrics().cx = cx;
+  metrics().cy = cy;
+}
+
+void ovw::user_set_system_metric(int index, int value) {
+  std::lock_guard<std::mutex> g(metrics().mu);
+  metrics().overrides[index] = value;
+}
+
+int GetSystemMetrics(int index) {
+  Metrics& m = metrics();
+  std::lock_guard<std::mutex> g(m.mu);
+  auto it = m.overrides.find(index);
+  if (it != m.overrides.end()) return it->second;
+  switch (index) {
+    case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return m.cx;
+    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: case SM_CYMAXIMIZED: return m.cy;
+    case SM_CYFULLSCREEN: return m.cy - 19;
+    case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: return 0;
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
+    case SM_CYCAPTION: return 19;
+    case SM_CYSMCAPTION: return 15;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXEDGE: case SM_CYEDGE: return 2;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: case SM_CXICONSPACING: return 32;
+    case SM_CYICONSPACING: return 43;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CYMENU: return 19;
+    case SM_CXMIN: return 112;
+    case SM_CYMIN: return 27;
+    case SM_CXSIZE: case SM_CYSIZE: return 18;
+    case SM_CXMINTRACK: return 112;
+    case SM_CYMINTRACK: return 27;
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXDRAG: case SM_CYDRAG: return 4;
+    case SM_MOUSEPRESENT: return 1;
+    case SM_CMOUSEBUTTONS: return 3;
+    case SM_SWAPBUTTON: return 0;
+    case SM_CMONITORS: return 1;
+  }
+  return 0;
+}
+
+DWORD GetSysColor(int index) {
+  if (index < 0 || index >= int(std::size(kSysColors))) return 0;
+  return kSysColors[index];
+}
+
+HBRUSH GetSysColorBrush(int index) {
+  if (index < 0 || index >= int(std::size(kSysColors))) return nullptr;
+  // One brush a colour for the life of the process, as the platform's system brushes.
+  static std::mutex mu;
+  static std::array<HBRUSH, std::size(kSysColors)> brushes{};
+  std::lock_guard<std::mutex> g(mu);
+  if (!brushes[index]) brushes[index] = CreateSolidBrush(kSysColors[index]);
+  return brushes[index];
+}
+
+// ---- Cursors and icons ------------------------------------------------------------------------
+
+namespace {
+struct CursorObj : Object {
+  explicit CursorObj(ObjKind k, UINT_PTR id, bool shared) : Object(k), id(id), shared(shared) {}
+  UINT_PTR id;
+  bool shared;
+};
+
+struct SharedIcons {
+  std::mutex mu;
+  std::map<std::tuple<int, uintptr_t, UINT_PTR>, uintptr_t> handles;  // (kind, module, id) -> handle
+  HCURSOR current = nullptr;
+  int showCount = 0;
+  POINT pos{0, 0};
+};
+SharedIcons& icons() {
+  static auto* s = new SharedIcons;
+  return *s;
+}
+
+bool is_system_cursor(UINT_PTR id) {
+  return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32651);
+}
+bool is_system_icon(UINT_PTR id) { return id >= 32512 && id <= 32518; }
+
+uintptr_t shared_handle(ObjKind kind, UINT_PTR id, HINSTANCE module = nullptr) {
+  SharedIcons& s = icons();
+  std::lock_guard<std::mutex> g(s.mu);
+  auto key = std::make_tuple(int(kind), reinterpret_cast<uintptr_t>(module), id);
+  auto it = s.handles.find(key);
+  if (it != s.handles.end()) return it->second;
+  uintptr_t h = handle_insert(std::make_shared<CursorObj>(kind, id, true));
+  s.handles[key] = h;
+  return h;
+}
+}  // namespace
+
+// Icons of resource modules (resources.cpp) come through here as shared handles too.
+HICON ovw_user_module_icon(HINSTANCE instance, UINT_PTR id, bool cursor);
+HICON ovw_user_module_icon(HINSTANCE instance, UINT_PTR id, bool cursor) {
+  return handle_of<HICON>(shared_handle(cursor ? ObjKind::Cursor : ObjKind::Icon, id, instance));
+}
+
+bool ovw_user_module_has_resource(HINSTANCE instance, LPCWSTR type, LPCWSTR name);
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+  if (!name) return nullptr;
+  if (!instance) {
+    if (!IS_INTRESOURCE(name) || !is_system_cursor(reinterpret_cast<UINT_PTR>(name))) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return nullptr;
+    }
+    return handle_of<HCURSOR>(shared_handle(ObjKind::Cursor, reinterpret_cast<UINT_PTR>(name)));
+  }
+  if (!IS_INTRESOURCE(name) || !ovw_user_module_has_resource(instance, MAKEINTRESOURCEW(1), name)) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return ovw_user_module_icon(instance, reinterpret_cast<UINT_PTR>(name), true);
+}
+
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+  if (!name) return nullptr;
+  if (!instance) {
+    if (!IS_INTRESOURCE(name) || !is_system_icon(reinterpret_cast<UINT_PTR>(name))) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return nullptr;
+    }
+    return handle_of<HICON>(shared_handle(ObjKind::Icon, reinterpret_cast<UINT_PTR>(name)));
+  }
+  if (!IS_INTRESOURCE(name) || !ovw_user_module_has_resource(instance, MAKEINTRESOURCEW(3), name)) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return ovw_user_module_icon(instance, reinterpret_cast<UINT_PTR>(name), false);
+}
+
+BOOL DestroyIcon(HICON icon) {
+  auto o = handle_lookup(reinterpret_cast<uintptr_t>(icon));
+  if (!o || (o->kind != ObjKind::Icon && o->kind != ObjKind::Cursor)) return FALSE;
+  // Loaded icons are shared for the process: destroying one is allowed and changes nothing.
+  return TRUE;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  SharedIcons& s = icons();
+  std::lock_guard<std::mutex> g(s.mu);
+  HCURSOR old = s.current;
+  s.current = cursor;
+  return old;
+}
+
+HCURSOR GetCursor() {
+  SharedIcons& s = icons();
+  std::lock_guard<std::mutex> g(s.mu);
+  return s.current;
+}
+
+BOOL GetCursorPos(LPPOINT pt) {
+  if (!pt) return FALSE;
+  SharedIcons& s = icons();
+  std::lock_guard<std::mutex> g(s.mu);
+  *pt = s.pos;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  SharedIcons& s = icons();
+  std::lock_guard<std::mutex> g(s.mu);
+  s.pos = {x, y};
+  return TRUE;
+}
+
+int ShowCursor(BOOL show) {
+  SharedIcons& s = icons();
+  std::lock_guard<std::mutex> g(s.mu);
+  s.showCount += show ? 1 : -1;
+  return s.showCount;
+}

@@ -1,0 +1,198 @@
+// Update regions and painting. The window manager keeps each window's update rectangle and asks
+// for WM_PAINT when the queue is otherwise idle; the pixels live in GDI's window surfaces.
+#include "user_internal.h"
+
+#include "gdi/gdi_internal.h"
+#include "win32/errors.h"
+
+#include <algorithm>
+
+using namespace ovw;
+using namespace ovw::user;
+
+namespace {
+
+RECT client_rect_of(const Window& w) {
+  RECT c = client_insets_rect(w);
+  return {0, 0, c.right - c.left, c.bottom - c.top};
+}
+
+void union_into(RECT& dst, const RECT& r) {
+  if (dst.right <= dst.left || dst.bottom <= dst.top) {
+    dst = r;
+    return;
+  }
+  dst.left = std::min(dst.left, r.left);
+  dst.top = std::min(dst.top, r.top);
+  dst.right = std::max(dst.right, r.right);
+  dst.bottom = std::max(dst.bottom, r.bottom);
+}
+
+// The visible children of a window with their rectangles, bottom of the z-order first, for GDI's
+// composed window pictures.
+std::vector<gdi::WindowChild> children_for_gdi(HWND parent) {
+  std::vector<gdi::WindowChild> out;
+  WmGuard g(wm_lock());
+  auto w = get_window(parent);
+  if (!w) return out;
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    auto c = get_window(*it);
+    if (c && (c->style & WS_VISIBLE) && !c->destroying) out.push_back({*it, c->rect});
+  }
+  return out;
+}
+
+[[maybe_unused]] const bool g_registered = (gdi::set_child_enumerator(children_for_gdi), true);
+
+bool invalidate(HWND hwnd, const RECT* rect, bool erase) {
+  DWORD tid;
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w) return false;
+    RECT cr = client_rect_of(*w);
+    RECT r = rect ? *rect : cr;
+    r.left = std::max(r.left, cr.left);
+    r.top = std::max(r.top, cr.top);
+    r.right = std::min(r.right, cr.right);
+    r.bottom = std::min(r.bottom, cr.bottom);
+    if (r.right <= r.left || r.bottom <= r.top) {
+      // An empty area of a window with an empty client still asks for one paint.
+      if (cr.right > cr.left && cr.bottom > cr.top) return true;
+      r = cr;
+    }
+    if (!w->needsPaint) w->updateRect = r;
+    else union_into(w->updateRect, r);
+    w->needsPaint = true;
+    w->needsErase = w->needsErase || erase;
+    tid = w->threadId;
+  }
+  wake_thread(tid);
+  return true;
+}
+
+HDC client_dc(HWND hwnd) {
+  RECT cr;
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w) return nullptr;
+    cr = client_rect_of(*w);
+  }
+  if (!gdi::window_surface_exists(hwnd)) surface_update(hwnd);
+  return gdi::window_dc_create(hwnd, hwnd, POINT{0, 0}, cr);
+}
+
+}  // namespace
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  if (!hwnd) {
+    for (HWND t : top_level_windows()) invalidate(t, nullptr, erase);
+    return TRUE;
+  }
+  if (!invalidate(hwnd, rect, erase)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  WmGuard g(wm_lock());
+  auto w = get_window(hwnd);
+  if (!w) return FALSE;
+  if (!rect) {
+    w->needsPaint = false;
+    w->needsErase = false;
+    w->updateRect = {};
+    return TRUE;
+  }
+  // A rectangle that covers the whole update area validates it; a part keeps the window waiting.
+  RECT& u = w->updateRect;
+  if (rect->left <= u.left && rect->top <= u.top && rect->right >= u.right && rect->bottom >= u.bottom) {
+    w->needsPaint = false;
+    w->needsErase = false;
+    u = {};
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
+  bool pending;
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w) return FALSE;
+    pending = w->needsPaint;
+    if (rect) *rect = pending ? w->updateRect : RECT{0, 0, 0, 0};
+  }
+  return pending ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  bool pending;
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    pending = w && w->needsPaint && IsWindowVisible(hwnd);
+  }
+  if (pending) {
+    SendMessageW(hwnd, WM_PAINT, 0, 0);
+    ValidateRect(hwnd, nullptr);
+  }
+  return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
+  if (!hwnd) hwnd = GetDesktopWindow();
+  if (flags & RDW_INVALIDATE) invalidate(hwnd, rect, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
+  if (flags & RDW_ALLCHILDREN) {
+    std::vector<HWND> kids;
+    {
+      WmGuard g(wm_lock());
+      if (auto w = get_window(hwnd)) kids = w->children;
+    }
+    for (HWND k : kids) RedrawWindow(k, nullptr, nullptr, flags);
+  }
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+  if (!ps) return nullptr;
+  *ps = PAINTSTRUCT{};
+  bool erase;
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    ps->rcPaint = w->needsPaint ? w->updateRect : RECT{0, 0, 0, 0};
+    erase = w->needsErase;
+    w->needsPaint = false;
+    w->needsErase = false;
+    w->updateRect = {};
+  }
+  ps->hdc = client_dc(hwnd);
+  if (erase && ps->hdc) ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
+  else ps->fErase = erase ? TRUE : FALSE;
+  return ps->hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+  if (ps && ps->hdc) gdi::window_dc_release(ps->hdc);
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+  if (!hwnd || hwnd == GetDesktopWindow()) return gdi::screen_dc_create();
+  return client_dc(hwnd);
+}
+
+HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+
+int ReleaseDC(HWND, HDC dc) { return gdi::window_dc_release(dc) ? 1 : 0; }

@@ -1,0 +1,200 @@
+#pragma once
+// The one window manager and message-queue model of the stand-in. Windows are objects in the
+// shared handle table; their data is guarded by the window-manager lock, which is never held while
+// a window procedure runs. Message queues (one per thread that uses the window layer) live under
+// the kernel's lock, so that queue waits use the kernel's clock and can be combined with waits for
+// kernel objects. Lock order: window-manager lock before kernel lock, never the reverse.
+#include "handles.h"
+#include "win32/user.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ovw::user {
+
+std::recursive_mutex& wm_lock();
+using WmGuard = std::lock_guard<std::recursive_mutex>;
+
+// ---- Classes ----------------------------------------------------------------------------------
+struct WndClass {
+  ATOM atom = 0;
+  std::u16string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSm = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::u16string menuName;
+  UINT_PTR menuId = 0;  // when the menu name is an integer resource
+  bool system = false;
+};
+
+// Finds a class by name or atom as CreateWindowEx does: the instance's own classes, then global
+// ones, then the system's.
+std::shared_ptr<WndClass> find_class(LPCWSTR name, HINSTANCE instance);
+void register_system_classes();
+// System class registration used by the control implementations.
+void register_system_class(LPCWSTR name, WNDPROC proc, UINT style, int wndExtra, HCURSOR cursor);
+
+// ---- Windows ----------------------------------------------------------------------------------
+struct DialogData {
+  DLGPROC proc = nullptr;
+  LRESULT msgResult = 0;
+  LONG_PTR user = 0;
+  bool ended = false;
+  bool modal = false;
+  bool status = false;  // from the template: waits for the program, not for a person
+  INT_PTR result = 0;
+  WORD defId = 0;
+  bool hasDefId = false;
+  HWND lastFocus = nullptr;
+  HFONT font = nullptr;
+  int baseX = 8;   // dialog base units of the dialog's font
+  int baseY = 16;
+};
+
+struct ScrollData {
+  int min = 0, max = 100;
+  UINT page = 0;
+  int pos = 0, trackPos = 0;
+  bool shown = false;
+};
+
+struct Window : Object {
+  Window() : Object(ObjKind::Window) {}
+  HWND self = nullptr;
+  std::shared_ptr<WndClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0, exStyle = 0;
+  HWND parent = nullptr;  // child windows: the parent; top-level windows: null
+  HWND owner = nullptr;   // top-level windows: the owner
+  std::vector<HWND> children;  // z-order, top first (creation order for controls)
+  RECT rect{};                 // in the parent's client coordinates (screen for top-level)
+  RECT restoreRect{};
+  std::u16string text;
+  LONG_PTR userData = 0;
+  UINT_PTR id = 0;
+  HMENU menu = nullptr;
+  HINSTANCE instance = nullptr;
+  DWORD threadId = 0;
+  std::vector<uint8_t> extra;
+  std::unique_ptr<DialogData> dlg;
+  std::shared_ptr<void> control;  // state of a standard control, owned by its procedure
+  ScrollData scroll[2];
+  HFONT font = nullptr;           // WM_SETFONT of windows that keep no font of their own
+  HICON icons[2] = {nullptr, nullptr};
+  bool needsPaint = false;
+  bool needsErase = false;
+  RECT updateRect{};
+  bool destroying = false;
+  bool created = false;           // WM_NCCREATE went through
+  bool redraw = true;
+  bool hasSurface = false;
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+WindowPtr get_window(HWND hwnd);
+// All windows in creation order (snapshot).
+std::vector<HWND> all_windows();
+// Top-level windows in z-order (snapshot).
+std::vector<HWND> top_level_windows();
+// The client rectangle of a window in its own window coordinates (0,0 = window's top-left).
+RECT client_insets_rect(const Window& w);
+POINT client_origin_screen(HWND hwnd);
+LRESULT call_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Control state attached at WM_NCCREATE by a control procedure.
+template <class T>
+std::shared_ptr<T> control_state(HWND hwnd) {
+  WmGuard g(wm_lock());
+  auto w = get_window(hwnd);
+  if (!w) return nullptr;
+  return std::static_pointer_cast<T>(w->control);
+}
+void set_control_state(HWND hwnd, std::shared_ptr<void> state);
+std::u16string window_text(HWND hwnd);  // the stored text, without messages
+std::u16string class_name_of(HWND hwnd);
+bool class_is(HWND hwnd, const char16_t* name);
+void surface_update(HWND hwnd);
+
+// Sends WM_COMMAND (notification code, control) to the control's parent.
+void notify_parent_command(HWND control, WORD code);
+// Sends WM_NOTIFY with an NMHDR-headed record to the control's parent.
+LRESULT notify_parent(HWND control, UINT code, void* nmhdr);
+
+// ---- Queues -----------------------------------------------------------------------------------
+struct SentMessage {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  LRESULT result = 0;
+  bool done = false;
+  struct Queue* sender = nullptr;
+  std::shared_ptr<struct Queue> senderHold;
+};
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT elapse;
+  uint64_t due;
+  TIMERPROC proc;
+};
+
+struct Queue {
+  DWORD tid = 0;
+  std::condition_variable cv;  // under the kernel lock
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<Timer> timers;
+  bool quit = false;
+  int quitCode = 0;
+  bool alive = true;
+  uint64_t changes = 0;  // counts arrivals, for WaitMessage
+  uint64_t seenChanges = 0;
+  int inSend = 0;
+  // Per-thread input state.
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  MSG last{};
+};
+
+Queue& current_queue();
+std::shared_ptr<Queue> queue_of_thread(DWORD tid);
+DWORD current_tid();
+// Takes and handles the sent messages waiting for the calling thread.
+void process_sent_messages();
+// Drops the timers of a window being destroyed.
+void drop_window_timers(HWND hwnd, DWORD tid);
+// A thread ended: its windows go with it, without messages, as nothing can answer them any more.
+void forget_thread_windows(DWORD tid);
+// Wakes the thread's queue (a window needs painting, etc.).
+void wake_thread(DWORD tid);
+
+// ---- Dialogs and the scriptable user -----------------------------------------------------------
+void dialog_set_default_font_units(HWND dlg, int baseX, int baseY);
+bool is_dialog(HWND hwnd);
+// The scriptable user's turn in an idle modal loop: applies the next action for this dialog; false
+// when there is none (the loop then answers as a non-interactive run).
+bool script_dialog_idle(HWND dialog);
+// Records a modal loop entering and leaving, so that the script knows the active dialog.
+void modal_enter(HWND dialog);
+void modal_leave(HWND dialog);
+
+// ---- Menus ------------------------------------------------------------------------------------
+void menu_attach(HMENU menu, HWND hwnd);
+
+// ---- Key state --------------------------------------------------------------------------------
+void key_state_set(int vk, bool down);
+
+}  // namespace ovw::user

@@ -1,0 +1,247 @@
+// The scriptable user: queued actions taken by idle modal loops, pop-up menus and file dialogs.
+#include "controls_internal.h"
+
+#include "win32/messagebox.h"
+#include "win32/text.h"
+#include "win32/user_script.h"
+
+#include <deque>
+#include <mutex>
+
+using namespace ovw;
+using namespace ovw::user;
+
+namespace {
+
+enum class Kind { Click, ClickText, ClickWindow, Type, Choose, ChooseIndex, Key };
+
+struct Action {
+  Kind kind;
+  int id = -1;
+  int index = -1;
+  std::u16string text;
+  WindowQuery query;
+};
+
+struct Script {
+  std::mutex mu;
+  std::deque<Action> actions;
+  std::deque<MenuPick> picks;
+  std::deque<std::pair<std::u16string, bool>> files;
+  std::vector<HWND> modal;  // dialogs whose modal loops run, innermost last
+};
+Script& script() {
+  static auto* s = new Script;
+  return *s;
+}
+
+void push(Action a) {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().actions.push_back(std::move(a));
+}
+
+std::u16string without_marks(const std::u16string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'&') {
+      if (i + 1 < s.size() && s[i + 1] == u'&') out += s[++i];
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+void collect(HWND h, const WindowQuery& q, std::vector<HWND>& out) {
+  if (!IsWindow(h)) return;
+  bool ok = true;
+  if (!q.cls.empty() && !class_is(h, q.cls.c_str())) ok = false;
+  if (ok && q.id != -1 && GetDlgCtrlID(h) != q.id) ok = false;
+  if (ok && !q.text.empty() && lstrcmpiW(without_marks(window_text(h)).c_str(), without_marks(q.text).c_str()) != 0) ok = false;
+  if (ok) out.push_back(h);
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) collect(c, q, out);
+}
+
+HWND find_in(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+
+HWND find_text_in(HWND dialog, const std::u16string& text) {
+  WindowQuery q;
+  q.text = text;
+  std::vector<HWND> found;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) collect(c, q, found);
+  for (HWND h : found)
+    if (class_is(h, u"Button")) return h;
+  return found.empty() ? nullptr : found.front();
+}
+
+void click(HWND button) {
+  if (button) SendMessageW(button, BM_CLICK, 0, 0);
+}
+
+void type_into(HWND dialog, HWND edit, const std::u16string& text) {
+  if (!edit) return;
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  for (char16_t c : text) SendMessageW(edit, WM_CHAR, WPARAM(c), 1);
+  (void)dialog;
+}
+
+void choose(HWND ctl, int index, const std::u16string* text) {
+  if (!ctl) return;
+  if (class_is(ctl, u"ListBox")) {
+    if (text) index = int(SendMessageW(ctl, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text->c_str())));
+    listbox_user_select(ctl, index, false);
+  } else if (class_is(ctl, u"ComboBox")) {
+    if (text) index = int(SendMessageW(ctl, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text->c_str())));
+    combobox_user_select(ctl, index);
+  } else if (class_is(ctl, WC_TABCONTROLW)) {
+    if (text) {
+      index = -1;
+      int n = int(SendMessageW(ctl, TCM_GETITEMCOUNT, 0, 0));
+      for (int i = 0; i < n && index < 0; ++i) {
+        WCHAR buf[256];
+        TCITEMW it{};
+        it.mask = TCIF_TEXT;
+        it.pszText = buf;
+        it.cchTextMax = 256;
+        if (SendMessageW(ctl, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&it)) && lstrcmpiW(buf, text->c_str()) == 0)
+          index = i;
+      }
+    }
+    tab_user_select(ctl, index);
+  }
+}
+
+}  // namespace
+
+namespace ovw::user {
+
+void modal_enter(HWND dialog) {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().modal.push_back(dialog);
+}
+
+void modal_leave(HWND dialog) {
+  std::lock_guard<std::mutex> g(script().mu);
+  auto& v = script().modal;
+  for (auto it = v.rbegin(); it != v.rend(); ++it)
+    if (*it == dialog) {
+      v.erase(std::next(it).base());
+      break;
+    }
+}
+
+bool script_dialog_idle(HWND dialog) {
+  Action a;
+  {
+    std::lock_guard<std::mutex> g(script().mu);
+    if (script().actions.empty()) return false;
+    a = std::move(script().actions.front());
+    script().actions.pop_front();
+  }
+  switch (a.kind) {
+    case Kind::Click: click(find_in(dialog, a.id)); break;
+    case Kind::ClickText: click(find_text_in(dialog, a.text)); break;
+    case Kind::ClickWindow: click(user_find_window(a.query)); break;
+    case Kind::Type: type_into(dialog, find_in(dialog, a.id), a.text); break;
+    case Kind::Choose: choose(find_in(dialog, a.id), -1, &a.text); break;
+    case Kind::ChooseIndex: choose(find_in(dialog, a.id), a.index, nullptr); break;
+    case Kind::Key: {
+      // Down and up go through the dialog manager as the loop would pass them, with the key state
+      // showing the key pressed while its WM_KEYDOWN is handled.
+      HWND f = GetFocus();
+      if (!f || (f != dialog && !IsChild(dialog, f))) f = dialog;
+      MSG down{f, WM_KEYDOWN, WPARAM(a.id), 1, 0, {0, 0}};
+      key_state_set(a.id, true);
+      IsDialogMessageW(dialog, &down);
+      key_state_set(a.id, false);
+      if (IsWindow(f)) {
+        MSG up{f, WM_KEYUP, WPARAM(a.id), LPARAM(0xC0000001u), 0, {0, 0}};
+        IsDialogMessageW(dialog, &up);
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace ovw::user
+
+namespace ovw {
+
+std::vector<HWND> user_find_windows(const WindowQuery& query) {
+  std::vector<HWND> out;
+  for (HWND t : top_level_windows()) collect(t, query, out);
+  return out;
+}
+
+HWND user_find_window(const WindowQuery& query) {
+  auto v = user_find_windows(query);
+  return v.empty() ? nullptr : v.front();
+}
+
+void script_click(int controlId) { push({Kind::Click, controlId}); }
+void script_click_text(const std::u16string& text) { push({Kind::ClickText, -1, -1, text}); }
+void script_click_window(const WindowQuery& query) { push({Kind::ClickWindow, -1, -1, {}, query}); }
+void script_type(int controlId, const std::u16string& text) { push({Kind::Type, controlId, -1, text}); }
+void script_choose(int controlId, const std::u16string& itemText) { push({Kind::Choose, controlId, -1, itemText}); }
+void script_choose_index(int controlId, int index) { push({Kind::ChooseIndex, controlId, index}); }
+void script_key(int vk) { push({Kind::Key, vk}); }
+
+void script_menu_pick(UINT_PTR id) {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().picks.push_back(MenuPick{false, false, id, {}});
+}
+void script_menu_pick_text(const std::u16string& text) {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().picks.push_back(MenuPick{true, false, 0, text});
+}
+void script_menu_cancel() {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().picks.push_back(MenuPick{false, true, 0, {}});
+}
+bool script_take_menu_pick(MenuPick& out) {
+  std::lock_guard<std::mutex> g(script().mu);
+  if (script().picks.empty()) return false;
+  out = script().picks.front();
+  script().picks.pop_front();
+  return true;
+}
+
+void script_file_answer(const std::u16string& windowsPath) {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().files.push_back({windowsPath, false});
+}
+void script_file_cancel() {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().files.push_back({{}, true});
+}
+bool script_take_file_answer(std::u16string& path, bool& cancel) {
+  std::lock_guard<std::mutex> g(script().mu);
+  if (script().files.empty()) return false;
+  path = script().files.front().first;
+  cancel = script().files.front().second;
+  script().files.pop_front();
+  return true;
+}
+
+void script_message_box(int answer) { msgbox_push_answer(answer); }
+
+size_t script_pending() {
+  std::lock_guard<std::mutex> g(script().mu);
+  return script().actions.size() + script().picks.size() + script().files.size();
+}
+
+void script_clear() {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().actions.clear();
+  script().picks.clear();
+  script().files.clear();
+}
+
+HWND script_active_dialog() {
+  std::lock_guard<std::mutex> g(script().mu);
+  return script().modal.empty() ? nullptr : script().modal.back();
+}
+
+}  // namespace ovw

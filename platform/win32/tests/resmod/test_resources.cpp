@@ -1,0 +1,57 @@
+// A small resource module for the window layer's tests: two dialogs, a menu, strings, an icon,
+// a bitmap and a block of raw data.
+#include "win32/commctrl.h"
+#include "win32/resources.h"
+#include "win32/user.h"
+
+using ovw::res::Control;
+
+extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ov_resource_module() {
+  static const ovw::res::Module m = [] {
+    ovw::res::Module m;
+    // Dialog 100 uses the system font's units (8 x 16 pixels a dialog unit pair of 4 x 8).
+    ovw::res::Dialog d;
+    d.id = 100;
+    d.caption = u"Name";
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d.x = 10;
+    d.y = 20;
+    d.cx = 160;
+    d.cy = 80;
+    d.controls = {
+        Control{1000, u"Static", u"&Name:", WS_VISIBLE | SS_LEFT, 0, 6, 8, 40, 8},
+        Control{1001, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 6, 100, 12},
+        Control{1002, u"Button", u"&Bright", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 6, 26, 60, 10},
+        Control{1003, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 70, 26, 80, 60},
+        Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 50, 60, 50, 14},
+        Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 104, 60, 50, 14},
+    };
+    m.dialogs.push_back(d);
+    // Dialog 101 has a font and a progress bar.
+    ovw::res::Dialog p;
+    p.id = 101;
+    p.caption = u"Progress";
+    p.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
+    p.font = u"MS Sans Serif";
+    p.pointSize = 8;
+    p.cx = 200;
+    p.cy = 60;
+    p.controls = {Control{1001, PROGRESS_CLASSW, u"", WS_VISIBLE, 0, 8, 8, 184, 10},
+                  Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 75, 40, 50, 14}};
+    m.dialogs.push_back(p);
+    // Dialog 102 is the same progress window marked as a status dialog.
+    p.id = 102;
+    p.status = true;
+    m.dialogs.push_back(p);
+    m.menus.push_back({300,
+                       {{u"&File", 0, 0, {{u"&Open", 40001, 0, {}}, {u"", 0, MF_SEPARATOR, {}}, {u"E&xit", 40002, MF_GRAYED, {}}}},
+                        {u"&Help", 40010, 0, {}}}});
+    m.strings[5030] = u"Save As";
+    m.strings[5031] = u"Render";
+    m.icons.push_back({141, 32, 32});
+    m.bitmaps.push_back({129, 2, 1, {0x00FF0000u, 0x000000FFu}});
+    m.data.push_back({10, 7, {1, 2, 3}});
+    return m;
+  }();
+  return &m;
+}

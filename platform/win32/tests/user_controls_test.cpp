@@ -1,0 +1,273 @@
+// Standard and common controls: what they keep and the notifications they send their parents.
+#include "win32/commctrl.h"
+#include "win32/gdi.h"
+#include "win32/text.h"
+#include "win32/user.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Note {
+  UINT msg;
+  int id;
+  UINT code;
+};
+std::vector<Note> g_notes;
+LRESULT g_notifyAnswer = 0;
+
+LRESULT CALLBACK parent_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND) g_notes.push_back({m, LOWORD(wp), HIWORD(wp)});
+  if (m == WM_HSCROLL || m == WM_VSCROLL) g_notes.push_back({m, GetDlgCtrlID(reinterpret_cast<HWND>(lp)), LOWORD(wp)});
+  if (m == WM_NOTIFY) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lp);
+    g_notes.push_back({m, int(hdr->idFrom), hdr->code});
+    return g_notifyAnswer;
+  }
+  return DefWindowProcW(h, m, wp, lp);
+}
+
+struct Controls : ::testing::Test {
+  HWND parent = nullptr;
+  void SetUp() override {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = parent_proc;
+    wc.lpszClassName = u"OvCtlParent";
+    RegisterClassExW(&wc);
+    parent = CreateWindowExW(0, u"OvCtlParent", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
+                             nullptr, nullptr);
+    g_notes.clear();
+  }
+  HWND make(LPCWSTR cls, DWORD style, int id, LPCWSTR text = u"") {
+    return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 20, parent,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+  }
+  std::vector<UINT> codes(int id) {
+    std::vector<UINT> v;
+    for (auto& n : g_notes)
+      if (n.id == id) v.push_back(n.code);
+    return v;
+  }
+};
+
+TEST_F(Controls, ButtonsCheckAndNotifyAsClicked) {
+  HWND check = make(u"Button", BS_AUTOCHECKBOX, 1);
+  HWND three = make(u"Button", BS_AUTO3STATE, 2);
+  HWND r1 = make(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, 3);
+  HWND r2 = make(u"Button", BS_AUTORADIOBUTTON, 4);
+  HWND other = make(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, 5);
+  HWND push = make(u"Button", BS_PUSHBUTTON, 6);
+  SendMessageW(check, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  SendMessageW(check, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  for (LRESULT want : {BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}) {
+    SendMessageW(three, BM_CLICK, 0, 0);
+    EXPECT_EQ(SendMessageW(three, BM_GETCHECK, 0, 0), want);
+  }
+  SendMessageW(other, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(r1, BM_CLICK, 0, 0);
+  SendMessageW(r2, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageW(r1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageW(r2, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(other, BM_GETCHECK, 0, 0), BST_CHECKED);  // another group
+  SendMessageW(check, BM_SETCHECK, BST_INDETERMINATE, 0);        // two states only
+  EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(push, BM_GETCHECK, 0, 0), 0);
+  EnableWindow(push, FALSE);
+  SendMessageW(push, BM_CLICK, 0, 0);
+  EXPECT_EQ(codes(1), (std::vector<UINT>{BN_CLICKED, BN_CLICKED}));
+  EXPECT_EQ(codes(2).size(), 3u);
+  EXPECT_TRUE(codes(6).empty());  // a disabled button ignores clicks
+}
+
+TEST_F(Controls, EditKeepsLimitsSelectionAndNotifies) {
+  HWND e = make(u"Edit", ES_NUMBER, 10);
+  SendMessageW(e, EM_LIMITTEXT, 4, 0);
+  for (char16_t c : std::u16string(u"12a345")) SendMessageW(e, WM_CHAR, c, 0);
+  WCHAR buf[32];
+  GetWindowTextW(e, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"1234");  // the letter is refused, the limit holds
+  auto c = codes(10);
+  EXPECT_EQ(std::count(c.begin(), c.end(), UINT(EN_CHANGE)), 4);
+  EXPECT_EQ(std::count(c.begin(), c.end(), UINT(EN_MAXTEXT)), 1);
+  SendMessageW(e, EM_SETSEL, 1, 3);
+  DWORD a = 0, b = 0;
+  SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(b, 3u);
+  SendMessageW(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"x"));
+  GetWindowTextW(e, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"1x4");
+  EXPECT_EQ(SendMessageW(e, EM_GETMODIFY, 0, 0), TRUE);
+  SendMessageW(e, WM_CHAR, 8, 0);  // backspace
+  GetWindowTextW(e, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"14");
+
+  HWND ro = make(u"Edit", ES_READONLY | ES_PASSWORD, 11, u"secret");
+  SendMessageW(ro, WM_CHAR, u'z', 0);
+  GetWindowTextW(ro, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"secret");
+  EXPECT_EQ(SendMessageW(ro, EM_GETPASSWORDCHAR, 0, 0), u'*');
+  g_notes.clear();
+  SetFocus(e);
+  SetFocus(ro);
+  EXPECT_EQ(codes(10), (std::vector<UINT>{EN_SETFOCUS, EN_KILLFOCUS}));
+}
+
+TEST_F(Controls, ListBoxSortsFindsAndKeepsSelection) {
+  HWND lb = make(u"ListBox", LBS_SORT | LBS_NOTIFY, 20);
+  for (const char16_t* s : {u"pine", u"Birch", u"oak", u"ash"}) SendMessageW(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  WCHAR buf[32];
+  SendMessageW(lb, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(std::u16string(buf), u"Birch");
+  EXPECT_EQ(SendMessageW(lb, LB_GETTEXTLEN, 3, 0), 4);
+  EXPECT_EQ(SendMessageW(lb, LB_GETTEXT, 9, reinterpret_cast<LPARAM>(buf)), LB_ERR);
+  EXPECT_EQ(SendMessageW(lb, LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(u"bi")), 1);
+  EXPECT_EQ(SendMessageW(lb, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"bi")), LB_ERR);
+  EXPECT_EQ(SendMessageW(lb, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"OAK")), 2);
+  SendMessageW(lb, LB_SETITEMDATA, 2, 77);
+  EXPECT_EQ(SendMessageW(lb, LB_SETCURSEL, 3, 0), 3);
+  EXPECT_TRUE(codes(20).empty());  // programmatic selection does not notify
+  SendMessageW(lb, LB_DELETESTRING, 0, 0);
+  EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), 2);  // the selection follows its item
+  EXPECT_EQ(SendMessageW(lb, LB_GETITEMDATA, 1, 0), 77);
+  SendMessageW(lb, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(codes(20), (std::vector<UINT>{LBN_SELCHANGE}));
+  SendMessageW(lb, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"zz"));  // no sorting on insert
+  SendMessageW(lb, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(std::u16string(buf), u"zz");
+  SendMessageW(lb, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessageW(lb, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
+TEST_F(Controls, DropDownListShowsItsSelection) {
+  HWND cb = make(u"ComboBox", CBS_DROPDOWNLIST, 30);
+  for (const char16_t* s : {u"Low", u"High"}) SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessageW(cb, CB_SETCURSEL, 1, 0);
+  WCHAR buf[32];
+  GetWindowTextW(cb, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"High");
+  EXPECT_TRUE(codes(30).empty());
+  SendMessageW(cb, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 0);
+  GetWindowTextW(cb, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"Low");
+  EXPECT_EQ(codes(30), (std::vector<UINT>{CBN_SELCHANGE, CBN_SELENDOK}));
+  EXPECT_EQ(SendMessageW(cb, CB_SETCURSEL, 5, 0), CB_ERR);
+  GetWindowTextW(cb, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"");
+}
+
+TEST_F(Controls, ScrollPositionsStayInRange) {
+  HWND sb = make(u"ScrollBar", SBS_HORZ, 40);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 500, 0};
+  EXPECT_EQ(SetScrollInfo(sb, SB_CTL, &si, FALSE), 91);  // max - page + 1
+  EXPECT_EQ(SetScrollPos(sb, SB_CTL, -5, FALSE), 91);
+  EXPECT_EQ(GetScrollPos(sb, SB_CTL), 0);
+  SendMessageW(sb, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(codes(40), (std::vector<UINT>{SB_LINERIGHT, SB_ENDSCROLL}));
+  HWND w = make(u"Static", WS_VSCROLL, 41);
+  SetScrollRange(w, SB_VERT, 10, 20, FALSE);
+  EXPECT_EQ(SetScrollPos(w, SB_VERT, 50, FALSE), 10);
+  int lo, hi;
+  GetScrollRange(w, SB_VERT, &lo, &hi);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 20);
+  EXPECT_EQ(lo, 10);
+  EXPECT_EQ(hi, 20);
+}
+
+TEST_F(Controls, CommonControlsKeepValuesAndNotify) {
+  HWND pb = make(PROGRESS_CLASSW, 0, 50);
+  EXPECT_EQ(SendMessageW(pb, PBM_SETRANGE, 0, MAKELPARAM(0, 50)), MAKELONG(0, 100));
+  SendMessageW(pb, PBM_SETSTEP, 20, 0);
+  SendMessageW(pb, PBM_STEPIT, 0, 0);
+  SendMessageW(pb, PBM_STEPIT, 0, 0);
+  EXPECT_EQ(SendMessageW(pb, PBM_STEPIT, 0, 0), 40);
+  EXPECT_EQ(SendMessageW(pb, PBM_GETPOS, 0, 0), 10);  // past the end it starts over
+  EXPECT_EQ(SendMessageW(pb, PBM_SETPOS, 99, 0), 10);
+  EXPECT_EQ(SendMessageW(pb, PBM_GETPOS, 0, 0), 50);
+
+  HWND tb = make(TRACKBAR_CLASSW, 0, 51);
+  SendMessageW(tb, TBM_SETRANGE, FALSE, MAKELPARAM(0, 10));
+  SendMessageW(tb, TBM_SETPOS, TRUE, 10);
+  SendMessageW(tb, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(SendMessageW(tb, TBM_GETPOS, 0, 0), 9);
+  EXPECT_EQ(codes(51), (std::vector<UINT>{TB_LINEUP, TB_ENDTRACK}));
+
+  HWND edit = make(u"Edit", 0, 52);
+  HWND ud = make(UPDOWN_CLASSW, UDS_SETBUDDYINT, 53);
+  SendMessageW(ud, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+  SendMessageW(ud, UDM_SETRANGE32, 0, 2000);
+  SendMessageW(ud, UDM_SETPOS32, 0, 999);
+  SendMessageW(ud, WM_KEYDOWN, VK_UP, 0);
+  WCHAR buf[32];
+  GetWindowTextW(edit, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"1,000");
+  g_notifyAnswer = 1;  // the parent refuses the next change
+  SendMessageW(ud, WM_KEYDOWN, VK_UP, 0);
+  g_notifyAnswer = 0;
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), 1000);
+  SetWindowTextW(edit, u"12x");
+  BOOL failed = FALSE;
+  SendMessageW(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed));
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(std::count_if(g_notes.begin(), g_notes.end(), [](const Note& n) { return n.code == UINT(UDN_DELTAPOS); }), 2);
+
+  HWND tab = make(WC_TABCONTROLW, 0, 54);
+  for (const char16_t* s : {u"Sun", u"Sky"}) {
+    TCITEMW it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<LPWSTR>(s);
+    SendMessageW(tab, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&it));
+  }
+  EXPECT_EQ(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
+  g_notes.clear();
+  g_notifyAnswer = 1;  // the page refuses to be left
+  SendMessageW(tab, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
+  g_notifyAnswer = 0;
+  SendMessageW(tab, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(codes(54), (std::vector<UINT>{UINT(TCN_SELCHANGING), UINT(TCN_SELCHANGING), UINT(TCN_SELCHANGE)}));
+  RECT r{0, 0, 200, 100};
+  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+  SendMessageW(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.right, 200);
+  EXPECT_EQ(r.top, 0);
+}
+
+TEST(StatusText, PartsAreAlignedAtTabsInsideTheEdge) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(300, 20, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT r{0, 0, 300, 20};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawStatusTextW(dc, &r, u"WW\t\tWW", 0);
+  auto inked = [&](int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = 3; y < 17; ++y)
+        if (GetPixel(dc, x, y) == RGB(0, 0, 0)) ++n;
+    return n;
+  };
+  EXPECT_GT(inked(2, 100), 0);
+  EXPECT_EQ(inked(100, 200), 0);  // the centre part is empty
+  EXPECT_GT(inked(200, 298), 0);
+  EXPECT_NE(GetPixel(dc, 0, 0), RGB(255, 255, 255));  // the sunken edge
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawStatusTextW(dc, &r, u"", SBT_NOBORDERS);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+}
+
+}  // namespace
