@@ -19,3 +19,4 @@
 #include "win32/commdlg.h"
 #include "win32/clipboard.h"
 #include "win32/oleauto.h"
+#include "win32/shell.h"

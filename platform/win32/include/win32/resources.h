@@ -4,7 +4,7 @@
 // point, OV_RESOURCE_ENTRY, which the loaders find with GetProcAddress on the module's handle (a
 // null module is the program itself). Resources are named by numeric id (MAKEINTRESOURCEW).
 //
-//   extern "C" const ovw::res::Module* ov_resource_module() {
+//   extern "C" const ovw::res::Module* ovw_resource_module() {
 //     static const ovw::res::Module m = [] {
 //       ovw::res::Module m;
 //       m.dialogs.push_back({202, u"Progress", WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
@@ -38,7 +38,7 @@
 #define RT_GROUP_ICON MAKEINTRESOURCEW(14)
 #define RT_VERSION MAKEINTRESOURCEW(16)
 
-#define OV_RESOURCE_ENTRY "ov_resource_module"
+#define OV_RESOURCE_ENTRY "ovw_resource_module"
 
 namespace ovw::res {
 

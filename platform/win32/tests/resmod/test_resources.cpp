@@ -6,7 +6,7 @@
 
 using ovw::res::Control;
 
-extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ov_resource_module() {
+extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_resource_module() {
   static const ovw::res::Module m = [] {
     ovw::res::Module m;
     // Dialog 100 uses the system font's units (8 x 16 pixels a dialog unit pair of 4 x 8).

@@ -1,0 +1,113 @@
+// The fixed-size allocator: 513 size classes, chunks that double their block count up to about
+// 64 KiB of objects, and one critical section for all of it.
+#include "nkt/fixed_alloc.h"
+
+#include <afx.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr size_t kClasses = 513;
+constexpr size_t kHeader = 8;
+
+// A block's header: the next free block while free, the object size while in use.
+union BlockHeader {
+  BlockHeader* next;
+  size_t size;
+};
+static_assert(sizeof(BlockHeader) == kHeader);
+
+struct SizeClass {
+  BlockHeader* freeList = nullptr;
+  size_t nextCount = 32;
+};
+
+// The chain of chunks; each chunk starts with a link to the chunk allocated before it.
+struct PlexChain {
+  void* head = nullptr;
+  bool freeOnExit = true;
+
+  ~PlexChain() {
+    if (freeOnExit) {
+      OutputDebugStringW(u"************ NKTFixedAllocator: Destroying PlexChain\n");
+      while (head) {
+        void* next = *static_cast<void**>(head);
+        std::free(head);
+        head = next;
+      }
+    } else {
+      OutputDebugStringW(u"************ NKTFixedAllocator: NOT Destroying PlexChain - looks like a memory leak "
+                         u"to the CRT, but it's not real\n");
+    }
+  }
+};
+
+struct AllocatorState {
+  CRITICAL_SECTION lock;
+  SizeClass classes[kClasses + 1];  // index = object size
+  PlexChain chain;
+  AllocatorState() { InitializeCriticalSection(&lock); }
+};
+
+AllocatorState& state() {
+  static AllocatorState s;
+  return s;
+}
+
+// Blocks lie at multiples of 8 bytes so that every object is aligned for the values it holds.
+size_t stride(size_t size) { return kHeader + ((size + 7) & ~size_t(7)); }
+
+struct Lock {
+  explicit Lock(AllocatorState& s) : s(s) { EnterCriticalSection(&s.lock); }
+  ~Lock() { LeaveCriticalSection(&s.lock); }
+  AllocatorState& s;
+};
+
+}  // namespace
+
+void* NKTFixedAlloc(size_t size) {
+  if (size == 0) size = 1;
+  if (size > kClasses) throw std::bad_alloc();  // no class of the library is larger
+  AllocatorState& s = state();
+  Lock lock(s);
+  SizeClass& c = s.classes[size];
+  if (!c.freeList) {
+    const size_t count = c.nextCount;
+    auto* chunk = static_cast<unsigned char*>(std::malloc(stride(size) * count + kHeader));
+    if (!chunk) AfxThrowMemoryException();
+    *reinterpret_cast<void**>(chunk) = s.chain.head;
+    s.chain.head = chunk;
+    // Thread the blocks onto the free list in address order.
+    unsigned char* first = chunk + kHeader;
+    for (size_t i = 0; i < count; ++i) {
+      auto* b = reinterpret_cast<BlockHeader*>(first + i * stride(size));
+      b->next = i + 1 < count ? reinterpret_cast<BlockHeader*>(first + (i + 1) * stride(size)) : nullptr;
+    }
+    c.freeList = reinterpret_cast<BlockHeader*>(first);
+    const size_t limit = 65536 / size;
+    c.nextCount = count * 2 > limit ? limit : count * 2;
+    if (c.nextCount < 1) c.nextCount = 1;
+  }
+  BlockHeader* b = c.freeList;
+  c.freeList = b->next;
+  b->size = size;
+  return reinterpret_cast<unsigned char*>(b) + kHeader;
+}
+
+void NKTFixedFree(void* p) {
+  if (!p) return;
+  AllocatorState& s = state();
+  Lock lock(s);
+  auto* b = reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(p) - kHeader);
+  SizeClass& c = s.classes[b->size];
+  b->next = c.freeList;
+  c.freeList = b;
+}
+
+void NKTFixedAllocFreeOnExit(bool freeOnExit) {
+  AllocatorState& s = state();
+  Lock lock(s);
+  s.chain.freeOnExit = freeOnExit;
+}

@@ -1,0 +1,155 @@
+// CNKTUnicodeTextFile: text files with a byte-order mark and CR LF lines, in UTF-16 LE or UTF-8.
+#include "nkt/exceptions.h"
+#include "nkt/unicode_text.h"
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+const BYTE kMarkUtf8[3] = {0xEF, 0xBB, 0xBF};
+const BYTE kMarkUtf16[2] = {0xFF, 0xFE};
+
+}  // namespace
+
+CNKTUnicodeTextFile::CNKTUnicodeTextFile(BOOL utf8) : m_bUTF8(utf8) {}
+
+CNKTUnicodeTextFile::CNKTUnicodeTextFile(LPCWSTR path, UINT openFlags, BOOL utf8)
+    : CFile(path, openFlags), m_bUTF8(utf8) {
+  mark_step(openFlags);
+}
+
+CNKTUnicodeTextFile::~CNKTUnicodeTextFile() = default;
+
+void CNKTUnicodeTextFile::SetFilePath(LPCWSTR path) { CFile::SetFilePath(path); }
+
+BOOL CNKTUnicodeTextFile::Open(LPCWSTR path, UINT openFlags, CFileException* error) {
+  crt_srand(unsigned(std::time(nullptr)));
+  // Another program may hold the file for a moment (a writer, a virus scanner): try for ~10 s.
+  bool opened = false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (CFile::Open(path, openFlags, error)) {
+      opened = true;
+      break;
+    }
+    const double jitter = (crt_rand() / 32767.0 - 0.5) * 10.0;
+    Sleep(DWORD(100.0 + jitter));
+  }
+  if (!opened) return FALSE;
+  return mark_step(openFlags);
+}
+
+BOOL CNKTUnicodeTextFile::mark_step(UINT openFlags) {
+  if (openFlags & modeCreate) {
+    Seek(0, begin);
+    if (m_bUTF8) Write(kMarkUtf8, 3);
+    else Write(kMarkUtf16, 2);
+    return TRUE;
+  }
+  BYTE mark[3] = {0, 0, 0};
+  const UINT got = Read(mark, 2);
+  if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+    m_bUTF8 = FALSE;
+    return TRUE;
+  }
+  if (got == 2 && mark[0] == 0xEF && mark[1] == 0xBB && Read(mark + 2, 1) == 1 && mark[2] == 0xBF) {
+    m_bUTF8 = TRUE;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CNKTUnicodeTextFile::ReadString(CNKTString& line) {
+  line.Empty();
+  if (GetPosition() == 0) {
+    // Not opened through Open: the mark must be there and agree with the encoding.
+    BYTE mark[3] = {0, 0, 0};
+    if (m_bUTF8) {
+      if (Read(mark, 3) != 3 || std::memcmp(mark, kMarkUtf8, 3) != 0) return FALSE;
+    } else {
+      if (Read(mark, 2) != 2 || std::memcmp(mark, kMarkUtf16, 2) != 0) return FALSE;
+    }
+  }
+  bool sawCR = false;
+  if (!m_bUTF8) {
+    std::u16string text;
+    BOOL ended = FALSE;
+    for (;;) {
+      WCHAR unit;
+      if (Read(&unit, 2) != 2) break;
+      if (unit == u'\r') {
+        sawCR = true;
+      } else if (unit == u'\n' && sawCR) {
+        ended = TRUE;
+        break;
+      } else if (unit != 0xFFFE) {
+        text += unit;
+      }
+    }
+    line = text.c_str();
+    return ended;
+  }
+  CNKTSimpleByteArray bytes;
+  BOOL ended = FALSE;
+  for (;;) {
+    char b;
+    if (Read(&b, 1) != 1) break;
+    if (b == '\r') {
+      sawCR = true;
+    } else if (b == '\n' && sawCR) {
+      ended = TRUE;
+      break;
+    } else {
+      bytes.Append(&b, 1);
+    }
+  }
+  const char zero = 0;
+  bytes.Append(&zero, 1);
+  CNKT_UTF utf;
+  utf.SetUTF8(reinterpret_cast<const char*>(bytes.m_pData));
+  line = utf.GetUTF16();
+  return ended;
+}
+
+BOOL CNKTUnicodeTextFile::ReadAll(CNKTString& text) {
+  const ULONGLONG length = GetLength(), position = GetPosition();
+  const size_t remaining = length > position ? size_t(length - position) : 0;
+  std::vector<WCHAR> buffer(remaining / 2 + 2, 0);  // zero-filled, at least two bytes longer
+  const UINT got = Read(buffer.data(), UINT(remaining));
+  (void)got;
+  if (m_bUTF8) {
+    CNKT_UTF utf;
+    utf.SetUTF8(reinterpret_cast<const char*>(buffer.data()));
+    text = utf.GetUTF16();
+  } else {
+    text = buffer.data();
+  }
+  return !text.IsEmpty();
+}
+
+BOOL CNKTUnicodeTextFile::WriteString(const CNKTString& line) {
+  if (!m_bUTF8) {
+    Write(line.Wide(), UINT(line.GetLength()) * 2);
+    Write(u"\r\n", 4);
+    return TRUE;
+  }
+  CNKT_UTF utf;
+  utf.SetUTF16(line + u"\r\n");
+  const char* bytes = utf.GetUTF8();
+  // Text with a broken surrogate pair has no UTF-8 form: say so rather than drop the line silently.
+  if (!bytes) return FALSE;
+  Write(bytes, UINT(std::strlen(bytes)));
+  return TRUE;
+}
+
+void CNKTUnicodeTextFile::SetLength(ULONGLONG newLength) {
+  if (newLength < mark_size()) {
+    CFile::SetLength(0);
+    if (m_bUTF8) Write(kMarkUtf8, 3);
+    else Write(kMarkUtf16, 2);
+    return;
+  }
+  CFile::SetLength(newLength);
+}

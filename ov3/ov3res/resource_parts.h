@@ -1,0 +1,9 @@
+#pragma once
+// The resource library is assembled from one part per area of the core's dialogs; each adds its
+// templates, menus, icons and bitmaps to the module.
+#include <windows.h>
+
+#include "dialogs/resource_ids.h"
+
+void ov3res_add_small_dialogs(ovw::res::Module& m);
+void ov3res_add_progress(ovw::res::Module& m);

@@ -1,0 +1,22 @@
+#pragma once
+// Numbers shared by the core's dialogs and the resource library that holds their templates.
+
+// Templates.
+#define IDD_OV_NOTIFY_BOX 125
+#define IDD_OV_NAME 177
+#define IDD_OV_PROGRESS 202
+
+// Controls.
+#define IDC_OV_PROGRESS_BAR 1001
+#define IDC_OV_PROGRESS_LINE3 1002
+#define IDC_OV_PROGRESS_LINE1 1005
+#define IDC_OV_PROGRESS_LINE2 1006
+#define IDC_OV_NOTIFY_TEXT 1157
+#define IDC_OV_NAME_EDIT 1326
+#define IDC_OV_NAME_LABEL 1327
+
+// Icons.
+#define IDI_OV_DROPDOWN 141
+
+// Texts of the main string table.
+#define IDS_OV_DEFAULT_NAME 5061

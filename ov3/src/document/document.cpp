@@ -1,0 +1,145 @@
+// The render document: opening with its defaults, emptying for a new scene and closing.
+#include "ov3/document.h"
+
+#include "ov3/doc_free_list.h"
+#include "ov3/memory.h"
+#include "ov3/render_view.h"
+#include "ov3/voxel_grid.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void free_owned_text(WCHAR** text) {
+  ov_free(*text);
+  *text = nullptr;
+}
+
+void free_list_record(_OV3_MEMORY_LIST** list) {
+  if (!*list) return;
+  ov_free_memory_list(list);
+  ov_free(*list);
+  *list = nullptr;
+}
+
+void set_reflected_environment_defaults(_OV3_ENVIRONMENT* env) {
+  env->brightness = 1.0f;
+  env->color_mode = 1;
+  env->image_projection = 2;
+  env->image_opacity = 1.0f;
+  env->mask_range = 0.1f;
+  const float cylindrical[4] = {static_cast<float>(kPi / 4), static_cast<float>(-kPi / 4), 0.0f,
+                                static_cast<float>(2 * kPi)};
+  const float spherical[4] = {static_cast<float>(kPi / 2), static_cast<float>(-kPi / 2), 0.0f,
+                              static_cast<float>(2 * kPi)};
+  for (int i = 0; i < 4; ++i) {
+    env->cylindrical_angles[i] = cylindrical[i];
+    env->spherical_angles[i] = spherical[i];
+  }
+  env->cloud_flags = 2;
+  env->cloud_seed = 900;
+  for (int i = 0; i < 3; ++i) {
+    env->cu_color[i] = 1.0f;
+    env->cu_scale[i] = 1.0f;
+    env->ci_color[i] = 1.0f;
+    env->ci_scale[i] = 1.0f;
+  }
+  env->cu_scale_variation = 0.5f;
+  env->cu_number = 300;
+  env->ci_density = 0.2f;
+  env->ci_transparency = 0.1f;
+  env->ci_horizon = 0.1f;
+  env->luminance_blur = 0.0f;
+  env->luminance_blur_samples = 8;
+}
+
+}  // namespace
+
+OV3_API _OV3_DOCUMENT* ov_open_document(void) {
+  auto* doc = static_cast<_OV3_DOCUMENT*>(ov_calloc(1, sizeof(_OV3_DOCUMENT)));
+  if (!doc) return nullptr;
+
+  doc->unshot = 1.0;
+  doc->mesh_params[0] = 0.6;
+  doc->mesh_params[1] = 2.0;
+  doc->mesh_params[2] = 0.5;
+  doc->mesh_params[3] = 0.01;
+
+  doc->environment.brightness = 1.0f;
+  doc->reflected_environment.brightness = 1.0f;
+
+  ov_init_memory_list(&doc->group_a.memory, OV_DOCUMENT_LIST_BLOCK);
+  ov_init_memory_list(&doc->group_b.memory, OV_DOCUMENT_LIST_BLOCK);
+  ov_init_memory_list(&doc->element_memory, OV_DOCUMENT_LIST_BLOCK);
+  // Every filling step cuts from these lists without testing them, so a document without them
+  // is no document.
+  if (!doc->group_a.memory || !doc->group_b.memory || !doc->element_memory) {
+    ov_close_document(doc);
+    return nullptr;
+  }
+
+  // The sun and sky record and its sun light are made here once the daylight code provides them.
+
+  doc->radiosity_file_values[0] = 1.1f;
+  doc->radiosity_file_values[1] = 1.0f;
+  for (float& c : doc->simple_ambient_color) c = 1.0f;
+  doc->reflection_samples = 1;
+  doc->reflection_jitter = 0.0625f;
+  doc->refraction_samples = 1;
+  doc->refraction_jitter = 0.0625f;
+  doc->daylight_tone[0] = 1.0f;
+  doc->daylight_tone[1] = 1.0f;
+  set_reflected_environment_defaults(&doc->reflected_environment);
+  return doc;
+}
+
+OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
+  if (!doc) return 1;
+  doc->flags = 0;
+  free_owned_text(&doc->ground_material);
+  free_owned_text(&doc->ground_library);
+  free_list_record(&doc->group_a.memory);
+  free_list_record(&doc->group_b.memory);
+  free_list_record(&doc->element_memory);
+  ov_free(doc->sunsky);
+  doc->sunsky = nullptr;
+  // The light list with its child chains is released here once the light code provides its free.
+  ov_free_voxel_grid(doc);
+  ov_free(doc->voxel_grid);
+  doc->voxel_grid = nullptr;
+  // The material list and the plant materials are released here once materials exist.
+  ov_free_doc_free_list(&doc->free_list);
+  // The histograms of views 0 and 1 are destroyed here once histograms exist.
+  ov_free_raytrace_buffer(&doc->views[1]);
+  ov_free(doc->block);
+  ov_free(doc);
+  return 1;
+}
+
+OV3_API int ov_wipe_document(_OV3_DOCUMENT* doc) {
+  if (!doc) return 1;
+  ov_free_memory_list(&doc->group_a.memory);
+  ov_free_memory_list(&doc->group_b.memory);
+  ov_free_memory_list(&doc->element_memory);
+  for (_OV3_OBJECT_GROUP* group : {&doc->group_a, &doc->group_b}) {
+    group->prims = nullptr;
+    group->prim_count = 0;
+    group->rmeshes = nullptr;
+    for (int& counter : group->counters) counter = 0;
+  }
+  doc->area_a = 0.0;
+  doc->area_b = 0.0;
+  doc->radiosity_step = 0;
+  for (int& counter : doc->element_counters) counter = 0;
+  // The material list, the plant materials and the light list (its head, count and mark) are
+  // released here as their owners arrive.
+  if (doc->views[0].image) ov_free_raytrace_buffer(&doc->views[0]);
+  free_owned_text(&doc->ground_material);
+  free_owned_text(&doc->ground_library);
+  ov_term_view(&doc->views[1]);
+  return 1;
+}
+
+OV3_API int ov_is_doc_metric(_OV3_DOCUMENT* doc) { return doc->units == 3 || doc->units == 4 ? 0 : 1; }
+
+OV3_API int ov_document_reload(void) { return 1; }

@@ -1,0 +1,267 @@
+// The render mesh face (type 2): a triangle over shared vertex copies, its method table, and the
+// face operations that make faces and smooth their vertex normals.
+#include "ov3/memory.h"
+#include "ov3/mesh.h"
+#include "ov3/ray.h"
+#include "ov3/voxel_grid.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+_OV3_YFACE* face_of(_OV3_PRIM* prim) { return reinterpret_cast<_OV3_YFACE*>(prim); }
+
+int get_flags(_OV3_PRIM* prim) { return face_of(prim)->attr->flags; }
+
+int get_attr_bytes(_OV3_PRIM* prim, BYTE* out4) {
+  for (int i = 0; i < 4; ++i) out4[i] = face_of(prim)->attr->attr_bytes[i];
+  return 1;
+}
+
+_OV3_PRIM_ATTR* get_attr_list(_OV3_PRIM* prim) { return face_of(prim)->attr->attrs; }
+
+inline double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// z-component of the normal's projection of (a - h) x (b - h): twice the signed area of the
+// sub-triangle opposite the third corner.
+inline double edge_weight(const double n[3], const double a[3], const double b[3], const double h[3]) {
+  const double u[3] = {a[0] - h[0], a[1] - h[1], a[2] - h[2]};
+  const double v[3] = {b[0] - h[0], b[1] - h[1], b[2] - h[2]};
+  return n[0] * (u[1] * v[2] - u[2] * v[1]) + n[1] * (u[2] * v[0] - u[0] * v[2]) + n[2] * (u[0] * v[1] - u[1] * v[0]);
+}
+
+int intersect(_OV3_RAY* ray, _OV3_PRIM* prim, double tmin, double tmax) {
+  const _OV3_YFACE* f = face_of(prim);
+  const double n[3] = {f->normal[0], f->normal[1], f->normal[2]};
+  const double denom = dot3(n, ray->direction);
+  if (denom < 1e-10 && denom > -1e-10) return 0;
+  double p[3][3];
+  for (int v = 0; v < 3; ++v)
+    for (int a = 0; a < 3; ++a) p[v][a] = f->vertex[v]->position[a];
+  const double to_plane[3] = {p[0][0] - ray->origin[0], p[0][1] - ray->origin[1], p[0][2] - ray->origin[2]};
+  const double t = dot3(n, to_plane) / denom;
+  if (!(t >= tmin && t <= tmax && t < ray->t && t >= ray->tmin && t <= ray->tmax)) return 0;
+  double h[3];
+  for (int a = 0; a < 3; ++a) h[a] = ray->origin[a] + t * ray->direction[a];
+  const double w0 = edge_weight(n, p[1], p[2], h);
+  if (w0 < 0.0) return 0;
+  const double w1 = edge_weight(n, p[2], p[0], h);
+  if (w1 < 0.0) return 0;
+  const double w2 = edge_weight(n, p[0], p[1], h);
+  if (w2 < 0.0) return 0;
+  const double sum = w0 + w1 + w2;
+  if (sum <= 0.0) return 0;
+  const double w[3] = {w0 / sum, w1 / sum, w2 / sum};
+  ray->t = t;
+  ray->hit = prim;
+  double s[3] = {0.0, 0.0, 0.0};
+  for (int a = 0; a < 3; ++a) {
+    ray->hit_point[a] = h[a];
+    ray->normal[a] = n[a];
+    ray->barycentric[a] = w[a];
+    for (int v = 0; v < 3; ++v) s[a] += w[v] * f->vertex[v]->normal[a];
+  }
+  const double len = std::sqrt(dot3(s, s));
+  for (int a = 0; a < 3; ++a) ray->shading_normal[a] = len > 1e-10 ? s[a] / len : n[a];
+  return 1;
+}
+
+int get_bounds(_OV3_PRIM* prim, double* out6) {
+  const _OV3_YFACE* f = face_of(prim);
+  for (int a = 0; a < 3; ++a) {
+    out6[a] = 1e12;
+    out6[a + 3] = -1e15;
+    for (int v = 0; v < 3; ++v) {
+      out6[a] = std::fmin(out6[a], f->vertex[v]->position[a]);
+      out6[a + 3] = std::fmax(out6[a + 3], f->vertex[v]->position[a]);
+    }
+  }
+  return 1;
+}
+
+// A face enters only the cells its triangle crosses.
+int grid_insert(_OV3_VOXEL_NODE* node, _OV3_PRIM* prim) {
+  const _OV3_YFACE* f = face_of(prim);
+  double vertices[4 * 3];
+  for (int v = 0; v < 3; ++v)
+    for (int a = 0; a < 3; ++a) vertices[3 * v + a] = f->vertex[v]->position[a];
+  double box[6];
+  get_bounds(prim, box);
+  return ov_voxel_grid_insert(node, prim, 3, vertices, box);
+}
+
+double get_area(_OV3_PRIM* prim) { return face_of(prim)->area; }
+
+int add_attr(_OV3_PRIM* prim, _OV3_PRIM_ATTR* node) {
+  _OV3_YMESH_ATTR* attr = face_of(prim)->attr;
+  node->next = attr->attrs;
+  attr->attrs = node;
+  return 1;
+}
+
+int set_flags(_OV3_PRIM* prim, int value, int mode) {
+  int32_t& flags = face_of(prim)->attr->flags;
+  if (mode == 0) flags = value;
+  else if (mode == 1) flags |= value;
+  else flags &= ~value;
+  return 1;
+}
+
+int set_material(_OV3_PRIM* prim, _OV3_MATERIAL_REF* entry) {
+  face_of(prim)->attr->material = entry;
+  return 1;
+}
+
+int set_attr_bytes(_OV3_PRIM* prim, const BYTE* bytes4) {
+  for (int i = 0; i < 4; ++i) face_of(prim)->attr->attr_bytes[i] = bytes4[i];
+  return 1;
+}
+
+int set_mapping(_OV3_PRIM* prim, _OV3_MAPPING* mapping) {
+  face_of(prim)->attr->mapping = mapping;
+  return 1;
+}
+
+int full_contrast(_OV3_PRIM*) { return 1; }
+
+void* get_identity(_OV3_PRIM* prim) { return face_of(prim)->attr; }
+
+void* get_vertex_uv(_OV3_PRIM* prim, int uv_set, const float* weights3, float* out2) {
+  (void)uv_set;
+  const _OV3_YFACE* f = face_of(prim);
+  if (!f->uv_room) return nullptr;
+  const auto* t = reinterpret_cast<const _OV3_YFACE_UV*>(f);
+  if (t->texture < 0) return nullptr;
+  for (int i = 0; i < 2; ++i) out2[i] = weights3[0] * t->uv[0][i] + weights3[1] * t->uv[1][i] + weights3[2] * t->uv[2][i];
+  return out2;
+}
+
+// Material resolution, the texture frame, the surface at a hit, model display and the screen frustum
+// depend on materials, mapping, the model display and the frustum; their slots stay empty until
+// those are part of the core.
+const _OV3_PRIM_VFT kRenderMeshFace = {
+    2,
+    get_flags,
+    nullptr,  // get_material
+    get_attr_bytes,
+    get_attr_list,
+    intersect,
+    grid_insert,
+    nullptr,  // frustum_insert
+    get_bounds,
+    nullptr,
+    nullptr,  // draw
+    get_area,
+    nullptr,  // get_mapping
+    nullptr,  // get_surface
+    add_attr,
+    set_flags,
+    set_material,
+    set_attr_bytes,
+    set_mapping,
+    full_contrast,
+    get_identity,
+    nullptr,  // prepare_view: mesh faces do not turn to the camera
+    get_vertex_uv,
+    nullptr,
+};
+
+// The copy of vertex `index` that the face shares: one whose normal lies within the break angle of
+// the face normal, else a new one.
+_OV3_YVERTEX* corner_vertex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int index, const float n[3],
+                            double cos_break) {
+  _OV3_YVERTEX_ENTRY& entry = table[index];
+  auto close = [&](const _OV3_YVERTEX* v) {
+    return double(v->normal[0]) * n[0] + double(v->normal[1]) * n[1] + double(v->normal[2]) * n[2] >= cos_break;
+  };
+  // Every face counts alike in the shared normal.
+  auto share = [&](_OV3_YVERTEX* v) {
+    for (int a = 0; a < 3; ++a) v->normal_sum[a] += n[a];
+    const double len = std::sqrt(double(v->normal_sum[0]) * v->normal_sum[0] +
+                                 double(v->normal_sum[1]) * v->normal_sum[1] +
+                                 double(v->normal_sum[2]) * v->normal_sum[2]);
+    for (int a = 0; a < 3; ++a) v->normal[a] = len > 0.0 ? static_cast<float>(v->normal_sum[a] / len) : n[a];
+    return v;
+  };
+  auto start = [&](_OV3_YVERTEX* v) {
+    for (int a = 0; a < 3; ++a) v->normal[a] = v->normal_sum[a] = n[a];
+    return v;
+  };
+  if (entry.count == 0) {
+    entry.count = 1;
+    return start(entry.vertex);
+  }
+  if (close(entry.vertex)) return share(entry.vertex);
+  for (_OV3_YVERTEX_LINK* link = entry.copies; link; link = link->next)
+    if (close(link->vertex)) return share(link->vertex);
+  auto* copy = static_cast<_OV3_YVERTEX*>(ov_new_object(entity->memory, sizeof(_OV3_YVERTEX)));
+  auto* link = static_cast<_OV3_YVERTEX_LINK*>(ov_malloc(sizeof(_OV3_YVERTEX_LINK)));
+  if (!copy || !link) {
+    ov_free(link);
+    return nullptr;
+  }
+  *copy = *entry.vertex;
+  link->vertex = copy;
+  link->next = entry.copies;
+  entry.copies = link;
+  ++entry.count;
+  return start(copy);
+}
+
+}  // namespace
+
+OV3_API const _OV3_PRIM_VFT* y_mesh_get_vft(void) { return &kRenderMeshFace; }
+
+OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int a, int b, int c,
+                                      _OV3_PRIM* template_prim, _OV3_YMESH_ATTR* attr, int share, int with_uv) {
+  (void)share;
+  const unsigned size = with_uv ? sizeof(_OV3_YFACE_UV) : sizeof(_OV3_YFACE);
+  auto* f = static_cast<_OV3_YFACE*>(ov_new_initialized_object(entity->memory, size));
+  if (!f) return nullptr;
+  f->head.next = template_prim->next;
+  f->head.vft = template_prim->vft;
+  f->attr = attr;
+  const int flags = template_prim->vft->get_flags ? template_prim->vft->get_flags(template_prim) : attr->flags;
+  const int corner[3] = {(flags & OV3_PROP_REVERSE) ? c : a, b, (flags & OV3_PROP_REVERSE) ? a : c};
+  double p[3][3];
+  for (int v = 0; v < 3; ++v)
+    for (int k = 0; k < 3; ++k) p[v][k] = table[corner[v]].vertex->position[k];
+  const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+  const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+  const double cr[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+  const double len = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
+  for (int k = 0; k < 3; ++k) f->normal[k] = len > 0.0 ? static_cast<float>(cr[k] / len) : 0.0f;
+  f->area = static_cast<float>(len * 0.5);
+  if (entity->area_total) *entity->area_total += len * 0.5;
+  const double break_angle = entity->properties ? entity->properties->break_angle : 0.0;
+  const double cos_break = std::cos(break_angle);
+  for (int v = 0; v < 3; ++v) {
+    f->vertex[v] = corner_vertex(entity, table, corner[v], f->normal, cos_break);
+    if (!f->vertex[v]) return nullptr;
+  }
+  if (with_uv) {
+    f->uv_room = 1;
+    reinterpret_cast<_OV3_YFACE_UV*>(f)->texture = -1;
+  }
+  return &f->head;
+}
+
+OV3_API _OV3_PRIM* y_mesh_add_face(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int a, int b, int c,
+                                   _OV3_PRIM* template_prim, _OV3_YMESH_ATTR* attr, int share) {
+  return y_mesh_add_face_ex(entity, table, a, b, c, template_prim, attr, share, 0);
+}
+
+OV3_API int free_vtx_table(_OV3_YVERTEX_ENTRY* table, int vertex_count) {
+  if (!table) return 1;
+  for (int i = 0; i < vertex_count; ++i) {
+    _OV3_YVERTEX_LINK* link = table[i].copies;
+    while (link) {
+      _OV3_YVERTEX_LINK* next = link->next;
+      ov_free(link);
+      link = next;
+    }
+  }
+  ov_free(table);
+  return 1;
+}

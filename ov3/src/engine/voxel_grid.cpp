@@ -1,0 +1,479 @@
+// Building the document's voxel grid: parameters, the two primitive lists entered on a worker
+// thread with progress and cancellation, and the cell rule that turns a crowded top cell into a
+// 4 x 4 x 4 sub-grid.
+#include "ov3/voxel_grid.h"
+
+#include "core/core_state.h"
+#include "engine/progress_ui.h"
+#include "ov3/document.h"
+#include "ov3/memory.h"
+#include "ov3/prim.h"
+#include "ov3/strings.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kFreeLinkSlots = 1024;
+constexpr int kSubCells = 4;
+
+// One build runs at a time in the process.
+std::atomic<int> g_building{0};
+std::atomic<int> g_failed{0};
+int g_entered = 0;
+int g_total = 0;
+bool g_use_host = false;
+bool g_window = false;
+
+// Cells are twice the size they were on the 32-bit platform (a 64-bit head), so the grid's blocks
+// are too: the largest top cell array still fits in one block.
+constexpr int kGridBlock = OV_DOCUMENT_LIST_BLOCK * static_cast<int>(sizeof(_OV3_VOXEL_CELL) / 8);
+
+int log2_of(int n) {
+  int s = 0;
+  while ((1 << s) < n) ++s;
+  return s;
+}
+
+void set_level(_OV3_VOXEL_GRID* grid, int index, int nx, int ny, int nz, int threshold, double factor) {
+  _OV3_VOXEL_LEVEL& level = grid->level[index];
+  level.level = index;
+  const int n[3] = {nx, ny, nz};
+  for (int a = 0; a < 3; ++a) {
+    level.lowest[a] = 0;
+    level.highest[a] = n[a] - 1;
+    level.child_factor[a] = factor;
+  }
+  level.stride[0] = ny * nz;
+  level.stride[1] = nz;
+  level.stride[2] = 1;
+  level.shift1 = log2_of(ny * nz);
+  level.shift2 = log2_of(nz);
+  level.threshold = threshold;
+  level.grid = grid;
+}
+
+int cells_of(const _OV3_VOXEL_LEVEL* level) {
+  return (level->highest[0] + 1) * (level->highest[1] + 1) * (level->highest[2] + 1);
+}
+
+// The document's scene box; an empty scene counts as a point at the origin.
+void scene_box(const _OV3_DOCUMENT* doc, double box[6]) {
+  for (int a = 0; a < 6; ++a) box[a] = doc->box[a];
+  for (int a = 0; a < 3; ++a)
+    if (box[a] > box[a + 3]) box[a] = box[a + 3] = 0.0;
+}
+
+bool grid_params(_OV3_DOCUMENT* doc) {
+  if (!doc->voxel_grid) {
+    doc->voxel_grid = static_cast<_OV3_VOXEL_GRID*>(ov_calloc(1, sizeof(_OV3_VOXEL_GRID)));
+    if (!doc->voxel_grid) return false;
+  }
+  _OV3_VOXEL_GRID* grid = doc->voxel_grid;
+  grid->document = doc;
+  grid->levels = 2;
+  double box[6];
+  scene_box(doc, box);
+  double e[3];
+  for (int a = 0; a < 3; ++a) e[a] = box[a + 3] - box[a] + 0.001;
+  const double r = e[2] / std::fmin(e[0], e[1]);
+  const int nz = r < 0.25 ? 8 : (r < 0.5 ? 16 : 32);
+  set_level(grid, 0, 32, 32, nz, 32, 1.0);
+  set_level(grid, 1, kSubCells, kSubCells, kSubCells, 0, 1.0 / kSubCells);
+  return true;
+}
+
+void grid_bounds(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* root) {
+  _OV3_VOXEL_GRID* grid = doc->voxel_grid;
+  double box[6];
+  scene_box(doc, box);
+  std::memcpy(root->min, box, sizeof root->min);
+  std::memcpy(root->max, box + 3, sizeof root->max);
+  double largest = 0.0;
+  for (int a = 0; a < 3; ++a) largest = std::fmax(largest, root->max[a] - root->min[a]);
+  const double epsilon = largest > 0.0 ? largest * 1e-6 : 1e-4;
+  doc->grid_epsilon = epsilon;
+  for (int a = 0; a < 3; ++a) {
+    const double pad = root->max[a] - root->min[a] > 1e-10 ? epsilon : 0.5;
+    root->min[a] -= pad;
+    root->max[a] += pad;
+  }
+  int cells[3] = {1, 1, 1};
+  for (int l = 0; l < grid->levels; ++l) {
+    _OV3_VOXEL_LEVEL& level = grid->level[l];
+    for (int a = 0; a < 3; ++a) {
+      cells[a] *= level.highest[a] + 1;
+      level.cell_size[a] = (root->max[a] - root->min[a]) / cells[a];
+      level.inverse_cell_size[a] = 1.0 / level.cell_size[a];
+    }
+  }
+}
+
+_OV3_VOXEL_NODE* new_node(_OV3_DOCUMENT* doc, _OV3_VOXEL_LEVEL* level) {
+  auto* node = static_cast<_OV3_VOXEL_NODE*>(ov_new_initialized_object(doc->voxel_memory, sizeof(_OV3_VOXEL_NODE)));
+  if (!node) return nullptr;
+  const unsigned bytes = static_cast<unsigned>(cells_of(level)) * sizeof(_OV3_VOXEL_CELL);
+  node->cells = static_cast<_OV3_VOXEL_CELL*>(ov_new_initialized_object(doc->voxel_memory, bytes));
+  if (!node->cells) return nullptr;
+  node->level = level;
+  return node;
+}
+
+_OV3_VOXEL_LINK* take_link(_OV3_DOCUMENT* doc) {
+  if (doc->free_link_top >= 0) return static_cast<_OV3_VOXEL_LINK*>(doc->free_links[doc->free_link_top--]);
+  return static_cast<_OV3_VOXEL_LINK*>(ov_new_object(doc->voxel_memory, sizeof(_OV3_VOXEL_LINK)));
+}
+
+// Links that do not fit on a full stack stay in the memory list until the next build.
+void release_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_LINK* link) {
+  _OV3_VOXEL_GRID* grid = doc->voxel_grid;
+  while (link) {
+    _OV3_VOXEL_LINK* next = link->next;
+    if (doc->free_link_top < kFreeLinkSlots - 1) doc->free_links[++doc->free_link_top] = link;
+    grid->memory -= static_cast<int>(sizeof(_OV3_VOXEL_LINK));
+    link = next;
+  }
+}
+
+int enter(_OV3_VOXEL_NODE* node, _OV3_PRIM* prim) {
+  if (!prim->vft || !prim->vft->grid_insert) return 1;
+  prim->vft->grid_insert(node, prim);
+  return g_failed.load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+// A box that spans less than a quarter cell along at least two axes.
+int box_is_small(const _OV3_VOXEL_LEVEL* level, const double box[6]) {
+  int thin = 0;
+  for (int a = 0; a < 3; ++a)
+    if ((box[a + 3] - box[a]) * level->inverse_cell_size[a] < 0.25) ++thin;
+  return thin >= 2 ? 1 : 0;
+}
+
+struct CellRange {
+  int lo[3];
+  int hi[3];
+};
+
+CellRange cell_range(const _OV3_VOXEL_NODE* node, const double box[6]) {
+  const _OV3_VOXEL_LEVEL* level = node->level;
+  CellRange r;
+  for (int a = 0; a < 3; ++a) {
+    // Truncation toward zero, as the cell index of a point.
+    r.lo[a] = static_cast<int>((box[a] - node->min[a]) * level->inverse_cell_size[a]);
+    r.hi[a] = static_cast<int>((box[a + 3] - node->min[a]) * level->inverse_cell_size[a]);
+    if (r.lo[a] < 0) r.lo[a] = 0;
+    if (r.hi[a] > level->highest[a]) r.hi[a] = level->highest[a];
+  }
+  return r;
+}
+
+void cell_box(const _OV3_VOXEL_NODE* node, int i, int j, int k, double out[6]) {
+  const _OV3_VOXEL_LEVEL* level = node->level;
+  const int idx[3] = {i, j, k};
+  for (int a = 0; a < 3; ++a) {
+    out[a] = node->min[a] + idx[a] * level->cell_size[a];
+    out[a + 3] = out[a] + level->cell_size[a];
+  }
+}
+
+_OV3_VOXEL_CELL* cell_at(const _OV3_VOXEL_NODE* node, int i, int j, int k) {
+  const _OV3_VOXEL_LEVEL* level = node->level;
+  return node->cells + (i << level->shift1) + (j << level->shift2) + k;
+}
+
+// Sutherland-Hodgman against one face of an axis-aligned box: keeps the side where
+// sign * (v[axis] - plane) <= 0. Returns the vertex count written to out (closed behind its last).
+int clip_axis(const double* in, int n, double* out, int axis, double plane, double sign) {
+  int m = 0;
+  for (int v = 0; v < n; ++v) {
+    const double* p = in + 3 * v;
+    const double* c = in + 3 * (v + 1);
+    const double dp = sign * (p[axis] - plane);
+    const double dc = sign * (c[axis] - plane);
+    const bool p_in = dp <= 0.0;
+    const bool c_in = dc <= 0.0;
+    if (p_in != c_in) {
+      const double t = dp / (dp - dc);
+      for (int a = 0; a < 3; ++a) out[3 * m + a] = p[a] + t * (c[a] - p[a]);
+      out[3 * m + axis] = plane;
+      ++m;
+    }
+    if (c_in) {
+      std::memcpy(out + 3 * m, c, 3 * sizeof(double));
+      ++m;
+    }
+  }
+  if (m > 0) std::memcpy(out + 3 * m, out, 3 * sizeof(double));
+  return m;
+}
+
+// Whether the closed polygon keeps at least three vertices inside the box.
+bool polygon_crosses_box(const double* vertices, int count, const double box[6]) {
+  // A convex polygon of n vertices gains at most one vertex per plane.
+  constexpr int kMax = 64;
+  if (count + 7 > kMax) return true;
+  double a[3 * kMax];
+  double b[3 * kMax];
+  std::memcpy(a, vertices, 3 * sizeof(double) * count);
+  std::memcpy(a + 3 * count, vertices, 3 * sizeof(double));
+  double* in = a;
+  double* out = b;
+  int n = count;
+  for (int plane = 0; plane < 6; ++plane) {
+    const int axis = plane % 3;
+    const bool upper = plane >= 3;
+    n = clip_axis(in, n, out, axis, box[axis + (upper ? 3 : 0)], upper ? 1.0 : -1.0);
+    if (n < 3) return false;
+    std::swap(in, out);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Cells ------------------------------------------------------------------------------------------
+
+OV3_API int ov_voxel_cell_add(_OV3_VOXEL_LEVEL* level, _OV3_VOXEL_NODE* node, _OV3_VOXEL_CELL* cell,
+                              _OV3_PRIM* prim, int small, const double cell_box_[6]) {
+  _OV3_VOXEL_GRID* grid = level->grid;
+  _OV3_DOCUMENT* doc = grid->document;
+  if (cell->count == -1) return enter(static_cast<_OV3_VOXEL_NODE*>(cell->head), prim);
+  cell->count += small;
+  if (level->threshold != 0 && cell->count >= level->threshold) {
+    _OV3_VOXEL_LEVEL* child_level = &grid->level[level->level + 1];
+    _OV3_VOXEL_NODE* child = new_node(doc, child_level);
+    if (!child) {
+      g_failed.store(1);
+      return 0;
+    }
+    std::memcpy(child->min, cell_box_, sizeof child->min);
+    std::memcpy(child->max, cell_box_ + 3, sizeof child->max);
+    grid->memory += cells_of(child_level) * static_cast<int>(sizeof(_OV3_VOXEL_CELL));
+    ++grid->subgrids[child_level->level - 1];
+    auto* old = static_cast<_OV3_VOXEL_LINK*>(cell->head);
+    cell->count = -1;
+    cell->head = child;
+    for (_OV3_VOXEL_LINK* link = old; link; link = link->next)
+      if (!enter(child, link->prim)) return 0;
+    release_links(doc, old);
+    return enter(child, prim);
+  }
+  _OV3_VOXEL_LINK* link = take_link(doc);
+  if (!link) {
+    g_failed.store(1);
+    return 0;
+  }
+  link->prim = prim;
+  link->next = static_cast<_OV3_VOXEL_LINK*>(cell->head);
+  cell->head = link;
+  grid->memory += static_cast<int>(sizeof(_OV3_VOXEL_LINK));
+  return 1;
+}
+
+OV3_API int ov_voxel_grid_insert_box(_OV3_VOXEL_NODE* node, _OV3_PRIM* prim, const double box[6]) {
+  const CellRange r = cell_range(node, box);
+  const int small = box_is_small(node->level, box);
+  double cb[6];
+  for (int i = r.lo[0]; i <= r.hi[0]; ++i)
+    for (int j = r.lo[1]; j <= r.hi[1]; ++j)
+      for (int k = r.lo[2]; k <= r.hi[2]; ++k) {
+        cell_box(node, i, j, k, cb);
+        if (!ov_voxel_cell_add(node->level, node, cell_at(node, i, j, k), prim, small, cb)) return 0;
+      }
+  return 1;
+}
+
+OV3_API int ov_voxel_grid_insert(_OV3_VOXEL_NODE* node, _OV3_PRIM* prim, int count, double* vertices,
+                                 const double box[6]) {
+  const CellRange r = cell_range(node, box);
+  const int small = box_is_small(node->level, box);
+  // A polygon whose box lies in one cell lies in that cell: no clipping needed.
+  const bool single = r.lo[0] == r.hi[0] && r.lo[1] == r.hi[1] && r.lo[2] == r.hi[2];
+  double cb[6];
+  for (int i = r.lo[0]; i <= r.hi[0]; ++i)
+    for (int j = r.lo[1]; j <= r.hi[1]; ++j)
+      for (int k = r.lo[2]; k <= r.hi[2]; ++k) {
+        cell_box(node, i, j, k, cb);
+        if (!single && !polygon_crosses_box(vertices, count, cb)) continue;
+        if (!ov_voxel_cell_add(node->level, node, cell_at(node, i, j, k), prim, small, cb)) return 0;
+      }
+  return 1;
+}
+
+// ---- Build ------------------------------------------------------------------------------------------
+
+namespace {
+
+bool stop_requested(const _OV3_DOCUMENT* doc) {
+  return std::atomic_ref<const int>(doc->raytrace_pause).load(std::memory_order_relaxed) != 0 ||
+         std::atomic_ref<const int>(doc->radiosity_pause).load(std::memory_order_relaxed) != 0;
+}
+
+void set_fraction(_OV3_DOCUMENT* doc) {
+  double f = g_total < 2 ? 0.0 : static_cast<double>(g_entered) / (g_total - 1);
+  f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
+  doc->progress.bar.fraction = f;
+  u16snprintf(doc->progress.bar.text, 64, u"%.0f%%", f * 100.0);
+}
+
+bool report(_OV3_DOCUMENT* doc, int stage) {
+  int answer = 1;
+  ov_try_host_progress(&answer, 0, doc, nullptr, stage, static_cast<float>(doc->progress.bar.fraction));
+  return answer != 0;
+}
+
+// 1 when the whole list went in.
+bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_PRIM* first) {
+  _OV3_VOXEL_NODE* root = doc->voxel_grid->root;
+  if (g_use_host) {
+    if (!first) return true;
+    if (!report(doc, 100)) return false;
+  }
+  for (_OV3_PRIM* prim = first; prim; prim = prim->next) {
+    if (stop_requested(doc)) {
+      doc->raytrace_pause = 0;
+      doc->radiosity_pause = 0;
+      doc->raytrace_thread = 0;
+      doc->radiosity_thread = 0;
+      return false;
+    }
+    if (std::atomic_ref<int>(doc->progress.state).load() == -1) return false;
+    if (g_entered % 32 == 0) {
+      set_fraction(doc);
+      if (g_use_host) {
+        if (!report(doc, 101)) return false;
+      } else if (g_window) {
+        ov_progress_ui_refresh(&doc->progress, true);
+      }
+    }
+    if (!enter(root, prim)) return false;
+    ++g_entered;
+  }
+  return true;
+}
+
+bool build_body(_OV3_DOCUMENT* doc) {
+  if (g_window) ov_progress_ui_wait_until_up(&doc->progress);
+  if (doc->voxel_memory) {
+    ov_free_memory_list(&doc->voxel_memory);
+  } else {
+    ov_init_memory_list(&doc->voxel_memory, kGridBlock);
+  }
+  if (!doc->free_links) doc->free_links = static_cast<void**>(ov_malloc(kFreeLinkSlots * sizeof(void*)));
+  if (!doc->voxel_memory || !doc->free_links || !grid_params(doc)) {
+    return false;
+  }
+  _OV3_VOXEL_GRID* grid = doc->voxel_grid;
+  grid->root = nullptr;
+  _OV3_VOXEL_NODE* root = new_node(doc, &grid->level[0]);
+  doc->free_link_top = -1;
+  if (!root) {
+    return false;
+  }
+  grid_bounds(doc, root);
+  grid->root = root;
+  grid->memory = cells_of(&grid->level[0]) * static_cast<int>(sizeof(_OV3_VOXEL_CELL));
+  for (int& n : grid->subgrids) n = 0;
+  doc->progress.bar.fraction = 0.0;
+  g_entered = 0;
+  g_total = doc->group_a.prim_count + doc->group_b.prim_count;
+  if (!insert_prim_list(doc, doc->group_a.prims) || !insert_prim_list(doc, doc->group_b.prims)) {
+    return false;
+  }
+  std::atomic_ref<int>(doc->progress.state).store(2);
+  doc->flags |= 0x20;
+  if (g_use_host) {
+    report(doc, 102);
+  } else {
+    if (HWND host = ov_host_hwnd()) EnableWindow(host, TRUE);
+    if (g_window) ov_progress_ui_refresh(&doc->progress, false);
+  }
+  return true;
+}
+
+void build(_OV3_DOCUMENT* doc) {
+  g_failed.store(0);
+  if (build_body(doc) && !g_failed.load()) return;
+  g_failed.store(1);
+  // A build that stopped for any reason but Cancel closes the window itself.
+  if (g_window && std::atomic_ref<int>(doc->progress.state).exchange(-1) != -1)
+    ov_progress_ui_refresh(&doc->progress, false);
+}
+
+unsigned __stdcall grid_thread(void* arg) {
+  build(static_cast<_OV3_DOCUMENT*>(arg));
+  g_building.store(0);
+  return 0;
+}
+
+}  // namespace
+
+OV3_API int ov_build_voxel_grid(_OV3_DOCUMENT* doc) {
+  if (!doc) return 0;
+  doc->accel_invalid = 1;
+  _OV3_PROGRESS& progress = doc->progress;
+  lstrcpynW(progress.caption, ov_get_message(nullptr, 5201), 256);
+  progress.line1[0] = progress.line2[0] = progress.line3[0] = 0;
+  lstrcpynW(progress.bar.text, u"0%", 64);
+  progress.bar.fraction = 0.0;
+  progress.state = 0;
+  progress.dialog = nullptr;
+  g_use_host = ov_host_switched(ov_host.host_progress);
+  g_window = !g_use_host && ov_progress_ui_open(&progress);
+
+  g_building.store(1);
+  unsigned id = 0;
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, grid_thread, doc, 0, &id));
+  if (!thread) {
+    g_building.store(0);
+    return 0;
+  }
+  // Messages keep the caller's windows alive while the worker builds; the wait itself ends with the
+  // thread, whether or not a message ever arrives.
+  for (;;) {
+    const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (woke == WAIT_OBJECT_0) break;
+  }
+  CloseHandle(thread);
+  // The window's thread reads the document's progress record until the window is gone.
+  if (g_window)
+    while (IsWindow(std::atomic_ref<HWND>(progress.dialog).load())) Sleep(1);
+  if (g_failed.exchange(0)) return 0;
+  return 1;
+}
+
+OV3_API int ov_free_voxel_grid(_OV3_DOCUMENT* doc) {
+  if (!doc) return 1;
+  if (doc->voxel_memory) {
+    ov_free_memory_list(&doc->voxel_memory);
+    ov_free(doc->voxel_memory);
+    doc->voxel_memory = nullptr;
+  }
+  ov_free(doc->free_links);
+  doc->free_links = nullptr;
+  doc->free_link_top = -1;
+  // The cells went with the memory list; a walk must not find them.
+  if (doc->voxel_grid) doc->voxel_grid->root = nullptr;
+  doc->flags &= ~0x20;
+  return 1;
+}
+
+OV3_API int ov_voxel_grid_stats(_OV3_VOXEL_GRID* grid, int out[12]) {
+  if (!grid) {
+    for (int i = 0; i < 12; ++i) out[i] = 0;
+    return 0;
+  }
+  for (int i = 0; i < grid->levels && i < 8; ++i) out[i] = grid->subgrids[i];
+  out[10] = grid->levels;
+  out[11] = grid->memory;
+  return 1;
+}
+
+OV3_API int is_preprocessing(void) { return g_building.load() ? 1 : 0; }

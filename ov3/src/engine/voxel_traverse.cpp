@@ -1,0 +1,154 @@
+// Walking a ray through the voxel grid cell by cell in the order it crosses them (a 3-D digital
+// differential analyser), descending into sub-grids, so that the first cell with a hit ends the walk.
+#include "ov3/document.h"
+#include "ov3/prim.h"
+#include "ov3/ray.h"
+#include "ov3/voxel_grid.h"
+
+namespace {
+
+struct Walk {
+  const _OV3_VOXEL_NODE* node;
+  _OV3_VOXEL_CELL* cell;
+  int index[3];
+  double t_delta[3];
+  double t_entry;
+  double t_max[3];
+};
+
+bool inside(const _OV3_VOXEL_NODE* node, const double p[3]) {
+  for (int a = 0; a < 3; ++a)
+    if (p[a] < node->min[a] || p[a] > node->max[a] - 1e-10) return false;
+  return true;
+}
+
+// Indices of the point's cell and the distance to each axis's next boundary, measured from the
+// ray's origin.
+void start_cell(Walk& w, const _OV3_RAY* ray, const double point[3], double t_from) {
+  const _OV3_VOXEL_LEVEL* level = w.node->level;
+  for (int a = 0; a < 3; ++a) {
+    int i = static_cast<int>((point[a] - w.node->min[a]) * level->inverse_cell_size[a]);
+    if (i < level->lowest[a]) i = level->lowest[a];
+    if (i > level->highest[a]) i = level->highest[a];
+    w.index[a] = i;
+    const double boundary = ray->direction[a] >= 0.0 ? (i + 1) * level->cell_size[a] + w.node->min[a]
+                                                     : i * level->cell_size[a] + w.node->min[a];
+    w.t_max[a] = (boundary - point[a]) * ray->inverse[a] + t_from;
+  }
+  w.cell = w.node->cells + (w.index[0] << level->shift1) + (w.index[1] << level->shift2) + w.index[2];
+}
+
+int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MISS_FN miss) {
+  const _OV3_VOXEL_LEVEL* level = w.node->level;
+  for (;;) {
+    if (ray->t < w.t_entry) return 0;
+    int axis = 0;
+    if (w.t_max[1] < w.t_max[axis]) axis = 1;
+    if (w.t_max[2] < w.t_max[axis]) axis = 2;
+    const double t_exit = w.t_max[axis];
+    if (w.cell->count == -1) {
+      Walk child;
+      child.node = static_cast<const _OV3_VOXEL_NODE*>(w.cell->head);
+      const _OV3_VOXEL_LEVEL* cl = child.node->level;
+      double entry[3];
+      for (int a = 0; a < 3; ++a) {
+        entry[a] = ray->origin[a] + ray->direction[a] * w.t_entry;
+        child.t_delta[a] = w.t_delta[a] * cl->child_factor[a];
+      }
+      // Distances in the child are measured from the origin, not from the entry point.
+      start_cell(child, ray, entry, 0.0);
+      for (int a = 0; a < 3; ++a) {
+        const double boundary = ray->direction[a] >= 0.0
+                                    ? (child.index[a] + 1) * cl->cell_size[a] + child.node->min[a]
+                                    : child.index[a] * cl->cell_size[a] + child.node->min[a];
+        child.t_max[a] = (boundary - ray->origin[a]) * ray->inverse[a];
+      }
+      child.t_entry = w.t_entry;
+      if (walk(doc, ray, child, cell_fn, miss)) return 1;
+    } else if (w.cell->head) {
+      if (cell_fn(doc, w.cell, ray, w.t_entry - 1e-10, t_exit + 1e-10, miss)) return 1;
+    }
+    if (ray->kind == OV3_RAY_LIMITED && ray->tmax < t_exit) return 0;
+    if (ray->direction[axis] >= 0.0) {
+      if (w.index[axis] >= level->highest[axis]) return 0;
+      ++w.index[axis];
+      w.cell += level->stride[axis];
+    } else {
+      if (w.index[axis] <= level->lowest[axis]) return 0;
+      --w.index[axis];
+      w.cell -= level->stride[axis];
+    }
+    w.t_entry = t_exit;
+    w.t_max[axis] += w.t_delta[axis];
+  }
+}
+
+}  // namespace
+
+OV3_API int ov_ray_finish_miss(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_FN cell_fn, OV3_MISS_FN miss) {
+  if (ray->ground_hit) {
+    cell_fn(doc, nullptr, ray, 0.0, 1e12, miss);
+    return 0;
+  }
+  if (miss) {
+    ray->miss_t = ray->t;
+    miss(doc, ray);
+  }
+  return 0;
+}
+
+OV3_API int ov_voxel_grid_traverse(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_FN cell_fn, OV3_MISS_FN miss) {
+  ray->hit = nullptr;
+  // The ground plane joins the walk here once the environment provides its ray test; until then no
+  // ray hits it.
+  ray->ground_hit = 0;
+  ray->walk_value = 0.0f;
+  const _OV3_VOXEL_GRID* grid = doc->voxel_grid;
+  if (!grid || !grid->root) return ov_ray_finish_miss(doc, ray, cell_fn, miss);
+
+  Walk w;
+  w.node = grid->root;
+  const _OV3_VOXEL_LEVEL* level = w.node->level;
+  for (int a = 0; a < 3; ++a) {
+    const double d = level->cell_size[a] * ray->inverse[a];
+    w.t_delta[a] = d < 0.0 ? -d : d;
+  }
+  double entry[3];
+  if (inside(w.node, ray->origin)) {
+    w.t_entry = 0.0;
+    for (int a = 0; a < 3; ++a) entry[a] = ray->origin[a];
+  } else {
+    double t = -1e15;
+    for (int a = 0; a < 3; ++a) {
+      const double d = ray->direction[a];
+      if (d < 1e-10 && d > -1e-10) continue;
+      const double plane = d > 0.0 ? w.node->min[a] : w.node->max[a];
+      const double candidate = (plane - ray->origin[a]) * ray->inverse[a] + doc->grid_epsilon;
+      if (candidate > t) t = candidate;
+    }
+    for (int a = 0; a < 3; ++a) entry[a] = ray->origin[a] + t * ray->direction[a];
+    if (t < 0.0 || !inside(w.node, entry)) return ov_ray_finish_miss(doc, ray, cell_fn, miss);
+    w.t_entry = t;
+  }
+  start_cell(w, ray, entry, w.t_entry);
+  if (walk(doc, ray, w, cell_fn, miss)) return 1;
+  return ov_ray_finish_miss(doc, ray, cell_fn, miss);
+}
+
+OV3_API int ov_voxel_cell_intersect(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin,
+                                    double tmax, OV3_MISS_FN miss) {
+  int hit = 0;
+  if (cell) {
+    for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
+      _OV3_PRIM* prim = link->prim;
+      if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
+    }
+  } else {
+    hit = ray->ground_hit;
+  }
+  if (!hit) return 0;
+  for (int a = 0; a < 3; ++a) ray->mapping_point[a] = ray->hit_point[a];
+  // The hit's surface and its shading follow here through the hit primitive's get_surface slot once
+  // materials and direct illumination are part of the core; the walk's answer is the hit itself.
+  return 1;
+}

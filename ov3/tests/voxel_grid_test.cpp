@@ -1,0 +1,334 @@
+// The voxel grid: its resolution, cell subdivision, the build's progress protocol, and ray walks
+// that must find exactly the nearest hit that testing every primitive finds.
+#include "dialog_test_support.h"
+#include "host_module/test_host.h"
+#include "ov3/core.h"
+#include "ov3/document.h"
+#include "ov3/mesh.h"
+#include "ov3/ray.h"
+#include "ov3/voxel_grid.h"
+
+#include <gtest/gtest.h>
+#include <win32/crt.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+double unit() { return crt_rand() / 32767.0; }
+
+// Builds render meshes into a document's first object group.
+struct Scene {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  ~Scene() { ov_close_document(doc); }
+
+  Scene() {
+    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+  }
+
+  // Triangles given as 9 doubles each; one mesh.
+  void add_mesh(const std::vector<double>& triangles) {
+    const int n = static_cast<int>(triangles.size() / 9);
+    std::vector<int> indices(3 * n);
+    std::vector<_OV3_MESH_POLYGON> polys(n);
+    std::vector<_OV3_MESH_POLYGON_NODE> nodes(n);
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < 3; ++c) indices[3 * i + c] = 3 * i + c;
+      polys[i] = {0, 3, &indices[3 * i], 0, i};
+      nodes[i] = {i + 1 < n ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
+    }
+    auto* mesh = new _OV3_MESH_DESC{};
+    mesh->vertex_count = 3 * n;
+    mesh->vertices = const_cast<double*>(triangles.data());
+    mesh->polygons = n ? &nodes[0] : nullptr;
+    mesh->properties.break_angle = 0.7;
+    _OV3_ENTITY e{};
+    e.properties = &mesh->properties;
+    e.target = &doc->group_a.prims;
+    e.memory = doc->group_a.memory;
+    e.prim_counter = &doc->group_a.prim_count;
+    e.counters = doc->group_a.counters;
+    e.mesh = mesh;
+    e.bounds = doc->box;
+    e.area_total = &doc->area_a;
+    ASSERT_EQ(1, ov_create_mesh(doc, &e));
+    delete mesh;
+  }
+
+  std::vector<_OV3_PRIM*> prims() const {
+    std::vector<_OV3_PRIM*> out;
+    for (_OV3_PRIM* p = doc->group_a.prims; p; p = p->next) out.push_back(p);
+    return out;
+  }
+};
+
+std::vector<double> random_soup(int n, double extent, double size) {
+  std::vector<double> t;
+  for (int i = 0; i < n; ++i) {
+    double c[3] = {unit() * extent, unit() * extent, unit() * extent};
+    for (int v = 0; v < 3; ++v)
+      for (int a = 0; a < 3; ++a) t.push_back(c[a] + (unit() - 0.5) * size);
+  }
+  return t;
+}
+
+// A flat grid of n x n quads (2 triangles each) over [x0, x0 + s] x [y0, y0 + s] at height z.
+std::vector<double> tiles(int n, double x0, double y0, double s, double z) {
+  std::vector<double> t;
+  const double d = s / n;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double x = x0 + i * d, y = y0 + j * d;
+      const double q[4][3] = {{x, y, z}, {x + d, y, z}, {x + d, y + d, z}, {x, y + d, z}};
+      for (int v : {0, 1, 2, 0, 2, 3})
+        for (int a = 0; a < 3; ++a) t.push_back(q[v][a]);
+    }
+  return t;
+}
+
+_OV3_RAY make_ray(const double o[3], const double d[3]) {
+  _OV3_RAY r{};
+  double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  for (int a = 0; a < 3; ++a) {
+    r.origin[a] = o[a];
+    r.direction[a] = d[a] / len;
+    r.inverse[a] = ov_ray_inverse_component(r.direction[a]);
+  }
+  r.kind = OV3_RAY_PRIMARY;
+  r.t = OV3_NO_HIT;
+  r.tmin = 0.0;
+  r.tmax = OV3_NO_HIT;
+  return r;
+}
+
+void expect_grid_matches_brute_force(Scene& s, double lo, double hi) {
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  const std::vector<_OV3_PRIM*> prims = s.prims();
+  int hits = 0;
+  for (int i = 0; i < 10000; ++i) {
+    double o[3], d[3];
+    for (int a = 0; a < 3; ++a) {
+      // Half the rays start inside the scene, half outside it.
+      o[a] = i % 2 ? lo + unit() * (hi - lo) : lo - (hi - lo) + unit() * 3 * (hi - lo);
+      d[a] = unit() - 0.5;
+    }
+    if (i % 7 == 0) d[i % 3] = 0.0;  // some rays parallel to an axis
+    _OV3_RAY brute = make_ray(o, d);
+    for (_OV3_PRIM* p : prims) p->vft->intersect(&brute, p, 0.0, 1e12);
+    _OV3_RAY walked = make_ray(o, d);
+    const int found = ov_voxel_grid_traverse(s.doc, &walked, ov_voxel_cell_intersect, nullptr);
+    ASSERT_EQ(brute.hit != nullptr, found == 1) << "ray " << i;
+    if (!found) continue;
+    ++hits;
+    ASSERT_EQ(brute.t, walked.t) << "ray " << i;
+    ASSERT_EQ(brute.hit, walked.hit) << "ray " << i;
+  }
+  EXPECT_GT(hits, 1000);  // the rays really meet the scene
+}
+
+TEST(VoxelGrid, NearestHitEqualsTestingEveryPrimitiveInARandomSoup) {
+  crt_srand(7);
+  Scene s;
+  s.add_mesh(random_soup(1500, 10.0, 1.0));
+  expect_grid_matches_brute_force(s, 0.0, 10.0);
+}
+
+TEST(VoxelGrid, NearestHitEqualsTestingEveryPrimitiveInMeshesOfDifferentSizes) {
+  crt_srand(11);
+  Scene s;
+  s.add_mesh(tiles(1, -5.0, -5.0, 30.0, 0.0));          // two large triangles under everything
+  s.add_mesh(tiles(20, 0.0, 0.0, 1.0, 1.0));            // a dense patch that crowds cells
+  s.add_mesh(random_soup(300, 20.0, 4.0));              // large crossing triangles
+  s.add_mesh(random_soup(800, 3.0, 0.05));              // small ones
+  int stats[12];
+  expect_grid_matches_brute_force(s, 0.0, 20.0);
+  ov_voxel_grid_stats(s.doc->voxel_grid, stats);
+  EXPECT_GT(stats[0], 0);  // the walk descended into sub-grids
+}
+
+TEST(VoxelGrid, TopResolutionFollowsTheSceneFlatness) {
+  const struct {
+    double z;
+    int nz;
+    int shift1;
+  } cases[] = {{1.0, 8, 8}, {3.0, 16, 9}, {6.0, 32, 10}};
+  for (const auto& c : cases) {
+    Scene s;
+    s.add_mesh({0, 0, 0, 10, 0, 0, 10, 10, c.z});
+    ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+    const _OV3_VOXEL_LEVEL& top = s.doc->voxel_grid->level[0];
+    EXPECT_EQ(top.highest[0], 31);
+    EXPECT_EQ(top.highest[2], c.nz - 1) << c.z;
+    EXPECT_EQ(top.shift1, c.shift1);
+    EXPECT_EQ(s.doc->flags & 0x20, 0x20);
+  }
+}
+
+TEST(VoxelGrid, FlatSceneIsPaddedOnItsFlatAxis) {
+  Scene s;
+  s.add_mesh(tiles(1, 0.0, 0.0, 10.0, 2.0));
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  const _OV3_VOXEL_NODE* root = s.doc->voxel_grid->root;
+  EXPECT_DOUBLE_EQ(root->min[2], 1.5);
+  EXPECT_DOUBLE_EQ(root->max[2], 2.5);
+  EXPECT_DOUBLE_EQ(s.doc->grid_epsilon, 10.0 * 1e-6);
+  EXPECT_EQ(s.doc->voxel_grid->level[0].highest[2], 7);
+}
+
+// Small triangles all inside top cell (0, 0, 0) of a 32 x 32 x 32 grid over [0, 32]^3.
+std::vector<double> small_in_first_cell(int n) {
+  std::vector<double> t;
+  for (int i = 0; i < n; ++i) {
+    const double x = 0.1 + 0.02 * i;
+    for (double v : {x, 0.2, 0.2, x + 0.01, 0.2, 0.2, x, 0.21, 0.2}) t.push_back(v);
+  }
+  return t;
+}
+
+TEST(VoxelGrid, TheThirtySecondSmallPrimitiveSubdividesItsCell) {
+  for (int n : {31, 32}) {
+    Scene s;
+    s.add_mesh({0, 0, 0, 32, 0, 32, 0, 32, 32});  // spans the scene box
+    s.add_mesh(small_in_first_cell(n));
+    ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+    const _OV3_VOXEL_CELL& cell = s.doc->voxel_grid->root->cells[0];
+    int stats[12];
+    ASSERT_EQ(1, ov_voxel_grid_stats(s.doc->voxel_grid, stats));
+    if (n == 31) {
+      EXPECT_EQ(cell.count, 31);
+      EXPECT_EQ(stats[0], 0);
+      int links = 0;
+      for (auto* l = static_cast<_OV3_VOXEL_LINK*>(cell.head); l; l = l->next) ++links;
+      EXPECT_EQ(links, 32);  // and the large triangle
+    } else {
+      ASSERT_EQ(cell.count, -1);
+      EXPECT_EQ(stats[0], 1);
+      EXPECT_EQ(stats[10], 2);
+      // Every small triangle is now in the sub-grid's cells.
+      const auto* child = static_cast<const _OV3_VOXEL_NODE*>(cell.head);
+      std::vector<_OV3_PRIM*> seen;
+      for (int c = 0; c < 64; ++c)
+        for (auto* l = static_cast<_OV3_VOXEL_LINK*>(child->cells[c].head); l; l = l->next) seen.push_back(l->prim);
+      std::vector<_OV3_PRIM*> all = s.prims();
+      for (_OV3_PRIM* p : all) EXPECT_NE(std::find(seen.begin(), seen.end(), p), seen.end());
+    }
+  }
+}
+
+TEST(VoxelGrid, CellCrossedByManyLargePrimitivesStaysOneCell) {
+  Scene s;
+  std::vector<double> t;
+  for (int i = 0; i < 1000; ++i)
+    for (double v : {0.0, 0.0, 0.001 * i, 32.0, 0.0, 0.001 * i, 0.0, 32.0, 0.001 * i}) t.push_back(v);
+  t.insert(t.end(), {0, 0, 32, 1, 0, 32, 0, 1, 32});
+  s.add_mesh(t);
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  EXPECT_EQ(s.doc->voxel_grid->root->cells[0].count, 0);
+  EXPECT_EQ(s.doc->voxel_grid->subgrids[0], 0);
+}
+
+TEST(VoxelGrid, ProgressStagesReachTheHostAndAZeroAnswerStopsTheBuild) {
+  TestHost host;
+  ASSERT_EQ(1, ov_init_ex(u"C:\\Orvista\\", u"C:\\Orvista\\", nullptr, host.module, nullptr, nullptr, nullptr,
+                          OV3_INIT_TOOLKIT));
+  ov_enable_hostfuncs(1);
+  struct Case {
+    std::vector<int> answers;
+    int result;
+    int calls;
+    int last_stage;
+  };
+  // 40 primitives: stage 100, then 101 before primitives 0 and 32, then 102 at the end.
+  const Case cases[] = {{{1, 1, 1, 1}, 1, 4, 102}, {{0}, 0, 1, 100}, {{1, 1, 0}, 0, 3, 101}};
+  for (const Case& c : cases) {
+    Scene s;
+    s.add_mesh(random_soup(40, 5.0, 0.5));
+    host.reset();
+    host.set_answer("host_progress", 1);
+    host.script("host_progress", c.answers.data(), static_cast<int>(c.answers.size()));
+    EXPECT_EQ(c.result, ov_build_voxel_grid(s.doc));
+    EXPECT_EQ(c.calls, host.calls("host_progress"));
+    EXPECT_EQ(c.last_stage, host.number_arg("host_progress", 1));
+    EXPECT_EQ(s.doc, host.pointer_arg("host_progress", 0));
+    EXPECT_EQ(c.result ? 0x20 : 0, s.doc->flags & 0x20);
+    EXPECT_EQ(0, is_preprocessing());
+  }
+}
+
+TEST(VoxelGrid, WithoutHostProgressTheCoreWindowFollowsTheBuild) {
+  TestHost host;
+  // Start-up in this mode leaves the host's progress callback switched off.
+  ASSERT_EQ(1, ov_init_ex(u"C:\\Orvista\\", u"C:\\Orvista\\", nullptr, host.module, nullptr, nullptr, nullptr,
+                          OV3_INIT_GL4));
+  use_core_resources();
+  Scene s;
+  s.add_mesh(random_soup(100, 5.0, 0.5));
+  EXPECT_EQ(1, ov_build_voxel_grid(s.doc));
+  // The window has closed as finished by the time the build returns.
+  EXPECT_NE(nullptr, s.doc->progress.dialog);
+  EXPECT_FALSE(IsWindow(s.doc->progress.dialog));
+  EXPECT_EQ(2, s.doc->progress.state);
+  EXPECT_EQ(0, host.calls("host_progress"));
+}
+
+TEST(VoxelGrid, StopRequestEndsTheBuildAndIsConsumed) {
+  Scene s;
+  s.add_mesh(random_soup(10, 5.0, 0.5));
+  s.doc->raytrace_pause = 1;
+  s.doc->raytrace_thread = 5;
+  EXPECT_EQ(0, ov_build_voxel_grid(s.doc));
+  EXPECT_EQ(0, s.doc->raytrace_pause);
+  EXPECT_EQ(0, s.doc->raytrace_thread);
+  EXPECT_EQ(0, s.doc->flags & 0x20);
+  // The next build runs whole.
+  EXPECT_EQ(1, ov_build_voxel_grid(s.doc));
+}
+
+TEST(VoxelGrid, LimitedRayStopsAtItsLimitAndMissesReachTheMissCallback) {
+  Scene s;
+  s.add_mesh(tiles(1, 0.0, 0.0, 10.0, 0.0));
+  s.add_mesh({0, 0, 10, 10, 0, 10, 0, 10, 10});
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  static int misses;
+  misses = 0;
+  auto miss = [](_OV3_DOCUMENT*, _OV3_RAY*) { ++misses; };
+  const double o[3] = {1, 1, 5}, up[3] = {0, 0, 1}, away[3] = {1, 1, 1};
+  _OV3_RAY shadow = make_ray(o, up);
+  shadow.kind = OV3_RAY_LIMITED;
+  shadow.tmax = 2.0;
+  EXPECT_EQ(0, ov_voxel_grid_traverse(s.doc, &shadow, ov_voxel_cell_intersect, miss));
+  EXPECT_EQ(1, misses);
+  _OV3_RAY full = make_ray(o, up);
+  EXPECT_EQ(1, ov_voxel_grid_traverse(s.doc, &full, ov_voxel_cell_intersect, miss));
+  EXPECT_DOUBLE_EQ(full.t, 5.0);
+  const double outside[3] = {20, 20, 20};
+  _OV3_RAY gone = make_ray(outside, away);
+  EXPECT_EQ(0, ov_voxel_grid_traverse(s.doc, &gone, ov_voxel_cell_intersect, miss));
+  EXPECT_EQ(2, misses);
+  EXPECT_EQ(OV3_NO_HIT, gone.miss_t);
+}
+
+TEST(VoxelGrid, FreedGridIsNeverWalkedAndBuildsAgain) {
+  Scene s;
+  s.add_mesh(tiles(2, 0.0, 0.0, 10.0, 0.0));
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  EXPECT_EQ(1, ov_free_voxel_grid(s.doc));
+  EXPECT_EQ(0, s.doc->flags & 0x20);
+  const double o[3] = {1, 1, 5}, down[3] = {0, 0, -1};
+  _OV3_RAY r = make_ray(o, down);
+  EXPECT_EQ(0, ov_voxel_grid_traverse(s.doc, &r, ov_voxel_cell_intersect, nullptr));
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  r = make_ray(o, down);
+  EXPECT_EQ(1, ov_voxel_grid_traverse(s.doc, &r, ov_voxel_cell_intersect, nullptr));
+  EXPECT_DOUBLE_EQ(r.t, 5.0);
+}
+
+TEST(VoxelGrid, StatsWithoutAGridAreZero) {
+  int out[12];
+  for (int& v : out) v = 7;
+  EXPECT_EQ(0, ov_voxel_grid_stats(nullptr, out));
+  for (int v : out) EXPECT_EQ(v, 0);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Render meshes on a cube: corners shared across faces whose angle stays within the break angle,
+// split into one copy per face beyond it.
+#include "ov3/document.h"
+#include "ov3/mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+TEST(YMesh, CubeCornersShareOrSplitByTheBreakAngle) {
+  const struct {
+    double break_angle;  // radians
+    size_t copies;
+  } cases[] = {{1.6, 8}, {0.7, 24}};
+  for (const auto& c : cases) {
+    _OV3_DOCUMENT* doc = ov_open_document();
+    std::vector<double> vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
+    std::vector<std::vector<int>> quads = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                           {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    std::vector<_OV3_MESH_POLYGON> polys(quads.size());
+    std::vector<_OV3_MESH_POLYGON_NODE> nodes(quads.size());
+    for (size_t i = 0; i < quads.size(); ++i) {
+      polys[i] = {0, 4, quads[i].data(), 0, static_cast<int>(i)};
+      nodes[i] = {i + 1 < quads.size() ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
+    }
+    _OV3_MESH_DESC mesh{};
+    mesh.vertex_count = 8;
+    mesh.vertices = vertices.data();
+    mesh.polygons = &nodes[0];
+    mesh.properties.break_angle = c.break_angle;
+    _OV3_ENTITY entity{};
+    entity.properties = &mesh.properties;
+    entity.target = &doc->group_a.prims;
+    entity.memory = doc->group_a.memory;
+    entity.prim_counter = &doc->group_a.prim_count;
+    entity.counters = doc->group_a.counters;
+    entity.mesh = &mesh;
+    ASSERT_EQ(1, ov_create_mesh(doc, &entity));
+    ASSERT_EQ(12, doc->group_a.prim_count);
+
+    std::set<const _OV3_YVERTEX*> copies;
+    std::map<const _OV3_YVERTEX*, std::vector<const float*>> faces_of;
+    for (_OV3_PRIM* p = doc->group_a.prims; p; p = p->next) {
+      const auto* f = reinterpret_cast<const _OV3_YFACE*>(p);
+      // Faces point out of the cube.
+      double centre[3] = {0, 0, 0};
+      for (const _OV3_YVERTEX* v : f->vertex)
+        for (int a = 0; a < 3; ++a) centre[a] += v->position[a] / 3.0;
+      EXPECT_GT((centre[0] - 0.5) * f->normal[0] + (centre[1] - 0.5) * f->normal[1] + (centre[2] - 0.5) * f->normal[2],
+                0.0);
+      for (const _OV3_YVERTEX* v : f->vertex) {
+        copies.insert(v);
+        faces_of[v].push_back(f->normal);
+      }
+    }
+    EXPECT_EQ(c.copies, copies.size()) << c.break_angle;
+    for (const auto& [v, normals] : faces_of) {
+      const double len = std::sqrt(double(v->normal[0]) * v->normal[0] + double(v->normal[1]) * v->normal[1] +
+                                   double(v->normal[2]) * v->normal[2]);
+      EXPECT_NEAR(1.0, len, 1e-5);
+      for (const float* n : normals) {
+        const double d = v->normal[0] * n[0] + v->normal[1] * n[1] + v->normal[2] * n[2];
+        // A shared corner leans toward every face it serves; a split one is its face's own normal.
+        if (c.copies == 8) {
+          EXPECT_GT(d, 0.3);
+        } else {
+          EXPECT_NEAR(1.0, d, 1e-6);
+        }
+      }
+    }
+    ov_close_document(doc);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#pragma once
+// The shell's file operations, special folders and item-ID lists.
+//  - Special folders are real folders under the drives of the path mapping. Where the platform
+//    keeps them in the registry (the Explorer "User Shell Folders" and "Shell Folders" values, and
+//    the program-files values under CurrentVersion), they are read from there; a folder that has no
+//    value yet gets its usual place (C:\Users\<user>\Documents, C:\ProgramData ...), which is then
+//    written to those values and created, so later readers of the registry find it.
+//  - Item-ID lists: the desktop is the empty list; a file-system folder is one item for its drive
+//    root ("C:\") followed by one item for each folder name. An item holds its 16-bit byte count,
+//    then its name in UTF-16 with a terminator. Lists come from CoTaskMemAlloc.
+//  - File operations act on the host files at once. Questions (replace, delete, make a folder) are
+//    asked through MessageBoxW unless FOF_NOCONFIRMATION (or FOF_NOCONFIRMMKDIR for folders)
+//    answers them; a "no" cancels the operation. Wildcards match the entries of the folder they
+//    name, without going into subfolders. There is no recycle bin here: FOF_ALLOWUNDO deletes
+//    as any delete does.
+#include "types.h"
+
+// ---- Task memory ------------------------------------------------------------------------------------
+LPVOID CoTaskMemAlloc(SIZE_T size);
+void CoTaskMemFree(LPVOID block);  // null is accepted
+
+// ---- Item-ID lists ----------------------------------------------------------------------------------
+#pragma pack(push, 1)
+struct SHITEMID {
+  USHORT cb;  // bytes of the item, the count included
+  BYTE abID[1];
+};
+struct ITEMIDLIST {
+  SHITEMID mkid;
+};
+#pragma pack(pop)
+using LPITEMIDLIST = ITEMIDLIST*;
+using LPCITEMIDLIST = const ITEMIDLIST*;
+using PIDLIST_ABSOLUTE = ITEMIDLIST*;
+using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
+using PCUITEMID_CHILD = const ITEMIDLIST*;
+
+void ILFree(LPITEMIDLIST list);                                 // null is accepted
+LPITEMIDLIST ILGetNext(LPCITEMIDLIST item);                     // null at the terminator or for null
+LPITEMIDLIST ILClone(LPCITEMIDLIST list);                       // null for null
+UINT ILGetSize(LPCITEMIDLIST list);                             // bytes with the terminator; 0 for null
+LPITEMIDLIST ILFindLastID(LPCITEMIDLIST list);                  // the list itself when it is empty
+LPITEMIDLIST ILCombine(LPCITEMIDLIST first, LPCITEMIDLIST second);  // either may be null
+
+// ---- Special folders -----------------------------------------------------------------------------
+#define CSIDL_DESKTOP 0x0000
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_MYDOCUMENTS CSIDL_PERSONAL
+#define CSIDL_DESKTOPDIRECTORY 0x0010
+#define CSIDL_APPDATA 0x001a
+#define CSIDL_LOCAL_APPDATA 0x001c
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_WINDOWS 0x0024
+#define CSIDL_SYSTEM 0x0025
+#define CSIDL_PROGRAM_FILES 0x0026
+#define CSIDL_PROFILE 0x0028
+#define CSIDL_PROGRAM_FILES_COMMON 0x002b
+#define CSIDL_COMMON_DOCUMENTS 0x002e
+#define CSIDL_FLAG_CREATE 0x8000
+#define CSIDL_FLAG_MASK 0xFF00
+#define SHGFP_TYPE_CURRENT 0
+#define SHGFP_TYPE_DEFAULT 1
+
+// The folder's path (MAX_PATH units) without trailing backslash; E_INVALIDARG for an unknown id.
+HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
+HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* list);
+// The file-system path of a list (the desktop's is the desktop folder); FALSE for other lists.
+BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path);
+// "C:\Windows".
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+
+// ---- File operations -----------------------------------------------------------------------------
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+
+#define FOF_MULTIDESTFILES 0x0001
+#define FOF_CONFIRMMOUSE 0x0002
+#define FOF_SILENT 0x0004
+#define FOF_RENAMEONCOLLISION 0x0008
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_WANTMAPPINGHANDLE 0x0020
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_FILESONLY 0x0080
+#define FOF_SIMPLEPROGRESS 0x0100
+#define FOF_NOCONFIRMMKDIR 0x0200
+#define FOF_NOERRORUI 0x0400
+#define FOF_NOCOPYSECURITYATTRIBS 0x0800
+#define FOF_NORECURSION 0x1000
+using FILEOP_FLAGS = WORD;
+
+struct SHFILEOPSTRUCTW {
+  HWND hwnd;
+  UINT wFunc;
+  LPCWSTR pFrom;  // names, each terminated, the list ended by a second terminator
+  LPCWSTR pTo;    // the same; one name unless FOF_MULTIDESTFILES
+  FILEOP_FLAGS fFlags;
+  BOOL fAnyOperationsAborted;
+  LPVOID hNameMappings;
+  LPCWSTR lpszProgressTitle;
+};
+using LPSHFILEOPSTRUCTW = SHFILEOPSTRUCTW*;
+
+// Copies, moves, renames or deletes files and whole folders (wildcards in the source names are
+// honoured). 0 on success; otherwise a system error code (ERROR_CANCELLED when a question was
+// answered no, which also sets fAnyOperationsAborted).
+int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
+
+// ---- Path tests ----------------------------------------------------------------------------------
+BOOL PathIsUNCW(LPCWSTR path);        // "\\server..." and "\\?\UNC\..."
+BOOL PathIsDirectoryW(LPCWSTR path);  // FILE_ATTRIBUTE_DIRECTORY for a folder, else FALSE

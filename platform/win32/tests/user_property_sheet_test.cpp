@@ -1,0 +1,136 @@
+// Property sheets: pages from templates, the start page, OK, Cancel and a page that refuses.
+#include "win32/prsht.h"
+#include "win32/resources.h"
+#include "win32/user_script.h"
+#include "win32/modules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Event {
+  int page;  // the lParam the page was given
+  UINT what;  // WM_INITDIALOG or a PSN_ code
+};
+std::vector<Event> g_events;
+LRESULT g_apply_answer = PSNRET_NOERROR;
+
+INT_PTR page_procedure(HWND page, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    auto* record = reinterpret_cast<PROPSHEETPAGEW*>(lparam);
+    SetWindowLongPtrW(page, DWLP_USER, record->lParam);
+    g_events.push_back({static_cast<int>(record->lParam), WM_INITDIALOG});
+    return TRUE;
+  }
+  if (message == WM_NOTIFY) {
+    UINT code = reinterpret_cast<NMHDR*>(lparam)->code;
+    g_events.push_back({static_cast<int>(GetWindowLongPtrW(page, DWLP_USER)), code});
+    if (code == PSN_APPLY) SetWindowLongPtrW(page, DWLP_MSGRESULT, g_apply_answer);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR run_sheet(UINT start) {
+  HINSTANCE resources = LoadLibraryW(u"ovusertestres");
+  EXPECT_NE(nullptr, resources);
+  PROPSHEETPAGEW pages[2] = {};
+  const char16_t* titles[2] = {u"First", u"Second"};
+  for (int i = 0; i < 2; ++i) {
+    pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+    pages[i].dwFlags = PSP_USETITLE | PSP_HASHELP;
+    pages[i].hInstance = resources;
+    pages[i].pszTemplate = MAKEINTRESOURCEW(100 + i);
+    pages[i].pszTitle = titles[i];
+    pages[i].pfnDlgProc = page_procedure;
+    pages[i].lParam = i + 1;
+  }
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.pszCaption = u"Sheet";
+  header.nPages = 2;
+  header.nStartPage = start;
+  header.ppsp = pages;
+  return PropertySheetW(&header);
+}
+
+bool happened(int page, UINT what) {
+  for (const Event& e : g_events)
+    if (e.page == page && e.what == what) return true;
+  return false;
+}
+
+// Reads the sheet's tabs when the first page is made.
+int g_tab_count = 0;
+std::u16string g_second_title;
+INT_PTR probe_procedure(HWND page, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    HWND sheet = GetParent(page);
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    g_tab_count = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
+    WCHAR text[32] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 32;
+    SendMessageW(tab, TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&item));
+    g_second_title = text;
+  }
+  return page_procedure(page, message, w, l);
+}
+
+}  // namespace
+
+TEST(PropertySheet, OkAppliesTheShownPagesAndReturnsOne) {
+  ovw::script_click(IDOK);
+  EXPECT_EQ(1, run_sheet(1));
+  // Only the start page was made and shown; it was left and applied.
+  EXPECT_FALSE(happened(1, WM_INITDIALOG));
+  EXPECT_TRUE(happened(2, WM_INITDIALOG));
+  EXPECT_TRUE(happened(2, PSN_SETACTIVE));
+  EXPECT_TRUE(happened(2, PSN_KILLACTIVE));
+  EXPECT_TRUE(happened(2, PSN_APPLY));
+}
+
+TEST(PropertySheet, CancelOrNoScriptResetsAndReturnsZero) {
+  EXPECT_EQ(0, run_sheet(0));
+  EXPECT_TRUE(happened(1, PSN_RESET));
+  EXPECT_FALSE(happened(1, PSN_APPLY));
+}
+
+TEST(PropertySheet, APageThatRefusesKeepsTheSheetOpen) {
+  g_apply_answer = PSNRET_INVALID;
+  ovw::script_click(IDOK);
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(0, run_sheet(0));
+  EXPECT_TRUE(happened(1, PSN_APPLY));
+  EXPECT_TRUE(happened(1, PSN_RESET));
+}
+
+TEST(PropertySheet, TabsCarryThePageTitlesAndAStartPageTooFarIsTheFirst) {
+  HINSTANCE resources = LoadLibraryW(u"ovusertestres");
+  PROPSHEETPAGEW pages[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+    pages[i].dwFlags = i == 0 ? PSP_USETITLE : 0;  // the second takes its template's caption
+    pages[i].hInstance = resources;
+    pages[i].pszTemplate = MAKEINTRESOURCEW(100 + i);
+    pages[i].pszTitle = u"First";
+    pages[i].pfnDlgProc = probe_procedure;
+    pages[i].lParam = i + 1;
+  }
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.nPages = 2;
+  header.nStartPage = 9;
+  header.ppsp = pages;
+  EXPECT_EQ(0, PropertySheetW(&header));
+  EXPECT_TRUE(happened(1, PSN_SETACTIVE));
+  EXPECT_EQ(2, g_tab_count);
+  EXPECT_EQ(u"Progress", g_second_title);
+}
