@@ -6,7 +6,16 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace {
+
+// A file in the temporary folder, which the stand-in makes on first use.
+std::u16string temp_file(const WCHAR* name) {
+  WCHAR dir[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  return std::u16string(dir) + name;
+}
 
 const int kSections = 1000;
 const int kItemsPerSection = 99;  // with the sections themselves: 100,000 elements
@@ -31,7 +40,8 @@ void build_document(CNKT_XMLRootNode& root) {
 void BM_XmlWriteAndReadBack100k(benchmark::State& state) {
   CNKT_XMLRootNode source;
   build_document(source);
-  const WCHAR* path = u"C:\\xml_bench.xml";
+  const std::u16string file = temp_file(u"xml_bench.xml");
+  const WCHAR* path = file.c_str();
   for (auto _ : state) {
     if (!source.WriteToFile(path, true, false, false)) state.SkipWithError("the file could not be written");
     CNKT_XMLRootNode copy;
@@ -46,19 +56,21 @@ BENCHMARK(BM_XmlWriteAndReadBack100k)->Unit(benchmark::kMillisecond);
 void BM_XmlWrite100k(benchmark::State& state) {
   CNKT_XMLRootNode source;
   build_document(source);
-  for (auto _ : state) benchmark::DoNotOptimize(source.WriteToFile(u"C:\\xml_bench_w.xml", true, false, false));
+  const std::u16string file = temp_file(u"xml_bench_w.xml");
+  for (auto _ : state) benchmark::DoNotOptimize(source.WriteToFile(file.c_str(), true, false, false));
 }
 BENCHMARK(BM_XmlWrite100k)->Unit(benchmark::kMillisecond);
 
 void BM_XmlRead100k(benchmark::State& state) {
+  const std::u16string file = temp_file(u"xml_bench_r.xml");
   {
     CNKT_XMLRootNode source;
     build_document(source);
-    source.WriteToFile(u"C:\\xml_bench_r.xml", true, false, false);
+    source.WriteToFile(file.c_str(), true, false, false);
   }
   for (auto _ : state) {
     CNKT_XMLRootNode copy;
-    copy.ReadFromFile(u"C:\\xml_bench_r.xml", false, true);
+    copy.ReadFromFile(file.c_str(), false, true);
     benchmark::DoNotOptimize(copy.ChildCount());
   }
 }

@@ -117,3 +117,31 @@ OV3_API int ov_set_progress_window(_OV3_PROGRESS* progress);
 OV3_API int ov_init_progress_bar(_OV3_PROGRESS_BAR* bar);
 OV3_API int ov_set_progress_bar(HWND control, _OV3_PROGRESS_BAR* bar, HDC dc);
 OV3_API int ov_progress_bar_message_handler(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam, int control_id);
+
+// ---- Tree views and list views ---------------------------------------------------------------------
+// A new item under parent (TVI_ROOT for the top), with its text (at most 255 characters on Windows
+// 9x, or LPSTR_TEXTCALLBACKW to ask the owner), data and state (also the state mask); sorted when
+// `sorted` is nonzero, else last.
+OV3_API HTREEITEM ov_insert_tree_item(HWND tree, const WCHAR* text, HTREEITEM parent, LPARAM data, UINT state,
+                                      int sorted);
+// As above; `image` serves as the item's image and its selected image.
+OV3_API HTREEITEM ov_insert_tree_item_w_image(HWND tree, const WCHAR* text, HTREEITEM parent, LPARAM data,
+                                              UINT state, int sorted, int image);
+// Mode 2 marks the item selected and focused; any other mode sets (nonzero) or clears (0) its drop
+// highlight.
+OV3_API LRESULT ov_hilite_tree_item(HWND tree, HTREEITEM item, int mode);
+// The item's data into *data (which may be null); 1.
+OV3_API int ov_get_tree_data(HWND tree, HTREEITEM item, LPARAM* data);
+// The item's text into a buffer of buffer_bytes bytes, and its data into *data when not null; 1.
+OV3_API int ov_get_tree_text_and_data(HWND tree, HTREEITEM item, WCHAR* buffer, int buffer_bytes, LPARAM* data);
+OV3_API LRESULT ov_insert_listview_column(HWND list, int index, const LVCOLUMNW* column);
+OV3_API LRESULT ov_insert_listview_item(HWND list, const LVITEMW* item);
+OV3_API LRESULT ov_set_listview_item(HWND list, const LVITEMW* item);
+// The indexes of the selected items, at most `capacity` of them; their number.
+OV3_API int ov_get_listview_selected_items(HWND list, int capacity, int* indexes);
+OV3_API LPARAM ov_listview_get_item_data(HWND list, int index);
+// Selects the item alone (index -1 clears the selection); 1.
+OV3_API int ov_listview_select_single_item(HWND list, int index);
+// Selects alone the first item whose text equals `text` (case aside) and returns its index; with
+// none, clears the selection and returns -1.
+OV3_API int ov_listview_seek(HWND list, const WCHAR* text);

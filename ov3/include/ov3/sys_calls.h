@@ -96,3 +96,8 @@ OV3_API INT_PTR ov_PropertySheetExStartPage(const _OV3_PROP_PAGE* pages, int cou
                                             _OV3_STRING_TABLE table, int start_page);
 OV3_API INT_PTR ov_PropertySheetEx(const _OV3_PROP_PAGE* pages, int count, HWND parent, const WCHAR* caption,
                                    int flags, int parameter, _OV3_STRING_TABLE table);
+
+// ---- Text order ---------------------------------------------------------------------------------------
+// CompareStringW with both texts in their Windows 9x form there (1024 bytes each); counts of -1 run to
+// the terminator, and a count never reads past one.
+OV3_API int ov_CompareString(LCID locale, DWORD flags, LPCWSTR a, int count_a, LPCWSTR b, int count_b);

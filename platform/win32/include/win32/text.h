@@ -120,3 +120,14 @@ std::u16string u16vformat(const WCHAR* fmt, va_list args);
 // Scanning as swscanf for the conversions %d %i %u %x %ld %f %lf %g %s %c %[...] %n and widths.
 int u16sscanf(const WCHAR* s, const WCHAR* fmt, ...);
 int u16vsscanf(const WCHAR* s, const WCHAR* fmt, va_list args);
+
+// ---- Locale comparison ------------------------------------------------------------------------
+#define LOCALE_SYSTEM_DEFAULT 0x0800
+#define LOCALE_USER_DEFAULT 0x0400
+#define NORM_IGNORECASE 0x00000001
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
+// Compares in the order of lstrcmpW (lstrcmpiW with NORM_IGNORECASE); a count of -1 means up to the
+// terminator. Returns CSTR_*, or 0 with the last error set for a missing string or unknown flags.
+int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int countA, LPCWSTR b, int countB);

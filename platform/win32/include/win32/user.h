@@ -7,6 +7,7 @@
 // it, a message sent from another thread waits in the owner's queue until that thread takes it, a
 // timer fires on the stand-in's one clock, a dialog runs its modal loop and is answered by the
 // scriptable user (win32/user_script.h) when it falls idle.
+#include "messagebox.h"
 #include "types.h"
 
 #include <cstdint>
@@ -656,20 +657,7 @@ using LPHELPINFO = HELPINFO*;
 #define VK_LMENU 0xA4
 #define VK_RMENU 0xA5
 
-// ---- Dialogs ----------------------------------------------------------------------------------
-#ifndef IDOK
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
-#define IDCLOSE 8
-#define IDHELP 9
-#define IDTRYAGAIN 10
-#define IDCONTINUE 11
-#endif
+// ---- Dialogs (the ID* answers come with the message boxes) -------------------------------------
 
 #define DS_ABSALIGN 0x01L
 #define DS_SYSMODAL 0x02L
