@@ -468,11 +468,14 @@ int CNKTString::Replace(char oldCh, char newCh) { return Replace(from_ansi_char(
 
 int CNKTString::Replace(const WCHAR* oldText, const WCHAR* newText) {
   if (IsEmpty() || !oldText || !*oldText) return 0;
+  const WCHAR* first = oldText[1] == 0 ? u16chr(m_text, oldText[0]) : u16str(m_text, oldText);
+  if (!first) return 0;  // the common case: nothing to replace and nothing allocated
+  // Copies: either text may lie inside this string's own buffer.
   const std::u16string oldS(oldText), newS(newText ? newText : u"");
   const int oldLen = int(oldS.size()), newLen = int(newS.size());
   const int diff = newLen - oldLen;
   int count = 0;
-  int pos = 0;
+  int pos = int(first - m_text);
   for (;;) {
     const WCHAR* hit = oldLen == 1 ? u16chr(m_text + pos, oldS[0]) : u16str(m_text + pos, oldS.c_str());
     if (!hit) break;
@@ -480,14 +483,11 @@ int CNKTString::Replace(const WCHAR* oldText, const WCHAR* newText) {
     if (diff != 0) {
       const int len = GetLength();
       if (m_capacity < UINT(len + diff + 1)) make_room(len + diff + 1);
-      std::u16string tail(m_text + at + oldLen, size_t(len - at - oldLen));
-      std::memcpy(m_text + at, newS.data(), size_t(newLen) * sizeof(WCHAR));
-      std::memcpy(m_text + at + newLen, tail.data(), tail.size() * sizeof(WCHAR));
+      std::memmove(m_text + at + newLen, m_text + at + oldLen, size_t(len - at - oldLen) * sizeof(WCHAR));
       m_text[len + diff] = 0;
       m_length = len + diff;
-    } else {
-      std::memcpy(m_text + at, newS.data(), size_t(newLen) * sizeof(WCHAR));
     }
+    std::memcpy(m_text + at, newS.data(), size_t(newLen) * sizeof(WCHAR));
     ++count;
     pos = at + newLen;  // what was put in is not searched again
   }

@@ -572,7 +572,12 @@ void tab_user_select(HWND h, int index) {
   notify_parent(h, TCN_SELCHANGE, &nm2);
 }
 
+void register_tree_view();
+void register_list_view();
+
 void register_common_controls() {
+  register_tree_view();
+  register_list_view();
   HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
   register_system_class(PROGRESS_CLASSW, progress_proc, CS_HREDRAW | CS_VREDRAW, 0, arrow);
   register_system_class(TRACKBAR_CLASSW, trackbar_proc, CS_HREDRAW | CS_VREDRAW, 0, arrow);

@@ -251,9 +251,10 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
-// The window layer's class table is built on first use; this joins the common controls there.
-struct RegisterList {
-  RegisterList() { register_system_class(WC_LISTVIEWW, list_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, nullptr); }
-} registerList;
-
 }  // namespace
+
+namespace ovw::user {
+void register_list_view() {
+  register_system_class(WC_LISTVIEWW, list_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, LoadCursorW(nullptr, IDC_ARROW));
+}
+}  // namespace ovw::user

@@ -313,9 +313,10 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
-// The window layer's class table is built on first use; this joins the common controls there.
-struct RegisterTree {
-  RegisterTree() { register_system_class(WC_TREEVIEWW, tree_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, nullptr); }
-} registerTree;
-
 }  // namespace
+
+namespace ovw::user {
+void register_tree_view() {
+  register_system_class(WC_TREEVIEWW, tree_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, LoadCursorW(nullptr, IDC_ARROW));
+}
+}  // namespace ovw::user
