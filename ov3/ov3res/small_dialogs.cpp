@@ -34,5 +34,9 @@ void ov3res_add_small_dialogs(ovw::res::Module& m) {
   };
   m.dialogs.push_back(name);
 
-  m.icons.push_back({IDI_OV_DROPDOWN, 16, 16});
+  // A black arrow pointing down, seven pixels wide at the top, on a clear square.
+  ovw::res::Icon arrow{IDI_OV_DROPDOWN, 16, 16, std::vector<uint32_t>(16 * 16, 0u)};
+  for (int row = 0; row < 4; ++row)
+    for (int x = 4 + row; x <= 10 - row; ++x) arrow.pixels[size_t(6 + row) * 16 + size_t(x)] = 0xFF000000u;
+  m.icons.push_back(arrow);
 }

@@ -126,7 +126,7 @@ TEST(RenderMesh, VertexNormalsAreSmoothedOnlyWithinTheBreakAngle) {
     f.polygons = {{0, 1, 2, 3}, {1, 4, 5, 2}};
     ASSERT_EQ(1, ov_create_mesh(f.doc, f.make(0, c.break_angle)));
     _OV3_PRIM* first = f.doc->group_a.prims;
-    _OV3_RAY r = down_ray(1.0 - 1e-6, 0.5);  // at the ridge
+    _OV3_RAY r = down_ray(1.0 - 1e-5, 0.5);  // at the ridge, beyond the other side's edge tolerance
     bool hit = false;
     for (_OV3_PRIM* p = first; p; p = p->next) hit |= p->vft->intersect(&r, p, 0.0, 1e12) != 0;
     ASSERT_TRUE(hit);
@@ -165,6 +165,85 @@ TEST(RenderMesh, ContentMeshKeepsAFaceTable) {
   // Texture room exists but holds nothing yet.
   float w[3] = {1, 0, 0}, uv[2];
   EXPECT_EQ(nullptr, face->vft->get_vertex_uv(face, 0, w, uv));
+}
+
+TEST(RenderMesh, HitsWithinTheEdgeToleranceAreClampedOntoTheFace) {
+  // Corners (0,0), (1,0), (0,1): a point (x, y) has weights 1 - x - y, x, y for corners 0, 1, 2.
+  const struct {
+    double x, y;
+    bool hit;
+    double l0, l1, l2;
+  } cases[] = {
+      {0.25, 0.5, true, 0.25, 0.25, 0.5},
+      {-5e-7, 0.5, true, 0.5, 0.0, 0.5},      // just outside the edge at corner 0-2
+      {0.5, -5e-7, true, 0.5, 0.5, 0.0},      // just outside the edge at corner 0-1
+      {0.5, 0.5 + 5e-7, true, 0.0, 0.5, 0.5 + 5e-7},  // just beyond the far edge: not rescaled
+      {-3e-6, 0.5, false, 0, 0, 0},
+      {0.5, -3e-6, false, 0, 0, 0},
+      {0.5, 0.5 + 3e-6, false, 0, 0, 0},
+      {1.0 + 5e-7, -5e-7, true, 0.0, 1.0, 0.0},  // past corner 1: clamped onto it
+  };
+  for (const auto& c : cases) {
+    MeshFixture f;
+    f.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    f.polygons = {{0, 1, 2}};
+    ASSERT_EQ(1, ov_create_mesh(f.doc, f.make()));
+    _OV3_PRIM* face = f.doc->group_a.prims;
+    _OV3_RAY r = down_ray(c.x, c.y);
+    ASSERT_EQ(c.hit ? 1 : 0, face->vft->intersect(&r, face, 0.0, 1e12)) << c.x << " " << c.y;
+    if (!c.hit) {
+      EXPECT_EQ(nullptr, r.hit);
+      continue;
+    }
+    EXPECT_NEAR(r.barycentric[0], c.l2, 1e-9) << c.x << " " << c.y;
+    EXPECT_NEAR(r.barycentric[1], c.l1, 1e-9) << c.x << " " << c.y;
+    EXPECT_NEAR(r.barycentric[2], c.l0, 1e-9) << c.x << " " << c.y;
+    for (double l : r.barycentric) {
+      EXPECT_GE(l, 0.0);
+      EXPECT_LE(l, 1.0);
+    }
+  }
+}
+
+TEST(RenderMesh, ShadingNormalBlendsTheCornerNormalsWithoutRenormalising) {
+  MeshFixture f;
+  f.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  f.polygons = {{0, 1, 2}};
+  ASSERT_EQ(1, ov_create_mesh(f.doc, f.make()));
+  auto* face = reinterpret_cast<_OV3_YFACE*>(f.doc->group_a.prims);
+  for (int v = 0; v < 3; ++v)
+    for (int a = 0; a < 3; ++a) face->vertex[v]->normal[a] = a == v ? 1.0f : 0.0f;
+  _OV3_RAY r = down_ray(0.25, 0.5);
+  ASSERT_EQ(1, face->head.vft->intersect(&r, &face->head, 0.0, 1e12));
+  EXPECT_NEAR(r.shading_normal[0], 0.25, 1e-9);
+  EXPECT_NEAR(r.shading_normal[1], 0.25, 1e-9);
+  EXPECT_NEAR(r.shading_normal[2], 0.5, 1e-9);
+}
+
+TEST(RenderMesh, TextureCoordinatesFollowTheHitWeights) {
+  // Each corner's texture pair is its position, so the pair at a hit must be the hit's position.
+  const double points[][2] = {{0.1, 0.2}, {0.7, 0.05}, {0.0, 1.0}, {0.3, 0.3}};
+  MeshFixture f;
+  f.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  f.polygons = {{0, 1, 2}};
+  _OV3_ENTITY* e = f.make();
+  e->build_flags = 0x2;
+  e->face_count = 1;
+  ASSERT_EQ(1, ov_create_mesh(f.doc, e));
+  auto* face = reinterpret_cast<_OV3_YFACE_UV*>(f.doc->group_a.prims);
+  ASSERT_EQ(1, face->face.uv_room);
+  face->texture = 0;
+  for (int v = 0; v < 3; ++v)
+    for (int i = 0; i < 2; ++i) face->uv[v][i] = face->face.vertex[v]->position[i];
+  for (const auto& p : points) {
+    _OV3_RAY r = down_ray(p[0], p[1]);
+    ASSERT_EQ(1, face->face.head.vft->intersect(&r, &face->face.head, 0.0, 1e12));
+    const float w[3] = {float(r.barycentric[0]), float(r.barycentric[1]), float(r.barycentric[2])};
+    float uv[2];
+    ASSERT_EQ(uv, face->face.head.vft->get_vertex_uv(&face->face.head, 0, w, uv));
+    EXPECT_NEAR(uv[0], p[0], 1e-6) << p[0] << " " << p[1];
+    EXPECT_NEAR(uv[1], p[1], 1e-6) << p[0] << " " << p[1];
+  }
 }
 
 int g_radiosity_meshes = 0;

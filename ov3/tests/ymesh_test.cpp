@@ -65,14 +65,69 @@ TEST(YMesh, CubeCornersShareOrSplitByTheBreakAngle) {
       EXPECT_NEAR(1.0, len, 1e-5);
       for (const float* n : normals) {
         const double d = v->normal[0] * n[0] + v->normal[1] * n[1] + v->normal[2] * n[2];
-        // A shared corner leans toward every face it serves; a split one is its face's own normal.
+        // A shared corner leans toward every face it serves (least toward the first faces of a corner
+        // whose later faces come in pairs); a split one is its face's own normal.
         if (c.copies == 8) {
-          EXPECT_GT(d, 0.3);
+          EXPECT_GT(d, 0.2);
         } else {
           EXPECT_NEAR(1.0, d, 1e-6);
         }
       }
     }
+    ov_close_document(doc);
+  }
+}
+
+// A shared corner's normal is the running mean of its faces' normals in the order the faces come,
+// renormalised after each: it leans toward the later faces less than a plain average would.
+TEST(YMesh, SharedCornerNormalIsTheRunningMeanInFaceOrder) {
+  // Corner 0 at the origin; triangles around it with normals +x (two of them), +y and +z.
+  const std::vector<int> plus_x = {0, 2, 3}, plus_x2 = {0, 3, 4}, plus_y = {0, 3, 1}, plus_z = {0, 1, 2};
+  const double r2 = std::sqrt(0.2), r4 = std::sqrt(0.4);
+  const struct {
+    std::vector<std::vector<int>> triangles;
+    double normal[3];
+  } cases[] = {
+      {{plus_z, plus_x, plus_y}, {r4, r2, r4}},
+      {{plus_x, plus_y, plus_z}, {r4, r4, r2}},
+      {{plus_x, plus_y}, {std::sqrt(0.5), std::sqrt(0.5), 0.0}},
+      // (x + z)/|x + z| * 2/3 + x/3, renormalised.
+      {{plus_z, plus_x, plus_x2}, {0.86285, 0.0, 0.50544}},
+      {{plus_x, plus_x2, plus_z}, {2 / std::sqrt(5.0), 0.0, 1 / std::sqrt(5.0)}},
+  };
+  for (const auto& c : cases) {
+    _OV3_DOCUMENT* doc = ov_open_document();
+    std::vector<double> vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 1};
+    std::vector<_OV3_MESH_POLYGON> polys(c.triangles.size());
+    std::vector<_OV3_MESH_POLYGON_NODE> nodes(c.triangles.size());
+    std::vector<std::vector<int>> triangles = c.triangles;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+      polys[i] = {0, 3, triangles[i].data(), 0, static_cast<int>(i)};
+      nodes[i] = {i + 1 < triangles.size() ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
+    }
+    _OV3_MESH_DESC mesh{};
+    mesh.vertex_count = 5;
+    mesh.vertices = vertices.data();
+    mesh.polygons = &nodes[0];
+    mesh.properties.break_angle = 1.6;  // radians: wide enough for faces at right angles to share
+    _OV3_ENTITY entity{};
+    entity.properties = &mesh.properties;
+    entity.target = &doc->group_a.prims;
+    entity.memory = doc->group_a.memory;
+    entity.prim_counter = &doc->group_a.prim_count;
+    entity.counters = doc->group_a.counters;
+    entity.mesh = &mesh;
+    ASSERT_EQ(1, ov_create_mesh(doc, &entity));
+    const _OV3_YVERTEX* corner = nullptr;
+    for (_OV3_PRIM* p = doc->group_a.prims; p; p = p->next) {
+      const auto* f = reinterpret_cast<const _OV3_YFACE*>(p);
+      ASSERT_EQ(0.0f, f->vertex[0]->position[0] + f->vertex[0]->position[1] + f->vertex[0]->position[2]);
+      if (corner) EXPECT_EQ(corner, f->vertex[0]);  // one shared copy
+      corner = f->vertex[0];
+    }
+    ASSERT_NE(nullptr, corner);
+    EXPECT_EQ(static_cast<int>(c.triangles.size()), corner->faces);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(c.normal[a], corner->normal[a], 1e-5) << a;
     ov_close_document(doc);
   }
 }

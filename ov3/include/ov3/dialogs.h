@@ -145,3 +145,11 @@ OV3_API int ov_listview_select_single_item(HWND list, int index);
 // Selects alone the first item whose text equals `text` (case aside) and returns its index; with
 // none, clears the selection and returns -1.
 OV3_API int ov_listview_seek(HWND list, const WCHAR* text);
+
+// ---- Icons and drop-down buttons --------------------------------------------------------------------
+// Draws a 32-pixel icon centred in a rectangle that starts at (0, 0); what DrawIcon returns.
+OV3_API int ov_center_icon(HDC dc, const RECT* rect, HICON icon);
+// Makes a button show the drop-down arrow over whatever it draws itself; 1.
+OV3_API int ov_init_dropdown_button(HWND button);
+// Gives the button back its own procedure and redraws it; 0 for no button or nothing to restore.
+OV3_API int ov_release_dropdown_button(HWND button);

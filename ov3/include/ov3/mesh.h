@@ -79,9 +79,9 @@ struct _OV3_YMESH_ATTR {
 // One vertex copy of a render mesh: a vertex keeps one copy per group of faces smoothed together.
 struct _OV3_YVERTEX {
   float position[3];
-  float normal[3];                 // unit length: the direction of normal_sum
+  float normal[3];                 // unit length: the running mean of the sharing faces' normals
   float uv[2];
-  float normal_sum[3];             // the normals of the faces that share it, added up
+  int faces;                       // faces averaged into the normal so far
 };
 
 // A further copy of a vertex, chained from its vertex-table entry.

@@ -101,3 +101,8 @@ OV3_API INT_PTR ov_PropertySheetEx(const _OV3_PROP_PAGE* pages, int count, HWND 
 // CompareStringW with both texts in their Windows 9x form there (1024 bytes each); counts of -1 run to
 // the terminator, and a count never reads past one.
 OV3_API int ov_CompareString(LCID locale, DWORD flags, LPCWSTR a, int count_a, LPCWSTR b, int count_b);
+
+// ---- Metafiles ------------------------------------------------------------------------------------
+// GetEnhMetaFileW and GetMetaFileW with the name in its Windows 9x form there (512 bytes).
+OV3_API HENHMETAFILE ov_GetEnhMetaFile(LPCWSTR name);
+OV3_API HMETAFILE ov_GetMetaFile(LPCWSTR name);

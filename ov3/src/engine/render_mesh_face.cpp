@@ -5,6 +5,7 @@
 #include "ov3/ray.h"
 #include "ov3/voxel_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -31,6 +32,10 @@ inline double edge_weight(const double n[3], const double a[3], const double b[3
   return n[0] * (u[1] * v[2] - u[2] * v[1]) + n[1] * (u[2] * v[0] - u[0] * v[2]) + n[2] * (u[0] * v[1] - u[1] * v[0]);
 }
 
+// Hits just outside an edge still count, so that rays through the seam between two faces of a mesh
+// never slip through where rounding leaves both faces a hair short.
+constexpr double kEdgeTolerance = 0.000001;
+
 int intersect(_OV3_RAY* ray, _OV3_PRIM* prim, double tmin, double tmax) {
   const _OV3_YFACE* f = face_of(prim);
   const double n[3] = {f->normal[0], f->normal[1], f->normal[2]};
@@ -44,26 +49,29 @@ int intersect(_OV3_RAY* ray, _OV3_PRIM* prim, double tmin, double tmax) {
   if (!(t >= tmin && t <= tmax && t < ray->t && t >= ray->tmin && t <= ray->tmax)) return 0;
   double h[3];
   for (int a = 0; a < 3; ++a) h[a] = ray->origin[a] + t * ray->direction[a];
-  const double w0 = edge_weight(n, p[1], p[2], h);
-  if (w0 < 0.0) return 0;
+  // The signed sub-areas add up to twice the face's area wherever the point lies in the plane.
   const double w1 = edge_weight(n, p[2], p[0], h);
-  if (w1 < 0.0) return 0;
   const double w2 = edge_weight(n, p[0], p[1], h);
-  if (w2 < 0.0) return 0;
-  const double sum = w0 + w1 + w2;
+  const double sum = w1 + w2 + edge_weight(n, p[1], p[2], h);
   if (sum <= 0.0) return 0;
-  const double w[3] = {w0 / sum, w1 / sum, w2 / sum};
+  double l1 = w1 / sum, l2 = w2 / sum;
+  if (!(l1 >= -kEdgeTolerance && l1 <= 1.0 + kEdgeTolerance)) return 0;
+  if (!(l2 >= -kEdgeTolerance && l2 <= 1.0 + kEdgeTolerance)) return 0;
+  l1 = std::clamp(l1, 0.0, 1.0);
+  l2 = std::clamp(l2, 0.0, 1.0);
+  if (l1 + l2 > 1.0 + 2.0 * kEdgeTolerance) return 0;
+  const double l0 = 1.0 - std::min(l1 + l2, 1.0);
   ray->t = t;
   ray->hit = prim;
-  double s[3] = {0.0, 0.0, 0.0};
   for (int a = 0; a < 3; ++a) {
     ray->hit_point[a] = h[a];
     ray->normal[a] = n[a];
-    ray->barycentric[a] = w[a];
-    for (int v = 0; v < 3; ++v) s[a] += w[v] * f->vertex[v]->normal[a];
+    ray->shading_normal[a] = l0 * f->vertex[0]->normal[a] + l1 * f->vertex[1]->normal[a] + l2 * f->vertex[2]->normal[a];
   }
-  const double len = std::sqrt(dot3(s, s));
-  for (int a = 0; a < 3; ++a) ray->shading_normal[a] = len > 1e-10 ? s[a] / len : n[a];
+  // Stored from the last corner to the first, as every mesh face stores them.
+  ray->barycentric[0] = l2;
+  ray->barycentric[1] = l1;
+  ray->barycentric[2] = l0;
   return 1;
 }
 
@@ -127,13 +135,14 @@ int full_contrast(_OV3_PRIM*) { return 1; }
 
 void* get_identity(_OV3_PRIM* prim) { return face_of(prim)->attr; }
 
+// weights3 come in the hit record's order: corner 2, 1, 0.
 void* get_vertex_uv(_OV3_PRIM* prim, int uv_set, const float* weights3, float* out2) {
   (void)uv_set;
   const _OV3_YFACE* f = face_of(prim);
   if (!f->uv_room) return nullptr;
   const auto* t = reinterpret_cast<const _OV3_YFACE_UV*>(f);
   if (t->texture < 0) return nullptr;
-  for (int i = 0; i < 2; ++i) out2[i] = weights3[0] * t->uv[0][i] + weights3[1] * t->uv[1][i] + weights3[2] * t->uv[2][i];
+  for (int i = 0; i < 2; ++i) out2[i] = weights3[2] * t->uv[0][i] + weights3[1] * t->uv[1][i] + weights3[0] * t->uv[2][i];
   return out2;
 }
 
@@ -175,17 +184,19 @@ _OV3_YVERTEX* corner_vertex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int 
   auto close = [&](const _OV3_YVERTEX* v) {
     return double(v->normal[0]) * n[0] + double(v->normal[1]) * n[1] + double(v->normal[2]) * n[2] >= cos_break;
   };
-  // Every face counts alike in the shared normal.
+  // The running mean of the face normals, renormalised after each face.
   auto share = [&](_OV3_YVERTEX* v) {
-    for (int a = 0; a < 3; ++a) v->normal_sum[a] += n[a];
-    const double len = std::sqrt(double(v->normal_sum[0]) * v->normal_sum[0] +
-                                 double(v->normal_sum[1]) * v->normal_sum[1] +
-                                 double(v->normal_sum[2]) * v->normal_sum[2]);
-    for (int a = 0; a < 3; ++a) v->normal[a] = len > 0.0 ? static_cast<float>(v->normal_sum[a] / len) : n[a];
+    const double k = v->faces;
+    double m[3];
+    for (int a = 0; a < 3; ++a) m[a] = v->normal[a] * k / (k + 1) + n[a] / (k + 1);
+    const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    for (int a = 0; a < 3; ++a) v->normal[a] = len > 0.0 ? static_cast<float>(m[a] / len) : n[a];
+    ++v->faces;
     return v;
   };
   auto start = [&](_OV3_YVERTEX* v) {
-    for (int a = 0; a < 3; ++a) v->normal[a] = v->normal_sum[a] = n[a];
+    for (int a = 0; a < 3; ++a) v->normal[a] = n[a];
+    v->faces = 1;
     return v;
   };
   if (entry.count == 0) {

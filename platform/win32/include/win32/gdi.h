@@ -415,3 +415,48 @@ bool save_png(HDC hdc, const std::string& path);
 bool save_png(HBITMAP bm, const std::string& path);
 bool save_png(HWND hwnd, const std::string& path);
 }  // namespace ovw
+
+// ---- Metafiles ----------------------------------------------------------------------------------
+// Enhanced and Windows metafiles read from disk and kept as their bytes. Files are checked before a
+// handle is given: a header of the right type and signature whose sizes, and every record's, lie
+// within the file; anything else fails with ERROR_INVALID_DATA as the last error.
+struct HENHMETAFILE__ { int unused; };
+using HENHMETAFILE = HENHMETAFILE__*;
+struct HMETAFILE__ { int unused; };
+using HMETAFILE = HMETAFILE__*;
+
+#define OBJ_METAFILE 9
+#define OBJ_ENHMETAFILE 13
+#define EMR_HEADER 1
+#define EMR_EOF 14
+#define ENHMETA_SIGNATURE 0x464D4520u
+#define MEMORYMETAFILE 1
+#define DISKMETAFILE 2
+
+struct RECTL { LONG left; LONG top; LONG right; LONG bottom; };
+struct SIZEL { LONG cx; LONG cy; };
+struct ENHMETAHEADER {
+  DWORD iType; DWORD nSize; RECTL rclBounds; RECTL rclFrame; DWORD dSignature; DWORD nVersion; DWORD nBytes;
+  DWORD nRecords; WORD nHandles; WORD sReserved; DWORD nDescription; DWORD offDescription; DWORD nPalEntries;
+  SIZEL szlDevice; SIZEL szlMillimeters; DWORD cbPixelFormat; DWORD offPixelFormat; DWORD bOpenGL;
+  SIZEL szlMicrometers;
+};
+using LPENHMETAHEADER = ENHMETAHEADER*;
+// The file's 18 bytes as they stand: the size fields count 16-bit words.
+#pragma pack(push, 2)
+struct METAHEADER {
+  WORD mtType; WORD mtHeaderSize; WORD mtVersion; DWORD mtSize; WORD mtNoObjects; DWORD mtMaxRecord;
+  WORD mtNoParameters;
+};
+#pragma pack(pop)
+static_assert(sizeof(ENHMETAHEADER) == 108 && sizeof(METAHEADER) == 18);
+
+HENHMETAFILE GetEnhMetaFileW(LPCWSTR fileName);
+// With a null header: the size of ENHMETAHEADER; else the bytes of it copied (at most size).
+UINT GetEnhMetaFileHeader(HENHMETAFILE emf, UINT size, LPENHMETAHEADER header);
+// With a null buffer: the metafile's size in bytes; else the bytes copied, 0 when the buffer is short.
+UINT GetEnhMetaFileBits(HENHMETAFILE emf, UINT size, LPBYTE buffer);
+BOOL DeleteEnhMetaFile(HENHMETAFILE emf);
+HMETAFILE GetMetaFileW(LPCWSTR fileName);
+UINT GetMetaFileBitsEx(HMETAFILE mf, UINT size, LPVOID buffer);
+BOOL DeleteMetaFile(HMETAFILE mf);

@@ -84,10 +84,12 @@ struct Menu {
   std::vector<MenuItem> items;
 };
 
-// An icon or cursor: its size; the picture is drawn by the program that shows it.
+// An icon or cursor: its size and, optionally, its picture: top-down rows of 0xAARRGGBB pixels
+// (width x height of them). DrawIcon blends the picture; without one it draws a framed square.
 struct Icon {
   UINT id = 0;
   int width = 32, height = 32;
+  std::vector<uint32_t> pixels;
 };
 
 // A bitmap: top-down rows of 0x00RRGGBB pixels.

@@ -1156,6 +1156,13 @@ BOOL SetCursorPos(int x, int y);
 int ShowCursor(BOOL show);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 BOOL DestroyIcon(HICON icon);
+// Draws an icon with its top-left corner at (x, y), blending its picture by its alpha; an icon
+// without a picture shows as a framed square of its size. DrawIconEx takes DI_NORMAL only, and
+// sizes of 0 mean the icon's own (other sizes scale the picture to nearest pixels).
+#define DI_NORMAL 0x0003
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
+                UINT flags);
 BOOL DestroyCursor(HCURSOR cursor);
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);

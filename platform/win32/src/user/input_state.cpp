@@ -5,6 +5,7 @@
 #include "gdi/gdi_internal.h"
 #include "win32/errors.h"
 #include "win32/gdi.h"
+#include "win32/resources.h"
 
 #include <array>
 #include <atomic>
@@ -263,9 +264,11 @@ HBRUSH GetSysColorBrush(int index) {
 
 namespace {
 struct CursorObj : Object {
-  explicit CursorObj(ObjKind k, UINT_PTR id, bool shared) : Object(k), id(id), shared(shared) {}
+  explicit CursorObj(ObjKind k, UINT_PTR id, bool shared, HINSTANCE module = nullptr)
+      : Object(k), id(id), shared(shared), module(module) {}
   UINT_PTR id;
   bool shared;
+  HINSTANCE module;  // null for the system's icons and cursors
 };
 
 struct SharedIcons {
@@ -291,7 +294,7 @@ uintptr_t shared_handle(ObjKind kind, UINT_PTR id, HINSTANCE module = nullptr) {
   auto key = std::make_tuple(int(kind), reinterpret_cast<uintptr_t>(module), id);
   auto it = s.handles.find(key);
   if (it != s.handles.end()) return it->second;
-  uintptr_t h = handle_insert(std::make_shared<CursorObj>(kind, id, true));
+  uintptr_t h = handle_insert(std::make_shared<CursorObj>(kind, id, true, module));
   s.handles[key] = h;
   return h;
 }
@@ -301,6 +304,28 @@ uintptr_t shared_handle(ObjKind kind, UINT_PTR id, HINSTANCE module = nullptr) {
 HICON ovw_user_module_icon(HINSTANCE instance, UINT_PTR id, bool cursor);
 HICON ovw_user_module_icon(HINSTANCE instance, UINT_PTR id, bool cursor) {
   return handle_of<HICON>(shared_handle(cursor ? ObjKind::Cursor : ObjKind::Icon, id, instance));
+}
+
+// What DrawIcon needs of an icon or cursor handle: its size and its picture (null when the
+// resource has none, as the system's own icons). False for anything that is no icon or cursor.
+bool ovw_user_icon_picture(HICON icon, int* width, int* height, const std::vector<uint32_t>** pixels);
+bool ovw_user_icon_picture(HICON icon, int* width, int* height, const std::vector<uint32_t>** pixels) {
+  auto o = handle_lookup(reinterpret_cast<uintptr_t>(icon));
+  if (!o || (o->kind != ObjKind::Icon && o->kind != ObjKind::Cursor)) return false;
+  const auto& c = static_cast<const CursorObj&>(*o);
+  *width = *height = 32;
+  *pixels = nullptr;
+  if (const ovw::res::Module* m = c.module ? ovw::res::module_resources(c.module) : nullptr) {
+    const auto& list = o->kind == ObjKind::Icon ? m->icons : m->cursors;
+    for (const auto& r : list) {
+      if (r.id != c.id) continue;
+      *width = r.width;
+      *height = r.height;
+      if (!r.pixels.empty() && r.pixels.size() == size_t(r.width) * size_t(r.height)) *pixels = &r.pixels;
+      break;
+    }
+  }
+  return true;
 }
 
 bool ovw_user_module_has_resource(HINSTANCE instance, LPCWSTR type, LPCWSTR name);

@@ -48,7 +48,8 @@ extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_re
                         {u"&Help", 40010, 0, {}}}});
     m.strings[5030] = u"Save As";
     m.strings[5031] = u"Render";
-    m.icons.push_back({141, 32, 32});
+    // Three by two: opaque red, half-covering blue, clear; opaque green, clear, opaque black.
+    m.icons.push_back({141, 3, 2, {0xFFFF0000u, 0x800000FFu, 0x00000000u, 0xFF00FF00u, 0x00000000u, 0xFF000000u}});
     m.bitmaps.push_back({129, 2, 1, {0x00FF0000u, 0x000000FFu}});
     m.data.push_back({10, 7, {1, 2, 3}});
     return m;

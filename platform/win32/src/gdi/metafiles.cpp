@@ -1,0 +1,160 @@
+// Metafiles read from disk. Only their bytes are kept: callers ask for the header and the bits, and a
+// file is checked whole before it gets a handle, so no later reader walks past the end of a record.
+#include "gdi/gdi_objects.h"
+
+#include "win32/errors.h"
+#include "win32/files.h"
+
+#include <cstring>
+
+namespace ovw::gdi {
+namespace {
+
+struct MetaFile : GdiObj {
+  explicit MetaFile(int type) : GdiObj(type) {}
+  std::vector<uint8_t> bytes;
+};
+
+DWORD read_u32(const std::vector<uint8_t>& b, size_t at) {
+  return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
+}
+WORD read_u16(const std::vector<uint8_t>& b, size_t at) { return WORD(b[at] | b[at + 1] << 8); }
+
+// The whole file, or false with the last error of the file call that failed.
+bool read_file(LPCWSTR name, std::vector<uint8_t>& out) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart <= 0x7FFFFFFF;
+  if (ok) {
+    out.resize(size_t(size.QuadPart));
+    DWORD got = 0;
+    ok = ReadFile(file, out.data(), DWORD(out.size()), &got, nullptr) && got == out.size();
+  }
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!ok) SetLastError(error ? error : ERROR_READ_FAULT);
+  return ok;
+}
+
+// An enhanced metafile: its header record first, then records of whole dwords up to the size the
+// header gives, the last of them the end record. Bytes after that size are not part of it.
+bool valid_emf(std::vector<uint8_t>& b) {
+  constexpr size_t kMinHeader = offsetof(ENHMETAHEADER, cbPixelFormat);
+  if (b.size() < kMinHeader) return false;
+  DWORD type = read_u32(b, 0), head = read_u32(b, 4);
+  DWORD total = read_u32(b, offsetof(ENHMETAHEADER, nBytes));
+  if (type != EMR_HEADER || read_u32(b, offsetof(ENHMETAHEADER, dSignature)) != ENHMETA_SIGNATURE) return false;
+  if (head < kMinHeader || head % 4 || total < head || total % 4 || total > b.size()) return false;
+  DWORD desc_chars = read_u32(b, offsetof(ENHMETAHEADER, nDescription));
+  DWORD desc_at = read_u32(b, offsetof(ENHMETAHEADER, offDescription));
+  if (desc_chars && (desc_at > head || desc_chars > (head - desc_at) / 2)) return false;
+  size_t at = head, last = 0;
+  while (at < total) {
+    DWORD size = total - at >= 8 ? read_u32(b, at + 4) : 0;
+    if (size < 8 || size % 4 || size > total - at) return false;
+    last = at;
+    at += size;
+  }
+  if (!last || read_u32(b, last) != EMR_EOF) return false;
+  b.resize(total);
+  return true;
+}
+
+// A Windows metafile: the 18-byte header, then records of (size in words, function, parameters) up to
+// the size the header gives, the last of them the end record (function 0).
+bool valid_wmf(std::vector<uint8_t>& b) {
+  if (b.size() < sizeof(METAHEADER)) return false;
+  WORD type = read_u16(b, 0);
+  if ((type != MEMORYMETAFILE && type != DISKMETAFILE) || read_u16(b, 2) != sizeof(METAHEADER) / 2) return false;
+  uint64_t total = uint64_t(read_u32(b, 6)) * 2;
+  if (total < sizeof(METAHEADER) || total > b.size()) return false;
+  size_t at = sizeof(METAHEADER), last = 0;
+  while (at < total) {
+    uint64_t size = total - at >= 6 ? uint64_t(read_u32(b, at)) * 2 : 0;
+    if (size < 6 || size > total - at) return false;
+    last = at;
+    at += size_t(size);
+  }
+  if (!last || read_u16(b, last + 4) != 0) return false;
+  b.resize(size_t(total));
+  return true;
+}
+
+HGDIOBJ load(LPCWSTR name, int type, bool (*valid)(std::vector<uint8_t>&)) {
+  auto mf = std::make_shared<MetaFile>(type);
+  if (!read_file(name, mf->bytes)) return nullptr;
+  if (!valid(mf->bytes)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  OV_GDI_LOCK;
+  return insert_obj(std::move(mf));
+}
+
+std::shared_ptr<MetaFile> find(const void* h, int type) {
+  auto mf = get_obj<MetaFile>(h, type);
+  if (!mf) SetLastError(ERROR_INVALID_HANDLE);
+  return mf;
+}
+
+UINT copy_bits(const void* h, int type, UINT size, void* buffer) {
+  OV_GDI_LOCK;
+  auto mf = find(h, type);
+  if (!mf) return 0;
+  UINT total = UINT(mf->bytes.size());
+  if (!buffer) return total;
+  if (size < total) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(buffer, mf->bytes.data(), total);
+  return total;
+}
+
+BOOL remove(const void* h, int type) {
+  OV_GDI_LOCK;
+  if (!find(h, type)) return FALSE;
+  return handle_remove(reinterpret_cast<uintptr_t>(h)) ? TRUE : FALSE;
+}
+
+}  // namespace
+}  // namespace ovw::gdi
+
+using namespace ovw::gdi;
+
+HENHMETAFILE GetEnhMetaFileW(LPCWSTR fileName) {
+  return static_cast<HENHMETAFILE>(load(fileName, OBJ_ENHMETAFILE, valid_emf));
+}
+
+UINT GetEnhMetaFileHeader(HENHMETAFILE emf, UINT size, LPENHMETAHEADER header) {
+  OV_GDI_LOCK;
+  auto mf = find(emf, OBJ_ENHMETAFILE);
+  if (!mf) return 0;
+  // A header record of an older, shorter form leaves the later fields zero.
+  if (!header) return UINT(sizeof(ENHMETAHEADER));
+  size_t head = read_u32(mf->bytes, 4);
+  ENHMETAHEADER full{};
+  std::memcpy(&full, mf->bytes.data(), head < sizeof full ? head : sizeof full);
+  UINT n = size < sizeof full ? size : UINT(sizeof full);
+  std::memcpy(header, &full, n);
+  return n;
+}
+
+UINT GetEnhMetaFileBits(HENHMETAFILE emf, UINT size, LPBYTE buffer) {
+  return copy_bits(emf, OBJ_ENHMETAFILE, size, buffer);
+}
+
+BOOL DeleteEnhMetaFile(HENHMETAFILE emf) { return remove(emf, OBJ_ENHMETAFILE); }
+
+HMETAFILE GetMetaFileW(LPCWSTR fileName) {
+  return static_cast<HMETAFILE>(load(fileName, OBJ_METAFILE, valid_wmf));
+}
+
+UINT GetMetaFileBitsEx(HMETAFILE mf, UINT size, LPVOID buffer) { return copy_bits(mf, OBJ_METAFILE, size, buffer); }
+
+BOOL DeleteMetaFile(HMETAFILE mf) { return remove(mf, OBJ_METAFILE); }
