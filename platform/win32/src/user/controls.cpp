@@ -16,6 +16,24 @@ namespace ovw::user {
 void register_dialog_class();
 void register_common_controls();
 
+void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& client, int line)>& draw) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  if (dc) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+    HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = f ? SelectObject(dc, f) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    draw(dc, rc, std::max(1, int(tm.tmHeight) + 2));
+    if (oldFont) SelectObject(dc, oldFont);
+  }
+  EndPaint(h, &ps);
+}
+
 HWND control_parent(HWND h) {
   WmGuard g(wm_lock());
   auto w = get_window(h);

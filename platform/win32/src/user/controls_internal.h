@@ -5,6 +5,7 @@
 
 #include "win32/commctrl.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct ItemList {
 HWND control_parent(HWND h);
 DWORD control_style(HWND h);
 void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format);
+// Paints a control made of text lines: the window background, the control's font, transparent text;
+// `draw` gets the DC, the client rectangle and the height of one line.
+void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& client, int line)>& draw);
 void owner_draw(HWND h, UINT type, UINT itemId, UINT state, ULONG_PTR data);
 
 // Selections made as a user makes them, with the notifications that follow.

@@ -79,18 +79,7 @@ void set_text(ListRow& r, int sub, LPCWSTR text) {
 }
 
 void paint_list(HWND h, ListState& st) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
-  if (dc) {
-    RECT rc;
-    GetClientRect(h, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-    HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
-    HGDIOBJ oldFont = f ? SelectObject(dc, f) : nullptr;
-    SetBkMode(dc, TRANSPARENT);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    int line = std::max(1, int(tm.tmHeight) + 2);
+  paint_text_lines(h, [&](HDC dc, const RECT& rc, int line) {
     auto draw_row = [&](int y, const std::vector<std::u16string>& texts, bool hilite) {
       RECT row{0, y, rc.right, y + line};
       if (hilite) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -121,9 +110,7 @@ void paint_list(HWND h, ListState& st) {
       draw_row(y, r.texts, (r.state & LVIS_SELECTED) != 0);
       y += line;
     }
-    if (oldFont) SelectObject(dc, oldFont);
-  }
-  EndPaint(h, &ps);
+  });
 }
 
 LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {

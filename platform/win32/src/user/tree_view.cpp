@@ -180,18 +180,7 @@ uintptr_t next_item(TreeState& st, UINT code, uintptr_t id) {
 }
 
 void paint_tree(HWND h, TreeState& st) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
-  if (dc) {
-    RECT rc;
-    GetClientRect(h, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-    HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
-    HGDIOBJ oldFont = f ? SelectObject(dc, f) : nullptr;
-    SetBkMode(dc, TRANSPARENT);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    int line = std::max(1, int(tm.tmHeight) + 2);
+  paint_text_lines(h, [&](HDC dc, const RECT& rc, int line) {
     int y = 0;
     // Lines of the open part of the tree, depth first; copies, since painting may ask the owner.
     std::vector<std::pair<uintptr_t, int>> stack;
@@ -219,9 +208,7 @@ void paint_tree(HWND h, TreeState& st) {
       if (n.state & TVIS_EXPANDED)
         for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) stack.push_back({*c, depth + 1});
     }
-    if (oldFont) SelectObject(dc, oldFont);
-  }
-  EndPaint(h, &ps);
+  });
 }
 
 LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {

@@ -853,7 +853,10 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+namespace {
+// The desktop is the screen; any other window is looked up and measured by `measure` under the lock.
+template <class Measure>
+BOOL window_rect_of(HWND hwnd, LPRECT rect, Measure measure) {
   if (!rect) return FALSE;
   if (hwnd == GetDesktopWindow()) {
     *rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -865,26 +868,23 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  POINT o = window_origin_screen(hwnd);
-  *rect = {o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+  *rect = measure(*w);
   return TRUE;
+}
+}  // namespace
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  return window_rect_of(hwnd, rect, [&](const auto& w) {
+    POINT o = window_origin_screen(hwnd);
+    return RECT{o.x, o.y, o.x + (w.rect.right - w.rect.left), o.y + (w.rect.bottom - w.rect.top)};
+  });
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-  if (!rect) return FALSE;
-  if (hwnd == GetDesktopWindow()) {
-    *rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    return TRUE;
-  }
-  WmGuard g(wm_lock());
-  auto w = get_window(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  RECT c = client_insets_rect(*w);
-  *rect = {0, 0, c.right - c.left, c.bottom - c.top};
-  return TRUE;
+  return window_rect_of(hwnd, rect, [](const auto& w) {
+    RECT c = client_insets_rect(w);
+    return RECT{0, 0, c.right - c.left, c.bottom - c.top};
+  });
 }
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
