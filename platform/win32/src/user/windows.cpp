@@ -560,6 +560,20 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 
 namespace {
 
+// Takes a window out of its parent's children, the z-order and the window list; the lock is held.
+void unlink_window(HWND hwnd, const Window& w) {
+  if (w.parent) {
+    if (auto p = get_window(w.parent)) {
+      auto& c = p->children;
+      c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+    }
+  }
+  auto& t = top_order();
+  t.erase(std::remove(t.begin(), t.end(), hwnd), t.end());
+  auto& l = window_list();
+  l.erase(std::remove(l.begin(), l.end(), hwnd), l.end());
+}
+
 void destroy_tree(HWND hwnd) {
   std::vector<HWND> kids, owned;
   HWND parent = nullptr;
@@ -610,16 +624,7 @@ void destroy_tree(HWND hwnd) {
     if (w) {
       tid = w->threadId;
       surface = w->hasSurface;
-      if (w->parent) {
-        if (auto p = get_window(w->parent)) {
-          auto& c = p->children;
-          c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
-        }
-      }
-      auto& t = top_order();
-      t.erase(std::remove(t.begin(), t.end(), hwnd), t.end());
-      auto& l = window_list();
-      l.erase(std::remove(l.begin(), l.end(), hwnd), l.end());
+      unlink_window(hwnd, *w);
       if (w->menu && !(w->style & WS_CHILD)) DestroyMenu(w->menu);
     }
     handle_remove(reinterpret_cast<uintptr_t>(hwnd));
@@ -639,16 +644,7 @@ void ovw::user::forget_thread_windows(DWORD tid) {
   }
   for (HWND h : gone) {
     auto w = get_window(h);
-    if (w->parent) {
-      if (auto p = get_window(w->parent)) {
-        auto& c = p->children;
-        c.erase(std::remove(c.begin(), c.end(), h), c.end());
-      }
-    }
-    auto& t = top_order();
-    t.erase(std::remove(t.begin(), t.end(), h), t.end());
-    auto& l = window_list();
-    l.erase(std::remove(l.begin(), l.end(), h), l.end());
+    unlink_window(h, *w);
     handle_remove(reinterpret_cast<uintptr_t>(h));
   }
 }
