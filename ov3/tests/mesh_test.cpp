@@ -119,7 +119,7 @@ TEST(RenderMesh, VertexNormalsAreSmoothedOnlyWithinTheBreakAngle) {
   const struct {
     double break_angle;
     bool smooth;
-  } cases[] = {{0.7, true}, {0.3, false}, {-1.0, true}};
+  } cases[] = {{0.7, true}, {0.95, false}, {-1.0, true}};  // cos 0.4 = 0.921
   for (const auto& c : cases) {
     MeshFixture f;
     f.vertices = {0, 0, 0, 1, 0, h, 1, 1, h, 0, 1, 0, 2, 0, 0, 2, 1, 0};

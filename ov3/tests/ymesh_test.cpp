@@ -14,9 +14,9 @@ namespace {
 
 TEST(YMesh, CubeCornersShareOrSplitByTheBreakAngle) {
   const struct {
-    double break_angle;  // radians
+    double break_angle;  // smoothing limit: a cosine
     size_t copies;
-  } cases[] = {{1.6, 8}, {0.7, 24}};
+  } cases[] = {{-0.1, 8}, {0.7, 24}};
   for (const auto& c : cases) {
     _OV3_DOCUMENT* doc = ov_open_document();
     std::vector<double> vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
@@ -109,7 +109,7 @@ TEST(YMesh, SharedCornerNormalIsTheRunningMeanInFaceOrder) {
     mesh.vertex_count = 5;
     mesh.vertices = vertices.data();
     mesh.polygons = &nodes[0];
-    mesh.properties.break_angle = 1.6;  // radians: wide enough for faces at right angles to share
+    mesh.properties.break_angle = -0.5;  // wide enough for faces at right angles to share
     _OV3_ENTITY entity{};
     entity.properties = &mesh.properties;
     entity.target = &doc->group_a.prims;
@@ -128,6 +128,46 @@ TEST(YMesh, SharedCornerNormalIsTheRunningMeanInFaceOrder) {
     ASSERT_NE(nullptr, corner);
     EXPECT_EQ(static_cast<int>(c.triangles.size()), corner->faces);
     for (int a = 0; a < 3; ++a) EXPECT_NEAR(c.normal[a], corner->normal[a], 1e-5) << a;
+    ov_close_document(doc);
+  }
+}
+
+// A flat face keeps the vertices it is given: faces at right angles share one vertex and its normal
+// stays as the host gave it, where smoothing faces split at the default limit.
+TEST(YMesh, FlatFacesShareCornersWithoutSmoothing) {
+  for (int flat : {1, 0}) {
+    _OV3_DOCUMENT* doc = ov_open_document();
+    _OV3_YVERTEX verts[4] = {{{0, 0, 0}, {0, 0, 1}, {0, 0}, 0},
+                             {{1, 0, 0}, {0, 0, 1}, {0, 0}, 0},
+                             {{0, 1, 0}, {0, 0, 1}, {0, 0}, 0},
+                             {{0, 0, 1}, {0, 0, 1}, {0, 0}, 0}};
+    _OV3_YVERTEX_ENTRY table[4] = {};
+    for (int i = 0; i < 4; ++i) table[i].vertex = &verts[i];
+    _OV3_MESH_DESC mesh{};
+    mesh.properties.break_angle = 0.7;
+    double area = 0.0;
+    _OV3_ENTITY entity{};
+    entity.properties = &mesh.properties;
+    entity.memory = doc->group_a.memory;
+    entity.area_total = &area;
+    _OV3_YMESH_ATTR attr{};
+    _OV3_YFACE tmpl{};
+    tmpl.head.vft = y_mesh_get_vft();
+    tmpl.attr = &attr;
+    auto* floor = reinterpret_cast<_OV3_YFACE*>(y_mesh_add_face(&entity, table, 0, 1, 2, &tmpl.head, &attr, flat));
+    auto* wall = reinterpret_cast<_OV3_YFACE*>(y_mesh_add_face(&entity, table, 0, 3, 1, &tmpl.head, &attr, flat));
+    ASSERT_NE(nullptr, floor);
+    ASSERT_NE(nullptr, wall);
+    EXPECT_NEAR(1.0, area, 1e-12);
+    if (flat) {
+      EXPECT_EQ(&verts[0], floor->vertex[0]);
+      EXPECT_EQ(&verts[0], wall->vertex[0]);
+      EXPECT_EQ(1.0f, verts[0].normal[2]);
+      EXPECT_EQ(0.0f, verts[0].normal[1]);
+    } else {
+      EXPECT_NE(floor->vertex[0], wall->vertex[0]);
+    }
+    free_vtx_table(table, 4);
     ov_close_document(doc);
   }
 }

@@ -208,6 +208,7 @@ struct _OV3_DOCUMENT {
   int accel_invalid;
   _OV3_MATERIAL_REF* materials;
   int material_flags;
+  double default_break_angle;     // smoothing limit of objects that ask for the default (0.7)
 
   // Radiosity.
   int radiosity_pause;

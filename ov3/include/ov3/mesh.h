@@ -24,7 +24,9 @@ struct _OV3_MATERIAL_REF;
 struct _OV3_OBJECT_PROPERTIES {
   int32_t flags;                   // OV3_PROP_*
   int32_t host_word;
-  double break_angle;              // radians; -1.0 takes the document's default
+  double break_angle;              // smoothing limit: the cosine of the widest angle between a
+                                   // face normal and a shared vertex normal; -1.0 takes the
+                                   // document's default
   struct _OV3_MAPPING* mapping;
   int32_t self_luminance_on;       // 1 switches self-luminance on
   float self_luminance_level;
@@ -127,13 +129,13 @@ typedef int (*OV3_RMESH_MAKER)(struct _OV3_DOCUMENT* document, struct _OV3_ENTIT
 extern "C" __attribute__((visibility("default"))) OV3_RMESH_MAKER ov_rmesh_maker;
 
 // Face operations of the render mesh. They return the new face (not yet linked into any list), or
-// null when memory ran out.
+// null when memory ran out. A flat face takes its corners' vertices as they are (no smoothing).
 OV3_API struct _OV3_PRIM* y_mesh_add_face_ex(struct _OV3_ENTITY* entity, struct _OV3_YVERTEX_ENTRY* table, int a,
                                              int b, int c, struct _OV3_PRIM* template_prim,
-                                             struct _OV3_YMESH_ATTR* attr, int share, int with_uv);
+                                             struct _OV3_YMESH_ATTR* attr, int flat, int with_uv);
 OV3_API struct _OV3_PRIM* y_mesh_add_face(struct _OV3_ENTITY* entity, struct _OV3_YVERTEX_ENTRY* table, int a,
                                           int b, int c, struct _OV3_PRIM* template_prim,
-                                          struct _OV3_YMESH_ATTR* attr, int share);
+                                          struct _OV3_YMESH_ATTR* attr, int flat);
 OV3_API int free_vtx_table(struct _OV3_YVERTEX_ENTRY* table, int vertex_count);
 
 // The render mesh face's method table, which hosts may copy and patch.

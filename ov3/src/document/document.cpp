@@ -60,6 +60,9 @@ OV3_API _OV3_DOCUMENT* ov_open_document(void) {
   if (!doc) return nullptr;
 
   doc->unshot = 1.0;
+  // Hosts set their own default when they open a document; one opened without a host's setting
+  // smooths as the hosts' documents do.
+  doc->default_break_angle = 0.7;
   doc->mesh_params[0] = 0.6;
   doc->mesh_params[1] = 2.0;
   doc->mesh_params[2] = 0.5;

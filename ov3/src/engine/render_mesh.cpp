@@ -10,10 +10,6 @@ OV3_RMESH_MAKER ov_rmesh_maker = nullptr;
 
 namespace {
 
-// The document record carries no default break angle yet; until it does, objects that ask for the
-// default are smoothed with the angle the hosts give their documents.
-constexpr double kDefaultBreakAngle = 0.7;
-
 void grow_bounds(double* bounds, const float p[3]) {
   for (int a = 0; a < 3; ++a) {
     if (p[a] < static_cast<float>(bounds[a])) bounds[a] = p[a];
@@ -65,7 +61,7 @@ OV3_API int ov_build_render_mesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
     // objects are part of the core.
   }
 
-  if (entity->properties->break_angle == -1.0) entity->properties->break_angle = kDefaultBreakAngle;
+  if (entity->properties->break_angle == -1.0) entity->properties->break_angle = document->default_break_angle;
 
   const int nv = mesh->vertex_count;
   auto* table = static_cast<_OV3_YVERTEX_ENTRY*>(ov_calloc(nv, sizeof(_OV3_YVERTEX_ENTRY)));

@@ -176,13 +176,13 @@ const _OV3_PRIM_VFT kRenderMeshFace = {
     nullptr,
 };
 
-// The copy of vertex `index` that the face shares: one whose normal lies within the break angle of
-// the face normal, else a new one.
+// The copy of vertex `index` that the face shares: one whose normal lies within the smoothing limit
+// of the face normal (normal . face normal >= limit), else a new one.
 _OV3_YVERTEX* corner_vertex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int index, const float n[3],
-                            double cos_break) {
+                            double limit) {
   _OV3_YVERTEX_ENTRY& entry = table[index];
   auto close = [&](const _OV3_YVERTEX* v) {
-    return double(v->normal[0]) * n[0] + double(v->normal[1]) * n[1] + double(v->normal[2]) * n[2] >= cos_break;
+    return double(v->normal[0]) * n[0] + double(v->normal[1]) * n[1] + double(v->normal[2]) * n[2] >= limit;
   };
   // The running mean of the face normals, renormalised after each face.
   auto share = [&](_OV3_YVERTEX* v) {
@@ -225,8 +225,7 @@ _OV3_YVERTEX* corner_vertex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int 
 OV3_API const _OV3_PRIM_VFT* y_mesh_get_vft(void) { return &kRenderMeshFace; }
 
 OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int a, int b, int c,
-                                      _OV3_PRIM* template_prim, _OV3_YMESH_ATTR* attr, int share, int with_uv) {
-  (void)share;
+                                      _OV3_PRIM* template_prim, _OV3_YMESH_ATTR* attr, int flat, int with_uv) {
   const unsigned size = with_uv ? sizeof(_OV3_YFACE_UV) : sizeof(_OV3_YFACE);
   auto* f = static_cast<_OV3_YFACE*>(ov_new_initialized_object(entity->memory, size));
   if (!f) return nullptr;
@@ -245,10 +244,10 @@ OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* t
   for (int k = 0; k < 3; ++k) f->normal[k] = len > 0.0 ? static_cast<float>(cr[k] / len) : 0.0f;
   f->area = static_cast<float>(len * 0.5);
   if (entity->area_total) *entity->area_total += len * 0.5;
-  const double break_angle = entity->properties ? entity->properties->break_angle : 0.0;
-  const double cos_break = std::cos(break_angle);
+  // A flat face takes each corner's vertex as it is: the host's own normals stay.
+  const double limit = entity->properties ? entity->properties->break_angle : 0.0;
   for (int v = 0; v < 3; ++v) {
-    f->vertex[v] = corner_vertex(entity, table, corner[v], f->normal, cos_break);
+    f->vertex[v] = flat ? table[corner[v]].vertex : corner_vertex(entity, table, corner[v], f->normal, limit);
     if (!f->vertex[v]) return nullptr;
   }
   if (with_uv) {
@@ -259,8 +258,8 @@ OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* t
 }
 
 OV3_API _OV3_PRIM* y_mesh_add_face(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int a, int b, int c,
-                                   _OV3_PRIM* template_prim, _OV3_YMESH_ATTR* attr, int share) {
-  return y_mesh_add_face_ex(entity, table, a, b, c, template_prim, attr, share, 0);
+                                   _OV3_PRIM* template_prim, _OV3_YMESH_ATTR* attr, int flat) {
+  return y_mesh_add_face_ex(entity, table, a, b, c, template_prim, attr, flat, 0);
 }
 
 OV3_API int free_vtx_table(_OV3_YVERTEX_ENTRY* table, int vertex_count) {

@@ -16,8 +16,6 @@ using ov3rad::luminance;
 
 namespace {
 
-// Smoothing limit (a cosine) for objects that ask for the document's default.
-constexpr double kDefaultSmoothingLimit = 0.7;
 // No mesh parameter ever justifies deeper trees; a stray tiny or negative area stops here.
 constexpr int kMaxDepth = 16;
 constexpr int kMaxStripCells = 500;
@@ -699,7 +697,7 @@ OV3_API int ov_create_rmesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
   if (!ov_prim_set_attributes(document, &pattern.head, &local)) return 0;
 
   const double smoothing = local.properties->break_angle;
-  mesh->smoothing_limit = static_cast<float>(smoothing == -1.0 ? kDefaultSmoothingLimit : smoothing);
+  mesh->smoothing_limit = static_cast<float>(smoothing == -1.0 ? document->default_break_angle : smoothing);
   mesh->contrast_limit = static_cast<float>(document->mesh_params[0]);
   mesh->patch_area = static_cast<float>(document->mesh_params[1]);
   mesh->element_area = static_cast<float>(document->mesh_params[2]);
