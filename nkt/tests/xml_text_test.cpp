@@ -296,3 +296,42 @@ TEST_F(XmlFiles, FileFailuresRaiseTheirCodes) {
   CNKT_XMLRootNode root;
   EXPECT_FALSE(root.WriteToFile(u"C:\\no\\such\\folder\\x.xml", true, false, false));
 }
+
+TEST_F(XmlFiles, ALargeDocumentIsWrittenExactlyAsItsTextAndReadsBackWithOrWithoutRepair) {
+  // Large enough that the file is written in many blocks.
+  CNKT_XMLRootNode root;
+  for (int s = 0; s < 50; ++s) {
+    CNKT_XMLNode* section = root.AddChild(new CNKT_XMLNode(u"Section"));
+    const CNKT_XMLProperty index(u"Index", CNKTVariant(-s));
+    section->AddProperty(&index);
+    for (int i = 0; i < 100; ++i) {
+      CNKT_XMLNode* item = section->AddChild(new CNKT_XMLNode(u"Item"));
+      const CNKT_XMLProperty name(u"Name", CNKTVariant(u"Brick & 'mortar' <b>"));
+      const CNKT_XMLProperty size(u"Size", CNKTVariant(i * 1000003));
+      item->AddProperty(&name);
+      item->AddProperty(&size);
+      const CNKT_XMLProperty text(CNKTVariant(u"0.25,0.5 & \"more\""));
+      item->AddProperty(&text);
+    }
+  }
+  const std::u16string text = u16(root.GetXml(true, false, false));
+  ASSERT_GT(text.size(), size_t(500000));
+  ASSERT_TRUE(root.WriteToFile(u"C:\\large16.xml", true, false, false));
+  EXPECT_EQ(file_bytes(u"C:\\large16.xml"), std::string("\xFF\xFE") + utf16le_bytes(text));
+  ASSERT_TRUE(root.WriteToFile(u"C:\\large8.xml", true, true, false));
+  EXPECT_EQ(file_bytes(u"C:\\large8.xml"), std::string("\xEF\xBB\xBF") + std::string(text.begin(), text.end()));
+
+  CNKTTextPieces pieces;
+  root.WriteToArray(pieces, true, false, false);
+  std::u16string joined;
+  for (int i = 0; i < pieces.GetSize(); ++i) joined += pieces[i];
+  NKTFreeTextPieces(pieces);
+  EXPECT_EQ(joined, text);
+
+  for (bool repair : {false, true}) {
+    CNKT_XMLRootNode copy;
+    EXPECT_EQ(copy.ReadFromStream(text.c_str(), false, repair), int(text.size()) - 2);  // all but the last CR LF
+    EXPECT_EQ(copy.Hash(), root.Hash());
+    EXPECT_EQ(text_of(copy.GetNodeAtPath(u"Section/Item", false)), u"0.25,0.5 & \"more\"");
+  }
+}

@@ -27,6 +27,19 @@ int NKTSetResourceFolder(const WCHAR* path);
 // null when neither the resource folder nor the system search path has it.
 HMODULE NKTGetResourceLibrary();
 
+// While it lives, the class library loads resources by id from the resource library; the resource
+// handle that was current before comes back when it goes. Make and end it on the same thread.
+class CNKTResourceScope {
+ public:
+  CNKTResourceScope();
+  ~CNKTResourceScope();
+  CNKTResourceScope(const CNKTResourceScope&) = delete;
+  CNKTResourceScope& operator=(const CNKTResourceScope&) = delete;
+
+ private:
+  HINSTANCE m_previous;
+};
+
 // ---- Theme helper -------------------------------------------------------------------------------
 using HTHEME = HANDLE;
 
@@ -84,6 +97,8 @@ void NKTPumpMessages(int count);
 bool NKTRandomOneIn(int n);
 int NKTDistanceSquared(const POINT& a, const POINT& b);
 double NKTStringToDouble(const CNKTString& text);
+// Sets the header's row stride (bmWidthBytes) for its width and depth: rows padded to 32 bits.
+void NKTComputeStride(BITMAP& header);
 bool NKTIsRadianceFile(const CNKTString& path);
 // True when the JPEG file carries a segment beyond its first one that decoders must look at; the
 // flag says the segment is an Adobe marker.

@@ -63,6 +63,15 @@ bool NKTIsAccessDenied(const WCHAR* path, bool forWriting);
 // otherwise. window and create are not used.
 bool NKTGetSpecialFolderPath(HWND window, WCHAR* buffer, int folder, bool create);
 
+// ---- Shell dialogs and names --------------------------------------------------------------------------
+// The folder-browse dialog with folder shown selected at the start; on true, folder is the chosen
+// folder's path. newStyle asks for the resizable dialog with an edit box that validates.
+bool NKTBrowseForFolder(HWND owner, const WCHAR* title, CNKTString& folder, bool newStyle);
+// The shell attributes (SFGAO_ bits) of the list's last item; 0 for an empty list or when the item
+// or its parent folder cannot be reached.
+ULONG NKTGetPidlAttributes(LPCITEMIDLIST list);
+HRESULT NKTStrRetToBufA(STRRET* name, LPCITEMIDLIST item, char* buffer, UINT size);
+
 // ---- Item-ID lists ---------------------------------------------------------------------------------
 // Lists the manager makes come from CoTaskMemAlloc; the caller frees them with Delete.
 class CNKTPidlMgr {
@@ -78,4 +87,5 @@ class CNKTPidlMgr {
   LPITEMIDLIST CopyItem(LPCITEMIDLIST list, int index);  // null when index is out of range
   LPITEMIDLIST GetDesktopPidl();
   bool IsDesktop(LPCITEMIDLIST list);
+  LPITEMIDLIST PidlFromPath(const WCHAR* path, HWND owner);  // the absolute list, or null
 };

@@ -163,6 +163,7 @@ class CNKTString {
   void make_room_exact(int n);
   void make_room(int n);
   bool owns_buffer() const { return m_capacity != 0; }
+  bool lies_in_own_buffer(const WCHAR* text) const;
   void assign(const WCHAR* text, int n);
   void append(const WCHAR* text, int n);
   int insert_text(int index, const WCHAR* text, int n);

@@ -7,6 +7,7 @@
 #include "nkt/variant.h"
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -210,15 +211,28 @@ class CNKT_XMLNode : public CNKTFixAlloc {
 
  protected:
   const WCHAR* m_documentText;  // used by CNKT_XMLRootNode only
+  // Hands the pieces of WriteToArray (not forced) to the sink's piece() one by one as they are made.
+  template <class Sink>
+  void write_through(Sink& sink, std::u16string& scratch, int level, bool indented, bool sorted);
 
  private:
-  void read_tag(const WCHAR*& position, bool repair, CNKTString& tagText) const;
-  void parse_start_tag(const CNKTString& tagText);
+  // A tag as read: a stretch of the text being read, or of the repaired copy when it had to be mended.
+  struct TagText {
+    const WCHAR* text = nullptr;
+    int length = 0;
+    CNKTString repaired;
+  };
+  void read_tag(const WCHAR*& position, bool repair, TagText& tag) const;
+  void parse_start_tag(const TagText& tag);
   bool is_cleared() const;  // as Clear() leaves a node
-  int read_element_body(const WCHAR* text, bool checkCharacters, bool repair);
-  std::u16string start_tag(bool indented, bool forced, bool sorted);
-  std::u16string end_tag(bool indented, bool forced);
-  void write_all(std::u16string& out, bool indented, bool forced, bool sorted);
+  int read_element_body(const WCHAR* text, bool checkCharacters, bool repair, TagText* startTag,
+                        const WCHAR* afterStartTag);
+  // Both return whether the element is written open (text, children or forced) with a separate end tag.
+  bool start_tag(std::u16string& out, int level, bool indented, bool forced, bool sorted);
+  void end_tag(std::u16string& out, int level, bool open, bool indented);
+  void write_all(std::u16string& out, int level, bool indented, bool forced, bool sorted);
+  void write_pieces(CNKTTextPieces& pieces, std::u16string& scratch, int level, bool indented, bool forced,
+                    bool sorted);
   std::vector<CNKT_XMLProperty*> ordered_properties(bool sorted) const;
 
   CNKTString m_tag;

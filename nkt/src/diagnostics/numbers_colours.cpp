@@ -79,3 +79,7 @@ int NKTDistanceSquared(const POINT& a, const POINT& b) {
 }
 
 double NKTStringToDouble(const CNKTString& text) { return std::atof(text.Ansi()); }
+
+void NKTComputeStride(BITMAP& header) {
+  header.bmWidthBytes = LONG((LONGLONG(header.bmBitsPixel) * header.bmWidth + 31) / 32 * 4);
+}

@@ -3,6 +3,8 @@
 
 #include "nkt/file_utils.h"
 
+#include <afxwin.h>
+
 namespace {
 CNKTString& resource_folder() {
   static CNKTString folder;
@@ -25,3 +27,9 @@ HMODULE NKTGetResourceLibrary() {
   if (!module) module = LoadLibraryW(u"NKTLibResources.dll");
   return module;
 }
+
+CNKTResourceScope::CNKTResourceScope() : m_previous(AfxGetModuleState()->m_hCurrentResourceHandle) {
+  AfxGetModuleState()->m_hCurrentResourceHandle = NKTGetResourceLibrary();
+}
+
+CNKTResourceScope::~CNKTResourceScope() { AfxGetModuleState()->m_hCurrentResourceHandle = m_previous; }

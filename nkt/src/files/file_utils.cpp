@@ -3,6 +3,7 @@
 #include "nkt/registry.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 // ---- Path strings ----------------------------------------------------------------------------------
@@ -342,4 +343,91 @@ bool CNKTPidlMgr::IsDesktop(LPCITEMIDLIST list) {
   bool same = size == GetSize(desktop) && std::memcmp(list, desktop, size) == 0;
   Delete(desktop);
   return same;
+}
+
+LPITEMIDLIST CNKTPidlMgr::PidlFromPath(const WCHAR* path, HWND owner) {
+  if (!path) return nullptr;
+  IShellFolder* desktop = nullptr;
+  if (FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
+  std::u16string name(path);  // the shell may write into the name it parses
+  LPITEMIDLIST list = nullptr;
+  if (FAILED(desktop->ParseDisplayName(owner, nullptr, name.data(), nullptr, &list, nullptr))) list = nullptr;
+  desktop->Release();
+  return list;
+}
+
+// ---- Shell dialogs and names -------------------------------------------------------------------------
+
+namespace {
+
+// Shows the initial folder (carried as the callback data) selected once the dialog is up.
+int browse_callback(HWND dialog, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+  return 0;
+}
+
+}  // namespace
+
+bool NKTBrowseForFolder(HWND owner, const WCHAR* title, CNKTString& folder, bool newStyle) {
+  CoInitialize(nullptr);
+  WCHAR display[MAX_PATH] = {0};
+  lstrcpynW(display, folder.Wide(), MAX_PATH);
+  BROWSEINFOW info{};
+  info.hwndOwner = owner;
+  info.pszDisplayName = display;
+  info.lpszTitle = title;
+  info.ulFlags = newStyle ? BIF_NEWDIALOGSTYLE | BIF_VALIDATE | BIF_EDITBOX | BIF_RETURNONLYFSDIRS : BIF_RETURNONLYFSDIRS;
+  info.lpfn = browse_callback;
+  info.lParam = reinterpret_cast<LPARAM>(display);
+  LPITEMIDLIST list = SHBrowseForFolderW(&info);
+  if (!list) return false;
+  // Chosen only when its path could be had: a name that failed is not an answer.
+  bool chosen = false;
+  IShellFolder* desktop = nullptr;
+  if (SUCCEEDED(SHGetDesktopFolder(&desktop))) {
+    STRRET name;
+    WCHAR path[MAX_PATH];
+    if (SUCCEEDED(desktop->GetDisplayNameOf(list, SHGDN_FORPARSING, &name)) &&
+        SUCCEEDED(StrRetToBufW(&name, list, path, MAX_PATH))) {
+      folder = path;
+      chosen = true;
+    }
+    desktop->Release();
+  }
+  CoTaskMemFree(list);
+  return chosen;
+}
+
+ULONG NKTGetPidlAttributes(LPCITEMIDLIST list) {
+  CNKTPidlMgr pidls;
+  const int count = pidls.GetCount(list);
+  if (count == 0) return 0;
+  LPITEMIDLIST item = pidls.CopyItem(list, count - 1);
+  LPITEMIDLIST parent = pidls.CopyParent(list);
+  IShellFolder* desktop = nullptr;
+  IShellFolder* folder = nullptr;
+  if (SUCCEEDED(SHGetDesktopFolder(&desktop))) {
+    if (!parent || pidls.GetCount(parent) == 0) {
+      folder = desktop;
+      folder->AddRef();
+    } else if (FAILED(desktop->BindToObject(parent, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)))) {
+      folder = nullptr;
+    }
+    desktop->Release();
+  }
+  ULONG attributes = 0;
+  if (folder) {
+    SFGAOF asked = 0xFFFFFFFF;
+    LPCITEMIDLIST items[] = {item};
+    // An item the folder cannot answer for has no attributes, not all of them.
+    if (SUCCEEDED(folder->GetAttributesOf(1, items, &asked))) attributes = asked;
+    folder->Release();
+  }
+  pidls.Delete(item);
+  pidls.Delete(parent);
+  return attributes;
+}
+
+HRESULT NKTStrRetToBufA(STRRET* name, LPCITEMIDLIST item, char* buffer, UINT size) {
+  return StrRetToBufA(name, item, buffer, size);
 }

@@ -4,6 +4,9 @@
 
 #include <afx.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -24,19 +27,54 @@ struct SizeClass {
   size_t nextCount = 32;
 };
 
-// The chain of chunks; each chunk starts with a link to the chunk allocated before it.
+// Chunks are carved one after another from large regions; both live until the process ends, so a
+// region needs no bookkeeping beyond the chain that frees it at exit. A large tree touches tens of
+// megabytes of fresh memory at once: from the second region on the regions ask the system for huge
+// pages, so building such a tree costs a few page faults instead of one every four kilobytes, while
+// a process with a few small trees stays within the first region of ordinary pages.
+constexpr size_t kRegionBytes = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+struct Region {
+  Region* previous;
+  size_t size;
+  size_t used;  // bytes from the region's start, this header included
+};
+
+// Each chunk still starts with a link to the chunk allocated before it.
 struct PlexChain {
   void* head = nullptr;
+  Region* regions = nullptr;
+  int regionCount = 0;
   bool freeOnExit = true;
+
+  void* carve(size_t bytes) {
+    bytes = (bytes + 15) & ~size_t(15);
+    if (!regions || regions->size - regions->used < bytes) {
+      const size_t size = std::max(kRegionBytes, (bytes + sizeof(Region) + kHugePage - 1) & ~(kHugePage - 1));
+      void* memory = std::aligned_alloc(kHugePage, size);
+      if (!memory) return nullptr;
+      if (regionCount++ > 0) madvise(memory, size, MADV_HUGEPAGE);  // a hint; ordinary pages serve too
+      auto* region = static_cast<Region*>(memory);
+      region->previous = regions;
+      region->size = size;
+      region->used = (sizeof(Region) + 15) & ~size_t(15);
+      regions = region;
+    }
+    void* chunk = reinterpret_cast<unsigned char*>(regions) + regions->used;
+    regions->used += bytes;
+    return chunk;
+  }
 
   ~PlexChain() {
     if (freeOnExit) {
       OutputDebugStringW(u"************ NKTFixedAllocator: Destroying PlexChain\n");
-      while (head) {
-        void* next = *static_cast<void**>(head);
-        std::free(head);
-        head = next;
+      while (regions) {
+        Region* previous = regions->previous;
+        std::free(regions);
+        regions = previous;
       }
+      head = nullptr;
     } else {
       OutputDebugStringW(u"************ NKTFixedAllocator: NOT Destroying PlexChain - looks like a memory leak "
                          u"to the CRT, but it's not real\n");
@@ -75,7 +113,7 @@ void* NKTFixedAlloc(size_t size) {
   SizeClass& c = s.classes[size];
   if (!c.freeList) {
     const size_t count = c.nextCount;
-    auto* chunk = static_cast<unsigned char*>(std::malloc(stride(size) * count + kHeader));
+    auto* chunk = static_cast<unsigned char*>(s.chain.carve(stride(size) * count + kHeader));
     if (!chunk) AfxThrowMemoryException();
     *reinterpret_cast<void**>(chunk) = s.chain.head;
     s.chain.head = chunk;

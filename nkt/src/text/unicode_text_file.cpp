@@ -2,8 +2,10 @@
 #include "nkt/exceptions.h"
 #include "nkt/unicode_text.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,15 +118,19 @@ BOOL CNKTUnicodeTextFile::ReadString(CNKTString& line) {
 BOOL CNKTUnicodeTextFile::ReadAll(CNKTString& text) {
   const ULONGLONG length = GetLength(), position = GetPosition();
   const size_t remaining = length > position ? size_t(length - position) : 0;
-  std::vector<WCHAR> buffer(remaining / 2 + 2, 0);  // zero-filled, at least two bytes longer
-  const UINT got = Read(buffer.data(), UINT(remaining));
-  (void)got;
+  // At least two zero bytes after what is read, so the bytes end as a text in either encoding.
+  const size_t units = remaining / 2 + 2;
+  std::unique_ptr<WCHAR, void (*)(void*)> buffer(static_cast<WCHAR*>(std::malloc(units * sizeof(WCHAR))), std::free);
+  if (!buffer) AfxThrowMemoryException();
+  const UINT got = Read(buffer.get(), UINT(remaining));
+  std::memset(reinterpret_cast<char*>(buffer.get()) + got, 0, units * sizeof(WCHAR) - got);
   if (m_bUTF8) {
     CNKT_UTF utf;
-    utf.SetUTF8(reinterpret_cast<const char*>(buffer.data()));
+    utf.SetUTF8(reinterpret_cast<const char*>(buffer.get()));
     text = utf.GetUTF16();
   } else {
-    text = buffer.data();
+    // A whole document can be large: the string takes the buffer over rather than copying it.
+    text.Attach(buffer.release());
   }
   return !text.IsEmpty();
 }

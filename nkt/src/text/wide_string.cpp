@@ -3,6 +3,7 @@
 
 #include <afx.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -95,6 +96,12 @@ void CNKTString::make_room(int n) {
   make_room_exact(n);
 }
 
+bool CNKTString::lies_in_own_buffer(const WCHAR* text) const {
+  if (!owns_buffer()) return false;
+  const auto p = reinterpret_cast<uintptr_t>(text), first = reinterpret_cast<uintptr_t>(m_text);
+  return p >= first && p < first + (size_t(m_capacity) + 1) * sizeof(WCHAR);
+}
+
 int CNKTString::GetLength() const {
   if (m_length < 0) m_length = int(u16len(m_text));
   return m_length;
@@ -111,10 +118,15 @@ void CNKTString::assign(const WCHAR* text, int n) {
     Empty();
     return;
   }
-  // The text may lie in our own buffer, which making room can move.
-  std::u16string copy(text, size_t(n));
-  make_room(n + 1);
-  std::memcpy(m_text, copy.data(), size_t(n) * sizeof(WCHAR));
+  if (lies_in_own_buffer(text)) {
+    // Making room can move our buffer: copy the text out first.
+    std::u16string copy(text, size_t(n));
+    make_room(n + 1);
+    std::memcpy(m_text, copy.data(), size_t(n) * sizeof(WCHAR));
+  } else {
+    make_room(n + 1);
+    std::memcpy(m_text, text, size_t(n) * sizeof(WCHAR));
+  }
   m_text[n] = 0;
   m_length = n;
 }
@@ -159,7 +171,18 @@ CNKTString& CNKTString::operator=(WCHAR ch) {
 CNKTString& CNKTString::operator=(char ch) { return *this = from_ansi_char(ch); }
 
 CNKTString& CNKTString::operator=(int value) {
-  u16snprintf(GetBuffer(20), 21, u"%d", value);
+  // "%d" by hand: typed values are turned into text for every element an XML document writes.
+  WCHAR* out = GetBuffer(20);
+  unsigned int magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+  WCHAR digits[10];
+  int n = 0;
+  do {
+    digits[n++] = WCHAR(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (value < 0) *out++ = u'-';
+  while (n) *out++ = digits[--n];
+  *out = 0;
   m_length = -1;
   return *this;
 }
@@ -582,7 +605,7 @@ void CNKTString::append(const WCHAR* text, int n) {
   if (!text || n <= 0) return;
   const int len = GetLength();
   std::u16string copy;
-  if (text >= m_text && text < m_text + len + 1) {  // our own text: making room may move it
+  if (lies_in_own_buffer(text)) {  // our own text: making room may move it
     copy.assign(text, size_t(n));
     text = copy.c_str();
   }

@@ -265,6 +265,16 @@ struct _OV3_DOCUMENT {
   // Views.
   int current_view;
   _OV3_RENDER_VIEW views[OV_DOCUMENT_VIEWS];
+  // Navigation settings: what one key press or scroll-bar step of the model view moves. Shift
+  // doubles a step and Control halves it. Distances in core units, angles in radians; the scroll
+  // factor scales the scene's z extent for a pan.
+  double walk_step;
+  double turn_angle;
+  double look_angle;
+  double dolly_factor;
+  double orbit_angle;
+  double tilt_angle;
+  double scroll_factor;
 
   // Other.
   int season;

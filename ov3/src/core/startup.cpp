@@ -5,6 +5,8 @@
 #include "image/gamma.h"
 #include "materials/random_vectors.h"
 #include "ov3/core.h"
+#include "ov3/sampler.h"
+#include "ov3/shading.h"
 #include "ov3/search_paths.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
@@ -129,10 +131,12 @@ int ov_term(void) {
   ov_set_main_string_table(nullptr);
   ov_free_noise_table();
   ov_term_search_paths();
-  // Further process-wide releases follow here, in this order, as their owners arrive: the temporary
-  // bitmaps, the per-thread shadow and illumination caches, the per-thread sample buffers of pixel
-  // sampling, the three previewers' bitmaps and buffers, the material dialogs' cached materials and
-  // library trees. Modules stay loaded and the ambient lock stays initialised.
+  ov_free_thread_lighting();
+  ov_free_thread_samplers();
+  // Further process-wide releases join here, in this order, as their owners arrive: the temporary
+  // bitmaps before the per-thread caches, the three previewers' bitmaps and buffers and the material
+  // dialogs' cached materials and library trees after them. Modules stay loaded and the ambient
+  // lock stays initialised.
   ov_terminated = 1;
   return 1;
 }

@@ -1,7 +1,9 @@
 // The render document: opening with its defaults, emptying for a new scene and closing.
 #include "ov3/document.h"
+#include "ov3/tone.h"
 
 #include "ov3/doc_free_list.h"
+#include "ov3/material.h"
 #include "ov3/memory.h"
 #include "ov3/render_view.h"
 #include "ov3/voxel_grid.h"
@@ -81,7 +83,11 @@ OV3_API _OV3_DOCUMENT* ov_open_document(void) {
     return nullptr;
   }
 
-  // The sun and sky record and its sun light are made here once the daylight code provides them.
+  doc->sunsky = static_cast<_OV3_SUNSKY*>(ov_calloc(1, sizeof(_OV3_SUNSKY)));
+  if (!doc->sunsky || !ov_create_sun_light(doc->sunsky, doc)) {
+    ov_close_document(doc);
+    return nullptr;
+  }
 
   doc->radiosity_file_values[0] = 1.1f;
   doc->radiosity_file_values[1] = 1.0f;
@@ -104,15 +110,22 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   free_list_record(&doc->group_a.memory);
   free_list_record(&doc->group_b.memory);
   free_list_record(&doc->element_memory);
+  if (doc->sunsky) ov_light_free(doc->sunsky->sun_light);
   ov_free(doc->sunsky);
   doc->sunsky = nullptr;
-  // The light list with its child chains is released here once the light code provides its free.
+  ov_lights_free_ex(doc->lights, 1);
+  doc->lights = nullptr;
   ov_free_voxel_grid(doc);
   ov_free(doc->voxel_grid);
   doc->voxel_grid = nullptr;
-  // The material list and the plant materials are released here once materials exist.
+  ov_free_material_list(doc);
+  // The plant materials are released here once plants exist.
   ov_free_doc_free_list(&doc->free_list);
-  // The histograms of views 0 and 1 are destroyed here once histograms exist.
+  // Every view that was calibrated keeps a histogram; none may outlive the document.
+  for (_OV3_RENDER_VIEW& view : doc->views) {
+    ov_free_histogram(view.histogram);
+    view.histogram = nullptr;
+  }
   ov_free_raytrace_buffer(&doc->views[1]);
   ov_free(doc->block);
   ov_free(doc);
@@ -134,8 +147,12 @@ OV3_API int ov_wipe_document(_OV3_DOCUMENT* doc) {
   doc->area_b = 0.0;
   doc->radiosity_step = 0;
   for (int& counter : doc->element_counters) counter = 0;
-  // The material list, the plant materials and the light list (its head, count and mark) are
-  // released here as their owners arrive.
+  ov_free_material_list(doc);
+  // The plant materials are released here once plants exist.
+  ov_lights_free_ex(doc->lights, 1);
+  doc->lights = nullptr;
+  doc->light_count = 0;
+  doc->light_mark = 0;
   if (doc->views[0].image) ov_free_raytrace_buffer(&doc->views[0]);
   free_owned_text(&doc->ground_material);
   free_owned_text(&doc->ground_library);

@@ -1,5 +1,7 @@
 // The render mesh face (type 2): a triangle over shared vertex copies, its method table, and the
 // face operations that make faces and smooth their vertex normals.
+#include "ov3/mapping.h"
+#include "ov3/material.h"
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
 #include "ov3/ray.h"
@@ -116,6 +118,20 @@ int set_flags(_OV3_PRIM* prim, int value, int mode) {
   return 1;
 }
 
+// The material to shade with: the face's own entry or the host's colour table, by colour number.
+_OV3_MATERIAL* get_material(_OV3_PRIM* prim) { return ov_get_color_material(prim, face_of(prim)->attr->material); }
+
+int get_mapping(_OV3_PRIM* prim, _OV3_MAPPING* out) {
+  const _OV3_MAPPING* mapping = face_of(prim)->attr->mapping;
+  if (!mapping) return 0;
+  return ov_copy_mapping(out, mapping);
+}
+
+// Through the table's own material slot, so that a host that replaces it is asked here too.
+int get_surface(_OV3_PRIM* prim, _OV3_RAY* ray, _OV3_SURFACE* out) {
+  return ov_evaluate_material(prim->vft->get_material(prim), ray, out);
+}
+
 int set_material(_OV3_PRIM* prim, _OV3_MATERIAL_REF* entry) {
   face_of(prim)->attr->material = entry;
   return 1;
@@ -146,13 +162,12 @@ void* get_vertex_uv(_OV3_PRIM* prim, int uv_set, const float* weights3, float* o
   return out2;
 }
 
-// Material resolution, the texture frame, the surface at a hit, model display and the screen frustum
-// depend on materials, mapping, the model display and the frustum; their slots stay empty until
-// those are part of the core.
+// Model display and the screen frustum depend on the model display and the frustum; their slots stay
+// empty until those are part of the core.
 const _OV3_PRIM_VFT kRenderMeshFace = {
     2,
     get_flags,
-    nullptr,  // get_material
+    get_material,
     get_attr_bytes,
     get_attr_list,
     intersect,
@@ -162,8 +177,8 @@ const _OV3_PRIM_VFT kRenderMeshFace = {
     nullptr,
     nullptr,  // draw
     get_area,
-    nullptr,  // get_mapping
-    nullptr,  // get_surface
+    get_mapping,
+    get_surface,
     add_attr,
     set_flags,
     set_material,

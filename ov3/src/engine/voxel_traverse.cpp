@@ -1,8 +1,11 @@
 // Walking a ray through the voxel grid cell by cell in the order it crosses them (a 3-D digital
 // differential analyser), descending into sub-grids, so that the first cell with a hit ends the walk.
 #include "ov3/document.h"
+#include "ov3/material.h"
 #include "ov3/prim.h"
 #include "ov3/ray.h"
+#include "ov3/shading.h"
+#include "ov3/background.h"
 #include "ov3/voxel_grid.h"
 
 namespace {
@@ -99,9 +102,8 @@ OV3_API int ov_ray_finish_miss(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_FN ce
 
 OV3_API int ov_voxel_grid_traverse(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_FN cell_fn, OV3_MISS_FN miss) {
   ray->hit = nullptr;
-  // The ground plane joins the walk here once the environment provides its ray test; until then no
-  // ray hits it.
-  ray->ground_hit = 0;
+  // Records a ground-plane hit and sets the ray's flag, or clears the flag.
+  ov_groundplane_hit(doc, ray);
   ray->walk_value = 0.0f;
   const _OV3_VOXEL_GRID* grid = doc->voxel_grid;
   if (!grid || !grid->root) return ov_ray_finish_miss(doc, ray, cell_fn, miss);
@@ -148,7 +150,11 @@ OV3_API int ov_voxel_cell_intersect(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _
   }
   if (!hit) return 0;
   for (int a = 0; a < 3; ++a) ray->mapping_point[a] = ray->hit_point[a];
-  // The hit's surface and its shading follow here through the hit primitive's get_surface slot once
-  // materials and direct illumination are part of the core; the walk's answer is the hit itself.
+  // A primitive that cannot resolve its surface leaves the hit recorded but unshaded.
+  _OV3_PRIM* prim = ray->hit;
+  if (!prim || !prim->vft || !prim->vft->get_surface) return 1;
+  _OV3_SURFACE surface{};
+  if (!prim->vft->get_surface(prim, ray, &surface)) return 1;
+  ov_shade_surface(doc, &surface, ray, ov_voxel_cell_intersect, miss);
   return 1;
 }

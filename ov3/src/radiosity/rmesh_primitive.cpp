@@ -1,6 +1,8 @@
 // The radiosity-mesh triangle as a render primitive: its method table, the exact ray test on the
 // precomputed projection, and the scan that hands every leaf's stored light to a display.
 #include "ov3/document.h"
+#include "ov3/mapping.h"
+#include "ov3/material.h"
 #include "ov3/memory.h"
 #include "ov3/ray.h"
 #include "ov3/voxel_grid.h"
@@ -142,6 +144,20 @@ int set_flags(_OV3_PRIM* prim, int value, int mode) {
   return 1;
 }
 
+// The material to shade with: the face's own entry or the host's colour table, by colour number.
+_OV3_MATERIAL* get_material(_OV3_PRIM* prim) { return ov_get_color_material(prim, mesh_of(prim)->material); }
+
+int get_mapping(_OV3_PRIM* prim, _OV3_MAPPING* out) {
+  const _OV3_MAPPING* mapping = mesh_of(prim)->mapping;
+  if (!mapping) return 0;
+  return ov_copy_mapping(out, mapping);
+}
+
+// Through the table's own material slot, so that a host that replaces it is asked here too.
+int get_surface(_OV3_PRIM* prim, _OV3_RAY* ray, _OV3_SURFACE* out) {
+  return ov_evaluate_material(prim->vft->get_material(prim), ray, out);
+}
+
 int set_material(_OV3_PRIM* prim, _OV3_MATERIAL_REF* entry) {
   mesh_of(prim)->material = entry;
   return 1;
@@ -174,12 +190,12 @@ void* get_vertex_uv(_OV3_PRIM* prim, int uv_set, const float* weights3, float* o
   return out2;
 }
 
-// Material resolution, the screen frustum, the model display, the mapping frame and the surface at
-// a hit belong to code that is not yet part of the core; those slots stay empty until it is.
+// The screen frustum and the model display belong to code that is not yet part of the core; those
+// slots stay empty until it is.
 const _OV3_PRIM_VFT kRadiosityMeshFace = {
     1,
     get_flags,
-    nullptr,  // get_material
+    get_material,
     get_attr_bytes,
     get_attr_list,
     intersect,
@@ -189,8 +205,8 @@ const _OV3_PRIM_VFT kRadiosityMeshFace = {
     nullptr,
     nullptr,  // draw
     nullptr,  // get_area: the radiosity mesh has none
-    nullptr,  // get_mapping
-    nullptr,  // get_surface
+    get_mapping,
+    get_surface,
     add_attr,
     set_flags,
     set_material,

@@ -20,3 +20,4 @@
 #include "win32/clipboard.h"
 #include "win32/oleauto.h"
 #include "win32/shell.h"
+#include "win32/shlobj.h"

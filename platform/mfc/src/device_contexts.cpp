@@ -1,0 +1,136 @@
+// Device contexts: memory DCs, window DCs and painting DCs, in the text mapping mode of the GDI.
+#include <afxwin.h>
+
+IMPLEMENT_DYNAMIC(CDC, CObject)
+IMPLEMENT_DYNAMIC(CPaintDC, CDC)
+IMPLEMENT_DYNAMIC(CClientDC, CDC)
+
+CDC::~CDC() {
+  if (m_hDC) DeleteDC();
+}
+
+BOOL CDC::Attach(HDC dc) {
+  if (m_hDC || !dc) return FALSE;
+  m_hDC = m_hAttribDC = dc;
+  return TRUE;
+}
+
+HDC CDC::Detach() {
+  HDC dc = m_hDC;
+  m_hDC = m_hAttribDC = nullptr;
+  return dc;
+}
+
+BOOL CDC::DeleteDC() {
+  if (!m_hDC) return FALSE;
+  return ::DeleteDC(Detach());
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+  if (!m_hDC || !bitmap) return nullptr;
+  return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, bitmap->m_hObject)));
+}
+
+HGDIOBJ CDC::SelectObject(HGDIOBJ object) { return m_hDC ? ::SelectObject(m_hDC, object) : nullptr; }
+
+int CDC::GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hAttribDC, index); }
+
+int CDC::GetMapMode() const { return m_hAttribDC ? MM_TEXT : 0; }
+
+int CDC::SetMapMode(int mode) { return m_hDC && mode == MM_TEXT ? MM_TEXT : 0; }
+
+// In the text mode both extents are one unit a pixel, and setting them changes nothing.
+SIZE CDC::GetWindowExt() const { return SIZE{1, 1}; }
+SIZE CDC::SetWindowExt(SIZE) { return SIZE{1, 1}; }
+SIZE CDC::GetViewportExt() const { return SIZE{1, 1}; }
+SIZE CDC::SetViewportExt(SIZE) { return SIZE{1, 1}; }
+
+// The GDI tells an origin only when it is changed: put it back at once.
+POINT CDC::GetWindowOrg() const {
+  POINT origin{0, 0};
+  if (::SetWindowOrgEx(m_hAttribDC, 0, 0, &origin)) ::SetWindowOrgEx(m_hAttribDC, origin.x, origin.y, nullptr);
+  return origin;
+}
+
+POINT CDC::GetViewportOrg() const {
+  POINT origin{0, 0};
+  if (::SetViewportOrgEx(m_hAttribDC, 0, 0, &origin)) ::SetViewportOrgEx(m_hAttribDC, origin.x, origin.y, nullptr);
+  return origin;
+}
+
+POINT CDC::SetWindowOrg(int x, int y) {
+  POINT previous{0, 0};
+  if (m_hDC != m_hAttribDC) ::SetWindowOrgEx(m_hDC, x, y, nullptr);
+  ::SetWindowOrgEx(m_hAttribDC, x, y, &previous);
+  return previous;
+}
+
+POINT CDC::SetViewportOrg(int x, int y) {
+  POINT previous{0, 0};
+  if (m_hDC != m_hAttribDC) ::SetViewportOrgEx(m_hDC, x, y, nullptr);
+  ::SetViewportOrgEx(m_hAttribDC, x, y, &previous);
+  return previous;
+}
+
+void CDC::LPtoDP(LPPOINT points, int count) const {
+  const POINT window = GetWindowOrg(), viewport = GetViewportOrg();
+  for (int i = 0; i < count; ++i) {
+    points[i].x += viewport.x - window.x;
+    points[i].y += viewport.y - window.y;
+  }
+}
+
+void CDC::DPtoLP(LPPOINT points, int count) const {
+  const POINT window = GetWindowOrg(), viewport = GetViewportOrg();
+  for (int i = 0; i < count; ++i) {
+    points[i].x += window.x - viewport.x;
+    points[i].y += window.y - viewport.y;
+  }
+}
+
+void CDC::LPtoDP(LPRECT rect) const { LPtoDP(reinterpret_cast<LPPOINT>(rect), 2); }
+void CDC::DPtoLP(LPRECT rect) const { DPtoLP(reinterpret_cast<LPPOINT>(rect), 2); }
+
+COLORREF CDC::GetBkColor() const { return ::GetBkColor(m_hAttribDC); }
+
+COLORREF CDC::SetBkColor(COLORREF color) {
+  if (m_hDC != m_hAttribDC) ::SetBkColor(m_hDC, color);
+  return ::SetBkColor(m_hAttribDC, color);
+}
+
+void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
+  HBRUSH brush = ::CreateSolidBrush(color);
+  ::FillRect(m_hDC, rect, brush);
+  ::DeleteObject(brush);
+}
+
+void CDC::FillSolidRect(int x, int y, int width, int height, COLORREF color) {
+  const RECT rect{x, y, x + width, y + height};
+  FillSolidRect(&rect, color);
+}
+
+int CDC::FillRect(LPCRECT rect, CBrush* brush) {
+  return ::FillRect(m_hDC, rect, brush ? static_cast<HBRUSH>(brush->m_hObject) : nullptr);
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop) {
+  return ::BitBlt(m_hDC, x, y, width, height, source ? source->m_hDC : nullptr, xSource, ySource, rop);
+}
+
+COLORREF CDC::GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
+COLORREF CDC::SetPixel(int x, int y, COLORREF color) { return ::SetPixel(m_hDC, x, y, color); }
+
+CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window ? window->m_hWnd : nullptr), m_ps{} {
+  Attach(::BeginPaint(m_hWnd, &m_ps));
+}
+
+CPaintDC::~CPaintDC() {
+  ::EndPaint(m_hWnd, &m_ps);
+  Detach();  // the window manager's DC: EndPaint gives it back
+}
+
+CClientDC::CClientDC(CWnd* window) : m_hWnd(window ? window->m_hWnd : nullptr) { Attach(::GetDC(m_hWnd)); }
+
+CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, Detach()); }

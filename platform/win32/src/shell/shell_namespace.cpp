@@ -1,0 +1,344 @@
+// The shell's name space over the path mapping: the desktop folder, file-system folder objects,
+// item names and attributes, task memory through IMalloc, and COM's per-thread start.
+#include "win32/files.h"
+#include "win32/shlobj.h"
+#include "win32/text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IMalloc = {0x00000002, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IShellFolder = {0x000214E6, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// ---- COM start --------------------------------------------------------------------------------------
+
+namespace {
+thread_local int t_comStarts = 0;
+}
+
+HRESULT CoInitialize(LPVOID) { return t_comStarts++ == 0 ? S_OK : S_FALSE; }
+
+void CoUninitialize() {
+  if (t_comStarts > 0) --t_comStarts;
+}
+
+// ---- Item names and paths -----------------------------------------------------------------------------
+
+namespace {
+
+const HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+// The names of a list's items, in order; false for an item that holds no name.
+bool item_names(LPCITEMIDLIST list, std::vector<std::u16string>& names) {
+  if (!list) return false;
+  const BYTE* p = reinterpret_cast<const BYTE*>(list);
+  for (USHORT cb; std::memcpy(&cb, p, sizeof cb), cb != 0; p += cb) {
+    if (cb < sizeof(USHORT) + 2 * sizeof(WCHAR)) return false;
+    std::u16string name((cb - sizeof(USHORT)) / sizeof(WCHAR), u'\0');
+    std::memcpy(name.data(), p + sizeof(USHORT), name.size() * sizeof(WCHAR));
+    name.resize(u16len(name.c_str()));
+    if (name.empty()) return false;
+    names.push_back(name);
+  }
+  return true;
+}
+
+bool is_drive_root(const std::u16string& name) { return name.size() == 3 && name[1] == u':' && name[2] == u'\\'; }
+
+// The path of the items below a folder (the desktop when folder is empty, whose items start with a
+// drive root). The empty list gives the folder itself.
+bool path_below(const std::u16string& folder, LPCITEMIDLIST list, std::u16string& path) {
+  std::vector<std::u16string> names;
+  if (!item_names(list, names)) return false;
+  path = folder;
+  for (const std::u16string& name : names) {
+    if (path.empty()) {
+      if (!is_drive_root(name)) return false;
+      path = name;
+      continue;
+    }
+    if (is_drive_root(name) || name.find(u'\\') != std::u16string::npos) return false;
+    if (path.back() != u'\\') path += u'\\';
+    path += name;
+  }
+  return true;
+}
+
+LPITEMIDLIST list_of(const std::vector<std::u16string>& names) {
+  size_t size = sizeof(USHORT);
+  for (const std::u16string& name : names) size += sizeof(USHORT) + (name.size() + 1) * sizeof(WCHAR);
+  auto* list = static_cast<BYTE*>(CoTaskMemAlloc(size));
+  if (!list) return nullptr;
+  std::memset(list, 0, size);
+  BYTE* p = list;
+  for (const std::u16string& name : names) {
+    const USHORT cb = USHORT(sizeof(USHORT) + (name.size() + 1) * sizeof(WCHAR));
+    std::memcpy(p, &cb, sizeof cb);
+    std::memcpy(p + sizeof cb, name.data(), name.size() * sizeof(WCHAR));
+    p += cb;
+  }
+  return reinterpret_cast<LPITEMIDLIST>(list);
+}
+
+// The elements of a name: for the desktop an absolute path ("C:" or "C:\..." first), below a folder
+// a relative one. Either separator is taken; empty elements are skipped.
+bool split_name(const std::u16string& text, bool absolute, std::vector<std::u16string>& names) {
+  size_t start = 0;
+  if (absolute) {
+    if (text.size() < 2 || text[1] != u':' || !u16isalpha(text[0]) || (text.size() > 2 && text[2] != u'\\' && text[2] != u'/'))
+      return false;
+    names.push_back(std::u16string(1, WCHAR(u16toupper(text[0]))) + u":\\");
+    start = 2;
+  }
+  while (start < text.size()) {
+    size_t end = text.find_first_of(u"\\/", start);
+    if (end == std::u16string::npos) end = text.size();
+    if (end > start) {
+      const std::u16string name = text.substr(start, end - start);
+      if (name == u"." || name == u"..") return false;
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  return !names.empty();
+}
+
+bool has_subfolder(const std::u16string& folder) {
+  std::u16string pattern = folder;
+  if (pattern.back() != u'\\') pattern += u'\\';
+  pattern += u'*';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool any = false;
+  do {
+    const bool dots = u16cmp(found.cFileName, u".") == 0 || u16cmp(found.cFileName, u"..") == 0;
+    any = !dots && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  } while (!any && FindNextFileW(search, &found));
+  FindClose(search);
+  return any;
+}
+
+// What the shell says of a file or folder; 0 when there is none at the path.
+SFGAOF attributes_of(const std::u16string& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return 0;
+  SFGAOF result = SFGAO_FILESYSTEM | SFGAO_CANCOPY;
+  if (!is_drive_root(path)) result |= SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) {
+    result |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
+    if (has_subfolder(path)) result |= SFGAO_HASSUBFOLDER;
+  } else {
+    result |= SFGAO_STREAM;
+  }
+  if (a & FILE_ATTRIBUTE_READONLY) result |= SFGAO_READONLY;
+  if (a & FILE_ATTRIBUTE_HIDDEN) result |= SFGAO_HIDDEN;
+  return result;
+}
+
+HRESULT wide_name(const std::u16string& text, STRRET* name) {
+  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
+  if (!copy) return E_OUTOFMEMORY;
+  std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+  name->uType = STRRET_WSTR;
+  name->pOleStr = copy;
+  return S_OK;
+}
+
+// A folder of the name space: the desktop (empty path) or a file-system folder.
+class ShellFolder final : public IShellFolder {
+ public:
+  explicit ShellFolder(std::u16string path) : m_path(std::move(path)) {}
+
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IShellFolder) return E_NOINTERFACE;
+    AddRef();
+    *object = static_cast<IShellFolder*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return ULONG(++m_references); }
+  ULONG Release() override {
+    const LONG left = --m_references;
+    if (left == 0) delete this;
+    return ULONG(left);
+  }
+
+  HRESULT ParseDisplayName(HWND, IBindCtx*, LPWSTR displayName, ULONG* eaten, LPITEMIDLIST* list,
+                           ULONG* attributes) override {
+    if (!displayName || !list) return E_INVALIDARG;
+    *list = nullptr;
+    std::vector<std::u16string> names;
+    if (!split_name(displayName, m_path.empty(), names)) return E_INVALIDARG;
+    LPITEMIDLIST made = list_of(names);
+    if (!made) return E_OUTOFMEMORY;
+    std::u16string path;
+    const SFGAOF found = path_below(m_path, made, path) ? attributes_of(path) : 0;
+    if (!found) {
+      CoTaskMemFree(made);
+      return kNotFound;
+    }
+    if (eaten) *eaten = ULONG(u16len(displayName));
+    if (attributes) *attributes &= found;
+    *list = made;
+    return S_OK;
+  }
+
+  HRESULT BindToObject(LPCITEMIDLIST list, IBindCtx*, REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid != IID_IShellFolder && iid != IID_IUnknown) return E_NOINTERFACE;
+    std::u16string path;
+    if (!list || ILGetSize(list) <= sizeof(USHORT) || !path_below(m_path, list, path)) return E_INVALIDARG;
+    if (!(attributes_of(path) & SFGAO_FOLDER)) return kNotFound;
+    *object = static_cast<IShellFolder*>(new ShellFolder(path));
+    return S_OK;
+  }
+
+  HRESULT GetAttributesOf(UINT count, LPCITEMIDLIST* items, SFGAOF* inOut) override {
+    if (!inOut || (count && !items)) return E_INVALIDARG;
+    SFGAOF common = ~SFGAOF(0);
+    for (UINT i = 0; i < count; ++i) {
+      std::u16string path;
+      if (!path_below(m_path, items[i], path) || path == m_path) return E_INVALIDARG;
+      const SFGAOF found = attributes_of(path);
+      if (!found) return kNotFound;
+      common &= found;
+    }
+    *inOut &= common;
+    return S_OK;
+  }
+
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST item, DWORD flags, STRRET* name) override {
+    if (!name) return E_INVALIDARG;
+    std::u16string path;
+    if (!path_below(m_path, item, path)) return E_INVALIDARG;
+    if (path.empty()) {  // the desktop itself
+      if (!(flags & SHGDN_FORPARSING)) return wide_name(u"Desktop", name);
+      WCHAR folder[MAX_PATH];
+      if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, folder))) return E_FAIL;
+      return wide_name(folder, name);
+    }
+    if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) return wide_name(path, name);
+    if (is_drive_root(path)) return wide_name(path.substr(0, 2), name);
+    return wide_name(path.substr(path.rfind(u'\\') + 1), name);
+  }
+
+ private:
+  ~ShellFolder() = default;
+
+  std::u16string m_path;
+  std::atomic<LONG> m_references{1};
+};
+
+// Task memory as an object.
+class TaskAllocator final : public IMalloc {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IMalloc) return E_NOINTERFACE;
+    *object = static_cast<IMalloc*>(this);
+    return S_OK;
+  }
+  // One object for the process, never freed: counting references would change nothing.
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  void* Alloc(SIZE_T size) override { return CoTaskMemAlloc(size); }
+  void* Realloc(void* block, SIZE_T size) override { return std::realloc(block, size ? size : 1); }
+  void Free(void* block) override { CoTaskMemFree(block); }
+  SIZE_T GetSize(void*) override { return SIZE_T(-1); }
+  int DidAlloc(void*) override { return -1; }
+  void HeapMinimize() override {}
+};
+
+}  // namespace
+
+HRESULT SHGetDesktopFolder(IShellFolder** folder) {
+  if (!folder) return E_INVALIDARG;
+  *folder = new ShellFolder(std::u16string());
+  return S_OK;
+}
+
+HRESULT SHGetMalloc(IMalloc** allocator) {
+  if (!allocator) return E_INVALIDARG;
+  static TaskAllocator task;
+  *allocator = &task;
+  return S_OK;
+}
+
+// ---- Names out of STRRET ------------------------------------------------------------------------------
+
+namespace {
+
+std::u16string wide_of_ansi(const char* text, size_t limit) {
+  const int bytes = int(strnlen(text, limit));
+  if (bytes == 0) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, text, bytes, nullptr, 0);
+  std::u16string out(size_t(n > 0 ? n : 0), u'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, bytes, out.data(), n);
+  return out;
+}
+
+// The name a STRRET holds; a task-memory text is freed and the record no longer points at it.
+bool take_name(STRRET* name, LPCITEMIDLIST item, std::u16string& out) {
+  switch (name->uType) {
+    case STRRET_WSTR:
+      out = name->pOleStr ? name->pOleStr : u"";
+      CoTaskMemFree(name->pOleStr);
+      name->pOleStr = nullptr;
+      return true;
+    case STRRET_OFFSET:
+      if (!item) return false;
+      out = wide_of_ansi(reinterpret_cast<const char*>(item) + name->uOffset, size_t(-1));
+      return true;
+    case STRRET_CSTR: out = wide_of_ansi(name->cStr, sizeof name->cStr); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+HRESULT StrRetToBufW(STRRET* name, LPCITEMIDLIST item, LPWSTR buffer, UINT cch) {
+  if (!name || !buffer || cch == 0) return E_INVALIDARG;
+  std::u16string text;
+  if (!take_name(name, item, text)) {
+    buffer[0] = 0;
+    return E_FAIL;
+  }
+  const size_t n = std::min(text.size(), size_t(cch - 1));
+  std::memcpy(buffer, text.data(), n * sizeof(WCHAR));
+  buffer[n] = 0;
+  return S_OK;
+}
+
+HRESULT StrRetToBufA(STRRET* name, LPCITEMIDLIST item, LPSTR buffer, UINT cch) {
+  if (!name || !buffer || cch == 0) return E_INVALIDARG;
+  buffer[0] = 0;
+  if (name->uType == STRRET_CSTR || name->uType == STRRET_OFFSET) {
+    // Already ANSI: copied as it stands.
+    if (name->uType == STRRET_OFFSET && !item) return E_FAIL;
+    const char* text = name->uType == STRRET_CSTR ? name->cStr : reinterpret_cast<const char*>(item) + name->uOffset;
+    const size_t limit = name->uType == STRRET_CSTR ? sizeof name->cStr : size_t(-1);
+    const size_t n = std::min(strnlen(text, limit), size_t(cch - 1));
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+    return S_OK;
+  }
+  std::u16string text;
+  if (!take_name(name, item, text)) return E_FAIL;
+  if (text.empty()) return S_OK;
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string ansi(size_t(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), ansi.data(), bytes, nullptr, nullptr);
+  const size_t n = std::min(ansi.size(), size_t(cch - 1));
+  std::memcpy(buffer, ansi.data(), n);
+  buffer[n] = 0;
+  return S_OK;
+}
