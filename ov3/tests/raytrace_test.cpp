@@ -16,6 +16,7 @@
 #include "ov3/document.h"
 #include "ov3/image_buffer.h"
 #include "ov3/light.h"
+#include "ov3/material.h"
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
 #include "ov3/prim.h"
@@ -191,6 +192,93 @@ std::vector<int> stages(const Recorder& r) {
     if (out.empty() || p.stage != OV3_STAGE_PROGRESS || out.back() != OV3_STAGE_PROGRESS) out.push_back(p.stage);
   return out;
 }
+
+// A white sphere over a white floor under one point light straight above it, through the core's own
+// materials, lights and shading.
+struct LitScene : Scene {
+  _OV3_MATERIAL_REF white{};
+
+  LitScene() : Scene(96, 72) {
+    const float rgb[3] = {0.8f, 0.8f, 0.8f};
+    white.material = ov_build_matte_material(rgb);
+    // The floor at z = -2 and a sphere of radius 1.5 at (0, 10, 0).
+    add_lit_mesh({-20, 0, -2, 20, 0, -2, 20, 30, -2, -20, 0, -2, 20, 30, -2, -20, 30, -2});
+    std::vector<double> sphere;
+    const int rings = 16, segments = 32;
+    auto at = [](int i, int j, double out[3]) {
+      const double phi = -M_PI / 2 + M_PI * i / rings, theta = 2 * M_PI * j / segments;
+      out[0] = 1.5 * std::cos(phi) * std::cos(theta);
+      out[1] = 10 + 1.5 * std::cos(phi) * std::sin(theta);
+      out[2] = 1.5 * std::sin(phi);
+    };
+    for (int i = 0; i < rings; ++i)
+      for (int j = 0; j < segments; ++j) {
+        double a[3], b[3], c[3], d[3];
+        at(i, j, a), at(i, j + 1, b), at(i + 1, j + 1, c), at(i + 1, j, d);
+        for (const double* v : {a, b, c, a, c, d}) sphere.insert(sphere.end(), v, v + 3);
+      }
+    add_lit_mesh(sphere);
+    _OV3_LIGHT desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.Flags = OV3_LIGHT_ON;
+    desc.Type = OV3_LIGHT_SPHERICAL;
+    desc.Location[1] = 10.0;
+    desc.Location[2] = 6.0;
+    desc.AxisX[0] = desc.AxisY[1] = desc.AxisZ[2] = 1.0;
+    desc.FalloffExponent = 2.0;
+    desc.BrightnessType = 3;
+    desc.Intensity = 40.0f;
+    desc.Rheostat = 1.0f;
+    desc.LampColor = 5000.0f;
+    desc.Color[0] = desc.Color[1] = desc.Color[2] = 1.0f;
+    desc.Distribution = OV3_DISTRIBUTION_ISOTROPIC;
+    desc.ShadowSamples = 1;
+    desc.ShadowDarkness = 1.0;
+    _OV3_LIGHT* light = ov_create_light(&desc, doc->sunsky);
+    EXPECT_GE(ov_insert_light_source_ex(&doc->lights, light, doc), 0);
+    ++doc->light_count;
+    EXPECT_EQ(1, ov_build_voxel_grid(doc));
+    doc->quality = 3;
+    doc->sensitivity = 0.9;
+    doc->jitter = 0.5;
+  }
+  ~LitScene() { free_material(white.material); }
+
+  // Triangles given as 9 doubles each, all with the white material.
+  void add_lit_mesh(const std::vector<double>& triangles) {
+    const int n = static_cast<int>(triangles.size() / 9);
+    std::vector<int> indices(3 * n);
+    std::vector<_OV3_MESH_POLYGON> polys(n);
+    std::vector<_OV3_MESH_POLYGON_NODE> nodes(n);
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < 3; ++c) indices[3 * i + c] = 3 * i + c;
+      polys[i] = {0, 3, &indices[3 * i], 0, i};
+      nodes[i] = {i + 1 < n ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
+    }
+    _OV3_MESH_DESC mesh{};
+    mesh.vertex_count = 3 * n;
+    mesh.vertices = const_cast<double*>(triangles.data());
+    mesh.polygons = &nodes[0];
+    mesh.properties.break_angle = 0.7;
+    _OV3_ENTITY e{};
+    e.properties = &mesh.properties;
+    e.material = &white;
+    e.target = &doc->group_a.prims;
+    e.memory = doc->group_a.memory;
+    e.prim_counter = &doc->group_a.prim_count;
+    e.counters = doc->group_a.counters;
+    e.mesh = &mesh;
+    e.bounds = doc->box;
+    e.area_total = &doc->area_a;
+    ASSERT_EQ(1, ov_create_mesh(doc, &e));
+  }
+
+  float luminance(int x, int y) {
+    _OV3_PIXEL_COMPONENTS c{};
+    ov_unpack_internal_pixel(view->image, ov_image_buffer_pixel(view->image, x, y), &c, 0);
+    return 0.3f * c.surface[0] + 0.6f * c.surface[1] + 0.1f * c.surface[2];
+  }
+};
 
 }  // namespace
 
@@ -406,4 +494,25 @@ TEST(Raytrace, AmbientOfTheLights) {
       EXPECT_EQ(out[i], kept[i]);
     }
   }
+}
+
+// The lit top of the sphere (row 49 of 72, 1.4 above its centre) is far brighter than the floor in
+// its shadow (row 13: the floor 8.2 ahead, inside the shadow's 2.07 radius, beside the sphere's
+// outline), and one worker and eight give the same bytes.
+TEST(Raytrace, ASphereOnAFloorUnderOneLightIsLitAndShadowed) {
+  std::vector<BYTE> pixels[2];
+  const int threads[2] = {1, 8};
+  for (int run = 0; run < 2; ++run) {
+    LitScene s;
+    ov_set_max_raytrace_threads(threads[run]);
+    ASSERT_EQ(1, s.render());
+    const float top = s.luminance(48, 49), shadow = s.luminance(48, 13), lit_floor = s.luminance(10, 13);
+    EXPECT_GT(top, 0.0f);
+    EXPECT_GT(top, 4.0f * shadow);
+    EXPECT_GT(lit_floor, 2.0f * shadow);
+    const _OV3_IMAGE_BUFFER* image = s.view->image;
+    pixels[run].assign(image->pixels, image->pixels + image->data_size);
+  }
+  EXPECT_TRUE(pixels[0] == pixels[1]);
+  ov_set_max_raytrace_threads(8);
 }

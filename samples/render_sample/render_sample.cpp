@@ -11,11 +11,13 @@
 #include <win32/paths.h>
 #include <win32/text.h>
 
+#include "ov3/camera.h"
 #include "ov3/core.h"
 #include "ov3/document.h"
 #include "ov3/image_file.h"
 #include "ov3/light.h"
 #include "ov3/material.h"
+#include "ov3/memory.h"
 #include "ov3/mesh.h"
 #include "ov3/raytrace.h"
 #include "ov3/render_view.h"
@@ -36,7 +38,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-HANDLE g_finished = nullptr;  // set when the ray trace reports its end (finished or paused)
+_OV3_DOCUMENT* g_document = nullptr;  // the one open document
 std::atomic<int> g_last_percent{-1};
 std::atomic<int> g_end_stage{0};
 
@@ -66,19 +68,18 @@ SAMPLE_EXPORT int host_progress(int kind, void* document, void* view, int stage,
       case OV3_STAGE_FINISHED:
       case OV3_STAGE_PAUSED:
         g_end_stage = stage;
-        SetEvent(g_finished);
         break;
       default: break;
     }
     std::fflush(stdout);
-  } else if (stage >= 100 && stage <= 102) {
-    // The grid build's stages.
-    static const char* const names[] = {"counting", "filling", "subdividing"};
-    std::printf("  grid: %s\n", names[stage - 100]);
+  } else if (stage == 102) {
+    std::printf("  acceleration grid built\n");
     std::fflush(stdout);
   }
   return 1;
 }
+
+SAMPLE_EXPORT _OV3_DOCUMENT* host_get_current_doc(void) { return g_document; }
 
 SAMPLE_EXPORT int host_status_message(const WCHAR* text) {
   if (text && *text) std::printf("[%s]\n", narrow(text).c_str());
@@ -125,7 +126,7 @@ struct Materials {
   _OV3_DOCUMENT* doc;
 
   _OV3_MATERIAL_REF* add(_OV3_MATERIAL* material) {
-    auto* ref = static_cast<_OV3_MATERIAL_REF*>(std::calloc(1, sizeof(_OV3_MATERIAL_REF)));
+    auto* ref = static_cast<_OV3_MATERIAL_REF*>(ov_calloc(1, sizeof(_OV3_MATERIAL_REF)));  // the document frees it
     ref->material = material;
     ref->next = doc->materials;
     doc->materials = ref;
@@ -258,6 +259,7 @@ bool add_point_light(_OV3_DOCUMENT* doc, double x, double y, double z, float can
   desc.Location[0] = x, desc.Location[1] = y, desc.Location[2] = z;
   desc.AxisX[0] = 1, desc.AxisY[1] = 1, desc.AxisZ[2] = 1;
   desc.Radius = 0.05;
+  desc.FalloffExponent = 2.0;  // inverse square
   desc.BrightnessType = 3;
   desc.Intensity = candela;
   desc.Rheostat = 1.0f;
@@ -325,6 +327,7 @@ void set_camera(_OV3_RENDER_VIEW* view, const Options& o) {
   view->pixel_aspect = 1.0;
   view->width = o.width;
   view->height = o.height;
+  ov_init_projection(view);
 }
 
 bool write_images(_OV3_RENDER_VIEW* view, const std::filesystem::path& folder, const Options& o) {
@@ -376,9 +379,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   ov_enable_hostfuncs(1);  // progress and status go to this program's callbacks
-  g_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
   _OV3_DOCUMENT* doc = ov_open_document();
+  if (!doc) {
+    std::fprintf(stderr, "no memory for a document\n");
+    return 1;
+  }
+  g_document = doc;
   doc->quality = o.quality;
   doc->reflection_bounces = 3;
   doc->refraction_bounces = 3;
@@ -418,9 +425,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the ray trace could not start\n");
     return 1;
   }
-  WaitForSingleObject(g_finished, INFINITE);
-  // The trace's end steps run after its last report; wait until the thread has let go of the view.
-  while (doc->raytrace_thread != 0) Sleep(10);
+  // The trace runs on the core's threads; its handle stays in the document until its last step.
+  HANDLE thread = reinterpret_cast<HANDLE>(__atomic_load_n(&doc->raytrace_thread, __ATOMIC_ACQUIRE));
+  if (thread) WaitForSingleObject(thread, INFINITE);
   std::printf("done in %.1f s\n", (GetTickCount() - start) / 1000.0);
   if (g_end_stage != OV3_STAGE_FINISHED) {
     std::fprintf(stderr, "the ray trace ended early\n");
@@ -429,8 +436,10 @@ int main(int argc, char** argv) {
 
   const bool written = write_images(view, folder, o);
   std::printf("images in %s\n", folder.string().c_str());
+  g_document = nullptr;
+  ov_free_raytrace_buffer(view);
+  ov_term_view(view);
   ov_close_document(doc);
   ov_term();
-  CloseHandle(g_finished);
   return written ? 0 : 1;
 }

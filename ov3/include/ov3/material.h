@@ -213,7 +213,7 @@ struct _OV3_MATERIAL_REF {
 #define OV3_MASK_INVERT 0x1
 #define OV3_MASK_CUT_OUT 0x2             // the masked part becomes transparent
 
-#define OV3_IMAGE_PATH_CHARS 512
+#define OV3_MAT_IMAGE_PATH_CHARS 512
 
 // A mask that cuts an image by a key colour or by its alpha channel. The byte forms are what the
 // colour key compares with; whoever sets the key colour or range sets them too.
@@ -235,7 +235,7 @@ typedef int (*OV3_IMAGE_OWNER_DUPE)(INT_PTR data, struct _OV3_MAT_IMAGE* copy);
 struct _OV3_MAT_IMAGE {
   struct _OV3_MAT_IMAGE* next;
   DWORD flags;                                // OV3_IMAGE_*; default OV3_IMAGE_COLOR
-  WCHAR file_name[OV3_IMAGE_PATH_CHARS];      // the full path once the file was found
+  WCHAR file_name[OV3_MAT_IMAGE_PATH_CHARS];      // the full path once the file was found
   struct _OV3_BITMAP* bitmap;                 // owned only where the bitmaps-not-cached switch says
   struct _OV3_MASK* mask;                     // owned
   float strength;                             // default 1

@@ -83,6 +83,13 @@ OV3_API _OV3_DOCUMENT* ov_open_document(void) {
     return nullptr;
   }
 
+  // A view's traced row is read by the display thread while a trace writes it: every view of a
+  // document has its row lock from the start.
+  for (_OV3_RENDER_VIEW& view : doc->views) {
+    InitializeCriticalSection(&view.row_lock);
+    view.current_row = -1;
+  }
+
   doc->sunsky = static_cast<_OV3_SUNSKY*>(ov_calloc(1, sizeof(_OV3_SUNSKY)));
   if (!doc->sunsky || !ov_create_sun_light(doc->sunsky, doc)) {
     ov_close_document(doc);
