@@ -7,6 +7,8 @@
 #include "ov3/raytrace.h"
 #include "ov3/voxel_grid.h"
 
+#include "bench_scene.h"
+
 #include <benchmark/benchmark.h>
 #include <win32/crt.h>
 
@@ -24,55 +26,9 @@ double unit() { return crt_rand() / 32767.0; }
 
 struct Scene {
   _OV3_DOCUMENT* doc = ov_open_document();
-  std::vector<double> vertices;
-  std::vector<int> indices;
-  std::vector<_OV3_MESH_POLYGON> polygons;
-  std::vector<_OV3_MESH_POLYGON_NODE> nodes;
   int lights = 0;
-
   Scene() {
-    crt_srand(600);
-    const int n = kTerrain + 1;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
-        const double x = kSize * i / kTerrain, y = kSize * j / kTerrain;
-        vertices.insert(vertices.end(), {x, y, 3.0 * std::sin(x * 0.2) * std::cos(y * 0.15)});
-      }
-    for (int i = 0; i < kTerrain; ++i)
-      for (int j = 0; j < kTerrain; ++j) {
-        const int a = i * n + j;
-        indices.insert(indices.end(), {a, a + n, a + n + 1, a, a + n + 1, a + 1});
-      }
-    for (int t = 0; t < kSoup; ++t) {
-      const double c[3] = {unit() * kSize, unit() * kSize, 3.0 + unit() * 10.0};
-      const int base = static_cast<int>(vertices.size() / 3);
-      for (int v = 0; v < 3; ++v)
-        for (int a = 0; a < 3; ++a) vertices.push_back(c[a] + (unit() - 0.5) * 1.5);
-      indices.insert(indices.end(), {base, base + 1, base + 2});
-    }
-    const size_t triangles = indices.size() / 3;
-    polygons.resize(triangles);
-    nodes.resize(triangles);
-    for (size_t i = 0; i < triangles; ++i) {
-      polygons[i] = {0, 3, &indices[3 * i], 0, 0};
-      nodes[i] = {i + 1 < triangles ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polygons[i]};
-    }
-    _OV3_MESH_DESC mesh{};
-    mesh.vertex_count = static_cast<int>(vertices.size() / 3);
-    mesh.vertices = vertices.data();
-    mesh.polygons = &nodes[0];
-    mesh.properties.break_angle = 0.7;
-    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    _OV3_ENTITY e{};
-    e.properties = &mesh.properties;
-    e.target = &doc->group_a.prims;
-    e.memory = doc->group_a.memory;
-    e.prim_counter = &doc->group_a.prim_count;
-    e.counters = doc->group_a.counters;
-    e.mesh = &mesh;
-    e.bounds = doc->box;
-    e.area_total = &doc->area_a;
-    ov_create_mesh(doc, &e);
+    ov_bench_terrain_scene(doc, kTerrain, kSize, kSoup, 10.0, 1.5);
     ov_build_voxel_grid(doc);
 
     // A camera above one corner looking across the terrain.

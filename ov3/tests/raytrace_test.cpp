@@ -23,6 +23,7 @@
 #include "ov3/raytrace.h"
 #include "ov3/strings.h"
 #include "ov3/voxel_grid.h"
+#include "mesh_support.h"
 #include "ov_test_env.h"
 
 namespace {
@@ -142,31 +143,8 @@ struct Scene {
     ASSERT_EQ(1, ov_build_voxel_grid(doc));
   }
 
-  void add_mesh(const std::vector<double>& triangles) {
-    const int n = static_cast<int>(triangles.size() / 9);
-    std::vector<int> indices(3 * n);
-    std::vector<_OV3_MESH_POLYGON> polys(n);
-    std::vector<_OV3_MESH_POLYGON_NODE> nodes(n);
-    for (int i = 0; i < n; ++i) {
-      for (int c = 0; c < 3; ++c) indices[3 * i + c] = 3 * i + c;
-      polys[i] = {0, 3, &indices[3 * i], 0, i};
-      nodes[i] = {i + 1 < n ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
-    }
-    _OV3_MESH_DESC mesh{};
-    mesh.vertex_count = 3 * n;
-    mesh.vertices = const_cast<double*>(triangles.data());
-    mesh.polygons = &nodes[0];
-    mesh.properties.break_angle = 0.7;
-    _OV3_ENTITY e{};
-    e.properties = &mesh.properties;
-    e.target = &doc->group_a.prims;
-    e.memory = doc->group_a.memory;
-    e.prim_counter = &doc->group_a.prim_count;
-    e.counters = doc->group_a.counters;
-    e.mesh = &mesh;
-    e.bounds = doc->box;
-    e.area_total = &doc->area_a;
-    ASSERT_EQ(1, ov_create_mesh(doc, &e));
+  void add_mesh(const std::vector<double>& triangles, _OV3_MATERIAL_REF* material = nullptr) {
+    ASSERT_EQ(1, ov_test_add_triangles(doc, triangles, material));
   }
 
   // Starts the trace and waits until its main thread has ended.
@@ -202,7 +180,7 @@ struct LitScene : Scene {
     const float rgb[3] = {0.8f, 0.8f, 0.8f};
     white.material = ov_build_matte_material(rgb);
     // The floor at z = -2 and a sphere of radius 1.5 at (0, 10, 0).
-    add_lit_mesh({-20, 0, -2, 20, 0, -2, 20, 30, -2, -20, 0, -2, 20, 30, -2, -20, 30, -2});
+    add_mesh({-20, 0, -2, 20, 0, -2, 20, 30, -2, -20, 0, -2, 20, 30, -2, -20, 30, -2}, &white);
     std::vector<double> sphere;
     const int rings = 16, segments = 32;
     auto at = [](int i, int j, double out[3]) {
@@ -217,7 +195,7 @@ struct LitScene : Scene {
         at(i, j, a), at(i, j + 1, b), at(i + 1, j + 1, c), at(i + 1, j, d);
         for (const double* v : {a, b, c, a, c, d}) sphere.insert(sphere.end(), v, v + 3);
       }
-    add_lit_mesh(sphere);
+    add_mesh(sphere, &white);
     _OV3_LIGHT desc;
     std::memset(&desc, 0, sizeof desc);
     desc.Flags = OV3_LIGHT_ON;
@@ -244,34 +222,6 @@ struct LitScene : Scene {
   }
   ~LitScene() { free_material(white.material); }
 
-  // Triangles given as 9 doubles each, all with the white material.
-  void add_lit_mesh(const std::vector<double>& triangles) {
-    const int n = static_cast<int>(triangles.size() / 9);
-    std::vector<int> indices(3 * n);
-    std::vector<_OV3_MESH_POLYGON> polys(n);
-    std::vector<_OV3_MESH_POLYGON_NODE> nodes(n);
-    for (int i = 0; i < n; ++i) {
-      for (int c = 0; c < 3; ++c) indices[3 * i + c] = 3 * i + c;
-      polys[i] = {0, 3, &indices[3 * i], 0, i};
-      nodes[i] = {i + 1 < n ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
-    }
-    _OV3_MESH_DESC mesh{};
-    mesh.vertex_count = 3 * n;
-    mesh.vertices = const_cast<double*>(triangles.data());
-    mesh.polygons = &nodes[0];
-    mesh.properties.break_angle = 0.7;
-    _OV3_ENTITY e{};
-    e.properties = &mesh.properties;
-    e.material = &white;
-    e.target = &doc->group_a.prims;
-    e.memory = doc->group_a.memory;
-    e.prim_counter = &doc->group_a.prim_count;
-    e.counters = doc->group_a.counters;
-    e.mesh = &mesh;
-    e.bounds = doc->box;
-    e.area_total = &doc->area_a;
-    ASSERT_EQ(1, ov_create_mesh(doc, &e));
-  }
 
   float luminance(int x, int y) {
     _OV3_PIXEL_COMPONENTS c{};
@@ -494,6 +444,24 @@ TEST(Raytrace, AmbientOfTheLights) {
       EXPECT_EQ(out[i], kept[i]);
     }
   }
+
+  // A scene of white surfaces reflects 0.7 on average at most: the ambient grows by 1 / (1 - 0.7).
+  Scene s(8, 8);
+  const float white_rgb[3] = {1.0f, 1.0f, 1.0f};
+  _OV3_MATERIAL_REF white{};
+  white.material = ov_build_matte_material(white_rgb);
+  s.add_mesh({0, 0, 0, 1, 0, 0, 1, 1, 0}, &white);
+  s.doc->total_area = 100.0;
+  s.doc->raytrace_ambient = 0.5;
+  auto* light = static_cast<_OV3_LIGHT*>(ov_calloc(1, sizeof(_OV3_LIGHT)));
+  light->Type = 1;
+  light->Flux = 1000.0f;
+  for (float& c : light->ColorIntensity) c = 2.0f;
+  s.doc->lights = light;
+  float out[3];
+  ov_compute_raytrace_ambient(s.doc, out);
+  for (float c : out) EXPECT_NEAR(c, 2.5f / 0.3f, 1e-4);
+  free_material(white.material);
 }
 
 // The lit top of the sphere (row 49 of 72, 1.4 above its centre) is far brighter than the floor in

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "mesh_support.h"
 #include "ov3/document.h"
 #include "ov3/light.h"
 #include "ov3/light_sample.h"
@@ -146,6 +147,8 @@ struct Scene {
   std::vector<std::unique_ptr<_OV3_LIGHT>> lights;
   int stats[7] = {};
 
+  _OV3_SUNSKY* own_sunsky = doc->sunsky;
+
   Scene() {
     for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
     doc->quality = 3;
@@ -154,6 +157,7 @@ struct Scene {
   }
   ~Scene() {
     ov_free_thread_lighting();
+    doc->sunsky = own_sunsky;  // tests may lend the document a sun and sky record of their own
     doc->lights = nullptr;
     doc->group_a.prims = nullptr;
     ov_close_document(doc);
@@ -194,27 +198,8 @@ struct Scene {
   // A core mesh: the square [lo, hi] x [lo, hi] at height 0 as two triangles facing up, made the way
   // hosts make meshes (a radiosity mesh in a document of the radiosity method).
   void square_mesh(double lo, double hi, _OV3_MATERIAL_REF* material) {
-    double vertices[] = {lo, lo, 0, hi, lo, 0, hi, hi, 0, lo, hi, 0};
-    int corners[] = {0, 1, 2, 0, 2, 3};
-    _OV3_MESH_POLYGON polygons[2] = {{0, 3, corners, 0, 0}, {0, 3, corners + 3, 0, 1}};
-    _OV3_MESH_POLYGON_NODE nodes[2] = {{&nodes[1], {0, 0, 0}, &polygons[0]}, {nullptr, {0, 0, 0}, &polygons[1]}};
-    auto mesh = std::make_unique<_OV3_MESH_DESC>();
-    std::memset(mesh.get(), 0, sizeof(_OV3_MESH_DESC));
-    mesh->vertex_count = 4;
-    mesh->vertices = vertices;
-    mesh->polygons = nodes;
-    mesh->properties.break_angle = -1.0;
-    _OV3_ENTITY e{};
-    e.properties = &mesh->properties;
-    e.material = material;
-    e.target = &doc->group_a.prims;
-    e.memory = doc->group_a.memory;
-    e.prim_counter = &doc->group_a.prim_count;
-    e.counters = doc->group_a.counters;
-    e.mesh = mesh.get();
-    e.bounds = doc->box;
-    e.area_total = &doc->area_a;
-    ASSERT_EQ(1, ov_create_mesh(doc, &e));
+    ASSERT_EQ(1, ov_test_add_mesh(doc, {lo, lo, 0, hi, lo, 0, hi, hi, 0, lo, hi, 0}, {{0, 1, 2}, {0, 2, 3}}, material,
+                                  -1.0));
   }
 
   _OV3_LIGHT* point_light(double x, double y, double z, float intensity, double darkness = 1.0) {

@@ -129,13 +129,15 @@ TEST(RadiosityAtHit, InterpolatesTheFinestElementsStoredLight) {
       prim->vft->intersect(&r, prim, 0.0, 1e12);
     ASSERT_NE(nullptr, r.hit) << p;
     float out[3];
+    // The light reaching the point, reflected by the white surface: times 1/pi.
+    constexpr double k = 0.318309886184;
     ov_radiosity_at_hit(s.doc, &surface, &r, out, 1, nullptr, nullptr);
     // Packed colours share one exponent: up to 5, a step of the mantissa is 1/32.
-    EXPECT_NEAR(1.0, out[0], 1.0 / 32) << p;
-    EXPECT_NEAR(1.0 + from[0], out[1], 1.0 / 32) << p;
-    EXPECT_NEAR(1.0 + from[1], out[2], 1.0 / 32) << p;
+    EXPECT_NEAR(1.0 * k, out[0], k / 32) << p;
+    EXPECT_NEAR((1.0 + from[0]) * k, out[1], k / 32) << p;
+    EXPECT_NEAR((1.0 + from[1]) * k, out[2], k / 32) << p;
     ov_radiosity_at_hit(s.doc, &surface, &r, out, 2 | 4, nullptr, nullptr);
-    EXPECT_NEAR(0.5 + 0.25, out[0], 0.01) << p;
+    EXPECT_NEAR((0.5 + 0.25) * k, out[0], 0.01 * k) << p;
   }
 }
 

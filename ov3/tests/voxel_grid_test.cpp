@@ -2,6 +2,7 @@
 // that must find exactly the nearest hit that testing every primitive finds.
 #include "dialog_test_support.h"
 #include "host_module/test_host.h"
+#include "mesh_support.h"
 #include "ov3/core.h"
 #include "ov3/document.h"
 #include "ov3/mesh.h"
@@ -28,33 +29,7 @@ struct Scene {
   }
 
   // Triangles given as 9 doubles each; one mesh.
-  void add_mesh(const std::vector<double>& triangles) {
-    const int n = static_cast<int>(triangles.size() / 9);
-    std::vector<int> indices(3 * n);
-    std::vector<_OV3_MESH_POLYGON> polys(n);
-    std::vector<_OV3_MESH_POLYGON_NODE> nodes(n);
-    for (int i = 0; i < n; ++i) {
-      for (int c = 0; c < 3; ++c) indices[3 * i + c] = 3 * i + c;
-      polys[i] = {0, 3, &indices[3 * i], 0, i};
-      nodes[i] = {i + 1 < n ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
-    }
-    auto* mesh = new _OV3_MESH_DESC{};
-    mesh->vertex_count = 3 * n;
-    mesh->vertices = const_cast<double*>(triangles.data());
-    mesh->polygons = n ? &nodes[0] : nullptr;
-    mesh->properties.break_angle = 0.7;
-    _OV3_ENTITY e{};
-    e.properties = &mesh->properties;
-    e.target = &doc->group_a.prims;
-    e.memory = doc->group_a.memory;
-    e.prim_counter = &doc->group_a.prim_count;
-    e.counters = doc->group_a.counters;
-    e.mesh = mesh;
-    e.bounds = doc->box;
-    e.area_total = &doc->area_a;
-    ASSERT_EQ(1, ov_create_mesh(doc, &e));
-    delete mesh;
-  }
+  void add_mesh(const std::vector<double>& triangles) { ASSERT_EQ(1, ov_test_add_triangles(doc, triangles)); }
 
   std::vector<_OV3_PRIM*> prims() const {
     std::vector<_OV3_PRIM*> out;

@@ -141,6 +141,10 @@ OV3_API int ov_attach_prim_properties(struct _OV3_DOCUMENT* document, struct _OV
 // 1 when the primitive's first light-list node (kind 6 or 7) names a folder that holds the light.
 OV3_API int ov_prim_excludes_light(struct _OV3_PRIM* prim, struct _OV3_LIGHT* light);
 
+// The diffuse reflection colour times the diffuse reflectance of the average surface of the
+// primitive's material; black without one. 1.
+OV3_API int ov_prim_average_color(struct _OV3_PRIM* prim, float out[3]);
+
 // Texture coordinates in 16 bits: 0 means "none", 1..65535 cover 0..1.
 OV3_API int ov_prim_float_to_uv(const float uv[2], WORD out[2]);
 // 1 with both values converted; 0 when either is "none" (those come back as -1).

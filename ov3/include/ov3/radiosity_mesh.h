@@ -198,3 +198,15 @@ OV3_API const struct _OV3_PRIM_VFT* rmesh_get_vft(void);
 // Every leaf triangle of every radiosity mesh, split so that finer neighbours leave no T-junctions.
 // 0 when all meshes were scanned, else the stop word that ended it.
 OV3_API int ov_rmesh_scan(struct _OV3_DOCUMENT* document, const double eye[3], OV3_SCAN_FN callback, int user);
+
+// The triangles that draw a leaf without T-junctions against finer neighbours. slots receives the
+// leaf's corners (0..2) and the midpoints of its split edges (3..5, null where an edge is whole);
+// triangles points at the triangles' slot numbers, three each. Returns the count of triangles, 1..4.
+OV3_API int ov_rmesh_leaf_triangles(const struct _OV3_RMESH_ELEMENT* leaf, struct _OV3_RMESH_VERTEX* slots[6],
+                                    const BYTE (**triangles)[3]);
+
+// The display's geometry: every top-level triangle of every radiosity mesh with its material's
+// colour in the first colour slot; the second form also hands the corners' normals. Nothing happens
+// while the stop word is set.
+OV3_API void ov_scan_radiosity_triangles(struct _OV3_DOCUMENT* document, void* ignored, OV3_SCAN_FN callback);
+OV3_API void ov_scan_radiosity_triangles_ex(struct _OV3_DOCUMENT* document, void* ignored, OV3_SCAN_FN callback);

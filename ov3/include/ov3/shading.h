@@ -136,8 +136,9 @@ OV3_API void ov_reset_sample_lighting(struct _OV3_RAY* ray);
 OV3_API void ov_add_sample_lighting(const struct _OV3_RAY* from, struct _OV3_RAY* into);
 OV3_API int ov_is_thin_transmitter(const struct _OV3_RAY* ray, const struct _OV3_SURFACE* surface);
 
-// The light of the radiosity solution at the ray's hit (parts: 1 direct, 2 inter-reflected, 4 the
-// radiosity ambient, 8 the directional part). No result.
+// The light of the radiosity solution at the ray's hit, reflected by the surface (parts: 1 direct,
+// 2 inter-reflected, 4 the radiosity ambient, 8 minus the light kept in the vertices' direct
+// records). `emitted` (the base colour) and `mirror` (the view direction) may be null. No result.
 OV3_API void ov_radiosity_at_hit(struct _OV3_DOCUMENT* document, struct _OV3_SURFACE* surface,
                                  struct _OV3_RAY* ray, float out[3], int parts, float* emitted,
                                  const double* mirror);

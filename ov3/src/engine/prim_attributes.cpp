@@ -5,6 +5,7 @@
 #include "ov3/light.h"
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
+#include "ov3/material.h"
 #include "ov3/prim.h"
 
 #include <cmath>
@@ -93,6 +94,15 @@ OV3_API int ov_prim_excludes_light(_OV3_PRIM* prim, _OV3_LIGHT* light) {
     return 0;
   }
   return 0;
+}
+
+OV3_API int ov_prim_average_color(_OV3_PRIM* prim, float out[3]) {
+  out[0] = out[1] = out[2] = 0.0f;
+  _OV3_MATERIAL* material = prim && prim->vft->get_material ? prim->vft->get_material(prim) : nullptr;
+  const _OV3_SURFACE* average = material ? material->Surface : nullptr;
+  if (!average) return 1;
+  for (int c = 0; c < 3; ++c) out[c] = average->DiffuseReflectionColor[c] * average->DiffuseReflectance;
+  return 1;
 }
 
 OV3_API int ov_prim_float_to_uv(const float uv[2], WORD out[2]) {

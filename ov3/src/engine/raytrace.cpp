@@ -445,6 +445,27 @@ OV3_API int ov_set_view_traced_row(_OV3_RENDER_VIEW* view, int row) {
   return 1;
 }
 
+namespace {
+
+// The area-weighted average colour of every primitive that has an area, each channel capped at 0.7.
+// A primitive's colour above 1 in a channel counts as 1 there: a reflectance never exceeds 1.
+void update_average_reflectance(_OV3_DOCUMENT* document) {
+  double color[3] = {0.0, 0.0, 0.0}, area = 0.0;
+  for (_OV3_PRIM* list : {document->group_a.prims, document->group_b.prims})
+    for (_OV3_PRIM* prim = list; prim; prim = prim->next) {
+      if (!prim->vft || !prim->vft->get_area) continue;
+      const double a = prim->vft->get_area(prim);
+      float c[3];
+      ov_prim_average_color(prim, c);
+      for (int i = 0; i < 3; ++i) color[i] += std::min(c[i], 1.0f) * a;
+      area += a;
+    }
+  for (int i = 0; i < 3; ++i)
+    g_average_reflectance[i] = area > 0.0 ? static_cast<float>(std::min(color[i] / area, 0.7)) : 0.0f;
+}
+
+}  // namespace
+
 OV3_API int ov_compute_raytrace_ambient(_OV3_DOCUMENT* document, float* out) {
   double sum[3] = {0.0, 0.0, 0.0};
   for (_OV3_LIGHT* light = ov_first_light(document->lights); light; light = ov_next_light(light)) {
@@ -458,8 +479,9 @@ OV3_API int ov_compute_raytrace_ambient(_OV3_DOCUMENT* document, float* out) {
   }
   float ambient[3] = {0.0f, 0.0f, 0.0f};
   if (sum[0] != 0.0 || sum[1] != 0.0 || sum[2] != 0.0) {
-    // The scene's average reflectance (render method 0) needs each primitive's average colour, which
-    // the core cannot give yet: the last average (black before the first) stays in force.
+    // Render method 0 measures the scene's average reflectance; other methods keep the last one
+    // (black before the first).
+    if (document->render_method == 0) update_average_reflectance(document);
     const double area = document->total_area;
     const bool daylight = document->daylight == 1 || (document->daylight & 0x4);
     const double factor = daylight ? document->raytrace_ambient * 0.6

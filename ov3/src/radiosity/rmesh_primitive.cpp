@@ -242,32 +242,51 @@ void emit(ScanState& s, _OV3_RMESH_VERTEX* a, _OV3_RMESH_VERTEX* b, _OV3_RMESH_V
   s.callback(&poly);
 }
 
-// A leaf is cut at the midpoints of its split edges so that finer neighbours leave no T-junctions.
 void scan_leaf(ScanState& s, const _OV3_RMESH_ELEMENT* e) {
-  _OV3_RMESH_VERTEX* c[3];
-  ov_rmesh_element_corners(e, c);
-  _OV3_RMESH_VERTEX* m[3] = {};
-  int split = 0;
-  for (int k = 0; k < 3; ++k)
-    if (e->edges[k]->half[0]) {
-      split |= 1 << k;
-      m[k] = e->edges[k]->half[0]->vertex[1];
-    }
-  switch (split) {
-    case 0: emit(s, c[0], c[1], c[2]); break;
-    case 1: emit(s, c[0], m[0], c[2]); emit(s, m[0], c[1], c[2]); break;
-    case 2: emit(s, c[0], c[1], m[1]); emit(s, c[0], m[1], c[2]); break;
-    case 3: emit(s, c[0], m[0], m[1]); emit(s, c[0], m[1], c[2]); emit(s, m[0], c[1], m[1]); break;
-    case 4: emit(s, c[0], c[1], m[2]); emit(s, m[2], c[1], c[2]); break;
-    case 5: emit(s, c[0], m[0], m[2]); emit(s, m[0], c[1], m[2]); emit(s, m[2], c[1], c[2]); break;
-    case 6: emit(s, c[0], c[1], m[1]); emit(s, c[0], m[1], m[2]); emit(s, m[2], m[1], c[2]); break;
-    default:
-      emit(s, m[0], m[1], m[2]);
-      emit(s, c[0], m[0], m[2]);
-      emit(s, m[0], c[1], m[1]);
-      emit(s, m[2], m[1], c[2]);
-      break;
+  _OV3_RMESH_VERTEX* slots[6];
+  const BYTE(*triangles)[3];
+  const int count = ov_rmesh_leaf_triangles(e, slots, &triangles);
+  for (int t = 0; t < count; ++t) emit(s, slots[triangles[t][0]], slots[triangles[t][1]], slots[triangles[t][2]]);
+}
+
+// The colour a display shows for a primitive: its material's average diffuse colour times its
+// factor. Through the table's material slot, so that a host's replacement answers here too.
+void material_color(_OV3_PRIM* prim, float out[3]) {
+  out[0] = out[1] = out[2] = 0.0f;
+  _OV3_MATERIAL* material = prim->vft->get_material ? prim->vft->get_material(prim) : nullptr;
+  if (!material) return;
+  _OV3_SURFACE average;
+  const _OV3_SURFACE* s = material->Surface;
+  if (!s) {
+    ov_resolve_surface(material, nullptr, &average);
+    s = &average;
   }
+  for (int c = 0; c < 3; ++c) out[c] = s->DiffuseReflectionColor[c] * s->DiffuseReflectance;
+}
+
+void scan_top_triangles(_OV3_RMESH* head, OV3_SCAN_FN callback, bool normals) {
+  for (_OV3_RMESH* mesh = head; mesh; mesh = mesh->next)
+    for (_OV3_RMESH_ELEMENT_NODE* node = mesh->elements; node; node = node->next) {
+      const _OV3_RMESH_ELEMENT* e = node->element;
+      _OV3_RMESH_VERTEX* c[3];
+      ov_rmesh_element_corners(e, c);
+      _OV3_SCAN_POLYGON poly{};
+      poly.count = 3;
+      for (int k = 0; k < 3; ++k)
+        for (int a = 0; a < 3; ++a) {
+          poly.vertex[k].position[a] = c[k]->position[a];
+          if (normals) poly.vertex[k].normal[a] = c[k]->normal[a];
+        }
+      material_color(&e->prim->head, poly.vertex[0].color);
+      callback(&poly);
+    }
+}
+
+void scan_triangles(_OV3_DOCUMENT* document, OV3_SCAN_FN callback, bool normals) {
+  if (ov_scan_stop || !document || !callback) return;
+  scan_top_triangles(document->group_a.rmeshes, callback, normals);
+  if (ov_scan_stop) return;
+  scan_top_triangles(document->group_b.rmeshes, callback, normals);
 }
 
 void scan_tree(ScanState& s, const _OV3_RMESH_ELEMENT* e) {
@@ -282,6 +301,31 @@ void scan_tree(ScanState& s, const _OV3_RMESH_ELEMENT* e) {
 }  // namespace
 
 OV3_API const _OV3_PRIM_VFT* rmesh_get_vft(void) { return &kRadiosityMeshFace; }
+
+// Slots 0..2 are the corners, 3..5 the midpoints of edges 0..2. Indexed by the split edges' bits.
+OV3_API int ov_rmesh_leaf_triangles(const _OV3_RMESH_ELEMENT* leaf, _OV3_RMESH_VERTEX* slots[6],
+                                    const BYTE (**triangles)[3]) {
+  static const BYTE kSplits[8][4][3] = {
+      {{0, 1, 2}},
+      {{0, 3, 2}, {3, 1, 2}},
+      {{0, 1, 4}, {0, 4, 2}},
+      {{0, 3, 4}, {0, 4, 2}, {3, 1, 4}},
+      {{0, 1, 5}, {5, 1, 2}},
+      {{0, 3, 5}, {3, 1, 5}, {5, 1, 2}},
+      {{0, 1, 4}, {0, 4, 5}, {5, 4, 2}},
+      {{3, 4, 5}, {0, 3, 5}, {3, 1, 4}, {5, 4, 2}},
+  };
+  static const int kCounts[8] = {1, 2, 2, 3, 2, 3, 3, 4};
+  ov_rmesh_element_corners(leaf, slots);
+  int split = 0;
+  for (int k = 0; k < 3; ++k) {
+    const _OV3_RMESH_EDGE* half = leaf->edges[k]->half[0];
+    slots[3 + k] = half ? half->vertex[1] : nullptr;
+    if (half) split |= 1 << k;
+  }
+  *triangles = kSplits[split];
+  return kCounts[split];
+}
 
 OV3_API int ov_rmesh_scan(_OV3_DOCUMENT* document, const double eye[3], OV3_SCAN_FN callback, int user) {
   if (ov_scan_stop) return ov_scan_stop;
@@ -305,4 +349,12 @@ OV3_API int ov_rmesh_scan(_OV3_DOCUMENT* document, const double eye[3], OV3_SCAN
     }
   }
   return 0;
+}
+
+OV3_API void ov_scan_radiosity_triangles(_OV3_DOCUMENT* document, void*, OV3_SCAN_FN callback) {
+  scan_triangles(document, callback, false);
+}
+
+OV3_API void ov_scan_radiosity_triangles_ex(_OV3_DOCUMENT* document, void*, OV3_SCAN_FN callback) {
+  scan_triangles(document, callback, true);
 }
