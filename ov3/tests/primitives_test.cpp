@@ -1,6 +1,8 @@
 // Primitive slots and the shared-attribute helpers, on render mesh faces.
 #include "ov3/document.h"
+#include "mesh_support.h"
 #include "ov3/light.h"
+#include "ov3/material.h"
 #include "ov3/mesh.h"
 #include "ov3/prim.h"
 #include "ov3/ray.h"
@@ -185,3 +187,50 @@ TEST(Primitives, TextureCoordinatesPackIntoSixteenBits) {
 }
 
 }  // namespace
+
+// Both mesh kinds draw a face as one triangle record: its corners, their normals, the material's
+// average colour and the caller's value; a radiosity face draws its whole top-level element.
+namespace {
+std::vector<_OV3_DRAW_ITEM> g_drawn;
+int keep_drawn(_OV3_DRAW_ITEM* item) {
+  g_drawn.push_back(*item);
+  return 1;
+}
+}  // namespace
+
+TEST(Primitives, MeshFacesDrawTheirTriangleWithTheMaterialColour) {
+  for (int method : {0, 1}) {
+    _OV3_DOCUMENT* doc = ov_open_document();
+    doc->render_method = method;
+    const float rgb[3] = {0.5f, 0.25f, 1.0f};
+    _OV3_MATERIAL_REF entry{};
+    entry.material = ov_build_matte_material(rgb);
+    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+    ASSERT_EQ(1, ov_test_add_mesh(doc, {0, 0, 0, 2, 0, 0, 0, 2, 0}, {{0, 1, 2}}, &entry));
+    _OV3_PRIM* face = doc->group_a.prims;
+    ASSERT_NE(nullptr, face);
+    ASSERT_NE(nullptr, face->vft->draw) << method;
+    g_drawn.clear();
+    EXPECT_EQ(1, face->vft->draw(face, 0, 0, keep_drawn, 77));
+    ASSERT_EQ(1u, g_drawn.size());
+    const _OV3_DRAW_ITEM& d = g_drawn[0];
+    EXPECT_EQ(3, d.kind);
+    EXPECT_EQ(3, d.count);
+    EXPECT_EQ(77, d.user);
+    EXPECT_EQ(face, d.prim);
+    double x = 0, y = 0;
+    for (int k = 0; k < 3; ++k) {
+      x += d.vertex[k].position[0], y += d.vertex[k].position[1];
+      EXPECT_NEAR(1.0, d.vertex[k].normal[2], 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(2.0, x);
+    EXPECT_DOUBLE_EQ(2.0, y);
+    float average[3];
+    ov_prim_average_color(face, average);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(average[c], d.vertex[0].color[c]);
+    EXPECT_GT(average[2], average[0]);
+    EXPECT_GT(average[0], average[1]);
+    ov_close_document(doc);
+    free_material(entry.material);
+  }
+}

@@ -16,12 +16,30 @@ struct _OV3_SURFACE;
 struct _OV3_VOXEL_NODE;
 struct _OV3_SCREEN_FRUSTUM;
 struct _OV3_RENDER_VIEW;
-struct _OV3_DRAW_ITEM;
 struct _OV3_LIGHT;
 struct _OV3_DOCUMENT;
 struct _OV3_MEMORY_LIST;
 struct _OV3_MESH_DESC;
 struct _OV3_OBJECT_PROPERTIES;
+
+// One polygon handed to a display: a primitive's draw slot and the radiosity scans fill it.
+struct _OV3_DRAW_VERTEX {
+  double position[3];
+  double reserved;
+  double normal[3];
+  float color[3];                  // linear
+  float reserved2;
+};
+
+struct _OV3_DRAW_ITEM {
+  int32_t kind;                    // 3 a triangle
+  int count;                       // vertices used
+  struct _OV3_DRAW_VERTEX vertex[32];
+  struct _OV3_PRIM* prim;
+  int user;
+  float self_luminance;            // luminance-weighted self-luminance factor
+  float self_luminance_color[3];
+};
 
 // Receives one draw record (a triangle or a line) from a primitive's draw slot.
 typedef int (*OV3_DRAW_ITEM_FN)(struct _OV3_DRAW_ITEM* item);
@@ -144,6 +162,10 @@ OV3_API int ov_prim_excludes_light(struct _OV3_PRIM* prim, struct _OV3_LIGHT* li
 // The diffuse reflection colour times the diffuse reflectance of the average surface of the
 // primitive's material; black without one. 1.
 OV3_API int ov_prim_average_color(struct _OV3_PRIM* prim, float out[3]);
+// A draw record of kind 3 for a primitive's triangle: corners, their normals, the primitive's
+// average colour in the first vertex's colour, the primitive and the user value.
+OV3_API int ov_prim_draw_triangle(struct _OV3_PRIM* prim, const float* const corners[3],
+                                  const float* const normals[3], int user, struct _OV3_DRAW_ITEM* item);
 
 // Texture coordinates in 16 bits: 0 means "none", 1..65535 cover 0..1.
 OV3_API int ov_prim_float_to_uv(const float uv[2], WORD out[2]);

@@ -139,26 +139,11 @@ struct _OV3_RMESH_SUBDIVIDE_CONTEXT {
   void (*init_element)(struct _OV3_RMESH_SUBDIVIDE_CONTEXT* context, struct _OV3_RMESH_ELEMENT* element);
 };
 
-// A triangle as the scans hand it on.
-struct _OV3_SCAN_VERTEX {
-  double position[3];
-  double reserved;
-  double normal[3];
-  float color[3];
-  float reserved2;
-};
+// A triangle as the scans hand it on: the same polygon record a primitive's draw slot fills.
+typedef struct _OV3_DRAW_VERTEX _OV3_SCAN_VERTEX;
+typedef struct _OV3_DRAW_ITEM _OV3_SCAN_POLYGON;
 
-struct _OV3_SCAN_POLYGON {
-  int32_t reserved;
-  int count;
-  struct _OV3_SCAN_VERTEX vertex[32];
-  struct _OV3_PRIM* prim;
-  int user;
-  float self_luminance;
-  float self_luminance_color[3];
-};
-
-typedef void (*OV3_SCAN_FN)(struct _OV3_SCAN_POLYGON* polygon);
+typedef void (*OV3_SCAN_FN)(_OV3_SCAN_POLYGON* polygon);
 
 // While nonzero the scans end at once and report it.
 extern "C" __attribute__((visibility("default"))) volatile int ov_scan_stop;

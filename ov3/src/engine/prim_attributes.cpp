@@ -4,9 +4,11 @@
 #include "ov3/document.h"
 #include "ov3/light.h"
 #include "ov3/memory.h"
-#include "ov3/mesh.h"
 #include "ov3/material.h"
+#include "ov3/mesh.h"
 #include "ov3/prim.h"
+
+#include <cstring>
 
 #include <cmath>
 #include <cstddef>
@@ -99,9 +101,30 @@ OV3_API int ov_prim_excludes_light(_OV3_PRIM* prim, _OV3_LIGHT* light) {
 OV3_API int ov_prim_average_color(_OV3_PRIM* prim, float out[3]) {
   out[0] = out[1] = out[2] = 0.0f;
   _OV3_MATERIAL* material = prim && prim->vft->get_material ? prim->vft->get_material(prim) : nullptr;
-  const _OV3_SURFACE* average = material ? material->Surface : nullptr;
-  if (!average) return 1;
+  if (!material) return 1;
+  _OV3_SURFACE resolved;
+  const _OV3_SURFACE* average = material->Surface;
+  if (!average) {
+    ov_resolve_surface(material, nullptr, &resolved);
+    average = &resolved;
+  }
   for (int c = 0; c < 3; ++c) out[c] = average->DiffuseReflectionColor[c] * average->DiffuseReflectance;
+  return 1;
+}
+
+OV3_API int ov_prim_draw_triangle(_OV3_PRIM* prim, const float* const corners[3], const float* const normals[3],
+                                  int user, _OV3_DRAW_ITEM* item) {
+  std::memset(item, 0, sizeof(*item));
+  item->kind = 3;
+  item->count = 3;
+  for (int k = 0; k < 3; ++k)
+    for (int a = 0; a < 3; ++a) {
+      item->vertex[k].position[a] = corners[k][a];
+      item->vertex[k].normal[a] = normals[k][a];
+    }
+  ov_prim_average_color(prim, item->vertex[0].color);
+  item->prim = prim;
+  item->user = user;
   return 1;
 }
 

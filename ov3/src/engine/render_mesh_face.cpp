@@ -164,6 +164,17 @@ void* get_vertex_uv(_OV3_PRIM* prim, int uv_set, const float* weights3, float* o
 
 // Model display and the screen frustum depend on the model display and the frustum; their slots stay
 // empty until those are part of the core.
+// The model display's triangle: the face's corners with their shared normals.
+int draw(_OV3_PRIM* prim, int, INT_PTR, OV3_DRAW_ITEM_FN item, INT_PTR user) {
+  const auto* f = reinterpret_cast<const _OV3_YFACE*>(prim);
+  const float* corners[3] = {f->vertex[0]->position, f->vertex[1]->position, f->vertex[2]->position};
+  const float* normals[3] = {f->vertex[0]->normal, f->vertex[1]->normal, f->vertex[2]->normal};
+  _OV3_DRAW_ITEM record;
+  ov_prim_draw_triangle(prim, corners, normals, static_cast<int>(user), &record);
+  item(&record);
+  return 1;
+}
+
 const _OV3_PRIM_VFT kRenderMeshFace = {
     2,
     get_flags,
@@ -175,7 +186,7 @@ const _OV3_PRIM_VFT kRenderMeshFace = {
     nullptr,  // frustum_insert
     get_bounds,
     nullptr,
-    nullptr,  // draw
+    draw,
     get_area,
     get_mapping,
     get_surface,

@@ -192,6 +192,26 @@ void* get_vertex_uv(_OV3_PRIM* prim, int uv_set, const float* weights3, float* o
 
 // The screen frustum and the model display belong to code that is not yet part of the core; those
 // slots stay empty until it is.
+// Polygon output of the scan-line preview: the top-level element's corners and vertex normals, the
+// material's colour, and its self-luminance weighted by the luminance of its colour.
+int draw(_OV3_PRIM* prim, int, INT_PTR, OV3_DRAW_ITEM_FN item, INT_PTR user) {
+  const auto* p = reinterpret_cast<const _OV3_RMESH_PRIM*>(prim);
+  _OV3_RMESH_VERTEX* c[3];
+  ov_rmesh_element_corners(p->element, c);
+  const float* corners[3] = {c[0]->position, c[1]->position, c[2]->position};
+  const float* normals[3] = {c[0]->normal, c[1]->normal, c[2]->normal};
+  _OV3_DRAW_ITEM record;
+  ov_prim_draw_triangle(prim, corners, normals, static_cast<int>(user), &record);
+  const _OV3_MATERIAL* material = prim->vft->get_material ? prim->vft->get_material(prim) : nullptr;
+  if (material && !(material->Flags & OV3_MATERIAL_BLENDED)) {
+    for (int k = 0; k < 3; ++k) record.self_luminance_color[k] = material->Color[k];
+    record.self_luminance = (0.3f * material->Color[0] + 0.6f * material->Color[1] + 0.1f * material->Color[2]) *
+                            material->SelfLuminance;
+  }
+  item(&record);
+  return 1;
+}
+
 const _OV3_PRIM_VFT kRadiosityMeshFace = {
     1,
     get_flags,
@@ -203,7 +223,7 @@ const _OV3_PRIM_VFT kRadiosityMeshFace = {
     nullptr,  // frustum_insert
     get_bounds,
     nullptr,
-    nullptr,  // draw
+    draw,
     nullptr,  // get_area: the radiosity mesh has none
     get_mapping,
     get_surface,
@@ -251,18 +271,6 @@ void scan_leaf(ScanState& s, const _OV3_RMESH_ELEMENT* e) {
 
 // The colour a display shows for a primitive: its material's average diffuse colour times its
 // factor. Through the table's material slot, so that a host's replacement answers here too.
-void material_color(_OV3_PRIM* prim, float out[3]) {
-  out[0] = out[1] = out[2] = 0.0f;
-  _OV3_MATERIAL* material = prim->vft->get_material ? prim->vft->get_material(prim) : nullptr;
-  if (!material) return;
-  _OV3_SURFACE average;
-  const _OV3_SURFACE* s = material->Surface;
-  if (!s) {
-    ov_resolve_surface(material, nullptr, &average);
-    s = &average;
-  }
-  for (int c = 0; c < 3; ++c) out[c] = s->DiffuseReflectionColor[c] * s->DiffuseReflectance;
-}
 
 void scan_top_triangles(_OV3_RMESH* head, OV3_SCAN_FN callback, bool normals) {
   for (_OV3_RMESH* mesh = head; mesh; mesh = mesh->next)
@@ -277,7 +285,7 @@ void scan_top_triangles(_OV3_RMESH* head, OV3_SCAN_FN callback, bool normals) {
           poly.vertex[k].position[a] = c[k]->position[a];
           if (normals) poly.vertex[k].normal[a] = c[k]->normal[a];
         }
-      material_color(&e->prim->head, poly.vertex[0].color);
+      ov_prim_average_color(&e->prim->head, poly.vertex[0].color);
       callback(&poly);
     }
 }
