@@ -266,7 +266,15 @@ TEST(LightLists, PortalsAndParallelLightsRankByTheirOwnPower) {
   EXPECT_NEAR(sun->Flux, 60.0, 1e-3);
   EXPECT_NEAR(sun->ColorIlluminance[2], 5.0, 1e-4);
   EXPECT_EQ(sun->Next, nullptr);
+  ov_lights_free_ex(head, 0);
 
+  // Before anything is built the scene box is empty: the parallel light has no power yet.
+  head = nullptr;
+  for (int a = 0; a < 3; ++a) doc->radiosity_box[a] = 1e12, doc->radiosity_box[a + 3] = -1e15;
+  _OV3_LIGHT* early = ov_create_light(&d, nullptr);
+  ov_insert_light_source_ex(&head, early, doc);
+  EXPECT_EQ(early->Flux, 0.0f);
+  for (float c : early->ColorFlux) EXPECT_EQ(c, 0.0f);
   ov_lights_free_ex(head, 0);
   ov_close_document(doc);
 }

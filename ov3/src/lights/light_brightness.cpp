@@ -112,6 +112,8 @@ void color_intensity(_OV3_LIGHT* light) {
 
 double scene_box_area_seen(const double box[6], const double direction[3]) {
   const double extent[3] = {box[3] - box[0], box[4] - box[1], box[5] - box[2]};
+  // An empty box (nothing built yet: minima above maxima) is seen as no area at all.
+  if (extent[0] < 0.0 || extent[1] < 0.0 || extent[2] < 0.0) return 0.0;
   return std::fabs(direction[0]) * extent[1] * extent[2] + std::fabs(direction[1]) * extent[0] * extent[2] +
          std::fabs(direction[2]) * extent[0] * extent[1];
 }
