@@ -203,7 +203,16 @@ TEST_F(StringTable, WindowsMenusAndFilesAreLocalized) {
   EXPECT_EQ(u16(CNKTString::FromWindowText(top)), u"Title");
   EXPECT_EQ(u16(CNKTString::FromWindowText(child)), u"Go: Open");
   EXPECT_EQ(u16(CNKTString::FromWindowText(grandchild)), u"[1]");  // direct children only
-  EXPECT_FALSE(table.LocalizeWindow(nullptr));
+  EXPECT_FALSE(table.LocalizeWindow(static_cast<HWND>(nullptr)));
+  // The MFC form works on the wrapped handle.
+  SetWindowTextW(top, u"[1]");
+  CWnd wrapper;
+  EXPECT_FALSE(table.LocalizeWindow(&wrapper));
+  EXPECT_FALSE(table.LocalizeWindow(static_cast<CWnd*>(nullptr)));
+  wrapper.Attach(top);
+  EXPECT_TRUE(table.LocalizeWindow(&wrapper));
+  EXPECT_EQ(u16(CNKTString::FromWindowText(top)), u"File");
+  wrapper.Detach();
   DestroyWindow(top);
 
   HMENU bar = CreateMenu();

@@ -6,6 +6,7 @@
 #include "nkt/wide_string.h"
 
 #include <afx.h>
+#include <afxwin.h>
 
 #include <unordered_map>
 
@@ -30,6 +31,7 @@ class CNKTUnicodeStringTable {
 
   bool ReplaceMarker(CNKTString& text);
   bool LocalizeWindow(HWND window);
+  bool LocalizeWindow(CWnd* window);  // false for null or a wrapper without a handle
   bool LocalizeMenu(HMENU menu);
   bool LocalizeFile(const WCHAR* path);  // writes the path with "c" appended
 

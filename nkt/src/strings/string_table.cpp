@@ -219,6 +219,10 @@ bool CNKTUnicodeStringTable::LocalizeWindow(HWND window) {
   return true;
 }
 
+bool CNKTUnicodeStringTable::LocalizeWindow(CWnd* window) {
+  return window && LocalizeWindow(window->GetSafeHwnd());
+}
+
 bool CNKTUnicodeStringTable::LocalizeMenu(HMENU menu) {
   if (!menu) return false;
   const UINT kNoItem = UINT(-1);
