@@ -234,7 +234,17 @@ TEST_F(StringTable, WindowsMenusAndFilesAreLocalized) {
   EXPECT_TRUE(GetMenuState(popup, 0, MF_BYPOSITION) & MF_CHECKED);
   GetMenuStringW(deeper, 0, text, 64, MF_BYPOSITION);
   EXPECT_EQ(std::u16string(text), u"Deep");
-  EXPECT_FALSE(table.LocalizeMenu(nullptr));
+  EXPECT_FALSE(table.LocalizeMenu(static_cast<HMENU>(nullptr)));
+  // The MFC form works on the wrapped handle.
+  HMENU single = CreatePopupMenu();
+  AppendMenuW(single, MF_STRING, 50, u"[3]");
+  CMenu menu_wrapper;
+  EXPECT_FALSE(table.LocalizeMenu(&menu_wrapper));
+  menu_wrapper.Attach(single);
+  EXPECT_TRUE(table.LocalizeMenu(&menu_wrapper));
+  GetMenuStringW(single, 0, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::u16string(text), u"Title");
+  DestroyMenu(menu_wrapper.Detach());
   DestroyMenu(bar);
 
   put_bytes(u"C:\\page.txt", "<h1>[3]</h1>\r\nlone\nfeed\r\n[2] \xE9t\xE9");

@@ -33,6 +33,7 @@ class CNKTUnicodeStringTable {
   bool LocalizeWindow(HWND window);
   bool LocalizeWindow(CWnd* window);  // false for null or a wrapper without a handle
   bool LocalizeMenu(HMENU menu);
+  bool LocalizeMenu(CMenu* menu);  // false for null or a wrapper without a handle
   bool LocalizeFile(const WCHAR* path);  // writes the path with "c" appended
 
  protected:

@@ -223,6 +223,8 @@ bool CNKTUnicodeStringTable::LocalizeWindow(CWnd* window) {
   return window && LocalizeWindow(window->GetSafeHwnd());
 }
 
+bool CNKTUnicodeStringTable::LocalizeMenu(CMenu* menu) { return menu && LocalizeMenu(menu->GetSafeHmenu()); }
+
 bool CNKTUnicodeStringTable::LocalizeMenu(HMENU menu) {
   if (!menu) return false;
   const UINT kNoItem = UINT(-1);

@@ -151,3 +151,17 @@ class CWnd : public CObject {
 
   HWND m_hWnd = nullptr;
 };
+
+// ---- Menus ----------------------------------------------------------------------------------------
+// The handle of a menu made elsewhere; the wrapper neither creates nor destroys it.
+class CMenu : public CObject {
+  DECLARE_DYNAMIC(CMenu)
+ public:
+  CMenu() = default;
+  HMENU GetSafeHmenu() const { return m_hMenu; }
+  operator HMENU() const { return m_hMenu; }
+  BOOL Attach(HMENU menu);
+  HMENU Detach();
+
+  HMENU m_hMenu = nullptr;
+};

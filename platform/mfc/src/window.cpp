@@ -2,6 +2,7 @@
 #include <afxwin.h>
 
 IMPLEMENT_DYNAMIC(CWnd, CObject)
+IMPLEMENT_DYNAMIC(CMenu, CObject)
 
 BOOL CWnd::Attach(HWND window) {
   if (m_hWnd || !window) return FALSE;
@@ -16,3 +17,15 @@ HWND CWnd::Detach() {
 }
 
 void CWnd::GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
+
+BOOL CMenu::Attach(HMENU menu) {
+  if (m_hMenu || !menu) return FALSE;
+  m_hMenu = menu;
+  return TRUE;
+}
+
+HMENU CMenu::Detach() {
+  HMENU menu = m_hMenu;
+  m_hMenu = nullptr;
+  return menu;
+}
