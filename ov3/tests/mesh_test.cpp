@@ -1,5 +1,6 @@
 // Render mesh building: fans of faces, orientation, smoothing, face tables, the choice of mesh kind
 // and clean failure when memory runs out.
+#include "mesh_support.h"
 #include "ov3/document.h"
 #include "ov3/mesh.h"
 #include "ov3/ray.h"
@@ -12,39 +13,14 @@
 
 namespace {
 
-struct MeshFixture {
+struct MeshFixture : OvTestMeshRecords {
   _OV3_DOCUMENT* doc = ov_open_document();
-  std::vector<double> vertices;
-  std::vector<std::vector<int>> polygons;
-  std::vector<_OV3_MESH_POLYGON> polys;
-  std::vector<_OV3_MESH_POLYGON_NODE> nodes;
-  _OV3_MESH_DESC mesh{};
-  _OV3_ENTITY entity{};
 
   ~MeshFixture() { ov_close_document(doc); }
 
   _OV3_ENTITY* make(int flags = 0, double break_angle = 0.7) {
-    polys.resize(polygons.size());
-    nodes.resize(polygons.size());
-    for (size_t i = 0; i < polygons.size(); ++i) {
-      polys[i] = {0, static_cast<int>(polygons[i].size()), polygons[i].data(), 0, static_cast<int>(i)};
-      nodes[i] = {i + 1 < polygons.size() ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
-    }
-    mesh.vertex_count = static_cast<int>(vertices.size() / 3);
-    mesh.vertices = vertices.data();
-    mesh.polygons = nodes.empty() ? nullptr : &nodes[0];
-    mesh.properties.flags = flags;
-    mesh.properties.break_angle = break_angle;
     for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    entity.properties = &mesh.properties;
-    entity.target = &doc->group_a.prims;
-    entity.memory = doc->group_a.memory;
-    entity.prim_counter = &doc->group_a.prim_count;
-    entity.counters = doc->group_a.counters;
-    entity.mesh = &mesh;
-    entity.bounds = doc->box;
-    entity.area_total = &doc->area_a;
-    return &entity;
+    return prepare(doc, flags, break_angle);
   }
 
   std::vector<_OV3_YFACE*> faces() const {

@@ -1,5 +1,6 @@
 // Radiosity meshes: packed light, the strip, patch and element meshing, the reset after a solution's
 // subdivisions, the scan's crack-free leaves, exact ray hits and clean failure without memory.
+#include "mesh_support.h"
 #include "ov3/document.h"
 #include "ov3/mesh.h"
 #include "ov3/radiosity_mesh.h"
@@ -17,14 +18,8 @@
 
 namespace {
 
-struct RadiosityFixture {
+struct RadiosityFixture : OvTestMeshRecords {
   _OV3_DOCUMENT* doc = ov_open_document();
-  std::vector<double> vertices;
-  std::vector<std::vector<int>> polygons;
-  std::vector<_OV3_MESH_POLYGON> polys;
-  std::vector<_OV3_MESH_POLYGON_NODE> nodes;
-  _OV3_MESH_DESC mesh{};
-  _OV3_ENTITY entity{};
 
   RadiosityFixture() { doc->render_method = 1; }
   ~RadiosityFixture() { ov_close_document(doc); }
@@ -33,27 +28,8 @@ struct RadiosityFixture {
   int build(double patch_area = 0.0, double element_area = 0.0, int flags = 0) {
     doc->mesh_params[1] = patch_area;
     doc->mesh_params[2] = element_area;
-    polys.resize(polygons.size());
-    nodes.resize(polygons.size());
-    for (size_t i = 0; i < polygons.size(); ++i) {
-      polys[i] = {0, static_cast<int>(polygons[i].size()), polygons[i].data(), 0, static_cast<int>(i)};
-      nodes[i] = {i + 1 < polygons.size() ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
-    }
-    mesh.vertex_count = static_cast<int>(vertices.size() / 3);
-    mesh.vertices = vertices.data();
-    mesh.polygons = nodes.empty() ? nullptr : &nodes[0];
-    mesh.properties.flags = flags;
-    mesh.properties.break_angle = -1.0;
     for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    entity.properties = &mesh.properties;
-    entity.target = &doc->group_a.prims;
-    entity.memory = doc->group_a.memory;
-    entity.prim_counter = &doc->group_a.prim_count;
-    entity.counters = doc->group_a.counters;
-    entity.mesh = &mesh;
-    entity.bounds = doc->box;
-    entity.area_total = &doc->area_a;
-    return ov_create_mesh(doc, &entity);
+    return ov_create_mesh(doc, prepare(doc, flags, -1.0));
   }
 
   std::vector<_OV3_PRIM*> prims() const {
