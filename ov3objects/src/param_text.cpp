@@ -1,11 +1,14 @@
 // Parameter text: writing and reading the UTF-16 key and value lines of the toolkit's records.
 #include "ov3objects/param_text.h"
 
+#include "ov3/memory.h"
 #include "ov3/strings.h"
 
 #include <win32/text.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 const _OV3_PARAM_DESC ov3_param_stop[2] = {{u"STOP", 0, 0, 0, 0}, {nullptr, 0, 0, 0, 0}};
 
@@ -85,7 +88,9 @@ void read_numbers(const WCHAR* value, double* out, int count) {
   }
 }
 
-void store_value(const _OV3_PARAM_DESC& entry, BYTE* object, const WCHAR* value, int value_len) {
+// A text pointer set earlier in the same read is this read's own copy: a repeated line replaces it
+// rather than leaving it lost.
+void store_value(const _OV3_PARAM_DESC& entry, BYTE* object, const WCHAR* value, int value_len, bool repeated) {
   BYTE* field = object + entry.position;
   double v[4];
   switch (entry.kind) {
@@ -121,6 +126,11 @@ void store_value(const _OV3_PARAM_DESC& entry, BYTE* object, const WCHAR* value,
       break;
     }
     case 21: {
+      if (repeated) {
+        WCHAR* previous;
+        std::memcpy(&previous, field, sizeof(previous));
+        ov_free(previous);
+      }
       WCHAR* copy = ov_dupestring(value);
       std::memcpy(field, &copy, sizeof(copy));
       break;
@@ -157,6 +167,7 @@ int ReadParamText(const _OV3_PARAM_DESC* table, const void* text, void* object, 
   long long pos = 0;  // in characters
   int counted = 0;
   WCHAR line[OV3_PARAM_LINE_MAX + 1];
+  std::vector<const _OV3_PARAM_DESC*> texts_set;
   for (;;) {
     // The next LF within the text.
     long long lf = pos;
@@ -179,7 +190,12 @@ int ReadParamText(const _OV3_PARAM_DESC* table, const void* text, void* object, 
         if (u16cmp(line, u"STOP") == 0) return counted;
         for (const _OV3_PARAM_DESC* e = table; e && e->name; ++e) {
           if (u16cmp(e->name, line) == 0) {
-            store_value(*e, static_cast<BYTE*>(object), line + tab + 1, n - tab - 1);
+            bool repeated = false;
+            if (e->kind == 21) {
+              repeated = std::find(texts_set.begin(), texts_set.end(), e) != texts_set.end();
+              if (!repeated) texts_set.push_back(e);
+            }
+            store_value(*e, static_cast<BYTE*>(object), line + tab + 1, n - tab - 1, repeated);
             break;
           }
         }

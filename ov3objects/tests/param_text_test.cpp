@@ -106,7 +106,7 @@ TEST(ParamText, ReaderCountsLinesAndNeedsStop) {
 
 TEST(ParamText, TextFieldsKeepToTheirSize) {
   Fields f{};
-  ASSERT_GE(read(lines({u"Name\tA long name\n", u"Text\tfree text\n", u"STOP\t\n"}), f), 0);
+  ASSERT_GE(read(lines({u"Name\tA long name\n", u"Text\tfirst\n", u"Text\tfree text\n", u"STOP\t\n"}), f), 0);
   EXPECT_EQ(u"A long ", std::u16string(f.name));  // 7 characters and the terminator
   ASSERT_NE(nullptr, f.text);
   EXPECT_EQ(u"free text", std::u16string(f.text));

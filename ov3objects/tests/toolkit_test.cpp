@@ -15,6 +15,7 @@
 #include <win32/text.h>
 #include <win32/user_script.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,83 @@ TEST(Document, WritesFourLinesAndReadsThemBack) {
   // Without the scale line the record is refused.
   const std::u16string partial = std::u16string(u"Sun:Flags\t3\n") + u'\0' + u"STOP\t\n" + u'\0';
   EXPECT_EQ(0, other.Read(partial.data(), static_cast<int>(partial.size() * 2)));
+}
+
+// The installed picker edits display values; the request the core's sheet passes holds linear ones.
+struct HalfPicker : COv3ColorPicker {
+  float seen[3] = {};
+  int PickColor(HWND, float rgb[3]) override {
+    for (int i = 0; i < 3; ++i) {
+      seen[i] = rgb[i];
+      rgb[i] = 0.5f;
+    }
+    return 1;
+  }
+};
+
+TEST(Toolkit, InstalledPickerAnswersTheColourSheet) {
+  COv3Toolkit toolkit;
+  float rgb[3] = {0.25f, 0.25f, 0.25f};
+  EXPECT_EQ(0, toolkit.UIColorPicker(nullptr, rgb));  // the core's own sheet, cancelled
+  EXPECT_EQ(0.25f, rgb[0]);
+  HalfPicker picker;
+  toolkit.InstallColorPicker(&picker);
+  EXPECT_EQ(1, toolkit.UIColorPicker(nullptr, rgb));
+  EXPECT_NEAR(std::pow(0.25, 1 / 2.2), picker.seen[0], 1e-5);
+  EXPECT_NEAR(std::pow(0.5, 2.2), rgb[1], 1e-5);
+  toolkit.InstallColorPicker(nullptr);
+  EXPECT_EQ(0, toolkit.UIColorPicker(nullptr, rgb));
+}
+
+TEST_F(Started, DialogsRecordTheirDocumentAndRefuseWhileRendering) {
+  start(new COv3Toolkit());
+  COv3Doc other;
+  HWND parent = CreateWindowExW(0, u"STATIC", u"host", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  other.UIEnvironmentHaze(parent);
+  EXPECT_EQ(&other, toolkit->CurrentDocument());
+  EXPECT_EQ(parent, ov_host.host_hwnd());
+  EXPECT_EQ(other.Data(), ov_host.host_get_current_doc());
+  toolkit->SetCurrentDocument(nullptr);
+  other.Data()->radiosity_thread = 1;
+  EXPECT_EQ(1, toolkit->IsCalculatingRadiosity());
+  EXPECT_EQ(0, other.UISunSettings(parent));
+  EXPECT_NE(&other, toolkit->CurrentDocument());
+  other.Data()->radiosity_thread = 0;
+  DestroyWindow(parent);
+}
+
+int g_rad_calls = 0;
+int rad_callback(void*, int, float) {
+  ++g_rad_calls;
+  return 7;
+}
+
+TEST_F(Started, ProgressAnswersFromTheDocumentUnlessAStopWasAsked) {
+  start(new COv3Toolkit());
+  COv3Doc* doc = toolkit->CurrentDocument();
+  doc->SetRadiosityCallback(rad_callback, nullptr);
+  EXPECT_EQ(7, ov_host.host_progress(2, doc->Data(), nullptr, 1, 0.5f, 0));
+  ov3_request_stop(1);
+  EXPECT_EQ(0, ov_host.host_progress(2, doc->Data(), nullptr, 1, 0.5f, 0));
+  EXPECT_EQ(7, ov_host.host_progress(2, doc->Data(), nullptr, 1, 0.5f, 0));
+  EXPECT_EQ(2, g_rad_calls);
+  // A ray trace without a linked view, and an idle document.
+  EXPECT_EQ(-1, ov_host.host_progress(1, doc->Data(), nullptr, 1, 0.5f, 0));
+  EXPECT_EQ(0, ov_host.host_progress(0, doc->Data(), nullptr, 1, 0.5f, 0));
+}
+
+TEST(Toolkit, NarrowInitReachesTheWideOverride) {
+  struct Recording : COv3Toolkit {
+    std::u16string support;
+    int Init(const WCHAR* s, const WCHAR*, const WCHAR*) override {
+      support = s;
+      return 0;
+    }
+    using COv3Toolkit::Init;
+  } toolkit;
+  EXPECT_EQ(0, toolkit.Init("C:\\support", nullptr, nullptr));
+  EXPECT_EQ(u"C:\\support", toolkit.support);
+  EXPECT_EQ(nullptr, toolkit.CurrentDocument());
 }
 
 }  // namespace
