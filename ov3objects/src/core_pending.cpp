@@ -8,7 +8,6 @@ OV3_MATERIAL_BROWSER_FN g_browser = nullptr;
 OV3_COLOR_PICKER_FN g_picker = nullptr;
 int g_rad_threads = 8;
 int g_plant_size = 0;
-double g_simple_gamma = 2.2;
 int g_no_pick = 0;
 int g_themed = 0;
 unsigned char g_sky[3] = {54, 227, 252};
@@ -49,11 +48,6 @@ int ov_set_max_plant_size(int bytes) {
   return 1;
 }
 int ov_max_plant_size() { return g_plant_size; }
-int ov_set_simple_gamma(double gamma) {
-  g_simple_gamma = gamma < 1.0 ? 1.0 : gamma;
-  return 1;
-}
-double ov_simple_gamma() { return g_simple_gamma; }
 int ov_no_pick_button(int hide) {
   g_no_pick = hide;
   return 1;

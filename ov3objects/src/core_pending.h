@@ -52,8 +52,6 @@ int ov_write_vrml(const WCHAR* path, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view,
 int ov_set_max_rad_threads(int n);
 int ov_set_max_plant_size(int bytes);
 int ov_max_plant_size();
-int ov_set_simple_gamma(double gamma);
-double ov_simple_gamma();
 int ov_no_pick_button(int hide);
 int ov_SetThemedApp(int on);
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);

@@ -3,6 +3,7 @@
 #include "ov3objects/toolkit.h"
 
 #include "core_pending.h"
+#include "ov3/colour.h"
 #include "ov3/core.h"
 #include "ov3/material.h"
 #include "ov3/memory.h"
@@ -251,8 +252,8 @@ int COv3Toolkit::SetExceptionHandler(LONG (*handler)(EXCEPTION_POINTERS*)) {
   ov_install_exception_handler(handler);
   return 1;
 }
-int COv3Toolkit::SetGammaCorrectionForSimpleRaytracing(double gamma) { return ov_set_simple_gamma(gamma); }
-double COv3Toolkit::GammaCorrectionForSimpleRaytracing() { return ov_simple_gamma(); }
+int COv3Toolkit::SetGammaCorrectionForSimpleRaytracing(double gamma) { return ov_change_simple_rt_gamma(gamma); }
+double COv3Toolkit::GammaCorrectionForSimpleRaytracing() { return ov_simple_rt_gamma(); }
 int COv3Toolkit::NoPickButton(int hide) { return ov_no_pick_button(hide); }
 int COv3Toolkit::SetThemedApp(int on) { return ov_SetThemedApp(on); }
 int COv3Toolkit::SetPlantPreviewSkyColor(const unsigned char rgb[3]) { return ov_set_plant_preview_sky_color(rgb); }

@@ -5,6 +5,7 @@
 #include "ov3/document.h"
 #include "ov3/search_paths.h"
 #include "ov3/strings.h"
+#include "ov3/sys_calls.h"
 #include "ov3objects/document.h"
 #include "ov3objects/scene.h"
 #include "ov3objects/toolkit.h"
@@ -339,6 +340,31 @@ TEST(Toolkit, NarrowInitReachesTheWideOverride) {
   EXPECT_EQ(0, toolkit.Init("C:\\support", nullptr, nullptr));
   EXPECT_EQ(u"C:\\support", toolkit.support);
   EXPECT_EQ(nullptr, toolkit.CurrentDocument());
+}
+
+// The core's help requests reach the toolkit's Help through its slot, so a host's override answers.
+TEST(Toolkit, HelpRequestsReachTheOverride) {
+  struct Helping : COv3Toolkit {
+    int asked = 0;
+    int Help(int topic) override {
+      asked = topic;
+      return 5;
+    }
+  } toolkit;
+  EXPECT_EQ(5, ov_help(1234));
+  EXPECT_EQ(1234, toolkit.asked);
+}
+
+// The core is shut down only by a toolkit that started it.
+TEST(Toolkit, DestructionEndsTheCoreOnlyAfterAStart) {
+  delete new COv3Toolkit();
+  EXPECT_EQ(0, ov_terminated);
+  auto* toolkit = new COv3Toolkit();
+  ASSERT_EQ(1, toolkit->Init(tree(u"common\\support").c_str(), tree(u"common\\bin").c_str(), nullptr));
+  EXPECT_NE(nullptr, toolkit->Palette());
+  EXPECT_EQ(0, ov_terminated);
+  delete toolkit;
+  EXPECT_EQ(1, ov_terminated);
 }
 
 }  // namespace
