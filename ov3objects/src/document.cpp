@@ -19,7 +19,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -284,8 +286,11 @@ int COv3Doc::AddPlant(COv3Plant* plant) {
 int COv3Doc::AddRpc(COv3Rpc* rpc) { return rpc->Attach(); }
 
 COv3Mesh* COv3Doc::NewMesh() {
-  void* memory = ov_new_initialized_object(core_->group_a.memory, sizeof(COv3Mesh));
-  return memory ? new (memory) COv3Mesh(this) : nullptr;
+  try {
+    return new (this) COv3Mesh(this);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 int COv3Doc::RemoveAllGeometry() {
@@ -458,9 +463,10 @@ int COv3Doc::Write(COv3WriteBuffer* buffer) {
 }
 
 int COv3Doc::Read(const void* text, int size) {
-  DocSettings settings{-1.0, -1};
+  // Values no record writes mark the entries that were not read.
+  DocSettings settings{std::nan(""), INT32_MIN};
   if (ReadParamText(kDocTable, text, &settings, size) < 0) return 0;
-  if (settings.scale == -1.0 || settings.sun_flags == -1) return 0;
+  if (std::isnan(settings.scale) || settings.sun_flags == INT32_MIN) return 0;
   core_->sunsky->flags = settings.sun_flags;
   SetScale(settings.scale);
   if (core_->daylight == 4) core_->daylight = 1;

@@ -357,6 +357,7 @@ TEST(Toolkit, HelpRequestsReachTheOverride) {
 
 // The core is shut down only by a toolkit that started it.
 TEST(Toolkit, DestructionEndsTheCoreOnlyAfterAStart) {
+  ov_terminated = 0;  // as in a fresh process, also when the program runs every test in one
   delete new COv3Toolkit();
   EXPECT_EQ(0, ov_terminated);
   auto* toolkit = new COv3Toolkit();
