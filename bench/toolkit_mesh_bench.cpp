@@ -43,6 +43,10 @@ void BM_ToolkitMesh(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   const Terrain& t = terrain();
   COv3Toolkit toolkit;
+  // The second argument 0 switches off the allocator's low-memory test, which reads the system's
+  // memory figures before each allocation the core makes from its heap.
+  const double threshold = toolkit.LowMemoryThreshold();
+  if (state.range(1) == 0) toolkit.SetLowMemoryThreshold(0.0);
   COv3Doc doc;
   doc.SetRenderMethod(method);
   // Patches and elements large enough that the radiosity mesh keeps the input triangles.
@@ -65,8 +69,15 @@ void BM_ToolkitMesh(benchmark::State& state) {
   state.counters["pool_bytes"] = pool;
   state.counters["bytes_per_triangle"] = double(pool) / kTriangles;
   state.SetItemsProcessed(state.iterations() * kTriangles);
+  toolkit.SetLowMemoryThreshold(threshold);
 }
-BENCHMARK(BM_ToolkitMesh)->Arg(0)->Arg(1)->ArgName("render_method")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolkitMesh)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->ArgNames({"render_method", "low_memory_test"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
