@@ -12,6 +12,7 @@
 #include "ov3objects/utility.h"
 
 #include <gtest/gtest.h>
+#include <win32/messagebox.h>
 #include <win32/paths.h>
 #include <win32/text.h>
 #include <win32/user_script.h>
@@ -205,8 +206,13 @@ TEST(Document, ScaleAndUnits) {
   EXPECT_EQ(u"1", std::u16string(text));
   // The base document cannot pick: it says so and no point counts as picked.
   double point[3] = {5, 5, 5};
+  ovw::msgbox_clear();
   EXPECT_EQ(0, doc.GetPoint(u"Where?", point, 0));
   EXPECT_EQ(5.0, point[0]);
+  const auto boxes = ovw::msgbox_log();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(u"Pick a Point", boxes[0].text);
+  EXPECT_EQ(u"Not Implemented", boxes[0].caption);
 }
 
 struct CountedLight : COv3Light {
