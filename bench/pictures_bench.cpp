@@ -1,12 +1,14 @@
 // Pictures the core writes and reads whole: a 3840 x 2160 rendering as a Radiance file, written and
-// read back.
+// read back; and 641 x 480 frames appended to an AVI sequence, as full frames and as Motion JPEG.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "ov3/avi.h"
 #include "ov3/image_buffer.h"
 #include "ov3/radiance.h"
 #include "win32/paths.h"
@@ -57,6 +59,33 @@ void RadianceRead4K(benchmark::State& state) {
   std::remove(scratch("_read.hdr").c_str());
 }
 BENCHMARK(RadianceRead4K)->Unit(benchmark::kMillisecond);
+
+// Frames appended one after another to one open sequence, the file growing as a rendering's does.
+void AviAppendFrame(benchmark::State& state) {
+  const DWORD handlers[2] = {0x20424944 /* "DIB " */, 0x47504A4D /* "MJPG" */};
+  DWORD handler = handlers[state.range(0)];
+  int quality = 7500;
+  BITMAPINFOHEADER format{};
+  const std::string host = scratch("_frames.avi");
+  const std::u16string path = ovw_windows_path(host);
+  if (ov_init_avi(path.c_str(), SIZE{641, 480}, 0, &format, nullptr, &handler, 25, &quality) != 1) {
+    state.SkipWithError("the sequence did not open");
+    return;
+  }
+  std::vector<BYTE> bits(format.biSizeImage);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = BYTE(i * 7 / 5);
+  int n = 0;
+  for (auto _ : state) {
+    bits[size_t(n) % bits.size()] ^= 0xFF;  // every frame differs a little
+    benchmark::DoNotOptimize(ov_write_avi_frame(n, &format, bits.data(), bits.data(), quality));
+    ++n;
+  }
+  ov_close_avi();
+  state.SetBytesProcessed(state.iterations() * int64_t(format.biSizeImage));
+  state.SetLabel(state.range(0) ? "Motion JPEG" : "full frames");
+  std::remove(host.c_str());
+}
+BENCHMARK(AviAppendFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

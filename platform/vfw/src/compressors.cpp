@@ -39,18 +39,8 @@ const Codec kCodecs[] = {
 };
 
 const Codec* find_codec(DWORD handler) {
-  // Handlers are matched without regard to case, as the platform does.
-  auto lower = [](DWORD v) {
-    DWORD out = 0;
-    for (int i = 0; i < 4; ++i) {
-      BYTE c = BYTE(v >> (8 * i));
-      if (c >= 'A' && c <= 'Z') c = BYTE(c - 'A' + 'a');
-      out |= DWORD(c) << (8 * i);
-    }
-    return out;
-  };
   for (const Codec& c : kCodecs)
-    if (lower(c.handler) == lower(handler)) return &c;
+    if (ovvfw::lower_fourcc(c.handler) == ovvfw::lower_fourcc(handler)) return &c;
   return nullptr;
 }
 

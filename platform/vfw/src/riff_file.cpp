@@ -190,13 +190,21 @@ bool read_at(FILE* f, uint64_t at, void* out, size_t n) {
   return fseeko(f, off_t(at), SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
 }
 
-// The chunks between begin and end, in order; nested lists are listed as chunks, not entered.
-bool list_chunks(FILE* f, uint64_t begin, uint64_t end, std::vector<Chunk>& out, size_t limit) {
+// The chunks between begin and end, in order; nested lists are listed as chunks, not entered. A
+// chunk running past the end is an error, or, with cut_short, taken as far as it goes (a file cut
+// short keeps the samples it holds).
+bool list_chunks(FILE* f, uint64_t begin, uint64_t end, std::vector<Chunk>& out, size_t limit,
+                 bool cut_short = false) {
   for (uint64_t at = begin; at + 8 <= end;) {
     BYTE head[8];
     if (!read_at(f, at, head, 8)) return false;
-    const Chunk c{get32(head), get32(head + 4), at + 8};
-    if (c.data + c.size > end) return false;
+    Chunk c{get32(head), get32(head + 4), at + 8};
+    if (c.data + c.size > end) {
+      if (!cut_short) return false;
+      c.size = uint32_t(end - c.data);
+      out.push_back(c);
+      return false;
+    }
     out.push_back(c);
     if (out.size() > limit) return false;
     at = c.data + c.size + (c.size & 1);
@@ -269,7 +277,7 @@ bool read_avi(FileData& d) {
   // A RIFF size beyond the file is taken as the file's end (files cut short keep their samples).
   const uint64_t riff_end = 8 + uint64_t(get32(riff + 4)) < d.size ? 8 + uint64_t(get32(riff + 4)) : d.size;
   std::vector<Chunk> top;
-  list_chunks(f, 12, riff_end, top, 1u << 16);  // a chunk cut short ends the walk, keeping those before
+  list_chunks(f, 12, riff_end, top, 1u << 16, true);
 
   const Chunk* movi = nullptr;
   const Chunk* idx1 = nullptr;

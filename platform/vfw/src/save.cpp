@@ -8,16 +8,6 @@
 
 namespace {
 
-DWORD lower_fourcc(DWORD v) {
-  DWORD out = 0;
-  for (int i = 0; i < 4; ++i) {
-    BYTE c = BYTE(v >> (8 * i));
-    if (c >= 'A' && c <= 'Z') c = BYTE(c - 'A' + 'a');
-    out |= DWORD(c) << (8 * i);
-  }
-  return out;
-}
-
 BITMAPINFOHEADER full_frames(LONG width, LONG height) {
   BITMAPINFOHEADER h{};
   h.biSize = sizeof h;
@@ -72,7 +62,7 @@ struct Route {
     const DWORD handler = options ? options->fccHandler : 0;
     const bool to_full = handler == 0 || handler == comptypeDIB;
     const bool compressed = in.biCompression != BI_RGB;
-    copy = to_full ? !compressed : compressed && lower_fourcc(handler) == lower_fourcc(in.biCompression);
+    copy = to_full ? !compressed : compressed && ovvfw::lower_fourcc(handler) == ovvfw::lower_fourcc(in.biCompression);
     if (!copy && compressed) {
       decoder = ICOpen(ICTYPE_VIDEO, in.biCompression, ICMODE_DECOMPRESS);
       if (!decoder) return AVIERR_NOCOMPRESSOR;

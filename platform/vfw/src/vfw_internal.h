@@ -52,6 +52,17 @@ uint32_t chunk_id_of(const FileData& data, int stream);
 // Reads a sample's bytes; false when the file cannot give them.
 bool read_sample(FileData& data, const SampleRef& sample, BYTE* out);
 
+// Handlers are matched without regard to case, as the platform does.
+inline DWORD lower_fourcc(DWORD v) {
+  DWORD out = 0;
+  for (int i = 0; i < 4; ++i) {
+    BYTE c = BYTE(v >> (8 * i));
+    if (c >= 'A' && c <= 'Z') c = BYTE(c - 'A' + 'a');
+    out |= DWORD(c) << (8 * i);
+  }
+  return out;
+}
+
 // Full frames: 24 bits, bottom row first, rows padded to 4 bytes.
 inline uint32_t dib_row_bytes(int64_t width) { return uint32_t((width * 3 + 3) & ~int64_t(3)); }
 
