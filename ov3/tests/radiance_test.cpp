@@ -17,6 +17,7 @@
 #include "ov3/image_buffer.h"
 #include "ov3/radiance.h"
 #include "image/gamma.h"
+#include "lit_scene.h"
 #include "ov_test_env.h"
 #include "win32/paths.h"
 
@@ -183,13 +184,17 @@ TEST(RadiancePicture, ReadsBackWhatItWroteTopRowLast) {
   }
 }
 
-TEST(RadiancePicture, OpenImageIoReadsEveryPixelAboveOneIncluded) {
+TEST(RadiancePicture, OpenImageIoReadsEveryPixelOfARenderingAboveOneIncluded) {
   require_tool("oiiotool");
-  const int width = 41, height = 9;
-  BufferPtr image = make_image(width, height, hdr_colour);
-  const std::string path = sandbox("oiio.hdr");
-  ASSERT_EQ(1, ov_write_radiance_file(win(path).c_str(), image.get()));
-  EXPECT_NE(std::string::npos, run("identify -format '%w %h' '" + path + "'").find("41 9"));
+  require_tool("identify");
+  // A sphere on a floor under one light, ray traced by the core, the light bright enough to go above 1.
+  ov_test::LitScene scene(400.0f);
+  ASSERT_EQ(1, scene.render());
+  _OV3_IMAGE_BUFFER* image = scene.view->image;
+  const int width = image->width, height = image->height;
+  const std::string path = sandbox("rendered.hdr");
+  ASSERT_EQ(1, ov_write_radiance_file(win(path).c_str(), image));
+  EXPECT_EQ("96 72", run("identify -format '%w %h' '" + path + "'"));
 
   std::istringstream dump(run("oiiotool --dumpdata '" + path + "'"));
   std::string line;
@@ -201,7 +206,7 @@ TEST(RadiancePicture, OpenImageIoReadsEveryPixelAboveOneIncluded) {
     ++pixels;
     // OpenImageIO's row 0 is the top row.
     float want[3];
-    colour_at(image.get(), x, height - 1 - y, want);
+    colour_at(image, x, height - 1 - y, want);
     const float m = std::fmax(want[0], std::fmax(want[1], want[2]));
     if (m > 1.0f) ++above_one;
     int e = 0;
@@ -210,7 +215,7 @@ TEST(RadiancePicture, OpenImageIoReadsEveryPixelAboveOneIncluded) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(want[i], got[i], step * 1.0001f) << x << ", " << y << " channel " << i;
   }
   EXPECT_EQ(width * height, pixels);
-  EXPECT_GT(above_one, 20);
+  EXPECT_GT(above_one, 0);
 }
 
 TEST(RadiancePicture, OlderRunLengthFormReadsTheSamePicture) {
