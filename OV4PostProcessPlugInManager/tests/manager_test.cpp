@@ -221,7 +221,8 @@ TEST_F(Chain, CopiesRecreateEffectsThroughTheirFactories) {
   COV4PlugInManager copy;
   log.clear();
   copy = *manager;
-  copy = copy;
+  const COV4PlugInManager& same = copy;
+  copy = same;  // assigning a manager to itself changes nothing
   EXPECT_EQ((std::vector<std::string>{"1", "3", "2"}), names(copy));
   EXPECT_TRUE(copy.IsPlugInEnabled(effect_guid(1)));
   EXPECT_FALSE(copy.IsPlugInEnabled(effect_guid(2)));
