@@ -127,8 +127,8 @@ TEST_F(AviSequence, FullFramesAreRawBgrThatFfmpegDecodesRowForRow) {
   EXPECT_EQ(0, ov_close_avi());
   EXPECT_EQ(0, ov_write_avi_frame(11, &format, big.data(), nullptr, quality));
 
-  EXPECT_EQ("codec_name=rawvideo\nwidth=641\nheight=480\npix_fmt=bgr24\nnb_read_frames=10\n",
-            probe(path, "codec_name,width,height,pix_fmt,nb_read_frames"));
+  EXPECT_EQ("codec_name=rawvideo\nwidth=641\nheight=480\npix_fmt=bgr24\nr_frame_rate=10/1\nnb_read_frames=10\n",
+            probe(path, "codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames"));
   // ffmpeg gives frame 3 top row first, 1923 bytes a row; the file holds it bottom first, 1924.
   const std::string raw = sandbox("frame3.raw");
   run("ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,3)' -frames:v 1 -f rawvideo -pix_fmt bgr24 '" + raw + "'");
@@ -251,6 +251,33 @@ TEST_F(AviSequence, RefusalsAndCancelsAreTheUsers) {
     // Giving up leaves no file open; an opened one closes.
     EXPECT_EQ(c.result, ov_close_avi());
   }
+}
+
+TEST_F(AviSequence, CompressorChoice) {
+  struct Case {
+    const char* name;
+    bool cancel;
+    DWORD answer;
+    DWORD result;
+    int quality_after;
+  };
+  // Only compressors that take 24-bit frames of 641 x 480 are offered: 'cvid' is not.
+  const Case cases[] = {
+      {"a compressor and its quality", false, kMotionJpeg, kMotionJpeg, 6500},
+      {"full frames keep the quality", false, kFullFrames, kFullFrames, 3000},
+      {"a compressor not offered", false, kCinepak, 0, 3000},
+      {"cancelled", true, 0, 0, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.cancel ? ovw::script_compressor_cancel() : ovw::script_compressor_choice(c.answer, 6500);
+    int quality = 3000;
+    EXPECT_EQ(c.result, ov_avi_choose_compressor(nullptr, SIZE{641, 480}, &quality, kFullFrames));
+    EXPECT_EQ(c.quality_after, quality);
+  }
+  // Nobody answers a non-interactive run: the choice is cancelled.
+  int quality = 3000;
+  EXPECT_EQ(0u, ov_avi_choose_compressor(nullptr, SIZE{640, 480}, &quality, kCinepak));
 }
 
 TEST_F(AviSequence, HandlerNames) {
