@@ -57,13 +57,21 @@ class RecordingImage : public IOV4PostProcessImage {
     progress.push_back(narrow(name) + "@" + std::to_string(fraction));
   }
   bool IsProcessInterrupted() override { return false; }
-  bool PickPointOnImage(int&, int&, HICON) override { return false; }
-  bool PickRectangleOnImage(RECT&, HICON) override { return false; }
+  // Picks note the cursor in force while the user picks.
+  bool PickPointOnImage(int&, int&, HICON) override {
+    pick_cursors.push_back(GetCursor());
+    return true;
+  }
+  bool PickRectangleOnImage(RECT&, HICON) override {
+    pick_cursors.push_back(GetCursor());
+    return true;
+  }
   bool UpdateImage() override { return true; }
   bool IsPickPointOnImageImplemented() override { return false; }
   bool IsPickRectangleOnImageImplemented() override { return false; }
   unsigned char pixels[24] = {};
   std::vector<std::string> progress;
+  std::vector<HCURSOR> pick_cursors;
 };
 
 class RecordingHost : public IOV4PostProcessHost {
@@ -169,7 +177,14 @@ TEST_F(Chain, EnumerationOrderAndLookups) {
   EXPECT_TRUE(manager->IsPlugInEnabled(effect_guid(3)));
   EXPECT_FALSE(manager->EnablePlugIn(effect_guid(9), true));
   EXPECT_TRUE(manager->PlugInEnabledForCurrentImage(effect_guid(3)));
+  // The effect's options pick with the current cursor and then with a cross; the cursor from before
+  // is back afterwards.
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW), cross = LoadCursorW(nullptr, IDC_CROSS);
+  ASSERT_NE(arrow, cross);
+  SetCursor(arrow);
   EXPECT_TRUE(manager->DisplayOptions(effect_guid(3), nullptr));
+  EXPECT_EQ((std::vector<HCURSOR>{arrow, cross}), image.pick_cursors);
+  EXPECT_EQ(arrow, GetCursor());
   EXPECT_FALSE(manager->DisplayOptions(effect_guid(9), nullptr));
 
   // Setting everything to default leaves the enumeration at its end.
@@ -254,6 +269,8 @@ TEST_F(Chain, APlugInWithoutImageOrHostAnswersNeutrally) {
   EXPECT_FALSE(probe->GetChannelValue(OV4PepChannelDistance, 0, 0, value));
   EXPECT_EQ(eOV4PepByteOrder(0), probe->ByteOrder());
   EXPECT_FALSE(probe->IsProcessInterrupted());
+  int x = 0, y = 0;
+  EXPECT_FALSE(probe->PickPointOnImage(x, y, nullptr));
   EXPECT_EQ(1033, probe->GetHostLocale());
   EXPECT_EQ(0.0, probe->ParseNumber(u"3.5"));
   EXPECT_FALSE(probe->ProvideHelp(u"x"));

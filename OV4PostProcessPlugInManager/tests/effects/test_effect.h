@@ -33,7 +33,13 @@ class TestEffect : public COV4PostEffectPlugIn {
     return true;
   }
   bool EnabledForCurrentImage() override { return ChannelInformationAvailable(OV4PepChannelDistance); }
-  bool DisplayOptions(HWND) override { return record(u"Options"); }
+  // Its options are picked on the image: a point with the cursor in force, then one with a cross.
+  bool DisplayOptions(HWND) override {
+    int x = 0, y = 0;
+    RECT area{};
+    return record(u"Options") && PickPointOnImage(x, y, nullptr) &&
+           PickRectangleOnImage(area, LoadCursorW(nullptr, IDC_CROSS));
+  }
   bool PreProcessImage() override { return record(u"Pre") && !(flags_ & 1); }
   bool ProcessImage() override {
     OnProcessImageProgress(1.0f);
