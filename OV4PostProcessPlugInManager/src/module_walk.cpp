@@ -62,13 +62,14 @@ bool COV4PlugInManager::LoadPlugInDLLs(const char* folder) {
       continue;
     }
     const std::string path = levels.back().folder + "\\" + entry.cFileName;
-    // A path longer than the platform's buffers is passed over rather than cut.
+    // A path longer than the platform's buffers (for a folder: with its search pattern) is passed
+    // over rather than cut.
     if (path.size() < kPathChars) {
       if (!is_folder(entry)) {
         if (effect_module(entry.cFileName)) LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
       } else if (std::strcmp(entry.cFileName, ".") != 0 && std::strcmp(entry.cFileName, "..") != 0 &&
                  strcasecmp(entry.cFileName, "backup") != 0 &&
-                 !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                 !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && path.size() + 4 < kPathChars) {
         // A linked folder is never entered: a link to a folder above would make the walk endless.
         HANDLE inner = open_search(path, entry);
         if (inner == INVALID_HANDLE_VALUE) {

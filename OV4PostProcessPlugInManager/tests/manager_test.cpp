@@ -289,6 +289,10 @@ TEST_F(Chain, FolderTreesLoadOnlyPepFilesOutsideBackupAndLinks) {
     fs::copy_file(effects / "EffectsA.pep", root / "sub" / "v.pep");
     // A link back up the tree would make a walk that follows it endless.
     fs::create_directory_symlink(root, root / "sub" / "loop");
+    // A module whose path is longer than the platform's paths is passed over.
+    const fs::path deep = root / std::string(120, 'd') / std::string(120, 'e');
+    fs::create_directories(deep);
+    fs::copy_file(effects / "EffectsA.pep", deep / "deep.pep");
   }
   const size_t before = names(*manager).size();
   ASSERT_TRUE(COV4PlugInManager::LoadPlugInDLLs(ansi(std::string(ov_test_sandbox()) + "/tree").c_str()));
