@@ -151,23 +151,64 @@ void sky_without_sun(Scene& s, _OV3_SUNSKY& sky) {
   s.doc->raytrace_ambient = 0.8;
 }
 
-TEST(DirectLight, ABlockedPointGetsOnlyTheSky) {
+// Under a roof a light whose shadow darkness is 0.4 still gives 60% of its light; the sky term is
+// there whatever the shadow; a light of full darkness gives nothing in the umbra.
+TEST(DirectLight, ABlockedPointKeepsWhatTheShadowDarknessLetsThrough) {
   Scene s;
   _OV3_SUNSKY sky;
   sky_without_sun(s, sky);
   s.floor(0, 0, 0, 20, matte(0.5f));
   s.floor(0, 0, 1, 1, matte(0.5f));  // a roof over the origin
-  s.point_light(0, 0, 3, 100.0f, 0.4);
+  _OV3_LIGHT* light = s.point_light(0, 0, 3, 100.0f, 0.4);
   s.ready();
   const double sky_term = 0.1 * 0.5 * 0.8;
+  const double r2 = 0.04 + 0.04 + 9.0;
+  const double light_under = 0.5 * 100.0 / r2 * (3.0 / std::sqrt(r2)) / kPi;
   _OV3_RAY under = shade_floor_point(s, 0.2, 0.2);
   for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(sky_term, under.color[k], 1e-6);
-    EXPECT_NEAR(sky_term, under.indirect[k], 1e-6);
+    EXPECT_NEAR(sky_term + 0.6 * light_under, under.color[k], 1e-3 * light_under);
+    EXPECT_NEAR(sky_term, under.indirect[k], 1e-6);  // the light is direct, the sky indirect
   }
+  light->ShadowDarkness = 1.0;
+  under = shade_floor_point(s, 0.2, 0.2);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(sky_term, under.color[k], 1e-6);
   _OV3_RAY open = shade_floor_point(s, 5, 0);
-  const double light = 0.5 * 100.0 / 34.0 * (3.0 / std::sqrt(34.0)) / kPi;
-  EXPECT_NEAR(sky_term + light, open.color[0], 0.01 * light);
+  const double light_open = 0.5 * 100.0 / 34.0 * (3.0 / std::sqrt(34.0)) / kPi;
+  EXPECT_NEAR(sky_term + light_open, open.color[0], 0.01 * light_open);
+}
+
+// The radiosity method traces parallel lights at every hit: in the umbra of a roof they give what
+// their shadow darkness leaves, one shadow sample or several.
+TEST(DirectLight, ARadiosityParallelLightKeepsWhatTheShadowDarknessLetsThrough) {
+  struct Case {
+    double darkness;
+    int samples;
+    double under;  // share of the open illumination under the roof
+  } cases[] = {{0.4, 1, 0.6}, {1.0, 1, 0.0}, {0.0, 1, 1.0}, {0.25, 4, 0.75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "darkness " << c.darkness << ", " << c.samples << " samples");
+    Scene s;
+    s.doc->render_method = 1;
+    s.doc->raytrace_flags |= OV3_RT_SOFT_SHADOWS;
+    s.floor(0, 0, 0, 20, matte(0.5f));
+    s.floor(0, 0, 1, 1, matte(0.5f));  // a roof over the origin, wide enough for every jittered ray
+    _OV3_LIGHT* light = s.point_light(0, 0, 3, 0.0f, c.darkness);
+    light->Type = OV3_LIGHT_PARALLEL;
+    light->AxisZ[2] = -1.0;
+    for (float& v : light->ColorIlluminance) v = 10.0f;
+    light->ShadowSamples = c.samples;
+    light->ShadowSoftness = c.samples > 1 ? 1.0f : 0.0f;
+    light->ShadowJitter = 0.0;
+    s.ready();
+    const _OV3_SURFACE surface = matte(0.5f);
+    for (const double x : {0.0, 5.0}) {
+      _OV3_RAY r = shade_floor_point(s, x, 0.0);
+      float out[3] = {0, 0, 0};
+      ov_parallel_lights_direct(s.doc, const_cast<_OV3_SURFACE*>(&surface), &r, nullptr, out);
+      const double open = 0.5 * 10.0;  // reflectance x cosine 1 x illuminance
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(x == 0.0 ? c.under * open : open, out[k], 1e-5) << x;
+    }
+  }
 }
 
 // Two lights: a strong one in the open and a weaker one behind a wall. Below 1.5% of the total the
