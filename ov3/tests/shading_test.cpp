@@ -535,3 +535,29 @@ TEST(DirectLight, AmbientTermFollowsTheNormal) {
     EXPECT_NEAR(c.expected, r.indirect[0], 1e-5);
   }
 }
+
+// A ray inside a transparent object loses (1 - absorption) per unit of the way it travelled: what
+// the far surface emits arrives at (1 - 0.5)^2 after 2 units; without specular transmission, or
+// without absorption, it arrives whole.
+TEST(DirectLight, AbsorptionInsideATransparentObject) {
+  struct Case {
+    float absorption, transmission;
+    double arrives;
+  } cases[] = {{0.5f, 0.9f, 0.25}, {0.5f, 0.0f, 1.0}, {0.0f, 0.9f, 1.0}, {0.2f, 0.9f, 0.64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.absorption << " " << c.transmission);
+    Scene s;
+    _OV3_SURFACE surface = glass(c.transmission, 1.0f);
+    surface.Atten = c.absorption;
+    surface.SelfLuminance = 2.0f;
+    s.floor(0, 0, 0, 20, surface);
+    s.ready();
+    const double from[3] = {0, 0, 2}, down[3] = {0, 0, -1};
+    _OV3_RAY r = s.ray(from, down);
+    r.kind = OV3_RAY_REFRACTION;
+    r.flags |= OV3_RAY_INSIDE;
+    ASSERT_EQ(1, s.trace(&r));
+    EXPECT_NEAR(c.arrives, r.weights[0], 1e-6);  // absorption is a float
+    EXPECT_NEAR(2.0 * c.arrives, r.color[0], 1e-6);
+  }
+}
