@@ -587,6 +587,18 @@ TEST(Codecs, PicturesBeyondTheBoundAreRefused) {
   BitmapPtr bitmap = read_file(OV3_FORMAT_TIF, path);
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(bitmap->pixels[3 * 200], 1);  // the second run of the top row
+
+  // A JPEG of a few hundred bytes whose frame header claims 23000 x 23000 pixels.
+  const std::string jpeg = sandbox("claim.jpg");
+  ASSERT_EQ(1, write_picture(pattern(9, 6, 3), OV3_FORMAT_JPEG, jpeg));
+  Bytes claim = load(jpeg);
+  size_t frame = 0;
+  for (size_t i = 2; i + 9 < claim.size() && !frame; ++i)
+    if (claim[i] == 0xFF && (claim[i + 1] == 0xC0 || claim[i + 1] == 0xC2)) frame = i;
+  ASSERT_NE(frame, 0u);
+  for (size_t at : {frame + 5, frame + 7}) claim[at] = BYTE(23000 >> 8), claim[at + 1] = BYTE(23000 & 0xFF);
+  save(jpeg, claim);
+  EXPECT_FALSE(read_file(OV3_FORMAT_JPEG, jpeg));
 }
 
 TEST(Codecs, JpegCompressionLowersQualityAndDamagedFilesFail) {
