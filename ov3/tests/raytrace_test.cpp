@@ -371,6 +371,30 @@ TEST(Raytrace, AmbientOfTheLights) {
   free_material(white.material);
 }
 
+// A host that builds its meshes and leaves the document's total area at 0 still gets its ambient:
+// the core sums the areas the meshes added to their groups (a 10 x 10 floor and a 2 x 2 roof,
+// 104 in all, white at 0.7 on average).
+TEST(Raytrace, AmbientOfAHostThatLeavesTheTotalAreaAtZero) {
+  Scene s(8, 8);
+  const float white_rgb[3] = {1.0f, 1.0f, 1.0f};
+  _OV3_MATERIAL_REF white{};
+  white.material = ov_build_matte_material(white_rgb);
+  s.add_mesh({0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 0, 0, 10, 10, 0, 0, 10, 0}, &white);
+  s.add_mesh({4, 4, 1, 6, 4, 1, 6, 6, 1, 4, 4, 1, 6, 6, 1, 4, 6, 1}, &white);
+  ASSERT_NEAR(s.doc->area_a + s.doc->area_b, 104.0, 1e-9);
+  ASSERT_EQ(s.doc->total_area, 0.0);
+  s.doc->raytrace_ambient = 0.5;
+  auto* light = static_cast<_OV3_LIGHT*>(ov_calloc(1, sizeof(_OV3_LIGHT)));
+  light->Type = 1;
+  light->Flux = 1040.0f;
+  for (float& c : light->ColorIntensity) c = 2.0f;
+  s.doc->lights = light;
+  float out[3];
+  ov_compute_raytrace_ambient(s.doc, out);
+  for (float c : out) EXPECT_NEAR(c, 1040.0f / 104.0f * 0.25f / 0.3f, 1e-4);
+  free_material(white.material);
+}
+
 // The lit top of the sphere (row 49 of 72, 1.4 above its centre) is far brighter than the floor in
 // its shadow (row 13: the floor 8.2 ahead, inside the shadow's 2.07 radius, beside the sphere's
 // outline), and one worker and eight give the same bytes.

@@ -268,7 +268,7 @@ bool add_point_light(_OV3_DOCUMENT* doc, double x, double y, double z, float can
   desc.Color[0] = desc.Color[1] = desc.Color[2] = 1.0f;
   desc.Distribution = OV3_DISTRIBUTION_ISOTROPIC;
   desc.ShadowSamples = 1;
-  desc.ShadowDarkness = 1.0;
+  desc.ShadowDarkness = 0.8;  // the lamps' shadows keep a fifth of their light
   desc.Accuracy = 1.0;
   u16cpy(desc.Name, u"Lamp");
   _OV3_LIGHT* light = ov_create_light(&desc, doc->sunsky);

@@ -146,6 +146,9 @@ OV3_API int ov_wipe_document(_OV3_DOCUMENT* doc) {
   ov_free_memory_list(&doc->group_a.memory);
   ov_free_memory_list(&doc->group_b.memory);
   ov_free_memory_list(&doc->element_memory);
+  // The grid's cells point at the primitives just freed: the grid goes with them and flag 0x20 is
+  // cleared, so that a host testing the flag builds a new grid rather than walk freed memory.
+  ov_free_voxel_grid(doc);
   for (_OV3_OBJECT_GROUP* group : {&doc->group_a, &doc->group_b}) {
     group->prims = nullptr;
     group->prim_count = 0;

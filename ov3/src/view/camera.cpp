@@ -4,14 +4,11 @@
 
 #include <cmath>
 
+#include "ov3/background.h"
 #include "ov3/geometry_utils.h"
 #include "ov3/matrix.h"
 #include "ov3/render_view.h"
 
-// The angular-map conversion belongs to the environments. Bound weakly so that the camera links while
-// they are not part of the library; without it an angular-map view has no rays.
-extern "C" int ov_hdri_pixels_to_vector(float x, float width, float y, float height, double direction[3],
-                                        float* azimuth, float* altitude) __attribute__((weak));
 
 namespace {
 
@@ -236,11 +233,13 @@ OV3_API int ov_make_primary_ray(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view,
     }
     case 6: {
       double m[3];
-      if (!ov_hdri_pixels_to_vector ||
-          !ov_hdri_pixels_to_vector(static_cast<float>(x), static_cast<float>(W), static_cast<float>(y),
+      if (!ov_hdri_pixels_to_vector(static_cast<float>(x), static_cast<float>(W), static_cast<float>(y),
                                     static_cast<float>(H), m, nullptr, nullptr)) {
         return 0;
       }
+      // The map names the direction that lands on the pixel, its centre looking along -y; the
+      // camera's picture has its centre ahead (+y, the forward axis): the map's y is flipped.
+      m[1] = -m[1];
       for (int i = 0; i < 3; ++i) d[i] = m[0] * s.angular[0][i] + m[1] * s.angular[1][i] + m[2] * s.angular[2][i];
       panorama = true;
       break;

@@ -73,10 +73,12 @@ OV3_API int ov_new_render_view(_OV3_RENDER_VIEW* target, _OV3_RENDER_VIEW* sourc
 
   if (target->projection == 0 || target->projection == 1) target->projection = 2;
 
+  // The image is the size of the window's client area: the window layer's client rectangle ends
+  // one past the last pixel (right and bottom are the width and height).
   RECT client = {0, 0, 0, 0};
   if (target->window) GetClientRect(target->window, &client);
-  const int W = client.right + 1 > 1 ? client.right + 1 : 1;
-  const int H = client.bottom + 1 > 1 ? client.bottom + 1 : 1;
+  const int W = client.right - client.left > 1 ? client.right - client.left : 1;
+  const int H = client.bottom - client.top > 1 ? client.bottom - client.top : 1;
   if (image_size) {
     const int w = image_size[0], h = image_size[1];
     int r = (w + W - 1) / W;
@@ -100,7 +102,8 @@ OV3_API int ov_new_render_view(_OV3_RENDER_VIEW* target, _OV3_RENDER_VIEW* sourc
   target->offset_y = 0;
   target->center[0] = 0.5;
   target->center[1] = 0.5;
-  InitializeCriticalSection(&target->row_lock);
+  // The row lock is not initialised again here: it was when the view was made (with its document,
+  // or by the toolkit), and a trace or the display thread may hold it right now.
   target->current_row = -1;
   return ov_host_set_legend(target, 0);
 }
