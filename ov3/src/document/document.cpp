@@ -1,5 +1,6 @@
 // The render document: opening with its defaults, emptying for a new scene and closing.
 #include "ov3/document.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/tone.h"
 
 #include "ov3/doc_free_list.h"
@@ -132,6 +133,7 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   for (_OV3_RENDER_VIEW& view : doc->views) {
     ov_free_histogram(view.histogram);
     view.histogram = nullptr;
+    ov_frustum_free(&view);
   }
   ov_free_raytrace_buffer(&doc->views[1]);
   ov_free(doc->block);
