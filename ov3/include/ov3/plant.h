@@ -1,0 +1,183 @@
+#pragma once
+// Plants: definitions (a plant and its tree of components), the generation context through which a
+// definition grows into an instance, and the primitives a plant is made of: tapered segments for its
+// branches and small analytic shapes for its leaves and flowers, which share one attribute record per
+// component.
+#include <windows.h>
+
+#include "ov3/api.h"
+#include "ov3/prim.h"
+
+struct _OV3_BITMAP;
+struct _OV3_DOCUMENT;
+struct _OV3_MEMORY_LIST;
+struct _OV3_PLANT_COMPONENT;
+
+// Shared by every primitive of one component: a change through one part changes all of them.
+struct _OV3_PLANT_ATTR {
+  int32_t flags;                        // 0x200 plant parts
+  struct _OV3_MATERIAL_REF* front;
+  struct _OV3_MATERIAL_REF* back;       // the front entry when the component has no second material
+  struct _OV3_MAPPING* mapping;
+  struct _OV3_PRIM_ATTR* attrs;         // plant parts carry none
+  struct _OV3_BITMAP* cutout;           // first channel 0 is a hole
+  BYTE attr_bytes[4];
+  int32_t options;                      // bit 0: the texture follows the part's own frame
+};
+
+struct _OV3_PLANT {
+  int32_t flags;                        // 0x1 thin levels kept at medium detail, 0x2 creeper, 0x4 groundcover
+  struct _OV3_PLANT_COMPONENT* root;
+  int32_t counters[6];                  // run-time; [5] bytes allocated for the plant so far
+  double bounds[6];                     // run-time
+  double min_radius;
+  double max_radius;
+  double height_ratio;                  // height in base radii; 0 when not set
+  double creeper_offset;
+  WCHAR botanical_name[256];
+  float foliage_density;                // run-time, from the instance
+  float branch_density;
+  int32_t caller_word;
+  void* caller_pointer;
+  int32_t recursion_depth;              // run-time
+  double frame[16];                     // run-time: the instance's axes as rows
+  double frame_transposed[16];
+};
+
+#define OV3_PLANT_PART 0x1
+#define OV3_PLANT_NO_GEOMETRY 0x2
+#define OV3_PLANT_SECOND_MATERIAL 0x4
+#define OV3_PLANT_TEXTURE_FRAME 0x8
+#define OV3_PLANT_BASE_SPHERE 0x10
+
+struct _OV3_PLANT_COMPONENT {
+  int32_t flags;                        // OV3_PLANT_*
+  struct _OV3_PLANT* plant;             // not owned
+  struct _OV3_PLANT_COMPONENT* next;    // owned
+  struct _OV3_PLANT_COMPONENT* branch;  // first branch child, owned
+  struct _OV3_PLANT_COMPONENT* parent;
+  struct _OV3_PLANT_COMPONENT* part;    // first part child, owned
+  WCHAR* material;                      // full keys, core allocator
+  WCHAR* second_material;
+  int32_t season_flags[8];              // bit 0 season material, bit 1 season second material
+  float season_presence[8];
+  WCHAR* season_material[8];
+  WCHAR* season_second_material[8];
+  int32_t count;                        // not stored
+  float length_ratio;
+  float length_variation;
+  float taper;                          // tip radius as a fraction of the base radius
+  int32_t stored_words[2];
+  int32_t segment_counts[5];
+  float twist1;                         // about the first axis
+  float twist2;                         // about the second axis
+  float segment_length_variation;
+  int32_t bend_mode;                    // 0 none, 1 toward up, 2 toward down, 3 toward horizontal
+  float bend_strength;
+  int32_t growth_flags;                 // bit 0 apical child
+  int32_t branching;                    // 0 spiral, 1 whorl, 2 symmetrical, 3 alternating, 6 apical only
+  float base_angle;
+  float tip_angle;
+  float angle_variation;
+  float start_azimuth;
+  float start_azimuth_variation;
+  float azimuth_step;
+  float azimuth_variation;
+  int32_t per_whorl;
+  double spacing;
+  float spacing_variation;
+  float radius_ratio;
+  float tip_length_scale;
+  float start_fraction;
+  float start_variation;
+  WCHAR* part_bitmap;
+  int32_t part_kind;                    // 0 leaf, 1 flower, 2 leaf without bitmap
+  int32_t shape_kind;                   // 0 planar, 1 bent plate, 2 disk, 3 crossed, 10 cone, 11 sphere,
+                                        // 12 hemisphere, 13 cup, 14 flare
+  double shape_size[3];
+  int32_t stored_word1;
+  float part_size_variation;
+  int32_t stored_word2;
+  double stalk_offset;
+  float stalk_offset_variation;
+  double current_stalk_offset;          // run-time
+  int32_t stored_words4[4];
+  struct _OV3_PLANT_ATTR* attr;         // run-time
+};
+
+// One segment of a branch or one section of a sectioned leaf: 15 doubles.
+struct _OV3_PLANT_FRAME {
+  double origin[3];
+  double axis[3][3];                    // first, second, third (the growth direction)
+  double length;
+  double start;                         // distance along the branch
+  double end;
+};
+
+#define OV3_PLANT_MAX_SEGMENTS 64
+
+struct _OV3_PLANT_INSTANCE;
+typedef int (*OV3_PLANT_GROW_FN)(struct _OV3_PLANT_INSTANCE* context, void* user);
+typedef int (*OV3_PLANT_PREPARE_FN)(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, void* user);
+
+// The generation context: the caller fills a zeroed record; every branch and part works on a copy.
+struct _OV3_PLANT_INSTANCE {
+  int level;
+  int state;                            // bit 0 pruned
+  struct _OV3_PLANT_COMPONENT* component;
+  double origin[3];
+  double axis[3][3];
+  int tile_type;                        // 4 rectangle, 3 triangle
+  double tile[4][3];
+  double base_radius;
+  double length_scale;
+  int segment_selector;
+  int force_segments;
+  int segment_count;
+  double total_length;
+  struct _OV3_PLANT_FRAME segments[OV3_PLANT_MAX_SEGMENTS];
+  OV3_PLANT_GROW_FN segment_fn;
+  OV3_PLANT_GROW_FN part_fn;
+  OV3_PLANT_PREPARE_FN prepare_fn;
+  int seed;
+  int season;
+  int detail;                           // 1 low, 2 medium, 3 high
+  float prune;
+  float foliage_density;
+  float branch_density;
+  int section;
+  struct _OV3_DOCUMENT* document;
+  double part_scale;                    // the current part's size factor
+};
+
+// ---- Plant memory --------------------------------------------------------------------------------------
+// The allocator of every plant primitive and attribute record: the object, 0 when memory ran out, or
+// (void*)-1 when the plant's running total would pass the process-wide limit.
+OV3_API void* ov_new_limited_object(struct _OV3_PLANT* plant, struct _OV3_MEMORY_LIST* memory, int size);
+OV3_API int ov_set_max_plant_allocation(int bytes);
+OV3_API int ov_get_max_plant_allocation(void);
+
+// ---- Part shapes: each returns the primitive, 0 (memory) or (_OV3_PRIM*)-1 (allocation limit) ----------
+OV3_API struct _OV3_PRIM* ov_build_plant_prim_kind1(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+OV3_API struct _OV3_PRIM* ov_build_plant_disk(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+OV3_API struct _OV3_PRIM* ov_build_plant_prim_kind3(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+OV3_API struct _OV3_PRIM* ov_build_plant_prim_kind10(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+OV3_API struct _OV3_PRIM* ov_build_plant_sphere(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+OV3_API struct _OV3_PRIM* ov_build_plant_prim_kind12(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+OV3_API struct _OV3_PRIM* ov_build_plant_prim_kind13(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+OV3_API struct _OV3_PRIM* ov_build_plant_prim_kind14(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+OV3_API struct _OV3_PRIM* ov_build_plant_prim_kind0(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+// A sphere of radius r around the centre, on the component's attribute record.
+struct _OV3_PRIM* ov_plant_sphere_at(struct _OV3_PLANT_COMPONENT* component, struct _OV3_ENTITY* entity,
+                                     const double center[3], double r);
+
+// ---- Tapered segments ----------------------------------------------------------------------------------
+// Builds the branch's segments from the context's segment records, base radius and total length; the
+// last segment made, 0 for no segments or no memory, (_OV3_PRIM*)-1 at the allocation limit.
+OV3_API struct _OV3_PRIM* ov_build_plant_segments(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+// The model display's line for a segment: one kind-2 draw item from base to top. 1.
+OV3_API int ov_plant_segment_draw(struct _OV3_PRIM* prim, OV3_DRAW_ITEM_FN item, INT_PTR user);
+
+// Samples the picture at (u, v) in 0..1: one value per channel, byte / 255, into out[8] (zeroed first).
+// The channel count.
+OV3_API int ov_sample_bitmap(const struct _OV3_BITMAP* bitmap, const double uv[2], double out[8]);
