@@ -181,3 +181,46 @@ OV3_API int ov_plant_segment_draw(struct _OV3_PRIM* prim, OV3_DRAW_ITEM_FN item,
 // Samples the picture at (u, v) in 0..1: one value per channel, byte / 255, into out[8] (zeroed first).
 // The channel count.
 OV3_API int ov_sample_bitmap(const struct _OV3_BITMAP* bitmap, const double uv[2], double out[8]);
+
+// ---- Definitions ---------------------------------------------------------------------------------------
+// Counters of an object group that the plant builders keep.
+#define OV3_COUNT_PLANT_SEGMENTS 13
+#define OV3_COUNT_PLANT_PARTS 14
+
+// New records from the core allocator, with the defaults of a new component.
+OV3_API struct _OV3_PLANT* ov_new_plant(void);
+OV3_API struct _OV3_PLANT_COMPONENT* ov_new_plant_component(void);
+OV3_API struct _OV3_PLANT_COMPONENT* ov_new_leaf_component(void);
+OV3_API struct _OV3_PLANT_COMPONENT* ov_new_flower_component(void);
+OV3_API struct _OV3_PLANT_COMPONENT* ov_new_leaf_component_no_bitmap(void);
+// Frees the component tree (strings, children, siblings) and the plant. 1.
+OV3_API int free_plant(struct _OV3_PLANT* plant);
+OV3_API int ov_free_plant(struct _OV3_PLANT* plant);
+// Frees one component with its children and following siblings. 1.
+OV3_API int ov_free_plant_component(struct _OV3_PLANT_COMPONENT* component);
+// A deep copy of the plant; the copy of `component` (when given) goes to *copy_of_component.
+OV3_API struct _OV3_PLANT* ov_dupe_plant_def(const struct _OV3_PLANT* plant, const struct _OV3_PLANT_COMPONENT* component,
+                                             struct _OV3_PLANT_COMPONENT** copy_of_component);
+// "LIB\\Folder\Key": 1 with the library name and the record key written to the caller's buffers (each
+// as long as the key), 0 without a double backslash (outputs untouched).
+OV3_API int ov_split_fullkey(const WCHAR* key, WCHAR* library, WCHAR* record);
+// The greatest number of branch-child links below a top-level component; -1 without components.
+OV3_API int ov_pl_get_recursion_depth(const struct _OV3_PLANT* plant);
+
+OV3_API struct _OV3_PLANT* pl_standard_tree_template(void);
+OV3_API struct _OV3_PLANT* pl_standard_creeper_template(void);
+OV3_API struct _OV3_PLANT* pl_standard_groundcover_template(void);
+// The editor's seasonal variants: the top-level component's presence 0.3, 0.8, 0.75 and 0 in seasons
+// 0, 1, 5 and 6. 1.
+OV3_API int pl_make_seasonal(struct _OV3_PLANT* plant);
+
+// ---- Generation ----------------------------------------------------------------------------------------
+OV3_API int pl_plant(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, void* user);
+OV3_API int pl_groundcover(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, void* user);
+// Grows a definition already in memory with the ray tracer's callbacks into the build record.
+OV3_API int ov_grow_plant(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
+OV3_API int ov_plant_add_segment(struct _OV3_PLANT_INSTANCE* context, void* entity);
+OV3_API int ov_plant_add_leaf(struct _OV3_PLANT_INSTANCE* context, void* entity);
+OV3_API int ov_plant_prepare_materials(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, void* entity);
+OV3_API int ov_free_plant_materials(struct _OV3_DOCUMENT* document);
+OV3_API int ov_plants_init(void);

@@ -1,5 +1,6 @@
 // The render document: opening with its defaults, emptying for a new scene and closing.
 #include "ov3/document.h"
+#include "ov3/plant.h"
 #include "ov3/screen_frustum.h"
 #include "ov3/tone.h"
 
@@ -127,7 +128,7 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   ov_free(doc->voxel_grid);
   doc->voxel_grid = nullptr;
   ov_free_material_list(doc);
-  // The plant materials are released here once plants exist.
+  ov_free_plant_materials(doc);
   ov_free_doc_free_list(&doc->free_list);
   // Every view that was calibrated keeps a histogram; none may outlive the document.
   for (_OV3_RENDER_VIEW& view : doc->views) {
@@ -157,7 +158,7 @@ OV3_API int ov_wipe_document(_OV3_DOCUMENT* doc) {
   doc->radiosity_step = 0;
   for (int& counter : doc->element_counters) counter = 0;
   ov_free_material_list(doc);
-  // The plant materials are released here once plants exist.
+  ov_free_plant_materials(doc);
   ov_lights_free_ex(doc->lights, 1);
   doc->lights = nullptr;
   doc->light_count = 0;
