@@ -252,3 +252,34 @@ TEST(SearchPath, DupeCopiesNodesAndTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearchPath, AFailedRegistryWriteIsReported) {
+  // A folder where the registry keeps its lock makes every write fail, even for the superuser.
+  const char* registry = std::getenv("OV_REGISTRY");
+  ASSERT_NE(registry, nullptr);
+  std::filesystem::create_directories(std::string(registry) + ".lock");
+  _OV3_SEARCH_PATH* list = list_of({u"C:\\x"}, 0);
+  EXPECT_EQ(ov_save_search_path_ex(list, OV_SEARCH_PATH_OUTPUT), 0);
+  std::filesystem::remove(std::string(registry) + ".lock");
+  EXPECT_EQ(ov_save_search_path_ex(list, OV_SEARCH_PATH_OUTPUT), 1);
+  ov_free_search_path(list);
+}
+
+TEST(SearchPath, LinkedFoldersAreNotWalked) {
+  make("search/real/deep.txt");
+  make("elsewhere/linked.txt");
+  auto root = std::filesystem::path(ov_test_sandbox()) / "drives" / "C";
+  std::filesystem::create_directory_symlink(root / "search", root / "search" / "loop");
+  std::filesystem::create_directory_symlink(root / "elsewhere", root / "search" / "link");
+  _OV3_SEARCH_PATH* list = list_of({u"C:\\search"}, OV_SEARCH_PATH_RECURSE);
+  WCHAR path[MAX_PATH] = {};
+  EXPECT_EQ(ov_findfile(list, u"deep.txt", path), 1);
+  EXPECT_EQ(std::u16string(path), u"C:\\search\\real\\deep.txt");
+  EXPECT_EQ(ov_findfile(list, u"linked.txt", path), 0);
+  EXPECT_EQ(ov_findfile(list, u"nowhere.txt", path), 0);  // the loop does not run away
+  ov_free_search_path(list);
+}
+
+}  // namespace

@@ -50,7 +50,7 @@ std::string narrow(const WCHAR* text) { return text ? utf16_to_utf8(text) : std:
 // ---- The host callbacks the core binds by name ------------------------------------------------------
 
 // kind 1: the ray trace's stages and fractions; other kinds: the grid build and other long jobs.
-SAMPLE_EXPORT int host_progress(int kind, void* document, void* view, int stage, float fraction, int zero) {
+SAMPLE_EXPORT int host_progress(int kind, _OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, int stage, float fraction, int zero) {
   if (kind == 1) {
     switch (stage) {
       case OV3_STAGE_PROGRESS: {

@@ -45,3 +45,28 @@ OV3_API int ov_alloc_bitmap_pixels(_OV3_BITMAP* bitmap);
 // Frees the pixel buffer and the record (from the core's allocator). 1; null is ignored.
 OV3_API int ov_free_bitmap(_OV3_BITMAP* bitmap);
 
+
+// A copy with a buffer of its own (same bytes, levels at the same places); null for null.
+OV3_API _OV3_BITMAP* ov_dupe_bitmap(const _OV3_BITMAP* bitmap);
+OV3_API int ov_free_bitmap_list(_OV3_BITMAP* first);
+// Fills the box-filtered levels after level 0 and the average colour (the last level's pixel).
+OV3_API int ov_build_mipmap(_OV3_BITMAP* bitmap);
+// The nearest pixel of level 0 at (u, v), byte / 255 per channel into 8 zeroed doubles; the
+// channel count.
+OV3_API int ov_sample_bitmap(const _OV3_BITMAP* bitmap, const double* uv, double* out8);
+// The bytes of the pixel at (x, y) into 4 zeroed bytes; the channel count, -1 outside the picture.
+OV3_API int ov_sample_image_map(const _OV3_BITMAP* bitmap, const int* xy, BYTE* out4);
+
+struct _OV3_IMAGE_FILE;
+struct _OV3_DOCUMENT;
+// Loads the picture the request names (found through the search paths, the format by extension,
+// an unknown one read as JPEG), once per list: a picture already in the list (or in the temporary
+// list while that is in use) is returned as it is. The request's path becomes the full path found.
+OV3_API _OV3_BITMAP* ov_read_bitmap(struct _OV3_IMAGE_FILE* request, _OV3_BITMAP** list);
+OV3_API int ov_free_all_bitmaps(struct _OV3_DOCUMENT* document);
+OV3_API int ov_free_temp_bitmaps(void);
+// The bitmap dialogs' switches of the temporary list: load into it, and replace a picture it holds.
+OV3_API int ov_use_temp_bitmap_list(int on);
+OV3_API int ov_replace_temp_bitmap(int on);
+// Bytes of the current document's material pictures.
+OV3_API int ov_get_bitmap_allocation(void);

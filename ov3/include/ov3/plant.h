@@ -178,10 +178,6 @@ OV3_API struct _OV3_PRIM* ov_build_plant_segments(struct _OV3_PLANT_INSTANCE* co
 // The model display's line for a segment: one kind-2 draw item from base to top. 1.
 OV3_API int ov_plant_segment_draw(struct _OV3_PRIM* prim, OV3_DRAW_ITEM_FN item, INT_PTR user);
 
-// Samples the picture at (u, v) in 0..1: one value per channel, byte / 255, into out[8] (zeroed first).
-// The channel count.
-OV3_API int ov_sample_bitmap(const struct _OV3_BITMAP* bitmap, const double uv[2], double out[8]);
-
 // ---- Definitions ---------------------------------------------------------------------------------------
 // Counters of an object group that the plant builders keep.
 #define OV3_COUNT_PLANT_SEGMENTS 13

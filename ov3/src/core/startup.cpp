@@ -5,6 +5,7 @@
 #include "image/gamma.h"
 #include "materials/random_vectors.h"
 #include "ov3/core.h"
+#include "ov3/bitmap.h"
 #include "ov3/sampler.h"
 #include "ov3/shading.h"
 #include "ov3/search_paths.h"
@@ -131,6 +132,7 @@ int ov_term(void) {
   ov_set_main_string_table(nullptr);
   ov_free_noise_table();
   ov_term_search_paths();
+  ov_free_temp_bitmaps();
   ov_free_thread_lighting();
   ov_free_thread_samplers();
   // Further process-wide releases join here, in this order, as their owners arrive: the temporary

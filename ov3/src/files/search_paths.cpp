@@ -74,6 +74,8 @@ bool search_directory(const WCHAR* directory, int flags, const WCHAR* name, WCHA
   bool found = false;
   do {
     if (!(find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || find.cFileName[0] == u'.') continue;
+    // A linked folder may lead back to where the walk already is; only real sub-folders are walked.
+    if (find.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
     // Sub-folders whose path no longer fits are out of reach, which also bounds the depth.
     WCHAR sub[MAX_PATH];
     if (join(sub, directory, find.cFileName)) found = search_directory(sub, flags, name, out);
@@ -176,6 +178,7 @@ OV3_API int ov_get_search_path_ex(_OV3_SEARCH_PATH** list, int kind) {
 
 OV3_API int ov_get_search_path(_OV3_SEARCH_PATH** list) { return ov_get_search_path_ex(list, OV_SEARCH_PATH_SEARCH); }
 
+// 1 when the list was stored in the registry, 0 when the key could not be made or written.
 OV3_API int ov_save_search_path_ex(_OV3_SEARCH_PATH* list, int kind) {
   if (kind >= OV_SEARCH_PATH_SEARCH && kind <= OV_SEARCH_PATH_OUTPUT && g_kept[kind]) {
     ov_free_search_path(g_lists[kind]);
@@ -199,12 +202,12 @@ OV3_API int ov_save_search_path_ex(_OV3_SEARCH_PATH* list, int kind) {
   DWORD disposition = 0;
   WCHAR key_class[] = u"REG_SZ";
   if (ov_RegCreateKeyEx(HKEY_LOCAL_MACHINE, kPathsKey, 0, key_class, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, &disposition) == ERROR_SUCCESS) {
-    ov_RegSetValueEx(key, value_name(kind), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                     static_cast<DWORD>((used + 1) * sizeof(WCHAR)));
-    RegCloseKey(key);
-  }
-  return 1;
+                        nullptr, &key, &disposition) != ERROR_SUCCESS)
+    return 0;
+  LONG status = ov_RegSetValueEx(key, value_name(kind), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                 static_cast<DWORD>((used + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS ? 1 : 0;
 }
 
 OV3_API int ov_save_search_path(_OV3_SEARCH_PATH* list) { return ov_save_search_path_ex(list, OV_SEARCH_PATH_SEARCH); }

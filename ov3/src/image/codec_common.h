@@ -8,6 +8,7 @@
 
 #include "ov3/bitmap.h"
 #include "ov3/image_file.h"
+#include "util/little_endian.h"
 
 _OV3_BITMAP* ov_jpeg_reader(_OV3_IMAGE_FILE* file);
 int ov_jpeg_writer(_OV3_IMAGE_FILE* file);
@@ -30,15 +31,3 @@ _OV3_BITMAP* ov_new_bitmap(int64_t width, int64_t height, int pixel_kind);
 // The bytes a stream holds from its start; -1 when it cannot tell. Leaves the position as it was.
 int64_t ov_stream_size(FILE* stream);
 
-// Little-endian numbers in a byte block.
-inline unsigned ov_le16(const BYTE* p) { return p[0] | (p[1] << 8); }
-inline uint32_t ov_le32(const BYTE* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void ov_put_le16(BYTE* p, unsigned v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
-inline void ov_put_le32(BYTE* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
-}

@@ -45,26 +45,6 @@ void read_level(const _OV3_BITMAP* bitmap, const double* uv, int level, double* 
   level_pixel(bitmap, level, x, y, w, out);
 }
 
-// A picture of its own for a deep copy: the record whole, a new buffer of the allocated size with the
-// same bytes, and each level pointer moved by the distance between the two buffers.
-_OV3_BITMAP* copy_bitmap(const _OV3_BITMAP* bitmap) {
-  auto* copy = static_cast<_OV3_BITMAP*>(ov_malloc(sizeof(_OV3_BITMAP)));
-  if (!copy) return nullptr;
-  *copy = *bitmap;
-  copy->next = nullptr;
-  if (bitmap->pixels) {
-    copy->pixels = static_cast<BYTE*>(ov_malloc(bitmap->allocated_size));
-    if (!copy->pixels) {
-      ov_free(copy);
-      return nullptr;
-    }
-    std::memcpy(copy->pixels, bitmap->pixels, bitmap->allocated_size);
-    for (int i = 0; i < OV3_BITMAP_LEVELS; ++i)
-      if (bitmap->levels[i]) copy->levels[i] = copy->pixels + (bitmap->levels[i] - bitmap->pixels);
-  }
-  return copy;
-}
-
 void set_identity(double* m) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0 : 0.0;
 }
@@ -124,7 +104,7 @@ OV3_API _OV3_MAT_IMAGE* ov_dupe_mat_image_ex(const _OV3_MAT_IMAGE* image, int de
     *copy->mask = *image->mask;
   }
   if (deep && image->bitmap) {
-    copy->bitmap = copy_bitmap(image->bitmap);
+    copy->bitmap = ov_dupe_bitmap(image->bitmap);
     if (!copy->bitmap) {
       ov_free(copy->mask);
       ov_free(copy);

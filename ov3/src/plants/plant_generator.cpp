@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ov3/bitmap.h"
 #include "ov3/document.h"
 #include "ov3/image_file.h"
 #include "ov3/material.h"
@@ -16,10 +17,9 @@
 #include "ov3/strings.h"
 #include "plants/plant_prims.h"
 
-// Material libraries and pictures are loaded by their own areas of the core. Bound weakly so that plants
-// grow while those are not part of the library: a key then names no material and a part has no cut-out.
+// Material libraries are read by their own area of the core. Bound weakly so that plants grow while it
+// is not part of the library: a key then names no material, as a key of a missing record does.
 extern "C" _OV3_MATERIAL* ov_load_from_library(const WCHAR* name, const WCHAR* library) __attribute__((weak));
-extern "C" _OV3_BITMAP* ov_read_bitmap(_OV3_IMAGE_FILE* request, _OV3_BITMAP** list) __attribute__((weak));
 
 using namespace ov_plant;
 
@@ -453,7 +453,7 @@ int prepare_tree(_OV3_PLANT* plant, _OV3_PLANT_COMPONENT* comp, _OV3_PLANT_INSTA
       if (!a->back) return 0;
     }
     a->flags = 0x200;
-    if (comp->part_bitmap && comp->part_bitmap[0] && c->detail > 1 && c->document && ov_read_bitmap) {
+    if (comp->part_bitmap && comp->part_bitmap[0] && c->detail > 1 && c->document) {
       auto* request = static_cast<_OV3_IMAGE_FILE*>(ov_calloc(1, sizeof(_OV3_IMAGE_FILE)));
       if (request) {
         lstrcpynW(request->path, comp->part_bitmap, OV3_IMAGE_PATH_CHARS);

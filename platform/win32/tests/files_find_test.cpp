@@ -97,3 +97,20 @@ TEST_F(FindFiles, EntriesCarrySizeAttributesAndNoDotsAtARoot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FindFilesLinks, SymbolicLinksAreReparsePoints) {
+  std::string dir = ovw_drives_root() + "/C/Links";
+  fs::create_directories(dir + "/real");
+  fs::create_directory_symlink(dir + "/real", dir + "/linked");
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW(u"C:\\Links\\linked", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  FindClose(h);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Links\\linked"), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Links\\real"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+}  // namespace

@@ -32,6 +32,8 @@
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
+// A symbolic link of the host (to a file or a folder), reported with its target's other attributes.
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
@@ -120,7 +122,8 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES sa);
 BOOL RemoveDirectoryW(LPCWSTR pathName);
 
-// DIRECTORY for folders, READONLY when the owner may not write, NORMAL when neither applies.
+// DIRECTORY for folders, READONLY when the owner may not write, REPARSE_POINT for a symbolic link,
+// NORMAL when none applies.
 DWORD GetFileAttributesW(LPCWSTR fileName);
 // Only READONLY changes anything on the host (the write bits); the other attributes are accepted.
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes);

@@ -203,6 +203,9 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
     set_error_from_errno(errno, host);
     return INVALID_FILE_ATTRIBUTES;
   }
+  struct stat link;
+  if (lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    return (attributes_from_stat(st) & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
   return attributes_from_stat(st);
 }
 

@@ -91,6 +91,9 @@ bool fill_entry(int dirfd, const std::string& hostName, const std::u16string& na
     return false;
   d = WIN32_FIND_DATAW{};
   d.dwFileAttributes = attributes_from_stat(st);
+  struct stat link;
+  if (fstatat(dirfd, hostName.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode))
+    d.dwFileAttributes = (d.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
   if (!host_file_times(dirfd, hostName.c_str(), 0, d.ftCreationTime, d.ftLastAccessTime, d.ftLastWriteTime)) {
     d.ftCreationTime = d.ftLastWriteTime = filetime_from_timespec(st.st_mtim);
     d.ftLastAccessTime = filetime_from_timespec(st.st_atim);
