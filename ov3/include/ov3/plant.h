@@ -213,6 +213,12 @@ OV3_API int pl_make_seasonal(struct _OV3_PLANT* plant);
 // ---- Generation ----------------------------------------------------------------------------------------
 OV3_API int pl_plant(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, void* user);
 OV3_API int pl_groundcover(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, void* user);
+// Reads the named plant from "<library>.plib" and grows it through the context's callbacks; 0 when the
+// library or record is not found, else pl_plant's or pl_groundcover's result.
+OV3_API int ov_generate_plant(const WCHAR* name, const WCHAR* library, struct _OV3_PLANT_INSTANCE* context, void* user);
+// The same with the ray tracer's callbacks, building primitives into the build record.
+OV3_API int ov_create_plant(const WCHAR* name, const WCHAR* library, struct _OV3_PLANT_INSTANCE* context,
+                            struct _OV3_ENTITY* entity);
 // Grows a definition already in memory with the ray tracer's callbacks into the build record.
 OV3_API int ov_grow_plant(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);
 OV3_API int ov_plant_add_segment(struct _OV3_PLANT_INSTANCE* context, void* entity);
@@ -220,3 +226,61 @@ OV3_API int ov_plant_add_leaf(struct _OV3_PLANT_INSTANCE* context, void* entity)
 OV3_API int ov_plant_prepare_materials(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, void* entity);
 OV3_API int ov_free_plant_materials(struct _OV3_DOCUMENT* document);
 OV3_API int ov_plants_init(void);
+
+// ---- Plant libraries (".plib") ------------------------------------------------------------------------
+// Opens a plant library through the container; a new or empty file opened for writing gets the header
+// with the root name "PLANTS".
+OV3_API HANDLE ov_plantfile_open(const WCHAR* path, DWORD access, DWORD share, DWORD creation);
+// "<library>.plib" found by the library search (also in "internal\"): for reading (shared) or for
+// reading and writing; INVALID_HANDLE_VALUE when not found.
+OV3_API HANDLE ov_plantlib_open(const WCHAR* library);
+OV3_API HANDLE ov_plantlib_open_write(const WCHAR* library);
+OV3_API DWORD ov_plantfile_add_record(HANDLE file, const WCHAR* key, struct _OV3_PLANT* plant);
+// A new plant, or null when there is no such record or its blocks are damaged (links outside the
+// file, a cycle, nesting deeper than 32 or more than 4096 components).
+OV3_API struct _OV3_PLANT* ov_plantfile_read_record(HANDLE file, const WCHAR* key);
+OV3_API DWORD ov_plantfile_write_plant(HANDLE file, struct _OV3_PLANT* plant, int ignored);
+OV3_API struct _OV3_PLANT* ov_plantfile_read_plant(HANDLE file, DWORD offset);
+OV3_API DWORD ov_save_plant(const WCHAR* name, const WCHAR* library, struct _OV3_PLANT* plant);
+OV3_API struct _OV3_PLANT* ov_load_plant_from_library(const WCHAR* name, const WCHAR* library);
+OV3_API struct _OV3_PLANT* ov_load_plant(const WCHAR* name, const WCHAR* library);
+// Radii (min, max), the height ratio (estimated from the root component when not stored) and flags. 1, or
+// 0 when the plant is not found.
+OV3_API int ov_get_plant_info(const WCHAR* name, const WCHAR* library, double* radii, double* ratio, int* flags);
+OV3_API int ov_pack_plantlib(HWND window, const WCHAR* path);
+// The plant editor's last preview (height and diameter), from which saved plants take their ratio.
+OV3_API int ov_set_last_plant_size(double height, double diameter);
+
+// Old landscape libraries: plants handed over one by one by the caller's record source.
+struct _OV3_OLD_PLANT_LEVEL {
+  const char* material;             // ANSI
+  int type;
+  double tip_factor;
+  double taper;
+  double radius_ratio;
+  double length;
+  double length_deviation;
+  double start_value;
+  double branch_angle[2];           // degrees
+  double angle_deviation;
+  double spacing_angle;
+  double spacing_angle_deviation;
+  int bend_direction;
+  double bend_value;
+  double spacing;                   // inches
+  double spacing_deviation;
+};
+struct _OV3_OLD_PLANT {
+  const char* name;                 // ANSI
+  int level_count;
+  double sizes[2];                  // inches
+  double trunk_angle;               // degrees
+  const struct _OV3_OLD_PLANT_LEVEL* levels;
+};
+// The next old plant (first is 1 on the first call only), or null when there are no more.
+typedef const struct _OV3_OLD_PLANT* (*OV3_OLD_PLANT_SOURCE)(void* user, int first);
+OV3_API int ov_convert_plant_library_i(const WCHAR* path, void* user, OV3_OLD_PLANT_SOURCE source);
+// Asks for the new library's name (buffer of MAX_PATH characters) and whether to overwrite one that
+// exists; 1 when converted, 0 when the user gave up.
+OV3_API int ov_convert_plant_library(HWND window, const WCHAR* old_name, void* user, OV3_OLD_PLANT_SOURCE source,
+                                     WCHAR* buffer);

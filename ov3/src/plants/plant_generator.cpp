@@ -551,16 +551,46 @@ OV3_API int pl_groundcover(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, void* user
   return result;
 }
 
-OV3_API int ov_grow_plant(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
-  if (!plant || !c) return 0;
+namespace {
+
+int run_definition(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, void* user) {
+  plant->recursion_depth = ov_pl_get_recursion_depth(plant);
+  plant->foliage_density = c->foliage_density;
+  plant->branch_density = c->branch_density;
+  return (plant->flags & 0x4) ? pl_groundcover(plant, c, user) : pl_plant(plant, c, user);
+}
+
+void install_callbacks(_OV3_PLANT_INSTANCE* c) {
   c->prepare_fn = ov_plant_prepare_materials;
   c->segment_fn = ov_plant_add_segment;
   c->part_fn = ov_plant_add_leaf;
   g_season = season_index(c->season);
-  plant->recursion_depth = ov_pl_get_recursion_depth(plant);
-  plant->foliage_density = c->foliage_density;
-  plant->branch_density = c->branch_density;
-  return (plant->flags & 0x4) ? pl_groundcover(plant, c, entity) : pl_plant(plant, c, entity);
+}
+
+}  // namespace
+
+OV3_API int ov_generate_plant(const WCHAR* name, const WCHAR* library, _OV3_PLANT_INSTANCE* c, void* user) {
+  if (!c) return 0;
+  HANDLE file = ov_plantlib_open(library);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  _OV3_PLANT* plant = ov_plantfile_read_record(file, name);
+  CloseHandle(file);
+  if (!plant) return 0;
+  const int result = run_definition(plant, c, user);
+  free_plant(plant);
+  return result;
+}
+
+OV3_API int ov_create_plant(const WCHAR* name, const WCHAR* library, _OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
+  if (!c) return 0;
+  install_callbacks(c);
+  return ov_generate_plant(name, library, c, entity);
+}
+
+OV3_API int ov_grow_plant(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
+  if (!plant || !c) return 0;
+  install_callbacks(c);
+  return run_definition(plant, c, entity);
 }
 
 // ---- The ray tracer's callbacks -----------------------------------------------------------------------------
