@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_scene.h"
+#include "core/core_state.h"
 #include "mesh_support.h"
 #include "ov3/camera.h"
 #include "ov3/document.h"
@@ -104,6 +105,20 @@ TEST(ScreenFrustum, BoxesEnterTheBucketsTheirProjectionCovers) {
   // A small box straight ahead lies in the four middle buckets.
   EXPECT_EQ(4, v.buckets_holding(&small, &depth));
   EXPECT_LE(depth, 10.0f);
+  // Polygons (radiosity faces) enter by their own corners; one reaching behind the eye is clipped first.
+  _OV3_PRIM small_tri{}, across{}, off{};
+  const double tri[9] = {-0.1, 10, -0.1, 0.1, 10, -0.1, 0.0, 10, 0.1};
+  const double floor_tri[9] = {-50, -10, -2, 50, -10, -2, 0, 60, -2};
+  const double right_tri[9] = {30, 10, 0, 31, 10, 0, 30, 10, 1};
+  EXPECT_EQ(1, ov_frustum_insert_polygon(f, &small_tri, 3, tri));
+  EXPECT_EQ(1, ov_frustum_insert_polygon(f, &across, 3, floor_tri));
+  EXPECT_EQ(1, ov_frustum_insert_polygon(f, &off, 3, right_tri));
+  EXPECT_EQ(4, v.buckets_holding(&small_tri));
+  EXPECT_EQ(0, v.buckets_holding(&off));
+  // The floor 2 below the eye fills the screen from its bottom edge up to its far edge at 60 ahead,
+  // 2 / 60 x 10 / 10.29 of the screen below the middle: bucket rows 0 to 14.
+  EXPECT_EQ(15 * 32, v.buckets_holding(&across, &depth));
+  EXPECT_GE(depth, 0.0f);
   EXPECT_GT(ov_get_screen_frustum_allocation(v.view), 0);
   EXPECT_EQ(1, ov_free_screen_frustum(v.view));
   EXPECT_EQ(0, v.buckets_holding(&whole));
@@ -138,6 +153,38 @@ TEST(ScreenFrustum, TheSameCameraKeepsItsFrustumAndAnyChangeRebuildsIt) {
   EXPECT_EQ(1, ov_build_screen_frustum(v.doc, v.view));
   EXPECT_EQ(-7, f->counts[0]);
   ov_use_screen_buffer(1);
+}
+
+// The host sees stages 200 (a list begins), 201 (every 32 primitives) and 202 (done); a 0 at 201 stops
+// the build, and camera rays then keep to the grid.
+std::vector<int> g_stages;
+int g_stop_at = 0;
+int record_stage(int kind, _OV3_DOCUMENT*, _OV3_RENDER_VIEW*, int stage, float, int) {
+  EXPECT_EQ(0, kind);
+  g_stages.push_back(stage);
+  return stage == g_stop_at ? 0 : 1;
+}
+
+TEST(ScreenFrustum, TheHostFollowsTheBuildAndMayStopIt) {
+  View v;
+  std::vector<double> triangles;
+  for (int i = 0; i < 40; ++i) triangles.insert(triangles.end(), {i * 0.1 - 2, 10, -1, i * 0.1 - 1.9, 10, -1, i * 0.1 - 2, 10, 1});
+  ov_test_add_triangles(v.doc, triangles);
+  ASSERT_EQ(1, ov_build_voxel_grid(v.doc));
+  ov_host.host_progress = reinterpret_cast<decltype(ov_host.host_progress)>(record_stage);
+  ov_hostfuncs_on = 1;
+  g_stages.clear();
+  g_stop_at = 0;
+  EXPECT_EQ(1, ov_build_screen_frustum(v.doc, v.view));
+  EXPECT_EQ((std::vector<int>{200, 201, 201, 202}), g_stages);  // the empty second list is only sorted
+  ASSERT_TRUE(v.view->frustum && v.view->frustum->built);
+  g_stages.clear();
+  g_stop_at = 201;
+  ov_invalidate_screen_frustum(v.doc);
+  EXPECT_EQ(0, ov_build_screen_frustum(v.doc, v.view));
+  EXPECT_EQ(0, v.view->frustum->built);
+  EXPECT_EQ(0, is_preprocessing());
+  ov_host.host_progress = nullptr;
 }
 
 // ---- Same images with and without the frustum ----------------------------------------------------------

@@ -327,8 +327,8 @@ bool report(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int stage) {
 bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, _OV3_PRIM* first) {
   _OV3_SCREEN_FRUSTUM* f = view->frustum;
   if (g_use_host) {
-    if (!report(doc, view, 200)) return false;
     if (!first) return sort_buckets(f);
+    if (!report(doc, view, 200)) return false;
   }
   for (_OV3_PRIM* prim = first; prim; prim = prim->next) {
     if (stop_requested(doc)) return false;
