@@ -27,8 +27,10 @@ class PlantLibrary : public ::testing::Test {
   void SetUp() override {
     CreateDirectoryW(u"C:\\Support", nullptr);
     u16cpy(ov_support_dir, u"C:\\Support\\");
+    // Libraries opened for writing are backed up under the home folder first.
+    u16cpy(ov_home_dir, u"C:\\home\\");
   }
-  void TearDown() override { ov_support_dir[0] = 0; }
+  void TearDown() override { ov_support_dir[0] = ov_home_dir[0] = 0; }
   static HANDLE create(const WCHAR* path) {
     return ov_plantfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
   }
@@ -225,7 +227,6 @@ TEST_F(PlantLibrary, DamagedLinksAreRefused) {
 }
 
 TEST_F(PlantLibrary, PackingKeepsTheRatioAndConversionStoresNone) {
-  u16cpy(ov_home_dir, u"C:\\home\\");
   PlantPtr tree(pl_standard_tree_template());
   HANDLE file = create(u"C:\\Support\\Pack.plib");
   ov_set_last_plant_size(2.0, 1.0);

@@ -409,7 +409,7 @@ OV3_API int ov_trace_sample(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, _OV
 
   // Camera rays inside the image look only at their bucket of the view's screen frustum; the border
   // pixels and views without a finished frustum walk the voxel grid, which finds the same hits.
-  if (view->frustum && view->frustum->built && !document->accel_invalid && position[0] > 0.0 && position[0] < view->width - 1 &&
+  if (document && view->frustum && view->frustum->built && !document->accel_invalid && position[0] > 0.0 && position[0] < view->width - 1 &&
       position[1] > 0.0 && position[1] < view->height - 1 && ov_frustum_enabled(document, view, nullptr))
     return ov_trace_frustum_cell(document, view, ray, background);
   return ov_voxel_grid_traverse(document, ray, ov_voxel_cell_intersect, background);
