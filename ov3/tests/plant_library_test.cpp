@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "ov3/memory.h"
 #include "ov3/plant.h"
 #include "ov3/strings.h"
+#include "ov_test_env.h"
+#include "win32/user_script.h"
 
 namespace {
 
@@ -192,6 +197,21 @@ TEST_F(PlantLibrary, InfoNamesAndFullKeys) {
   EXPECT_EQ(0, ov_split_fullkey(u"PLANTS\\Default\\Leaf", library, key));
   EXPECT_EQ(0, ov_split_fullkey(u"", library, key));
   EXPECT_EQ(std::u16string(u"PLANTS"), library);
+}
+
+TEST_F(PlantLibrary, TheDumpListsKeysWithBotanicalNames) {
+  PlantPtr oak(pl_standard_tree_template()), plain(pl_standard_tree_template());
+  u16cpy(oak->botanical_name, u"Quercus robur");
+  HANDLE file = create(u"C:\\Trees.plib");
+  ov_plantfile_add_record(file, u"Broadleaf\\Oak", oak.get());
+  ov_plantfile_add_record(file, u"Plain", plain.get());
+  CloseHandle(file);
+  ovw::script_file_answer(u"C:\\Trees.plib");
+  EXPECT_EQ(1, ov_plantlib_dump(nullptr));
+  std::ifstream in(std::filesystem::path(ov_test_sandbox()) / "drives" / "C" / "Trees.uni", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::u16string text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+  EXPECT_EQ(u"\xFEFF\r\nPlain\r\nBroadleaf\\Oak\tQuercus robur", text);
 }
 
 TEST_F(PlantLibrary, DamagedLinksAreRefused) {
