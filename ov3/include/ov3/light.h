@@ -264,6 +264,8 @@ OV3_API void lt_daylight_test(void);
 // ---- Measured distributions ---------------------------------------------------------------------------
 OV3_API struct _OV3_GONIOMETRY* ov_new_goniometry(void);
 OV3_API void ov_free_goniometry(struct _OV3_GONIOMETRY* distribution);
+// Reads a photometric data file into the distribution: 1, or 0 with the distribution unchanged.
+OV3_API int ov_read_ies_file(const WCHAR* path, struct _OV3_GONIOMETRY* distribution);
 // The normalised candela (0..1) at a horizontal and a vertical angle, radians.
 OV3_API double ov_goniometry_candela(const struct _OV3_GONIOMETRY* distribution, double horizontal, double vertical);
 // The same for a light, with d the unit direction from the shaded point toward it.
