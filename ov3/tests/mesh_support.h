@@ -63,3 +63,22 @@ inline int ov_test_add_triangles(_OV3_DOCUMENT* doc, const std::vector<double>& 
   for (int i = 0; i < n; ++i) polygons[i] = {3 * i, 3 * i + 1, 3 * i + 2};
   return ov_test_add_mesh(doc, triangles, polygons, material);
 }
+
+// The reference room for radiosity: a closed cube of side `side` with its faces turned inward, one
+// diffuse material, cut into patches of about `patch_area` and elements of about `element_area`
+// (a document of the radiosity method). Returns ov_create_mesh's result; the inner area is 6 side^2.
+inline int ov_test_add_reference_box(_OV3_DOCUMENT* doc, double side, _OV3_MATERIAL_REF* material,
+                                     double patch_area, double element_area) {
+  doc->mesh_params[1] = patch_area;
+  doc->mesh_params[2] = element_area;
+  const double s = side;
+  const std::vector<double> corners = {0, 0, 0, s, 0, 0, s, s, 0, 0, s, 0, 0, 0, s, s, 0, s, s, s, s, 0, s, s};
+  // Each face wound so that its normal points into the room.
+  const std::vector<std::vector<int>> faces = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1},
+                                               {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 5, 6, 2}};
+  auto records = std::make_unique<OvTestMeshRecords>();
+  records->vertices = corners;
+  records->polygons = faces;
+  // A break angle that keeps the faces' own normals at the shared corners.
+  return ov_create_mesh(doc, records->prepare(doc, 0, 0.9, material));
+}

@@ -56,6 +56,7 @@ struct _OV3_SUNSKY {
   float sky_rgb[3];             // given
   float sun_rgb[3];             // given
   struct _OV3_LIGHT* sun_light; // owned with the settings
+  float rad_sun_power[3];       // the sun's power over the radiosity box, set by the solver
 };
 
 // (light, point) -> how finely a receiving point should sample the light.
