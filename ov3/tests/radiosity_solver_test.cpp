@@ -293,6 +293,30 @@ TEST(RadiositySolver, RangeMappingRunsFromBlueToRed) {
     for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(blue[c], v->front[c]);
 }
 
+TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
+  Room room(0.5);
+  room.light(5.0, 5.0, 7.5, 20.0);
+  room.light(2.0, 8.0, 5.0, 20.0);
+  ovw::kernel_set_processor_count(8);
+  room.args = {};
+  room.args.mode = 1;
+  room.args.steps = 200;
+  room.args.document = room.doc;
+  ASSERT_EQ(1, ov_radiosity(&room.args));
+  EXPECT_EQ(1, ov_pause_radiosity(room.doc, nullptr));
+  EXPECT_EQ(0, room.doc->radiosity_thread);
+  EXPECT_EQ(0, room.doc->radiosity_pause);
+  EXPECT_EQ(nullptr, room.doc->radiosity_workers);
+  const int paused_at = room.doc->radiosity_step;
+  EXPECT_LE(paused_at, 200);
+  // Every vertex is free and unmarked again.
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) EXPECT_EQ(0, v->reserved);
+  room.run(200, 2, 8);
+  EXPECT_EQ(200, room.doc->radiosity_step);
+  EXPECT_EQ(1, room.doc->rad_phase);
+  for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-2);
+}
+
 TEST(RadiositySolver, MaximumWorkers) {
   ov_set_max_rad_threads(3);
   EXPECT_EQ(3, ov_set_max_rad_threads(0));
