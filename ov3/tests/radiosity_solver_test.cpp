@@ -22,132 +22,16 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-int point_count(_OV3_LIGHT*, const double*) { return 1; }
-
-int point_sample(_OV3_LIGHT* light, const double* point, void* samples, int count) {
-  for (int i = 0; i < count; ++i) {
-    auto* s = reinterpret_cast<_OV3_LIGHT_SAMPLE_RECORD*>(static_cast<BYTE*>(samples) + i * OV3_LIGHT_SAMPLE_STRIDE);
-    double d[3], r2 = 0.0;
-    for (int a = 0; a < 3; ++a) d[a] = light->Location[a] - point[a], r2 += d[a] * d[a];
-    const double r = std::sqrt(r2);
-    for (int a = 0; a < 3; ++a) {
-      s->position[a] = light->Location[a];
-      s->direction[a] = d[a] / r;
-      s->color[a] = light->ColorIntensity[a];
-    }
-    s->distance = r;
-  }
-  return 1;
-}
-
 double luminance(const float c[3]) { return 0.3 * c[0] + 0.6 * c[1] + 0.1 * c[2]; }
 
-// The reference room: a closed cube of side 2, reflectance rho, an isotropic point light of
-// intensity I (power 4 pi I) at its centre unless placed elsewhere.
-struct Room {
-  static constexpr double kSide = 10.0;
-  _OV3_DOCUMENT* doc = ov_open_document();
-  _OV3_MATERIAL* material = ov_new_default_material();
-  _OV3_MATERIAL_REF ref{};
-  std::vector<std::unique_ptr<_OV3_LIGHT>> lights;
-  double rho;
-  _OV3_RADIOSITY_ARGS args{};
-
-  explicit Room(double reflectance, double patch_area = 9.0, double contrast = 0.0) : rho(reflectance) {
-    doc->render_method = 1;
-    material->Surface->DiffuseReflectance = 1.0f;
-    material->Surface->DiffuseTransmission = 0.0f;
-    for (float& c : material->Surface->DiffuseReflectionColor) c = static_cast<float>(rho);
-    ref.material = material;
-    doc->mesh_params[0] = contrast;
-    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    EXPECT_EQ(1, ov_test_add_reference_box(doc, kSide, &ref, patch_area, patch_area / 9));
-    doc->total_area = 6 * kSide * kSide;
-    for (int a = 0; a < 3; ++a) doc->radiosity_box[a] = doc->box[a] - 0.1, doc->radiosity_box[a + 3] = doc->box[a + 3] + 0.1;
-    EXPECT_EQ(1, ov_build_voxel_grid(doc));
-    ov_set_max_rad_threads(8);
-  }
-  ~Room() {
-    ovw::kernel_set_processor_count(0);
-    doc->lights = nullptr;
-    ov_close_document(doc);
-    ref.material = nullptr;
-    free_material(material);
-  }
-
-  _OV3_LIGHT* light(double x, double y, double z, double intensity) {
-    auto l = std::make_unique<_OV3_LIGHT>();
-    std::memset(l.get(), 0, sizeof(_OV3_LIGHT));
-    l->Type = OV3_LIGHT_SPHERICAL;
-    l->Flags = OV3_LIGHT_ON;
-    l->Location[0] = x, l->Location[1] = y, l->Location[2] = z;
-    for (float& c : l->ColorIntensity) c = static_cast<float>(intensity);
-    l->Intensity = static_cast<float>(intensity);
-    l->Flux = static_cast<float>(4 * kPi * intensity);
-    l->FalloffExponent = 2.0;
-    l->ShadowDarkness = 1.0;
-    l->Accuracy = 0.8;
-    l->SampleCount = point_count;
-    l->Sample = point_sample;
-    if (!lights.empty()) lights.back()->Next = l.get();
-    else doc->lights = l.get();
-    ++doc->light_count;
-    lights.push_back(std::move(l));
-    return lights.back().get();
-  }
-
-  // Runs a solution to `steps` shots on `workers` workers and waits for its end.
-  void run(int steps, int mode = 1, int workers = 1) {
-    ovw::kernel_set_processor_count(workers);
-    args = {};
-    args.mode = mode;
-    args.steps = steps;
-    args.document = doc;
-    ASSERT_EQ(1, ov_radiosity(&args));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(doc->radiosity_event, INFINITE));
-    EXPECT_EQ(0, doc->radiosity_thread);
-  }
-
-  _OV3_RMESH* mesh() const { return doc->group_a.rmeshes; }
-
-  // Direct plus indirect irradiance of a vertex's front side.
-  static void irradiance(const _OV3_RMESH_VERTEX* v, float out[3]) {
-    float d[3], i[3];
-    ov_unpack_color(v->sides[0].direct, d);
-    ov_unpack_color(v->sides[0].indirect, i);
-    for (int c = 0; c < 3; ++c) out[c] = d[c] + i[c];
-  }
-
-  // Area-weighted mean irradiance over the leaves, and the absorbed power (1 - rho) x that x area.
-  double mean_irradiance() const {
-    double sum = 0.0, area = 0.0;
-    for (_OV3_RMESH* m = mesh(); m; m = m->next)
-      for (_OV3_RMESH_ELEMENT_NODE* n = m->elements; n; n = n->next) leaves(n->element, sum, area);
-    return sum / area;
-  }
-  static void leaves(_OV3_RMESH_ELEMENT* e, double& sum, double& area) {
-    if (e->children[0]) {
-      for (_OV3_RMESH_ELEMENT* c : e->children) leaves(c, sum, area);
-      return;
-    }
-    _OV3_RMESH_VERTEX* v[3];
-    ov_rmesh_element_corners(e, v);
-    double l = 0.0;
-    for (auto* x : v) {
-      float e3[3];
-      irradiance(x, e3);
-      l += luminance(e3) / 3.0;
-    }
-    sum += l * e->area;
-    area += e->area;
-  }
-};
+using Room = OvReferenceRoom;
 
 TEST(RadiositySolver, TheLightPhaseFollowsTheInverseSquareLaw) {
   Room room(0.5);
+  ASSERT_TRUE(room.ok);
   const double I = 100.0;
   room.light(5.0, 5.0, 7.5, I);
-  room.run(1);
+  ASSERT_TRUE(room.run(1));
   EXPECT_EQ(1, room.doc->radiosity_step);
   int floor_vertices = 0;
   for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) {
@@ -166,12 +50,13 @@ TEST(RadiositySolver, TheLightPhaseFollowsTheInverseSquareLaw) {
 TEST(RadiositySolver, KeepsItsEnergyAccountAndReachesTheClosedRoomValue) {
   const double rho = 0.3;
   Room room(rho);
+  ASSERT_TRUE(room.ok);
   const double I = 50.0, P = 4 * kPi * I;
   const double closed = P / (600.0 * (1.0 - rho));
   room.light(5.0, 5.0, 5.0, I);
   double last_mean = 0.0, balance = 0.0;
   for (int steps = 1; steps <= 1201 && (steps == 1 || room.doc->rad_residual > 0.008); steps += 100) {
-    room.run(steps, steps == 1 ? 1 : 2);
+    ASSERT_TRUE(room.run(steps, steps == 1 ? 1 : 2));
     // Shot plus unshot is what was emitted: unshot + absorbed + still-reflected light balances.
     const double emitted = luminance(room.doc->rad_initial_power);
     EXPECT_NEAR(P, emitted, 1e-3 * P);
@@ -196,8 +81,9 @@ TEST(RadiositySolver, OneTwoAndEightWorkersAgree) {
   const int workers[3] = {1, 2, 8};
   for (int k = 0; k < 3; ++k) {
     Room room(0.3);
+    ASSERT_TRUE(room.ok);
     room.light(3.5, 6.0, 5.5, 20.0);
-    room.run(900, 1, workers[k]);
+    ASSERT_TRUE(room.run(900, 1, workers[k]));
     EXPECT_LE(room.doc->radiosity_worker_count, workers[k]);
     ASSERT_LT(room.doc->rad_residual, 0.01) << workers[k];
     mean[k] = room.mean_irradiance();
@@ -211,19 +97,21 @@ TEST(RadiositySolver, OneTwoAndEightWorkersAgree) {
 
 TEST(RadiositySolver, RequestedStepsBelowTheLightsStillShootEveryLight) {
   Room room(0.5);
+  ASSERT_TRUE(room.ok);
   room.light(2.5, 2.5, 5.0, 10.0);
   room.light(7.5, 7.5, 5.0, 10.0);
   room.light(5.0, 5.0, 7.5, 10.0);
-  room.run(1);
+  ASSERT_TRUE(room.run(1));
   EXPECT_EQ(3, room.doc->radiosity_step);  // no patch shot
   for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-3);
   // Steps equal to those done: finished without a shot.
-  room.run(3, 2);
+  ASSERT_TRUE(room.run(3, 2));
   EXPECT_EQ(3, room.doc->radiosity_step);
 }
 
 TEST(RadiositySolver, ShooterTableKeepsTheBestInOrder) {
   Room room(0.5);
+  ASSERT_TRUE(room.ok);
   _OV3_RMESH_ELEMENT* a = room.mesh()->elements->element;
   _OV3_RMESH_ELEMENT* b = room.mesh()->elements->next->element;
   const double p1[3] = {1, 1, 1}, p2[3] = {2, 2, 2}, p3[3] = {0.5, 0.5, 0.5};
@@ -241,6 +129,7 @@ TEST(RadiositySolver, ShooterTableKeepsTheBestInOrder) {
 
 TEST(RadiositySolver, SubdividesWhereTheLightChanges) {
   Room room(0.5, 100.0);
+  ASSERT_TRUE(room.ok);
   _OV3_RMESH* mesh = room.mesh();
   _OV3_RMESH_ELEMENT* leaf = mesh->elements->element;
   while (leaf->children[0]) leaf = leaf->children[0];
@@ -263,8 +152,9 @@ TEST(RadiositySolver, SubdividesWhereTheLightChanges) {
 
 TEST(RadiositySolver, RangeMappingRunsFromBlueToRed) {
   Room room(0.5);
+  ASSERT_TRUE(room.ok);
   room.light(5.0, 5.0, 5.0, 10.0);
-  room.run(1);
+  ASSERT_TRUE(room.run(1));
   _OV3_RAD_TONE tone{};
   tone.tone_param = 1.0;
   tone.use_range = 1;
@@ -295,6 +185,7 @@ TEST(RadiositySolver, RangeMappingRunsFromBlueToRed) {
 
 TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
   Room room(0.5);
+  ASSERT_TRUE(room.ok);
   room.light(5.0, 5.0, 7.5, 20.0);
   room.light(2.0, 8.0, 5.0, 20.0);
   ovw::kernel_set_processor_count(8);
@@ -311,7 +202,7 @@ TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
   EXPECT_LE(paused_at, 200);
   // Every vertex is free and unmarked again.
   for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) EXPECT_EQ(0, v->reserved);
-  room.run(200, 2, 8);
+  ASSERT_TRUE(room.run(200, 2, 8));
   EXPECT_EQ(200, room.doc->radiosity_step);
   EXPECT_EQ(1, room.doc->rad_phase);
   for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-2);
