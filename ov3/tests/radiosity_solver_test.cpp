@@ -208,6 +208,40 @@ TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
   for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-2);
 }
 
+TEST(RadiositySolver, DaylightWithoutLightsShootsTheDaylightPassThenPatches) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  _OV3_SUNSKY* sky = room.doc->sunsky;
+  sky->flags = 0x3;
+  sky->altitude = 0.8f;
+  sky->azimuth = 0.4f;
+  sky->sun_intensity = 1.0f;
+  sky->sky_intensity = 1.0f;
+  for (float& c : sky->sun_rgb) c = 1.0f;
+  for (float& c : sky->sky_rgb) c = 1.0f;
+  ASSERT_EQ(1, ov_set_sun_and_sky(room.doc));
+  room.doc->daylight = 1;
+  ASSERT_TRUE(room.run(1));
+  EXPECT_EQ(1, room.doc->radiosity_step);
+  // The sun's power over the room's box is part of the initial power, and all of it is shot.
+  EXPECT_GT(luminance(sky->rad_sun_power), 0.0);
+  EXPECT_NEAR(luminance(room.doc->rad_initial_power), luminance(sky->rad_sun_power), 1e-3 * luminance(sky->rad_sun_power));
+  for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-3 * luminance(sky->rad_sun_power));
+  // The sky reaches the floor, which faces up.
+  float floor_light[3] = {0, 0, 0};
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next)
+    if (v->normal[2] > 0.99f) {
+      float d[3];
+      ov_unpack_color(v->sides[0].direct, d);
+      floor_light[1] = std::max(floor_light[1], d[1]);
+    }
+  EXPECT_GT(floor_light[1], 0.0f);
+  ASSERT_TRUE(room.run(6, 2));
+  EXPECT_EQ(6, room.doc->radiosity_step);
+  EXPECT_EQ(1, room.doc->rad_phase);
+  ov_current_sunsky = nullptr;
+}
+
 TEST(RadiositySolver, MaximumWorkers) {
   ov_set_max_rad_threads(3);
   EXPECT_EQ(3, ov_set_max_rad_threads(0));
