@@ -34,6 +34,7 @@ double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * 
 // Direct records are cut from the document's element list, which the workers share.
 std::mutex g_direct_lock;
 
+// Called with the vertex's lock held.
 _OV3_RMESH_DIRECT* direct_record(_OV3_DOCUMENT* doc, _OV3_RMESH_VERTEX* v) {
   if (!v->direct) {
     std::lock_guard<std::mutex> hold(g_direct_lock);
@@ -323,8 +324,12 @@ void visibility(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, const double from[3], con
 }  // namespace
 
 // ---- 8. a light at a vertex ----
+// portal_side: the side whose direct record takes portal_sun (-1 for none); the caller stores it
+// under the vertex's lock.
 bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* element,
-                     _OV3_RMESH_VERTEX* v, int thread, float out[2][3], double toward[3]) {
+                     _OV3_RMESH_VERTEX* v, int thread, float out[2][3], double toward[3], int* portal_side,
+                     float portal_sun[3]) {
+  *portal_side = -1;
   std::memset(out, 0, sizeof(float) * 6);
   const double pos[3] = {v->position[0], v->position[1], v->position[2]};
   const double normal[3] = {v->normal[0], v->normal[1], v->normal[2]};
@@ -406,10 +411,10 @@ bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _O
       double sun_light[3] = {0, 0, 0};
       if (ov_daylight_sun_at_point(doc, light, pos, nrm, samples[0].direction, sun_light, 1) &&
           (sun_light[0] != 0.0 || sun_light[1] != 0.0 || sun_light[2] != 0.0)) {
-        _OV3_RMESH_DIRECT* d = direct_record(doc, v);
+        *portal_side = lit;
         for (int c = 0; c < 3; ++c) {
           irradiance[lit][c] += sun_light[c];
-          if (d) d->accumulator[lit][c] = static_cast<float>(sun_light[c]);
+          portal_sun[c] = static_cast<float>(sun_light[c]);
         }
       }
     }
@@ -491,6 +496,8 @@ void receive_at(Shot& shot, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* r) {
     float sky[2][3];
     double toward[3] = {0, 0, 0};
     bool any = true;
+    int portal_side = -1;
+    float portal_sun[3] = {0, 0, 0};
     if (shot.light->Type == OV3_LIGHT_DAYLIGHT_PASS) {
       float sun[2][3];
       sky_at_vertex(shot.doc, mesh, v, shot.index, sun, sky);
@@ -502,9 +509,12 @@ void receive_at(Shot& shot, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* r) {
       else
         for (int i = 0; i < 3; ++i) toward[i] = v->normal[i];
     } else {
-      any = light_at_vertex(shot.doc, shot.light, mesh, r, v, shot.index, got, toward);
+      any = light_at_vertex(shot.doc, shot.light, mesh, r, v, shot.index, got, toward, &portal_side, portal_sun);
     }
     lock_vertex(v);
+    if (portal_side >= 0 && portal_side < sides)
+      if (_OV3_RMESH_DIRECT* d = direct_record(shot.doc, v))
+        for (int c = 0; c < 3; ++c) d->accumulator[portal_side][c] = portal_sun[c];
     if (any) {
       for (int s = 0; s < sides; ++s) {
         add_to_side(shot.doc, v, s, got[s], toward);
