@@ -3,13 +3,17 @@
 // shooter table, the subdivision test, the vertex colour mapping, and the run's endings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <win32/kernel.h>
 
+#include "core/core_state.h"
 #include "mesh_support.h"
 #include "ov3/colour.h"
 #include "ov3/document.h"
@@ -240,6 +244,70 @@ TEST(RadiositySolver, DaylightWithoutLightsShootsTheDaylightPassThenPatches) {
   EXPECT_EQ(6, room.doc->radiosity_step);
   EXPECT_EQ(1, room.doc->rad_phase);
   ov_current_sunsky = nullptr;
+}
+
+// The host's side of a run: its progress stages, and a pause asked for at a chosen stage.
+struct RadiosityHost {
+  static inline std::mutex lock;
+  static inline std::vector<int> stages;
+  static inline _OV3_DOCUMENT* pause_at_1003 = nullptr;
+  static int progress(int kind, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW*, int stage, float, int) {
+    if (kind != 2) return 1;  // the voxel grid's build reports too
+    std::lock_guard<std::mutex> hold(lock);
+    stages.push_back(stage);
+    if (stage == 1003 && doc == pause_at_1003) {
+      std::atomic_ref<int>(doc->radiosity_pause).store(1);
+      pause_at_1003 = nullptr;
+    }
+    return 1;
+  }
+  RadiosityHost() {
+    stages.clear();
+    ov_host.host_progress = progress;
+    ov_hostfuncs_on = 1;
+  }
+  ~RadiosityHost() { ov_host.host_progress = nullptr; }
+  static int count(int stage) { return static_cast<int>(std::count(stages.begin(), stages.end(), stage)); }
+};
+
+int posted_finishes(HWND window) {
+  int n = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+    if (msg.wParam == OV3_RAD_FINISHED_COMMAND) ++n;
+  return n;
+}
+
+TEST(RadiositySolver, APauseAfterTheFirstLightEndsAsAnUninterruptedRun) {
+  RadiosityHost host;
+  Room whole(0.5), parts(0.5);
+  ASSERT_TRUE(whole.ok);
+  ASSERT_TRUE(parts.ok);
+  for (Room* r : {&whole, &parts}) {
+    r->light(2.5, 2.5, 5.0, 10.0);
+    r->light(7.5, 7.5, 5.0, 20.0);
+    r->light(5.0, 5.0, 7.5, 30.0);
+  }
+  HWND window = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  parts.doc->progress.dialog = window;
+
+  ASSERT_TRUE(whole.run(3));
+  RadiosityHost::stages.clear();
+  RadiosityHost::pause_at_1003 = parts.doc;
+  ASSERT_TRUE(parts.run(3));
+  EXPECT_EQ(1, parts.doc->radiosity_step);
+  EXPECT_EQ(0, RadiosityHost::count(1002));  // a pause reports neither the end nor a failure
+  EXPECT_EQ(0, RadiosityHost::count(-2));
+  EXPECT_EQ(0, posted_finishes(window));
+
+  ASSERT_TRUE(parts.run(3, 2));
+  EXPECT_EQ(3, parts.doc->radiosity_step);
+  EXPECT_EQ(1, RadiosityHost::count(1002));
+  EXPECT_EQ(1, posted_finishes(window));
+  EXPECT_DOUBLE_EQ(whole.doc->rad_residual, parts.doc->rad_residual);
+  for (_OV3_RMESH_VERTEX *a = whole.mesh()->vertices, *b = parts.mesh()->vertices; a && b; a = a->next, b = b->next)
+    EXPECT_EQ(0, std::memcmp(a->sides[0].direct, b->sides[0].direct, 4));
+  DestroyWindow(window);
 }
 
 TEST(RadiositySolver, MaximumWorkers) {
