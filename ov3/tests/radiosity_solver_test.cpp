@@ -16,6 +16,7 @@
 #include "core/core_state.h"
 #include "mesh_support.h"
 #include "ov3/colour.h"
+#include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/light_sample.h"
 #include "ov3/material.h"
@@ -307,6 +308,40 @@ TEST(RadiositySolver, APauseAfterTheFirstLightEndsAsAnUninterruptedRun) {
   EXPECT_DOUBLE_EQ(whole.doc->rad_residual, parts.doc->rad_residual);
   for (_OV3_RMESH_VERTEX *a = whole.mesh()->vertices, *b = parts.mesh()->vertices; a && b; a = a->next, b = b->next)
     EXPECT_EQ(0, std::memcmp(a->sides[0].direct, b->sides[0].direct, 4));
+  DestroyWindow(window);
+}
+
+TEST(RadiositySolver, TheIlluminanceAnalysisColoursTheVerticesOnItsScale) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  room.light(5.0, 5.0, 7.5, 30.0);
+  ASSERT_TRUE(room.run(1));
+  HWND window = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPEDWINDOW, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+  _OV3_RENDER_VIEW* view = &room.doc->views[1];
+  InitializeCriticalSection(&view->row_lock);
+  view->kind = 2;
+  view->display_type = 5;
+  room.doc->current_view = 1;
+  ASSERT_NE(0, ov_init_display(room.doc, view, window));
+  ASSERT_EQ(1, ov_change_display_type(0, 8));
+  EXPECT_EQ(8, view->display_type);
+  const double top = room.doc->rad_max_irradiance;
+  ASSERT_GT(top, 0.0);
+  // The brightest vertex shows the top of the scale (red), every vertex a colour of the scale.
+  float red[3];
+  ov_pseudocolor_rgb(1.0, red);
+  bool saw_top = false;
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) {
+    saw_top |= std::fabs(v->front[0] - red[0]) < 1e-4f && std::fabs(v->front[1] - red[1]) < 1e-4f;
+    EXPECT_GT(v->front[0] + v->front[1] + v->front[2], 0.0f);
+  }
+  EXPECT_TRUE(saw_top);
+  EXPECT_EQ(1, room.doc->rad_vertices_current);
+  ASSERT_EQ(1, ov_change_display_type(0, 6));
+  EXPECT_EQ(6, view->display_type);
+  EXPECT_EQ(0, ov_change_display_type(0, 3));
+  ov_term_display();
+  DeleteCriticalSection(&view->row_lock);
   DestroyWindow(window);
 }
 
