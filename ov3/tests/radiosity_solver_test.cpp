@@ -301,8 +301,14 @@ TEST(RadiositySolver, APauseAfterTheFirstLightEndsAsAnUninterruptedRun) {
   EXPECT_EQ(0, RadiosityHost::count(-2));
   EXPECT_EQ(0, posted_finishes(window));
 
+  RadiosityHost::stages.clear();
   ASSERT_TRUE(parts.run(3, 2));
   EXPECT_EQ(3, parts.doc->radiosity_step);
+  // Start-up, the display refreshes the host is told of, a batch without a refresh, the end.
+  EXPECT_EQ(1000, RadiosityHost::stages.front());
+  EXPECT_GE(RadiosityHost::count(1001), 2);
+  EXPECT_EQ(1, RadiosityHost::count(1003));
+  EXPECT_EQ(1002, RadiosityHost::stages.back());
   EXPECT_EQ(1, RadiosityHost::count(1002));
   EXPECT_EQ(1, posted_finishes(window));
   EXPECT_DOUBLE_EQ(whole.doc->rad_residual, parts.doc->rad_residual);

@@ -148,6 +148,7 @@ void colour_analysis(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, int type, 
   // Nothing lit yet maps everything to the scale's bottom.
   t.scale = c != 0.0 ? 1.0 / c : 0.0;
   t.use_range = 0;
+  t.realistic = 0;
   t.final_scale = 1.0;
   s.scale_minimum = c * s.domain[0];
   s.scale_maximum = c * s.domain[1];
@@ -159,6 +160,26 @@ void colour_analysis(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, int type, 
 }
 
 }  // namespace
+
+OV3_API int ov_display_radiosity_solution(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view) {
+  // A host that follows the solution itself redraws on this report.
+  int answer = 0;
+  if (ov_try_host_progress(&answer, 2, document, view, 1001, 0.0f)) return 1;
+  if (!view) return 1;
+  {
+    OvViewLockGuard guard(ov_view_lock());
+    view->display_type = 5;
+  }
+  view->adaptation_luminance = ov_get_world_log_avg_luminance(document, view);
+  _OV3_RAD_TONE& t = ov_display_state().vertex_tone;
+  get_tone_operator(view->adaptation_luminance, &t.scale, &t.tone_param, 1.1, 1.0);
+  t.final_scale = 1.0;
+  t.realistic = 1;
+  t.use_range = 0;
+  ov_update_vertices(document, view, 6, 0, &t);
+  send_display_msg(OV3_DISPLAY_REDRAW_MODEL, 3, OV3_SEND_WAIT);
+  return 1;
+}
 
 OV3_API int ov_change_display_type(int, int type) {
   int argument;

@@ -116,9 +116,10 @@ Outcome run_batch(_OV3_DOCUMENT* doc, int count, int kind) {
   }
 }
 
-void refresh(_OV3_RADIOSITY_ARGS* args, int message) {
+void refresh(_OV3_RADIOSITY_ARGS* args, int message, bool first) {
   status(kRefreshing);
-  ov_update_vertices(args->document, args->view, 2, 0, nullptr);
+  ov_display_radiosity_solution(args->document, args->view);
+  if (first) ov_display_radiosity_solution(args->document, args->view);
   status(message);
 }
 
@@ -143,7 +144,7 @@ Outcome shoot_phase(_OV3_RADIOSITY_ARGS* args, int kind, int total, int message)
     if (done > 0 && GetTickCount() - last_refresh <= static_cast<DWORD>(doc->rad_display_interval)) {
       progress(args, 1003);
     } else {
-      refresh(args, message);
+      refresh(args, message, done == 0);
       last_refresh = GetTickCount();
       if (luminance(doc->rad_initial_power) == 0.0) return kNothingLeft;
     }
@@ -202,6 +203,7 @@ void finish(_OV3_RADIOSITY_ARGS* args, Outcome outcome) {
   }
   status(outcome == kPaused ? kSolutionPaused : kFinished);
   ov_update_vertices(doc, args->view, 2, 0, nullptr);
+  ov_display_radiosity_solution(doc, args->view);
   stop_workers(doc);
   std::atomic_ref<intptr_t>(doc->radiosity_thread).store(0);
   if (outcome != kPaused) {
@@ -237,6 +239,7 @@ unsigned radiosity_main(void* arg) {
       doc->radiosity_workers[0].light = &pass;
       doc->radiosity_workers[0].coarse = 0;
       status(kRefreshing);
+      ov_display_radiosity_solution(doc, args->view);
       status(kDaylightPass);
       const Outcome r = run_batch(doc, 1, 2);
       if (r != kDone) {
