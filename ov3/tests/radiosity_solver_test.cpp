@@ -252,6 +252,7 @@ struct RadiosityHost {
   static inline std::mutex lock;
   static inline std::vector<int> stages;
   static inline _OV3_DOCUMENT* pause_at_1003 = nullptr;
+  static inline _OV3_DOCUMENT* pause_at_1000 = nullptr;
   static int progress(int kind, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW*, int stage, float, int) {
     if (kind != 2) return 1;  // the voxel grid's build reports too
     std::lock_guard<std::mutex> hold(lock);
@@ -259,6 +260,10 @@ struct RadiosityHost {
     if (stage == 1003 && doc == pause_at_1003) {
       std::atomic_ref<int>(doc->radiosity_pause).store(1);
       pause_at_1003 = nullptr;
+    }
+    if (stage == 1000 && doc == pause_at_1000) {
+      std::atomic_ref<int>(doc->radiosity_pause).store(1);
+      pause_at_1000 = nullptr;
     }
     return 1;
   }
@@ -315,6 +320,28 @@ TEST(RadiositySolver, APauseAfterTheFirstLightEndsAsAnUninterruptedRun) {
   for (_OV3_RMESH_VERTEX *a = whole.mesh()->vertices, *b = parts.mesh()->vertices; a && b; a = a->next, b = b->next)
     EXPECT_EQ(0, std::memcmp(a->sides[0].direct, b->sides[0].direct, 4));
   DestroyWindow(window);
+}
+
+TEST(RadiositySolver, APausedDaylightPassIsRepeatedByTheContinue) {
+  RadiosityHost host;
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  _OV3_SUNSKY* sky = room.doc->sunsky;
+  sky->flags = 0x3;
+  sky->altitude = 0.8f;
+  sky->sun_intensity = sky->sky_intensity = 1.0f;
+  for (float* rgb : {sky->sun_rgb, sky->sky_rgb})
+    for (int c = 0; c < 3; ++c) rgb[c] = 1.0f;
+  ASSERT_EQ(1, ov_set_sun_and_sky(room.doc));
+  room.doc->daylight = 1;
+  RadiosityHost::pause_at_1000 = room.doc;
+  ASSERT_TRUE(room.run(1));
+  EXPECT_EQ(0, room.doc->radiosity_step);
+  EXPECT_EQ(0, RadiosityHost::count(1002));
+  ASSERT_TRUE(room.run(1, 2));
+  EXPECT_EQ(1, room.doc->radiosity_step);
+  EXPECT_EQ(1, RadiosityHost::count(1002));
+  ov_current_sunsky = nullptr;
 }
 
 TEST(RadiositySolver, TheIlluminanceAnalysisColoursTheVerticesOnItsScale) {
