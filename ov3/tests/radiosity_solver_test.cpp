@@ -344,6 +344,72 @@ TEST(RadiositySolver, APausedDaylightPassIsRepeatedByTheContinue) {
   ov_current_sunsky = nullptr;
 }
 
+TEST(RadiositySolver, ATransmittingSheetPassesLightToItsOtherSide) {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  doc->render_method = 1;
+  _OV3_MATERIAL* m = ov_new_default_material();
+  m->Surface->DiffuseReflectance = 0.4f;
+  m->Surface->DiffuseTransmission = 0.3f;
+  for (int c = 0; c < 3; ++c) m->Surface->DiffuseReflectionColor[c] = m->Surface->DiffuseTransmissionColor[c] = 1.0f;
+  _OV3_MATERIAL_REF ref{};
+  ref.material = m;
+  doc->mesh_params[1] = 4.0;
+  doc->mesh_params[2] = 1.0;
+  for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+  ASSERT_EQ(1, ov_test_add_mesh(doc, {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0}, {{0, 1, 2, 3}}, &ref, -1.0));
+  ASSERT_FALSE(doc->group_a.rmeshes->mesh_flags & OV3_RMESH_SOLID);
+  doc->total_area = 16.0;
+  for (int a = 0; a < 3; ++a) doc->radiosity_box[a] = doc->box[a] - 0.1, doc->radiosity_box[a + 3] = doc->box[a + 3] + 0.1;
+  ASSERT_EQ(1, ov_build_voxel_grid(doc));
+  _OV3_LIGHT light{};
+  light.Type = OV3_LIGHT_SPHERICAL;
+  light.Location[0] = light.Location[1] = 2.0, light.Location[2] = 3.0;
+  for (float& c : light.ColorIntensity) c = 10.0f;
+  light.Flux = static_cast<float>(40 * kPi);
+  light.FalloffExponent = 2.0;
+  light.ShadowDarkness = 1.0;
+  light.Accuracy = 0.8;
+  light.SampleCount = ov_test_point_count;
+  light.Sample = ov_test_point_sample;
+  doc->lights = &light;
+  doc->light_count = 1;
+  ovw::kernel_set_processor_count(1);
+  _OV3_RADIOSITY_ARGS args{};
+  args.mode = 1;
+  args.steps = 1;
+  args.document = doc;
+  ASSERT_EQ(1, ov_radiosity(&args));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(doc->radiosity_event, INFINITE));
+  // Each patch holds reflected light on the lit side and transmitted light on the other, and the
+  // unshot total counts each side's power once.
+  double total = 0.0;
+  int patches = 0;
+  std::vector<_OV3_RMESH_ELEMENT*> todo;
+  for (_OV3_RMESH_ELEMENT_NODE* n = doc->group_a.rmeshes->elements; n; n = n->next) todo.push_back(n->element);
+  while (!todo.empty()) {
+    _OV3_RMESH_ELEMENT* e = todo.back();
+    todo.pop_back();
+    if (!(e->flags & OV3_ELEMENT_PATCH)) {
+      for (_OV3_RMESH_ELEMENT* c : e->children)
+        if (c) todo.push_back(c);
+      continue;
+    }
+    const float* front = reinterpret_cast<const float*>(e->patch);
+    const float* back = front + 3;
+    ASSERT_GT(front[1], 0.0f);
+    EXPECT_NEAR(back[1], front[1] * 0.3 / 0.4, 1e-4 * front[1]);
+    total += (luminance(front) + luminance(back)) * e->area;
+    ++patches;
+  }
+  EXPECT_GT(patches, 1);
+  EXPECT_NEAR(total, luminance(doc->rad_unshot_power), 1e-4 * total);
+  doc->lights = nullptr;
+  ov_close_document(doc);
+  ref.material = nullptr;
+  free_material(m);
+  ovw::kernel_set_processor_count(0);
+}
+
 TEST(RadiositySolver, TheIlluminanceAnalysisColoursTheVerticesOnItsScale) {
   Room room(0.5);
   ASSERT_TRUE(room.ok);
