@@ -76,6 +76,9 @@ OV3_API int ov_change_display_size(struct _OV3_DOCUMENT* document);
 OV3_API int ov_change_document(struct _OV3_DOCUMENT* document);
 OV3_API int ov_switch_view(struct _OV3_RENDER_VIEW* view);
 OV3_API int ov_change_display_type(int unused, int type);
+// Shows the document's radiosity solution tone-mapped in the view (a host with a progress callback
+// is told instead, stage 1001). 1.
+OV3_API int ov_display_radiosity_solution(struct _OV3_DOCUMENT* document, struct _OV3_RENDER_VIEW* view);
 OV3_API int ov_display_adjust_bounds(struct _OV3_RENDER_VIEW* view);
 OV3_API int ov_handle_display_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
