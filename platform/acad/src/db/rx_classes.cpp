@@ -44,6 +44,13 @@ class Dict : public AcRxDictionary {
   std::map<std::u16string, AcRxObject*, FoldLess> m_map;
 };
 
+// Every class record ever made: records outlive their registration (objects keep pointing at
+// their class after a module unloads it).
+std::vector<AcRxClass*>& allClasses() {
+  static auto* v = new std::vector<AcRxClass*>;
+  return *v;
+}
+
 Dict& classDict() {
   static Dict* d = new Dict;  // lives as long as the process: classes outlive every module
   return *d;
@@ -122,6 +129,7 @@ AcRxClass* newAcRxClass(const ACHAR* className, const ACHAR* parentClassName, in
     acrx_abort(u"Class mismatch");
   }
   auto* cls = new AcRxClass(className, parent, dwgVer, maintVer, proxyFlags, ctor, dxfName, appName);
+  allClasses().push_back(cls);
   cls->m_parentName = parentClassName ? parentClassName : u"";
   classDict().atPut(className, cls);
   return cls;
