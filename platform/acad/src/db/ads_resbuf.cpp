@@ -111,7 +111,7 @@ resbuf* acutBuildList(int rtype, ...) {
       default: break;
     }
     if (t == -3) continue;
-    if (t >= 5000 || t < -6) {
+    if (t >= 5000 || t < -6 || t > 1071) {
       bad = true;
       break;
     }
