@@ -156,6 +156,9 @@ class DbImpl {
   // Makes the block record's BLOCK and ENDBLK entities when it has none.
   void ensureBlockEnds(Stub* blockRecord);
   void error(const std::u16string& message) { lastError = message; }
+  // Checks what a file may have got wrong about the structure: records of the right kind in each
+  // table, entities in blocks, a block's BLOCK and ENDBLK. Empty when sound.
+  std::string structureFault() const;
 };
 
 // Creates an object for a DXF type name (entity when inEntities and the type is unknown).

@@ -789,6 +789,8 @@ Acad::ErrorStatus read_dxf(const std::string& bytes, AcDbDatabase* into, std::u1
       }
     Reader r(to_groups(raw, unicode), into);
     r.run();
+    const std::string fault = into->impl()->structureFault();
+    if (!fault.empty()) fail(0, fault);
   } catch (const ReadError& e) {
     message = e.message;
     return Acad::eBadDxfSequence;

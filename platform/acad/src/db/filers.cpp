@@ -732,6 +732,11 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
     }
   }
   d->handseed = std::max(d->handseed, handseed);
+  const std::string fault = d->structureFault();
+  if (!fault.empty()) {
+    message = at(12, fault);
+    return Acad::eBadDwgFile;
+  }
   // Vertices, attributes and end markers know their entity.
   for (Rec& r : recs) {
     ObjData* od = r.stub->obj->impl();
