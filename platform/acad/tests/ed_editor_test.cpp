@@ -3,6 +3,7 @@
 #include "acad_test_util.h"
 #include "aced.h"
 
+#include <win32/user.h>
 #include <win32/user_script.h>
 
 #include <gtest/gtest.h>
@@ -336,6 +337,77 @@ TEST_F(Editor, RegisteredFunctionIsCalledDirectlyWithItsArguments) {
   acutRelRb(result);
   EXPECT_EQ(lisp(u"(ovtwice 1.5)"), "3.0");
   acedRegFunc(nullptr, 11);
+}
+
+TEST_F(Editor, PicksSelectAndDragsAndVectorsAreRecorded) {
+  std::vector<std::u16string> handles;
+  for (int i = 0; i < 3; ++i) {
+    const double a[3] = {double(i), 0, 0}, b[3] = {double(i), 1, 0};
+    resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 0);
+    acdbEntMake(l);
+    acutRelRb(l);
+    ads_name e;
+    acdbEntLast(e);
+    resbuf* list = acdbEntGet(e);
+    handles.push_back(find_rb(list, 5)->resval.rstring);
+    acutRelRb(list);
+  }
+  ovw::CadAnswer pick;
+  pick.kind = ovw::CadAnswer::Pick;
+  for (int i : {2, 0, 2}) {
+    pick.text = handles[size_t(i)];
+    ovw::script_cad_answer(pick);
+  }
+  ovw::CadAnswer enter;
+  enter.kind = ovw::CadAnswer::Text;  // an empty answer ends the selection
+  ovw::script_cad_answer(enter);
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(nullptr, nullptr, nullptr, nullptr, ss), RTNORM);
+  int32_t n = 0;
+  acedSSLength(ss, &n);
+  EXPECT_EQ(n, 2);  // a second pick of the same entity adds nothing
+  // A drag follows the user's point through the scan function.
+  static double seen[3];
+  ovw::CadAnswer pt;
+  pt.kind = ovw::CadAnswer::Point;
+  pt.v[0] = 4, pt.v[1] = 5;
+  ovw::script_cad_answer(pt);
+  ads_point out;
+  ASSERT_EQ(acedDragGen(ss, u"Move to: ", 0, [](ads_point p, ads_matrix) { ads_point_set(p, seen); return RTNORM; }, out), RTNORM);
+  EXPECT_EQ(p6(seen), "4 5 0");
+  EXPECT_EQ(ovacad_drag_count(), 1);
+  EXPECT_EQ(acedDragGen(ss, u"Again: ", 0, [](ads_point, ads_matrix) { return RTNORM; }, out), RTCAN);
+  acedSSFree(ss);
+  const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+  acedGrDraw(a, b, 2, 0);
+  ASSERT_EQ(ovacad_drawn_vectors().size(), 1u);
+  EXPECT_EQ(ovacad_drawn_vectors()[0].color, 2);
+  acedRedraw(nullptr, 0);
+  EXPECT_TRUE(ovacad_drawn_vectors().empty());
+}
+
+TEST_F(Editor, DocumentsAreCurrentInTurnWithTheirOwnDrawings) {
+  AcApDocument* first = doc;
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcApDocument* second = curDoc();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), second->database());
+  EXPECT_NE(first->window(), second->window());
+  EXPECT_TRUE(IsWindow(adsw_acadMainWnd()));
+  acDocManagerPtr()->sendStringToExecute(first, u"(setq ov_doc 1)\n");
+  EXPECT_EQ(curDoc(), first);
+  ovacad_run_pending_input();
+  EXPECT_NE(first->transcript().find(u"Command: (setq ov_doc 1)\n1\n"), std::u16string::npos);
+  // AutoLISP variables belong to their document.
+  acDocManagerPtr()->setCurDocument(second);
+  resbuf* value = nullptr;
+  acedEvaluateLisp(u"ov_doc", value);
+  EXPECT_EQ(value, nullptr);
+  acDocManagerPtr()->setCurDocument(first);
+  EXPECT_EQ(lisp(u"ov_doc"), "1");
+  WCHAR tmp[MAX_PATH];
+  EXPECT_EQ(acdbHostApplicationServices()->getTempPath(MAX_PATH, tmp), Acad::eOk);
+  EXPECT_EQ(acdbHostApplicationServices()->releaseMajorVersion(), 18);
 }
 
 }  // namespace

@@ -120,19 +120,7 @@ bool split_list(const resbuf* list, ListParts& out, AcDbDatabase* db) {
   return true;
 }
 
-bool ensure_layer(DbImpl* db, const std::string& name) {
-  if (db->tableRecord(kLayer, u16(name))) return true;
-  AcDbSymbolTableRecord* r = db->newRecord(kLayer, name);
-  set_group(r->impl()->data, Group::integer(62, 7));
-  set_group(r->impl()->data, Group::str(6, "Continuous"));
-  auto* table = AcDbSymbolTable::cast(db->tables[kLayer]->obj);
-  if (table->add(r) != Acad::eOk) {
-    delete r;
-    return false;
-  }
-  r->close();
-  return true;
-}
+bool ensure_layer(DbImpl* db, const std::string& name) { return db->ensureLayer(name) != nullptr; }
 
 void fix_point_dims(const std::string& type, Groups& g) {
   if (type != "LWPOLYLINE") return;

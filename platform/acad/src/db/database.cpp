@@ -85,6 +85,7 @@ void database_serial_unregister(int32_t serial) {
 DbImpl::DbImpl(AcDbDatabase* s) : self(s) { serial = database_serial_register(s); }
 DbImpl::~DbImpl() {
   for (AcDbEntity* e : pendingEntities) delete e;
+  if (pendingXdata) acutRelRb(static_cast<resbuf*>(pendingXdata));
   for (auto& st : stubs) {
     name_unregister(st->serial);
     delete st->obj;
@@ -180,6 +181,19 @@ std::string DbImpl::structureFault() const {
       return "object " + hex_handle(st->handle) + " has dictionary entries";
   }
   return {};
+}
+
+Stub* DbImpl::ensureLayer(const std::string& name) {
+  if (Stub* s = tableRecord(kLayer, u16(name))) return s;
+  if (!tables[kLayer] || name.empty()) return nullptr;
+  AcDbSymbolTableRecord* r = newRecord(kLayer, name);
+  set_group(r->impl()->data, Group::integer(62, 7));
+  set_group(r->impl()->data, Group::str(6, "Continuous"));
+  r->impl()->writer = false;
+  Stub* s = add(r);
+  r->impl()->owner = tables[kLayer]->handle;
+  tables[kLayer]->obj->impl()->children.push_back(s);
+  return s;
 }
 
 void DbImpl::ensureBlockEnds(Stub* br) {
@@ -379,16 +393,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
   if (!database()) return Acad::eNotInDatabase;
   if (ent->database()) return Acad::eAlreadyInDb;
   // An entity on a layer the drawing lacks gets that layer, as the platform makes it.
-  const std::string layer = group_string(ent->impl()->data, 8, "0");
   DbImpl* db = database()->impl();
-  if (!db->tableRecord(kLayer, u16(layer))) {
-    AcDbSymbolTableRecord* r = db->newRecord(kLayer, layer);
-    set_group(r->impl()->data, Group::integer(62, 7));
-    set_group(r->impl()->data, Group::str(6, "Continuous"));
-    AcDbSymbolTable* lt = AcDbSymbolTable::cast(db->tables[kLayer]->obj);
-    lt->add(r);
-    r->close();
-  }
+  if (!db->ensureLayer(group_string(ent->impl()->data, 8, "0"))) return Acad::eInvalidInput;
   Stub* s = db->add(ent);
   ent->impl()->owner = impl()->stub->handle;
   impl()->children.push_back(s);

@@ -153,6 +153,8 @@ class DbImpl {
   void completeStructure();
   // Creates a symbol-table record object of the right class for the table.
   AcDbSymbolTableRecord* newRecord(int table, std::string_view name);
+  // The layer of that name, made (colour 7, Continuous) when the drawing lacks it.
+  Stub* ensureLayer(const std::string& name);
   // Makes the block record's BLOCK and ENDBLK entities when it has none.
   void ensureBlockEnds(Stub* blockRecord);
   void error(const std::u16string& message) { lastError = message; }

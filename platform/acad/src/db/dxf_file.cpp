@@ -112,7 +112,9 @@ int64_t parse_int(const RawPair& r, int64_t lo, int64_t hi) {
     // Some programs write integers as reals ("1.0"); a whole real is accepted.
     double d = 0;
     auto [p2, ec2] = std::from_chars(t.data(), t.data() + t.size(), d);
-    if (t.empty() || ec2 != std::errc() || p2 != t.data() + t.size() || d != double(int64_t(d)))
+    // Range first: converting a real beyond 64 bits to an integer is undefined.
+    if (t.empty() || ec2 != std::errc() || p2 != t.data() + t.size() || !(d >= -9.2e18 && d <= 9.2e18) ||
+        d != double(int64_t(d)))
       fail(r.line, "value \"" + t.substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not an integer");
     v = int64_t(d);
   }
@@ -515,14 +517,7 @@ class Reader {
       Stub* st = m_d->stubs[k].get();
       if (!st->obj->isKindOf(AcDbEntity::desc())) continue;
       const Group* layer = find_group(st->obj->impl()->data, 8);
-      if (!layer || layer->s.empty() || m_d->tableRecord(kLayer, u16(layer->s))) continue;
-      AcDbSymbolTableRecord* r = m_d->newRecord(kLayer, layer->s);
-      set_group(r->impl()->data, Group::integer(62, 7));
-      set_group(r->impl()->data, Group::str(6, "Continuous"));
-      r->impl()->writer = false;
-      Stub* rs = m_d->add(r);
-      r->impl()->owner = m_d->tables[kLayer]->handle;
-      m_d->tables[kLayer]->obj->impl()->children.push_back(rs);
+      if (layer && !layer->s.empty()) m_d->ensureLayer(layer->s);
     }
     for (Stub* e : m_entities) {
       ObjData* ed = e->obj->impl();
