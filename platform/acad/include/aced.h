@@ -8,14 +8,40 @@
 #include <string>
 #include <vector>
 
+// ---- Editor reactors ---------------------------------------------------------------------------
+class AcEditorReactor : public AcRxObject {
+ public:
+  virtual void commandWillStart(const ACHAR* /*cmdStr*/) {}
+  virtual void commandEnded(const ACHAR* /*cmdStr*/) {}
+  virtual void commandCancelled(const ACHAR* /*cmdStr*/) {}
+  virtual void commandFailed(const ACHAR* /*cmdStr*/) {}
+  virtual void lispWillStart(const ACHAR* /*firstLine*/) {}
+  virtual void lispEnded() {}
+  virtual void lispCancelled() {}
+  virtual void sysVarChanged(const ACHAR* /*varName*/, bool /*success*/) {}
+};
+// The editor, in the system registry as "AcEditor".
+class AcEditor : public AcRxObject {
+ public:
+  static AcEditor* cast(const AcRxObject* o) { return const_cast<AcEditor*>(dynamic_cast<const AcEditor*>(o)); }
+  void addReactor(AcEditorReactor* r);
+  void removeReactor(AcEditorReactor* r);
+};
+AcEditor* acedEditorPtr();
+#define acedEditor acedEditorPtr()
+
 // ---- Commands ---------------------------------------------------------------------------------
 using AcRxFunctionPtr = void (*)();
 namespace ACRX_CMD {
 enum { kTRANSPARENT = 0x1, kMODAL = 0x0, kUSEPICKSET = 0x2, kREDRAW = 0x4, kNOPAPERSPACE = 0x10, kNOINTERRUPT = 0x80,
        kSESSION = 0x00200000 };
 }
-class AcEdCommandStack {
+// In the system registry as "ACAD_REGISTERED_COMMANDS".
+class AcEdCommandStack : public AcRxObject {
  public:
+  static AcEdCommandStack* cast(const AcRxObject* o) {
+    return const_cast<AcEdCommandStack*>(dynamic_cast<const AcEdCommandStack*>(o));
+  }
   // A command name registered already (in any group) is refused with eDuplicateKey.
   Acad::ErrorStatus addCommand(const ACHAR* groupName, const ACHAR* globalName, const ACHAR* localName, int flags,
                                AcRxFunctionPtr function);

@@ -527,6 +527,16 @@ class AcDbXrecord : public AcDbObject {
 };
 
 // ---- The database -----------------------------------------------------------------------------
+// Told of changes made through the object interfaces (not of what a file brings in).
+class AcDbDatabaseReactor : public AcRxObject {
+ public:
+  virtual void objectAppended(const AcDbDatabase*, const AcDbObject*) {}
+  virtual void objectModified(const AcDbDatabase*, const AcDbObject*) {}
+  virtual void objectErased(const AcDbDatabase*, const AcDbObject*, bool /*erased*/) {}
+  virtual void headerSysVarChanged(const AcDbDatabase*, const ACHAR* /*name*/, bool /*success*/) {}
+  virtual void goodbye(const AcDbDatabase*) {}
+};
+
 class AcDbDatabase : public AcRxObject {
   ACRX_DECLARE_MEMBERS(AcDbDatabase);
 
@@ -572,6 +582,8 @@ class AcDbDatabase : public AcRxObject {
                                     uint32_t reserved = 0);
   AcDbHandle handseed() const;
   size_t numberOfObjects() const;
+  void addReactor(AcDbDatabaseReactor* r) const;
+  void removeReactor(AcDbDatabaseReactor* r) const;
 
   ovacad::DbImpl* impl() const { return m_p.get(); }
 

@@ -410,4 +410,52 @@ TEST_F(Editor, DocumentsAreCurrentInTurnWithTheirOwnDrawings) {
   EXPECT_EQ(acdbHostApplicationServices()->releaseMajorVersion(), 18);
 }
 
+TEST_F(Editor, ReactorsHearOfChangesCommandsAndLisp) {
+  struct DbLog : AcDbDatabaseReactor {
+    std::vector<std::string> log;
+    void objectAppended(const AcDbDatabase*, const AcDbObject* o) override { log.push_back("appended " + s8(o->isA()->name())); }
+    void objectModified(const AcDbDatabase*, const AcDbObject* o) override { log.push_back("modified " + s8(o->isA()->name())); }
+    void objectErased(const AcDbDatabase*, const AcDbObject*, bool e) override { log.push_back(e ? "erased" : "unerased"); }
+    void headerSysVarChanged(const AcDbDatabase*, const ACHAR* n, bool ok) override { log.push_back("var " + s8(n) + (ok ? "" : " refused")); }
+  } dbLog;
+  struct EdLog : AcEditorReactor {
+    std::vector<std::string> log;
+    void commandWillStart(const ACHAR* c) override { log.push_back("start " + s8(c)); }
+    void commandEnded(const ACHAR* c) override { log.push_back("end " + s8(c)); }
+    void commandFailed(const ACHAR* c) override { log.push_back("failed " + s8(c)); }
+    void lispWillStart(const ACHAR* l) override { log.push_back("lisp " + s8(l)); }
+    void lispEnded() override { log.push_back("lisp end"); }
+  } edLog;
+  db->addReactor(&dbLog);
+  AcEditor* ed = AcEditor::cast(acrxSysRegistry()->at(u"AcEditor"));
+  ASSERT_NE(ed, nullptr);
+  ASSERT_NE(AcEdCommandStack::cast(acrxSysRegistry()->at(u"ACAD_REGISTERED_COMMANDS")), nullptr);
+  ASSERT_NE(acrxSysRegistry()->at(u"ClassDictionary"), nullptr);
+  ed->addReactor(&edLog);
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 0);
+  acdbEntMake(l);
+  acutRelRb(l);
+  ads_name e;
+  acdbEntLast(e);
+  AcDbObjectId id;
+  acdbGetObjectId(id, e);
+  AcDbEntity* ent = nullptr;
+  ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
+  ent->setColorIndex(1);
+  ent->close();
+  acdbEntDel(e);
+  resbuf v{};
+  v.restype = RTSHORT;
+  v.resval.rint = 3;
+  acedSetVar(u"LUNITS", &v);
+  acDocManagerPtr()->sendStringToExecute(doc, u"_.UCS _W\n(+ 1 2)\n");
+  ovacad_run_pending_input();
+  acedCommand(RTSTR, u"_.UCS", RTSTR, u"_R", RTSTR, u"NOPE", 0);
+  db->removeReactor(&dbLog);
+  ed->removeReactor(&edLog);
+  EXPECT_EQ(dbLog.log, (std::vector<std::string>{"appended AcDbLine", "modified AcDbLine", "erased", "var LUNITS"}));
+  EXPECT_EQ(edLog.log, (std::vector<std::string>{"start UCS", "end UCS", "lisp (+ 1 2)", "lisp end", "start UCS", "failed UCS"}));
+}
+
 }  // namespace

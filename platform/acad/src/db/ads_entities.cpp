@@ -351,6 +351,7 @@ int acdbEntMod(const resbuf* list) {
   }
   if (p.hasXdata && obj->setXData(p.xdata) != Acad::eOk) return RTERROR;
   d->data = std::move(next);
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, obj); });
   return RTNORM;
 }
 
@@ -365,7 +366,7 @@ int acdbEntMakeX(const resbuf* list, ads_name result) {
 int acdbEntDel(const ads_name ent) {
   Stub* s = stub_of(ent);
   if (!s || !s->obj->isKindOf(AcDbEntity::desc())) return RTERROR;
-  s->obj->impl()->erased = !s->obj->impl()->erased;
+  s->obj->erase(!s->obj->impl()->erased);
   return RTNORM;
 }
 

@@ -328,6 +328,7 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* 
   rec->impl()->owner = impl()->stub->handle;
   impl()->children.push_back(s);
   if (AcDbBlockTableRecord::cast(rec)) database()->impl()->ensureBlockEnds(s);
+  database()->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), rec); });
   id = AcDbObjectId(s);
   return Acad::eOk;
 }
@@ -399,6 +400,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
   ent->impl()->owner = impl()->stub->handle;
   impl()->children.push_back(s);
   id = AcDbObjectId(s);
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), ent); });
   return Acad::eOk;
 }
 AcDbObjectIdArray AcDbBlockTableRecord::entityIds() const {
@@ -523,7 +525,10 @@ Acad::ErrorStatus AcDbDictionary::setAt(const ACHAR* keyIn, AcDbObject* obj, AcD
     impl()->anonCounter = n + 1;
     key = u"*A" + u16(std::to_string(n + 1));
   }
-  if (!obj->database()) database()->impl()->add(obj);
+  if (!obj->database()) {
+    database()->impl()->add(obj);
+    database()->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), obj); });
+  }
   obj->impl()->owner = impl()->stub->handle;
   const int16_t code = isHardOwner() ? 360 : 350;
   if (DictEntry* e = find_entry(impl(), key)) {
@@ -619,6 +624,7 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::Op
     if (d->writer) return Acad::eWasOpenForWrite;
     if (d->readers > 0) return Acad::eWasOpenForRead;
     d->writer = true;
+    d->changed = true;
   } else {
     if (d->writer) return Acad::eWasOpenForWrite;
     ++d->readers;
@@ -637,6 +643,7 @@ AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_p(std::make_uniqu
   if (buildDefaultDrawing) m_p->completeStructure();
 }
 AcDbDatabase::~AcDbDatabase() {
+  m_p->notify([&](AcDbDatabaseReactor* r) { r->goodbye(this); });
   if (acdbHostApplicationServices()->workingDatabase() == this) acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 }
 
@@ -694,6 +701,13 @@ Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& id, bool, const Ac
   id = AcDbObjectId(s);
   return s ? Acad::eOk : Acad::eKeyNotFound;
 }
+void AcDbDatabase::addReactor(AcDbDatabaseReactor* r) const {
+  if (r && std::find(m_p->reactors.begin(), m_p->reactors.end(), r) == m_p->reactors.end()) m_p->reactors.push_back(r);
+}
+void AcDbDatabase::removeReactor(AcDbDatabaseReactor* r) const {
+  m_p->reactors.erase(std::remove(m_p->reactors.begin(), m_p->reactors.end(), r), m_p->reactors.end());
+}
+
 AcDbHandle AcDbDatabase::handseed() const { return AcDbHandle(m_p->handseed); }
 size_t AcDbDatabase::numberOfObjects() const { return m_p->stubs.size(); }
 const ACHAR* AcDbDatabase::lastErrorMessage() const { return m_p->lastError.c_str(); }

@@ -90,6 +90,7 @@ struct ObjData {
   bool erased = false;
   int readers = 0;
   bool writer = false;
+  bool changed = false;  // opened for write since it was last closed
   std::unique_ptr<ProxyInfo> proxy;
   // Containers: table records, block entities, an entity's vertices or attributes.
   std::vector<Stub*> children;
@@ -133,6 +134,12 @@ class DbImpl {
   std::vector<AcDbEntity*> pendingEntities;
   void* pendingXdata = nullptr;  // resbuf chain given with the BLOCK list
   Stub* lastMade = nullptr;
+  std::vector<AcDbDatabaseReactor*> reactors;
+  // Tells the reactors (a copy of the list: a reactor may remove itself).
+  template <class F>
+  void notify(F f) {
+    for (AcDbDatabaseReactor* r : std::vector<AcDbDatabaseReactor*>(reactors)) f(r);
+  }
 
   Stub* add(AcDbObject* obj, uint64_t handle = 0);  // 0: next handle
   Stub* lookup(uint64_t h) const {

@@ -57,8 +57,16 @@ Acad::ErrorStatus AcDbObject::close() {
     delete this;
     return Acad::eOk;
   }
-  if (m_p->writer) m_p->writer = false;
-  else if (m_p->readers > 0) --m_p->readers;
+  if (m_p->writer) {
+    m_p->writer = false;
+    if (m_p->changed) {
+      m_p->changed = false;
+      AcDbDatabase* db = database();
+      db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db, this); });
+    }
+  } else if (m_p->readers > 0) {
+    --m_p->readers;
+  }
   return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::upgradeOpen() {
@@ -66,6 +74,7 @@ Acad::ErrorStatus AcDbObject::upgradeOpen() {
   if (m_p->readers != 1) return Acad::eWasOpenForRead;
   m_p->readers = 0;
   m_p->writer = true;
+  m_p->changed = true;
   return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::downgradeOpen() {
@@ -80,6 +89,7 @@ void AcDbObject::assertWriteEnabled(bool, bool) {}
 Acad::ErrorStatus AcDbObject::erase(bool erasing) {
   if (m_p->erased == erasing) return erasing ? Acad::eWasErased : Acad::eOk;
   m_p->erased = erasing;
+  if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectErased(db, this, erasing); });
   return Acad::eOk;
 }
 bool AcDbObject::isErased() const { return m_p->erased; }

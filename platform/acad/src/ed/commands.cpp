@@ -370,26 +370,43 @@ std::u16string real_text(double v) {
 
 }  // namespace
 
+// Runs a built-in command with its answers, telling the editor reactors.
+int run_builtin(const Builtin* b, Args& a) {
+  Editor& e = editor();
+  const std::u16string name = b->name;
+  notify_editor([&](AcEditorReactor* r) { r->commandWillStart(name.c_str()); });
+  ++e.commandDepth;
+  const int st = b->run(a);
+  --e.commandDepth;
+  notify_editor([&](AcEditorReactor* r) {
+    if (st == RTNORM) r->commandEnded(name.c_str());
+    else if (st == RTCAN) r->commandCancelled(name.c_str());
+    else r->commandFailed(name.c_str());
+  });
+  return st;
+}
+
 int run_command(const std::u16string& name, bool& found) {
   found = true;
   Editor& e = editor();
   if (const Builtin* b = find_builtin(name)) {
     Args a(nullptr);
-    ++e.commandDepth;
-    const int r = b->run(a);
-    --e.commandDepth;
-    return r;
+    return run_builtin(b, a);
   }
   Command* c = find_command(name);
   if (!c) {
     found = false;
     return RTERROR;
   }
+  const std::u16string global = c->global;
+  AcRxFunctionPtr fn = c->fn;
   void* saved = e.currentModule;
   e.currentModule = c->module;
+  notify_editor([&](AcEditorReactor* r) { r->commandWillStart(global.c_str()); });
   ++e.commandDepth;
-  c->fn();
+  fn();
   --e.commandDepth;
+  notify_editor([&](AcEditorReactor* r) { r->commandEnded(global.c_str()); });
   e.currentModule = saved;
   return RTNORM;
 }
@@ -429,9 +446,40 @@ Acad::ErrorStatus AcEdCommandStack::removeGroup(const ACHAR* group) {
 }
 bool AcEdCommandStack::has(const ACHAR* name) const { return name && find_command(name); }
 AcEdCommandStack* acedRegCmdsPtr() {
-  static AcEdCommandStack s;
-  return &s;
+  static AcEdCommandStack* s = [] {
+    auto* stack = new AcEdCommandStack;
+    acrxSysRegistry()->atPut(u"ACAD_REGISTERED_COMMANDS", stack);
+    return stack;
+  }();
+  return s;
 }
+
+void AcEditor::addReactor(AcEditorReactor* r) {
+  auto& v = editor().editorReactors;
+  if (r && std::find(v.begin(), v.end(), r) == v.end()) v.push_back(r);
+}
+void AcEditor::removeReactor(AcEditorReactor* r) {
+  auto& v = editor().editorReactors;
+  v.erase(std::remove(v.begin(), v.end(), r), v.end());
+}
+AcEditor* acedEditorPtr() {
+  static AcEditor* ed = [] {
+    auto* e = new AcEditor;
+    acrxSysRegistry()->atPut(u"AcEditor", e);
+    return e;
+  }();
+  return ed;
+}
+
+namespace {
+// The registry's entries exist as soon as the library is loaded.
+struct RegisterEditorEntries {
+  RegisterEditorEntries() {
+    acedRegCmdsPtr();
+    acedEditorPtr();
+  }
+} g_registerEditorEntries;
+}  // namespace
 
 int acedCmd(const resbuf* rb) {
   if (!rb || !current_doc()) return RTERROR;
@@ -462,13 +510,9 @@ int acedCmd(const resbuf* rb) {
   if (tokens.empty()) return RTERROR;
   const std::u16string name = tokens.front();
   tokens.erase(tokens.begin());
-  Editor& e = editor();
   if (const Builtin* b = find_builtin(name)) {
     Args a(&tokens);
-    ++e.commandDepth;
-    const int r = b->run(a);
-    --e.commandDepth;
-    return r;
+    return run_builtin(b, a);
   }
   if (!find_command(name)) {
     transcript(u"Unknown command \"" + strip_option(name) + u"\".\n");
@@ -568,7 +612,9 @@ int ovacad_run_pending_input() {
       d->doc->appendTranscript(expr + u"\n");
       resbuf* result = nullptr;
       std::u16string printed;
+      notify_editor([&](AcEditorReactor* r) { r->lispWillStart(expr.c_str()); });
       last = lisp_evaluate(expr, result, printed);
+      notify_editor([&](AcEditorReactor* r) { last == RTNORM ? r->lispEnded() : r->lispCancelled(); });
       acutRelRb(result);
       if (current_doc()) current_doc()->doc->appendTranscript(printed + u"\n");
       continue;

@@ -57,6 +57,7 @@ struct Editor {
   std::vector<std::unique_ptr<DocState>> docs;
   DocState* current = nullptr;
   std::vector<AcApDocManagerReactor*> reactors;
+  std::vector<AcEditorReactor*> editorReactors;
   std::vector<Command> commands;
   std::vector<std::unique_ptr<Module>> modules;
   std::vector<HMODULE> retiredModules;  // unloaded while drawings were open
@@ -79,6 +80,11 @@ struct Editor {
   int commandDepth = 0;
 };
 Editor& editor();
+// Tells the editor reactors (a copy of the list: a reactor may remove itself).
+template <class F>
+void notify_editor(F f) {
+  for (AcEditorReactor* r : std::vector<AcEditorReactor*>(editor().editorReactors)) f(r);
+}
 DocState* current_doc();
 DocState* doc_state(const AcApDocument* doc);
 

@@ -218,7 +218,14 @@ int acedGetVar(const ACHAR* sym, resbuf* result) {
 int acedSetVar(const ACHAR* sym, const resbuf* val) {
   const SysVar* v = sym ? find_var(sym) : nullptr;
   if (!v || v->readOnly) return RTERROR;
-  return set_var_internal(v->name, val);
+  const int r = set_var_internal(v->name, val);
+  notify_editor([&](AcEditorReactor* x) { x->sysVarChanged(v->name, r == RTNORM); });
+  if (v->scope == kDrawing)
+    if (DocState* d = current_doc()) {
+      AcDbDatabase* db = d->db.get();
+      db->impl()->notify([&](AcDbDatabaseReactor* x) { x->headerSysVarChanged(db, v->name, r == RTNORM); });
+    }
+  return r;
 }
 
 namespace {
