@@ -9,6 +9,9 @@
 
 #include "db_internal.h"
 
+using ovacad::hex_handle;
+using ovacad::u16;
+
 using namespace acadtest;
 
 namespace {
@@ -18,6 +21,7 @@ class OvTestRecord : public AcDbObject {
  public:
   ACRX_DECLARE_MEMBERS(OvTestRecord);
   static bool readShort;  // reads its count as a 16-bit item (a class that changed its format)
+  static bool refuse;     // asks to be kept as a proxy
   int32_t count = 0;
   std::u16string name;
   AcGePoint3d where;
@@ -34,6 +38,7 @@ class OvTestRecord : public AcDbObject {
   Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override {
     Acad::ErrorStatus es = AcDbObject::dwgInFields(f);
     if (es != Acad::eOk) return es;
+    if (refuse) return Acad::eMakeMeProxy;
     if (readShort) {
       int16_t c = 0;
       f->readItem(&c);
@@ -62,13 +67,36 @@ class OvTestRecord : public AcDbObject {
   }
 };
 bool OvTestRecord::readShort = false;
+bool OvTestRecord::refuse = false;
+
+// A custom entity: the entity's own data (layer, colour) is filed first, then a radius.
+class OvTestLamp : public AcDbEntity {
+ public:
+  ACRX_DECLARE_MEMBERS(OvTestLamp);
+  double radius = 0;
+  Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override {
+    Acad::ErrorStatus es = AcDbEntity::dwgOutFields(f);
+    if (es != Acad::eOk) return es;
+    f->writeItem(radius);
+    return f->filerStatus();
+  }
+  Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    f->readItem(&radius);
+    return f->filerStatus();
+  }
+};
+ACRX_DXF_DEFINE_MEMBERS(OvTestLamp, AcDbEntity, 29, 6, 0, OVTESTLAMP, OrvistaTests)
 ACRX_DXF_DEFINE_MEMBERS(OvTestRecord, AcDbObject, 29, 6, 0, OVTESTRECORD, OrvistaTests)
 
 class DrawingFile : public ::testing::Test {
  protected:
   void SetUp() override {
     OvTestRecord::readShort = false;
+    OvTestRecord::refuse = false;
     if (!OvTestRecord::desc() || !acrxFindClass(u"OvTestRecord")) OvTestRecord::rxInit();
+    if (!acrxFindClass(u"OvTestLamp")) OvTestLamp::rxInit();
     room = temp_path("room.dxf");
     int status = 0;
     ASSERT_EQ((ezdxf_script("make_room.py", room, &status), status), 0);
@@ -88,13 +116,26 @@ class DrawingFile : public ::testing::Test {
     ASSERT_EQ(nod->setAt(u"OV_TEST", rec, recId), Acad::eOk);
     rec->close();
     nod->close();
+    // And a custom entity in model space, on a layer of its own.
+    auto* lamp = new OvTestLamp;
+    lamp->radius = 0.25;
+    lamp->setColorIndex(5);
+    AcDbBlockTable* bt = nullptr;
+    db->getBlockTable(bt, AcDb::kForRead);
+    AcDbSymbolTableRecord* ms = nullptr;
+    bt->getAt(AcDbBlockTableRecord::kModelSpace, ms, AcDb::kForWrite);
+    ASSERT_EQ(lamp->setLayer(u"LA_LIGHTS"), Acad::eOk);
+    ASSERT_EQ(AcDbBlockTableRecord::cast(ms)->appendAcDbEntity(lampId, lamp), Acad::eOk);
+    lamp->close();
+    ms->close();
+    bt->close();
     file = temp_path("room.dwg");
     ASSERT_EQ(db->saveAs(wpath(file).c_str()), Acad::eOk);
   }
   void TearDown() override { delete db; }
   std::string room, file;
   AcDbDatabase* db = nullptr;
-  AcDbObjectId recId;
+  AcDbObjectId recId, lampId;
 };
 
 TEST_F(DrawingFile, ReopensWithHandlesOwnersDataAndCustomObjectAndSavesTheSameBytes) {
@@ -123,7 +164,13 @@ TEST_F(DrawingFile, ReopensWithHandlesOwnersDataAndCustomObjectAndSavesTheSameBy
   // And ezdxf reads the DXF of the reopened drawing, the custom record included.
   const std::string dxf = temp_path("again.dxf");
   ASSERT_EQ(back.dxfOut(wpath(dxf).c_str()), Acad::eOk);
-  EXPECT_EQ(ezdxf_script("summary.py", dxf), ezdxf_script("summary.py", room));
+  // The custom entity reaches ezdxf as a class it keeps; everything else reads as ezdxf made it.
+  std::string ours = ezdxf_script("summary.py", dxf);
+  const std::string lampLine = s8(u16(hex_handle(lampId.handle())).c_str()) + " OVTESTLAMP kept\n";
+  const size_t at = ours.find(lampLine);
+  ASSERT_NE(at, std::string::npos) << ours;
+  ours.erase(at, lampLine.size());
+  EXPECT_EQ(ours, ezdxf_script("summary.py", room));
   EXPECT_NE(read_file(dxf).find("OVTESTRECORD\n  5\n"), std::string::npos);
 }
 
@@ -229,6 +276,55 @@ TEST_F(DrawingFile, DamageBehindAValidChecksumFailsWithItsOffset) {
     EXPECT_NE(s8(target.lastErrorMessage()).find("offset 12"), std::string::npos) << s8(target.lastErrorMessage());
   }
   EXPECT_EQ(target.numberOfObjects(), 0u);
+}
+
+TEST_F(DrawingFile, ACustomEntityWithoutItsClassIsAProxyEntityKeepingItsEntityData) {
+  deleteAcRxClass(OvTestLamp::desc());
+  AcDbDatabase back(false);
+  ASSERT_EQ(back.readDwgFile(wpath(file).c_str()), Acad::eOk) << s8(back.lastErrorMessage());
+  AcDbObjectId id;
+  back.getAcDbObjectId(id, false, lampId.handle());
+  AcDbProxyEntity* proxy = nullptr;
+  ASSERT_EQ(acdbOpenObject(proxy, id, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(s8(proxy->layer()), "LA_LIGHTS");
+  EXPECT_EQ(proxy->colorIndex(), 5);
+  EXPECT_EQ(std::u16string(proxy->originalClassName()), u"OvTestLamp");
+  proxy->close();
+  const std::string again = temp_path("lamp_proxy.dwg");
+  ASSERT_EQ(back.saveAs(wpath(again).c_str()), Acad::eOk);
+  EXPECT_EQ(read_file(again), read_file(file));
+  // With the class, the radius reads back.
+  OvTestLamp::rxInit();
+  AcDbDatabase restored(false);
+  ASSERT_EQ(restored.readDwgFile(wpath(again).c_str()), Acad::eOk);
+  restored.getAcDbObjectId(id, false, lampId.handle());
+  OvTestLamp* lamp = nullptr;
+  ASSERT_EQ(acdbOpenObject(lamp, id, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(lamp->radius, 0.25);
+  EXPECT_EQ(s8(lamp->layer()), "LA_LIGHTS");
+  lamp->close();
+}
+
+TEST_F(DrawingFile, AClassThatAsksToBeAProxyIsKeptAsOne) {
+  OvTestRecord::refuse = true;
+  AcDbDatabase back(false);
+  ASSERT_EQ(back.readDwgFile(wpath(file).c_str()), Acad::eOk) << s8(back.lastErrorMessage());
+  AcDbObjectId id;
+  back.getAcDbObjectId(id, false, recId.handle());
+  EXPECT_EQ(id.objectClass(), AcDbProxyObject::desc());
+  const std::string again = temp_path("refused.dwg");
+  ASSERT_EQ(back.saveAs(wpath(again).c_str()), Acad::eOk);
+  EXPECT_EQ(read_file(again), read_file(file));
+}
+
+TEST(Classes, AnotherDefinitionUnderAKnownNameIsAClassMismatch) {
+  try {
+    newAcRxClass(u"AcDbLine", u"AcDbObject", 0, 0, 0, nullptr, u"LINE", u"");
+    FAIL() << "no abort";
+  } catch (const AcRxAbort& a) {
+    EXPECT_EQ(a.message, u"Class mismatch");
+  }
+  EXPECT_TRUE(acrxFindClass(u"AcDbLine")->isDerivedFrom(AcDbCurve::desc()));
 }
 
 }  // namespace

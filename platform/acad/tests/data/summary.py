@@ -16,6 +16,10 @@ out = []
 
 def line(e):
     t = e.dxftype()
+    if not e.dxf.is_supported("layer"):
+        # A class ezdxf does not know (a custom entity): kept as its tags.
+        out.append("%s %s kept" % (e.dxf.handle, t))
+        return
     s = "%s %s %s owner=%s" % (e.dxf.handle, t, e.dxf.get("layer", "0"), e.dxf.owner)
     if t == "LINE":
         s += " " + p(e.dxf.start) + " / " + p(e.dxf.end)
