@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <array>
 #include <cstring>
 #include <set>
@@ -456,6 +457,24 @@ TEST_F(Editor, ReactorsHearOfChangesCommandsAndLisp) {
   ed->removeReactor(&edLog);
   EXPECT_EQ(dbLog.log, (std::vector<std::string>{"appended AcDbLine", "modified AcDbLine", "erased", "var LUNITS"}));
   EXPECT_EQ(edLog.log, (std::vector<std::string>{"start UCS", "end UCS", "lisp (+ 1 2)", "lisp end", "start UCS", "failed UCS"}));
+}
+
+TEST_F(Editor, AModuleWhoseStartFailsIsUnloadedWithWhatItRegistered) {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string dir(buf, n > 0 ? size_t(n) : 0);
+  dir = dir.substr(0, dir.rfind('/'));
+  const std::u16string path = wpath(dir + "/libfailapp.so");
+  EXPECT_FALSE(acrxLoadModule(path.c_str(), true));
+  EXPECT_FALSE(acrxModuleLoaded(path.c_str()));
+  EXPECT_FALSE(acedRegCmds->has(u"OVNEVER"));
+  resbuf* loaded = acedArxLoaded();
+  EXPECT_EQ(loaded, nullptr);
+  acutRelRb(loaded);
+  EXPECT_NE(doc->transcript().find(u"failapp: init fails\n"), std::u16string::npos);
+  EXPECT_EQ(doc->transcript().find(u"failapp: message"), std::u16string::npos);  // no drawing messages
+  // The platform's resolver: a missing file is not loaded.
+  EXPECT_FALSE(acrxLoadModule(wpath(dir + "/libnosuchapp.so").c_str(), true));
 }
 
 }  // namespace
