@@ -317,7 +317,7 @@ TEST_F(DrawingFile, AClassThatAsksToBeAProxyIsKeptAsOne) {
   EXPECT_EQ(read_file(again), read_file(file));
 }
 
-TEST(Classes, AnotherDefinitionUnderAKnownNameIsAClassMismatch) {
+TEST(RxClasses, AnotherDefinitionUnderAKnownNameIsAClassMismatch) {
   try {
     newAcRxClass(u"AcDbLine", u"AcDbObject", 0, 0, 0, nullptr, u"LINE", u"");
     FAIL() << "no abort";

@@ -11,7 +11,7 @@ using namespace acadtest;
 
 namespace {
 
-class Entities : public ::testing::Test {
+class CadEntities : public ::testing::Test {
  protected:
   void SetUp() override { acdbHostApplicationServices()->setWorkingDatabase(&db); }
   AcDbDatabase db{true};
@@ -21,7 +21,7 @@ class Entities : public ::testing::Test {
   }
 };
 
-TEST_F(Entities, ExtendedDataNeedsItsApplicationAndStaysWithinItsLimits) {
+TEST_F(CadEntities, ExtendedDataNeedsItsApplicationAndStaysWithinItsLimits) {
   resbuf* l = line();
   ASSERT_EQ(acdbEntMake(l), RTNORM);
   acutRelRb(l);
@@ -81,7 +81,7 @@ TEST_F(Entities, ExtendedDataNeedsItsApplicationAndStaysWithinItsLimits) {
   acutRelRb(apps);
 }
 
-TEST_F(Entities, AnonymousDictionaryKeysCountOn) {
+TEST_F(CadEntities, AnonymousDictionaryKeysCountOn) {
   AcDbDictionary* nod = nullptr;
   ASSERT_EQ(db.getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
   auto* sub = new AcDbDictionary;
@@ -117,7 +117,7 @@ TEST_F(Entities, AnonymousDictionaryKeysCountOn) {
   sub->close();
 }
 
-TEST_F(Entities, BlockListsRedefineABlockAndInsertsNeedTheirBlock) {
+TEST_F(CadEntities, BlockListsRedefineABlockAndInsertsNeedTheirBlock) {
   const double o[3] = {0, 0, 0};
   ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
   auto define = [&](int lines, int value) {
@@ -172,7 +172,7 @@ TEST_F(Entities, BlockListsRedefineABlockAndInsertsNeedTheirBlock) {
   }
 }
 
-TEST_F(Entities, EntModChangesTheListedGroupsAndDeleteToggles) {
+TEST_F(CadEntities, EntModChangesTheListedGroupsAndDeleteToggles) {
   resbuf* l = line();
   acdbEntMake(l);
   acutRelRb(l);
@@ -207,7 +207,7 @@ TEST_F(Entities, EntModChangesTheListedGroupsAndDeleteToggles) {
   EXPECT_LT(stale[0], int64_t(1) << 31);
 }
 
-TEST(Units, LinearNotationsWriteAndReadBack) {
+TEST(CadUnits, LinearNotationsWriteAndReadBack) {
   struct Case {
     double v;
     int unit, prec;
@@ -237,7 +237,7 @@ TEST(Units, LinearNotationsWriteAndReadBack) {
   EXPECT_EQ(s8(buf), "3.1416r");
 }
 
-TEST(Patterns, WildCardsMatchAsThePlatformDoes) {
+TEST(CadPatterns, WildCardsMatchAsThePlatformDoes) {
   struct Case {
     const char16_t* s;
     const char16_t* p;

@@ -25,7 +25,7 @@ bool has_record(const ACHAR* table, const ACHAR* name) {
   return r != nullptr;
 }
 
-class Editor : public ::testing::Test {
+class CadEditor : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
@@ -49,7 +49,7 @@ class Editor : public ::testing::Test {
   AcDbDatabase* db = nullptr;
 };
 
-TEST_F(Editor, FilterSelectsExactlyTheMatchingInsertsAmongAThousand) {
+TEST_F(CadEditor, FilterSelectsExactlyTheMatchingInsertsAmongAThousand) {
   ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
   ASSERT_EQ(acdbRegApp(u"OTHER_APP"), RTNORM);
   resbuf* b = acutBuildList(RTDXF0, u"BLOCK", 2, u"LAMP", 70, 0, 10, std::array<double, 3>{0, 0, 0}.data(), 0);
@@ -122,7 +122,7 @@ TEST_F(Editor, FilterSelectsExactlyTheMatchingInsertsAmongAThousand) {
   acutRelRb(filter);
 }
 
-TEST_F(Editor, AtMost128SelectionSetsAreOpen) {
+TEST_F(CadEditor, AtMost128SelectionSetsAreOpen) {
   resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, std::array<double, 3>{0, 0, 0}.data(), 11, std::array<double, 3>{1, 0, 0}.data(), 0);
   acdbEntMake(l);
   acutRelRb(l);
@@ -141,12 +141,12 @@ TEST_F(Editor, AtMost128SelectionSetsAreOpen) {
   EXPECT_EQ(ovacad_open_selection_sets(), 0);
 }
 
-TEST_F(Editor, ObjectCoordinatesAgreeWithEzdxf) {
+TEST_F(CadEditor, ObjectCoordinatesAgreeWithEzdxf) {
   const double normals[][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {0.6, 0, 0.8}, {0.01, 0.01, 1}, {1, 2, 3}, {-0.3, 0.5, -0.2}};
   const double p[3] = {3, -4, 5};
   std::string args;
   for (auto& n : normals) {
-    char b[128];
+    char b[256];
     snprintf(b, sizeof b, " %.17g,%.17g,%.17g:%.17g,%.17g,%.17g", n[0], n[1], n[2], p[0], p[1], p[2]);
     args += b;
   }
@@ -181,7 +181,7 @@ TEST_F(Editor, ObjectCoordinatesAgreeWithEzdxf) {
   EXPECT_NEAR(w[1], 0, 1e-12);
 }
 
-TEST_F(Editor, UcsCommandsAndUserCoordinates) {
+TEST_F(CadEditor, UcsCommandsAndUserCoordinates) {
   const double o[3] = {10, 20, 0}, xp[3] = {10, 21, 0}, yp[3] = {9, 20, 0};
   ASSERT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"_3", RTSTR, u"*10,20,0", RTSTR, u"*10,21,0", RTSTR, u"*9,20,0", 0), RTNORM);
   (void)o, (void)xp, (void)yp;
@@ -214,7 +214,7 @@ TEST_F(Editor, UcsCommandsAndUserCoordinates) {
   EXPECT_EQ(r.resval.rint, 3);
 }
 
-TEST_F(Editor, InsertOfADrawingFileMakesTheBlockAndTheInsert) {
+TEST_F(CadEditor, InsertOfADrawingFileMakesTheBlockAndTheInsert) {
   const std::string room = temp_path("room.dxf");
   int status = 0;
   ASSERT_EQ((ezdxf_script("make_room.py", room, &status), status), 0);
@@ -244,7 +244,7 @@ TEST_F(Editor, InsertOfADrawingFileMakesTheBlockAndTheInsert) {
   acutRelRb(l);
 }
 
-TEST_F(Editor, CommandsRegisterOnceAndVariablesKeepTheirRanges) {
+TEST_F(CadEditor, CommandsRegisterOnceAndVariablesKeepTheirRanges) {
   auto fn = [] {};
   EXPECT_EQ(acedRegCmds->addCommand(u"G1", u"OVONE", u"OVONE", 0, fn), Acad::eOk);
   EXPECT_EQ(acedRegCmds->addCommand(u"G2", u"ovone", u"ovone", 0, fn), Acad::eDuplicateKey);
@@ -268,7 +268,7 @@ TEST_F(Editor, CommandsRegisterOnceAndVariablesKeepTheirRanges) {
   EXPECT_NE(curDoc(), doc);
 }
 
-TEST_F(Editor, PromptsTakeTheDocumentsInputThenTheUserAndCancelWhenNobodyAnswers) {
+TEST_F(CadEditor, PromptsTakeTheDocumentsInputThenTheUserAndCancelWhenNobodyAnswers) {
   acDocManagerPtr()->sendStringToExecute(doc, u"3,4 Blue\n");
   ovw::CadAnswer a;
   a.kind = ovw::CadAnswer::Real;
@@ -292,7 +292,7 @@ TEST_F(Editor, PromptsTakeTheDocumentsInputThenTheUserAndCancelWhenNobodyAnswers
   EXPECT_NE(doc->transcript().find(u"Careful"), std::u16string::npos);
 }
 
-TEST_F(Editor, LispEvaluatesDefinesAndReachesEntities) {
+TEST_F(CadEditor, LispEvaluatesDefinesAndReachesEntities) {
   EXPECT_EQ(lisp(u"(+ 1 2 (* 3 4))"), "15");
   EXPECT_EQ(lisp(u"(/ 7 2)"), "3");
   EXPECT_EQ(lisp(u"(/ 7 2.0)"), "3.5");
@@ -318,7 +318,7 @@ TEST_F(Editor, LispEvaluatesDefinesAndReachesEntities) {
   acutRelRb(got);
 }
 
-TEST_F(Editor, RegisteredFunctionIsCalledDirectlyWithItsArguments) {
+TEST_F(CadEditor, RegisteredFunctionIsCalledDirectlyWithItsArguments) {
   static int seen = 0;
   ASSERT_EQ(acedDefun(u"ovtwice", 11), RTNORM);
   acedRegFunc(
@@ -340,7 +340,7 @@ TEST_F(Editor, RegisteredFunctionIsCalledDirectlyWithItsArguments) {
   acedRegFunc(nullptr, 11);
 }
 
-TEST_F(Editor, PicksSelectAndDragsAndVectorsAreRecorded) {
+TEST_F(CadEditor, PicksSelectAndDragsAndVectorsAreRecorded) {
   std::vector<std::u16string> handles;
   for (int i = 0; i < 3; ++i) {
     const double a[3] = {double(i), 0, 0}, b[3] = {double(i), 1, 0};
@@ -387,7 +387,7 @@ TEST_F(Editor, PicksSelectAndDragsAndVectorsAreRecorded) {
   EXPECT_TRUE(ovacad_drawn_vectors().empty());
 }
 
-TEST_F(Editor, DocumentsAreCurrentInTurnWithTheirOwnDrawings) {
+TEST_F(CadEditor, DocumentsAreCurrentInTurnWithTheirOwnDrawings) {
   AcApDocument* first = doc;
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
   AcApDocument* second = curDoc();
@@ -411,7 +411,7 @@ TEST_F(Editor, DocumentsAreCurrentInTurnWithTheirOwnDrawings) {
   EXPECT_EQ(acdbHostApplicationServices()->releaseMajorVersion(), 18);
 }
 
-TEST_F(Editor, ReactorsHearOfChangesCommandsAndLisp) {
+TEST_F(CadEditor, ReactorsHearOfChangesCommandsAndLisp) {
   struct DbLog : AcDbDatabaseReactor {
     std::vector<std::string> log;
     void objectAppended(const AcDbDatabase*, const AcDbObject* o) override { log.push_back("appended " + s8(o->isA()->name())); }
@@ -459,7 +459,7 @@ TEST_F(Editor, ReactorsHearOfChangesCommandsAndLisp) {
   EXPECT_EQ(edLog.log, (std::vector<std::string>{"start UCS", "end UCS", "lisp (+ 1 2)", "lisp end", "start UCS", "failed UCS"}));
 }
 
-TEST_F(Editor, AModuleWhoseStartFailsIsUnloadedWithWhatItRegistered) {
+TEST_F(CadEditor, AModuleWhoseStartFailsIsUnloadedWithWhatItRegistered) {
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string dir(buf, n > 0 ? size_t(n) : 0);

@@ -17,7 +17,7 @@ std::string bin_dir() {
 }
 std::string cadhost(const std::string& args, int* status) { return run(bin_dir() + "/cadhost " + args, status); }
 
-class Host : public ::testing::Test {
+class CadHost : public ::testing::Test {
  protected:
   void SetUp() override {
     room = temp_path("room.dxf");
@@ -28,7 +28,7 @@ class Host : public ::testing::Test {
   std::string room, app;
 };
 
-TEST_F(Host, ModuleCommandAnswersAndLispFunctionInOneRun) {
+TEST_F(CadHost, ModuleCommandAnswersAndLispFunctionInOneRun) {
   write_file(temp_path("s.scr"), "OVTEST\n(myfn 21)\n");
   write_file(temp_path("a.txt"), "point 1,2,0\nkeyword green\nreal 2.5\n");
   int status = -1;
@@ -57,7 +57,7 @@ TEST_F(Host, ModuleCommandAnswersAndLispFunctionInOneRun) {
   }
 }
 
-TEST_F(Host, SavedDrawingReopensInAnotherRunWithTheSameBytesAndAProxyWithoutTheModule) {
+TEST_F(CadHost, SavedDrawingReopensInAnotherRunWithTheSameBytesAndAProxyWithoutTheModule) {
   write_file(temp_path("add.scr"), "OVADDREC\n");
   const std::string a = temp_path("a.dwg"), b = temp_path("b.dwg"), c = temp_path("c.dwg"), d = temp_path("d.dxf");
   int status = -1;
@@ -77,7 +77,7 @@ TEST_F(Host, SavedDrawingReopensInAnotherRunWithTheSameBytesAndAProxyWithoutTheM
   EXPECT_NE(read_file(d).find("OVTESTRECORD"), std::string::npos);
 }
 
-TEST_F(Host, FailedOpenLoadOrSaveEndsWithAnError) {
+TEST_F(CadHost, FailedOpenLoadOrSaveEndsWithAnError) {
   int status = 0;
   cadhost("--open " + temp_path("missing.dxf"), &status);
   EXPECT_NE(status, 0);

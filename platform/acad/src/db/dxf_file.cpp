@@ -31,10 +31,6 @@ struct ReadError {
   throw ReadError{u"line " + u16(std::to_string(line)) + u": " + u16(what)};
 }
 
-bool is_x_code(int c) {
-  return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || (c >= 210 && c <= 219) || (c >= 1010 && c <= 1019);
-}
-
 std::string trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);

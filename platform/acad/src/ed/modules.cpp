@@ -61,7 +61,8 @@ bool acrxLoadModule(const ACHAR* moduleName, bool printIt, bool) {
     if (printIt) transcript(u"Unable to load " + std::u16string(moduleName) + u".\n");
     return false;
   }
-  auto entry = reinterpret_cast<AcRxEntryPointFn>(GetProcAddress(h, "acrxEntryPoint"));
+  // The exported entry point has the module entry's signature, not FARPROC's.
+  auto entry = reinterpret_cast<AcRxEntryPointFn>(reinterpret_cast<void*>(GetProcAddress(h, "acrxEntryPoint")));
   if (!entry) {
     FreeLibrary(h);
     if (printIt) transcript(std::u16string(moduleName) + u" is not a module: it has no entry point.\n");
