@@ -75,6 +75,9 @@ int acedGetKword(const ACHAR* prompt, ACHAR* result, size_t bufLen = 2049);
 // The keyword of the last RTKWORD answer.
 int acedGetInput(ACHAR* str, size_t bufLen = 2049);
 int acedEntSel(const ACHAR* prompt, ads_name ent, ads_point pt);
+// The next input event from the user: a point (type 3, its point), typed text (type 2, the first
+// character's code), a pick (type 3, the picked point); RTCAN when nobody answers.
+int acedGrRead(int track, int* type, resbuf* result);
 
 // ---- Output -----------------------------------------------------------------------------------
 int acutPrintf(const ACHAR* format, ...);

@@ -398,6 +398,10 @@ class AcDbProxyEntity : public AcDbEntity {
 };
 
 // ---- Symbol tables ----------------------------------------------------------------------------
+class AcDbBlockTableRecordIterator;
+class AcDbSymbolTableIterator;
+class AcDbDictionaryIterator;
+
 class AcDbSymbolTableRecord : public AcDbObject {
   ACRX_DECLARE_MEMBERS(AcDbSymbolTableRecord);
 
@@ -426,6 +430,7 @@ class AcDbSymbolTable : public AcDbObject {
   Acad::ErrorStatus add(AcDbObjectId& id, AcDbSymbolTableRecord* rec);
   // The records in table order, erased ones left out unless asked for.
   AcDbObjectIdArray recordIds(bool withErased = false) const;
+  Acad::ErrorStatus newIterator(AcDbSymbolTableIterator*& it, bool atBeginning = true, bool skipDeleted = true) const;
 };
 
 #define OVACAD_DECLARE_TABLE(TABLE, RECORD)                       \
@@ -454,6 +459,8 @@ class AcDbBlockTableRecord : public AcDbSymbolTableRecord {
   Acad::ErrorStatus appendAcDbEntity(AcDbObjectId& id, AcDbEntity* ent);
   // The block's entities in drawing order, erased ones left out.
   AcDbObjectIdArray entityIds() const;
+  Acad::ErrorStatus newIterator(AcDbBlockTableRecordIterator*& it, bool atBeginning = true,
+                                bool skipDeleted = true) const;
   bool isAnonymous() const;
   bool isLayout() const;
   bool isFromExternalReference() const;
@@ -514,6 +521,56 @@ class AcDbDictionary : public AcDbObject {
   void setHardOwner(bool hard);
   // Entries in order: (key, id).
   std::vector<std::pair<std::u16string, AcDbObjectId>> entries() const;
+  // Deleted by the caller.
+  AcDbDictionaryIterator* newIterator() const;
+};
+
+// Iterators walk what their container held when they were made; the caller deletes them.
+class AcDbObjectIdIterator {
+ public:
+  explicit AcDbObjectIdIterator(AcDbObjectIdArray ids, bool atBeginning) : m_ids(std::move(ids)), m_at(atBeginning ? 0 : m_ids.size()) {}
+  void start(bool atBeginning = true) { m_at = atBeginning ? 0 : m_ids.size(); }
+  bool done() const { return m_at >= m_ids.size(); }
+  void step(bool forward = true) {
+    if (forward) ++m_at;
+    else m_at = m_at == 0 ? m_ids.size() : m_at - 1;
+  }
+  AcDbObjectId current() const { return done() ? AcDbObjectId() : m_ids[m_at]; }
+
+ private:
+  AcDbObjectIdArray m_ids;
+  size_t m_at;
+};
+class AcDbBlockTableRecordIterator : public AcDbObjectIdIterator {
+ public:
+  using AcDbObjectIdIterator::AcDbObjectIdIterator;
+  Acad::ErrorStatus getEntityId(AcDbObjectId& id) const {
+    id = current();
+    return id.isNull() ? Acad::eInvalidIndex : Acad::eOk;
+  }
+  Acad::ErrorStatus getEntity(AcDbEntity*& ent, AcDb::OpenMode mode, bool openErased = false) const;
+};
+class AcDbSymbolTableIterator : public AcDbObjectIdIterator {
+ public:
+  using AcDbObjectIdIterator::AcDbObjectIdIterator;
+  Acad::ErrorStatus getRecordId(AcDbObjectId& id) const {
+    id = current();
+    return id.isNull() ? Acad::eInvalidIndex : Acad::eOk;
+  }
+  Acad::ErrorStatus getRecord(AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode, bool openErased = false) const;
+};
+class AcDbDictionaryIterator {
+ public:
+  explicit AcDbDictionaryIterator(std::vector<std::pair<std::u16string, AcDbObjectId>> e) : m_entries(std::move(e)) {}
+  bool done() const { return m_at >= m_entries.size(); }
+  bool next() { return ++m_at < m_entries.size(); }
+  const ACHAR* name() const { return done() ? nullptr : m_entries[m_at].first.c_str(); }
+  AcDbObjectId objectId() const { return done() ? AcDbObjectId() : m_entries[m_at].second; }
+  Acad::ErrorStatus getObject(AcDbObject*& obj, AcDb::OpenMode mode) const;
+
+ private:
+  std::vector<std::pair<std::u16string, AcDbObjectId>> m_entries;
+  size_t m_at = 0;
 };
 
 class AcDbXrecord : public AcDbObject {

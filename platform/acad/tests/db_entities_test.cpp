@@ -207,6 +207,48 @@ TEST_F(CadEntities, EntModChangesTheListedGroupsAndDeleteToggles) {
   EXPECT_LT(stale[0], int64_t(1) << 31);
 }
 
+TEST_F(CadEntities, IteratorsWalkBlocksTablesAndDictionaries) {
+  for (const char16_t* layer : {u"A", u"B", u"C"}) {
+    resbuf* l = line(layer);
+    acdbEntMake(l);
+    acutRelRb(l);
+  }
+  ads_name e;
+  acdbEntLast(e);
+  acdbEntDel(e);  // the last one goes
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+  AcDbSymbolTableRecord* ms = nullptr;
+  ASSERT_EQ(bt->getAt(AcDbBlockTableRecord::kModelSpace, ms, AcDb::kForRead), Acad::eOk);
+  AcDbBlockTableRecordIterator* it = nullptr;
+  AcDbBlockTableRecord::cast(ms)->newIterator(it);
+  std::string layers;
+  for (; !it->done(); it->step()) {
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(it->getEntity(ent, AcDb::kForRead), Acad::eOk);
+    layers += s8(ent->layer());
+    ent->close();
+  }
+  delete it;
+  EXPECT_EQ(layers, "AB");
+  ms->close();
+  AcDbSymbolTableIterator* ti = nullptr;
+  bt->newIterator(ti);
+  int blocks = 0;
+  for (; !ti->done(); ti->step()) ++blocks;
+  delete ti;
+  EXPECT_EQ(blocks, 2);  // model and paper space
+  bt->close();
+  AcDbDictionary* nod = nullptr;
+  db.getNamedObjectsDictionary(nod, AcDb::kForRead);
+  AcDbDictionaryIterator* di = nod->newIterator();
+  ASSERT_FALSE(di->done());
+  EXPECT_EQ(std::u16string(di->name()), u"ACAD_GROUP");
+  EXPECT_FALSE(di->next());
+  delete di;
+  nod->close();
+}
+
 TEST(CadUnits, LinearNotationsWriteAndReadBack) {
   struct Case {
     double v;

@@ -477,4 +477,24 @@ TEST_F(CadEditor, AModuleWhoseStartFailsIsUnloadedWithWhatItRegistered) {
   EXPECT_FALSE(acrxLoadModule(wpath(dir + "/libnosuchapp.so").c_str(), true));
 }
 
+TEST_F(CadEditor, GrReadGivesTheUsersNextEvent) {
+  ovw::CadAnswer pt;
+  pt.kind = ovw::CadAnswer::Point;
+  pt.v[0] = 1.5;
+  ovw::script_cad_answer(pt);
+  ovw::CadAnswer key;
+  key.kind = ovw::CadAnswer::Text;
+  key.text = u"x";
+  ovw::script_cad_answer(key);
+  int type = 0;
+  resbuf r{};
+  ASSERT_EQ(acedGrRead(1, &type, &r), RTNORM);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(r.resval.rpoint[0], 1.5);
+  ASSERT_EQ(acedGrRead(1, &type, &r), RTNORM);
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(r.resval.rint, u'x');
+  EXPECT_EQ(acedGrRead(1, &type, &r), RTCAN);
+}
+
 }  // namespace

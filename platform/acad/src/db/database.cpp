@@ -863,3 +863,27 @@ AcDbHostApplicationServices* acdbHostApplicationServices() {
   return g_services ? g_services : &dflt;
 }
 void acdbSetHostApplicationServices(AcDbHostApplicationServices* s) { g_services = s; }
+
+// ---- Iterators ----------------------------------------------------------------------------------
+Acad::ErrorStatus AcDbBlockTableRecord::newIterator(AcDbBlockTableRecordIterator*& it, bool atBeginning,
+                                                    bool skipDeleted) const {
+  AcDbObjectIdArray ids;
+  for (Stub* s : impl()->children)
+    if (!skipDeleted || !s->obj->impl()->erased) ids.push_back(AcDbObjectId(s));
+  it = new AcDbBlockTableRecordIterator(std::move(ids), atBeginning);
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbSymbolTable::newIterator(AcDbSymbolTableIterator*& it, bool atBeginning, bool skipDeleted) const {
+  it = new AcDbSymbolTableIterator(recordIds(!skipDeleted), atBeginning);
+  return Acad::eOk;
+}
+AcDbDictionaryIterator* AcDbDictionary::newIterator() const { return new AcDbDictionaryIterator(entries()); }
+Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& ent, AcDb::OpenMode mode, bool openErased) const {
+  return acdbOpenObject(ent, current(), mode, openErased);
+}
+Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode, bool openErased) const {
+  return acdbOpenObject(rec, current(), mode, openErased);
+}
+Acad::ErrorStatus AcDbDictionaryIterator::getObject(AcDbObject*& obj, AcDb::OpenMode mode) const {
+  return acdbOpenAcDbObject(obj, objectId(), mode);
+}

@@ -330,3 +330,24 @@ int acedEntSel(const ACHAR* prompt, ads_name ent, ads_point pt) {
   }
   return RTCAN;
 }
+
+int acedGrRead(int, int* type, resbuf* result) {
+  if (!type || !result) return RTERROR;
+  Answer a = next_answer(false);
+  switch (a.kind) {
+    case Answer::Point:
+    case Answer::Pick:
+      *type = 3;
+      result->restype = RT3DPOINT;
+      std::memcpy(result->resval.rpoint, a.v, sizeof a.v);
+      return RTNORM;
+    case Answer::Text:
+    case Answer::Keyword:
+    case Answer::Real:
+      *type = 2;
+      result->restype = RTSHORT;
+      result->resval.rint = short(a.kind == Answer::Real ? u'0' + int(a.v[0]) % 10 : (a.text.empty() ? u'\r' : a.text[0]));
+      return RTNORM;
+    default: return RTCAN;
+  }
+}
