@@ -218,6 +218,8 @@ size_t xdata_size(const std::vector<XApp>& apps);
 uint32_t crc32(const void* data, size_t size, uint32_t crc = 0);
 // Upper bound on any size read from a file before it sizes an allocation.
 constexpr uint64_t kMaxFileItem = uint64_t(1) << 30;
+// Handles of a drawing stay below this.
+constexpr uint64_t kMaxHandle = uint64_t(1) << 62;
 
 }  // namespace ovacad
 

@@ -225,7 +225,7 @@ class Reader {
       HeaderVar v{m_g[m_i++].g.s, {}};
       while (m_i < m_g.size() && m_g[m_i].g.code != 9 && m_g[m_i].g.code != 0) v.groups.push_back(m_g[m_i++].g);
       if (v.name == "$HANDSEED") {
-        if (!v.groups.empty() && v.groups[0].kind == GKind::Handle) m_handseed = v.groups[0].h;
+        if (!v.groups.empty() && v.groups[0].kind == GKind::Handle) m_handseed = std::min(v.groups[0].h, kMaxHandle);
         continue;
       }
       m_d->header.push_back(std::move(v));
@@ -283,7 +283,8 @@ class Reader {
       }
       if (g.code == handleCode && !p.handle && g.kind == GKind::Handle) {
         p.handle = g.h;
-        if (!p.handle) fail(lg.line, "handle 0");
+        // Handles count up from 1; the top of the range is kept for objects that come without one.
+        if (!p.handle || p.handle >= kMaxHandle) fail(lg.line, "handle " + hex_handle(p.handle) + " is out of range");
         continue;
       }
       if (g.code == 102 && (g.s == "{ACAD_REACTORS" || g.s == "{ACAD_XDICTIONARY")) {
@@ -469,7 +470,7 @@ class Reader {
     // Handles for the objects the file gave none (R12 and older programs).
     uint64_t seed = std::max<uint64_t>(m_handseed, 1);
     for (auto& st : m_d->stubs)
-      if (st->handle < ~uint64_t(0) - 0x100000000ull) seed = std::max(seed, st->handle + 1);
+      if (st->handle < kMaxHandle) seed = std::max(seed, st->handle + 1);
     for (Stub* s : m_needHandle) {
       m_d->byHandle.erase(s->handle);
       s->handle = seed++;

@@ -666,7 +666,7 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
       message = at(r.offset, "object " + hex_handle(h) + " names class " + std::to_string(r.cls) + ", which the file lacks");
       return Acad::eBadDwgFile;
     }
-    if (!h || d->lookup(h)) {
+    if (!h || h >= kMaxHandle || d->lookup(h)) {
       message = at(r.offset, "handle " + hex_handle(h) + (h ? " is used twice" : " is zero"));
       return Acad::eBadDwgFile;
     }
@@ -731,7 +731,7 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
       return Acad::eBadDwgFile;
     }
   }
-  d->handseed = std::max(d->handseed, handseed);
+  d->handseed = std::min(std::max(d->handseed, handseed), kMaxHandle);
   const std::string fault = d->structureFault();
   if (!fault.empty()) {
     message = at(12, fault);
