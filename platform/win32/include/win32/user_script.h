@@ -63,8 +63,21 @@ bool script_take_file_answer(std::u16string& path, bool& cancel);
 
 void script_message_box(int answer);
 
+// ---- CAD prompts ------------------------------------------------------------------------------
+// What the user answers at a drawing editor's prompt, in order: a point, a keyword, a number, a
+// text, a pick of an entity (by its handle, with the picked point) or a cancel (Escape). A prompt
+// with no answer left is cancelled at once.
+struct CadAnswer {
+  enum Kind { Point, Keyword, Real, Text, Pick, Cancel };
+  Kind kind = Cancel;
+  double v[3] = {0, 0, 0};
+  std::u16string text;  // keyword, text or the picked entity's handle
+};
+void script_cad_answer(const CadAnswer& answer);
+bool script_take_cad_answer(CadAnswer& out);
+
 // ---- Bookkeeping ------------------------------------------------------------------------------
-size_t script_pending();  // dialog actions, menu picks and file answers not yet taken
+size_t script_pending();  // dialog actions, menu picks, file and CAD answers not yet taken
 void script_clear();
 // The dialog whose modal loop runs innermost on any thread (null when none).
 HWND script_active_dialog();

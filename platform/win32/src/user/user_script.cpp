@@ -28,6 +28,7 @@ struct Script {
   std::deque<Action> actions;
   std::deque<MenuPick> picks;
   std::deque<std::pair<std::u16string, bool>> files;
+  std::deque<CadAnswer> cad;
   std::vector<HWND> modal;  // dialogs whose modal loops run, innermost last
 };
 Script& script() {
@@ -227,9 +228,21 @@ bool script_take_file_answer(std::u16string& path, bool& cancel) {
 
 void script_message_box(int answer) { msgbox_push_answer(answer); }
 
+void script_cad_answer(const CadAnswer& answer) {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().cad.push_back(answer);
+}
+bool script_take_cad_answer(CadAnswer& out) {
+  std::lock_guard<std::mutex> g(script().mu);
+  if (script().cad.empty()) return false;
+  out = script().cad.front();
+  script().cad.pop_front();
+  return true;
+}
+
 size_t script_pending() {
   std::lock_guard<std::mutex> g(script().mu);
-  return script().actions.size() + script().picks.size() + script().files.size();
+  return script().actions.size() + script().picks.size() + script().files.size() + script().cad.size();
 }
 
 void script_clear() {
@@ -237,6 +250,7 @@ void script_clear() {
   script().actions.clear();
   script().picks.clear();
   script().files.clear();
+  script().cad.clear();
 }
 
 HWND script_active_dialog() {

@@ -1,0 +1,5 @@
+# The CAD stand-in's file readers: DXF and our drawing file.
+ov_add_fuzzer(acad_dxf_fuzz SOURCES acad_dxf_fuzz.cpp LIBS acdb)
+target_include_directories(acad_dxf_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/acad/src/db)
+ov_add_fuzzer(acad_drawing_fuzz SOURCES acad_drawing_fuzz.cpp LIBS acdb)
+target_include_directories(acad_drawing_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/acad/src/db)

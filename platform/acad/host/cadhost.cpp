@@ -1,0 +1,195 @@
+// cadhost: a headless CAD host. It opens a drawing (DXF or our drawing file; a new drawing
+// without --open), loads modules by their exact path, answers every prompt from the answers file
+// (the scriptable user), runs a script and AutoLISP, writes the command line's transcript and
+// saves the drawing. A failed open, load or save ends it with a non-zero status.
+//
+//   cadhost [--open FILE] [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...
+//           [--transcript FILE] [--save FILE] [--exit]
+//
+// Answers, one a line: "point X,Y[,Z]", "keyword WORD", "real N", "text ANY TEXT",
+// "pick HANDLE [X,Y,Z]" or "cancel".
+#include "aced.h"
+
+#include <win32/clock.h>
+#include <win32/paths.h>
+#include <win32/text.h>
+#include <win32/user_script.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool read_text(const std::string& path, std::string& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  out = ss.str();
+  if (out.size() >= 3 && out.compare(0, 3, "\xEF\xBB\xBF") == 0) out.erase(0, 3);
+  return true;
+}
+
+bool parse_triple(const std::string& s, double v[3]) {
+  v[0] = v[1] = v[2] = 0;
+  return sscanf(s.c_str(), "%lf,%lf,%lf", &v[0], &v[1], &v[2]) >= 2;
+}
+
+bool load_answers(const std::string& text, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t sp = line.find(' ');
+    const std::string kind = line.substr(0, sp);
+    const std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+    ovw::CadAnswer a;
+    if (kind == "point") {
+      a.kind = ovw::CadAnswer::Point;
+      if (!parse_triple(rest, a.v)) return error = "answers line " + std::to_string(n) + ": bad point", false;
+    } else if (kind == "keyword") {
+      a.kind = ovw::CadAnswer::Keyword;
+      a.text = utf8_to_utf16(rest);
+    } else if (kind == "real") {
+      a.kind = ovw::CadAnswer::Real;
+      char* end = nullptr;
+      a.v[0] = strtod(rest.c_str(), &end);
+      if (end == rest.c_str()) return error = "answers line " + std::to_string(n) + ": bad number", false;
+    } else if (kind == "text") {
+      a.kind = ovw::CadAnswer::Text;
+      a.text = utf8_to_utf16(rest);
+    } else if (kind == "pick") {
+      a.kind = ovw::CadAnswer::Pick;
+      const size_t sp2 = rest.find(' ');
+      a.text = utf8_to_utf16(rest.substr(0, sp2));
+      if (sp2 != std::string::npos) parse_triple(rest.substr(sp2 + 1), a.v);
+    } else if (kind == "cancel") {
+      a.kind = ovw::CadAnswer::Cancel;
+    } else {
+      return error = "answers line " + std::to_string(n) + ": unknown answer \"" + kind + "\"", false;
+    }
+    ovw::script_cad_answer(a);
+  }
+  return true;
+}
+
+bool ends_with(const std::string& s, const char* suffix) {
+  const size_t n = strlen(suffix);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (tolower((unsigned char)s[s.size() - n + i]) != suffix[i]) return false;
+  return true;
+}
+
+int usage() {
+  fprintf(stderr,
+          "usage: cadhost [--open FILE] [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...\n"
+          "               [--transcript FILE] [--save FILE] [--exit]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Waits and retries of the platform layer never hold a headless run up.
+  ovw::clock_set_test_mode(true);
+  std::string open, answers, script, transcriptPath, save;
+  std::vector<std::string> loads, evals;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--open" && value(open)) continue;
+    if (a == "--load" && value(v)) {
+      loads.push_back(v);
+      continue;
+    }
+    if (a == "--answers" && value(answers)) continue;
+    if (a == "--script" && value(script)) continue;
+    if (a == "--eval" && value(v)) {
+      evals.push_back(v);
+      continue;
+    }
+    if (a == "--transcript" && value(transcriptPath)) continue;
+    if (a == "--save" && value(save)) continue;
+    if (a == "--exit") continue;
+    return usage();
+  }
+  int status = 0;
+  Acad::ErrorStatus es = open.empty() ? acDocManagerPtr()->appContextNewDocument(nullptr)
+                                      : acDocManagerPtr()->appContextOpenDocument(ovw_windows_path(open).c_str());
+  if (es != Acad::eOk) {
+    fprintf(stderr, "cadhost: cannot open %s: %s (status %d)\n", open.c_str(),
+            utf16_to_utf8(acDocManagerPtr()->lastError()).c_str(), int(es));
+    return 3;
+  }
+  AcApDocument* doc = curDoc();
+  auto finish = [&](int code) {
+    // Modules unload (hearing of each drawing first), then the transcripts are written whatever
+    // happened and the drawings close.
+    for (resbuf* l = acedArxLoaded(); l; l = acedArxLoaded()) {
+      const bool ok = acrxUnloadModule(l->resval.rstring);
+      acutRelRb(l);
+      if (!ok) break;
+    }
+    while (acDocManagerPtr()->documentCount() > 0) {
+      AcApDocument* d = acDocManagerPtr()->curDocument();
+      std::string text = utf16_to_utf8(d->transcript());
+      if (transcriptPath.empty()) fputs(text.c_str(), stdout);
+      acDocManagerPtr()->closeDocument(d);
+      if (!transcriptPath.empty()) {
+        std::ofstream f(transcriptPath, std::ios::binary | std::ios::app);
+        f << text;
+      }
+    }
+    return code;
+  };
+  if (!transcriptPath.empty()) std::ofstream(transcriptPath, std::ios::binary | std::ios::trunc);
+  if (!answers.empty()) {
+    std::string text, error;
+    if (!read_text(answers, text)) {
+      fprintf(stderr, "cadhost: cannot read %s\n", answers.c_str());
+      return finish(4);
+    }
+    if (!load_answers(text, error)) {
+      fprintf(stderr, "cadhost: %s\n", error.c_str());
+      return finish(4);
+    }
+  }
+  for (const std::string& l : loads) {
+    if (!acrxLoadModule(ovw_windows_path(l).c_str(), true)) {
+      fprintf(stderr, "cadhost: cannot load %s\n", l.c_str());
+      return finish(5);
+    }
+  }
+  if (!script.empty()) {
+    std::string text;
+    if (!read_text(script, text)) {
+      fprintf(stderr, "cadhost: cannot read %s\n", script.c_str());
+      return finish(4);
+    }
+    ovacad_run_script(utf8_to_utf16(text));
+  }
+  for (const std::string& e : evals) ovacad_run_script(utf8_to_utf16(e));
+  if (!save.empty()) {
+    doc = curDoc();
+    const std::u16string path = ovw_windows_path(save);
+    es = ends_with(save, ".dxf") ? doc->database()->dxfOut(path.c_str()) : doc->database()->saveAs(path.c_str());
+    if (es != Acad::eOk) {
+      fprintf(stderr, "cadhost: cannot save %s (status %d)\n", save.c_str(), int(es));
+      status = 6;
+    }
+  }
+  return finish(status);
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The drawing editor: commands, prompts and the scriptable user behind them, selection sets,
+// system variables, coordinate systems, drawn vectors, printing and AutoLISP functions.
+#include "acdbads.h"
+#include "acdocman.h"
+#include "rxregsvc.h"
+
+#include <string>
+#include <vector>
+
+// ---- Editor reactors ---------------------------------------------------------------------------
+class AcEditorReactor : public AcRxObject {
+ public:
+  virtual void commandWillStart(const ACHAR* /*cmdStr*/) {}
+  virtual void commandEnded(const ACHAR* /*cmdStr*/) {}
+  virtual void commandCancelled(const ACHAR* /*cmdStr*/) {}
+  virtual void commandFailed(const ACHAR* /*cmdStr*/) {}
+  virtual void lispWillStart(const ACHAR* /*firstLine*/) {}
+  virtual void lispEnded() {}
+  virtual void lispCancelled() {}
+  virtual void sysVarChanged(const ACHAR* /*varName*/, bool /*success*/) {}
+};
+// The editor, in the system registry as "AcEditor".
+class AcEditor : public AcRxObject {
+ public:
+  static AcEditor* cast(const AcRxObject* o) { return const_cast<AcEditor*>(dynamic_cast<const AcEditor*>(o)); }
+  void addReactor(AcEditorReactor* r);
+  void removeReactor(AcEditorReactor* r);
+};
+AcEditor* acedEditorPtr();
+#define acedEditor acedEditorPtr()
+
+// ---- Commands ---------------------------------------------------------------------------------
+using AcRxFunctionPtr = void (*)();
+namespace ACRX_CMD {
+enum { kTRANSPARENT = 0x1, kMODAL = 0x0, kUSEPICKSET = 0x2, kREDRAW = 0x4, kNOPAPERSPACE = 0x10, kNOINTERRUPT = 0x80,
+       kSESSION = 0x00200000 };
+}
+// In the system registry as "ACAD_REGISTERED_COMMANDS".
+class AcEdCommandStack : public AcRxObject {
+ public:
+  static AcEdCommandStack* cast(const AcRxObject* o) {
+    return const_cast<AcEdCommandStack*>(dynamic_cast<const AcEdCommandStack*>(o));
+  }
+  // A command name registered already (in any group) is refused with eDuplicateKey.
+  Acad::ErrorStatus addCommand(const ACHAR* groupName, const ACHAR* globalName, const ACHAR* localName, int flags,
+                               AcRxFunctionPtr function);
+  Acad::ErrorStatus removeCmd(const ACHAR* groupName, const ACHAR* globalName);
+  Acad::ErrorStatus removeGroup(const ACHAR* groupName);
+  bool has(const ACHAR* name) const;
+};
+AcEdCommandStack* acedRegCmdsPtr();
+#define acedRegCmds acedRegCmdsPtr()
+
+// Runs a command with its answers, synchronously: pairs of type and value ended by 0 or RTNONE.
+// The command's name may carry "_" and "." prefixes; an answer list that ends before the command
+// does takes the defaults of the rest. Built in: VIEW, UCS, PLAN, INSERT ("name=file"), CVPORT.
+int acedCommand(int rtype, ...);
+int acedCmd(const resbuf* rb);
+
+// ---- Input ------------------------------------------------------------------------------------
+// Every prompt takes the current document's pending input first (one item up to a space or line
+// end; text prompts up to the line end; an AutoLISP expression is left to the command line), then
+// the scriptable user's next CAD answer; with neither it answers RTCAN at once.
+int acedInitGet(int val, const ACHAR* kwl);
+int acedGetPoint(const ads_point pt, const ACHAR* prompt, ads_point result);
+int acedGetCorner(const ads_point pt, const ACHAR* prompt, ads_point result);
+int acedGetDist(const ads_point pt, const ACHAR* prompt, ads_real* result);
+int acedGetAngle(const ads_point pt, const ACHAR* prompt, ads_real* result);
+int acedGetOrient(const ads_point pt, const ACHAR* prompt, ads_real* result);
+int acedGetReal(const ACHAR* prompt, ads_real* result);
+int acedGetInt(const ACHAR* prompt, int* result);
+int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen = 2049);
+int acedGetKword(const ACHAR* prompt, ACHAR* result, size_t bufLen = 2049);
+// The keyword of the last RTKWORD answer.
+int acedGetInput(ACHAR* str, size_t bufLen = 2049);
+int acedEntSel(const ACHAR* prompt, ads_name ent, ads_point pt);
+// The next input event from the user: a point (type 3, its point), typed text (type 2, the first
+// character's code), a pick (type 3, the picked point); RTCAN when nobody answers.
+int acedGrRead(int track, int* type, resbuf* result);
+
+// ---- Output -----------------------------------------------------------------------------------
+int acutPrintf(const ACHAR* format, ...);
+int acedPrompt(const ACHAR* text);
+int acedAlert(const ACHAR* text);
+int acedGraphScr();
+int acedTextScr();
+int acedRedraw(const ads_name ent, int mode);
+// Vectors drawn on screen and drags are recorded for tests: from, to, colour, highlight.
+int acedGrDraw(const ads_point from, const ads_point to, int color, int hl);
+struct OvGrVector {
+  double from[3], to[3];
+  int color, highlight;
+};
+const std::vector<OvGrVector>& ovacad_drawn_vectors();
+void ovacad_clear_drawn_vectors();
+// Drags the selection set through the scan function with the user's next point.
+int acedDragGen(const ads_name ss, const ACHAR* prompt, int cursor,
+                int (*scnf)(ads_point pt, ads_matrix mt), ads_point p);
+int ovacad_drag_count();
+
+// ---- System variables -------------------------------------------------------------------------
+// One table: type, scope (drawing, document or session) and range. Unknown names are RTERROR.
+int acedGetVar(const ACHAR* sym, resbuf* result);
+int acedSetVar(const ACHAR* sym, const resbuf* val);
+int acedSetEnv(const ACHAR* sym, const ACHAR* val);
+int acedGetEnv(const ACHAR* sym, ACHAR* var, size_t len = 2049);
+
+// ---- Coordinates ------------------------------------------------------------------------------
+// from/to: RTSHORT 0 world, 1 user, 2 display; RTENAME an entity's object coordinates; RT3DPOINT
+// the object coordinates of that extrusion (the arbitrary-axis rule). disp: pt is a vector.
+int acedTrans(const ads_point pt, const resbuf* from, const resbuf* to, int disp, ads_point result);
+int acedVports(resbuf** vlist);
+
+// ---- Selection sets ---------------------------------------------------------------------------
+// str: "_X" the whole drawing, "_P" the previous set, "_L" the last entity, null interactive
+// (the user's picks until an answer that is no pick). The filter: groups matched against entity
+// data with -4 logical ("<AND" ... "AND>", OR, XOR, NOT) and relational operators, -3 with
+// application names, strings as wild-card patterns. At most 128 sets are open at once.
+int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss);
+int acedSSFree(const ads_name ss);
+int acedSSLength(const ads_name ss, int32_t* len);
+int acedSSName(const ads_name ss, int32_t i, ads_name entres);
+int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result);
+int acedSSDel(const ads_name ename, const ads_name ss);
+int acedSSMemb(const ads_name ename, const ads_name ss);
+int ovacad_open_selection_sets();
+
+// ---- AutoLISP ---------------------------------------------------------------------------------
+// Defines a function for the current document; calling it sends the defining module
+// kInvkSubrMsg with acedGetFunCode() giving fcode, or calls the function given to acedRegFunc.
+int acedDefun(const ACHAR* name, int fcode);
+int acedUndef(const ACHAR* name, int fcode);
+int acedRegFunc(int (*fhdl)(), int fcode);
+int acedGetFunCode();
+resbuf* acedGetArgs();
+int acedRetInt(int ival);
+int acedRetReal(ads_real rval);
+int acedRetPoint(const ads_point pt);
+int acedRetStr(const ACHAR* s);
+int acedRetName(const ads_name aname, int type);
+int acedRetList(const resbuf* rbuf);
+int acedRetVal(const resbuf* rbuf);
+int acedRetNil();
+int acedRetT();
+int acedRetVoid();
+// Calls a defined function with a list whose first item is its name; the result is a new chain.
+int acedInvoke(const resbuf* args, resbuf** result);
+int acedGetSym(const ACHAR* sname, resbuf** value);
+int acedPutSym(const ACHAR* sname, resbuf* value);
+// Evaluates AutoLISP text in the current document; the value of the last expression is printed
+// into the transcript as the command line shows it, and given back (null for nil).
+int acedEvaluateLisp(const ACHAR* lispExpression, resbuf*& result);
+// The loaded modules as a list of strings.
+resbuf* acedArxLoaded();
+int acedArxLoad(const ACHAR* app);
+int acedArxUnload(const ACHAR* app);
+
+// ---- Host -------------------------------------------------------------------------------------
+// Reads the current document's pending input as command lines: each line is a command (with its
+// answers taken by its prompts) or an AutoLISP expression; returns when the input is used up.
+int ovacad_run_pending_input();
+// Runs a script file's text in the current document.
+int ovacad_run_script(const std::u16string& text);
+void acedDisableDefaultARXExceptionHandler(bool disable);

@@ -1,0 +1,684 @@
+#pragma once
+// The drawing database: objects identified by handles, owned by symbol tables, block records and
+// dictionaries, each with extended data per application and an optional extension dictionary.
+// Objects of the built-in classes keep their class data as the DXF groups they file; their typed
+// accessors read and change those groups, so every class round-trips through both file formats.
+// Custom classes derive from AcDbObject or AcDbEntity and file their own data after the base data.
+#include "acadstrc.h"
+#include "adscodes.h"
+#include "gegeom.h"
+#include "rxobject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovacad {
+struct Stub;
+struct ObjData;
+class DbImpl;
+}  // namespace ovacad
+
+class AcDbDatabase;
+class AcDbObject;
+class AcDbEntity;
+class AcDbDwgFiler;
+class AcDbDxfFiler;
+
+namespace AcDb {
+enum OpenMode { kForRead = 0, kForWrite = 1, kForNotify = 2 };
+enum FilerType { kFileFiler = 0, kCopyFiler = 1, kUndoFiler = 2, kBagFiler = 3, kIdXlateFiler = 4 };
+enum Visibility { kVisible = 0, kInvisible = 1 };
+enum DxfCode {
+  kDxfInvalid = -9999,
+  kDxfXDictionary = -6,
+  kDxfPReactors = -5,
+  kDxfOperator = -4,
+  kDxfXDataStart = -3,
+  kDxfHeaderId = -2,
+  kDxfEnd = -1,
+  kDxfStart = 0,
+  kDxfText = 1,
+  kDxfXRefPath = 1,
+  kDxfShapeName = 2,
+  kDxfBlockName = 2,
+  kDxfSymbolTableName = 2,
+  kDxfHandle = 5,
+  kDxfLinetypeName = 6,
+  kDxfLayerName = 8,
+  kDxfXCoord = 10,
+  kDxfReal = 40,
+  kDxfInt16 = 70,
+  kDxfInt32 = 90,
+  kDxfSubclass = 100,
+  kDxfControlString = 102,
+  kDxfNormalX = 210,
+  kDxfBool = 290,
+  kDxfText2 = 300,
+  kDxfBinaryChunk = 310,
+  kDxfSoftPointerId = 330,
+  kDxfHardPointerId = 340,
+  kDxfSoftOwnershipId = 350,
+  kDxfHardOwnershipId = 360,
+  kDxfXTextString = 1000,
+  kDxfRegAppName = 1001,
+  kDxfXBinaryChunk = 1004,
+  kDxfXReal = 1040,
+  kDxfXInt16 = 1070,
+  kDxfXInt32 = 1071,
+};
+enum DwgDataType {
+  kDwgNull = 0, kDwgReal = 1, kDwgInt32 = 2, kDwgInt16 = 3, kDwgInt8 = 4, kDwgText = 5, kDwgBChunk = 6,
+  kDwgHandle = 7, kDwgHardOwnershipId = 8, kDwgSoftOwnershipId = 9, kDwgHardPointerId = 10,
+  kDwgSoftPointerId = 11, kDwg3Real = 12, kDwgInt64 = 13, kDwgNotRecognized = 19,
+};
+}  // namespace AcDb
+
+class AcDbHandle {
+ public:
+  AcDbHandle() = default;
+  AcDbHandle(uint64_t v) : m_v(v) {}
+  explicit AcDbHandle(const ACHAR* hex);
+  bool isNull() const { return m_v == 0; }
+  uint64_t value() const { return m_v; }
+  operator uint64_t() const { return m_v; }
+  // Upper-case hexadecimal without leading zeros, as files and entity lists show handles.
+  void getIntoAsciiBuffer(ACHAR* buffer, size_t size = 17) const;
+  bool operator==(const AcDbHandle& o) const { return m_v == o.m_v; }
+
+ private:
+  uint64_t m_v = 0;
+};
+
+class AcDbObjectId {
+ public:
+  AcDbObjectId() = default;
+  explicit AcDbObjectId(ovacad::Stub* s) : m_stub(s) {}
+  static const AcDbObjectId kNull;
+  bool isNull() const { return m_stub == nullptr; }
+  bool isValid() const;
+  bool isErased() const;
+  AcDbHandle handle() const;
+  AcDbDatabase* database() const;
+  AcRxClass* objectClass() const;
+  bool operator==(const AcDbObjectId& o) const { return m_stub == o.m_stub; }
+  bool operator!=(const AcDbObjectId& o) const { return m_stub != o.m_stub; }
+  bool operator<(const AcDbObjectId& o) const { return m_stub < o.m_stub; }
+  ovacad::Stub* stub() const { return m_stub; }
+  // The 32-bit word an entity name carries (the id's place in the process's name table).
+  int64_t asOldId() const;
+
+ private:
+  ovacad::Stub* m_stub = nullptr;
+};
+// Ids filed with their reference kind; the kind decides ownership when a database is copied.
+class AcDbHardOwnershipId : public AcDbObjectId { public: using AcDbObjectId::AcDbObjectId; AcDbHardOwnershipId(const AcDbObjectId& id) : AcDbObjectId(id) {} AcDbHardOwnershipId() = default; };
+class AcDbSoftOwnershipId : public AcDbObjectId { public: using AcDbObjectId::AcDbObjectId; AcDbSoftOwnershipId(const AcDbObjectId& id) : AcDbObjectId(id) {} AcDbSoftOwnershipId() = default; };
+class AcDbHardPointerId : public AcDbObjectId { public: using AcDbObjectId::AcDbObjectId; AcDbHardPointerId(const AcDbObjectId& id) : AcDbObjectId(id) {} AcDbHardPointerId() = default; };
+class AcDbSoftPointerId : public AcDbObjectId { public: using AcDbObjectId::AcDbObjectId; AcDbSoftPointerId(const AcDbObjectId& id) : AcDbObjectId(id) {} AcDbSoftPointerId() = default; };
+using AcDbObjectIdArray = std::vector<AcDbObjectId>;
+
+// ---- Filers -----------------------------------------------------------------------------------
+// The drawing-file filer: every item is written with its type; reading an item as another type
+// than it was written sets the filer's status (eDwgObjectImproperlyRead) and reads nothing, so a
+// class that reads back differently from how it wrote fails instead of shifting its data.
+class AcDbDwgFiler : public AcRxObject {
+ public:
+  virtual Acad::ErrorStatus filerStatus() const = 0;
+  virtual AcDb::FilerType filerType() const = 0;
+  virtual void setFilerStatus(Acad::ErrorStatus es) = 0;
+  virtual void resetFilerStatus() = 0;
+  virtual AcDbDatabase* database() const = 0;
+
+  virtual Acad::ErrorStatus readInt8(int8_t* v) = 0;
+  virtual Acad::ErrorStatus writeInt8(int8_t v) = 0;
+  virtual Acad::ErrorStatus readInt16(int16_t* v) = 0;
+  virtual Acad::ErrorStatus writeInt16(int16_t v) = 0;
+  virtual Acad::ErrorStatus readInt32(int32_t* v) = 0;
+  virtual Acad::ErrorStatus writeInt32(int32_t v) = 0;
+  virtual Acad::ErrorStatus readInt64(int64_t* v) = 0;
+  virtual Acad::ErrorStatus writeInt64(int64_t v) = 0;
+  virtual Acad::ErrorStatus readUInt16(uint16_t* v) = 0;
+  virtual Acad::ErrorStatus writeUInt16(uint16_t v) = 0;
+  virtual Acad::ErrorStatus readUInt32(uint32_t* v) = 0;
+  virtual Acad::ErrorStatus writeUInt32(uint32_t v) = 0;
+  virtual Acad::ErrorStatus readBool(bool* v) = 0;
+  virtual Acad::ErrorStatus writeBool(bool v) = 0;
+  virtual Acad::ErrorStatus readDouble(double* v) = 0;
+  virtual Acad::ErrorStatus writeDouble(double v) = 0;
+  virtual Acad::ErrorStatus readPoint3d(AcGePoint3d* v) = 0;
+  virtual Acad::ErrorStatus writePoint3d(const AcGePoint3d& v) = 0;
+  virtual Acad::ErrorStatus readVector3d(AcGeVector3d* v) = 0;
+  virtual Acad::ErrorStatus writeVector3d(const AcGeVector3d& v) = 0;
+  // A read string is allocated with acutNewString; the caller frees it (acutDelString or free).
+  virtual Acad::ErrorStatus readString(ACHAR** v) = 0;
+  virtual Acad::ErrorStatus readString(std::u16string& v) = 0;
+  virtual Acad::ErrorStatus writeString(const ACHAR* v) = 0;
+  virtual Acad::ErrorStatus readBinaryChunk(std::vector<uint8_t>& v) = 0;
+  virtual Acad::ErrorStatus writeBinaryChunk(const void* data, uint32_t size) = 0;
+  virtual Acad::ErrorStatus readBytes(void* data, uint32_t size) = 0;
+  virtual Acad::ErrorStatus writeBytes(const void* data, uint32_t size) = 0;
+  virtual Acad::ErrorStatus readHardOwnershipId(AcDbHardOwnershipId* id) = 0;
+  virtual Acad::ErrorStatus writeHardOwnershipId(const AcDbHardOwnershipId& id) = 0;
+  virtual Acad::ErrorStatus readSoftOwnershipId(AcDbSoftOwnershipId* id) = 0;
+  virtual Acad::ErrorStatus writeSoftOwnershipId(const AcDbSoftOwnershipId& id) = 0;
+  virtual Acad::ErrorStatus readHardPointerId(AcDbHardPointerId* id) = 0;
+  virtual Acad::ErrorStatus writeHardPointerId(const AcDbHardPointerId& id) = 0;
+  virtual Acad::ErrorStatus readSoftPointerId(AcDbSoftPointerId* id) = 0;
+  virtual Acad::ErrorStatus writeSoftPointerId(const AcDbSoftPointerId& id) = 0;
+
+  Acad::ErrorStatus readItem(int8_t* v) { return readInt8(v); }
+  Acad::ErrorStatus writeItem(int8_t v) { return writeInt8(v); }
+  Acad::ErrorStatus readItem(int16_t* v) { return readInt16(v); }
+  Acad::ErrorStatus writeItem(int16_t v) { return writeInt16(v); }
+  Acad::ErrorStatus readItem(int32_t* v) { return readInt32(v); }
+  Acad::ErrorStatus writeItem(int32_t v) { return writeInt32(v); }
+  Acad::ErrorStatus readItem(uint16_t* v) { return readUInt16(v); }
+  Acad::ErrorStatus writeItem(uint16_t v) { return writeUInt16(v); }
+  Acad::ErrorStatus readItem(uint32_t* v) { return readUInt32(v); }
+  Acad::ErrorStatus writeItem(uint32_t v) { return writeUInt32(v); }
+  Acad::ErrorStatus readItem(bool* v) { return readBool(v); }
+  Acad::ErrorStatus writeItem(bool v) { return writeBool(v); }
+  Acad::ErrorStatus readItem(double* v) { return readDouble(v); }
+  Acad::ErrorStatus writeItem(double v) { return writeDouble(v); }
+  Acad::ErrorStatus readItem(AcGePoint3d* v) { return readPoint3d(v); }
+  Acad::ErrorStatus writeItem(const AcGePoint3d& v) { return writePoint3d(v); }
+  Acad::ErrorStatus readItem(AcGeVector3d* v) { return readVector3d(v); }
+  Acad::ErrorStatus writeItem(const AcGeVector3d& v) { return writeVector3d(v); }
+  Acad::ErrorStatus readItem(ACHAR** v) { return readString(v); }
+  Acad::ErrorStatus writeItem(const ACHAR* v) { return writeString(v); }
+  Acad::ErrorStatus readItem(AcDbHardOwnershipId* v) { return readHardOwnershipId(v); }
+  Acad::ErrorStatus writeItem(const AcDbHardOwnershipId& v) { return writeHardOwnershipId(v); }
+  Acad::ErrorStatus readItem(AcDbSoftOwnershipId* v) { return readSoftOwnershipId(v); }
+  Acad::ErrorStatus writeItem(const AcDbSoftOwnershipId& v) { return writeSoftOwnershipId(v); }
+  Acad::ErrorStatus readItem(AcDbHardPointerId* v) { return readHardPointerId(v); }
+  Acad::ErrorStatus writeItem(const AcDbHardPointerId& v) { return writeHardPointerId(v); }
+  Acad::ErrorStatus readItem(AcDbSoftPointerId* v) { return readSoftPointerId(v); }
+  Acad::ErrorStatus writeItem(const AcDbSoftPointerId& v) { return writeSoftPointerId(v); }
+};
+
+// The DXF filer: group code and value pairs. Reading walks the object's groups in order.
+class AcDbDxfFiler : public AcRxObject {
+ public:
+  virtual Acad::ErrorStatus filerStatus() const = 0;
+  virtual void setError(Acad::ErrorStatus es, const ACHAR* message) = 0;
+  virtual AcDbDatabase* database() const = 0;
+  // Reads the next group into rb (strings allocated with acutNewString, freed by the caller);
+  // eEndOfFile (eOk with restype -1 here) at the end of the object's data.
+  virtual Acad::ErrorStatus readResBuf(resbuf* rb) = 0;
+  Acad::ErrorStatus readItem(resbuf* rb) { return readResBuf(rb); }
+  virtual void pushBackItem() = 0;
+  virtual bool atEOF() = 0;
+  // True when the next group is the subclass marker "100 name" (which it then passes).
+  virtual bool atSubclassData(const ACHAR* name) = 0;
+
+  virtual Acad::ErrorStatus writeItem(AcDb::DxfCode code, const ACHAR* v) = 0;
+  virtual Acad::ErrorStatus writeItem(AcDb::DxfCode code, double v) = 0;
+  virtual Acad::ErrorStatus writeItem(AcDb::DxfCode code, const AcGePoint3d& v) = 0;
+  virtual Acad::ErrorStatus writeItem(AcDb::DxfCode code, const AcGeVector3d& v) = 0;
+  virtual Acad::ErrorStatus writeItem(AcDb::DxfCode code, int16_t v) = 0;
+  virtual Acad::ErrorStatus writeItem(AcDb::DxfCode code, int32_t v) = 0;
+  virtual Acad::ErrorStatus writeItem(AcDb::DxfCode code, bool v) = 0;
+  virtual Acad::ErrorStatus writeItem(AcDb::DxfCode code, const AcDbObjectId& v) = 0;
+  virtual Acad::ErrorStatus writeItem(AcDb::DxfCode code, const void* bytes, uint32_t size) = 0;
+  Acad::ErrorStatus writeItem(int code, const ACHAR* v) { return writeItem(AcDb::DxfCode(code), v); }
+  Acad::ErrorStatus writeItem(int code, double v) { return writeItem(AcDb::DxfCode(code), v); }
+  Acad::ErrorStatus writeItem(int code, const AcGePoint3d& v) { return writeItem(AcDb::DxfCode(code), v); }
+  Acad::ErrorStatus writeItem(int code, int16_t v) { return writeItem(AcDb::DxfCode(code), v); }
+  Acad::ErrorStatus writeItem(int code, int32_t v) { return writeItem(AcDb::DxfCode(code), v); }
+  Acad::ErrorStatus writeItem(int code, const AcDbObjectId& v) { return writeItem(AcDb::DxfCode(code), v); }
+};
+
+// ---- Objects ----------------------------------------------------------------------------------
+class AcDbObject : public AcRxObject {
+  ACRX_DECLARE_MEMBERS(AcDbObject);
+
+ public:
+  AcDbObject();
+  ~AcDbObject() override;
+  AcDbObject(const AcDbObject&) = delete;
+  AcDbObject& operator=(const AcDbObject&) = delete;
+
+  AcDbObjectId objectId() const;
+  AcDbObjectId ownerId() const;
+  Acad::ErrorStatus setOwnerId(AcDbObjectId owner);
+  AcDbDatabase* database() const;
+  void getAcDbHandle(AcDbHandle& handle) const;
+  AcDbHandle handle() const;
+
+  // Objects are opened and closed within one operation. A new object is open for write until it
+  // is closed; one not added to a database is deleted by close().
+  Acad::ErrorStatus close();
+  Acad::ErrorStatus upgradeOpen();
+  Acad::ErrorStatus downgradeOpen();
+  bool isWriteEnabled() const;
+  bool isReadEnabled() const;
+  void assertWriteEnabled(bool autoUndo = true, bool recordModified = true);
+  void assertReadEnabled() const {}
+  Acad::ErrorStatus erase(bool erasing = true);
+  bool isErased() const;
+  bool isNewObject() const;
+
+  // Extended data: a chain of 1001 application groups with their data, for one application or
+  // (null) all. setXData replaces the data of each application named in the chain; an application
+  // with no data groups after its 1001 group removes that application's data.
+  resbuf* xData(const ACHAR* regappName = nullptr) const;
+  Acad::ErrorStatus setXData(const resbuf* xdata);
+
+  AcDbObjectId extensionDictionary() const;
+  Acad::ErrorStatus createExtensionDictionary();
+  Acad::ErrorStatus releaseExtensionDictionary();
+  void addPersistentReactor(AcDbObjectId reactor);
+  Acad::ErrorStatus removePersistentReactor(AcDbObjectId reactor);
+  AcDbObjectIdArray getPersistentReactors() const;
+
+  virtual Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer);
+  virtual Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const;
+  virtual Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer);
+  virtual Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const;
+
+  ovacad::ObjData* impl() const { return m_p.get(); }
+
+ private:
+  std::unique_ptr<ovacad::ObjData> m_p;
+};
+
+class AcDbEntity : public AcDbObject {
+  ACRX_DECLARE_MEMBERS(AcDbEntity);
+
+ public:
+  AcDbEntity();
+  AcDbObjectId blockId() const { return ownerId(); }
+  const ACHAR* layer() const;  // valid until the entity changes
+  AcDbObjectId layerId() const;
+  Acad::ErrorStatus setLayer(const ACHAR* name, bool doSubents = true);
+  Acad::ErrorStatus setLayer(AcDbObjectId layerId, bool doSubents = true);
+  int16_t colorIndex() const;  // 256 by layer, 0 by block
+  Acad::ErrorStatus setColorIndex(int16_t color, bool doSubents = true);
+  const ACHAR* linetype() const;
+  Acad::ErrorStatus setLinetype(const ACHAR* name, bool doSubents = true);
+  AcDb::Visibility visibility() const;
+  Acad::ErrorStatus setVisibility(AcDb::Visibility v, bool doSubents = true);
+  // The extrusion direction (210), (0, 0, 1) when the entity keeps none.
+  AcGeVector3d normal() const;
+};
+
+// The built-in entity classes. Their data is the groups they file; the accessors below are the
+// ones the render host calls.
+#define OVACAD_DECLARE_BUILTIN(NAME, BASE) \
+  class NAME : public BASE {               \
+    ACRX_DECLARE_MEMBERS(NAME);            \
+                                           \
+   public:                                 \
+    NAME();
+
+OVACAD_DECLARE_BUILTIN(AcDbCurve, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbLine, AcDbCurve)
+  AcGePoint3d startPoint() const;
+  AcGePoint3d endPoint() const;
+  Acad::ErrorStatus setStartPoint(const AcGePoint3d& p);
+  Acad::ErrorStatus setEndPoint(const AcGePoint3d& p);
+};
+OVACAD_DECLARE_BUILTIN(AcDbCircle, AcDbCurve)
+  AcGePoint3d center() const;
+  double radius() const;
+};
+OVACAD_DECLARE_BUILTIN(AcDbArc, AcDbCurve)
+  AcGePoint3d center() const;
+  double radius() const;
+  double startAngle() const;
+  double endAngle() const;
+};
+OVACAD_DECLARE_BUILTIN(AcDbPoint, AcDbEntity)
+  AcGePoint3d position() const;
+};
+OVACAD_DECLARE_BUILTIN(AcDbText, AcDbEntity)
+  const ACHAR* textString() const;
+};
+OVACAD_DECLARE_BUILTIN(AcDbFace, AcDbEntity)
+  Acad::ErrorStatus getVertexAt(uint16_t index, AcGePoint3d& p) const;
+  Acad::ErrorStatus setVertexAt(uint16_t index, const AcGePoint3d& p);
+  Acad::ErrorStatus isEdgeVisibleAt(uint16_t index, bool& visible) const;
+};
+OVACAD_DECLARE_BUILTIN(AcDbSolid, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbTrace, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbPolyline, AcDbCurve)
+  unsigned int numVerts() const;
+  Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint3d& p) const;  // in world coordinates
+  Acad::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const;
+  bool isClosed() const;
+  double elevation() const;
+};
+OVACAD_DECLARE_BUILTIN(AcDb2dPolyline, AcDbCurve) };
+OVACAD_DECLARE_BUILTIN(AcDb3dPolyline, AcDbCurve) };
+OVACAD_DECLARE_BUILTIN(AcDbPolyFaceMesh, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbPolygonMesh, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbVertex, AcDbEntity)
+  AcGePoint3d position() const;
+};
+OVACAD_DECLARE_BUILTIN(AcDbSequenceEnd, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbBlockReference, AcDbEntity)
+  AcDbObjectId blockTableRecord() const;
+  AcGePoint3d position() const;
+  AcGeVector3d scaleFactors() const;  // (41, 42, 43)
+  double rotation() const;            // radians
+  // Block coordinates to world: scale, rotate about the normal, move to the position in object
+  // coordinates, then from object coordinates to the world.
+  AcGeMatrix3d blockTransform() const;
+};
+OVACAD_DECLARE_BUILTIN(AcDbAttribute, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbAttributeDefinition, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDb3dSolid, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbRegion, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbHatch, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbViewport, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbBlockBegin, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbBlockEnd, AcDbEntity) };
+
+// An object or entity of a class this process does not know: it keeps the class record it was
+// filed with and its data, and writes both back unchanged.
+class AcDbProxyObject : public AcDbObject {
+  ACRX_DECLARE_MEMBERS(AcDbProxyObject);
+
+ public:
+  AcDbProxyObject();
+  const ACHAR* originalClassName() const;
+  const ACHAR* originalDxfName() const;
+  const ACHAR* applicationDescription() const;
+};
+class AcDbProxyEntity : public AcDbEntity {
+  ACRX_DECLARE_MEMBERS(AcDbProxyEntity);
+
+ public:
+  AcDbProxyEntity();
+  const ACHAR* originalClassName() const;
+  const ACHAR* originalDxfName() const;
+  const ACHAR* applicationDescription() const;
+};
+
+// ---- Symbol tables ----------------------------------------------------------------------------
+class AcDbBlockTableRecordIterator;
+class AcDbSymbolTableIterator;
+class AcDbDictionaryIterator;
+
+class AcDbSymbolTableRecord : public AcDbObject {
+  ACRX_DECLARE_MEMBERS(AcDbSymbolTableRecord);
+
+ public:
+  AcDbSymbolTableRecord();
+  Acad::ErrorStatus getName(const ACHAR*& name) const;
+  Acad::ErrorStatus getName(ACHAR*& name) const;  // acutNewString copy
+  const ACHAR* getName() const;
+  Acad::ErrorStatus setName(const ACHAR* name);
+  bool isDependent() const;
+};
+
+class AcDbSymbolTable : public AcDbObject {
+  ACRX_DECLARE_MEMBERS(AcDbSymbolTable);
+
+ public:
+  AcDbSymbolTable();
+  // Names are matched without regard to case.
+  Acad::ErrorStatus getAt(const ACHAR* name, AcDbObjectId& id, bool getErased = false) const;
+  Acad::ErrorStatus getAt(const ACHAR* name, AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode,
+                          bool openErased = false) const;
+  bool has(const ACHAR* name) const;
+  bool has(AcDbObjectId id) const;
+  // The record must be new and named; a name already in the table is eDuplicateRecordName.
+  Acad::ErrorStatus add(AcDbSymbolTableRecord* rec);
+  Acad::ErrorStatus add(AcDbObjectId& id, AcDbSymbolTableRecord* rec);
+  // The records in table order, erased ones left out unless asked for.
+  AcDbObjectIdArray recordIds(bool withErased = false) const;
+  Acad::ErrorStatus newIterator(AcDbSymbolTableIterator*& it, bool atBeginning = true, bool skipDeleted = true) const;
+};
+
+#define OVACAD_DECLARE_TABLE(TABLE, RECORD)                       \
+  class TABLE : public AcDbSymbolTable {                         \
+    ACRX_DECLARE_MEMBERS(TABLE);                                 \
+                                                                 \
+   public:                                                       \
+    TABLE();                                                     \
+  };
+OVACAD_DECLARE_TABLE(AcDbBlockTable, AcDbBlockTableRecord)
+OVACAD_DECLARE_TABLE(AcDbLayerTable, AcDbLayerTableRecord)
+OVACAD_DECLARE_TABLE(AcDbLinetypeTable, AcDbLinetypeTableRecord)
+OVACAD_DECLARE_TABLE(AcDbTextStyleTable, AcDbTextStyleTableRecord)
+OVACAD_DECLARE_TABLE(AcDbViewTable, AcDbViewTableRecord)
+OVACAD_DECLARE_TABLE(AcDbUCSTable, AcDbUCSTableRecord)
+OVACAD_DECLARE_TABLE(AcDbViewportTable, AcDbViewportTableRecord)
+OVACAD_DECLARE_TABLE(AcDbRegAppTable, AcDbRegAppTableRecord)
+OVACAD_DECLARE_TABLE(AcDbDimStyleTable, AcDbDimStyleTableRecord)
+
+class AcDbBlockTableRecord : public AcDbSymbolTableRecord {
+  ACRX_DECLARE_MEMBERS(AcDbBlockTableRecord);
+
+ public:
+  AcDbBlockTableRecord();
+  Acad::ErrorStatus appendAcDbEntity(AcDbEntity* ent);
+  Acad::ErrorStatus appendAcDbEntity(AcDbObjectId& id, AcDbEntity* ent);
+  // The block's entities in drawing order, erased ones left out.
+  AcDbObjectIdArray entityIds() const;
+  Acad::ErrorStatus newIterator(AcDbBlockTableRecordIterator*& it, bool atBeginning = true,
+                                bool skipDeleted = true) const;
+  bool isAnonymous() const;
+  bool isLayout() const;
+  bool isFromExternalReference() const;
+  bool hasAttributeDefinitions() const;
+  AcGePoint3d origin() const;
+  Acad::ErrorStatus setOrigin(const AcGePoint3d& p);
+  static const ACHAR* const kModelSpace;
+  static const ACHAR* const kPaperSpace;
+};
+class AcDbLayerTableRecord : public AcDbSymbolTableRecord {
+  ACRX_DECLARE_MEMBERS(AcDbLayerTableRecord);
+
+ public:
+  AcDbLayerTableRecord();
+  bool isFrozen() const;   // 70 bit 1
+  Acad::ErrorStatus setIsFrozen(bool frozen);
+  bool isOff() const;      // a negative colour
+  Acad::ErrorStatus setIsOff(bool off);
+  bool isLocked() const;   // 70 bit 4
+  Acad::ErrorStatus setIsLocked(bool locked);
+  int16_t colorIndex() const;
+  Acad::ErrorStatus setColorIndex(int16_t color);
+};
+#define OVACAD_DECLARE_RECORD(RECORD)                             \
+  class RECORD : public AcDbSymbolTableRecord {                  \
+    ACRX_DECLARE_MEMBERS(RECORD);                                \
+                                                                 \
+   public:                                                       \
+    RECORD();                                                    \
+  };
+OVACAD_DECLARE_RECORD(AcDbLinetypeTableRecord)
+OVACAD_DECLARE_RECORD(AcDbTextStyleTableRecord)
+OVACAD_DECLARE_RECORD(AcDbViewTableRecord)
+OVACAD_DECLARE_RECORD(AcDbUCSTableRecord)
+OVACAD_DECLARE_RECORD(AcDbViewportTableRecord)
+OVACAD_DECLARE_RECORD(AcDbRegAppTableRecord)
+OVACAD_DECLARE_RECORD(AcDbDimStyleTableRecord)
+
+// ---- Dictionaries and extended records --------------------------------------------------------
+class AcDbDictionary : public AcDbObject {
+  ACRX_DECLARE_MEMBERS(AcDbDictionary);
+
+ public:
+  AcDbDictionary();
+  // Keys are matched without regard to case. setAt with the key "*" makes a fresh anonymous key
+  // "*A<n>"; the object joins the dictionary's database when it is not in one yet and the
+  // dictionary becomes its owner.
+  Acad::ErrorStatus getAt(const ACHAR* key, AcDbObjectId& id) const;
+  Acad::ErrorStatus getAt(const ACHAR* key, AcDbObject*& obj, AcDb::OpenMode mode) const;
+  Acad::ErrorStatus nameAt(AcDbObjectId id, ACHAR*& key) const;
+  bool has(const ACHAR* key) const;
+  bool has(AcDbObjectId id) const;
+  unsigned int numEntries() const;
+  Acad::ErrorStatus setAt(const ACHAR* key, AcDbObject* obj, AcDbObjectId& id);
+  Acad::ErrorStatus remove(const ACHAR* key);
+  Acad::ErrorStatus remove(const ACHAR* key, AcDbObjectId& id);
+  bool isHardOwner() const;
+  void setHardOwner(bool hard);
+  // Entries in order: (key, id).
+  std::vector<std::pair<std::u16string, AcDbObjectId>> entries() const;
+  // Deleted by the caller.
+  AcDbDictionaryIterator* newIterator() const;
+};
+
+// Iterators walk what their container held when they were made; the caller deletes them.
+class AcDbObjectIdIterator {
+ public:
+  explicit AcDbObjectIdIterator(AcDbObjectIdArray ids, bool atBeginning) : m_ids(std::move(ids)), m_at(atBeginning ? 0 : m_ids.size()) {}
+  void start(bool atBeginning = true) { m_at = atBeginning ? 0 : m_ids.size(); }
+  bool done() const { return m_at >= m_ids.size(); }
+  void step(bool forward = true) {
+    if (forward) ++m_at;
+    else m_at = m_at == 0 ? m_ids.size() : m_at - 1;
+  }
+  AcDbObjectId current() const { return done() ? AcDbObjectId() : m_ids[m_at]; }
+
+ private:
+  AcDbObjectIdArray m_ids;
+  size_t m_at;
+};
+class AcDbBlockTableRecordIterator : public AcDbObjectIdIterator {
+ public:
+  using AcDbObjectIdIterator::AcDbObjectIdIterator;
+  Acad::ErrorStatus getEntityId(AcDbObjectId& id) const {
+    id = current();
+    return id.isNull() ? Acad::eInvalidIndex : Acad::eOk;
+  }
+  Acad::ErrorStatus getEntity(AcDbEntity*& ent, AcDb::OpenMode mode, bool openErased = false) const;
+};
+class AcDbSymbolTableIterator : public AcDbObjectIdIterator {
+ public:
+  using AcDbObjectIdIterator::AcDbObjectIdIterator;
+  Acad::ErrorStatus getRecordId(AcDbObjectId& id) const {
+    id = current();
+    return id.isNull() ? Acad::eInvalidIndex : Acad::eOk;
+  }
+  Acad::ErrorStatus getRecord(AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode, bool openErased = false) const;
+};
+class AcDbDictionaryIterator {
+ public:
+  explicit AcDbDictionaryIterator(std::vector<std::pair<std::u16string, AcDbObjectId>> e) : m_entries(std::move(e)) {}
+  bool done() const { return m_at >= m_entries.size(); }
+  bool next() { return ++m_at < m_entries.size(); }
+  const ACHAR* name() const { return done() ? nullptr : m_entries[m_at].first.c_str(); }
+  AcDbObjectId objectId() const { return done() ? AcDbObjectId() : m_entries[m_at].second; }
+  Acad::ErrorStatus getObject(AcDbObject*& obj, AcDb::OpenMode mode) const;
+
+ private:
+  std::vector<std::pair<std::u16string, AcDbObjectId>> m_entries;
+  size_t m_at = 0;
+};
+
+class AcDbXrecord : public AcDbObject {
+  ACRX_DECLARE_MEMBERS(AcDbXrecord);
+
+ public:
+  AcDbXrecord();
+  // A copy of the data chain (released with acutRelRb).
+  Acad::ErrorStatus rbChain(resbuf** chain, AcDbDatabase* db = nullptr) const;
+  Acad::ErrorStatus setFromRbChain(const resbuf& chain, AcDbDatabase* db = nullptr);
+};
+
+// ---- The database -----------------------------------------------------------------------------
+// Told of changes made through the object interfaces (not of what a file brings in).
+class AcDbDatabaseReactor : public AcRxObject {
+ public:
+  virtual void objectAppended(const AcDbDatabase*, const AcDbObject*) {}
+  virtual void objectModified(const AcDbDatabase*, const AcDbObject*) {}
+  virtual void objectErased(const AcDbDatabase*, const AcDbObject*, bool /*erased*/) {}
+  virtual void headerSysVarChanged(const AcDbDatabase*, const ACHAR* /*name*/, bool /*success*/) {}
+  virtual void goodbye(const AcDbDatabase*) {}
+};
+
+class AcDbDatabase : public AcRxObject {
+  ACRX_DECLARE_MEMBERS(AcDbDatabase);
+
+ public:
+  // A default drawing has the nine symbol tables with their standard records (layer "0", the
+  // linetypes ByBlock, ByLayer and Continuous, style and dimension style "Standard", application
+  // "ACAD", the viewport "*Active", model and paper space) and the named-objects dictionary.
+  explicit AcDbDatabase(bool buildDefaultDrawing = true, bool noDocument = false);
+  ~AcDbDatabase() override;
+
+  // Opening looks at the content: our drawing file, or an ASCII DXF. Anything else (a drawing file
+  // of another program among them) is refused with eBadDwgHeader. On any error the database is
+  // left as it was and lastErrorMessage() names the offset or line.
+  Acad::ErrorStatus readDwgFile(const ACHAR* fileName);
+  Acad::ErrorStatus dxfIn(const ACHAR* fileName);
+  Acad::ErrorStatus saveAs(const ACHAR* fileName);   // our drawing file
+  Acad::ErrorStatus dxfOut(const ACHAR* fileName);   // DXF, AC1024, UTF-8
+  const ACHAR* lastErrorMessage() const;
+  const ACHAR* filename() const;
+
+  Acad::ErrorStatus getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode mode);
+  Acad::ErrorStatus getLayerTable(AcDbLayerTable*& t, AcDb::OpenMode mode);
+  Acad::ErrorStatus getLinetypeTable(AcDbLinetypeTable*& t, AcDb::OpenMode mode);
+  Acad::ErrorStatus getTextStyleTable(AcDbTextStyleTable*& t, AcDb::OpenMode mode);
+  Acad::ErrorStatus getViewTable(AcDbViewTable*& t, AcDb::OpenMode mode);
+  Acad::ErrorStatus getUCSTable(AcDbUCSTable*& t, AcDb::OpenMode mode);
+  Acad::ErrorStatus getViewportTable(AcDbViewportTable*& t, AcDb::OpenMode mode);
+  Acad::ErrorStatus getRegAppTable(AcDbRegAppTable*& t, AcDb::OpenMode mode);
+  Acad::ErrorStatus getDimStyleTable(AcDbDimStyleTable*& t, AcDb::OpenMode mode);
+  Acad::ErrorStatus getNamedObjectsDictionary(AcDbDictionary*& d, AcDb::OpenMode mode);
+  AcDbObjectId blockTableId() const;
+  AcDbObjectId layerTableId() const;
+  AcDbObjectId regAppTableId() const;
+  AcDbObjectId namedObjectsDictionaryId() const;
+  AcDbObjectId currentSpaceId() const;  // model space
+  AcDbObjectId clayer() const;
+  Acad::ErrorStatus setClayer(AcDbObjectId layer);
+
+  // Adds a new object (owner still to be set); handles are the database's next ones.
+  Acad::ErrorStatus addAcDbObject(AcDbObjectId& id, AcDbObject* obj);
+  Acad::ErrorStatus addAcDbObject(AcDbObject* obj);
+  Acad::ErrorStatus getAcDbObjectId(AcDbObjectId& id, bool createIfNotFound, const AcDbHandle& handle,
+                                    uint32_t reserved = 0);
+  AcDbHandle handseed() const;
+  size_t numberOfObjects() const;
+  void addReactor(AcDbDatabaseReactor* r) const;
+  void removeReactor(AcDbDatabaseReactor* r) const;
+
+  ovacad::DbImpl* impl() const { return m_p.get(); }
+
+ private:
+  std::unique_ptr<ovacad::DbImpl> m_p;
+};
+
+Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased = false);
+Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& ent, AcDbObjectId id, AcDb::OpenMode mode, bool openErased = false);
+template <class T>
+Acad::ErrorStatus acdbOpenObject(T*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased = false) {
+  AcDbObject* o = nullptr;
+  obj = nullptr;
+  Acad::ErrorStatus es = acdbOpenAcDbObject(o, id, mode, openErased);
+  if (es != Acad::eOk) return es;
+  obj = T::cast(o);
+  if (!obj) {
+    o->close();
+    return Acad::eNotThatKindOfClass;
+  }
+  return Acad::eOk;
+}
+
+// The host's services: the working database, release numbers and the temporary folder.
+class AcDbHostApplicationServices : public AcRxObject {
+ public:
+  AcDbDatabase* workingDatabase() const;
+  void setWorkingDatabase(AcDbDatabase* db);
+  int releaseMajorVersion() const;
+  int releaseMinorVersion() const;
+  // Tests and hosts can pretend to another release.
+  void setReleaseVersion(int major, int minor);
+  // The temporary folder as a Windows path ending in a separator.
+  Acad::ErrorStatus getTempPath(UINT size, ACHAR* buffer) const;
+  const ACHAR* product() const;
+};
+AcDbHostApplicationServices* acdbHostApplicationServices();
+void acdbSetHostApplicationServices(AcDbHostApplicationServices* services);
+
+// Registers the database's classes (called once by the library itself; safe to call again).
+void acdbInitClasses();

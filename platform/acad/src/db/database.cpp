@@ -1,0 +1,889 @@
+// The database: handles, symbol tables, block records, dictionaries and the standard structure.
+#include "db_internal.h"
+#include "acdbads.h"
+
+#include <win32/files.h>
+#include <win32/paths.h>
+#include <win32/text.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+using namespace ovacad;
+
+namespace ovacad {
+
+const char* const kTableNames[kTableCount] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW",
+                                              "UCS", "APPID", "DIMSTYLE", "BLOCK_RECORD"};
+int table_index(std::string_view name) {
+  for (int i = 0; i < kTableCount; ++i)
+    if (iequal8(name, kTableNames[i])) return i;
+  return -1;
+}
+
+// ---- The process's entity-name table -----------------------------------------------------------
+namespace {
+std::mutex g_namesLock;
+std::vector<Stub*>& names() {
+  static std::vector<Stub*> v(1, nullptr);  // 0 is the nil name
+  return v;
+}
+std::vector<int32_t>& freeNames() {
+  static std::vector<int32_t> v;
+  return v;
+}
+std::vector<AcDbDatabase*>& databases() {
+  static std::vector<AcDbDatabase*> v(1, nullptr);
+  return v;
+}
+}  // namespace
+
+int32_t name_register(Stub* s) {
+  std::lock_guard<std::mutex> lock(g_namesLock);
+  auto& n = names();
+  if (!freeNames().empty()) {
+    const int32_t k = freeNames().back();
+    freeNames().pop_back();
+    n[size_t(k)] = s;
+    return k;
+  }
+  if (n.size() >= 0x7FFFFFFF) return 0;  // names stay below 2^31
+  n.push_back(s);
+  return int32_t(n.size() - 1);
+}
+void name_unregister(int32_t serial) {
+  std::lock_guard<std::mutex> lock(g_namesLock);
+  if (serial > 0 && size_t(serial) < names().size()) {
+    names()[size_t(serial)] = nullptr;
+    freeNames().push_back(serial);
+  }
+}
+Stub* name_lookup(int64_t serial) {
+  std::lock_guard<std::mutex> lock(g_namesLock);
+  if (serial <= 0 || uint64_t(serial) >= names().size()) return nullptr;
+  return names()[size_t(serial)];
+}
+int32_t database_serial_register(AcDbDatabase* db) {
+  std::lock_guard<std::mutex> lock(g_namesLock);
+  databases().push_back(db);
+  return int32_t(databases().size() - 1);
+}
+AcDbDatabase* database_by_serial(int64_t serial) {
+  std::lock_guard<std::mutex> lock(g_namesLock);
+  if (serial <= 0 || uint64_t(serial) >= databases().size()) return nullptr;
+  return databases()[size_t(serial)];
+}
+void database_serial_unregister(int32_t serial) {
+  std::lock_guard<std::mutex> lock(g_namesLock);
+  if (serial > 0 && size_t(serial) < databases().size()) databases()[size_t(serial)] = nullptr;
+}
+
+// ---- DbImpl -----------------------------------------------------------------------------------
+DbImpl::DbImpl(AcDbDatabase* s) : self(s) { serial = database_serial_register(s); }
+DbImpl::~DbImpl() {
+  for (AcDbEntity* e : pendingEntities) delete e;
+  if (pendingXdata) acutRelRb(static_cast<resbuf*>(pendingXdata));
+  for (auto& st : stubs) {
+    name_unregister(st->serial);
+    delete st->obj;
+  }
+  database_serial_unregister(serial);
+}
+
+Stub* DbImpl::add(AcDbObject* obj, uint64_t handle) {
+  if (!handle) handle = handseed++;
+  else if (handle >= handseed) handseed = handle + 1;
+  auto st = std::make_unique<Stub>();
+  st->handle = handle;
+  st->obj = obj;
+  st->db = self;
+  st->serial = name_register(st.get());
+  Stub* raw = st.get();
+  stubs.push_back(std::move(st));
+  byHandle[handle] = raw;
+  obj->impl()->stub = raw;
+  return raw;
+}
+
+Stub* DbImpl::tableRecord(int table, std::u16string_view name) const {
+  if (table < 0 || !tables[table]) return nullptr;
+  for (Stub* s : tables[table]->obj->impl()->children) {
+    if (s->obj->impl()->erased) continue;
+    if (iequal(u16(group_string(s->obj->impl()->data, 2)), name)) return s;
+  }
+  return nullptr;
+}
+Stub* DbImpl::blockRecord(std::u16string_view name) const { return tableRecord(kBlockRecord, name); }
+Stub* DbImpl::modelSpace() const { return blockRecord(u"*Model_Space"); }
+Stub* DbImpl::paperSpace() const { return blockRecord(u"*Paper_Space"); }
+
+const HeaderVar* DbImpl::headerVar(std::string_view name) const {
+  for (const HeaderVar& v : header)
+    if (iequal8(v.name, name)) return &v;
+  return nullptr;
+}
+void DbImpl::setHeaderVar(std::string_view name, Groups groups) {
+  for (HeaderVar& v : header)
+    if (iequal8(v.name, name)) {
+      v.groups = std::move(groups);
+      return;
+    }
+  header.push_back(HeaderVar{std::string(name), std::move(groups)});
+}
+
+AcDbSymbolTableRecord* DbImpl::newRecord(int table, std::string_view name) {
+  AcDbSymbolTableRecord* r = nullptr;
+  switch (table) {
+    case kBlockRecord: r = new AcDbBlockTableRecord; break;
+    case kLayer: r = new AcDbLayerTableRecord; break;
+    case kLtype: r = new AcDbLinetypeTableRecord; break;
+    case kStyle: r = new AcDbTextStyleTableRecord; break;
+    case kView: r = new AcDbViewTableRecord; break;
+    case kUcs: r = new AcDbUCSTableRecord; break;
+    case kVport: r = new AcDbViewportTableRecord; break;
+    case kAppid: r = new AcDbRegAppTableRecord; break;
+    default: r = new AcDbDimStyleTableRecord; break;
+  }
+  set_group(r->impl()->data, Group::str(2, std::string(name)));
+  set_group(r->impl()->data, Group::integer(70, 0));
+  return r;
+}
+
+std::string DbImpl::structureFault() const {
+  for (int t = 0; t < kTableCount; ++t) {
+    if (!tables[t]) continue;
+    if (!AcDbSymbolTable::cast(tables[t]->obj)) return std::string("the ") + kTableNames[t] + " table is not a table";
+    for (Stub* r : tables[t]->obj->impl()->children) {
+      if (!AcDbSymbolTableRecord::cast(r->obj) || dxf_name_of(r->obj) != kTableNames[t])
+        return "a " + dxf_name_of(r->obj) + " object (" + hex_handle(r->handle) + ") in the " + kTableNames[t] + " table";
+      if (t != kBlockRecord) continue;
+      ObjData* d = r->obj->impl();
+      if (d->blockBegin && !AcDbBlockBegin::cast(d->blockBegin->obj)) return "block " + hex_handle(r->handle) + " begins with no BLOCK";
+      if (d->blockEnd && !AcDbBlockEnd::cast(d->blockEnd->obj)) return "block " + hex_handle(r->handle) + " ends with no ENDBLK";
+      for (Stub* e : d->children)
+        if (!AcDbEntity::cast(e->obj) || AcDbBlockBegin::cast(e->obj) || AcDbBlockEnd::cast(e->obj))
+          return "block " + hex_handle(r->handle) + " holds " + dxf_name_of(e->obj) + " " + hex_handle(e->handle);
+    }
+  }
+  for (const auto& st : stubs) {
+    ObjData* d = st->obj->impl();
+    if (AcDbSymbolTable::cast(st->obj) || AcDbBlockTableRecord::cast(st->obj)) continue;
+    if (!d->children.empty() || d->seqend) {
+      if (!AcDbEntity::cast(st->obj)) return "object " + hex_handle(st->handle) + " holds entities";
+      for (Stub* c : d->children)
+        if (!AcDbEntity::cast(c->obj)) return "entity " + hex_handle(st->handle) + " holds " + dxf_name_of(c->obj);
+      if (d->seqend && !AcDbSequenceEnd::cast(d->seqend->obj)) return "entity " + hex_handle(st->handle) + " ends with no SEQEND";
+    }
+    if (!d->entries.empty() && !AcDbDictionary::cast(st->obj) && !d->builtin)
+      return "object " + hex_handle(st->handle) + " has dictionary entries";
+  }
+  return {};
+}
+
+Stub* DbImpl::ensureLayer(const std::string& name) {
+  if (Stub* s = tableRecord(kLayer, u16(name))) return s;
+  if (!tables[kLayer] || name.empty()) return nullptr;
+  AcDbSymbolTableRecord* r = newRecord(kLayer, name);
+  set_group(r->impl()->data, Group::integer(62, 7));
+  set_group(r->impl()->data, Group::str(6, "Continuous"));
+  r->impl()->writer = false;
+  Stub* s = add(r);
+  r->impl()->owner = tables[kLayer]->handle;
+  tables[kLayer]->obj->impl()->children.push_back(s);
+  return s;
+}
+
+void DbImpl::ensureBlockEnds(Stub* br) {
+  ObjData* d = br->obj->impl();
+  const std::string name = group_string(d->data, 2);
+  if (!d->blockBegin) {
+    AcDbObject* b = create_for_dxf("BLOCK", {}, true);
+    b->impl()->data = normalize_groups("BLOCK", {Group::str(8, "0"), Group::str(2, name), Group::integer(70, 0),
+                                                 Group::point(10, 0, 0, 0), Group::str(3, name), Group::str(1, "")});
+    b->impl()->writer = false;
+    d->blockBegin = add(b);
+    b->impl()->owner = br->handle;
+  }
+  if (!d->blockEnd) {
+    AcDbObject* e = create_for_dxf("ENDBLK", {}, true);
+    e->impl()->data = normalize_groups("ENDBLK", {Group::str(8, "0")});
+    e->impl()->writer = false;
+    d->blockEnd = add(e);
+    e->impl()->owner = br->handle;
+  }
+}
+
+void DbImpl::completeStructure() {
+  for (int t = 0; t < kTableCount; ++t) {
+    if (tables[t]) continue;
+    AcDbObject* tab = create_for_dxf("TABLE", {Group::str(2, kTableNames[t])}, false);
+    tab->impl()->data = {Group::str(2, kTableNames[t]), Group::str(100, "AcDbSymbolTable"), Group::integer(70, 0)};
+    if (t == kDimstyle) {
+      tab->impl()->data.push_back(Group::str(100, "AcDbDimStyleTable"));
+      tab->impl()->data.push_back(Group::integer(71, 0));
+    }
+    tab->impl()->writer = false;
+    tables[t] = add(tab);
+  }
+  auto ensure = [&](int t, const char* name, Groups extra) {
+    if (tableRecord(t, u16(name))) return;
+    AcDbSymbolTableRecord* r = newRecord(t, name);
+    for (Group& g : extra) set_group(r->impl()->data, std::move(g));
+    r->impl()->writer = false;
+    Stub* s = add(r);
+    r->impl()->owner = tables[t]->handle;
+    tables[t]->obj->impl()->children.push_back(s);
+  };
+  ensure(kAppid, "ACAD", {});
+  ensure(kLtype, "ByBlock", {Group::str(3, ""), Group::integer(72, 65), Group::integer(73, 0), Group::real(40, 0)});
+  ensure(kLtype, "ByLayer", {Group::str(3, ""), Group::integer(72, 65), Group::integer(73, 0), Group::real(40, 0)});
+  ensure(kLtype, "Continuous",
+         {Group::str(3, "Solid line"), Group::integer(72, 65), Group::integer(73, 0), Group::real(40, 0)});
+  ensure(kLayer, "0", {Group::integer(62, 7), Group::str(6, "Continuous")});
+  ensure(kStyle, "Standard", {Group::real(40, 0), Group::real(41, 1), Group::real(50, 0), Group::integer(71, 0),
+                              Group::real(42, 2.5), Group::str(3, "txt"), Group::str(4, "")});
+  ensure(kDimstyle, "Standard", {});
+  ensure(kVport, "*Active", {});
+  ensure(kBlockRecord, "*Model_Space", {});
+  ensure(kBlockRecord, "*Paper_Space", {});
+  for (Stub* br : tables[kBlockRecord]->obj->impl()->children) ensureBlockEnds(br);
+  if (!nod) {
+    auto* d = new AcDbDictionary;
+    d->impl()->writer = false;
+    nod = add(d);
+  }
+  auto* nodDict = AcDbDictionary::cast(nod->obj);
+  if (!nodDict->has(u"ACAD_GROUP")) {
+    auto* g = new AcDbDictionary;
+    AcDbObjectId id;
+    nodDict->setAt(u"ACAD_GROUP", g, id);
+    g->close();
+  }
+  if (!headerVar("$ACADVER")) setHeaderVar("$ACADVER", {Group::str(1, "AC1024")});
+}
+
+}  // namespace ovacad
+
+// ---- Symbol tables ----------------------------------------------------------------------------
+ACRX_DEFINE_MEMBERS(AcDbSymbolTable, AcDbObject)
+AcDbSymbolTable::AcDbSymbolTable() {
+  impl()->builtin = true;
+  impl()->data = {Group::str(100, "AcDbSymbolTable"), Group::integer(70, 0)};
+}
+#define OVACAD_DEFINE_TABLE(T)                  \
+  ACRX_DEFINE_MEMBERS(T, AcDbSymbolTable)       \
+  T::T() {}
+OVACAD_DEFINE_TABLE(AcDbBlockTable)
+OVACAD_DEFINE_TABLE(AcDbLayerTable)
+OVACAD_DEFINE_TABLE(AcDbLinetypeTable)
+OVACAD_DEFINE_TABLE(AcDbTextStyleTable)
+OVACAD_DEFINE_TABLE(AcDbViewTable)
+OVACAD_DEFINE_TABLE(AcDbUCSTable)
+OVACAD_DEFINE_TABLE(AcDbViewportTable)
+OVACAD_DEFINE_TABLE(AcDbRegAppTable)
+OVACAD_DEFINE_TABLE(AcDbDimStyleTable)
+
+Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbObjectId& id, bool getErased) const {
+  id = AcDbObjectId();
+  if (!name) return Acad::eInvalidInput;
+  for (Stub* s : impl()->children) {
+    if (s->obj->impl()->erased && !getErased) continue;
+    if (iequal(u16(group_string(s->obj->impl()->data, 2)), name)) {
+      id = AcDbObjectId(s);
+      return Acad::eOk;
+    }
+  }
+  return Acad::eKeyNotFound;
+}
+Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode,
+                                         bool openErased) const {
+  rec = nullptr;
+  AcDbObjectId id;
+  Acad::ErrorStatus es = getAt(name, id, openErased);
+  if (es != Acad::eOk) return es;
+  return acdbOpenObject(rec, id, mode, openErased);
+}
+bool AcDbSymbolTable::has(const ACHAR* name) const {
+  AcDbObjectId id;
+  return getAt(name, id) == Acad::eOk;
+}
+bool AcDbSymbolTable::has(AcDbObjectId id) const {
+  return std::find(impl()->children.begin(), impl()->children.end(), id.stub()) != impl()->children.end();
+}
+Acad::ErrorStatus AcDbSymbolTable::add(AcDbSymbolTableRecord* rec) {
+  AcDbObjectId id;
+  return add(id, rec);
+}
+Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* rec) {
+  if (!rec) return Acad::eNullObjectPointer;
+  if (!database()) return Acad::eNotInDatabase;
+  if (rec->database()) return Acad::eAlreadyInDb;
+  const std::string name = group_string(rec->impl()->data, 2);
+  if (name.empty()) return Acad::eInvalidInput;
+  if (has(u16(name).c_str())) return Acad::eDuplicateRecordName;
+  Stub* s = database()->impl()->add(rec);
+  rec->impl()->owner = impl()->stub->handle;
+  impl()->children.push_back(s);
+  if (AcDbBlockTableRecord::cast(rec)) database()->impl()->ensureBlockEnds(s);
+  database()->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), rec); });
+  id = AcDbObjectId(s);
+  return Acad::eOk;
+}
+AcDbObjectIdArray AcDbSymbolTable::recordIds(bool withErased) const {
+  AcDbObjectIdArray out;
+  for (Stub* s : impl()->children)
+    if (withErased || !s->obj->impl()->erased) out.push_back(AcDbObjectId(s));
+  return out;
+}
+
+ACRX_DEFINE_MEMBERS(AcDbSymbolTableRecord, AcDbObject)
+AcDbSymbolTableRecord::AcDbSymbolTableRecord() {
+  impl()->builtin = true;
+  impl()->data = {Group::str(100, "AcDbSymbolTableRecord")};
+}
+const ACHAR* AcDbSymbolTableRecord::getName() const {
+  static thread_local std::u16string t;
+  t = u16(group_string(impl()->data, 2));
+  return t.c_str();
+}
+Acad::ErrorStatus AcDbSymbolTableRecord::getName(const ACHAR*& name) const {
+  name = getName();
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbSymbolTableRecord::getName(ACHAR*& name) const {
+  name = acutNewString(getName());
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbSymbolTableRecord::setName(const ACHAR* name) {
+  if (!name || !*name) return Acad::eInvalidInput;
+  if (AcDbDatabase* db = database()) {
+    auto* table = AcDbSymbolTable::cast(db->impl()->object(impl()->owner));
+    AcDbObjectId other;
+    if (table && table->getAt(name, other) == Acad::eOk && other != objectId()) return Acad::eDuplicateRecordName;
+  }
+  set_group(impl()->data, Group::str(2, u8(name)));
+  return Acad::eOk;
+}
+bool AcDbSymbolTableRecord::isDependent() const { return group_int(impl()->data, 70, 0) & 16; }
+
+#define OVACAD_DEFINE_RECORD(R, MARKER)                                                        \
+  ACRX_DEFINE_MEMBERS(R, AcDbSymbolTableRecord)                                                \
+  R::R() { impl()->data.push_back(Group::str(100, MARKER)); }
+OVACAD_DEFINE_RECORD(AcDbLinetypeTableRecord, "AcDbLinetypeTableRecord")
+OVACAD_DEFINE_RECORD(AcDbTextStyleTableRecord, "AcDbTextStyleTableRecord")
+OVACAD_DEFINE_RECORD(AcDbViewTableRecord, "AcDbViewTableRecord")
+OVACAD_DEFINE_RECORD(AcDbUCSTableRecord, "AcDbUCSTableRecord")
+OVACAD_DEFINE_RECORD(AcDbViewportTableRecord, "AcDbViewportTableRecord")
+OVACAD_DEFINE_RECORD(AcDbRegAppTableRecord, "AcDbRegAppTableRecord")
+OVACAD_DEFINE_RECORD(AcDbDimStyleTableRecord, "AcDbDimStyleTableRecord")
+OVACAD_DEFINE_RECORD(AcDbLayerTableRecord, "AcDbLayerTableRecord")
+OVACAD_DEFINE_RECORD(AcDbBlockTableRecord, "AcDbBlockTableRecord")
+
+const ACHAR* const AcDbBlockTableRecord::kModelSpace = u"*Model_Space";
+const ACHAR* const AcDbBlockTableRecord::kPaperSpace = u"*Paper_Space";
+
+Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbEntity* ent) {
+  AcDbObjectId id;
+  return appendAcDbEntity(id, ent);
+}
+Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbEntity* ent) {
+  if (!ent) return Acad::eNullEntityPointer;
+  if (!database()) return Acad::eNotInDatabase;
+  if (ent->database()) return Acad::eAlreadyInDb;
+  // An entity on a layer the drawing lacks gets that layer, as the platform makes it.
+  DbImpl* db = database()->impl();
+  if (!db->ensureLayer(group_string(ent->impl()->data, 8, "0"))) return Acad::eInvalidInput;
+  Stub* s = db->add(ent);
+  ent->impl()->owner = impl()->stub->handle;
+  impl()->children.push_back(s);
+  id = AcDbObjectId(s);
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), ent); });
+  return Acad::eOk;
+}
+AcDbObjectIdArray AcDbBlockTableRecord::entityIds() const {
+  AcDbObjectIdArray out;
+  for (Stub* s : impl()->children)
+    if (!s->obj->impl()->erased) out.push_back(AcDbObjectId(s));
+  return out;
+}
+bool AcDbBlockTableRecord::isAnonymous() const {
+  const std::string n = group_string(impl()->data, 2);
+  return (!n.empty() && n[0] == '*' && !isLayout()) ||
+         (impl()->blockBegin && (group_int(impl()->blockBegin->obj->impl()->data, 70, 0) & 1));
+}
+bool AcDbBlockTableRecord::isLayout() const {
+  const std::u16string n = u16(group_string(impl()->data, 2));
+  return iequal(n.substr(0, 12), u"*Model_Space") || iequal(n.substr(0, 12), u"*Paper_Space");
+}
+bool AcDbBlockTableRecord::isFromExternalReference() const {
+  return impl()->blockBegin && (group_int(impl()->blockBegin->obj->impl()->data, 70, 0) & 4);
+}
+bool AcDbBlockTableRecord::hasAttributeDefinitions() const {
+  for (Stub* s : impl()->children)
+    if (!s->obj->impl()->erased && AcDbAttributeDefinition::cast(s->obj)) return true;
+  return false;
+}
+AcGePoint3d AcDbBlockTableRecord::origin() const {
+  return impl()->blockBegin ? group_point(impl()->blockBegin->obj->impl()->data, 10) : AcGePoint3d();
+}
+Acad::ErrorStatus AcDbBlockTableRecord::setOrigin(const AcGePoint3d& p) {
+  if (!impl()->blockBegin) return Acad::eNotInDatabase;
+  set_group(impl()->blockBegin->obj->impl()->data, Group::point(10, p.x, p.y, p.z));
+  return Acad::eOk;
+}
+
+bool AcDbLayerTableRecord::isFrozen() const { return group_int(impl()->data, 70, 0) & 1; }
+Acad::ErrorStatus AcDbLayerTableRecord::setIsFrozen(bool f) {
+  const int64_t v = group_int(impl()->data, 70, 0);
+  set_group(impl()->data, Group::integer(70, f ? (v | 1) : (v & ~int64_t(1))));
+  return Acad::eOk;
+}
+bool AcDbLayerTableRecord::isOff() const { return group_int(impl()->data, 62, 7) < 0; }
+Acad::ErrorStatus AcDbLayerTableRecord::setIsOff(bool off) {
+  const int64_t c = group_int(impl()->data, 62, 7);
+  const int64_t mag = c < 0 ? -c : c;
+  set_group(impl()->data, Group::integer(62, off ? -mag : mag));
+  return Acad::eOk;
+}
+bool AcDbLayerTableRecord::isLocked() const { return group_int(impl()->data, 70, 0) & 4; }
+Acad::ErrorStatus AcDbLayerTableRecord::setIsLocked(bool l) {
+  const int64_t v = group_int(impl()->data, 70, 0);
+  set_group(impl()->data, Group::integer(70, l ? (v | 4) : (v & ~int64_t(4))));
+  return Acad::eOk;
+}
+int16_t AcDbLayerTableRecord::colorIndex() const {
+  const int64_t c = group_int(impl()->data, 62, 7);
+  return int16_t(c < 0 ? -c : c);
+}
+Acad::ErrorStatus AcDbLayerTableRecord::setColorIndex(int16_t c) {
+  if (c < 1 || c > 255) return Acad::eInvalidInput;
+  set_group(impl()->data, Group::integer(62, isOff() ? -c : c));
+  return Acad::eOk;
+}
+
+// ---- Dictionaries and extended records --------------------------------------------------------
+ACRX_DEFINE_MEMBERS(AcDbDictionary, AcDbObject)
+AcDbDictionary::AcDbDictionary() {
+  impl()->builtin = true;
+  impl()->data = {Group::str(100, "AcDbDictionary"), Group::integer(281, 1)};
+}
+namespace {
+DictEntry* find_entry(ObjData* d, std::u16string_view key) {
+  for (DictEntry& e : d->entries)
+    if (!e.stub->obj->impl()->erased && iequal(u16(e.key), key)) return &e;
+  return nullptr;
+}
+}  // namespace
+Acad::ErrorStatus AcDbDictionary::getAt(const ACHAR* key, AcDbObjectId& id) const {
+  id = AcDbObjectId();
+  if (!key) return Acad::eInvalidKey;
+  DictEntry* e = find_entry(impl(), key);
+  if (!e) return Acad::eKeyNotFound;
+  id = AcDbObjectId(e->stub);
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDictionary::getAt(const ACHAR* key, AcDbObject*& obj, AcDb::OpenMode mode) const {
+  obj = nullptr;
+  AcDbObjectId id;
+  Acad::ErrorStatus es = getAt(key, id);
+  return es != Acad::eOk ? es : acdbOpenAcDbObject(obj, id, mode);
+}
+Acad::ErrorStatus AcDbDictionary::nameAt(AcDbObjectId id, ACHAR*& key) const {
+  key = nullptr;
+  for (DictEntry& e : impl()->entries)
+    if (e.stub == id.stub()) {
+      key = acutNewString(u16(e.key).c_str());
+      return Acad::eOk;
+    }
+  return Acad::eKeyNotFound;
+}
+bool AcDbDictionary::has(const ACHAR* key) const { return key && find_entry(impl(), key); }
+bool AcDbDictionary::has(AcDbObjectId id) const {
+  for (DictEntry& e : impl()->entries)
+    if (e.stub == id.stub()) return true;
+  return false;
+}
+unsigned int AcDbDictionary::numEntries() const {
+  unsigned n = 0;
+  for (DictEntry& e : impl()->entries) n += !e.stub->obj->impl()->erased;
+  return n;
+}
+Acad::ErrorStatus AcDbDictionary::setAt(const ACHAR* keyIn, AcDbObject* obj, AcDbObjectId& id) {
+  if (!keyIn || !*keyIn) return Acad::eInvalidKey;
+  if (!obj) return Acad::eNullObjectPointer;
+  if (!database()) return Acad::eNotInDatabase;
+  std::u16string key = keyIn;
+  if (key == u"*") {
+    // Anonymous keys count on from the largest "*A<n>" the dictionary holds.
+    int n = impl()->anonCounter;
+    for (DictEntry& e : impl()->entries)
+      if (e.key.size() > 2 && e.key[0] == '*' && (e.key[1] == 'A' || e.key[1] == 'a'))
+        n = std::max(n, std::atoi(e.key.c_str() + 2));
+    impl()->anonCounter = n + 1;
+    key = u"*A" + u16(std::to_string(n + 1));
+  }
+  if (!obj->database()) {
+    database()->impl()->add(obj);
+    database()->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), obj); });
+  }
+  obj->impl()->owner = impl()->stub->handle;
+  const int16_t code = isHardOwner() ? 360 : 350;
+  if (DictEntry* e = find_entry(impl(), key)) {
+    if (e->stub != obj->impl()->stub) e->stub->obj->erase();
+    e->stub = obj->impl()->stub;
+  } else {
+    impl()->entries.push_back(DictEntry{u8(key), obj->impl()->stub, code});
+  }
+  id = obj->objectId();
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDictionary::remove(const ACHAR* key) {
+  AcDbObjectId id;
+  return remove(key, id);
+}
+Acad::ErrorStatus AcDbDictionary::remove(const ACHAR* key, AcDbObjectId& id) {
+  if (!key) return Acad::eInvalidKey;
+  auto& v = impl()->entries;
+  for (auto it = v.begin(); it != v.end(); ++it)
+    if (iequal(u16(it->key), key)) {
+      id = AcDbObjectId(it->stub);
+      it->stub->obj->impl()->owner = 0;
+      v.erase(it);
+      return Acad::eOk;
+    }
+  return Acad::eKeyNotFound;
+}
+bool AcDbDictionary::isHardOwner() const { return group_int(impl()->data, 280, 0) != 0; }
+void AcDbDictionary::setHardOwner(bool hard) {
+  Groups& g = impl()->data;
+  if (hard) {
+    if (Group* x = find_group(g, 280)) x->i = 1;
+    else g.insert(g.begin() + 1, Group::integer(280, 1));
+  } else if (Group* x = find_group(g, 280)) {
+    x->i = 0;
+  }
+}
+std::vector<std::pair<std::u16string, AcDbObjectId>> AcDbDictionary::entries() const {
+  std::vector<std::pair<std::u16string, AcDbObjectId>> out;
+  for (DictEntry& e : impl()->entries)
+    if (!e.stub->obj->impl()->erased) out.emplace_back(u16(e.key), AcDbObjectId(e.stub));
+  return out;
+}
+
+ACRX_DEFINE_MEMBERS(AcDbXrecord, AcDbObject)
+AcDbXrecord::AcDbXrecord() {
+  impl()->builtin = true;
+  impl()->data = {Group::str(100, "AcDbXrecord"), Group::integer(280, 1)};
+}
+resbuf* group_to_resbuf(const Group& g, AcDbDatabase* db);
+bool resbuf_to_group(const resbuf* rb, Group& g, AcDbDatabase* db);
+namespace {
+// The record's data starts after its marker and its cloning flag.
+size_t xrecord_data_start(const Groups& g) {
+  size_t i = 0;
+  while (i < g.size() && g[i].code != 100) ++i;
+  if (i < g.size()) ++i;
+  if (i < g.size() && g[i].code == 280) ++i;
+  return i;
+}
+}  // namespace
+Acad::ErrorStatus AcDbXrecord::rbChain(resbuf** chain, AcDbDatabase*) const {
+  if (!chain) return Acad::eInvalidInput;
+  resbuf head{};
+  resbuf* tail = &head;
+  const Groups& g = impl()->data;
+  for (size_t i = xrecord_data_start(g); i < g.size(); ++i) tail = tail->rbnext = group_to_resbuf(g[i], database());
+  *chain = head.rbnext;
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbXrecord::setFromRbChain(const resbuf& chain, AcDbDatabase*) {
+  Groups data;
+  for (const resbuf* rb = &chain; rb; rb = rb->rbnext) {
+    Group g;
+    if (rb->restype == 100 || !resbuf_to_group(rb, g, database())) return Acad::eInvalidInput;
+    data.push_back(std::move(g));
+  }
+  Groups& g = impl()->data;
+  g.resize(xrecord_data_start(g));
+  g.insert(g.end(), data.begin(), data.end());
+  return Acad::eOk;
+}
+
+// ---- Opening objects --------------------------------------------------------------------------
+Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+  obj = nullptr;
+  if (id.isNull()) return Acad::eNullObjectId;
+  if (!id.isValid()) return Acad::eNotInDatabase;
+  AcDbObject* o = id.stub()->obj;
+  ObjData* d = o->impl();
+  if (d->erased && !openErased) return Acad::eWasErased;
+  if (mode == AcDb::kForWrite) {
+    if (d->writer) return Acad::eWasOpenForWrite;
+    if (d->readers > 0) return Acad::eWasOpenForRead;
+    d->writer = true;
+    d->changed = true;
+  } else {
+    if (d->writer) return Acad::eWasOpenForWrite;
+    ++d->readers;
+  }
+  obj = o;
+  return Acad::eOk;
+}
+Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& ent, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+  return acdbOpenObject(ent, id, mode, openErased);
+}
+
+// ---- AcDbDatabase -----------------------------------------------------------------------------
+ACRX_DEFINE_MEMBERS(AcDbDatabase, AcRxObject)
+
+AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_p(std::make_unique<DbImpl>(this)) {
+  if (buildDefaultDrawing) m_p->completeStructure();
+}
+AcDbDatabase::~AcDbDatabase() {
+  m_p->notify([&](AcDbDatabaseReactor* r) { r->goodbye(this); });
+  if (acdbHostApplicationServices()->workingDatabase() == this) acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}
+
+namespace {
+template <class T>
+Acad::ErrorStatus open_table(DbImpl* d, int t, T*& out, AcDb::OpenMode mode) {
+  out = nullptr;
+  if (!d->tables[t]) return Acad::eNullObjectId;
+  return acdbOpenObject(out, AcDbObjectId(d->tables[t]), mode);
+}
+}  // namespace
+Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode m) { return open_table(m_p.get(), kBlockRecord, t, m); }
+Acad::ErrorStatus AcDbDatabase::getLayerTable(AcDbLayerTable*& t, AcDb::OpenMode m) { return open_table(m_p.get(), kLayer, t, m); }
+Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& t, AcDb::OpenMode m) { return open_table(m_p.get(), kLtype, t, m); }
+Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& t, AcDb::OpenMode m) { return open_table(m_p.get(), kStyle, t, m); }
+Acad::ErrorStatus AcDbDatabase::getViewTable(AcDbViewTable*& t, AcDb::OpenMode m) { return open_table(m_p.get(), kView, t, m); }
+Acad::ErrorStatus AcDbDatabase::getUCSTable(AcDbUCSTable*& t, AcDb::OpenMode m) { return open_table(m_p.get(), kUcs, t, m); }
+Acad::ErrorStatus AcDbDatabase::getViewportTable(AcDbViewportTable*& t, AcDb::OpenMode m) { return open_table(m_p.get(), kVport, t, m); }
+Acad::ErrorStatus AcDbDatabase::getRegAppTable(AcDbRegAppTable*& t, AcDb::OpenMode m) { return open_table(m_p.get(), kAppid, t, m); }
+Acad::ErrorStatus AcDbDatabase::getDimStyleTable(AcDbDimStyleTable*& t, AcDb::OpenMode m) { return open_table(m_p.get(), kDimstyle, t, m); }
+Acad::ErrorStatus AcDbDatabase::getNamedObjectsDictionary(AcDbDictionary*& d, AcDb::OpenMode m) {
+  d = nullptr;
+  if (!m_p->nod) return Acad::eNullObjectId;
+  return acdbOpenObject(d, AcDbObjectId(m_p->nod), m);
+}
+AcDbObjectId AcDbDatabase::blockTableId() const { return AcDbObjectId(m_p->tables[kBlockRecord]); }
+AcDbObjectId AcDbDatabase::layerTableId() const { return AcDbObjectId(m_p->tables[kLayer]); }
+AcDbObjectId AcDbDatabase::regAppTableId() const { return AcDbObjectId(m_p->tables[kAppid]); }
+AcDbObjectId AcDbDatabase::namedObjectsDictionaryId() const { return AcDbObjectId(m_p->nod); }
+AcDbObjectId AcDbDatabase::currentSpaceId() const { return AcDbObjectId(m_p->modelSpace()); }
+AcDbObjectId AcDbDatabase::clayer() const {
+  const HeaderVar* v = m_p->headerVar("$CLAYER");
+  Stub* s = m_p->tableRecord(kLayer, u16(v && !v->groups.empty() ? v->groups[0].s : "0"));
+  return AcDbObjectId(s ? s : m_p->tableRecord(kLayer, u"0"));
+}
+Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layer) {
+  auto* rec = layer.isValid() ? AcDbLayerTableRecord::cast(layer.stub()->obj) : nullptr;
+  if (!rec || layer.database() != this) return Acad::eInvalidInput;
+  m_p->setHeaderVar("$CLAYER", {Group::str(8, u8(rec->getName()))});
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* obj) {
+  if (!obj) return Acad::eNullObjectPointer;
+  if (obj->database()) return Acad::eAlreadyInDb;
+  id = AcDbObjectId(m_p->add(obj));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObject* obj) {
+  AcDbObjectId id;
+  return addAcDbObject(id, obj);
+}
+Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& id, bool, const AcDbHandle& h, uint32_t) {
+  Stub* s = m_p->lookup(h.value());
+  id = AcDbObjectId(s);
+  return s ? Acad::eOk : Acad::eKeyNotFound;
+}
+void AcDbDatabase::addReactor(AcDbDatabaseReactor* r) const {
+  if (r && std::find(m_p->reactors.begin(), m_p->reactors.end(), r) == m_p->reactors.end()) m_p->reactors.push_back(r);
+}
+void AcDbDatabase::removeReactor(AcDbDatabaseReactor* r) const {
+  m_p->reactors.erase(std::remove(m_p->reactors.begin(), m_p->reactors.end(), r), m_p->reactors.end());
+}
+
+AcDbHandle AcDbDatabase::handseed() const { return AcDbHandle(m_p->handseed); }
+size_t AcDbDatabase::numberOfObjects() const { return m_p->stubs.size(); }
+const ACHAR* AcDbDatabase::lastErrorMessage() const { return m_p->lastError.c_str(); }
+const ACHAR* AcDbDatabase::filename() const { return m_p->fileName.c_str(); }
+
+namespace {
+bool read_file(const ACHAR* name, std::string& out) {
+  std::ifstream f(ovw_host_path(name), std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  out = ss.str();
+  return true;
+}
+Acad::ErrorStatus write_file(const ACHAR* name, const std::string& bytes) {
+  // Written beside the target and renamed over it, so a failed save leaves the old file whole.
+  const std::string path = ovw_host_path(name);
+  const std::string tmp = path + ".ovtmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f) return Acad::eFileAccessErr;
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!f) return Acad::eWriteError;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return Acad::eFileAccessErr;
+  }
+  return Acad::eOk;
+}
+bool looks_like_dxf(const std::string& b) {
+  // An ASCII DXF starts (after white space and comments) with group 0 and "SECTION" or a comment.
+  size_t i = 0;
+  if (b.size() >= 3 && uint8_t(b[0]) == 0xEF && uint8_t(b[1]) == 0xBB && uint8_t(b[2]) == 0xBF) i = 3;
+  while (i < b.size() && (b[i] == ' ' || b[i] == '\t' || b[i] == '\r' || b[i] == '\n')) ++i;
+  return b.compare(i, 1, "0") == 0 || b.compare(i, 3, "999") == 0;
+}
+}  // namespace
+
+Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName) {
+  std::string bytes;
+  if (!fileName || !read_file(fileName, bytes)) {
+    m_p->error(u"cannot open \"" + std::u16string(fileName ? fileName : u"") + u"\"");
+    return Acad::eFileNotFound;
+  }
+  AcDbDatabase fresh(false);
+  std::u16string message;
+  Acad::ErrorStatus es;
+  if (bytes.size() >= 4 && bytes.compare(0, 4, "OVDB") == 0) {
+    es = read_dwg(bytes, &fresh, message);
+  } else if (bytes.size() >= 4 && bytes.compare(0, 4, "AC10") == 0) {
+    es = Acad::eBadDwgHeader;
+    message = u"offset 0: a drawing file of another program (" + u16(bytes.substr(0, 6)) +
+              u"); only DXF and this program's drawing files can be opened";
+  } else if (looks_like_dxf(bytes)) {
+    es = read_dxf(bytes, &fresh, message);
+  } else {
+    es = Acad::eBadDwgHeader;
+    message = u"offset 0: not a drawing file or DXF";
+  }
+  if (es != Acad::eOk) {
+    m_p->error(message);
+    return es;
+  }
+  adopt_database(this, &fresh);
+  m_p->fileName = fileName;
+  m_p->lastError.clear();
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::dxfIn(const ACHAR* fileName) {
+  std::string bytes;
+  if (!fileName || !read_file(fileName, bytes)) {
+    m_p->error(u"cannot open \"" + std::u16string(fileName ? fileName : u"") + u"\"");
+    return Acad::eFileNotFound;
+  }
+  AcDbDatabase fresh(false);
+  std::u16string message;
+  Acad::ErrorStatus es = read_dxf(bytes, &fresh, message);
+  if (es != Acad::eOk) {
+    m_p->error(message);
+    return es;
+  }
+  adopt_database(this, &fresh);
+  m_p->fileName = fileName;
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName) {
+  if (!fileName) return Acad::eInvalidInput;
+  Acad::ErrorStatus es = write_file(fileName, write_dwg(this));
+  if (es == Acad::eOk) m_p->fileName = fileName;
+  else m_p->error(u"cannot write \"" + std::u16string(fileName) + u"\"");
+  return es;
+}
+Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName) {
+  if (!fileName) return Acad::eInvalidInput;
+  Acad::ErrorStatus es = write_file(fileName, write_dxf(this));
+  if (es != Acad::eOk) m_p->error(u"cannot write \"" + std::u16string(fileName) + u"\"");
+  return es;
+}
+
+namespace ovacad {
+void adopt_database(AcDbDatabase* target, AcDbDatabase* source) {
+  DbImpl* t = target->impl();
+  DbImpl* s = source->impl();
+  for (auto& st : t->stubs) {
+    name_unregister(st->serial);
+    delete st->obj;
+  }
+  t->stubs = std::move(s->stubs);
+  s->stubs.clear();
+  for (auto& st : t->stubs) st->db = target;
+  t->byHandle = std::move(s->byHandle);
+  s->byHandle.clear();
+  t->handseed = s->handseed;
+  t->header = std::move(s->header);
+  t->classes = std::move(s->classes);
+  for (int i = 0; i < kTableCount; ++i) t->tables[i] = s->tables[i], s->tables[i] = nullptr;
+  t->nod = s->nod;
+  s->nod = nullptr;
+}
+}  // namespace ovacad
+
+// ---- Host services ----------------------------------------------------------------------------
+namespace {
+struct HostState {
+  AcDbDatabase* working = nullptr;
+  int major = 18, minor = 0;
+};
+HostState& host() {
+  static HostState h;
+  return h;
+}
+AcDbHostApplicationServices* g_services = nullptr;
+}  // namespace
+AcDbDatabase* AcDbHostApplicationServices::workingDatabase() const { return host().working; }
+void AcDbHostApplicationServices::setWorkingDatabase(AcDbDatabase* db) { host().working = db; }
+int AcDbHostApplicationServices::releaseMajorVersion() const { return host().major; }
+int AcDbHostApplicationServices::releaseMinorVersion() const { return host().minor; }
+void AcDbHostApplicationServices::setReleaseVersion(int major, int minor) { host().major = major, host().minor = minor; }
+Acad::ErrorStatus AcDbHostApplicationServices::getTempPath(UINT size, ACHAR* buffer) const {
+  WCHAR tmp[MAX_PATH];
+  const DWORD n = GetTempPathW(MAX_PATH, tmp);
+  if (!n || !buffer) return Acad::eInvalidInput;
+  if (n + 1 > size) return Acad::eBufferTooSmall;
+  u16cpy(buffer, tmp);
+  return Acad::eOk;
+}
+const ACHAR* AcDbHostApplicationServices::product() const { return u"Orvista CAD host"; }
+AcDbHostApplicationServices* acdbHostApplicationServices() {
+  static AcDbHostApplicationServices dflt;
+  return g_services ? g_services : &dflt;
+}
+void acdbSetHostApplicationServices(AcDbHostApplicationServices* s) { g_services = s; }
+
+// ---- Iterators ----------------------------------------------------------------------------------
+Acad::ErrorStatus AcDbBlockTableRecord::newIterator(AcDbBlockTableRecordIterator*& it, bool atBeginning,
+                                                    bool skipDeleted) const {
+  AcDbObjectIdArray ids;
+  for (Stub* s : impl()->children)
+    if (!skipDeleted || !s->obj->impl()->erased) ids.push_back(AcDbObjectId(s));
+  it = new AcDbBlockTableRecordIterator(std::move(ids), atBeginning);
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbSymbolTable::newIterator(AcDbSymbolTableIterator*& it, bool atBeginning, bool skipDeleted) const {
+  it = new AcDbSymbolTableIterator(recordIds(!skipDeleted), atBeginning);
+  return Acad::eOk;
+}
+AcDbDictionaryIterator* AcDbDictionary::newIterator() const { return new AcDbDictionaryIterator(entries()); }
+Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& ent, AcDb::OpenMode mode, bool openErased) const {
+  return acdbOpenObject(ent, current(), mode, openErased);
+}
+Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode, bool openErased) const {
+  return acdbOpenObject(rec, current(), mode, openErased);
+}
+Acad::ErrorStatus AcDbDictionaryIterator::getObject(AcDbObject*& obj, AcDb::OpenMode mode) const {
+  return acdbOpenAcDbObject(obj, objectId(), mode);
+}

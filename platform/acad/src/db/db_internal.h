@@ -1,0 +1,230 @@
+#pragma once
+// The database's inner records: DXF groups, object data, the handle table and the name table.
+#include "dbmain.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ovacad {
+
+// What a DXF group code carries.
+enum class GKind : uint8_t { Str, Real, Point, Int16, Int32, Int64, Bool, Bin, Handle };
+GKind group_kind(int code);
+
+struct Group {
+  int16_t code = 0;
+  GKind kind = GKind::Str;
+  uint8_t dim = 3;  // points filed with only x and y (2) keep that form
+  std::string s;    // UTF-8
+  double r = 0;
+  double p[3] = {0, 0, 0};
+  int64_t i = 0;
+  uint64_t h = 0;
+  std::vector<uint8_t> bin;
+
+  static Group str(int code, std::string v);
+  static Group real(int code, double v);
+  static Group point(int code, double x, double y, double z, int dim = 3);
+  static Group integer(int code, int64_t v);
+  static Group handle(int code, uint64_t v);
+  bool operator==(const Group& o) const;
+};
+using Groups = std::vector<Group>;
+const Group* find_group(const Groups& g, int code);
+Group* find_group(Groups& g, int code);
+std::string group_string(const Groups& g, int code, const char* dflt = "");
+double group_real(const Groups& g, int code, double dflt = 0);
+int64_t group_int(const Groups& g, int code, int64_t dflt = 0);
+AcGePoint3d group_point(const Groups& g, int code, AcGePoint3d dflt = AcGePoint3d());
+// Replaces the first group of the code or, when there is none, inserts it after the last group
+// of the given subclass marker section (or at the end).
+void set_group(Groups& g, Group v);
+
+struct XApp {
+  std::string name;
+  Groups groups;
+};
+
+struct ClassRec {
+  std::u16string cppName, dxfName, appName;
+  int32_t proxyFlags = 0;
+  bool isEntity = false;
+  bool operator==(const ClassRec& o) const {
+    return cppName == o.cppName && dxfName == o.dxfName && appName == o.appName && proxyFlags == o.proxyFlags &&
+           isEntity == o.isEntity;
+  }
+};
+
+struct Stub {
+  uint64_t handle = 0;
+  AcDbObject* obj = nullptr;
+  AcDbDatabase* db = nullptr;
+  int32_t serial = 0;  // place in the process's entity-name table
+};
+
+struct DictEntry {
+  std::string key;  // UTF-8, as given
+  Stub* stub = nullptr;
+  int16_t code = 350;
+};
+
+struct ProxyInfo {
+  ClassRec cls;
+  std::vector<uint8_t> dwgRest;  // drawing-file items after the base data
+  Groups dxfRest;                // DXF groups after the base data
+};
+
+struct ObjData {
+  Stub* stub = nullptr;
+  uint64_t owner = 0;
+  std::string dxfName;  // what the object files as ("LINE", "DICTIONARY", a custom class's name)
+  bool builtin = false; // data is wholly the groups below
+  Groups data;
+  std::vector<XApp> xdata;
+  uint64_t xdict = 0;
+  std::vector<uint64_t> reactors;
+  bool erased = false;
+  int readers = 0;
+  bool writer = false;
+  bool changed = false;  // opened for write since it was last closed
+  std::unique_ptr<ProxyInfo> proxy;
+  // Containers: table records, block entities, an entity's vertices or attributes.
+  std::vector<Stub*> children;
+  Stub* blockBegin = nullptr;  // block records
+  Stub* blockEnd = nullptr;
+  Stub* seqend = nullptr;      // entities with sub-entities
+  Stub* parent = nullptr;      // a vertex, attribute or end marker: its entity
+  std::vector<DictEntry> entries;  // dictionaries
+  int anonCounter = 0;             // dictionaries: last "*A<n>"
+};
+
+struct HeaderVar {
+  std::string name;  // "$ACADVER"
+  Groups groups;
+};
+
+// The name of each symbol table as DXF files it, in file order.
+enum TableIndex { kVport, kLtype, kLayer, kStyle, kView, kUcs, kAppid, kDimstyle, kBlockRecord, kTableCount };
+extern const char* const kTableNames[kTableCount];
+int table_index(std::string_view dxfTableName);  // -1 when unknown
+
+class DbImpl {
+ public:
+  explicit DbImpl(AcDbDatabase* self);
+  ~DbImpl();
+  AcDbDatabase* self;
+  int32_t serial = 0;
+  std::vector<std::unique_ptr<Stub>> stubs;  // creation order
+  std::unordered_map<uint64_t, Stub*> byHandle;
+  uint64_t handseed = 1;
+  std::vector<HeaderVar> header;
+  std::vector<ClassRec> classes;
+  Stub* tables[kTableCount] = {};
+  Stub* nod = nullptr;
+  std::u16string lastError;
+  std::u16string fileName;
+
+  // Block definition being made by acdbEntMake ("BLOCK" ... "ENDBLK").
+  bool makingBlock = false;
+  Groups pendingBlock;
+  std::vector<AcDbEntity*> pendingEntities;
+  void* pendingXdata = nullptr;  // resbuf chain given with the BLOCK list
+  Stub* lastMade = nullptr;
+  std::vector<AcDbDatabaseReactor*> reactors;
+  // Tells the reactors (a copy of the list: a reactor may remove itself).
+  template <class F>
+  void notify(F f) {
+    for (AcDbDatabaseReactor* r : std::vector<AcDbDatabaseReactor*>(reactors)) f(r);
+  }
+
+  Stub* add(AcDbObject* obj, uint64_t handle = 0);  // 0: next handle
+  Stub* lookup(uint64_t h) const {
+    auto it = byHandle.find(h);
+    return it == byHandle.end() ? nullptr : it->second;
+  }
+  AcDbObject* object(uint64_t h) const {
+    Stub* s = lookup(h);
+    return s ? s->obj : nullptr;
+  }
+  Stub* blockRecord(std::u16string_view name) const;
+  Stub* tableRecord(int table, std::u16string_view name) const;
+  Stub* modelSpace() const;
+  Stub* paperSpace() const;
+  const HeaderVar* headerVar(std::string_view name) const;
+  void setHeaderVar(std::string_view name, Groups groups);
+  // Builds the standard tables, records and dictionaries that are missing.
+  void completeStructure();
+  // Creates a symbol-table record object of the right class for the table.
+  AcDbSymbolTableRecord* newRecord(int table, std::string_view name);
+  // The layer of that name, made (colour 7, Continuous) when the drawing lacks it.
+  Stub* ensureLayer(const std::string& name);
+  // Makes the block record's BLOCK and ENDBLK entities when it has none.
+  void ensureBlockEnds(Stub* blockRecord);
+  void error(const std::u16string& message) { lastError = message; }
+  // Checks what a file may have got wrong about the structure: records of the right kind in each
+  // table, entities in blocks, a block's BLOCK and ENDBLK. Empty when sound.
+  std::string structureFault() const;
+};
+
+// Creates an object for a DXF type name (entity when inEntities and the type is unknown).
+AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool entity);
+// The filed class name (the DXF type) of an object.
+std::string dxf_name_of(const AcDbObject* obj);
+// True when the class is one of the database's own (its data is its groups).
+bool is_builtin_class(const AcRxClass* cls);
+ClassRec class_record(const AcDbObject* obj);
+
+// Process-wide entity-name table.
+int32_t name_register(Stub* s);
+void name_unregister(int32_t serial);
+Stub* name_lookup(int64_t serial);
+int32_t database_serial_register(AcDbDatabase* db);
+AcDbDatabase* database_by_serial(int64_t serial);
+void database_serial_unregister(int32_t serial);
+
+// Loading and saving (the database is replaced only when the whole file was read).
+Acad::ErrorStatus read_dxf(const std::string& bytes, AcDbDatabase* into, std::u16string& message);
+std::string write_dxf(AcDbDatabase* db);
+Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u16string& message);
+std::string write_dwg(AcDbDatabase* db);
+// Moves everything a freshly read database holds into the target (whose old content goes).
+void adopt_database(AcDbDatabase* target, AcDbDatabase* source);
+
+// Filers over groups (DXF) and over typed items (drawing file).
+class GroupDxfFiler;
+Acad::ErrorStatus dxf_out_object(const AcDbObject* obj, Groups& out);
+Acad::ErrorStatus dxf_in_object(AcDbObject* obj, const Groups& in, std::u16string& message);
+Acad::ErrorStatus dwg_out_object(const AcDbObject* obj, std::string& out);
+Acad::ErrorStatus dwg_in_object(AcDbObject* obj, const std::string& in, AcDbDatabase* db, std::u16string& message);
+
+// Text.
+std::u16string u16(std::string_view utf8);
+std::string u8(std::u16string_view s);
+std::string u8(const ACHAR* s);
+bool iequal(std::u16string_view a, std::u16string_view b);
+bool iequal8(std::string_view a, std::string_view b);
+std::string hex_handle(uint64_t h);
+bool parse_hex_handle(std::string_view s, uint64_t& h);
+
+// Extended data limits.
+constexpr size_t kMaxXdataBytes = 16383;
+constexpr size_t kMaxXdataChunk = 127;
+size_t xdata_size(const std::vector<XApp>& apps);
+
+uint32_t crc32(const void* data, size_t size, uint32_t crc = 0);
+// Upper bound on any size read from a file before it sizes an allocation.
+constexpr uint64_t kMaxFileItem = uint64_t(1) << 30;
+// Handles of a drawing stay below this.
+constexpr uint64_t kMaxHandle = uint64_t(1) << 62;
+
+}  // namespace ovacad
+
+namespace ovacad {
+// Puts groups given without subclass markers (entity lists made by a program) into the sections
+// the type files them in, with the markers; a list that has markers already is kept as it is.
+Groups normalize_groups(std::string_view dxfType, Groups in);
+}  // namespace ovacad

@@ -1,0 +1,798 @@
+// ASCII DXF: read from R12 to R2018 (Windows-1252 with \U+XXXX escapes before R2007, UTF-8 after),
+// written as AC1024 in UTF-8 with every section. Types the database does not know are kept as
+// their groups and written back as they came.
+#include "db_internal.h"
+
+#include <win32/text.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <set>
+
+namespace ovacad {
+namespace {
+
+struct RawPair {
+  int code;
+  std::string value;
+  size_t line;  // line of the group code, from 1
+};
+
+struct LGroup {
+  Group g;
+  size_t line;
+};
+
+struct ReadError {
+  std::u16string message;
+};
+[[noreturn]] void fail(size_t line, const std::string& what) {
+  throw ReadError{u"line " + u16(std::to_string(line)) + u": " + u16(what)};
+}
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::vector<RawPair> tokenize(const std::string& bytes) {
+  std::vector<RawPair> out;
+  size_t pos = 0, line = 0;
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+  auto nextLine = [&](std::string& s) {
+    if (pos >= bytes.size()) return false;
+    size_t e = bytes.find('\n', pos);
+    if (e == std::string::npos) e = bytes.size();
+    s.assign(bytes, pos, e - pos);
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    pos = e + 1;
+    ++line;
+    return true;
+  };
+  std::string c, v;
+  while (nextLine(c)) {
+    const size_t codeLine = line;
+    const std::string t = trim(c);
+    if (t.empty() && pos >= bytes.size()) break;  // a last empty line
+    int code = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), code);
+    if (t.empty() || ec != std::errc() || p != t.data() + t.size() || code < -32768 || code > 32767)
+      fail(codeLine, "group code \"" + t.substr(0, 40) + "\" is not a number");
+    if (!nextLine(v)) fail(codeLine, "the file ends without EOF (group code " + std::to_string(code) + " has no value)");
+    out.push_back(RawPair{code, v, codeLine});
+    if (code == 0 && trim(v) == "EOF") return out;
+  }
+  fail(line, "the file ends without EOF");
+}
+
+// Windows-1252 bytes to UTF-8.
+std::string ansi_to_utf8(const std::string& s) {
+  bool plain = true;
+  for (unsigned char ch : s) plain &= ch < 0x80;
+  return plain ? s : utf16_to_utf8(ansi_to_utf16(s));
+}
+// "\U+XXXX" escapes to the characters they stand for.
+std::string decode_escapes(const std::string& s) {
+  if (s.find("\\U+") == std::string::npos && s.find("\\u+") == std::string::npos) return s;
+  std::u16string in = u16(s), out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == u'\\' && i + 6 < in.size() + 0 + 1 && i + 6 <= in.size() && (in[i + 1] == u'U' || in[i + 1] == u'u') &&
+        in[i + 2] == u'+') {
+      unsigned v = 0;
+      bool ok = true;
+      for (size_t k = 3; k < 7; ++k) {
+        const char16_t ch = in[i + k];
+        int d = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
+        if (d < 0) ok = false;
+        v = v * 16 + unsigned(d < 0 ? 0 : d);
+      }
+      if (ok) {
+        out.push_back(char16_t(v));
+        i += 6;
+        continue;
+      }
+    }
+    out.push_back(in[i]);
+  }
+  return u8(out);
+}
+
+int64_t parse_int(const RawPair& r, int64_t lo, int64_t hi) {
+  const std::string t = trim(r.value);
+  int64_t v = 0;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || p != t.data() + t.size()) {
+    // Some programs write integers as reals ("1.0"); a whole real is accepted.
+    double d = 0;
+    auto [p2, ec2] = std::from_chars(t.data(), t.data() + t.size(), d);
+    // Range first: converting a real beyond 64 bits to an integer is undefined.
+    if (t.empty() || ec2 != std::errc() || p2 != t.data() + t.size() || !(d >= -9.2e18 && d <= 9.2e18) ||
+        d != double(int64_t(d)))
+      fail(r.line, "value \"" + t.substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not an integer");
+    v = int64_t(d);
+  }
+  if (v < lo || v > hi) fail(r.line, "value " + t + " of group " + std::to_string(r.code) + " is out of range");
+  return v;
+}
+double parse_real(const RawPair& r) {
+  const std::string t = trim(r.value);
+  double d = 0;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+  if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(d))
+    fail(r.line, "value \"" + t.substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not a number");
+  return d;
+}
+
+std::vector<LGroup> to_groups(const std::vector<RawPair>& raw, bool unicode) {
+  std::vector<LGroup> out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const RawPair& r = raw[i];
+    Group g;
+    g.code = int16_t(r.code);
+    g.kind = group_kind(r.code);
+    switch (g.kind) {
+      case GKind::Str: g.s = decode_escapes(unicode ? r.value : ansi_to_utf8(r.value)); break;
+      case GKind::Real: g.r = parse_real(r); break;
+      case GKind::Point: {
+        g.p[0] = parse_real(r);
+        if (i + 1 >= raw.size() || raw[i + 1].code != r.code + 10)
+          fail(r.line, "point group " + std::to_string(r.code) + " has no y value");
+        g.p[1] = parse_real(raw[++i]);
+        g.dim = 2;
+        if (i + 1 < raw.size() && raw[i + 1].code == r.code + 20) {
+          g.p[2] = parse_real(raw[++i]);
+          g.dim = 3;
+        }
+        break;
+      }
+      case GKind::Int16: g.i = parse_int(r, -32768, 65535); break;
+      case GKind::Int32: g.i = parse_int(r, INT32_MIN, UINT32_MAX); break;
+      case GKind::Int64: g.i = parse_int(r, INT64_MIN, INT64_MAX); break;
+      case GKind::Bool: g.i = parse_int(r, -32768, 32767) != 0; break;
+      case GKind::Bin: {
+        const std::string t = trim(r.value);
+        if (t.size() % 2) fail(r.line, "binary value of group " + std::to_string(r.code) + " has an odd length");
+        g.bin.reserve(t.size() / 2);
+        for (size_t k = 0; k < t.size(); k += 2) {
+          uint64_t b = 0;
+          if (!parse_hex_handle(t.substr(k, 2), b))
+            fail(r.line, "binary value of group " + std::to_string(r.code) + " is not hexadecimal");
+          g.bin.push_back(uint8_t(b));
+        }
+        break;
+      }
+      case GKind::Handle:
+        if (!parse_hex_handle(r.value, g.h))
+          fail(r.line, "handle \"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not hexadecimal");
+        break;
+    }
+    out.push_back(LGroup{std::move(g), r.line});
+  }
+  return out;
+}
+
+struct Parsed {
+  std::string type;
+  size_t line = 0;
+  uint64_t handle = 0;
+  uint64_t owner = 0;
+  std::vector<uint64_t> reactors;
+  uint64_t xdict = 0;
+  Groups data;
+  std::vector<XApp> xdata;
+};
+
+class Reader {
+ public:
+  Reader(std::vector<LGroup> g, AcDbDatabase* db) : m_g(std::move(g)), m_db(db), m_d(db->impl()) {}
+
+  void run() {
+    while (true) {
+      expect0();
+      const std::string what = m_g[m_i].g.s;
+      if (what == "EOF") break;
+      if (what != "SECTION") fail(m_g[m_i].line, "expected SECTION, found \"" + what + "\"");
+      ++m_i;
+      if (m_i >= m_g.size() || m_g[m_i].g.code != 2) fail(line(), "section without a name");
+      const std::string name = m_g[m_i++].g.s;
+      if (name == "HEADER") header();
+      else if (name == "CLASSES") classes();
+      else if (name == "TABLES") tables();
+      else if (name == "BLOCKS") blocks();
+      else if (name == "ENTITIES") entities();
+      else if (name == "OBJECTS") objects();
+      else skipSection();
+    }
+    finish();
+  }
+
+ private:
+  size_t line() const { return m_i < m_g.size() ? m_g[m_i].line : (m_g.empty() ? 0 : m_g.back().line); }
+  void expect0() {
+    if (m_i >= m_g.size()) fail(line(), "the file ends without EOF");
+    if (m_g[m_i].g.code != 0) fail(m_g[m_i].line, "expected group 0, found group " + std::to_string(m_g[m_i].g.code));
+  }
+  bool at0(const char* s) const { return m_i < m_g.size() && m_g[m_i].g.code == 0 && m_g[m_i].g.s == s; }
+
+  void header() {
+    while (!at0("ENDSEC")) {
+      if (m_i >= m_g.size()) fail(line(), "the file ends without EOF");
+      if (m_g[m_i].g.code != 9) fail(m_g[m_i].line, "expected a header variable (group 9)");
+      HeaderVar v{m_g[m_i++].g.s, {}};
+      while (m_i < m_g.size() && m_g[m_i].g.code != 9 && m_g[m_i].g.code != 0) v.groups.push_back(m_g[m_i++].g);
+      if (v.name == "$HANDSEED") {
+        if (!v.groups.empty() && v.groups[0].kind == GKind::Handle) m_handseed = std::min(v.groups[0].h, kMaxHandle);
+        continue;
+      }
+      m_d->header.push_back(std::move(v));
+    }
+    ++m_i;
+  }
+
+  void classes() {
+    while (!at0("ENDSEC")) {
+      expect0();
+      ++m_i;
+      ClassRec c;
+      while (m_i < m_g.size() && m_g[m_i].g.code != 0) {
+        const Group& g = m_g[m_i++].g;
+        if (g.code == 1) c.dxfName = u16(g.s);
+        else if (g.code == 2) c.cppName = u16(g.s);
+        else if (g.code == 3) c.appName = u16(g.s);
+        else if (g.code == 90) c.proxyFlags = int32_t(g.i);
+        else if (g.code == 281) c.isEntity = g.i != 0;
+      }
+      m_d->classes.push_back(c);
+    }
+    ++m_i;
+  }
+
+  void skipSection() {
+    while (!at0("ENDSEC")) {
+      if (m_i >= m_g.size()) fail(line(), "the file ends without EOF");
+      ++m_i;
+    }
+    ++m_i;
+  }
+
+  Parsed parse() {
+    Parsed p;
+    p.type = m_g[m_i].g.s;
+    p.line = m_g[m_i].line;
+    ++m_i;
+    const int handleCode = p.type == "DIMSTYLE" ? 105 : 5;
+    bool inXdata = false, anyData = false;
+    XApp* app = nullptr;
+    while (m_i < m_g.size() && m_g[m_i].g.code != 0) {
+      const LGroup& lg = m_g[m_i++];
+      const Group& g = lg.g;
+      if (inXdata) {
+        if (g.code == 1001) {
+          p.xdata.push_back(XApp{g.s, {}});
+          app = &p.xdata.back();
+        } else if (g.code < 1000 || g.code > 1071) {
+          fail(lg.line, "group " + std::to_string(g.code) + " inside extended data");
+        } else {
+          app->groups.push_back(g);
+        }
+        continue;
+      }
+      if (g.code == handleCode && !p.handle && g.kind == GKind::Handle) {
+        p.handle = g.h;
+        // Handles count up from 1; the top of the range is kept for objects that come without one.
+        if (!p.handle || p.handle >= kMaxHandle) fail(lg.line, "handle " + hex_handle(p.handle) + " is out of range");
+        continue;
+      }
+      if (g.code == 102 && (g.s == "{ACAD_REACTORS" || g.s == "{ACAD_XDICTIONARY")) {
+        const bool reactors = g.s == "{ACAD_REACTORS";
+        while (m_i < m_g.size() && !(m_g[m_i].g.code == 102 && m_g[m_i].g.s == "}")) {
+          const Group& x = m_g[m_i].g;
+          if (x.code == 0) fail(m_g[m_i].line, "group 102 section without its end");
+          if (reactors && x.code == 330) p.reactors.push_back(x.h);
+          else if (!reactors && x.code == 360) p.xdict = x.h;
+          ++m_i;
+        }
+        ++m_i;
+        continue;
+      }
+      if (g.code == 330 && !anyData && !p.owner) {
+        p.owner = g.h;
+        continue;
+      }
+      if (g.code == 1001) {
+        inXdata = true;
+        p.xdata.push_back(XApp{g.s, {}});
+        app = &p.xdata.back();
+        continue;
+      }
+      if (g.code >= 1000 && g.code <= 1071) fail(lg.line, "extended data group " + std::to_string(g.code) + " before its application");
+      if (g.code == 100) anyData = true;
+      p.data.push_back(g);
+    }
+    return p;
+  }
+
+  bool isDictionaryType(const std::string& t) const { return t == "DICTIONARY"; }
+
+  // Makes the object of a parsed record; custom classes read their own data, unknown classes
+  // listed in CLASSES become proxies.
+  Stub* make(Parsed& p, bool entity) {
+    AcDbObject* obj = nullptr;
+    AcRxClass* cls = acrxFindClassByDxfName(u16(p.type).c_str());
+    std::vector<DictEntry> entries;
+    std::vector<std::pair<std::string, uint64_t>> pendingKeys;
+    if (isDictionaryType(p.type)) {
+      // Entries (3 key, then 350 or 360 id) are the dictionary's contents, not its data.
+      Groups rest;
+      for (size_t k = 0; k < p.data.size(); ++k) {
+        if (p.data[k].code == 3 && k + 1 < p.data.size() && (p.data[k + 1].code == 350 || p.data[k + 1].code == 360)) {
+          m_dictEntries.push_back({nullptr, p.data[k].s, p.data[k + 1].h, p.data[k + 1].code, p.line});
+          ++k;
+          continue;
+        }
+        rest.push_back(p.data[k]);
+      }
+      p.data = std::move(rest);
+    }
+    const ClassRec* rec = nullptr;
+    for (const ClassRec& c : m_d->classes)
+      if (iequal(c.dxfName, u16(p.type))) rec = &c;
+    if (cls && !is_builtin_class(cls) && cls->create()) {
+      delete obj;
+      obj = static_cast<AcDbObject*>(cls->create());
+      obj->impl()->writer = false;
+    } else if (rec && rec->cppName.compare(0, 4, u"AcDb") != 0 && !cls) {
+      obj = entity ? static_cast<AcDbObject*>(new AcDbProxyEntity) : new AcDbProxyObject;
+      obj->impl()->proxy->cls = *rec;
+      obj->impl()->writer = false;
+    } else {
+      obj = create_for_dxf(p.type, p.data, entity);
+      obj->impl()->writer = false;
+    }
+    if (p.handle && m_d->lookup(p.handle)) {
+      delete obj;
+      fail(p.line, "handle " + hex_handle(p.handle) + " is used twice");
+    }
+    Stub* s = m_d->add(obj, p.handle ? p.handle : ~uint64_t(0) - m_unhandled++);
+    if (!p.handle) m_needHandle.push_back(s);
+    std::u16string msg;
+    if (dxf_in_object(obj, p.data, msg) != Acad::eOk)
+      fail(p.line, "the " + p.type + " object's data could not be read: " + u8(msg));
+    ObjData* d = obj->impl();
+    d->owner = p.owner;
+    d->reactors = p.reactors;
+    d->xdict = p.xdict;
+    d->xdata = std::move(p.xdata);
+    if (isDictionaryType(p.type))
+      for (auto& e : m_dictEntries)
+        if (!e.dict) e.dict = s;
+    m_lines[s] = p.line;
+    return s;
+  }
+
+  // Reads entities until a group 0 of one of the stop names; attributes and vertices join the
+  // entity before them, with the end marker.
+  void readEntities(std::vector<Stub*>& into, std::initializer_list<const char*> stops) {
+    Stub* parent = nullptr;
+    while (true) {
+      expect0();
+      const std::string& t = m_g[m_i].g.s;
+      for (const char* s : stops)
+        if (t == s) return;
+      if (t == "EOF") fail(m_g[m_i].line, "the section ends without ENDSEC");
+      Parsed p = parse();
+      const bool sub = p.type == "VERTEX" || p.type == "ATTRIB";
+      const bool seqend = p.type == "SEQEND";
+      Stub* s = make(p, true);
+      if ((sub || seqend) && parent) {
+        ObjData* pd = parent->obj->impl();
+        if (!s->obj->impl()->owner) s->obj->impl()->owner = parent->handle;
+        s->obj->impl()->parent = parent;
+        if (seqend) {
+          pd->seqend = s;
+          parent = nullptr;
+        } else {
+          pd->children.push_back(s);
+        }
+        continue;
+      }
+      if (sub || seqend) fail(p.line, p.type + " without the entity it belongs to");
+      into.push_back(s);
+      parent = (p.type == "POLYLINE" || (p.type == "INSERT" && group_int(s->obj->impl()->data, 66, 0))) ? s : nullptr;
+    }
+  }
+
+  void tables() {
+    while (!at0("ENDSEC")) {
+      expect0();
+      if (!at0("TABLE")) fail(m_g[m_i].line, "expected TABLE, found \"" + m_g[m_i].g.s + "\"");
+      Parsed tp = parse();
+      const std::string name = group_string(tp.data, 2);
+      const int t = table_index(name);
+      Stub* ts = make(tp, false);
+      if (t >= 0) {
+        if (m_d->tables[t]) fail(tp.line, "table " + name + " appears twice");
+        m_d->tables[t] = ts;
+      }
+      while (!at0("ENDTAB")) {
+        expect0();
+        if (at0("ENDSEC") || at0("EOF")) fail(m_g[m_i].line, "table " + name + " without ENDTAB");
+        Parsed rp = parse();
+        Stub* rs = make(rp, false);
+        if (!rs->obj->impl()->owner) rs->obj->impl()->owner = ts->handle;
+        ts->obj->impl()->children.push_back(rs);
+      }
+      ++m_i;
+    }
+    ++m_i;
+  }
+
+  void blocks() {
+    while (!at0("ENDSEC")) {
+      expect0();
+      if (!at0("BLOCK")) fail(m_g[m_i].line, "expected BLOCK, found \"" + m_g[m_i].g.s + "\"");
+      Parsed bp = parse();
+      Stub* begin = make(bp, true);
+      BlockDef def;
+      def.begin = begin;
+      def.line = bp.line;
+      readEntities(def.entities, {"ENDBLK", "ENDSEC"});
+      if (!at0("ENDBLK")) fail(line(), "block without ENDBLK");
+      Parsed ep = parse();
+      def.end = make(ep, true);
+      m_blocks.push_back(std::move(def));
+    }
+    ++m_i;
+  }
+
+  void entities() {
+    readEntities(m_entities, {"ENDSEC"});
+    ++m_i;
+  }
+
+  void objects() {
+    while (!at0("ENDSEC")) {
+      expect0();
+      if (at0("EOF")) fail(m_g[m_i].line, "the section ends without ENDSEC");
+      Parsed p = parse();
+      Stub* s = make(p, false);
+      if (!m_d->nod && p.type == "DICTIONARY") m_d->nod = s;
+      m_objects.push_back(s);
+    }
+    ++m_i;
+  }
+
+  void finish() {
+    // Handles for the objects the file gave none (R12 and older programs).
+    uint64_t seed = std::max<uint64_t>(m_handseed, 1);
+    for (auto& st : m_d->stubs)
+      if (st->handle < kMaxHandle) seed = std::max(seed, st->handle + 1);
+    for (Stub* s : m_needHandle) {
+      m_d->byHandle.erase(s->handle);
+      s->handle = seed++;
+      m_d->byHandle[s->handle] = s;
+    }
+    m_d->handseed = seed;
+    for (auto& e : m_dictEntries) {
+      Stub* target = m_d->lookup(e.handle);
+      if (!target) fail(e.line, "dictionary entry \"" + e.key + "\" refers to the missing object " + hex_handle(e.handle));
+      e.dict->obj->impl()->entries.push_back(DictEntry{e.key, target, int16_t(e.code)});
+    }
+    // Blocks: each BLOCK belongs to its record (by owner, else by name; R12 files have none).
+    for (BlockDef& b : m_blocks) {
+      ObjData* bd = b.begin->obj->impl();
+      Stub* rec = bd->owner ? m_d->lookup(bd->owner) : nullptr;
+      if (rec && !AcDbBlockTableRecord::cast(rec->obj)) rec = nullptr;
+      const std::string name = group_string(bd->data, 2);
+      if (!rec) rec = m_d->blockRecord(u16(name));
+      if (!rec) {
+        if (!m_d->tables[kBlockRecord]) m_d->completeStructure();
+        AcDbSymbolTableRecord* r = m_d->newRecord(kBlockRecord, name);
+        r->impl()->writer = false;
+        rec = m_d->add(r);
+        r->impl()->owner = m_d->tables[kBlockRecord]->handle;
+        m_d->tables[kBlockRecord]->obj->impl()->children.push_back(rec);
+      }
+      ObjData* rd = rec->obj->impl();
+      if (rd->blockBegin) fail(b.line, "block " + name + " is defined twice");
+      rd->blockBegin = b.begin;
+      rd->blockEnd = b.end;
+      bd->owner = rec->handle;
+      b.end->obj->impl()->owner = rec->handle;
+      for (Stub* e : b.entities) {
+        e->obj->impl()->owner = rec->handle;
+        rd->children.push_back(e);
+      }
+    }
+    m_d->completeStructure();
+    // Layers named by entities but missing from the table (older files may have no table) are made.
+    for (size_t k = 0; k < m_d->stubs.size(); ++k) {
+      Stub* st = m_d->stubs[k].get();
+      if (!st->obj->isKindOf(AcDbEntity::desc())) continue;
+      const Group* layer = find_group(st->obj->impl()->data, 8);
+      if (layer && !layer->s.empty()) m_d->ensureLayer(layer->s);
+    }
+    for (Stub* e : m_entities) {
+      ObjData* ed = e->obj->impl();
+      Stub* rec = ed->owner ? m_d->lookup(ed->owner) : nullptr;
+      if (!rec || !AcDbBlockTableRecord::cast(rec->obj))
+        rec = group_int(ed->data, 67, 0) ? m_d->paperSpace() : m_d->modelSpace();
+      ed->owner = rec->handle;
+      rec->obj->impl()->children.push_back(e);
+    }
+    // Owners must exist: a dangling owner is a damaged file.
+    for (auto& st : m_d->stubs) {
+      const uint64_t o = st->obj->impl()->owner;
+      if (o && !m_d->lookup(o)) {
+        auto it = m_lines.find(st.get());
+        fail(it == m_lines.end() ? 0 : it->second, "owner " + hex_handle(o) + " of object " + hex_handle(st->handle) + " does not exist");
+      }
+    }
+  }
+
+  struct BlockDef {
+    Stub* begin = nullptr;
+    Stub* end = nullptr;
+    std::vector<Stub*> entities;
+    size_t line = 0;
+  };
+  struct PendingEntry {
+    Stub* dict;
+    std::string key;
+    uint64_t handle;
+    int code;
+    size_t line;
+  };
+
+  std::vector<LGroup> m_g;
+  size_t m_i = 0;
+  AcDbDatabase* m_db;
+  DbImpl* m_d;
+  uint64_t m_handseed = 0;
+  uint64_t m_unhandled = 0;
+  std::vector<Stub*> m_needHandle;
+  std::vector<BlockDef> m_blocks;
+  std::vector<Stub*> m_entities, m_objects;
+  std::vector<PendingEntry> m_dictEntries;
+  std::unordered_map<Stub*, size_t> m_lines;
+};
+
+// ---- Writing ----------------------------------------------------------------------------------
+class Writer {
+ public:
+  explicit Writer(AcDbDatabase* db) : m_db(db), m_d(db->impl()) { m_out.reserve(1 << 20); }
+
+  std::string run() {
+    section("HEADER");
+    pair(9, "$ACADVER");
+    pair(1, "AC1024");
+    pair(9, "$DWGCODEPAGE");
+    pair(3, "ANSI_1252");
+    pair(9, "$HANDSEED");
+    pair(5, hex_handle(m_d->handseed));
+    for (const HeaderVar& v : m_d->header) {
+      if (v.name == "$ACADVER" || v.name == "$DWGCODEPAGE" || v.name == "$HANDSEED") continue;
+      pair(9, v.name);
+      for (const Group& g : v.groups) group(g);
+    }
+    endsec();
+    classes();
+    section("TABLES");
+    for (int t = 0; t < kTableCount; ++t) table(t);
+    endsec();
+    section("BLOCKS");
+    for (Stub* br : m_d->tables[kBlockRecord]->obj->impl()->children) {
+      if (br->obj->impl()->erased) continue;
+      ObjData* bd = br->obj->impl();
+      if (bd->blockBegin) object(bd->blockBegin);
+      if (!AcDbBlockTableRecord::cast(br->obj)->isLayout() || !(br == m_d->modelSpace() || br == m_d->paperSpace()))
+        for (Stub* e : bd->children) entity(e);
+      if (bd->blockEnd) object(bd->blockEnd);
+    }
+    endsec();
+    section("ENTITIES");
+    for (Stub* e : m_d->modelSpace()->obj->impl()->children) entity(e);
+    for (Stub* e : m_d->paperSpace()->obj->impl()->children) entity(e);
+    endsec();
+    section("OBJECTS");
+    object(m_d->nod);
+    for (auto& st : m_d->stubs) {
+      Stub* s = st.get();
+      if (s == m_d->nod || s->obj->isKindOf(AcDbEntity::desc()) || s->obj->isKindOf(AcDbSymbolTable::desc()) ||
+          s->obj->isKindOf(AcDbSymbolTableRecord::desc()))
+        continue;
+      object(s);
+    }
+    endsec();
+    pair(0, "EOF");
+    return std::move(m_out);
+  }
+
+ private:
+  void code(int c) {
+    char buf[16];
+    const int n = snprintf(buf, sizeof buf, "%3d\n", c);
+    m_out.append(buf, size_t(n));
+  }
+  void pair(int c, std::string_view v) {
+    code(c);
+    for (char ch : v) {
+      // A line break inside a value would end it: the platform writes ^J.
+      if (ch == '\n') m_out += "^J";
+      else if (ch != '\r') m_out += ch;
+    }
+    m_out += '\n';
+  }
+  void real(int c, double v) {
+    char buf[32];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    std::string_view s(buf, size_t(p - buf));
+    code(c);
+    m_out.append(s);
+    if (s.find_first_of(".eEn") == std::string_view::npos) m_out += ".0";
+    m_out += '\n';
+  }
+  void integer(int c, int64_t v) {
+    code(c);
+    m_out += std::to_string(v);
+    m_out += '\n';
+  }
+  void group(const Group& g) {
+    switch (g.kind) {
+      case GKind::Str: pair(g.code, g.s); break;
+      case GKind::Real: real(g.code, g.r); break;
+      case GKind::Point:
+        real(g.code, g.p[0]);
+        real(g.code + 10, g.p[1]);
+        if (g.dim == 3) real(g.code + 20, g.p[2]);
+        break;
+      case GKind::Int16:
+      case GKind::Int32:
+      case GKind::Int64:
+      case GKind::Bool: integer(g.code, g.i); break;
+      case GKind::Bin: {
+        static const char* hex = "0123456789ABCDEF";
+        code(g.code);
+        for (uint8_t b : g.bin) m_out += hex[b >> 4], m_out += hex[b & 15];
+        m_out += '\n';
+        break;
+      }
+      case GKind::Handle: pair(g.code, hex_handle(g.h)); break;
+    }
+  }
+  void section(const char* name) {
+    pair(0, "SECTION");
+    pair(2, name);
+  }
+  void endsec() { pair(0, "ENDSEC"); }
+
+  void classes() {
+    // The file's own class records, then those of the custom classes and proxies in the drawing.
+    std::vector<ClassRec> recs = m_d->classes;
+    for (auto& st : m_d->stubs) {
+      const AcDbObject* o = st->obj;
+      if (o->impl()->erased || (o->impl()->builtin && !o->impl()->proxy)) continue;
+      ClassRec r = class_record(o);
+      bool have = false;
+      for (const ClassRec& x : recs) have |= iequal(x.dxfName, r.dxfName);
+      if (!have) recs.push_back(r);
+    }
+    section("CLASSES");
+    for (const ClassRec& r : recs) {
+      pair(0, "CLASS");
+      pair(1, u8(r.dxfName));
+      pair(2, u8(r.cppName));
+      pair(3, u8(r.appName));
+      integer(90, r.proxyFlags);
+      integer(91, 0);
+      integer(280, 0);
+      integer(281, r.isEntity ? 1 : 0);
+    }
+    endsec();
+  }
+
+  void table(int t) {
+    Stub* ts = m_d->tables[t];
+    ObjData* td = ts->obj->impl();
+    pair(0, "TABLE");
+    pair(2, kTableNames[t]);
+    common(ts, 5);
+    Groups data;
+    dxf_out_object(ts->obj, data);
+    int64_t count = 0;
+    for (Stub* r : td->children) count += !r->obj->impl()->erased;
+    for (Group& g : data) {
+      if (g.code == 2) continue;
+      if (g.code == 70) g.i = count;
+      group(g);
+    }
+    xdata(td);
+    for (Stub* r : td->children) object(r);
+    pair(0, "ENDTAB");
+  }
+
+  void common(Stub* s, int handleCode) {
+    ObjData* d = s->obj->impl();
+    pair(handleCode, hex_handle(s->handle));
+    if (!d->reactors.empty()) {
+      pair(102, "{ACAD_REACTORS");
+      for (uint64_t h : d->reactors) pair(330, hex_handle(h));
+      pair(102, "}");
+    }
+    if (d->xdict) {
+      pair(102, "{ACAD_XDICTIONARY");
+      pair(360, hex_handle(d->xdict));
+      pair(102, "}");
+    }
+    pair(330, hex_handle(d->owner));
+  }
+  void xdata(ObjData* d) {
+    for (const XApp& a : d->xdata) {
+      pair(1001, a.name);
+      for (const Group& g : a.groups) group(g);
+    }
+  }
+
+  void object(Stub* s) {
+    if (!s || s->obj->impl()->erased) return;
+    ObjData* d = s->obj->impl();
+    const std::string type = dxf_name_of(s->obj);
+    pair(0, type);
+    common(s, type == "DIMSTYLE" ? 105 : 5);
+    Groups data;
+    dxf_out_object(s->obj, data);
+    for (const Group& g : data) group(g);
+    for (const DictEntry& e : d->entries) {
+      if (e.stub->obj->impl()->erased) continue;
+      pair(3, e.key);
+      pair(e.code, hex_handle(e.stub->handle));
+    }
+    xdata(d);
+  }
+  void entity(Stub* s) {
+    if (s->obj->impl()->erased) return;
+    object(s);
+    ObjData* d = s->obj->impl();
+    for (Stub* c : d->children) object(c);
+    if (d->seqend) object(d->seqend);
+  }
+
+  AcDbDatabase* m_db;
+  DbImpl* m_d;
+  std::string m_out;
+};
+
+}  // namespace
+
+Acad::ErrorStatus read_dxf(const std::string& bytes, AcDbDatabase* into, std::u16string& message) {
+  try {
+    std::vector<RawPair> raw = tokenize(bytes);
+    // The text encoding follows the version: UTF-8 from AC1021 on, the code page before.
+    bool unicode = false;
+    for (size_t i = 0; i + 1 < raw.size() && i < 2000; ++i)
+      if (raw[i].code == 9 && trim(raw[i].value) == "$ACADVER") {
+        const std::string v = trim(raw[i + 1].value);
+        unicode = v >= "AC1021";
+        break;
+      }
+    Reader r(to_groups(raw, unicode), into);
+    r.run();
+    const std::string fault = into->impl()->structureFault();
+    if (!fault.empty()) fail(0, fault);
+  } catch (const ReadError& e) {
+    message = e.message;
+    return Acad::eBadDxfSequence;
+  }
+  return Acad::eOk;
+}
+
+std::string write_dxf(AcDbDatabase* db) {
+  db->impl()->completeStructure();
+  return Writer(db).run();
+}
+
+}  // namespace ovacad

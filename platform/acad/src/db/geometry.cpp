@@ -1,0 +1,120 @@
+// Points, vectors and transforms.
+#include "gegeom.h"
+
+#include <cstring>
+
+const AcGePoint3d AcGePoint3d::kOrigin(0, 0, 0);
+const AcGeVector3d AcGeVector3d::kXAxis(1, 0, 0);
+const AcGeVector3d AcGeVector3d::kYAxis(0, 1, 0);
+const AcGeVector3d AcGeVector3d::kZAxis(0, 0, 1);
+const AcGeVector3d AcGeVector3d::kIdentity(0, 0, 0);
+const AcGeMatrix3d AcGeMatrix3d::kIdentity;
+
+AcGeVector3d AcGeVector3d::perpVector() const {
+  // The arbitrary-axis rule: a normal close to the world Z takes world Y, else world Z.
+  const AcGeVector3d n = normal();
+  const AcGeVector3d ref = (std::fabs(n.x) < 1.0 / 64 && std::fabs(n.y) < 1.0 / 64) ? kYAxis : kZAxis;
+  return ref.crossProduct(n).normal();
+}
+
+AcGeVector3d& AcGeVector3d::rotateBy(double angle, const AcGeVector3d& axis) {
+  AcGeMatrix3d m;
+  m.setToRotation(angle, axis);
+  return *this = m.apply(*this);
+}
+
+AcGeMatrix3d::AcGeMatrix3d() {
+  std::memset(entry, 0, sizeof entry);
+  for (int i = 0; i < 4; ++i) entry[i][i] = 1;
+}
+
+AcGeMatrix3d AcGeMatrix3d::operator*(const AcGeMatrix3d& m) const {
+  AcGeMatrix3d r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double s = 0;
+      for (int k = 0; k < 4; ++k) s += entry[i][k] * m.entry[k][j];
+      r.entry[i][j] = s;
+    }
+  return r;
+}
+
+AcGeMatrix3d& AcGeMatrix3d::setToTranslation(const AcGeVector3d& v) {
+  *this = AcGeMatrix3d();
+  entry[0][3] = v.x, entry[1][3] = v.y, entry[2][3] = v.z;
+  return *this;
+}
+
+AcGeMatrix3d& AcGeMatrix3d::setToScaling(double sx, double sy, double sz) {
+  *this = AcGeMatrix3d();
+  entry[0][0] = sx, entry[1][1] = sy, entry[2][2] = sz;
+  return *this;
+}
+
+AcGeMatrix3d& AcGeMatrix3d::setToRotation(double angle, const AcGeVector3d& axisIn, const AcGePoint3d& c) {
+  const AcGeVector3d a = axisIn.normal();
+  const double cs = std::cos(angle), sn = std::sin(angle), t = 1 - cs;
+  *this = AcGeMatrix3d();
+  entry[0][0] = t * a.x * a.x + cs, entry[0][1] = t * a.x * a.y - sn * a.z, entry[0][2] = t * a.x * a.z + sn * a.y;
+  entry[1][0] = t * a.x * a.y + sn * a.z, entry[1][1] = t * a.y * a.y + cs, entry[1][2] = t * a.y * a.z - sn * a.x;
+  entry[2][0] = t * a.x * a.z - sn * a.y, entry[2][1] = t * a.y * a.z + sn * a.x, entry[2][2] = t * a.z * a.z + cs;
+  // Rotation about c: move c to the origin, rotate, move back.
+  const AcGeVector3d rc = apply(AcGeVector3d(c.x, c.y, c.z));
+  entry[0][3] = c.x - rc.x, entry[1][3] = c.y - rc.y, entry[2][3] = c.z - rc.z;
+  return *this;
+}
+
+AcGeMatrix3d& AcGeMatrix3d::setCoordSystem(const AcGePoint3d& o, const AcGeVector3d& x, const AcGeVector3d& y,
+                                           const AcGeVector3d& z) {
+  *this = AcGeMatrix3d();
+  const AcGeVector3d* axes[3] = {&x, &y, &z};
+  for (int j = 0; j < 3; ++j) entry[0][j] = (*axes[j]).x, entry[1][j] = (*axes[j]).y, entry[2][j] = (*axes[j]).z;
+  entry[0][3] = o.x, entry[1][3] = o.y, entry[2][3] = o.z;
+  return *this;
+}
+
+AcGeMatrix3d AcGeMatrix3d::planeToWorld(const AcGeVector3d& normal) {
+  const AcGeVector3d n = normal.normal();
+  const AcGeVector3d ax = n.perpVector();
+  const AcGeVector3d ay = n.crossProduct(ax).normal();
+  AcGeMatrix3d m;
+  m.setCoordSystem(AcGePoint3d(), ax, ay, n);
+  return m;
+}
+
+AcGePoint3d AcGeMatrix3d::apply(const AcGePoint3d& p) const {
+  double r[3];
+  for (int i = 0; i < 3; ++i) r[i] = entry[i][0] * p.x + entry[i][1] * p.y + entry[i][2] * p.z + entry[i][3];
+  return {r[0], r[1], r[2]};
+}
+AcGeVector3d AcGeMatrix3d::apply(const AcGeVector3d& v) const {
+  double r[3];
+  for (int i = 0; i < 3; ++i) r[i] = entry[i][0] * v.x + entry[i][1] * v.y + entry[i][2] * v.z;
+  return {r[0], r[1], r[2]};
+}
+
+AcGeMatrix3d AcGeMatrix3d::inverse() const {
+  // Gauss-Jordan on the 4x4 matrix with partial pivoting.
+  double a[4][8];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) a[i][j] = entry[i][j], a[i][j + 4] = i == j ? 1 : 0;
+  for (int c = 0; c < 4; ++c) {
+    int piv = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
+    if (a[piv][c] == 0) return AcGeMatrix3d();
+    if (piv != c)
+      for (int j = 0; j < 8; ++j) std::swap(a[c][j], a[piv][j]);
+    const double d = a[c][c];
+    for (int j = 0; j < 8; ++j) a[c][j] /= d;
+    for (int r = 0; r < 4; ++r)
+      if (r != c && a[r][c] != 0) {
+        const double f = a[r][c];
+        for (int j = 0; j < 8; ++j) a[r][j] -= f * a[c][j];
+      }
+  }
+  AcGeMatrix3d m;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) m.entry[i][j] = a[i][j + 4];
+  return m;
+}

@@ -1,0 +1,532 @@
+// Database objects: the base object and entity, the built-in classes and their registration.
+#include "db_internal.h"
+#include "acdbads.h"
+
+#include <win32/text.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+using namespace ovacad;
+
+const AcDbObjectId AcDbObjectId::kNull;
+
+bool AcDbObjectId::isValid() const { return m_stub && m_stub->obj; }
+bool AcDbObjectId::isErased() const { return m_stub && m_stub->obj && m_stub->obj->impl()->erased; }
+AcDbHandle AcDbObjectId::handle() const { return m_stub ? AcDbHandle(m_stub->handle) : AcDbHandle(); }
+AcDbDatabase* AcDbObjectId::database() const { return m_stub ? m_stub->db : nullptr; }
+AcRxClass* AcDbObjectId::objectClass() const { return m_stub && m_stub->obj ? m_stub->obj->isA() : nullptr; }
+int64_t AcDbObjectId::asOldId() const { return m_stub ? m_stub->serial : 0; }
+
+AcDbHandle::AcDbHandle(const ACHAR* hex) {
+  uint64_t v = 0;
+  if (hex && parse_hex_handle(u8(hex), v)) m_v = v;
+}
+void AcDbHandle::getIntoAsciiBuffer(ACHAR* buffer, size_t size) const {
+  if (!buffer || !size) return;
+  const std::u16string s = u16(hex_handle(m_v));
+  const size_t n = std::min(s.size(), size - 1);
+  std::memcpy(buffer, s.data(), n * sizeof(ACHAR));
+  buffer[n] = 0;
+}
+
+// ---- AcDbObject -------------------------------------------------------------------------------
+ACRX_DEFINE_MEMBERS(AcDbObject, AcRxObject)
+
+AcDbObject::AcDbObject() : m_p(std::make_unique<ObjData>()) { m_p->writer = true; }
+AcDbObject::~AcDbObject() = default;
+
+AcDbObjectId AcDbObject::objectId() const { return AcDbObjectId(m_p->stub); }
+AcDbObjectId AcDbObject::ownerId() const {
+  if (!m_p->stub || !m_p->owner) return AcDbObjectId();
+  return AcDbObjectId(m_p->stub->db->impl()->lookup(m_p->owner));
+}
+Acad::ErrorStatus AcDbObject::setOwnerId(AcDbObjectId owner) {
+  m_p->owner = owner.isNull() ? 0 : owner.stub()->handle;
+  return Acad::eOk;
+}
+AcDbDatabase* AcDbObject::database() const { return m_p->stub ? m_p->stub->db : nullptr; }
+void AcDbObject::getAcDbHandle(AcDbHandle& handle) const { handle = this->handle(); }
+AcDbHandle AcDbObject::handle() const { return m_p->stub ? AcDbHandle(m_p->stub->handle) : AcDbHandle(); }
+
+Acad::ErrorStatus AcDbObject::close() {
+  if (!m_p->stub) {
+    // Never added to a database: nothing else can reach it.
+    delete this;
+    return Acad::eOk;
+  }
+  if (m_p->writer) {
+    m_p->writer = false;
+    if (m_p->changed) {
+      m_p->changed = false;
+      AcDbDatabase* db = database();
+      db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db, this); });
+    }
+  } else if (m_p->readers > 0) {
+    --m_p->readers;
+  }
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbObject::upgradeOpen() {
+  if (m_p->writer) return Acad::eWasOpenForWrite;
+  if (m_p->readers != 1) return Acad::eWasOpenForRead;
+  m_p->readers = 0;
+  m_p->writer = true;
+  m_p->changed = true;
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbObject::downgradeOpen() {
+  if (!m_p->writer) return Acad::eWasNotOpenForWrite;
+  m_p->writer = false;
+  m_p->readers = 1;
+  return Acad::eOk;
+}
+bool AcDbObject::isWriteEnabled() const { return m_p->writer; }
+bool AcDbObject::isReadEnabled() const { return m_p->writer || m_p->readers > 0; }
+void AcDbObject::assertWriteEnabled(bool, bool) {}
+Acad::ErrorStatus AcDbObject::erase(bool erasing) {
+  if (m_p->erased == erasing) return erasing ? Acad::eWasErased : Acad::eOk;
+  m_p->erased = erasing;
+  if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectErased(db, this, erasing); });
+  return Acad::eOk;
+}
+bool AcDbObject::isErased() const { return m_p->erased; }
+bool AcDbObject::isNewObject() const { return m_p->stub == nullptr; }
+
+resbuf* group_to_resbuf(const Group& g, AcDbDatabase* db);
+bool resbuf_to_group(const resbuf* rb, Group& g, AcDbDatabase* db);
+
+resbuf* AcDbObject::xData(const ACHAR* regappName) const {
+  resbuf head{};
+  resbuf* tail = &head;
+  for (const XApp& a : m_p->xdata) {
+    if (regappName && !iequal(u16(a.name), regappName)) continue;
+    tail = tail->rbnext = acutNewRb(1001);
+    tail->resval.rstring = acutNewString(u16(a.name).c_str());
+    for (const Group& g : a.groups) tail = tail->rbnext = group_to_resbuf(g, database());
+  }
+  return head.rbnext;
+}
+
+Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
+  std::vector<XApp> apps = m_p->xdata;
+  XApp* cur = nullptr;
+  std::vector<XApp> given;
+  for (const resbuf* rb = xdata; rb; rb = rb->rbnext) {
+    if (rb->restype == 1001) {
+      if (!rb->resval.rstring) return Acad::eInvalidInput;
+      given.push_back(XApp{u8(rb->resval.rstring), {}});
+      cur = &given.back();
+      continue;
+    }
+    if (!cur || rb->restype < 1000 || rb->restype > 1071) return Acad::eInvalidInput;
+    Group g;
+    if (!resbuf_to_group(rb, g, database())) return Acad::eInvalidInput;
+    if (g.code == 1004 && g.bin.size() > kMaxXdataChunk) return Acad::eInvalidInput;
+    if (g.code == 1000 && g.s.size() > 255) return Acad::eInvalidInput;
+    cur->groups.push_back(std::move(g));
+  }
+  for (XApp& a : given) {
+    // Only registered applications may keep data in a drawing.
+    if (AcDbDatabase* db = database()) {
+      if (!db->impl()->tableRecord(kAppid, u16(a.name))) return Acad::eRegappIdNotFound;
+    }
+    auto it = std::find_if(apps.begin(), apps.end(), [&](const XApp& x) { return iequal8(x.name, a.name); });
+    if (a.groups.empty()) {
+      if (it != apps.end()) apps.erase(it);
+    } else if (it != apps.end()) {
+      it->groups = std::move(a.groups);
+    } else {
+      apps.push_back(std::move(a));
+    }
+  }
+  if (xdata_size(apps) > kMaxXdataBytes) return Acad::eXdataSizeExceeded;
+  m_p->xdata = std::move(apps);
+  return Acad::eOk;
+}
+
+AcDbObjectId AcDbObject::extensionDictionary() const {
+  if (!m_p->xdict || !m_p->stub) return AcDbObjectId();
+  return AcDbObjectId(m_p->stub->db->impl()->lookup(m_p->xdict));
+}
+Acad::ErrorStatus AcDbObject::createExtensionDictionary() {
+  if (!m_p->stub) return Acad::eNotInDatabase;
+  if (m_p->xdict && m_p->stub->db->impl()->lookup(m_p->xdict)) return Acad::eAlreadyInDb;
+  auto* d = new AcDbDictionary;
+  d->setHardOwner(true);
+  AcDbObjectId id;
+  database()->addAcDbObject(id, d);
+  d->impl()->owner = m_p->stub->handle;
+  d->impl()->reactors.push_back(m_p->stub->handle);
+  d->close();
+  m_p->xdict = id.handle();
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbObject::releaseExtensionDictionary() {
+  AcDbObjectId id = extensionDictionary();
+  if (id.isNull()) return Acad::eOk;
+  if (!id.stub()->obj->impl()->entries.empty()) return Acad::eContainerNotEmpty;
+  id.stub()->obj->erase();
+  m_p->xdict = 0;
+  return Acad::eOk;
+}
+void AcDbObject::addPersistentReactor(AcDbObjectId r) {
+  if (!r.isNull()) m_p->reactors.push_back(r.handle());
+}
+Acad::ErrorStatus AcDbObject::removePersistentReactor(AcDbObjectId r) {
+  auto it = std::find(m_p->reactors.begin(), m_p->reactors.end(), uint64_t(r.handle()));
+  if (it == m_p->reactors.end()) return Acad::eKeyNotFound;
+  m_p->reactors.erase(it);
+  return Acad::eOk;
+}
+AcDbObjectIdArray AcDbObject::getPersistentReactors() const {
+  AcDbObjectIdArray out;
+  if (!m_p->stub) return out;
+  for (uint64_t h : m_p->reactors)
+    if (Stub* s = m_p->stub->db->impl()->lookup(h)) out.push_back(AcDbObjectId(s));
+  return out;
+}
+
+// ---- AcDbEntity -------------------------------------------------------------------------------
+ACRX_DEFINE_MEMBERS(AcDbEntity, AcDbObject)
+
+AcDbEntity::AcDbEntity() {
+  impl()->data = {Group::str(100, "AcDbEntity"), Group::str(8, "0")};
+}
+
+namespace {
+// The entity's common data lives in its "AcDbEntity" section; a group missing there is added at
+// the section's end.
+void set_entity_group(Groups& data, Group g) {
+  if (Group* x = find_group(data, g.code)) {
+    *x = std::move(g);
+    return;
+  }
+  size_t at = data.size();
+  for (size_t i = 0; i < data.size(); ++i)
+    if (data[i].code == 100 && data[i].s == "AcDbEntity") {
+      at = i + 1;
+      while (at < data.size() && data[at].code != 100) ++at;
+      break;
+    }
+  data.insert(data.begin() + long(at), std::move(g));
+}
+thread_local std::u16string t_text;
+}  // namespace
+
+const ACHAR* AcDbEntity::layer() const {
+  t_text = u16(group_string(impl()->data, 8, "0"));
+  return t_text.c_str();
+}
+AcDbObjectId AcDbEntity::layerId() const {
+  if (!database()) return AcDbObjectId();
+  return AcDbObjectId(database()->impl()->tableRecord(kLayer, u16(group_string(impl()->data, 8, "0"))));
+}
+Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* name, bool) {
+  if (!name || !*name) return Acad::eInvalidInput;
+  if (database() && !database()->impl()->tableRecord(kLayer, name)) return Acad::eKeyNotFound;
+  set_entity_group(impl()->data, Group::str(8, u8(name)));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId id, bool) {
+  auto* rec = id.isValid() ? AcDbLayerTableRecord::cast(id.stub()->obj) : nullptr;
+  if (!rec) return Acad::eInvalidInput;
+  set_entity_group(impl()->data, Group::str(8, u8(rec->getName())));
+  return Acad::eOk;
+}
+int16_t AcDbEntity::colorIndex() const { return int16_t(group_int(impl()->data, 62, 256)); }
+Acad::ErrorStatus AcDbEntity::setColorIndex(int16_t c, bool) {
+  if (c < 0 || c > 257) return Acad::eInvalidInput;
+  set_entity_group(impl()->data, Group::integer(62, c));
+  return Acad::eOk;
+}
+const ACHAR* AcDbEntity::linetype() const {
+  t_text = u16(group_string(impl()->data, 6, "ByLayer"));
+  return t_text.c_str();
+}
+Acad::ErrorStatus AcDbEntity::setLinetype(const ACHAR* name, bool) {
+  if (!name || !*name) return Acad::eInvalidInput;
+  set_entity_group(impl()->data, Group::str(6, u8(name)));
+  return Acad::eOk;
+}
+AcDb::Visibility AcDbEntity::visibility() const {
+  return group_int(impl()->data, 60, 0) ? AcDb::kInvisible : AcDb::kVisible;
+}
+Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility v, bool) {
+  set_entity_group(impl()->data, Group::integer(60, v == AcDb::kInvisible ? 1 : 0));
+  return Acad::eOk;
+}
+AcGeVector3d AcDbEntity::normal() const {
+  const Group* g = find_group(impl()->data, 210);
+  return g ? AcGeVector3d(g->p[0], g->p[1], g->p[2]) : AcGeVector3d(0, 0, 1);
+}
+
+// ---- Built-in entities ------------------------------------------------------------------------
+#define OVACAD_DEFINE_BUILTIN(NAME, BASE)                          \
+  ACRX_DEFINE_MEMBERS(NAME, BASE)                                  \
+  NAME::NAME() {                                                   \
+    impl()->builtin = true;                                        \
+    impl()->data = normalize_groups(u8(NAME::desc()->dxfName()), {}); \
+  }
+
+OVACAD_DEFINE_BUILTIN(AcDbCurve, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbLine, AcDbCurve)
+OVACAD_DEFINE_BUILTIN(AcDbCircle, AcDbCurve)
+OVACAD_DEFINE_BUILTIN(AcDbArc, AcDbCurve)
+OVACAD_DEFINE_BUILTIN(AcDbPoint, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbText, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbFace, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbSolid, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbTrace, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbPolyline, AcDbCurve)
+OVACAD_DEFINE_BUILTIN(AcDb2dPolyline, AcDbCurve)
+OVACAD_DEFINE_BUILTIN(AcDb3dPolyline, AcDbCurve)
+OVACAD_DEFINE_BUILTIN(AcDbPolyFaceMesh, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbPolygonMesh, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbVertex, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbSequenceEnd, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbBlockReference, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbAttribute, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbAttributeDefinition, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDb3dSolid, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbRegion, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbHatch, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbViewport, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbBlockBegin, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbBlockEnd, AcDbEntity)
+
+AcGePoint3d AcDbLine::startPoint() const { return group_point(impl()->data, 10); }
+AcGePoint3d AcDbLine::endPoint() const { return group_point(impl()->data, 11); }
+Acad::ErrorStatus AcDbLine::setStartPoint(const AcGePoint3d& p) {
+  set_group(impl()->data, Group::point(10, p.x, p.y, p.z));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbLine::setEndPoint(const AcGePoint3d& p) {
+  set_group(impl()->data, Group::point(11, p.x, p.y, p.z));
+  return Acad::eOk;
+}
+AcGePoint3d AcDbCircle::center() const { return group_point(impl()->data, 10); }
+double AcDbCircle::radius() const { return group_real(impl()->data, 40); }
+AcGePoint3d AcDbArc::center() const { return group_point(impl()->data, 10); }
+double AcDbArc::radius() const { return group_real(impl()->data, 40); }
+double AcDbArc::startAngle() const { return group_real(impl()->data, 50) * M_PI / 180; }
+double AcDbArc::endAngle() const { return group_real(impl()->data, 51) * M_PI / 180; }
+AcGePoint3d AcDbPoint::position() const { return group_point(impl()->data, 10); }
+AcGePoint3d AcDbVertex::position() const { return group_point(impl()->data, 10); }
+const ACHAR* AcDbText::textString() const {
+  t_text = u16(group_string(impl()->data, 1));
+  return t_text.c_str();
+}
+
+Acad::ErrorStatus AcDbFace::getVertexAt(uint16_t index, AcGePoint3d& p) const {
+  if (index > 3) return Acad::eInvalidIndex;
+  p = group_point(impl()->data, 10 + index);
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbFace::setVertexAt(uint16_t index, const AcGePoint3d& p) {
+  if (index > 3) return Acad::eInvalidIndex;
+  set_group(impl()->data, Group::point(10 + index, p.x, p.y, p.z));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbFace::isEdgeVisibleAt(uint16_t index, bool& visible) const {
+  if (index > 3) return Acad::eInvalidIndex;
+  visible = !(group_int(impl()->data, 70, 0) & (1 << index));
+  return Acad::eOk;
+}
+
+namespace {
+std::vector<const Group*> lwpoly_vertices(const Groups& g) {
+  std::vector<const Group*> v;
+  for (const Group& x : g)
+    if (x.code == 10) v.push_back(&x);
+  return v;
+}
+}  // namespace
+unsigned int AcDbPolyline::numVerts() const { return unsigned(lwpoly_vertices(impl()->data).size()); }
+Acad::ErrorStatus AcDbPolyline::getPointAt(unsigned int index, AcGePoint3d& p) const {
+  auto v = lwpoly_vertices(impl()->data);
+  if (index >= v.size()) return Acad::eInvalidIndex;
+  p = AcGeMatrix3d::planeToWorld(normal()).apply(AcGePoint3d(v[index]->p[0], v[index]->p[1], elevation()));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) const {
+  // A vertex's 42 follows its 10 before the next vertex.
+  unsigned n = 0;
+  const Groups& g = impl()->data;
+  for (size_t i = 0; i < g.size(); ++i) {
+    if (g[i].code != 10) continue;
+    if (n++ != index) continue;
+    bulge = 0;
+    for (size_t k = i + 1; k < g.size() && g[k].code != 10; ++k)
+      if (g[k].code == 42) bulge = g[k].r;
+    return Acad::eOk;
+  }
+  return Acad::eInvalidIndex;
+}
+bool AcDbPolyline::isClosed() const { return group_int(impl()->data, 70, 0) & 1; }
+double AcDbPolyline::elevation() const { return group_real(impl()->data, 38, 0); }
+
+AcDbObjectId AcDbBlockReference::blockTableRecord() const {
+  if (!database()) return AcDbObjectId();
+  return AcDbObjectId(database()->impl()->blockRecord(u16(group_string(impl()->data, 2))));
+}
+AcGePoint3d AcDbBlockReference::position() const { return group_point(impl()->data, 10); }
+AcGeVector3d AcDbBlockReference::scaleFactors() const {
+  return {group_real(impl()->data, 41, 1), group_real(impl()->data, 42, 1), group_real(impl()->data, 43, 1)};
+}
+double AcDbBlockReference::rotation() const { return group_real(impl()->data, 50, 0) * M_PI / 180; }
+AcGeMatrix3d AcDbBlockReference::blockTransform() const {
+  AcGePoint3d base;
+  AcDbObjectId bid = blockTableRecord();
+  if (auto* btr = bid.isValid() ? AcDbBlockTableRecord::cast(bid.stub()->obj) : nullptr) base = btr->origin();
+  const AcGeVector3d s = scaleFactors();
+  AcGeMatrix3d toBase, scale, rot, move;
+  toBase.setToTranslation(AcGeVector3d(-base.x, -base.y, -base.z));
+  scale.setToScaling(s.x, s.y, s.z);
+  rot.setToRotation(rotation(), AcGeVector3d::kZAxis);
+  const AcGePoint3d p = position();
+  move.setToTranslation(AcGeVector3d(p.x, p.y, p.z));
+  return AcGeMatrix3d::planeToWorld(normal()) * move * rot * scale * toBase;
+}
+
+// ---- Proxies ----------------------------------------------------------------------------------
+ACRX_DEFINE_MEMBERS(AcDbProxyObject, AcDbObject)
+ACRX_DEFINE_MEMBERS(AcDbProxyEntity, AcDbEntity)
+AcDbProxyObject::AcDbProxyObject() { impl()->proxy = std::make_unique<ProxyInfo>(); }
+AcDbProxyEntity::AcDbProxyEntity() {
+  impl()->proxy = std::make_unique<ProxyInfo>();
+  impl()->data.clear();
+}
+const ACHAR* AcDbProxyObject::originalClassName() const { return impl()->proxy->cls.cppName.c_str(); }
+const ACHAR* AcDbProxyObject::originalDxfName() const { return impl()->proxy->cls.dxfName.c_str(); }
+const ACHAR* AcDbProxyObject::applicationDescription() const { return impl()->proxy->cls.appName.c_str(); }
+const ACHAR* AcDbProxyEntity::originalClassName() const { return impl()->proxy->cls.cppName.c_str(); }
+const ACHAR* AcDbProxyEntity::originalDxfName() const { return impl()->proxy->cls.dxfName.c_str(); }
+const ACHAR* AcDbProxyEntity::applicationDescription() const { return impl()->proxy->cls.appName.c_str(); }
+
+// ---- Class registration -----------------------------------------------------------------------
+namespace {
+struct Builtin {
+  AcRxClass* (*desc)();
+  void (*init)();
+  const char16_t* dxf;
+  AcRxObject* (*make)();
+};
+template <class T>
+AcRxObject* make_builtin() {
+  if constexpr (std::is_same_v<T, AcDbDatabase>) return nullptr;
+  else return new T;
+}
+#define B(C, DXF) {&C::desc, &C::rxInit, DXF, &make_builtin<C>}
+const Builtin kBuiltins[] = {
+    B(AcDbObject, u""), B(AcDbEntity, u""), B(AcDbCurve, u""), B(AcDbLine, u"LINE"), B(AcDbCircle, u"CIRCLE"),
+    B(AcDbArc, u"ARC"), B(AcDbPoint, u"POINT"), B(AcDbText, u"TEXT"), B(AcDbFace, u"3DFACE"),
+    B(AcDbSolid, u"SOLID"), B(AcDbTrace, u"TRACE"), B(AcDbPolyline, u"LWPOLYLINE"),
+    B(AcDb2dPolyline, u"POLYLINE"), B(AcDb3dPolyline, u"POLYLINE"), B(AcDbPolyFaceMesh, u"POLYLINE"),
+    B(AcDbPolygonMesh, u"POLYLINE"), B(AcDbVertex, u"VERTEX"), B(AcDbSequenceEnd, u"SEQEND"),
+    B(AcDbBlockReference, u"INSERT"), B(AcDbAttribute, u"ATTRIB"), B(AcDbAttributeDefinition, u"ATTDEF"),
+    B(AcDb3dSolid, u"3DSOLID"), B(AcDbRegion, u"REGION"), B(AcDbHatch, u"HATCH"), B(AcDbViewport, u"VIEWPORT"),
+    B(AcDbBlockBegin, u"BLOCK"), B(AcDbBlockEnd, u"ENDBLK"), B(AcDbProxyObject, u"ACAD_PROXY_OBJECT"),
+    B(AcDbProxyEntity, u"ACAD_PROXY_ENTITY"), B(AcDbSymbolTable, u"TABLE"), B(AcDbSymbolTableRecord, u""),
+    B(AcDbBlockTable, u"TABLE"), B(AcDbLayerTable, u"TABLE"), B(AcDbLinetypeTable, u"TABLE"),
+    B(AcDbTextStyleTable, u"TABLE"), B(AcDbViewTable, u"TABLE"), B(AcDbUCSTable, u"TABLE"),
+    B(AcDbViewportTable, u"TABLE"), B(AcDbRegAppTable, u"TABLE"), B(AcDbDimStyleTable, u"TABLE"),
+    B(AcDbBlockTableRecord, u"BLOCK_RECORD"), B(AcDbLayerTableRecord, u"LAYER"),
+    B(AcDbLinetypeTableRecord, u"LTYPE"), B(AcDbTextStyleTableRecord, u"STYLE"), B(AcDbViewTableRecord, u"VIEW"),
+    B(AcDbUCSTableRecord, u"UCS"), B(AcDbViewportTableRecord, u"VPORT"), B(AcDbRegAppTableRecord, u"APPID"),
+    B(AcDbDimStyleTableRecord, u"DIMSTYLE"), B(AcDbDictionary, u"DICTIONARY"), B(AcDbXrecord, u"XRECORD"),
+    B(AcDbDatabase, u""),
+};
+#undef B
+}  // namespace
+
+void acdbInitClasses() {
+  static bool done = [] {
+    for (const Builtin& b : kBuiltins) {
+      b.init();
+      b.desc()->m_dxfName = b.dxf;
+      b.desc()->m_ctor = b.make;
+    }
+    acrxBuildClassHierarchy();
+    return true;
+  }();
+  (void)done;
+}
+
+namespace {
+struct InitAtLoad {
+  InitAtLoad() { acdbInitClasses(); }
+} g_initAtLoad;
+}  // namespace
+
+namespace ovacad {
+
+bool is_builtin_class(const AcRxClass* cls) {
+  for (const Builtin& b : kBuiltins)
+    if (b.desc() == cls) return true;
+  return false;
+}
+
+ClassRec class_record(const AcDbObject* obj) {
+  ClassRec r;
+  const ObjData* d = obj->impl();
+  if (d->proxy) return d->proxy->cls;
+  const AcRxClass* c = obj->isA();
+  r.cppName = c->name();
+  r.dxfName = u16(dxf_name_of(obj));
+  r.appName = c->appName();
+  r.proxyFlags = c->proxyFlags();
+  r.isEntity = obj->isKindOf(AcDbEntity::desc());
+  return r;
+}
+
+std::string dxf_name_of(const AcDbObject* obj) {
+  const ObjData* d = obj->impl();
+  if (!d->dxfName.empty()) return d->dxfName;
+  if (d->proxy) return u8(d->proxy->cls.dxfName);
+  return u8(obj->isA()->dxfName());
+}
+
+AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool entity) {
+  AcDbObject* o = nullptr;
+  if (dxfName == "POLYLINE") {
+    const int64_t flags = group_int(data, 70, 0);
+    if (flags & 64) o = new AcDbPolyFaceMesh;
+    else if (flags & 16) o = new AcDbPolygonMesh;
+    else if (flags & 8) o = new AcDb3dPolyline;
+    else o = new AcDb2dPolyline;
+  } else if (dxfName == "TABLE") {
+    const int t = table_index(group_string(data, 2));
+    switch (t) {
+      case kBlockRecord: o = new AcDbBlockTable; break;
+      case kLayer: o = new AcDbLayerTable; break;
+      case kLtype: o = new AcDbLinetypeTable; break;
+      case kStyle: o = new AcDbTextStyleTable; break;
+      case kView: o = new AcDbViewTable; break;
+      case kUcs: o = new AcDbUCSTable; break;
+      case kVport: o = new AcDbViewportTable; break;
+      case kAppid: o = new AcDbRegAppTable; break;
+      case kDimstyle: o = new AcDbDimStyleTable; break;
+      default: o = new AcDbSymbolTable; break;
+    }
+  } else {
+    const std::u16string name = u16(dxfName);
+    for (const Builtin& b : kBuiltins) {
+      if (!*b.dxf || name != b.dxf || b.desc() == AcDbProxyObject::desc() || b.desc() == AcDbProxyEntity::desc())
+        continue;
+      o = static_cast<AcDbObject*>(b.desc()->create());
+      break;
+    }
+  }
+  if (!o) {
+    // A type this database keeps as it came: its groups are written back unchanged.
+    o = entity ? new AcDbEntity : new AcDbObject;
+    o->impl()->dxfName = std::string(dxfName);
+  }
+  o->impl()->builtin = true;
+  return o;
+}
+
+}  // namespace ovacad

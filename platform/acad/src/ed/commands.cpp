@@ -1,0 +1,735 @@
+// The command stack, acedCommand with the built-in commands, the command line (scripts and
+// queued input), coordinate transforms and recorded screen vectors.
+#include "ed_internal.h"
+
+#include <win32/text.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+
+namespace ovacad {
+
+Ucs current_ucs() {
+  DocState* d = current_doc();
+  return d ? d->ucs : Ucs();
+}
+
+namespace {
+
+// The answers of a built-in command: acedCommand's list, or the command line's input.
+class Args {
+ public:
+  explicit Args(std::vector<std::u16string>* list) : m_list(list) {}
+  // False when the answers ran out: the command takes its defaults from there on.
+  bool next(std::u16string& out) {
+    if (m_list) {
+      if (m_pos >= m_list->size()) return false;
+      out = (*m_list)[m_pos++];
+      return true;
+    }
+    return take_input(out, false);
+  }
+
+ private:
+  std::vector<std::u16string>* m_list;
+  size_t m_pos = 0;
+};
+
+std::u16string strip_option(std::u16string s) {
+  while (!s.empty() && (s[0] == u'_' || s[0] == u'.' || s[0] == u'-')) s.erase(0, 1);
+  for (auto& c : s) c = u16toupper(c);
+  return s;
+}
+
+bool parse_point_text(const std::u16string& text, AcGePoint3d& p, bool& world) {
+  std::u16string t = text;
+  world = !t.empty() && t[0] == u'*';
+  if (world) t.erase(0, 1);
+  double v[3] = {0, 0, 0};
+  int n = 0;
+  size_t i = 0;
+  while (n < 3) {
+    const size_t e = t.find(u',', i);
+    const std::u16string part = t.substr(i, e == std::u16string::npos ? std::u16string::npos : e - i);
+    if (acdbDisToF(part.c_str(), 2, &v[n]) != RTNORM) return false;
+    ++n;
+    if (e == std::u16string::npos) break;
+    i = e + 1;
+  }
+  if (n < 2) return false;
+  p = AcGePoint3d(v[0], v[1], v[2]);
+  return true;
+}
+
+AcGePoint3d ucs_to_world(const Ucs& u, const AcGePoint3d& p) {
+  const AcGeVector3d z = u.x.crossProduct(u.y).normal();
+  return u.origin + u.x * p.x + u.y * p.y + z * p.z;
+}
+
+bool number(const std::u16string& s, double& v) { return acdbDisToF(s.c_str(), 2, &v) == RTNORM; }
+
+// UCS: World (also the empty answer), Previous, View, Save/Restore by name, 3point, Origin.
+int cmd_ucs(Args& a) {
+  DocState* d = current_doc();
+  std::u16string opt;
+  if (!a.next(opt) || opt.empty()) {
+    d->ucsPrevious.push_back(d->ucs);
+    d->ucs = Ucs();
+    return RTNORM;
+  }
+  const std::u16string o = strip_option(opt);
+  DbImpl* db = d->db->impl();
+  if (o == u"W" || o == u"WORLD") {
+    d->ucsPrevious.push_back(d->ucs);
+    d->ucs = Ucs();
+  } else if (o == u"P" || o == u"PREVIOUS") {
+    if (d->ucsPrevious.empty()) return RTERROR;
+    d->ucs = d->ucsPrevious.back();
+    d->ucsPrevious.pop_back();
+  } else if (o == u"V" || o == u"VIEW") {
+    // The view's plane: x and y of the display coordinates, the origin kept.
+    d->ucsPrevious.push_back(d->ucs);
+    const AcGeMatrix3d m = AcGeMatrix3d::planeToWorld(d->viewDir);
+    d->ucs.x = m.apply(AcGeVector3d(1, 0, 0));
+    d->ucs.y = m.apply(AcGeVector3d(0, 1, 0));
+  } else if (o == u"S" || o == u"SAVE" || o == u"R" || o == u"RESTORE" || o == u"D" || o == u"DEL") {
+    std::u16string name;
+    if (!a.next(name) || name.empty()) return RTERROR;
+    Stub* rec = db->tableRecord(kUcs, name);
+    if (o[0] == u'S') {
+      if (!rec) {
+        AcDbSymbolTableRecord* r = db->newRecord(kUcs, u8(name));
+        AcDbSymbolTable::cast(db->tables[kUcs]->obj)->add(r);
+        r->close();
+        rec = r->impl()->stub;
+      }
+      Groups& g = rec->obj->impl()->data;
+      set_group(g, Group::point(10, d->ucs.origin.x, d->ucs.origin.y, d->ucs.origin.z));
+      set_group(g, Group::point(11, d->ucs.x.x, d->ucs.x.y, d->ucs.x.z));
+      set_group(g, Group::point(12, d->ucs.y.x, d->ucs.y.y, d->ucs.y.z));
+    } else if (o[0] == u'R') {
+      if (!rec) return RTERROR;
+      const Groups& g = rec->obj->impl()->data;
+      d->ucsPrevious.push_back(d->ucs);
+      d->ucs.origin = group_point(g, 10);
+      const AcGePoint3d x = group_point(g, 11, AcGePoint3d(1, 0, 0)), y = group_point(g, 12, AcGePoint3d(0, 1, 0));
+      d->ucs.x = AcGeVector3d(x.x, x.y, x.z);
+      d->ucs.y = AcGeVector3d(y.x, y.y, y.z);
+    } else {
+      if (!rec) return RTERROR;
+      rec->obj->erase();
+    }
+  } else if (o == u"3" || o == u"3POINT" || o == u"O" || o == u"ORIGIN") {
+    // Points typed with a leading "*" are world points, others user points.
+    const Ucs before = d->ucs;
+    AcGePoint3d pts[3] = {AcGePoint3d(), AcGePoint3d(1, 0, 0), AcGePoint3d(0, 1, 0)};
+    const int count = o[0] == u'3' ? 3 : 1;
+    for (int i = 0; i < count; ++i) {
+      std::u16string t;
+      if (!a.next(t) || t.empty()) {
+        if (i == 0) pts[0] = before.origin;
+        else pts[i] = pts[0] + (i == 1 ? before.x : before.y);
+        continue;
+      }
+      bool world = false;
+      if (!parse_point_text(t, pts[i], world)) return RTERROR;
+      if (!world) pts[i] = ucs_to_world(before, pts[i]);
+    }
+    d->ucsPrevious.push_back(before);
+    d->ucs.origin = pts[0];
+    if (count == 3) {
+      const AcGeVector3d x = (pts[1] - pts[0]).normal();
+      AcGeVector3d yv = pts[2] - pts[0];
+      yv = (yv - x * yv.dotProduct(x)).normal();
+      if (x.length() == 0 || yv.length() == 0) {
+        d->ucs = before;
+        d->ucsPrevious.pop_back();
+        return RTERROR;
+      }
+      d->ucs.x = x;
+      d->ucs.y = yv;
+    }
+  } else {
+    return RTERROR;
+  }
+  return RTNORM;
+}
+
+// VIEW: Save the current view under a name, Restore a named view.
+int cmd_view(Args& a) {
+  DocState* d = current_doc();
+  DbImpl* db = d->db->impl();
+  std::u16string opt, name;
+  if (!a.next(opt)) return RTNORM;
+  const std::u16string o = strip_option(opt);
+  if (!a.next(name) || name.empty()) return RTERROR;
+  Stub* rec = db->tableRecord(kView, name);
+  if (o == u"S" || o == u"SAVE") {
+    if (!rec) {
+      AcDbSymbolTableRecord* r = db->newRecord(kView, u8(name));
+      AcDbSymbolTable::cast(db->tables[kView]->obj)->add(r);
+      r->close();
+      rec = r->impl()->stub;
+    }
+    Groups& g = rec->obj->impl()->data;
+    set_group(g, Group::real(40, d->viewSize));
+    set_group(g, Group::point(10, d->viewCtr.x, d->viewCtr.y, 0, 2));
+    set_group(g, Group::point(11, d->viewDir.x, d->viewDir.y, d->viewDir.z));
+    set_group(g, Group::point(12, 0, 0, 0));
+    return RTNORM;
+  }
+  if (o == u"R" || o == u"RESTORE") {
+    if (!rec) return RTERROR;
+    const Groups& g = rec->obj->impl()->data;
+    d->viewSize = group_real(g, 40, d->viewSize);
+    const AcGePoint3d c = group_point(g, 10), dir = group_point(g, 11, AcGePoint3d(0, 0, 1));
+    d->viewCtr = c;
+    d->viewDir = AcGeVector3d(dir.x, dir.y, dir.z);
+    return RTNORM;
+  }
+  return RTERROR;
+}
+
+// PLAN: the view looks down the current coordinate system's z axis (Current, the default) or the
+// world's.
+int cmd_plan(Args& a) {
+  DocState* d = current_doc();
+  std::u16string opt;
+  const std::u16string o = a.next(opt) ? strip_option(opt) : u"C";
+  if (o == u"W" || o == u"WORLD") d->viewDir = AcGeVector3d(0, 0, 1);
+  else if (o.empty() || o == u"C" || o == u"CURRENT") d->viewDir = d->ucs.x.crossProduct(d->ucs.y).normal();
+  else return RTERROR;
+  return RTNORM;
+}
+
+int cmd_cvport(Args& a) {
+  std::u16string v;
+  if (!a.next(v) || v.empty()) return RTNORM;
+  double n = 0;
+  if (!number(v, n)) return RTERROR;
+  resbuf rb{};
+  rb.restype = RTSHORT;
+  rb.resval.rint = short(n);
+  return set_var_internal(u"CVPORT", &rb);
+}
+
+// Copies a drawing file's model space into a block of this drawing (INSERT "name=file"); blocks
+// its entities insert come along.
+bool copy_block(DbImpl* to, AcDbDatabase* from, Stub* fromRecord, const std::string& name, int depth) {
+  if (depth > 32) return false;
+  ObjData* fr = fromRecord->obj->impl();
+  std::vector<AcDbEntity*> made;
+  for (Stub* e : fr->children) {
+    if (e->obj->impl()->erased) continue;
+    const std::string type = dxf_name_of(e->obj);
+    Groups g;
+    for (const Group& x : e->obj->impl()->data)
+      if (x.kind != GKind::Handle) g.push_back(x);  // references into the other drawing do not carry over
+    if (type == "INSERT") {
+      const std::string inner = group_string(g, 2);
+      if (!to->blockRecord(u16(inner))) {
+        Stub* src = from->impl()->blockRecord(u16(inner));
+        if (!src || !copy_block(to, from, src, inner, depth + 1)) return false;
+      }
+    }
+    AcDbObject* o = create_for_dxf(type, g, true);
+    o->impl()->data = g;
+    for (const XApp& x : e->obj->impl()->xdata) {
+      if (!to->tableRecord(kAppid, u16(x.name))) acdbRegApp(u16(x.name).c_str());
+      o->impl()->xdata.push_back(x);
+    }
+    made.push_back(AcDbEntity::cast(o));
+  }
+  AcDbSymbolTableRecord* r = to->newRecord(kBlockRecord, name);
+  AcDbSymbolTable::cast(to->tables[kBlockRecord]->obj)->add(r);
+  auto* btr = AcDbBlockTableRecord::cast(r);
+  for (AcDbEntity* e : made) {
+    // Layers the copied entities name are made here.
+    btr->appendAcDbEntity(e);
+    e->close();
+  }
+  r->close();
+  return true;
+}
+
+// INSERT: block name (or "name=file"), insertion point, scale (a factor, or X/XYZ and three), rotation.
+int cmd_insert(Args& a) {
+  DocState* d = current_doc();
+  DbImpl* db = d->db->impl();
+  std::u16string arg;
+  if (!a.next(arg) || arg.empty()) return RTERROR;
+  std::u16string name = arg;
+  const size_t eq = arg.find(u'=');
+  if (eq != std::u16string::npos) {
+    name = arg.substr(0, eq);
+    const std::u16string file = arg.substr(eq + 1);
+    AcDbDatabase src(false);
+    if (src.readDwgFile(file.c_str()) != Acad::eOk) {
+      transcript(u"Cannot open \"" + file + u"\": " + src.lastErrorMessage() + u"\n");
+      return RTERROR;
+    }
+    if (Stub* old = db->blockRecord(name)) {
+      for (Stub* e : old->obj->impl()->children) e->obj->impl()->erased = true;
+      old->obj->impl()->children.clear();
+      old->obj->erase();
+    }
+    AcDbDatabase* work = acdbHostApplicationServices()->workingDatabase();
+    if (!copy_block(db, &src, src.impl()->modelSpace(), u8(name), 0)) return RTERROR;
+    acdbHostApplicationServices()->setWorkingDatabase(work);
+  }
+  if (!db->blockRecord(name)) {
+    transcript(u"Unknown block \"" + name + u"\".\n");
+    return RTERROR;
+  }
+  std::u16string t;
+  if (!a.next(t)) return RTNORM;  // the definition alone
+  AcGePoint3d p;
+  bool world = false;
+  if (!parse_point_text(t, p, world)) return RTERROR;
+  const Ucs u = d->ucs;
+  if (!world) p = ucs_to_world(u, p);
+  double s[3] = {1, 1, 1}, rot = 0;
+  if (a.next(t) && !t.empty()) {
+    const std::u16string o = strip_option(t);
+    if (o == u"X" || o == u"XYZ") {
+      for (double& v : s) {
+        std::u16string f;
+        if (a.next(f) && !f.empty() && !number(f, v)) return RTERROR;
+      }
+    } else {
+      if (!number(t, s[0])) return RTERROR;
+      s[1] = s[2] = s[0];
+      std::u16string f;
+      if (a.next(f) && !f.empty()) {
+        if (!number(f, s[1])) return RTERROR;
+      }
+    }
+  }
+  if (a.next(t) && !t.empty() && acdbAngToF(t.c_str(), 0, &rot) != RTNORM) return RTERROR;
+  resbuf* list = acutBuildList(RTDXF0, u"INSERT", 2, name.c_str(), 10, static_cast<const double*>(&p.x), 41, s[0],
+                               42, s[1], 43, s[2], 50, rot * 180 / M_PI, 0);
+  const int r = acdbEntMake(list);
+  acutRelRb(list);
+  return r;
+}
+
+int cmd_select(Args& a) {
+  // Collects entities (names or handles) until an empty answer: they become the previous set.
+  Editor& e = editor();
+  e.previous.clear();
+  std::u16string t;
+  while (a.next(t) && !t.empty()) {
+    ads_name en;
+    if (t.rfind(u"#ss", 0) == 0) {
+      ads_name ss{u16toll(t.c_str() + 3, nullptr, 10), 0};
+      int32_t n = 0;
+      ss[1] = 0x55530000;
+      if (acedSSLength(ss, &n) != RTNORM) return RTERROR;
+      for (int32_t i = 0; i < n; ++i) {
+        acedSSName(ss, i, en);
+        e.previous.push_back(stub_of(en));
+      }
+      continue;
+    }
+    if (acdbHandEnt(t.c_str(), en) != RTNORM) return RTERROR;
+    e.previous.push_back(stub_of(en));
+  }
+  return RTNORM;
+}
+
+struct Builtin {
+  const char16_t* name;
+  int (*run)(Args&);
+};
+const Builtin kBuiltins[] = {
+    {u"UCS", cmd_ucs}, {u"VIEW", cmd_view}, {u"PLAN", cmd_plan}, {u"INSERT", cmd_insert}, {u"CVPORT", cmd_cvport},
+    {u"SELECT", cmd_select}, {u"REDRAW", [](Args&) { return RTNORM; }}, {u"REDRAWALL", [](Args&) { return RTNORM; }},
+    {u"REGEN", [](Args&) { return RTNORM; }},
+};
+
+const Builtin* find_builtin(const std::u16string& name) {
+  const std::u16string n = strip_option(name);
+  for (const Builtin& b : kBuiltins)
+    if (n == b.name) return &b;
+  return nullptr;
+}
+
+Command* find_command(const std::u16string& name) {
+  const std::u16string n = strip_option(name);
+  for (Command& c : editor().commands)
+    if (iequal(c.global, n) || iequal(c.local, n)) return &c;
+  return nullptr;
+}
+
+std::u16string real_text(double v) {
+  char b[40];
+  snprintf(b, sizeof b, "%.17g", v);
+  return u16(b);
+}
+
+}  // namespace
+
+// Runs a built-in command with its answers, telling the editor reactors.
+int run_builtin(const Builtin* b, Args& a) {
+  Editor& e = editor();
+  const std::u16string name = b->name;
+  notify_editor([&](AcEditorReactor* r) { r->commandWillStart(name.c_str()); });
+  ++e.commandDepth;
+  const int st = b->run(a);
+  --e.commandDepth;
+  notify_editor([&](AcEditorReactor* r) {
+    if (st == RTNORM) r->commandEnded(name.c_str());
+    else if (st == RTCAN) r->commandCancelled(name.c_str());
+    else r->commandFailed(name.c_str());
+  });
+  return st;
+}
+
+int run_command(const std::u16string& name, bool& found) {
+  found = true;
+  Editor& e = editor();
+  if (const Builtin* b = find_builtin(name)) {
+    Args a(nullptr);
+    return run_builtin(b, a);
+  }
+  Command* c = find_command(name);
+  if (!c) {
+    found = false;
+    return RTERROR;
+  }
+  const std::u16string global = c->global;
+  AcRxFunctionPtr fn = c->fn;
+  void* saved = e.currentModule;
+  e.currentModule = c->module;
+  notify_editor([&](AcEditorReactor* r) { r->commandWillStart(global.c_str()); });
+  ++e.commandDepth;
+  fn();
+  --e.commandDepth;
+  notify_editor([&](AcEditorReactor* r) { r->commandEnded(global.c_str()); });
+  e.currentModule = saved;
+  return RTNORM;
+}
+
+}  // namespace ovacad
+
+using namespace ovacad;
+
+Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* group, const ACHAR* global, const ACHAR* local, int flags,
+                                               AcRxFunctionPtr fn) {
+  if (!global || !*global || !fn) return Acad::eInvalidInput;
+  if (find_command(global) || (local && find_command(local))) return Acad::eDuplicateKey;
+  Command c;
+  c.group = group ? group : u"";
+  c.global = global;
+  c.local = local && *local ? local : global;
+  c.flags = flags;
+  c.fn = fn;
+  c.module = editor().currentModule;
+  editor().commands.push_back(c);
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcEdCommandStack::removeCmd(const ACHAR* group, const ACHAR* global) {
+  auto& v = editor().commands;
+  for (auto it = v.begin(); it != v.end(); ++it)
+    if (iequal(it->group, group ? group : u"") && iequal(it->global, global ? global : u"")) {
+      v.erase(it);
+      return Acad::eOk;
+    }
+  return Acad::eKeyNotFound;
+}
+Acad::ErrorStatus AcEdCommandStack::removeGroup(const ACHAR* group) {
+  auto& v = editor().commands;
+  const size_t n = v.size();
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Command& c) { return iequal(c.group, group ? group : u""); }), v.end());
+  return n == v.size() ? Acad::eKeyNotFound : Acad::eOk;
+}
+bool AcEdCommandStack::has(const ACHAR* name) const { return name && find_command(name); }
+AcEdCommandStack* acedRegCmdsPtr() {
+  static AcEdCommandStack* s = [] {
+    auto* stack = new AcEdCommandStack;
+    acrxSysRegistry()->atPut(u"ACAD_REGISTERED_COMMANDS", stack);
+    return stack;
+  }();
+  return s;
+}
+
+void AcEditor::addReactor(AcEditorReactor* r) {
+  auto& v = editor().editorReactors;
+  if (r && std::find(v.begin(), v.end(), r) == v.end()) v.push_back(r);
+}
+void AcEditor::removeReactor(AcEditorReactor* r) {
+  auto& v = editor().editorReactors;
+  v.erase(std::remove(v.begin(), v.end(), r), v.end());
+}
+AcEditor* acedEditorPtr() {
+  static AcEditor* ed = [] {
+    auto* e = new AcEditor;
+    acrxSysRegistry()->atPut(u"AcEditor", e);
+    return e;
+  }();
+  return ed;
+}
+
+namespace {
+// The registry's entries exist as soon as the library is loaded.
+struct RegisterEditorEntries {
+  RegisterEditorEntries() {
+    acedRegCmdsPtr();
+    acedEditorPtr();
+  }
+} g_registerEditorEntries;
+}  // namespace
+
+int acedCmd(const resbuf* rb) {
+  if (!rb || !current_doc()) return RTERROR;
+  std::vector<std::u16string> tokens;
+  for (; rb; rb = rb->rbnext) {
+    switch (rb->restype) {
+      case RTSTR: tokens.push_back(rb->resval.rstring ? rb->resval.rstring : u""); break;
+      case RTREAL:
+      case RTANG: tokens.push_back(real_text(rb->resval.rreal)); break;
+      case RTSHORT: tokens.push_back(u16(std::to_string(rb->resval.rint))); break;
+      case RTLONG: tokens.push_back(u16(std::to_string(rb->resval.rlong))); break;
+      case RTPOINT:
+      case RT3DPOINT:
+        tokens.push_back(real_text(rb->resval.rpoint[0]) + u"," + real_text(rb->resval.rpoint[1]) +
+                         (rb->restype == RT3DPOINT ? u"," + real_text(rb->resval.rpoint[2]) : u""));
+        break;
+      case RTENAME: {
+        Stub* s = stub_of(rb->resval.rlname);
+        if (!s) return RTERROR;
+        tokens.push_back(u16(hex_handle(s->handle)));
+        break;
+      }
+      case RTPICKS: tokens.push_back(u"#ss" + u16(std::to_string(rb->resval.rlname[0]))); break;
+      case RTNONE: break;
+      default: return RTERROR;
+    }
+  }
+  if (tokens.empty()) return RTERROR;
+  const std::u16string name = tokens.front();
+  tokens.erase(tokens.begin());
+  if (const Builtin* b = find_builtin(name)) {
+    Args a(&tokens);
+    return run_builtin(b, a);
+  }
+  if (!find_command(name)) {
+    transcript(u"Unknown command \"" + strip_option(name) + u"\".\n");
+    return RTERROR;
+  }
+  // A command of a module takes the answers through its own prompts.
+  std::u16string queued;
+  for (const auto& t : tokens) queued += t + u"\n";
+  std::u16string& in = current_doc()->doc->pendingInput();
+  in.insert(0, queued);
+  bool found = false;
+  return run_command(name, found);
+}
+
+int acedCommand(int rtype, ...) {
+  va_list ap;
+  va_start(ap, rtype);
+  resbuf head{};
+  resbuf* tail = &head;
+  bool bad = false;
+  for (int t = rtype; t != 0 && t != RTNONE; t = va_arg(ap, int)) {
+    resbuf* rb = acutNewRb(t);
+    tail = tail->rbnext = rb;
+    switch (t) {
+      case RTSTR: rb->resval.rstring = acutNewString(va_arg(ap, const ACHAR*)); break;
+      case RTREAL:
+      case RTANG: rb->resval.rreal = va_arg(ap, double); break;
+      case RTSHORT: rb->resval.rint = short(va_arg(ap, int)); break;
+      case RTLONG: rb->resval.rlong = int32_t(va_arg(ap, int)); break;
+      case RTPOINT:
+      case RT3DPOINT: {
+        const double* p = va_arg(ap, const double*);
+        rb->resval.rpoint[0] = p[0], rb->resval.rpoint[1] = p[1], rb->resval.rpoint[2] = t == RT3DPOINT ? p[2] : 0;
+        break;
+      }
+      case RTENAME:
+      case RTPICKS: {
+        const int64_t* n = va_arg(ap, const int64_t*);
+        rb->resval.rlname[0] = n[0], rb->resval.rlname[1] = n[1];
+        break;
+      }
+      default: bad = true; break;
+    }
+    if (bad) break;
+  }
+  va_end(ap);
+  const int r = bad ? RTERROR : acedCmd(head.rbnext);
+  acutRelRb(head.rbnext);
+  return r;
+}
+
+// ---- The command line -------------------------------------------------------------------------
+namespace {
+// Takes one AutoLISP expression (balanced parentheses, strings respected) from the input.
+bool take_expression(std::u16string& in, std::u16string& expr) {
+  int depth = 0;
+  bool str = false;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char16_t c = in[i];
+    if (str) {
+      if (c == u'\\') ++i;
+      else if (c == u'"') str = false;
+      continue;
+    }
+    if (c == u'"') str = true;
+    else if (c == u';') {
+      const size_t nl = in.find(u'\n', i);
+      i = nl == std::u16string::npos ? in.size() : nl;
+    } else if (c == u'(') ++depth;
+    else if (c == u')' && --depth == 0) {
+      expr = in.substr(0, i + 1);
+      in.erase(0, i + 1);
+      if (!in.empty() && (in[0] == u'\n' || in[0] == u' ')) in.erase(0, 1);
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+int ovacad_run_pending_input() {
+  int last = RTNORM;
+  for (int guard = 0; guard < 1000000; ++guard) {
+    DocState* d = current_doc();
+    if (!d) return RTERROR;
+    std::u16string& in = d->doc->pendingInput();
+    while (!in.empty() && (in[0] == u' ' || in[0] == u'\n' || in[0] == u'\r' || in[0] == u'\t')) in.erase(0, 1);
+    if (in.empty()) return last;
+    d->doc->appendTranscript(u"Command: ");
+    if (in[0] == u'(') {
+      std::u16string expr;
+      if (!take_expression(in, expr)) {
+        d->doc->appendTranscript(in + u"\n; error: malformed list on input\n");
+        in.clear();
+        return RTERROR;
+      }
+      d->doc->appendTranscript(expr + u"\n");
+      resbuf* result = nullptr;
+      std::u16string printed;
+      notify_editor([&](AcEditorReactor* r) { r->lispWillStart(expr.c_str()); });
+      last = lisp_evaluate(expr, result, printed);
+      notify_editor([&](AcEditorReactor* r) { last == RTNORM ? r->lispEnded() : r->lispCancelled(); });
+      acutRelRb(result);
+      if (current_doc()) current_doc()->doc->appendTranscript(printed + u"\n");
+      continue;
+    }
+    std::u16string name;
+    take_input(name, false);
+    d->doc->appendTranscript(name + u"\n");
+    bool found = false;
+    last = run_command(name, found);
+    if (!found) transcript(u"Unknown command \"" + strip_option(name) + u"\".  Press F1 for help.\n");
+  }
+  return last;
+}
+
+int ovacad_run_script(const std::u16string& text) {
+  DocState* d = current_doc();
+  if (!d) return RTERROR;
+  d->doc->pendingInput() += text;
+  if (!text.empty() && text.back() != u'\n') d->doc->pendingInput() += u"\n";
+  return ovacad_run_pending_input();
+}
+
+// ---- Coordinates ------------------------------------------------------------------------------
+namespace {
+// The transform from a coordinate system to the world.
+bool to_world(const resbuf* cs, AcGeMatrix3d& m) {
+  if (!cs) return false;
+  if (cs->restype == RTSHORT) {
+    switch (cs->resval.rint) {
+      case 0: m = AcGeMatrix3d(); return true;
+      case 1: {
+        const Ucs u = current_ucs();
+        m.setCoordSystem(u.origin, u.x, u.y, u.x.crossProduct(u.y).normal());
+        return true;
+      }
+      case 2: {
+        // Display coordinates: the view direction's plane (the drawing's target at the origin).
+        DocState* d = current_doc();
+        m = AcGeMatrix3d::planeToWorld(d ? d->viewDir : AcGeVector3d(0, 0, 1));
+        return true;
+      }
+      default: return false;
+    }
+  }
+  if (cs->restype == RTENAME) {
+    Stub* s = stub_of(cs->resval.rlname);
+    if (!s || !s->obj->isKindOf(AcDbEntity::desc())) return false;
+    m = AcGeMatrix3d::planeToWorld(AcDbEntity::cast(s->obj)->normal());
+    return true;
+  }
+  if (cs->restype == RT3DPOINT) {
+    const AcGeVector3d n(cs->resval.rpoint[0], cs->resval.rpoint[1], cs->resval.rpoint[2]);
+    if (n.length() == 0) return false;
+    m = AcGeMatrix3d::planeToWorld(n);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+int acedTrans(const ads_point pt, const resbuf* from, const resbuf* to, int disp, ads_point result) {
+  AcGeMatrix3d a, b;
+  if (!pt || !result || !to_world(from, a) || !to_world(to, b)) return RTERROR;
+  const AcGeMatrix3d m = b.inverse() * a;
+  if (disp) {
+    const AcGeVector3d v = m.apply(AcGeVector3d(pt[0], pt[1], pt[2]));
+    result[0] = v.x, result[1] = v.y, result[2] = v.z;
+  } else {
+    const AcGePoint3d p = m.apply(AcGePoint3d(pt[0], pt[1], pt[2]));
+    result[0] = p.x, result[1] = p.y, result[2] = p.z;
+  }
+  return RTNORM;
+}
+
+int acedVports(resbuf** vlist) {
+  // One model-space viewport (number 2) showing the whole screen.
+  if (!vlist) return RTERROR;
+  const double ll[3] = {0, 0, 0}, ur[3] = {1, 1, 0};
+  *vlist = acutBuildList(RTSHORT, 2, RTPOINT, ll, RTPOINT, ur, 0);
+  return RTNORM;
+}
+
+// ---- Screen vectors and drags -----------------------------------------------------------------
+namespace {
+std::vector<OvGrVector>& vectors() {
+  static std::vector<OvGrVector> v;
+  return v;
+}
+int g_drags = 0;
+}  // namespace
+int acedGrDraw(const ads_point from, const ads_point to, int color, int hl) {
+  if (!from || !to) return RTERROR;
+  OvGrVector v{{from[0], from[1], from[2]}, {to[0], to[1], to[2]}, color, hl};
+  vectors().push_back(v);
+  return RTNORM;
+}
+const std::vector<OvGrVector>& ovacad_drawn_vectors() { return vectors(); }
+void ovacad_clear_drawn_vectors() { vectors().clear(); }
+int acedRedraw(const ads_name ent, int mode) {
+  if (!ent || ads_name_nil(ent)) {
+    vectors().clear();  // a redraw of the whole screen wipes temporary vectors
+    return RTNORM;
+  }
+  return (stub_of(ent) || mode >= 0) ? RTNORM : RTERROR;
+}
+int acedDragGen(const ads_name ss, const ACHAR* prompt, int, int (*scnf)(ads_point, ads_matrix), ads_point p) {
+  int32_t n = 0;
+  if (!scnf || !p || acedSSLength(ss, &n) != RTNORM) return RTERROR;
+  ++g_drags;
+  ads_point pt;
+  const int r = acedGetPoint(nullptr, prompt, pt);
+  if (r != RTNORM) return r;
+  ads_matrix m;
+  scnf(pt, m);  // the scan function's transform is applied to the drag image only
+  ads_point_set(pt, p);
+  return RTNORM;
+}
+int ovacad_drag_count() { return g_drags; }

@@ -1,0 +1,353 @@
+// Prompts: the document's pending input first, then the scriptable user; nothing left cancels.
+#include "ed_internal.h"
+
+#include <win32/text.h>
+#include <win32/user_script.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace ovacad {
+
+bool take_input(std::u16string& item, bool wholeLine) {
+  DocState* d = current_doc();
+  if (!d) return false;
+  std::u16string& in = d->doc->pendingInput();
+  if (in.empty()) return false;
+  // An AutoLISP expression waiting in the input is the command line's, not a prompt's answer.
+  if (in[0] == u'(') return false;
+  size_t end = wholeLine ? in.find(u'\n') : in.find_first_of(u" \n");
+  if (!wholeLine && !in.empty() && in[0] == u'"') {
+    // A quoted item keeps its spaces.
+    const size_t close = in.find(u'"', 1);
+    if (close != std::u16string::npos) {
+      item = in.substr(1, close - 1);
+      size_t next = close + 1;
+      if (next < in.size() && (in[next] == u' ' || in[next] == u'\n')) ++next;
+      in.erase(0, next);
+      return true;
+    }
+  }
+  if (end == std::u16string::npos) end = in.size();
+  item = in.substr(0, end);
+  if (!item.empty() && item.back() == u'\r') item.pop_back();
+  in.erase(0, std::min(in.size(), end + 1));
+  return true;
+}
+
+}  // namespace ovacad
+
+using namespace ovacad;
+
+namespace {
+
+struct Answer {
+  enum Kind { None, Text, Point, Real, Keyword, Pick, Cancel } kind = None;
+  std::u16string text;
+  double v[3] = {0, 0, 0};
+};
+
+Answer next_answer(bool wholeLine) {
+  Answer a;
+  std::u16string item;
+  if (take_input(item, wholeLine)) {
+    a.kind = Answer::Text;
+    a.text = item;
+    return a;
+  }
+  ovw::CadAnswer c;
+  if (!ovw::script_take_cad_answer(c)) return a;  // nobody to ask: cancelled
+  switch (c.kind) {
+    case ovw::CadAnswer::Point: a.kind = Answer::Point; break;
+    case ovw::CadAnswer::Keyword: a.kind = Answer::Keyword; break;
+    case ovw::CadAnswer::Real: a.kind = Answer::Real; break;
+    case ovw::CadAnswer::Text: a.kind = Answer::Text; break;
+    case ovw::CadAnswer::Pick: a.kind = Answer::Pick; break;
+    case ovw::CadAnswer::Cancel: a.kind = Answer::Cancel; break;
+  }
+  std::memcpy(a.v, c.v, sizeof a.v);
+  a.text = c.text;
+  return a;
+}
+
+struct GetState {
+  int flags;
+  std::u16string keywords;
+};
+// The initget of a prompt applies to that prompt only.
+GetState take_initget() {
+  Editor& e = editor();
+  GetState s{e.initGetFlags, e.keywords};
+  e.initGetFlags = 0;
+  e.keywords.clear();
+  return s;
+}
+
+// Matches an input against the keyword list: the whole keyword or its capital letters (at least
+// them); global names after "_" are what the program gets.
+bool match_keyword(const std::u16string& list, const std::u16string& in, std::u16string& out) {
+  if (in.empty()) return false;
+  std::vector<std::u16string> local, global;
+  std::vector<std::u16string>* cur = &local;
+  size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && list[i] == u' ') ++i;
+    size_t e = list.find(u' ', i);
+    if (e == std::u16string::npos) e = list.size();
+    if (e > i) {
+      const std::u16string w = list.substr(i, e - i);
+      if (w == u"_") cur = &global;
+      else cur->push_back(w);
+    }
+    i = e;
+  }
+  std::u16string input = in;
+  bool wantGlobal = false;
+  if (!input.empty() && input[0] == u'_') input.erase(0, 1), wantGlobal = true;
+  const std::vector<std::u16string>& names = wantGlobal && !global.empty() ? global : local;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::u16string& w = names[k];
+    size_t caps = 0;
+    for (char16_t ch : w)
+      if (ch >= u'A' && ch <= u'Z') ++caps;
+        else break;
+    if (caps == 0) caps = w.size();
+    if (input.size() < caps || input.size() > w.size()) continue;
+    if (iequal(input, w.substr(0, input.size()))) {
+      out = k < global.size() ? global[k] : w;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool parse_point(const std::u16string& t, const double* base, double out[3]) {
+  std::u16string s = t;
+  bool relative = false;
+  if (!s.empty() && s[0] == u'@') relative = true, s.erase(0, 1);
+  double v[3] = {0, 0, 0};
+  int n = 0;
+  size_t i = 0;
+  while (n < 3) {
+    const size_t e = s.find(u',', i);
+    const std::u16string part = s.substr(i, e == std::u16string::npos ? std::u16string::npos : e - i);
+    ads_real r = 0;
+    if (acdbDisToF(part.c_str(), 2, &r) != RTNORM) return false;
+    v[n++] = r;
+    if (e == std::u16string::npos) break;
+    i = e + 1;
+  }
+  if (n < 2) return false;
+  for (int k = 0; k < 3; ++k) out[k] = v[k] + (relative && base ? base[k] : 0);
+  return true;
+}
+
+std::string n_text(double v) {
+  char b[40];
+  snprintf(b, sizeof b, "%.6g", v);
+  return b;
+}
+
+void echo(const ACHAR* prompt, const std::u16string& answer) {
+  transcript(std::u16string(prompt ? prompt : u"") + answer + u"\n");
+}
+
+enum class Want { Point, Dist, Angle, Real, Int, Kword };
+
+// The one prompt loop: an answer of the wrong kind asks again (taking the next answer).
+int get_value(Want want, const double* base, const ACHAR* prompt, double* point, double* real, ACHAR* kwOut,
+              size_t kwLen) {
+  const GetState st = take_initget();
+  for (int tries = 0; tries < 64; ++tries) {
+    Answer a = next_answer(false);
+    if (a.kind == Answer::None || a.kind == Answer::Cancel) {
+      echo(prompt, u"*Cancel*");
+      return RTCAN;
+    }
+    std::u16string kw;
+    if (a.kind == Answer::Text && a.text.empty()) {
+      if (st.flags & RSG_NONULL) continue;
+      echo(prompt, u"");
+      return RTNONE;
+    }
+    if ((a.kind == Answer::Keyword || a.kind == Answer::Text) && match_keyword(st.keywords, a.text, kw)) {
+      editor().lastKeyword = kw;
+      if (kwOut) {
+        if (kw.size() + 1 > kwLen) return RTERROR;
+        u16cpy(kwOut, kw.c_str());
+      }
+      echo(prompt, a.text);
+      return RTKWORD;
+    }
+    if (want == Want::Kword) {
+      if (a.kind == Answer::Text && (st.flags & RSG_OTHER)) {
+        editor().lastKeyword = a.text;
+        echo(prompt, a.text);
+        return RTKWORD;
+      }
+      transcript(u"Invalid option keyword.\n");
+      continue;
+    }
+    double p[3];
+    double value = 0;
+    bool havePoint = false, haveValue = false;
+    if (a.kind == Answer::Point) {
+      std::memcpy(p, a.v, sizeof p);
+      havePoint = true;
+    } else if (a.kind == Answer::Real) {
+      value = a.v[0];
+      haveValue = true;
+    } else if (a.kind == Answer::Text) {
+      if (a.text.find(u',') != std::u16string::npos && parse_point(a.text, base, p)) havePoint = true;
+      else if (want == Want::Angle) haveValue = acdbAngToF(a.text.c_str(), -1, &value) == RTNORM;
+      else haveValue = acdbDisToF(a.text.c_str(), -1, &value) == RTNORM;
+    }
+    if (!havePoint && !haveValue) {
+      if (a.kind == Answer::Text && (st.flags & RSG_OTHER)) {
+        editor().lastKeyword = a.text;
+        echo(prompt, a.text);
+        return RTKWORD;
+      }
+      transcript(want == Want::Point ? u"Invalid point.\n" : u"Requires numeric value.\n");
+      continue;
+    }
+    switch (want) {
+      case Want::Point:
+        if (!havePoint) {
+          transcript(u"Invalid point.\n");
+          continue;
+        }
+        std::memcpy(point, p, sizeof p);
+        echo(prompt, a.kind == Answer::Text ? a.text : u16(n_text(p[0]) + "," + n_text(p[1]) + "," + n_text(p[2])));
+        return RTNORM;
+      case Want::Dist:
+      case Want::Angle:
+        if (havePoint) {
+          // A point answers with its distance (or direction) from the base point.
+          const double b[3] = {base ? base[0] : 0, base ? base[1] : 0, base ? base[2] : 0};
+          if (want == Want::Dist) value = std::sqrt((p[0] - b[0]) * (p[0] - b[0]) + (p[1] - b[1]) * (p[1] - b[1]) + (p[2] - b[2]) * (p[2] - b[2]));
+          else value = std::atan2(p[1] - b[1], p[0] - b[0]);
+          if (want == Want::Angle && value < 0) value += 2 * M_PI;
+        } else if (want == Want::Angle && a.kind == Answer::Real) {
+          value = value * M_PI / 180;
+        }
+        [[fallthrough]];
+      case Want::Real:
+      case Want::Int:
+        if (!havePoint || want == Want::Dist || want == Want::Angle) {
+          if ((st.flags & RSG_NOZERO) && value == 0) continue;
+          if ((st.flags & RSG_NONEG) && value < 0) continue;
+          if (want == Want::Int && value != std::floor(value)) {
+            transcript(u"Requires an integer value.\n");
+            continue;
+          }
+          *real = value;
+          echo(prompt, a.kind == Answer::Text ? a.text : u16(n_text(value)));
+          return RTNORM;
+        }
+        transcript(u"Requires numeric value.\n");
+        continue;
+      default: break;
+    }
+  }
+  return RTCAN;
+}
+
+}  // namespace
+
+int acedInitGet(int val, const ACHAR* kwl) {
+  editor().initGetFlags = val;
+  editor().keywords = kwl ? kwl : u"";
+  return RTNORM;
+}
+int acedGetPoint(const ads_point pt, const ACHAR* prompt, ads_point result) {
+  if (!result) return RTERROR;
+  return get_value(Want::Point, pt, prompt, result, nullptr, nullptr, 0);
+}
+int acedGetCorner(const ads_point pt, const ACHAR* prompt, ads_point result) { return acedGetPoint(pt, prompt, result); }
+int acedGetDist(const ads_point pt, const ACHAR* prompt, ads_real* result) {
+  if (!result) return RTERROR;
+  return get_value(Want::Dist, pt, prompt, nullptr, result, nullptr, 0);
+}
+int acedGetAngle(const ads_point pt, const ACHAR* prompt, ads_real* result) {
+  if (!result) return RTERROR;
+  return get_value(Want::Angle, pt, prompt, nullptr, result, nullptr, 0);
+}
+int acedGetOrient(const ads_point pt, const ACHAR* prompt, ads_real* result) { return acedGetAngle(pt, prompt, result); }
+int acedGetReal(const ACHAR* prompt, ads_real* result) {
+  if (!result) return RTERROR;
+  return get_value(Want::Real, nullptr, prompt, nullptr, result, nullptr, 0);
+}
+int acedGetInt(const ACHAR* prompt, int* result) {
+  if (!result) return RTERROR;
+  double v = 0;
+  const int r = get_value(Want::Int, nullptr, prompt, nullptr, &v, nullptr, 0);
+  if (r == RTNORM) {
+    if (v < -32768 || v > 32767) return RTERROR;
+    *result = int(v);
+  }
+  return r;
+}
+int acedGetKword(const ACHAR* prompt, ACHAR* result, size_t bufLen) {
+  return get_value(Want::Kword, nullptr, prompt, nullptr, nullptr, result, bufLen);
+}
+int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen) {
+  take_initget();
+  if (!result) return RTERROR;
+  Answer a = next_answer(cronly != 0);
+  if (a.kind == Answer::None || a.kind == Answer::Cancel) {
+    echo(prompt, u"*Cancel*");
+    return RTCAN;
+  }
+  if (a.text.size() + 1 > bufLen) return RTERROR;
+  u16cpy(result, a.text.c_str());
+  echo(prompt, a.text);
+  return RTNORM;
+}
+int acedGetInput(ACHAR* str, size_t bufLen) {
+  if (!str || editor().lastKeyword.size() + 1 > bufLen) return RTERROR;
+  u16cpy(str, editor().lastKeyword.c_str());
+  return RTNORM;
+}
+int acedEntSel(const ACHAR* prompt, ads_name ent, ads_point pt) {
+  take_initget();
+  for (int tries = 0; tries < 64; ++tries) {
+    Answer a = next_answer(false);
+    if (a.kind == Answer::None || a.kind == Answer::Cancel) {
+      echo(prompt, u"*Cancel*");
+      return RTCAN;
+    }
+    if (a.kind == Answer::Text && a.text.empty()) return RTERROR;  // nothing picked
+    // A pick names its entity by handle (the picked point comes with it); typed text may too.
+    if (a.kind == Answer::Pick || a.kind == Answer::Text) {
+      if (acdbHandEnt(a.text.c_str(), ent) == RTNORM) {
+        if (pt) std::memcpy(pt, a.v, sizeof(double) * 3);
+        echo(prompt, a.text);
+        return RTNORM;
+      }
+    }
+    transcript(u"Nothing selected.\n");
+  }
+  return RTCAN;
+}
+
+int acedGrRead(int, int* type, resbuf* result) {
+  if (!type || !result) return RTERROR;
+  Answer a = next_answer(false);
+  switch (a.kind) {
+    case Answer::Point:
+    case Answer::Pick:
+      *type = 3;
+      result->restype = RT3DPOINT;
+      std::memcpy(result->resval.rpoint, a.v, sizeof a.v);
+      return RTNORM;
+    case Answer::Text:
+    case Answer::Keyword:
+    case Answer::Real:
+      *type = 2;
+      result->restype = RTSHORT;
+      result->resval.rint = short(a.kind == Answer::Real ? u'0' + int(a.v[0]) % 10 : (a.text.empty() ? u'\r' : a.text[0]));
+      return RTNORM;
+    default: return RTCAN;
+  }
+}

@@ -1,0 +1,318 @@
+// Entity data on names: extended data and its limits, dictionaries, block definitions by entity
+// lists, modification, unit texts and wild-card patterns.
+#include "acad_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+using namespace acadtest;
+
+namespace {
+
+class CadEntities : public ::testing::Test {
+ protected:
+  void SetUp() override { acdbHostApplicationServices()->setWorkingDatabase(&db); }
+  AcDbDatabase db{true};
+  static resbuf* line(const char16_t* layer = u"0") {
+    static const double a[3] = {0, 0, 0}, b[3] = {1, 2, 3};
+    return acutBuildList(RTDXF0, u"LINE", 8, layer, 10, a, 11, b, 0);
+  }
+};
+
+TEST_F(CadEntities, ExtendedDataNeedsItsApplicationAndStaysWithinItsLimits) {
+  resbuf* l = line();
+  ASSERT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  ads_name e;
+  acdbEntLast(e);
+  AcDbObjectId id;
+  acdbGetObjectId(id, e);
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite), Acad::eOk);
+  resbuf* x = acutBuildList(1001, u"Orvista3", 1000, u"v", 0);
+  EXPECT_EQ(o->setXData(x), Acad::eRegappIdNotFound);  // not registered yet
+  ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
+  EXPECT_EQ(acdbRegApp(u"orvista3"), RTERROR);  // registered already (names ignore case)
+  EXPECT_EQ(o->setXData(x), Acad::eOk);
+  acutRelRb(x);
+  // A binary chunk of 127 bytes is the most one group holds.
+  char bytes[128] = {};
+  ads_binary big{128, bytes}, ok{127, bytes};
+  x = acutBuildList(1001, u"Orvista3", 1004, &big, 0);
+  EXPECT_EQ(o->setXData(x), Acad::eInvalidInput);
+  acutRelRb(x);
+  x = acutBuildList(1001, u"Orvista3", 1004, &ok, 0);
+  EXPECT_EQ(o->setXData(x), Acad::eOk);
+  acutRelRb(x);
+  // 16383 bytes in all: 127 chunks of 127 bytes are too many, 100 are not.
+  resbuf* many = acutBuildList(1001, u"Orvista3", 0);
+  resbuf* tail = many;
+  for (int i = 0; i < 127; ++i) tail = tail->rbnext = acutBuildList(1004, &ok, 0);
+  EXPECT_EQ(o->setXData(many), Acad::eXdataSizeExceeded);
+  acutRelRb(many);
+  resbuf* back = o->xData(u"ORVISTA3");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->rbnext->restype, 1004);
+  EXPECT_EQ(back->rbnext->resval.rbinary.clen, 127);
+  acutRelRb(back);
+  long room = 0;
+  acdbXdRoom(e, &room);
+  EXPECT_LT(room, 16383 - 127);
+  o->close();
+  // Through entmod: a -3 section changes the data of the applications it names.
+  resbuf* apps = acutBuildList(RTSTR, u"*", 0);
+  resbuf* list = acdbEntGetX(e, apps);
+  resbuf* last = list;
+  while (last->rbnext && last->rbnext->restype != -3) last = last->rbnext;
+  acutRelRb(last->rbnext);
+  last->rbnext = acutBuildList(-3, 1001, u"Orvista3", 1070, 12, 0);
+  ASSERT_EQ(acdbEntMod(list), RTNORM);
+  acutRelRb(list);
+  list = acdbEntGetX(e, apps);
+  const resbuf* r = list;
+  while (r && r->restype != -3) r = r->rbnext;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->rbnext->restype, 1001);
+  EXPECT_EQ(r->rbnext->rbnext->restype, 1070);
+  EXPECT_EQ(r->rbnext->rbnext->resval.rint, 12);
+  acutRelRb(list);
+  acutRelRb(apps);
+}
+
+TEST_F(CadEntities, AnonymousDictionaryKeysCountOn) {
+  AcDbDictionary* nod = nullptr;
+  ASSERT_EQ(db.getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
+  auto* sub = new AcDbDictionary;
+  AcDbObjectId subId;
+  ASSERT_EQ(nod->setAt(u"OV_DATA", sub, subId), Acad::eOk);
+  nod->close();
+  std::vector<std::u16string> keys;
+  for (int i = 0; i < 3; ++i) {
+    auto* xr = new AcDbXrecord;
+    resbuf* data = acutBuildList(1, u"v", 40, 1.5 * i, 0);
+    xr->setFromRbChain(*data);
+    acutRelRb(data);
+    AcDbObjectId id;
+    ASSERT_EQ(sub->setAt(u"*", xr, id), Acad::eOk);
+    xr->close();
+    ACHAR* k = nullptr;
+    sub->nameAt(id, k);
+    keys.push_back(k);
+    acutDelString(k);
+  }
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"*A1", u"*A2", u"*A3"}));
+  AcDbObjectId id;
+  EXPECT_EQ(sub->getAt(u"*a2", id), Acad::eOk);  // without regard to case
+  AcDbXrecord* xr = nullptr;
+  ASSERT_EQ(acdbOpenObject(xr, id, AcDb::kForRead), Acad::eOk);
+  resbuf* chain = nullptr;
+  xr->rbChain(&chain);
+  EXPECT_EQ(chain->rbnext->resval.rreal, 1.5);
+  acutRelRb(chain);
+  xr->close();
+  EXPECT_EQ(sub->remove(u"*A2"), Acad::eOk);
+  EXPECT_EQ(sub->numEntries(), 2u);
+  sub->close();
+}
+
+TEST_F(CadEntities, BlockListsRedefineABlockAndInsertsNeedTheirBlock) {
+  const double o[3] = {0, 0, 0};
+  ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
+  auto define = [&](int lines, int value) {
+    resbuf* b = acutBuildList(RTDXF0, u"BLOCK", 2, u"OV3_INFO", 70, 0, 10, o, -3, 1001, u"Orvista3", 1070, value, 0);
+    ASSERT_EQ(acdbEntMake(b), RTNORM);
+    acutRelRb(b);
+    for (int i = 0; i < lines; ++i) {
+      resbuf* l = line();
+      ASSERT_EQ(acdbEntMake(l), RTNORM);
+      acutRelRb(l);
+    }
+    resbuf* e = acutBuildList(RTDXF0, u"ENDBLK", 0);
+    ASSERT_EQ(acdbEntMake(e), RTNORM);
+    acutRelRb(e);
+  };
+  define(3, 1);
+  define(1, 2);
+  ads_name rec;
+  ASSERT_EQ(acdbTblObjName(u"BLOCK", u"ov3_info", rec), RTNORM);
+  AcDbObjectId id;
+  acdbGetObjectId(id, rec);
+  AcDbBlockTableRecord* btr = nullptr;
+  ASSERT_EQ(acdbOpenObject(btr, id, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(btr->entityIds().size(), 1u);
+  resbuf* x = btr->xData(u"Orvista3");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->rbnext->resval.rint, 2);
+  acutRelRb(x);
+  btr->close();
+  // Only one OV3_INFO exists, and model space has no lines: they went into the block.
+  int blocks = 0;
+  for (resbuf* t = acdbTblNext(u"BLOCK", 1); t; t = acdbTblNext(u"BLOCK", 0)) {
+    blocks += s8(find_rb(t, 2)->resval.rstring) == "OV3_INFO";
+    acutRelRb(t);
+  }
+  EXPECT_EQ(blocks, 1);
+  ads_name first;
+  EXPECT_EQ(acdbEntNext(nullptr, first), RTERROR);
+  resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"NO_SUCH_BLOCK", 10, o, 0);
+  EXPECT_EQ(acdbEntMake(ins), RTERROR);
+  acutRelRb(ins);
+  // Anonymous blocks get the next "*U" name.
+  for (int k = 1; k <= 2; ++k) {
+    resbuf* b = acutBuildList(RTDXF0, u"BLOCK", 2, u"*U", 70, 1, 10, o, 0);
+    acdbEntMake(b);
+    acutRelRb(b);
+    resbuf* e = acutBuildList(RTDXF0, u"ENDBLK", 0);
+    ASSERT_EQ(acdbEntMake(e), RTNORM);
+    acutRelRb(e);
+    const std::u16string name = u"*U" + utf8_to_utf16(std::to_string(k));
+    ASSERT_EQ(acdbTblObjName(u"BLOCK", name.c_str(), rec), RTNORM) << k;
+  }
+}
+
+TEST_F(CadEntities, EntModChangesTheListedGroupsAndDeleteToggles) {
+  resbuf* l = line();
+  acdbEntMake(l);
+  acutRelRb(l);
+  ads_name e;
+  acdbEntLast(e);
+  resbuf* change = acutBuildList(-1, e, 8, u"WALLS", 62, 3, 0);
+  ASSERT_EQ(acdbEntMod(change), RTNORM);
+  acutRelRb(change);
+  resbuf* list = acdbEntGet(e);
+  EXPECT_EQ(s8(find_rb(list, 8)->resval.rstring), "WALLS");  // the layer is made
+  EXPECT_EQ(find_rb(list, 62)->resval.rint, 3);
+  EXPECT_EQ(p6(find_rb(list, 11)->resval.rpoint), "1 2 3");
+  acutRelRb(list);
+  EXPECT_EQ(acdbEntDel(e), RTNORM);
+  EXPECT_EQ(acdbEntGet(e), nullptr);
+  EXPECT_EQ(acdbEntDel(e), RTNORM);
+  list = acdbEntGet(e);
+  EXPECT_NE(list, nullptr);
+  acutRelRb(list);
+  // A name from a database that is gone is refused, never followed.
+  ads_name stale;
+  {
+    AcDbDatabase other(true);
+    acdbHostApplicationServices()->setWorkingDatabase(&other);
+    resbuf* m = line();
+    acdbEntMake(m);
+    acutRelRb(m);
+    acdbEntLast(stale);
+  }
+  acdbHostApplicationServices()->setWorkingDatabase(&db);
+  EXPECT_EQ(acdbEntGet(stale), nullptr);
+  EXPECT_LT(stale[0], int64_t(1) << 31);
+}
+
+TEST_F(CadEntities, IteratorsWalkBlocksTablesAndDictionaries) {
+  for (const char16_t* layer : {u"A", u"B", u"C"}) {
+    resbuf* l = line(layer);
+    acdbEntMake(l);
+    acutRelRb(l);
+  }
+  ads_name e;
+  acdbEntLast(e);
+  acdbEntDel(e);  // the last one goes
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+  AcDbSymbolTableRecord* ms = nullptr;
+  ASSERT_EQ(bt->getAt(AcDbBlockTableRecord::kModelSpace, ms, AcDb::kForRead), Acad::eOk);
+  AcDbBlockTableRecordIterator* it = nullptr;
+  AcDbBlockTableRecord::cast(ms)->newIterator(it);
+  std::string layers;
+  for (; !it->done(); it->step()) {
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(it->getEntity(ent, AcDb::kForRead), Acad::eOk);
+    layers += s8(ent->layer());
+    ent->close();
+  }
+  delete it;
+  EXPECT_EQ(layers, "AB");
+  ms->close();
+  AcDbSymbolTableIterator* ti = nullptr;
+  bt->newIterator(ti);
+  int blocks = 0;
+  for (; !ti->done(); ti->step()) ++blocks;
+  delete ti;
+  EXPECT_EQ(blocks, 2);  // model and paper space
+  bt->close();
+  AcDbDictionary* nod = nullptr;
+  db.getNamedObjectsDictionary(nod, AcDb::kForRead);
+  AcDbDictionaryIterator* di = nod->newIterator();
+  ASSERT_FALSE(di->done());
+  EXPECT_EQ(std::u16string(di->name()), u"ACAD_GROUP");
+  EXPECT_FALSE(di->next());
+  delete di;
+  nod->close();
+}
+
+TEST(CadUnits, LinearNotationsWriteAndReadBack) {
+  struct Case {
+    double v;
+    int unit, prec;
+    const char* text;
+  };
+  const Case cases[] = {
+      {15.5, 1, 4, "1.5500E+01"}, {15.5, 2, 3, "15.500"},       {15.5, 3, 2, "1'-3.50\""},
+      {15.5, 4, 4, "1'-3 1/2\""}, {15.5, 5, 4, "15 1/2"},        {0.75, 5, 4, "3/4"},
+      {-2.25, 2, 2, "-2.25"},     {12.0, 4, 4, "1'-0\""},        {1.0 / 3, 2, 4, "0.3333"},
+  };
+  for (const Case& c : cases) {
+    ACHAR buf[256];
+    ASSERT_EQ(acdbRToS(c.v, c.unit, c.prec, buf), RTNORM);
+    EXPECT_EQ(s8(buf), c.text) << c.v << " mode " << c.unit;
+    ads_real back = 0;
+    ASSERT_EQ(acdbDisToF(buf, c.unit, &back), RTNORM) << c.text;
+    EXPECT_NEAR(back, c.v, std::pow(10.0, -c.prec) + 1.0 / (1 << c.prec)) << c.text;
+  }
+  ads_real v;
+  EXPECT_EQ(acdbDisToF(u"1'-3", 4, &v), RTNORM);
+  EXPECT_EQ(v, 15);
+  EXPECT_EQ(acdbDisToF(u"12abc", 2, &v), RTERROR);
+  ACHAR buf[256];
+  EXPECT_EQ(acdbAngToS(M_PI / 2, 0, 2, buf), RTNORM);
+  EXPECT_EQ(s8(buf), "90.00");
+  EXPECT_EQ(acdbAngToS(M_PI, 3, 4, buf), RTNORM);
+  EXPECT_EQ(s8(buf), "3.1416r");
+}
+
+TEST(CadPatterns, WildCardsMatchAsThePlatformDoes) {
+  struct Case {
+    const char16_t* s;
+    const char16_t* p;
+    bool m;
+  };
+  const Case cases[] = {
+      {u"LA_1", u"L[AB]*", true},   {u"lb_2", u"L[AB]*", true},   {u"LC_3", u"L[AB]*", false},
+      {u"L", u"L[AB]*", false},     {u"A12", u"@##", true},       {u"A1B", u"@##", false},
+      {u"a.b", u"a.b", true},       {u"a-b", u"a.b", true},       {u"axb", u"a.b", false},
+      {u"WALL", u"~WALL", false},   {u"DOOR", u"~WALL", true},    {u"X", u"A,B,X", true},
+      {u"*U12", u"`*U*", true},     {u"AU12", u"`*U*", false},    {u"abc", u"a?c", true},
+      {u"abc", u"[~a]*", false},    {u"bbc", u"[~a]*", true},     {u"m5", u"[a-z]#", true},
+      {u"", u"*", true},            {u"abc", u"*b*", true},       {u"aaaaaaaaaaaaaaaaaaaaaaab", u"*a*a*a*a*a*c", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(acutWcMatch(c.s, c.p) == RTNORM, c.m) << s8(c.s) << " ~ " << s8(c.p);
+}
+
+TEST(ResultBuffers, BuildListEndsAtZeroOrNoneAndReleasesStrings) {
+  const double p[3] = {1, 2, 3};
+  resbuf* a = acutBuildList(RTSTR, u"x", RTPOINT, p, RTSHORT, 7, RTNONE);
+  resbuf* b = acutBuildList(RTSTR, u"x", RTPOINT, p, RTSHORT, 7, 0);
+  int na = 0, nb = 0;
+  for (resbuf* r = a; r; r = r->rbnext) ++na;
+  for (resbuf* r = b; r; r = r->rbnext) ++nb;
+  EXPECT_EQ(na, 3);
+  EXPECT_EQ(nb, 3);
+  EXPECT_EQ(a->rbnext->resval.rpoint[2], 0);  // a 2D point
+  // What the interface hands out is malloc'd: free() releases it as well as acutRelRb.
+  ACHAR* s = acutNewString(u"free me");
+  free(s);
+  acutRelRb(a);
+  acutRelRb(b);
+  EXPECT_EQ(acutBuildList(4999, 1, 0), nullptr);  // no such type
+}
+
+}  // namespace

@@ -1,0 +1,500 @@
+// The editor in process: selection filters, coordinate systems, commands, variables, prompts and
+// AutoLISP.
+#include "acad_test_util.h"
+#include "aced.h"
+
+#include <win32/user.h>
+#include <win32/user_script.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+#include <array>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+using namespace acadtest;
+
+namespace {
+
+bool has_record(const ACHAR* table, const ACHAR* name) {
+  resbuf* r = acdbTblSearch(table, name, 0);
+  acutRelRb(r);
+  return r != nullptr;
+}
+
+class CadEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    doc = curDoc();
+    db = doc->database();
+  }
+  void TearDown() override {
+    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+    ovw::script_clear();
+  }
+  std::string lisp(const char16_t* text) {
+    resbuf* r = nullptr;
+    const size_t before = doc->transcript().size();
+    acedEvaluateLisp(text, r);
+    acutRelRb(r);
+    std::string t = s8(doc->transcript().substr(before).c_str());
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+  }
+  AcApDocument* doc = nullptr;
+  AcDbDatabase* db = nullptr;
+};
+
+TEST_F(CadEditor, FilterSelectsExactlyTheMatchingInsertsAmongAThousand) {
+  ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
+  ASSERT_EQ(acdbRegApp(u"OTHER_APP"), RTNORM);
+  resbuf* b = acutBuildList(RTDXF0, u"BLOCK", 2, u"LAMP", 70, 0, 10, std::array<double, 3>{0, 0, 0}.data(), 0);
+  ASSERT_EQ(acdbEntMake(b), RTNORM);
+  acutRelRb(b);
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, std::array<double, 3>{0, 0, 0}.data(), 11, std::array<double, 3>{1, 0, 0}.data(), 0);
+  ASSERT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  resbuf* e = acutBuildList(RTDXF0, u"ENDBLK", 0);
+  ASSERT_EQ(acdbEntMake(e), RTNORM);
+  acutRelRb(e);
+  const char16_t* layers[] = {u"LA_1", u"lb_2", u"LC_3", u"LAMPS", u"XL_A", u"L"};
+  std::set<std::string> expected;
+  for (int i = 0; i < 1000; ++i) {
+    const char16_t* layer = layers[i % 6];
+    const double p[3] = {double(i), 0, 0};
+    const bool light = i % 3 != 0, other = i % 5 == 0;
+    resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"LAMP", 8, layer, 10, p, 0);
+    resbuf* tail = ins;
+    while (tail->rbnext) tail = tail->rbnext;
+    if (light || other) {
+      tail->rbnext = acutBuildList(-3, 1001, light ? u"OV3_LIGHT" : u"OTHER_APP", 1000, u"x", 0);
+      if (light && other) {
+        while (tail->rbnext) tail = tail->rbnext;
+        tail->rbnext = acutBuildList(1001, u"OTHER_APP", 1070, 1, 0);
+      }
+    }
+    ASSERT_EQ(acdbEntMake(ins), RTNORM) << i;
+    acutRelRb(ins);
+    // Lines on the same layers with the same data must never be selected.
+    resbuf* line = acutBuildList(RTDXF0, u"LINE", 8, layer, 10, p, 11, p, -3, 1001, u"OV3_LIGHT", 1000, u"x", 0);
+    ASSERT_EQ(acdbEntMake(line), RTNORM);
+    acutRelRb(line);
+    ads_name last;
+    acdbEntLast(last);
+    const std::u16string ly = layer;
+    const bool layerMatches = ly.size() >= 2 && (ly[0] == u'L' || ly[0] == u'l') && (ly[1] == u'A' || ly[1] == u'B' || ly[1] == u'a' || ly[1] == u'b');
+    if (layerMatches && light) expected.insert("insert" + std::to_string(i));
+  }
+  resbuf* filter = acutBuildList(-4, u"<AND", RTDXF0, u"INSERT", 8, u"L[AB]*", -3, 1001, u"OV3_LIGHT", -4, u"AND>", 0);
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, filter, ss), RTNORM);
+  acutRelRb(filter);
+  int32_t n = 0;
+  acedSSLength(ss, &n);
+  std::set<std::string> got;
+  for (int32_t i = 0; i < n; ++i) {
+    ads_name en;
+    acedSSName(ss, i, en);
+    resbuf* list = acdbEntGet(en);
+    EXPECT_EQ(s8(find_rb(list, 0)->resval.rstring), "INSERT");
+    got.insert("insert" + std::to_string(int(find_rb(list, 10)->resval.rpoint[0])));
+    acutRelRb(list);
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(acedSSFree(ss), RTNORM);
+  // OR, NOT and a relational test: inserts on LAMPS or with x below 10.
+  filter = acutBuildList(RTDXF0, u"INSERT", -4, u"<OR", 8, u"LAMPS", -4, u"<NOT", -4, u">=,*,*", 10,
+                         std::array<double, 3>{10, 0, 0}.data(), -4, u"NOT>", -4, u"OR>", 0);
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, filter, ss), RTNORM);
+  acutRelRb(filter);
+  acedSSLength(ss, &n);
+  int want = 0;
+  for (int i = 0; i < 1000; ++i) want += (i % 6 == 3) || i < 10;
+  EXPECT_EQ(n, want);
+  acedSSFree(ss);
+  // A filter that does not close is refused.
+  filter = acutBuildList(-4, u"<AND", RTDXF0, u"INSERT", 0);
+  EXPECT_EQ(acedSSGet(u"_X", nullptr, nullptr, filter, ss), RTERROR);
+  acutRelRb(filter);
+}
+
+TEST_F(CadEditor, AtMost128SelectionSetsAreOpen) {
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, std::array<double, 3>{0, 0, 0}.data(), 11, std::array<double, 3>{1, 0, 0}.data(), 0);
+  acdbEntMake(l);
+  acutRelRb(l);
+  std::vector<std::array<int64_t, 2>> open;
+  for (int i = 0; i < 128; ++i) {
+    ads_name ss;
+    ASSERT_EQ(acedSSGet(u"_L", nullptr, nullptr, nullptr, ss), RTNORM) << i;
+    open.push_back({ss[0], ss[1]});
+  }
+  ads_name more;
+  EXPECT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, more), RTERROR);
+  acedSSFree(open[0].data());
+  EXPECT_EQ(acedSSGet(u"_P", nullptr, nullptr, nullptr, more), RTNORM);
+  for (size_t i = 1; i < open.size(); ++i) acedSSFree(open[i].data());
+  acedSSFree(more);
+  EXPECT_EQ(ovacad_open_selection_sets(), 0);
+}
+
+TEST_F(CadEditor, ObjectCoordinatesAgreeWithEzdxf) {
+  const double normals[][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {0.6, 0, 0.8}, {0.01, 0.01, 1}, {1, 2, 3}, {-0.3, 0.5, -0.2}};
+  const double p[3] = {3, -4, 5};
+  std::string args;
+  for (auto& n : normals) {
+    char b[256];
+    snprintf(b, sizeof b, " %.17g,%.17g,%.17g:%.17g,%.17g,%.17g", n[0], n[1], n[2], p[0], p[1], p[2]);
+    args += b;
+  }
+  int status = 0;
+  std::istringstream ez(ezdxf_script("ocs.py", args, &status));
+  ASSERT_EQ(status, 0);
+  resbuf world{};
+  world.restype = RTSHORT;
+  world.resval.rint = 0;
+  for (auto& n : normals) {
+    resbuf from{};
+    from.restype = RT3DPOINT;
+    std::memcpy(from.resval.rpoint, n, sizeof n);
+    ads_point w;
+    ASSERT_EQ(acedTrans(p, &from, &world, 0, w), RTNORM);
+    double ex[3];
+    ez >> ex[0] >> ex[1] >> ex[2];
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(w[k], ex[k], 1e-8) << n[0] << "," << n[1] << "," << n[2];
+    // And back.
+    ads_point back;
+    ASSERT_EQ(acedTrans(w, &world, &from, 0, back), RTNORM);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], p[k], 1e-9);
+  }
+  // (0, 0, -1): the x axis is the world's -x.
+  resbuf down{};
+  down.restype = RT3DPOINT;
+  down.resval.rpoint[2] = -1;
+  const double x[3] = {1, 0, 0};
+  ads_point w;
+  acedTrans(x, &down, &world, 1, w);
+  EXPECT_NEAR(w[0], -1, 1e-12);
+  EXPECT_NEAR(w[1], 0, 1e-12);
+}
+
+TEST_F(CadEditor, UcsCommandsAndUserCoordinates) {
+  const double o[3] = {10, 20, 0}, xp[3] = {10, 21, 0}, yp[3] = {9, 20, 0};
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"_3", RTSTR, u"*10,20,0", RTSTR, u"*10,21,0", RTSTR, u"*9,20,0", 0), RTNORM);
+  (void)o, (void)xp, (void)yp;
+  resbuf ucs{}, world{};
+  ucs.restype = world.restype = RTSHORT;
+  ucs.resval.rint = 1;
+  const double p[3] = {1, 0, 0};
+  ads_point w;
+  ASSERT_EQ(acedTrans(p, &ucs, &world, 0, w), RTNORM);
+  EXPECT_NEAR(w[0], 10, 1e-12);
+  EXPECT_NEAR(w[1], 21, 1e-12);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"_SAVE", RTSTR, u"OV3", 0), RTNORM);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"", 0), RTNORM);  // an empty answer: world
+  acedTrans(p, &ucs, &world, 0, w);
+  EXPECT_NEAR(w[0], 1, 1e-12);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"_P", 0), RTNORM);
+  acedTrans(p, &ucs, &world, 0, w);
+  EXPECT_NEAR(w[1], 21, 1e-12);
+  resbuf r{};
+  ASSERT_EQ(acedGetVar(u"WORLDUCS", &r), RTNORM);
+  EXPECT_EQ(r.resval.rint, 0);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.PLAN", 0), RTNORM);  // answers end early: current UCS
+  ASSERT_EQ(acedGetVar(u"VIEWDIR", &r), RTNORM);
+  EXPECT_NEAR(r.resval.rpoint[2], 1, 1e-12);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"_R", RTSTR, u"NOPE", 0), RTERROR);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"_S", RTSTR, u"OV3_ENTRY", 0), RTNORM);
+  EXPECT_TRUE(has_record(u"VIEW", u"ov3_entry"));
+  ASSERT_EQ(acedCommand(RTSTR, u"_.CVPORT", RTSHORT, 3, 0), RTNORM);
+  ASSERT_EQ(acedGetVar(u"CVPORT", &r), RTNORM);
+  EXPECT_EQ(r.resval.rint, 3);
+}
+
+TEST_F(CadEditor, InsertOfADrawingFileMakesTheBlockAndTheInsert) {
+  const std::string room = temp_path("room.dxf");
+  int status = 0;
+  ASSERT_EQ((ezdxf_script("make_room.py", room, &status), status), 0);
+  const std::u16string arg = u"ROOM=" + wpath(room);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.INSERT", RTSTR, arg.c_str(), RTSTR, u"5,6,0", RTSTR, u"_X", RTREAL, 2.0, RTREAL, 3.0,
+                        RTREAL, 4.0, RTREAL, 90.0, 0),
+            RTNORM);
+  ads_name e;
+  ASSERT_EQ(acdbEntLast(e), RTNORM);
+  resbuf* l = acdbEntGet(e);
+  EXPECT_EQ(s8(find_rb(l, 2)->resval.rstring), "ROOM");
+  EXPECT_EQ(p6(find_rb(l, 10)->resval.rpoint), "5 6 0");
+  EXPECT_EQ(find_rb(l, 42)->resval.rreal, 3.0);
+  EXPECT_EQ(find_rb(l, 50)->resval.rreal, 90.0);
+  acutRelRb(l);
+  // The block holds the drawing's model space, the blocks it inserts came along.
+  resbuf* t = acdbTblSearch(u"BLOCK", u"room", 0);
+  ASSERT_NE(t, nullptr);
+  acutRelRb(t);
+  EXPECT_TRUE(has_record(u"BLOCK", u"OUTER"));
+  // A list that ends after the point takes the default scale and rotation.
+  ASSERT_EQ(acedCommand(RTSTR, u"_.INSERT", RTSTR, u"ROOM", RTSTR, u"1,1", 0), RTNORM);
+  acdbEntLast(e);
+  l = acdbEntGet(e);
+  EXPECT_EQ(find_rb(l, 41)->resval.rreal, 1.0);
+  EXPECT_EQ(find_rb(l, 50)->resval.rreal, 0.0);
+  acutRelRb(l);
+}
+
+TEST_F(CadEditor, CommandsRegisterOnceAndVariablesKeepTheirRanges) {
+  auto fn = [] {};
+  EXPECT_EQ(acedRegCmds->addCommand(u"G1", u"OVONE", u"OVONE", 0, fn), Acad::eOk);
+  EXPECT_EQ(acedRegCmds->addCommand(u"G2", u"ovone", u"ovone", 0, fn), Acad::eDuplicateKey);
+  EXPECT_EQ(acedRegCmds->removeGroup(u"G1"), Acad::eOk);
+  resbuf v{};
+  v.restype = RTSHORT;
+  v.resval.rint = 9;
+  EXPECT_EQ(acedSetVar(u"LUNITS", &v), RTERROR);  // 1..5
+  v.resval.rint = 4;
+  EXPECT_EQ(acedSetVar(u"LUNITS", &v), RTNORM);
+  resbuf r{};
+  ASSERT_EQ(acedGetVar(u"lunits", &r), RTNORM);
+  EXPECT_EQ(r.resval.rint, 4);
+  EXPECT_EQ(acedSetVar(u"VIEWSIZE", &v), RTERROR);  // read-only
+  EXPECT_EQ(acedGetVar(u"NO_SUCH_VAR", &r), RTERROR);
+  // A drawing variable belongs to the drawing: another document has its own.
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  ASSERT_EQ(acedGetVar(u"LUNITS", &r), RTNORM);
+  EXPECT_EQ(r.resval.rint, 2);
+  EXPECT_EQ(acDocManagerPtr()->documentCount(), 2);
+  EXPECT_NE(curDoc(), doc);
+}
+
+TEST_F(CadEditor, PromptsTakeTheDocumentsInputThenTheUserAndCancelWhenNobodyAnswers) {
+  acDocManagerPtr()->sendStringToExecute(doc, u"3,4 Blue\n");
+  ovw::CadAnswer a;
+  a.kind = ovw::CadAnswer::Real;
+  a.v[0] = 7.5;
+  ovw::script_cad_answer(a);
+  ads_point p;
+  ASSERT_EQ(acedGetPoint(nullptr, u"Point: ", p), RTNORM);
+  EXPECT_EQ(p6(p), "3 4 0");
+  ACHAR kw[32];
+  acedInitGet(0, u"Red Green Blue _ R G B");
+  ASSERT_EQ(acedGetKword(u"Colour: ", kw, 32), RTKWORD);
+  EXPECT_EQ(std::u16string(kw), u"B");  // the global name
+  ads_real d = 0;
+  ASSERT_EQ(acedGetDist(nullptr, u"Distance: ", &d), RTNORM);
+  EXPECT_EQ(d, 7.5);
+  EXPECT_EQ(acedGetReal(u"More: ", &d), RTCAN);
+  EXPECT_NE(doc->transcript().find(u"More: *Cancel*"), std::u16string::npos);
+  acutPrintf(u"%d %s\n", 42, u"printed");
+  acedAlert(u"Careful");
+  EXPECT_NE(doc->transcript().find(u"42 printed\n"), std::u16string::npos);
+  EXPECT_NE(doc->transcript().find(u"Careful"), std::u16string::npos);
+}
+
+TEST_F(CadEditor, LispEvaluatesDefinesAndReachesEntities) {
+  EXPECT_EQ(lisp(u"(+ 1 2 (* 3 4))"), "15");
+  EXPECT_EQ(lisp(u"(/ 7 2)"), "3");
+  EXPECT_EQ(lisp(u"(/ 7 2.0)"), "3.5");
+  EXPECT_EQ(lisp(u"(defun sq (x) (* x x)) (sq 12)"), "144");
+  EXPECT_EQ(lisp(u"(setq l (list 1 \"a\" 2.5)) (cadr l)"), "\"a\"");
+  EXPECT_EQ(lisp(u"(cons 1 2)"), "(1 . 2)");
+  EXPECT_EQ(lisp(u"(strcat \"ab\" (itoa 12))"), "\"ab12\"");
+  EXPECT_EQ(lisp(u"(undefined-fn 1)"), "; error: no function definition: UNDEFINED-FN");
+  EXPECT_EQ(lisp(u"(+ 1 \"a\")"), "; error: bad argument type: numberp: \"a\"");
+  EXPECT_EQ(lisp(u"(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 4.0 0.0 0.0))) (cdr (assoc 0 (entget (entlast))))"), "\"LINE\"");
+  EXPECT_EQ(lisp(u"(sslength (ssget \"_X\" '((0 . \"LINE\"))))"), "1");
+  // Deep nesting is refused, not a crash.
+  std::u16string deep(5000, u'(');
+  EXPECT_NE(lisp(deep.c_str()).find("; error"), std::string::npos);
+  // Symbols through the interface.
+  resbuf* v = acutBuildList(RTREAL, 2.5, 0);
+  ASSERT_EQ(acedPutSym(u"ov_value", v), RTNORM);
+  acutRelRb(v);
+  resbuf* got = nullptr;
+  ASSERT_EQ(acedGetSym(u"OV_VALUE", &got), RTNORM);
+  EXPECT_EQ(got->restype, RTREAL);
+  EXPECT_EQ(got->resval.rreal, 2.5);
+  acutRelRb(got);
+}
+
+TEST_F(CadEditor, RegisteredFunctionIsCalledDirectlyWithItsArguments) {
+  static int seen = 0;
+  ASSERT_EQ(acedDefun(u"ovtwice", 11), RTNORM);
+  acedRegFunc(
+      [] {
+        resbuf* a = acedGetArgs();
+        seen = acedGetFunCode();
+        return acedRetReal(a && a->restype == RTREAL ? a->resval.rreal * 2 : -1);
+      },
+      11);
+  resbuf* args = acutBuildList(RTSTR, u"ovtwice", RTREAL, 4.25, 0);
+  resbuf* result = nullptr;
+  ASSERT_EQ(acedInvoke(args, &result), RTNORM);
+  acutRelRb(args);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->resval.rreal, 8.5);
+  EXPECT_EQ(seen, 11);
+  acutRelRb(result);
+  EXPECT_EQ(lisp(u"(ovtwice 1.5)"), "3.0");
+  acedRegFunc(nullptr, 11);
+}
+
+TEST_F(CadEditor, PicksSelectAndDragsAndVectorsAreRecorded) {
+  std::vector<std::u16string> handles;
+  for (int i = 0; i < 3; ++i) {
+    const double a[3] = {double(i), 0, 0}, b[3] = {double(i), 1, 0};
+    resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 0);
+    acdbEntMake(l);
+    acutRelRb(l);
+    ads_name e;
+    acdbEntLast(e);
+    resbuf* list = acdbEntGet(e);
+    handles.push_back(find_rb(list, 5)->resval.rstring);
+    acutRelRb(list);
+  }
+  ovw::CadAnswer pick;
+  pick.kind = ovw::CadAnswer::Pick;
+  for (int i : {2, 0, 2}) {
+    pick.text = handles[size_t(i)];
+    ovw::script_cad_answer(pick);
+  }
+  ovw::CadAnswer enter;
+  enter.kind = ovw::CadAnswer::Text;  // an empty answer ends the selection
+  ovw::script_cad_answer(enter);
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(nullptr, nullptr, nullptr, nullptr, ss), RTNORM);
+  int32_t n = 0;
+  acedSSLength(ss, &n);
+  EXPECT_EQ(n, 2);  // a second pick of the same entity adds nothing
+  // A drag follows the user's point through the scan function.
+  static double seen[3];
+  ovw::CadAnswer pt;
+  pt.kind = ovw::CadAnswer::Point;
+  pt.v[0] = 4, pt.v[1] = 5;
+  ovw::script_cad_answer(pt);
+  ads_point out;
+  ASSERT_EQ(acedDragGen(ss, u"Move to: ", 0, [](ads_point p, ads_matrix) { ads_point_set(p, seen); return RTNORM; }, out), RTNORM);
+  EXPECT_EQ(p6(seen), "4 5 0");
+  EXPECT_EQ(ovacad_drag_count(), 1);
+  EXPECT_EQ(acedDragGen(ss, u"Again: ", 0, [](ads_point, ads_matrix) { return RTNORM; }, out), RTCAN);
+  acedSSFree(ss);
+  const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+  acedGrDraw(a, b, 2, 0);
+  ASSERT_EQ(ovacad_drawn_vectors().size(), 1u);
+  EXPECT_EQ(ovacad_drawn_vectors()[0].color, 2);
+  acedRedraw(nullptr, 0);
+  EXPECT_TRUE(ovacad_drawn_vectors().empty());
+}
+
+TEST_F(CadEditor, DocumentsAreCurrentInTurnWithTheirOwnDrawings) {
+  AcApDocument* first = doc;
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcApDocument* second = curDoc();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), second->database());
+  EXPECT_NE(first->window(), second->window());
+  EXPECT_TRUE(IsWindow(adsw_acadMainWnd()));
+  acDocManagerPtr()->sendStringToExecute(first, u"(setq ov_doc 1)\n");
+  EXPECT_EQ(curDoc(), first);
+  ovacad_run_pending_input();
+  EXPECT_NE(first->transcript().find(u"Command: (setq ov_doc 1)\n1\n"), std::u16string::npos);
+  // AutoLISP variables belong to their document.
+  acDocManagerPtr()->setCurDocument(second);
+  resbuf* value = nullptr;
+  acedEvaluateLisp(u"ov_doc", value);
+  EXPECT_EQ(value, nullptr);
+  acDocManagerPtr()->setCurDocument(first);
+  EXPECT_EQ(lisp(u"ov_doc"), "1");
+  WCHAR tmp[MAX_PATH];
+  EXPECT_EQ(acdbHostApplicationServices()->getTempPath(MAX_PATH, tmp), Acad::eOk);
+  EXPECT_EQ(acdbHostApplicationServices()->releaseMajorVersion(), 18);
+}
+
+TEST_F(CadEditor, ReactorsHearOfChangesCommandsAndLisp) {
+  struct DbLog : AcDbDatabaseReactor {
+    std::vector<std::string> log;
+    void objectAppended(const AcDbDatabase*, const AcDbObject* o) override { log.push_back("appended " + s8(o->isA()->name())); }
+    void objectModified(const AcDbDatabase*, const AcDbObject* o) override { log.push_back("modified " + s8(o->isA()->name())); }
+    void objectErased(const AcDbDatabase*, const AcDbObject*, bool e) override { log.push_back(e ? "erased" : "unerased"); }
+    void headerSysVarChanged(const AcDbDatabase*, const ACHAR* n, bool ok) override { log.push_back("var " + s8(n) + (ok ? "" : " refused")); }
+  } dbLog;
+  struct EdLog : AcEditorReactor {
+    std::vector<std::string> log;
+    void commandWillStart(const ACHAR* c) override { log.push_back("start " + s8(c)); }
+    void commandEnded(const ACHAR* c) override { log.push_back("end " + s8(c)); }
+    void commandFailed(const ACHAR* c) override { log.push_back("failed " + s8(c)); }
+    void lispWillStart(const ACHAR* l) override { log.push_back("lisp " + s8(l)); }
+    void lispEnded() override { log.push_back("lisp end"); }
+  } edLog;
+  db->addReactor(&dbLog);
+  AcEditor* ed = AcEditor::cast(acrxSysRegistry()->at(u"AcEditor"));
+  ASSERT_NE(ed, nullptr);
+  ASSERT_NE(AcEdCommandStack::cast(acrxSysRegistry()->at(u"ACAD_REGISTERED_COMMANDS")), nullptr);
+  ASSERT_NE(acrxSysRegistry()->at(u"ClassDictionary"), nullptr);
+  ed->addReactor(&edLog);
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 0);
+  acdbEntMake(l);
+  acutRelRb(l);
+  ads_name e;
+  acdbEntLast(e);
+  AcDbObjectId id;
+  acdbGetObjectId(id, e);
+  AcDbEntity* ent = nullptr;
+  ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
+  ent->setColorIndex(1);
+  ent->close();
+  acdbEntDel(e);
+  resbuf v{};
+  v.restype = RTSHORT;
+  v.resval.rint = 3;
+  acedSetVar(u"LUNITS", &v);
+  acDocManagerPtr()->sendStringToExecute(doc, u"_.UCS _W\n(+ 1 2)\n");
+  ovacad_run_pending_input();
+  acedCommand(RTSTR, u"_.UCS", RTSTR, u"_R", RTSTR, u"NOPE", 0);
+  db->removeReactor(&dbLog);
+  ed->removeReactor(&edLog);
+  EXPECT_EQ(dbLog.log, (std::vector<std::string>{"appended AcDbLine", "modified AcDbLine", "erased", "var LUNITS"}));
+  EXPECT_EQ(edLog.log, (std::vector<std::string>{"start UCS", "end UCS", "lisp (+ 1 2)", "lisp end", "start UCS", "failed UCS"}));
+}
+
+TEST_F(CadEditor, AModuleWhoseStartFailsIsUnloadedWithWhatItRegistered) {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string dir(buf, n > 0 ? size_t(n) : 0);
+  dir = dir.substr(0, dir.rfind('/'));
+  const std::u16string path = wpath(dir + "/libfailapp.so");
+  EXPECT_FALSE(acrxLoadModule(path.c_str(), true));
+  EXPECT_FALSE(acrxModuleLoaded(path.c_str()));
+  EXPECT_FALSE(acedRegCmds->has(u"OVNEVER"));
+  resbuf* loaded = acedArxLoaded();
+  EXPECT_EQ(loaded, nullptr);
+  acutRelRb(loaded);
+  EXPECT_NE(doc->transcript().find(u"failapp: init fails\n"), std::u16string::npos);
+  EXPECT_EQ(doc->transcript().find(u"failapp: message"), std::u16string::npos);  // no drawing messages
+  // The platform's resolver: a missing file is not loaded.
+  EXPECT_FALSE(acrxLoadModule(wpath(dir + "/libnosuchapp.so").c_str(), true));
+}
+
+TEST_F(CadEditor, GrReadGivesTheUsersNextEvent) {
+  ovw::CadAnswer pt;
+  pt.kind = ovw::CadAnswer::Point;
+  pt.v[0] = 1.5;
+  ovw::script_cad_answer(pt);
+  ovw::CadAnswer key;
+  key.kind = ovw::CadAnswer::Text;
+  key.text = u"x";
+  ovw::script_cad_answer(key);
+  int type = 0;
+  resbuf r{};
+  ASSERT_EQ(acedGrRead(1, &type, &r), RTNORM);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(r.resval.rpoint[0], 1.5);
+  ASSERT_EQ(acedGrRead(1, &type, &r), RTNORM);
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(r.resval.rint, u'x');
+  EXPECT_EQ(acedGrRead(1, &type, &r), RTCAN);
+}
+
+}  // namespace

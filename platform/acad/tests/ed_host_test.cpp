@@ -1,0 +1,94 @@
+// The headless host: a module, a script and the scriptable user's answers in one run; drawings
+// saved and reopened by other runs of the host.
+#include "acad_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace acadtest;
+
+namespace {
+
+std::string bin_dir() {
+  // The host and the test module are built beside this test program.
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string p(buf, n > 0 ? size_t(n) : 0);
+  return p.substr(0, p.rfind('/'));
+}
+std::string cadhost(const std::string& args, int* status) { return run(bin_dir() + "/cadhost " + args, status); }
+
+class CadHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    room = temp_path("room.dxf");
+    int status = 0;
+    ASSERT_EQ((ezdxf_script("make_room.py", room, &status), status), 0);
+    app = bin_dir() + "/libtestapp.so";
+  }
+  std::string room, app;
+};
+
+TEST_F(CadHost, ModuleCommandAnswersAndLispFunctionInOneRun) {
+  write_file(temp_path("s.scr"), "OVTEST\n(myfn 21)\n");
+  write_file(temp_path("a.txt"), "point 1,2,0\nkeyword green\nreal 2.5\n");
+  int status = -1;
+  const std::string out = cadhost("--open " + room + " --load " + app + " --script " + temp_path("s.scr") +
+                                      " --answers " + temp_path("a.txt") + " --transcript " + temp_path("t.txt") + " --exit",
+                                  &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string t = read_file(temp_path("t.txt"));
+  // In this order: the module starts, hears of the drawing while it is current, its command takes
+  // a point, a keyword and a distance, a prompt beyond the answers is cancelled, the function
+  // answers with its code and argument, and the module lets go of the drawing and ends.
+  const char* expected[] = {"testapp: init\n",
+                            "testapp: load drawing room.dxf current=1\n",
+                            "testapp: point 5100 1,2,0",
+                            "testapp: keyword -5005 Green",
+                            "testapp: distance 5100 2.5",
+                            "testapp: beyond -5002",
+                            "Command: (myfn 21)\n(7 21 \"done\")\n",
+                            "testapp: unload drawing\n",
+                            "testapp: unload\n"};
+  size_t at = 0;
+  for (const char* e : expected) {
+    const size_t f = t.find(e, at);
+    ASSERT_NE(f, std::string::npos) << "missing after offset " << at << ": " << e << "\n" << t;
+    at = f + 1;
+  }
+}
+
+TEST_F(CadHost, SavedDrawingReopensInAnotherRunWithTheSameBytesAndAProxyWithoutTheModule) {
+  write_file(temp_path("add.scr"), "OVADDREC\n");
+  const std::string a = temp_path("a.dwg"), b = temp_path("b.dwg"), c = temp_path("c.dwg"), d = temp_path("d.dxf");
+  int status = -1;
+  std::string out = cadhost("--open " + room + " --load " + app + " --script " + temp_path("add.scr") + " --save " + a, &status);
+  ASSERT_EQ(status, 0) << out;
+  out = cadhost("--open " + a + " --load " + app + " --save " + b, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(read_file(b), read_file(a));
+  // Without the module its object is a proxy, written back unchanged.
+  out = cadhost("--open " + a + " --save " + c, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(read_file(c), read_file(a));
+  // Handles, owners, extended data and dictionary keys are those of the drawing ezdxf made.
+  out = cadhost("--open " + c + " --save " + d, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(ezdxf_script("summary.py", d), ezdxf_script("summary.py", room));
+  EXPECT_NE(read_file(d).find("OVTESTRECORD"), std::string::npos);
+}
+
+TEST_F(CadHost, FailedOpenLoadOrSaveEndsWithAnError) {
+  int status = 0;
+  cadhost("--open " + temp_path("missing.dxf"), &status);
+  EXPECT_NE(status, 0);
+  write_file(temp_path("real.dwg"), std::string("AC1027") + std::string(100, '\0'));
+  const std::string msg = cadhost("--open " + temp_path("real.dwg"), &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(msg.find("another program"), std::string::npos) << msg;
+  cadhost("--open " + room + " --load " + temp_path("libnothing.so"), &status);
+  EXPECT_NE(status, 0);
+  cadhost("--open " + room + " --save " + temp_path("no/such/folder/x.dwg"), &status);
+  EXPECT_NE(status, 0);
+}
+
+}  // namespace
