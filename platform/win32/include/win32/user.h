@@ -236,6 +236,8 @@ using LPHELPINFO = HELPINFO*;
 #define WM_NCHITTEST 0x0084
 #define WM_NCPAINT 0x0085
 #define WM_NCACTIVATE 0x0086
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
 #define WM_GETDLGCODE 0x0087
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
@@ -1218,6 +1220,35 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
+
+
+// ---- Hooks ------------------------------------------------------------------------------------
+// Computer-based-training hooks of the calling thread, as far as window creation: HCBT_CREATEWND
+// reaches the hook after the window exists and before WM_NCCREATE, so that a class library can
+// take over the window's procedure before the window sees its first message. A nonzero answer
+// fails the creation.
+#define WH_CBT 5
+#define HCBT_CREATEWND 3
+using HOOKPROC = LRESULT (*)(int, WPARAM, LPARAM);
+struct CBT_CREATEWNDW {
+  CREATESTRUCTW* lpcs;
+  HWND hwndInsertAfter;
+};
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+
+// ---- Drawing states ---------------------------------------------------------------------------
+// DrawStateW draws text (DST_TEXT, or DST_PREFIXTEXT with '&' marks) at (x, y), normal or greyed
+// (DSS_DISABLED: embossed, highlight offset by one pixel under the shadow colour).
+#define DST_COMPLEX 0x0000
+#define DST_TEXT 0x0001
+#define DST_PREFIXTEXT 0x0002
+#define DSS_NORMAL 0x0000
+#define DSS_DISABLED 0x0020
+using DRAWSTATEPROC = BOOL (*)(HDC, LPARAM, WPARAM, int, int);
+BOOL DrawStateW(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM dataLength, int x, int y, int cx,
+                int cy, UINT flags);
 
 // ---- Stand-in settings for tests and non-interactive runs --------------------------------------
 namespace ovw {

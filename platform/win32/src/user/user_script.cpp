@@ -28,6 +28,7 @@ struct Script {
   std::deque<Action> actions;
   std::deque<MenuPick> picks;
   std::deque<std::pair<std::u16string, bool>> files;
+  std::deque<std::u16string> browseMoves;
   std::vector<HWND> modal;  // dialogs whose modal loops run, innermost last
 };
 Script& script() {
@@ -229,7 +230,7 @@ void script_message_box(int answer) { msgbox_push_answer(answer); }
 
 size_t script_pending() {
   std::lock_guard<std::mutex> g(script().mu);
-  return script().actions.size() + script().picks.size() + script().files.size();
+  return script().actions.size() + script().picks.size() + script().files.size() + script().browseMoves.size();
 }
 
 void script_clear() {
@@ -237,7 +238,35 @@ void script_clear() {
   script().actions.clear();
   script().picks.clear();
   script().files.clear();
+  script().browseMoves.clear();
 }
+
+void script_move_cursor(POINT screen) {
+  SetCursorPos(screen.x, screen.y);
+  HWND under = WindowFromPoint(screen);
+  if (!under) return;
+  HWND target = GetCapture() ? GetCapture() : under;
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  PostMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+}
+
+void script_browse_select(const std::u16string& folder) {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().browseMoves.push_back(folder);
+}
+
+bool script_take_browse_select(std::u16string& folder) {
+  std::lock_guard<std::mutex> g(script().mu);
+  if (script().browseMoves.empty()) return false;
+  folder = std::move(script().browseMoves.front());
+  script().browseMoves.pop_front();
+  return true;
+}
+
+void script_modal_enter(HWND dialog) { user::modal_enter(dialog); }
+void script_modal_leave(HWND dialog) { user::modal_leave(dialog); }
+bool script_modal_idle(HWND dialog) { return user::script_dialog_idle(dialog); }
 
 HWND script_active_dialog() {
   std::lock_guard<std::mutex> g(script().mu);

@@ -530,6 +530,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (w->menu) menu_attach(w->menu, hwnd);
 
   CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, LONG(style), windowName, className, exStyle};
+  CBT_CREATEWNDW cbt{&cs, HWND_TOP};
+  if (call_cbt_hooks(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
   if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     DestroyWindow(hwnd);
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
