@@ -254,6 +254,14 @@ struct AFX_MSGMAP {
 #define WM_REFLECT_BASE 0xBC00
 #define WM_CTLCOLOR 0x0019  // the map's one entry for the WM_CTLCOLOR* family
 #define WM_FLOATSTATUS 0x036D
+// The kinds of colour request an OnCtlColor handler is given.
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
 #define WM_IDLEUPDATECMDUI 0x0363
 
 #define DECLARE_MESSAGE_MAP()                    \

@@ -361,7 +361,9 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   auto* hdr = reinterpret_cast<NMHDR*>(lParam);
   if (ReflectLastMsg(hdr->hwndFrom, result)) return TRUE;
-  return OnCmdMsg(UINT(hdr->idFrom), WM_NOTIFY, hdr->code, wParam, lParam, result);
+  // The id is the sender's own control id (a tooltip's idFrom may be a window handle).
+  const UINT id = UINT(::GetDlgCtrlID(hdr->hwndFrom));
+  return OnCmdMsg(id, WM_NOTIFY, hdr->code, WPARAM(id), lParam, result);
 }
 
 BOOL CWnd::ReflectLastMsg(HWND child, LRESULT* result) {
