@@ -1426,6 +1426,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
       }
       return 0;
+    case WM_KEYF1: {
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      info.iContextType = HELPINFO_WINDOW;
+      info.iCtrlId = GetDlgCtrlID(hwnd);
+      info.hItemHandle = hwnd;
+      GetCursorPos(&info.MousePos);
+      return SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    }
     case WM_CONTEXTMENU:
     case WM_HELP: {
       // Unanswered requests travel up to the parent, as the platform does.
