@@ -7,6 +7,8 @@
 // window and viewport origins), which is all the stand-in's GDI offers: the map-mode and extent
 // calls report MM_TEXT and its unit extents and refuse other modes.
 #include <afx.h>
+#include <win32/prsht.h>
+
 
 #ifndef MM_TEXT
 #define MM_TEXT 1
@@ -724,4 +726,48 @@ class CControlBar : public CWnd {
   BOOL m_bFloating = TRUE;
   BOOL OnEraseBkgnd(CDC* dc);
   void OnPaint();
+};
+
+// ---- Property sheets ------------------------------------------------------------------------------
+// Pages are class-library dialogs made by the window layer's sheet from their templates; the sheet
+// is a class-library window of the layer's sheet frame.
+class CPropertySheet;
+
+class CPropertyPage : public CDialog {
+  DECLARE_DYNAMIC(CPropertyPage)
+ public:
+  explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+  virtual BOOL OnSetActive();   // values into the controls when the page shows again
+  virtual BOOL OnKillActive();  // values out of the controls, validated; FALSE keeps the page
+  virtual BOOL OnApply();       // OnOK, then TRUE
+  virtual void OnReset();       // OnCancel
+  void OnOK() override {}
+  void OnCancel() override {}
+  void SetModified(BOOL changed = TRUE);
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  PROPSHEETPAGEW m_psp{};
+
+ private:
+  friend INT_PTR AfxPropPageDlgProc(HWND, UINT, WPARAM, LPARAM);
+  BOOL m_bFirstSetActive = TRUE;
+  CString m_caption;
+};
+INT_PTR AfxPropPageDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+class CPropertySheet : public CWnd {
+  DECLARE_DYNAMIC(CPropertySheet)
+ public:
+  explicit CPropertySheet(LPCWSTR caption, CWnd* parent = nullptr, UINT selectPage = 0);
+  void AddPage(CPropertyPage* page) { m_pages.push_back(page); }
+  int GetPageCount() const { return int(m_pages.size()); }
+  CPropertyPage* GetPage(int index) const { return m_pages.at(size_t(index)); }
+  virtual INT_PTR DoModal();  // IDOK or IDCANCEL; -1 when the sheet cannot be made
+
+  PROPSHEETHEADERW m_psh{};
+
+ private:
+  std::vector<CPropertyPage*> m_pages;
+  CString m_caption;
+  CWnd* m_pParentWnd;
 };

@@ -22,6 +22,19 @@ extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_re
         Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 144, 60, 50, 14},
     };
     m.dialogs.push_back(d);
+
+    ovw::res::Dialog page;
+    page.id = 210;
+    page.caption = u"Samples";
+    page.style = WS_CHILD;
+    page.cx = 160;
+    page.cy = 80;
+    page.controls = {Control{1101, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 10, 10, 60, 12}};
+    m.dialogs.push_back(page);
+    page.id = 211;
+    page.caption = u"Shadows";
+    page.controls = {Control{1102, u"Button", u"Soft", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 10, 60, 12}};
+    m.dialogs.push_back(page);
     return m;
   }();
   return &m;

@@ -63,7 +63,18 @@ void collect(HWND h, const WindowQuery& q, std::vector<HWND>& out) {
   for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) collect(c, q, out);
 }
 
-HWND find_in(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+// A control of the dialog by id: its own, else one on a page or panel inside it (a visible one
+// first), as a person sees every control the dialog shows.
+HWND find_in(HWND dialog, int id) {
+  if (HWND direct = GetDlgItem(dialog, id)) return direct;
+  WindowQuery q;
+  q.id = id;
+  std::vector<HWND> found;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) collect(c, q, found);
+  for (HWND h : found)
+    if (IsWindowVisible(h)) return h;
+  return found.empty() ? nullptr : found.front();
+}
 
 HWND find_text_in(HWND dialog, const std::u16string& text) {
   WindowQuery q;
