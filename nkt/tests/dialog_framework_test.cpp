@@ -217,9 +217,15 @@ struct SectionFixture : ::testing::Test {
 TEST_F(SectionFixture, FocusInASectionActivatesItsHeaderAndEnterOrEscapeCloseNothing) {
   EXPECT_TRUE(section.GetStyle() & WS_CHILD);
   EXPECT_FALSE(section.GetStyle() & WS_CAPTION);
-  header.SetFocus();  // the focus comes from outside the section
+  // The focus rests on the section's last tab stop, put there while the section had no header.
+  section.SetHeader(nullptr);
+  section.GotoDlgCtrl(section.GetDlgItem(503));
+  section.SetHeader(&header);
   holder.got.clear();
-  section.GotoDlgCtrl(section.GetDlgItem(502));
+  // Tab from the last stop wraps to the first edit of the section.
+  MSG tab{::GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+  ::IsDialogMessageW(section.m_hWnd, &tab);
+  ASSERT_EQ(::GetDlgCtrlID(::GetFocus()), 502);
   ASSERT_EQ(holder.got.size(), 2u);
   EXPECT_EQ(holder.got[0], std::make_pair(UINT(WM_NKT_SECTION_ACTIVATE), reinterpret_cast<WPARAM>(header.m_hWnd)));
   EXPECT_EQ(holder.got[1].first, UINT(WM_NKT_SECTIONS_REPAINT));
