@@ -168,6 +168,19 @@ TEST(NKTResizingDialog, WithoutHorizontalResizingOnlyTopAndBottomBordersSize) {
   EXPECT_EQ(free.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(w.left + 1, (w.top + w.bottom) / 2)), HTLEFT);
 }
 
+TEST(NKTResizingDialog, ReplacedGroupBoxesAnswerTheProbeUntilTheDialogCloses) {
+  Templates t;
+  LayoutDialog dlg({});
+  dlg.SetReplaceGroupBoxes(TRUE);
+  ASSERT_TRUE(dlg.Create(300U, nullptr));
+  HWND box = ::GetDlgItem(dlg.m_hWnd, 406);
+  EXPECT_EQ(::SendMessageW(box, WM_NKT_GROUPBOX_PROBE, 0, 0), 1);
+  EXPECT_EQ(::SendMessageW(::GetDlgItem(dlg.m_hWnd, 405), WM_NKT_GROUPBOX_PROBE, 0, 0), 0);
+  dlg.DestroyWindow();
+  EXPECT_FALSE(::IsWindow(box));
+  EXPECT_EQ(AfxGetPermanentWindowCount(), 0u);
+}
+
 // ---- Sections ------------------------------------------------------------------------------------
 
 class Holder : public CWnd {
@@ -279,6 +292,28 @@ TEST_F(SectionFixture, HeaderColoursFollowFocusExpansionEnablingAndTheStretchSec
   holder.stretch = false;
   header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 10));
   EXPECT_TRUE(header.IsExpanded());
+}
+
+TEST_F(SectionFixture, FrameTakesTheHighlightOnlyForAnActiveEnabledExpandedSection) {
+  section.ShowWindow(SW_SHOW);
+  header.SetNormalColor(RGB(128, 128, 128), FALSE);
+  header.SetHighlightColor(RGB(0, 0, 128), FALSE);
+  auto frame_pixel = [&] {
+    section.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC dc = ::GetDC(section.m_hWnd);
+    COLORREF c = ::GetPixel(dc, 0, 5);
+    COLORREF inside = ::GetPixel(dc, 3, 5);
+    ::ReleaseDC(section.m_hWnd, dc);
+    EXPECT_EQ(inside, RGB(170, 170, 170));
+    return c;
+  };
+  section.SetActive(TRUE);
+  EXPECT_EQ(frame_pixel(), RGB(128, 128, 128));  // collapsed
+  header.SetExpanded(TRUE);
+  EXPECT_EQ(frame_pixel(), RGB(0, 0, 128));
+  section.EnableWindow(FALSE);
+  EXPECT_EQ(frame_pixel(), RGB(128, 128, 128));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(section.m_hWnd, 502)));  // the children follow
 }
 
 TEST_F(SectionFixture, GroupBoxWithoutTextDrawsAnUnbrokenFrameHalfALineDown) {

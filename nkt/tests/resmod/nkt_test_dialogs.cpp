@@ -20,6 +20,7 @@ extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_re
         Control{403, u"Static", u"Exposure compensation", WS_VISIBLE, 0, 5, 40, 100, 8},
         Control{404, u"Static", u"$Text", WS_VISIBLE, 0, 5, 55, 30, 8},
         Control{405, u"Static", u"Ok", WS_VISIBLE, 0, 5, 70, 30, 8},
+        Control{406, u"Button", u"Frame", WS_VISIBLE | BS_GROUPBOX, 0, 60, 50, 80, 40},
     };
     m.dialogs.push_back(resizing);
 
