@@ -18,6 +18,7 @@
 class CNKTSectionHeader : public CWnd {
  public:
   CNKTSectionHeader() = default;
+  using CWnd::Create;
   BOOL Create(const WCHAR* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
   BOOL IsExpanded() const { return m_bExpanded; }

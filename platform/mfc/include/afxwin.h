@@ -367,7 +367,7 @@ class CWnd : public CCmdTarget {
   static CWnd* FromHandle(HWND window);
   // The attached wrapper only, or null.
   static CWnd* FromHandlePermanent(HWND window);
-  HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
+  HWND GetSafeHwnd() const { return m_hWnd; }
   operator HWND() const { return m_hWnd; }
 
   BOOL Attach(HWND window);
@@ -565,6 +565,7 @@ class CDialog : public CWnd {
   explicit CDialog(UINT templateId, CWnd* parent = nullptr);
   explicit CDialog(LPCWSTR templateName, CWnd* parent = nullptr);
   ~CDialog() override;
+  using CWnd::Create;
 
   virtual INT_PTR DoModal();
   // A modeless dialog from the template of the current resource module.
@@ -596,6 +597,7 @@ class CDialog : public CWnd {
 class CButton : public CWnd {
   DECLARE_DYNAMIC(CButton)
  public:
+  using CWnd::Create;
   BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(u"BUTTON", caption, style, rect, parent, id);
   }
@@ -609,6 +611,7 @@ class CButton : public CWnd {
 class CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)
  public:
+  using CWnd::Create;
   BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
     return CWnd::Create(u"STATIC", text, style, rect, parent, id);
   }
@@ -617,6 +620,7 @@ class CStatic : public CWnd {
 class CEdit : public CWnd {
   DECLARE_DYNAMIC(CEdit)
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CWnd::Create(u"EDIT", u"", style, rect, parent, id); }
   void SetSel(int start, int end, BOOL noScroll = FALSE) {
     (void)noScroll;
@@ -651,6 +655,7 @@ class CComboBox : public CWnd {
 class CScrollBar : public CWnd {
   DECLARE_DYNAMIC(CScrollBar)
  public:
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CWnd::Create(u"SCROLLBAR", u"", style, rect, parent, id); }
   int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
   int SetScrollPos(int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
@@ -701,6 +706,7 @@ class CTreeCtrl : public CWnd {
 class CToolTipCtrl : public CWnd {
   DECLARE_DYNAMIC(CToolTipCtrl)
  public:
+  using CWnd::Create;
   BOOL Create(CWnd* parent, DWORD style = 0);
   BOOL AddTool(const TOOLINFOW& info) { return BOOL(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info))); }
   void DelTool(const TOOLINFOW& info) { SendMessage(TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info)); }

@@ -55,6 +55,7 @@ class CAdUiDockControlBar : public CControlBar {
   DECLARE_MESSAGE_MAP()
  public:
   CAdUiDockControlBar() = default;
+  using CControlBar::Create;
   // Creates the bar as a child of the host's frame window.
   virtual BOOL Create(CWnd* frame, LPCWSTR title, UINT id = 0xE800, DWORD style = WS_CHILD | WS_VISIBLE);
 
