@@ -252,3 +252,18 @@ TEST_F(StringTable, WindowsMenusAndFilesAreLocalized) {
   EXPECT_EQ(file_bytes(u"C:\\page.txtc"), "<h1>Title</h1>\r\nlonefeed\r\nOpen \xE9t\xE9");
   EXPECT_FALSE(table.LocalizeFile(u"C:\\absent.txt"));
 }
+
+TEST_F(StringTable, LookupIntoTheClassLibrarysStringKeepsEveryCharacter) {
+  put_bytes(u"C:\\w.xml", "\xFF\xFE" + utf16le(u"<string id=\"5\" localized=\"5: \u6E32\u67D3 caf\u00E9 \u20AC\"/>\r\n"));
+  CNKT_XMLStringTable table(u"C:\\w.xml", 100, 1);
+  CString out;
+  EXPECT_TRUE(table.Lookup(5, out));
+  EXPECT_EQ(out.str(), std::u16string(table.Lookup(5).Wide()));
+  EXPECT_NE(out.Find(u'\u6E32'), -1);
+  EXPECT_FALSE(table.Lookup(6, out));
+  // The string's other forms: built from, appended and read from a window through its wrapper.
+  CNKTString s(CString(u"\u6E32"));
+  s += CString(u"x");
+  EXPECT_EQ(u16(s), u"\u6E32x");
+  EXPECT_TRUE(CNKTString::FromWindowText(static_cast<CWnd*>(nullptr)).IsEmpty());
+}

@@ -4,7 +4,7 @@
 // delimiters and spaces go, and runs of delimiters inside become one, so no empty field remains
 // inside the list; a delimiter at the very end stays and makes an empty last field.
 //
-// The class library here has no wide CString; the forms that hand out a wide string fill CNKTString.
+// The forms that hand out a wide string fill CNKTString (a CString converts to and from one).
 #include "nkt/variant.h"
 #include "nkt/wide_string.h"
 

@@ -4,8 +4,8 @@
 // functions never fail: missing parts give empty strings. File-system operations answer only
 // through their result; shell operations run silent and without questions.
 //
-// The class library here has no wide CString: the path functions take wide C strings (a CNKTString
-// converts to one) and return CNKTString.
+// The path functions take wide C strings (a CNKTString or CString converts to one) and return
+// CNKTString.
 #include "nkt/delimited_string.h"
 #include "nkt/wide_string.h"
 

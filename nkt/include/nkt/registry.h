@@ -5,8 +5,8 @@
 // zero bytes); readers zero-fill their buffer, so values stored with or without a terminator read
 // alike. An empty or null value name addresses the key's unnamed value.
 //
-// The class library here has no wide CString, so CNKTRegistry fills CNKTString outputs; it differs
-// from CNKTStringRegistry only in taking wide C strings.
+// CNKTRegistry fills CNKTString outputs; it differs from CNKTStringRegistry only in taking wide C
+// strings.
 #include "nkt/wide_string.h"
 
 #include <windows.h>

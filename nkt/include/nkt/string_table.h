@@ -26,6 +26,7 @@ class CNKTUnicodeStringTable {
   // The text of the id, or "??? [id]"; that fallback text is the table's and changes at every miss.
   const CNKTString& Lookup(UINT id);
   bool Lookup(UINT id, CNKTString& out);  // true when the id is defined
+  bool Lookup(UINT id, CString& out);     // the UTF-16 text as it is; true when the id is defined
   bool IsDefined(UINT id);
   bool AddString(UINT id, const WCHAR* text);  // the first text of an id wins
 

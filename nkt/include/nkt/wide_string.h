@@ -4,6 +4,9 @@
 // a wide one. Buffers come from the C run-time heap, so Attach and Detach trade them with callers.
 #include <windows.h>
 
+class CString;
+class CWnd;
+
 class CNKTSimpleByteArray;
 
 class CNKTString {
@@ -14,7 +17,8 @@ class CNKTString {
   CNKTString(const char* text);
   CNKTString(WCHAR ch);
   CNKTString(char ch);
-  CNKTString(const WCHAR* text, int n);  // the first n characters (the text holds at least n)
+  CNKTString(const WCHAR* text, int n);
+  CNKTString(const CString& text);  // NOLINT: the class library's string, character for character  // the first n characters (the text holds at least n)
   ~CNKTString();
 
   CNKTString& operator=(const CNKTString& other);
@@ -61,6 +65,7 @@ class CNKTString {
   unsigned int Hash() const;
 
   static CNKTString FromWindowText(HWND window);
+  static CNKTString FromWindowText(CWnd* window);  // empty for null or a wrapper without a window
   bool CopyToClipboard(HWND owner) const;
   bool PasteFromClipboard(HWND owner);
 
@@ -126,6 +131,7 @@ class CNKTString {
   int Count(char ch) const;
 
   // ---- Concatenation ----
+  CNKTString& operator+=(const CString& text);
   CNKTString& operator+=(const CNKTString& text);
   CNKTString& operator+=(const WCHAR* text);
   CNKTString& operator+=(const char* text);

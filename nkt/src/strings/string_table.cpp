@@ -80,6 +80,13 @@ bool CNKTUnicodeStringTable::Lookup(UINT id, CNKTString& out) {
   return out.CompareNoCase(m_fallback.Wide()) != 0;
 }
 
+bool CNKTUnicodeStringTable::Lookup(UINT id, CString& out) {
+  CNKTString text;
+  bool defined = Lookup(id, text);
+  out = CString(text.Wide(), text.GetLength());
+  return defined;
+}
+
 bool CNKTUnicodeStringTable::IsDefined(UINT id) {
   EnsureLoaded();
   return m_strings.count(id) != 0;

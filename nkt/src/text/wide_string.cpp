@@ -1,4 +1,5 @@
 // CNKTString: storage, conversion, comparison, editing and searching.
+#include <afxwin.h>
 #include "nkt/wide_string.h"
 
 #include <afx.h>
@@ -303,6 +304,14 @@ BSTR CNKTString::AllocSysString() const {
 BSTR CNKTString::SetSysString(BSTR* bstr) const {
   if (!SysReAllocStringLen(bstr, m_text, UINT(GetLength()))) AfxThrowMemoryException();
   return *bstr;
+}
+
+CNKTString::CNKTString(const CString& text) : CNKTString(text.GetString(), text.GetLength()) {}
+
+CNKTString& CNKTString::operator+=(const CString& text) { return *this += text.GetString(); }
+
+CNKTString CNKTString::FromWindowText(CWnd* window) {
+  return window ? FromWindowText(window->GetSafeHwnd()) : CNKTString();
 }
 
 CNKTString CNKTString::FromWindowText(HWND window) {

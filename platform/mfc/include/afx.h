@@ -280,3 +280,5 @@ class CArchive {
 
 CArchive& operator<<(CArchive& ar, const CObject* obj);
 CArchive& operator>>(CArchive& ar, CObject*& obj);
+
+#include <afxstr.h>

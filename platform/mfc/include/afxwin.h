@@ -7,6 +7,8 @@
 // window and viewport origins), which is all the stand-in's GDI offers: the map-mode and extent
 // calls report MM_TEXT and its unit extents and refuse other modes.
 #include <afx.h>
+#include <win32/prsht.h>
+
 
 #ifndef MM_TEXT
 #define MM_TEXT 1
@@ -53,6 +55,33 @@ class CBitmap : public CGdiObject {
   BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
   BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
   int GetBitmap(BITMAP* out) const;
+};
+
+class CPen : public CGdiObject {
+  DECLARE_DYNAMIC(CPen)
+ public:
+  CPen() = default;
+  CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
+  operator HPEN() const { return static_cast<HPEN>(m_hObject); }
+  BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
+};
+
+class CFont : public CGdiObject {
+  DECLARE_DYNAMIC(CFont)
+ public:
+  static CFont* FromHandle(HFONT font);
+  operator HFONT() const { return static_cast<HFONT>(m_hObject); }
+  BOOL CreateFontIndirect(const LOGFONTW* font) { return Attach(::CreateFontIndirectW(font)); }
+  // A font of a size in tenths of a point, measured for the screen's resolution.
+  BOOL CreatePointFont(int pointSize, LPCWSTR faceName, class CDC* dc = nullptr);
+  int GetLogFont(LOGFONTW* out) const { return GetObject(sizeof(LOGFONTW), out); }
+};
+
+class CRgn : public CGdiObject {
+  DECLARE_DYNAMIC(CRgn)
+ public:
+  operator HRGN() const { return static_cast<HRGN>(m_hObject); }
+  BOOL CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
 };
 
 class CBrush : public CGdiObject {
@@ -109,6 +138,36 @@ class CDC : public CObject {
   COLORREF GetPixel(int x, int y) const;
   COLORREF SetPixel(int x, int y, COLORREF color);
 
+  // A wrapper of a DC made elsewhere, kept for the calling thread (never deletes the DC).
+  static CDC* FromHandle(HDC dc);
+  // The object selected before, as a temporary wrapper.
+  class CFont* SelectObject(class CFont* font);
+  class CPen* SelectObject(class CPen* pen);
+  CBrush* SelectObject(CBrush* brush);
+  HGDIOBJ SelectStockObject(int index) { return ::SelectObject(m_hDC, GetStockObject(index)); }
+  int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
+  int GetBkMode() const { return ::GetBkMode(m_hDC); }
+  COLORREF SetTextColor(COLORREF color) { return ::SetTextColor(m_hDC, color); }
+  int DrawText(LPCWSTR text, int count, LPRECT rect, UINT format) { return ::DrawTextW(m_hDC, text, count, rect, format); }
+  BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, rect, edge, flags); }
+  BOOL DrawState(POINT pt, SIZE size, LPCWSTR text, UINT flags, BOOL prefixText, int length, HBRUSH brush = nullptr) {
+    return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(text), WPARAM(length), pt.x, pt.y, size.cx,
+                        size.cy, flags | (prefixText ? DST_PREFIXTEXT : DST_TEXT));
+  }
+  BOOL Polygon(const POINT* points, int count) { return ::Polygon(m_hDC, points, count); }
+  POINT MoveTo(int x, int y) {
+    POINT prev{};
+    ::MoveToEx(m_hDC, x, y, &prev);
+    return prev;
+  }
+  BOOL LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
+  int SelectClipRgn(class CRgn* region);
+  SIZE GetTextExtent(LPCWSTR text, int count) const {
+    SIZE size{};
+    ::GetTextExtentPoint32W(m_hAttribDC ? m_hAttribDC : m_hDC, text, count, &size);
+    return size;
+  }
+
   HDC m_hDC = nullptr;
   HDC m_hAttribDC = nullptr;
   BOOL m_bPrinting = FALSE;
@@ -137,19 +196,322 @@ class CClientDC : public CDC {
   HWND m_hWnd;
 };
 
+// ---- Points, sizes, rectangles ---------------------------------------------------------------------
+struct CPoint : POINT {
+  CPoint() : POINT{0, 0} {}
+  CPoint(int x0, int y0) : POINT{x0, y0} {}
+  CPoint(POINT p) : POINT(p) {}  // NOLINT
+  explicit CPoint(LPARAM l) : POINT{short(LOWORD(l)), short(HIWORD(l))} {}
+};
+
+struct CSize : SIZE {
+  CSize() : SIZE{0, 0} {}
+  CSize(int cx0, int cy0) : SIZE{cx0, cy0} {}
+  CSize(SIZE s) : SIZE(s) {}  // NOLINT
+};
+
+struct CRect : RECT {
+  CRect() : RECT{0, 0, 0, 0} {}
+  CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
+  CRect(const RECT& r) : RECT(r) {}  // NOLINT
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  BOOL IsRectEmpty() const { return right <= left || bottom <= top; }
+  BOOL PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+  void OffsetRect(int dx, int dy) {
+    left += dx, right += dx;
+    top += dy, bottom += dy;
+  }
+  void DeflateRect(int dx, int dy) {
+    left += dx, right -= dx;
+    top += dy, bottom -= dy;
+  }
+  operator LPRECT() { return this; }
+  operator LPCRECT() const { return this; }
+};
+
+// ---- Message maps ---------------------------------------------------------------------------------
+// A class's map is a static table of entries; each entry's handler is a small function that
+// unpacks the message's parameters and calls the member the map names on the class that declared
+// the map (so a derived class's member of the same name is reached only through its own map, as
+// on the platform). A handler answers TRUE when it handled the message, with *result the result.
+class CCmdTarget;
+class CWnd;
+using AFX_MSGHANDLER = BOOL (*)(CCmdTarget* target, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+struct AFX_MSGMAP_ENTRY {
+  UINT nMessage;  // WM_COMMAND and WM_NOTIFY entries name a code and an id range
+  UINT nCode;
+  UINT nID;
+  UINT nLastID;
+  AFX_MSGHANDLER handler;
+};
+
+struct AFX_MSGMAP {
+  const AFX_MSGMAP* (*pfnGetBaseMap)();
+  const AFX_MSGMAP_ENTRY* lpEntries;
+};
+
+// Messages a parent reflects to the child they come from, and the framework's private ones.
+#define WM_REFLECT_BASE 0xBC00
+#define WM_CTLCOLOR 0x0019  // the map's one entry for the WM_CTLCOLOR* family
+#define WM_FLOATSTATUS 0x036D
+// The kinds of colour request an OnCtlColor handler is given.
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
+#define WM_IDLEUPDATECMDUI 0x0363
+
+#define DECLARE_MESSAGE_MAP()                    \
+ protected:                                      \
+  static const AFX_MSGMAP* GetThisMessageMap();  \
+  const AFX_MSGMAP* GetMessageMap() const override;
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                       \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass = baseClass;                                                 \
+    static const AFX_MSGMAP_ENTRY _messageEntries[] = {
+#define END_MESSAGE_MAP()                                                             \
+  {0, 0, 0, 0, nullptr}                                                               \
+  }                                                                                   \
+  ;                                                                                   \
+  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+  return &messageMap;                                                                 \
+  }
+
+#define OV_MSG_ENTRY(msg, code, id, last, body)                                                          \
+  {msg, code, id, last, [](CCmdTarget* t_, UINT m_, WPARAM w_, LPARAM l_, LRESULT* r_) -> BOOL {          \
+     auto* self_ = static_cast<ThisClass*>(t_);                                                          \
+     (void)self_, (void)m_, (void)w_, (void)l_, (void)r_;                                                \
+     body                                                                                                \
+   }},
+#define OV_VOID(call) { call; *r_ = 0; return TRUE; }
+
+#define ON_WM_CREATE() OV_MSG_ENTRY(WM_CREATE, 0, 0, 0, { *r_ = self_->OnCreate(reinterpret_cast<LPCREATESTRUCTW>(l_)); return TRUE; })
+#define ON_WM_DESTROY() OV_MSG_ENTRY(WM_DESTROY, 0, 0, 0, OV_VOID(self_->OnDestroy()))
+#define ON_WM_CLOSE() OV_MSG_ENTRY(WM_CLOSE, 0, 0, 0, OV_VOID(self_->OnClose()))
+#define ON_WM_SIZE() OV_MSG_ENTRY(WM_SIZE, 0, 0, 0, OV_VOID(self_->OnSize(UINT(w_), short(LOWORD(l_)), short(HIWORD(l_)))))
+#define ON_WM_PAINT() OV_MSG_ENTRY(WM_PAINT, 0, 0, 0, OV_VOID(self_->OnPaint()))
+#define ON_WM_ERASEBKGND() OV_MSG_ENTRY(WM_ERASEBKGND, 0, 0, 0, { *r_ = self_->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(w_))); return TRUE; })
+#define ON_WM_CTLCOLOR() OV_MSG_ENTRY(WM_CTLCOLOR, 0, 0, 0, { *r_ = reinterpret_cast<LRESULT>(self_->OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(w_)), CWnd::FromHandle(reinterpret_cast<HWND>(l_)), m_ - WM_CTLCOLORMSGBOX)); return TRUE; })
+#define ON_WM_CTLCOLOR_REFLECT() OV_MSG_ENTRY(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, { HBRUSH b_ = self_->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(w_)), m_ - WM_REFLECT_BASE - WM_CTLCOLORMSGBOX); *r_ = reinterpret_cast<LRESULT>(b_); return b_ != nullptr; })
+#define ON_WM_TIMER() OV_MSG_ENTRY(WM_TIMER, 0, 0, 0, OV_VOID(self_->OnTimer(UINT_PTR(w_))))
+#define ON_WM_SYSCOMMAND() OV_MSG_ENTRY(WM_SYSCOMMAND, 0, 0, 0, OV_VOID(self_->OnSysCommand(UINT(w_), l_)))
+#define ON_WM_NCHITTEST() OV_MSG_ENTRY(WM_NCHITTEST, 0, 0, 0, { *r_ = self_->OnNcHitTest(CPoint(l_)); return TRUE; })
+#define ON_WM_LBUTTONDOWN() OV_MSG_ENTRY(WM_LBUTTONDOWN, 0, 0, 0, OV_VOID(self_->OnLButtonDown(UINT(w_), CPoint(l_))))
+#define ON_WM_LBUTTONUP() OV_MSG_ENTRY(WM_LBUTTONUP, 0, 0, 0, OV_VOID(self_->OnLButtonUp(UINT(w_), CPoint(l_))))
+#define ON_WM_RBUTTONUP() OV_MSG_ENTRY(WM_RBUTTONUP, 0, 0, 0, OV_VOID(self_->OnRButtonUp(UINT(w_), CPoint(l_))))
+#define ON_WM_MOUSEMOVE() OV_MSG_ENTRY(WM_MOUSEMOVE, 0, 0, 0, OV_VOID(self_->OnMouseMove(UINT(w_), CPoint(l_))))
+#define ON_WM_NCLBUTTONUP() OV_MSG_ENTRY(WM_NCLBUTTONUP, 0, 0, 0, OV_VOID(self_->OnNcLButtonUp(UINT(w_), CPoint(l_))))
+#define ON_WM_SETFOCUS() OV_MSG_ENTRY(WM_SETFOCUS, 0, 0, 0, OV_VOID(self_->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w_)))))
+#define ON_WM_KILLFOCUS() OV_MSG_ENTRY(WM_KILLFOCUS, 0, 0, 0, OV_VOID(self_->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w_)))))
+#define ON_WM_ENABLE() OV_MSG_ENTRY(WM_ENABLE, 0, 0, 0, OV_VOID(self_->OnEnable(BOOL(w_))))
+#define ON_WM_SHOWWINDOW() OV_MSG_ENTRY(WM_SHOWWINDOW, 0, 0, 0, OV_VOID(self_->OnShowWindow(BOOL(w_), UINT(l_))))
+#define ON_WM_CONTEXTMENU() OV_MSG_ENTRY(WM_CONTEXTMENU, 0, 0, 0, OV_VOID(self_->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), CPoint(l_))))
+#define ON_WM_HELPINFO() OV_MSG_ENTRY(WM_HELP, 0, 0, 0, { *r_ = self_->OnHelpInfo(reinterpret_cast<HELPINFO*>(l_)); return TRUE; })
+#define ON_WM_STYLECHANGING() OV_MSG_ENTRY(WM_STYLECHANGING, 0, 0, 0, OV_VOID(self_->OnStyleChanging(int(w_), reinterpret_cast<LPSTYLESTRUCT>(l_))))
+#define ON_WM_STYLECHANGED() OV_MSG_ENTRY(WM_STYLECHANGED, 0, 0, 0, OV_VOID(self_->OnStyleChanged(int(w_), reinterpret_cast<LPSTYLESTRUCT>(l_))))
+#define ON_WM_VSCROLL() OV_MSG_ENTRY(WM_VSCROLL, 0, 0, 0, OV_VOID(self_->OnVScroll(LOWORD(w_), short(HIWORD(w_)), reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(l_))))))
+#define ON_MESSAGE(msg, fn) OV_MSG_ENTRY(msg, 0, 0, 0, { *r_ = self_->fn(w_, l_); return TRUE; })
+#define ON_COMMAND(id, fn) OV_MSG_ENTRY(WM_COMMAND, 0, id, id, OV_VOID(self_->fn()))
+#define ON_CONTROL(code, id, fn) OV_MSG_ENTRY(WM_COMMAND, code, id, id, OV_VOID(self_->fn()))
+#define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
+#define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
+#define ON_NOTIFY(code, id, fn) OV_MSG_ENTRY(WM_NOTIFY, UINT(code), id, id, OV_VOID(self_->fn(reinterpret_cast<NMHDR*>(l_), r_)))
+#define ON_NOTIFY_EX_RANGE(code, id, last, fn) OV_MSG_ENTRY(WM_NOTIFY, UINT(code), id, last, { return self_->fn(UINT(w_), reinterpret_cast<NMHDR*>(l_), r_); })
+#define ON_CONTROL_REFLECT(code, fn) OV_MSG_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, OV_VOID(self_->fn()))
+#define ON_NOTIFY_REFLECT(code, fn) OV_MSG_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, UINT(code), 0, 0, OV_VOID(self_->fn(reinterpret_cast<NMHDR*>(l_), r_)))
+
+struct STYLESTRUCT {
+  DWORD styleOld;
+  DWORD styleNew;
+};
+using LPSTYLESTRUCT = STYLESTRUCT*;
+
+class CCmdTarget : public CObject {
+  DECLARE_DYNAMIC(CCmdTarget)
+ public:
+  // Looks the command or notification up in the maps, this class's first: TRUE when handled.
+  virtual BOOL OnCmdMsg(UINT id, UINT message, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+  static const AFX_MSGMAP* GetThisMessageMap();
+  virtual const AFX_MSGMAP* GetMessageMap() const;
+};
+
 // ---- Windows --------------------------------------------------------------------------------------
-// The handle of a window made elsewhere; the wrapper neither creates nor destroys it.
-class CWnd : public CObject {
-  DECLARE_DYNAMIC(CWnd)
+// A CWnd is a window of the window layer: its handle maps to it in the thread's handle map while it
+// is attached, and its procedure is the framework's, which routes each message through the maps and
+// passes what nobody handles to the procedure the window had before (m_pfnSuper).
+class CScrollBar;
+class CToolTipCtrl;
+struct CCreateContext;
+
+#define WF_CONTINUEMODAL 0x0001
+#define WF_MODALLOOP 0x0002
+#define WF_TOOLTIPS 0x0004
+
+class CWnd : public CCmdTarget {
+  DECLARE_DYNCREATE(CWnd)
+  DECLARE_MESSAGE_MAP()
  public:
   CWnd() = default;
+  ~CWnd() override;  // destroys a window it still has
+
+  // The attached wrapper of the handle, or a temporary wrapper kept for the calling thread.
+  static CWnd* FromHandle(HWND window);
+  // The attached wrapper only, or null.
+  static CWnd* FromHandlePermanent(HWND window);
   HWND GetSafeHwnd() const { return m_hWnd; }
   operator HWND() const { return m_hWnd; }
+
   BOOL Attach(HWND window);
   HWND Detach();
-  void GetClientRect(LPRECT rect) const;
+  BOOL SubclassWindow(HWND window);
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
+  HWND UnsubclassWindow();
+
+  virtual BOOL PreCreateWindow(CREATESTRUCTW& cs);
+  virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                      CCreateContext* context = nullptr);
+  BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                UINT id, LPVOID param = nullptr);
+  virtual BOOL DestroyWindow();
+
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  static BOOL ReflectLastMsg(HWND child, LRESULT* result = nullptr);
+  LRESULT Default();  // the message being handled, to DefWindowProc
+
+  // Tooltips for child windows: the framework's tooltip control shows the tool under the pointer,
+  // each child window a tool whose text is asked of this window by TTN_NEEDTEXT.
+  BOOL EnableToolTips(BOOL enable = TRUE);
+  virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const;
+  CToolTipCtrl* GetToolTipCtrl() const { return m_pToolTip; }
+
+  virtual int RunModalLoop(DWORD flags = 0);
+  virtual BOOL ContinueModal();
+  virtual void EndModalLoop(int result);
+
+  // Window operations.
+  CWnd* GetDlgItem(int id) const;
+  int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+  CWnd* GetParent() const;
+  CWnd* GetWindow(UINT cmd) const;
+  void SetWindowText(LPCWSTR text) { ::SetWindowTextW(m_hWnd, text); }
+  int GetWindowText(LPWSTR buf, int max) const { return ::GetWindowTextW(m_hWnd, buf, max); }
+  void GetWindowText(CString& out) const;
+  int GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
+  void GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
+  void GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }
+  void ScreenToClient(LPPOINT pt) const { ::ScreenToClient(m_hWnd, pt); }
+  void ScreenToClient(LPRECT rect) const;
+  void ClientToScreen(LPPOINT pt) const { ::ClientToScreen(m_hWnd, pt); }
+  void ClientToScreen(LPRECT rect) const;
+  void MoveWindow(int x, int y, int w, int h, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, x, y, w, h, repaint); }
+  void MoveWindow(LPCRECT r, BOOL repaint = TRUE) { MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint); }
+  BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags) {
+    return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);
+  }
+  BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
+  BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+  BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
+  BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+  void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+  void InvalidateRect(LPCRECT rect, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, rect, erase); }
+  void UpdateWindow() { ::UpdateWindow(m_hWnd); }
+  BOOL RedrawWindow(LPCRECT rect = nullptr, HRGN region = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE) {
+    return ::RedrawWindow(m_hWnd, rect, region, flags);
+  }
+  void SetRedraw(BOOL redraw = TRUE) { ::SendMessageW(m_hWnd, WM_SETREDRAW, WPARAM(redraw), 0); }
+  DWORD GetStyle() const { return DWORD(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
+  DWORD GetExStyle() const { return DWORD(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE)); }
+  BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
+  }
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return ::PostMessageW(m_hWnd, message, wParam, lParam);
+  }
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc) { return ::SetTimer(m_hWnd, id, elapse, proc); }
+  BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+  CFont* GetFont() const;
+  void SetFont(CFont* font, BOOL redraw = TRUE);
+  CDC* GetDC();
+  int ReleaseDC(CDC* dc);
+  HICON SetIcon(HICON icon, BOOL big) { return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big, reinterpret_cast<LPARAM>(icon))); }
+  BOOL IsWindowFlagSet(UINT flag) const { return (m_nFlags & flag) != 0; }
 
   HWND m_hWnd = nullptr;
+  WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before the framework's
+  friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+  UINT m_nFlags = 0;
+  int m_nModalResult = 0;
+
+ protected:
+  virtual void PreSubclassWindow() {}
+  virtual void PostNcDestroy() {}
+  virtual WNDPROC* GetSuperWndProcAddr() { return &m_pfnSuper; }
+  void OnNcDestroy();
+  BOOL FilterToolTipMessage(MSG* msg);
+
+  // Default handlers: each passes its message on (Default).
+  int OnCreate(LPCREATESTRUCTW) { return int(Default()); }
+  void OnDestroy() { Default(); }
+  void OnClose() { Default(); }
+  void OnSize(UINT, int, int) { Default(); }
+  void OnPaint() { Default(); }
+  BOOL OnEraseBkgnd(CDC*) { return BOOL(Default()); }
+  HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+  void OnTimer(UINT_PTR) { Default(); }
+  void OnSysCommand(UINT, LPARAM) { Default(); }
+  LRESULT OnNcHitTest(CPoint) { return Default(); }
+  void OnLButtonDown(UINT, CPoint) { Default(); }
+  void OnLButtonUp(UINT, CPoint) { Default(); }
+  void OnRButtonUp(UINT, CPoint) { Default(); }
+  void OnMouseMove(UINT, CPoint) { Default(); }
+  void OnNcLButtonUp(UINT, CPoint) { Default(); }
+  void OnSetFocus(CWnd*) { Default(); }
+  void OnKillFocus(CWnd*) { Default(); }
+  void OnEnable(BOOL) { Default(); }
+  void OnShowWindow(BOOL, UINT) { Default(); }
+  void OnContextMenu(CWnd*, CPoint) { Default(); }
+  BOOL OnHelpInfo(HELPINFO*) { return BOOL(Default()); }
+  void OnStyleChanging(int, LPSTYLESTRUCT) { Default(); }
+  void OnStyleChanged(int, LPSTYLESTRUCT) { Default(); }
+  void OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
+
+  CToolTipCtrl* m_pToolTip = nullptr;
+  HWND m_hWndLastTool = nullptr;
+};
+
+LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR AfxDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Offers the message to PreTranslateMessage of its window and that window's parents.
+BOOL AfxPreTranslateMessage(MSG* msg);
+// Takes one message from the calling thread's queue and handles it as the framework's loop does;
+// FALSE when none was waiting.
+BOOL AfxPumpMessage();
+int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
+// The number of windows attached to wrappers on the calling thread.
+size_t AfxGetPermanentWindowCount();
+void AfxThrowUserException();
+
+class CUserException : public CException {
+  DECLARE_DYNAMIC(CUserException)
 };
 
 // ---- Menus ----------------------------------------------------------------------------------------
@@ -164,4 +526,254 @@ class CMenu : public CObject {
   HMENU Detach();
 
   HMENU m_hMenu = nullptr;
+};
+
+// ---- Dialogs --------------------------------------------------------------------------------------
+class CDataExchange {
+ public:
+  CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
+  HWND PrepareCtrl(int id);      // the control, remembered as the one a failure returns to
+  HWND PrepareEditCtrl(int id);  // likewise; a failure selects its text
+  // A value failed validation: the last control prepared takes the focus and the exchange stops
+  // (CUserException). Loading values never fails.
+  void Fail();
+
+  BOOL m_bSaveAndValidate;
+  CWnd* m_pDlgWnd;
+  HWND m_hWndLastControl = nullptr;
+  BOOL m_bEditLastControl = FALSE;
+};
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+void DDX_Text(CDataExchange* dx, int id, int& value);
+void DDX_Text(CDataExchange* dx, int id, UINT& value);
+void DDX_Text(CDataExchange* dx, int id, double& value);
+void DDX_Text(CDataExchange* dx, int id, CString& value);
+void DDX_Check(CDataExchange* dx, int id, int& value);
+void DDX_CBIndex(CDataExchange* dx, int id, int& index);
+void DDX_LBIndex(CDataExchange* dx, int id, int& index);
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);
+void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minValue, UINT maxValue);
+void DDV_MinMaxDouble(CDataExchange* dx, double value, double minValue, double maxValue);
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars);
+
+class CDialog : public CWnd {
+  DECLARE_DYNAMIC(CDialog)
+  DECLARE_MESSAGE_MAP()
+ public:
+  CDialog() = default;
+  explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+  explicit CDialog(LPCWSTR templateName, CWnd* parent = nullptr);
+  ~CDialog() override;
+  using CWnd::Create;
+
+  virtual INT_PTR DoModal();
+  // A modeless dialog from the template of the current resource module.
+  virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+  virtual BOOL Create(LPCWSTR templateName, CWnd* parent = nullptr);
+  void EndDialog(int result);
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+  void NextDlgCtrl() const { SendMessage(WM_NEXTDLGCTL, 0, 0); }
+  void GotoDlgCtrl(CWnd* control) { SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control->m_hWnd), 1); }
+
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  LPCWSTR m_lpszTemplateName = nullptr;
+  UINT m_nIDHelp = 0;
+  CWnd* m_pParentWnd = nullptr;
+  HINSTANCE m_hResource = nullptr;  // null: the current resource module
+
+ protected:
+  virtual void DoDataExchange(CDataExchange*) {}
+  BOOL CreateDlg(LPCWSTR templateName, CWnd* parent);
+};
+
+// ---- Controls -------------------------------------------------------------------------------------
+// Thin wrappers: each sends its control's messages.
+class CButton : public CWnd {
+  DECLARE_DYNAMIC(CButton)
+ public:
+  using CWnd::Create;
+  BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(u"BUTTON", caption, style, rect, parent, id);
+  }
+  int GetCheck() const { return int(SendMessage(BM_GETCHECK)); }
+  void SetCheck(int check) { SendMessage(BM_SETCHECK, WPARAM(check)); }
+  UINT GetState() const { return UINT(SendMessage(BM_GETSTATE)); }
+  UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
+  void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
+};
+
+class CStatic : public CWnd {
+  DECLARE_DYNAMIC(CStatic)
+ public:
+  using CWnd::Create;
+  BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
+    return CWnd::Create(u"STATIC", text, style, rect, parent, id);
+  }
+};
+
+class CEdit : public CWnd {
+  DECLARE_DYNAMIC(CEdit)
+ public:
+  using CWnd::Create;
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CWnd::Create(u"EDIT", u"", style, rect, parent, id); }
+  void SetSel(int start, int end, BOOL noScroll = FALSE) {
+    (void)noScroll;
+    SendMessage(EM_SETSEL, WPARAM(start), LPARAM(end));
+  }
+  void LimitText(int chars = 0) { SendMessage(EM_LIMITTEXT, WPARAM(chars)); }
+  void SetReadOnly(BOOL readOnly = TRUE) { SendMessage(EM_SETREADONLY, WPARAM(readOnly)); }
+};
+
+class CListBox : public CWnd {
+  DECLARE_DYNAMIC(CListBox)
+ public:
+  int AddString(LPCWSTR text) { return int(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
+  int GetCount() const { return int(SendMessage(LB_GETCOUNT)); }
+  int GetCurSel() const { return int(SendMessage(LB_GETCURSEL)); }
+  int SetCurSel(int index) { return int(SendMessage(LB_SETCURSEL, WPARAM(index))); }
+  void ResetContent() { SendMessage(LB_RESETCONTENT); }
+  void GetText(int index, CString& out) const;
+};
+
+class CComboBox : public CWnd {
+  DECLARE_DYNAMIC(CComboBox)
+ public:
+  int AddString(LPCWSTR text) { return int(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
+  int GetCount() const { return int(SendMessage(CB_GETCOUNT)); }
+  int GetCurSel() const { return int(SendMessage(CB_GETCURSEL)); }
+  int SetCurSel(int index) { return int(SendMessage(CB_SETCURSEL, WPARAM(index))); }
+  void ResetContent() { SendMessage(CB_RESETCONTENT); }
+  void GetLBText(int index, CString& out) const;
+};
+
+class CScrollBar : public CWnd {
+  DECLARE_DYNAMIC(CScrollBar)
+ public:
+  using CWnd::Create;
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CWnd::Create(u"SCROLLBAR", u"", style, rect, parent, id); }
+  int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
+  int SetScrollPos(int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
+  void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, SB_CTL, minPos, maxPos, redraw); }
+  BOOL SetScrollInfo(LPSCROLLINFO info, BOOL redraw = TRUE) { return ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw) != 0; }
+  BOOL GetScrollInfo(LPSCROLLINFO info) const { return ::GetScrollInfo(m_hWnd, SB_CTL, info); }
+};
+
+class CSliderCtrl : public CWnd {
+  DECLARE_DYNAMIC(CSliderCtrl)
+ public:
+  void SetRange(int minPos, int maxPos, BOOL redraw = FALSE) { SendMessage(TBM_SETRANGE, redraw, MAKELPARAM(minPos, maxPos)); }
+  int GetPos() const { return int(SendMessage(TBM_GETPOS)); }
+  void SetPos(int pos) { SendMessage(TBM_SETPOS, TRUE, pos); }
+};
+
+class CTabCtrl : public CWnd {
+  DECLARE_DYNAMIC(CTabCtrl)
+ public:
+  int InsertItem(int index, LPCWSTR text);
+  int GetItemCount() const { return int(SendMessage(TCM_GETITEMCOUNT)); }
+  int GetCurSel() const { return int(SendMessage(TCM_GETCURSEL)); }
+  int SetCurSel(int index) { return int(SendMessage(TCM_SETCURSEL, WPARAM(index))); }
+};
+
+class CListCtrl : public CWnd {
+  DECLARE_DYNAMIC(CListCtrl)
+ public:
+  int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1);
+  int InsertItem(int index, LPCWSTR text);
+  BOOL SetItemText(int item, int subItem, LPCWSTR text);
+  CString GetItemText(int item, int subItem) const;
+  int GetItemCount() const { return int(SendMessage(LVM_GETITEMCOUNT)); }
+  BOOL DeleteAllItems() { return BOOL(SendMessage(LVM_DELETEALLITEMS)); }
+};
+
+class CTreeCtrl : public CWnd {
+  DECLARE_DYNAMIC(CTreeCtrl)
+ public:
+  HTREEITEM InsertItem(LPCWSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+  HTREEITEM GetSelectedItem() const {
+    return reinterpret_cast<HTREEITEM>(SendMessage(TVM_GETNEXTITEM, TVGN_CARET, 0));
+  }
+  BOOL SelectItem(HTREEITEM item) { return BOOL(SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item))); }
+  CString GetItemText(HTREEITEM item) const;
+};
+
+class CToolTipCtrl : public CWnd {
+  DECLARE_DYNAMIC(CToolTipCtrl)
+ public:
+  using CWnd::Create;
+  BOOL Create(CWnd* parent, DWORD style = 0);
+  BOOL AddTool(const TOOLINFOW& info) { return BOOL(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info))); }
+  void DelTool(const TOOLINFOW& info) { SendMessage(TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info)); }
+  void RelayEvent(LPMSG msg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
+  void Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, WPARAM(activate)); }
+  int GetToolCount() const { return int(SendMessage(TTM_GETTOOLCOUNT)); }
+  void Pop() { SendMessage(TTM_POP); }
+};
+
+// ---- Control bars ---------------------------------------------------------------------------------
+// The base of the frame's bars: a child window that paints its own face and passes the commands of
+// its controls on to its owner.
+class CControlBar : public CWnd {
+  DECLARE_DYNAMIC(CControlBar)
+  DECLARE_MESSAGE_MAP()
+ public:
+  CControlBar() = default;
+  BOOL IsFloating() const { return m_bFloating; }
+  void SetFloating(BOOL floating) { m_bFloating = floating; }
+  DWORD m_dwStyle = 0;
+
+ protected:
+  BOOL m_bFloating = TRUE;
+  BOOL OnEraseBkgnd(CDC* dc);
+  void OnPaint();
+};
+
+// ---- Property sheets ------------------------------------------------------------------------------
+// Pages are class-library dialogs made by the window layer's sheet from their templates; the sheet
+// is a class-library window of the layer's sheet frame.
+class CPropertySheet;
+
+class CPropertyPage : public CDialog {
+  DECLARE_DYNAMIC(CPropertyPage)
+ public:
+  explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+  virtual BOOL OnSetActive();   // values into the controls when the page shows again
+  virtual BOOL OnKillActive();  // values out of the controls, validated; FALSE keeps the page
+  virtual BOOL OnApply();       // OnOK, then TRUE
+  virtual void OnReset();       // OnCancel
+  void OnOK() override {}
+  void OnCancel() override {}
+  void SetModified(BOOL changed = TRUE);
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  PROPSHEETPAGEW m_psp{};
+
+ private:
+  friend INT_PTR AfxPropPageDlgProc(HWND, UINT, WPARAM, LPARAM);
+  BOOL m_bFirstSetActive = TRUE;
+  CString m_caption;
+};
+INT_PTR AfxPropPageDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+class CPropertySheet : public CWnd {
+  DECLARE_DYNAMIC(CPropertySheet)
+ public:
+  explicit CPropertySheet(LPCWSTR caption, CWnd* parent = nullptr, UINT selectPage = 0);
+  void AddPage(CPropertyPage* page) { m_pages.push_back(page); }
+  int GetPageCount() const { return int(m_pages.size()); }
+  CPropertyPage* GetPage(int index) const { return m_pages.at(size_t(index)); }
+  virtual INT_PTR DoModal();  // IDOK or IDCANCEL; -1 when the sheet cannot be made
+
+  PROPSHEETHEADERW m_psh{};
+
+ private:
+  std::vector<CPropertyPage*> m_pages;
+  CString m_caption;
+  CWnd* m_pParentWnd;
 };

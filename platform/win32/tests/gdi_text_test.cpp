@@ -1,6 +1,7 @@
 #include "gdi_canvas.h"
 
 #include "win32/text.h"
+#include "win32/user.h"
 
 #include <gtest/gtest.h>
 
@@ -312,3 +313,37 @@ TEST(GdiDrawText, CentringClippingAndEllipsis) {
 }
 
 }  // namespace
+
+TEST(GdiText, DrawStateGreysDisabledTextAndHidesPrefixMarks) {
+  Canvas normal(80, 24), disabled(80, 24), plain(80, 24);
+  SelectObject(normal.dc, GetStockObject(DEFAULT_GUI_FONT));
+  SelectObject(disabled.dc, GetStockObject(DEFAULT_GUI_FONT));
+  SelectObject(plain.dc, GetStockObject(DEFAULT_GUI_FONT));
+  const WCHAR* text = u"&Open";
+  ASSERT_TRUE(DrawStateW(normal.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), 0, 2, 2, 0, 0, DST_PREFIXTEXT | DSS_NORMAL));
+  ASSERT_TRUE(DrawStateW(disabled.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), 0, 2, 2, 0, 0, DST_PREFIXTEXT | DSS_DISABLED));
+  ASSERT_TRUE(DrawStateW(plain.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), 0, 2, 2, 0, 0, DST_TEXT));
+  int black = 0, shadow = 0, highlight = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 80; ++x) {
+      black += normal.at(x, y) == RGB(0, 0, 0);
+      shadow += disabled.at(x, y) == GetSysColor(COLOR_BTNSHADOW);
+      highlight += disabled.at(x, y) == GetSysColor(COLOR_BTNHIGHLIGHT);
+      EXPECT_NE(disabled.at(x, y), RGB(0, 0, 0));
+    }
+  EXPECT_GT(black, 10);
+  EXPECT_GT(shadow, 10);
+  EXPECT_GT(highlight, 0);
+  // With prefix processing the '&' takes no room; as plain text it is drawn.
+  SIZE withMark{}, without{};
+  GetTextExtentPoint32W(plain.dc, u"&Open", 5, &withMark);
+  GetTextExtentPoint32W(plain.dc, u"Open", 4, &without);
+  auto rightmost_ink = [](const Canvas& c) {
+    int right = -1;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        if (c.at(x, y) != RGB(255, 255, 255)) right = std::max(right, x);
+    return right;
+  };
+  EXPECT_GT(rightmost_ink(plain), rightmost_ink(normal));
+}

@@ -360,3 +360,69 @@ struct NMLISTVIEW {
   LPARAM lParam;
 };
 using LPNMLISTVIEW = NMLISTVIEW*;
+
+// ---- Tooltip ----------------------------------------------------------------------------------
+// A tooltip control keeps tools (a window, or a rectangle of a window) and shows the text of the
+// tool under the pointer as the events relayed to it (TTM_RELAYEVENT) move; the tip appears at the
+// relayed move at once (no delay here) and is the control's window text while it is shown. A tool
+// whose text is LPSTR_TEXTCALLBACKW asks the tool's window for it with TTN_NEEDTEXTW.
+#define TOOLTIPS_CLASSW u"tooltips_class32"
+#define TTS_ALWAYSTIP 0x01
+#define TTS_NOPREFIX 0x02
+#define TTF_IDISHWND 0x0001
+#define TTF_CENTERTIP 0x0002
+#define TTF_RTLREADING 0x0004
+#define TTF_SUBCLASS 0x0010
+#define TTF_TRACK 0x0020
+#define TTF_ABSOLUTE 0x0080
+#define TTF_TRANSPARENT 0x0100
+#define TTF_DI_SETITEM 0x8000
+#define TTM_ACTIVATE (WM_USER + 1)
+#define TTM_RELAYEVENT (WM_USER + 7)
+#define TTM_GETTOOLCOUNT (WM_USER + 13)
+#define TTM_POP (WM_USER + 28)
+#define TTM_SETMAXTIPWIDTH (WM_USER + 24)
+#define TTM_ADDTOOLW (WM_USER + 50)
+#define TTM_DELTOOLW (WM_USER + 51)
+#define TTM_GETTEXTW (WM_USER + 56)
+#define TTM_GETCURRENTTOOLW (WM_USER + 59)
+#define TTN_FIRST (0U - 520U)
+#define TTN_GETDISPINFOA (TTN_FIRST - 0)
+#define TTN_GETDISPINFOW (TTN_FIRST - 10)
+#define TTN_NEEDTEXTA TTN_GETDISPINFOA
+#define TTN_NEEDTEXTW TTN_GETDISPINFOW
+#define TTN_SHOW (TTN_FIRST - 1)
+#define TTN_POP (TTN_FIRST - 2)
+
+struct TOOLINFOW {
+  UINT cbSize;
+  UINT uFlags;
+  HWND hwnd;      // the window that holds the tool and receives its notifications
+  UINT_PTR uId;   // the tool's id, or its window with TTF_IDISHWND
+  RECT rect;      // the tool's area in hwnd's client coordinates (not with TTF_IDISHWND)
+  HINSTANCE hinst;
+  LPWSTR lpszText;
+  LPARAM lParam;
+};
+using LPTOOLINFOW = TOOLINFOW*;
+// The text request: the receiver points lpszText at its text or fills szText (80 characters).
+struct NMTTDISPINFOW {
+  NMHDR hdr;
+  LPWSTR lpszText;
+  WCHAR szText[80];
+  HINSTANCE hinst;
+  UINT uFlags;
+  LPARAM lParam;
+};
+struct NMTTDISPINFOA {
+  NMHDR hdr;
+  LPSTR lpszText;
+  char szText[80];
+  HINSTANCE hinst;
+  UINT uFlags;
+  LPARAM lParam;
+};
+using LPNMTTDISPINFOW = NMTTDISPINFOW*;
+using LPNMTTDISPINFOA = NMTTDISPINFOA*;
+using TOOLTIPTEXTW = NMTTDISPINFOW;
+using TOOLTIPTEXTA = NMTTDISPINFOA;

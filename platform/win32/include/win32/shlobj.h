@@ -12,6 +12,8 @@
 //    folder selected at that moment (BFFM_SETSELECTIONW from the callback), and a cancelled answer,
 //    no answer, or an answer that names no existing folder cancels the dialog.
 #include "shell.h"
+
+#include <string>
 #include "types.h"
 
 // ---- COM basics -------------------------------------------------------------------------------------
@@ -155,5 +157,15 @@ struct BROWSEINFOW {
 };
 using LPBROWSEINFOW = BROWSEINFOW*;
 
-// The chosen folder's absolute list (task memory), or null when the dialog was cancelled.
+// The chosen folder's absolute list (task memory), or null when the dialog was cancelled. The
+// dialog holds a "SysTreeView32" child whose caret item is the selection (its display name) and a
+// status line that BFFM_SETSTATUSTEXTW sets; the scriptable user moves the selection
+// (ovw::script_browse_select), each move reaching the callback as BFFM_SELCHANGED with the new
+// item list, before it answers. A folder outside the file system (a name without a path) can be
+// chosen: its list has one item of that name.
 LPITEMIDLIST SHBrowseForFolderW(LPBROWSEINFOW info);
+
+namespace ovw {
+// What the status line of the last folder-browse dialog showed when it closed (a recorder).
+std::u16string browse_last_status_text();
+}  // namespace ovw

@@ -223,6 +223,7 @@ using LPHELPINFO = HELPINFO*;
 #define WM_WINDOWPOSCHANGING 0x0046
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_NOTIFY 0x004E
+#define WM_KEYF1 0x004D
 #define WM_HELP 0x0053
 #define WM_NOTIFYFORMAT 0x0055
 #define WM_CONTEXTMENU 0x007B
@@ -230,12 +231,16 @@ using LPHELPINFO = HELPINFO*;
 #define WM_STYLECHANGED 0x007D
 #define WM_GETICON 0x007F
 #define WM_SETICON 0x0080
+#define ICON_SMALL 0
+#define ICON_BIG 1
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCCALCSIZE 0x0083
 #define WM_NCHITTEST 0x0084
 #define WM_NCPAINT 0x0085
 #define WM_NCACTIVATE 0x0086
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
 #define WM_GETDLGCODE 0x0087
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
@@ -296,6 +301,30 @@ using LPHELPINFO = HELPINFO*;
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
 #define SIZE_MAXIMIZED 2
+// WM_NCHITTEST
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTGROWBOX 4
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTBORDER 18
+#define HTCLOSE 20
+
 // WM_SYSCOMMAND
 #define SC_SIZE 0xF000
 #define SC_MOVE 0xF010
@@ -930,6 +959,10 @@ using LPHELPINFO = HELPINFO*;
 // ---- Scroll bars ------------------------------------------------------------------------------
 #define SBS_HORZ 0x0000L
 #define SBS_VERT 0x0001L
+#define SBS_TOPALIGN 0x0002L
+#define SBS_LEFTALIGN 0x0002L
+#define SBS_BOTTOMALIGN 0x0004L
+#define SBS_RIGHTALIGN 0x0004L
 #define SB_HORZ 0
 #define SB_VERT 1
 #define SB_CTL 2
@@ -1218,6 +1251,35 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
+
+
+// ---- Hooks ------------------------------------------------------------------------------------
+// Computer-based-training hooks of the calling thread, as far as window creation: HCBT_CREATEWND
+// reaches the hook after the window exists and before WM_NCCREATE, so that a class library can
+// take over the window's procedure before the window sees its first message. A nonzero answer
+// fails the creation.
+#define WH_CBT 5
+#define HCBT_CREATEWND 3
+using HOOKPROC = LRESULT (*)(int, WPARAM, LPARAM);
+struct CBT_CREATEWNDW {
+  CREATESTRUCTW* lpcs;
+  HWND hwndInsertAfter;
+};
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+
+// ---- Drawing states ---------------------------------------------------------------------------
+// DrawStateW draws text (DST_TEXT, or DST_PREFIXTEXT with '&' marks) at (x, y), normal or greyed
+// (DSS_DISABLED: embossed, highlight offset by one pixel under the shadow colour).
+#define DST_COMPLEX 0x0000
+#define DST_TEXT 0x0001
+#define DST_PREFIXTEXT 0x0002
+#define DSS_NORMAL 0x0000
+#define DSS_DISABLED 0x0020
+using DRAWSTATEPROC = BOOL (*)(HDC, LPARAM, WPARAM, int, int);
+BOOL DrawStateW(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM dataLength, int x, int y, int cx,
+                int cy, UINT flags);
 
 // ---- Stand-in settings for tests and non-interactive runs --------------------------------------
 namespace ovw {

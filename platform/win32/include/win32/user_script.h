@@ -76,6 +76,26 @@ struct CadAnswer {
 void script_cad_answer(const CadAnswer& answer);
 bool script_take_cad_answer(CadAnswer& out);
 
+// ---- Pointer ----------------------------------------------------------------------------------
+// Moves the pointer to a screen point: the cursor position changes and the window under it gets
+// WM_MOUSEMOVE (through its queue), as a person's hand on the mouse does.
+void script_move_cursor(POINT screen);
+
+// ---- Folder browser ---------------------------------------------------------------------------
+// Moves the folder browser's selection, in order, before its answer is taken: a folder path
+// ("C:\\x"), or the name of a folder outside the file system (an item of that name under the
+// desktop, which has a display name and no path). Each move reaches the browse callback as
+// BFFM_SELCHANGED.
+void script_browse_select(const std::u16string& folder);
+bool script_take_browse_select(std::u16string& folder);
+
+// ---- Modal loops of other layers --------------------------------------------------------------
+// A class library running its own modal loop keeps the same bookkeeping and gives the scriptable
+// user its turn when idle (false: no action was left).
+void script_modal_enter(HWND dialog);
+void script_modal_leave(HWND dialog);
+bool script_modal_idle(HWND dialog);
+
 // ---- Bookkeeping ------------------------------------------------------------------------------
 size_t script_pending();  // dialog actions, menu picks, file and CAD answers not yet taken
 void script_clear();

@@ -574,10 +574,12 @@ void tab_user_select(HWND h, int index) {
 
 void register_tree_view();
 void register_list_view();
+void register_tooltip();
 
 void register_common_controls() {
   register_tree_view();
   register_list_view();
+  register_tooltip();
   HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
   register_system_class(PROGRESS_CLASSW, progress_proc, CS_HREDRAW | CS_VREDRAW, 0, arrow);
   register_system_class(TRACKBAR_CLASSW, trackbar_proc, CS_HREDRAW | CS_VREDRAW, 0, arrow);

@@ -557,6 +557,11 @@ WCHAR key_char(UINT vk) {
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
+    // F1 alone asks for help: the window with the key gets WM_KEYF1, which its default turns into WM_HELP.
+    PostMessageW(msg->hwnd, WM_KEYF1, 0, 0);
+    return TRUE;
+  }
   WCHAR c = key_char(UINT(msg->wParam));
   if (!c) return FALSE;
   PostMessageW(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, c, msg->lParam);

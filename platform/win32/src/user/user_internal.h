@@ -191,6 +191,10 @@ bool script_dialog_idle(HWND dialog);
 void modal_enter(HWND dialog);
 void modal_leave(HWND dialog);
 
+// ---- Hooks ------------------------------------------------------------------------------------
+// Runs the calling thread's CBT hooks, newest first; their answer (0 lets the event happen).
+LRESULT call_cbt_hooks(int code, WPARAM wParam, LPARAM lParam);
+
 // ---- Menus ------------------------------------------------------------------------------------
 void menu_attach(HMENU menu, HWND hwnd);
 

@@ -29,6 +29,7 @@ struct Script {
   std::deque<MenuPick> picks;
   std::deque<std::pair<std::u16string, bool>> files;
   std::deque<CadAnswer> cad;
+  std::deque<std::u16string> browseMoves;
   std::vector<HWND> modal;  // dialogs whose modal loops run, innermost last
 };
 Script& script() {
@@ -63,7 +64,18 @@ void collect(HWND h, const WindowQuery& q, std::vector<HWND>& out) {
   for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) collect(c, q, out);
 }
 
-HWND find_in(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+// A control of the dialog by id: its own, else one on a page or panel inside it (a visible one
+// first), as a person sees every control the dialog shows.
+HWND find_in(HWND dialog, int id) {
+  if (HWND direct = GetDlgItem(dialog, id)) return direct;
+  WindowQuery q;
+  q.id = id;
+  std::vector<HWND> found;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) collect(c, q, found);
+  for (HWND h : found)
+    if (IsWindowVisible(h)) return h;
+  return found.empty() ? nullptr : found.front();
+}
 
 HWND find_text_in(HWND dialog, const std::u16string& text) {
   WindowQuery q;
@@ -242,7 +254,8 @@ bool script_take_cad_answer(CadAnswer& out) {
 
 size_t script_pending() {
   std::lock_guard<std::mutex> g(script().mu);
-  return script().actions.size() + script().picks.size() + script().files.size() + script().cad.size();
+  return script().actions.size() + script().picks.size() + script().files.size() + script().cad.size() +
+         script().browseMoves.size();
 }
 
 void script_clear() {
@@ -251,7 +264,35 @@ void script_clear() {
   script().picks.clear();
   script().files.clear();
   script().cad.clear();
+  script().browseMoves.clear();
 }
+
+void script_move_cursor(POINT screen) {
+  SetCursorPos(screen.x, screen.y);
+  HWND under = WindowFromPoint(screen);
+  if (!under) return;
+  HWND target = GetCapture() ? GetCapture() : under;
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  PostMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+}
+
+void script_browse_select(const std::u16string& folder) {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().browseMoves.push_back(folder);
+}
+
+bool script_take_browse_select(std::u16string& folder) {
+  std::lock_guard<std::mutex> g(script().mu);
+  if (script().browseMoves.empty()) return false;
+  folder = std::move(script().browseMoves.front());
+  script().browseMoves.pop_front();
+  return true;
+}
+
+void script_modal_enter(HWND dialog) { user::modal_enter(dialog); }
+void script_modal_leave(HWND dialog) { user::modal_leave(dialog); }
+bool script_modal_idle(HWND dialog) { return user::script_dialog_idle(dialog); }
 
 HWND script_active_dialog() {
   std::lock_guard<std::mutex> g(script().mu);

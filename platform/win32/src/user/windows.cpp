@@ -530,6 +530,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (w->menu) menu_attach(w->menu, hwnd);
 
   CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, LONG(style), windowName, className, exStyle};
+  CBT_CREATEWNDW cbt{&cs, HWND_TOP};
+  if (call_cbt_hooks(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
   if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     DestroyWindow(hwnd);
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -1280,6 +1285,39 @@ HWND GetDesktopWindow() {
 
 // ---- The default window procedure -------------------------------------------------------------
 
+// Where a screen point lies on a window: outside, the client area, a sizing border (with corners
+// as wide as a sizing border plus a caption's height), the caption or another part of the frame.
+static LRESULT default_hit_test(HWND hwnd, POINT pt) {
+  RECT wr;
+  if (!GetWindowRect(hwnd, &wr)) return HTNOWHERE;
+  if (pt.x < wr.left || pt.x >= wr.right || pt.y < wr.top || pt.y >= wr.bottom) return HTNOWHERE;
+  DWORD style;
+  RECT client;
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w) return HTNOWHERE;
+    style = w->style;
+    client = client_insets_rect(*w);
+  }
+  const int x = pt.x - wr.left, y = pt.y - wr.top;
+  const int width = wr.right - wr.left, height = wr.bottom - wr.top;
+  if (x >= client.left && x < client.right && y >= client.top && y < client.bottom) return HTCLIENT;
+  if (style & WS_THICKFRAME) {
+    const int b = GetSystemMetrics(SM_CXFRAME);
+    const int corner = b + GetSystemMetrics(SM_CYCAPTION);
+    const bool left = x < b, right = x >= width - b, top = y < b, bottom = y >= height - b;
+    const bool nearLeft = x < corner, nearRight = x >= width - corner;
+    const bool nearTop = y < corner, nearBottom = y >= height - corner;
+    if (top) return nearLeft ? HTTOPLEFT : nearRight ? HTTOPRIGHT : HTTOP;
+    if (bottom) return nearLeft ? HTBOTTOMLEFT : nearRight ? HTBOTTOMRIGHT : HTBOTTOM;
+    if (left) return nearTop ? HTTOPLEFT : nearBottom ? HTBOTTOMLEFT : HTLEFT;
+    if (right) return nearTop ? HTTOPRIGHT : nearBottom ? HTBOTTOMRIGHT : HTRIGHT;
+  }
+  if ((style & WS_CAPTION) == WS_CAPTION && y < client.top) return HTCAPTION;
+  return HTBORDER;
+}
+
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCREATE: {
@@ -1388,6 +1426,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
       }
       return 0;
+    case WM_KEYF1: {
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      info.iContextType = HELPINFO_WINDOW;
+      info.iCtrlId = GetDlgCtrlID(hwnd);
+      info.hItemHandle = hwnd;
+      GetCursorPos(&info.MousePos);
+      return SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    }
     case WM_CONTEXTMENU:
     case WM_HELP: {
       // Unanswered requests travel up to the parent, as the platform does.
@@ -1401,7 +1448,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
-    case WM_NCHITTEST: return 1;      // HTCLIENT
+    case WM_NCHITTEST: return default_hit_test(hwnd, POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

@@ -1,0 +1,84 @@
+#pragma once
+// The CAD host's dialog and docking-bar base classes, as the host's plug-ins derive from them.
+//  - CAdUiBaseDialog: a dialog made from a template of a given resource module; its colour
+//    requests get the host's brushes, and F1 asks the host's help for the dialog (recorded here,
+//    as help is: the host shows nothing).
+//  - CAdUiDialog adds the host's handling of a resized dialog; CAcUiDialog is the drawing editor's.
+//  - CAdUiDockControlBar: a bar in the host's frame with the host's right-click menu (its own two
+//    items first, then what the derived bar adds), commands it handles or passes to the frame, and
+//    a painted face.
+#include <afxwin.h>
+
+#include <string>
+#include <vector>
+
+// The host's help requests, in order: the dialog's help context (0 for none).
+std::vector<UINT> AdUiHelpRequests();
+void AdUiClearHelpRequests();
+
+class CAdUiBaseDialog : public CDialog {
+  DECLARE_DYNAMIC(CAdUiBaseDialog)
+  DECLARE_MESSAGE_MAP()
+ public:
+  CAdUiBaseDialog(UINT templateId, CWnd* parent = nullptr, HINSTANCE resource = nullptr);
+  BOOL OnInitDialog() override;
+
+ protected:
+  // The host's brush: the window colour for edits and lists, the face colour for the rest.
+  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+  BOOL OnHelpInfo(HELPINFO* info);
+};
+
+class CAdUiDialog : public CAdUiBaseDialog {
+  DECLARE_DYNAMIC(CAdUiDialog)
+  DECLARE_MESSAGE_MAP()
+ public:
+  CAdUiDialog(UINT templateId, CWnd* parent = nullptr, HINSTANCE resource = nullptr);
+
+ protected:
+  // A resized dialog repaints whole, so that its face has no stale strips.
+  void OnSize(UINT type, int cx, int cy);
+};
+
+class CAcUiDialog : public CAdUiDialog {
+  DECLARE_DYNAMIC(CAcUiDialog)
+ public:
+  CAcUiDialog(UINT templateId, CWnd* parent = nullptr, HINSTANCE resource = nullptr);
+};
+
+// The ids of the host's own items of a docking bar's menu.
+#define ID_ADUI_ALLOWDOCK 0xE201
+#define ID_ADUI_HIDEBAR 0xE202
+
+class CAdUiDockControlBar : public CControlBar {
+  DECLARE_DYNCREATE(CAdUiDockControlBar)
+  DECLARE_MESSAGE_MAP()
+ public:
+  CAdUiDockControlBar() = default;
+  using CControlBar::Create;
+  // Creates the bar as a child of the host's frame window.
+  virtual BOOL Create(CWnd* frame, LPCWSTR title, UINT id = 0xE800, DWORD style = WS_CHILD | WS_VISIBLE);
+
+  virtual BOOL AddCustomMenuItems(LPARAM menu);
+  virtual BOOL CanFrameworkTakeFocus();
+  virtual void PaintControlBar(CDC* dc);
+  virtual BOOL CreateControlBar(LPCREATESTRUCTW cs);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  BOOL IsDockingAllowed() const { return m_bAllowDocking; }
+
+ protected:
+  int OnCreate(LPCREATESTRUCTW cs);
+  BOOL OnEraseBkgnd(CDC* dc);
+  void OnContextMenu(CWnd* window, CPoint point);
+  void OnClose();
+  void OnShowWindow(BOOL show, UINT status);
+  void OnNcLButtonUp(UINT hit, CPoint point);
+  LRESULT OnFloatStatus(WPARAM, LPARAM);
+
+  BOOL m_bAllowDocking = TRUE;
+};
+
+class CAcUiDockControlBar : public CAdUiDockControlBar {
+  DECLARE_DYNCREATE(CAcUiDockControlBar)
+};
