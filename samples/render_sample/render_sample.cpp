@@ -14,6 +14,7 @@
 #include "ov3/camera.h"
 #include "ov3/core.h"
 #include "ov3/document.h"
+#include "ov3/host_callbacks.h"
 #include "ov3/image_file.h"
 #include "ov3/light.h"
 #include "ov3/material.h"

@@ -115,6 +115,8 @@ OV3_API int ov_set_rt_world_log_avg_luminance(struct _OV3_DOCUMENT* document, st
 OV3_API int ov_turn_off_display(int flag);
 OV3_API int ov_disable_raytrace_display(int flag);
 OV3_API void* ov_external_display(void* target);
+// The display palette, realised in the window's DC when one is given; null before start-up.
+OV3_API HPALETTE ov_graphlib_palette(HWND window);
 OV3_API DWORD ov_get_last_display_time(void);
 OV3_API int ov_is_display_pending(void);
 OV3_API int ov_send_display_idle_msg(void);

@@ -174,6 +174,11 @@ OV3_API int ov_rmesh_cleanup_prim_list(struct _OV3_PRIM* list);
 // when memory ran out (the document then holds nothing of the mesh).
 OV3_API int ov_create_rmesh(struct _OV3_DOCUMENT* document, struct _OV3_ENTITY* entity);
 
+// A mesh's smoothing limit and meshing parameters: the object's own where it sets them, else the
+// document's.
+OV3_API void ov_rmesh_set_params(struct _OV3_DOCUMENT* document, struct _OV3_RMESH* mesh,
+                                 const struct _OV3_OBJECT_PROPERTIES* properties);
+
 // The corners of an element in its running direction.
 OV3_API void ov_rmesh_element_corners(const struct _OV3_RMESH_ELEMENT* element,
                                       struct _OV3_RMESH_VERTEX* corners[3]);

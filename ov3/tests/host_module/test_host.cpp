@@ -10,6 +10,8 @@
 // name is deliberately absent.
 #include <windows.h>
 
+#include "ov3/host_callbacks.h"
+
 #include <deque>
 #include <map>
 #include <mutex>
