@@ -300,6 +300,31 @@ TEST(ViewImage, PixelSizesPlanesAndUnits) {
   EXPECT_EQ(0.0f, hi);
 }
 
+// The window shows the image centred; after the window grew, a bitmap of the new size is drawn, so
+// the image moves to the new centre.
+TEST(ViewImage, WindowDisplayFollowsTheClientArea) {
+  Bare s;
+  give_image(s.view, 24, 12, 0);
+  HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, window);
+  auto lit = [&](int x, int y) {
+    HDC dc = GetDC(window);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return c != CLR_INVALID && c != RGB(0, 0, 0);
+  };
+  ASSERT_EQ(1, s.view.DisplayRaytracingInWindow(window));
+  EXPECT_TRUE(lit(32, 24));
+  EXPECT_FALSE(lit(50, 40));
+  MoveWindow(window, 0, 0, 100, 80, FALSE);
+  ASSERT_EQ(1, s.view.DisplayRaytracingInWindow(window));
+  EXPECT_TRUE(lit(50, 40));
+  EXPECT_FALSE(lit(5, 5));
+  DestroyWindow(window);
+  s.view.SetRaytraceStatus(0);
+  EXPECT_EQ(0, s.view.DisplayRaytracingInWindow(window));
+}
+
 // ---- The luminance image file -----------------------------------------------------------------------
 struct FileScene {
   COv3Toolkit toolkit;
