@@ -99,6 +99,10 @@ int ov_hdri_vector_to_pixels(const double d[3], float width, float height, float
     const double k = std::acos(-d[1]) * 0.318309886184 / std::sqrt(e);
     *x = static_cast<float>((d[0] * k + 1.0) * 0.5 * width);
     *y = static_cast<float>((d[2] * k + 1.0) * 0.5 * height);
+  } else if (d[1] < 0.0) {
+    // Straight along the probe's axis: its centre, where the formula tends.
+    *x = 0.5f * width;
+    *y = 0.5f * height;
   } else {
     *x = *y = 0.0f;
   }

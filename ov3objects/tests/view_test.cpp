@@ -153,6 +153,26 @@ TEST(ViewCamera, UnitsClippingPlanesAndParallelPlane) {
   EXPECT_EQ(5.0, s.r()->plane_size[1]);
   EXPECT_EQ(1, s.view.RemoveAllClippingPlanes());
   EXPECT_EQ(nullptr, s.view.ClippingPlanes());
+
+  // The far distance reaches the farthest corner of the radiosity box ahead, with a tenth to spare.
+  const double box[6] = {-1, 5, 0, 2, 10, 1};
+  std::memcpy(s.doc.Data()->radiosity_box, box, sizeof box);
+  const double eye[3] = {0, 1, 0}, ahead[3] = {0, 1, 0}, behind[3] = {0, -1, 0};
+  s.view.SetEyePoint(eye);
+  s.view.SetViewDirection(ahead);
+  EXPECT_NEAR(8 * 1.1, s.view.FarClippingPlane(), 1e-12);
+  s.view.SetViewDirection(behind);
+  EXPECT_NEAR(0.02 * 1.1, s.view.FarClippingPlane(), 1e-12);
+
+  // Light probes of the view's size: (0, -1, 0) at the centre; the centre pixel looks along +y.
+  float x, y;
+  ASSERT_EQ(1, s.view.LightProbeProjection(behind, x, y));
+  EXPECT_EQ(100.0f, x);
+  EXPECT_EQ(50.0f, y);
+  double dir[3];
+  ASSERT_EQ(1, s.view.LightProbeProjection(99.5f, 49.5f, dir));
+  expect_vec(dir, {0, 1, 0}, "probe centre");
+  EXPECT_EQ(0, s.view.LightProbeProjection(0.0f, 0.0f, dir));
 }
 
 TEST(ViewSettings, ClampsAndFlagBits) {
