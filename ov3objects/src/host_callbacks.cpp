@@ -9,6 +9,7 @@
 #include "ov3objects/document.h"
 #include "ov3objects/toolkit.h"
 #include "ov3objects/utility.h"
+#include "ov3objects/view.h"
 
 #include <win32/text.h>
 #include <win32/user.h>
@@ -123,18 +124,17 @@ int host_low_memory(void) {
   return toolkit ? toolkit->LowMemory() : 0;
 }
 
-int host_progress(int kind, _OV3_DOCUMENT* core, _OV3_RENDER_VIEW* view, int stage, float fraction, int) {
+int host_progress(int kind, _OV3_DOCUMENT* core, _OV3_RENDER_VIEW*, int stage, float fraction, int) {
   if (ov3_take_stop_request()) return 0;
   COv3Doc* doc = owner_of(core);
-  // The ray-traced view's progress answer comes with the toolkit's views; until a view links itself
-  // into the core document, a ray trace has no view to answer for it.
-  const bool view_linked = core && core->host_view;
+  // The view that prepared the trace links itself into the core document.
+  COv3View* view = core ? static_cast<COv3View*>(core->host_view) : nullptr;
   switch (kind) {
     case 2: return doc ? doc->RadiosityCallback(stage, fraction) : 0;
-    case 1: return view_linked ? 1 : -1;
+    case 1: return view ? view->RaytraceProgress(stage, fraction, 1) : -1;
     case 0:
       if (core && core->radiosity_thread) return doc ? doc->RadiosityCallback(stage, fraction) : 0;
-      if (core && core->raytrace_thread) return view_linked ? 1 : -1;
+      if (core && core->raytrace_thread) return view ? view->RaytraceProgress(stage, fraction, 0) : -1;
       return 0;
     default: return 0;
   }
