@@ -49,7 +49,8 @@ OV3_API int ov_load_blend_procedure(HANDLE file, struct _OV3_MATERIAL* material,
 OV3_API DWORD ov_write_mask_image_chunk(HANDLE file, const struct _OV3_MAT_IMAGE* image);
 OV3_API struct _OV3_MAT_IMAGE* ov_read_mask_image_chunk(HANDLE file, DWORD offset);
 OV3_API int ov_set_blend_procedure_by_name(const WCHAR* word, struct _OV3_MATERIAL* material);
-// Copies of a blended material share its Mask picture; the last one freed frees it.
+// A material takes a share of a Mask picture (the first share hands the picture to the materials);
+// copies share it, and the last share released frees it.
 OV3_API int ov_retain_mask_image(struct _OV3_MAT_IMAGE* image);
 OV3_API int ov_release_mask_image(struct _OV3_MAT_IMAGE* image);
 

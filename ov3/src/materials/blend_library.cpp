@@ -144,6 +144,12 @@ OV3_API int ov_retain_mask_image(_OV3_MAT_IMAGE* image) {
   return ++g_mask_owners[image];
 }
 
+void ovmat::share_mask_image(_OV3_MAT_IMAGE* image) {
+  std::lock_guard<std::mutex> lock(g_mask_lock);
+  auto owner = g_mask_owners.find(image);
+  if (owner != g_mask_owners.end()) ++owner->second;
+}
+
 OV3_API int ov_release_mask_image(_OV3_MAT_IMAGE* image) {
   if (!image) return 0;
   {

@@ -1,6 +1,7 @@
 // Materials: making, copying and releasing them, the plain materials hosts build from a colour, and
 // the bump-list helpers that copying needs.
 #include "ov3/material.h"
+#include "materials/material_file_io.h"
 #include "ov3/material_library.h"
 
 #include "image/gamma.h"
@@ -86,7 +87,7 @@ _OV3_MATERIAL* dupe_node(const _OV3_MATERIAL* source, _OV3_MATERIAL* parent) {
   const bool blended = (source->Flags & OV3_MATERIAL_BLENDED) != 0;
   if (blended) {
     copy->Children[0] = copy->Children[1] = nullptr;
-    ov_retain_mask_image(copy->ProcedureParams.mask_image);  // released by free_material, even on failure
+    ovmat::share_mask_image(copy->ProcedureParams.mask_image);  // released by free_material, even on failure
   } else {
     copy->BumpList = nullptr;
     copy->ImageList = nullptr;

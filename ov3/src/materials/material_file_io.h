@@ -76,8 +76,12 @@ inline double guarded_reciprocal(double x) {
 }  // namespace ovmat
 
 struct _OV3_MATERIAL;
+struct _OV3_MAT_IMAGE;
 namespace ovmat {
 // Sets a blended material's procedure by stored number with its offset procedure, name and child
 // labels; an unknown number leaves none.
 void set_blend_procedure(_OV3_MATERIAL* material, int number);
+// A copy of a material takes a share of its Mask picture when materials own that picture (one
+// the library reader made); a picture set from outside stays its setter's.
+void share_mask_image(_OV3_MAT_IMAGE* image);
 }  // namespace ovmat
