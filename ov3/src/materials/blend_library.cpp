@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "core/core_state.h"
-#include "materials/material_file_io.h"
+#include "files/library_blocks.h"
 #include "ov3/bitmap.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"

@@ -1,7 +1,7 @@
 // Materials: making, copying and releasing them, the plain materials hosts build from a colour, and
 // the bump-list helpers that copying needs.
 #include "ov3/material.h"
-#include "materials/material_file_io.h"
+#include "files/library_blocks.h"
 #include "ov3/material_library.h"
 
 #include "image/gamma.h"

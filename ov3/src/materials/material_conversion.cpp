@@ -5,7 +5,7 @@
 
 #include "core/core_state.h"
 #include "image/gamma.h"
-#include "materials/material_file_io.h"
+#include "files/library_blocks.h"
 #include "ov3/dialogs.h"
 #include "ov3/mapping.h"
 #include "ov3/material_library.h"

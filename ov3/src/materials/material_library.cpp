@@ -8,7 +8,7 @@
 
 #include "core/core_state.h"
 #include "files/library_kinds.h"
-#include "materials/material_file_io.h"
+#include "files/library_blocks.h"
 #include "ov3/bitmap.h"
 #include "ov3/document.h"
 #include "ov3/image_file.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Block reading and writing shared by the material library's files: every read is checked against
+// Block reading and writing shared by the library kinds (materials, lights): every read is checked against
 // the file's length, so offsets taken from a file never reach past it.
 #include <windows.h>
 
