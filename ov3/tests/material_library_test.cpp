@@ -194,6 +194,7 @@ TEST_F(MaterialLibrary, BlendedTileKeepsEveryStoredField) {
   EXPECT_EQ(std::u16string(image->file_name), u"C:\\Support\\quad.bmp");
   ASSERT_NE(image->bitmap, nullptr);
   EXPECT_EQ(g_doc->material_bitmaps, image->bitmap);
+  EXPECT_EQ(ov_get_bitmap_allocation(), image->bitmap->allocated_size);
   EXPECT_EQ(image->flags, DWORD(OV3_IMAGE_COLOR | OV3_IMAGE_MIRROR));
   EXPECT_EQ(image->strength, 0.9f);
   EXPECT_EQ(image->relief, 0.2f);

@@ -669,7 +669,7 @@ class Walker {
       if (!name[0] || prefix + u16len(name) > OV_LIBFILE_WALK_KEY) continue;
       key_.resize(prefix);
       key_ += name;
-      if (!record_fn_ || !record_fn_(file_, user_, key_.c_str())) return record_fn_ == nullptr;
+      if (record_fn_ && !record_fn_(file_, user_, key_.c_str())) return false;
     }
     key_.resize(prefix);
     frames_.push_back({node.sub, prefix});
