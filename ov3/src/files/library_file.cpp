@@ -207,7 +207,9 @@ bool header_is_library(HANDLE file) {
 // ---- File access ----------------------------------------------------------------------------------
 
 OV3_API BOOL ov_backup_libfile(const WCHAR* path) {
-  if (!path || !*path) return FALSE;
+  // Before start-up has set the home folder there is nowhere to keep backups (a relative
+  // "common\backup" would land wherever the process happens to run).
+  if (!path || !*path || !ov_home_dir[0]) return FALSE;
   WCHAR folder[MAX_PATH];
   if (u16snprintf(folder, MAX_PATH, u"%scommon", ov_home_dir) < 0) return FALSE;
   ov_CreateDirectory(folder, nullptr);
