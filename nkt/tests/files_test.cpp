@@ -202,6 +202,12 @@ TEST(Files, WritableFoldersAndAccess) {
   EXPECT_FALSE(NKTIsAccessDenied(u"C:\\w\\file.txt", false));
   EXPECT_TRUE(NKTClearReadOnly(u"C:\\w\\file.txt"));
   EXPECT_FALSE(NKTIsAccessDenied(u"C:\\w\\file.txt", true));
+  // A file that another open holds is busy, not denied: its caller may try again.
+  HANDLE holder = CreateFileW(u"C:\\w\\file.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(NKTIsAccessDenied(u"C:\\w\\file.txt", false));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  CloseHandle(holder);
 }
 
 TEST(SpecialFolders, ReadFromTheRegistry) {

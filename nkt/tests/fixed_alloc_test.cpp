@@ -92,3 +92,20 @@ TEST(FixedAlloc, ChunksGrowUpToSixtyFourKilobytesOfObjects) {
   for (void* p : blocks) NKTFixedFree(p);
   EXPECT_EQ(NKTFixedAlloc(kSize), blocks.back());  // the last freed comes back first
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+
+// Under AddressSanitizer a free block's object bytes are poisoned, a block in use is not, and the
+// allocator's own behaviour (last freed comes back first) is unchanged.
+TEST(FixedAlloc, FreeBlocksArePoisonedForTheSanitizer) {
+  auto* p = static_cast<unsigned char*>(NKTFixedAlloc(40));
+  EXPECT_EQ(__asan_region_is_poisoned(p, 40), nullptr);
+  NKTFixedFree(p);
+  EXPECT_TRUE(__asan_address_is_poisoned(p));
+  EXPECT_TRUE(__asan_address_is_poisoned(p + 39));
+  EXPECT_EQ(NKTFixedAlloc(40), p);
+  EXPECT_EQ(__asan_region_is_poisoned(p, 40), nullptr);
+  NKTFixedFree(p);
+}
+#endif

@@ -1,4 +1,5 @@
 #include "nkt/image_io.h"
+#include "ov_image_limits.h"
 
 #include "ov_test_env.h"
 
@@ -210,7 +211,7 @@ TEST(NKTImageFiles, TargaReaderRefusesWhatItCannotRead) {
   EXPECT_EQ(CNKTTargaImageReader(win("short.tga")).Read(), nullptr);
 }
 
-TEST(NKTImageFiles, TargaReaderIgnoresOriginAndKeepsMissingPixelsBlack) {
+TEST(NKTImageFiles, TargaReaderIgnoresOriginAndRefusesSizesTheFileCannotHold) {
   Bytes topOrigin = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20};
   topOrigin.insert(topOrigin.end(), kTwoByTwo.begin(), kTwoByTwo.end());
   write_file(host("top.tga"), topOrigin);
@@ -220,12 +221,47 @@ TEST(NKTImageFiles, TargaReaderIgnoresOriginAndKeepsMissingPixelsBlack) {
   EXPECT_EQ(dib_bytes(bm), dib_bytes(expected.bm));  // read as rows from the bottom all the same
   DeleteObject(bm);
 
+  // Pixels the file does not hold are not made up: a cut file, and a header claiming 23000 x 23000
+  // from 300 bytes, are refused before any section is made.
   write_file(host("cut.tga"), Bytes(topOrigin.begin(), topOrigin.begin() + 18 + 4));
-  Dib partial(2, 2, 24, {0, 0, 255, 0, 0, 0});
-  bm = CNKTTargaImageReader(win("cut.tga")).Read();
-  ASSERT_NE(bm, nullptr);
-  EXPECT_EQ(dib_bytes(bm), dib_bytes(partial.bm));
-  DeleteObject(bm);
+  EXPECT_EQ(CNKTTargaImageReader(win("cut.tga")).Read(), nullptr);
+  Bytes claim = topOrigin;
+  claim[12] = claim[14] = BYTE(23000 & 0xFF);
+  claim[13] = claim[15] = BYTE(23000 >> 8);
+  claim.resize(300);
+  write_file(host("claim.tga"), claim);
+  EXPECT_EQ(CNKTTargaImageReader(win("claim.tga")).Read(), nullptr);
+}
+
+// The one bound on pictures read from files: a header within it that the file backs is read, one
+// beyond it is refused however long the file.
+TEST(NKTImageFiles, ReadersShareTheBoundOnPictureSizes) {
+  EXPECT_TRUE(ov_image_size_allowed(16384, 8192));
+  EXPECT_FALSE(ov_image_size_allowed(16384, 8193));
+  EXPECT_FALSE(ov_image_size_allowed(23000, 23000));
+  EXPECT_FALSE(ov_image_size_allowed(int64_t(1) << 32, 1));
+  EXPECT_FALSE(ov_image_size_allowed(0, 5));
+  // A BMP of 16385 x 8192 one-bit pixels: 16.8 MB of rows, all present, but past the bound.
+  Dib src(2, 2, 24, kTwoByTwo);
+  ASSERT_TRUE(CNKT_BMPImageWriter(src.bm, nullptr).Write(win("wide.bmp"), 24));
+  Bytes bmp = read_file(host("wide.bmp"));
+  const uint32_t width = 16385, height = 8192, stride = (width + 31) / 32 * 4;
+  for (int i = 0; i < 4; ++i) bmp[18 + i] = BYTE(width >> (8 * i)), bmp[22 + i] = BYTE(height >> (8 * i));
+  bmp[28] = 1;  // bits a pixel
+  const uint32_t offset = 14 + 40 + 8;
+  for (int i = 0; i < 4; ++i) bmp[10 + i] = BYTE(offset >> (8 * i)), bmp[46 + i] = 0;
+  bmp.resize(offset, 0);
+  bmp[54 + 4] = bmp[54 + 5] = bmp[54 + 6] = 255;  // white as the second colour
+  bmp.resize(offset + size_t(stride) * height, 0);
+  write_file(host("wide.bmp"), bmp);
+  EXPECT_EQ(CNKT_BMPImageReader(win("wide.bmp")).Read(), nullptr);
+  // One pixel less wide is within the bound and reads.
+  const uint32_t narrower = 16384;
+  for (int i = 0; i < 4; ++i) bmp[18 + i] = BYTE(narrower >> (8 * i));
+  write_file(host("wide.bmp"), bmp);
+  HBITMAP bm = CNKT_BMPImageReader(win("wide.bmp")).Read();
+  EXPECT_NE(bm, nullptr);
+  if (bm) DeleteObject(bm);
 }
 
 TEST(NKTImageFiles, BmpReaderRefusesTruncatedOrForeignFiles) {

@@ -122,3 +122,54 @@ TEST(UnicodeTextFile, Utf8LineWithBrokenSurrogateIsRefused) {
   }
   EXPECT_TRUE(refused);
 }
+
+// Opening an existing file to add to it keeps what it holds: its mark is read, not written over it.
+TEST(UnicodeTextFile, CreateWithoutTruncationKeepsTheContent) {
+  struct Case {
+    BOOL utf8;
+    UINT access;
+    std::vector<unsigned char> before, after;
+  } cases[] = {
+      {FALSE, CFile::modeReadWrite, {0xFF, 0xFE, 'a', 0, 0x0D, 0, 0x0A, 0},
+       {0xFF, 0xFE, 'a', 0, 0x0D, 0, 0x0A, 0, 'b', 0, 0x0D, 0, 0x0A, 0}},
+      {TRUE, CFile::modeReadWrite, {0xEF, 0xBB, 0xBF, 'a', 0x0D, 0x0A}, {0xEF, 0xBB, 0xBF, 'a', 0x0D, 0x0A, 'b', 0x0D, 0x0A}},
+      {TRUE, CFile::modeWrite, {0xEF, 0xBB, 0xBF, 'a', 0x0D, 0x0A}, {0xEF, 0xBB, 0xBF, 'a', 0x0D, 0x0A, 'b', 0x0D, 0x0A}},
+      // The file's own mark decides, not the encoding the caller expected: its bytes stay.
+      {FALSE, CFile::modeReadWrite, {0xEF, 0xBB, 0xBF, 'a', 0x0D, 0x0A}, {0xEF, 0xBB, 0xBF, 'a', 0x0D, 0x0A, 'b', 0x0D, 0x0A}},
+      {TRUE, CFile::modeReadWrite, {0xFF, 0xFE, 'a', 0, 0x0D, 0, 0x0A, 0},
+       {0xFF, 0xFE, 'a', 0, 0x0D, 0, 0x0A, 0, 'b', 0, 0x0D, 0, 0x0A, 0}},
+  };
+  for (const Case& c : cases) {
+    write_bytes("kept.txt", c.before);
+    {
+      CNKTUnicodeTextFile f(c.utf8);
+      ASSERT_TRUE(f.Open(wide_path("kept.txt").c_str(), CFile::modeCreate | CFile::modeNoTruncate | c.access));
+      f.SeekToEnd();
+      EXPECT_TRUE(f.WriteString(CNKTString(u"b")));
+    }
+    EXPECT_EQ(bytes_of("kept.txt"), c.after);
+  }
+  // A new or empty file still gets its mark.
+  CNKTUnicodeTextFile n(TRUE);
+  ASSERT_TRUE(n.Open(wide_path("new.txt").c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
+  n.Close();
+  EXPECT_EQ(bytes_of("new.txt"), (std::vector<unsigned char>{0xEF, 0xBB, 0xBF}));
+}
+
+// A file that another open holds exclusively is busy: the text file tries for its ten seconds and
+// reports the sharing violation; once released it opens at once.
+TEST(UnicodeTextFile, BusyFileIsRetriedThenReported) {
+  write_bytes("busy.txt", {0xFF, 0xFE, 'a', 0});
+  HANDLE holder = CreateFileW(wide_path("busy.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  ovw::clock_set_test_mode(true);
+  const uint64_t before = ovw::clock_now_ms();
+  CNKTUnicodeTextFile f;
+  CFileException error;
+  EXPECT_FALSE(f.Open(wide_path("busy.txt").c_str(), CFile::modeRead, &error));
+  EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+  EXPECT_GE(ovw::clock_now_ms() - before, 100u * 95u);
+  CloseHandle(holder);
+  CNKTUnicodeTextFile g;
+  EXPECT_TRUE(g.Open(wide_path("busy.txt").c_str(), CFile::modeRead));
+}

@@ -110,7 +110,15 @@ TEST(Utf, DecodingEdges) {
     std::u16string want;
   } cases[] = {
       {"\xC3\xA9", u"\u00e9"},
-      {"A\x80" "B", u"A\u0080B"},        // a stray continuation byte stands for itself
+      {"A\x80" "B", u""},                 // a lone continuation byte
+      {"\xC3\x28", u""},                  // a lead byte followed by no continuation byte
+      {"\xE2\x82\x28", u""},
+      {"\xC0\xAF", u""},                  // overlong forms of "/"
+      {"\xE0\x80\xAF", u""},
+      {"\xF0\x80\x80\xAF", u""},
+      {"\xC1\xBF", u""},                  // an overlong form of 7F
+      {"\xF8\x88\x80\x80\x80", u""},      // five-byte leads are not UTF-8
+      {"\xEF\xBF\xBD\xF0\x9F\x98\x80", u"\uFFFD\U0001F600"},
       {"\xF4\x90\x80\x80", u""},         // above the last code point: no text
       {"\xED\xA0\x80", u""},             // a surrogate: no text
       {"", u""},
@@ -126,5 +134,22 @@ TEST(Utf, DecodingEdges) {
     CNKT_UTF utf;
     utf.SetUTF8(exact.data());
     EXPECT_EQ(std::u16string(utf.GetUTF16()), c.want) << hex(c.bytes);
+    if (c.want.empty()) continue;
+    ASSERT_NE(utf.GetUTF8(), nullptr);
+    EXPECT_STREQ(utf.GetUTF8(), c.bytes);
   }
+}
+
+// An empty text has empty forms of every kind (and copies nothing from nowhere to make them).
+TEST(Utf, EmptyTextsGiveEmptyForms) {
+  CNKT_UTF utf;
+  utf.SetUTF8("");
+  ASSERT_NE(utf.GetCodePoints(), nullptr);
+  EXPECT_EQ(utf.GetCodePoints()[0], 0u);
+  ASSERT_NE(utf.GetUTF8(), nullptr);
+  EXPECT_STREQ(utf.GetUTF8(), "");
+  CNKT_UTF other;
+  other.SetUTF16(u"");
+  ASSERT_NE(other.GetUTF8(), nullptr);
+  EXPECT_STREQ(other.GetUTF8(), "");
 }

@@ -95,6 +95,39 @@ TEST(Variant, FirstTypedAccessDecidesTheType) {
   EXPECT_FALSE(s.IsUntyped());
 }
 
+// Untyped text read through an array accessor wider than it is fails and keeps the text, which a
+// fitting accessor then reads.
+TEST(Variant, AWiderArrayAccessorFailsAndKeepsTheText) {
+  struct Case {
+    const char16_t* text;
+    int width;  // of the accessor that fails
+  } cases[] = {{u"1,2", 3}, {u"1,2", 4}, {u"1,2,3", 4}, {u"1,2,3", 16}, {u"x", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(CNKTString(c.text).Ansi()) + " as " + std::to_string(c.width));
+    CNKTVariant v = untyped(c.text);
+    double d[16] = {};
+    float f[16] = {};
+    const bool read = c.width == 2 ? v.As2dArray(d) : c.width == 3 ? v.As3dArray(d) : c.width == 4 ? v.As4dArray(d) : v.AsMatrix(d);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(v.Type(), NKTVT_STRING);
+    EXPECT_TRUE(v.IsUntyped());
+    EXPECT_EQ(str(v.AsString()), c.text);
+    if (c.width == 3) {
+      CNKTVariant w = untyped(c.text);
+      EXPECT_FALSE(w.As3dArray(f));
+      EXPECT_EQ(w.Get3dArray()[0], 0.0);  // the pointer form gives its zeros, the text stays
+      EXPECT_EQ(str(w.AsString()), c.text);
+    }
+  }
+  CNKTVariant v = untyped(u"1,2");
+  double d[3] = {};
+  EXPECT_FALSE(v.As3dArray(d));
+  ASSERT_TRUE(v.As2dArray(d));
+  EXPECT_EQ(d[0], 1.0);
+  EXPECT_EQ(d[1], 2.0);
+  EXPECT_EQ(v.Type(), NKTVT_2DA);
+}
+
 TEST(Variant, AccessorTable) {
   EXPECT_FALSE(CNKTVariant(1.0).AsBool());
   EXPECT_TRUE(CNKTVariant(-2).AsBool());

@@ -208,3 +208,21 @@ TEST(XmlModel, QuickSortOrdersBothWays) {
   NKTQuickSort(values.data(), int(values.size()), false);
   EXPECT_EQ(values, (std::vector<int>{9, 9, 5, 2, 1, 0, -3, -7}));
 }
+
+// Adding a node's own property (or another node's in a merge of a node with itself) replaces it by
+// a copy of itself: the value survives, and nothing is read after it was freed.
+TEST(XmlModel, AddingANodesOwnPropertyKeepsItsValue) {
+  CNKT_XMLNode node(u"n");
+  const CNKT_XMLProperty size(u"size", CNKTVariant(u"a longer text than any small buffer"));
+  node.AddPropertyCopy(&size);
+  const int count = node.PropertyCount();
+  CNKT_XMLProperty* own = node.GetNamedProperty(u"size");
+  ASSERT_NE(own, nullptr);
+  CNKT_XMLProperty* added = node.AddProperty(own);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(node.PropertyCount(), count);
+  EXPECT_EQ(std::u16string(node.GetNamedProperty(u"size")->GetValue().AsString().Wide()),
+            u"a longer text than any small buffer");
+  EXPECT_TRUE(node.Merge(node));
+  EXPECT_EQ(node.PropertyCount(), count);
+}

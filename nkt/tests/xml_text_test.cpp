@@ -177,6 +177,44 @@ TEST(XmlText, FailuresGiveTheirCodesAndLeaveNoReadInProgress) {
   }
 }
 
+// Nesting is bounded: 256 levels read (and write back) whole; one more, or 16,000, fail with the
+// reader's code for a malformed tag instead of running the stack out, and the next read is sound.
+TEST(XmlText, DeepNestingIsBoundedAndFailsWithTheReadersCode) {
+  auto nested = [](int levels) {
+    std::u16string text;
+    for (int i = 0; i < levels; ++i) text += u"<e>";
+    text += u"x";
+    for (int i = 0; i < levels; ++i) text += u"</e>";
+    return text;
+  };
+  const struct {
+    int levels;
+    int code;
+  } cases[] = {{256, 0}, {257, 1}, {16000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    const std::u16string text = nested(c.levels);
+    for (bool repair : {false, true}) {
+      CNKT_XMLRootNode root;
+      int code = 0;
+      try {
+        root.ReadElement(text.c_str(), true, repair);
+      } catch (const CNKT_XMLException& e) {
+        code = e.Code();
+      }
+      EXPECT_EQ(code, c.code);
+      EXPECT_FALSE(NKTXmlReadInProgress());
+      if (code == 0) {
+        EXPECT_EQ(std::u16string(root.GetXml(false, false, false).Wide()), text);
+      } else {
+        EXPECT_EQ(root.ReadFromStream(text.c_str(), true, repair), -1);
+      }
+    }
+  }
+  CNKT_XMLRootNode after;
+  EXPECT_GT(after.ReadFromStream(nested(256).c_str(), false, false), 0);
+}
+
 TEST(XmlText, LineBreaksAreRefusedOnlyWhileACheckedReadRuns) {
   CNKT_XMLNode node(u"n");
   const CNKT_XMLProperty broken(u"v", CNKTVariant(u"a\r\nb"));

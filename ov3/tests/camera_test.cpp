@@ -192,6 +192,30 @@ TEST(Camera, PanoramaRays) {
   }
 }
 
+// An angular-map view sees ahead at its centre, to the side at half the radius and behind on its
+// rim; outside the image circle there is no ray.
+TEST(Camera, AngularMapRays) {
+  auto view = make_view(6);
+  ov_init_projection(view.get());
+  struct Case {
+    double x, y, dx, dy, dz;
+  } cases[] = {{319.5, 239.5, 0, 1, 0},    {479.25, 239.5, 1, 0, 0}, {159.75, 239.5, -1, 0, 0},
+               {319.5, 359.25, 0, 0, 1},   {319.5, 119.75, 0, 0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    _OV3_RAY ray = primary(view.get(), c.x, c.y);
+    expect_vec(ray.direction, c.dx, c.dy, c.dz, 1e-6);
+    expect_vec(ray.origin, 0, 0, 0);
+  }
+  // On the rim the ray looks straight back.
+  _OV3_RAY rim = primary(view.get(), 639, 239.5);
+  expect_vec(rim.direction, 0, -1, 0, 1e-6);
+  _OV3_RAY none;
+  std::memset(&none, 0, sizeof none);
+  const double corner[2] = {0, 0};
+  EXPECT_EQ(ov_make_primary_ray(nullptr, view.get(), corner, &none), 0);
+}
+
 TEST(Camera, RegionRaysMatchTheFullFrame) {
   auto full = make_view(2);
   ov_init_projection(full.get());

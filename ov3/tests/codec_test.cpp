@@ -312,6 +312,7 @@ TEST(Codecs, ReadsFilesMadeByImageMagick) {
       {"-alpha on -channel A -evaluate set 40% +channel", "alpha.tif", OV3_FORMAT_TIF, OV3_PIXEL_KIND_RGBA, "="},
       {"-depth 16", "deep.tif", OV3_FORMAT_TIF, 0, ""},
       {"-compress LZW", "lzw.tif", OV3_FORMAT_TIF, 0, ""},
+      {"-interlace Plane", "planar.tif", OV3_FORMAT_TIF, 0, ""},  // planes, not pixels
       {"-type Bilevel", "BMP3:b1.bmp", OV3_FORMAT_BMP, OV3_PIXEL_KIND_GREY, "="},
       {"-colors 16 -compress None", "BMP3:b4.bmp", OV3_FORMAT_BMP, OV3_PIXEL_KIND_RGB, "="},
       {"-type Palette -compress None", "BMP3:b8.bmp", OV3_FORMAT_BMP, OV3_PIXEL_KIND_RGB, ""},
@@ -494,6 +495,9 @@ TEST(Codecs, BmpHeadersAndBitDepths) {
   const Picture bitfields_px = picture_of(1, 1, 4, {3, 2, 1, 255});
   Bytes too_wide = bmp_of(2, 1, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0});
   put32(too_wide, 18, 0x40000000);
+  // Row bytes times rows beyond 64 bits: refused before anything is computed from them.
+  Bytes overflowing = bmp_of(1, 1, 32, 0, {}, {1, 2, 3, 4});
+  put32(overflowing, 18, 0x7FFFFFFF), put32(overflowing, 22, 0x7FFFFFFF);
 
   const Fixture cases[] = {
       {"core header 8 bits", bmp_of(2, 1, 8, 0, core_table, {1, 255, 0, 0}, true), &core_px},
@@ -505,8 +509,96 @@ TEST(Codecs, BmpHeadersAndBitDepths) {
       {"top-down", bmp_of(1, -1, 24, 0, {}, {1, 2, 3, 0}), nullptr},
       {"short rows", bmp_of(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0}), nullptr},
       {"width beyond the file", too_wide, nullptr},
+      {"sizes whose product overflows", overflowing, nullptr},
   };
   expect_fixtures(OV3_FORMAT_BMP, "fixture.bmp", cases);
+}
+
+namespace {
+
+// A little-endian TIFF of 8-bit samples in one strip: width x height, its photometric kind, an
+// optional colour map (16-bit entries, all reds, then greens, then blues) and the strip as given.
+Bytes tiff_of(uint32_t width, uint32_t height, unsigned samples, unsigned photometric, unsigned compression,
+              const std::vector<unsigned>& colour_map, const Bytes& strip) {
+  struct Tag {
+    unsigned tag, type;
+    uint32_t count, value;
+  };
+  const bool mapped = !colour_map.empty();
+  const unsigned entries = mapped ? 10 : 9;
+  const uint32_t map_at = 8 + 2 + 12 * entries + 4;
+  const uint32_t strip_at = map_at + uint32_t(2 * colour_map.size());
+  std::vector<Tag> tags = {{256, 4, 1, width},          {257, 4, 1, height},
+                           {258, 3, 1, 8},              {259, 3, 1, compression},
+                           {262, 3, 1, photometric},    {273, 4, 1, strip_at},
+                           {277, 3, 1, samples},        {278, 4, 1, height},
+                           {279, 4, 1, uint32_t(strip.size())}};
+  if (mapped) tags.push_back({320, 3, uint32_t(colour_map.size()), map_at});
+  Bytes f(strip_at, 0);
+  f[0] = f[1] = 'I';
+  put16(f, 2, 42);
+  put32(f, 4, 8);
+  put16(f, 8, entries);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const size_t at = 10 + 12 * i;
+    put16(f, at, tags[i].tag), put16(f, at + 2, tags[i].type), put32(f, at + 4, tags[i].count);
+    if (tags[i].type == 3 && tags[i].count == 1) put16(f, at + 8, tags[i].value);
+    else put32(f, at + 8, tags[i].value);
+  }
+  for (size_t i = 0; i < colour_map.size(); ++i) put16(f, map_at + 2 * i, colour_map[i]);
+  f.insert(f.end(), strip.begin(), strip.end());
+  return f;
+}
+
+}  // namespace
+
+// Colour map entries are 16 bits: the byte that counts is the high one, whatever the low one holds.
+// ImageMagick's reading of the same file is the judge.
+TEST(Codecs, TiffColourMapEntriesAreSixteenBits) {
+  std::vector<unsigned> map(768, 0);
+  const unsigned reds[3] = {0x1234, 0xFF00, 0x0040}, greens[3] = {0x8070, 0x00FF, 0x7F10},
+                 blues[3] = {0x2001, 0xC03F, 0xFFFF};
+  for (int i = 0; i < 3; ++i) map[i] = reds[i], map[256 + i] = greens[i], map[512 + i] = blues[i];
+  const std::string path = sandbox("palette.tif");
+  save(path, tiff_of(3, 1, 1, 3, 1, map, {0, 1, 2}));
+  BitmapPtr bitmap = read_file(OV3_FORMAT_TIF, path);
+  ASSERT_TRUE(bitmap);
+  const Picture expected = picture_of(3, 1, 3, {0x12, 0x80, 0x20, 0xFF, 0x00, 0xC0, 0x00, 0x7F, 0xFF});
+  EXPECT_EQ("", differences(*bitmap, expected));
+  REQUIRE_TOOL("convert");
+  EXPECT_EQ("", differences(*bitmap, decode_with_imagemagick(path, false), 1));
+}
+
+// A header within what the file holds but past the system's bound on pictures read from files
+// (16384 x 8193 grey pixels in a 2 MB PackBits file) is refused before the picture is allocated;
+// the same form with fewer rows is read.
+TEST(Codecs, PicturesBeyondTheBoundAreRefused) {
+  auto packbits_file = [](uint32_t width, uint32_t height) {
+    Bytes row;
+    for (uint32_t x = 0; x < width; x += 128) row.push_back(0x81), row.push_back(BYTE(x >> 7));
+    Bytes strip;
+    for (uint32_t y = 0; y < height; ++y) strip.insert(strip.end(), row.begin(), row.end());
+    return tiff_of(width, height, 1, 1, 32773, {}, strip);
+  };
+  const std::string path = sandbox("large.tif");
+  save(path, packbits_file(16384, 8193));
+  EXPECT_FALSE(read_file(OV3_FORMAT_TIF, path));
+  save(path, packbits_file(16384, 64));
+  BitmapPtr bitmap = read_file(OV3_FORMAT_TIF, path);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->pixels[3 * 200], 1);  // the second run of the top row
+
+  // A JPEG of a few hundred bytes whose frame header claims 23000 x 23000 pixels.
+  const std::string jpeg = sandbox("claim.jpg");
+  ASSERT_EQ(1, write_picture(pattern(9, 6, 3), OV3_FORMAT_JPEG, jpeg));
+  Bytes claim = load(jpeg);
+  size_t frame = 0;
+  for (size_t i = 2; i + 9 < claim.size() && !frame; ++i)
+    if (claim[i] == 0xFF && (claim[i + 1] == 0xC0 || claim[i + 1] == 0xC2)) frame = i;
+  ASSERT_NE(frame, 0u);
+  for (size_t at : {frame + 5, frame + 7}) claim[at] = BYTE(23000 >> 8), claim[at + 1] = BYTE(23000 & 0xFF);
+  save(jpeg, claim);
+  EXPECT_FALSE(read_file(OV3_FORMAT_JPEG, jpeg));
 }
 
 TEST(Codecs, JpegCompressionLowersQualityAndDamagedFilesFail) {

@@ -83,10 +83,17 @@ TEST(DevBuilders, MaterialKeywordsAndKeys) {
   CloseHandle(file);
 }
 
+// A photometric file: three vertical angles, one horizontal, peak 300 cd.
+void write_ies(const std::string& name) {
+  std::ofstream(host(name)) << "IESNA:LM-63-1995\n[TEST] builder\nTILT=NONE\n"
+                            << "1 1000 1 3 1 1 2 0.3 0.3 0.1\n1 1 100\n0 45 90\n0\n300 200 100\n";
+}
+
 TEST(DevBuilders, TheLightingBuilderStoresItsCatalogue) {
   u16cpy(ov_home_dir, u"C:\\home\\");
   std::filesystem::create_directories(host("home/development/lighting"));
-  // No IES files are there: the photometric fixtures are stored without distributions.
+  // Only the 150 Watt cafe fixture's photometric file is there; the others are stored without.
+  write_ies("home/development/lighting/caf150.ies");
   int count = ov_dev_build_lightlib();
   EXPECT_EQ(count, 7);
   HANDLE file = ov_lightfile_open(u"C:\\home\\development\\lighting\\orvista.llib", GENERIC_READ, FILE_SHARE_READ,
@@ -104,6 +111,14 @@ TEST(DevBuilders, TheLightingBuilderStoresItsCatalogue) {
   EXPECT_FLOAT_EQ(lum->sizes[0], 0.35f);
   EXPECT_EQ(lum->material[0], 0);  // the default material
   EXPECT_EQ(lum->color_temperature, 5000.0f);
+  ASSERT_NE(lum->distribution, nullptr);
+  EXPECT_EQ(lum->distribution->vertical_count, 3);
+  EXPECT_FLOAT_EQ(lum->distribution->rows[0][2], 100.0f / 300.0f);
+  ov_free_goniometry(lum->distribution);
+  ov_free_luminaire(lum);
+  lum = ov_lightfile_read_record(file, u"Ceiling, Pendent\\Incandescent\\Cafe,100 Watt");
+  ASSERT_NE(lum, nullptr);
+  EXPECT_EQ(lum->distribution, nullptr);
   ov_free_luminaire(lum);
   lum = ov_lightfile_read_record(file, u"Floor\\Torchiere");
   ASSERT_NE(lum, nullptr);
@@ -116,12 +131,14 @@ TEST(DevBuilders, TheLightingBuilderStoresItsCatalogue) {
 
 TEST(DevBuilders, TheLuminaireImporterReportsMissingPhotometry) {
   std::filesystem::create_directories(host("import"));
+  write_ies("import/caf100.ies");
   std::ofstream(host("import/cafe.txt"))
       << "x\tSconce\tov3_wl\tW\tR\t2\t0.1\t0.2\t0\t0\t0.5\tnone.ies\t1\t1\tLib\tD\t3000\tWall\tSurface\n"
       << "x\t Skipped\tm\tW\tR\t1\t0\t0\t0\t0\t0\t\t1\t1\tD\tD\t0\tWall\n"
       << "x\t150 Watt\tov3_pn\tG\tR\t1\t0\t0\t0\t0\t0\tmissing.ies\t1\t1\tD\tD\t0\tCeiling\n"
+      << "x\t100 Watt\tov3_pn\tG\tR\t1\t0\t0\t0\t0\t0\tcaf100.ies\t1\t1\tD\tD\t0\tCeiling\n"
       << "ab\n";
-  EXPECT_EQ(ov_dev_lightlib_from_text("C:\\import", "cafe"), 1);
+  EXPECT_EQ(ov_dev_lightlib_from_text("C:\\import", "cafe"), 2);
   std::ifstream errors(host("import/errors.txt"));
   std::string line;
   std::getline(errors, line);
@@ -134,6 +151,13 @@ TEST(DevBuilders, TheLuminaireImporterReportsMissingPhotometry) {
   EXPECT_EQ(std::u16string(lum->material_library), u"Lib");
   EXPECT_EQ(lum->color_temperature, 3000.0f);
   ov_free_luminaire(lum);
+  lum = ov_lightfile_read_record(file, u"Ceiling\\100 Watt");
+  ASSERT_NE(lum, nullptr);
+  ASSERT_NE(lum->distribution, nullptr);
+  EXPECT_EQ(lum->distribution->horizontal_count, 1);
+  ov_free_goniometry(lum->distribution);
+  ov_free_luminaire(lum);
+  EXPECT_EQ(ov_file_seek(file, u"Ceiling\\150 Watt"), 0u);
   CloseHandle(file);
   EXPECT_EQ(ov_dev_lightlib_from_text("C:\\import", "absent"), 0);
 }

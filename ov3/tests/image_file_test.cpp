@@ -241,6 +241,28 @@ TEST(RaytraceImage, RegionIsWrittenAtItsSizeAndTheImageMarkedSaved) {
     }
 }
 
+// A view paused half way: the rows not traced yet are written black in every format, whatever the
+// writer's row buffer last held (a traced row, or its bytes swapped for the file).
+TEST(RaytraceImage, UntracedRowsAreWrittenBlack) {
+  for (int key : {OV3_FORMAT_BMP, OV3_FORMAT_TARGA, OV3_FORMAT_TIF}) {
+    SCOPED_TRACE(key);
+    RenderedDocument rendered(8, 6);
+    for (int y = 3; y < 6; ++y) *ov_image_buffer_signature(rendered.view->image, y) = OV3_ROW_UNSAMPLED;
+    rendered.document->raytrace_status = 0x1;
+    const std::string path = sandbox("paused.img");
+    _OV3_IMAGE_FILE file = raytrace_request(key, path, rendered.view);
+    ASSERT_EQ(1, ov_write_raytrace_image(&file));
+    BitmapPtr back = read_back(key, path);
+    ASSERT_TRUE(back);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        BYTE want[3] = {0, 0, 0};
+        if (y < 3) RenderedDocument::colour(x, y, want);
+        ASSERT_EQ(0, std::memcmp(want, bitmap_pixel(*back, x, y), 3)) << x << "," << y;
+      }
+  }
+}
+
 TEST(RaytraceImage, AlphaPlaneGivesAFourthChannelAndAFailedWriteLeavesTheFlag) {
   RenderedDocument rendered(6, 4);
   rendered.add_alpha_plane();

@@ -63,7 +63,7 @@ TEST(TextureMapping, EachTypeProjectsAndScalesTheFramePoint) {
       {"box, z face", OV3_MAPPING_BOX, {0, 0.2, -1}, {0.5, 0.25, 1.0}, true},
       {"unknown types map as a box", 9, {-1, 0, 0}, {0.25, 1.0, 0.5}, true},
       {"cylindrical", OV3_MAPPING_CYLINDRICAL, {0, 0, 1}, {radius * around, 1.0, 0.0}, false},
-      {"spherical", OV3_MAPPING_SPHERICAL, {0, 0, 1}, {length * around, kPi - std::acos(1.0), 0.0}, false},
+      {"spherical", OV3_MAPPING_SPHERICAL, {0, 0, 1}, {length * around, kPi - std::acos(1.0 / length), 0.0}, false},
   };
   for (const Case& c : cases) {
     _OV3_MAPPING mapping = identity_mapping(c.type);
@@ -138,6 +138,12 @@ TEST(TextureMapping, SpherePolesSeamAndRoundedUnitPoints) {
       {"equator on +x", {1, 0, 0}, kPi, kPi / 2},
       {"seam from below", {-1, -0.0, 0}, 0.0, kPi / 2},
       {"seam from above", {-1, 0.0, 0}, 2 * kPi, kPi / 2},
+      // On a sphere of radius 5 the polar angle is the direction's: 45 degrees above the equator
+      // is 3/4 pi from the bottom pole, and the top pole is pi, not an arc cosine clamped at 1.
+      {"radius 5, 45 degrees up", {3.5355339059327378, 0, 3.5355339059327378}, 5 * kPi, 3 * kPi / 4},
+      {"radius 5, top pole", {0, 0, 5}, 5 * kPi, kPi},
+      {"radius 5, below the equator", {0, 4, -3}, 5 * (kPi / 2 + kPi), kPi - std::acos(-0.6)},
+      {"the origin", {0, 0, 0}, 0.0, kPi / 2},
   };
   for (const Case& c : cases) {
     double out[3];

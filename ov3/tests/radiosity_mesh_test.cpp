@@ -169,6 +169,39 @@ TEST(RadiosityMesh, LongThinQuadsBecomeStrips) {
   }
 }
 
+// An object's own patch, element, minimum-element and contrast values win over the document's; -1
+// (and a zeroed record) leave the document's.
+TEST(RadiosityMesh, ObjectMeshingParametersWinOverTheDocuments) {
+  RadiosityFixture f;
+  f.vertices = {0, 0, 0, 4, 0, 0, 0, 4, 0};
+  f.polygons = {{0, 1, 2}};
+  f.doc->mesh_params[0] = 0.5;
+  f.doc->mesh_params[3] = 0.05;
+  f.mesh.properties.radiosity_params[0] = 2.0;
+  f.mesh.properties.radiosity_params[1] = 0.25;
+  f.mesh.properties.radiosity_params[2] = 0.01;
+  f.mesh.properties.radiosity_params[3] = 0.3;
+  ASSERT_EQ(1, f.build(100.0, 100.0));
+  const _OV3_RMESH* m = f.doc->group_a.rmeshes;
+  ASSERT_NE(nullptr, m);
+  EXPECT_FLOAT_EQ(2.0f, m->patch_area);
+  EXPECT_FLOAT_EQ(0.25f, m->element_area);
+  EXPECT_FLOAT_EQ(0.01f, m->min_element_area);
+  EXPECT_FLOAT_EQ(0.3f, m->contrast_limit);
+  // The triangle of area 8 is cut to patches of area 0.5 (edges of at most sqrt(3 x 2)) and
+  // elements of area 0.125.
+  EXPECT_EQ(16, f.doc->group_a.counters[OV3_COUNT_PATCHES]);
+  EXPECT_EQ(64, f.doc->group_a.counters[OV3_COUNT_ELEMENTS]);
+
+  for (double& v : f.mesh.properties.radiosity_params) v = -1.0;
+  ASSERT_EQ(1, f.build(100.0, 100.0));
+  m = f.doc->group_a.rmeshes;
+  EXPECT_FLOAT_EQ(100.0f, m->patch_area);
+  EXPECT_FLOAT_EQ(100.0f, m->element_area);
+  EXPECT_FLOAT_EQ(0.05f, m->min_element_area);
+  EXPECT_FLOAT_EQ(0.5f, m->contrast_limit);
+}
+
 TEST(RadiosityMesh, FacesShareVerticesWithinTheSmoothingLimit) {
   // Two triangles hinged on the x axis; the default limit is a cosine of 0.7 (about 45.6 degrees).
   const struct {

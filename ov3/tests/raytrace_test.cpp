@@ -23,6 +23,7 @@
 #include "ov3/raytrace.h"
 #include "ov3/strings.h"
 #include "ov3/voxel_grid.h"
+#include "lit_scene.h"
 #include "mesh_support.h"
 #include "ov_test_env.h"
 
@@ -101,32 +102,8 @@ int checker_intersect(_OV3_RAY* ray, _OV3_PRIM* prim, double tmin, double tmax) 
   return 1;
 }
 
-struct Scene {
-  _OV3_DOCUMENT* doc = ov_open_document();
-  _OV3_RENDER_VIEW* view = &doc->views[0];
-  _OV3_RAYTRACE_ARGS args;
-
-  Scene(int width, int height) {
-    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    view->projection = 2;
-    view->lens = 35.0;
-    view->target[1] = 10.0;
-    view->across[0] = 1.0;
-    view->up[2] = 1.0;
-    view->back[1] = -1.0;
-    view->near_clip = -1.0;
-    view->width = width;
-    view->height = height;
-    InitializeCriticalSection(&view->row_lock);
-    ov_init_projection(view);
-    doc->quality = 1;
-    doc->sensitivity = 0.0;
-    std::memset(&args, 0, sizeof args);
-    args.kind = 1;
-    args.document = doc;
-    args.view = view;
-  }
-  ~Scene() { ov_close_document(doc); }
+struct Scene : ov_test::TraceScene {
+  using TraceScene::TraceScene;
 
   // A wall across the view at y = 10 with a smaller panel in front of it.
   void add_walls() {
@@ -141,19 +118,6 @@ struct Scene {
       p->vft = &g_checker_vft;
     }
     ASSERT_EQ(1, ov_build_voxel_grid(doc));
-  }
-
-  void add_mesh(const std::vector<double>& triangles, _OV3_MATERIAL_REF* material = nullptr) {
-    ASSERT_EQ(1, ov_test_add_triangles(doc, triangles, material));
-  }
-
-  // Starts the trace and waits until its main thread has ended.
-  int render() {
-    const int started = ov_raytrace(&args);
-    if (started != 1) return started;
-    HANDLE thread = reinterpret_cast<HANDLE>(__atomic_load_n(&doc->raytrace_thread, __ATOMIC_ACQUIRE));
-    if (thread) WaitForSingleObject(thread, INFINITE);
-    return started;
   }
 };
 
@@ -171,64 +135,7 @@ std::vector<int> stages(const Recorder& r) {
   return out;
 }
 
-// A white sphere over a white floor under one point light straight above it, through the core's own
-// materials, lights and shading.
-struct LitScene : Scene {
-  _OV3_MATERIAL_REF white{};
-
-  LitScene() : Scene(96, 72) {
-    const float rgb[3] = {0.8f, 0.8f, 0.8f};
-    white.material = ov_build_matte_material(rgb);
-    // The floor at z = -2 and a sphere of radius 1.5 at (0, 10, 0).
-    add_mesh({-20, 0, -2, 20, 0, -2, 20, 30, -2, -20, 0, -2, 20, 30, -2, -20, 30, -2}, &white);
-    std::vector<double> sphere;
-    const int rings = 16, segments = 32;
-    auto at = [](int i, int j, double out[3]) {
-      const double phi = -M_PI / 2 + M_PI * i / rings, theta = 2 * M_PI * j / segments;
-      out[0] = 1.5 * std::cos(phi) * std::cos(theta);
-      out[1] = 10 + 1.5 * std::cos(phi) * std::sin(theta);
-      out[2] = 1.5 * std::sin(phi);
-    };
-    for (int i = 0; i < rings; ++i)
-      for (int j = 0; j < segments; ++j) {
-        double a[3], b[3], c[3], d[3];
-        at(i, j, a), at(i, j + 1, b), at(i + 1, j + 1, c), at(i + 1, j, d);
-        for (const double* v : {a, b, c, a, c, d}) sphere.insert(sphere.end(), v, v + 3);
-      }
-    add_mesh(sphere, &white);
-    _OV3_LIGHT desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.Flags = OV3_LIGHT_ON;
-    desc.Type = OV3_LIGHT_SPHERICAL;
-    desc.Location[1] = 10.0;
-    desc.Location[2] = 6.0;
-    desc.AxisX[0] = desc.AxisY[1] = desc.AxisZ[2] = 1.0;
-    desc.FalloffExponent = 2.0;
-    desc.BrightnessType = 3;
-    desc.Intensity = 40.0f;
-    desc.Rheostat = 1.0f;
-    desc.LampColor = 5000.0f;
-    desc.Color[0] = desc.Color[1] = desc.Color[2] = 1.0f;
-    desc.Distribution = OV3_DISTRIBUTION_ISOTROPIC;
-    desc.ShadowSamples = 1;
-    desc.ShadowDarkness = 1.0;
-    _OV3_LIGHT* light = ov_create_light(&desc, doc->sunsky);
-    EXPECT_GE(ov_insert_light_source_ex(&doc->lights, light, doc), 0);
-    ++doc->light_count;
-    EXPECT_EQ(1, ov_build_voxel_grid(doc));
-    doc->quality = 3;
-    doc->sensitivity = 0.9;
-    doc->jitter = 0.5;
-  }
-  ~LitScene() { free_material(white.material); }
-
-
-  float luminance(int x, int y) {
-    _OV3_PIXEL_COMPONENTS c{};
-    ov_unpack_internal_pixel(view->image, ov_image_buffer_pixel(view->image, x, y), &c, 0);
-    return 0.3f * c.surface[0] + 0.6f * c.surface[1] + 0.1f * c.surface[2];
-  }
-};
+using ov_test::LitScene;
 
 }  // namespace
 
@@ -461,6 +368,30 @@ TEST(Raytrace, AmbientOfTheLights) {
   float out[3];
   ov_compute_raytrace_ambient(s.doc, out);
   for (float c : out) EXPECT_NEAR(c, 2.5f / 0.3f, 1e-4);
+  free_material(white.material);
+}
+
+// A host that builds its meshes and leaves the document's total area at 0 still gets its ambient:
+// the core sums the areas the meshes added to their groups (a 10 x 10 floor and a 2 x 2 roof,
+// 104 in all, white at 0.7 on average).
+TEST(Raytrace, AmbientOfAHostThatLeavesTheTotalAreaAtZero) {
+  Scene s(8, 8);
+  const float white_rgb[3] = {1.0f, 1.0f, 1.0f};
+  _OV3_MATERIAL_REF white{};
+  white.material = ov_build_matte_material(white_rgb);
+  s.add_mesh({0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 0, 0, 10, 10, 0, 0, 10, 0}, &white);
+  s.add_mesh({4, 4, 1, 6, 4, 1, 6, 6, 1, 4, 4, 1, 6, 6, 1, 4, 6, 1}, &white);
+  ASSERT_NEAR(s.doc->area_a + s.doc->area_b, 104.0, 1e-9);
+  ASSERT_EQ(s.doc->total_area, 0.0);
+  s.doc->raytrace_ambient = 0.5;
+  auto* light = static_cast<_OV3_LIGHT*>(ov_calloc(1, sizeof(_OV3_LIGHT)));
+  light->Type = 1;
+  light->Flux = 1040.0f;
+  for (float& c : light->ColorIntensity) c = 2.0f;
+  s.doc->lights = light;
+  float out[3];
+  ov_compute_raytrace_ambient(s.doc, out);
+  for (float c : out) EXPECT_NEAR(c, 1040.0f / 104.0f * 0.25f / 0.3f, 1e-4);
   free_material(white.material);
 }
 

@@ -1,6 +1,10 @@
 // Render views: binding, copying a camera into a view, navigation and the lens conversions.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <atomic>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -146,13 +150,14 @@ TEST(RenderView, NewRenderViewProjection) {
 }
 
 TEST(RenderView, RequestedImageSizeSetsTheMagnification) {
-  // A window whose client area reaches x 499 and y 399.
-  HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 499, 399, nullptr, nullptr, nullptr, nullptr);
+  // A 500 x 400 window: its client rectangle ends at 500 and 400, one past the last pixel, and the
+  // image fills it exactly.
+  HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   RECT client;
   GetClientRect(window, &client);
-  ASSERT_EQ(client.right, 499);
-  ASSERT_EQ(client.bottom, 399);
+  ASSERT_EQ(client.right, 500);
+  ASSERT_EQ(client.bottom, 400);
   struct Case {
     bool requested;
     int w, h;
@@ -172,6 +177,29 @@ TEST(RenderView, RequestedImageSizeSetsTheMagnification) {
     EXPECT_DOUBLE_EQ(target->magnification, 1.0 / c.inverse);
   }
   DestroyWindow(window);
+}
+
+// Making a view anew while another thread holds its row lock leaves the lock held: the holder
+// still excludes everyone else until it lets go.
+TEST(RenderView, NewRenderViewLeavesAHeldRowLockHeld) {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  ASSERT_NE(doc, nullptr);
+  _OV3_RENDER_VIEW* view = &doc->views[1];
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    EnterCriticalSection(&view->row_lock);
+    stage = 1;
+    while (stage != 2) std::this_thread::yield();
+    LeaveCriticalSection(&view->row_lock);
+  });
+  while (stage != 1) std::this_thread::yield();
+  ov_new_render_view(view, view, nullptr);
+  EXPECT_FALSE(TryEnterCriticalSection(&view->row_lock));
+  stage = 2;
+  holder.join();
+  EXPECT_TRUE(TryEnterCriticalSection(&view->row_lock));
+  LeaveCriticalSection(&view->row_lock);
+  ov_close_document(doc);
 }
 
 enum Step { kMove, kTurn, kOrbit, kLook, kOrbitUp, kDolly, kPanH, kPanV };

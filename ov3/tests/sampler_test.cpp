@@ -290,3 +290,41 @@ TEST(Sampler, ContrastTestBetweenTwoSamples) {
     EXPECT_EQ(k.split, ov_sample_needs_split(s.doc, s.view, &a, &b));
   }
 }
+
+// Outside the simple method the test compares what the display shows: each sample's compressed
+// colour plus its compressed background, through the view's tone operator (here the plain one,
+// exponent 1, scale 1, neutral contrast: grey g shows as g^(1/2.2)). Threshold 0.316 at quality 4.
+TEST(Sampler, ContrastTestInToneMappedModeComparesDisplayValues) {
+  static const _OV3_PRIM_VFT vft = fake_vft();
+  FakePrim wall{{nullptr, &vft}, 1, 1};
+  struct Case {
+    float a, a_background, b, b_background, scale;
+    int split;
+  } cases[] = {
+      {0.2f, 0.0f, 0.3f, 0.2f, 1.0f, 0},   // 0.481 against 0.730: 0.248
+      {0.05f, 0.0f, 0.5f, 0.0f, 1.0f, 1},  // 0.256 against 0.730: 0.473
+      {0.05f, 0.0f, 0.05f, 0.45f, 1.0f, 1},  // the background counts
+      {0.2f, 0.0f, 0.45f, 0.0f, 1.0f, 0},  // 0.481 against 0.695: 0.213; compared as colours 0.25
+      {0.6f, 0.0f, 0.9f, 0.0f, 4.0f, 0},   // both past white once scaled: no difference left
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.a << "+" << k.a_background << " / " << k.b << "+" << k.b_background);
+    SamplerScene s(4, 0.9);
+    ov_simple_mode = 0;
+    s.view->tone_operator = 2;  // the power law (1 is the histogram)
+    s.view->surface_exponent = 1.0;
+    s.view->surface_scale = k.scale;
+    s.view->contrast = 0.4f;
+    _OV3_PIXEL_SAMPLE a, b;
+    std::memset(&a, 0, sizeof a);
+    std::memset(&b, 0, sizeof b);
+    a.identity = b.identity = &wall.head;
+    for (int i = 0; i < 3; ++i) {
+      a.compressed[i] = k.a, a.compressed_background[i] = k.a_background;
+      b.compressed[i] = k.b, b.compressed_background[i] = k.b_background;
+      a.display_color[i] = b.display_color[i] = 0.5f;  // not what this mode compares
+    }
+    EXPECT_EQ(k.split, ov_sample_needs_split(s.doc, s.view, &a, &b));
+    ov_simple_mode = 1;
+  }
+}

@@ -8,6 +8,7 @@
 
 #include "ov3/background.h"
 #include "ov3/radiosity_mesh.h"
+#include "ov3/raytrace.h"
 #include "shading_scene.h"
 
 using namespace shading_scene;
@@ -151,23 +152,72 @@ void sky_without_sun(Scene& s, _OV3_SUNSKY& sky) {
   s.doc->raytrace_ambient = 0.8;
 }
 
-TEST(DirectLight, ABlockedPointGetsOnlyTheSky) {
+// Under a roof a light whose shadow darkness is 0.4 still gives 60% of its light; the sky term is
+// there whatever the shadow; a light of full darkness gives nothing in the umbra.
+TEST(DirectLight, ABlockedPointKeepsWhatTheShadowDarknessLetsThrough) {
   Scene s;
   _OV3_SUNSKY sky;
   sky_without_sun(s, sky);
   s.floor(0, 0, 0, 20, matte(0.5f));
   s.floor(0, 0, 1, 1, matte(0.5f));  // a roof over the origin
-  s.point_light(0, 0, 3, 100.0f, 0.4);
+  _OV3_LIGHT* light = s.point_light(0, 0, 3, 100.0f, 0.4);
   s.ready();
   const double sky_term = 0.1 * 0.5 * 0.8;
+  const double r2 = 0.04 + 0.04 + 9.0;
+  const double light_under = 0.5 * 100.0 / r2 * (3.0 / std::sqrt(r2)) / kPi;
   _OV3_RAY under = shade_floor_point(s, 0.2, 0.2);
   for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(sky_term, under.color[k], 1e-6);
-    EXPECT_NEAR(sky_term, under.indirect[k], 1e-6);
+    EXPECT_NEAR(sky_term + 0.6 * light_under, under.color[k], 1e-3 * light_under);
+    EXPECT_NEAR(sky_term, under.indirect[k], 1e-6);  // the light is direct, the sky indirect
   }
+  light->ShadowDarkness = 1.0;
+  under = shade_floor_point(s, 0.2, 0.2);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(sky_term, under.color[k], 1e-6);
+  // Soft shadows: four shadow samples, every one blocked, average the same transmission.
+  light->ShadowDarkness = 0.25;
+  light->ShadowSamples = 4;
+  s.doc->raytrace_flags |= OV3_RT_SOFT_SHADOWS;
+  const int rays_before = s.stats[OV3_STAT_SHADOW_RAYS];
+  under = shade_floor_point(s, 0.2, 0.2);
+  EXPECT_EQ(4 + 1, s.stats[OV3_STAT_SHADOW_RAYS] - rays_before);  // and the daylight record's one
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(sky_term + 0.75 * light_under, under.color[k], 1e-3 * light_under);
   _OV3_RAY open = shade_floor_point(s, 5, 0);
-  const double light = 0.5 * 100.0 / 34.0 * (3.0 / std::sqrt(34.0)) / kPi;
-  EXPECT_NEAR(sky_term + light, open.color[0], 0.01 * light);
+  const double light_open = 0.5 * 100.0 / 34.0 * (3.0 / std::sqrt(34.0)) / kPi;
+  EXPECT_NEAR(sky_term + light_open, open.color[0], 0.01 * light_open);
+}
+
+// The radiosity method traces parallel lights at every hit: in the umbra of a roof they give what
+// their shadow darkness leaves, one shadow sample or several.
+TEST(DirectLight, ARadiosityParallelLightKeepsWhatTheShadowDarknessLetsThrough) {
+  struct Case {
+    double darkness;
+    int samples;
+    double under;  // share of the open illumination under the roof
+  } cases[] = {{0.4, 1, 0.6}, {1.0, 1, 0.0}, {0.0, 1, 1.0}, {0.25, 4, 0.75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "darkness " << c.darkness << ", " << c.samples << " samples");
+    Scene s;
+    s.doc->render_method = 1;
+    s.doc->raytrace_flags |= OV3_RT_SOFT_SHADOWS;
+    s.floor(0, 0, 0, 20, matte(0.5f));
+    s.floor(0, 0, 1, 1, matte(0.5f));  // a roof over the origin, wide enough for every jittered ray
+    _OV3_LIGHT* light = s.point_light(0, 0, 3, 0.0f, c.darkness);
+    light->Type = OV3_LIGHT_PARALLEL;
+    light->AxisZ[2] = -1.0;
+    for (float& v : light->ColorIlluminance) v = 10.0f;
+    light->ShadowSamples = c.samples;
+    light->ShadowSoftness = c.samples > 1 ? 1.0f : 0.0f;
+    light->ShadowJitter = 0.0;
+    s.ready();
+    const _OV3_SURFACE surface = matte(0.5f);
+    for (const double x : {0.0, 5.0}) {
+      _OV3_RAY r = shade_floor_point(s, x, 0.0);
+      float out[3] = {0, 0, 0};
+      ov_parallel_lights_direct(s.doc, const_cast<_OV3_SURFACE*>(&surface), &r, nullptr, out);
+      const double open = 0.5 * 10.0;  // reflectance x cosine 1 x illuminance
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(x == 0.0 ? c.under * open : open, out[k], 1e-5) << x;
+    }
+  }
 }
 
 // Two lights: a strong one in the open and a weaker one behind a wall. Below 1.5% of the total the
@@ -393,3 +443,121 @@ TEST(GroundPlane, IsHitFromAboveOnlyWhenOnAndNotIgnored) {
 }
 
 }  // namespace
+
+// Hand-worked values of the direct and ambient terms at one floor point (0, 0, 0), reflectance 0.5,
+// seen from (2, 0, 0.5): falloff other than 2, a light without falloff (its axis gives the cosine),
+// light through the back of a transmitting floor, a highlight seen along the mirror direction, the
+// sun, the ambient, and several shadow samples of an area light in the open.
+TEST(DirectLight, HandWorkedTermsTable) {
+  const double mirror_len = std::sqrt(17.0);  // the mirror direction of the view ray is (-4, 0, 1) / sqrt(17)
+  struct Case {
+    const char* name;
+    void (*setup)(Scene& s, _OV3_SURFACE& floor, _OV3_SUNSKY& sky);
+    double expected;
+  } cases[] = {
+      {"falloff 1: 1 / d",
+       [](Scene& s, _OV3_SURFACE&, _OV3_SUNSKY&) { s.point_light(0, 0, 3, 200.0f)->FalloffExponent = 1.0; },
+       0.5 * 200.0 / 3.0 / kPi},
+      {"falloff 1 near the light: 1 / max(d, 1/pi)",
+       [](Scene& s, _OV3_SURFACE&, _OV3_SUNSKY&) { s.point_light(0, 0, 0.2, 2.0f)->FalloffExponent = 1.0; },
+       0.5 * 2.0},
+      {"falloff 0: no attenuation, the cosine from the light's axis",
+       [](Scene& s, _OV3_SURFACE&, _OV3_SUNSKY&) {
+         _OV3_LIGHT* l = s.point_light(1.5, 0, 3, 20.0f);
+         l->FalloffExponent = 0.0;
+         l->AxisZ[2] = -1.0;  // pointing down: the reversed axis is the floor's normal
+       },
+       0.5 * 20.0 / kPi},
+      {"back light through a transmitting floor",
+       [](Scene& s, _OV3_SURFACE& floor, _OV3_SUNSKY&) {
+         floor.DiffuseTransmission = 0.4f;
+         s.point_light(0, 0, -3, 180.0f);
+       },
+       0.4 * 180.0 / 9.0 / kPi},
+      {"highlight along the mirror direction",
+       [](Scene& s, _OV3_SURFACE& floor, _OV3_SUNSKY&) {
+         floor.Highlight = 0.3f;
+         floor.HighlightExponent = 20.0f;
+         s.point_light(-4, 0, 1, 170.0f);
+       },
+       0.5 * (1.0 / mirror_len) * 170.0 / 17.0 / kPi + 0.3 * 170.0 / 17.0},
+      {"the sun from straight above, with its sky",
+       [](Scene& s, _OV3_SURFACE&, _OV3_SUNSKY& sky) {
+         sky_without_sun(s, sky);
+         sky.sun_illuminance = 10.0;
+         for (float& c : sky.sun_color) c = 1.0f;
+       },
+       // the sun's direct term; the sky's floor of a tenth; the sun's ambient share, E / 20pi x rd x
+       // half the cosine to the sun, both times the document's ambient 0.8
+       0.5 * 10.0 / kPi + 0.1 * 0.5 * 0.8 + 10.0 / (20 * kPi) * 0.5 * 0.5 * 0.8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    _OV3_SUNSKY sky;
+    _OV3_SURFACE floor = matte(0.5f);
+    c.setup(s, floor, sky);
+    s.floor(0, 0, 0, 20, floor);
+    s.ready();
+    _OV3_RAY r = shade_floor_point(s, 0, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(c.expected, r.color[k], 1e-3 * c.expected);
+  }
+}
+
+// The ambient term: the document's ambient colour x (0.7 + 0.3 |N_z|) x reflectance / pi, on a floor
+// and on a wall; a hundredth of it under the sun, and it counts as indirect light.
+TEST(DirectLight, AmbientTermFollowsTheNormal) {
+  Scene s;
+  s.doc->total_area = 100.0;
+  s.doc->raytrace_ambient = 0.5;
+  s.point_light(0, 0, 3, 2.0f)->Flux = 1000.0f;
+  float ambient[3];
+  ASSERT_EQ(1, ov_compute_raytrace_ambient(s.doc, ambient));
+  ASSERT_NEAR(2.5, ambient[0], 1e-5);  // 1000 / 100 x 0.5^2
+  _OV3_SURFACE surface = matte(0.5f);
+  struct Case {
+    double normal[3];
+    int daylight;
+    double expected;
+  } cases[] = {{{0, 0, 1}, 0, 2.5 * 0.5 / kPi},
+               {{1, 0, 0}, 0, 2.5 * 0.7 * 0.5 / kPi},
+               {{0, 0.6, 0.8}, 0, 2.5 * (0.7 + 0.3 * 0.8) * 0.5 / kPi},
+               {{0, 0, 1}, 1, 0.01 * 2.5 * 0.5 / kPi},
+               {{0, 0, 1}, 3, 2.5 * 0.5 / kPi}};
+  for (const Case& c : cases) {
+    s.doc->daylight = c.daylight;
+    const double from[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+    _OV3_RAY r = s.ray(from, down);
+    for (int a = 0; a < 3; ++a) r.shading_normal[a] = r.normal[a] = c.normal[a];
+    float out[3] = {0, 0, 0};
+    ov_ambient_light(s.doc, &r, out, &surface);
+    EXPECT_NEAR(c.expected, out[0], 1e-5) << c.normal[0] << c.normal[1] << " " << c.daylight;
+    EXPECT_NEAR(c.expected, r.indirect[0], 1e-5);
+  }
+}
+
+// A ray inside a transparent object loses (1 - absorption) per unit of the way it travelled: what
+// the far surface emits arrives at (1 - 0.5)^2 after 2 units; without specular transmission, or
+// without absorption, it arrives whole.
+TEST(DirectLight, AbsorptionInsideATransparentObject) {
+  struct Case {
+    float absorption, transmission;
+    double arrives;
+  } cases[] = {{0.5f, 0.9f, 0.25}, {0.5f, 0.0f, 1.0}, {0.0f, 0.9f, 1.0}, {0.2f, 0.9f, 0.64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.absorption << " " << c.transmission);
+    Scene s;
+    _OV3_SURFACE surface = glass(c.transmission, 1.0f);
+    surface.Atten = c.absorption;
+    surface.SelfLuminance = 2.0f;
+    s.floor(0, 0, 0, 20, surface);
+    s.ready();
+    const double from[3] = {0, 0, 2}, down[3] = {0, 0, -1};
+    _OV3_RAY r = s.ray(from, down);
+    r.kind = OV3_RAY_REFRACTION;
+    r.flags |= OV3_RAY_INSIDE;
+    ASSERT_EQ(1, s.trace(&r));
+    EXPECT_NEAR(c.arrives, r.weights[0], 1e-6);  // absorption is a float
+    EXPECT_NEAR(2.0 * c.arrives, r.color[0], 1e-6);
+  }
+}

@@ -299,6 +299,25 @@ TEST(VoxelGrid, FreedGridIsNeverWalkedAndBuildsAgain) {
   EXPECT_DOUBLE_EQ(r.t, 5.0);
 }
 
+// Wiping a document frees its primitives: the grid that pointed at them goes too, and a host that
+// trusts flag 0x20 finds it clear and builds anew over the new geometry.
+TEST(VoxelGrid, WipingTheDocumentDropsTheGridAndItsFlag) {
+  Scene s;
+  s.add_mesh(tiles(2, 0.0, 0.0, 10.0, 0.0));
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  ASSERT_NE(0, s.doc->flags & 0x20);
+  EXPECT_EQ(1, ov_wipe_document(s.doc));
+  EXPECT_EQ(0, s.doc->flags & 0x20);
+  const double o[3] = {1, 1, 5}, down[3] = {0, 0, -1};
+  _OV3_RAY r = make_ray(o, down);
+  EXPECT_EQ(0, ov_voxel_grid_traverse(s.doc, &r, ov_voxel_cell_intersect, nullptr));
+  s.add_mesh(tiles(1, 0.0, 0.0, 10.0, 2.0));
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  r = make_ray(o, down);
+  EXPECT_EQ(1, ov_voxel_grid_traverse(s.doc, &r, ov_voxel_cell_intersect, nullptr));
+  EXPECT_DOUBLE_EQ(r.t, 3.0);
+}
+
 TEST(VoxelGrid, StatsWithoutAGridAreZero) {
   int out[12];
   for (int& v : out) v = 7;

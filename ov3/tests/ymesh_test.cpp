@@ -126,7 +126,6 @@ TEST(YMesh, SharedCornerNormalIsTheRunningMeanInFaceOrder) {
       corner = f->vertex[0];
     }
     ASSERT_NE(nullptr, corner);
-    EXPECT_EQ(static_cast<int>(c.triangles.size()), corner->faces);
     for (int a = 0; a < 3; ++a) EXPECT_NEAR(c.normal[a], corner->normal[a], 1e-5) << a;
     ov_close_document(doc);
   }
@@ -137,10 +136,10 @@ TEST(YMesh, SharedCornerNormalIsTheRunningMeanInFaceOrder) {
 TEST(YMesh, FlatFacesShareCornersWithoutSmoothing) {
   for (int flat : {1, 0}) {
     _OV3_DOCUMENT* doc = ov_open_document();
-    _OV3_YVERTEX verts[4] = {{{0, 0, 0}, {0, 0, 1}, {0, 0}, 0},
-                             {{1, 0, 0}, {0, 0, 1}, {0, 0}, 0},
-                             {{0, 1, 0}, {0, 0, 1}, {0, 0}, 0},
-                             {{0, 0, 1}, {0, 0, 1}, {0, 0}, 0}};
+    _OV3_YVERTEX verts[4] = {{{0, 0, 0}, {0, 0, 1}, {}},
+                             {{1, 0, 0}, {0, 0, 1}, {}},
+                             {{0, 1, 0}, {0, 0, 1}, {}},
+                             {{0, 0, 1}, {0, 0, 1}, {}}};
     _OV3_YVERTEX_ENTRY table[4] = {};
     for (int i = 0; i < 4; ++i) table[i].vertex = &verts[i];
     _OV3_MESH_DESC mesh{};
@@ -154,8 +153,9 @@ TEST(YMesh, FlatFacesShareCornersWithoutSmoothing) {
     _OV3_YFACE tmpl{};
     tmpl.head.vft = y_mesh_get_vft();
     tmpl.attr = &attr;
-    auto* floor = reinterpret_cast<_OV3_YFACE*>(y_mesh_add_face(&entity, table, 0, 1, 2, &tmpl.head, &attr, flat));
-    auto* wall = reinterpret_cast<_OV3_YFACE*>(y_mesh_add_face(&entity, table, 0, 3, 1, &tmpl.head, &attr, flat));
+    const int floor_corners[3] = {0, 1, 2}, wall_corners[3] = {0, 3, 1};
+    auto* floor = reinterpret_cast<_OV3_YFACE*>(y_mesh_add_face(&entity, table, floor_corners, &tmpl.head, &attr, flat));
+    auto* wall = reinterpret_cast<_OV3_YFACE*>(y_mesh_add_face(&entity, table, wall_corners, &tmpl.head, &attr, flat));
     ASSERT_NE(nullptr, floor);
     ASSERT_NE(nullptr, wall);
     EXPECT_NEAR(1.0, area, 1e-12);
@@ -170,6 +170,55 @@ TEST(YMesh, FlatFacesShareCornersWithoutSmoothing) {
     free_vtx_table(table, 4);
     ov_close_document(doc);
   }
+}
+
+// Each corner carries two texture-coordinate pairs of its own; the hit's coordinates interpolate the
+// pair asked for, and a corner without that pair gives none. A variant split off by smoothing keeps
+// both pairs of its vertex.
+TEST(YMesh, TextureCoordinatesComeFromTheCornersPairAskedFor) {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  _OV3_YVERTEX verts[4] = {{{0, 0, 0}, {}, {}}, {{1, 0, 0}, {}, {}}, {{0, 1, 0}, {}, {}}, {{0, 0, 1}, {}, {}}};
+  const float pairs[4][2][2] = {{{0.0f, 0.0f}, {0.5f, 0.5f}},
+                                {{1.0f, 0.0f}, {0.75f, 0.5f}},
+                                {{0.0f, 1.0f}, {0.5f, 0.75f}},
+                                {{0.2f, 0.2f}, {0.1f, 0.1f}}};
+  for (int v = 0; v < 4; ++v)
+    for (int set = 0; set < 2; ++set) ov_prim_float_to_uv(pairs[v][set], verts[v].uv[set]);
+  auto* table = static_cast<_OV3_YVERTEX_ENTRY*>(ov_calloc(4, sizeof(_OV3_YVERTEX_ENTRY)));
+  for (int i = 0; i < 4; ++i) table[i].vertex = &verts[i];
+  _OV3_OBJECT_PROPERTIES props{};
+  props.break_angle = 0.7;
+  _OV3_ENTITY entity{};
+  entity.properties = &props;
+  entity.memory = doc->group_a.memory;
+  _OV3_YMESH_ATTR attr{};
+  _OV3_YFACE tmpl{};
+  tmpl.head.vft = y_mesh_get_vft();
+  tmpl.attr = &attr;
+  const int floor_corners[3] = {0, 1, 2}, wall_corners[3] = {0, 3, 1};
+  _OV3_PRIM* floor = y_mesh_add_face(&entity, table, floor_corners, &tmpl.head, &attr, 0);
+  _OV3_PRIM* wall = y_mesh_add_face(&entity, table, wall_corners, &tmpl.head, &attr, 0);
+  ASSERT_NE(nullptr, floor);
+  ASSERT_NE(nullptr, wall);
+  // Weights in the hit record's order: corner 2, 1, 0.
+  const float weights[3] = {0.25f, 0.5f, 0.25f};
+  float uv[2];
+  ASSERT_NE(nullptr, floor->vft->get_vertex_uv(floor, 0, weights, uv));
+  EXPECT_NEAR(0.5, uv[0], 1e-4);
+  EXPECT_NEAR(0.25, uv[1], 1e-4);
+  ASSERT_NE(nullptr, floor->vft->get_vertex_uv(floor, 1, weights, uv));
+  EXPECT_NEAR(0.25 * 0.5 + 0.5 * 0.75 + 0.25 * 0.5, uv[0], 1e-4);
+  EXPECT_NEAR(0.25 * 0.5 + 0.5 * 0.5 + 0.25 * 0.75, uv[1], 1e-4);
+  // The wall's corner 0 is a new variant of vertex 0: its pairs came along.
+  const auto* w = reinterpret_cast<const _OV3_YFACE*>(wall);
+  ASSERT_NE(&verts[0], w->vertex[0]);
+  EXPECT_EQ(verts[0].uv[1][0], w->vertex[0]->uv[1][0]);
+  EXPECT_EQ(verts[0].uv[1][1], w->vertex[0]->uv[1][1]);
+  verts[2].uv[1][0] = 0;
+  EXPECT_EQ(nullptr, floor->vft->get_vertex_uv(floor, 1, weights, uv));
+  EXPECT_NE(nullptr, floor->vft->get_vertex_uv(floor, 0, weights, uv));
+  free_vtx_table(table, 4);
+  ov_close_document(doc);
 }
 
 }  // namespace

@@ -27,3 +27,18 @@ foreach(ext jpg tga bmp tif tiff)
     message(FATAL_ERROR "render.${ext} has a mean of ${mean}")
   endif()
 endforeach()
+
+# The floor in the shadow under the sphere keeps light: the lamps' shadow darkness leaves a fifth of
+# theirs, and the ambient reaches it. A render without either showed black pixels there.
+find_program(CONVERT convert)
+if(NOT CONVERT)
+  message(FATAL_ERROR "ImageMagick's convert is missing; scripts/setup installs it")
+endif()
+execute_process(COMMAND ${CONVERT} ${OUT}/render.bmp -crop 8x3+30+43 +repage -colorspace Gray -format "%[fx:minima]" info:
+                RESULT_VARIABLE rc OUTPUT_VARIABLE darkest ERROR_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the shadow under the sphere could not be measured")
+endif()
+if(darkest LESS 0.15)
+  message(FATAL_ERROR "the shadow under the sphere is black (darkest ${darkest})")
+endif()

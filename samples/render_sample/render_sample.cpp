@@ -14,6 +14,7 @@
 #include "ov3/camera.h"
 #include "ov3/core.h"
 #include "ov3/document.h"
+#include "ov3/host_callbacks.h"
 #include "ov3/image_file.h"
 #include "ov3/light.h"
 #include "ov3/material.h"
@@ -21,6 +22,7 @@
 #include "ov3/mesh.h"
 #include "ov3/raytrace.h"
 #include "ov3/render_view.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
 
 #include <atomic>
@@ -49,7 +51,7 @@ std::string narrow(const WCHAR* text) { return text ? utf16_to_utf8(text) : std:
 // ---- The host callbacks the core binds by name ------------------------------------------------------
 
 // kind 1: the ray trace's stages and fractions; other kinds: the grid build and other long jobs.
-SAMPLE_EXPORT int host_progress(int kind, void* document, void* view, int stage, float fraction, int zero) {
+SAMPLE_EXPORT int host_progress(int kind, _OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, int stage, float fraction, int zero) {
   if (kind == 1) {
     switch (stage) {
       case OV3_STAGE_PROGRESS: {
@@ -267,7 +269,7 @@ bool add_point_light(_OV3_DOCUMENT* doc, double x, double y, double z, float can
   desc.Color[0] = desc.Color[1] = desc.Color[2] = 1.0f;
   desc.Distribution = OV3_DISTRIBUTION_ISOTROPIC;
   desc.ShadowSamples = 1;
-  desc.ShadowDarkness = 1.0;
+  desc.ShadowDarkness = 0.8;  // the lamps' shadows keep a fifth of their light
   desc.Accuracy = 1.0;
   u16cpy(desc.Name, u"Lamp");
   _OV3_LIGHT* light = ov_create_light(&desc, doc->sunsky);
@@ -408,6 +410,11 @@ int main(int argc, char** argv) {
   _OV3_RENDER_VIEW* view = &doc->views[2];
   ov_init_view(doc, view, nullptr);
   set_camera(view, o);
+  // Camera rays find their hits through the view's screen frustum, built over the finished grid.
+  if (!ov_build_screen_frustum(doc, view)) {
+    std::fprintf(stderr, "the screen frustum could not be built\n");
+    return 1;
+  }
 
   _OV3_RAYTRACE_ARGS args;
   std::memset(&args, 0, sizeof args);

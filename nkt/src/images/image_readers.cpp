@@ -1,5 +1,6 @@
 // Targa and BMP readers: both give a bottom-up DIB section (a BMP stored top-down stays top-down).
 #include "nkt/image_io.h"
+#include "ov_image_limits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,15 @@ struct FileCloser {
 };
 
 unsigned get16(const BYTE* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+
+// The bytes the file holds from its start; -1 when it cannot tell. Leaves the position as it was.
+int64_t file_length(FILE* f) {
+  const long here = std::ftell(f);
+  if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long length = std::ftell(f);
+  if (std::fseek(f, here, SEEK_SET) != 0) return -1;
+  return length;
+}
 DWORD get32(const BYTE* p) { return DWORD(get16(p)) | DWORD(get16(p + 2)) << 16; }
 
 HBITMAP make_section(const BITMAPINFO* bmi, void** bits) {
@@ -35,6 +45,11 @@ HBITMAP CNKTTargaImageReader::Read() {
   if (h[0] != 0 || h[1] != 0 || h[2] != 2 || std::memcmp(h + 3, kNoColourMap, 5) != 0 || width == 0 ||
       height == 0 || (depth != 24 && depth != 32))
     return nullptr;
+  // Every pixel is stored: the file must hold them all before a section that large is made.
+  const int64_t length = file_length(file.f);
+  if (!ov_image_size_allowed(width, height) || length < 0 ||
+      int64_t(sizeof h) + int64_t(width) * height * (depth / 8) > length)
+    return nullptr;
 
   BITMAPINFO bmi{};
   bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -52,12 +67,11 @@ HBITMAP CNKTTargaImageReader::Read() {
   const size_t pixelBytes = size_t(depth / 8) * size_t(width);
   const size_t stride = (size_t(depth) * size_t(width) + 31) / 32 * 4;
   BYTE* dst = static_cast<BYTE*>(bits);
-  // A file shorter than its header promises leaves the missing pixels black.
-  std::vector<BYTE> row(pixelBytes);
   for (int y = 0; y < height; ++y) {
-    std::fill(row.begin(), row.end(), 0);
-    std::fread(row.data(), 1, pixelBytes, file.f);
-    std::memcpy(dst + size_t(y) * stride, row.data(), pixelBytes);
+    if (std::fread(dst + size_t(y) * stride, 1, pixelBytes, file.f) != pixelBytes) {
+      DeleteObject(bm);
+      return nullptr;
+    }
   }
   return bm;
 }
@@ -87,9 +101,10 @@ HBITMAP CNKT_BMPImageReader::Read() {
   const unsigned long long imageBytes = stride * rows;
 
   // The file must hold every byte the header promises before anything that large is allocated.
-  if (std::fseek(file.f, 0, SEEK_END) != 0) return nullptr;
-  const long fileSize = std::ftell(file.f);
-  if (fileSize < 0 || (unsigned long long)offset + imageBytes > (unsigned long long)fileSize) return nullptr;
+  const int64_t fileSize = file_length(file.f);
+  if (!ov_image_size_allowed(width, (long long)rows) || fileSize < 0 ||
+      (unsigned long long)offset + imageBytes > (unsigned long long)fileSize)
+    return nullptr;
 
   std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD));
   std::memcpy(info.data(), ih, sizeof(BITMAPINFOHEADER));

@@ -48,16 +48,6 @@ BYTE* CNKTImageWriter::GetRow(int row) {
   bmi.bmiHeader.biSizeImage = DWORD(((bm.bmBitsPixel * bm.bmWidth + 31) / 32) * 4 * bm.bmHeight);
   // One scan line with its padding fits: a row never pads by more than 3 bytes.
   const size_t lineBytes = size_t(bm.bmBitsPixel / 8) * size_t(bm.bmWidth) + 4;
-  // A DIB section's own row is taken as it stands: the stand-in's GetDIBits clears the fourth byte
-  // of 32-bit pixels, and that byte is the alpha the file keeps.
-  DIBSECTION ds{};
-  if (GetObjectW(m_bitmap, sizeof ds, &ds) == int(sizeof ds) && ds.dsBm.bmBits && ds.dsBmih.biCompression == BI_RGB) {
-    const size_t stride = size_t(ds.dsBm.bmWidthBytes);
-    const size_t stored = ds.dsBmih.biHeight > 0 ? size_t(row) : size_t(bm.bmHeight - 1 - row);
-    BYTE* line = new BYTE[lineBytes];
-    std::memcpy(line, static_cast<const BYTE*>(ds.dsBm.bmBits) + stored * stride, std::min(stride, lineBytes));
-    return line;
-  }
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return nullptr;
   BYTE* line = new BYTE[lineBytes];

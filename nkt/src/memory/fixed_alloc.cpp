@@ -10,7 +10,38 @@
 #include <cstdlib>
 #include <new>
 
+// Under AddressSanitizer a block's object bytes are poisoned while the block is free (its header,
+// the free-list link, stays readable to the allocator), so that a use after free of a library
+// object is reported as the sanitizer reports one of the C library's heap. What the allocator does
+// is the same either way.
+#if defined(__SANITIZE_ADDRESS__)
+#define OV_FIXED_ALLOC_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OV_FIXED_ALLOC_POISONS 1
+#endif
+#endif
+#ifdef OV_FIXED_ALLOC_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+void poison_object(void* object, size_t bytes) {
+#ifdef OV_FIXED_ALLOC_POISONS
+  ASAN_POISON_MEMORY_REGION(object, bytes);
+#else
+  (void)object, (void)bytes;
+#endif
+}
+
+void unpoison_object(void* object, size_t bytes) {
+#ifdef OV_FIXED_ALLOC_POISONS
+  ASAN_UNPOISON_MEMORY_REGION(object, bytes);
+#else
+  (void)object, (void)bytes;
+#endif
+}
 
 constexpr size_t kClasses = 513;
 constexpr size_t kHeader = 8;
@@ -122,6 +153,7 @@ void* NKTFixedAlloc(size_t size) {
     for (size_t i = 0; i < count; ++i) {
       auto* b = reinterpret_cast<BlockHeader*>(first + i * stride(size));
       b->next = i + 1 < count ? reinterpret_cast<BlockHeader*>(first + (i + 1) * stride(size)) : nullptr;
+      poison_object(reinterpret_cast<unsigned char*>(b) + kHeader, stride(size) - kHeader);
     }
     c.freeList = reinterpret_cast<BlockHeader*>(first);
     const size_t limit = 65536 / size;
@@ -131,6 +163,7 @@ void* NKTFixedAlloc(size_t size) {
   BlockHeader* b = c.freeList;
   c.freeList = b->next;
   b->size = size;
+  unpoison_object(reinterpret_cast<unsigned char*>(b) + kHeader, stride(size) - kHeader);
   return reinterpret_cast<unsigned char*>(b) + kHeader;
 }
 
@@ -139,7 +172,9 @@ void NKTFixedFree(void* p) {
   AllocatorState& s = state();
   Lock lock(s);
   auto* b = reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(p) - kHeader);
-  SizeClass& c = s.classes[b->size];
+  const size_t size = b->size;
+  SizeClass& c = s.classes[size];
+  poison_object(p, stride(size) - kHeader);
   b->next = c.freeList;
   c.freeList = b;
 }

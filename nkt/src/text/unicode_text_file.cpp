@@ -44,7 +44,14 @@ BOOL CNKTUnicodeTextFile::Open(LPCWSTR path, UINT openFlags, CFileException* err
 }
 
 BOOL CNKTUnicodeTextFile::mark_step(UINT openFlags) {
-  if (openFlags & modeCreate) {
+  // Created, or opened without cutting a file that already has content: that content keeps its
+  // mark, which is read (when the file may be read) rather than written over the first bytes.
+  const bool kept = (openFlags & modeCreate) && (openFlags & modeNoTruncate) && GetLength() > 0;
+  if (kept && (openFlags & (modeWrite | modeReadWrite)) == modeWrite) {
+    Seek(mark_size(), begin);
+    return TRUE;
+  }
+  if ((openFlags & modeCreate) && !kept) {
     Seek(0, begin);
     if (m_bUTF8) Write(kMarkUtf8, 3);
     else Write(kMarkUtf16, 2);

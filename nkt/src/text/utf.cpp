@@ -42,8 +42,33 @@ bool code_points_to_text(const UINT* cps, int count, CNKTString& text) {
   return true;
 }
 
-// A code point that no valid sequence decodes to: marks a sequence cut short by the end of the input.
-constexpr UINT kTruncated = 0xFFFFFFFFu;
+// A code point that no valid sequence decodes to: marks a sequence that is cut short by the end of
+// the input or malformed.
+constexpr UINT kInvalid = 0xFFFFFFFFu;
+
+// The code point of the well-formed sequence of n bytes at p, or kInvalid: every byte after the
+// lead must be a continuation byte (10xxxxxx), and the shortest form, no surrogate and nothing
+// above U+10FFFF are required, so that no two byte sequences read as the same text.
+UINT decode_sequence(const unsigned char* p, size_t n) {
+  static constexpr UINT kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  const unsigned char b = p[0];
+  UINT cp = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
+  for (size_t k = 1; k < n; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return kInvalid;
+    cp = cp << 6 | (p[k] & 0x3Fu);
+  }
+  if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return kInvalid;
+  return cp;
+}
+
+// A zero-terminated copy of the values on the heap (delete[]); an empty list gives just the zero.
+template <class T>
+T* terminated_copy(const std::vector<T>& values) {
+  T* out = new T[values.size() + 1];
+  if (!values.empty()) std::memcpy(out, values.data(), values.size() * sizeof(T));
+  out[values.size()] = 0;
+  return out;
+}
 
 }  // namespace
 
@@ -79,29 +104,17 @@ void CNKT_UTF::SetUTF8(const char* bytes) {
   size_t i = 0;
   while (i < total) {
     const unsigned char b = p[i];
-    const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b < 0xC0 ? 1 : 2;
+    // A continuation byte cannot lead, and F8 to FF lead nothing.
+    const size_t n = b < 0x80 ? 1 : b < 0xC0 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : 0;
     // A lead byte that announces more bytes than the input holds ends the decoding: the sequence
     // is invalid, and nothing beyond the terminator is read.
-    if (n > total - i) {
-      cps.push_back(kTruncated);
-      break;
-    }
-    UINT cp;
-    switch (n) {
-      case 1: cp = b; break;
-      case 2: cp = UINT(b & 0x1F) << 6 | (p[i + 1] & 0x3F); break;
-      case 3: cp = UINT(b & 0x0F) << 12 | UINT(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F); break;
-      default:
-        cp = UINT(b & 0x07) << 18 | UINT(p[i + 1] & 0x3F) << 12 | UINT(p[i + 2] & 0x3F) << 6 | (p[i + 3] & 0x3F);
-        break;
-    }
+    const UINT cp = n == 0 || n > total - i ? kInvalid : decode_sequence(p + i, n);
     cps.push_back(cp);
+    if (cp == kInvalid) break;
     i += n;
   }
   m_buffers->codePointCount = int(cps.size());
-  m_buffers->codePoints = new UINT[cps.size() + 1];
-  std::memcpy(m_buffers->codePoints, cps.data(), cps.size() * sizeof(UINT));
-  m_buffers->codePoints[cps.size()] = 0;
+  m_buffers->codePoints = terminated_copy(cps);
   code_points_to_text(m_buffers->codePoints, m_buffers->codePointCount, m_buffers->text);
 }
 
@@ -141,9 +154,7 @@ const UINT* CNKT_UTF::GetCodePoints() {
     }
   }
   m_buffers->codePointCount = int(cps.size());
-  m_buffers->codePoints = new UINT[cps.size() + 1];
-  std::memcpy(m_buffers->codePoints, cps.data(), cps.size() * sizeof(UINT));
-  m_buffers->codePoints[cps.size()] = 0;
+  m_buffers->codePoints = terminated_copy(cps);
   return m_buffers->codePoints;
 }
 
@@ -172,9 +183,7 @@ const char* CNKT_UTF::GetUTF8() {
     }
   }
   m_buffers->utf8Count = int(out.size());
-  m_buffers->utf8 = new char[out.size() + 1];
-  std::memcpy(m_buffers->utf8, out.data(), out.size());
-  m_buffers->utf8[out.size()] = 0;
+  m_buffers->utf8 = terminated_copy(out);
   return m_buffers->utf8;
 }
 

@@ -264,14 +264,20 @@ void CNKTVariant::ConvertIfUntyped(UINT target) {
   if (!m_untyped) return;
   m_untyped = false;
   if (m_type != NKTVT_STRING) return;
+  // Text that is no array of the width asked for keeps being the untyped text it was: the typed
+  // accessor fails rather than make zeros of it, and a fitting accessor can still type it later.
+  const auto to_array = [this](int width) {
+    if (const double* values = array_of(width)) SetDoubleArray(values, width);
+    else m_untyped = true;
+  };
   switch (target) {
     case NKTVT_INT: SetInteger(AsInteger()); break;
     case NKTVT_FLOAT: SetFloat(AsFloat()); break;
     case NKTVT_DOUBLE: SetDouble(AsDouble()); break;
-    case NKTVT_3DA: SetDoubleArray(Get3dArray(), 3); break;
-    case NKTVT_2DA: SetDoubleArray(Get2dArray(), 2); break;
-    case NKTVT_4DA: SetDoubleArray(Get4dArray(), 4); break;
-    case NKTVT_MATRIX: SetDoubleArray(GetMatrix(), 16); break;
+    case NKTVT_3DA: to_array(3); break;
+    case NKTVT_2DA: to_array(2); break;
+    case NKTVT_4DA: to_array(4); break;
+    case NKTVT_MATRIX: to_array(16); break;
     case NKTVT_BOOL: SetBool(AsBool()); break;
     case NKTVT_COLOR: SetColor(AsColor()); break;
     case NKTVT_UUID: SetUuid(AsUuid()); break;

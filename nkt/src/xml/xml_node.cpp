@@ -151,6 +151,9 @@ void CNKT_XMLNode::Clear(bool noDefault) {
 
 bool CNKT_XMLNode::Merge(const CNKT_XMLNode& other) {
   if (m_tag.CompareNoCase(other.m_tag.Wide()) != 0) return false;
+  // A node merged into itself already holds all it would add; walking its own lists while adding to
+  // them would free what the walk stands on.
+  if (&other == this) return true;
   for (CNKT_XMLProperty* p = other.m_firstProperty; p; p = p->m_next) AddProperty(p);
   const bool hadChildren = m_firstChild != nullptr;
   for (CNKT_XMLNode* c = other.m_firstChild; c; c = c->m_nextSibling) {
@@ -316,8 +319,8 @@ CNKT_XMLProperty* CNKT_XMLNode::AddProperty(const CNKT_XMLProperty* property) {
     for (const CNKTString* text : {&property->Name(), &value})
       if (u16chr(text->Wide(), u'\n') || u16chr(text->Wide(), u'\r')) throw CNKT_XMLException(9, text->Wide());
   }
-  RemoveProperty(property->Name().Wide());
-  return AddPropertyCopy(property);
+  // The copy is made before the property of that name goes: the property given may be that one.
+  return AddPropertyNoCopy(new CNKT_XMLProperty(*property));
 }
 
 CNKT_XMLProperty* CNKT_XMLNode::AddPropertyNoCopy(CNKT_XMLProperty* property) {

@@ -15,6 +15,19 @@ std::atomic<LONG> g_readInProgress{0};
 // Values carry a type prefix ("int:5") in the text while this is set; nothing in the system sets it.
 const BYTE g_typePrefixes = 0;
 
+// Elements nest at most this deep in a text being read (the read's own element is level 1). The
+// reader, the writers, copies and hashes all walk the tree by recursion; a bound here keeps every
+// tree made from outside text within the stack, and no document of the system comes near it.
+constexpr int kMostReadLevels = 256;
+thread_local int t_readLevels = 0;  // of the elements being read on this thread
+
+struct ReadLevel {
+  ReadLevel() { ++t_readLevels; }
+  ~ReadLevel() { --t_readLevels; }
+  ReadLevel(const ReadLevel&) = delete;
+  ReadLevel& operator=(const ReadLevel&) = delete;
+};
+
 struct ReadCount {
   explicit ReadCount(bool on) : m_on(on) {
     if (m_on) ++g_readInProgress;
@@ -308,6 +321,7 @@ int CNKT_XMLNode::ReadElement(const WCHAR* text, bool checkCharacters, bool repa
 int CNKT_XMLNode::read_element_body(const WCHAR* text, bool checkCharacters, bool repair, TagText* startTag,
                                     const WCHAR* afterStartTag) {
   ReadCount count(checkCharacters);
+  ReadLevel level;
   // Children are made fresh for each element read: no need to clear them again.
   if (!is_cleared()) Clear();
   const WCHAR* position = text;
@@ -334,6 +348,9 @@ int CNKT_XMLNode::read_element_body(const WCHAR* text, bool checkCharacters, boo
       tag_name(tag.text, tag.length, name, length);
       if (equals_no_case(name, length, m_tag)) break;
     }
+    // A text nested deeper than the bound is refused as a malformed tag, the tag that went too deep.
+    if (t_readLevels >= kMostReadLevels)
+      throw CNKT_XMLException(1, std::u16string(tag.text, size_t(tag.length)).c_str());
     CNKT_XMLNode* child = AddChild(new CNKT_XMLNode(u""));
     // Children always read with repair on: a tag read here without it has not been checked yet, so
     // the child reads it again itself.

@@ -47,3 +47,11 @@ OV3_API int ov_groundplane_hit(struct _OV3_DOCUMENT* document, struct _OV3_RAY* 
 // Sets up the ground plane for the document: 1 when it is on, 0 when it is off (then no ray hits it).
 OV3_API int ov_setup_groundplane(struct _OV3_DOCUMENT* document);
 OV3_API int ov_init_groundplane(struct _OV3_DOCUMENT* document);
+
+// Angular-map (light probe) images: the image centre looks along -y, the rim is +y, the distance
+// from the centre grows with the angle from -y. The direction a pixel shows: 1, or 0 (nothing
+// written) for a pixel outside the image circle; the direction's azimuth and altitude when asked.
+OV3_API int ov_hdri_pixels_to_vector(float x, float width, float y, float height, double direction[3], float* azimuth,
+                                     float* altitude);
+// The pixel a unit direction lands on. 1.
+OV3_API int ov_hdri_vector_to_pixels(const double direction[3], float width, float height, float* x, float* y);

@@ -28,3 +28,8 @@ OV3_API int dither(int x, int y, BYTE red, BYTE green, BYTE blue);
 OV3_API int dither16(int x, int y, BYTE red, BYTE green, BYTE blue, int* red_out, int* green_out, int* blue_out);
 // 11-bit channels (0..2047) reduced to 8 bits; returns the blue result.
 OV3_API int dither24(int x, int y, int red, int green, int blue, int* red_out, int* green_out, int* blue_out);
+
+// Sets the display gamma of the simple ray-tracing method (never below 1) and rebuilds the tables
+// that depend on it. Meant for times when no rendering reads them.
+OV3_API int ov_change_simple_rt_gamma(double gamma);
+OV3_API double ov_simple_rt_gamma(void);

@@ -76,6 +76,9 @@ OV3_API int ov_change_display_size(struct _OV3_DOCUMENT* document);
 OV3_API int ov_change_document(struct _OV3_DOCUMENT* document);
 OV3_API int ov_switch_view(struct _OV3_RENDER_VIEW* view);
 OV3_API int ov_change_display_type(int unused, int type);
+// Shows the document's radiosity solution tone-mapped in the view (a host with a progress callback
+// is told instead, stage 1001). 1.
+OV3_API int ov_display_radiosity_solution(struct _OV3_DOCUMENT* document, struct _OV3_RENDER_VIEW* view);
 OV3_API int ov_display_adjust_bounds(struct _OV3_RENDER_VIEW* view);
 OV3_API int ov_handle_display_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -115,6 +118,8 @@ OV3_API int ov_set_rt_world_log_avg_luminance(struct _OV3_DOCUMENT* document, st
 OV3_API int ov_turn_off_display(int flag);
 OV3_API int ov_disable_raytrace_display(int flag);
 OV3_API void* ov_external_display(void* target);
+// The display palette, realised in the window's DC when one is given; null before start-up.
+OV3_API HPALETTE ov_graphlib_palette(HWND window);
 OV3_API DWORD ov_get_last_display_time(void);
 OV3_API int ov_is_display_pending(void);
 OV3_API int ov_send_display_idle_msg(void);

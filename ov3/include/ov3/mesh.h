@@ -37,7 +37,10 @@ struct _OV3_OBJECT_PROPERTIES {
   WCHAR content_file[512];
   int32_t content_frame;
   int32_t content_variant;
-  BYTE host_rest[3008 - 1224];
+  // The object's own radiosity meshing: patch area, element area, minimum element area (square core
+  // units) and contrast limit; -1 or 0 leaves the document's value.
+  double radiosity_params[4];
+  BYTE host_rest[3008 - 1256];
 };
 static_assert(sizeof(_OV3_OBJECT_PROPERTIES) == 3008, "the properties record is shared with the hosts");
 
@@ -78,25 +81,20 @@ struct _OV3_YMESH_ATTR {
   struct _OV3_PRIM_ATTR* attrs;
 };
 
-// One vertex copy of a render mesh: a vertex keeps one copy per group of faces smoothed together.
+// One vertex of a render mesh: a vertex index keeps one such record per group of faces smoothed
+// together.
 struct _OV3_YVERTEX {
   float position[3];
   float normal[3];                 // unit length: the running mean of the sharing faces' normals
-  float uv[2];
-  int faces;                       // faces averaged into the normal so far
+  WORD uv[2][2];                   // texture-coordinate pairs 0 and 1, packed (0 = none)
 };
 
-// A further copy of a vertex, chained from its vertex-table entry.
-struct _OV3_YVERTEX_LINK {
-  struct _OV3_YVERTEX_LINK* next;
-  struct _OV3_YVERTEX* vertex;
-};
-
-// The temporary vertex table of one build: one entry per vertex of the description.
+// The temporary vertex table of one build: one entry per vertex index. Further variants of the
+// index (the same position with another normal) are entries of their own chained from it.
 struct _OV3_YVERTEX_ENTRY {
-  struct _OV3_YVERTEX_LINK* copies;  // further copies
-  struct _OV3_YVERTEX* vertex;       // the first copy, made before the faces
-  int count;                         // copies in use, 0 until a face takes the vertex
+  struct _OV3_YVERTEX_ENTRY* next;   // next variant
+  struct _OV3_YVERTEX* vertex;
+  int faces;                         // faces averaged into the variant's normal, 0 until one takes it
 };
 
 // A render mesh face (type 2).
@@ -129,13 +127,17 @@ typedef int (*OV3_RMESH_MAKER)(struct _OV3_DOCUMENT* document, struct _OV3_ENTIT
 extern "C" __attribute__((visibility("default"))) OV3_RMESH_MAKER ov_rmesh_maker;
 
 // Face operations of the render mesh. They return the new face (not yet linked into any list), or
-// null when memory ran out. A flat face takes its corners' vertices as they are (no smoothing).
-OV3_API struct _OV3_PRIM* y_mesh_add_face_ex(struct _OV3_ENTITY* entity, struct _OV3_YVERTEX_ENTRY* table, int a,
-                                             int b, int c, struct _OV3_PRIM* template_prim,
-                                             struct _OV3_YMESH_ATTR* attr, int flat, int with_uv);
-OV3_API struct _OV3_PRIM* y_mesh_add_face(struct _OV3_ENTITY* entity, struct _OV3_YVERTEX_ENTRY* table, int a,
-                                          int b, int c, struct _OV3_PRIM* template_prim,
-                                          struct _OV3_YMESH_ATTR* attr, int flat);
+// null when memory ran out. corners are indices into the table; a flat face takes its corners'
+// vertices as they are (no smoothing); extra gives the face room for per-face data (_OV3_YFACE_UV).
+// The build record supplies the memory list, the smoothing limit (its properties' break angle) and
+// the running total area.
+OV3_API struct _OV3_PRIM* y_mesh_add_face_ex(struct _OV3_ENTITY* desc, struct _OV3_YVERTEX_ENTRY* table,
+                                             const int corners[3], const struct _OV3_PRIM* pattern,
+                                             struct _OV3_YMESH_ATTR* attributes, int flat, int extra);
+OV3_API struct _OV3_PRIM* y_mesh_add_face(struct _OV3_ENTITY* desc, struct _OV3_YVERTEX_ENTRY* table,
+                                          const int corners[3], const struct _OV3_PRIM* pattern,
+                                          struct _OV3_YMESH_ATTR* attributes, int flat);
+// Frees the further variants of every entry, then the table; the vertices stay in their list. 1.
 OV3_API int free_vtx_table(struct _OV3_YVERTEX_ENTRY* table, int vertex_count);
 
 // The render mesh face's method table, which hosts may copy and patch.

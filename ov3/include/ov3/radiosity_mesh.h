@@ -45,6 +45,8 @@ struct _OV3_RMESH_SIDE {
 struct _OV3_RMESH_DIRECT {
   float color[2][3];
   signed char direction[2][3];
+  float accumulator[2][3];               // received in the running batch, not yet committed
+  signed char accumulator_direction[2][3];
 };
 
 struct _OV3_RMESH_VERTEX {
@@ -173,6 +175,11 @@ OV3_API int ov_rmesh_cleanup_prim_list(struct _OV3_PRIM* list);
 // Builds a radiosity mesh from the build record's mesh description. 1, or 0 without vertices or
 // when memory ran out (the document then holds nothing of the mesh).
 OV3_API int ov_create_rmesh(struct _OV3_DOCUMENT* document, struct _OV3_ENTITY* entity);
+
+// A mesh's smoothing limit and meshing parameters: the object's own where it sets them, else the
+// document's.
+OV3_API void ov_rmesh_set_params(struct _OV3_DOCUMENT* document, struct _OV3_RMESH* mesh,
+                                 const struct _OV3_OBJECT_PROPERTIES* properties);
 
 // The corners of an element in its running direction.
 OV3_API void ov_rmesh_element_corners(const struct _OV3_RMESH_ELEMENT* element,

@@ -9,6 +9,7 @@
 //  - "switched" callbacks: run only when bound and the host-functions switch is on. Their helpers
 //    are ov_try_host_*: 0 when the call was skipped, 1 with *result filled when it ran.
 #include "ov3/api.h"
+#include "ov3/host_callbacks.h"
 
 #include <windows.h>
 
@@ -21,52 +22,6 @@
 struct _OV3_DOCUMENT;
 struct _OV3_RENDER_VIEW;
 struct _OV3_DECAL;
-
-// Per-file callback of a library search: (folder, find record, caller's context) -> -1 stops.
-typedef int (*OV3_LIBFILE_FN)(const WCHAR* folder, const void* find_data, void* context);
-
-struct _OV3_HOST_CALLBACKS {
-  int (*host_draw_line)(const double* a, const double* b, int color_index);
-  int (*host_status_message)(const WCHAR* text);
-  int (*host_format_io)(int direction, double* value, WCHAR* text, int precision);
-  int (*host_change_cursor)(HCURSOR cursor);
-  struct _OV3_DOCUMENT* (*host_get_current_doc)(void);
-  int (*host_set_legend)(struct _OV3_RENDER_VIEW* view, int flag);
-  int (*host_set_scrollbars)(int horizontal, int vertical);
-  int (*control_pickpoint)(const WCHAR* prompt, double* point, int flag);
-  int (*control_pickpoint_ht)(const WCHAR* prompt, double* point, int flag, double height);
-  int (*control_pickpoint_ht_lw)(const WCHAR* prompt, double* point, int flag, double height);
-  int (*control_pickbeam)(const WCHAR* prompt, const double* location, const double* target, float* angle);
-  int (*control_get_viewdir_and_fov)(double* out4);
-  int (*host_get_button_height)(void);
-  int (*host_display_raytrace)(struct _OV3_RENDER_VIEW* view);
-  const WCHAR* (*host_get_model_path)(void);
-  HWND (*host_hwnd)(void);
-  HWND (*host_hwnd_parent)(void);
-  int (*host_adjust_decal)(struct _OV3_DECAL* decal);
-  int (*host_is_background)(void);
-  int (*host_get_model_extension)(WCHAR* out);
-  void* (*host_get_color_material_table)(void);
-  int (*host_progress)(int kind, struct _OV3_DOCUMENT* doc, struct _OV3_RENDER_VIEW* view, int stage,
-                       float fraction, int zero);
-  int (*host_findfile)(const WCHAR* name, WCHAR* full_path);
-  int (*host_search_for_lib_files)(const WCHAR* name, const WCHAR* extension, OV3_LIBFILE_FN per_file,
-                                   void* context);
-  int (*host_low_memory)(void);
-  int (*host_select_bitmap)(HWND owner, WCHAR* path);
-  int (*host_get_new_library_name)(HWND owner, int kind, WCHAR* name);
-};
-
-// The 27 names in the order start-up looks them up.
-#define OV3_HOST_CALLBACK_NAMES(X)                                                                   \
-  X(host_draw_line) X(host_status_message) X(host_format_io) X(host_change_cursor)                  \
-  X(host_get_current_doc) X(host_set_legend) X(host_set_scrollbars) X(control_pickpoint)            \
-  X(control_pickpoint_ht) X(control_pickpoint_ht_lw) X(control_pickbeam)                            \
-  X(control_get_viewdir_and_fov) X(host_get_button_height) X(host_display_raytrace)                 \
-  X(host_get_model_path) X(host_hwnd) X(host_hwnd_parent) X(host_adjust_decal)                      \
-  X(host_is_background) X(host_get_model_extension) X(host_get_color_material_table)                \
-  X(host_progress) X(host_findfile) X(host_search_for_lib_files) X(host_low_memory)                 \
-  X(host_select_bitmap) X(host_get_new_library_name)
 
 #define OV3_DIR_CHARS 260
 

@@ -45,8 +45,9 @@ void join_dir(WCHAR* dir, const WCHAR* base, const WCHAR* tail) {
 void bind_host_callbacks(HMODULE host) {
   ov_host = _OV3_HOST_CALLBACKS{};
   if (!host) return;
-#define OV3_BIND_HOST(name) ov_host.name = ov_proc_as<decltype(ov_host.name)>(GetProcAddress(host, #name));
-  OV3_HOST_CALLBACK_NAMES(OV3_BIND_HOST)
+#define OV3_BIND_HOST(result, name, params) \
+  ov_host.name = ov_proc_as<decltype(ov_host.name)>(GetProcAddress(host, #name));
+  OV3_HOST_CALLBACK_LIST(OV3_BIND_HOST)
 #undef OV3_BIND_HOST
 }
 

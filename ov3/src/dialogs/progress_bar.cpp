@@ -2,12 +2,41 @@
 // light gray with black text, the text centred across both.
 #include "ov3/dialogs.h"
 
+#include <mutex>
+
+#include "dialogs/progress_bar_value.h"
+
 namespace {
 
 // Made on first use and kept for the process; shared by every bar.
 HBRUSH g_done_brush = nullptr;
 
+// One lock for the values of every bar: they change a few times a second at most.
+std::mutex& value_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
+
+void ov_progress_bar_store(_OV3_PROGRESS_BAR* bar, double fraction, bool round) {
+  std::lock_guard<std::mutex> guard(value_lock());
+  bar->fraction = fraction;
+  const double percent = fraction * 100.0;
+  if (round) u16snprintf(bar->text, 64, u"%i%%", int(percent + 0.5));
+  else u16snprintf(bar->text, 64, u"%.0f%%", percent);
+}
+
+double ov_progress_bar_fraction(const _OV3_PROGRESS_BAR* bar) {
+  std::lock_guard<std::mutex> guard(value_lock());
+  return bar->fraction;
+}
+
+void ov_progress_bar_snapshot(const _OV3_PROGRESS_BAR* bar, double* fraction, WCHAR (&text)[64]) {
+  std::lock_guard<std::mutex> guard(value_lock());
+  *fraction = bar->fraction;
+  lstrcpynW(text, bar->text, 64);
+}
 
 OV3_API int ov_set_progress_bar(HWND control, _OV3_PROGRESS_BAR* bar, HDC dc) {
   if (!control) return 0;
@@ -29,21 +58,24 @@ OV3_API int ov_set_progress_bar(HWND control, _OV3_PROGRESS_BAR* bar, HDC dc) {
   GetTextMetricsW(dc, &metrics);
   int text_x = r.right / 2;
   int text_y = (metrics.tmAscent + r.bottom) / 2;
-  int length = lstrlenW(bar->text);
+  double fraction = 0.0;
+  WCHAR text[64];
+  ov_progress_bar_snapshot(bar, &fraction, text);
+  int length = lstrlenW(text);
 
-  int split = static_cast<int>((r.right - 3) * bar->fraction + 0.5);
+  int split = static_cast<int>((r.right - 3) * fraction + 0.5);
   RECT inside{2, 2, r.right - 1, r.bottom - 1};
   HRGN done = CreateRectRgn(2, 2, split, r.bottom - 2);
   SelectClipRgn(dc, done);
   FillRect(dc, &inside, g_done_brush);
   SetTextColor(dc, RGB(255, 255, 255));
-  TextOutW(dc, text_x, text_y, bar->text, length);
+  TextOutW(dc, text_x, text_y, text, length);
 
   HRGN rest = CreateRectRgn(split + 1, 2, r.right - 2, r.bottom - 2);
   SelectClipRgn(dc, rest);
   FillRect(dc, &inside, rest_brush);
   SetTextColor(dc, RGB(0, 0, 0));
-  TextOutW(dc, text_x, text_y, bar->text, length);
+  TextOutW(dc, text_x, text_y, text, length);
 
   SelectClipRgn(dc, nullptr);
   DeleteObject(done);

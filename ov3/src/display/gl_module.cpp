@@ -66,3 +66,13 @@ HPALETTE ov_core_palette(HDC dc, int index, const int* color) {
   SelectPalette(dc, g_core_palette, FALSE);
   return g_core_palette;
 }
+
+// The palette of the bound display module (the core's own in toolkit mode); null before start-up.
+OV3_API HPALETTE ov_graphlib_palette(HWND window) {
+  if (!ov_gl.gl_palette) return nullptr;
+  if (!window) return ov_gl.gl_palette(nullptr, 0, nullptr);
+  HDC dc = GetDC(window);
+  HPALETTE palette = ov_gl.gl_palette(dc, 0, nullptr);
+  ReleaseDC(window, dc);
+  return palette;
+}

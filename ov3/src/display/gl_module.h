@@ -26,15 +26,15 @@ struct _OV3_GL_FUNCS {
   int (*gl_read_pixel)(int x, int y, float* rgb);
   int (*gl_read_pixel_block)(int x, int y, int width, int height, float* rgb);
   int (*gl_write_pixel_block)(int x, int y, int width, int height, const float* rgb);
-  int (*gl_write_pixel_block_char)(int x, int y, int width, int height, float zoom_x, float zoom_y,
+  int (*gl_write_pixel_block_char)(int x, int y, int width, int height, double zoom_x, double zoom_y,
                                    const BYTE* rgb);
   int (*gl_read_stencil_buffer)(int x, int y, int width, int height, BYTE* out);
   int (*gl_setup_raster)(HWND window, RECT* rect, int back_buffer);
   HPALETTE (*gl_palette)(HDC dc, int index, const int* color);
-  int (*gl_dither)(int on);
+  void (*gl_dither)(int on);
   int (*gl_scan_lines)(struct _OV3_DRAW_ITEM* item);
-  int (*gl_clear)(const float* rgb);
-  int (*gl_clear_depth)(void);
+  void (*gl_clear)(const float* rgb);
+  void (*gl_clear_depth)(void);
 };
 
 #define OV3_GL_ENTRY_NAMES(X)                                                                        \

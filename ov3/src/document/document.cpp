@@ -1,6 +1,8 @@
 // The render document: opening with its defaults, emptying for a new scene and closing.
 #include "ov3/document.h"
 #include "ov3/bitmap.h"
+#include "ov3/plant.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/tone.h"
 
 #include "ov3/doc_free_list.h"
@@ -118,6 +120,8 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   free_list_record(&doc->group_a.memory);
   free_list_record(&doc->group_b.memory);
   free_list_record(&doc->element_memory);
+  ov_free(doc->rad_shooters);
+  if (doc->radiosity_event) CloseHandle(doc->radiosity_event);
   if (doc->sunsky) ov_light_free(doc->sunsky->sun_light);
   ov_free(doc->sunsky);
   doc->sunsky = nullptr;
@@ -127,13 +131,14 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   ov_free(doc->voxel_grid);
   doc->voxel_grid = nullptr;
   ov_free_material_list(doc);
+  ov_free_plant_materials(doc);
   ov_free_all_bitmaps(doc);
-  // The plant materials are released here once plants exist.
   ov_free_doc_free_list(&doc->free_list);
   // Every view that was calibrated keeps a histogram; none may outlive the document.
   for (_OV3_RENDER_VIEW& view : doc->views) {
     ov_free_histogram(view.histogram);
     view.histogram = nullptr;
+    ov_frustum_free(&view);
   }
   ov_free_raytrace_buffer(&doc->views[1]);
   ov_free(doc->block);
@@ -146,6 +151,9 @@ OV3_API int ov_wipe_document(_OV3_DOCUMENT* doc) {
   ov_free_memory_list(&doc->group_a.memory);
   ov_free_memory_list(&doc->group_b.memory);
   ov_free_memory_list(&doc->element_memory);
+  // The grid's cells point at the primitives just freed: the grid goes with them and flag 0x20 is
+  // cleared, so that a host testing the flag builds a new grid rather than walk freed memory.
+  ov_free_voxel_grid(doc);
   for (_OV3_OBJECT_GROUP* group : {&doc->group_a, &doc->group_b}) {
     group->prims = nullptr;
     group->prim_count = 0;
@@ -157,7 +165,7 @@ OV3_API int ov_wipe_document(_OV3_DOCUMENT* doc) {
   doc->radiosity_step = 0;
   for (int& counter : doc->element_counters) counter = 0;
   ov_free_material_list(doc);
-  // The plant materials are released here once plants exist.
+  ov_free_plant_materials(doc);
   ov_lights_free_ex(doc->lights, 1);
   doc->lights = nullptr;
   doc->light_count = 0;

@@ -482,7 +482,10 @@ OV3_API int ov_compute_raytrace_ambient(_OV3_DOCUMENT* document, float* out) {
     // Render method 0 measures the scene's average reflectance; other methods keep the last one
     // (black before the first).
     if (document->render_method == 0) update_average_reflectance(document);
-    const double area = document->total_area;
+    // The total is the sum of both groups' areas. Hosts that prepare their scene store it; for one
+    // that leaves it at 0 the core sums the groups itself, or such a render would have no ambient.
+    const double area =
+        document->total_area > 1e-10 ? document->total_area : document->area_a + document->area_b;
     const bool daylight = document->daylight == 1 || (document->daylight & 0x4);
     const double factor = daylight ? document->raytrace_ambient * 0.6
                                    : document->raytrace_ambient * document->raytrace_ambient;

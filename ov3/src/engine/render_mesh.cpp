@@ -84,8 +84,8 @@ OV3_API int ov_build_render_mesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
     const _OV3_MESH_POLYGON* poly = node->polygon;
     if (!poly) continue;
     for (int i = 2; i < poly->count; ++i) {
-      _OV3_PRIM* face = y_mesh_add_face_ex(&local, table, poly->indices[0], poly->indices[i - 1], poly->indices[i], prim,
-                                           tmpl.attr, 0, face_table ? 1 : 0);
+      const int corners[3] = {poly->indices[0], poly->indices[i - 1], poly->indices[i]};
+      _OV3_PRIM* face = y_mesh_add_face_ex(&local, table, corners, prim, tmpl.attr, 0, face_table ? 1 : 0);
       if (!face) {
         free_vtx_table(table, nv);
         return 0;

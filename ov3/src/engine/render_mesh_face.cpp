@@ -5,6 +5,7 @@
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
 #include "ov3/ray.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
 
 #include <algorithm>
@@ -151,19 +152,26 @@ int full_contrast(_OV3_PRIM*) { return 1; }
 
 void* get_identity(_OV3_PRIM* prim) { return face_of(prim)->attr; }
 
-// weights3 come in the hit record's order: corner 2, 1, 0.
+// weights3 come in the hit record's order: corner 2, 1, 0. A content mesh's own per-face
+// coordinates win; otherwise the corners' pair uv_set, which every corner must have.
 void* get_vertex_uv(_OV3_PRIM* prim, int uv_set, const float* weights3, float* out2) {
-  (void)uv_set;
   const _OV3_YFACE* f = face_of(prim);
-  if (!f->uv_room) return nullptr;
-  const auto* t = reinterpret_cast<const _OV3_YFACE_UV*>(f);
-  if (t->texture < 0) return nullptr;
-  for (int i = 0; i < 2; ++i) out2[i] = weights3[2] * t->uv[0][i] + weights3[1] * t->uv[1][i] + weights3[0] * t->uv[2][i];
+  if (f->uv_room) {
+    const auto* t = reinterpret_cast<const _OV3_YFACE_UV*>(f);
+    if (t->texture >= 0) {
+      for (int i = 0; i < 2; ++i)
+        out2[i] = weights3[2] * t->uv[0][i] + weights3[1] * t->uv[1][i] + weights3[0] * t->uv[2][i];
+      return out2;
+    }
+  }
+  if (uv_set < 0 || uv_set > 1) return nullptr;
+  float uv[3][2];
+  for (int k = 0; k < 3; ++k)
+    if (!ov_prim_uv_to_float(f->vertex[k]->uv[uv_set], uv[k])) return nullptr;
+  for (int i = 0; i < 2; ++i) out2[i] = weights3[2] * uv[0][i] + weights3[1] * uv[1][i] + weights3[0] * uv[2][i];
   return out2;
 }
 
-// Model display and the screen frustum depend on the model display and the frustum; their slots stay
-// empty until those are part of the core.
 // The model display's triangle: the face's corners with their shared normals.
 int draw(_OV3_PRIM* prim, int, INT_PTR, OV3_DRAW_ITEM_FN item, INT_PTR user) {
   const auto* f = reinterpret_cast<const _OV3_YFACE*>(prim);
@@ -183,7 +191,7 @@ const _OV3_PRIM_VFT kRenderMeshFace = {
     get_attr_list,
     intersect,
     grid_insert,
-    nullptr,  // frustum_insert
+    ov_frustum_insert_prim_box,
     get_bounds,
     nullptr,
     draw,
@@ -202,64 +210,61 @@ const _OV3_PRIM_VFT kRenderMeshFace = {
     nullptr,
 };
 
-// The copy of vertex `index` that the face shares: one whose normal lies within the smoothing limit
-// of the face normal (normal . face normal >= limit), else a new one.
-_OV3_YVERTEX* corner_vertex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int index, const float n[3],
-                            double limit) {
-  _OV3_YVERTEX_ENTRY& entry = table[index];
+// The variant of vertex `index` that the face shares: the first that no face took yet or whose
+// normal lies within the smoothing limit of the face normal (normal . face normal >= limit), else a
+// new variant appended to the chain.
+_OV3_YVERTEX* corner_vertex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, int index, const float n[3], double limit) {
   auto close = [&](const _OV3_YVERTEX* v) {
     return double(v->normal[0]) * n[0] + double(v->normal[1]) * n[1] + double(v->normal[2]) * n[2] >= limit;
   };
-  // The running mean of the face normals, renormalised after each face.
-  auto share = [&](_OV3_YVERTEX* v) {
-    const double k = v->faces;
+  _OV3_YVERTEX_ENTRY* last = nullptr;
+  for (_OV3_YVERTEX_ENTRY* e = &table[index]; e; e = e->next) {
+    last = e;
+    if (e->faces == 0) {
+      for (int a = 0; a < 3; ++a) e->vertex->normal[a] = n[a];
+      e->faces = 1;
+      return e->vertex;
+    }
+    if (!close(e->vertex)) continue;
+    // The running mean of the face normals, renormalised after each face.
+    const double k = e->faces;
     double m[3];
-    for (int a = 0; a < 3; ++a) m[a] = v->normal[a] * k / (k + 1) + n[a] / (k + 1);
+    for (int a = 0; a < 3; ++a) m[a] = e->vertex->normal[a] * k / (k + 1) + n[a] / (k + 1);
     const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-    for (int a = 0; a < 3; ++a) v->normal[a] = len > 0.0 ? static_cast<float>(m[a] / len) : n[a];
-    ++v->faces;
-    return v;
-  };
-  auto start = [&](_OV3_YVERTEX* v) {
-    for (int a = 0; a < 3; ++a) v->normal[a] = n[a];
-    v->faces = 1;
-    return v;
-  };
-  if (entry.count == 0) {
-    entry.count = 1;
-    return start(entry.vertex);
+    for (int a = 0; a < 3; ++a) e->vertex->normal[a] = len > 0.0 ? static_cast<float>(m[a] / len) : n[a];
+    ++e->faces;
+    return e->vertex;
   }
-  if (close(entry.vertex)) return share(entry.vertex);
-  for (_OV3_YVERTEX_LINK* link = entry.copies; link; link = link->next)
-    if (close(link->vertex)) return share(link->vertex);
-  auto* copy = static_cast<_OV3_YVERTEX*>(ov_new_object(entity->memory, sizeof(_OV3_YVERTEX)));
-  auto* link = static_cast<_OV3_YVERTEX_LINK*>(ov_malloc(sizeof(_OV3_YVERTEX_LINK)));
-  if (!copy || !link) {
-    ov_free(link);
+  auto* copy = static_cast<_OV3_YVERTEX*>(ov_new_object(desc->memory, sizeof(_OV3_YVERTEX)));
+  auto* variant = static_cast<_OV3_YVERTEX_ENTRY*>(ov_calloc(1, sizeof(_OV3_YVERTEX_ENTRY)));
+  if (!copy || !variant) {
+    ov_free(variant);
     return nullptr;
   }
-  *copy = *entry.vertex;
-  link->vertex = copy;
-  link->next = entry.copies;
-  entry.copies = link;
-  ++entry.count;
-  return start(copy);
+  *copy = *table[index].vertex;
+  for (int a = 0; a < 3; ++a) copy->normal[a] = n[a];
+  variant->vertex = copy;
+  variant->faces = 1;
+  last->next = variant;
+  return copy;
 }
 
 }  // namespace
 
 OV3_API const _OV3_PRIM_VFT* y_mesh_get_vft(void) { return &kRenderMeshFace; }
 
-OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int a, int b, int c,
-                                      _OV3_PRIM* template_prim, _OV3_YMESH_ATTR* attr, int flat, int with_uv) {
-  const unsigned size = with_uv ? sizeof(_OV3_YFACE_UV) : sizeof(_OV3_YFACE);
-  auto* f = static_cast<_OV3_YFACE*>(ov_new_initialized_object(entity->memory, size));
+OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, const int corners[3],
+                                      const _OV3_PRIM* pattern, _OV3_YMESH_ATTR* attributes, int flat, int extra) {
+  const unsigned size = extra ? sizeof(_OV3_YFACE_UV) : sizeof(_OV3_YFACE);
+  auto* f = static_cast<_OV3_YFACE*>(ov_new_initialized_object(desc->memory, size));
   if (!f) return nullptr;
-  f->head.next = template_prim->next;
-  f->head.vft = template_prim->vft;
-  f->attr = attr;
-  const int flags = template_prim->vft->get_flags ? template_prim->vft->get_flags(template_prim) : attr->flags;
-  const int corner[3] = {(flags & OV3_PROP_REVERSE) ? c : a, b, (flags & OV3_PROP_REVERSE) ? a : c};
+  f->head.next = pattern->next;
+  f->head.vft = pattern->vft;
+  f->attr = attributes;
+  // The face's own table answers, so a host whose table reads its own object is asked too.
+  const int flags = f->head.vft->get_flags ? f->head.vft->get_flags(&f->head) : attributes->flags;
+  const bool reverse = (flags & OV3_PROP_REVERSE) != 0;
+  const int corner[3] = {reverse ? corners[2] : corners[0], corners[1], reverse ? corners[0] : corners[2]};
   double p[3][3];
   for (int v = 0; v < 3; ++v)
     for (int k = 0; k < 3; ++k) p[v][k] = table[corner[v]].vertex->position[k];
@@ -269,33 +274,32 @@ OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* t
   const double len = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
   for (int k = 0; k < 3; ++k) f->normal[k] = len > 0.0 ? static_cast<float>(cr[k] / len) : 0.0f;
   f->area = static_cast<float>(len * 0.5);
-  if (entity->area_total) *entity->area_total += len * 0.5;
-  // A flat face takes each corner's vertex as it is: the host's own normals stay.
-  const double limit = entity->properties ? entity->properties->break_angle : 0.0;
+  if (desc->area_total) *desc->area_total += len * 0.5;
+  const double limit = desc->properties ? desc->properties->break_angle : 0.0;
   for (int v = 0; v < 3; ++v) {
-    f->vertex[v] = flat ? table[corner[v]].vertex : corner_vertex(entity, table, corner[v], f->normal, limit);
+    f->vertex[v] = flat ? table[corner[v]].vertex : corner_vertex(desc, table, corner[v], f->normal, limit);
     if (!f->vertex[v]) return nullptr;
   }
-  if (with_uv) {
+  if (extra) {
     f->uv_room = 1;
     reinterpret_cast<_OV3_YFACE_UV*>(f)->texture = -1;
   }
   return &f->head;
 }
 
-OV3_API _OV3_PRIM* y_mesh_add_face(_OV3_ENTITY* entity, _OV3_YVERTEX_ENTRY* table, int a, int b, int c,
-                                   _OV3_PRIM* template_prim, _OV3_YMESH_ATTR* attr, int flat) {
-  return y_mesh_add_face_ex(entity, table, a, b, c, template_prim, attr, flat, 0);
+OV3_API _OV3_PRIM* y_mesh_add_face(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, const int corners[3],
+                                   const _OV3_PRIM* pattern, _OV3_YMESH_ATTR* attributes, int flat) {
+  return y_mesh_add_face_ex(desc, table, corners, pattern, attributes, flat, 0);
 }
 
 OV3_API int free_vtx_table(_OV3_YVERTEX_ENTRY* table, int vertex_count) {
   if (!table) return 1;
   for (int i = 0; i < vertex_count; ++i) {
-    _OV3_YVERTEX_LINK* link = table[i].copies;
-    while (link) {
-      _OV3_YVERTEX_LINK* next = link->next;
-      ov_free(link);
-      link = next;
+    _OV3_YVERTEX_ENTRY* e = table[i].next;
+    while (e) {
+      _OV3_YVERTEX_ENTRY* next = e->next;
+      ov_free(e);
+      e = next;
     }
   }
   ov_free(table);

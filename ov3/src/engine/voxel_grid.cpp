@@ -4,6 +4,7 @@
 #include "ov3/voxel_grid.h"
 
 #include "core/core_state.h"
+#include "dialogs/progress_bar_value.h"
 #include "engine/progress_ui.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
@@ -314,13 +315,12 @@ bool stop_requested(const _OV3_DOCUMENT* doc) {
 void set_fraction(_OV3_DOCUMENT* doc) {
   double f = g_total < 2 ? 0.0 : static_cast<double>(g_entered) / (g_total - 1);
   f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
-  doc->progress.bar.fraction = f;
-  u16snprintf(doc->progress.bar.text, 64, u"%.0f%%", f * 100.0);
+  ov_progress_bar_store(&doc->progress.bar, f, false);
 }
 
 bool report(_OV3_DOCUMENT* doc, int stage) {
   int answer = 1;
-  ov_try_host_progress(&answer, 0, doc, nullptr, stage, static_cast<float>(doc->progress.bar.fraction));
+  ov_try_host_progress(&answer, 0, doc, nullptr, stage, static_cast<float>(ov_progress_bar_fraction(&doc->progress.bar)));
   return answer != 0;
 }
 
@@ -333,10 +333,11 @@ bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_PRIM* first) {
   }
   for (_OV3_PRIM* prim = first; prim; prim = prim->next) {
     if (stop_requested(doc)) {
-      doc->raytrace_pause = 0;
-      doc->radiosity_pause = 0;
-      doc->raytrace_thread = 0;
-      doc->radiosity_thread = 0;
+      // The stop words are read by other threads while the build runs: cleared as atomics.
+      std::atomic_ref<int>(doc->raytrace_pause).store(0);
+      std::atomic_ref<int>(doc->radiosity_pause).store(0);
+      std::atomic_ref<decltype(doc->raytrace_thread)>(doc->raytrace_thread).store(0);
+      std::atomic_ref<decltype(doc->radiosity_thread)>(doc->radiosity_thread).store(0);
       return false;
     }
     if (std::atomic_ref<int>(doc->progress.state).load() == -1) return false;
@@ -376,7 +377,7 @@ bool build_body(_OV3_DOCUMENT* doc) {
   grid->root = root;
   grid->memory = cells_of(&grid->level[0]) * static_cast<int>(sizeof(_OV3_VOXEL_CELL));
   for (int& n : grid->subgrids) n = 0;
-  doc->progress.bar.fraction = 0.0;
+  ov_progress_bar_store(&doc->progress.bar, 0.0, false);
   g_entered = 0;
   g_total = doc->group_a.prim_count + doc->group_b.prim_count;
   if (!insert_prim_list(doc, doc->group_a.prims) || !insert_prim_list(doc, doc->group_b.prims)) {

@@ -6,6 +6,7 @@
 
 #include "image/codec_common.h"
 #include "ov3/memory.h"
+#include "ov_image_limits.h"
 
 namespace {
 
@@ -148,7 +149,9 @@ _OV3_BITMAP* ov_new_bitmap(int64_t width, int64_t height, int pixel_kind) {
     case OV3_PIXEL_KIND_GREY: channels = 1, bits = 8; break;
     default: return nullptr;
   }
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  // Every reader's picture is made here, so the system's one bound on pictures read from files
+  // holds for all of them.
+  if (width > kMaxSide || height > kMaxSide || !ov_image_size_allowed(width, height)) return nullptr;
   const int64_t bytes = width * height * channels;
   if (bytes > INT_MAX) return nullptr;
   auto* bitmap = static_cast<_OV3_BITMAP*>(ov_calloc(1, sizeof(_OV3_BITMAP)));

@@ -3,6 +3,7 @@
 #include "image/codec_common.h"
 #include "ov3/memory.h"
 #include "ov3/sys_calls.h"
+#include "ov_image_limits.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ _OV3_BITMAP* ov_bmp_reader(_OV3_IMAGE_FILE* file) {
       // Bit-field masks describe 16- and 32-bit pixels only.
       if (compression != 0 && !(compression == 3 && (bits == 16 || bits == 32))) return fail();
     }
-    if (width <= 0 || height <= 0) return fail();
+    // Within the bound on pictures first, so that no size computed from the two can overflow.
+    if (!ov_image_size_allowed(width, height)) return fail();
     if (bits == 16 || bits == 32) {
       if (compression == 3) {
         // The masks follow a 40-byte header; larger headers hold them (and alpha from 56 bytes on).

@@ -24,8 +24,8 @@ void ov_image_row_progress(_OV3_IMAGE_FILE* file, int row);
 
 // A zeroed bitmap from the core's allocator with its size fields set for a picture of that size
 // and kind (OV3_PIXEL_KIND_*) and its pixel buffer allocated. Null when the size is not a picture
-// the core can hold or memory runs out; the readers check sizes read from a file against the file
-// before they come here, this only guards the arithmetic.
+// the core can hold, exceeds the bound on pictures read from files (ov_image_limits.h), or memory
+// runs out; the readers check sizes read from a file against the file before they come here.
 _OV3_BITMAP* ov_new_bitmap(int64_t width, int64_t height, int pixel_kind);
 
 // The bytes a stream holds from its start; -1 when it cannot tell. Leaves the position as it was.

@@ -3,6 +3,7 @@
 #include "image/codec_common.h"
 #include "ov3/memory.h"
 #include "ov3/sys_calls.h"
+#include "ov_image_limits.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ _OV3_BITMAP* ov_targa_reader(_OV3_IMAGE_FILE* file) {
   if (header[1] != 0) data_at += int64_t(ov_le16(header + 5)) * ((header[7] + 7) / 8);
   // The least the file must hold for its size: every pixel stored, or one packet of at most 128
   // pixels for each 128 of them.
+  if (!ov_image_size_allowed(width, height)) return fail();
   const int64_t pixels = width * height;
   const int64_t least = run_length ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes;
   const int64_t file_size = ov_stream_size(in);

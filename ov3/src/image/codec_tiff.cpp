@@ -4,6 +4,7 @@
 #include "image/codec_common.h"
 #include "ov3/memory.h"
 #include "ov3/sys_calls.h"
+#include "ov_image_limits.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ _OV3_BITMAP* ov_tiff_reader(_OV3_IMAGE_FILE* file) {
   if (std::fseek(in, long(tiff.number(head + 4, 4)), SEEK_SET) != 0 || !tiff.read(word, 2)) return fail();
 
   int64_t width = 0, height = 0;
-  uint32_t bits = 0, compression = 1, photometric = 0, samples = 1, rows_per_strip = 0xFFFFFFFFu;
+  uint32_t bits = 0, compression = 1, photometric = 0, samples = 1, rows_per_strip = 0xFFFFFFFFu, planar = 1;
   Entry offsets, colour_map;
   const unsigned entry_count = tiff.number(word, 2);
   for (unsigned i = 0; i < entry_count; ++i) {
@@ -181,6 +182,7 @@ _OV3_BITMAP* ov_tiff_reader(_OV3_IMAGE_FILE* file) {
       case 273: offsets = e; break;
       case 277: samples = tiff.value(e); break;
       case 278: rows_per_strip = tiff.value(e); break;
+      case 284: planar = tiff.value(e); break;
       case 320: colour_map = e; break;
       default: break;
     }
@@ -188,9 +190,12 @@ _OV3_BITMAP* ov_tiff_reader(_OV3_IMAGE_FILE* file) {
 
   uint32_t first_offset = 0;
   if (offsets.present && offsets.count > 0 && !tiff.element(offsets, 0, &first_offset)) return fail();
-  if (bits != 8 || !(samples == 1 || samples == 3 || samples == 4) || width <= 0 || height <= 0 ||
+  if (bits != 8 || !(samples == 1 || samples == 3 || samples == 4) || !ov_image_size_allowed(width, height) ||
       first_offset == 0 || (compression != 1 && compression != kPackBits))
     return fail();
+  // Samples stored plane after plane are not pixels in a row; such files are refused rather than
+  // read as interleaved samples.
+  if (planar != 1 && samples > 1) return fail();
 
   const int64_t row_bytes = (int64_t(samples) * 8 * width + 7) / 8;
   const int64_t file_size = ov_stream_size(in);
@@ -207,7 +212,7 @@ _OV3_BITMAP* ov_tiff_reader(_OV3_IMAGE_FILE* file) {
       for (uint32_t i = 0; i < per_channel; ++i) {
         uint32_t v = 0;
         if (!tiff.element(colour_map, c * (colour_map.count / 3) + i, &v)) return fail();
-        map[i][c] = (v & 0xFF) == 0 ? BYTE(v >> 8) : BYTE(v);
+        map[i][c] = BYTE(v >> 8);  // entries are 16 bits, 0 to 65535
       }
   }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "ov3/api.h"
+#include "ov3/colour.h"
 #include "core/core_state.h"
 
 #define OV3_GAMMA_STEPS_256 256
@@ -27,10 +28,7 @@ extern OV3_STATE float ov_display_gamma_2048[OV3_GAMMA_STEPS_2048];       // x^(
 OV3_STATE int ov_build_gamma_tables();
 OV3_STATE int ov_build_gamma_tables_2048();
 
-// Sets the display gamma of the simple ray-tracing method (never below 1) and rebuilds the tables
-// that depend on it. Meant for times when no rendering reads them.
-OV3_API int ov_change_simple_rt_gamma(double gamma);
-OV3_API double ov_simple_rt_gamma(void);
+// ov_change_simple_rt_gamma and ov_simple_rt_gamma, which hosts call, are in ov3/colour.h.
 
 // Lookups on three linear channels; 1 or more saturates, a negative channel counts as 0.
 OV3_API int ov_gamma_lookup_color_bytes(const float* in, BYTE* out);

@@ -1,6 +1,7 @@
 // The format table of the image files and the row progress that every writer reports.
 #include <cstring>
 
+#include "dialogs/progress_bar_value.h"
 #include "image/codec_common.h"
 
 namespace {
@@ -91,8 +92,7 @@ OV3_API int ov_get_bitmap_format_by_ext(WCHAR* extension, _OV3_IMAGE_FILE* file)
 void ov_image_row_progress(_OV3_IMAGE_FILE* file, int row) {
   _OV3_PROGRESS_BAR* bar = file->progress;
   if (!bar || file->height <= 0) return;
-  bar->fraction = double(row + 1) / double(file->height);
-  u16snprintf(bar->text, sizeof bar->text / sizeof bar->text[0], u"%i%%", int(bar->fraction * 100.0 + 0.5));
+  ov_progress_bar_store(bar, double(row + 1) / double(file->height), true);
   ov_set_progress_bar(bar->window, bar, nullptr);
 }
 

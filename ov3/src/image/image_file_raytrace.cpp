@@ -16,11 +16,13 @@ int raytrace_rows(_OV3_IMAGE_FILE* file, _OV3_ROW_REQUEST* request) {
   const int bytes = alpha ? 4 : 3;
   BYTE* out = request->buffer;
   for (int i = 0; i < file->width; ++i, out += bytes) {
-    BYTE pixel[4];
-    // A pixel not rendered yet keeps what the buffer held.
+    BYTE pixel[4] = {0, 0, 0, 0};
+    // A pixel not traced yet (after a pause, or outside the traced part) is written black: the
+    // writer's row buffer holds the previous row, or its byte-swapped form, not this one.
     if (ov_image_pixel_to_display_bytes(file->view, x0 + i, y0 + request->row, pixel, file->pixel_cache,
-                                        alpha ? 1 : 0) == 1)
-      for (int c = 0; c < bytes; ++c) out[c] = pixel[c];
+                                        alpha ? 1 : 0) != 1)
+      for (BYTE& c : pixel) c = 0;
+    for (int c = 0; c < bytes; ++c) out[c] = pixel[c];
   }
   return 1;
 }

@@ -56,7 +56,12 @@ double sky_weight_at_angles(void* user, double u, double v) {
   return sky_weight(d, static_cast<_OV3_SUNSKY*>(user));
 }
 
-const double* portal_vertex(const _OV3_LIGHT* portal, int i) { return portal->V0 + 3 * i; }
+// The record's ten vertex fields by number (separate arrays: indexing past V0 would leave it).
+const double* portal_vertex(const _OV3_LIGHT* portal, int i) {
+  const double* const vertices[10] = {portal->V0, portal->V1, portal->V2, portal->V3, portal->V4,
+                                      portal->V5, portal->V6, portal->V7, portal->V8, portal->V9};
+  return vertices[std::clamp(i, 0, 9)];
+}
 
 // A host's count beyond the record's ten vertices reads no further than them.
 int portal_sides(const _OV3_LIGHT* portal) { return std::clamp(portal->NumSides, 0, 10); }

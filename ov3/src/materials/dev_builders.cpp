@@ -145,9 +145,15 @@ std::vector<const char*> fields_of(char* line, int length) {
   return fields;
 }
 
-// The photometric file of a "G" fixture. The core's IES reader is not part of this build yet, so
-// no file is read: builder fixtures are stored without a distribution and the importer reports them.
-_OV3_GONIOMETRY* read_distribution(const std::u16string&) { return nullptr; }
+// The photometric file of a "G" fixture, or null when it cannot be read.
+_OV3_GONIOMETRY* read_distribution(const std::u16string& path) {
+  _OV3_GONIOMETRY* g = ov_new_goniometry();
+  if (g && !ov_read_ies_file(path.c_str(), g)) {
+    ov_free_goniometry(g);
+    return nullptr;
+  }
+  return g;
+}
 
 // One luminaire text line into the library; 1 when it was stored.
 int store_luminaire_line(const std::vector<const char*>& f, HANDLE library, const std::u16string& ies_folder,

@@ -81,7 +81,11 @@ OV3_API int ov_cylinder_map(const double point[3], const double normal[3], doubl
 
 OV3_API int ov_sphere_map(const double point[3], const double normal[3], double out[3]) {
   const double length = std::sqrt(point[0] * point[0] + point[1] * point[1] + point[2] * point[2]);
-  const double u = length * angle_around_z(point), v = angle_from_bottom_pole(point[2]);
+  // The polar angle is that of the direction to the point: z over the length, as the angular form
+  // takes it. z itself would leave the arc cosine's range on any object larger than one unit and
+  // smear the texture over everything above or below it.
+  const double z = length != 0.0 ? point[2] / length : point[2];
+  const double u = length * angle_around_z(point), v = angle_from_bottom_pole(z);
   out[0] = u, out[1] = v, out[2] = 0.0;
   return 1;
 }

@@ -682,6 +682,22 @@ OV3_API int ov_rmesh_cleanup_prim_list(_OV3_PRIM* list) {
   return 1;
 }
 
+OV3_API void ov_rmesh_set_params(_OV3_DOCUMENT* document, _OV3_RMESH* mesh, const _OV3_OBJECT_PROPERTIES* properties) {
+  const double smoothing = properties ? properties->break_angle : -1.0;
+  mesh->smoothing_limit = static_cast<float>(smoothing == -1.0 ? document->default_break_angle : smoothing);
+  // The document keeps contrast first; the object keeps patch, element, minimum element, contrast.
+  // A zeroed record sets nothing: 0 is no usable value for any of the four.
+  const double* own = properties ? properties->radiosity_params : nullptr;
+  auto pick = [&](int own_index, int doc_index) {
+    const double v = own ? own[own_index] : -1.0;
+    return static_cast<float>(v == -1.0 || v == 0.0 ? document->mesh_params[doc_index] : v);
+  };
+  mesh->patch_area = pick(0, 1);
+  mesh->element_area = pick(1, 2);
+  mesh->min_element_area = pick(2, 3);
+  mesh->contrast_limit = pick(3, 0);
+}
+
 OV3_API int ov_create_rmesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
   if (!document || !entity || !entity->mesh || entity->mesh->vertex_count <= 0 || !entity->memory) return 0;
   _OV3_MESH_DESC* desc = entity->mesh;
@@ -696,12 +712,7 @@ OV3_API int ov_create_rmesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
   pattern.mesh = mesh;
   if (!ov_prim_set_attributes(document, &pattern.head, &local)) return 0;
 
-  const double smoothing = local.properties->break_angle;
-  mesh->smoothing_limit = static_cast<float>(smoothing == -1.0 ? document->default_break_angle : smoothing);
-  mesh->contrast_limit = static_cast<float>(document->mesh_params[0]);
-  mesh->patch_area = static_cast<float>(document->mesh_params[1]);
-  mesh->element_area = static_cast<float>(document->mesh_params[2]);
-  mesh->min_element_area = static_cast<float>(document->mesh_params[3]);
+  ov_rmesh_set_params(document, mesh, local.properties);
   if (pattern.head.vft->get_flags(&pattern.head) & OV3_RMESH_SOLID) mesh->mesh_flags |= OV3_RMESH_SOLID;
   const int solid = (mesh->mesh_flags & OV3_RMESH_SOLID) ? 1 : 0;
 

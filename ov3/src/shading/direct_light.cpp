@@ -292,14 +292,12 @@ OV3_API int ov_adaptive_shadow_test(_OV3_DOCUMENT* document, _OV3_LIGHT_SAMPLE* 
       double average[3];
       const bool blocked = test_shadows(document, s, ray, average);
       add_sky(s, ray, out);
-      if (blocked) {
-        found += ov_luminance(s->sky);
-      } else {
-        float lit[3];
-        for (int c = 0; c < 3; ++c) lit[c] = static_cast<float>(average[c] * s->direct[c]);
-        for (int c = 0; c < 3; ++c) out[c] += lit[c];
-        found += ov_luminance(lit);
-      }
+      // Blocked shadow rays still carry what the light's shadow darkness lets through (1 - darkness):
+      // the light adds its averaged transmission in the umbra as well, as the simple method does.
+      float lit[3];
+      for (int c = 0; c < 3; ++c) lit[c] = static_cast<float>(average[c] * s->direct[c]);
+      for (int c = 0; c < 3; ++c) out[c] += lit[c];
+      found += blocked ? ov_luminance(s->sky) : ov_luminance(lit);
     } else {
       // Lights too faint to be worth a shadow ray, and the rest once the tested ones dominate, are
       // taken as unshadowed; the faint ones at a tenth.

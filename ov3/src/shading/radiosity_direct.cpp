@@ -51,7 +51,9 @@ void trace_direct(_OV3_DOCUMENT* document, _OV3_SURFACE* surface, _OV3_RAY* ray,
     if (!ov_trace_shadow_ray(document, t.shadow_light, &shadow)) all_blocked = false;
     for (int c = 0; c < 3; ++c) sum[c] += shadow.display_color[c];
   }
-  if (all_blocked) return;
+  // Blocked shadow rays still carry what the light's shadow darkness lets through: the light adds
+  // its averaged transmission, as the simple method does, and only a shadow with none adds nothing.
+  if (all_blocked && sum[0] == 0.0 && sum[1] == 0.0 && sum[2] == 0.0) return;
   double add[3];
   if (back) {
     for (int c = 0; c < 3; ++c) add[c] = surface->DiffuseTransmission * -cosine * t.strength[c];

@@ -8,11 +8,9 @@
 #include "core/core_state.h"
 #include "ov3/image_buffer.h"
 #include "ov3/memory.h"
+#include "ov3/screen_frustum.h"
 #include "view/view_locks.h"
 
-// Screen frusta are made and freed by their own area of the core. Bound weakly so that the views
-// link while that area is not part of the library; no frustum can exist without the code that frees it.
-extern "C" int ov_free_screen_frustum(struct _OV3_RENDER_VIEW* view) __attribute__((weak));
 
 OV3_API void ov_init_view(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, HWND window) {
   view->window = window;
@@ -28,7 +26,7 @@ OV3_API void ov_init_view(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, HWND 
 }
 
 OV3_API void ov_term_view(_OV3_RENDER_VIEW* view) {
-  if (view->frustum && ov_free_screen_frustum) ov_free_screen_frustum(view);
+  ov_frustum_free(view);
   if (view->model_background_image) {
     ov_free(view->model_background_image);  // a block of the core allocator, owned by the view
     view->model_background_image = nullptr;
@@ -73,10 +71,12 @@ OV3_API int ov_new_render_view(_OV3_RENDER_VIEW* target, _OV3_RENDER_VIEW* sourc
 
   if (target->projection == 0 || target->projection == 1) target->projection = 2;
 
+  // The image is the size of the window's client area: the window layer's client rectangle ends
+  // one past the last pixel (right and bottom are the width and height).
   RECT client = {0, 0, 0, 0};
   if (target->window) GetClientRect(target->window, &client);
-  const int W = client.right + 1 > 1 ? client.right + 1 : 1;
-  const int H = client.bottom + 1 > 1 ? client.bottom + 1 : 1;
+  const int W = client.right - client.left > 1 ? client.right - client.left : 1;
+  const int H = client.bottom - client.top > 1 ? client.bottom - client.top : 1;
   if (image_size) {
     const int w = image_size[0], h = image_size[1];
     int r = (w + W - 1) / W;
@@ -100,7 +100,8 @@ OV3_API int ov_new_render_view(_OV3_RENDER_VIEW* target, _OV3_RENDER_VIEW* sourc
   target->offset_y = 0;
   target->center[0] = 0.5;
   target->center[1] = 0.5;
-  InitializeCriticalSection(&target->row_lock);
+  // The row lock is not initialised again here: it was when the view was made (with its document,
+  // or by the toolkit), and a trace or the display thread may hold it right now.
   target->current_row = -1;
   return ov_host_set_legend(target, 0);
 }

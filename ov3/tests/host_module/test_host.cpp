@@ -10,6 +10,8 @@
 // name is deliberately absent.
 #include <windows.h>
 
+#include "ov3/host_callbacks.h"
+
 #include <deque>
 #include <map>
 #include <mutex>
@@ -99,11 +101,16 @@ TESTHOST_EXPORT const char* testhost_text_arg(const char* name) {
 }
 
 // ---- Host callbacks -----------------------------------------------------------------------------------
+// Each has the exact type of the core's slot it is bound to: a call through a pointer of another
+// function type is undefined, whatever the arguments' representation.
+struct _OV3_DOCUMENT;
+struct _OV3_RENDER_VIEW;
+
 TESTHOST_EXPORT int host_status_message(const WCHAR* text) { return record("host_status_message", {}, {}, text); }
 
-TESTHOST_EXPORT void* host_get_current_doc() {
+TESTHOST_EXPORT _OV3_DOCUMENT* host_get_current_doc() {
   record("host_get_current_doc", {});
-  return pointer_answer("host_get_current_doc");
+  return static_cast<_OV3_DOCUMENT*>(pointer_answer("host_get_current_doc"));
 }
 
 TESTHOST_EXPORT HWND host_hwnd() {
@@ -120,7 +127,7 @@ TESTHOST_EXPORT void* host_get_color_material_table() {
   return pointer_answer("host_get_color_material_table");
 }
 
-TESTHOST_EXPORT int host_progress(int kind, void* doc, void* view, int stage, float fraction, int zero) {
+TESTHOST_EXPORT int host_progress(int kind, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int stage, float fraction, int zero) {
   return record("host_progress",
                 {static_cast<double>(kind), static_cast<double>(stage), fraction, static_cast<double>(zero)},
                 {doc, view});

@@ -21,3 +21,4 @@
 #include "win32/oleauto.h"
 #include "win32/shell.h"
 #include "win32/shlobj.h"
+#include "win32/rpc.h"

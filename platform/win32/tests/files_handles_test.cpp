@@ -257,3 +257,48 @@ TEST(FileHandles, Folders) {
 }
 
 }  // namespace
+
+// Two opens of one file must allow each other's access; a refused open leaves the file untouched.
+TEST(FileHandles, ShareModesRefuseConflictingOpens) {
+  const std::u16string path = u"C:\\share\\held.txt";
+  constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, RW = GENERIC_READ | GENERIC_WRITE;
+  constexpr DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  struct Case {
+    DWORD firstAccess, firstShare, secondAccess, secondShare;
+    bool opens;
+  } cases[] = {
+      {R, 0, R, SRW, false},    // exclusive holder
+      {R, SR, R, SRW, true},    // readers sharing reading
+      {R, SR, W, SRW, false},   // the holder denies writing
+      {W, SR, R, SRW, true},
+      {W, SR, R, SR, false},    // the newcomer must allow the holder's writing
+      {W, SRW, R, SRW, true},
+      {RW, SRW, RW, SRW, true},
+      {R, SR, R, SR, true},
+      {0, 0, RW, 0, true},      // an open for attributes only holds nothing
+  };
+  for (const Case& c : cases) {
+    put(path, "content");
+    HANDLE first = CreateFileW(path.c_str(), c.firstAccess, c.firstShare, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    HANDLE second = CreateFileW(path.c_str(), c.secondAccess, c.secondShare, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << c.firstAccess << " " << c.firstShare << " / "
+                                                        << c.secondAccess << " " << c.secondShare;
+    if (second != INVALID_HANDLE_VALUE) {
+      CloseHandle(second);
+    } else {
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    }
+    CloseHandle(first);
+  }
+  // A refused truncating open does not cut the held file; after the close the open succeeds.
+  HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, SRW, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(get(path), "content");
+  CloseHandle(held);
+  HANDLE later = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(later, INVALID_HANDLE_VALUE);
+  CloseHandle(later);
+  EXPECT_EQ(get(path), "");
+}

@@ -292,3 +292,33 @@ TEST(GdiDIBits, DrawingFromABottomUpDibCountsSourceRowsFromTheBottom) {
 }
 
 }  // namespace
+
+// Reading a 32-bit section's rows at its own depth gives the bytes as stored: the fourth byte (an
+// owner's alpha) included. Converting to 24 bits drops it, as it must.
+TEST(GdiBitmaps, GetDIBitsKeepsTheFourthByteOfThirtyTwoBitPixels) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 2;
+  bi.bmiHeader.biHeight = 2;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP section = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(section && bits);
+  const uint8_t stored[16] = {1, 2, 3, 0x80, 4, 5, 6, 0xFF, 7, 8, 9, 0x10, 10, 11, 12, 0};
+  std::memcpy(bits, stored, sizeof stored);
+  uint8_t back[16];
+  std::memset(back, 0x77, sizeof back);
+  ASSERT_EQ(GetDIBits(dc, section, 0, 2, back, &bi, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(0, std::memcmp(back, stored, sizeof stored));
+  BITMAPINFO rgb = bi;
+  rgb.bmiHeader.biBitCount = 24;
+  uint8_t colour[2][8];
+  ASSERT_EQ(GetDIBits(dc, section, 0, 2, colour, &rgb, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(colour[0][3], 4);  // the second pixel follows the first's three bytes
+  EXPECT_EQ(colour[1][5], 12);
+  DeleteObject(section);
+  DeleteDC(dc);
+}

@@ -185,3 +185,17 @@ TEST(Modules, TheProgramAndItsLinkedLibraries) {
   EXPECT_EQ(std::u16string(buf), ovw_windows_path(beside("libovtestmod.so")));
   FreeLibrary(m);
 }
+
+TEST(Modules, AlteredSearchPathFindsWhatAModuleNeedsInItsOwnFolder) {
+  const std::u16string wide = ovw_windows_path(std::string(OV_ALTERED_SEARCH_DIR) + "/ovtestneeds.pep");
+  char name[1024] = {};
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, name, sizeof name, nullptr, nullptr);
+  EXPECT_EQ(nullptr, LoadLibraryExA(name, nullptr, 0));
+  EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+  HMODULE module = LoadLibraryExA(name, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(nullptr, module);
+  auto value = reinterpret_cast<int (*)()>(GetProcAddress(module, "ovtestneeds_value"));
+  ASSERT_NE(nullptr, value);
+  EXPECT_EQ(42, value());
+  EXPECT_TRUE(FreeLibrary(module));
+}

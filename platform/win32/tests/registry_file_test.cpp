@@ -103,6 +103,40 @@ TEST(RegistryFile, TextFormKeepsEveryByteOfNamesAndData) {
   EXPECT_NE(find_value(partial, {u"Software", u"Num"}, u"qw"), nullptr);
 }
 
+// A key whose name holds a backslash is one key in the file as in memory, not a path of two.
+TEST(RegistryFile, KeyNamesWithBackslashesComeBackAsOneKey) {
+  Key roots[kRootCount];
+  roots[ovw::reg::kUser].add_child(u"Software").add_child(u"a\\b").values.push_back(Value{u"v", REG_SZ, "x"});
+  roots[ovw::reg::kUser].add_child(u"Software").add_child(u"%5C").values.push_back(Value{u"w", REG_SZ, "y"});
+  const std::string text = ovw::reg::serialize(roots);
+  Key back[kRootCount];
+  ovw::reg::parse(text, back);
+  Key* software = back[ovw::reg::kUser].child(u"Software");
+  ASSERT_NE(software, nullptr);
+  EXPECT_EQ(software->children.size(), 2u) << text;
+  ASSERT_NE(software->child(u"a\\b"), nullptr) << text;
+  EXPECT_NE(software->child(u"a\\b")->value(u"v"), nullptr);
+  EXPECT_EQ(software->child(u"a"), nullptr);
+  ASSERT_NE(software->child(u"%5C"), nullptr) << text;
+  EXPECT_EQ(ovw::reg::serialize(back), text);
+}
+
+// Sections nest as deep as the platform lets keys nest (512 below a root); a deeper one is damage.
+TEST(RegistryFile, SectionsDeeperThanThePlatformAllowsAreDropped) {
+  auto section = [](int levels) {
+    std::string line = "[HKEY_LOCAL_MACHINE";
+    for (int i = 0; i < levels; ++i) line += "\\k";
+    return line + "]\n";
+  };
+  for (int levels : {512, 513, 40000}) {
+    Key roots[kRootCount];
+    ovw::reg::parse("ORVISTA REGISTRY 1\n" + section(levels), roots);
+    int depth = 0;
+    for (Key* k = &roots[ovw::reg::kMachine]; (k = k->child(u"k")); ) ++depth;
+    EXPECT_EQ(depth, levels <= 512 ? levels : 0) << levels;
+  }
+}
+
 TEST(RegistryFile, EveryChangeIsInTheFileWhenTheCallReturns) {
   HKEY k = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Halvek", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),

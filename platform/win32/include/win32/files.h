@@ -91,6 +91,21 @@ struct WIN32_FIND_DATAW {
   WCHAR cAlternateFileName[14];
 };
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
+
+// The narrow form: names in the ANSI code page (Windows-1252), a character it lacks as '?'.
+struct WIN32_FIND_DATAA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  char cFileName[MAX_PATH];
+  char cAlternateFileName[14];
+};
+using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
 using PWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 
 // ---- Files -----------------------------------------------------------------------------------------
@@ -133,8 +148,12 @@ BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID
 // before a dot or at the end of the name); "*.*" also matches names without a dot, and a pattern
 // ending in '.' matches names without an extension. A folder's listing includes "." and ".." (a
 // drive's root has neither); entries come in name order without regard to case.
+// A symbolic link is listed with what it points to, marked FILE_ATTRIBUTE_REPARSE_POINT.
 HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW findData);
+// The same searches with names in the ANSI code page.
+HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData);
+BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA findData);
 BOOL FindClose(HANDLE find);
 
 // ---- Folders and names ----------------------------------------------------------------------------
@@ -190,5 +209,6 @@ int _wremove(LPCWSTR path);                    // 0, or -1 with errno
 int _wrename(LPCWSTR oldPath, LPCWSTR newPath); // 0, or -1 with errno; an existing target is refused
 // mode 0 existence, 2 write, 4 read, 6 both; 0 when allowed, else -1 with errno.
 int _waccess(LPCWSTR path, int mode);
+int _access(const char* path, int mode);  // the path in the ANSI code page
 // True when the path names an existing file or folder.
 bool ovw_file_exists(LPCWSTR path);

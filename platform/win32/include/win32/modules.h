@@ -21,7 +21,10 @@ using FARPROC = INT_PTR (*)();
 
 // Loading an already loaded module counts one more reference and gives the same handle.
 HMODULE LoadLibraryW(LPCWSTR name);
-HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags);  // a data file is just loaded
+// A data file is just loaded. LOAD_WITH_ALTERED_SEARCH_PATH: the libraries the module needs are
+// looked for in its own folder first.
+HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags);
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE reserved, DWORD flags);  // the name in the ANSI code page
 BOOL FreeLibrary(HMODULE module);  // unloads when the last reference goes
 // Only the module's own exports are found, never those of the libraries it uses. A null module is
 // the program; an ordinal (IS_INTRESOURCE) is not supported and gives ERROR_PROC_NOT_FOUND.

@@ -6,7 +6,9 @@
 
 #define WINAPI
 #define CALLBACK
+#ifndef APIENTRY  // OpenGL's headers may have defined it first, as the same empty word
 #define APIENTRY
+#endif
 #define WINAPIV
 #define __stdcall
 #define __cdecl

@@ -6,20 +6,49 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ovw {
 namespace {
 
+struct FileObject;
+
+// The files open through handles, by host file identity, with what each open asked and allowed:
+// an open is refused while it and an open already there do not allow each other's access, as the
+// platform's share modes do. The lock is held from the check until the new open is listed.
+using FileIdentity = std::pair<dev_t, ino_t>;
+std::mutex& share_lock() {
+  static std::mutex mu;
+  return mu;
+}
+std::multimap<FileIdentity, const FileObject*>& open_files() {
+  static std::multimap<FileIdentity, const FileObject*> files;
+  return files;
+}
+
 struct FileObject : Object {
   FileObject() : Object(ObjKind::File) {}
   // Closing the handle (CloseHandle removes it from the table) closes the host file, and deletes it
   // when it was opened for deletion on close.
   ~FileObject() override {
+    if (listed) {
+      std::lock_guard<std::mutex> lk(share_lock());
+      auto range = open_files().equal_range(identity);
+      for (auto it = range.first; it != range.second; ++it)
+        if (it->second == this) {
+          open_files().erase(it);
+          break;
+        }
+    }
     if (fd >= 0) ::close(fd);
     if (deleteOnClose) ::unlink(hostPath.c_str());
   }
+  FileIdentity identity{};
+  bool listed = false;
   int fd = -1;
   std::string hostPath;
   DWORD access = 0;
@@ -33,6 +62,26 @@ std::shared_ptr<FileObject> file_of(HANDLE h) {
   auto f = handle_get<FileObject>(h, ObjKind::File);
   if (!f) SetLastError(ERROR_INVALID_HANDLE);
   return f;
+}
+
+bool reads(DWORD access) { return access & (GENERIC_READ | GENERIC_ALL); }
+bool writes(DWORD access) { return access & (GENERIC_WRITE | GENERIC_ALL); }
+
+// Whether an open with this access and share mode may join the opens of the file already there
+// (share_lock held). Opens for attributes only (no read or write access) never conflict.
+bool sharing_allows(const FileIdentity& id, DWORD access, DWORD shareMode) {
+  if (!reads(access) && !writes(access)) return true;
+  auto range = open_files().equal_range(id);
+  for (auto it = range.first; it != range.second; ++it) {
+    const FileObject& other = *it->second;
+    if (!reads(other.access) && !writes(other.access)) continue;
+    if ((reads(access) && !(other.shareMode & FILE_SHARE_READ)) ||
+        (writes(access) && !(other.shareMode & FILE_SHARE_WRITE)) ||
+        (reads(other.access) && !(shareMode & FILE_SHARE_READ)) ||
+        (writes(other.access) && !(shareMode & FILE_SHARE_WRITE)))
+      return false;
+  }
+  return true;
 }
 
 int open_flags(DWORD access) {
@@ -139,6 +188,15 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     }
   }
 
+  // Checked before the host open, which may already cut the file that another open holds.
+  std::unique_lock<std::mutex> shareGuard(share_lock());
+  struct stat before;
+  if (stat(host.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
+      !sharing_allows({before.st_dev, before.st_ino}, desiredAccess, shareMode)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+
   int base = open_flags(desiredAccess);
   mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   int fd = -1;
@@ -181,6 +239,13 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
   f->access = desiredAccess;
   f->shareMode = shareMode;
   f->deleteOnClose = flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE;
+  struct stat opened;
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+    f->identity = {opened.st_dev, opened.st_ino};
+    open_files().emplace(f->identity, f.get());
+    f->listed = true;
+  }
+  shareGuard.unlock();
   uintptr_t h = handle_insert(std::move(f));
   if (!h) {
     SetLastError(ERROR_TOO_MANY_OPEN_FILES);

@@ -202,3 +202,43 @@ BOOL FindClose(HANDLE find) {
   }
   return TRUE;
 }
+
+namespace {
+
+bool narrow_entry(const WIN32_FIND_DATAW& wide, WIN32_FIND_DATAA& out) {
+  out = WIN32_FIND_DATAA{};
+  out.dwFileAttributes = wide.dwFileAttributes;
+  out.ftCreationTime = wide.ftCreationTime;
+  out.ftLastAccessTime = wide.ftLastAccessTime;
+  out.ftLastWriteTime = wide.ftLastWriteTime;
+  out.nFileSizeHigh = wide.nFileSizeHigh;
+  out.nFileSizeLow = wide.nFileSizeLow;
+  return WideCharToMultiByte(CP_ACP, 0, wide.cFileName, -1, out.cFileName, MAX_PATH, nullptr, nullptr) > 0;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
+  if (!fileName || !findData) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const int n = MultiByteToWideChar(CP_ACP, 0, fileName, -1, nullptr, 0);
+  std::u16string wide(size_t(n > 0 ? n : 1), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, fileName, -1, wide.data(), n);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(wide.c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) narrow_entry(entry, *findData);
+  return find;
+}
+
+BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA findData) {
+  if (!findData) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  WIN32_FIND_DATAW entry;
+  if (!FindNextFileW(find, &entry)) return FALSE;
+  narrow_entry(entry, *findData);
+  return TRUE;
+}

@@ -509,6 +509,17 @@ int _waccess(LPCWSTR path, int mode) {
   return 0;
 }
 
+int _access(const char* path, int mode) {
+  if (!path) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  std::u16string wide(size_t(n > 0 ? n : 1), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), n);
+  return _waccess(wide.c_str(), mode);
+}
+
 bool ovw_file_exists(LPCWSTR path) {
   std::string host = path ? ovw_host_path(path) : std::string();
   struct stat st;

@@ -406,6 +406,13 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMA
     int outRow = f.top_down ? i : int(lines) - 1 - i;
     if (srcRow < 0 || srcRow >= s.height) continue;
     std::memset(out->row(outRow), 0, size_t(f.stride));
+    if (same && f.bpp == 32) {
+      // Pixels of the same layout come as they are stored, the fourth byte (which drawing leaves
+      // 0, and a section's owner may have filled with alpha) included.
+      std::memcpy(out->row(outRow), s.row(srcRow), size_t(std::min(f.w, s.width)) * 4);
+      ++done;
+      continue;
+    }
     for (int x = 0; x < std::min(f.w, s.width); ++x) {
       uint32_t v = s.get(x, srcRow);
       out->put(x, outRow, same ? v : out->from_rgb(s.to_rgb(v)));

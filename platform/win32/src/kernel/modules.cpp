@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -222,7 +224,70 @@ void ovw::module_add_alias(LPCWSTR oldName, LPCWSTR newName) {
 
 HMODULE LoadLibraryW(LPCWSTR name) { return LoadLibraryExW(name, nullptr, 0); }
 
-HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD) {
+namespace {
+
+// The libraries an ELF module names as its needs (DT_NEEDED), read from its file; empty when the
+// file is not a 64-bit little-endian ELF module or its dynamic section does not lie inside it.
+std::vector<std::string> needed_libraries(const std::string& path) {
+  std::vector<std::string> out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  std::vector<unsigned char> file;
+  unsigned char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && file.size() < (size_t(64) << 20);)
+    file.insert(file.end(), chunk, chunk + n);
+  std::fclose(f);
+  auto fits = [&](uint64_t at, uint64_t n) { return at <= file.size() && n <= file.size() - at; };
+  if (!fits(0, sizeof(Elf64_Ehdr))) return out;
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, file.data(), sizeof eh);
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+      eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_phentsize != sizeof(Elf64_Phdr) ||
+      !fits(eh.e_phoff, uint64_t(eh.e_phnum) * sizeof(Elf64_Phdr)))
+    return out;
+  std::vector<Elf64_Phdr> ph(eh.e_phnum);
+  std::memcpy(ph.data(), file.data() + eh.e_phoff, ph.size() * sizeof(Elf64_Phdr));
+  auto offset_of = [&](uint64_t address, uint64_t& offset) {
+    for (const Elf64_Phdr& p : ph)
+      if (p.p_type == PT_LOAD && address >= p.p_vaddr && address - p.p_vaddr < p.p_filesz) {
+        offset = p.p_offset + (address - p.p_vaddr);
+        return true;
+      }
+    return false;
+  };
+  for (const Elf64_Phdr& p : ph) {
+    if (p.p_type != PT_DYNAMIC || !fits(p.p_offset, p.p_filesz)) continue;
+    const size_t count = p.p_filesz / sizeof(Elf64_Dyn);
+    std::vector<Elf64_Dyn> dyn(count);
+    std::memcpy(dyn.data(), file.data() + p.p_offset, count * sizeof(Elf64_Dyn));
+    uint64_t strtab = 0;
+    for (const Elf64_Dyn& d : dyn)
+      if (d.d_tag == DT_STRTAB && !offset_of(d.d_un.d_ptr, strtab)) return out;
+    if (!strtab) return out;
+    for (const Elf64_Dyn& d : dyn) {
+      if (d.d_tag == DT_NULL) break;
+      if (d.d_tag != DT_NEEDED || !fits(strtab + d.d_un.d_val, 1)) continue;
+      const char* name = reinterpret_cast<const char*>(file.data() + strtab + d.d_un.d_val);
+      out.emplace_back(name, strnlen(name, file.size() - size_t(strtab + d.d_un.d_val)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE reserved, DWORD flags) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  std::u16string wide(size_t(n > 0 ? n : 1), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), n);
+  return LoadLibraryExW(wide.c_str(), reserved, flags);
+}
+
+HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD flags) {
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -233,7 +298,21 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD) {
     return nullptr;
   }
   std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  // With the altered search path the libraries the module needs are taken from its own folder
+  // first: those found there are loaded before it, so that its needs resolve to them.
+  std::vector<void*> preloaded;
+  if (flags & LOAD_WITH_ALTERED_SEARCH_PATH) {
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    for (const std::string& needed : needed_libraries(path)) {
+      struct stat st;
+      const std::string beside = folder + needed;
+      if (needed.find('/') == std::string::npos && stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (void* h = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) preloaded.push_back(h);
+    }
+  }
   void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The module now holds what it needs itself.
+  for (void* h : preloaded) dlclose(h);
   if (!dl) {
     const char* why = dlerror();
     // A library it needs is missing (as the platform reports it), or the file is no module.

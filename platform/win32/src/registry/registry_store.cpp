@@ -7,6 +7,7 @@
 #include "win32/registry.h"
 #include "win32/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,7 @@ Value* Key::value(std::u16string_view n) {
 namespace {
 
 constexpr std::string_view kHeader = "ORVISTA REGISTRY 1";
+constexpr int kMostKeyLevels = 512;  // below a root, as on the platform
 
 bool is_lone_surrogate(std::u16string_view s, size_t i) {
   char16_t c = s[i];
@@ -76,8 +78,10 @@ void escape_units(std::u16string_view s, std::string& out, bool quoted) {
   };
   for (size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
+    // In a key name the backslash separates the path's keys: one inside a name is escaped, or the
+    // name would come back as two keys.
     bool special = c < 0x20 || c == 0x7F || is_lone_surrogate(s, i) ||
-                   (quoted ? (c == u'\\' || c == u'"') : (c == u'%'));
+                   (quoted ? (c == u'\\' || c == u'"') : (c == u'%' || c == u'\\'));
     if (!special) continue;
     flush(i);
     if (quoted && (c == u'\\' || c == u'"')) {
@@ -316,6 +320,9 @@ void parse(std::string_view text, Key (&roots)[kRootCount]) {
       current = nullptr;
       for (int r = 0; r < kRootCount; ++r)
         if (rootName == kRootNames[r]) current = &roots[r];
+      // Keys nest at most as deep as the platform allows; a deeper section is damage and its
+      // values are dropped with it.
+      if (std::count(path.begin(), path.end(), '\\') > kMostKeyLevels) current = nullptr;
       while (current && sep != std::string_view::npos) {
         size_t next = path.find('\\', sep + 1);
         std::string_view comp = path.substr(sep + 1, next == std::string_view::npos ? next : next - sep - 1);

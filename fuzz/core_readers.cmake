@@ -1,0 +1,10 @@
+# The core's readers of outside files: its four image formats and its string table (.uni).
+foreach(format bmp targa tiff jpeg)
+  string(TOUPPER ${format} key)
+  if(format STREQUAL "tiff")
+    set(key TIF)
+  endif()
+  ov_add_fuzzer(core_${format}_fuzz SOURCES core_image_fuzz.cpp LIBS ov3core)
+  target_compile_definitions(core_${format}_fuzz PRIVATE OV_FUZZ_FORMAT=OV3_FORMAT_${key})
+endforeach()
+ov_add_fuzzer(core_uni_fuzz SOURCES core_uni_fuzz.cpp LIBS ov3core)

@@ -1,0 +1,99 @@
+#pragma once
+// The scene objects a document keeps or hands on: what the document calls of lights, plants,
+// content objects, materials and mappings, and the sun and environments it owns, which write the
+// core document's records.
+#include "ov3objects/base.h"
+
+class COv3Doc;
+class COv3WriteBuffer;
+struct _OV3_MATERIAL;
+struct _OV3_MAPPING;
+struct _OV3_LIGHT;
+struct _OV3_ENVIRONMENT;
+
+class OV3OBJ_API COv3Light : public COv3Base {
+ public:
+  ~COv3Light() override = default;
+  // Joins the light to doc's scene; 1.
+  virtual int Attach(COv3Doc* doc);
+  virtual COv3Light* Next();
+  virtual int SetNext(COv3Light* next);
+  // Nonzero when the document deletes the light as it removes its lights.
+  virtual int AutoDelete();
+  virtual int On();
+  virtual _OV3_LIGHT* Data();
+
+ protected:
+  COv3Doc* doc_ = nullptr;
+  COv3Light* next_ = nullptr;
+};
+
+class OV3OBJ_API COv3Plant : public COv3Base {
+ public:
+  ~COv3Plant() override = default;
+  virtual int Attach(COv3Doc* doc);
+  // Reads the definition's sizes after a new plant was chosen; 1.
+  virtual int GetInfo();
+  WCHAR name[256] = {};
+  WCHAR library[260] = {};
+  double min_diameter = 0.0, max_diameter = 0.0, diameter = 0.0;
+};
+
+class OV3OBJ_API COv3Rpc : public COv3Base {
+ public:
+  ~COv3Rpc() override = default;
+  virtual int Attach();
+};
+
+class OV3OBJ_API COv3Material : public COv3Base {
+ public:
+  ~COv3Material() override = default;
+  virtual _OV3_MATERIAL* Data();
+  // Appends the material's record: the bytes written, 0 for none, -1 when the buffer cannot grow.
+  virtual int Write(COv3WriteBuffer* buffer, int mode);
+};
+
+class OV3OBJ_API COv3Mapping : public COv3Base {
+ public:
+  ~COv3Mapping() override = default;
+  virtual _OV3_MAPPING* Data();
+  virtual int Write(COv3WriteBuffer* buffer);
+};
+
+// One of the document's environments: its settings live in the core document's record.
+class OV3OBJ_API COv3Environment : public COv3Base {
+ public:
+  explicit COv3Environment(COv3Doc* doc);
+  ~COv3Environment() override = default;
+  virtual _OV3_ENVIRONMENT* Data();
+  // Cloud settings as a new document has them.
+  virtual int SetDefaultClouds();
+
+ protected:
+  COv3Doc* doc_;
+};
+
+class OV3OBJ_API COv3GlobalReflectedEnv : public COv3Environment {
+ public:
+  explicit COv3GlobalReflectedEnv(COv3Doc* doc) : COv3Environment(doc) {}
+  _OV3_ENVIRONMENT* Data() override;
+};
+
+// The document's sun: its settings live in the core document's sun and sky record.
+class OV3OBJ_API COv3Sun : public COv3Base {
+ public:
+  explicit COv3Sun(COv3Doc* doc);
+  ~COv3Sun() override = default;
+  virtual int SetDate(int dayOfYear);
+  virtual int SetTime(int minutes);
+  virtual int SetDaylightSaving(int on);
+  virtual int SetTimeZone(double hours);
+  virtual int SetLatitude(double degrees);
+  virtual int SetLongitude(double degrees);
+  virtual int SetSunColorTemperature(float noon, float rise);
+  virtual int SetSunIntensity(float intensity);
+  virtual int SetSkyIntensity(float intensity);
+
+ private:
+  COv3Doc* doc_;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// Core services that the toolkit calls and the core does not offer yet: the dialogs (colour, colour
+// temperature, material and plant libraries, environment, sun and sky), the radiosity threads and
+// solution-file mesh writer, VRML export, plants and a few process-wide switches. Each is the
+// contract the toolkit relies on, answered here by a small stand-in that keeps the state the
+// contract promises (a dialog answers Cancel, as a non-interactive run would). When the core
+// provides one of them, its declaration here goes and the core's header takes its place.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "ov3/dialogs.h"
+
+struct _OV3_DOCUMENT;
+struct _OV3_RMESH;
+struct _OV3_RENDER_VIEW;
+
+// The colour request a colour dialog edits (linear colour, change callback and its user data).
+struct _OV3_COLOR_REQUEST {
+  float rgb[3];
+  void (*changed)(void* user, _OV3_COLOR_REQUEST* request);
+  void* user;
+};
+struct _OV3_COLOR_TEMP {
+  float kelvin;
+  int palette_index;
+};
+// The sun and sky exchange record of the sun and sky sheet.
+struct _OV3_SUNSKY_DATA {
+  int flags;   // 8: only the settings and colour pages
+  int date;    // day of the year, from 1 in the sheet
+  int time;
+};
+
+typedef int (*OV3_MATERIAL_BROWSER_FN)(void* owner, HWND parent, WCHAR* name, WCHAR* library);
+typedef int (*OV3_COLOR_PICKER_FN)(HWND parent, _OV3_COLOR_REQUEST* request);
+
+int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN hook);
+int ov_install_color_picker(OV3_COLOR_PICKER_FN hook);
+OV3_COLOR_PICKER_FN ov_installed_color_picker();
+int ov_color_picker(HWND parent, _OV3_COLOR_REQUEST* request);
+int ov_color_temp(HWND parent, _OV3_COLOR_TEMP* request);
+int ov_material_library(WCHAR* name, WCHAR* library, HWND parent);
+int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
+int ov_environment(_OV3_DOCUMENT* doc, HWND parent);
+int ov_environment_ex(_OV3_DOCUMENT* doc, HWND parent, int page);
+int ov_reflected_environment(_OV3_DOCUMENT* doc, HWND parent);
+int ov_get_sunsky_data(_OV3_DOCUMENT* doc, _OV3_SUNSKY_DATA* data);
+int ov_store_sunsky_data(_OV3_DOCUMENT* doc, const _OV3_SUNSKY_DATA* data);
+int ov_SunSkyPropSheet(HWND parent, _OV3_SUNSKY_DATA* data);
+int ov_write_vrml(const WCHAR* path, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int a, int b, HWND parent);
+int ov_set_max_rad_threads(int n);
+int ov_set_max_plant_size(int bytes);
+int ov_max_plant_size();
+int ov_no_pick_button(int hide);
+int ov_SetThemedApp(int on);
+int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);
+int ov_set_no_bitmap_caching(int off);
+int ov_no_bitmap_caching();
+// Display values to linear (power 2.2); the way back is the core's RGB_to_CC.
+void CC_to_RGB(const float display[3], float linear[3]);
+// The solution file's mesh writer and reader: the mesh after the file's first four bytes.
+int ov_radfile_write_mesh(FILE* file, _OV3_RMESH* mesh);
+int ov_radfile_read_mesh(FILE* file, _OV3_RMESH* mesh);
+// Frees the document's cache of loaded bitmaps.
+int ov_free_all_bitmaps(_OV3_DOCUMENT* doc);

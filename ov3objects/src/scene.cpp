@@ -1,0 +1,90 @@
+// What the document uses of its scene objects: lights, plants and content objects as the document
+// calls them, and the sun and environments writing the core document's records.
+#include "ov3objects/scene.h"
+
+#include "ov3/document.h"
+#include "ov3/light.h"
+#include "ov3objects/document.h"
+
+int COv3Light::Attach(COv3Doc* doc) {
+  doc_ = doc;
+  return 1;
+}
+COv3Light* COv3Light::Next() { return next_; }
+int COv3Light::SetNext(COv3Light* next) {
+  next_ = next;
+  return 1;
+}
+int COv3Light::AutoDelete() { return 1; }
+int COv3Light::On() { return 1; }
+_OV3_LIGHT* COv3Light::Data() { return nullptr; }
+
+int COv3Plant::Attach(COv3Doc*) { return 1; }
+int COv3Plant::GetInfo() { return 1; }
+int COv3Rpc::Attach() { return 1; }
+
+_OV3_MATERIAL* COv3Material::Data() { return nullptr; }
+int COv3Material::Write(COv3WriteBuffer*, int) { return 0; }
+_OV3_MAPPING* COv3Mapping::Data() { return nullptr; }
+int COv3Mapping::Write(COv3WriteBuffer*) { return 0; }
+
+COv3Environment::COv3Environment(COv3Doc* doc) : doc_(doc) {}
+_OV3_ENVIRONMENT* COv3Environment::Data() { return &doc_->Data()->environment; }
+_OV3_ENVIRONMENT* COv3GlobalReflectedEnv::Data() { return &doc_->Data()->reflected_environment; }
+
+int COv3Environment::SetDefaultClouds() {
+  _OV3_ENVIRONMENT* e = Data();
+  e->cloud_flags = 2;
+  e->cloud_seed = 900;
+  for (int i = 0; i < 3; ++i) {
+    e->ci_scale[i] = 1.0f;
+    e->ci_color[i] = 1.0f;
+    e->cu_scale[i] = 1.0f;
+    e->cu_color[i] = 1.0f;
+  }
+  e->ci_density = 0.2f;
+  e->ci_transparency = 0.1f;
+  e->ci_horizon = 0.1f;
+  e->cu_number = 300;
+  e->cu_scale_variation = 0.5f;
+  return 1;
+}
+
+COv3Sun::COv3Sun(COv3Doc* doc) : doc_(doc) {}
+int COv3Sun::SetDate(int day) {
+  doc_->Data()->sunsky->date = day;
+  return 1;
+}
+int COv3Sun::SetTime(int minutes) {
+  doc_->Data()->sunsky->time = minutes;
+  return 1;
+}
+int COv3Sun::SetDaylightSaving(int on) {
+  doc_->Data()->sunsky->daylight_time = on;
+  return 1;
+}
+int COv3Sun::SetTimeZone(double hours) {
+  doc_->Data()->sunsky->time_zone = hours;
+  return 1;
+}
+int COv3Sun::SetLatitude(double degrees) {
+  doc_->Data()->sunsky->latitude = degrees;
+  return 1;
+}
+int COv3Sun::SetLongitude(double degrees) {
+  doc_->Data()->sunsky->longitude = degrees;
+  return 1;
+}
+int COv3Sun::SetSunColorTemperature(float noon, float rise) {
+  doc_->Data()->sunsky->sun_color_temp[0] = noon;
+  doc_->Data()->sunsky->sun_color_temp[1] = rise;
+  return 1;
+}
+int COv3Sun::SetSunIntensity(float intensity) {
+  doc_->Data()->sunsky->sun_intensity = intensity;
+  return 1;
+}
+int COv3Sun::SetSkyIntensity(float intensity) {
+  doc_->Data()->sunsky->sky_intensity = intensity;
+  return 1;
+}
