@@ -207,7 +207,9 @@ bool header_is_library(HANDLE file) {
 // ---- File access ----------------------------------------------------------------------------------
 
 OV3_API BOOL ov_backup_libfile(const WCHAR* path) {
-  if (!path || !*path) return FALSE;
+  // Before start-up has set the home folder there is nowhere to keep backups (a relative
+  // "common\backup" would land wherever the process happens to run).
+  if (!path || !*path || !ov_home_dir[0]) return FALSE;
   WCHAR folder[MAX_PATH];
   if (u16snprintf(folder, MAX_PATH, u"%scommon", ov_home_dir) < 0) return FALSE;
   ov_CreateDirectory(folder, nullptr);
@@ -669,7 +671,7 @@ class Walker {
       if (!name[0] || prefix + u16len(name) > OV_LIBFILE_WALK_KEY) continue;
       key_.resize(prefix);
       key_ += name;
-      if (!record_fn_ || !record_fn_(file_, user_, key_.c_str())) return record_fn_ == nullptr;
+      if (record_fn_ && !record_fn_(file_, user_, key_.c_str())) return false;
     }
     key_.resize(prefix);
     frames_.push_back({node.sub, prefix});

@@ -55,11 +55,13 @@ double Marble(const double* p, _OV3_BLEND_PARAMS* params, _OV3_BLEND_OFFSET* off
 double Granite(const double* p, _OV3_BLEND_PARAMS* params, _OV3_BLEND_OFFSET* offsets, _OV3_RAY*, const double*) {
   clear_offsets(offsets);
   if (!p) return params->p[0];
+  // The largest turbulence the octaves can reach is m; with fewer than two octaves m would be 0,
+  // and a library can hold any count, so granite always uses at least two.
+  const int octaves = std::max(params->octaves, 2);
   double v = 0.0;
-  turb1(p, &v, params->octaves);
-  // The largest turbulence the octaves can reach; granite always has at least two.
+  turb1(p, &v, octaves);
   double m = 0.0;
-  for (int i = 1; i < params->octaves; ++i) m += std::ldexp(1.0, -i);
+  for (int i = 1; i < octaves; ++i) m += std::ldexp(1.0, -i);
   return ov_stripe_profile((v / m + 1.0) / 2.0, params->p[0], params->s[0]);
 }
 

@@ -1,6 +1,8 @@
 // Materials: making, copying and releasing them, the plain materials hosts build from a colour, and
 // the bump-list helpers that copying needs.
 #include "ov3/material.h"
+#include "files/library_blocks.h"
+#include "ov3/material_library.h"
 
 #include "image/gamma.h"
 #include "ov3/memory.h"
@@ -85,6 +87,7 @@ _OV3_MATERIAL* dupe_node(const _OV3_MATERIAL* source, _OV3_MATERIAL* parent) {
   const bool blended = (source->Flags & OV3_MATERIAL_BLENDED) != 0;
   if (blended) {
     copy->Children[0] = copy->Children[1] = nullptr;
+    ovmat::share_mask_image(copy->ProcedureParams.mask_image);  // released by free_material, even on failure
   } else {
     copy->BumpList = nullptr;
     copy->ImageList = nullptr;
@@ -219,7 +222,8 @@ OV3_API int free_material(_OV3_MATERIAL* m) {
   ov_free(m->Name);
   ov_free(m->Library);
   if (m->Flags & OV3_MATERIAL_BLENDED) {
-    // The Mask picture is shared by every copy of the material, so no copy frees it.
+    // The Mask picture is shared by every copy of the material; the last copy frees it.
+    ov_release_mask_image(m->ProcedureParams.mask_image);
     for (_OV3_MATERIAL* child : m->Children)
       if (child) free_material(child);
   } else {
