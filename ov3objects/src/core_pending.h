@@ -9,7 +9,12 @@
 
 #include <cstdio>
 
+#include "ov3/background.h"
+#include "ov3/bitmap.h"
 #include "ov3/dialogs.h"
+#include "ov3/light.h"
+#include "ov3/radiosity.h"
+#include "ov3/screen_frustum.h"
 
 struct _OV3_DOCUMENT;
 struct _OV3_RMESH;
@@ -50,7 +55,6 @@ int ov_get_sunsky_data(_OV3_DOCUMENT* doc, _OV3_SUNSKY_DATA* data);
 int ov_store_sunsky_data(_OV3_DOCUMENT* doc, const _OV3_SUNSKY_DATA* data);
 int ov_SunSkyPropSheet(HWND parent, _OV3_SUNSKY_DATA* data);
 int ov_write_vrml(const WCHAR* path, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int a, int b, HWND parent);
-int ov_set_max_rad_threads(int n);
 int ov_set_max_plant_size(int bytes);
 int ov_max_plant_size();
 int ov_no_pick_button(int hide);
@@ -63,20 +67,6 @@ void CC_to_RGB(const float display[3], float linear[3]);
 // The solution file's mesh writer and reader: the mesh after the file's first four bytes.
 int ov_radfile_write_mesh(FILE* file, _OV3_RMESH* mesh);
 int ov_radfile_read_mesh(FILE* file, _OV3_RMESH* mesh);
-// Frees the document's cache of loaded bitmaps.
-int ov_free_all_bitmaps(_OV3_DOCUMENT* doc);
-// The view's screen frustum. Until the core keeps frusta, camera rays go through the voxel grid as
-// they do for a view whose frustum is not used: building sets up the view's camera and is done.
-int ov_build_screen_frustum(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view);
-int ov_get_screen_frustum_allocation(_OV3_RENDER_VIEW* view);
-// The document's sun and sky for rendering. Until the daylight computation arrives, only given sun
-// angles (flag 0x1) are turned into the sun direction; the computed intensities and colours are
-// left as they stand.
-int ov_set_sun_and_sky(_OV3_DOCUMENT* doc);
-// The angular light-probe mapping of the environments (direction to pixel and back).
-int ov_hdri_vector_to_pixels(const double direction[3], float width, float height, float* x, float* y);
-int ov_hdri_pixels_to_vector(float x, float width, float y, float height, double direction[3], float* azimuth,
-                             float* altitude);
 // The core's save dialog for a rendering (format, quality and path chosen into the request); it
 // answers Cancel (0) here.
 int ov_save_rendering(HWND parent, _OV3_IMAGE_FILE* request, _OV3_RENDER_VIEW* view);
