@@ -1,5 +1,6 @@
 // The render document: opening with its defaults, emptying for a new scene and closing.
 #include "ov3/document.h"
+#include "ov3/background.h"
 #include "ov3/bitmap.h"
 #include "ov3/tone.h"
 
@@ -129,6 +130,8 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   ov_free(doc->voxel_grid);
   doc->voxel_grid = nullptr;
   ov_free_material_list(doc);
+  ov_release_environment(&doc->environment);
+  ov_release_environment(&doc->reflected_environment);
   ov_free_all_bitmaps(doc);
   // The plant materials are released here once plants exist.
   ov_free_doc_free_list(&doc->free_list);

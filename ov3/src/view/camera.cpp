@@ -1,6 +1,7 @@
 // The camera: a view's image plane, primary rays for every projection, clipping planes, the ray
 // depth buffer and the equirectangular direction mapping.
 #include "ov3/camera.h"
+#include "ov3/environment.h"
 
 #include <cmath>
 
@@ -8,10 +9,6 @@
 #include "ov3/matrix.h"
 #include "ov3/render_view.h"
 
-// The angular-map conversion belongs to the environments. Bound weakly so that the camera links while
-// they are not part of the library; without it an angular-map view has no rays.
-extern "C" int ov_hdri_pixels_to_vector(float x, float width, float y, float height, double direction[3],
-                                        float* azimuth, float* altitude) __attribute__((weak));
 
 namespace {
 
@@ -236,12 +233,12 @@ OV3_API int ov_make_primary_ray(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view,
     }
     case 6: {
       double m[3];
-      if (!ov_hdri_pixels_to_vector ||
-          !ov_hdri_pixels_to_vector(static_cast<float>(x), static_cast<float>(W), static_cast<float>(y),
+      if (!ov_hdri_pixels_to_vector(static_cast<float>(x), static_cast<float>(W), static_cast<float>(y),
                                     static_cast<float>(H), m, nullptr, nullptr)) {
         return 0;
       }
-      for (int i = 0; i < 3; ++i) d[i] = m[0] * s.angular[0][i] + m[1] * s.angular[1][i] + m[2] * s.angular[2][i];
+      // The probe's centre looks along -y; the camera looks forward through the centre of its picture.
+      for (int i = 0; i < 3; ++i) d[i] = m[0] * s.angular[0][i] - m[1] * s.angular[1][i] + m[2] * s.angular[2][i];
       panorama = true;
       break;
     }
