@@ -11,6 +11,10 @@ OV3_API int ov_hdri_vector_to_pixels(const double direction[3], float width, flo
     const double k = std::acos(std::fmax(-1.0, std::fmin(1.0, -dy))) * 0.318309886184 / std::sqrt(e);
     *x = static_cast<float>((dx * k + 1.0) * 0.5 * width);
     *y = static_cast<float>((dz * k + 1.0) * 0.5 * height);
+  } else if (dy < 0.0) {
+    // Straight along -y is the middle of the probe, the limit of the formula above.
+    *x = static_cast<float>(0.5 * width);
+    *y = static_cast<float>(0.5 * height);
   } else {
     *x = 0.0f;
     *y = 0.0f;

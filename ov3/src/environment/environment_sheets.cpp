@@ -21,33 +21,64 @@ constexpr int kSheetHeaderFlags = 136;
 constexpr int kEnvironmentCaption = 1999;
 constexpr int kReflectedCaption = 7103;
 
-// The main pages load and save ".en" files. A load changes the settings the page list depends on,
-// so the page asks for the sheet to be made again and closes it.
-INT_PTR CALLBACK main_page(HWND page, UINT message, WPARAM wparam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      if (ov_env_single_page) {
-        ShowWindow(GetDlgItem(page, IDC_OV_ENV_LOAD), SW_HIDE);
-        ShowWindow(GetDlgItem(page, IDC_OV_ENV_SAVE), SW_HIDE);
-      }
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wparam) == IDC_OV_ENV_LOAD && ov_load_environment_file(page)) {
-        ov_env_rebuild_request = 1;
-        PostMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_OK, 0);
-        return TRUE;
-      }
-      if (LOWORD(wparam) == IDC_OV_ENV_SAVE) {
-        ov_save_environment_file(page);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
+PageKind kind_of_template(WORD id) {
+  switch (id) {
+    case IDD_OV_ENV_IMAGE: return kImage;
+    case IDD_OV_ENV_CLOUDS: return kClouds;
+    case IDD_OV_ENV_GROUND: return kGround;
+    case IDD_OV_ENV_HAZE: return kHaze;
+    default: return kMain;
   }
 }
 
-INT_PTR CALLBACK feature_page(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+// A page that is shown becomes the document's last page of its sheet, where the next sheet opens.
+void remember_page(HWND page) {
+  const _OV3_ENV_SETTINGS* s = get_global_env_ptrs(nullptr);
+  if (!s->document) return;
+  const int kind = static_cast<int>(GetWindowLongPtrW(page, GWLP_USERDATA));
+  (s->editing_reflected ? s->document->last_reflected_page : s->document->last_env_page) = kind;
+}
+
+INT_PTR page_message(HWND page, UINT message, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lparam);
+    const WORD id = static_cast<WORD>(reinterpret_cast<UINT_PTR>(record->pszTemplate));
+    SetWindowLongPtrW(page, GWLP_USERDATA, kind_of_template(id));
+    return TRUE;
+  }
+  if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lparam)->code == static_cast<UINT>(PSN_SETACTIVE)) {
+    remember_page(page);
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The main pages load and save ".en" files. A load changes the settings the page list depends on,
+// so the page asks for the sheet to be made again and closes it.
+INT_PTR CALLBACK main_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG && ov_env_single_page) {
+    ShowWindow(GetDlgItem(page, IDC_OV_ENV_LOAD), SW_HIDE);
+    ShowWindow(GetDlgItem(page, IDC_OV_ENV_SAVE), SW_HIDE);
+  }
+  if (message == WM_COMMAND) {
+    if (LOWORD(wparam) == IDC_OV_ENV_LOAD && ov_load_environment_file(page)) {
+      ov_env_rebuild_request = 1;
+      PostMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_OK, 0);
+      return TRUE;
+    }
+    if (LOWORD(wparam) == IDC_OV_ENV_SAVE) {
+      ov_save_environment_file(page);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  return page_message(page, message, lparam);
+}
+
+INT_PTR CALLBACK feature_page(HWND page, UINT message, WPARAM, LPARAM lparam) {
+  return page_message(page, message, lparam);
+}
 
 struct Page {
   PageKind kind;
