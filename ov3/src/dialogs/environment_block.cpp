@@ -98,7 +98,7 @@ void parse_line(WCHAR* line, _OV3_ENV_SETTINGS& s, _OV3_ENV_IMAGE& m) {
     return;
   }
   if (u16cmp(key, u"IMAGE FILENAME") == 0) {
-    if (const WCHAR* token = t.next()) lstrcpynW(m.IMAGE_FILENAME, token, OV3_ENV_FILENAME_CHARS - 1);
+    if (const WCHAR* token = t.next()) lstrcpynW(m.IMAGE_FILENAME, token, OV3_ENV_FILENAME_CHARS);  // 261 characters and the end
   }
 }
 
