@@ -150,7 +150,7 @@ TEST(EnvironmentRender, CloudsRepeatOnOneAndEightWorkers) {
   ASSERT_GT(one.size(), 96u * 64u * 3u);
   EXPECT_TRUE(one == bytes_of(files[1]));
   EXPECT_NE(one, bytes_of(files[2]));
-  EXPECT_EQ("0", run("compare -metric AE '" + files[0] + "' '" + files[1] + "' null: 2>&1 | cut -d' ' -f1"));
+  EXPECT_EQ("0", run("compare -metric AE '" + files[0] + "' '" + files[1] + "' null:"));
   // The picture is not one flat colour: clouds and sky both show.
   const std::string spread = run("convert '" + files[0] + "' -format '%[fx:int(255*standard_deviation)]' info:");
   EXPECT_GT(std::atoi(spread.c_str()), 3) << spread;
