@@ -155,3 +155,47 @@ TEST(EnvironmentRender, CloudsRepeatOnOneAndEightWorkers) {
   const std::string spread = run("convert '" + files[0] + "' -format '%[fx:int(255*standard_deviation)]' info:");
   EXPECT_GT(std::atoi(spread.c_str()), 3) << spread;
 }
+
+// A mirror floor under a sky of one picture colour: the floor mirrors what reflection rays see.
+TEST(EnvironmentRender, ReflectionRaysSeeNothingOfAPlanarPicture) {
+  const std::string picture = sandbox("flat.bmp");
+  ASSERT_EQ("", run("convert -size 16x16 xc:'rgb(200,60,40)' -type TrueColor BMP3:'" + picture + "'"));
+  std::vector<int> floor[2], sky[2];
+  for (int projection : {0, 1}) {
+    EmptyScene s(96, 72);
+    const float black[3] = {0, 0, 0};
+    _OV3_MATERIAL_REF mirror{};
+    mirror.material = ov_build_matte_material(black);
+    _OV3_MATERIAL& m = *mirror.material;
+    m.DiffuseShare = m.DiffuseReflectance = 0.0f;
+    m.SpecularShare = m.SpecularReflectance = 1.0f;
+    m.HighlightExponent = 301.0f;
+    for (int c = 0; c < 3; ++c) m.SpecularColor[c] = 1.0f;
+    s.add_mesh({-200, 0, -2, 200, 0, -2, 200, 400, -2, -200, 0, -2, 200, 400, -2, -200, 400, -2}, &mirror);
+    ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+    s.doc->reflection_bounces = 2;
+    s.doc->env_flags = OV3_ENV_IMAGE;
+    _OV3_ENVIRONMENT& e = s.doc->environment;
+    for (float& c : e.color) c = 0.5f;  // grey behind the picture
+    u16cpy_s(e.image_file, 260, ovw_windows_path(picture).c_str());
+    e.image_projection = projection;
+    e.image_flags = 0x1 | 0x2;  // fit to the view, tiled
+    e.image_opacity = 1.0f;
+    // The cylinder: all round, from the nadir to the zenith.
+    const float band[4] = {1.5707f, -1.5707f, 0.0f, 6.2831853f};
+    std::memcpy(e.cylindrical_angles, band, sizeof band);
+    ASSERT_EQ(1, s.render());
+    const std::string out = s.write("mirror_" + std::to_string(projection) + ".bmp");
+    floor[projection] = levels(out, 48, 66);  // rows count from the top in the file
+    sky[projection] = levels(out, 48, 6);
+    free_material(mirror.material);
+  }
+  for (int projection : {0, 1})
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR((std::vector<int>{200, 60, 40})[c], sky[projection][c], 2) << projection;
+  // Planar: the mirror shows the grey behind the picture; cylindrical: the picture itself, dimmed a
+  // little by the mirror's own loss.
+  EXPECT_EQ(floor[0][0], floor[0][1]);
+  EXPECT_EQ(floor[0][1], floor[0][2]);
+  EXPECT_GT(floor[0][0], 100);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR((std::vector<int>{200, 60, 40})[c], floor[1][c], 0.1 * sky[1][c] + 2) << c;
+}
