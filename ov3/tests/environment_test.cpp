@@ -369,6 +369,45 @@ TEST(EnvironmentInfo, TileModesAndGroundStringsGoEachTheirOwnWay) {
   ov_free_environment_settings();
 }
 
+int host_view(double* out4) {
+  const double view[4] = {0.5, 0.25, 1.0, 0.75};  // azimuth, elevation, horizontal, vertical field
+  std::memcpy(out4, view, sizeof view);
+  return 1;
+}
+
+TEST(EnvironmentInfo, TheHostsViewGoesIntoBothRecords) {
+  Doc d;
+  _OV3_ENV_IMAGE* image = nullptr;
+  _OV3_ENV_SETTINGS* s = get_global_env_ptrs(&image);
+  d.doc->environment.planar_offset[0] = 0.5f;
+  d.doc->environment.planar_scale[1] = 0.25f;
+  d.doc->environment.mask_color[1] = 0.5f;
+  d.doc->environment.mask_range = 0.2f;
+  ov_host.control_get_viewdir_and_fov = host_view;
+  ASSERT_EQ(1, get_environment_info(d.doc));
+  ov_host.control_get_viewdir_and_fov = nullptr;
+  EXPECT_EQ(1, ov_env_view_known);
+  EXPECT_EQ(0.5, s->view_azimuth);
+  EXPECT_EQ(0.25, s->view_altitude);
+  EXPECT_EQ(1.0, s->view_horizontal_fov);
+  EXPECT_EQ(0.75, s->view_vertical_fov);
+  for (const double* block : {image->cylindrical_view, image->spherical_view}) {
+    EXPECT_EQ(0.25, block[0]);  // altitude, azimuth, vertical and horizontal field
+    EXPECT_EQ(0.5, block[1]);
+    EXPECT_EQ(0.75, block[2]);
+    EXPECT_EQ(1.0, block[3]);
+  }
+  EXPECT_EQ(1024, image->planar[0]);
+  EXPECT_EQ(384, image->planar[2]);
+  EXPECT_EQ(static_cast<int>(std::pow(0.5, 1 / 2.2) * 255 + 0.5), image->mask_color_bytes[1]);
+  EXPECT_EQ(51, image->mask_range_byte);
+  // Without the host's answer the view is unknown; the settings keep what they had.
+  ASSERT_EQ(1, get_environment_info(d.doc));
+  EXPECT_EQ(0, ov_env_view_known);
+  EXPECT_EQ(0.5, s->view_azimuth);
+  ov_free_environment_settings();
+}
+
 TEST(EnvironmentInfo, StoringACallersPairLeavesTheProcessPairAlone) {
   Doc d;
   _OV3_ENV_IMAGE* image = nullptr;
