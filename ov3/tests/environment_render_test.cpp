@@ -199,3 +199,32 @@ TEST(EnvironmentRender, ReflectionRaysSeeNothingOfAPlanarPicture) {
   EXPECT_GT(floor[0][0], 100);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR((std::vector<int>{200, 60, 40})[c], floor[1][c], 0.1 * sky[1][c] + 2) << c;
 }
+
+// Five stripes round a cylinder whose span is one radian, placed so that the view's centre looks at
+// u = 1.25: tiled it shows the stripe at 0.25, mirrored the one at 0.75.
+TEST(EnvironmentRender, ATiledMirroredCylinderFoldsBack) {
+  const std::string picture = sandbox("stripes.bmp");
+  ASSERT_EQ("", run("convert -size 8x8 xc:'rgb(200,60,40)' -size 8x8 xc:'rgb(50,180,90)' "
+                    "-size 8x8 xc:'rgb(70,90,210)' -size 8x8 xc:'rgb(230,220,60)' -size 8x8 xc:'rgb(150,150,150)' "
+                    "+append -type TrueColor BMP3:'" + picture + "'"));
+  const struct {
+    int flags;
+    std::vector<int> want;
+  } cases[] = {{0x2 | 0x4, {230, 220, 60}}, {0x2, {50, 180, 90}}};
+  for (const auto& c : cases) {
+    EmptyScene s(96, 72);
+    s.doc->env_flags = OV3_ENV_IMAGE;
+    _OV3_ENVIRONMENT& e = s.doc->environment;
+    u16cpy_s(e.image_file, 260, ovw_windows_path(picture).c_str());
+    e.image_projection = 1;
+    e.image_flags = c.flags;
+    e.image_opacity = 1.0f;
+    const float span = 1.0f, start = static_cast<float>(2 * M_PI - 1.25);
+    const float band[4] = {0.5f, -0.5f, start + span / 2, span};
+    std::memcpy(e.cylindrical_angles, band, sizeof band);
+    ASSERT_EQ(1, s.render());
+    const std::string out = s.write("stripes_" + std::to_string(c.flags) + ".bmp");
+    const std::vector<int> got = levels(out, 48, 36);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(c.want[k], got[k], 2) << c.flags << " channel " << k;
+  }
+}
