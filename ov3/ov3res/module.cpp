@@ -8,6 +8,7 @@ extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_re
     ovw::res::Module m;
     ov3res_add_small_dialogs(m);
     ov3res_add_progress(m);
+    ov3res_add_environment_pages(m);
     return m;
   }();
   return &m;

@@ -7,3 +7,4 @@
 
 void ov3res_add_small_dialogs(ovw::res::Module& m);
 void ov3res_add_progress(ovw::res::Module& m);
+void ov3res_add_environment_pages(ovw::res::Module& m);

@@ -9,6 +9,7 @@
 #include "ov3/background.h"
 #include "ov3/radiosity_mesh.h"
 #include "ov3/raytrace.h"
+#include "ov3/strings.h"
 #include "shading_scene.h"
 
 using namespace shading_scene;
@@ -440,6 +441,23 @@ TEST(GroundPlane, IsHitFromAboveOnlyWhenOnAndNotIgnored) {
   _OV3_RAY shortened = s.ray(from, down);
   shortened.t = 2.0;  // something nearer was hit already
   EXPECT_EQ(0, ov_groundplane_hit(s.doc, &shortened));
+}
+
+TEST(GroundPlane, ANamedMaterialThatCannotBeLoadedIsTheGreyOne) {
+  Scene s;
+  s.doc->scale = 1.0;
+  s.doc->env_flags = OV3_ENV_GROUND;
+  s.doc->ground_material = ov_dupestring(u"Lawn");
+  s.doc->ground_library = ov_dupestring(u"C:\\nowhere\\outdoor.mlib");
+  ASSERT_EQ(1, ov_setup_groundplane(s.doc));
+  const double from[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  _OV3_RAY r = s.ray(from, down);
+  ASSERT_EQ(1, ov_groundplane_hit(s.doc, &r));
+  _OV3_MATERIAL* ground = r.hit->vft->get_material(r.hit);
+  ASSERT_NE(nullptr, ground);
+  _OV3_MATERIAL* grey = ov_build_fake_material();
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(grey->Color[c], ground->Color[c]);
+  free_material(grey);
 }
 
 }  // namespace

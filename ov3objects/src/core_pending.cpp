@@ -32,9 +32,6 @@ int ov_color_picker(HWND parent, _OV3_COLOR_REQUEST* request) { return g_picker 
 int ov_color_temp(HWND, _OV3_COLOR_TEMP*) { return 0; }
 int ov_material_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_plant_library(WCHAR*, WCHAR*, HWND) { return 0; }
-int ov_environment(_OV3_DOCUMENT*, HWND) { return 0; }
-int ov_environment_ex(_OV3_DOCUMENT*, HWND, int) { return 0; }
-int ov_reflected_environment(_OV3_DOCUMENT*, HWND) { return 0; }
 int ov_get_sunsky_data(_OV3_DOCUMENT*, _OV3_SUNSKY_DATA* data) {
   *data = _OV3_SUNSKY_DATA{};
   return 1;

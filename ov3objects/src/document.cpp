@@ -4,6 +4,7 @@
 
 #include "core_pending.h"
 #include "ov3/document.h"
+#include "ov3/environment.h"
 #include "ov3/light.h"
 #include "ov3/material.h"
 #include "ov3/memory.h"
@@ -380,19 +381,19 @@ int COv3Doc::UIEnvironment(HWND parent, double* viewDirFov) {
   if (IsRendering()) return 0;
   enter_dialog(this, parent);
   ViewDirScope scope(viewDirFov);
-  return ov_environment(core_, parent);
+  return static_cast<int>(ov_environment(parent, core_));
 }
 int COv3Doc::UIEnvironmentColor(HWND parent, double* viewDirFov) {
   if (IsRendering()) return 0;
   enter_dialog(this, parent);
   ViewDirScope scope(viewDirFov);
-  return ov_environment_ex(core_, parent, 1);
+  return static_cast<int>(ov_environment_ex(parent, core_, 1));
 }
 int COv3Doc::UIEnvironmentImage(HWND parent, double* viewDirFov) {
   if (IsRendering()) return 0;
   enter_dialog(this, parent);
   ViewDirScope scope(viewDirFov);
-  return ov_environment_ex(core_, parent, 2);
+  return static_cast<int>(ov_environment_ex(parent, core_, 2));
 }
 int COv3Doc::UIEnvironmentClouds(HWND parent) {
   if (IsRendering()) return 0;
@@ -402,7 +403,7 @@ int COv3Doc::UIEnvironmentClouds(HWND parent) {
   const int caching = ov_no_bitmap_caching();
   e.cloud_flags |= 0x2;
   ov_set_no_bitmap_caching(1);
-  const int result = ov_environment_ex(core_, parent, 3);
+  const int result = static_cast<int>(ov_environment_ex(parent, core_, 3));
   ov_set_no_bitmap_caching(caching);
   if (!(clouds & 0x2)) e.cloud_flags &= ~0x2;
   return result;
@@ -410,18 +411,18 @@ int COv3Doc::UIEnvironmentClouds(HWND parent) {
 int COv3Doc::UIEnvironmentGroundplane(HWND parent) {
   if (IsRendering()) return 0;
   enter_dialog(this, parent);
-  return ov_environment_ex(core_, parent, 4);
+  return static_cast<int>(ov_environment_ex(parent, core_, 4));
 }
 int COv3Doc::UIEnvironmentHaze(HWND parent) {
   if (IsRendering()) return 0;
   enter_dialog(this, parent);
-  return ov_environment_ex(core_, parent, 5);
+  return static_cast<int>(ov_environment_ex(parent, core_, 5));
 }
 int COv3Doc::UIReflectedEnvironment(HWND parent, double* viewDirFov) {
   if (IsRendering()) return 0;
   enter_dialog(this, parent);
   ViewDirScope scope(viewDirFov);
-  return ov_reflected_environment(core_, parent);
+  return static_cast<int>(ov_reflected_environment(parent, core_));
 }
 
 int COv3Doc::UISunSettings(HWND parent) {

@@ -41,6 +41,26 @@ OV3_API int ov_background_color(struct _OV3_DOCUMENT* document, struct _OV3_ENVI
 // thresholds t0 >= t1 >= t2, colours top, middle, bottom.
 OV3_API int ov_gradient_color(const double thresholds[3], const float colors[9], double z, float out[3]);
 
+// The background image's colour along the ray (linear) and its weight, 0 where it shows nothing.
+OV3_API double ov_background_image_color(struct _OV3_DOCUMENT* document, struct _OV3_ENVIRONMENT* environment,
+                                         struct _OV3_RAY* ray, float out[3]);
+// The image coordinates of the three projections: 1, or 0 where the image does not reach.
+OV3_API int ov_background_planar_uv(struct _OV3_DOCUMENT* document, struct _OV3_ENVIRONMENT* environment,
+                                    struct _OV3_RAY* ray, double uv[2]);
+OV3_API int ov_background_cylindrical_uv(struct _OV3_DOCUMENT* document, struct _OV3_ENVIRONMENT* environment,
+                                         struct _OV3_RAY* ray, double uv[2]);
+OV3_API int ov_background_spherical_uv(struct _OV3_DOCUMENT* document, struct _OV3_ENVIRONMENT* environment,
+                                       struct _OV3_RAY* ray, double uv[2]);
+// The luminance image's colour along the ray times its intensity: 1, or 0 without view, image or pixel.
+OV3_API int ov_background_luminance_color(struct _OV3_DOCUMENT* document, struct _OV3_ENVIRONMENT* environment,
+                                          struct _OV3_RAY* ray, float out[3]);
+// Reads the environment's background picture and prepares its mask and projection: 1, or 0 without
+// a picture.
+OV3_API int ov_prepare_background_image(struct _OV3_DOCUMENT* document, struct _OV3_ENVIRONMENT* environment,
+                                        struct _OV3_RENDER_VIEW* view);
+// Releases what preparation made for the environment (mask record, 3-D clouds), with the document. 1.
+OV3_API int ov_release_environment(struct _OV3_ENVIRONMENT* environment);
+
 // 1 when the ground plane is the nearest hit so far; 0, with the ray's ground-plane hit flag cleared,
 // otherwise.
 OV3_API int ov_groundplane_hit(struct _OV3_DOCUMENT* document, struct _OV3_RAY* ray);

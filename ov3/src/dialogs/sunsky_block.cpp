@@ -1,6 +1,7 @@
 // The "#OV3 SUNSKY" settings block: the sun and sky exchange record as KEY=value lines, in settings
 // files of the hosts and in ".su" files of their own.
 #include "core/core_state.h"
+#include "dialogs/settings_text.h"
 #include "ov3/strings.h"
 #include "ov3/sunsky_data.h"
 #include "ov3/sys_calls.h"
@@ -24,36 +25,9 @@ constexpr int kFileTypeText = 5940;
 constexpr int kSaveTitle = 5941;
 constexpr int kLoadTitle = 5942;
 
-class BusyCursor {
- public:
-  BusyCursor() { ov_host_change_cursor(LoadCursorW(nullptr, IDC_WAIT)); }
-  ~BusyCursor() { ov_host_change_cursor(LoadCursorW(nullptr, IDC_ARROW)); }
-};
-
-bool is_separator(WCHAR c) { return c == u'\t' || c == u'\n' || c == u'='; }
-
-// Splits a line at tabs, line feeds and "=" (runs of them count as one).
-class Tokens {
- public:
-  explicit Tokens(WCHAR* line) : at_(line) {}
-  WCHAR* next() {
-    while (*at_ && is_separator(*at_)) ++at_;
-    if (!*at_) return nullptr;
-    WCHAR* start = at_;
-    while (*at_ && !is_separator(*at_)) ++at_;
-    if (*at_) *at_++ = 0;
-    return start;
-  }
-
- private:
-  WCHAR* at_;
-};
-
-// Integer fields take the number truncated toward zero, kept inside their width.
-int32_t truncated(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
-}
+using ov_settings_text::BusyCursor;
+using ov_settings_text::Tokens;
+using ov_settings_text::truncated;
 
 void read_double(Tokens& t, double* field) {
   if (WCHAR* token = t.next()) *field = u16tod(token, nullptr);
@@ -104,35 +78,9 @@ void parse_line(WCHAR* line, _OV3_SUNSKY_DATA& d) {
   }
 }
 
-// The chosen name with any extension replaced by ".su".
-void force_su_extension(WCHAR* name, size_t capacity) {
-  WCHAR* base = name;
-  for (WCHAR* p = name; *p; ++p)
-    if (*p == u'\\' || *p == u'/' || *p == u':') base = p + 1;
-  if (const WCHAR* dot = u16rchr(base, u'.')) base[dot - base] = 0;
-  if (u16len(name) + 4 < capacity) u16cat(name, u".su");
-}
-
-// Runs the file dialog; the chosen name (with ".su") in name.
 BOOL choose_file(HWND owner, bool save, WCHAR* name, DWORD capacity) {
-  // The filter: the file-type text, then the pattern, each closed by a zero, and a closing zero.
-  WCHAR filter[300] = {};
-  const WCHAR* type = ov_get_message(nullptr, kFileTypeText);
-  const size_t n = std::min<size_t>(u16len(type), 200);
-  std::memcpy(filter, type, n * sizeof(WCHAR));
-  std::memcpy(filter + n + 1, u"*.su", 5 * sizeof(WCHAR));
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter;
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = capacity;
-  ofn.lpstrDefExt = u"su";
-  ofn.lpstrTitle = ov_get_message(nullptr, save ? kSaveTitle : kLoadTitle);
-  ofn.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-  const BOOL chosen = save ? ov_GetSaveFileName(&ofn) : ov_GetOpenFileName(&ofn);
-  if (chosen) force_su_extension(name, capacity);
-  return chosen;
+  return ov_settings_text::choose_settings_file(owner, save, name, capacity, u"su", kFileTypeText,
+                                                save ? kSaveTitle : kLoadTitle);
 }
 
 }  // namespace

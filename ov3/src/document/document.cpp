@@ -1,5 +1,6 @@
 // The render document: opening with its defaults, emptying for a new scene and closing.
 #include "ov3/document.h"
+#include "ov3/background.h"
 #include "ov3/bitmap.h"
 #include "ov3/plant.h"
 #include "ov3/screen_frustum.h"
@@ -132,6 +133,8 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   doc->voxel_grid = nullptr;
   ov_free_material_list(doc);
   ov_free_plant_materials(doc);
+  ov_release_environment(&doc->environment);
+  ov_release_environment(&doc->reflected_environment);
   ov_free_all_bitmaps(doc);
   ov_free_doc_free_list(&doc->free_list);
   // Every view that was calibrated keeps a histogram; none may outlive the document.

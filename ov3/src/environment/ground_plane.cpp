@@ -6,6 +6,11 @@
 #include "ov3/prim.h"
 #include "ov3/ray.h"
 
+// Materials come from their libraries through the material-library reader, which is bound weakly:
+// without it in the library every ground plane is the grey one.
+extern "C" _OV3_MATERIAL* ov_load_from_library_ex(const WCHAR* name, const WCHAR* library, int no_cache)
+    __attribute__((weak));
+
 namespace {
 
 int get_flags(_OV3_PRIM*);
@@ -81,10 +86,12 @@ OV3_API int ov_setup_groundplane(_OV3_DOCUMENT* document) {
   }
   g_ground.height = document->ground_height * document->scale - document->origin[2];
   kGroundPlane.set_flags(&g_ground.head, 0x204, 0);
-  // Until materials can be loaded from libraries by name, the ground takes the plain grey material
-  // that also stands in for a named material that cannot be found.
+  // The named material from its library; the plain grey one when none is named or it cannot be loaded.
   free_material(g_ground_material);
-  g_ground_material = ov_build_fake_material();
+  g_ground_material = nullptr;
+  if (document->ground_material && ov_load_from_library_ex)
+    g_ground_material = ov_load_from_library_ex(document->ground_material, document->ground_library, 1);
+  if (!g_ground_material) g_ground_material = ov_build_fake_material();
   g_ground_entry.material = g_ground_material;
   kGroundPlane.set_material(&g_ground.head, &g_ground_entry);
   g_ground.on = true;

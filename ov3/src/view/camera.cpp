@@ -1,6 +1,7 @@
 // The camera: a view's image plane, primary rays for every projection, clipping planes, the ray
 // depth buffer and the equirectangular direction mapping.
 #include "ov3/camera.h"
+#include "ov3/environment.h"
 
 #include <cmath>
 
