@@ -6,10 +6,7 @@
 #include "ov3/prim.h"
 #include "ov3/ray.h"
 
-// Materials come from their libraries through the material-library reader, which is bound weakly:
-// without it in the library every ground plane is the grey one.
-extern "C" _OV3_MATERIAL* ov_load_from_library_ex(const WCHAR* name, const WCHAR* library, int no_cache)
-    __attribute__((weak));
+#include "ov3/material_library.h"
 
 namespace {
 
@@ -89,7 +86,7 @@ OV3_API int ov_setup_groundplane(_OV3_DOCUMENT* document) {
   // The named material from its library; the plain grey one when none is named or it cannot be loaded.
   free_material(g_ground_material);
   g_ground_material = nullptr;
-  if (document->ground_material && ov_load_from_library_ex)
+  if (document->ground_material)
     g_ground_material = ov_load_from_library_ex(document->ground_material, document->ground_library, 1);
   if (!g_ground_material) g_ground_material = ov_build_fake_material();
   g_ground_entry.material = g_ground_material;

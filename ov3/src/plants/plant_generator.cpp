@@ -17,9 +17,7 @@
 #include "ov3/strings.h"
 #include "plants/plant_prims.h"
 
-// Material libraries are read by their own area of the core. Bound weakly so that plants grow while it
-// is not part of the library: a key then names no material, as a key of a missing record does.
-extern "C" _OV3_MATERIAL* ov_load_from_library(const WCHAR* name, const WCHAR* library) __attribute__((weak));
+#include "ov3/material_library.h"
 
 using namespace ov_plant;
 
@@ -425,7 +423,7 @@ _OV3_MATERIAL_REF* new_entry(_OV3_DOCUMENT* doc, const WCHAR* key) {
     if (library && name && ov_split_fullkey(key, library, name)) {
       e->library = library;
       e->name = name;
-      if (ov_load_from_library) e->material = ov_load_from_library(name, library);
+      e->material = ov_load_from_library(name, library);
     } else {
       ov_free(library);
       ov_free(name);
