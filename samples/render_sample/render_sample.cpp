@@ -22,6 +22,7 @@
 #include "ov3/mesh.h"
 #include "ov3/raytrace.h"
 #include "ov3/render_view.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
 
 #include <atomic>
@@ -409,6 +410,11 @@ int main(int argc, char** argv) {
   _OV3_RENDER_VIEW* view = &doc->views[2];
   ov_init_view(doc, view, nullptr);
   set_camera(view, o);
+  // Camera rays find their hits through the view's screen frustum, built over the finished grid.
+  if (!ov_build_screen_frustum(doc, view)) {
+    std::fprintf(stderr, "the screen frustum could not be built\n");
+    return 1;
+  }
 
   _OV3_RAYTRACE_ARGS args;
   std::memset(&args, 0, sizeof args);

@@ -24,6 +24,9 @@ OV3_API int ov_make_primary_ray(struct _OV3_DOCUMENT* document, struct _OV3_REND
 OV3_API int ov_trace_sample(struct _OV3_DOCUMENT* document, struct _OV3_RENDER_VIEW* view, struct _OV3_RAY* ray,
                             int thread, const double position[2], int sample_index, OV3_MISS_FN background);
 
+// 1 when the view is traced in the two-point perspective mode (vertical lines kept).
+OV3_API int ov_camera_two_point(const struct _OV3_RENDER_VIEW* view);
+
 // Narrows the ray's distance bounds to the part on the kept side of every clipping plane of the view.
 OV3_API void ov_clip_ray_to_view_planes(const struct _OV3_RENDER_VIEW* view, struct _OV3_RAY* ray);
 

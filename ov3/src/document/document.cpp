@@ -1,6 +1,8 @@
 // The render document: opening with its defaults, emptying for a new scene and closing.
 #include "ov3/document.h"
 #include "ov3/bitmap.h"
+#include "ov3/plant.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/tone.h"
 
 #include "ov3/doc_free_list.h"
@@ -127,13 +129,14 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   ov_free(doc->voxel_grid);
   doc->voxel_grid = nullptr;
   ov_free_material_list(doc);
+  ov_free_plant_materials(doc);
   ov_free_all_bitmaps(doc);
-  // The plant materials are released here once plants exist.
   ov_free_doc_free_list(&doc->free_list);
   // Every view that was calibrated keeps a histogram; none may outlive the document.
   for (_OV3_RENDER_VIEW& view : doc->views) {
     ov_free_histogram(view.histogram);
     view.histogram = nullptr;
+    ov_frustum_free(&view);
   }
   ov_free_raytrace_buffer(&doc->views[1]);
   ov_free(doc->block);
@@ -157,7 +160,7 @@ OV3_API int ov_wipe_document(_OV3_DOCUMENT* doc) {
   doc->radiosity_step = 0;
   for (int& counter : doc->element_counters) counter = 0;
   ov_free_material_list(doc);
-  // The plant materials are released here once plants exist.
+  ov_free_plant_materials(doc);
   ov_lights_free_ex(doc->lights, 1);
   doc->lights = nullptr;
   doc->light_count = 0;

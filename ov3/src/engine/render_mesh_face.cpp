@@ -5,6 +5,7 @@
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
 #include "ov3/ray.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
 
 #include <algorithm>
@@ -171,8 +172,6 @@ void* get_vertex_uv(_OV3_PRIM* prim, int uv_set, const float* weights3, float* o
   return out2;
 }
 
-// Model display and the screen frustum depend on the model display and the frustum; their slots stay
-// empty until those are part of the core.
 // The model display's triangle: the face's corners with their shared normals.
 int draw(_OV3_PRIM* prim, int, INT_PTR, OV3_DRAW_ITEM_FN item, INT_PTR user) {
   const auto* f = reinterpret_cast<const _OV3_YFACE*>(prim);
@@ -192,7 +191,7 @@ const _OV3_PRIM_VFT kRenderMeshFace = {
     get_attr_list,
     intersect,
     grid_insert,
-    nullptr,  // frustum_insert
+    ov_frustum_insert_prim_box,
     get_bounds,
     nullptr,
     draw,

@@ -11,6 +11,7 @@
 #include "ov3/noise.h"
 #include "ov3/prim.h"
 #include "ov3/ray.h"
+#include "ov3/waves.h"
 #include "ov3/sampler.h"
 
 #include <algorithm>
@@ -383,7 +384,10 @@ OV3_API int ov_evaluate_material(_OV3_MATERIAL* material, _OV3_RAY* ray, _OV3_SU
     for (int a = 0; a < 3; ++a) normal[a] = sign * ray->shading_normal[a];
   }
   ov_evaluate_material_node(material, ray, normal, 0, nullptr, surface, coords);
-  if (ray) std::memcpy(ray->shading_normal, normal, sizeof normal);
+  if (ray) {
+    ov_apply_waves(ray, normal);
+    std::memcpy(ray->shading_normal, normal, sizeof normal);
+  }
   if (ov_simple_mode) {
     ov_gamma_lookup_color(surface->DiffuseReflectionColor);
     ov_gamma_lookup_color(surface->SpecularReflectionColor);

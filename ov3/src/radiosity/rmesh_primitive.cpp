@@ -5,6 +5,7 @@
 #include "ov3/material.h"
 #include "ov3/memory.h"
 #include "ov3/ray.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
 #include "radiosity/rmesh_internal.h"
 
@@ -129,6 +130,17 @@ int grid_insert(_OV3_VOXEL_NODE* node, _OV3_PRIM* prim) {
   return 1;
 }
 
+// Radiosity faces enter the screen frustum by their triangle, which covers less screen than its box.
+int frustum_insert(_OV3_SCREEN_FRUSTUM* frustum, _OV3_PRIM* prim) {
+  if (!ov_frustum_enabled(nullptr, nullptr, prim)) return 1;
+  _OV3_RMESH_VERTEX* c[3];
+  ov_rmesh_element_corners(tri(prim)->element, c);
+  double vertices[3 * 3];
+  for (int v = 0; v < 3; ++v)
+    for (int a = 0; a < 3; ++a) vertices[3 * v + a] = c[v]->position[a];
+  return ov_frustum_insert_polygon(frustum, prim, 3, vertices);
+}
+
 int add_attr(_OV3_PRIM* prim, _OV3_PRIM_ATTR* node) {
   _OV3_RMESH* mesh = mesh_of(prim);
   node->next = mesh->attrs;
@@ -190,8 +202,6 @@ void* get_vertex_uv(_OV3_PRIM* prim, int uv_set, const float* weights3, float* o
   return out2;
 }
 
-// The screen frustum and the model display belong to code that is not yet part of the core; those
-// slots stay empty until it is.
 // Polygon output of the scan-line preview: the top-level element's corners and vertex normals, the
 // material's colour, and its self-luminance weighted by the luminance of its colour.
 int draw(_OV3_PRIM* prim, int, INT_PTR, OV3_DRAW_ITEM_FN item, INT_PTR user) {
@@ -220,7 +230,7 @@ const _OV3_PRIM_VFT kRadiosityMeshFace = {
     get_attr_list,
     intersect,
     grid_insert,
-    nullptr,  // frustum_insert
+    frustum_insert,
     get_bounds,
     nullptr,
     draw,

@@ -7,6 +7,7 @@
 #include "ov3/geometry_utils.h"
 #include "ov3/matrix.h"
 #include "ov3/render_view.h"
+#include "ov3/screen_frustum.h"
 
 // The angular-map conversion belongs to the environments. Bound weakly so that the camera links while
 // they are not part of the library; without it an angular-map view has no rays.
@@ -406,9 +407,16 @@ OV3_API int ov_trace_sample(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, _OV
   ray->view = view;
   ray->stats = view->ray_stats;
 
-  // The screen frustum's fast path joins here once the frustum is part of the core; every sample
-  // walks the voxel grid until then, which finds the same hits.
+  // Camera rays inside the image look only at their bucket of the view's screen frustum; the border
+  // pixels and views without a finished frustum walk the voxel grid, which finds the same hits.
+  if (document && view->frustum && view->frustum->built && !document->accel_invalid && position[0] > 0.0 && position[0] < view->width - 1 &&
+      position[1] > 0.0 && position[1] < view->height - 1 && ov_frustum_enabled(document, view, nullptr))
+    return ov_trace_frustum_cell(document, view, ray, background);
   return ov_voxel_grid_traverse(document, ray, ov_voxel_cell_intersect, background);
+}
+
+OV3_API int ov_camera_two_point(const _OV3_RENDER_VIEW* view) {
+  return g_projection.two_point && view->projection == 3 ? 1 : 0;
 }
 
 OV3_API int ov_init_ray_z_buffer(int on, float* buffer, const int size[2]) {

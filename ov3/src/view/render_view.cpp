@@ -8,11 +8,9 @@
 #include "core/core_state.h"
 #include "ov3/image_buffer.h"
 #include "ov3/memory.h"
+#include "ov3/screen_frustum.h"
 #include "view/view_locks.h"
 
-// Screen frusta are made and freed by their own area of the core. Bound weakly so that the views
-// link while that area is not part of the library; no frustum can exist without the code that frees it.
-extern "C" int ov_free_screen_frustum(struct _OV3_RENDER_VIEW* view) __attribute__((weak));
 
 OV3_API void ov_init_view(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, HWND window) {
   view->window = window;
@@ -28,7 +26,7 @@ OV3_API void ov_init_view(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, HWND 
 }
 
 OV3_API void ov_term_view(_OV3_RENDER_VIEW* view) {
-  if (view->frustum && ov_free_screen_frustum) ov_free_screen_frustum(view);
+  ov_frustum_free(view);
   if (view->model_background_image) {
     ov_free(view->model_background_image);  // a block of the core allocator, owned by the view
     view->model_background_image = nullptr;
