@@ -5,8 +5,16 @@
 #include <memory>
 #include <vector>
 
+#include <cmath>
+
+#include <win32/kernel.h>
+
 #include "ov3/document.h"
+#include "ov3/light_sample.h"
+#include "ov3/material.h"
 #include "ov3/mesh.h"
+#include "ov3/radiosity.h"
+#include "ov3/voxel_grid.h"
 
 // A host's records for one mesh, kept alive so that a test can look at them after the build.
 struct OvTestMeshRecords {
@@ -63,3 +71,144 @@ inline int ov_test_add_triangles(_OV3_DOCUMENT* doc, const std::vector<double>& 
   for (int i = 0; i < n; ++i) polygons[i] = {3 * i, 3 * i + 1, 3 * i + 2};
   return ov_test_add_mesh(doc, triangles, polygons, material);
 }
+
+// The reference room for radiosity: a closed cube of side `side` with its faces turned inward, one
+// diffuse material, cut into patches of about `patch_area` and elements of about `element_area`
+// (a document of the radiosity method). Returns ov_create_mesh's result; the inner area is 6 side^2.
+inline int ov_test_add_reference_box(_OV3_DOCUMENT* doc, double side, _OV3_MATERIAL_REF* material,
+                                     double patch_area, double element_area) {
+  doc->mesh_params[1] = patch_area;
+  doc->mesh_params[2] = element_area;
+  const double s = side;
+  const std::vector<double> corners = {0, 0, 0, s, 0, 0, s, s, 0, 0, s, 0, 0, 0, s, s, 0, s, s, s, s, 0, s, s};
+  // Each face wound so that its normal points into the room.
+  const std::vector<std::vector<int>> faces = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1},
+                                               {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 5, 6, 2}};
+  auto records = std::make_unique<OvTestMeshRecords>();
+  records->vertices = corners;
+  records->polygons = faces;
+  // A break angle that keeps the faces' own normals at the shared corners.
+  return ov_create_mesh(doc, records->prepare(doc, 0, 0.9, material));
+}
+
+// A point light for the reference room: its intensity toward every direction, no size.
+inline int ov_test_point_count(_OV3_LIGHT*, const double*) { return 1; }
+
+inline int ov_test_point_sample(_OV3_LIGHT* light, const double* point, void* samples, int count) {
+  for (int i = 0; i < count; ++i) {
+    auto* s = reinterpret_cast<_OV3_LIGHT_SAMPLE_RECORD*>(static_cast<BYTE*>(samples) + i * OV3_LIGHT_SAMPLE_STRIDE);
+    double d[3], r2 = 0.0;
+    for (int a = 0; a < 3; ++a) d[a] = light->Location[a] - point[a], r2 += d[a] * d[a];
+    const double r = std::sqrt(r2);
+    for (int a = 0; a < 3; ++a) {
+      s->position[a] = light->Location[a];
+      s->direction[a] = d[a] / r;
+      s->color[a] = light->ColorIntensity[a];
+    }
+    s->distance = r;
+  }
+  return 1;
+}
+
+// The reference room for the radiosity tests and benchmarks: a closed cube of side 10 with one
+// diffuse reflectance rho, inner area 600, cut into patches of about patch_area and elements of a
+// ninth of that, with its voxel grid; point lights of intensity I (power 4 pi I) are added by light().
+struct OvReferenceRoom {
+  static constexpr double kSide = 10.0;
+  _OV3_DOCUMENT* doc = ov_open_document();
+  _OV3_MATERIAL* material = ov_new_default_material();
+  _OV3_MATERIAL_REF ref{};
+  std::vector<std::unique_ptr<_OV3_LIGHT>> lights;
+  double rho;
+  bool ok = false;  // the room and its voxel grid were built
+  _OV3_RADIOSITY_ARGS args{};
+
+  explicit OvReferenceRoom(double reflectance, double patch_area = 9.0, double contrast = 0.0) : rho(reflectance) {
+    doc->render_method = 1;
+    material->Surface->DiffuseReflectance = 1.0f;
+    material->Surface->DiffuseTransmission = 0.0f;
+    for (float& c : material->Surface->DiffuseReflectionColor) c = static_cast<float>(rho);
+    ref.material = material;
+    doc->mesh_params[0] = contrast;
+    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+    ok = ov_test_add_reference_box(doc, kSide, &ref, patch_area, patch_area / 9) == 1;
+    doc->total_area = 6 * kSide * kSide;
+    for (int a = 0; a < 3; ++a) doc->radiosity_box[a] = doc->box[a] - 0.1, doc->radiosity_box[a + 3] = doc->box[a + 3] + 0.1;
+    ok = ok && ov_build_voxel_grid(doc) == 1;
+    ov_set_max_rad_threads(8);
+  }
+  ~OvReferenceRoom() {
+    ovw::kernel_set_processor_count(0);
+    doc->lights = nullptr;
+    ov_close_document(doc);
+    ref.material = nullptr;
+    free_material(material);
+  }
+
+  _OV3_LIGHT* light(double x, double y, double z, double intensity) {
+    auto l = std::make_unique<_OV3_LIGHT>();
+    std::memset(l.get(), 0, sizeof(_OV3_LIGHT));
+    l->Type = OV3_LIGHT_SPHERICAL;
+    l->Flags = OV3_LIGHT_ON;
+    l->Location[0] = x, l->Location[1] = y, l->Location[2] = z;
+    for (float& c : l->ColorIntensity) c = static_cast<float>(intensity);
+    l->Intensity = static_cast<float>(intensity);
+    l->Flux = static_cast<float>(4 * 3.14159265358979323846 * intensity);
+    l->FalloffExponent = 2.0;
+    l->ShadowDarkness = 1.0;
+    l->Accuracy = 0.8;
+    l->SampleCount = ov_test_point_count;
+    l->Sample = ov_test_point_sample;
+    if (!lights.empty()) lights.back()->Next = l.get();
+    else doc->lights = l.get();
+    ++doc->light_count;
+    lights.push_back(std::move(l));
+    return lights.back().get();
+  }
+
+  // Runs a solution to `steps` shots on `workers` workers and waits for its end.
+  bool run(int steps, int mode = 1, int workers = 1) {
+    ovw::kernel_set_processor_count(workers);
+    args = {};
+    args.mode = mode;
+    args.steps = steps;
+    args.document = doc;
+    if (ov_radiosity(&args) != 1) return false;
+    return WaitForSingleObject(doc->radiosity_event, INFINITE) == WAIT_OBJECT_0 && doc->radiosity_thread == 0;
+  }
+
+  _OV3_RMESH* mesh() const { return doc->group_a.rmeshes; }
+
+  // Direct plus indirect irradiance of a vertex's front side.
+  static void irradiance(const _OV3_RMESH_VERTEX* v, float out[3]) {
+    float d[3], i[3];
+    ov_unpack_color(v->sides[0].direct, d);
+    ov_unpack_color(v->sides[0].indirect, i);
+    for (int c = 0; c < 3; ++c) out[c] = d[c] + i[c];
+  }
+
+  // Area-weighted mean irradiance over the leaves (the absorbed power is (1 - rho) x that x area).
+  double mean_irradiance() const {
+    double sum = 0.0, area = 0.0;
+    for (_OV3_RMESH* m = mesh(); m; m = m->next)
+      for (_OV3_RMESH_ELEMENT_NODE* n = m->elements; n; n = n->next) leaves(n->element, sum, area);
+    return sum / area;
+  }
+  static void leaves(_OV3_RMESH_ELEMENT* e, double& sum, double& area) {
+    if (e->children[0]) {
+      for (_OV3_RMESH_ELEMENT* c : e->children) leaves(c, sum, area);
+      return;
+    }
+    _OV3_RMESH_VERTEX* v[3];
+    ov_rmesh_element_corners(e, v);
+    double lum = 0.0;
+    for (auto* x : v) {
+      float e3[3];
+      irradiance(x, e3);
+      lum += (0.3 * e3[0] + 0.6 * e3[1] + 0.1 * e3[2]) / 3.0;
+    }
+    sum += lum * e->area;
+    area += e->area;
+  }
+};
+

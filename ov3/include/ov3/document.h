@@ -18,6 +18,7 @@ struct _OV3_MATERIAL_REF;
 struct _OV3_BITMAP;
 struct _OV3_RT_WORKER;
 struct _OV3_RAD_WORKER;
+struct _OV3_RAD_SHOOTER;
 struct _OV3_IMAGE_BUFFER;
 struct _OV3_HISTOGRAM;
 struct _OV3_SCREEN_FRUSTUM;
@@ -224,8 +225,26 @@ struct _OV3_DOCUMENT {
   double mesh_params[4];
   _OV3_RAD_WORKER* radiosity_workers;
   int radiosity_worker_count;
-  double radiosity_ambient;       // guarded by the ambient lock
+  double radiosity_ambient;       // guarded by the ambient lock; luminance of rad_ambient
   float radiosity_file_values[2];
+  // The radiosity solver's account (the shot count is radiosity_step, the meshes' area total_area).
+  int rad_phase;                  // 0 daylight pass and lights, 1 patches
+  double rad_max_display;
+  double rad_max_irradiance;
+  double rad_residual;            // unshot over initial luminance
+  float rad_initial_power[3];
+  float rad_light_power[3];       // initial power not shot yet
+  float rad_unshot_power[3];
+  int rad_evaluations;
+  int rad_samples;
+  int rad_shadow_rays;
+  int rad_blocked_rays;
+  struct _OV3_RAD_SHOOTER* rad_shooters;  // 8 entries, made on first use
+  double rad_ambient_factor;
+  int rad_display_interval;       // milliseconds between display refreshes
+  double rad_avg_reflectance[3];
+  double rad_ambient[3];          // guarded by the ambient lock
+  int rad_vertices_current;
 
   // Ray tracing.
   int raytrace_pause;

@@ -56,6 +56,7 @@ struct _OV3_SUNSKY {
   float sky_rgb[3];             // given
   float sun_rgb[3];             // given
   struct _OV3_LIGHT* sun_light; // owned with the settings
+  float rad_sun_power[3];       // the sun's power over the radiosity box, set by the solver
 };
 
 // (light, point) -> how finely a receiving point should sample the light.
@@ -235,9 +236,37 @@ OV3_API int ov_lt_daylight_update(struct _OV3_LIGHT* portal, struct _OV3_SUNSKY*
 // Prepends the 144 patches of the sky dome; returns 144.
 OV3_API int lt_sky_create(struct _OV3_LIGHT** head, struct _OV3_SUNSKY* sunsky);
 
+// ---- The sun and the sky from place and time -------------------------------------------------------
+// Set by ov_set_sun_and_sky: the share of the noon colour in the sun's colour and how much daylight
+// there is (both 0..1 from the sun's height), and the sun as a parallel light for the simple method.
+OV3_API double ov_sun_color_blend;
+OV3_API double ov_daylight_factor;
+OV3_API struct _OV3_LIGHT ov_simple_sun_light;
+// The sun's azimuth (from north, east positive) and altitude, radians, and the solar time in minutes
+// for a clock time, a day of the year from 0, a zone in hours east and a place in radians. 1.
+OV3_API int ov_solar_angles(double clock_minutes, int date, double time_zone, double latitude, double longitude,
+                            double* azimuth, double* altitude, double* solar_minutes);
+// The sky's luminance for the sun's altitude (radians) and a cloudiness 0..1.
+OV3_API double ov_sky_luminance_factor(double altitude, double cloudiness);
+// Computes the document's sun position, strengths, colours and mean sky direction; 0 without settings.
+OV3_API int ov_set_sun_and_sky(struct _OV3_DOCUMENT* document);
+// The sky's colour seen in a direction: sky weight x computed sky intensity x sky colour.
+OV3_API void ov_get_sky_ground_color(struct _OV3_SUNSKY* sunsky, const double direction[3], float color[3]);
+// Direct sun through a portal at a point (into out, left as it was when shadowed): 0 when the sun
+// cannot reach the point through the portal, else 1.
+OV3_API int ov_daylight_sun_at_point(struct _OV3_DOCUMENT* document, struct _OV3_LIGHT* portal, const double point[3],
+                                     const double normal[3], const double toward_portal[3], double out[3],
+                                     int ray_flags);
+// Prepends a grid of azimuths x altitudes parallel sky lights to the document's lights; 0 for counts
+// below 1.
+OV3_API int ov_set_sky_array(struct _OV3_DOCUMENT* document, int azimuths, int altitudes);
+OV3_API void lt_daylight_test(void);
+
 // ---- Measured distributions ---------------------------------------------------------------------------
 OV3_API struct _OV3_GONIOMETRY* ov_new_goniometry(void);
 OV3_API void ov_free_goniometry(struct _OV3_GONIOMETRY* distribution);
+// Reads a photometric data file into the distribution: 1, or 0 with the distribution unchanged.
+OV3_API int ov_read_ies_file(const WCHAR* path, struct _OV3_GONIOMETRY* distribution);
 // The normalised candela (0..1) at a horizontal and a vertical angle, radians.
 OV3_API double ov_goniometry_candela(const struct _OV3_GONIOMETRY* distribution, double horizontal, double vertical);
 // The same for a light, with d the unit direction from the shaded point toward it.

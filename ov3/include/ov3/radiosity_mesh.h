@@ -45,6 +45,8 @@ struct _OV3_RMESH_SIDE {
 struct _OV3_RMESH_DIRECT {
   float color[2][3];
   signed char direction[2][3];
+  float accumulator[2][3];               // received in the running batch, not yet committed
+  signed char accumulator_direction[2][3];
 };
 
 struct _OV3_RMESH_VERTEX {

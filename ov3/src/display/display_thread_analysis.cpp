@@ -130,20 +130,64 @@ OV3_API int ov_get_lighting_analysis_units(double* factor) {
   return 1;
 }
 
+namespace {
+
+// The false-colour analyses: 7 the luminance, 8 the illuminance of the radiosity vertices.
+void colour_analysis(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, int type, int previous) {
+  OvDisplayState& s = ov_display_state();
+  if (document) ov_update_vertices(document, view, type == 7 ? 2 : 0x10, 0, nullptr);
+  double c = document ? (type == 7 ? document->rad_max_display : document->rad_max_irradiance) : 0.0;
+  if (previous != 7 && previous != 8) {
+    s.saved_tone = s.vertex_tone;
+    s.tone_saved = true;
+  }
+  _OV3_RAD_TONE& t = s.vertex_tone;
+  const bool log_scale = logarithmic(view);
+  if (log_scale) c = c > 0.0 ? std::log10(c) : 0.0;
+  t.tone_param = log_scale ? -1.0 : 1.0;
+  // Nothing lit yet maps everything to the scale's bottom.
+  t.scale = c != 0.0 ? 1.0 / c : 0.0;
+  t.use_range = 0;
+  t.final_scale = 1.0;
+  s.scale_minimum = c * s.domain[0];
+  s.scale_maximum = c * s.domain[1];
+  s.scale_range = s.scale_maximum - s.scale_minimum;
+  t.low = s.scale_minimum;
+  t.high = s.scale_maximum;
+  t.range = s.scale_range;
+  if (document) ov_update_vertices(document, view, type == 7 ? 6 : 0x14, 0, &t);
+}
+
+}  // namespace
+
 OV3_API int ov_change_display_type(int, int type) {
   int argument;
   switch (type) {
     case 1: argument = 9; break;
     case 2: argument = 35; break;
     case 5:
-    case 6: argument = 1; break;
-    default: return 0;  // the analyses (7, 8) need the radiosity vertex colouring
+    case 6:
+    case 7:
+    case 8: argument = 1; break;
+    default: return 0;
   }
   _OV3_RENDER_VIEW* view;
+  int previous;
   {
     OvViewLockGuard guard(ov_view_lock());
     view = ov_display_mailbox()->view;
     if (!view) return 0;
+    previous = view->display_type;
+    if (type != 7 && type != 8) view->display_type = type;
+  }
+  OvDisplayState& s = ov_display_state();
+  if ((type == 1 || type == 6) && s.tone_saved) {
+    s.vertex_tone = s.saved_tone;
+    s.tone_saved = false;
+  }
+  if (type == 7 || type == 8) {
+    colour_analysis(ov_display_mailbox()->document, view, type, previous);
+    OvViewLockGuard guard(ov_view_lock());
     view->display_type = type;
   }
   ov_host_change_cursor(ov_display_state().wait_cursor);

@@ -1,4 +1,5 @@
 #pragma once
+#include "ov3/radiosity.h"
 // State the display thread shares between its files: the mailbox, the switches, the image DIB
 // section and the lighting-analysis scale.
 #include <windows.h>
@@ -46,6 +47,10 @@ struct OvDisplayState {
   double scale_range = 0.0;
   double domain[2] = {0.0, 1.0};
   double units = 1.0;
+  // How the radiosity vertices are coloured, and the record kept while an analysis shows.
+  _OV3_RAD_TONE vertex_tone{};
+  _OV3_RAD_TONE saved_tone{};
+  bool tone_saved = false;
 };
 
 // Visible outside the library only for the core's own tests.

@@ -120,6 +120,8 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   free_list_record(&doc->group_a.memory);
   free_list_record(&doc->group_b.memory);
   free_list_record(&doc->element_memory);
+  ov_free(doc->rad_shooters);
+  if (doc->radiosity_event) CloseHandle(doc->radiosity_event);
   if (doc->sunsky) ov_light_free(doc->sunsky->sun_light);
   ov_free(doc->sunsky);
   doc->sunsky = nullptr;

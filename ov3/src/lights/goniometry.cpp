@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kHalfPi = 1.570796326795;
 
-double fold_horizontal(int symmetry, double h) {
+double fold_horizontal(int symmetry, double h, double first) {
   switch (symmetry) {
     case 1:
       return 0.0;
@@ -26,7 +26,9 @@ double fold_horizontal(int symmetry, double h) {
       if (h > 4.71238898025) return 3 * kPi - h;
       return h;
     default:
-      return h;
+      // Angles come in (-pi, pi]; a table that starts at 0 (0 to 360 degrees) holds the negative
+      // ones a turn later.
+      return h < first ? h + 6.283185307179586 : h;
   }
 }
 
@@ -54,7 +56,7 @@ OV3_API double ov_goniometry_candela(const _OV3_GONIOMETRY* g, double horizontal
   // A table without measurements (as a new record is) sends nothing.
   if (!g->vertical_angles || !g->horizontal_angles || !g->rows || g->vertical_count < 1 || g->horizontal_count < 1)
     return 0.0;
-  const double h = fold_horizontal(g->symmetry, horizontal);
+  const double h = fold_horizontal(g->symmetry, horizontal, g->horizontal_angles[0]);
   const double a = std::fabs(vertical);
   const float* va = g->vertical_angles;
   const int nv = g->vertical_count;

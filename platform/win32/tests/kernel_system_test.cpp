@@ -40,6 +40,15 @@ TEST(System, ProcessorsAndPagesAreThisMachines) {
   EXPECT_EQ(si.dwPageSize, DWORD(sysconf(_SC_PAGESIZE)));
   EXPECT_NE(si.dwActiveProcessorMask, 0u);
   EXPECT_LT(si.lpMinimumApplicationAddress, si.lpMaximumApplicationAddress);
+
+  // A test can pretend to run on another machine, and return to this one.
+  ovw::kernel_set_processor_count(2);
+  GetSystemInfo(&si);
+  EXPECT_EQ(si.dwNumberOfProcessors, 2u);
+  EXPECT_EQ(si.dwActiveProcessorMask, 3u);
+  ovw::kernel_set_processor_count(0);
+  GetSystemInfo(&si);
+  EXPECT_EQ(si.dwNumberOfProcessors, DWORD(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 TEST(System, MemoryStatusComesFromTheKernelAndTheTestShare) {

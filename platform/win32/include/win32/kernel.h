@@ -225,4 +225,6 @@ void debug_output_clear();
 // Test hook: GlobalMemoryStatus reports this share (0..1) of the physical memory and of the page
 // file as available; a negative share returns to the kernel's figures.
 void memory_set_test_free_share(double share);
+// Test hook: GetSystemInfo reports n processors; 0 returns to the machine's own count.
+void kernel_set_processor_count(int n);
 }  // namespace ovw

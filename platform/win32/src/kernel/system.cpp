@@ -17,6 +17,7 @@
 extern char** environ;
 
 namespace {
+std::atomic<long> g_processor_count{0};
 
 constexpr DWORD kMajor = 5, kMinor = 1, kBuild = 2600;
 
@@ -121,6 +122,8 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
   return TRUE;
 }
 
+void ovw::kernel_set_processor_count(int n) { g_processor_count.store(n > 0 ? n : 0); }
+
 void GetSystemInfo(LPSYSTEM_INFO info) {
   std::memset(info, 0, sizeof *info);
 #if defined(__x86_64__)
@@ -135,7 +138,7 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
   info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
 #endif
   long pageSize = sysconf(_SC_PAGESIZE);
-  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  long cpus = g_processor_count.load() > 0 ? g_processor_count.load() : sysconf(_SC_NPROCESSORS_ONLN);
   if (cpus < 1) cpus = 1;
   info->dwPageSize = DWORD(pageSize > 0 ? pageSize : 4096);
   info->dwAllocationGranularity = 65536;

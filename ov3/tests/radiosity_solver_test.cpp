@@ -1,0 +1,357 @@
+// The radiosity solver on the reference room: direct light against the inverse-square law, the
+// solver's energy account, the closed-room irradiance, agreement across worker counts; the
+// shooter table, the subdivision test, the vertex colour mapping, and the run's endings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <win32/kernel.h>
+
+#include "core/core_state.h"
+#include "mesh_support.h"
+#include "ov3/colour.h"
+#include "ov3/display.h"
+#include "ov3/document.h"
+#include "ov3/light_sample.h"
+#include "ov3/material.h"
+#include "ov3/radiosity.h"
+#include "ov3/voxel_grid.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double luminance(const float c[3]) { return 0.3 * c[0] + 0.6 * c[1] + 0.1 * c[2]; }
+
+using Room = OvReferenceRoom;
+
+TEST(RadiositySolver, TheLightPhaseFollowsTheInverseSquareLaw) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  const double I = 100.0;
+  room.light(5.0, 5.0, 7.5, I);
+  ASSERT_TRUE(room.run(1));
+  EXPECT_EQ(1, room.doc->radiosity_step);
+  int floor_vertices = 0;
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) {
+    if (v->position[2] != 0.0f || v->normal[2] < 0.99f) continue;  // the floor's own vertices
+    ++floor_vertices;
+    const double d[3] = {5.0 - v->position[0], 5.0 - v->position[1], 7.5};
+    const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double expected = I * (7.5 / std::sqrt(r2)) / r2;
+    float got[3];
+    ov_unpack_color(v->sides[0].direct, got);
+    EXPECT_NEAR(expected, got[1], 0.01 * expected) << v->position[0] << "," << v->position[1];
+  }
+  EXPECT_GT(floor_vertices, 20);
+}
+
+TEST(RadiositySolver, KeepsItsEnergyAccountAndReachesTheClosedRoomValue) {
+  const double rho = 0.3;
+  Room room(rho);
+  ASSERT_TRUE(room.ok);
+  const double I = 50.0, P = 4 * kPi * I;
+  const double closed = P / (600.0 * (1.0 - rho));
+  room.light(5.0, 5.0, 5.0, I);
+  double last_mean = 0.0, balance = 0.0;
+  for (int steps = 1; steps <= 1201 && (steps == 1 || room.doc->rad_residual > 0.008); steps += 100) {
+    ASSERT_TRUE(room.run(steps, steps == 1 ? 1 : 2));
+    // Shot plus unshot is what was emitted: unshot + absorbed + still-reflected light balances.
+    const double emitted = luminance(room.doc->rad_initial_power);
+    EXPECT_NEAR(P, emitted, 1e-3 * P);
+    const double mean = room.mean_irradiance();
+    const double absorbed = mean * 600.0 * (1.0 - rho);
+    const double unshot = luminance(room.doc->rad_unshot_power);
+    // Patch shooters spread their power with the distance offset of area lights, so near receivers
+    // get less than a point source would give them: the balance drifts by some percent.
+    EXPECT_NEAR(emitted, absorbed + unshot, 0.1 * emitted) << "after " << room.doc->radiosity_step << " shots";
+    balance = (absorbed + unshot) / emitted;
+    EXPECT_GE(mean, last_mean * 0.999);
+    last_mean = mean;
+  }
+  ASSERT_LT(room.doc->rad_residual, 0.01);
+  EXPECT_NEAR(closed, room.mean_irradiance(), 0.1 * closed);
+  std::printf("closed room %.4f, solved %.4f after %d shots, residual %.4f, absorbed + unshot %.4f of emitted\n",
+              closed, room.mean_irradiance(), room.doc->radiosity_step, room.doc->rad_residual, balance);
+}
+
+TEST(RadiositySolver, OneTwoAndEightWorkersAgree) {
+  double mean[3];
+  const int workers[3] = {1, 2, 8};
+  for (int k = 0; k < 3; ++k) {
+    Room room(0.3);
+    ASSERT_TRUE(room.ok);
+    room.light(3.5, 6.0, 5.5, 20.0);
+    ASSERT_TRUE(room.run(900, 1, workers[k]));
+    EXPECT_LE(room.doc->radiosity_worker_count, workers[k]);
+    ASSERT_LT(room.doc->rad_residual, 0.01) << workers[k];
+    mean[k] = room.mean_irradiance();
+  }
+  // Batches of several shooters choose a different order of patches; the offset losses differ a
+  // little with it.
+  EXPECT_NEAR(mean[0], mean[1], 0.04 * mean[0]);
+  EXPECT_NEAR(mean[0], mean[2], 0.04 * mean[0]);
+  std::printf("mean irradiance on 1, 2 and 8 workers: %.4f %.4f %.4f\n", mean[0], mean[1], mean[2]);
+}
+
+TEST(RadiositySolver, RequestedStepsBelowTheLightsStillShootEveryLight) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  room.light(2.5, 2.5, 5.0, 10.0);
+  room.light(7.5, 7.5, 5.0, 10.0);
+  room.light(5.0, 5.0, 7.5, 10.0);
+  ASSERT_TRUE(room.run(1));
+  EXPECT_EQ(3, room.doc->radiosity_step);  // no patch shot
+  for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-3);
+  // Steps equal to those done: finished without a shot.
+  ASSERT_TRUE(room.run(3, 2));
+  EXPECT_EQ(3, room.doc->radiosity_step);
+}
+
+TEST(RadiositySolver, ShooterTableKeepsTheBestInOrder) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  _OV3_RMESH_ELEMENT* a = room.mesh()->elements->element;
+  _OV3_RMESH_ELEMENT* b = room.mesh()->elements->next->element;
+  const double p1[3] = {1, 1, 1}, p2[3] = {2, 2, 2}, p3[3] = {0.5, 0.5, 0.5};
+  EXPECT_EQ(1, ov_rad_insert_shooter(room.doc, 2, a, 0, p1));
+  EXPECT_EQ(1, ov_rad_insert_shooter(room.doc, 2, b, 0, p1));  // equal key: behind the first
+  _OV3_RAD_SHOOTER* t = room.doc->rad_shooters;
+  EXPECT_EQ(a, t[0].patch);
+  EXPECT_EQ(b, t[1].patch);
+  EXPECT_EQ(0, ov_rad_insert_shooter(room.doc, 2, b, 1, p3));  // not larger than any: dropped
+  EXPECT_EQ(1, ov_rad_insert_shooter(room.doc, 2, b, 1, p2));
+  EXPECT_EQ(b, t[0].patch);
+  EXPECT_EQ(1, t[0].side);
+  EXPECT_EQ(a, t[1].patch);
+}
+
+TEST(RadiositySolver, SubdividesWhereTheLightChanges) {
+  Room room(0.5, 100.0);
+  ASSERT_TRUE(room.ok);
+  _OV3_RMESH* mesh = room.mesh();
+  _OV3_RMESH_ELEMENT* leaf = mesh->elements->element;
+  while (leaf->children[0]) leaf = leaf->children[0];
+  _OV3_RMESH_VERTEX* v[3];
+  ov_rmesh_element_corners(leaf, v);
+  const float lum[3] = {1.0f, 1.0f, 0.5f};
+  for (int k = 0; k < 3; ++k)
+    for (float& c : v[k]->sides[0].accumulator) c = lum[k];
+  mesh->contrast_limit = 0.6f;
+  EXPECT_EQ(1, ov_rad_needs_subdivision(mesh, leaf, 0));
+  mesh->contrast_limit = 0.4f;
+  EXPECT_EQ(0, ov_rad_needs_subdivision(mesh, leaf, 0));
+  mesh->contrast_limit = 0.6f;
+  mesh->min_element_area = leaf->area * 2;
+  EXPECT_EQ(0, ov_rad_needs_subdivision(mesh, leaf, 0));
+  mesh->min_element_area = 0;
+  for (float& c : room.material->Surface->DiffuseReflectionColor) c = 0.09f;
+  EXPECT_EQ(0, ov_rad_needs_subdivision(mesh, leaf, 0));
+}
+
+TEST(RadiositySolver, RangeMappingRunsFromBlueToRed) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  room.light(5.0, 5.0, 5.0, 10.0);
+  ASSERT_TRUE(room.run(1));
+  _OV3_RAD_TONE tone{};
+  tone.tone_param = 1.0;
+  tone.use_range = 1;
+  tone.final_scale = 1.0;
+  ov_update_vertices(room.doc, nullptr, 0x10, 0, nullptr);
+  float lo = 1e30f, hi = 0.0f;
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) lo = std::min(lo, float(luminance(v->front))), hi = std::max(hi, float(luminance(v->front)));
+  tone.low = lo;
+  tone.high = hi;
+  tone.range = hi - lo;
+  ov_update_vertices(room.doc, nullptr, 0x10 | 4, 0, &tone);
+  EXPECT_EQ(1, room.doc->rad_vertices_current);
+  float blue[3], red[3];
+  ov_pseudocolor_rgb(0.0, blue);
+  ov_pseudocolor_rgb(1.0, red);
+  bool saw_blue = false, saw_red = false;
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) {
+    saw_blue |= std::fabs(v->front[0] - blue[0]) < 1e-3f && std::fabs(v->front[2] - blue[2]) < 1e-3f;
+    saw_red |= std::fabs(v->front[0] - red[0]) < 1e-3f && std::fabs(v->front[2] - red[2]) < 1e-3f;
+  }
+  EXPECT_TRUE(saw_blue);
+  EXPECT_TRUE(saw_red);
+  tone.range = 1e-6;
+  ov_update_vertices(room.doc, nullptr, 0x10 | 4, 0, &tone);
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next)
+    for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(blue[c], v->front[c]);
+}
+
+TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  room.light(5.0, 5.0, 7.5, 20.0);
+  room.light(2.0, 8.0, 5.0, 20.0);
+  ovw::kernel_set_processor_count(8);
+  room.args = {};
+  room.args.mode = 1;
+  room.args.steps = 200;
+  room.args.document = room.doc;
+  ASSERT_EQ(1, ov_radiosity(&room.args));
+  EXPECT_EQ(1, ov_pause_radiosity(room.doc, nullptr));
+  EXPECT_EQ(0, room.doc->radiosity_thread);
+  EXPECT_EQ(0, room.doc->radiosity_pause);
+  EXPECT_EQ(nullptr, room.doc->radiosity_workers);
+  const int paused_at = room.doc->radiosity_step;
+  EXPECT_LE(paused_at, 200);
+  // Every vertex is free and unmarked again.
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) EXPECT_EQ(0, v->reserved);
+  ASSERT_TRUE(room.run(200, 2, 8));
+  EXPECT_EQ(200, room.doc->radiosity_step);
+  EXPECT_EQ(1, room.doc->rad_phase);
+  for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-2);
+}
+
+TEST(RadiositySolver, DaylightWithoutLightsShootsTheDaylightPassThenPatches) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  _OV3_SUNSKY* sky = room.doc->sunsky;
+  sky->flags = 0x3;
+  sky->altitude = 0.8f;
+  sky->azimuth = 0.4f;
+  sky->sun_intensity = 1.0f;
+  sky->sky_intensity = 1.0f;
+  for (float& c : sky->sun_rgb) c = 1.0f;
+  for (float& c : sky->sky_rgb) c = 1.0f;
+  ASSERT_EQ(1, ov_set_sun_and_sky(room.doc));
+  room.doc->daylight = 1;
+  ASSERT_TRUE(room.run(1));
+  EXPECT_EQ(1, room.doc->radiosity_step);
+  // The sun's power over the room's box is part of the initial power, and all of it is shot.
+  EXPECT_GT(luminance(sky->rad_sun_power), 0.0);
+  EXPECT_NEAR(luminance(room.doc->rad_initial_power), luminance(sky->rad_sun_power), 1e-3 * luminance(sky->rad_sun_power));
+  for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-3 * luminance(sky->rad_sun_power));
+  // The sky reaches the floor, which faces up.
+  float floor_light[3] = {0, 0, 0};
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next)
+    if (v->normal[2] > 0.99f) {
+      float d[3];
+      ov_unpack_color(v->sides[0].direct, d);
+      floor_light[1] = std::max(floor_light[1], d[1]);
+    }
+  EXPECT_GT(floor_light[1], 0.0f);
+  ASSERT_TRUE(room.run(6, 2));
+  EXPECT_EQ(6, room.doc->radiosity_step);
+  EXPECT_EQ(1, room.doc->rad_phase);
+  ov_current_sunsky = nullptr;
+}
+
+// The host's side of a run: its progress stages, and a pause asked for at a chosen stage.
+struct RadiosityHost {
+  static inline std::mutex lock;
+  static inline std::vector<int> stages;
+  static inline _OV3_DOCUMENT* pause_at_1003 = nullptr;
+  static int progress(int kind, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW*, int stage, float, int) {
+    if (kind != 2) return 1;  // the voxel grid's build reports too
+    std::lock_guard<std::mutex> hold(lock);
+    stages.push_back(stage);
+    if (stage == 1003 && doc == pause_at_1003) {
+      std::atomic_ref<int>(doc->radiosity_pause).store(1);
+      pause_at_1003 = nullptr;
+    }
+    return 1;
+  }
+  RadiosityHost() {
+    stages.clear();
+    ov_host.host_progress = progress;
+    ov_hostfuncs_on = 1;
+  }
+  ~RadiosityHost() { ov_host.host_progress = nullptr; }
+  static int count(int stage) { return static_cast<int>(std::count(stages.begin(), stages.end(), stage)); }
+};
+
+int posted_finishes(HWND window) {
+  int n = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+    if (msg.wParam == OV3_RAD_FINISHED_COMMAND) ++n;
+  return n;
+}
+
+TEST(RadiositySolver, APauseAfterTheFirstLightEndsAsAnUninterruptedRun) {
+  RadiosityHost host;
+  Room whole(0.5), parts(0.5);
+  ASSERT_TRUE(whole.ok);
+  ASSERT_TRUE(parts.ok);
+  for (Room* r : {&whole, &parts}) {
+    r->light(2.5, 2.5, 5.0, 10.0);
+    r->light(7.5, 7.5, 5.0, 20.0);
+    r->light(5.0, 5.0, 7.5, 30.0);
+  }
+  HWND window = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  parts.doc->progress.dialog = window;
+
+  ASSERT_TRUE(whole.run(3));
+  RadiosityHost::stages.clear();
+  RadiosityHost::pause_at_1003 = parts.doc;
+  ASSERT_TRUE(parts.run(3));
+  EXPECT_EQ(1, parts.doc->radiosity_step);
+  EXPECT_EQ(0, RadiosityHost::count(1002));  // a pause reports neither the end nor a failure
+  EXPECT_EQ(0, RadiosityHost::count(-2));
+  EXPECT_EQ(0, posted_finishes(window));
+
+  ASSERT_TRUE(parts.run(3, 2));
+  EXPECT_EQ(3, parts.doc->radiosity_step);
+  EXPECT_EQ(1, RadiosityHost::count(1002));
+  EXPECT_EQ(1, posted_finishes(window));
+  EXPECT_DOUBLE_EQ(whole.doc->rad_residual, parts.doc->rad_residual);
+  for (_OV3_RMESH_VERTEX *a = whole.mesh()->vertices, *b = parts.mesh()->vertices; a && b; a = a->next, b = b->next)
+    EXPECT_EQ(0, std::memcmp(a->sides[0].direct, b->sides[0].direct, 4));
+  DestroyWindow(window);
+}
+
+TEST(RadiositySolver, TheIlluminanceAnalysisColoursTheVerticesOnItsScale) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  room.light(5.0, 5.0, 7.5, 30.0);
+  ASSERT_TRUE(room.run(1));
+  HWND window = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPEDWINDOW, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+  _OV3_RENDER_VIEW* view = &room.doc->views[1];
+  InitializeCriticalSection(&view->row_lock);
+  view->kind = 2;
+  view->display_type = 5;
+  room.doc->current_view = 1;
+  ASSERT_NE(0, ov_init_display(room.doc, view, window));
+  ASSERT_EQ(1, ov_change_display_type(0, 8));
+  EXPECT_EQ(8, view->display_type);
+  const double top = room.doc->rad_max_irradiance;
+  ASSERT_GT(top, 0.0);
+  // The brightest vertex shows the top of the scale (red), every vertex a colour of the scale.
+  float red[3];
+  ov_pseudocolor_rgb(1.0, red);
+  bool saw_top = false;
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) {
+    saw_top |= std::fabs(v->front[0] - red[0]) < 1e-4f && std::fabs(v->front[1] - red[1]) < 1e-4f;
+    EXPECT_GT(v->front[0] + v->front[1] + v->front[2], 0.0f);
+  }
+  EXPECT_TRUE(saw_top);
+  EXPECT_EQ(1, room.doc->rad_vertices_current);
+  ASSERT_EQ(1, ov_change_display_type(0, 6));
+  EXPECT_EQ(6, view->display_type);
+  EXPECT_EQ(0, ov_change_display_type(0, 3));
+  ov_term_display();
+  DeleteCriticalSection(&view->row_lock);
+  DestroyWindow(window);
+}
+
+TEST(RadiositySolver, MaximumWorkers) {
+  ov_set_max_rad_threads(3);
+  EXPECT_EQ(3, ov_set_max_rad_threads(0));
+  EXPECT_EQ(8, ov_set_max_rad_threads(-1));
+  ov_set_max_rad_threads(2);
+  EXPECT_EQ(8, ov_set_max_rad_threads(20));
+  EXPECT_EQ(8, ov_set_max_rad_threads(-5));
+}
+
+}  // namespace
