@@ -8,6 +8,7 @@
 #include "display/display_thread_state.h"
 #include "display/gl_module.h"
 #include "display/model_display.h"
+#include "engine/progressive_preview.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/image_buffer.h"
@@ -184,6 +185,7 @@ unsigned ov_display_thread(void*) {
       continue;
     }
     g_state.last_display_time.store(GetTickCount());
+    ov_set_preview_image_valid(0);
     handle_message(code, argument);
     ov_display_pending_set(0);
   }
