@@ -152,6 +152,8 @@ TEST_F(PreviewTest, APauseEndsThePreviewWithTheFlagsRestored) {
 }
 
 TEST(PreviewDisplayValue, ChannelsAreScaledHeldBelow095AndGammaMapped) {
+  ov_build_gamma_tables();
+  ASSERT_LT(ov_display_gamma_256[241], ov_display_gamma_256[242]);
   const struct {
     float channel;
     double exponent, scale;
