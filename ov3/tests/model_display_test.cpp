@@ -2,6 +2,7 @@
 // place shows the exact calls each display type, the stencil pass and a blocked document make.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ov3/document.h"
 #include "ov3/memory.h"
 #include "ov3/plant.h"
+#include "ov_test_env.h"
 
 namespace {
 
@@ -232,6 +234,59 @@ TEST_F(ModelDisplayTest, HostViewersGetObjectsAndBranchesThroughTheirCallbacks) 
   EXPECT_EQ(1, lines);
   EXPECT_EQ(1, ov_display_branches(doc_, 0, 0, item, 1));
   EXPECT_EQ(2, lines);
+}
+
+// A 4 x 2 picture as a 24-bit BMP file.
+std::string write_bmp(const std::string& name) {
+  const std::string path = std::string(ov_test_sandbox()) + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const int width = 4, height = 2, stride = 12, size = 54 + stride * height;
+  unsigned char header[54] = {'B', 'M'};
+  auto put32 = [&](int at, int v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  header[26] = 1;
+  header[28] = 24;
+  put32(34, stride * height);
+  std::fwrite(header, 1, sizeof header, f);
+  for (int i = 0; i < stride * height; ++i) std::fputc(i * 20, f);
+  std::fclose(f);
+  return path;
+}
+
+TEST_F(ModelDisplayTest, APlanarBackgroundImageIsDrawnUnlessItLiesWhollyOffTheWindow) {
+  const std::string path = write_bmp("backdrop.bmp");
+  lstrcpynW(doc_->environment.image_file, ovw_windows_path(path).c_str(), 260);
+  doc_->environment.image_projection = 0;
+  doc_->environment.planar_scale[0] = doc_->environment.planar_scale[1] = 1.0f;
+  view_->model_flags = 1;
+  const struct {
+    float offset_x;
+    bool drawn;
+    int x;
+  } cases[] = {{0.0f, true, 0}, {0.1f, true, 20}, {-0.01f, true, -1}, {-0.02f, true, -3}, {-0.03f, false, -5}};
+  for (const auto& c : cases) {
+    doc_->environment.planar_offset[0] = c.offset_x;
+    const Log log = redraw(5, 1);
+    const std::string block = "gl_write_pixel_block_char " + std::to_string(c.x) + " 0 4 2";
+    const bool drawn = std::find(log.begin(), log.end(), block) != log.end();
+    EXPECT_EQ(c.drawn, drawn) << c.offset_x;
+    // The raster is set up for the picture either way, after the frame is cleared.
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ("gl_clear", log[1]);
+    EXPECT_EQ("gl_setup_raster 1", log[2]);
+  }
+  EXPECT_EQ(4, view_->model_background_size.width);
+  EXPECT_EQ(2, view_->model_background_size.height);
+  // Without the view's switch the picture is left out.
+  view_->model_flags = 0;
+  const Log log = redraw(5, 1);
+  EXPECT_EQ("gl_clear_depth", log[2]);
 }
 
 TEST(ModelCamera, FarClipReachesTheDeepestCornerOfTheSceneBox) {
