@@ -11,6 +11,7 @@
 #include "ov3/memory.h"
 #include "ov3/search_paths.h"
 #include "ov3/ray.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/vdplane.h"
 #include "ov_test_env.h"
 
@@ -201,7 +202,7 @@ TEST(ViewDependentPlanes, ContentObjectsShowTheViewTheyAreSeenFrom) {
   ov_rpc_table_clear();
 }
 
-TEST(ViewDependentPlanes, ARayTraceTurnsThePlaneAndFindsItThroughTheVoxelGrid) {
+TEST(ViewDependentPlanes, ARayTraceTurnsThePlaneAndFindsItThroughTheGridAndTheFrustum) {
   ov_test::TraceScene scene(64, 48);
   _OV3_ENTITY entity{};
   entity.memory = scene.doc->group_a.memory;
@@ -213,6 +214,9 @@ TEST(ViewDependentPlanes, ARayTraceTurnsThePlaneAndFindsItThroughTheVoxelGrid) {
   const double base[3] = {0, 10, -1};
   ASSERT_EQ(1, ov_vdplane_create(scene.doc, &entity, OV3_VDPLANE_IMAGE, base, 2.0, 2.0, axes, 0.0, nullptr));
   ASSERT_EQ(1, ov_build_voxel_grid(scene.doc));
+  // The frustum enters the plane by its bounds, which hold every way it can turn.
+  ASSERT_EQ(1, ov_build_screen_frustum(scene.doc, scene.view));
+  EXPECT_EQ(1, ov_frustum_enabled(scene.doc, scene.view, scene.doc->group_a.prims));
   scene.doc->raytrace_flags = 0x10000;  // the distance plane
   ASSERT_EQ(1, scene.render());
   const _OV3_IMAGE_BUFFER* image = scene.view->image;
