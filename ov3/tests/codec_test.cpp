@@ -494,6 +494,10 @@ TEST(Codecs, BmpHeadersAndBitDepths) {
   const Picture bitfields_px = picture_of(1, 1, 4, {3, 2, 1, 255});
   Bytes too_wide = bmp_of(2, 1, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0});
   put32(too_wide, 18, 0x40000000);
+  // Rows and height whose product passes 64 bits.
+  Bytes too_big = bmp_of(1, 1, 32, 0, {}, {1, 2, 3, 4});
+  put32(too_big, 18, 0x7FFFFFFF);
+  put32(too_big, 22, 0x7FFFFFFF);
 
   const Fixture cases[] = {
       {"core header 8 bits", bmp_of(2, 1, 8, 0, core_table, {1, 255, 0, 0}, true), &core_px},
@@ -505,6 +509,7 @@ TEST(Codecs, BmpHeadersAndBitDepths) {
       {"top-down", bmp_of(1, -1, 24, 0, {}, {1, 2, 3, 0}), nullptr},
       {"short rows", bmp_of(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0}), nullptr},
       {"width beyond the file", too_wide, nullptr},
+      {"size beyond 64 bits", too_big, nullptr},
   };
   expect_fixtures(OV3_FORMAT_BMP, "fixture.bmp", cases);
 }
