@@ -14,6 +14,7 @@
 #include "ov3/document.h"
 #include "ov3/image_file.h"
 #include "ov_test_env.h"
+#include "win32/user_script.h"
 
 namespace {
 
@@ -108,6 +109,13 @@ TEST(ModelViewSave, ALitBoxSavesAtTheWindowsSizeInEachFormat) {
     EXPECT_GT(mr, cr + 100) << c.name;
     EXPECT_GT(cb, cr + 40) << c.name;
   }
+  // Through the save dialog: the extension picks the format; a cancelled dialog saves nothing.
+  const std::string chosen = std::string(ov_test_sandbox()) + "/chosen.BMP";
+  ovw::script_file_answer(ovw_windows_path(chosen));
+  EXPECT_EQ(1, ov_save_model_view(0, window));
+  EXPECT_EQ(std::to_string(kWidth) + " " + std::to_string(kHeight) + " BMP3", identify("%w %h %m", chosen));
+  EXPECT_EQ(0, ov_save_model_view(0, window));
+
   // A failed write is reported as such.
   _OV3_IMAGE_FILE bad{};
   ASSERT_EQ(1, ov_init_bitmap_format(OV3_FORMAT_BMP, &bad));
