@@ -300,14 +300,8 @@ OV3_API int ov_save_model_view_ex(int redraw, int, int, _OV3_IMAGE_FILE* file) {
   HWND window = mailbox->window;
   // Nothing can be written without a writer: saying otherwise would report a file that is not there.
   if (!file || !file->writer || !window) return 0;
-  if (redraw) {
-    _OV3_RENDER_VIEW* view;
-    {
-      OvViewLockGuard guard(ov_view_lock());
-      view = mailbox->view;
-    }
-    if (view) present_model_frame(view, window);
-  }
+  // The module's context belongs to the display thread: the frame is presented again there.
+  if (redraw) send_display_msg(OV3_DISPLAY_REDRAW_MODEL, 1, OV3_SEND_WAIT);
   RECT rc;
   GetClientRect(window, &rc);
   const int width = rc.right - rc.left, height = rc.bottom - rc.top;
