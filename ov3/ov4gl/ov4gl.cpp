@@ -499,8 +499,9 @@ OV4GL_API int gl_read_stencil_buffer(int x, int y, int width, int height, BYTE* 
 OV4GL_API int gl_write_pixel_block(int x, int y, int width, int height, const float* rgb) {
   glRasterPos2i(x, y);
   glDrawPixels(width, height, GL_RGB, GL_FLOAT, rgb);
+  // A block written over the shown picture (the progressive preview) is seen at once.
+  glFlush();
   if (g.display_class == 8) {
-    glFlush();
     // Only what lies on the bitmaps is converted and copied.
     dither_block(x, y, x + width, y + height);
     BitBlt(g.dc24, x, g.bitmap_height - y - height, width, height, g.dc8, x, g.bitmap_height - y - height, SRCCOPY);

@@ -126,3 +126,30 @@ OV3_API int ov_send_display_idle_msg(void);
 OV3_API int ov_display_to_host(void);
 OV3_API int ov_display_from_host(void);
 OV3_API int ov_is_dialog_message(void);
+
+// ---- The model through the hosts' own callbacks ----------------------------------------------------------
+// Run on the calling thread. ov_display_model hands every primitive's draw slot (0, a, item, user)
+// and every plant branch (as a line) to branch; the other two draw one of the halves.
+struct _OV3_DRAW_ITEM;
+typedef int (*OV3_MODEL_ITEM_FN)(struct _OV3_DRAW_ITEM* item);
+OV3_API int ov_display_model(struct _OV3_DOCUMENT* document, int unused, INT_PTR a, OV3_MODEL_ITEM_FN item,
+                             OV3_MODEL_ITEM_FN branch, INT_PTR user);
+OV3_API int ov_display_objects(struct _OV3_DOCUMENT* document, int unused, INT_PTR a, OV3_MODEL_ITEM_FN item,
+                               INT_PTR user);
+OV3_API int ov_display_branches(struct _OV3_DOCUMENT* document, int unused, INT_PTR a, OV3_MODEL_ITEM_FN branch,
+                                INT_PTR user);
+
+// ---- Saving the model view ------------------------------------------------------------------------------
+struct _OV3_IMAGE_FILE;
+struct _OV3_ROW_REQUEST;
+struct _OV3_GL_IMAGE_SIZE;
+// Asks for a file name and saves what the render window shows in the format of its extension;
+// 0 when the dialog is cancelled.
+OV3_API int ov_save_model_view(int redraw, HWND owner);
+// Writes the render window's client area (presented again first with redraw) with the request's
+// writer: 1 when it wrote the file, 0 without a writer or when the write failed.
+OV3_API int ov_save_model_view_ex(int redraw, int unused1, int unused2, struct _OV3_IMAGE_FILE* file);
+OV3_API int ov_model_view_row(struct _OV3_IMAGE_FILE* file, struct _OV3_ROW_REQUEST* request);
+// An image file as red, green, blue bytes without row padding, the first row lowest, for the module's
+// pixel writes; the size record gets its width and height. Released with ov_free; null when unreadable.
+OV3_API void* ov_get_glimage_from_image_file(const WCHAR* path, struct _OV3_GL_IMAGE_SIZE* size);

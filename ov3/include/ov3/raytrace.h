@@ -130,3 +130,9 @@ OV3_API int ov_set_view_traced_row(_OV3_RENDER_VIEW* view, int row);
 
 // 1 while a full ray trace runs: only then are finished images handed to host_display_raytrace.
 OV3_API int ov_external_display_valid(void);
+
+// The progressive preview: 1 once a preview has covered the whole window (cleared whenever the
+// display thread handles a message); a preview stops through the document's pause request, so
+// ov_pause_preview_rt does nothing.
+OV3_API int ov_is_preview_image_valid(void);
+OV3_API int ov_pause_preview_rt(struct _OV3_RENDER_VIEW* view);

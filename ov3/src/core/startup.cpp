@@ -1,6 +1,7 @@
 // Start-up and shut-down of the core, and the host's callback switches.
 #include "core/core_state.h"
 #include "display/gl_module.h"
+#include "ov3/previewer.h"
 #include "image/display_palette.h"
 #include "image/gamma.h"
 #include "materials/random_vectors.h"
@@ -136,10 +137,9 @@ int ov_term(void) {
   ov_free_temp_bitmaps();
   ov_free_thread_lighting();
   ov_free_thread_samplers();
-  // Further process-wide releases join here, in this order, as their owners arrive: the temporary
-  // bitmaps before the per-thread caches, the three previewers' bitmaps and buffers and the material
-  // dialogs' cached materials and library trees after them. Modules stay loaded and the ambient
-  // lock stays initialised.
+  ov_term_dialog_previewers();
+  // The material dialogs' cached materials and library trees are released here once the dialogs
+  // keep them. Modules stay loaded and the ambient lock stays initialised.
   ov_terminated = 1;
   return 1;
 }

@@ -7,6 +7,8 @@
 #include "core/core_state.h"
 #include "display/display_thread_state.h"
 #include "display/gl_module.h"
+#include "display/model_display.h"
+#include "engine/progressive_preview.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/image_buffer.h"
@@ -126,11 +128,11 @@ void handle_message(int code, intptr_t argument) {
       show_current_view();
       break;
     case OV3_DISPLAY_REDRAW_MODEL:
+      ov_redraw_model_view(static_cast<int>(argument));
+      break;
     case OV3_DISPLAY_RESIZED:
     case OV3_DISPLAY_START:
-      // Only the common steps (the OpenGL set-up and the display time) for these here: drawing the
-      // model is the OpenGL module's work.
-      break;
+      break;  // only the common steps: the OpenGL set-up and the display time
     default:
       gl_request(code, argument);
       break;
@@ -183,6 +185,7 @@ unsigned ov_display_thread(void*) {
       continue;
     }
     g_state.last_display_time.store(GetTickCount());
+    ov_set_preview_image_valid(0);
     handle_message(code, argument);
     ov_display_pending_set(0);
   }

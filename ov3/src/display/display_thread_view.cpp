@@ -4,6 +4,7 @@
 
 #include "core/core_state.h"
 #include "display/display_thread_state.h"
+#include "engine/progressive_preview.h"
 #include "display/gl_module.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
@@ -314,7 +315,8 @@ OV3_API int ov_handle_display_message(HWND window, UINT message, WPARAM wparam, 
       }
       return 0;
     case WM_KEYDOWN: {
-      if (ov_display_pending_get()) return 0;
+      // The progressive preview keeps the mailbox busy; keys still move the camera meanwhile.
+      if (ov_display_pending_get() && !ov_preview_running()) return 0;
       _OV3_RENDER_VIEW* view;
       _OV3_DOCUMENT* document;
       int kind, projection, navigation;

@@ -50,7 +50,7 @@ extern OV3_STATE WCHAR ov_gl_module_name[OV3_DIR_CHARS];
 
 // Loads the module (a full path: the core's own modules come from its bin directory only) and binds
 // its entries; null when it cannot be loaded, with every entry null.
-HMODULE ov_bind_gl_module(const WCHAR* module_path);
+OV3_STATE HMODULE ov_bind_gl_module(const WCHAR* module_path);
 
 // The core's palette when no OpenGL module draws: the 6 x 6 x 6 cube in steps of 51 and 40 entries
 // kept for animation. With no device context it returns the palette; index 0 or 1 selects and

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core_state.h"
+#include "engine/progressive_preview.h"
 #include "engine/raytrace_internal.h"
 #include "ov3/background.h"
 #include "ov3/colour.h"
@@ -53,6 +54,7 @@ bool pause_requested(_OV3_DOCUMENT* doc) { return __atomic_load_n(&doc->raytrace
 
 // Waits for the previous main thread to end and releases its handle.
 void reap_main_thread() {
+  ov_reap_progressive_preview();
   if (!g_main_thread) return;
   WaitForSingleObject(g_main_thread, INFINITE);
   CloseHandle(g_main_thread);
@@ -378,7 +380,8 @@ OV3_API int ov_raytrace(_OV3_RAYTRACE_ARGS* args) {
     view->image = image;
   }
   if (args->flags & OV3_RT_PROGRESSIVE) {
-    // The progressive preview is not part of this core: nothing is started.
+    // The preview's first wave answers 0; the progressive thread carries on alone.
+    ov_start_progressive_preview(args);
     args->result = 0;
     return 0;
   }

@@ -151,7 +151,10 @@ _OV3_BITMAP* ov_bmp_reader(_OV3_IMAGE_FILE* file) {
   offset = ov_le32(header + 10);
   file_size = ov_stream_size(in);
   // The header's size must be one the file holds before anything is allocated for it.
-  if (file_size < 0 || offset + row_bytes * height > file_size) return fail();
+  // Compared by division first: a huge width times a huge height does not fit in 64 bits.
+  if (file_size < 0 || row_bytes > file_size || height > file_size / row_bytes ||
+      offset + row_bytes * height > file_size)
+    return fail();
 
   bitmap = ov_new_bitmap(width, height,
                          bits == 1 ? OV3_PIXEL_KIND_GREY : bits == 32 ? OV3_PIXEL_KIND_RGBA : OV3_PIXEL_KIND_RGB);
