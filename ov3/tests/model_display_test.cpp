@@ -13,6 +13,7 @@
 #include "display/gl_module.h"
 #include "display/model_display.h"
 #include "mesh_support.h"
+#include "ov3/background.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
@@ -264,6 +265,7 @@ TEST_F(ModelDisplayTest, APlanarBackgroundImageIsDrawnUnlessItLiesWhollyOffTheWi
   lstrcpynW(doc_->environment.image_file, ovw_windows_path(path).c_str(), 260);
   doc_->environment.image_projection = 0;
   doc_->environment.planar_scale[0] = doc_->environment.planar_scale[1] = 1.0f;
+  doc_->env_flags |= OV3_ENV_IMAGE;
   view_->model_flags = 1;
   const struct {
     float offset_x;
@@ -283,10 +285,13 @@ TEST_F(ModelDisplayTest, APlanarBackgroundImageIsDrawnUnlessItLiesWhollyOffTheWi
   }
   EXPECT_EQ(4, view_->model_background_size.width);
   EXPECT_EQ(2, view_->model_background_size.height);
-  // Without the view's switch the picture is left out.
+  // Without the view's switch, or with the environment's background image off, the picture is
+  // left out.
   view_->model_flags = 0;
-  const Log log = redraw(5, 1);
-  EXPECT_EQ("gl_clear_depth", log[2]);
+  EXPECT_EQ("gl_clear_depth", redraw(5, 1)[2]);
+  view_->model_flags = 1;
+  doc_->env_flags &= ~OV3_ENV_IMAGE;
+  EXPECT_EQ("gl_clear_depth", redraw(5, 1)[2]);
 }
 
 TEST(ModelCamera, FarClipReachesTheDeepestCornerOfTheSceneBox) {

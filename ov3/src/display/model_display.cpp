@@ -10,6 +10,7 @@
 #include "display/display_thread_state.h"
 #include "display/gl_module.h"
 #include "display/model_display.h"
+#include "ov3/background.h"
 #include "ov3/bitmap.h"
 #include "ov3/dialogs.h"
 #include "ov3/display.h"
@@ -143,7 +144,8 @@ void ov_begin_model_frame(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, HWND 
   RGB_to_CC(view->model_background, clear);
   if (ov_gl.gl_clear) ov_gl.gl_clear(clear);
   const _OV3_ENVIRONMENT& env = document->environment;
-  if ((view->model_flags & 1) && env.image_file[0] && env.image_projection == 0) {
+  if ((view->model_flags & 1) && (document->env_flags & OV3_ENV_IMAGE) && env.image_file[0] &&
+      env.image_projection == 0) {
     if (!view->model_background_image)
       view->model_background_image = ov_get_glimage_from_image_file(env.image_file, &view->model_background_size);
     const int iw = view->model_background_size.width, ih = view->model_background_size.height;
