@@ -1,11 +1,6 @@
 // Stand-ins for core services the toolkit calls ahead of the core offering them (core_pending.h).
 #include "core_pending.h"
 
-#include "ov3/camera.h"
-#include "ov3/document.h"
-#include "ov3/light.h"
-#include "ov3/matrix.h"
-
 #include <cmath>
 
 namespace {
@@ -68,5 +63,4 @@ void CC_to_RGB(const float display[3], float linear[3]) {
 // block holds nothing and reading one adds nothing.
 int ov_radfile_write_mesh(FILE*, _OV3_RMESH*) { return 1; }
 int ov_radfile_read_mesh(FILE*, _OV3_RMESH*) { return 1; }
-// The document's bitmap cache arrives with the bitmap dialogs; until then there is nothing to free.
 int ov_save_rendering(HWND, _OV3_IMAGE_FILE*, _OV3_RENDER_VIEW*) { return 0; }

@@ -1,10 +1,10 @@
 #pragma once
 // Core services that the toolkit calls and the core does not offer yet: the dialogs (colour, colour
-// temperature, material and plant libraries, environment, sun and sky), the radiosity threads and
-// solution-file mesh writer, VRML export, plants and a few process-wide switches. Each is the
-// contract the toolkit relies on, answered here by a small stand-in that keeps the state the
-// contract promises (a dialog answers Cancel, as a non-interactive run would). When the core
-// provides one of them, its declaration here goes and the core's header takes its place.
+// temperature, material and plant libraries, environment, sun and sky), the solution-file mesh
+// writer, VRML export, plants and a few process-wide switches. Each is the contract the toolkit
+// relies on, answered here by a small stand-in that keeps the state the contract promises (a dialog
+// answers Cancel, as a non-interactive run would). When the core provides one of them, its
+// declaration here goes and the core's header takes its place.
 #include <windows.h>
 
 #include <cstdio>

@@ -51,6 +51,12 @@ int COv3Environment::SetDefaultClouds() {
 }
 
 COv3Sun::COv3Sun(COv3Doc* doc) : doc_(doc) {}
+int COv3Sun::SetOn(int on) {
+  if (on) doc_->Data()->daylight |= 0x1;
+  else doc_->Data()->daylight &= ~0x1;
+  return 1;
+}
+int COv3Sun::On() { return doc_->Data()->daylight & 0x1; }
 int COv3Sun::SetDate(int day) {
   doc_->Data()->sunsky->date = day;
   return 1;

@@ -164,14 +164,22 @@ TEST(ViewCamera, UnitsClippingPlanesAndParallelPlane) {
   s.view.SetViewDirection(behind);
   EXPECT_NEAR(0.02 * 1.1, s.view.FarClippingPlane(), 1e-12);
 
-  // Light probes of the view's size: (0, -1, 0) at the centre; the centre pixel looks along +y.
+  // Light probes of the view's size: (0, -1, 0) lands on the centre, and the centre pixel names
+  // the direction that lands there; the two conversions are inverses.
   float x, y;
   ASSERT_EQ(1, s.view.LightProbeProjection(behind, x, y));
   EXPECT_EQ(100.0f, x);
   EXPECT_EQ(50.0f, y);
   double dir[3];
   ASSERT_EQ(1, s.view.LightProbeProjection(99.5f, 49.5f, dir));
-  expect_vec(dir, {0, 1, 0}, "probe centre");
+  expect_vec(dir, {0, -1, 0}, "probe centre");
+  ASSERT_EQ(1, s.view.LightProbeProjection(149.25f, 24.75f, dir));
+  EXPECT_NEAR(1.0, std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]), 1e-9);
+  ASSERT_EQ(1, s.view.LightProbeProjection(dir, x, y));
+  // Back to the pixel: a pixel's direction is taken over the span of the pixel centres (size - 1),
+  // a direction's pixel over the whole size, so the pixel returns scaled by size / (size - 1).
+  EXPECT_NEAR(149.25f * 200.0f / 199.0f, x, 1e-3);
+  EXPECT_NEAR(24.75f * 100.0f / 99.0f, y, 1e-3);
   EXPECT_EQ(0, s.view.LightProbeProjection(0.0f, 0.0f, dir));
 }
 
@@ -243,7 +251,21 @@ TEST(ViewSettings, ClampsAndFlagBits) {
   EXPECT_EQ(0, s.view.StopRaytracing(0));
   _OV3_RT_STATS stats;
   EXPECT_EQ(1, s.view.RaytraceStats(&stats));
-  EXPECT_EQ(0, stats.frustum_bytes);
+  EXPECT_EQ(0, stats.frustum_bytes);  // no preparation, no frustum
+}
+
+TEST(ViewSettings, SunSwitchAndDaylightMode) {
+  Bare s;
+  COv3Sun* sun = s.doc.Sun();
+  EXPECT_EQ(1, sun->On());  // a new document is lit by its sun
+  s.doc.Data()->daylight |= 0x2;
+  EXPECT_EQ(1, sun->SetOn(0));
+  EXPECT_EQ(0, sun->On());
+  EXPECT_EQ(0x2, s.doc.Data()->daylight);  // the daylight bit stays
+  COv3View daylit(&s.doc, u"Daylit");
+  EXPECT_EQ(2, daylit.DaylightMode());
+  EXPECT_EQ(1, sun->SetOn(1));
+  EXPECT_EQ(0x3, s.doc.Data()->daylight);
 }
 
 // ---- A made image -----------------------------------------------------------------------------------
@@ -637,12 +659,18 @@ struct ViewTrace : ::testing::Test {
   void TearDown() override { delete toolkit; }
 };
 
-// A sphere of radius 0.75 over a floor at z = -1 under a light straight above it, in model units at
-// scale 2 (the core sees twice the sizes); the camera at the origin looks along +y.
+// A sphere of radius 0.75 over a floor at z = -1 under a light above and beyond it, in model units at
+// scale 2 (the core sees twice the sizes); the camera at the origin looks along +y. The light is all
+// that lights the scene, so that its shadow can be judged: a new document has its sun on (a summer
+// afternoon), whose sky and sun light the floor under the sphere and set the daylight tone, so the
+// sun is switched off; and the ray-trace ambient, which stands for the light the scene's surfaces
+// pass on and at the document's 0.8 alone lights that floor to half the sphere's top, is set to 0.
 struct SphereScene {
   COv3Doc doc;
   COv3View view{&doc, u"Sphere"};
   explicit SphereScene(int width, int height) {
+    doc.Sun()->SetOn(0);
+    doc.SetRaytraceAmbient(0.0f);
     doc.SetScale(2.0);
     COv3Mesh* floor = doc.NewMesh();
     const double corners[4][3] = {{-10, 0, -1}, {10, 0, -1}, {10, 15, -1}, {-10, 15, -1}};
@@ -730,13 +758,14 @@ TEST_F(ViewTrace, SphereOnAPlaneIsTracedSavedAndRead) {
   _OV3_RT_STATS stats;
   ASSERT_EQ(1, s.view.RaytraceStats(&stats));
   EXPECT_GT(stats.rays[0], 0);
-  EXPECT_EQ(0, stats.frustum_bytes);
+  EXPECT_GT(stats.frustum_bytes, 0);  // the preparation built the view's screen frustum
 
   // The lit top of the sphere is brighter than the floor in its shadow below it.
   const float top = s.luminance_at(9.0, 1.3, 160, 120);
   const float shadow = s.luminance_at(10.0, -2.0, 160, 120);
   EXPECT_GT(top, 0.2f);
   EXPECT_GT(top, 3 * shadow);
+  EXPECT_LT(shadow, 0.01f);  // the light's shadow ray from there is blocked, and nothing else lights it
 
   for (const char* name : {"sphere.jpg", "sphere.tga", "sphere.bmp", "sphere.tif"}) {
     ASSERT_EQ(1, s.view.SaveImage(("C:\\" + std::string(name)).c_str(), 90)) << name;

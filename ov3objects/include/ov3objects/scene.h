@@ -84,6 +84,10 @@ class OV3OBJ_API COv3Sun : public COv3Base {
  public:
   explicit COv3Sun(COv3Doc* doc);
   ~COv3Sun() override = default;
+  // Whether the document is lit by the sun and sky: bit 0 of the document's sun mode. Switching it
+  // keeps the mode's other bits (the daylight bit among them).
+  virtual int SetOn(int on);
+  virtual int On();
   virtual int SetDate(int dayOfYear);
   virtual int SetTime(int minutes);
   virtual int SetDaylightSaving(int on);
