@@ -265,65 +265,6 @@ TEST(RadiositySolver, RangeMappingRunsFromBlueToRed) {
     for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(blue[c], v->front[c]);
 }
 
-// A host whose status line lives in a window of the thread that asks for the pause: it sends there.
-struct StatusWindow {
-  static inline HWND window = nullptr;
-  static inline DWORD owner = 0;
-  static inline std::atomic<int> from_solution{0};
-  static LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_USER + 1) return 1;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  static int status(const WCHAR*) {
-    const LRESULT r = SendMessageW(window, WM_USER + 1, 0, 0);
-    if (GetCurrentThreadId() != owner) ++from_solution;
-    return static_cast<int>(r);
-  }
-  StatusWindow() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = u"OvRadiosityStatus";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, u"OvRadiosityStatus", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    owner = GetCurrentThreadId();
-    from_solution = 0;
-    ov_host.host_status_message = status;
-  }
-  ~StatusWindow() {
-    ov_host.host_status_message = nullptr;
-    DestroyWindow(window);
-  }
-};
-
-TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
-  Room room(0.5);
-  ASSERT_TRUE(room.ok);
-  auto host = std::make_unique<StatusWindow>();
-  room.light(5.0, 5.0, 7.5, 20.0);
-  room.light(2.0, 8.0, 5.0, 20.0);
-  ovw::kernel_set_processor_count(8);
-  room.args = {};
-  room.args.mode = 1;
-  room.args.steps = 200;
-  room.args.document = room.doc;
-  ASSERT_EQ(1, ov_radiosity(&room.args));
-  // The solution's status texts are sent to this thread while it waits, the last one as it ends.
-  EXPECT_EQ(1, ov_pause_radiosity(room.doc, nullptr));
-  EXPECT_GE(StatusWindow::from_solution.load(), 1);
-  host.reset();  // the continued run is awaited without handling messages
-  EXPECT_EQ(0, room.doc->radiosity_thread);
-  EXPECT_EQ(0, room.doc->radiosity_pause);
-  EXPECT_EQ(nullptr, room.doc->radiosity_workers);
-  const int paused_at = room.doc->radiosity_step;
-  EXPECT_LE(paused_at, 200);
-  // Every vertex is free and unmarked again.
-  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) EXPECT_EQ(0, v->reserved);
-  ASSERT_TRUE(room.run(200, 2, 8));
-  EXPECT_EQ(200, room.doc->radiosity_step);
-  EXPECT_EQ(1, room.doc->rad_phase);
-  for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-2);
-}
-
 TEST(RadiositySolver, DaylightWithoutLightsShootsTheDaylightPassThenPatches) {
   Room room(0.5);
   ASSERT_TRUE(room.ok);
@@ -364,6 +305,7 @@ struct RadiosityHost {
   static inline std::vector<int> stages;
   static inline _OV3_DOCUMENT* pause_at_1003 = nullptr;
   static inline _OV3_DOCUMENT* pause_at_1000 = nullptr;
+  static inline HANDLE at_1003 = nullptr;  // set at a batch without a display refresh
   static int progress(int kind, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW*, int stage, float, int) {
     if (kind != 2) return 1;  // the voxel grid's build reports too
     std::lock_guard<std::mutex> hold(lock);
@@ -372,6 +314,7 @@ struct RadiosityHost {
       std::atomic_ref<int>(doc->radiosity_pause).store(1);
       pause_at_1003 = nullptr;
     }
+    if (stage == 1003 && at_1003) SetEvent(at_1003);
     if (stage == 1000 && doc == pause_at_1000) {
       std::atomic_ref<int>(doc->radiosity_pause).store(1);
       pause_at_1000 = nullptr;
@@ -393,6 +336,77 @@ int posted_finishes(HWND window) {
   while (PeekMessageW(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
     if (msg.wParam == OV3_RAD_FINISHED_COMMAND) ++n;
   return n;
+}
+
+// A host whose status line lives in a window of the thread that asks for the pause: it sends there.
+struct StatusWindow {
+  static inline HWND window = nullptr;
+  static inline DWORD owner = 0;
+  static inline std::atomic<int> from_solution{0};
+  static LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER + 1) return 1;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  static int status(const WCHAR*) {
+    const LRESULT r = SendMessageW(window, WM_USER + 1, 0, 0);
+    if (GetCurrentThreadId() != owner) ++from_solution;
+    return static_cast<int>(r);
+  }
+  StatusWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = u"OvRadiosityStatus";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(0, u"OvRadiosityStatus", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    owner = GetCurrentThreadId();
+    from_solution = 0;
+    ov_host.host_status_message = status;
+  }
+  ~StatusWindow() {
+    ov_host.host_status_message = nullptr;
+    DestroyWindow(window);
+  }
+};
+
+// Eight workers paused in the patch phase, while the batches run, by a user-interface thread whose
+// window the host sends its status texts to; the continue shoots on from where the pause left.
+TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  RadiosityHost progress;
+  auto host = std::make_unique<StatusWindow>();
+  room.light(5.0, 5.0, 7.5, 20.0);
+  room.light(2.0, 8.0, 5.0, 20.0);
+  HANDLE patch_phase = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  RadiosityHost::at_1003 = patch_phase;  // the first batch of a phase refreshes: this is a later one
+  ovw::kernel_set_processor_count(8);
+  room.args = {};
+  room.args.mode = 1;
+  room.args.steps = 100000;
+  room.args.document = room.doc;
+  ASSERT_EQ(1, ov_radiosity(&room.args));
+  while (MsgWaitForMultipleObjects(1, &patch_phase, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  }
+  // The solution's status texts are sent to this thread while it waits, the last one as it ends.
+  EXPECT_EQ(1, ov_pause_radiosity(room.doc, nullptr));
+  RadiosityHost::at_1003 = nullptr;
+  CloseHandle(patch_phase);
+  EXPECT_GE(StatusWindow::from_solution.load(), 1);
+  host.reset();  // the continued run is awaited without handling messages
+  EXPECT_EQ(0, room.doc->radiosity_thread);
+  EXPECT_EQ(0, room.doc->radiosity_pause);
+  EXPECT_EQ(nullptr, room.doc->radiosity_workers);
+  EXPECT_EQ(1, room.doc->rad_phase);
+  const int paused_at = room.doc->radiosity_step;
+  ASSERT_LT(paused_at, 100000);
+  EXPECT_EQ(2, paused_at % 8);  // whole batches: two lights, then eight patches at a time
+  // Every vertex is free and unmarked again.
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) EXPECT_EQ(0, v->reserved);
+  ASSERT_TRUE(room.run(paused_at + 16, 2, 8));
+  EXPECT_EQ(paused_at + 16, room.doc->radiosity_step);
+  for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-2);
 }
 
 TEST(RadiositySolver, APauseAfterTheFirstLightEndsAsAnUninterruptedRun) {
