@@ -81,8 +81,9 @@ TEST(RadiositySolver, KeepsItsEnergyAccountAndNearsTheClosedRoomValue) {
   }
   // The patch shooters' distance offset (their area over their four samples, added to every squared
   // distance) gives the receivers near a shooter less than its point samples would, and the vertices
-  // at the room's edges sample the light of the neighbouring wall coarsely: together about 3.5% of
-  // the shot light does not arrive (2.3% of it the offset's). The method reaches these figures.
+  // at the room's edges sample the light of the neighbouring wall coarsely: together about 3.6% of
+  // the emitted power never arrives (2.3 points of it the offset's), and the mean misses the power
+  // still unshot as well (just below 1%). The method reaches these figures, not 2%.
   const double balance = (room.mean_irradiance() * A * (1.0 - rho) + luminance(room.doc->rad_unshot_power)) / P;
   EXPECT_NEAR(1.0, balance, 0.045);
   EXPECT_NEAR(closed, last_mean, 0.05 * closed);
