@@ -179,24 +179,26 @@ struct OvReferenceRoom {
 
   _OV3_RMESH* mesh() const { return doc->group_a.rmeshes; }
 
-  // Direct plus indirect irradiance of a vertex's front side.
-  static void irradiance(const _OV3_RMESH_VERTEX* v, float out[3]) {
+  // Direct plus indirect irradiance of a vertex's front side as the displays and the ray tracer read
+  // it (packed), or in full with what the packing holds back for the next commit.
+  static void irradiance(const _OV3_RMESH_VERTEX* v, float out[3], bool in_full = false) {
     float d[3], i[3];
     ov_unpack_color(v->sides[0].direct, d);
     ov_unpack_color(v->sides[0].indirect, i);
-    for (int c = 0; c < 3; ++c) out[c] = d[c] + i[c];
+    for (int c = 0; c < 3; ++c)
+      out[c] = d[c] + i[c] + (in_full ? v->sides[0].direct_rest[c] + v->sides[0].indirect_rest[c] : 0.0f);
   }
 
   // Area-weighted mean irradiance over the leaves (the absorbed power is (1 - rho) x that x area).
-  double mean_irradiance() const {
+  double mean_irradiance(bool in_full = false) const {
     double sum = 0.0, area = 0.0;
     for (_OV3_RMESH* m = mesh(); m; m = m->next)
-      for (_OV3_RMESH_ELEMENT_NODE* n = m->elements; n; n = n->next) leaves(n->element, sum, area);
+      for (_OV3_RMESH_ELEMENT_NODE* n = m->elements; n; n = n->next) leaves(n->element, sum, area, in_full);
     return sum / area;
   }
-  static void leaves(_OV3_RMESH_ELEMENT* e, double& sum, double& area) {
+  static void leaves(_OV3_RMESH_ELEMENT* e, double& sum, double& area, bool in_full) {
     if (e->children[0]) {
-      for (_OV3_RMESH_ELEMENT* c : e->children) leaves(c, sum, area);
+      for (_OV3_RMESH_ELEMENT* c : e->children) leaves(c, sum, area, in_full);
       return;
     }
     _OV3_RMESH_VERTEX* v[3];
@@ -204,7 +206,7 @@ struct OvReferenceRoom {
     double lum = 0.0;
     for (auto* x : v) {
       float e3[3];
-      irradiance(x, e3);
+      irradiance(x, e3, in_full);
       lum += (0.3 * e3[0] + 0.6 * e3[1] + 0.1 * e3[2]) / 3.0;
     }
     sum += lum * e->area;

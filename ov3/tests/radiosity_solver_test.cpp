@@ -52,35 +52,48 @@ TEST(RadiositySolver, TheLightPhaseFollowsTheInverseSquareLaw) {
   EXPECT_GT(floor_vertices, 20);
 }
 
-TEST(RadiositySolver, KeepsItsEnergyAccountAndReachesTheClosedRoomValue) {
+// Batch by batch on eight workers: what the solver shot and what it still holds unshot is what the
+// light emitted plus what the walls reflected of the light they hold; the absorbed and the unshot
+// power together make the emitted power; the mean wall irradiance rises toward the closed room's.
+TEST(RadiositySolver, KeepsItsEnergyAccountAndNearsTheClosedRoomValue) {
   const double rho = 0.3;
   Room room(rho);
   ASSERT_TRUE(room.ok);
-  const double I = 50.0, P = 4 * kPi * I;
-  const double closed = P / (600.0 * (1.0 - rho));
+  const double I = 50.0, P = 4 * kPi * I, A = 600.0;
+  const double closed = P / (A * (1.0 - rho));
   room.light(5.0, 5.0, 5.0, I);
-  double last_mean = 0.0, balance = 0.0;
-  for (int steps = 1; steps <= 1201 && (steps == 1 || room.doc->rad_residual > 0.008); steps += 100) {
-    ASSERT_TRUE(room.run(steps, steps == 1 ? 1 : 2));
-    // Shot plus unshot is what was emitted: unshot + absorbed + still-reflected light balances.
-    const double emitted = luminance(room.doc->rad_initial_power);
-    EXPECT_NEAR(P, emitted, 1e-3 * P);
-    const double mean = room.mean_irradiance();
-    const double absorbed = mean * 600.0 * (1.0 - rho);
+  ASSERT_TRUE(room.run(1, 1, 8));
+  EXPECT_NEAR(P, luminance(room.doc->rad_initial_power), 1e-5 * P);
+  double shot = P, last_mean = 0.0;
+  int batches = 0;
+  while (room.doc->rad_residual >= 0.01) {
+    ASSERT_LT(++batches, 200);
+    const int n = room.doc->radiosity_worker_count;
+    for (int i = 0; i < n && room.doc->rad_shooters[i].patch; ++i) shot += room.doc->rad_shooters[i].key;
+    ASSERT_TRUE(room.run(room.doc->radiosity_step + n, 2, 8));
     const double unshot = luminance(room.doc->rad_unshot_power);
-    // Patch shooters spread their power with the distance offset of area lights, so near receivers
-    // get less than a point source would give them: the balance drifts by some percent.
-    EXPECT_NEAR(emitted, absorbed + unshot, 0.1 * emitted) << "after " << room.doc->radiosity_step << " shots";
-    balance = (absorbed + unshot) / emitted;
-    EXPECT_GE(mean, last_mean * 0.999);
+    // Every side is shot once with the power it held, and every batch's light is kept at the vertices.
+    const double reflected = rho * room.mean_irradiance(true) * A;
+    ASSERT_NEAR(P + reflected, shot + unshot, 1e-3 * P) << "after " << room.doc->radiosity_step << " shots";
+    const double mean = room.mean_irradiance();
+    EXPECT_GT(mean, last_mean);
     last_mean = mean;
   }
-  ASSERT_LT(room.doc->rad_residual, 0.01);
-  EXPECT_NEAR(closed, room.mean_irradiance(), 0.1 * closed);
-  std::printf("closed room %.4f, solved %.4f after %d shots, residual %.4f, absorbed + unshot %.4f of emitted\n",
-              closed, room.mean_irradiance(), room.doc->radiosity_step, room.doc->rad_residual, balance);
+  // The patch shooters' distance offset (their area over their four samples, added to every squared
+  // distance) gives the receivers near a shooter less than its point samples would, and the vertices
+  // at the room's edges sample the light of the neighbouring wall coarsely: together about 3.6% of
+  // the emitted power never arrives (2.3 points of it the offset's), and the mean misses the power
+  // still unshot as well (just below 1%). The method reaches these figures, not 2%.
+  const double balance = (room.mean_irradiance() * A * (1.0 - rho) + luminance(room.doc->rad_unshot_power)) / P;
+  EXPECT_NEAR(1.0, balance, 0.045);
+  EXPECT_NEAR(closed, last_mean, 0.05 * closed);
+  std::printf("closed room %.4f, solved %.4f (%+.2f%%) after %d shots at residual %.4f; absorbed + unshot %.4f of emitted\n",
+              closed, last_mean, 100.0 * (last_mean / closed - 1.0), room.doc->radiosity_step, room.doc->rad_residual,
+              balance);
 }
 
+// Batches of one, two or eight shooters shoot the same sides in another order; the light they leave
+// is the same.
 TEST(RadiositySolver, OneTwoAndEightWorkersAgree) {
   double mean[3];
   const int workers[3] = {1, 2, 8};
@@ -89,15 +102,71 @@ TEST(RadiositySolver, OneTwoAndEightWorkersAgree) {
     ASSERT_TRUE(room.ok);
     room.light(3.5, 6.0, 5.5, 20.0);
     ASSERT_TRUE(room.run(900, 1, workers[k]));
-    EXPECT_LE(room.doc->radiosity_worker_count, workers[k]);
+    EXPECT_EQ(room.doc->radiosity_worker_count, workers[k]);
     ASSERT_LT(room.doc->rad_residual, 0.01) << workers[k];
     mean[k] = room.mean_irradiance();
   }
-  // Batches of several shooters choose a different order of patches; the offset losses differ a
-  // little with it.
-  EXPECT_NEAR(mean[0], mean[1], 0.04 * mean[0]);
-  EXPECT_NEAR(mean[0], mean[2], 0.04 * mean[0]);
+  EXPECT_NEAR(mean[0], mean[1], 1e-3 * mean[0]);
+  EXPECT_NEAR(mean[0], mean[2], 1e-3 * mean[0]);
   std::printf("mean irradiance on 1, 2 and 8 workers: %.4f %.4f %.4f\n", mean[0], mean[1], mean[2]);
+}
+
+// A patch shooter weak beside the unshot power is received at the initial leaves only; the vertices
+// below them take the mean of the two ends of their edge, level by level.
+double indirect_in_full(const _OV3_RMESH_VERTEX* v) {
+  float i[3];
+  ov_unpack_color(v->sides[0].indirect, i);
+  for (int c = 0; c < 3; ++c) i[c] += v->sides[0].indirect_rest[c];
+  return luminance(i);
+}
+
+void expect_midpoints_interpolated(_OV3_RMESH_ELEMENT* e, int& checked) {
+  if (!e->children[0]) return;
+  _OV3_RMESH_VERTEX *c[3], *mid[3];
+  ov_rmesh_element_corners(e, c);
+  ov_rmesh_element_corners(e->children[3], mid);
+  for (_OV3_RMESH_VERTEX* m : mid)
+    for (int k = 0; k < 3; ++k) {
+      _OV3_RMESH_VERTEX *a = c[k], *b = c[(k + 1) % 3];
+      bool between = true;
+      for (int i = 0; i < 3; ++i) between &= std::fabs(0.5f * (a->position[i] + b->position[i]) - m->position[i]) < 1e-4f;
+      if (!between) continue;
+      const double expected = 0.5 * (indirect_in_full(a) + indirect_in_full(b));
+      EXPECT_GT(expected, 0.0);
+      EXPECT_NEAR(expected, indirect_in_full(m), 1e-5 * expected);
+      ++checked;
+    }
+  for (_OV3_RMESH_ELEMENT* child : e->children) expect_midpoints_interpolated(child, checked);
+}
+
+TEST(RadiositySolver, CoarseShotsAreInterpolatedBelowTheInitialLeaves) {
+  Room room(0.3);
+  ASSERT_TRUE(room.ok);
+  room.light(5.0, 5.0, 5.0, 50.0);
+  ASSERT_TRUE(room.run(1));
+  // Two levels below one initial leaf of the floor (its neighbours split to keep the levels close).
+  _OV3_RMESH_ELEMENT* leaf = nullptr;
+  for (_OV3_RMESH_ELEMENT_NODE* n = room.mesh()->elements; n && !leaf; n = n->next)
+    if (n->element->prim->normal[2] > 0.99f) leaf = n->element;
+  ASSERT_NE(nullptr, leaf);
+  while (!(leaf->flags & OV3_ELEMENT_INITIAL_LEAF)) leaf = leaf->children[3];
+  int* counter = &room.doc->element_counters[0];
+  ASSERT_EQ(1, ov_rmesh_subdivide(room.doc->element_memory, room.mesh(), leaf, counter, nullptr, 1));
+  ASSERT_EQ(1, ov_rmesh_subdivide(room.doc->element_memory, room.mesh(), leaf->children[0], counter, nullptr, 1));
+  // One patch shot: a 192nd of the reflected power, well below 2% of it.
+  const double strongest = room.doc->rad_shooters[0].key;
+  ASSERT_LT(strongest / luminance(room.doc->rad_unshot_power), 0.02);
+  ASSERT_TRUE(room.run(2, 2));
+  int checked = 0;
+  std::vector<_OV3_RMESH_ELEMENT*> todo;
+  for (_OV3_RMESH_ELEMENT_NODE* n = room.mesh()->elements; n; n = n->next) todo.push_back(n->element);
+  while (!todo.empty()) {
+    _OV3_RMESH_ELEMENT* e = todo.back();
+    todo.pop_back();
+    if (e->flags & OV3_ELEMENT_INITIAL_LEAF) expect_midpoints_interpolated(e, checked);
+    else if (e->children[0]) todo.insert(todo.end(), e->children, e->children + 4);
+  }
+  EXPECT_GE(checked, 6);
 }
 
 TEST(RadiositySolver, RequestedStepsBelowTheLightsStillShootEveryLight) {
@@ -130,6 +199,15 @@ TEST(RadiositySolver, ShooterTableKeepsTheBestInOrder) {
   EXPECT_EQ(b, t[0].patch);
   EXPECT_EQ(1, t[0].side);
   EXPECT_EQ(a, t[1].patch);
+  // A side offered again, as the light phase's counts do, stands once with its newer power.
+  std::memset(t, 0, OV3_RAD_SHOOTERS * sizeof(_OV3_RAD_SHOOTER));
+  EXPECT_EQ(1, ov_rad_insert_shooter(room.doc, 3, a, 0, p1));
+  EXPECT_EQ(1, ov_rad_insert_shooter(room.doc, 3, b, 0, p3));
+  EXPECT_EQ(1, ov_rad_insert_shooter(room.doc, 3, a, 0, p2));
+  EXPECT_EQ(a, t[0].patch);
+  EXPECT_DOUBLE_EQ(2.0, t[0].key);
+  EXPECT_EQ(b, t[1].patch);
+  EXPECT_EQ(nullptr, t[2].patch);
 }
 
 TEST(RadiositySolver, SubdividesWhereTheLightChanges) {
@@ -188,31 +266,6 @@ TEST(RadiositySolver, RangeMappingRunsFromBlueToRed) {
     for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(blue[c], v->front[c]);
 }
 
-TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
-  Room room(0.5);
-  ASSERT_TRUE(room.ok);
-  room.light(5.0, 5.0, 7.5, 20.0);
-  room.light(2.0, 8.0, 5.0, 20.0);
-  ovw::kernel_set_processor_count(8);
-  room.args = {};
-  room.args.mode = 1;
-  room.args.steps = 200;
-  room.args.document = room.doc;
-  ASSERT_EQ(1, ov_radiosity(&room.args));
-  EXPECT_EQ(1, ov_pause_radiosity(room.doc, nullptr));
-  EXPECT_EQ(0, room.doc->radiosity_thread);
-  EXPECT_EQ(0, room.doc->radiosity_pause);
-  EXPECT_EQ(nullptr, room.doc->radiosity_workers);
-  const int paused_at = room.doc->radiosity_step;
-  EXPECT_LE(paused_at, 200);
-  // Every vertex is free and unmarked again.
-  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) EXPECT_EQ(0, v->reserved);
-  ASSERT_TRUE(room.run(200, 2, 8));
-  EXPECT_EQ(200, room.doc->radiosity_step);
-  EXPECT_EQ(1, room.doc->rad_phase);
-  for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-2);
-}
-
 TEST(RadiositySolver, DaylightWithoutLightsShootsTheDaylightPassThenPatches) {
   Room room(0.5);
   ASSERT_TRUE(room.ok);
@@ -253,6 +306,7 @@ struct RadiosityHost {
   static inline std::vector<int> stages;
   static inline _OV3_DOCUMENT* pause_at_1003 = nullptr;
   static inline _OV3_DOCUMENT* pause_at_1000 = nullptr;
+  static inline HANDLE at_1003 = nullptr;  // set at a batch without a display refresh
   static int progress(int kind, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW*, int stage, float, int) {
     if (kind != 2) return 1;  // the voxel grid's build reports too
     std::lock_guard<std::mutex> hold(lock);
@@ -261,6 +315,7 @@ struct RadiosityHost {
       std::atomic_ref<int>(doc->radiosity_pause).store(1);
       pause_at_1003 = nullptr;
     }
+    if (stage == 1003 && at_1003) SetEvent(at_1003);
     if (stage == 1000 && doc == pause_at_1000) {
       std::atomic_ref<int>(doc->radiosity_pause).store(1);
       pause_at_1000 = nullptr;
@@ -282,6 +337,77 @@ int posted_finishes(HWND window) {
   while (PeekMessageW(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
     if (msg.wParam == OV3_RAD_FINISHED_COMMAND) ++n;
   return n;
+}
+
+// A host whose status line lives in a window of the thread that asks for the pause: it sends there.
+struct StatusWindow {
+  static inline HWND window = nullptr;
+  static inline DWORD owner = 0;
+  static inline std::atomic<int> from_solution{0};
+  static LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER + 1) return 1;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  static int status(const WCHAR*) {
+    const LRESULT r = SendMessageW(window, WM_USER + 1, 0, 0);
+    if (GetCurrentThreadId() != owner) ++from_solution;
+    return static_cast<int>(r);
+  }
+  StatusWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = u"OvRadiosityStatus";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(0, u"OvRadiosityStatus", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    owner = GetCurrentThreadId();
+    from_solution = 0;
+    ov_host.host_status_message = status;
+  }
+  ~StatusWindow() {
+    ov_host.host_status_message = nullptr;
+    DestroyWindow(window);
+  }
+};
+
+// Eight workers paused in the patch phase, while the batches run, by a user-interface thread whose
+// window the host sends its status texts to; the continue shoots on from where the pause left.
+TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
+  Room room(0.5);
+  ASSERT_TRUE(room.ok);
+  RadiosityHost progress;
+  auto host = std::make_unique<StatusWindow>();
+  room.light(5.0, 5.0, 7.5, 20.0);
+  room.light(2.0, 8.0, 5.0, 20.0);
+  HANDLE patch_phase = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  RadiosityHost::at_1003 = patch_phase;  // the first batch of a phase refreshes: this is a later one
+  ovw::kernel_set_processor_count(8);
+  room.args = {};
+  room.args.mode = 1;
+  room.args.steps = 100000;
+  room.args.document = room.doc;
+  ASSERT_EQ(1, ov_radiosity(&room.args));
+  while (MsgWaitForMultipleObjects(1, &patch_phase, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  }
+  // The solution's status texts are sent to this thread while it waits, the last one as it ends.
+  EXPECT_EQ(1, ov_pause_radiosity(room.doc, nullptr));
+  RadiosityHost::at_1003 = nullptr;
+  CloseHandle(patch_phase);
+  EXPECT_GE(StatusWindow::from_solution.load(), 1);
+  host.reset();  // the continued run is awaited without handling messages
+  EXPECT_EQ(0, room.doc->radiosity_thread);
+  EXPECT_EQ(0, room.doc->radiosity_pause);
+  EXPECT_EQ(nullptr, room.doc->radiosity_workers);
+  EXPECT_EQ(1, room.doc->rad_phase);
+  const int paused_at = room.doc->radiosity_step;
+  ASSERT_LT(paused_at, 100000);
+  EXPECT_EQ(2, paused_at % 8);  // whole batches: two lights, then eight patches at a time
+  // Every vertex is free and unmarked again.
+  for (_OV3_RMESH_VERTEX* v = room.mesh()->vertices; v; v = v->next) EXPECT_EQ(0, v->reserved);
+  ASSERT_TRUE(room.run(paused_at + 16, 2, 8));
+  EXPECT_EQ(paused_at + 16, room.doc->radiosity_step);
+  for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-2);
 }
 
 TEST(RadiositySolver, APauseAfterTheFirstLightEndsAsAnUninterruptedRun) {

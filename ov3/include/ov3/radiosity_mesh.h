@@ -38,6 +38,10 @@ struct _OV3_RMESH_SIDE {
   signed char direct_direction[3];
   signed char indirect_direction[3];
   signed char accumulator_direction[3];
+  // What the packed colours could not hold of the light committed to them: the solver adds it back
+  // at the next commit, so that many small batches are not lost to the packing's truncation.
+  float direct_rest[3];
+  float indirect_rest[3];
 };
 
 // The solver's record of the light that reached a vertex straight from the light sources; room for

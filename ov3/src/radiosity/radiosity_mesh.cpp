@@ -98,6 +98,14 @@ int32_t* new_patch_record(_OV3_MEMORY_LIST* list) {
   return static_cast<int32_t*>(ov_new_initialized_object(list, 6 * sizeof(int32_t)));
 }
 
+// The solver's light at a vertex is the packed colour plus what the packing could not hold; a
+// midpoint holds the mean of its ends' light in full, so nothing is lost or made by a split.
+void carry_rest(const float rest_a[3], const float rest_b[3], const float mean[3], const BYTE packed[4], float rest[3]) {
+  float held[3];
+  ov_unpack_color(packed, held);
+  for (int i = 0; i < 3; ++i) rest[i] = mean[i] + (rest_a[i] + rest_b[i]) * 0.5f - held[i];
+}
+
 // The midpoint of an edge carries the mean of its ends' light, so a new element starts from what
 // the solution already knows there.
 int split_edge(_OV3_MEMORY_LIST* list, _OV3_RMESH* mesh, _OV3_RMESH_EDGE* edge, int edge_flag) {
@@ -121,6 +129,7 @@ int split_edge(_OV3_MEMORY_LIST* list, _OV3_RMESH* mesh, _OV3_RMESH_EDGE* edge, 
     ov_unpack_color(sb.direct, cb);
     for (int i = 0; i < 3; ++i) mean[i] = (ca[i] + cb[i]) * 0.5f;
     ov_pack_color(mean, sm.direct);
+    carry_rest(sa.direct_rest, sb.direct_rest, mean, sm.direct, sm.direct_rest);
     ov_unpack_direction(sa.direct_direction, da);
     ov_unpack_direction(sb.direct_direction, db);
     ov_blend_directions(da, luminance(ca), db, luminance(cb), d);
@@ -129,6 +138,7 @@ int split_edge(_OV3_MEMORY_LIST* list, _OV3_RMESH* mesh, _OV3_RMESH_EDGE* edge, 
     ov_unpack_color(sb.indirect, cb);
     for (int i = 0; i < 3; ++i) mean[i] = (ca[i] + cb[i]) * 0.5f;
     ov_pack_color(mean, sm.indirect);
+    carry_rest(sa.indirect_rest, sb.indirect_rest, mean, sm.indirect, sm.indirect_rest);
     ov_unpack_direction(sa.indirect_direction, da);
     ov_unpack_direction(sb.indirect_direction, db);
     ov_blend_directions(da, luminance(ca), db, luminance(cb), d);

@@ -795,6 +795,15 @@ OV3_API int ov_rad_insert_shooter(_OV3_DOCUMENT* doc, int count, _OV3_RMESH_ELEM
   if (!table) return 0;
   count = std::clamp(count, 1, OV3_RAD_SHOOTERS);
   const double key = luminance(power);
+  // A side offered again (the table outlives the counts of the light phase) leaves its older entry:
+  // its unshot power has only grown since, and two entries of one side would both be shot while
+  // the side's unshot light is cleared once.
+  for (int i = 0; i < count; ++i) {
+    if (table[i].patch != patch || table[i].side != side) continue;
+    std::memmove(&table[i], &table[i + 1], (count - 1 - i) * sizeof(_OV3_RAD_SHOOTER));
+    std::memset(&table[count - 1], 0, sizeof(_OV3_RAD_SHOOTER));
+    break;
+  }
   for (int i = 0; i < count; ++i) {
     if (std::fabs(table[i].key) < std::fabs(key)) {
       std::memmove(&table[i + 1], &table[i], (count - 1 - i) * sizeof(_OV3_RAD_SHOOTER));
@@ -888,15 +897,21 @@ void emission(_OV3_RMESH* mesh, float out[3]) {
 void commit(_OV3_RMESH_VERTEX* v, int s, int kind) {
   _OV3_RMESH_SIDE& side = v->sides[s];
   BYTE* packed = kind == 0 ? side.indirect : side.direct;
+  float* rest = kind == 0 ? side.indirect_rest : side.direct_rest;
   signed char* dir = kind == 0 ? side.indirect_direction : side.direct_direction;
   float sum[3];
   ov_unpack_color(packed, sum);
-  for (int c = 0; c < 3; ++c) sum[c] += side.accumulator[c];
+  for (int c = 0; c < 3; ++c) sum[c] += rest[c] + side.accumulator[c];
   float acc_dir[3];
   ov_unpack_direction(side.accumulator_direction, acc_dir);
   const double d[3] = {acc_dir[0], acc_dir[1], acc_dir[2]};
   blend_direction(dir, d, sum, side.accumulator);
   ov_pack_color(sum, packed);
+  // A batch's light is often below the packing's step at a well-lit vertex: what the packed colour
+  // cannot show waits for the next commit instead of being lost.
+  float held[3];
+  ov_unpack_color(packed, held);
+  for (int c = 0; c < 3; ++c) rest[c] = sum[c] - held[c];
   if (_OV3_RMESH_DIRECT* r = v->direct) {
     float total[3];
     for (int c = 0; c < 3; ++c) total[c] = r->color[s][c] + r->accumulator[s][c];
