@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 
 #include "ov3/background.h"
+#include "core/core_state.h"
+#include "ov3/material_library.h"
+#include "ov3/search_paths.h"
+#include "ov_test_env.h"
 #include "ov3/radiosity_mesh.h"
 #include "ov3/raytrace.h"
 #include "ov3/strings.h"
@@ -458,6 +463,36 @@ TEST(GroundPlane, ANamedMaterialThatCannotBeLoadedIsTheGreyOne) {
   _OV3_MATERIAL* grey = ov_build_fake_material();
   for (int c = 0; c < 3; ++c) EXPECT_EQ(grey->Color[c], ground->Color[c]);
   free_material(grey);
+}
+
+TEST(GroundPlane, TakesItsMaterialFromTheNamedLibrary) {
+  Scene s;
+  // A library found by name along the library search of the support folder.
+  u16cpy(ov_support_dir, u"C:\\Support\\");
+  std::filesystem::create_directories(std::string(ov_test_sandbox()) + "/drives/C/Support");
+  ov_init_search_paths(ov_support_dir, 0);
+  HANDLE file = ov_matfile_open(u"C:\\Support\\Outdoor.mlib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  _OV3_MATERIAL* lawn = new_simple_material();
+  lawn->Color[0] = 0.1f, lawn->Color[1] = 0.6f, lawn->Color[2] = 0.2f;
+  ASSERT_NE(0u, ov_matfile_add_record(file, u"Lawn", lawn));
+  free_material(lawn);
+  CloseHandle(file);
+
+  s.doc->scale = 1.0;
+  s.doc->env_flags = OV3_ENV_GROUND;
+  s.doc->ground_material = ov_dupestring(u"Lawn");
+  s.doc->ground_library = ov_dupestring(u"Outdoor");
+  ASSERT_EQ(1, ov_setup_groundplane(s.doc));
+  const double from[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  _OV3_RAY r = s.ray(from, down);
+  ASSERT_EQ(1, ov_groundplane_hit(s.doc, &r));
+  _OV3_MATERIAL* ground = r.hit->vft->get_material(r.hit);
+  ASSERT_NE(nullptr, ground);
+  EXPECT_FLOAT_EQ(0.1f, ground->Color[0]);
+  EXPECT_FLOAT_EQ(0.6f, ground->Color[1]);
+  EXPECT_FLOAT_EQ(0.2f, ground->Color[2]);
+  ov_term_search_paths();
 }
 
 }  // namespace
