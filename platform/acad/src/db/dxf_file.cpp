@@ -341,9 +341,15 @@ class Reader {
     const ClassRec* rec = nullptr;
     for (const ClassRec& c : m_d->classes)
       if (iequal(c.dxfName, u16(p.type))) rec = &c;
-    if (cls && !is_builtin_class(cls) && cls->create()) {
+    // The class's object is made once: asking the factory twice left the first one behind.
+    AcRxObject* made = cls && !is_builtin_class(cls) ? cls->create() : nullptr;
+    if (made && !dynamic_cast<AcDbObject*>(made)) {
+      delete made;
+      made = nullptr;
+    }
+    if (made) {
       delete obj;
-      obj = static_cast<AcDbObject*>(cls->create());
+      obj = static_cast<AcDbObject*>(made);
       obj->impl()->writer = false;
     } else if (rec && rec->cppName.compare(0, 4, u"AcDb") != 0 && !cls) {
       obj = entity ? static_cast<AcDbObject*>(new AcDbProxyEntity) : new AcDbProxyObject;
