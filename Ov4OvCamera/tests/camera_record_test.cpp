@@ -2,6 +2,8 @@
 // and past the length the record keeps; the 16-bit settings; the roll.
 #include "camera_test_util.h"
 
+#include <acdbads.h>
+
 #include <cmath>
 
 using namespace camtest;
@@ -280,4 +282,50 @@ TEST_F(CameraModule, GettersAndSettersAssertTheOpenMode) {
   EXPECT_EQ(cx, 640);
   EXPECT_THROW(r->setCx(1), AcRxAbort);
   r->close();
+}
+
+TEST_F(CameraModule, DxfSectionMarkerMissingGroupsAndSettings) {
+  auto section = [](bool marker, bool up, bool angle) {
+    resbuf* head = acutBuildList(100, u"AcDbEntity", 8, u"0", RTNONE);
+    resbuf* tail = head;
+    while (tail->rbnext) tail = tail->rbnext;
+    auto add = [&](resbuf* rb) { tail = tail->rbnext = rb; };
+    const double eye[3] = {1, 2, 3}, target[3] = {4, 5, 6}, upv[3] = {0, 1, 0};
+    if (marker) add(acutBuildList(100, u"ov4_OvCamera", RTNONE));
+    add(acutBuildList(70, 4, 10, eye, 11, target, 1, u"Stair", RTNONE));
+    while (tail->rbnext) tail = tail->rbnext;
+    if (angle) add(acutBuildList(40, 33.0, RTNONE));
+    if (up) add(acutBuildList(12, upv, RTNONE));
+    return head;
+  };
+  struct Case {
+    bool marker, up, angle;
+    Acad::ErrorStatus status;
+    const char* geometry;
+  } cases[] = {
+      {true, true, true, Acad::eOk, "name=Stair eye=1,2,3 target=4,5,6 up=0,1,0 angle=33"},
+      {true, false, false, Acad::eOk, "name=Stair eye=1,2,3 target=4,5,6 up=0,0,1 angle=0"},
+      {false, true, true, Acad::ErrorStatus(52), "name=<none> eye=0,0,0 target=0,0,0 up=0,0,0 angle=0"},
+  };
+  for (const Case& k : cases) {
+    resbuf* groups = section(k.marker, k.up, k.angle);
+    std::unique_ptr<AcDbDxfFiler> f(acdbNewGroupDxfFiler(nullptr, groups));
+    acutRelRb(groups);
+    ov4_OvCamera c, fresh;
+    c.setCx(1);  // a setting DXF does not carry keeps its value
+    EXPECT_EQ(c.dxfInFields(f.get()), k.status);
+    const std::string d = describe(&c);
+    EXPECT_EQ(d.substr(0, d.find(" override=")), k.geometry);
+    EXPECT_NE(d.find(" cx=1 "), std::string::npos);
+  }
+  // What the writer gives: the marker, version 4, the points, the angle as 40, the name, the up
+  // vector as 12.
+  ov4_OvCamera c(AcGePoint3d(1, 2, 3), AcGePoint3d(4, 5, 6), 33, AcGeVector3d(0, 1, 0), u"Stair", false);
+  std::unique_ptr<AcDbDxfFiler> out(acdbNewGroupDxfFiler(nullptr));
+  ASSERT_EQ(c.dxfOutFields(out.get()), Acad::eOk);
+  std::string codes;
+  resbuf* written = acdbDxfFilerGroups(out.get());
+  for (resbuf* rb = written; rb; rb = rb->rbnext) codes += std::to_string(rb->restype) + " ";
+  acutRelRb(written);
+  EXPECT_NE(codes.find("100 70 10 11 40 1 12 "), std::string::npos) << codes;
 }
