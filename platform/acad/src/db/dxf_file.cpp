@@ -60,6 +60,9 @@ std::vector<RawPair> tokenize(const std::string& bytes) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), code);
     if (t.empty() || ec != std::errc() || p != t.data() + t.size() || code < -32768 || code > 32767)
       fail(codeLine, "group code \"" + t.substr(0, 40) + "\" is not a number");
+    // Beyond the codes DXF defines a group's value type is unknown, and as a result-buffer type
+    // it would read as a result code: such a file is damaged.
+    if (code < -5 || code > 1071) fail(codeLine, "group code " + std::to_string(code) + " is not a DXF group code");
     if (!nextLine(v)) fail(codeLine, "the file ends without EOF (group code " + std::to_string(code) + " has no value)");
     out.push_back(RawPair{code, v, codeLine});
     if (code == 0 && trim(v) == "EOF") return out;
