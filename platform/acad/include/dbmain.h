@@ -5,6 +5,7 @@
 // accessors read and change those groups, so every class round-trips through both file formats.
 // Custom classes derive from AcDbObject or AcDbEntity and file their own data after the base data.
 #include "acadstrc.h"
+#include "adesk.h"
 #include "adscodes.h"
 #include "gegeom.h"
 #include "rxobject.h"
@@ -22,6 +23,15 @@ class DbImpl;
 
 class AcDbDatabase;
 class AcDbObject;
+class AcGiWorldDraw;
+class AcGiViewportDraw;
+class AcDbAuditInfo;
+class AcDbIdMapping;
+struct GUID;
+using CLSID = GUID;
+using AcGePoint3dArray = std::vector<AcGePoint3d>;
+using AcDbIntArray = std::vector<int>;
+using AcDbVoidPtrArray = std::vector<void*>;
 class AcDbEntity;
 class AcDbDwgFiler;
 class AcDbDxfFiler;
@@ -30,6 +40,11 @@ namespace AcDb {
 enum OpenMode { kForRead = 0, kForWrite = 1, kForNotify = 2 };
 enum FilerType { kFileFiler = 0, kCopyFiler = 1, kUndoFiler = 2, kBagFiler = 3, kIdXlateFiler = 4 };
 enum Visibility { kVisible = 0, kInvisible = 1 };
+enum SaveType { kR12Save = 0, kR13Save = 1 };
+enum OsnapMode {
+  kOsModeEnd = 1, kOsModeMid = 2, kOsModeCen = 3, kOsModeNode = 4, kOsModeQuad = 5, kOsModeIns = 7,
+  kOsModePerp = 8, kOsModeTan = 9, kOsModeNear = 10,
+};
 enum DxfCode {
   kDxfInvalid = -9999,
   kDxfXDictionary = -6,
@@ -145,6 +160,9 @@ class AcDbDwgFiler : public AcRxObject {
   virtual Acad::ErrorStatus writeUInt32(uint32_t v) = 0;
   virtual Acad::ErrorStatus readBool(bool* v) = 0;
   virtual Acad::ErrorStatus writeBool(bool v) = 0;
+  // The 32-bit Boolean item, an item type of its own: it never reads back as a bool or an Int32.
+  virtual Acad::ErrorStatus readBoolean(Adesk::Boolean* v) = 0;
+  virtual Acad::ErrorStatus writeBoolean(Adesk::Boolean v) = 0;
   virtual Acad::ErrorStatus readDouble(double* v) = 0;
   virtual Acad::ErrorStatus writeDouble(double v) = 0;
   virtual Acad::ErrorStatus readPoint3d(AcGePoint3d* v) = 0;
@@ -230,6 +248,18 @@ class AcDbDxfFiler : public AcRxObject {
   Acad::ErrorStatus writeItem(int code, const AcDbObjectId& v) { return writeItem(AcDb::DxfCode(code), v); }
 };
 
+// Filers of the drawing file's item coding over memory, of the file or the undo type: a writer
+// gathers items, a reader takes them back from bytes (as undo recording and copies do). The caller
+// deletes them.
+AcDbDwgFiler* acdbNewMemoryDwgFiler(AcDbDatabase* db, AcDb::FilerType type = AcDb::kFileFiler);
+AcDbDwgFiler* acdbNewMemoryDwgFiler(AcDbDatabase* db, const std::string& bytes, AcDb::FilerType type);
+// The bytes a memory writer gathered (empty for other filers).
+std::string acdbMemoryDwgFilerBytes(const AcDbDwgFiler* filer);
+// A DXF filer over the groups of one object, for reading (groups as a result-buffer chain, whose
+// strings are copied) or, with none, for writing; acdbDxfFilerGroups hands back what was written.
+AcDbDxfFiler* acdbNewGroupDxfFiler(AcDbDatabase* db, const resbuf* groups = nullptr);
+resbuf* acdbDxfFilerGroups(const AcDbDxfFiler* filer);  // released with acutRelRb
+
 // ---- Objects ----------------------------------------------------------------------------------
 class AcDbObject : public AcRxObject {
   ACRX_DECLARE_MEMBERS(AcDbObject);
@@ -254,8 +284,9 @@ class AcDbObject : public AcRxObject {
   Acad::ErrorStatus downgradeOpen();
   bool isWriteEnabled() const;
   bool isReadEnabled() const;
+  // Both stop with the fatal abort when the object is not open so (or being filed by the database).
   void assertWriteEnabled(bool autoUndo = true, bool recordModified = true);
-  void assertReadEnabled() const {}
+  void assertReadEnabled() const;
   Acad::ErrorStatus erase(bool erasing = true);
   bool isErased() const;
   bool isNewObject() const;
@@ -273,10 +304,21 @@ class AcDbObject : public AcRxObject {
   Acad::ErrorStatus removePersistentReactor(AcDbObjectId reactor);
   AcDbObjectIdArray getPersistentReactors() const;
 
+  // The object's own drawing: subWorldDraw answers true when it drew all it draws, false when the
+  // host is to ask each viewport (subViewportDraw). The host's object draws nothing.
+  virtual bool subWorldDraw(AcGiWorldDraw* wd);
+  virtual void subViewportDraw(AcGiViewportDraw* vd);
+  // Told before the object is erased or un-erased; an error keeps it as it is.
+  virtual Acad::ErrorStatus subErase(bool erasing);
+  virtual Acad::ErrorStatus audit(AcDbAuditInfo* info);
   virtual Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer);
   virtual Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const;
   virtual Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer);
   virtual Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const;
+  // The automation class that wraps the object (eNotApplicable: none).
+  virtual Acad::ErrorStatus subGetClassID(CLSID* clsid) const;
+  virtual Acad::ErrorStatus subDeepClone(AcDbObject* owner, AcDbObject*& clone, AcDbIdMapping& mapping,
+                                         bool isPrimary = true) const;
 
   ovacad::ObjData* impl() const { return m_p.get(); }
 
@@ -302,6 +344,23 @@ class AcDbEntity : public AcDbObject {
   Acad::ErrorStatus setVisibility(AcDb::Visibility v, bool doSubents = true);
   // The extrusion direction (210), (0, 0, 1) when the entity keeps none.
   AcGeVector3d normal() const;
+
+  // What an entity class may change of the host's editing; the host's entity offers nothing
+  // (eNotApplicable) and lists nothing.
+  virtual void saveAs(AcGiWorldDraw* mode, AcDb::SaveType st);
+  virtual void subList() const;
+  virtual Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode osnapMode, intptr_t gsSelectionMark,
+                                              const AcGePoint3d& pickPoint, const AcGePoint3d& lastPoint,
+                                              const AcGeMatrix3d& viewXform, AcGePoint3dArray& snapPoints,
+                                              AcDbIntArray& geomIds) const;
+  virtual Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& xform);
+  virtual Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const;
+  virtual Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray& osnapModes,
+                                             AcDbIntArray& geomIds) const;
+  virtual Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset);
+  // Without stretch points of its own an entity stretches by its grips, as the platform does.
+  virtual Acad::ErrorStatus subGetStretchPoints(AcGePoint3dArray& stretchPoints) const;
+  virtual Acad::ErrorStatus subMoveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset);
 };
 
 // The built-in entity classes. Their data is the groups they file; the accessors below are the

@@ -15,6 +15,8 @@ class AcRxObject {
   virtual AcRxClass* isA() const;
   bool isKindOf(const AcRxClass* cls) const;
   static AcRxObject* cast(const AcRxObject* o) { return const_cast<AcRxObject*>(o); }
+  // A copy of the object (none when its class cannot copy itself).
+  virtual AcRxObject* clone() const { return nullptr; }
 };
 
 using AcRxPseudoConstructor = AcRxObject* (*)();
@@ -53,6 +55,12 @@ class AcRxDictionary : public AcRxObject {
 };
 AcRxDictionary* acrxSysRegistry();
 AcRxDictionary* acrxClassDictionary();
+// "ServiceDictionary" of the system registry: a name a module registers while it is loaded, so
+// that others can see it is (acrxServiceIsRegistered). The registering module removes its entry
+// and deletes the service object when it unloads.
+class AcRxService : public AcRxObject {};
+AcRxObject* acrxRegisterService(const ACHAR* serviceName);
+bool acrxServiceIsRegistered(const ACHAR* serviceName);
 
 // Registers a class whose parent is named; the class is linked to its parent (and the call fails
 // with a message and a null result when a class of that name with another parent or definition

@@ -89,6 +89,8 @@ TEST_F(DxfDrawing, BrokenFilesFailWithTheLineAndLeaveNothing) {
   };
   std::string badCode = good;
   badCode.replace(badCode.find("\n  8\n"), 5, "\n  x8\n");
+  std::string undefinedCode = good;
+  undefinedCode.replace(undefinedCode.find("\n  8\n"), 5, "\n32281\n");
   std::string noEof = good.substr(0, good.rfind("EOF"));
   std::string repeated = good;
   {
@@ -103,6 +105,7 @@ TEST_F(DxfDrawing, BrokenFilesFailWithTheLineAndLeaveNothing) {
   badValue.replace(badValue.find(" 40\n") + 4, badValue.find('\n', badValue.find(" 40\n") + 4) - badValue.find(" 40\n") - 4, "2.5x");
   const Case cases[] = {
       {"code", badCode, "is not a number"},
+      {"undefined", undefinedCode, "is not a DXF group code"},
       {"eof", noEof, "without EOF"},
       {"handle", repeated, "is used twice"},
       {"value", badValue, "is not a number"},

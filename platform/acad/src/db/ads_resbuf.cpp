@@ -33,7 +33,10 @@ namespace {
 bool holds_string(int t) {
   if (t >= 5000 || t <= -5000) return t == RTSTR || t == RTDXF0;
   if (t == -4 || t == 1005 || t == 105 || t == 5) return true;
-  if (t == -1 || t == -2 || t == -5 || t == -6 || t == -3) return false;
+  // -3 carries a string when it comes from an object's groups (group_to_resbuf) and none when made
+  // as the extended-data marker (acutNewRb leaves it null): freeing null is harmless, keeping the
+  // string was a leak.
+  if (t == -1 || t == -2 || t == -5 || t == -6) return false;
   return group_kind(t) == GKind::Str;
 }
 bool holds_binary(int t) { return t < 5000 && t > -5000 && t >= 0 && group_kind(t) == GKind::Bin; }

@@ -91,6 +91,7 @@ struct ObjData {
   int readers = 0;
   bool writer = false;
   bool changed = false;  // opened for write since it was last closed
+  int filing = 0;        // being filed by the database, which opens nothing to do so
   std::unique_ptr<ProxyInfo> proxy;
   // Containers: table records, block entities, an entity's vertices or attributes.
   std::vector<Stub*> children;

@@ -60,6 +60,9 @@ std::vector<RawPair> tokenize(const std::string& bytes) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), code);
     if (t.empty() || ec != std::errc() || p != t.data() + t.size() || code < -32768 || code > 32767)
       fail(codeLine, "group code \"" + t.substr(0, 40) + "\" is not a number");
+    // Beyond the codes DXF defines a group's value type is unknown, and as a result-buffer type
+    // it would read as a result code: such a file is damaged.
+    if (code < -5 || code > 1071) fail(codeLine, "group code " + std::to_string(code) + " is not a DXF group code");
     if (!nextLine(v)) fail(codeLine, "the file ends without EOF (group code " + std::to_string(code) + " has no value)");
     out.push_back(RawPair{code, v, codeLine});
     if (code == 0 && trim(v) == "EOF") return out;
@@ -341,9 +344,15 @@ class Reader {
     const ClassRec* rec = nullptr;
     for (const ClassRec& c : m_d->classes)
       if (iequal(c.dxfName, u16(p.type))) rec = &c;
-    if (cls && !is_builtin_class(cls) && cls->create()) {
+    // The class's object is made once: asking the factory twice left the first one behind.
+    AcRxObject* made = cls && !is_builtin_class(cls) ? cls->create() : nullptr;
+    if (made && !dynamic_cast<AcDbObject*>(made)) {
+      delete made;
+      made = nullptr;
+    }
+    if (made) {
       delete obj;
-      obj = static_cast<AcDbObject*>(cls->create());
+      obj = static_cast<AcDbObject*>(made);
       obj->impl()->writer = false;
     } else if (rec && rec->cppName.compare(0, 4, u"AcDb") != 0 && !cls) {
       obj = entity ? static_cast<AcDbObject*>(new AcDbProxyEntity) : new AcDbProxyObject;

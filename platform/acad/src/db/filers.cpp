@@ -15,19 +15,24 @@ namespace ovacad {
 enum Tag : uint8_t {
   kTagReal = 1, kTagInt32 = 2, kTagInt16 = 3, kTagInt8 = 4, kTagText = 5, kTagBChunk = 6, kTagHandle = 7,
   kTagHardOwner = 8, kTagSoftOwner = 9, kTagHardPointer = 10, kTagSoftPointer = 11, kTag3Real = 12,
-  kTagInt64 = 13, kTagBool = 14,
+  kTagInt64 = 13, kTagBool = 14, kTagBoolean = 15,
 };
 
 // ---- Drawing-file filer -----------------------------------------------------------------------
 class ItemFiler : public AcDbDwgFiler {
  public:
   // Writing.
-  explicit ItemFiler(AcDbDatabase* db) : m_db(db), m_in(nullptr) {}
+  explicit ItemFiler(AcDbDatabase* db, AcDb::FilerType type = AcDb::kFileFiler)
+      : m_db(db), m_in(nullptr), m_type(type) {}
   // Reading from in[pos..].
-  ItemFiler(AcDbDatabase* db, const std::string* in, size_t pos) : m_db(db), m_in(in), m_pos(pos) {}
+  ItemFiler(AcDbDatabase* db, const std::string* in, size_t pos, AcDb::FilerType type = AcDb::kFileFiler)
+      : m_db(db), m_in(in), m_pos(pos), m_type(type) {}
+  // Reading from a copy of its own.
+  ItemFiler(AcDbDatabase* db, std::string in, AcDb::FilerType type)
+      : m_db(db), m_own(std::move(in)), m_in(&m_own), m_type(type) {}
 
   Acad::ErrorStatus filerStatus() const override { return m_status; }
-  AcDb::FilerType filerType() const override { return AcDb::kFileFiler; }
+  AcDb::FilerType filerType() const override { return m_type; }
   void setFilerStatus(Acad::ErrorStatus es) override { m_status = es; }
   void resetFilerStatus() override { m_status = Acad::eOk; }
   AcDbDatabase* database() const override { return m_db; }
@@ -75,6 +80,8 @@ class ItemFiler : public AcDbDwgFiler {
     return es;
   }
   Acad::ErrorStatus writeBool(bool v) override { return put(kTagBool, uint8_t(v ? 1 : 0)); }
+  Acad::ErrorStatus readBoolean(Adesk::Boolean* v) override { return get(kTagBoolean, v); }
+  Acad::ErrorStatus writeBoolean(Adesk::Boolean v) override { return put(kTagBoolean, v); }
   Acad::ErrorStatus readDouble(double* v) override { return get(kTagReal, v); }
   Acad::ErrorStatus writeDouble(double v) override { return put(kTagReal, v); }
   Acad::ErrorStatus readPoint3d(AcGePoint3d* v) override {
@@ -261,8 +268,10 @@ class ItemFiler : public AcDbDwgFiler {
 
  private:
   AcDbDatabase* m_db;
+  std::string m_own;
   const std::string* m_in;
   size_t m_pos = 0;
+  AcDb::FilerType m_type = AcDb::kFileFiler;
   size_t m_failedAt = 0;
   std::string m_out;
   Acad::ErrorStatus m_status = Acad::eOk;
@@ -476,7 +485,16 @@ Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* filer) {
 
 namespace ovacad {
 
+// The database files its objects without opening them: while it does, the object's own access
+// assertions hold.
+struct FilingScope {
+  explicit FilingScope(const AcDbObject* o) : d(o->impl()) { ++d->filing; }
+  ~FilingScope() { --d->filing; }
+  ObjData* d;
+};
+
 Acad::ErrorStatus dxf_out_object(const AcDbObject* obj, Groups& out) {
+  FilingScope scope(obj);
   GroupDxfFiler f(obj->database(), nullptr);
   Acad::ErrorStatus es = obj->dxfOutFields(&f);
   out = std::move(f.out());
@@ -484,6 +502,7 @@ Acad::ErrorStatus dxf_out_object(const AcDbObject* obj, Groups& out) {
 }
 
 Acad::ErrorStatus dxf_in_object(AcDbObject* obj, const Groups& in, std::u16string& message) {
+  FilingScope scope(obj);
   GroupDxfFiler f(obj->database(), &in);
   Acad::ErrorStatus es = obj->dxfInFields(&f);
   if (es == Acad::eOk) es = f.filerStatus();
@@ -492,6 +511,7 @@ Acad::ErrorStatus dxf_in_object(AcDbObject* obj, const Groups& in, std::u16strin
 }
 
 Acad::ErrorStatus dwg_out_object(const AcDbObject* obj, std::string& out) {
+  FilingScope scope(obj);
   ItemFiler f(obj->database());
   Acad::ErrorStatus es = obj->dwgOutFields(&f);
   out = std::move(f.bytes());
@@ -501,6 +521,7 @@ Acad::ErrorStatus dwg_out_object(const AcDbObject* obj, std::string& out) {
 // Reads an object's items; a class that does not read all it wrote, reads another type than was
 // written, or asks to be a proxy (eMakeMeProxy) fails here and the caller decides.
 Acad::ErrorStatus dwg_in_object(AcDbObject* obj, const std::string& in, AcDbDatabase* db, std::u16string& message) {
+  FilingScope scope(obj);
   ItemFiler f(db, &in, 0);
   Acad::ErrorStatus es = obj->dwgInFields(&f);
   if (es == Acad::eMakeMeProxy) return es;
@@ -748,3 +769,48 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
 }
 
 }  // namespace ovacad
+
+// ---- Memory filers ----------------------------------------------------------------------------
+AcDbDwgFiler* acdbNewMemoryDwgFiler(AcDbDatabase* db, AcDb::FilerType type) { return new ItemFiler(db, type); }
+AcDbDwgFiler* acdbNewMemoryDwgFiler(AcDbDatabase* db, const std::string& bytes, AcDb::FilerType type) {
+  return new ItemFiler(db, bytes, type);
+}
+std::string acdbMemoryDwgFilerBytes(const AcDbDwgFiler* filer) {
+  auto* f = dynamic_cast<const ItemFiler*>(filer);
+  return f ? f->bytes() : std::string();
+}
+
+namespace {
+// A reading DXF filer keeps the groups it reads from.
+class OwnedGroupDxfFiler : public GroupDxfFiler {
+ public:
+  OwnedGroupDxfFiler(AcDbDatabase* db, std::unique_ptr<Groups> g) : GroupDxfFiler(db, g.get()), m_groups(std::move(g)) {}
+
+ private:
+  std::unique_ptr<Groups> m_groups;
+};
+}  // namespace
+
+AcDbDxfFiler* acdbNewGroupDxfFiler(AcDbDatabase* db, const resbuf* groups) {
+  if (!groups) return new GroupDxfFiler(db, nullptr);
+  auto g = std::make_unique<Groups>();
+  for (const resbuf* rb = groups; rb; rb = rb->rbnext) {
+    Group x;
+    if (resbuf_to_group(rb, x, db)) g->push_back(std::move(x));
+  }
+  return new OwnedGroupDxfFiler(db, std::move(g));
+}
+
+resbuf* acdbDxfFilerGroups(const AcDbDxfFiler* filer) {
+  auto* f = dynamic_cast<const GroupDxfFiler*>(filer);
+  if (!f) return nullptr;
+  resbuf* head = nullptr;
+  resbuf** tail = &head;
+  for (const Group& g : const_cast<GroupDxfFiler*>(f)->out()) {
+    resbuf* rb = group_to_resbuf(g, f->database());
+    if (!rb) continue;
+    *tail = rb;
+    tail = &rb->rbnext;
+  }
+  return head;
+}

@@ -85,7 +85,17 @@ Acad::ErrorStatus AcDbObject::downgradeOpen() {
 }
 bool AcDbObject::isWriteEnabled() const { return m_p->writer; }
 bool AcDbObject::isReadEnabled() const { return m_p->writer || m_p->readers > 0; }
-void AcDbObject::assertWriteEnabled(bool, bool) {}
+// A class reading or changing an object it may not is a programming fault the platform stops on:
+// loudly, through the fatal abort, never silently.
+void AcDbObject::assertWriteEnabled(bool, bool recordModified) {
+  if (!m_p->writer && m_p->filing == 0)
+    acrx_abort(u"%ls: object not open for write", isA() ? isA()->name() : u"AcDbObject");
+  if (recordModified && m_p->filing == 0) m_p->changed = true;
+}
+void AcDbObject::assertReadEnabled() const {
+  if (!m_p->writer && m_p->readers == 0 && m_p->filing == 0)
+    acrx_abort(u"%ls: object not open for read", isA() ? isA()->name() : u"AcDbObject");
+}
 Acad::ErrorStatus AcDbObject::erase(bool erasing) {
   if (m_p->erased == erasing) return erasing ? Acad::eWasErased : Acad::eOk;
   m_p->erased = erasing;
@@ -530,3 +540,33 @@ AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool en
 }
 
 }  // namespace ovacad
+
+// ---- Overridable behaviour of the host's object and entity -----------------------------------
+bool AcDbObject::subWorldDraw(AcGiWorldDraw*) { return true; }
+void AcDbObject::subViewportDraw(AcGiViewportDraw*) {}
+Acad::ErrorStatus AcDbObject::subErase(bool) { return Acad::eOk; }
+Acad::ErrorStatus AcDbObject::audit(AcDbAuditInfo*) { return Acad::eOk; }
+Acad::ErrorStatus AcDbObject::subGetClassID(CLSID*) const { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbObject::subDeepClone(AcDbObject*, AcDbObject*& clone, AcDbIdMapping&, bool) const {
+  clone = nullptr;
+  return Acad::eNotApplicable;
+}
+void AcDbEntity::saveAs(AcGiWorldDraw* mode, AcDb::SaveType) { subWorldDraw(mode); }
+void AcDbEntity::subList() const { assertReadEnabled(); }
+Acad::ErrorStatus AcDbEntity::subGetOsnapPoints(AcDb::OsnapMode, intptr_t, const AcGePoint3d&, const AcGePoint3d&,
+                                                const AcGeMatrix3d&, AcGePoint3dArray&, AcDbIntArray&) const {
+  return Acad::eNotApplicable;
+}
+Acad::ErrorStatus AcDbEntity::subTransformBy(const AcGeMatrix3d&) { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbEntity::subExplode(AcDbVoidPtrArray&) const { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbEntity::subGetGripPoints(AcGePoint3dArray&, AcDbIntArray&, AcDbIntArray&) const {
+  return Acad::eNotApplicable;
+}
+Acad::ErrorStatus AcDbEntity::subMoveGripPointsAt(const AcDbIntArray&, const AcGeVector3d&) { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbEntity::subGetStretchPoints(AcGePoint3dArray& points) const {
+  AcDbIntArray modes, ids;
+  return subGetGripPoints(points, modes, ids);
+}
+Acad::ErrorStatus AcDbEntity::subMoveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+  return subMoveGripPointsAt(indices, offset);
+}

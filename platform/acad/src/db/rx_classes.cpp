@@ -99,9 +99,24 @@ AcRxDictionary* acrxSysRegistry() {
   static Dict* reg = [] {
     Dict* d = new Dict;
     d->atPut(u"ClassDictionary", &classDict());
+    d->atPut(u"ServiceDictionary", new Dict);
     return d;
   }();
   return reg;
+}
+
+AcRxObject* acrxRegisterService(const ACHAR* serviceName) {
+  auto* services = static_cast<AcRxDictionary*>(acrxSysRegistry()->at(u"ServiceDictionary"));
+  if (!serviceName || !*serviceName) return nullptr;
+  if (AcRxObject* existing = services->at(serviceName)) return existing;
+  auto* svc = new AcRxService;
+  services->atPut(serviceName, svc);
+  return svc;
+}
+
+bool acrxServiceIsRegistered(const ACHAR* serviceName) {
+  auto* services = static_cast<AcRxDictionary*>(acrxSysRegistry()->at(u"ServiceDictionary"));
+  return serviceName && services->at(serviceName) != nullptr;
 }
 
 AcRxClass* acrxFindClass(const ACHAR* name) { return static_cast<AcRxClass*>(classDict().at(name)); }

@@ -106,7 +106,19 @@ struct Data {
   std::vector<uint8_t> bytes;
 };
 
+// The version record: fixed file and product versions (most significant part first), the language
+// and code page of its string table, and that table's entries ("FileDescription", "FileVersion",
+// "InternalName", "CompanyName" ...). A zero file version means the module has none.
+struct Version {
+  WORD file[4] = {0, 0, 0, 0};
+  WORD product[4] = {0, 0, 0, 0};
+  WORD language = 0x0409;
+  WORD codePage = 0x04b0;
+  std::vector<std::pair<std::u16string, std::u16string>> strings;
+};
+
 struct Module {
+  Version version;
   std::vector<Dialog> dialogs;
   std::vector<Menu> menus;
   std::map<UINT, std::u16string> strings;
@@ -137,3 +149,27 @@ BOOL FreeResource(HGLOBAL data);
 // maxCount 0 stores a read-only pointer to the string in *buf and returns its length. 0 when absent.
 int LoadStringW(HINSTANCE module, UINT id, LPWSTR buf, int maxCount);
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
+
+// ---- Version information ----------------------------------------------------------------------
+struct VS_FIXEDFILEINFO {
+  DWORD dwSignature;  // 0xFEEF04BD
+  DWORD dwStrucVersion;
+  DWORD dwFileVersionMS;
+  DWORD dwFileVersionLS;
+  DWORD dwProductVersionMS;
+  DWORD dwProductVersionLS;
+  DWORD dwFileFlagsMask;
+  DWORD dwFileFlags;
+  DWORD dwFileOS;
+  DWORD dwFileType;
+  DWORD dwFileSubtype;
+  DWORD dwFileDateMS;
+  DWORD dwFileDateLS;
+};
+// The module file's version record as one block (0 / FALSE when it has none). VerQueryValueW
+// answers "\\" (the fixed part), "\\VarFileInfo\\Translation" (language and code page) and
+// "\\StringFileInfo\\<language><code page, 8 hex digits>\\<entry>"; the pointer points into
+// the block, the length counts characters for strings and bytes otherwise.
+DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);
+BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD len, LPVOID data);
+BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* len);

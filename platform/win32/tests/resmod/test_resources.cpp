@@ -46,6 +46,10 @@ extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_re
     m.menus.push_back({300,
                        {{u"&File", 0, 0, {{u"&Open", 40001, 0, {}}, {u"", 0, MF_SEPARATOR, {}}, {u"E&xit", 40002, MF_GRAYED, {}}}},
                         {u"&Help", 40010, 0, {}}}});
+    m.version.file[0] = 2, m.version.file[1] = 7, m.version.file[2] = 300, m.version.file[3] = 9;
+    m.version.product[0] = 2, m.version.product[1] = 7;
+    m.version.language = 0x0407, m.version.codePage = 0x04e4;
+    m.version.strings = {{u"FileDescription", u"Test resources"}, {u"InternalName", u"ovusertestres"}};
     m.strings[5030] = u"Save As";
     m.strings[5031] = u"Render";
     // Three by two: opaque red, half-covering blue, clear; opaque green, clear, opaque black.
