@@ -15,6 +15,7 @@
 
 #include "bench_scene.h"
 #include "ov3/image_buffer.h"
+#include "ov3/shading.h"
 
 namespace {
 
@@ -55,7 +56,12 @@ TEST_P(ReferenceImages, TheBenchSceneKeepsItsPixelsOnOneWorkerAndOnEight) {
   const std::vector<BYTE> reference = read_gz(path);
   ASSERT_FALSE(reference.empty()) << path << " is missing";
   EXPECT_TRUE(one == reference) << "one worker";
+  const std::vector<int> counted(v.view->ray_stats, v.view->ray_stats + 7);
+  EXPECT_GT(counted[1], 200 * 150) << "samples";
+  EXPECT_GT(counted[OV3_STAT_SHADOW_RAYS], 0);
   EXPECT_TRUE(render(v, 8) == reference) << "eight workers";
+  // The same samples, lights and shadow rays, however many workers counted them.
+  EXPECT_EQ(counted, std::vector<int>(v.view->ray_stats, v.view->ray_stats + 7));
 }
 
 INSTANTIATE_TEST_SUITE_P(Qualities, ReferenceImages, testing::Values(1, 3, 5));
