@@ -30,12 +30,15 @@ inline int ov_face_intersect(_OV3_RAY* ray, _OV3_PRIM* prim, double tmin, double
   const double n[3] = {f->normal[0], f->normal[1], f->normal[2]};
   const double denom = ov_face_dot3(n, ray->direction);
   if (denom < 1e-10 && denom > -1e-10) return 0;
+  // Most faces of a cell meet the ray's line outside the cell or beyond the nearest hit so far: the
+  // distance needs only the first corner, and the other two are read only for faces that pass.
   double p[3][3];
-  for (int v = 0; v < 3; ++v)
-    for (int a = 0; a < 3; ++a) p[v][a] = f->vertex[v]->position[a];
+  for (int a = 0; a < 3; ++a) p[0][a] = f->vertex[0]->position[a];
   const double to_plane[3] = {p[0][0] - ray->origin[0], p[0][1] - ray->origin[1], p[0][2] - ray->origin[2]};
   const double t = ov_face_dot3(n, to_plane) / denom;
   if (!(t >= tmin && t <= tmax && t < ray->t && t >= ray->tmin && t <= ray->tmax)) return 0;
+  for (int v = 1; v < 3; ++v)
+    for (int a = 0; a < 3; ++a) p[v][a] = f->vertex[v]->position[a];
   double h[3];
   for (int a = 0; a < 3; ++a) h[a] = ray->origin[a] + t * ray->direction[a];
   // The signed sub-areas add up to twice the face's area wherever the point lies in the plane.
