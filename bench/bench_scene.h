@@ -5,17 +5,27 @@
 // group; the same seed gives the same scene.
 #include <win32/crt.h>
 
+#include <windows.h>
+
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include "ov3/camera.h"
+#include "ov3/document.h"
+#include "ov3/light.h"
+#include "ov3/material.h"
+#include "ov3/raytrace.h"
+#include "ov3/render_view.h"
+#include "ov3/voxel_grid.h"
 
 #include "mesh_support.h"
 
-inline int ov_bench_terrain_scene(_OV3_DOCUMENT* doc, int terrain, double size, int soup, double height,
-                                  double piece) {
+// The scene's vertices (x, y, z in turn) and triangles, for the core and for peers measured beside it.
+inline void ov_bench_terrain_geometry(int terrain, double size, int soup, double height, double piece,
+                                      std::vector<double>& vertices, std::vector<std::vector<int>>& polygons) {
   crt_srand(600);
   auto unit = [] { return crt_rand() / 32767.0; };
-  std::vector<double> vertices;
-  std::vector<std::vector<int>> polygons;
   const int n = terrain + 1;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
@@ -35,6 +45,97 @@ inline int ov_bench_terrain_scene(_OV3_DOCUMENT* doc, int terrain, double size, 
       for (int a = 0; a < 3; ++a) vertices.push_back(c[a] + (unit() - 0.5) * piece);
     polygons.push_back({base, base + 1, base + 2});
   }
-  for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-  return ov_test_add_mesh(doc, vertices, polygons);
 }
+
+inline int ov_bench_terrain_scene(_OV3_DOCUMENT* doc, int terrain, double size, int soup, double height,
+                                  double piece, _OV3_MATERIAL_REF* material = nullptr) {
+  std::vector<double> vertices;
+  std::vector<std::vector<int>> polygons;
+  ov_bench_terrain_geometry(terrain, size, soup, height, piece, vertices, polygons);
+  for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+  return ov_test_add_mesh(doc, vertices, polygons, material);
+}
+
+// The render benchmark's whole view: 100,000 grey matte triangles (the terrain of 200 x 200 quads
+// over 100 x 100 under 20,000 small ones), seen from above one corner across the terrain, lit by one
+// point light above its middle, at the given size and quality. The caller frees `grey` after the
+// document.
+struct OvBenchLitView {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  _OV3_RENDER_VIEW* view = &doc->views[0];
+  _OV3_MATERIAL_REF grey{};
+
+  OvBenchLitView(int width, int height, int quality) {
+    const float rgb[3] = {0.6f, 0.6f, 0.6f};
+    grey.material = ov_build_matte_material(rgb);
+    ov_bench_terrain_scene(doc, 200, 100.0, 100000 - 2 * 200 * 200, 10.0, 1.5, &grey);
+    ov_build_voxel_grid(doc);
+    const double eye[3] = {-10.0, -10.0, 25.0}, target[3] = {50.0, 50.0, 0.0};
+    double back[3], len = 0.0;
+    for (int a = 0; a < 3; ++a) back[a] = eye[a] - target[a], len += back[a] * back[a];
+    len = std::sqrt(len);
+    for (int a = 0; a < 3; ++a) back[a] /= len;
+    const double across_len = std::sqrt(back[0] * back[0] + back[1] * back[1]);
+    const double across[3] = {-back[1] / across_len, back[0] / across_len, 0.0};
+    const double up[3] = {back[1] * across[2] - back[2] * across[1], back[2] * across[0] - back[0] * across[2],
+                          back[0] * across[1] - back[1] * across[0]};
+    for (int a = 0; a < 3; ++a) {
+      view->eye[a] = eye[a];
+      view->target[a] = target[a];
+      view->back[a] = back[a];
+      view->across[a] = across[a];
+      view->up[a] = up[a];
+    }
+    view->projection = 2;
+    view->lens = 35.0;
+    view->near_clip = -1.0;
+    view->width = width;
+    view->height = height;
+    InitializeCriticalSection(&view->row_lock);
+    ov_init_projection(view);
+    doc->quality = quality;
+    doc->sensitivity = 0.9;
+    doc->jitter = 0.5;
+    doc->reflection_bounces = doc->refraction_bounces = 1;
+
+    _OV3_LIGHT d;
+    std::memset(&d, 0, sizeof d);
+    d.Flags = OV3_LIGHT_ON;
+    d.Type = OV3_LIGHT_SPHERICAL;
+    d.Location[0] = 50.0;
+    d.Location[1] = 50.0;
+    d.Location[2] = 30.0;
+    d.AxisX[0] = d.AxisY[1] = d.AxisZ[2] = 1.0;
+    d.FalloffExponent = 2.0;
+    d.BrightnessType = 3;
+    d.Intensity = 1000.0f;
+    d.Rheostat = 1.0f;
+    d.LampColor = 5000.0f;
+    d.Color[0] = d.Color[1] = d.Color[2] = 1.0f;
+    d.Distribution = OV3_DISTRIBUTION_ISOTROPIC;
+    d.ShadowSamples = 1;
+    d.ShadowDarkness = 1.0;
+    ov_insert_light_source_ex(&doc->lights, ov_create_light(&d, doc->sunsky), doc);
+    ++doc->light_count;
+  }
+  ~OvBenchLitView() {
+    DeleteCriticalSection(&view->row_lock);
+    ov_free_raytrace_buffer(view);
+    ov_close_document(doc);
+    free_material(grey.material);
+  }
+
+  // Traces the view on `workers` workers and waits for the end; false when the trace did not start.
+  bool render(int workers) {
+    ov_set_max_raytrace_threads(workers);
+    _OV3_RAYTRACE_ARGS args;
+    std::memset(&args, 0, sizeof args);
+    args.kind = 1;
+    args.document = doc;
+    args.view = view;
+    if (ov_raytrace(&args) != 1) return false;
+    HANDLE thread = reinterpret_cast<HANDLE>(__atomic_load_n(&doc->raytrace_thread, __ATOMIC_ACQUIRE));
+    if (thread) WaitForSingleObject(thread, INFINITE);
+    return true;
+  }
+};

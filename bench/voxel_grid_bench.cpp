@@ -1,42 +1,115 @@
-// The voxel grid on a scene of a million triangles: how long the build takes, and how many
-// nearest-hit rays a second the walk answers on one thread and on all of them.
+// The voxel grid on the benchmarks' terrain scene at 100,000 and 1,000,000 triangles: how long the
+// mesh and the grid take to build, how many nearest-hit camera rays a second the walk answers on one
+// thread and on eight, and how many triangle tests a ray costs. Beside it, Embree 3's rtcIntersect1
+// on the same triangles and the same rays, as a yardstick only.
 #include "ov3/document.h"
 #include "ov3/mesh.h"
+#include "ov3/prim.h"
 #include "ov3/ray.h"
 #include "ov3/voxel_grid.h"
 
 #include "bench_scene.h"
 
 #include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
 #include <win32/crt.h>
 
+#include <mutex>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kTerrain = 548;          // 548 x 548 quads: 600,608 triangles
-constexpr int kSoup = 1000000 - 2 * kTerrain * kTerrain;
 constexpr double kSize = 100.0;
+constexpr int kRays = 1 << 16;
 
-double unit() { return crt_rand() / 32767.0; }
+struct SceneSpec {
+  int terrain, soup;
+  double height, piece;
+};
+// Index 0: the render benchmark's 100,000 triangles; 1: a million, crowded more densely.
+constexpr SceneSpec kScenes[2] = {{200, 100000 - 2 * 200 * 200, 10.0, 1.5}, {548, 1000000 - 2 * 548 * 548, 30.0, 0.4}};
 
-// A rolling terrain under a cloud of small triangles: large flat areas and crowded cells together.
+struct Ray {
+  float origin[3], direction[3];
+};
+
 struct Scene {
+  std::vector<double> vertices;
+  std::vector<std::vector<int>> polygons;
   _OV3_DOCUMENT* doc = ov_open_document();
-  Scene() {
-    ov_bench_terrain_scene(doc, kTerrain, kSize, kSoup, 30.0, 0.4);
+  std::vector<Ray> rays;
+  RTCDevice device = nullptr;
+  RTCScene embree = nullptr;
+
+  explicit Scene(const SceneSpec& s) {
+    ov_bench_terrain_geometry(s.terrain, kSize, s.soup, s.height, s.piece, vertices, polygons);
+    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+    ov_test_add_mesh(doc, vertices, polygons);
+    ov_build_voxel_grid(doc);
+    // Rays from above the scene toward random points of it, like camera rays of a bird's-eye view.
+    crt_srand(1);
+    auto unit = [] { return crt_rand() / 32767.0; };
+    rays.resize(kRays);
+    for (Ray& r : rays) {
+      const double o[3] = {kSize * 0.5, -kSize * 0.3, 60.0};
+      const double d[3] = {unit() * kSize - o[0], unit() * kSize - o[1], unit() * 10.0 - o[2]};
+      const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      for (int a = 0; a < 3; ++a) r.origin[a] = static_cast<float>(o[a]), r.direction[a] = static_cast<float>(d[a] / len);
+    }
+  }
+
+  RTCScene embree_scene() {
+    if (embree) return embree;
+    device = rtcNewDevice(nullptr);
+    embree = rtcNewScene(device);
+    RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                          3 * sizeof(float), vertices.size() / 3));
+    for (size_t i = 0; i < vertices.size(); ++i) v[i] = static_cast<float>(vertices[i]);
+    auto* t = static_cast<unsigned*>(rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                             3 * sizeof(unsigned), polygons.size()));
+    for (size_t i = 0; i < polygons.size(); ++i)
+      for (int k = 0; k < 3; ++k) t[3 * i + k] = static_cast<unsigned>(polygons[i][k]);
+    rtcCommitGeometry(g);
+    rtcAttachGeometry(embree, g);
+    rtcReleaseGeometry(g);
+    rtcCommitScene(embree);
+    return embree;
   }
 };
 
-Scene& scene() {
-  static Scene* s = new Scene;
-  return *s;
+// Built once, by whichever benchmark thread comes first.
+std::mutex g_scene_lock;
+Scene& scene(int i) {
+  std::lock_guard<std::mutex> lock(g_scene_lock);
+  static Scene* s[2] = {};
+  if (!s[i]) s[i] = new Scene(kScenes[i]);
+  return *s[i];
 }
 
+// The mesh's triangles and the grid of the million-triangle scene, built again each time.
+void BM_BuildMesh(benchmark::State& state) {
+  std::vector<double> vertices;
+  std::vector<std::vector<int>> polygons;
+  const SceneSpec& s = kScenes[1];
+  ov_bench_terrain_geometry(s.terrain, kSize, s.soup, s.height, s.piece, vertices, polygons);
+  for (auto _ : state) {
+    state.PauseTiming();
+    _OV3_DOCUMENT* doc = ov_open_document();
+    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ov_test_add_mesh(doc, vertices, polygons));
+    state.PauseTiming();
+    state.counters["triangles"] = doc->group_a.prim_count;
+    ov_close_document(doc);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildMesh)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 void BM_BuildGrid(benchmark::State& state) {
-  Scene& s = scene();
+  Scene& s = scene(1);
   for (auto _ : state) benchmark::DoNotOptimize(ov_build_voxel_grid(s.doc));
   state.counters["triangles"] = s.doc->group_a.prim_count;
   int stats[12];
@@ -46,35 +119,71 @@ void BM_BuildGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildGrid)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Rays from above the scene toward random points of it, like camera rays of a bird's-eye view.
-void BM_NearestHitRays(benchmark::State& state) {
-  static bool built = [] { return ov_build_voxel_grid(scene().doc) == 1; }();
-  if (!built) {
-    state.SkipWithError("grid not built");
-    return;
+// The nearest hit only: every triangle of a cell is tested, nothing is shaded.
+thread_local long long t_tests = 0;
+int nearest_in_cell(_OV3_DOCUMENT*, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin, double tmax, OV3_MISS_FN) {
+  if (!cell) return ray->ground_hit;
+  int hit = 0;
+  for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
+    ++t_tests;
+    if (link->prim->vft->intersect(ray, link->prim, tmin, tmax)) hit = 1;
   }
-  _OV3_DOCUMENT* doc = scene().doc;
-  crt_srand(1 + state.thread_index());
-  int64_t hits = 0;
+  return hit;
+}
+
+void BM_GridNearestHit(benchmark::State& state) {
+  Scene& s = scene(static_cast<int>(state.range(0)));
+  size_t i = static_cast<size_t>(state.thread_index()) * 7919;
+  long long hits = 0;
+  t_tests = 0;
   for (auto _ : state) {
+    const Ray& q = s.rays[i++ % kRays];
     _OV3_RAY r{};
-    const double o[3] = {kSize * 0.5, -kSize * 0.3, 60.0};
-    double d[3] = {unit() * kSize - o[0], unit() * kSize - o[1], unit() * 10.0 - o[2]};
-    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     for (int a = 0; a < 3; ++a) {
-      r.origin[a] = o[a];
-      r.direction[a] = d[a] / len;
+      r.origin[a] = q.origin[a];
+      r.direction[a] = q.direction[a];
       r.inverse[a] = ov_ray_inverse_component(r.direction[a]);
     }
     r.kind = OV3_RAY_PRIMARY;
     r.t = r.tmax = OV3_NO_HIT;
-    hits += ov_voxel_grid_traverse(doc, &r, ov_voxel_cell_intersect, nullptr);
+    hits += ov_voxel_grid_traverse(s.doc, &r, nearest_in_cell, nullptr);
   }
-  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) state.counters["triangles"] = s.doc->group_a.prim_count;
+  state.counters["rays/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["tests/ray"] = benchmark::Counter(static_cast<double>(t_tests), benchmark::Counter::kAvgIterations);
   state.counters["hit_share"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_NearestHitRays)->Threads(1)->UseRealTime();
-BENCHMARK(BM_NearestHitRays)->Threads(static_cast<int>(std::thread::hardware_concurrency()))->UseRealTime();
+
+void BM_EmbreeNearestHit(benchmark::State& state) {
+  Scene& s = scene(static_cast<int>(state.range(0)));
+  RTCScene e;
+  {
+    std::lock_guard<std::mutex> lock(g_scene_lock);
+    e = s.embree_scene();
+  }
+  size_t i = static_cast<size_t>(state.thread_index()) * 7919;
+  long long hits = 0;
+  RTCIntersectContext context;
+  for (auto _ : state) {
+    const Ray& q = s.rays[i++ % kRays];
+    rtcInitIntersectContext(&context);
+    RTCRayHit rh{};
+    rh.ray.org_x = q.origin[0], rh.ray.org_y = q.origin[1], rh.ray.org_z = q.origin[2];
+    rh.ray.dir_x = q.direction[0], rh.ray.dir_y = q.direction[1], rh.ray.dir_z = q.direction[2];
+    rh.ray.tnear = 0.0f;
+    rh.ray.tfar = 1e30f;
+    rh.ray.mask = ~0u;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(e, &context, &rh);
+    hits += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+  }
+  state.counters["rays/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["hit_share"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+
+// Scene 0 (100,000 triangles) and 1 (1,000,000), on one thread and on eight.
+BENCHMARK(BM_GridNearestHit)->ArgName("million")->Arg(0)->Arg(1)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_EmbreeNearestHit)->ArgName("million")->Arg(0)->Arg(1)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace
 

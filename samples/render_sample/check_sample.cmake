@@ -1,4 +1,5 @@
-# Runs the sample host at 96 x 72 and checks what it wrote with ImageMagick's identify.
+# Runs the sample host at 96 x 72, checks what it wrote with ImageMagick's identify and compares it
+# with the files kept from before.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${PROGRAM} --size 96x72 --quality 3 --out ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
@@ -42,3 +43,15 @@ endif()
 if(darkest LESS 0.15)
   message(FATAL_ERROR "the shadow under the sphere is black (darkest ${darkest})")
 endif()
+
+# Every written file is byte for byte the one kept in the core's test data: work on the trace's speed
+# must not move a pixel, nor a byte of any format written from them.
+set(KEPT ${OUT}/kept)
+file(ARCHIVE_EXTRACT INPUT ${REFERENCE} DESTINATION ${KEPT})
+foreach(ext jpg tga bmp tif tiff)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/render.${ext} ${KEPT}/render.${ext}
+                  RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "render.${ext} differs from the kept ${REFERENCE}")
+  endif()
+endforeach()

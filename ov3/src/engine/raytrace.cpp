@@ -140,47 +140,72 @@ void Trace::after_sweep(int kind, int last_row) {
   }
 }
 
+// Bands go out one at a time to whichever worker is free, so that no worker waits while rows remain.
+// A band's pixels depend only on its own rows, so the image is the same whatever worker traces which
+// band and in whatever order they end. Progress is reported for every band handed out (the row the
+// next band starts on); the display follows every `workers_` bands, up to the first row not yet done.
 Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double step, int grid, int mark) {
   _OV3_RT_WORKER* workers = doc_->workers;
   const double x_end = kind == OV3_PASS_PREPASS ? W_ : region_[2];
   double y = y0;
-  while (y < y_end) {
+  std::vector<double> band_start(workers_, -1.0);  // -1: the worker is free
+  int in_flight = 0, ended = 0;
+
+  auto hand_out = [&](int i) {
     if (kind == OV3_PASS_PREPASS) {
-      if (paused()) return Sweep::kEnd;
+      if (paused()) return false;
     } else {
       show_fraction(fraction_of(doc_->pass, y));
       doc_->current_row = y;
-      if (report(OV3_STAGE_PROGRESS) == 0) return Sweep::kEnd;
-      if (paused()) return Sweep::kEnd;
+      if (report(OV3_STAGE_PROGRESS) == 0) return false;
+      if (paused()) return false;
     }
-    int given = 0;
-    for (int i = 0; i < workers_ && y < y_end; ++i) {
-      _OV3_RT_WORKER* w = &workers[i];
-      const double end = std::min(y + rows_, y_end);
-      w->x_start = x0;
-      w->x_end = x_end;
-      w->y_start = y;
-      w->y_end = end;
-      w->x_step = step;
-      w->y_step = step;
-      w->block_width = grid;
-      w->block_height = grid;
-      w->traced_width = W_;
-      w->traced_height = H_;
-      w->pass_kind = kind;
-      w->row_mark = mark;
-      w->image = view_->image;
-      w->stats = view_->ray_stats;
-      w->hits = hits_.data();
-      SetEvent(w->go);
-      y = end;
-      ++given;
+    _OV3_RT_WORKER* w = &workers[i];
+    const double end = std::min(y + rows_, y_end);
+    w->x_start = x0;
+    w->x_end = x_end;
+    w->y_start = y;
+    w->y_end = end;
+    w->x_step = step;
+    w->y_step = step;
+    w->block_width = grid;
+    w->block_height = grid;
+    w->traced_width = W_;
+    w->traced_height = H_;
+    w->pass_kind = kind;
+    w->row_mark = mark;
+    w->image = view_->image;
+    w->stats = view_->ray_stats;
+    w->hits = hits_.data();
+    band_start[i] = y;
+    ++in_flight;
+    SetEvent(w->go);
+    y = end;
+    return true;
+  };
+
+  for (int i = 0; i < workers_ && y < y_end; ++i)
+    if (!hand_out(i)) return Sweep::kEnd;
+  HANDLE waiting[MAXIMUM_WAIT_OBJECTS];
+  int owner[MAXIMUM_WAIT_OBJECTS];
+  while (in_flight > 0) {
+    int n = 0;
+    for (int i = 0; i < workers_ && n < MAXIMUM_WAIT_OBJECTS; ++i)
+      if (band_start[i] >= 0.0) waiting[n] = workers[i].done, owner[n++] = i;
+    const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(n), waiting, FALSE, INFINITE);
+    if (r >= WAIT_OBJECT_0 + static_cast<DWORD>(n)) return Sweep::kEnd;
+    const int i = owner[r - WAIT_OBJECT_0];
+    band_start[i] = -1.0;
+    --in_flight;
+    ++ended;
+    if (paused()) return Sweep::kEnd;
+    if ((in_flight == 0 && y >= y_end) || ended % workers_ == 0) {
+      double done_to = y;
+      for (double start : band_start)
+        if (start >= 0.0 && start < done_to) done_to = start;
+      after_sweep(kind, static_cast<int>(done_to));
     }
-    for (int i = 0; i < given; ++i) {
-      WaitForSingleObject(workers[i].done, INFINITE);
-      if (paused()) return Sweep::kEnd;
-    }
-    after_sweep(kind, static_cast<int>(y));
+    if (y < y_end && !hand_out(i)) return Sweep::kEnd;
   }
   return Sweep::kOn;
 }

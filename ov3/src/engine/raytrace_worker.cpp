@@ -12,6 +12,7 @@
 #include "ov3/ray.h"
 #include "ov3/sampler.h"
 #include "ov3/thread_utils.h"
+#include "shading/shading_internal.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ bool pause_requested(const _OV3_RT_WORKER* w) {
   return __atomic_load_n(&w->document->raytrace_pause, __ATOMIC_RELAXED) != 0;
 }
 
-void count_primary_sample(_OV3_RT_WORKER* w) {
-  if (w->stats) InterlockedIncrement(reinterpret_cast<LONG volatile*>(&w->stats[1]));
-}
+void count_primary_sample(_OV3_RT_WORKER* w) { ov_add_view_stat(w->stats, 1, 1); }
 
 void clamp_position(const _OV3_RT_WORKER* w, double p[2]) {
   for (int i = 0; i < 2; ++i) {
@@ -191,15 +190,17 @@ const double* ov_raytrace_jitter_pair() { return g_jitter_pair; }
 OV3_API unsigned ov_raytrace_worker(void* arg) {
   auto* w = static_cast<_OV3_RT_WORKER*>(arg);
   ov_set_render_exception_filter();
+  // The band's counts reach the view before the band is reported done.
+  ov_hold_ray_stats(true);
   for (;;) {
     WaitForSingleObject(w->go, INFINITE);
     if (__atomic_load_n(&w->stop, __ATOMIC_ACQUIRE)) break;
-    if (!trace_band(w)) {
-      SetEvent(w->done);
-      return 0;
-    }
+    const bool whole = trace_band(w);
+    ov_release_ray_stats();
     SetEvent(w->done);
+    if (!whole) break;
   }
+  ov_hold_ray_stats(false);
   return 0;
 }
 

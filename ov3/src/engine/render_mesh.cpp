@@ -4,6 +4,7 @@
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
 
+#include <climits>
 #include <cmath>
 
 OV3_RMESH_MAKER ov_rmesh_maker = nullptr;
@@ -64,17 +65,24 @@ OV3_API int ov_build_render_mesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
   if (entity->properties->break_angle == -1.0) entity->properties->break_angle = document->default_break_angle;
 
   const int nv = mesh->vertex_count;
-  auto* table = static_cast<_OV3_YVERTEX_ENTRY*>(ov_calloc(nv, sizeof(_OV3_YVERTEX_ENTRY)));
+  // Every entry and every vertex is written whole here, so neither is zero-filled first.
+  constexpr int kEntry = static_cast<int>(sizeof(_OV3_YVERTEX_ENTRY));
+  if (nv > INT_MAX / kEntry) return 0;
+  auto* table = static_cast<_OV3_YVERTEX_ENTRY*>(ov_malloc(nv * kEntry));
   if (!table) return 0;
   for (int i = 0; i < nv; ++i) {
-    auto* v = static_cast<_OV3_YVERTEX*>(ov_new_initialized_object(entity->memory, sizeof(_OV3_YVERTEX)));
+    auto* v = static_cast<_OV3_YVERTEX*>(ov_new_object(entity->memory, sizeof(_OV3_YVERTEX)));
     if (!v) {
-      free_vtx_table(table, nv);
+      free_vtx_table(table, i);
       return 0;
     }
-    for (int a = 0; a < 3; ++a) v->position[a] = static_cast<float>(mesh->vertices[3 * i + a]);
+    for (int a = 0; a < 3; ++a) {
+      v->position[a] = static_cast<float>(mesh->vertices[3 * i + a]);
+      v->normal[a] = 0.0f;
+    }
+    v->uv[0][0] = v->uv[0][1] = v->uv[1][0] = v->uv[1][1] = 0;
     grow_bounds(bounds, v->position);
-    table[i].vertex = v;
+    table[i] = {nullptr, v, 0};
   }
 
   _OV3_PRIM* first = nullptr;  // the faces made, newest first

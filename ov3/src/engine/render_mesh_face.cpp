@@ -7,6 +7,7 @@
 #include "ov3/ray.h"
 #include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
+#include "engine/face_hit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,59 +25,6 @@ int get_attr_bytes(_OV3_PRIM* prim, BYTE* out4) {
 }
 
 _OV3_PRIM_ATTR* get_attr_list(_OV3_PRIM* prim) { return face_of(prim)->attr->attrs; }
-
-inline double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// z-component of the normal's projection of (a - h) x (b - h): twice the signed area of the
-// sub-triangle opposite the third corner.
-inline double edge_weight(const double n[3], const double a[3], const double b[3], const double h[3]) {
-  const double u[3] = {a[0] - h[0], a[1] - h[1], a[2] - h[2]};
-  const double v[3] = {b[0] - h[0], b[1] - h[1], b[2] - h[2]};
-  return n[0] * (u[1] * v[2] - u[2] * v[1]) + n[1] * (u[2] * v[0] - u[0] * v[2]) + n[2] * (u[0] * v[1] - u[1] * v[0]);
-}
-
-// Hits just outside an edge still count, so that rays through the seam between two faces of a mesh
-// never slip through where rounding leaves both faces a hair short.
-constexpr double kEdgeTolerance = 0.000001;
-
-int intersect(_OV3_RAY* ray, _OV3_PRIM* prim, double tmin, double tmax) {
-  const _OV3_YFACE* f = face_of(prim);
-  const double n[3] = {f->normal[0], f->normal[1], f->normal[2]};
-  const double denom = dot3(n, ray->direction);
-  if (denom < 1e-10 && denom > -1e-10) return 0;
-  double p[3][3];
-  for (int v = 0; v < 3; ++v)
-    for (int a = 0; a < 3; ++a) p[v][a] = f->vertex[v]->position[a];
-  const double to_plane[3] = {p[0][0] - ray->origin[0], p[0][1] - ray->origin[1], p[0][2] - ray->origin[2]};
-  const double t = dot3(n, to_plane) / denom;
-  if (!(t >= tmin && t <= tmax && t < ray->t && t >= ray->tmin && t <= ray->tmax)) return 0;
-  double h[3];
-  for (int a = 0; a < 3; ++a) h[a] = ray->origin[a] + t * ray->direction[a];
-  // The signed sub-areas add up to twice the face's area wherever the point lies in the plane.
-  const double w1 = edge_weight(n, p[2], p[0], h);
-  const double w2 = edge_weight(n, p[0], p[1], h);
-  const double sum = w1 + w2 + edge_weight(n, p[1], p[2], h);
-  if (sum <= 0.0) return 0;
-  double l1 = w1 / sum, l2 = w2 / sum;
-  if (!(l1 >= -kEdgeTolerance && l1 <= 1.0 + kEdgeTolerance)) return 0;
-  if (!(l2 >= -kEdgeTolerance && l2 <= 1.0 + kEdgeTolerance)) return 0;
-  l1 = std::clamp(l1, 0.0, 1.0);
-  l2 = std::clamp(l2, 0.0, 1.0);
-  if (l1 + l2 > 1.0 + 2.0 * kEdgeTolerance) return 0;
-  const double l0 = 1.0 - std::min(l1 + l2, 1.0);
-  ray->t = t;
-  ray->hit = prim;
-  for (int a = 0; a < 3; ++a) {
-    ray->hit_point[a] = h[a];
-    ray->normal[a] = n[a];
-    ray->shading_normal[a] = l0 * f->vertex[0]->normal[a] + l1 * f->vertex[1]->normal[a] + l2 * f->vertex[2]->normal[a];
-  }
-  // Stored from the last corner to the first, as every mesh face stores them.
-  ray->barycentric[0] = l2;
-  ray->barycentric[1] = l1;
-  ray->barycentric[2] = l0;
-  return 1;
-}
 
 int get_bounds(_OV3_PRIM* prim, double* out6) {
   const _OV3_YFACE* f = face_of(prim);
@@ -183,13 +131,15 @@ int draw(_OV3_PRIM* prim, int, INT_PTR, OV3_DRAW_ITEM_FN item, INT_PTR user) {
   return 1;
 }
 
-const _OV3_PRIM_VFT kRenderMeshFace = {
+}  // namespace
+
+const _OV3_PRIM_VFT ov_render_mesh_face_vft = {
     2,
     get_flags,
     get_material,
     get_attr_bytes,
     get_attr_list,
-    intersect,
+    ov_face_intersect,
     grid_insert,
     ov_frustum_insert_prim_box,
     get_bounds,
@@ -209,6 +159,8 @@ const _OV3_PRIM_VFT kRenderMeshFace = {
     get_vertex_uv,
     nullptr,
 };
+
+namespace {
 
 // The variant of vertex `index` that the face shares: the first that no face took yet or whose
 // normal lies within the smoothing limit of the face normal (normal . face normal >= limit), else a
@@ -251,7 +203,7 @@ _OV3_YVERTEX* corner_vertex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, int in
 
 }  // namespace
 
-OV3_API const _OV3_PRIM_VFT* y_mesh_get_vft(void) { return &kRenderMeshFace; }
+OV3_API const _OV3_PRIM_VFT* y_mesh_get_vft(void) { return &ov_render_mesh_face_vft; }
 
 OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, const int corners[3],
                                       const _OV3_PRIM* pattern, _OV3_YMESH_ATTR* attributes, int flat, int extra) {

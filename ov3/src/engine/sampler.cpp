@@ -17,6 +17,7 @@
 #include "ov3/raytrace.h"
 #include "ov3/sampler.h"
 #include "ov3/tone.h"
+#include "shading/shading_internal.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void trace_point(PixelJob& job, int index, const double relative[2], int depth, 
   ray.refraction_limit = t ? t->refraction_limit : 0;
   ray.template_sixteen = 16;
   ov_trace_sample(job.document, job.view, &ray, job.thread, at, index, t ? t->background : nullptr);
-  InterlockedIncrement(reinterpret_cast<LONG volatile*>(&job.view->ray_stats[1]));
+  ov_add_view_stat(job.view->ray_stats, 1, 1);
 
   _OV3_PIXEL_SAMPLE& s = job.lattice[index];
   s.identity = ray.hit;

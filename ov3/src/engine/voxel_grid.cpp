@@ -355,6 +355,34 @@ bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_PRIM* first) {
   return true;
 }
 
+// The links of a cell are made one primitive at a time, so each cell's chain lies scattered over the
+// whole link memory and a walk takes a cache miss at every link. Once every primitive is in, each
+// chain is copied, in the same order, into consecutive links. A copy that runs out of memory leaves
+// the rest of the chains as they are; the links left behind go with the grid's memory at the next
+// build.
+void lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node) {
+  const int cells = cells_of(node->level);
+  for (int c = 0; c < cells; ++c) {
+    _OV3_VOXEL_CELL& cell = node->cells[c];
+    if (cell.count == -1) {
+      lay_out_links(doc, static_cast<_OV3_VOXEL_NODE*>(cell.head));
+      continue;
+    }
+    _OV3_VOXEL_LINK* copy_head = nullptr;
+    _OV3_VOXEL_LINK* copy_last = nullptr;
+    for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell.head); link; link = link->next) {
+      auto* copy = static_cast<_OV3_VOXEL_LINK*>(ov_new_object(doc->voxel_memory, sizeof(_OV3_VOXEL_LINK)));
+      if (!copy) return;
+      copy->prim = link->prim;
+      copy->next = nullptr;
+      if (copy_last) copy_last->next = copy;
+      else copy_head = copy;
+      copy_last = copy;
+    }
+    if (copy_head) cell.head = copy_head;
+  }
+}
+
 bool build_body(_OV3_DOCUMENT* doc) {
   if (g_window) ov_progress_ui_wait_until_up(&doc->progress);
   if (doc->voxel_memory) {
@@ -383,6 +411,7 @@ bool build_body(_OV3_DOCUMENT* doc) {
   if (!insert_prim_list(doc, doc->group_a.prims) || !insert_prim_list(doc, doc->group_b.prims)) {
     return false;
   }
+  lay_out_links(doc, root);
   std::atomic_ref<int>(doc->progress.state).store(2);
   doc->flags |= 0x20;
   if (g_use_host) {

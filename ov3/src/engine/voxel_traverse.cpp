@@ -7,6 +7,7 @@
 #include "ov3/shading.h"
 #include "ov3/background.h"
 #include "ov3/voxel_grid.h"
+#include "engine/face_hit.h"
 
 namespace {
 
@@ -143,7 +144,11 @@ OV3_API int ov_voxel_cell_intersect(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _
   if (cell) {
     for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
       _OV3_PRIM* prim = link->prim;
-      if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
+      if (prim->vft == &ov_render_mesh_face_vft) {
+        if (ov_face_intersect(ray, prim, tmin, tmax)) hit = 1;
+      } else if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) {
+        hit = 1;
+      }
     }
   } else {
     hit = ray->ground_hit;

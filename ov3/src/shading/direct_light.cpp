@@ -279,7 +279,7 @@ OV3_API int ov_adaptive_shadow_test(_OV3_DOCUMENT* document, _OV3_LIGHT_SAMPLE* 
   double found = 0.0;
   enum { kTesting, kFaint, kUntested } state = kTesting;
   const int considered = slot.lights + (in_daylight(document) ? 1 : 0);
-  for (int i = 0; i < considered; ++i) ov_count_ray_stat(ray, OV3_STAT_LIGHTS);
+  ov_add_view_stat(ray->stats, OV3_STAT_LIGHTS, considered);
 
   for (_OV3_LIGHT_SAMPLE* s = list; s; s = s->next) {
     if (s->potential == 0.0f && s->sky_potential == 0.0f) continue;

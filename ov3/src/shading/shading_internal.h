@@ -8,8 +8,9 @@
 struct _OV3_PRIM_ATTR;
 
 // One worker's lighting state. Only the worker whose index selects the slot touches it while a
-// rendering shades; ov_prepare_thread_lighting replaces it while no worker runs.
-struct OvThreadLighting {
+// rendering shades; ov_prepare_thread_lighting replaces it while no worker runs. Each slot has cache
+// lines of its own, so that workers never write the same line.
+struct alignas(64) OvThreadLighting {
   double total_potential;
   double total_without_portals;
   _OV3_LIGHT_SAMPLE* samples;
@@ -36,8 +37,18 @@ inline int ov_prim_flags(_OV3_PRIM* prim) {
 // The light whose geometry the primitive is (its light node), or null.
 _OV3_LIGHT* ov_prim_geometry_light(_OV3_PRIM* prim);
 
+// The counters of a view's ray statistics (_OV3_RENDER_VIEW::ray_stats).
+constexpr int OV3_RAY_STAT_COUNTERS = 7;
+
 // Counts one event in the ray's statistics.
 void ov_count_ray_stat(const _OV3_RAY* ray, int counter);
+// Adds n events to counter `counter` of a view's statistics (null: none).
+void ov_add_view_stat(int* stats, int counter, int n);
+// A ray-trace worker holds its counts back while it traces a band (true) and adds them to the views'
+// counters with ov_release_ray_stats, before it reports the band done; false releases and stops
+// holding.
+void ov_hold_ray_stats(bool hold);
+void ov_release_ray_stats();
 
 // The surface of the primitive at the ray's hit; a primitive that cannot tell counts as opaque.
 void ov_prim_surface_at_hit(_OV3_PRIM* prim, _OV3_RAY* ray, _OV3_SURFACE* surface);

@@ -5,12 +5,17 @@
 #include "ov3/light.h"
 #include "ov3/material.h"
 #include "ov3/prim.h"
+#include "engine/face_hit.h"
 #include "shading/shading_internal.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The primitive flags under which ov_skips_shadow_test may exempt a primitive.
+constexpr int kShadowExemptions = OV3_PRIM_LIGHT_GEOMETRY | OV3_PRIM_NO_SHADOW | OV3_PRIM_NO_SHADOW_FRONT |
+                                  OV3_PRIM_EXCLUDES_SHADOW | OV3_PRIM_PORTAL_CLEAR;
 
 void darken_blocked(_OV3_RAY* shadow, const _OV3_LIGHT* light) {
   const float keep = light ? static_cast<float>(1.0 - light->ShadowDarkness) : 0.0f;
@@ -92,6 +97,13 @@ OV3_API int ov_shadow_cell_callback(_OV3_DOCUMENT* document, _OV3_VOXEL_CELL* ce
   if (!cell) return 0;
   for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
     _OV3_PRIM* prim = link->prim;
+    if (prim->vft == &ov_render_mesh_face_vft) {
+      // A face without any of the flags that exempt a primitive from shadows needs no further look.
+      if ((reinterpret_cast<_OV3_YFACE*>(prim)->attr->flags & kShadowExemptions) && ov_skips_shadow_test(shadow, prim))
+        continue;
+      if (ov_face_intersect(shadow, prim, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
+      continue;
+    }
     if (!prim->vft || !prim->vft->intersect || ov_skips_shadow_test(shadow, prim)) continue;
     if (prim->vft->intersect(shadow, prim, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
   }

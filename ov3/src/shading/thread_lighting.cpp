@@ -116,8 +116,48 @@ _OV3_LIGHT* ov_prim_geometry_light(_OV3_PRIM* prim) {
   return nullptr;
 }
 
-void ov_count_ray_stat(const _OV3_RAY* ray, int counter) {
-  if (ray->stats) InterlockedIncrement(reinterpret_cast<LONG volatile*>(ray->stats + counter));
+namespace {
+
+// A ray-trace worker's own counts of the view's statistics, added to the view's counters when its
+// band ends: the workers never share a cache line per sample and per light tested, and the totals
+// come out the same. Threads that do not hold counts back add to the view's counters at once.
+struct alignas(64) HeldStats {
+  int* target;
+  int counts[OV3_RAY_STAT_COUNTERS];
+  bool holding;
+};
+thread_local HeldStats t_held;
+
+}  // namespace
+
+void ov_add_view_stat(int* stats, int counter, int n) {
+  if (!stats || counter < 0 || counter >= OV3_RAY_STAT_COUNTERS) return;
+  HeldStats& held = t_held;
+  if (!held.holding) {
+    __atomic_fetch_add(stats + counter, n, __ATOMIC_RELAXED);
+    return;
+  }
+  if (held.target != stats) {
+    ov_release_ray_stats();
+    held.target = stats;
+  }
+  held.counts[counter] += n;
+}
+
+void ov_count_ray_stat(const _OV3_RAY* ray, int counter) { ov_add_view_stat(ray->stats, counter, 1); }
+
+void ov_hold_ray_stats(bool hold) {
+  ov_release_ray_stats();
+  t_held.holding = hold;
+}
+
+void ov_release_ray_stats() {
+  HeldStats& held = t_held;
+  for (int i = 0; i < OV3_RAY_STAT_COUNTERS; ++i)
+    if (held.counts[i]) {
+      __atomic_fetch_add(held.target + i, held.counts[i], __ATOMIC_RELAXED);
+      held.counts[i] = 0;
+    }
 }
 
 void ov_prim_surface_at_hit(_OV3_PRIM* prim, _OV3_RAY* ray, _OV3_SURFACE* surface) {

@@ -3,6 +3,7 @@
 #include "ov3/camera.h"
 #include "ov3/environment.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "ov3/background.h"
@@ -438,8 +439,10 @@ OV3_API int ov_ray_z_store(_OV3_RT_WORKER*, const _OV3_RAY* ray, int x, int y) {
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   if (x >= g_depth.width || y >= g_depth.height) return 0;
-  g_depth.buffer[static_cast<size_t>(y) * static_cast<size_t>(g_depth.width) + static_cast<size_t>(x)] =
-      static_cast<float>(ray->t);
+  // Samples of two bands on their common edge share a slot, and two workers may store there at once:
+  // whichever comes last stays, as the slot's reader expects.
+  float& slot = g_depth.buffer[static_cast<size_t>(y) * static_cast<size_t>(g_depth.width) + static_cast<size_t>(x)];
+  std::atomic_ref<float>(slot).store(static_cast<float>(ray->t), std::memory_order_relaxed);
   return 1;
 }
 

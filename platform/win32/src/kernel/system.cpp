@@ -166,7 +166,18 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
 }
 
 // ---- Memory -------------------------------------------------------------------------------------
-void GlobalMemoryStatus(LPMEMORYSTATUS st) {
+namespace {
+
+// The figures GlobalMemoryStatus reports, as read from /proc. Reading and parsing those files costs
+// far more than an allocation, and allocators ask before every block whether memory is short; a
+// figure up to a quarter of a second old answers that as well, so the reading is kept that long.
+struct MemoryFigures {
+  uint64_t memTotal, memAvail, swapTotal, swapFree, vmSize;
+  uintptr_t minAddress, maxAddress;
+};
+constexpr ULONGLONG kMemoryFiguresLifeMs = 250;
+
+MemoryFigures read_memory_figures() {
   uint64_t memTotal = 0, memAvail = 0, memFree = 0, buffers = 0, cached = 0, swapTotal = 0, swapFree = 0;
   read_kb_fields("/proc/meminfo", {{"MemTotal", &memTotal},
                                    {"MemAvailable", &memAvail},
@@ -179,6 +190,33 @@ void GlobalMemoryStatus(LPMEMORYSTATUS st) {
   if (memAvail > memTotal) memAvail = memTotal;
   uint64_t vmSize = 0;
   read_kb_fields("/proc/self/status", {{"VmSize", &vmSize}});
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  return {memTotal, memAvail, swapTotal, swapFree, vmSize, reinterpret_cast<uintptr_t>(si.lpMinimumApplicationAddress),
+          reinterpret_cast<uintptr_t>(si.lpMaximumApplicationAddress)};
+}
+
+MemoryFigures memory_figures() {
+  static std::mutex lock;
+  static MemoryFigures kept{};
+  static ULONGLONG read_at = 0;
+  static bool have = false;
+  std::lock_guard<std::mutex> guard(lock);
+  const ULONGLONG now = GetTickCount64();
+  if (!have || now - read_at >= kMemoryFiguresLifeMs) {
+    kept = read_memory_figures();
+    read_at = now;
+    have = true;
+  }
+  return kept;
+}
+
+}  // namespace
+
+void GlobalMemoryStatus(LPMEMORYSTATUS st) {
+  const MemoryFigures f = memory_figures();
+  const uint64_t memTotal = f.memTotal, memAvail = f.memAvail, swapTotal = f.swapTotal, swapFree = f.swapFree,
+                 vmSize = f.vmSize;
 
   st->dwLength = sizeof *st;
   st->dwTotalPhys = memTotal;
@@ -195,10 +233,7 @@ void GlobalMemoryStatus(LPMEMORYSTATUS st) {
   }
   st->dwMemoryLoad =
       st->dwTotalPhys ? DWORD((st->dwTotalPhys - st->dwAvailPhys) * 100 / st->dwTotalPhys) : 0;
-  SYSTEM_INFO si;
-  GetSystemInfo(&si);
-  st->dwTotalVirtual = reinterpret_cast<uintptr_t>(si.lpMaximumApplicationAddress) + 1 -
-                       reinterpret_cast<uintptr_t>(si.lpMinimumApplicationAddress);
+  st->dwTotalVirtual = f.maxAddress + 1 - f.minAddress;
   st->dwAvailVirtual = vmSize < st->dwTotalVirtual ? st->dwTotalVirtual - vmSize : 0;
 }
 
