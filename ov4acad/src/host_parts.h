@@ -1,0 +1,30 @@
+#pragma once
+// What the utility layer needs from the render host's parts that are still to come: the render
+// document's settings store, the drawing's units, the height dialogs and the render window. The
+// module starts with a stand-in of its own (values kept in memory, dialogs that accept what they
+// are shown); each part replaces its entries when it arrives, and tests put recording ones in.
+#include <windows.h>
+
+namespace ov4 {
+
+struct HostParts {
+  // The current render document's settings by key.
+  double (*doc_real)(int key, double dflt);
+  void (*set_doc_real)(int key, double value);
+  // Metres per drawing unit of the current document.
+  double (*drawing_scale)();
+  // The height dialog (title) and the height-and-size dialog; 1 when accepted.
+  int (*height_dialog)(const WCHAR* title, double* height);
+  int (*height_size_dialog)(const WCHAR* title, double* height, double size[2]);
+  // Takes a rendered image off the document window.
+  void (*remove_doc_image)();
+};
+
+HostParts& host_parts();
+// Puts the in-memory stand-in back (tests start from it).
+void reset_host_parts();
+
+// The render host's string table (32000 slots), read at start; null until then.
+void set_string_table(const WCHAR** table);
+
+}  // namespace ov4
