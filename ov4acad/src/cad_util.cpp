@@ -21,6 +21,7 @@ namespace {
 constexpr double kTiny = 1e-10;
 constexpr int kFacetTolKey = 1042;
 constexpr int kMeshParamKey = 1210;  // 1210..1212
+constexpr int kFloorElevationKey = 1020;
 
 const WCHAR** g_strings = nullptr;
 double g_base_mesh = 0;
@@ -328,6 +329,15 @@ int ac_is_rpc(resbuf* chain) {
   return v == 1 ? 1 : 0;
 }
 
+int ac_is_3d_solid(const ads_name ent) {
+  AcDbObjectId id;
+  AcDbEntity* e = nullptr;
+  if (acdbGetObjectId(id, ent) != Acad::eOk || acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return 0;
+  const int solid = e->isA()->isDerivedFrom(AcDb3dSolid::desc()) ? 1 : 0;
+  e->close();
+  return solid;
+}
+
 HWND ac_doc_window(void) { return adsw_acadDocWnd(); }
 
 // ---- Coordinates and input ---------------------------------------------------------------------
@@ -478,6 +488,14 @@ int ac_ent_sel(const char* prompt, ads_name ent, double* pick) {
   WCHAR wide[1025];
   widen(prompt, wide);
   return acedEntSel(wide, ent, pick);
+}
+
+int ac_show_floor_elevation(HWND dialog, UINT message) {
+  if (message != WM_INITDIALOG) return 0;
+  WCHAR text[256] = u"";
+  acdbRToS(g_parts.doc_real(kFloorElevationKey, 0), -1, -1, text);
+  SetDlgItemTextW(dialog, 1233, text);
+  return 1;
 }
 
 // ---- Guards ------------------------------------------------------------------------------------

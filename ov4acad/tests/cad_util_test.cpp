@@ -380,3 +380,63 @@ TEST_F(CadUtil, CopiesAndWidenedTextsStayInsideTheirBuffersAndAreTerminated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CadUtil, EntitiesAppendedToModelSpaceAreTestedAndDraggedAsARectangle) {
+  AcDbEntity* solid = AcDbEntity::cast(AcDb3dSolid::desc()->create());
+  ASSERT_NE(solid, nullptr);
+  ASSERT_EQ(ac_append_to_model_space(solid), 1);
+  ads_name e;
+  acdbEntLast(e);
+  EXPECT_EQ(ac_is_3d_solid(e), 1);
+  static const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, a, 11, b, 0);
+  ASSERT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  acdbEntLast(e);
+  EXPECT_EQ(ac_is_3d_solid(e), 0);
+
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(u"_L", nullptr, nullptr, nullptr, ss), RTNORM);
+  const int open = ovacad_open_selection_sets();
+  ovacad_clear_drawn_vectors();
+  answer_point(4, 3, 0);
+  const double first[3] = {1, 1, 0};
+  double to[3];
+  ASSERT_EQ(ac_drag_rectangle(first, "Other corner: ", ss, to), RTNORM);
+  EXPECT_EQ(p6(to), "4 3 0");
+  EXPECT_EQ(ovacad_open_selection_sets(), open - 1);
+  // Drawn once at the cursor, then drawn again (erased) when the drag ends.
+  const auto& v = ovacad_drawn_vectors();
+  ASSERT_EQ(v.size(), 8u);
+  const char* edges[4][2] = {{"1 1 0", "4 1 0"}, {"4 1 0", "4 3 0"}, {"4 3 0", "1 3 0"}, {"1 3 0", "1 1 0"}};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(p6(v[i].from), edges[i % 4][0]);
+    EXPECT_EQ(p6(v[i].to), edges[i % 4][1]);
+    EXPECT_EQ(v[i].color, -1);
+  }
+}
+
+TEST_F(CadUtil, HeightDialogsShowTheFloorElevationInDrawingUnits) {
+  static double floor;
+  floor = 30;
+  ov4::host_parts().doc_real = [](int key, double dflt) { return key == 1020 ? floor : dflt; };
+  set_int(u"LUNITS", 4);
+  HWND dlg = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND item = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 50, 20, dlg, HMENU(intptr_t(1233)), nullptr, nullptr);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(ac_show_floor_elevation(dlg, WM_COMMAND), 0);
+  WCHAR text[64] = u"";
+  GetWindowTextW(item, text, 64);
+  EXPECT_EQ(std::u16string(text), u"");
+  EXPECT_EQ(ac_show_floor_elevation(dlg, WM_INITDIALOG), 1);
+  GetWindowTextW(item, text, 64);
+  WCHAR expect[256];
+  acdbRToS(30, -1, -1, expect);
+  EXPECT_EQ(std::u16string(text), expect);
+  EXPECT_EQ(std::u16string(text), u"2'-6\"");
+  DestroyWindow(dlg);
+}
+
+}  // namespace

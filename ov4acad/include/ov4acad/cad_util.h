@@ -57,6 +57,7 @@ OV4_API int ac_set_layer_locked(const WCHAR* layer, int locked);
 OV4_API int ac_tag_view_dependent(const ads_name ent);
 OV4_API int ac_has_content_key(resbuf* chain);
 OV4_API int ac_is_rpc(resbuf* chain);
+OV4_API int ac_is_3d_solid(const ads_name ent);
 OV4_API HWND ac_doc_window(void);
 
 // Coordinates and input.
@@ -76,6 +77,8 @@ OV4_API int ac_distance_text(ac_distance_record* rec);
 OV4_API int ac_dist_to_f(const char* text, int unit, double* value);
 OV4_API int ac_get_dist(const double* base, const char* prompt, double* value);
 OV4_API int ac_ent_sel(const char* prompt, ads_name ent, double* pick);
+// The height dialogs' hook: at WM_INITDIALOG item 1233 shows the floor elevation in drawing units.
+OV4_API int ac_show_floor_elevation(HWND dialog, UINT message);
 
 // Guards.
 OV4_API int ac_set_orthomode(int value);
