@@ -329,6 +329,21 @@ int ac_is_rpc(resbuf* chain) {
   return v == 1 ? 1 : 0;
 }
 
+int ac_entity_extents(const ads_name ent, double* box) {
+  for (int i = 0; i < 6; ++i) box[i] = 0;
+  AcDbObjectId id;
+  AcDbEntity* e = nullptr;
+  if (acdbGetObjectId(id, ent) != Acad::eOk || acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return 0;
+  AcDbExtents x;
+  const bool ok = e->getGeomExtents(x) == Acad::eOk;
+  e->close();
+  if (!ok) return 0;
+  const AcGePoint3d lo = x.minPoint(), hi = x.maxPoint();
+  const double v[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+  std::memcpy(box, v, sizeof v);
+  return 1;
+}
+
 int ac_is_3d_solid(const ads_name ent) {
   AcDbObjectId id;
   AcDbEntity* e = nullptr;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -396,6 +397,17 @@ TEST_F(CadUtil, EntitiesAppendedToModelSpaceAreTestedAndDraggedAsARectangle) {
   acutRelRb(l);
   acdbEntLast(e);
   EXPECT_EQ(ac_is_3d_solid(e), 0);
+  double box[6] = {9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(ac_entity_extents(e, box), 1);
+  EXPECT_EQ(p6(box) + " " + p6(box + 3), "0 0 0 1 1 0");
+  resbuf* t = acutBuildList(RTDXF0, u"TEXT", 10, b, 40, 1.0, 1, u"x", 0);
+  ASSERT_EQ(acdbEntMake(t), RTNORM);
+  acutRelRb(t);
+  ads_name text;
+  acdbEntLast(text);
+  std::fill(box, box + 6, 9.0);
+  EXPECT_EQ(ac_entity_extents(text, box), 0);
+  EXPECT_EQ(p6(box) + " " + p6(box + 3), "0 0 0 0 0 0");
 
   ads_name ss;
   ASSERT_EQ(acedSSGet(u"_L", nullptr, nullptr, nullptr, ss), RTNORM);

@@ -58,6 +58,8 @@ OV4_API int ac_tag_view_dependent(const ads_name ent);
 OV4_API int ac_has_content_key(resbuf* chain);
 OV4_API int ac_is_rpc(resbuf* chain);
 OV4_API int ac_is_3d_solid(const ads_name ent);
+// box: minimum point, maximum point; all 0 and the result 0 when the entity has no extents.
+OV4_API int ac_entity_extents(const ads_name ent, double* box);
 OV4_API HWND ac_doc_window(void);
 
 // Coordinates and input.

@@ -284,6 +284,20 @@ class AcDbObject : public AcRxObject {
   std::unique_ptr<ovacad::ObjData> m_p;
 };
 
+// An axis-aligned box in world coordinates; empty until a point is added.
+class AcDbExtents {
+ public:
+  AcDbExtents() = default;
+  AcDbExtents(const AcGePoint3d& lo, const AcGePoint3d& hi) : m_min(lo), m_max(hi), m_empty(false) {}
+  const AcGePoint3d& minPoint() const { return m_min; }
+  const AcGePoint3d& maxPoint() const { return m_max; }
+  void addPoint(const AcGePoint3d& p);
+
+ private:
+  AcGePoint3d m_min, m_max;
+  bool m_empty = true;
+};
+
 class AcDbEntity : public AcDbObject {
   ACRX_DECLARE_MEMBERS(AcDbEntity);
 
@@ -302,6 +316,9 @@ class AcDbEntity : public AcDbObject {
   Acad::ErrorStatus setVisibility(AcDb::Visibility v, bool doSubents = true);
   // The extrusion direction (210), (0, 0, 1) when the entity keeps none.
   AcGeVector3d normal() const;
+  // The world box of the entity's geometry: lines, points, faces, solids and traces by their
+  // corners, circles and arcs by their curve. Other entities have none (eNullEntityExtents).
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const;
 };
 
 // The built-in entity classes. Their data is the groups they file; the accessors below are the
