@@ -260,6 +260,7 @@ TEST_F(CadUtil, AnEntityOnALockedLayerIsErasedAndTheLayerStaysLocked) {
 
 TEST_F(CadUtil, TaggedEntitiesSummariseWithTheirContentKeys) {
   acdbRegApp(u"Orvista3");
+  acdbRegApp(u"OV3_VIEW_DEPENDENT_PLANE");
   static const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
   resbuf* l = acutBuildList(RTDXF0, u"LINE", 8, u"0", 62, 3, 10, a, 11, b, -3, 1001, u"Orvista3", 1070, 8001, 1070, 1,
                             0);
@@ -269,17 +270,34 @@ TEST_F(CadUtil, TaggedEntitiesSummariseWithTheirContentKeys) {
   acdbEntLast(e);
   resbuf* s = ac_entity_summary(e, RegappRb());
   ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->restype, -1);
+  EXPECT_EQ(s->resval.rlname[0], e[0]);
   EXPECT_EQ(s8(find_rb(s, 0)->resval.rstring), "LINE");
   EXPECT_EQ(find_rb(s, 62)->resval.rint, 3);
   EXPECT_EQ(find_rb(s, 60)->resval.rint, 0);
+  EXPECT_EQ(ac_has_content_key(s), 0);
   EXPECT_EQ(ac_is_rpc(s), 0);  // 8001 alone is not content
   acutRelRb(s);
+  // Content objects are tagged: key 8000 of 0 or more makes an entity content.
   ASSERT_EQ(ac_tag_view_dependent(e), 1);
   resbuf* tag = acutBuildList(RTSTR, u"OV3_VIEW_DEPENDENT_PLANE", 0);
   s = ac_entity_summary(e, tag);
-  EXPECT_EQ(ac_has_content_key(s), 0);  // its keys are read from the "Orvista3" group only
+  const resbuf* x = s;
+  while (x && x->restype != -3) x = x->rbnext;
+  std::string items;
+  for (; x; x = x->rbnext) items += std::to_string(x->restype) + (x->restype == 1070 ? "=" + std::to_string(x->resval.rint) : "") + " ";
+  EXPECT_EQ(items, "-3 1001 1070=8000 1070=1 ");
+  EXPECT_EQ(ac_has_content_key(s), 1);
   acutRelRb(s);
   acutRelRb(tag);
+  l = acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, a, 11, b, -3, 1001, u"Orvista3", 1070, 8000, 1070, 0, 1070, 8001,
+                    1070, 1, 0);
+  ASSERT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  acdbEntLast(e);
+  s = ac_entity_summary(e, RegappRb());
+  EXPECT_EQ(ac_is_rpc(s), 1);
+  acutRelRb(s);
 }
 
 TEST_F(CadUtil, InsertsGoThroughTheInsertCommandInWorldCoordinates) {
