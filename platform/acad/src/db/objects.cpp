@@ -546,6 +546,11 @@ std::string dxf_name_of(const AcDbObject* obj) {
   return u8(obj->isA()->dxfName());
 }
 
+std::string list_type_of(const AcDbObject* obj) {
+  if (!obj->impl()->proxy) return dxf_name_of(obj);
+  return AcDbEntity::cast(obj) ? "ACAD_PROXY_ENTITY" : "ACAD_PROXY_OBJECT";
+}
+
 AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool entity) {
   AcDbObject* o = nullptr;
   if (dxfName == "POLYLINE") {
