@@ -44,6 +44,10 @@ ov4::HostParts memory_parts() {
   p.height_dialog = [](const WCHAR*, double*) { return 1; };
   p.height_size_dialog = [](const WCHAR*, double*, double*) { return 1; };
   p.remove_doc_image = [] {};
+  p.read_drawing_settings = [](_OV3_DOCUMENT*) {};
+  p.inserts_to_panoramas = [] {};
+  p.read_lighting_zones = [](_OV3_DOCUMENT*) {};
+  p.entered_document = [](_OV3_DOCUMENT*) {};
   return p;
 }
 

@@ -5,6 +5,8 @@
 // are shown); each part replaces its entries when it arrives, and tests put recording ones in.
 #include <windows.h>
 
+struct _OV3_DOCUMENT;
+
 namespace ov4 {
 
 struct HostParts {
@@ -18,6 +20,13 @@ struct HostParts {
   int (*height_size_dialog)(const WCHAR* title, double* height, double size[2]);
   // Takes a rendered image off the document window.
   void (*remove_doc_image)();
+  // The first read of a drawing into its render document: the render settings, the panorama
+  // inserts turned into panoramas, the lighting zones (the default one when there is none).
+  void (*read_drawing_settings)(_OV3_DOCUMENT* doc);
+  void (*inserts_to_panoramas)();
+  void (*read_lighting_zones)(_OV3_DOCUMENT* doc);
+  // The render windows' side of entering: the saved-image name and the control window's view.
+  void (*entered_document)(_OV3_DOCUMENT* doc);
 };
 
 HostParts& host_parts();

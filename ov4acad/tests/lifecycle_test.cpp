@@ -1,6 +1,7 @@
 // What the render host does for every drawing it loads.
 #include "acad_test_util.h"
 #include "aced.h"
+#include "host_parts.h"
 #include "ov4acad/lifecycle.h"
 
 #include <win32/user_script.h>
@@ -75,6 +76,88 @@ TEST(DrawingLoad, ProxiesOfTheRenderHostAreErasedAndOthersStay) {
   EXPECT_EQ(apps, u"OtherApp ");
   EXPECT_EQ(ovacad_open_selection_sets(), 0);
   while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+}
+
+int g_reads = 0;
+
+class RenderDocuments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ov4::reset_host_parts();
+    g_reads = 0;
+    ov4::host_parts().read_drawing_settings = [](_OV3_DOCUMENT*) { ++g_reads; };
+  }
+  void TearDown() override {
+    ov4::clear_documents();
+    ov4::reset_host_parts();
+    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+    ovw::script_clear();
+  }
+  // A drawing loads: it gets its render document.
+  AcApDocument* load(bool first) {
+    EXPECT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    EXPECT_NE(ov4::add_render_document(first), nullptr);
+    return curDoc();
+  }
+  static intptr_t key(AcApDocument* d) { return reinterpret_cast<intptr_t>(d); }
+};
+
+TEST_F(RenderDocuments, EachDrawingHasItsOwnAndEnteringFollowsTheCurrentDrawing) {
+  AcApDocument* a = load(true);
+  AcApDocument* b = load(false);
+  _OV3_DOCUMENT* da = get_document_from_list(key(a));
+  _OV3_DOCUMENT* db = get_document_from_list(key(b));
+  ASSERT_NE(da, nullptr);
+  ASSERT_NE(db, nullptr);
+  EXPECT_NE(da, db);
+  EXPECT_EQ(get_current_document(), db);
+
+  struct Step {
+    AcApDocument* current;
+    bool switched;
+  } steps[] = {{b, true}, {b, false}, {a, true}, {a, false}, {b, true}};
+  for (const Step& s : steps) {
+    acDocManagerPtr()->setCurDocument(s.current);
+    ov4::control_refresh_flag() = 0;
+    EXPECT_EQ(enter_ov(), 1);
+    EXPECT_EQ(ov4::control_refresh_flag(), s.switched ? 1 : 0);
+    EXPECT_EQ(host_get_current_doc(), get_document_from_list(key(s.current)));
+    // Inside, the user cannot switch drawings.
+    EXPECT_EQ(acDocManagerPtr()->activateDocument(s.current == a ? b : a), Acad::eInvalidContext);
+    EXPECT_EQ(leave_ov(), 1);
+    EXPECT_TRUE(acDocManagerPtr()->isDocumentActivationEnabled());
+  }
+  // Each drawing was read once, on its first entering.
+  EXPECT_EQ(g_reads, 2);
+  EXPECT_EQ(acad_set_ac_main_doc(da), 1);
+  EXPECT_EQ(host_get_current_doc(), da);
+  EXPECT_EQ(acad_set_ac_main_doc(nullptr), 1);
+  EXPECT_EQ(host_get_current_doc(), db);
+
+  // A drawing that ends takes its render document along; entering chooses again.
+  ov4::remove_document(key(b));
+  EXPECT_EQ(get_document_from_list(key(b)), nullptr);
+  EXPECT_EQ(host_get_current_doc(), nullptr);
+  acDocManagerPtr()->setCurDocument(a);
+  enter_ov();
+  EXPECT_EQ(host_get_current_doc(), da);
+  leave_ov();
+}
+
+TEST_F(RenderDocuments, TheDrawingIsReadIntoItsDocumentOnce) {
+  load(true);
+  EXPECT_EQ(init_current_doc(), 1);
+  EXPECT_EQ(init_current_doc(), 2);
+  EXPECT_EQ(g_reads, 1);
+  for (const char16_t* app : {u"Orvista3", u"OV3_LIGHT", u"OV3_PLANT", u"OV3_CLIP", u"OV3_VIEW_DEPENDENT_PLANE"}) {
+    resbuf* r = acdbTblSearch(u"APPID", app, 0);
+    EXPECT_NE(r, nullptr) << s8(app);
+    acutRelRb(r);
+  }
+  // A drawing opened without the render host has no document.
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  EXPECT_EQ(init_current_doc(), 0);
+  EXPECT_EQ(get_current_document(), nullptr);
 }
 
 }  // namespace

@@ -525,3 +525,17 @@ TEST_F(CadEditor, NamedViewsKeepThePerspectiveAPlanViewDropsIt) {
   ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"\\", RTSTR, u"P3", 0), RTNORM);
   EXPECT_TRUE(has_record(u"VIEW", u"P3"));
 }
+
+TEST_F(CadEditor, DocumentActivationCanBeHeldOffInNestedPairs) {
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcApDocument* second = curDoc();
+  acDocManagerPtr()->disableDocumentActivation();
+  acDocManagerPtr()->disableDocumentActivation();
+  EXPECT_EQ(acDocManagerPtr()->activateDocument(doc), Acad::eInvalidContext);
+  acDocManagerPtr()->enableDocumentActivation();
+  EXPECT_FALSE(acDocManagerPtr()->isDocumentActivationEnabled());
+  EXPECT_EQ(curDoc(), second);
+  acDocManagerPtr()->enableDocumentActivation();
+  EXPECT_EQ(acDocManagerPtr()->activateDocument(doc), Acad::eOk);
+  EXPECT_EQ(curDoc(), doc);
+}
