@@ -191,6 +191,7 @@ void ov4::reset_host_parts() {
 }
 
 void ov4::set_string_table(const WCHAR** table) { g_strings = table; }
+const WCHAR** ov4::string_table() { return g_strings; }
 
 // ---- Texts and printing ------------------------------------------------------------------------
 

@@ -35,5 +35,6 @@ void reset_host_parts();
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);
+const WCHAR** string_table();
 
 }  // namespace ov4

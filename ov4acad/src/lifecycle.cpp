@@ -7,6 +7,7 @@
 #include "host_parts.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
+#include "ov3/strings.h"
 #include "ov3/sys.h"
 
 #include <cstring>
@@ -45,6 +46,7 @@ _OV3_DOCUMENT* g_current = nullptr;
 intptr_t g_remembered = -1;
 HWND g_doc_window = nullptr;
 int g_refresh = 0;
+int g_lighting_ui = 1;
 std::u16string g_dwg_name, g_dwg_prefix;
 
 intptr_t current_key() { return reinterpret_cast<intptr_t>(curDoc()); }
@@ -154,3 +156,28 @@ int leave_ov(void) {
   acDocManagerPtr()->enableDocumentActivation();
   return 1;
 }
+
+int ac_reset_string_tables(const WCHAR* core_path, const WCHAR* host_path) {
+  if (core_path) {
+    if (_OV3_STRING_TABLE t = ov_create_string_table(core_path, OV_STRING_TABLE_SLOTS, 1)) {
+      _OV3_STRING_TABLE old = ov_main_string_table();
+      ov_set_main_string_table(t);
+      ov_free_string_table(old, OV_STRING_TABLE_SLOTS);
+    }
+  }
+  if (host_path) {
+    if (_OV3_STRING_TABLE t = ov_create_string_table(host_path, OV_STRING_TABLE_SLOTS, 0)) {
+      _OV3_STRING_TABLE old = ov4::string_table();
+      ov4::set_string_table(t);
+      ov_free_string_table(old, OV_STRING_TABLE_SLOTS);
+    }
+  }
+  return 1;
+}
+
+int ac_lighting_ui(int mode) {
+  g_lighting_ui = mode;
+  return 1;
+}
+
+int ov4::lighting_ui_mode() { return g_lighting_ui; }

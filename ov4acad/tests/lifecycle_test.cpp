@@ -2,6 +2,8 @@
 #include "acad_test_util.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "ov3/strings.h"
+#include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 
 #include <win32/user_script.h>
@@ -158,6 +160,24 @@ TEST_F(RenderDocuments, TheDrawingIsReadIntoItsDocumentOnce) {
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
   EXPECT_EQ(init_current_doc(), 0);
   EXPECT_EQ(get_current_document(), nullptr);
+}
+
+TEST(StringTables, ANewTableReplacesTheOldOnlyWhenItsFileWasRead) {
+  const std::u16string host = wpath(OV4AC_UNI), core = wpath(OV3_UNI), missing = wpath(temp_path("none.uni"));
+  _OV3_STRING_TABLE before = ov_main_string_table();
+  ASSERT_EQ(ac_reset_string_tables(core.c_str(), host.c_str()), 1);
+  EXPECT_EQ(std::u16string(ov_get_message(nullptr, 3400)), u"Pack Library");
+  EXPECT_EQ(std::u16string(ac_text(2916)), u"The points must lie apart: pick them again.");
+  const WCHAR* hostText = ac_text(2916);
+  ASSERT_EQ(ac_reset_string_tables(missing.c_str(), missing.c_str()), 1);
+  EXPECT_EQ(ac_text(2916), hostText);  // the same table, not freed
+  EXPECT_EQ(std::u16string(ov_get_message(nullptr, 3400)), u"Pack Library");
+  // Put the process's tables back as they were.
+  ov_free_string_table(ov4::string_table(), OV_STRING_TABLE_SLOTS);
+  ov4::set_string_table(nullptr);
+  _OV3_STRING_TABLE ours = ov_main_string_table();
+  ov_set_main_string_table(before);
+  ov_free_string_table(ours, OV_STRING_TABLE_SLOTS);
 }
 
 }  // namespace

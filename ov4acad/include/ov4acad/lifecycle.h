@@ -28,6 +28,11 @@ OV4_API int acad_set_ac_main_doc(_OV3_DOCUMENT* doc);
 OV4_API _OV3_DOCUMENT* host_get_current_doc(void);
 OV4_API const WCHAR* host_get_model_path(void);
 OV4_API int ov_acad_close_doc(void);
+// Reads new string tables (the core's with its font lines, the host's without) from the paths
+// given; a table is replaced only when its file was read. Returns 1.
+OV4_API int ac_reset_string_tables(const WCHAR* core_path, const WCHAR* host_path);
+// The mode the placing of lights works in (1 at start). Returns 1.
+OV4_API int ac_lighting_ui(int mode);
 
 // Erases the drawing's proxy entities left by the render host's own classes (application
 // "Orvista") when they were not loaded; proxies of other applications stay. Returns 1.
@@ -44,4 +49,5 @@ void clear_documents();
 // Set whenever entering chooses another render document; the control window clears it.
 int& control_refresh_flag();
 const WCHAR* drawing_name();
+int lighting_ui_mode();
 }  // namespace ov4
