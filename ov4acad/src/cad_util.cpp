@@ -11,6 +11,7 @@
 #include <win32/files.h>
 #include <win32/user.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -386,6 +386,15 @@ TEST_F(CadUtil, CopiesAndWidenedTextsStayInsideTheirBuffersAndAreTerminated) {
   EXPECT_LT(ac_compare_cwtext("abc", u"abd"), 0);
   EXPECT_EQ(ac_compare_cwtext(std::string(2000, 'x').c_str(), std::u16string(1024, u'x').c_str()), 0);
 
+  // Files are opened by their wide (Windows) names.
+  const std::string path = temp_path("r\xc3\xa9sum\xc3\xa9.txt");
+  FILE* f = ac_wfopen(wpath(path).c_str(), u"wb");
+  ASSERT_NE(f, nullptr);
+  fputs("ok", f);
+  fclose(f);
+  EXPECT_EQ(read_file(path), "ok");
+  EXPECT_EQ(ac_wfopen(wpath(temp_path("no/such/dir.txt")).c_str(), u"rb"), nullptr);
+
   // Distances as text in the drawing's units, and back.
   WCHAR text[256] = u"1'6\"";
   double dist = 0;
