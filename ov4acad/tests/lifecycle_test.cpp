@@ -180,4 +180,17 @@ TEST(StringTables, ANewTableReplacesTheOldOnlyWhenItsFileWasRead) {
   ov_free_string_table(ours, OV_STRING_TABLE_SLOTS);
 }
 
+TEST(ModuleVersion, TheModuleFileCarriesVersion401) {
+  const std::string file = utf16_to_ansi(wpath(OV4_MODULE));
+  int v[3] = {-1, -1, -1};
+  ASSERT_EQ(ov4::read_module_version(file.c_str(), v), 1);
+  EXPECT_EQ(v[0], 4);
+  EXPECT_EQ(v[1], 0);
+  EXPECT_EQ(v[2], 1);
+  // A library without a version resource has none.
+  const std::string plain = utf16_to_ansi(wpath(OV4_ACAD_LIB));
+  EXPECT_EQ(ov4::read_module_version(plain.c_str(), v), 0);
+  EXPECT_EQ(ov4::read_module_version(nullptr, v), 0);
+}
+
 }  // namespace

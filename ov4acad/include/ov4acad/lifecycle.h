@@ -50,4 +50,6 @@ void clear_documents();
 int& control_refresh_flag();
 const WCHAR* drawing_name();
 int lighting_ui_mode();
+// The file version (major, minor, build) of a module file in the ANSI code page; 0 without one.
+int read_module_version(const char* file, int version[3]);
 }  // namespace ov4

@@ -137,3 +137,28 @@ BOOL FreeResource(HGLOBAL data);
 // maxCount 0 stores a read-only pointer to the string in *buf and returns its length. 0 when absent.
 int LoadStringW(HINSTANCE module, UINT id, LPWSTR buf, int maxCount);
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
+
+// ---- Version resources -------------------------------------------------------------------------
+// A module's version is its resource of type RT_VERSION and id 1 (VS_VERSION_INFO): the fixed
+// part below, the only block here; VerQueryValueA answers "\\" with it and nothing else.
+#define VS_VERSION_INFO 1
+#define VS_FFI_SIGNATURE 0xFEEF04BDu
+struct VS_FIXEDFILEINFO {
+  DWORD dwSignature;
+  DWORD dwStrucVersion;
+  DWORD dwFileVersionMS;
+  DWORD dwFileVersionLS;
+  DWORD dwProductVersionMS;
+  DWORD dwProductVersionLS;
+  DWORD dwFileFlagsMask;
+  DWORD dwFileFlags;
+  DWORD dwFileOS;
+  DWORD dwFileType;
+  DWORD dwFileSubtype;
+  DWORD dwFileDateMS;
+  DWORD dwFileDateLS;
+};
+// The bytes the version takes (0 when the file has none); handle is set to 0.
+DWORD GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle);
+BOOL GetFileVersionInfoA(LPCSTR file, DWORD handle, DWORD size, LPVOID data);
+BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* size);

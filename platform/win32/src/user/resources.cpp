@@ -215,3 +215,42 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }
+
+namespace {
+// The version resource of a module file, loaded as data for the read.
+std::vector<uint8_t> version_bytes(LPCSTR file) {
+  std::vector<uint8_t> out;
+  if (!file) return out;
+  HMODULE m = LoadLibraryExW(ansi_to_utf16(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!m) return out;
+  if (HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION)) {
+    const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(m, r)));
+    const DWORD n = SizeofResource(m, r);
+    if (p && n >= sizeof(VS_FIXEDFILEINFO)) out.assign(p, p + n);
+  }
+  FreeLibrary(m);
+  if (out.empty()) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return out;
+}
+}  // namespace
+
+DWORD GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle) {
+  if (handle) *handle = 0;
+  return DWORD(version_bytes(file).size());
+}
+
+BOOL GetFileVersionInfoA(LPCSTR file, DWORD, DWORD size, LPVOID data) {
+  const std::vector<uint8_t> v = version_bytes(file);
+  if (v.empty() || !data) return FALSE;
+  std::memcpy(data, v.data(), std::min<size_t>(size, v.size()));
+  return size >= v.size();
+}
+
+BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* size) {
+  if (!block || !subBlock || std::strcmp(subBlock, "\\") != 0) return FALSE;
+  auto* info = static_cast<const VS_FIXEDFILEINFO*>(block);
+  if (info->dwSignature != VS_FFI_SIGNATURE) return FALSE;
+  if (buffer) *buffer = const_cast<VS_FIXEDFILEINFO*>(info);
+  if (size) *size = sizeof(VS_FIXEDFILEINFO);
+  return TRUE;
+}
