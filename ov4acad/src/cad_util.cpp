@@ -49,6 +49,11 @@ ov4::HostParts memory_parts() {
   p.inserts_to_panoramas = [] {};
   p.read_lighting_zones = [](_OV3_DOCUMENT*) {};
   p.entered_document = [](_OV3_DOCUMENT*) {};
+  p.register_classes = [] {};
+  p.register_lisp_functions = [] {};
+  p.control_command = [] {};
+  p.set_reactors = [] {};
+  p.remove_reactors = [] { return 1; };
   return p;
 }
 

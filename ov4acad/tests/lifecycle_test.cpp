@@ -6,6 +6,7 @@
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 
+#include <win32/modules.h>
 #include <win32/user_script.h>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,45 @@ TEST(ModuleVersion, TheModuleFileCarriesVersion401) {
   const std::string plain = utf16_to_ansi(wpath(OV4_ACAD_LIB));
   EXPECT_EQ(ov4::read_module_version(plain.c_str(), v), 0);
   EXPECT_EQ(ov4::read_module_version(nullptr, v), 0);
+}
+
+// The module as the CAD program loads it: by its path at the installation root.
+TEST(RenderHostModule, EveryDrawingGetsItsRenderDocumentAndEnteringFollowsTheSwitches) {
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcApDocument* first = curDoc();
+  const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
+  ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM) << s8(curDoc()->transcript().c_str());
+  HMODULE m = GetModuleHandleA("ov4_r18.arx");
+  ASSERT_NE(m, nullptr);
+  using DocOf = _OV3_DOCUMENT* (*)(intptr_t);
+  using Doc = _OV3_DOCUMENT* (*)();
+  using Int = int (*)();
+  auto doc_of = reinterpret_cast<DocOf>(GetProcAddress(m, "get_document_from_list"));
+  auto current = reinterpret_cast<Doc>(GetProcAddress(m, "host_get_current_doc"));
+  auto enter = reinterpret_cast<Int>(GetProcAddress(m, "enter_ov"));
+  auto leave = reinterpret_cast<Int>(GetProcAddress(m, "leave_ov"));
+  auto init = reinterpret_cast<Int>(GetProcAddress(m, "init_current_doc"));
+  ASSERT_TRUE(doc_of && current && enter && leave && init);
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);  // the module hears of it
+  AcApDocument* second = curDoc();
+  _OV3_DOCUMENT* d1 = doc_of(reinterpret_cast<intptr_t>(first));
+  _OV3_DOCUMENT* d2 = doc_of(reinterpret_cast<intptr_t>(second));
+  ASSERT_NE(d1, nullptr);
+  ASSERT_NE(d2, nullptr);
+  EXPECT_NE(d1, d2);
+  EXPECT_EQ(init(), 1);
+  EXPECT_EQ(init(), 2);
+  for (AcApDocument* d : {first, second, first}) {
+    acDocManagerPtr()->setCurDocument(d);
+    enter();
+    EXPECT_EQ(current(), doc_of(reinterpret_cast<intptr_t>(d)));
+    leave();
+  }
+  for (AcApDocument* d : {first, second})
+    EXPECT_EQ(d->transcript().find(u"Invalid orvista folder"), std::u16string::npos);
+  EXPECT_TRUE(acedRegCmds->has(u"OV3OEM"));
+  EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
 }
 
 }  // namespace

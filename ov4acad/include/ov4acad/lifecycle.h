@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "ov4acad/xdata.h"
+#include "rxregsvc.h"
 
 #include <cstdint>
 
@@ -16,6 +17,12 @@ struct ac_doc_entry {
   int flags;     // bit 0: the drawing has been read into the render document
   intptr_t key;  // the CAD document
 };
+
+OV4_API AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId);
+// For every drawing loaded (the first also starts the core): 1 ready, 0 failed.
+OV4_API int ov_acad_initialize(void);
+// Ends the core and closes the render documents; the result of removing the reactors.
+OV4_API int ov_acad_terminate(void);
 
 // Brackets every operation of the render host; both return 1.
 OV4_API int enter_ov(void);
@@ -52,4 +59,7 @@ const WCHAR* drawing_name();
 int lighting_ui_mode();
 // The file version (major, minor, build) of a module file in the ANSI code page; 0 without one.
 int read_module_version(const char* file, int version[3]);
+// The version read at the first start (0.0.0 before), the CAD program's release at the last load.
+const int* module_version();
+const int* host_release();
 }  // namespace ov4
