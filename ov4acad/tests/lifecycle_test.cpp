@@ -233,4 +233,17 @@ TEST(RenderHostModule, EveryDrawingGetsItsRenderDocumentAndEnteringFollowsTheSwi
   while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
 }
 
+TEST(RenderHostEnd, UnloadingBeforeAnyDrawingClosesNothingAndStillRemovesTheReactors) {
+  ov4::reset_host_parts();
+  static int removed;
+  removed = 0;
+  ov4::host_parts().remove_reactors = [] { return ++removed, 7; };
+  EXPECT_EQ(get_document_from_list(0), nullptr);
+  EXPECT_EQ(acrxEntryPoint(AcRx::kUnloadAppMsg, nullptr), AcRx::kRetOK);
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(ov_acad_terminate(), 7);
+  EXPECT_EQ(host_get_current_doc(), nullptr);
+  ov4::reset_host_parts();
+}
+
 }  // namespace
