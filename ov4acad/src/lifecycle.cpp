@@ -47,6 +47,7 @@ intptr_t g_remembered = -1;
 HWND g_doc_window = nullptr;
 int g_refresh = 0;
 int g_lighting_ui = 1;
+void* g_uni_path_supplier = nullptr;
 std::u16string g_dwg_name, g_dwg_prefix;
 
 intptr_t current_key() { return reinterpret_cast<intptr_t>(curDoc()); }
@@ -181,3 +182,11 @@ int ac_lighting_ui(int mode) {
 }
 
 int ov4::lighting_ui_mode() { return g_lighting_ui; }
+
+int ac_install_new_findfile(OV3_FINDFILE_FUNC find) { return ov_install_new_host_findfile(find); }
+int ac_install_new_lib_search(OV3_LIBFILE_SEARCH_FN search) { return ov_install_new_lib_search(search); }
+
+int ac_set_get_uni_path(void* supplier) {
+  g_uni_path_supplier = supplier;
+  return 1;
+}

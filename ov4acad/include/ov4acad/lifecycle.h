@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include "ov4acad/xdata.h"
+#include "ov3/library_file.h"
+#include "ov3/search_paths.h"
 #include "rxregsvc.h"
 
 #include <cstdint>
@@ -38,6 +40,11 @@ OV4_API int ov_acad_close_doc(void);
 // Reads new string tables (the core's with its font lines, the host's without) from the paths
 // given; a table is replaced only when its file was read. Returns 1.
 OV4_API int ac_reset_string_tables(const WCHAR* core_path, const WCHAR* host_path);
+// The scene-object library's own file and library searches, handed to the core.
+OV4_API int ac_install_new_findfile(OV3_FINDFILE_FUNC find);
+OV4_API int ac_install_new_lib_search(OV3_LIBFILE_SEARCH_FN search);
+// Keeps the supplier of the string file's path (the render host reads its own). Returns 1.
+OV4_API int ac_set_get_uni_path(void* supplier);
 // The mode the placing of lights works in (1 at start). Returns 1.
 OV4_API int ac_lighting_ui(int mode);
 
