@@ -56,6 +56,7 @@ enum ErrorStatus {
   eRegisteredApplicationIdNotFound = 149,
   eMakeMeProxy = 301,
   eNoDocument = 386,
+  eInvalidContext = 388,
   eNotCurrentDatabase = 387,
 };
 }  // namespace Acad

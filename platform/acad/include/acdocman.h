@@ -64,6 +64,11 @@ class AcApDocManager {
   Acad::ErrorStatus lockDocument(AcApDocument* doc, int mode = AcApDocument::kWrite, const ACHAR* globalCmd = nullptr,
                                  const ACHAR* localCmd = nullptr, bool prompt = true);
   Acad::ErrorStatus unlockDocument(AcApDocument* doc);
+  // While activation is disabled the user cannot switch to another drawing (activateDocument is
+  // refused with eInvalidContext); calls nest, each enable undoing one disable.
+  Acad::ErrorStatus disableDocumentActivation();
+  Acad::ErrorStatus enableDocumentActivation();
+  bool isDocumentActivationEnabled() const;
   void addReactor(AcApDocManagerReactor* r);
   void removeReactor(AcApDocManagerReactor* r);
   bool isApplicationContext() const { return true; }

@@ -326,6 +326,20 @@ class AcDbObject : public AcRxObject {
   std::unique_ptr<ovacad::ObjData> m_p;
 };
 
+// An axis-aligned box in world coordinates; empty until a point is added.
+class AcDbExtents {
+ public:
+  AcDbExtents() = default;
+  AcDbExtents(const AcGePoint3d& lo, const AcGePoint3d& hi) : m_min(lo), m_max(hi), m_empty(false) {}
+  const AcGePoint3d& minPoint() const { return m_min; }
+  const AcGePoint3d& maxPoint() const { return m_max; }
+  void addPoint(const AcGePoint3d& p);
+
+ private:
+  AcGePoint3d m_min, m_max;
+  bool m_empty = true;
+};
+
 class AcDbEntity : public AcDbObject {
   ACRX_DECLARE_MEMBERS(AcDbEntity);
 
@@ -361,6 +375,9 @@ class AcDbEntity : public AcDbObject {
   // Without stretch points of its own an entity stretches by its grips, as the platform does.
   virtual Acad::ErrorStatus subGetStretchPoints(AcGePoint3dArray& stretchPoints) const;
   virtual Acad::ErrorStatus subMoveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset);
+  // The world box of the entity's geometry: lines, points, faces, solids and traces by their
+  // corners, circles and arcs by their curve. Other entities have none (eNullEntityExtents).
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const;
 };
 
 // The built-in entity classes. Their data is the groups they file; the accessors below are the

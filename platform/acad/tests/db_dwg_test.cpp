@@ -189,6 +189,13 @@ TEST_F(DrawingFile, WithoutItsClassTheObjectIsAProxyWrittenBackUnchanged) {
   EXPECT_EQ(std::u16string(proxy->originalDxfName()), u"OVTESTRECORD");
   EXPECT_EQ(std::u16string(proxy->applicationDescription()), u"OrvistaTests");
   proxy->close();
+  // Its list shows it as a proxy; the file keeps its class's name (below).
+  ads_name pn;
+  ASSERT_EQ(acdbGetAdsName(pn, id), Acad::eOk);
+  resbuf* pl = acdbEntGet(pn);
+  ASSERT_NE(pl, nullptr);
+  EXPECT_EQ(s8(find_rb(pl, 0)->resval.rstring), "ACAD_PROXY_OBJECT");
+  acutRelRb(pl);
   const std::string again = temp_path("proxy.dwg");
   ASSERT_EQ(back.saveAs(wpath(again).c_str()), Acad::eOk);
   EXPECT_EQ(read_file(again), read_file(file));

@@ -316,3 +316,50 @@ TEST(ResultBuffers, BuildListEndsAtZeroOrNoneAndReleasesStrings) {
 }
 
 }  // namespace
+
+TEST_F(CadEntities, GeometricExtentsFollowTheCurvesAndTheirPlane) {
+  static const double o[3] = {0, 0, 0}, p[3] = {3, -1, 2}, c[3] = {1, 1, 0}, side[3] = {1, 0, 0};
+  struct Case {
+    resbuf* list;
+    const char* lo;
+    const char* hi;
+  } cases[] = {
+      {acutBuildList(RTDXF0, u"LINE", 10, o, 11, p, 0), "0 -1 0", "3 0 2"},
+      {acutBuildList(RTDXF0, u"CIRCLE", 10, c, 40, 2.0, 0), "-1 -1 0", "3 3 0"},
+      // A quarter arc from 0 to 90 degrees: its ends and no quadrant between.
+      {acutBuildList(RTDXF0, u"ARC", 10, c, 40, 2.0, 50, 0.0, 51, 90.0, 0), "1 1 0", "3 3 0"},
+      // Across 90 degrees the top quadrant counts.
+      {acutBuildList(RTDXF0, u"ARC", 10, c, 40, 2.0, 50, 45.0, 51, 135.0, 0), "-0.414214 2.41421 0", "2.41421 3 0"},
+      // A circle in the world's y-z plane (extrusion along x): its object x axis is the world y.
+      {acutBuildList(RTDXF0, u"CIRCLE", 10, o, 40, 1.0, 210, side, 0), "0 -1 -1", "0 1 1"},
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(acdbEntMake(k.list), RTNORM);
+    acutRelRb(k.list);
+    ads_name e;
+    acdbEntLast(e);
+    AcDbObjectId id;
+    acdbGetObjectId(id, e);
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(ent, id, AcDb::kForRead), Acad::eOk);
+    AcDbExtents x;
+    ASSERT_EQ(ent->getGeomExtents(x), Acad::eOk);
+    ent->close();
+    const double lo[3] = {x.minPoint().x, x.minPoint().y, x.minPoint().z};
+    const double hi[3] = {x.maxPoint().x, x.maxPoint().y, x.maxPoint().z};
+    EXPECT_EQ(acadtest::p6(lo), k.lo);
+    EXPECT_EQ(acadtest::p6(hi), k.hi);
+  }
+  resbuf* t = acutBuildList(RTDXF0, u"TEXT", 10, o, 40, 1.0, 1, u"x", 0);
+  ASSERT_EQ(acdbEntMake(t), RTNORM);
+  acutRelRb(t);
+  ads_name e;
+  acdbEntLast(e);
+  AcDbObjectId id;
+  acdbGetObjectId(id, e);
+  AcDbEntity* ent = nullptr;
+  ASSERT_EQ(acdbOpenAcDbEntity(ent, id, AcDb::kForRead), Acad::eOk);
+  AcDbExtents x;
+  EXPECT_EQ(ent->getGeomExtents(x), Acad::eNullEntityExtents);
+  ent->close();
+}

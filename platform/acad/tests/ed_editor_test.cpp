@@ -2,6 +2,7 @@
 // AutoLISP.
 #include "acad_test_util.h"
 #include "aced.h"
+#include "ed_internal.h"
 
 #include <win32/user.h>
 #include <win32/user_script.h>
@@ -498,3 +499,43 @@ TEST_F(CadEditor, GrReadGivesTheUsersNextEvent) {
 }
 
 }  // namespace
+
+TEST_F(CadEditor, NamedViewsKeepThePerspectiveAPlanViewDropsIt) {
+  ovacad::current_doc()->vars[u"VIEWMODE"] = ovacad::Group::integer(70, 1);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"_S", RTSTR, u"P1", 0), RTNORM);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.PLAN", RTSTR, u"_W", 0), RTNORM);
+  resbuf r{};
+  ASSERT_EQ(acedGetVar(u"VIEWMODE", &r), RTNORM);
+  EXPECT_EQ(r.resval.rint, 0);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"_R", RTSTR, u"P1", 0), RTNORM);
+  acedGetVar(u"VIEWMODE", &r);
+  EXPECT_EQ(r.resval.rint, 1);
+  // The variables the render host's guards and mesh sizes read.
+  ASSERT_EQ(acedGetVar(u"FACETRES", &r), RTNORM);
+  EXPECT_EQ(r.resval.rreal, 0.5);
+  ASSERT_EQ(acedGetVar(u"WORLDVIEW", &r), RTNORM);
+  EXPECT_EQ(r.resval.rint, 1);
+  r.restype = RT3DPOINT;
+  EXPECT_EQ(acedSetVar(u"EXTMAX", &r), RTERROR);  // read-only
+  // A "\" answer pauses the command for the user's answer in its place.
+  ovw::CadAnswer a;
+  a.kind = ovw::CadAnswer::Keyword;
+  a.text = u"_S";
+  ovw::script_cad_answer(a);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"\\", RTSTR, u"P3", 0), RTNORM);
+  EXPECT_TRUE(has_record(u"VIEW", u"P3"));
+}
+
+TEST_F(CadEditor, DocumentActivationCanBeHeldOffInNestedPairs) {
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcApDocument* second = curDoc();
+  acDocManagerPtr()->disableDocumentActivation();
+  acDocManagerPtr()->disableDocumentActivation();
+  EXPECT_EQ(acDocManagerPtr()->activateDocument(doc), Acad::eInvalidContext);
+  acDocManagerPtr()->enableDocumentActivation();
+  EXPECT_FALSE(acDocManagerPtr()->isDocumentActivationEnabled());
+  EXPECT_EQ(curDoc(), second);
+  acDocManagerPtr()->enableDocumentActivation();
+  EXPECT_EQ(acDocManagerPtr()->activateDocument(doc), Acad::eOk);
+  EXPECT_EQ(curDoc(), doc);
+}

@@ -199,3 +199,20 @@ TEST(Modules, AlteredSearchPathFindsWhatAModuleNeedsInItsOwnFolder) {
   EXPECT_EQ(42, value());
   EXPECT_TRUE(FreeLibrary(module));
 }
+
+TEST(Modules, AnsiNamesFindTheSameModuleAndItsFileName) {
+  HMODULE m = LoadLibraryW(u"ovtestmod");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetModuleHandleA("OvTestMod.arx"), m);
+  WCHAR wide[512];
+  ASSERT_GT(GetModuleFileNameW(m, wide, 512), 0u);
+  char narrow[512];
+  const DWORD n = GetModuleFileNameA(m, narrow, 512);
+  EXPECT_EQ(std::string(narrow), utf16_to_ansi(wide));
+  EXPECT_EQ(n, strlen(narrow));
+  char cut[5];
+  EXPECT_EQ(GetModuleFileNameA(m, cut, 5), 5u);  // cut to 4 characters, as the wide form
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::string(cut), std::string(narrow, 4));
+  FreeLibrary(m);
+}

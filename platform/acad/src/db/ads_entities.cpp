@@ -43,7 +43,7 @@ resbuf* object_list(Stub* s) {
   resbuf head{};
   resbuf* tail = &head;
   append(tail, ename_rb(-1, s));
-  append(tail, string_rb(0, dxf_name_of(s->obj)));
+  append(tail, string_rb(0, list_type_of(s->obj)));
   append(tail, ename_rb(330, db->lookup(d->owner)));
   append(tail, string_rb(5, hex_handle(s->handle)));
   if (!d->reactors.empty()) {
@@ -332,7 +332,7 @@ int acdbEntMod(const resbuf* list) {
   AcDbObject* obj = p.self->obj;
   ObjData* d = obj->impl();
   DbImpl* db = p.self->db->impl();
-  if (!p.type.empty() && !iequal8(p.type, dxf_name_of(obj))) return RTERROR;
+  if (!p.type.empty() && !iequal8(p.type, list_type_of(obj))) return RTERROR;
   (void)wdb;
   const std::string type = dxf_name_of(obj);
   fix_point_dims(type, p.data);

@@ -175,6 +175,9 @@ class DbImpl {
 AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool entity);
 // The filed class name (the DXF type) of an object.
 std::string dxf_name_of(const AcDbObject* obj);
+// The type entity lists and selection filters show: a proxy is "ACAD_PROXY_ENTITY" or
+// "ACAD_PROXY_OBJECT" there, while files keep its class's own name.
+std::string list_type_of(const AcDbObject* obj);
 // True when the class is one of the database's own (its data is its groups).
 bool is_builtin_class(const AcRxClass* cls);
 ClassRec class_record(const AcDbObject* obj);

@@ -273,6 +273,63 @@ AcGeVector3d AcDbEntity::normal() const {
   return g ? AcGeVector3d(g->p[0], g->p[1], g->p[2]) : AcGeVector3d(0, 0, 1);
 }
 
+void AcDbExtents::addPoint(const AcGePoint3d& p) {
+  if (m_empty) {
+    m_min = m_max = p;
+    m_empty = false;
+    return;
+  }
+  m_min = AcGePoint3d(std::min(m_min.x, p.x), std::min(m_min.y, p.y), std::min(m_min.z, p.z));
+  m_max = AcGePoint3d(std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z));
+}
+
+Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const {
+  const Groups& g = impl()->data;
+  const std::string type = dxf_name_of(this);
+  AcDbExtents box;
+  if (type == "LINE" || type == "POINT" || type == "3DFACE" || type == "SOLID" || type == "TRACE") {
+    // 2D solids and traces keep object coordinates; lines, points and faces world ones.
+    const bool ocs = type == "SOLID" || type == "TRACE";
+    const AcGeMatrix3d m = AcGeMatrix3d::planeToWorld(normal());
+    for (int code = 10; code <= 13; ++code) {
+      const Group* p = find_group(g, code);
+      if (!p) continue;
+      const AcGePoint3d q(p->p[0], p->p[1], p->p[2]);
+      box.addPoint(ocs ? m * q : q);
+    }
+  } else if (type == "CIRCLE" || type == "ARC") {
+    const AcGeMatrix3d m = AcGeMatrix3d::planeToWorld(normal());
+    const AcGePoint3d c = group_point(g, 10);
+    const double r = group_real(g, 40);
+    double a0 = 0, a1 = 2 * M_PI;
+    if (type == "ARC") {
+      a0 = group_real(g, 50) * M_PI / 180;
+      a1 = group_real(g, 51) * M_PI / 180;
+      while (a1 <= a0) a1 += 2 * M_PI;
+    }
+    auto at = [&](double a) { return m * AcGePoint3d(c.x + r * std::cos(a), c.y + r * std::sin(a), c.z); };
+    box.addPoint(at(a0));
+    box.addPoint(at(a1));
+    // The curve's extreme points along each world axis lie where its tangent is across that axis.
+    const AcGeVector3d u = m.apply(AcGeVector3d(1, 0, 0)), v = m.apply(AcGeVector3d(0, 1, 0));
+    const double ux[3] = {u.x, u.y, u.z}, vx[3] = {v.x, v.y, v.z};
+    for (int k = 0; k < 3; ++k) {
+      if (ux[k] == 0 && vx[k] == 0) continue;
+      const double base = std::atan2(vx[k], ux[k]);
+      for (double a : {base, base + M_PI}) {
+        double t = a;
+        while (t < a0) t += 2 * M_PI;
+        while (t >= a0 + 2 * M_PI) t -= 2 * M_PI;
+        if (t <= a1) box.addPoint(at(t));
+      }
+    }
+  } else {
+    return Acad::eNullEntityExtents;
+  }
+  extents = box;
+  return Acad::eOk;
+}
+
 // ---- Built-in entities ------------------------------------------------------------------------
 #define OVACAD_DEFINE_BUILTIN(NAME, BASE)                          \
   ACRX_DEFINE_MEMBERS(NAME, BASE)                                  \
@@ -497,6 +554,11 @@ std::string dxf_name_of(const AcDbObject* obj) {
   if (!d->dxfName.empty()) return d->dxfName;
   if (d->proxy) return u8(d->proxy->cls.dxfName);
   return u8(obj->isA()->dxfName());
+}
+
+std::string list_type_of(const AcDbObject* obj) {
+  if (!obj->impl()->proxy) return dxf_name_of(obj);
+  return AcDbEntity::cast(obj) ? "ACAD_PROXY_ENTITY" : "ACAD_PROXY_OBJECT";
 }
 
 AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool entity) {

@@ -26,6 +26,8 @@ class Args {
     if (m_list) {
       if (m_pos >= m_list->size()) return false;
       out = (*m_list)[m_pos++];
+      // A "\\" answer pauses for the user's own answer in its place.
+      if (out == u"\\") return take_pause_answer(out);
       return true;
     }
     return take_input(out, false);
@@ -156,6 +158,12 @@ int cmd_ucs(Args& a) {
   return RTNORM;
 }
 
+// The view's mode bits (VIEWMODE; bit 1 perspective), kept with the document.
+int view_mode(DocState* d) {
+  auto it = d->vars.find(u"VIEWMODE");
+  return it == d->vars.end() ? 0 : int(it->second.i);
+}
+
 // VIEW: Save the current view under a name, Restore a named view.
 int cmd_view(Args& a) {
   DocState* d = current_doc();
@@ -177,6 +185,7 @@ int cmd_view(Args& a) {
     set_group(g, Group::point(10, d->viewCtr.x, d->viewCtr.y, 0, 2));
     set_group(g, Group::point(11, d->viewDir.x, d->viewDir.y, d->viewDir.z));
     set_group(g, Group::point(12, 0, 0, 0));
+    set_group(g, Group::integer(71, view_mode(d)));
     return RTNORM;
   }
   if (o == u"R" || o == u"RESTORE") {
@@ -186,6 +195,7 @@ int cmd_view(Args& a) {
     const AcGePoint3d c = group_point(g, 10), dir = group_point(g, 11, AcGePoint3d(0, 0, 1));
     d->viewCtr = c;
     d->viewDir = AcGeVector3d(dir.x, dir.y, dir.z);
+    d->vars[u"VIEWMODE"] = Group::integer(70, group_int(g, 71, 0));
     return RTNORM;
   }
   return RTERROR;
@@ -200,6 +210,8 @@ int cmd_plan(Args& a) {
   if (o == u"W" || o == u"WORLD") d->viewDir = AcGeVector3d(0, 0, 1);
   else if (o.empty() || o == u"C" || o == u"CURRENT") d->viewDir = d->ucs.x.crossProduct(d->ucs.y).normal();
   else return RTERROR;
+  // A plan view is never a perspective one.
+  d->vars[u"VIEWMODE"] = Group::integer(70, view_mode(d) & ~1);
   return RTNORM;
 }
 

@@ -107,7 +107,23 @@ Acad::ErrorStatus AcApDocManager::setCurDocument(AcApDocument* doc, int, bool ac
     for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(e.reactors)) r->documentActivated(doc);
   return Acad::eOk;
 }
-Acad::ErrorStatus AcApDocManager::activateDocument(AcApDocument* doc, bool) { return setCurDocument(doc, 0, true); }
+namespace {
+int g_activationDisabled = 0;
+}  // namespace
+
+Acad::ErrorStatus AcApDocManager::activateDocument(AcApDocument* doc, bool) {
+  if (g_activationDisabled) return Acad::eInvalidContext;
+  return setCurDocument(doc, 0, true);
+}
+Acad::ErrorStatus AcApDocManager::disableDocumentActivation() {
+  ++g_activationDisabled;
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcApDocManager::enableDocumentActivation() {
+  if (g_activationDisabled) --g_activationDisabled;
+  return Acad::eOk;
+}
+bool AcApDocManager::isDocumentActivationEnabled() const { return g_activationDisabled == 0; }
 
 Acad::ErrorStatus AcApDocManager::appContextOpenDocument(const ACHAR* fileName) {
   if (!fileName) return appContextNewDocument(nullptr);

@@ -94,6 +94,9 @@ void transcript(const std::u16string& text);
 // Input: the next item of the current document's pending input (up to a space or line end, or
 // the whole line); false when there is none.
 bool take_input(std::u16string& item, bool wholeLine);
+// A command's pause ("\\" among acedCommand's answers): the pending input's next item, else the
+// user's next answer as typed text; false when nobody answers.
+bool take_pause_answer(std::u16string& item);
 
 // AutoLISP values are result-buffer chains; evaluation of a text.
 int lisp_evaluate(const std::u16string& text, resbuf*& result, std::u16string& printed);

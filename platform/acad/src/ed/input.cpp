@@ -70,6 +70,25 @@ Answer next_answer(bool wholeLine) {
   return a;
 }
 
+}  // namespace
+
+bool ovacad::take_pause_answer(std::u16string& item) {
+  const Answer a = next_answer(false);
+  char b[120];
+  switch (a.kind) {
+    case Answer::Text:
+    case Answer::Keyword:
+    case Answer::Pick: item = a.text; return true;
+    case Answer::Real: snprintf(b, sizeof b, "%.17g", a.v[0]); break;
+    case Answer::Point: snprintf(b, sizeof b, "%.17g,%.17g,%.17g", a.v[0], a.v[1], a.v[2]); break;
+    default: return false;
+  }
+  item = u16(b);
+  return true;
+}
+
+namespace {
+
 struct GetState {
   int flags;
   std::u16string keywords;

@@ -101,7 +101,7 @@ int group_matches(const Group& have, const resbuf* want, const std::u16string& o
 // The groups a filter sees: the type, the handle, the data (with the defaults of the common ones).
 Groups filter_view(Stub* s) {
   Groups v;
-  v.push_back(Group::str(0, dxf_name_of(s->obj)));
+  v.push_back(Group::str(0, list_type_of(s->obj)));
   const Groups& d = s->obj->impl()->data;
   v.insert(v.end(), d.begin(), d.end());
   if (!find_group(d, 8)) v.push_back(Group::str(8, "0"));

@@ -36,6 +36,9 @@ const SysVar kVars[] = {
     {u"DWGPREFIX", RTSTR, kDocument, 0, 0, true, 0, 0, u""},
     {u"ELEVATION", RTREAL, kDrawing, -1e300, 1e300, false, 40, 0, nullptr},
     {u"EXPERT", RTSHORT, kSession, 0, 5, false, 0, 0, nullptr},
+    {u"EXTMAX", RT3DPOINT, kDrawing, 0, 0, true, 10, 0, nullptr},
+    {u"EXTMIN", RT3DPOINT, kDrawing, 0, 0, true, 10, 0, nullptr},
+    {u"FACETRES", RTREAL, kDrawing, 0.01, 10, false, 40, 0.5, nullptr},
     {u"FILEDIA", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
     {u"HIGHLIGHT", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
     {u"INSUNITS", RTSHORT, kDrawing, 0, 24, false, 70, 0, nullptr},
@@ -46,11 +49,13 @@ const SysVar kVars[] = {
     {u"ORTHOMODE", RTSHORT, kDrawing, 0, 1, false, 70, 0, nullptr},
     {u"OSMODE", RTSHORT, kSession, 0, 32767, false, 0, 0, nullptr},
     {u"PDMODE", RTSHORT, kDrawing, -32768, 32767, false, 70, 0, nullptr},
+    {u"REGENMODE", RTSHORT, kDrawing, 0, 1, false, 70, 1, nullptr},
     {u"SCREENSIZE", RTPOINT, kDocument, 0, 0, true, 0, 0, nullptr},
     {u"SNAPMODE", RTSHORT, kDocument, 0, 1, false, 0, 0, nullptr},
     {u"TARGET", RT3DPOINT, kDocument, 0, 0, true, 0, 0, nullptr},
     {u"THICKNESS", RTREAL, kDrawing, -1e300, 1e300, false, 40, 0, nullptr},
     {u"TILEMODE", RTSHORT, kDrawing, 0, 1, false, 70, 1, nullptr},
+    {u"UCSFOLLOW", RTSHORT, kDrawing, 0, 1, false, 70, 0, nullptr},
     {u"UCSORG", RT3DPOINT, kDocument, 0, 0, true, 0, 0, nullptr},
     {u"UCSXDIR", RT3DPOINT, kDocument, 0, 0, true, 0, 0, nullptr},
     {u"UCSYDIR", RT3DPOINT, kDocument, 0, 0, true, 0, 0, nullptr},
@@ -65,6 +70,7 @@ const SysVar kVars[] = {
     {u"VIEWMODE", RTSHORT, kDocument, 0, 127, true, 0, 0, nullptr},
     {u"VIEWSIZE", RTREAL, kDocument, 0, 1e300, true, 0, 10, nullptr},
     {u"WORLDUCS", RTSHORT, kDocument, 0, 1, true, 0, 1, nullptr},
+    {u"WORLDVIEW", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
 };
 
 std::map<std::u16string, Group>& session() {

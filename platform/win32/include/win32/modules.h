@@ -36,6 +36,9 @@ HMODULE GetModuleHandleW(LPCWSTR name);
 // result size) when it does not fit.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 BOOL DisableThreadLibraryCalls(HMODULE module);
+// The ANSI forms: the name or file name in the ANSI code page.
+HMODULE GetModuleHandleA(LPCSTR name);
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 namespace ovw {
 // The host file a module name stands for, or empty when there is no such file.

@@ -151,8 +151,10 @@ int LoadStringW(HINSTANCE module, UINT id, LPWSTR buf, int maxCount);
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
 
 // ---- Version information ----------------------------------------------------------------------
+#define VS_VERSION_INFO 1
+#define VS_FFI_SIGNATURE 0xFEEF04BDu
 struct VS_FIXEDFILEINFO {
-  DWORD dwSignature;  // 0xFEEF04BD
+  DWORD dwSignature;  // VS_FFI_SIGNATURE
   DWORD dwStrucVersion;
   DWORD dwFileVersionMS;
   DWORD dwFileVersionLS;
@@ -173,3 +175,8 @@ struct VS_FIXEDFILEINFO {
 DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);
 BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD len, LPVOID data);
 BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* len);
+// The same with narrow file names and sub-block paths (the code page's); string values stay the
+// block's UTF-16.
+DWORD GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle);
+BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD len, LPVOID data);
+BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* len);

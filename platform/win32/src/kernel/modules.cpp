@@ -430,3 +430,23 @@ BOOL DisableThreadLibraryCalls(HMODULE module) {
   // No thread notifications are sent to modules here; the call only checks its module.
   return module_of(module) ? TRUE : FALSE;
 }
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (!name) return GetModuleHandleW(nullptr);
+  return GetModuleHandleW(ansi_to_utf16(name).c_str());
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  WCHAR wide[1024];
+  if (!GetModuleFileNameW(module, wide, 1024)) return 0;
+  const std::string a = utf16_to_ansi(wide);
+  if (!buffer || !size) return 0;
+  const size_t n = std::min<size_t>(a.size(), size - 1);
+  std::memcpy(buffer, a.data(), n);
+  buffer[n] = 0;
+  if (n < a.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  return DWORD(n);
+}

@@ -215,3 +215,19 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }
+
+// The narrow forms of the version calls: the names are widened and the wide calls answer.
+DWORD GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle) {
+  if (!file) return GetFileVersionInfoSizeW(nullptr, handle);
+  return GetFileVersionInfoSizeW(ansi_to_utf16(file).c_str(), handle);
+}
+
+BOOL GetFileVersionInfoA(LPCSTR file, DWORD handle, DWORD size, LPVOID data) {
+  if (!file) return GetFileVersionInfoW(nullptr, handle, size, data);
+  return GetFileVersionInfoW(ansi_to_utf16(file).c_str(), handle, size, data);
+}
+
+BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* size) {
+  if (!subBlock) return FALSE;
+  return VerQueryValueW(block, ansi_to_utf16(subBlock).c_str(), buffer, size);
+}

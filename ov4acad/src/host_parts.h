@@ -1,0 +1,47 @@
+#pragma once
+// What the utility layer needs from the render host's parts that are still to come: the render
+// document's settings store, the drawing's units, the height dialogs and the render window. The
+// module starts with a stand-in of its own (values kept in memory, dialogs that accept what they
+// are shown); each part replaces its entries when it arrives, and tests put recording ones in.
+#include <windows.h>
+
+struct _OV3_DOCUMENT;
+
+namespace ov4 {
+
+struct HostParts {
+  // The current render document's settings by key.
+  double (*doc_real)(int key, double dflt);
+  void (*set_doc_real)(int key, double value);
+  // Metres per drawing unit of the current document.
+  double (*drawing_scale)();
+  // The height dialog (title) and the height-and-size dialog; 1 when accepted.
+  int (*height_dialog)(const WCHAR* title, double* height);
+  int (*height_size_dialog)(const WCHAR* title, double* height, double size[2]);
+  // Takes a rendered image off the document window.
+  void (*remove_doc_image)();
+  // The first read of a drawing into its render document: the render settings, the panorama
+  // inserts turned into panoramas, the lighting zones (the default one when there is none).
+  void (*read_drawing_settings)(_OV3_DOCUMENT* doc);
+  void (*inserts_to_panoramas)();
+  void (*read_lighting_zones)(_OV3_DOCUMENT* doc);
+  // The render windows' side of entering: the saved-image name and the control window's view.
+  void (*entered_document)(_OV3_DOCUMENT* doc);
+  // The module's start and end: its custom classes, its LISP functions for a drawing, the
+  // handler of its command, the drawing reactors (set, and removed with their result).
+  void (*register_classes)();
+  void (*register_lisp_functions)();
+  void (*control_command)();
+  void (*set_reactors)();
+  int (*remove_reactors)();
+};
+
+HostParts& host_parts();
+// Puts the in-memory stand-in back (tests start from it).
+void reset_host_parts();
+
+// The render host's string table (32000 slots), read at start; null until then.
+void set_string_table(const WCHAR** table);
+const WCHAR** string_table();
+
+}  // namespace ov4

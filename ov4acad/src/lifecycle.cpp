@@ -1,0 +1,192 @@
+#include "ov4acad/lifecycle.h"
+
+#include "acdbads.h"
+#include "acdocman.h"
+#include "aced.h"
+#include "dbmain.h"
+#include "host_parts.h"
+#include "ov3/display.h"
+#include "ov3/document.h"
+#include "ov3/strings.h"
+#include "ov3/sys.h"
+
+#include <cstring>
+#include <string>
+
+int delete_ov_proxy_objects(void) {
+  resbuf* filter = acutBuildList(RTDXF0, u"ACAD_PROXY_ENTITY", RTNONE);
+  ads_name ss;
+  const int found = acedSSGet(u"_X", nullptr, nullptr, filter, ss);
+  acutRelRb(filter);
+  if (found != RTNORM) return 1;
+  int32_t n = 0;
+  acedSSLength(ss, &n);
+  for (int32_t i = 0; i < n; ++i) {
+    ads_name e;
+    AcDbObjectId id;
+    AcDbEntity* ent = nullptr;
+    if (acedSSName(ss, i, e) != RTNORM || acdbGetObjectId(id, e) != Acad::eOk ||
+        acdbOpenAcDbEntity(ent, id, AcDb::kForWrite) != Acad::eOk)
+      continue;
+    // The description is compared as 8-bit text: a name only equal after narrowing counts too.
+    AcDbProxyEntity* proxy = AcDbProxyEntity::cast(ent);
+    char app[256] = "";
+    if (proxy && proxy->applicationDescription()) ov_wcstombs(proxy->applicationDescription(), app, sizeof app);
+    ent->close();
+    if (std::strcmp(app, "Orvista") == 0) acdbEntDel(e);
+  }
+  acedSSFree(ss);
+  return 1;
+}
+
+namespace {
+
+ac_doc_entry* g_docs = nullptr;
+_OV3_DOCUMENT* g_current = nullptr;
+intptr_t g_remembered = -1;
+HWND g_doc_window = nullptr;
+int g_refresh = 0;
+int g_lighting_ui = 1;
+void* g_uni_path_supplier = nullptr;
+std::u16string g_dwg_name, g_dwg_prefix;
+
+intptr_t current_key() { return reinterpret_cast<intptr_t>(curDoc()); }
+
+ac_doc_entry* entry_of(intptr_t key) {
+  for (ac_doc_entry* e = g_docs; e; e = e->next)
+    if (e->key == key) return e;
+  return nullptr;
+}
+
+std::u16string string_var(const ACHAR* name) {
+  resbuf r{};
+  if (acedGetVar(name, &r) != RTNORM || r.restype != RTSTR || !r.resval.rstring) return u"";
+  std::u16string s = r.resval.rstring;
+  acad_free(r.resval.rstring);
+  return s;
+}
+
+void close_render_document(_OV3_DOCUMENT* doc) {
+  if (doc) ov_close_document(doc);
+}
+
+}  // namespace
+
+_OV3_DOCUMENT* ov4::add_render_document(bool first) {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  if (!doc) return nullptr;
+  g_docs = new ac_doc_entry{g_docs, doc, 0, current_key()};
+  g_current = doc;
+  if (!first) g_remembered = -1;
+  return doc;
+}
+
+void ov4::remove_document(intptr_t key) {
+  for (ac_doc_entry** p = &g_docs; *p; p = &(*p)->next) {
+    if ((*p)->key != key) continue;
+    ac_doc_entry* e = *p;
+    *p = e->next;
+    if (g_current == e->doc) g_current = nullptr, g_remembered = -1;
+    close_render_document(e->doc);
+    delete e;
+    return;
+  }
+}
+
+void ov4::clear_documents() {
+  while (g_docs) remove_document(g_docs->key);
+  g_current = nullptr;
+  g_remembered = -1;
+}
+
+int& ov4::control_refresh_flag() { return g_refresh; }
+const WCHAR* ov4::drawing_name() { return g_dwg_name.c_str(); }
+
+_OV3_DOCUMENT* get_document_from_list(intptr_t key) {
+  ac_doc_entry* e = entry_of(key);
+  return e ? e->doc : nullptr;
+}
+
+_OV3_DOCUMENT* get_current_document(void) { return get_document_from_list(current_key()); }
+
+int init_current_doc(void) {
+  ac_doc_entry* e = entry_of(current_key());
+  if (!e) return 0;
+  if (e->flags & 1) return 2;
+  for (const ACHAR* app : {u"Orvista3", u"OV3_LIGHT", u"OV3_PLANT", u"OV3_CLIP", u"OV3_VIEW_DEPENDENT_PLANE"})
+    acdbRegApp(app);
+  ov4::HostParts& parts = ov4::host_parts();
+  parts.read_drawing_settings(e->doc);
+  parts.inserts_to_panoramas();
+  parts.read_lighting_zones(e->doc);
+  e->flags |= 1;
+  return 1;
+}
+
+int acad_set_ac_main_doc(_OV3_DOCUMENT* doc) {
+  g_current = doc ? doc : get_current_document();
+  return 1;
+}
+
+_OV3_DOCUMENT* host_get_current_doc(void) { return g_current; }
+const WCHAR* host_get_model_path(void) { return g_dwg_prefix.c_str(); }
+int ov_acad_close_doc(void) { return 0; }
+
+int enter_ov(void) {
+  // No switching to another drawing while the render host works on this one.
+  acDocManagerPtr()->disableDocumentActivation();
+  g_doc_window = adsw_acadDocWnd();
+  init_current_doc();
+  std::u16string name = string_var(u"DWGNAME");
+  const size_t dot = name.find_last_of(u'.');
+  if (dot != std::u16string::npos) name.erase(dot);
+  g_dwg_name = name;
+  g_dwg_prefix = string_var(u"DWGPREFIX");
+  const intptr_t key = current_key();
+  if (key != g_remembered || !g_current) {
+    g_refresh = 1;
+    g_current = get_document_from_list(key);
+    if (g_current) ov_change_document(g_current);
+    g_remembered = key;
+  }
+  if (g_current) ov4::host_parts().entered_document(g_current);
+  return 1;
+}
+
+int leave_ov(void) {
+  acDocManagerPtr()->enableDocumentActivation();
+  return 1;
+}
+
+int ac_reset_string_tables(const WCHAR* core_path, const WCHAR* host_path) {
+  if (core_path) {
+    if (_OV3_STRING_TABLE t = ov_create_string_table(core_path, OV_STRING_TABLE_SLOTS, 1)) {
+      _OV3_STRING_TABLE old = ov_main_string_table();
+      ov_set_main_string_table(t);
+      ov_free_string_table(old, OV_STRING_TABLE_SLOTS);
+    }
+  }
+  if (host_path) {
+    if (_OV3_STRING_TABLE t = ov_create_string_table(host_path, OV_STRING_TABLE_SLOTS, 0)) {
+      _OV3_STRING_TABLE old = ov4::string_table();
+      ov4::set_string_table(t);
+      ov_free_string_table(old, OV_STRING_TABLE_SLOTS);
+    }
+  }
+  return 1;
+}
+
+int ac_lighting_ui(int mode) {
+  g_lighting_ui = mode;
+  return 1;
+}
+
+int ov4::lighting_ui_mode() { return g_lighting_ui; }
+
+int ac_install_new_findfile(OV3_FINDFILE_FUNC find) { return ov_install_new_host_findfile(find); }
+int ac_install_new_lib_search(OV3_LIBFILE_SEARCH_FN search) { return ov_install_new_lib_search(search); }
+
+int ac_set_get_uni_path(void* supplier) {
+  g_uni_path_supplier = supplier;
+  return 1;
+}

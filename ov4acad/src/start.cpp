@@ -1,0 +1,109 @@
+// The module's entry point, its first start inside the CAD program and its end.
+#include "acdocman.h"
+#include "aced.h"
+#include "dbmain.h"
+#include "host_parts.h"
+#include "ov3/core.h"
+#include "ov3/display.h"
+#include "ov3/strings.h"
+#include "ov3/sys.h"
+#include "ov3/sys_calls.h"
+#include "ov4acad/lifecycle.h"
+
+#include <win32/modules.h>
+
+#include <string>
+
+namespace {
+
+bool g_first_start = true;
+bool g_app_ready = false;
+std::u16string g_folder;
+int g_version[3] = {0, 0, 0};
+int g_release[2] = {0, 0};
+HMODULE g_resources = nullptr, g_icons = nullptr;
+HWND g_main_window = nullptr;
+
+void register_command(const char* name, void (*handler)()) {
+  std::u16string upper;
+  for (const char* p = name; *p; ++p) upper += char16_t(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+  // A second registration of the same name is refused by the command stack: nothing to do.
+  acedRegCmds->addCommand(u"ORVISTA_COMMAND", upper.c_str(), upper.c_str(), ACRX_CMD::kMODAL, handler);
+}
+
+bool first_start() {
+  acedGraphScr();
+  HMODULE self = GetModuleHandleA("ov4_r18.arx");
+  if (!self) {
+    acutPrintf(u"\nInvalid orvista folder.");
+    return false;
+  }
+  char path[1024] = "";
+  GetModuleFileNameA(self, path, sizeof path);
+  WCHAR wide[1024];
+  ov_mbstowcs(path, wide, sizeof wide);
+  std::u16string f = wide;
+  f.erase(f.find_last_of(u"\\/") + 1);
+  g_folder = f;
+  ov4::read_module_version(path, g_version);
+  const std::u16string log = f + u"acad\\log\\", support = f + u"acad\\support\\";
+  ov_init_ex(f.c_str(), log.c_str(), support.c_str(), self, nullptr, nullptr, nullptr, OV3_INIT_GL4);
+  g_resources = ov_LoadLibrary((f + u"acad\\bin\\ov3acres.dll").c_str());
+  g_icons = ov_LoadLibrary((f + u"common\\bin\\ov3icons.dll").c_str());
+  ov4::set_string_table(ov_create_string_table((support + u"ov3ac.uni").c_str(), OV_STRING_TABLE_SLOTS, 0));
+  g_main_window = adsw_acadMainWnd();
+  return true;
+}
+
+}  // namespace
+
+const int* ov4::module_version() { return g_version; }
+const int* ov4::host_release() { return g_release; }
+
+int ov_acad_initialize(void) {
+  if (!ov4::add_render_document(g_first_start)) return 0;
+  if (g_first_start && !first_start()) return 0;
+  ov4::host_parts().register_lisp_functions();
+  register_command("ov3oem", ov4::host_parts().control_command);
+  g_first_start = false;
+  return 1;
+}
+
+int ov_acad_terminate(void) {
+  ov_free_string_table(ov4::string_table(), OV_STRING_TABLE_SLOTS);
+  ov4::set_string_table(nullptr);
+  if (!g_first_start) {
+    ov_term();
+    ov_term_display();
+  }
+  ov4::clear_documents();
+  return ov4::host_parts().remove_reactors();
+}
+
+AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
+  switch (msg) {
+    case AcRx::kInitAppMsg:
+      if (g_app_ready) break;
+      g_app_ready = true;
+      acrxRegisterAppMDIAware(appId);
+      ov4::host_parts().register_classes();
+      acrxBuildClassHierarchy();
+      acedDisableDefaultARXExceptionHandler(true);
+      break;
+    case AcRx::kUnloadAppMsg:
+      ov_acad_terminate();
+      break;
+    case AcRx::kLoadDwgMsg: {
+      delete_ov_proxy_objects();
+      if (!ov_acad_initialize()) return AcRx::kRetError;
+      ov4::host_parts().set_reactors();
+      AcDbHostApplicationServices* s = acdbHostApplicationServices();
+      g_release[0] = s->releaseMajorVersion();
+      g_release[1] = s->releaseMinorVersion();
+      break;
+    }
+    default:
+      break;
+  }
+  return AcRx::kRetOK;
+}

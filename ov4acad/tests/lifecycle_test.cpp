@@ -1,0 +1,249 @@
+// What the render host does for every drawing it loads.
+#include "acad_test_util.h"
+#include "aced.h"
+#include "host_parts.h"
+#include "ov3/strings.h"
+#include "ov4acad/cad_util.h"
+#include "ov4acad/lifecycle.h"
+
+#include <win32/modules.h>
+#include <win32/user_script.h>
+
+#include <gtest/gtest.h>
+
+using namespace acadtest;
+
+namespace {
+
+// Entities of two modules' classes: when the drawing is opened without them they are proxies.
+class OvPanStandIn : public AcDbEntity {
+ public:
+  ACRX_DECLARE_MEMBERS(OvPanStandIn);
+};
+class OtherLamp : public AcDbEntity {
+ public:
+  ACRX_DECLARE_MEMBERS(OtherLamp);
+};
+ACRX_DXF_DEFINE_MEMBERS(OvPanStandIn, AcDbEntity, 29, 6, 0, OVPANSTANDIN, Orvista)
+ACRX_DXF_DEFINE_MEMBERS(OtherLamp, AcDbEntity, 29, 6, 0, OTHERLAMP, OtherApp)
+
+int proxies_left(std::u16string* apps) {
+  resbuf* filter = acutBuildList(RTDXF0, u"ACAD_PROXY_ENTITY", RTNONE);
+  ads_name ss;
+  int32_t n = 0;
+  if (acedSSGet(u"_X", nullptr, nullptr, filter, ss) == RTNORM) {
+    acedSSLength(ss, &n);
+    for (int32_t i = 0; i < n; ++i) {
+      ads_name e;
+      AcDbObjectId id;
+      AcDbEntity* ent = nullptr;
+      acedSSName(ss, i, e);
+      acdbGetObjectId(id, e);
+      acdbOpenAcDbEntity(ent, id, AcDb::kForRead);
+      *apps += AcDbProxyEntity::cast(ent)->applicationDescription() + std::u16string(u" ");
+      ent->close();
+    }
+    acedSSFree(ss);
+  }
+  acutRelRb(filter);
+  return n;
+}
+
+TEST(DrawingLoad, ProxiesOfTheRenderHostAreErasedAndOthersStay) {
+  const std::string file = temp_path("proxies.dwg");
+  {
+    OvPanStandIn::rxInit();
+    OtherLamp::rxInit();
+    AcDbDatabase db(true);
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+    AcDbSymbolTableRecord* ms = nullptr;
+    ASSERT_EQ(bt->getAt(u"*Model_Space", ms, AcDb::kForWrite), Acad::eOk);
+    bt->close();
+    for (AcDbEntity* e : {static_cast<AcDbEntity*>(new OvPanStandIn), static_cast<AcDbEntity*>(new OtherLamp),
+                          static_cast<AcDbEntity*>(new OvPanStandIn)}) {
+      ASSERT_EQ(AcDbBlockTableRecord::cast(ms)->appendAcDbEntity(e), Acad::eOk);
+      e->close();
+    }
+    ms->close();
+    ASSERT_EQ(db.saveAs(wpath(file).c_str()), Acad::eOk);
+    deleteAcRxClass(OvPanStandIn::desc());
+    deleteAcRxClass(OtherLamp::desc());
+  }
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(file).c_str()), Acad::eOk);
+  std::u16string apps;
+  ASSERT_EQ(proxies_left(&apps), 3);
+  EXPECT_EQ(delete_ov_proxy_objects(), 1);
+  apps.clear();
+  EXPECT_EQ(proxies_left(&apps), 1);
+  EXPECT_EQ(apps, u"OtherApp ");
+  EXPECT_EQ(ovacad_open_selection_sets(), 0);
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+}
+
+int g_reads = 0;
+
+class RenderDocuments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ov4::reset_host_parts();
+    g_reads = 0;
+    ov4::host_parts().read_drawing_settings = [](_OV3_DOCUMENT*) { ++g_reads; };
+  }
+  void TearDown() override {
+    ov4::clear_documents();
+    ov4::reset_host_parts();
+    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+    ovw::script_clear();
+  }
+  // A drawing loads: it gets its render document.
+  AcApDocument* load(bool first) {
+    EXPECT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    EXPECT_NE(ov4::add_render_document(first), nullptr);
+    return curDoc();
+  }
+  static intptr_t key(AcApDocument* d) { return reinterpret_cast<intptr_t>(d); }
+};
+
+TEST_F(RenderDocuments, EachDrawingHasItsOwnAndEnteringFollowsTheCurrentDrawing) {
+  AcApDocument* a = load(true);
+  AcApDocument* b = load(false);
+  _OV3_DOCUMENT* da = get_document_from_list(key(a));
+  _OV3_DOCUMENT* db = get_document_from_list(key(b));
+  ASSERT_NE(da, nullptr);
+  ASSERT_NE(db, nullptr);
+  EXPECT_NE(da, db);
+  EXPECT_EQ(get_current_document(), db);
+
+  struct Step {
+    AcApDocument* current;
+    bool switched;
+  } steps[] = {{b, true}, {b, false}, {a, true}, {a, false}, {b, true}};
+  for (const Step& s : steps) {
+    acDocManagerPtr()->setCurDocument(s.current);
+    ov4::control_refresh_flag() = 0;
+    EXPECT_EQ(enter_ov(), 1);
+    EXPECT_EQ(ov4::control_refresh_flag(), s.switched ? 1 : 0);
+    EXPECT_EQ(host_get_current_doc(), get_document_from_list(key(s.current)));
+    // Inside, the user cannot switch drawings.
+    EXPECT_EQ(acDocManagerPtr()->activateDocument(s.current == a ? b : a), Acad::eInvalidContext);
+    EXPECT_EQ(leave_ov(), 1);
+    EXPECT_TRUE(acDocManagerPtr()->isDocumentActivationEnabled());
+  }
+  // Each drawing was read once, on its first entering.
+  EXPECT_EQ(g_reads, 2);
+  EXPECT_EQ(acad_set_ac_main_doc(da), 1);
+  EXPECT_EQ(host_get_current_doc(), da);
+  EXPECT_EQ(acad_set_ac_main_doc(nullptr), 1);
+  EXPECT_EQ(host_get_current_doc(), db);
+
+  // A drawing that ends takes its render document along; entering chooses again.
+  ov4::remove_document(key(b));
+  EXPECT_EQ(get_document_from_list(key(b)), nullptr);
+  EXPECT_EQ(host_get_current_doc(), nullptr);
+  acDocManagerPtr()->setCurDocument(a);
+  enter_ov();
+  EXPECT_EQ(host_get_current_doc(), da);
+  leave_ov();
+}
+
+TEST_F(RenderDocuments, TheDrawingIsReadIntoItsDocumentOnce) {
+  load(true);
+  EXPECT_EQ(init_current_doc(), 1);
+  EXPECT_EQ(init_current_doc(), 2);
+  EXPECT_EQ(g_reads, 1);
+  for (const char16_t* app : {u"Orvista3", u"OV3_LIGHT", u"OV3_PLANT", u"OV3_CLIP", u"OV3_VIEW_DEPENDENT_PLANE"}) {
+    resbuf* r = acdbTblSearch(u"APPID", app, 0);
+    EXPECT_NE(r, nullptr) << s8(app);
+    acutRelRb(r);
+  }
+  // A drawing opened without the render host has no document.
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  EXPECT_EQ(init_current_doc(), 0);
+  EXPECT_EQ(get_current_document(), nullptr);
+}
+
+TEST(StringTables, ANewTableReplacesTheOldOnlyWhenItsFileWasRead) {
+  const std::u16string host = wpath(OV4AC_UNI), core = wpath(OV3_UNI), missing = wpath(temp_path("none.uni"));
+  _OV3_STRING_TABLE before = ov_main_string_table();
+  ASSERT_EQ(ac_reset_string_tables(core.c_str(), host.c_str()), 1);
+  EXPECT_EQ(std::u16string(ov_get_message(nullptr, 3400)), u"Pack Library");
+  EXPECT_EQ(std::u16string(ac_text(2916)), u"The points must lie apart: pick them again.");
+  const WCHAR* hostText = ac_text(2916);
+  ASSERT_EQ(ac_reset_string_tables(missing.c_str(), missing.c_str()), 1);
+  EXPECT_EQ(ac_text(2916), hostText);  // the same table, not freed
+  EXPECT_EQ(std::u16string(ov_get_message(nullptr, 3400)), u"Pack Library");
+  // Put the process's tables back as they were.
+  ov_free_string_table(ov4::string_table(), OV_STRING_TABLE_SLOTS);
+  ov4::set_string_table(nullptr);
+  _OV3_STRING_TABLE ours = ov_main_string_table();
+  ov_set_main_string_table(before);
+  ov_free_string_table(ours, OV_STRING_TABLE_SLOTS);
+}
+
+TEST(ModuleVersion, TheModuleFileCarriesVersion401) {
+  const std::string file = utf16_to_ansi(wpath(OV4_MODULE));
+  int v[3] = {-1, -1, -1};
+  ASSERT_EQ(ov4::read_module_version(file.c_str(), v), 1);
+  EXPECT_EQ(v[0], 4);
+  EXPECT_EQ(v[1], 0);
+  EXPECT_EQ(v[2], 1);
+  // A library without a version resource has none.
+  const std::string plain = utf16_to_ansi(wpath(OV4_ACAD_LIB));
+  EXPECT_EQ(ov4::read_module_version(plain.c_str(), v), 0);
+  EXPECT_EQ(ov4::read_module_version(nullptr, v), 0);
+}
+
+// The module as the CAD program loads it: by its path at the installation root.
+TEST(RenderHostModule, EveryDrawingGetsItsRenderDocumentAndEnteringFollowsTheSwitches) {
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcApDocument* first = curDoc();
+  const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
+  ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM) << s8(curDoc()->transcript().c_str());
+  HMODULE m = GetModuleHandleA("ov4_r18.arx");
+  ASSERT_NE(m, nullptr);
+  using DocOf = _OV3_DOCUMENT* (*)(intptr_t);
+  using Doc = _OV3_DOCUMENT* (*)();
+  using Int = int (*)();
+  auto doc_of = reinterpret_cast<DocOf>(GetProcAddress(m, "get_document_from_list"));
+  auto current = reinterpret_cast<Doc>(GetProcAddress(m, "host_get_current_doc"));
+  auto enter = reinterpret_cast<Int>(GetProcAddress(m, "enter_ov"));
+  auto leave = reinterpret_cast<Int>(GetProcAddress(m, "leave_ov"));
+  auto init = reinterpret_cast<Int>(GetProcAddress(m, "init_current_doc"));
+  ASSERT_TRUE(doc_of && current && enter && leave && init);
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);  // the module hears of it
+  AcApDocument* second = curDoc();
+  _OV3_DOCUMENT* d1 = doc_of(reinterpret_cast<intptr_t>(first));
+  _OV3_DOCUMENT* d2 = doc_of(reinterpret_cast<intptr_t>(second));
+  ASSERT_NE(d1, nullptr);
+  ASSERT_NE(d2, nullptr);
+  EXPECT_NE(d1, d2);
+  EXPECT_EQ(init(), 1);
+  EXPECT_EQ(init(), 2);
+  for (AcApDocument* d : {first, second, first}) {
+    acDocManagerPtr()->setCurDocument(d);
+    enter();
+    EXPECT_EQ(current(), doc_of(reinterpret_cast<intptr_t>(d)));
+    leave();
+  }
+  for (AcApDocument* d : {first, second})
+    EXPECT_EQ(d->transcript().find(u"Invalid orvista folder"), std::u16string::npos);
+  EXPECT_TRUE(acedRegCmds->has(u"OV3OEM"));
+  EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+}
+
+TEST(RenderHostEnd, UnloadingBeforeAnyDrawingClosesNothingAndStillRemovesTheReactors) {
+  ov4::reset_host_parts();
+  static int removed;
+  removed = 0;
+  ov4::host_parts().remove_reactors = [] { return ++removed, 7; };
+  EXPECT_EQ(get_document_from_list(0), nullptr);
+  EXPECT_EQ(acrxEntryPoint(AcRx::kUnloadAppMsg, nullptr), AcRx::kRetOK);
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(ov_acad_terminate(), 7);
+  EXPECT_EQ(host_get_current_doc(), nullptr);
+  ov4::reset_host_parts();
+}
+
+}  // namespace
