@@ -11,6 +11,7 @@
 #include "ov3/search_paths.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
+#include "radiosity/radfile_internal.h"
 
 OV3_STATE _OV3_HOST_CALLBACKS ov_host;
 OV3_STATE std::atomic<int> ov_hostfuncs_on{0};
@@ -136,6 +137,8 @@ int ov_term(void) {
   ov_free_temp_bitmaps();
   ov_free_thread_lighting();
   ov_free_thread_samplers();
+  ov_radfile_term();
+  ov_vrml_term();
   // Further process-wide releases join here, in this order, as their owners arrive: the temporary
   // bitmaps before the per-thread caches, the three previewers' bitmaps and buffers and the material
   // dialogs' cached materials and library trees after them. Modules stay loaded and the ambient
