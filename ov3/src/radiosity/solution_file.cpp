@@ -711,14 +711,15 @@ _OV3_GONIOMETRY* read_goniometry(Reader& r, int pos) {
   }
   g->vertical_count = static_cast<int32_t>(nv);
   g->horizontal_count = static_cast<int32_t>(nh);
-  std::memcpy(g->vertical_angles, all.data(), 4 * nv);
-  std::memcpy(g->horizontal_angles, all.data() + nv, 4 * nh);
+  // An empty table has no values to copy (and no storage to copy them from).
+  if (nv) std::memcpy(g->vertical_angles, all.data(), 4 * nv);
+  if (nh) std::memcpy(g->horizontal_angles, all.data() + nv, 4 * nh);
   for (int64_t j = 0; j < nh; ++j) {
     if (!(g->rows[j] = static_cast<float*>(ov_calloc(static_cast<int>(std::max<int64_t>(nv, 1)), 4)))) {
       ov_free_goniometry(g);
       return nullptr;
     }
-    std::memcpy(g->rows[j], all.data() + nv + nh + j * nv, 4 * nv);
+    if (nv) std::memcpy(g->rows[j], all.data() + nv + nh + j * nv, 4 * nv);
   }
   return g;
 }

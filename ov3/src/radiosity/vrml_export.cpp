@@ -162,8 +162,9 @@ struct Export {
     double axis[3] = {0, 1, 0}, angle = 0.0;
     const double v = std::sqrt(w[0] * w[0] + w[2] * w[2]);
     if (std::fabs(w[1]) != 1.0 && v > 0.0) {
-      axis[0] = -w[2] / v;
-      axis[1] = w[0] / v;
+      // + 0.0 so that a zero component prints without a minus sign.
+      axis[0] = -w[2] / v + 0.0;
+      axis[1] = w[0] / v + 0.0;
       axis[2] = 0.0;
       angle = std::atan2(v, -w[1]);
       orient = std::fabs(angle) > 0.001;
