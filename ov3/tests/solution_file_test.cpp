@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_test_support.h"
 #include "mesh_support.h"
 #include "ov3/radiosity_file.h"
 #include "ov_test_env.h"
@@ -318,6 +319,38 @@ TEST(SolutionFile, DamagedFilesLoadAsNothing) {
   write_bytes("bad.rad", good);
   Loaded loaded;
   EXPECT_EQ(1, radfile_load(win("bad.rad").c_str(), loaded.doc));
+}
+
+TEST(SolutionFile, WithoutACallbackTheProgressWindowShowsAndCloses) {
+  use_core_resources();
+  SmallScene scene;
+  ASSERT_EQ(1, radfile_save(win("window.rad").c_str(), scene.doc));
+  EXPECT_EQ(std::u16string(scene.doc->progress.caption), u"Saving Radiosity Solution");
+  EXPECT_NE(nullptr, scene.doc->progress.dialog);
+  EXPECT_EQ(OV3_PROGRESS_DONE, __atomic_load_n(&scene.doc->progress.state, __ATOMIC_ACQUIRE));
+  Loaded loaded;
+  ASSERT_EQ(1, radfile_load(win("window.rad").c_str(), loaded.doc));
+  EXPECT_EQ(OV3_PROGRESS_DONE, __atomic_load_n(&loaded.doc->progress.state, __ATOMIC_ACQUIRE));
+  EXPECT_EQ(3, loaded.doc->group_a.prim_count);
+}
+
+TEST(SolutionFile, AResetSolutionKeepsItsAccount) {
+  CallbackProgress progress;
+  SolvedScene scene;
+  ASSERT_TRUE(scene.ok);
+  ASSERT_EQ(1, radfile_save(win("reset.rad").c_str(), scene.room.doc));
+  Loaded loaded;
+  ASSERT_EQ(1, radfile_load(win("reset.rad").c_str(), loaded.doc));
+  EXPECT_EQ(1, ov_reset_radiosity_solution(loaded.doc, &loaded.doc->views[0]));
+  // The initial power is the lights' again; the unshot light is the lights' rest and the patches'.
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(scene.room.doc->rad_initial_power[c], loaded.doc->rad_initial_power[c],
+                1e-4 * scene.room.doc->rad_initial_power[c]);
+    EXPECT_NEAR(scene.room.doc->rad_unshot_power[c], loaded.doc->rad_unshot_power[c],
+                1e-3 * scene.room.doc->rad_unshot_power[c]);
+  }
+  const auto lum = [](const float* c) { return 0.3 * c[0] + 0.6 * c[1] + 0.1 * c[2]; };
+  EXPECT_NEAR(lum(loaded.doc->rad_unshot_power) / lum(loaded.doc->rad_initial_power), loaded.doc->rad_residual, 1e-9);
 }
 
 TEST(SolutionFile, ThePointerTablesMapBothWaysAndTheFirstEntryWins) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "dialog_test_support.h"
 #include "mesh_support.h"
 #include "ov3/vrml.h"
 #include "ov_test_env.h"
@@ -215,6 +216,19 @@ TEST(VrmlExport, RefusesOtherVersionsAndFilesItCannotWrite) {
   for (int version : {0, 3, -1}) EXPECT_EQ(0, ov_write_vrml(win("v.wrl").c_str(), scene.doc, scene.view, 1, version, nullptr));
   EXPECT_FALSE(std::ifstream(host("v.wrl")).good());
   EXPECT_EQ(0, ov_write_vrml(win("missing folder\\v.wrl").c_str(), scene.doc, scene.view, 1, 2, nullptr));
+}
+
+TEST(VrmlExport, TheModalProgressWindowClosesWhenTheWritingEnds) {
+  use_core_resources();
+  Scene scene;
+  ASSERT_EQ(1, ov_test_add_mesh(scene.doc, {0, 0, 0, 2, 0, 0, 2, 2, 0}, {{0, 1, 2}}, &scene.ref));
+  // However the writer's end and the window's start fall, the call comes back with the file.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(1, ov_write_vrml(win("window.wrl").c_str(), scene.doc, scene.view, 1, 2, nullptr));
+    EXPECT_EQ(std::u16string(scene.doc->progress.caption), u"Writing VRML File");
+    EXPECT_EQ(OV3_PROGRESS_DONE, scene.doc->progress.state);
+  }
+  EXPECT_NE(std::string::npos, text_of("window.wrl").find("coordIndex"));
 }
 
 // The reader's complaints go to its error output only; it exits 0 either way.

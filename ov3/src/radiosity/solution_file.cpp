@@ -499,6 +499,7 @@ namespace {
 struct Progress {
   _OV3_DOCUMENT* doc;
   bool window = false;
+  bool ended = false;
 
   // The callback's answer; the window's start always goes on.
   int begin(int stage, int caption, int total) {
@@ -529,6 +530,8 @@ struct Progress {
     return true;
   }
   void end(int stage, float fraction, int done, int total) {
+    if (ended) return;
+    ended = true;
     if (g_progress) {
       g_progress(doc, stage, fraction, done, total);
       return;
@@ -1264,6 +1267,8 @@ int load(const WCHAR* path, _OV3_DOCUMENT* doc, Progress& progress) {
   ov_radfile_release_p2off_tables();
   CloseHandle(file);
   doc->light_count = light_count;
+  // Closed before the scene index is built, which shows progress through the same record.
+  progress.end(202, 0.0f, 0, 0);
   if (!ok) return 0;
 
   std::memcpy(doc->group_b.counters, counters_b, sizeof counters_b);
