@@ -6,7 +6,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialog_test_support.h"
@@ -40,7 +42,9 @@ void set_word(std::vector<unsigned char>& b, size_t at, int32_t v) { std::memcpy
 // Progress calls, by stage.
 std::vector<int> g_stages;
 int g_stop_at = -1;  // the stage whose call answers 0
+std::mutex g_stages_lock;
 int record_progress(_OV3_DOCUMENT*, int stage, float, int, int) {
+  std::lock_guard<std::mutex> hold(g_stages_lock);
   g_stages.push_back(stage);
   return stage == g_stop_at ? 0 : 1;
 }
@@ -351,6 +355,26 @@ TEST(SolutionFile, AResetSolutionKeepsItsAccount) {
   }
   const auto lum = [](const float* c) { return 0.3 * c[0] + 0.6 * c[1] + 0.1 * c[2]; };
   EXPECT_NEAR(lum(loaded.doc->rad_unshot_power) / lum(loaded.doc->rad_initial_power), loaded.doc->rad_residual, 1e-9);
+}
+
+TEST(SolutionFile, SavesOnTwoThreadsTakeTurnsWithTheTables) {
+  CallbackProgress progress;
+  SolvedScene scene;
+  ASSERT_TRUE(scene.ok);
+  SmallScene small;
+  ASSERT_EQ(1, radfile_save(win("alone_room.rad").c_str(), scene.room.doc));
+  ASSERT_EQ(1, radfile_save(win("alone_small.rad").c_str(), small.doc));
+  for (int round = 0; round < 3; ++round) {
+    int results[2] = {};
+    std::thread a([&] { results[0] = radfile_save(win("both_room.rad").c_str(), scene.room.doc); });
+    std::thread b([&] { results[1] = radfile_save(win("both_small.rad").c_str(), small.doc); });
+    a.join();
+    b.join();
+    EXPECT_EQ(1, results[0]);
+    EXPECT_EQ(1, results[1]);
+    EXPECT_EQ(bytes_of("alone_room.rad"), bytes_of("both_room.rad"));
+    EXPECT_EQ(bytes_of("alone_small.rad"), bytes_of("both_small.rad"));
+  }
 }
 
 TEST(SolutionFile, ThePointerTablesMapBothWaysAndTheFirstEntryWins) {

@@ -544,7 +544,8 @@ struct Progress {
 };
 
 int face_total(const _OV3_DOCUMENT* doc) {
-  return doc->group_a.counters[OV3_COUNT_FACES] + doc->group_b.counters[OV3_COUNT_FACES];
+  return static_cast<int>(std::clamp<int64_t>(
+      int64_t(doc->group_a.counters[OV3_COUNT_FACES]) + doc->group_b.counters[OV3_COUNT_FACES], 0, INT32_MAX));
 }
 
 std::u16string sibling_path(const WCHAR* path) {
@@ -1248,7 +1249,9 @@ int load(const WCHAR* path, _OV3_DOCUMENT* doc, Progress& progress) {
   for (int& c : counters_b) c = in.i32();
   for (int& c : counters_a) c = in.i32();
   for (int& c : element_counters) c = in.i32();
-  const int total = counters_a[OV3_COUNT_FACES] + counters_b[OV3_COUNT_FACES];
+  // Only a share for the progress: counters of any value must not overflow it.
+  const int total = static_cast<int>(
+      std::clamp<int64_t>(int64_t(counters_a[OV3_COUNT_FACES]) + counters_b[OV3_COUNT_FACES], 0, INT32_MAX));
   int faces = 0, light_count = 0;
   double area_a = 0.0, area_b = 0.0;
   double bounds[6] = {1e12, 1e12, 1e12, -1e15, -1e15, -1e15};
