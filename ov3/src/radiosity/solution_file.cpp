@@ -836,6 +836,27 @@ bool read_sun(Reader& r, _OV3_DOCUMENT* doc, int pos) {
   return true;
 }
 
+// A stored solution holds finite values only, and positions well inside what a triangle's area
+// can be computed from in single precision.
+bool sane_floats(const BYTE* p, int count, double limit) {
+  for (int i = 0; i < count; ++i) {
+    float v;
+    std::memcpy(&v, p + 4 * i, 4);
+    if (!std::isfinite(v) || std::fabs(v) > limit) return false;
+  }
+  return true;
+}
+
+bool sane_vertex(const BYTE* b, int sides, bool direct) {
+  if (!sane_floats(b + 4, 3, 1e18) || !sane_floats(b + 16, 3, 2.0)) return false;
+  for (int s = 0; s < sides; ++s)
+    if (!sane_floats(b + kVertexRecord + s * kSideBlock, 6, 1e30)) return false;
+  if (direct)
+    for (int s = 0; s < sides; ++s)
+      if (!sane_floats(b + kVertexRecord + sides * kSideBlock + s * kDirectBlock, 3, 1e30)) return false;
+  return true;
+}
+
 struct MeshReader {
   Reader& r;
   _OV3_DOCUMENT* doc;
@@ -856,7 +877,7 @@ struct MeshReader {
     if (sides == 1 ? (layout != 1 && layout != 2) : (layout != 3 && layout != 4)) return nullptr;
     const bool direct = layout == 2 || layout == 4;
     const int size = kVertexRecord + sides * kSideBlock + (direct ? sides * kDirectBlock : 0);
-    if (!r.at(pos, b, size)) return nullptr;
+    if (!r.at(pos, b, size) || !sane_vertex(b, sides, direct)) return nullptr;
     _OV3_RMESH_VERTEX* v = ov_rmesh_new_vertex(list, sides == 1);
     if (!v) return nullptr;
     v->flags = flags & ~0xFFFFu;
@@ -968,6 +989,7 @@ struct MeshReader {
     _OV3_RMESH_VERTEX* corners[3];
     if (!link_edges(e, corners)) return nullptr;
     if (patch) {
+      if (!sane_floats(b + in.at, 6, 1e30)) return nullptr;
       if (!(e->patch = static_cast<int32_t*>(ov_new_object(list, 24)))) return nullptr;
       std::memcpy(e->patch, b + in.at, 24);
       in.skip(24);
