@@ -401,7 +401,13 @@ OV3_API int ov_write_vrml(const WCHAR* path, _OV3_DOCUMENT* doc, _OV3_RENDER_VIE
   }
   ov_create_progress_window(p, parent);
   x.window_over = true;
-  WaitForSingleObject(thread, INFINITE);
+  // The writer may be updating the window just as it closed: what it sends to this thread is
+  // delivered while the caller waits, so neither waits for the other.
+  for (;;) {
+    if (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0) break;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  }
   CloseHandle(thread);
   if (x.cancelled) {
     __atomic_store_n(&p->state, OV3_PROGRESS_STARTED, __ATOMIC_RELEASE);
