@@ -679,6 +679,17 @@ struct Reader {
   bool inside(int64_t pos, int64_t n) const { return pos >= lower && n >= 0 && pos + n <= size; }
 };
 
+// A stored solution holds finite values only, and positions well inside what a triangle's area
+// can be computed from in single precision.
+bool sane_floats(const BYTE* p, int count, double limit) {
+  for (int i = 0; i < count; ++i) {
+    float v;
+    std::memcpy(&v, p + 4 * i, 4);
+    if (!std::isfinite(v) || std::fabs(v) > limit) return false;
+  }
+  return true;
+}
+
 bool read_text(Reader& r, int pos, int bytes, std::u16string& out) {
   if (bytes < 2 || (bytes & 1) || bytes > kMaxTextBytes || !r.inside(pos, bytes)) return false;
   std::vector<WCHAR> t(bytes / 2);
@@ -700,6 +711,9 @@ _OV3_GONIOMETRY* read_goniometry(Reader& r, int pos) {
     return nullptr;
   std::vector<float> all(static_cast<size_t>(values));
   if (values && !r.at(pos + 24, all.data(), 4 * values)) return nullptr;
+  for (float x : all)
+    if (!std::isfinite(x) || std::fabs(x) > 1e30) return nullptr;
+  if (!std::isfinite(lumens) || !std::isfinite(max_cd) || !std::isfinite(per)) return nullptr;
   _OV3_GONIOMETRY* g = ov_new_goniometry();
   if (!g) return nullptr;
   g->lumens = lumens;
@@ -726,6 +740,21 @@ _OV3_GONIOMETRY* read_goniometry(Reader& r, int pos) {
     if (nv) std::memcpy(g->rows[j], all.data() + nv + nh + j * nv, 4 * nv);
   }
   return g;
+}
+
+// Every number a light block gives its record: finite and within the range of positions.
+bool sane_light(const _OV3_LIGHT& d) {
+  std::vector<double> v(d.Location, d.Location + 3);
+  for (const double* a : {d.AxisX, d.AxisY, d.AxisZ, d.Target, d.V0, d.V1, d.V2, d.V3, d.V4, d.V5, d.V6, d.V7, d.V8, d.V9})
+    v.insert(v.end(), a, a + 3);
+  v.insert(v.end(), {d.Length, d.Width, d.Radius, d.Area, d.Flux, d.Intensity, d.Elec, d.Rheostat, d.Luminance,
+                     d.LampColor, d.Beam, d.Field, d.FalloffExponent, d.ShadowDarkness, d.Accuracy});
+  v.insert(v.end(), d.Color, d.Color + 3);
+  v.insert(v.end(), d.ColorIntensity, d.ColorIntensity + 3);
+  v.insert(v.end(), d.ColorFlux, d.ColorFlux + 3);
+  for (double x : v)
+    if (!std::isfinite(x) || std::fabs(x) > 1e18) return false;
+  return true;
 }
 
 // A chain of light blocks into *head, children below; the lights that are not folders are counted.
@@ -781,7 +810,7 @@ bool read_lights(Reader& r, _OV3_DOCUMENT* doc, int pos, _OV3_LIGHT** head, _OV3
     for (float& c : flux) c = in.f32();
     std::memcpy(d.ColorIntensity, intensity, sizeof intensity);
     std::memcpy(d.ColorFlux, flux, sizeof flux);
-    if (d.NumSides < 0 || d.NumSides > 10) return false;
+    if (d.NumSides < 0 || d.NumSides > 10 || !sane_light(d)) return false;
     if (gonio) {
       if (gonio <= pos || d.Type == OV3_LIGHT_FOLDER || !(d.Goniometry = read_goniometry(r, gonio))) return false;
     }
@@ -806,7 +835,7 @@ bool read_lights(Reader& r, _OV3_DOCUMENT* doc, int pos, _OV3_LIGHT** head, _OV3
 
 bool read_sun(Reader& r, _OV3_DOCUMENT* doc, int pos) {
   BYTE b[kSunBlock];
-  if (!r.at(pos, b, kSunBlock)) return false;
+  if (!r.at(pos, b, kSunBlock) || !sane_floats(b + 4, 3, 1e6) || !sane_floats(b + 28, 68 / 4, 1e30)) return false;
   In in(b);
   _OV3_SUNSKY* s = doc->sunsky;
   const int32_t flags = in.i32();
@@ -836,17 +865,6 @@ bool read_sun(Reader& r, _OV3_DOCUMENT* doc, int pos) {
   return true;
 }
 
-// A stored solution holds finite values only, and positions well inside what a triangle's area
-// can be computed from in single precision.
-bool sane_floats(const BYTE* p, int count, double limit) {
-  for (int i = 0; i < count; ++i) {
-    float v;
-    std::memcpy(&v, p + 4 * i, 4);
-    if (!std::isfinite(v) || std::fabs(v) > limit) return false;
-  }
-  return true;
-}
-
 bool sane_vertex(const BYTE* b, int sides, bool direct) {
   if (!sane_floats(b + 4, 3, 1e18) || !sane_floats(b + 16, 3, 2.0)) return false;
   for (int s = 0; s < sides; ++s)
@@ -854,6 +872,23 @@ bool sane_vertex(const BYTE* b, int sides, bool direct) {
   if (direct)
     for (int s = 0; s < sides; ++s)
       if (!sane_floats(b + kVertexRecord + sides * kSideBlock + s * kDirectBlock, 3, 1e30)) return false;
+  return true;
+}
+
+// The header's powers, residual, boxes and ambient factor: finite, and the boxes within the range
+// of positions (an empty group keeps its inverted starting box, which is within it).
+bool sane_header(const BYTE* h) {
+  if (!sane_floats(h + 36, 6, 1e30)) return false;
+  for (int at : {72, 416}) {
+    double v;
+    std::memcpy(&v, h + at, 8);
+    if (!std::isfinite(v) || std::fabs(v) > 1e30) return false;
+  }
+  for (int i = 0; i < 18; ++i) {
+    double v;
+    std::memcpy(&v, h + 264 + 8 * i, 8);
+    if (!std::isfinite(v) || std::fabs(v) > 1e18) return false;
+  }
   return true;
 }
 
@@ -1058,8 +1093,9 @@ struct MeshReader {
       float rgb[3];
       for (float& c : rgb) {
         char* end = nullptr;
-        const double v = std::strtod(s, &end);
+        double v = std::strtod(s, &end);
         s = *end == ';' ? end + 1 : end;
+        if (!std::isfinite(v)) v = 0.0;  // "inf" or "nan" would be no colour
         c = static_cast<float>(std::pow(std::max(v, 0.0), 1.0 / OV3_MATERIAL_GAMMA));
       }
       ref->material = ov_build_fake_material_ex(rgb);
@@ -1090,6 +1126,7 @@ struct MeshReader {
       if (next && next <= pos) return false;
       const int size = kind == 1 || kind == 7 ? 28 : kind == 2 ? 20 : kind == 6 ? 12 : kind == 8 ? 40 : 0;
       if (!size || !r.at(pos, b, size)) return false;
+      if (!sane_floats(b + (kind == 2 ? 8 : 12), (size - (kind == 2 ? 8 : 12)) / 4, 1e30)) return false;
       _OV3_PRIM_ATTR* node = nullptr;
       if (kind == 2) {
         auto* g = static_cast<_OV3_PRIM_ATTR_GLOW*>(ov_new_initialized_object(list, sizeof(_OV3_PRIM_ATTR_GLOW)));
@@ -1258,6 +1295,10 @@ int load(const WCHAR* path, _OV3_DOCUMENT* doc, Progress& progress) {
     return 0;
   }
   r.size = size.QuadPart;
+  if (!sane_header(h)) {
+    CloseHandle(file);
+    return 0;
+  }
   if (!ov_radfile_create_p2off_tables()) {
     CloseHandle(file);
     return 0;
