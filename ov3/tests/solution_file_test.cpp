@@ -310,6 +310,8 @@ TEST(SolutionFile, DamagedFilesLoadAsNothing) {
       {"edge half back to its edge", split_edge + 12, split_edge},
       {"edge half past the end", split_edge + 16, size},
       {"material text longer than the file", mesh + 44, size - 8},
+      {"model box not a number", 316, 0x7FF80000},
+      {"light position infinite", light + 28, 0x7FF00000},
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> bad = good;
