@@ -33,7 +33,6 @@ int ov_get_sunsky_data(_OV3_DOCUMENT*, _OV3_SUNSKY_DATA* data) {
 }
 int ov_store_sunsky_data(_OV3_DOCUMENT*, const _OV3_SUNSKY_DATA*) { return 1; }
 int ov_SunSkyPropSheet(HWND, _OV3_SUNSKY_DATA*) { return 0; }
-int ov_write_vrml(const WCHAR*, _OV3_DOCUMENT*, _OV3_RENDER_VIEW*, int, int, HWND) { return 0; }
 int ov_set_max_plant_size(int bytes) {
   g_plant_size = bytes < 0 ? 0 : bytes;
   return 1;
@@ -59,8 +58,4 @@ int ov_no_bitmap_caching() { return g_no_caching; }
 void CC_to_RGB(const float display[3], float linear[3]) {
   for (int i = 0; i < 3; ++i) linear[i] = static_cast<float>(std::pow(display[i] > 0 ? display[i] : 0.0f, 2.2));
 }
-// The solution file's mesh records arrive with the radiosity files; until then a mesh's geometry
-// block holds nothing and reading one adds nothing.
-int ov_radfile_write_mesh(FILE*, _OV3_RMESH*) { return 1; }
-int ov_radfile_read_mesh(FILE*, _OV3_RMESH*) { return 1; }
 int ov_save_rendering(HWND, _OV3_IMAGE_FILE*, _OV3_RENDER_VIEW*) { return 0; }

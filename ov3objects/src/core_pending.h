@@ -1,10 +1,10 @@
 #pragma once
 // Core services that the toolkit calls and the core does not offer yet: the dialogs (colour, colour
-// temperature, material and plant libraries, environment, sun and sky), the solution-file mesh
-// writer, VRML export, plants and a few process-wide switches. Each is the contract the toolkit
-// relies on, answered here by a small stand-in that keeps the state the contract promises (a dialog
-// answers Cancel, as a non-interactive run would). When the core provides one of them, its
-// declaration here goes and the core's header takes its place.
+// temperature, material and plant libraries, environment, sun and sky), the save dialog, plants and a
+// few process-wide switches. Each is the contract the toolkit relies on, answered here by a small
+// stand-in that keeps the state the contract promises (a dialog answers Cancel, as a non-interactive
+// run would). When the core provides one of them, its declaration here goes and the core's header
+// takes its place.
 #include <windows.h>
 
 #include <cstdio>
@@ -51,7 +51,6 @@ int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_get_sunsky_data(_OV3_DOCUMENT* doc, _OV3_SUNSKY_DATA* data);
 int ov_store_sunsky_data(_OV3_DOCUMENT* doc, const _OV3_SUNSKY_DATA* data);
 int ov_SunSkyPropSheet(HWND parent, _OV3_SUNSKY_DATA* data);
-int ov_write_vrml(const WCHAR* path, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int a, int b, HWND parent);
 int ov_set_max_plant_size(int bytes);
 int ov_max_plant_size();
 int ov_no_pick_button(int hide);
@@ -61,9 +60,6 @@ int ov_set_no_bitmap_caching(int off);
 int ov_no_bitmap_caching();
 // Display values to linear (power 2.2); the way back is the core's RGB_to_CC.
 void CC_to_RGB(const float display[3], float linear[3]);
-// The solution file's mesh writer and reader: the mesh after the file's first four bytes.
-int ov_radfile_write_mesh(FILE* file, _OV3_RMESH* mesh);
-int ov_radfile_read_mesh(FILE* file, _OV3_RMESH* mesh);
 // The core's save dialog for a rendering (format, quality and path chosen into the request); it
 // answers Cancel (0) here.
 int ov_save_rendering(HWND parent, _OV3_IMAGE_FILE* request, _OV3_RENDER_VIEW* view);

@@ -10,6 +10,7 @@
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
 #include "ov3/voxel_grid.h"
+#include "ov3/vrml.h"
 #include "ov3objects/entity.h"
 #include "ov3objects/mesh.h"
 #include "ov3objects/param_text.h"

@@ -9,6 +9,7 @@
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
 #include "ov3/prim.h"
+#include "ov3/radiosity_file.h"
 #include "ov3/radiosity_mesh.h"
 #include "ov3objects/document.h"
 #include "ov3objects/scene.h"
@@ -112,10 +113,10 @@ bool append(COv3WriteBuffer* buffer, const void* bytes, int n) {
 
 // A temporary file in the system's temporary folder: its Windows path, opened for reading and
 // writing; null when none could be made.
-FILE* open_temp(WCHAR path[MAX_PATH]) {
+HANDLE open_temp_handle(WCHAR path[MAX_PATH]) {
   WCHAR folder[MAX_PATH];
-  if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, u"MESH", 0, path)) return nullptr;
-  return _wfopen(path, u"w+b");
+  if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, u"MESH", 0, path)) return INVALID_HANDLE_VALUE;
+  return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -264,28 +265,37 @@ int COv3RadiosityInternalMesh::End() {
   return 1;
 }
 
+// The mesh goes through a file of its own: its records link by file position, and the block keeps
+// them as they stand after the file's first four bytes, so that reading puts them back at the same
+// positions.
 int COv3RadiosityInternalMesh::WriteGeometry(COv3WriteBuffer* buffer) {
   if (!buffer) return 0;
   WCHAR path[MAX_PATH];
-  FILE* file = open_temp(path);
-  if (!file) return 0;
+  HANDLE file = open_temp_handle(path);
+  if (file == INVALID_HANDLE_VALUE) return 0;
   const BYTE zero[4] = {};
-  int result = 1;
-  if (std::fwrite(zero, 1, 4, file) != 4 || !ov_radfile_write_mesh(file, mesh_)) result = 0;
-  std::fflush(file);
-  const long end = std::ftell(file);
-  const long n = end > 4 ? end - 4 : 0;
+  DWORD done = 0;
+  int result = WriteFile(file, zero, 4, &done, nullptr) && done == 4 && ov_radfile_create_p2off_tables();
+  if (result) {
+    result = ov_radfile_write_mesh(file, doc_->Data(), mesh_) > 0;
+    ov_radfile_release_p2off_tables();
+  }
+  LARGE_INTEGER size{};
+  if (result && !GetFileSizeEx(file, &size)) result = 0;
+  const int64_t n = result && size.QuadPart > 4 ? size.QuadPart - 4 : 0;
   if (result && n > 0) {
     if (n > 0x7fffffff - buffer->Offset() || ov3_grow_failed(buffer->Grow(static_cast<int>(n)))) {
       result = -1;
+    } else if (SetFilePointer(file, 4, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+               !ReadFile(file, static_cast<BYTE*>(buffer->Buffer()) + buffer->Offset(), static_cast<DWORD>(n), &done,
+                         nullptr) ||
+               done != static_cast<DWORD>(n)) {
+      result = 0;
     } else {
-      std::fseek(file, 4, SEEK_SET);
-      if (std::fread(static_cast<BYTE*>(buffer->Buffer()) + buffer->Offset(), 1, n, file) != static_cast<size_t>(n))
-        result = 0;
-      else buffer->SetOffset(buffer->Offset() + static_cast<int>(n));
+      buffer->SetOffset(buffer->Offset() + static_cast<int>(n));
     }
   }
-  std::fclose(file);
+  CloseHandle(file);
   DeleteFileW(path);
   return result;
 }
@@ -293,22 +303,32 @@ int COv3RadiosityInternalMesh::WriteGeometry(COv3WriteBuffer* buffer) {
 int COv3RadiosityInternalMesh::ReadGeometry(const void* data, int length) {
   if (!data || length < 0) return 0;
   WCHAR path[MAX_PATH];
-  FILE* file = open_temp(path);
-  if (!file) return 0;
+  HANDLE file = open_temp_handle(path);
+  if (file == INVALID_HANDLE_VALUE) return 0;
   const BYTE zero[4] = {};
-  int result = std::fwrite(zero, 1, 4, file) == 4 &&
-               std::fwrite(data, 1, length, file) == static_cast<size_t>(length);
-  std::fflush(file);
-  std::fseek(file, 4, SEEK_SET);
+  DWORD done = 0, done_data = 0;
+  int result = WriteFile(file, zero, 4, &done, nullptr) && done == 4 &&
+               WriteFile(file, data, static_cast<DWORD>(length), &done_data, nullptr) &&
+               done_data == static_cast<DWORD>(length) && ov_radfile_create_p2off_tables();
   _OV3_DOCUMENT* core = doc_->Data();
-  if (result) result = ov_radfile_read_mesh(file, mesh_);
+  if (result) {
+    double area = 0.0;
+    int faces = 0;
+    result = ov_radfile_read_mesh(file, core, 4, mesh_, &core->group_a.prims, core->group_a.memory, &area, &faces, 1,
+                                  rmesh_get_vft(), nullptr) >= 0;
+    ov_radfile_release_p2off_tables();
+    if (result) {
+      core->group_a.prim_count += faces;
+      core->area_a += area;
+    }
+  }
   if (result) {
     static_cast<COv3Mesh*>(owner_)->SetSpecialFXList(mesh_->attrs);
     mesh_->next = core->group_a.rmeshes;
     core->group_a.rmeshes = mesh_;
     doc_->SetSolutionReset(1);
   }
-  std::fclose(file);
+  CloseHandle(file);
   DeleteFileW(path);
   return result;
 }

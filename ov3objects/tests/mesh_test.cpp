@@ -202,3 +202,36 @@ TEST(Mesh, BothTexturePairsReachTheTriangles) {
 }
 
 }  // namespace
+
+namespace {
+
+int count_elements(const _OV3_RMESH* m) {
+  int n = 0;
+  for (const _OV3_RMESH_ELEMENT_NODE* e = m->elements; e; e = e->next) ++n;
+  return n;
+}
+
+TEST(RadiosityMeshGeometry, ABlockWrittenFromOneDocumentReadsBackIntoAnother) {
+  Scene scene(1);
+  ASSERT_EQ(1, scene.build());
+  auto* from = dynamic_cast<COv3RadiosityInternalMesh*>(scene.mesh->Internal());
+  ASSERT_NE(nullptr, from);
+  COv3WriteBuffer block;
+  ASSERT_EQ(1, from->WriteGeometry(&block));
+  EXPECT_GT(block.Offset(), 56);
+
+  COv3Doc other;
+  other.SetRenderMethod(1);
+  COv3Mesh* owner = other.NewMesh();
+  COv3RadiosityInternalMesh to(&other, owner);
+  ASSERT_EQ(1, to.ReadGeometry(block.Buffer(), block.Offset()));
+  _OV3_RMESH* read = to.CoreMesh();
+  EXPECT_EQ(other.Data()->group_a.rmeshes, read);
+  EXPECT_EQ(count_elements(from->CoreMesh()), count_elements(read));
+  EXPECT_EQ(from->CoreMesh()->mesh_flags, read->mesh_flags);
+  // A block cut short gives nothing.
+  COv3RadiosityInternalMesh cut(&other, owner);
+  EXPECT_EQ(0, cut.ReadGeometry(block.Buffer(), block.Offset() - 9));
+}
+
+}  // namespace

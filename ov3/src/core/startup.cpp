@@ -12,6 +12,7 @@
 #include "ov3/search_paths.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
+#include "radiosity/radfile_internal.h"
 
 OV3_STATE _OV3_HOST_CALLBACKS ov_host;
 OV3_STATE std::atomic<int> ov_hostfuncs_on{0};
@@ -138,6 +139,8 @@ int ov_term(void) {
   ov_free_thread_lighting();
   ov_free_thread_samplers();
   ov_term_dialog_previewers();
+  ov_radfile_term();
+  ov_vrml_term();
   // The material dialogs' cached materials and library trees are released here once the dialogs
   // keep them. Modules stay loaded and the ambient lock stays initialised.
   ov_terminated = 1;

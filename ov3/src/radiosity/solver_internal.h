@@ -30,6 +30,9 @@ void for_each_mesh(_OV3_DOCUMENT* doc, Fn&& fn) {
 
 _OV3_RAD_SHOOTER* shooters(_OV3_DOCUMENT* doc);
 void clear_shooters(_OV3_DOCUMENT* doc);
+// The lights' and the sun's power before any shot, into rad_initial_power.
+void initial_power(_OV3_DOCUMENT* doc);
+void average_reflectance(_OV3_DOCUMENT* doc);
 void count_unshot(_OV3_DOCUMENT* doc, int kind);
 void shooter_light(_OV3_DOCUMENT* doc, _OV3_RAD_SHOOTER* entry);
 _OV3_RMESH_ELEMENT* shooter_patch(const _OV3_LIGHT* light);
