@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "image/gamma.h"
+#include "materials/preview_scene.h"
 #include "ov3/document.h"
 #include "ov3/material.h"
 #include "ov3/previewer.h"
@@ -100,6 +101,44 @@ TEST(Previewer, MaterialPixelsShowTheMaterialAndBlackGlowAddsNothing) {
   free_material(m);
   free_material(dark);
   free_material(glowing_dark);
+}
+
+TEST(Previewer, FirstObjectInSceneOrderWinsOverANearerLaterOne) {
+  using namespace ov_preview;
+  const _OV3_PREVIEW_OBJECT& sphere = kScene[1];
+  const _OV3_PREVIEW_OBJECT& ball = kScene[4];
+  // A ray from behind the ball (last in the scene) through it towards the sphere (second).
+  double d[3];
+  for (int a = 0; a < 3; ++a) d[a] = sphere.a[a] - ball.a[a];
+  PRay r{};
+  set_direction(r, d);
+  for (int a = 0; a < 3; ++a) r.o[a] = ball.a[a] - 2.0 * r.d[a];
+  PRay alone = r;
+  alone.t = 1e12;
+  ASSERT_TRUE(hit_object(alone, ball));
+  const double ball_distance = alone.t;
+  alone.t = 1e12;
+  ASSERT_TRUE(hit_object(alone, sphere));
+  ASSERT_LT(ball_distance, alone.t);  // the ball lies nearer
+  EXPECT_EQ(&sphere, first_hit(r));
+  EXPECT_DOUBLE_EQ(alone.t, r.t);
+  EXPECT_NEAR(0.0, std::hypot(r.point[0] - sphere.a[0], r.point[1] - sphere.a[1], r.point[2] - sphere.a[2]) - 0.5,
+              1e-12);
+}
+
+TEST(Previewer, BlackSelfLuminousColourGlowsWithNothing) {
+  const float black[3] = {0, 0, 0};
+  const float orange[3] = {0.5f, 0.25f, 0.0f};
+  for (const double s : {50.0, 100.0, 20000.0}) {
+    double glow[3];
+    ov_preview::self_luminous_glow(black, s, glow);
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(0.0, glow[a]) << s << " " << a;  // NaN is not 0
+  }
+  double glow[3];
+  ov_preview::self_luminous_glow(orange, 100.0, glow);  // the largest channel to the power 1
+  EXPECT_DOUBLE_EQ(0.5, glow[0]);
+  EXPECT_DOUBLE_EQ(0.25, glow[1]);
+  EXPECT_EQ(0.0, glow[2]);
 }
 
 TEST(Previewer, PreviewSizesByFlagsAndDocumentUnits) {
