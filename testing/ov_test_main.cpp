@@ -44,3 +44,4 @@ int main(int argc, char** argv) {
 // Mesa's off-screen renderer keeps a framebuffer record for every size it was made current at, in a
 // list it frees only when the library is unloaded; LeakSanitizer reports those at exit.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+

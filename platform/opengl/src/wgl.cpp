@@ -337,7 +337,9 @@ HGLRC wglCreateContext(HDC hdc) {
     SetLastError(ERROR_INVALID_PIXEL_FORMAT);
     return nullptr;
   }
-  // Mesa rasterises on the calling thread, so a frame's pixels are ready when a call returns.
+  // Mesa's plain software rasteriser draws on the calling thread and generates no code at run time,
+  // so a frame's pixels are ready when a call returns and contexts on several threads share nothing.
+  setenv("GALLIUM_DRIVER", "softpipe", 0);
   setenv("LP_NUM_THREADS", "0", 0);
   auto c = std::make_shared<GlContext>();
   c->mesa = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
