@@ -2,6 +2,7 @@
 // 32 x 32 buckets, depth sorting, the build thread with progress, and the camera ray's walk through
 // its bucket. Also the polygon clipper.
 #include "ov3/screen_frustum.h"
+#include "dialogs/progress_bar_value.h"
 
 #include "core/core_state.h"
 #include "engine/progress_ui.h"
@@ -314,8 +315,7 @@ bool stop_requested(const _OV3_DOCUMENT* doc) {
 void set_fraction(_OV3_DOCUMENT* doc) {
   double f = g_total < 2 ? 0.0 : static_cast<double>(g_entered) / (g_total - 1);
   f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
-  doc->progress.bar.fraction = f;
-  u16snprintf(doc->progress.bar.text, 64, u"%.0f%%", f * 100.0);
+  ov_progress_bar_store(&doc->progress.bar, f, false);
 }
 
 bool report(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int stage) {

@@ -7,6 +7,7 @@
 // them), no record is visited twice, nesting is bounded, and sizes are checked against the file's
 // length before they size anything. A file that breaks a rule loads as 0.
 #include <algorithm>
+#include "dialogs/progress_bar_value.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -524,8 +525,7 @@ struct Progress {
     if (!window) return true;
     _OV3_PROGRESS* p = &doc->progress;
     if (p->state == OV3_PROGRESS_CANCELLED) return false;
-    p->bar.fraction = f;
-    u16snprintf(p->bar.text, 64, u"%.0f%%", 100.0 * f);
+    ov_progress_bar_store(&p->bar, f, false);
     ov_set_progress_window(p);
     return true;
   }

@@ -3,6 +3,7 @@
 // The writing runs on a thread of its own while the calling thread shows the modal progress window,
 // whose Cancel stops it before the next mesh or primitive.
 #include <algorithm>
+#include "dialogs/progress_bar_value.h"
 #include <atomic>
 #include <cstdarg>
 #include <cmath>
@@ -149,8 +150,7 @@ struct Export {
   void show(double done, double total) {
     double f = total > 0 ? done / total : 0.0;
     f = f < 0 ? 0 : f > 1 ? 1 : f;
-    doc->progress.bar.fraction = f;
-    u16snprintf(doc->progress.bar.text, 64, u"%.0f%%", 100.0 * f);
+    ov_progress_bar_store(&doc->progress.bar, f, false);
     if (__atomic_load_n(&doc->progress.dialog, __ATOMIC_ACQUIRE)) ov_set_progress_window(&doc->progress);
   }
 
