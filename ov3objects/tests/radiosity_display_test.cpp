@@ -4,6 +4,7 @@
 #include "ov3/document.h"
 #include "ov3/material.h"
 #include "ov3/radiosity.h"
+#include "ov3/rad_vertex_lock.h"
 #include "ov3/radiosity_mesh.h"
 #include "ov3/tone.h"
 #include "ov3objects/document.h"
@@ -14,6 +15,10 @@
 #include <gtest/gtest.h>
 #include <win32/gdi.h>
 #include <win32/user.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -161,6 +166,28 @@ TEST(RadiosityDisplay, LuminanceFalseColourAndItsReadBack) {
   float value = 0.0f;
   EXPECT_EQ(1, d.GetLightingValueFromPseudoColor(3, 4, &value));
   EXPECT_NEAR(50.0f, value, 1e-3f);
+  DestroyWindow(window);
+}
+
+TEST(RadiosityDisplay, CalibrationWaitsForTheSolversRecolouring) {
+  COv3Toolkit toolkit;
+  COv3Doc doc;
+  COv3View view(&doc, u"Camera");
+  HandSolution solution(doc.Data());
+  HWND window = window_of_width(64);
+  TestDisplay d;
+  d.SetView(&view);
+  d.SetWindow(window);
+  view.Data()->status |= OV3_VIEW_LUMINANCE_MEASURED;
+  view.Data()->adaptation_luminance = 1.0;
+  std::atomic<int> done{0};
+  ov_lock_rad_vertices();  // as the solver's batch end holds it
+  std::thread calibrating([&] { done = d.Calibrate(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(0, done.load());
+  ov_unlock_rad_vertices();
+  calibrating.join();
+  EXPECT_EQ(1, done.load());
   DestroyWindow(window);
 }
 
