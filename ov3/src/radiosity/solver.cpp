@@ -12,6 +12,7 @@
 #include "ov3/geometry_utils.h"
 #include "ov3/material.h"
 #include "ov3/memory.h"
+#include "ov3/rad_vertex_lock.h"
 #include "ov3/ray.h"
 #include "ov3/shading.h"
 #include "ov3/tone.h"
@@ -33,6 +34,7 @@ double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * 
 
 // Direct records are cut from the document's element list, which the workers share.
 std::mutex g_direct_lock;
+std::recursive_mutex g_vertex_colour_lock;
 
 // Called with the vertex's lock held.
 _OV3_RMESH_DIRECT* direct_record(_OV3_DOCUMENT* doc, _OV3_RMESH_VERTEX* v) {
@@ -726,7 +728,9 @@ void after_batch(_OV3_DOCUMENT* doc, _OV3_RAD_WORKER* workers, int count, int ki
   doc->rad_residual = initial != 0.0 ? luminance(doc->rad_unshot_power) / initial : 0.0;
   doc->unshot = doc->rad_residual;
   if (residual_bar) set_residual_bar(residual_bar, doc->rad_residual);
+  ov_lock_rad_vertices();
   ov_update_vertices(doc, nullptr, 1 | 2, kind, nullptr);
+  ov_unlock_rad_vertices();
 }
 
 void set_residual_bar(_OV3_PROGRESS_BAR* bar, double residual) {
@@ -782,7 +786,9 @@ void continue_solution(_OV3_DOCUMENT* doc) {
 
 void prepare(_OV3_DOCUMENT* doc) {
   average_reflectance(doc);
+  ov_lock_rad_vertices();
   ov_update_vertices(doc, nullptr, 2, 0, nullptr);
+  ov_unlock_rad_vertices();
 }
 
 }  // namespace ov_rad
@@ -946,6 +952,9 @@ void map_colour(_OV3_RENDER_VIEW* view, const _OV3_RAD_TONE* tone, float rgb[3])
 }
 
 }  // namespace
+
+OV3_API void ov_lock_rad_vertices(void) { g_vertex_colour_lock.lock(); }
+OV3_API void ov_unlock_rad_vertices(void) { g_vertex_colour_lock.unlock(); }
 
 OV3_API int ov_update_vertices(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int flags, int kind, _OV3_RAD_TONE* tone) {
   doc->rad_vertices_current = 0;
