@@ -56,8 +56,8 @@ double single(double v) { return double(float(v)); }
 
 _OV3_MATERIAL* textured_child() {
   _OV3_MATERIAL* m = new_simple_material();
-  const float color[3] = {0.8f, 0.4f, 0.2f}, spec[3] = {0.9f, 0.9f, 0.7f};
-  for (int c = 0; c < 3; ++c) m->Color[c] = color[c], m->SpecularColor[c] = spec[c];
+  const float color[3] = {0.8f, 0.4f, 0.2f}, specular[3] = {0.9f, 0.9f, 0.7f};
+  for (int c = 0; c < 3; ++c) m->Color[c] = color[c], m->SpecularColor[c] = specular[c];
   m->Opacity = 0.7f, m->DiffuseShare = 0.6f, m->TransparentFinish = 0.3f, m->IOR = 1.33f, m->Atten = 0.1f;
   m->Flags |= OV3_MATERIAL_HAS_SELF_LUMINANCE;
   m->SelfLuminance = 1234.5f;
