@@ -56,6 +56,33 @@ inline int ov_bench_terrain_scene(_OV3_DOCUMENT* doc, int terrain, double size, 
   return ov_test_add_mesh(doc, vertices, polygons, material);
 }
 
+// The benchmark scene's camera: from (-10, -10, 25) toward (50, 50, 0), perspective with a 35 mm lens.
+inline void ov_bench_camera(_OV3_RENDER_VIEW* view, int width, int height) {
+  const double eye[3] = {-10.0, -10.0, 25.0}, target[3] = {50.0, 50.0, 0.0};
+  double back[3], len = 0.0;
+  for (int a = 0; a < 3; ++a) back[a] = eye[a] - target[a], len += back[a] * back[a];
+  len = std::sqrt(len);
+  for (int a = 0; a < 3; ++a) back[a] /= len;
+  const double across_len = std::sqrt(back[0] * back[0] + back[1] * back[1]);
+  const double across[3] = {-back[1] / across_len, back[0] / across_len, 0.0};
+  const double up[3] = {back[1] * across[2] - back[2] * across[1], back[2] * across[0] - back[0] * across[2],
+                        back[0] * across[1] - back[1] * across[0]};
+  for (int a = 0; a < 3; ++a) {
+    view->eye[a] = eye[a];
+    view->target[a] = target[a];
+    view->back[a] = back[a];
+    view->across[a] = across[a];
+    view->up[a] = up[a];
+  }
+  view->projection = 2;
+  view->lens = 35.0;
+  view->near_clip = -1.0;
+  view->width = width;
+  view->height = height;
+  InitializeCriticalSection(&view->row_lock);
+  ov_init_projection(view);
+}
+
 // The render benchmark's whole view: 100,000 grey matte triangles (the terrain of 200 x 200 quads
 // over 100 x 100 under 20,000 small ones), seen from above one corner across the terrain, lit by one
 // point light above its middle, at the given size and quality. The caller frees `grey` after the
@@ -70,29 +97,7 @@ struct OvBenchLitView {
     grey.material = ov_build_matte_material(rgb);
     ov_bench_terrain_scene(doc, 200, 100.0, 100000 - 2 * 200 * 200, 10.0, 1.5, &grey);
     ov_build_voxel_grid(doc);
-    const double eye[3] = {-10.0, -10.0, 25.0}, target[3] = {50.0, 50.0, 0.0};
-    double back[3], len = 0.0;
-    for (int a = 0; a < 3; ++a) back[a] = eye[a] - target[a], len += back[a] * back[a];
-    len = std::sqrt(len);
-    for (int a = 0; a < 3; ++a) back[a] /= len;
-    const double across_len = std::sqrt(back[0] * back[0] + back[1] * back[1]);
-    const double across[3] = {-back[1] / across_len, back[0] / across_len, 0.0};
-    const double up[3] = {back[1] * across[2] - back[2] * across[1], back[2] * across[0] - back[0] * across[2],
-                          back[0] * across[1] - back[1] * across[0]};
-    for (int a = 0; a < 3; ++a) {
-      view->eye[a] = eye[a];
-      view->target[a] = target[a];
-      view->back[a] = back[a];
-      view->across[a] = across[a];
-      view->up[a] = up[a];
-    }
-    view->projection = 2;
-    view->lens = 35.0;
-    view->near_clip = -1.0;
-    view->width = width;
-    view->height = height;
-    InitializeCriticalSection(&view->row_lock);
-    ov_init_projection(view);
+    ov_bench_camera(view, width, height);
     doc->quality = quality;
     doc->sensitivity = 0.9;
     doc->jitter = 0.5;

@@ -25,29 +25,7 @@ struct Scene {
   Scene() {
     ov_bench_terrain_scene(doc, kTerrain, 100.0, kSoup, 10.0, 1.5);
     ov_build_voxel_grid(doc);
-    const double eye[3] = {-10.0, -10.0, 25.0}, target[3] = {50.0, 50.0, 0.0};
-    double back[3], len = 0.0;
-    for (int a = 0; a < 3; ++a) back[a] = eye[a] - target[a], len += back[a] * back[a];
-    len = std::sqrt(len);
-    for (int a = 0; a < 3; ++a) back[a] /= len;
-    const double across_len = std::sqrt(back[0] * back[0] + back[1] * back[1]);
-    const double across[3] = {-back[1] / across_len, back[0] / across_len, 0.0};
-    const double up[3] = {back[1] * across[2] - back[2] * across[1], back[2] * across[0] - back[0] * across[2],
-                          back[0] * across[1] - back[1] * across[0]};
-    for (int a = 0; a < 3; ++a) {
-      view->eye[a] = eye[a];
-      view->target[a] = target[a];
-      view->back[a] = back[a];
-      view->across[a] = across[a];
-      view->up[a] = up[a];
-    }
-    view->projection = 2;
-    view->lens = 35.0;
-    view->near_clip = -1.0;
-    view->width = 640;
-    view->height = 480;
-    InitializeCriticalSection(&view->row_lock);
-    ov_init_projection(view);
+    ov_bench_camera(view, 640, 480);
     doc->quality = 1;
   }
 };

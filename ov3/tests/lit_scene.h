@@ -88,25 +88,7 @@ struct LitScene : TraceScene {
         for (const double* v : {a, b, c, a, c, d}) sphere.insert(sphere.end(), v, v + 3);
       }
     add_mesh(sphere, &white);
-    _OV3_LIGHT desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.Flags = OV3_LIGHT_ON;
-    desc.Type = OV3_LIGHT_SPHERICAL;
-    desc.Location[1] = 10.0;
-    desc.Location[2] = 6.0;
-    desc.AxisX[0] = desc.AxisY[1] = desc.AxisZ[2] = 1.0;
-    desc.FalloffExponent = 2.0;
-    desc.BrightnessType = 3;
-    desc.Intensity = intensity;
-    desc.Rheostat = 1.0f;
-    desc.LampColor = 5000.0f;
-    desc.Color[0] = desc.Color[1] = desc.Color[2] = 1.0f;
-    desc.Distribution = OV3_DISTRIBUTION_ISOTROPIC;
-    desc.ShadowSamples = 1;
-    desc.ShadowDarkness = 1.0;
-    _OV3_LIGHT* light = ov_create_light(&desc, doc->sunsky);
-    EXPECT_GE(ov_insert_light_source_ex(&doc->lights, light, doc), 0);
-    ++doc->light_count;
+    EXPECT_GE(ov_test_add_point_light(doc, 0.0, 10.0, 6.0, intensity), 0);
     EXPECT_EQ(1, ov_build_voxel_grid(doc));
     doc->quality = 3;
     doc->sensitivity = 0.9;

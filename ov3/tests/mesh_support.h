@@ -10,6 +10,7 @@
 #include <win32/kernel.h>
 
 #include "ov3/document.h"
+#include "ov3/light.h"
 #include "ov3/light_sample.h"
 #include "ov3/material.h"
 #include "ov3/mesh.h"
@@ -214,3 +215,27 @@ struct OvReferenceRoom {
   }
 };
 
+// An isotropic point light with hard shadows, its intensity in candelas, joined to the document's
+// lights. The insert's answer (below 0 when it failed).
+inline int ov_test_add_point_light(_OV3_DOCUMENT* doc, double x, double y, double z, float intensity) {
+  _OV3_LIGHT desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.Flags = OV3_LIGHT_ON;
+  desc.Type = OV3_LIGHT_SPHERICAL;
+  desc.Location[0] = x;
+  desc.Location[1] = y;
+  desc.Location[2] = z;
+  desc.AxisX[0] = desc.AxisY[1] = desc.AxisZ[2] = 1.0;
+  desc.FalloffExponent = 2.0;
+  desc.BrightnessType = 3;
+  desc.Intensity = intensity;
+  desc.Rheostat = 1.0f;
+  desc.LampColor = 5000.0f;
+  desc.Color[0] = desc.Color[1] = desc.Color[2] = 1.0f;
+  desc.Distribution = OV3_DISTRIBUTION_ISOTROPIC;
+  desc.ShadowSamples = 1;
+  desc.ShadowDarkness = 1.0;
+  const int result = ov_insert_light_source_ex(&doc->lights, ov_create_light(&desc, doc->sunsky), doc);
+  ++doc->light_count;
+  return result;
+}

@@ -256,24 +256,7 @@ TEST(ScreenFrustum, CameraRaysThroughItGiveTheGridsImage) {
       for (const double* p : {a, b, c, a, c, d}) sphere.insert(sphere.end(), p, p + 3);
     }
   ov_test_add_triangles(v.doc, sphere, &white);
-  _OV3_LIGHT desc;
-  std::memset(&desc, 0, sizeof desc);
-  desc.Flags = OV3_LIGHT_ON;
-  desc.Type = OV3_LIGHT_SPHERICAL;
-  desc.Location[1] = 10.0;
-  desc.Location[2] = 6.0;
-  desc.AxisX[0] = desc.AxisY[1] = desc.AxisZ[2] = 1.0;
-  desc.FalloffExponent = 2.0;
-  desc.BrightnessType = 3;
-  desc.Intensity = 40.0f;
-  desc.Rheostat = 1.0f;
-  desc.LampColor = 5000.0f;
-  desc.Color[0] = desc.Color[1] = desc.Color[2] = 1.0f;
-  desc.Distribution = OV3_DISTRIBUTION_ISOTROPIC;
-  desc.ShadowSamples = 1;
-  desc.ShadowDarkness = 1.0;
-  ASSERT_GE(ov_insert_light_source_ex(&v.doc->lights, ov_create_light(&desc, v.doc->sunsky), v.doc), 0);
-  ++v.doc->light_count;
+  ASSERT_GE(ov_test_add_point_light(v.doc, 0.0, 10.0, 6.0, 40.0f), 0);
   ASSERT_EQ(1, ov_build_voxel_grid(v.doc));
   v.doc->quality = 3;
   v.doc->sensitivity = 0.9;
