@@ -211,8 +211,9 @@ TEST_F(Bridge, TheVendorsObjectModelComesFromTheBinFolder) {
   ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
   const std::u16string tempFolder = temp;
   ASSERT_TRUE(rpc_content::write_file(ovw_host_path(tempFolder + u"bare.rpc"), rpc_content::make_fixture(5)));
-  _OV3_RPCINFO info;
-  ASSERT_EQ(1, rpc.getInfo("bare.rpc", &info));
+  const double eye[3] = {0, -10, 0};
+  EXPECT_EQ(0, rpc.getRenderMesh("elsewhere.rpc", eye, nullptr, nullptr, nullptr, 0, 0));
+  ASSERT_EQ(1, rpc.getRenderMesh("bare.rpc", eye, nullptr, nullptr, nullptr, 0, 0));
   HMODULE vendor = GetModuleHandleW(u"rpcapi3.dll");
   ASSERT_NE(nullptr, vendor);
   WCHAR path[MAX_PATH];
@@ -295,3 +296,50 @@ TEST_F(Bridge, EditsThatGiveNoBlock) {
 }
 
 }  // namespace
+
+namespace fit {
+// The dialog's and the vendor panel's rectangles when OK is pressed, caught by subclassing the dialog
+// as it is created.
+WNDPROC g_original = nullptr;
+RECT g_dialog{}, g_dialogClient{}, g_panel{};
+bool g_seen = false;
+
+LRESULT CALLBACK watch(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND && LOWORD(wp) == IDOK) {
+    GetWindowRect(h, &g_dialog);
+    GetClientRect(h, &g_dialogClient);
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (GetDlgCtrlID(c) == 1000) GetWindowRect(c, &g_panel), g_seen = true;
+  }
+  return CallWindowProcW(g_original, h, msg, wp, lp);
+}
+
+LRESULT hook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    auto* cw = reinterpret_cast<CBT_CREATEWNDW*>(lp);
+    if (cw->lpcs->lpszName && std::u16string(cw->lpcs->lpszName) == u"RPC Properties")
+      g_original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(HWND(wp), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watch)));
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+}  // namespace fit
+
+TEST_F(Bridge, TheDialogIsFittedToTheVendorsPanel) {
+  const std::string file = write("tree.rpc", rpc_content::make_fixture(5));
+  HHOOK h = SetWindowsHookExW(WH_CBT, &fit::hook, nullptr, GetCurrentThreadId());
+  ASSERT_NE(nullptr, h);
+  ovw::script_click(IDOK);
+  EXPECT_EQ(1, rpc.edit(nullptr, 0, file.c_str(), 1.0, nullptr, 0, nullptr, nullptr));
+  UnhookWindowsHookEx(h);
+  ASSERT_TRUE(fit::g_seen);
+  // The panel (240 x 48 pixels) fits inside; the dialog is as tall as the panel
+  // with its margin, a bordered popup's frame with a menu bar, and 16 pixels.
+  RECT expected = fit::g_panel;
+  expected.right += 4;
+  expected.bottom += 4;
+  AdjustWindowRect(&expected, WS_POPUP | WS_BORDER | WS_SYSMENU, TRUE);
+  EXPECT_EQ(expected.bottom - expected.top + 16, fit::g_dialog.bottom - fit::g_dialog.top);
+  EXPECT_GT(expected.bottom - expected.top, 48 + 4);
+  EXPECT_GE(fit::g_dialog.bottom, fit::g_panel.bottom);
+  EXPECT_EQ(240, fit::g_panel.right - fit::g_panel.left);
+}
