@@ -5,55 +5,43 @@
 #include "ov3/memory.h"
 #include "ov3/waves.h"
 #include "ov3objects/document.h"
+#include "vectors.h"
 
-#include <cmath>
 #include <cstring>
-
-namespace {
-
-void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
-
-// v divided by its length; a zero vector stays as it came.
-void store_unit(double* to, const double* v) {
-  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  for (int a = 0; a < 3; ++a) to[a] = length != 0.0 ? v[a] / length : v[a];
-}
-
-}  // namespace
 
 // ---- COv3ViewDependentPlane -------------------------------------------------------------------------
 COv3ViewDependentPlane::COv3ViewDependentPlane(COv3Doc* doc) : COv3Entity(doc) {}
 
 int COv3ViewDependentPlane::UpVector(double out[3]) {
-  copy3(out, up_);
+  ov3_copy3(out, up_);
   return 1;
 }
 int COv3ViewDependentPlane::SetUpVector(const double v[3]) {
-  store_unit(up_, v);
+  ov3_store_unit(v, up_);
   return 1;
 }
 int COv3ViewDependentPlane::AcrossVector(double out[3]) {
-  copy3(out, across_);
+  ov3_copy3(out, across_);
   return 1;
 }
 int COv3ViewDependentPlane::SetAcrossVector(const double v[3]) {
-  store_unit(across_, v);
+  ov3_store_unit(v, across_);
   return 1;
 }
 int COv3ViewDependentPlane::Origin(double out[3]) {
-  copy3(out, origin_);
+  ov3_copy3(out, origin_);
   return 1;
 }
 int COv3ViewDependentPlane::SetOrigin(const double p[3]) {
-  copy3(origin_, p);
+  ov3_copy3(origin_, p);
   return 1;
 }
 int COv3ViewDependentPlane::Offset(double out[3]) {
-  copy3(out, offset_);
+  ov3_copy3(out, offset_);
   return 1;
 }
 int COv3ViewDependentPlane::SetOffset(const double p[3]) {
-  copy3(offset_, p);
+  ov3_copy3(offset_, p);
   return 1;
 }
 double COv3ViewDependentPlane::Width() { return width_; }
@@ -80,11 +68,11 @@ int COv3Wave::SetName(const WCHAR* name) {
   return 1;
 }
 int COv3Wave::Location(double out[3]) {
-  copy3(out, location_);
+  ov3_copy3(out, location_);
   return 1;
 }
 int COv3Wave::SetLocation(const double p[3]) {
-  copy3(location_, p);
+  ov3_copy3(location_, p);
   return 1;
 }
 double COv3Wave::Wavelength() { return wavelength_; }

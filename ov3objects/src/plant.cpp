@@ -8,28 +8,18 @@
 #include "ov3objects/document.h"
 #include "ov3objects/param_text.h"
 #include "ov3objects/utility.h"
+#include "vectors.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
+#include <win32/text.h>
+
 namespace {
 
-void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
-
-void store_unit(double* to, const double* v) {
-  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  for (int a = 0; a < 3; ++a) to[a] = length != 0.0 ? v[a] / length : v[a];
-}
-
 // Copies text into a field of chars characters, cut to fit with its terminator.
-void copy_in(WCHAR* field, int chars, const WCHAR* text) {
-  int n = 0;
-  if (text)
-    for (; n < chars - 1 && text[n]; ++n) field[n] = text[n];
-  field[n] = 0;
-}
+void copy_in(WCHAR* field, int chars, const WCHAR* text) { lstrcpynW(field, text ? text : u"", chars); }
 
 // At most capacity - 1 characters and a terminator; a buffer without room for the terminator is
 // refused rather than written before its start.
@@ -70,21 +60,21 @@ const WCHAR* COv3Plant::BotanicalName() { return botanical_; }
 
 // ---- Placement and growth settings --------------------------------------------------------------------
 int COv3Plant::SetLocation(const double p[3]) {
-  copy3(location_, p);
+  ov3_copy3(location_, p);
   return 1;
 }
 int COv3Plant::Location(double out[3]) {
-  copy3(out, location_);
+  ov3_copy3(out, location_);
   return 1;
 }
 int COv3Plant::SetAxes(const double x[3], const double y[3]) {
-  store_unit(x_axis_, x);
-  store_unit(y_axis_, y);
+  ov3_store_unit(x, x_axis_);
+  ov3_store_unit(y, y_axis_);
   return 1;
 }
 int COv3Plant::Axes(double x[3], double y[3]) {
-  copy3(x, x_axis_);
-  copy3(y, y_axis_);
+  ov3_copy3(x, x_axis_);
+  ov3_copy3(y, y_axis_);
   return 1;
 }
 int COv3Plant::SetFlags(int flags) {
@@ -189,14 +179,14 @@ int COv3Plant::GetInfo() {
 // Vertex 0 is the location; a triangle adds the two point offsets, a rectangle walks round the tile.
 void COv3Plant::Outline(COv3Doc* doc, double (*out)[3], bool model_units) {
   double origin[3];
-  if (model_units) copy3(origin, location_);
+  if (model_units) ov3_copy3(origin, location_);
   else doc->ModelToOv(location_, origin);
   // The offsets are core units: to model units they go by the inverse scale.
   const double f = model_units ? 1.0 / doc->Scale() : 1.0;
   auto along = [&](const double* from, double dx, double dy, double* to) {
     for (int a = 0; a < 3; ++a) to[a] = from[a] + f * (dx * x_axis_[a] + dy * y_axis_[a]);
   };
-  copy3(out[0], origin);
+  ov3_copy3(out[0], origin);
   if (tile_type_ == 3) {
     along(origin, points_[0][0], points_[0][1], out[1]);
     along(origin, points_[1][0], points_[1][1], out[2]);
@@ -210,11 +200,9 @@ void COv3Plant::Outline(COv3Doc* doc, double (*out)[3], bool model_units) {
 void COv3Plant::FillContext(COv3Doc* doc, _OV3_PLANT_INSTANCE* c) {
   std::memset(c, 0, sizeof(*c));
   doc->ModelToOv(location_, c->origin);
-  copy3(c->axis[0], x_axis_);
-  copy3(c->axis[1], y_axis_);
-  c->axis[2][0] = x_axis_[1] * y_axis_[2] - x_axis_[2] * y_axis_[1];
-  c->axis[2][1] = x_axis_[2] * y_axis_[0] - x_axis_[0] * y_axis_[2];
-  c->axis[2][2] = x_axis_[0] * y_axis_[1] - x_axis_[1] * y_axis_[0];
+  ov3_copy3(c->axis[0], x_axis_);
+  ov3_copy3(c->axis[1], y_axis_);
+  ov3_cross(x_axis_, y_axis_, c->axis[2]);
   c->length_scale = 1.0;
   c->seed = seed_;
   c->detail = lod_;
@@ -233,8 +221,20 @@ int COv3Plant::Attach(COv3Doc* doc) {
   std::vector<_OV3_PLANT_INSTANCE> context(1);
   FillContext(doc, context.data());
   const int result = ov_create_plant(name_, library_, context.data(), doc->EntityContext());
-  if (result != 0) COv3Entity::Attach();
+  if (result != 0 && !Listed()) {
+    COv3Entity::Attach();
+    listed_ = true;
+  }
   return result < 0 ? -3 : result;
+}
+
+// A plant attached again is in its document's entity chain already: linking it a second time would
+// close the chain on itself. Only a plant attached before needs the walk.
+bool COv3Plant::Listed() {
+  if (!listed_ || !doc_) return false;
+  for (COv3Entity* e = doc_->EntityList(); e; e = e->Next())
+    if (e == this) return true;
+  return false;
 }
 
 struct COv3Plant::WireRun {
@@ -267,7 +267,7 @@ int COv3Plant::GenerateWireframe(COv3Doc* doc, OV3_PLANT_WIREFRAME_FN callback, 
   if (IsGroundcover()) {
     double outline[5][3];
     Outline(doc, outline, true);
-    copy3(outline[tile_type_], location_);
+    ov3_copy3(outline[tile_type_], location_);
     return callback(tile_type_, outline, user) != 0 ? 2 : 0;
   }
   wire_callback_ = callback;
@@ -343,9 +343,9 @@ COv3Plant& COv3Plant::operator=(const COv3Plant& other) {
   std::memcpy(botanical_, other.botanical_, sizeof(botanical_));
   plant_flags_ = other.plant_flags_;
   doc_ = other.doc_;
-  copy3(location_, other.location_);
-  copy3(x_axis_, other.x_axis_);
-  copy3(y_axis_, other.y_axis_);
+  ov3_copy3(location_, other.location_);
+  ov3_copy3(x_axis_, other.x_axis_);
+  ov3_copy3(y_axis_, other.y_axis_);
   diameter_ = other.diameter_;
   height_ratio_ = other.height_ratio_;
   min_diameter_ = other.min_diameter_;

@@ -17,14 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include <win32/text.h>
+
 namespace {
 
-void copy_in(WCHAR* field, int chars, const WCHAR* text) {
-  int n = 0;
-  if (text)
-    for (; n < chars - 1 && text[n]; ++n) field[n] = text[n];
-  field[n] = 0;
-}
+void copy_in(WCHAR* field, int chars, const WCHAR* text) { lstrcpynW(field, text ? text : u"", chars); }
 
 // Visits the component tree depth first: a component's next, branch and part links first, in that
 // order, then the component itself. Kept on an explicit stack, so a long chain read from a file

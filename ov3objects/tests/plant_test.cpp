@@ -428,9 +428,16 @@ TEST(Plant, AttachGrowsActivePlantsIntoTheDocument) {
   EXPECT_GT(doc.Data()->group_a.prim_count, 50);
   EXPECT_GT(doc.Data()->group_a.counters[OV3_COUNT_PLANT_SEGMENTS], 0);
 
+  // Attached again, the plant grows again but stays in the chain once.
+  const int prims = doc.Data()->group_a.prim_count;
+  EXPECT_EQ(1, plant->Attach(&doc));
+  EXPECT_EQ(2 * prims, doc.Data()->group_a.prim_count);
+  EXPECT_EQ(1, doc.EntityCount());
+  EXPECT_EQ(nullptr, plant->Next());
   // The allocation bound makes the core fail: -3.
   toolkit.SetMaxPlantSize(64);
   EXPECT_EQ(-3, plant->Attach(&doc));
+  EXPECT_EQ(1, doc.EntityCount());
   toolkit.SetMaxPlantSize(0);
   EXPECT_EQ(1, doc.RemoveAllGeometry());
   EXPECT_EQ(nullptr, doc.Data()->plant_materials);

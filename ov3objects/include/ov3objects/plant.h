@@ -90,6 +90,7 @@ class OV3OBJ_API COv3Plant : public COv3Entity {
   void Outline(COv3Doc* doc, double (*out)[3], bool model_units);
   // The parameter text's table with this plant's field positions (19 entries with the end).
   void ParamTable(_OV3_PARAM_DESC* table);
+  bool Listed();
 
   WCHAR name_[512] = {};
   WCHAR library_[260] = {};
@@ -112,6 +113,7 @@ class OV3OBJ_API COv3Plant : public COv3Entity {
   float branch_density_ = 1.0f;
   OV3_PLANT_WIREFRAME_FN wire_callback_ = nullptr;
   void* wire_user_ = nullptr;
+  bool listed_ = false;  // attached to its document's entity chain once
 };
 
 // The name lists' nodes, from the core's heap.
