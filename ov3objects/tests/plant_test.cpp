@@ -306,6 +306,40 @@ TEST(Plant, ATreeSkeletonStartsAtItsLocationAndStopsWhenAsked) {
   EXPECT_TRUE(none.counts.empty());
 }
 
+// The deepest branch level is not drawn: with the tree's twigs given geometry (levels 0 to 2 at
+// high detail), the skeleton holds exactly the trunk and branch elements the generator grows.
+int count_levels(_OV3_PLANT_INSTANCE* c, void* user) {
+  ++static_cast<std::array<int, 8>*>(user)->at(std::min(c->level, 7));
+  return 1;
+}
+
+TEST(Plant, TheSkeletonLeavesOutTheDeepestLevel) {
+  Libraries libraries;
+  libraries.add(u"Grove", u"Oak", 0);
+  COv3PlantDef def;
+  auto* record = static_cast<_OV3_PLANT*>(def.Data());
+  _OV3_PLANT_COMPONENT* deepest = record->root;
+  while (deepest->branch) deepest = deepest->branch;
+  deepest->flags &= ~OV3_PLANT_NO_GEOMETRY;
+  ASSERT_EQ(2, ov_pl_get_recursion_depth(record));
+  ASSERT_NE(0, def.Save(u"Willow", u"Grove", nullptr));
+  COv3Toolkit toolkit;
+  COv3Doc doc;
+  ContextProbe plant(&doc);
+  plant.SetName(u"Willow");
+  plant.SetLibrary(u"Grove");
+  plant.SetLOD(3);
+  _OV3_PLANT_INSTANCE context;
+  plant.FillContext(&doc, &context);
+  context.segment_fn = count_levels;
+  std::array<int, 8> levels{};
+  ASSERT_EQ(1, ov_generate_plant(u"Willow", u"Grove", &context, &levels));
+  ASSERT_GT(levels[2], 0);
+  Drawn drawn;
+  ASSERT_EQ(1, plant.GenerateWireframe(&doc, draw, &drawn));
+  EXPECT_EQ(size_t(levels[0] + levels[1]), drawn.counts.size());
+}
+
 // ---- Record -----------------------------------------------------------------------------------------
 TEST(Plant, TheTextRoundTripsByteForByteWithoutTheFoliageDensity) {
   COv3Toolkit toolkit;
