@@ -479,7 +479,7 @@ int COv3View::StartRaytracing(OV3_RAYTRACE_PROGRESS progress, void* user, int us
 
   for (COv3Light* light = doc_->LightList(); light; light = light->Next()) {
     if (!light->On() || !light->Data()) continue;
-    if (ov_insert_light_source_ex(&core->lights, light->Data(), core) > 0) ++core->light_count;
+    if (ov_insert_light_source_ex(&core->lights, static_cast<_OV3_LIGHT*>(light->Data()), core) > 0) ++core->light_count;
   }
 
   ov_set_source_initial_luminance(core->group_a.prims);
