@@ -4,6 +4,7 @@
 // luminaire definitions kept in a lighting library.
 #include "ov3/document.h"
 #include "ov3/light.h"
+#include "ov3/library_file.h"
 #include "ov3/light_library.h"
 #include "ov3objects/document.h"
 #include "ov3objects/light.h"
@@ -730,7 +731,18 @@ TEST(LuminaireDef, SaveAndLoadThroughALightingLibraryKeepTheFourTexts) {
   def.SetMaterial(u"Metals\\Chrome");
   def.SetMaterialLibrary(u"ORVISTA");
   def.SetLuminaireScale(0.5f);
+  // The record carries the stamp given; the next save without one is dated now again.
+  FILETIME stamp{0x12345678, 0x01c00000};
+  ASSERT_GT(def.Save(u"Dated", u"office", &stamp), 0);
   ASSERT_GT(def.Save(u"Downlight", u"office", nullptr), 0);
+  ov_get_date_during_read(1);
+  COv3LuminaireDef dated;
+  ASSERT_EQ(1, dated.Load(u"Dated", u"office"));
+  EXPECT_EQ(stamp.dwLowDateTime, ov_get_captured_date().dwLowDateTime);
+  EXPECT_EQ(stamp.dwHighDateTime, ov_get_captured_date().dwHighDateTime);
+  ASSERT_EQ(1, dated.Load(u"Downlight", u"office"));
+  EXPECT_NE(stamp.dwHighDateTime, ov_get_captured_date().dwHighDateTime);
+  ov_get_date_during_read(0);
 
   COv3LuminaireDef back;
   EXPECT_EQ(0, back.Load(u"Missing", u"office"));
