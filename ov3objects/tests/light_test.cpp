@@ -649,6 +649,8 @@ TEST(LightRender, ASpotLightsTheFloorInsideItsConeOnly) {
   spot->SetFieldAngle(0.2f);
   spot->SetOutputInLumens(3000.0f);
   ASSERT_EQ(1, doc.AddLight(spot, 1));
+  // A plain light has no emitter: it is left out rather than sampled.
+  ASSERT_EQ(1, doc.AddLight(new COv3Light(&doc, 1), 1));
 
   COv3View view(&doc, u"Floor");
   const double eye[3] = {0, 0, 0}, dir[3] = {0, 1, 0};
