@@ -558,6 +558,23 @@ TEST(LightRecords, DistributionBlockFollowsTheTextAndIsCheckedAgainstTheLength) 
     COv3GoniometricLight l(&doc, 0);
     EXPECT_EQ(0, l.Read(forged.data(), static_cast<int>(forged.size()))) << count;
   }
+  // Records follow each other in one buffer: each is appended at the offset and read by its count.
+  COv3WriteBuffer both;
+  COv3PointLight second(&doc, 0);
+  second.SetName(u"Second");
+  const int first_bytes = g.Write(&both);
+  const int second_bytes = second.Write(&both);
+  ASSERT_EQ(first_bytes + second_bytes, both.Offset());
+  const auto* bytes = static_cast<const unsigned char*>(both.Buffer());
+  COv3GoniometricLight one(&doc, 0);
+  COv3PointLight two(&doc, 0);
+  ASSERT_EQ(first_bytes, one.Read(bytes, both.Offset()));
+  ASSERT_EQ(second_bytes, two.Read(bytes + first_bytes, second_bytes));
+  WCHAR name[256];
+  two.Name(name);
+  EXPECT_EQ(u"Second", std::u16string(name));
+  EXPECT_NE(nullptr, rec(one)->Goniometry);
+
   // Fewer than ten characters after STOP end the read there.
   COv3PointLight plain(&doc, 0);
   std::vector<unsigned char> tail = written(plain);

@@ -314,7 +314,7 @@ class OV3OBJ_API COv3LuminaireDef : public COv3Base {
 
  private:
   _OV3_LUMINAIRE* record_ = nullptr;
-  WCHAR text_[512] = {};
+  [[maybe_unused]] WCHAR text_[512] = {};  // kept for the editor; nothing here uses it
   WCHAR library_[512] = {};
   WCHAR name_[512] = {};
 };
