@@ -2,6 +2,8 @@
 // (The palette dither needs start-up's tables and is exercised with start-up.)
 #include "ov3/colour.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,4 +141,30 @@ TEST(Colour, Dither16And24RoundByTheMatrix) {
     EXPECT_EQ(c.level + 100, dither24(c.x, c.y, 803, 0, 803, &r, &g, &b)) << c.x << "," << c.y;
     EXPECT_EQ(c.level + 100, r);
   }
+}
+
+TEST(Colour, DisplayAndLinearColoursRoundTripInPlaceAndIntoACopy) {
+  const float half[3] = {0.5f, 0.5f, 0.5f};
+  float copy[3], linear[3];
+  RGB_to_CC(half, copy);
+  EXPECT_NEAR(std::pow(0.5, 0.454545454), copy[0], 1e-6);
+  CC_to_RGB(copy, linear);
+  float in_place[3] = {0.5f, 0.5f, 0.5f};
+  RGB_to_CC(in_place, in_place);
+  EXPECT_EQ(copy[1], in_place[1]);
+  CC_to_RGB(in_place, in_place);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(0.5f, linear[i], 1e-6f);
+    EXPECT_EQ(linear[i], in_place[i]);
+  }
+  // The ends stay where they are; a negative channel has no display value.
+  const float ends[3] = {0.0f, 1.0f, -0.25f};
+  float out[3];
+  CC_to_RGB(ends, out);
+  EXPECT_EQ(0.0f, out[0]);
+  EXPECT_EQ(1.0f, out[1]);
+  EXPECT_EQ(0.0f, out[2]);
+  RGB_to_CC(ends, out);
+  EXPECT_EQ(0.0f, out[2]);
+  EXPECT_EQ(1.0f, out[1]);
 }

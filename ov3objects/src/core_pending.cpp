@@ -2,6 +2,9 @@
 #include "core_pending.h"
 
 #include <cmath>
+#include <cstring>
+
+#include <windows.h>
 
 namespace {
 OV3_MATERIAL_BROWSER_FN g_browser = nullptr;
@@ -10,6 +13,19 @@ int g_no_pick = 0;
 int g_themed = 0;
 unsigned char g_sky[3] = {54, 227, 252};
 int g_no_caching = 1;
+int g_lightlib_save = 1;
+
+// A core entry point found by name: the core's own first, then one the program exports.
+template <class Fn>
+Fn core_entry(const char* name) {
+  FARPROC f = nullptr;
+  if (HMODULE core = GetModuleHandleW(u"ov3core")) f = GetProcAddress(core, name);
+  if (!f) f = GetProcAddress(nullptr, name);
+  Fn fn = nullptr;
+  static_assert(sizeof fn == sizeof f);
+  std::memcpy(&fn, &f, sizeof fn);
+  return fn;
+}
 }  // namespace
 
 int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN hook) {
@@ -49,7 +65,17 @@ int ov_set_no_bitmap_caching(int off) {
   return 1;
 }
 int ov_no_bitmap_caching() { return g_no_caching; }
-void CC_to_RGB(const float display[3], float linear[3]) {
-  for (int i = 0; i < 3; ++i) linear[i] = static_cast<float>(std::pow(display[i] > 0 ? display[i] : 0.0f, 2.2));
-}
 int ov_save_rendering(HWND, _OV3_IMAGE_FILE*, _OV3_RENDER_VIEW*) { return 0; }
+int ov3_run_light_sheet(const char* name, _OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* light) {
+  auto sheet = core_entry<OV3_LIGHT_SHEET_FN>(name);
+  return sheet ? sheet(document, parent, light) : 0;
+}
+int ov_edit_luminaire_def(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key) {
+  auto editor = core_entry<OV3_LUMINAIRE_EDITOR_FN>("ov_edit_luminaire_def");
+  return editor ? editor(parent, luminaire, library, key) : 0;
+}
+int ov_set_lightlib_interactive_save(int on) {
+  g_lightlib_save = on;
+  return 1;
+}
+int ov_lightlib_interactive_save() { return g_lightlib_save; }

@@ -11,22 +11,18 @@
 
 #include "ov3/background.h"
 #include "ov3/bitmap.h"
+#include "ov3/colour.h"
 #include "ov3/dialogs.h"
 #include "ov3/light.h"
 #include "ov3/radiosity.h"
 #include "ov3/screen_frustum.h"
 
 struct _OV3_DOCUMENT;
+struct _OV3_LUMINAIRE;
 struct _OV3_RMESH;
 struct _OV3_RENDER_VIEW;
 struct _OV3_IMAGE_FILE;
 
-// The colour request a colour dialog edits (linear colour, change callback and its user data).
-struct _OV3_COLOR_REQUEST {
-  float rgb[3];
-  void (*changed)(void* user, _OV3_COLOR_REQUEST* request);
-  void* user;
-};
 struct _OV3_COLOR_TEMP {
   float kelvin;
   int palette_index;
@@ -56,8 +52,17 @@ int ov_SetThemedApp(int on);
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);
 int ov_set_no_bitmap_caching(int off);
 int ov_no_bitmap_caching();
-// Display values to linear (power 2.2); the way back is the core's RGB_to_CC.
-void CC_to_RGB(const float display[3], float linear[3]);
 // The core's save dialog for a rendering (format, quality and path chosen into the request); it
 // answers Cancel (0) here.
 int ov_save_rendering(HWND parent, _OV3_IMAGE_FILE* request, _OV3_RENDER_VIEW* view);
+
+// The core's light property sheets, one per kind, and its luminaire-definition editor. The toolkit
+// binds them by name from the core (and, for a program that brings sheets of its own, from the
+// program); while neither has one, a sheet answers Cancel (0) and leaves the record alone, as a
+// non-interactive run would.
+typedef int (*OV3_LIGHT_SHEET_FN)(_OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* light);
+typedef int (*OV3_LUMINAIRE_EDITOR_FN)(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key);
+int ov3_run_light_sheet(const char* name, _OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* light);
+int ov_edit_luminaire_def(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key);
+int ov_set_lightlib_interactive_save(int on);
+int ov_lightlib_interactive_save();

@@ -135,7 +135,7 @@ int COv3Entity::SetLightSourceGlow(COv3Light* light, float glow) {
   auto* node = static_cast<_OV3_PRIM_ATTR_LIGHT*>(NewNode(sizeof(_OV3_PRIM_ATTR_LIGHT)));
   if (!node) return 0;
   node->head.kind = 1;
-  node->light = light ? light->Data() : nullptr;
+  node->light = light ? static_cast<_OV3_LIGHT*>(light->Data()) : nullptr;
   node->scale = glow == 0.0f ? -1.0f : glow;
   PushProperty(&node->head);
   return SetFlagBit(OV3_ENT_GLOW, 1);

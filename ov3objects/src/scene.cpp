@@ -6,19 +6,6 @@
 #include "ov3/light.h"
 #include "ov3objects/document.h"
 
-int COv3Light::Attach(COv3Doc* doc) {
-  doc_ = doc;
-  return 1;
-}
-COv3Light* COv3Light::Next() { return next_; }
-int COv3Light::SetNext(COv3Light* next) {
-  next_ = next;
-  return 1;
-}
-int COv3Light::AutoDelete() { return 1; }
-int COv3Light::On() { return 1; }
-_OV3_LIGHT* COv3Light::Data() { return nullptr; }
-
 int COv3Rpc::Attach() { return 1; }
 
 _OV3_MATERIAL* COv3Material::Data() { return nullptr; }

@@ -48,7 +48,7 @@ int color_picker_hook(HWND parent, _OV3_COLOR_REQUEST* request) {
   const int chosen = picker->PickColor(parent, rgb);
   if (chosen) {
     CC_to_RGB(rgb, request->rgb);
-    if (request->changed) request->changed(request->user, request);
+    if (request->callback) request->callback(request->user_data, request);
   }
   return chosen;
 }
@@ -82,8 +82,8 @@ int COv3ColorPicker::UpdateParent(float rgb[3]) {
   auto* request = static_cast<_OV3_COLOR_REQUEST*>(g_host_state.color_request);
   if (!request) return 0;
   CC_to_RGB(rgb, request->rgb);
-  if (!request->changed) return 0;
-  request->changed(request->user, request);
+  if (!request->callback) return 0;
+  request->callback(request->user_data, request);
   return 1;
 }
 

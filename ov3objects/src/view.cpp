@@ -468,8 +468,12 @@ int COv3View::StartRaytracing(OV3_RAYTRACE_PROGRESS progress, void* user, int us
   }
 
   for (COv3Light* light = doc_->LightList(); light; light = light->Next()) {
-    if (!light->On() || !light->Data()) continue;
-    if (ov_insert_light_source_ex(&core->lights, light->Data(), core) > 0) ++core->light_count;
+    auto* record = static_cast<_OV3_LIGHT*>(light->Data());
+    if (!light->On() || !record) continue;
+    // A plain light (one of a kind the document did not know) has no emitter set up: the tracer
+    // would call its missing sampler. Folders are walked through, never sampled.
+    if (!record->Sample && record->Type != OV3_LIGHT_FOLDER) continue;
+    if (ov_insert_light_source_ex(&core->lights, record, core) > 0) ++core->light_count;
   }
 
   ov_set_source_initial_luminance(core->group_a.prims);

@@ -61,8 +61,6 @@ TEST(Entity, FlagSettersGoThroughTheFlagSlots) {
   }
 }
 
-struct FakeLight : COv3Light {};
-
 TEST(Entity, PropertyNodesLiveInTheDocumentsPool) {
   COv3Toolkit toolkit;
   COv3Doc doc;
@@ -80,7 +78,7 @@ TEST(Entity, PropertyNodesLiveInTheDocumentsPool) {
   EXPECT_EQ(0.25f, e->SelfLuminance(stored));
   EXPECT_EQ(0.5f, stored[1]);
 
-  FakeLight light;
+  COv3PointLight light(&doc, 0);
   e->SetLightSourceGlow(&light, 2.0f);
   e->DontShadowLightSource(&light);
   EXPECT_EQ(2, count_kind(*e, 1));

@@ -217,19 +217,17 @@ TEST(Document, ScaleAndUnits) {
 
 struct CountedLight : COv3Light {
   int* alive;
-  int auto_delete;
-  CountedLight(int* a, int d) : alive(a), auto_delete(d) { ++*alive; }
+  CountedLight(COv3Doc* doc, int* a, int d) : COv3Light(doc, d), alive(a) { ++*alive; }
   ~CountedLight() override { --*alive; }
-  int AutoDelete() override { return auto_delete; }
 };
 
 TEST(Document, LightsAppendAndOnlyAutoDeletingOnesGo) {
   COv3Toolkit toolkit;
   COv3Doc doc;
   int alive = 0;
-  auto* first = new CountedLight(&alive, 1);
-  auto* kept = new CountedLight(&alive, 0);
-  auto* third = new CountedLight(&alive, 1);
+  auto* first = new CountedLight(&doc, &alive, 1);
+  auto* kept = new CountedLight(&doc, &alive, 0);
+  auto* third = new CountedLight(&doc, &alive, 1);
   EXPECT_EQ(1, doc.AddLight(first, 1));
   EXPECT_EQ(first, doc.LightList());
   doc.AddLight(kept, 1);

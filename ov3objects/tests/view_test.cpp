@@ -626,30 +626,15 @@ TEST(LumFile, ScanLinesAndRadiancePictures) {
 }
 
 // ---- Ray tracing through the toolkit ----------------------------------------------------------------
-// One point light of the core, given to the document as a toolkit light.
-struct PointLight : COv3Light {
-  _OV3_LIGHT* record = nullptr;
-  PointLight(COv3Doc& doc, const double core_location[3]) {
-    _OV3_LIGHT desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.Flags = OV3_LIGHT_ON;
-    desc.Type = OV3_LIGHT_SPHERICAL;
-    for (int a = 0; a < 3; ++a) desc.Location[a] = core_location[a];
-    desc.AxisX[0] = desc.AxisY[1] = desc.AxisZ[2] = 1.0;
-    desc.FalloffExponent = 2.0;
-    desc.BrightnessType = 3;
-    desc.Intensity = 40.0f;
-    desc.Rheostat = 1.0f;
-    desc.LampColor = 5000.0f;
-    desc.Color[0] = desc.Color[1] = desc.Color[2] = 1.0f;
-    desc.Distribution = OV3_DISTRIBUTION_ISOTROPIC;
-    desc.ShadowSamples = 1;
-    desc.ShadowDarkness = 1.0;
-    record = ov_create_light(&desc, doc.Data()->sunsky);
-  }
-  ~PointLight() override { ov_light_free(record); }
-  _OV3_LIGHT* Data() override { return record; }
-};
+// One point light of 40 candelas, placed at a point given in core units.
+COv3Light* point_light(COv3Doc& doc, const double core_location[3]) {
+  auto* light = new COv3PointLight(&doc, 1);
+  double model[3];
+  doc.OvToModel(core_location, model);
+  light->SetLocation(model);
+  light->SetOutputInLumens(static_cast<float>(40.0 * 12.566370614));
+  return light;
+}
 
 struct ViewTrace : ::testing::Test {
   COv3Toolkit* toolkit = new COv3Toolkit();
@@ -701,7 +686,7 @@ struct SphereScene {
     sphere->AddFaces(static_cast<int>(triangles.size()), reinterpret_cast<const int(*)[3]>(triangles.data()));
     EXPECT_EQ(1, sphere->End());
     const double light_at[3] = {0, 10, 6};
-    doc.AddLight(new PointLight(doc, light_at), 1);
+    doc.AddLight(point_light(doc, light_at), 1);
     const double eye[3] = {0, 0, 0}, dir[3] = {0, 1, 0};
     view.SetEyePoint(eye);
     view.SetViewDirection(dir);

@@ -33,3 +33,26 @@ OV3_API int dither24(int x, int y, int red, int green, int blue, int* red_out, i
 // that depend on it. Meant for times when no rendering reads them.
 OV3_API int ov_change_simple_rt_gamma(double gamma);
 OV3_API double ov_simple_rt_gamma(void);
+
+// ---- Display and linear colours ----------------------------------------------------------------------
+// Records keep linear colours; the user sees and edits display colours, the linear ones raised to
+// about 1 / 2.2. Input and output may be the same array. A channel below zero has no display value
+// and converts to 0 either way (rather than to NaN).
+OV3_API void CC_to_RGB(const float* display, float* rgb);
+OV3_API void RGB_to_CC(const float* rgb, float* display);
+
+// What a colour picker edits: the linear colour in and out, the display colour the picker fills from
+// it, where its sheet goes, the palette's colour space and strip channel, and a callback called after
+// every change while the picker is open. The user value is pointer-sized here, so that a caller can
+// hand its own object through it.
+struct _OV3_COLOR_REQUEST;
+typedef void (*OV3_COLOR_CHANGED_FN)(INT_PTR user_data, struct _OV3_COLOR_REQUEST* request);
+struct _OV3_COLOR_REQUEST {
+  float rgb[3];
+  float display[3];
+  int x, y;        // the sheet's right edge at x, its middle at y
+  int model;       // 0 RGB, 1 HSV
+  int channel;     // 0..2
+  OV3_COLOR_CHANGED_FN callback;
+  INT_PTR user_data;
+};

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "ov3/api.h"
+#include "ov3/colour.h"
 #include "ov3/strings.h"
 #include "ov3/sys_calls.h"
 
@@ -60,8 +61,6 @@ OV3_API int ov_init_edit_box(HWND edit);
 // else 24 bits. depth_class is 8, 15 or 24; rows are padded to 4 bytes.
 OV3_API HBITMAP ov_make_dib_section(void** bits, int* stride, int* depth_class, int width, int height);
 OV3_API int ov_clear_dib_section(void* bits, int stride, int depth_class, int width, int height);
-// Each channel of a linear colour raised to 1 / 2.2.
-OV3_API void RGB_to_CC(const float* linear, float* display);
 
 // Distances as text through the host; the first argument is not read.
 OV3_API int scalar_out(int unused, double value, WCHAR* text, int format);

@@ -53,9 +53,3 @@ OV3_API int ov_clear_dib_section(void* bits, int stride, int depth_class, int wi
   for (int y = 0; y < height; ++y) std::memset(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * stride, 0, bytes);
   return 1;
 }
-
-OV3_API void RGB_to_CC(const float* linear, float* display) {
-  // A channel below zero has no display value; it shows as black rather than as NaN.
-  for (int i = 0; i < 3; ++i)
-    display[i] = linear[i] > 0.0f ? static_cast<float>(std::pow(static_cast<double>(linear[i]), 1.0 / 2.2)) : 0.0f;
-}

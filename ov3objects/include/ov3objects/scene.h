@@ -1,32 +1,15 @@
 #pragma once
-// The scene objects a document keeps or hands on: what the document calls of lights and content
-// objects, materials and mappings, and the sun and environments it owns, which write the
+// The scene objects a document keeps or hands on: what the document calls of content objects,
+// materials and mappings, and the sun and environments it owns, which write the
 // core document's records.
 #include "ov3objects/base.h"
+#include "ov3objects/light.h"
 
 class COv3Doc;
 class COv3WriteBuffer;
 struct _OV3_MATERIAL;
 struct _OV3_MAPPING;
-struct _OV3_LIGHT;
 struct _OV3_ENVIRONMENT;
-
-class OV3OBJ_API COv3Light : public COv3Base {
- public:
-  ~COv3Light() override = default;
-  // Joins the light to doc's scene; 1.
-  virtual int Attach(COv3Doc* doc);
-  virtual COv3Light* Next();
-  virtual int SetNext(COv3Light* next);
-  // Nonzero when the document deletes the light as it removes its lights.
-  virtual int AutoDelete();
-  virtual int On();
-  virtual _OV3_LIGHT* Data();
-
- protected:
-  COv3Doc* doc_ = nullptr;
-  COv3Light* next_ = nullptr;
-};
 
 class OV3OBJ_API COv3Rpc : public COv3Base {
  public:
