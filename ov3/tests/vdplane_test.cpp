@@ -14,9 +14,8 @@
 #include "ov3/screen_frustum.h"
 #include "ov3/vdplane.h"
 #include "ov_test_env.h"
+#include "rpc_test_bridge.h"
 
-OV3_STATE void ov_rpc_table_add(const WCHAR* name, int views, int frames);
-OV3_STATE void ov_rpc_table_clear();
 
 namespace {
 
@@ -163,7 +162,7 @@ TEST(ViewDependentPlanes, ContentObjectsShowTheViewTheyAreSeenFrom) {
   content.offset = 2.0;
   WCHAR found[MAX_PATH];
   ASSERT_NE(0, ov_findfile(nullptr, content.file, found));
-  ov_rpc_table_add(found, 8, 5);
+  ov_test::stage_bridge(OV3_TEST_BRIDGE);  // 8 views of 5 frames; red = view, green = frame
 
   Planes s;
   s.doc->frame = 4;  // frame trunc(4 x 1 + 2) = 6, of 5 frames: 1
@@ -199,7 +198,6 @@ TEST(ViewDependentPlanes, ContentObjectsShowTheViewTheyAreSeenFrom) {
   _OV3_VDPLANE_CONTENT missing = content;
   lstrcpynW(missing.file, ovw_windows_path(std::string(ov_test_sandbox()) + "/nobody.rpc").c_str(), 260);
   EXPECT_EQ(nullptr, s.add(base, 1.0, 2.0, 0.0, OV3_VDPLANE_CONTENT, &missing));
-  ov_rpc_table_clear();
 }
 
 TEST(ViewDependentPlanes, ARayTraceTurnsThePlaneAndFindsItThroughTheGridAndTheFrustum) {

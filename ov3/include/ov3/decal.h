@@ -15,7 +15,7 @@ struct _OV3_DOCUMENT;
 struct _OV3_BITMAP;
 struct _OV3_MASK;
 struct _OV3_MAT_IMAGE;
-struct _OV3_MESH_DESC;
+struct _OV3_ENTITY;
 struct _OV3_RAY;
 struct _OV3_SURFACE;
 struct _OV3_DECAL_INSTANCE;
@@ -109,6 +109,8 @@ struct _OV3_DECAL_INSTANCE {
   float altitude_stop;   // + pi/2
   void* owner;
   OV3_DECAL_PROJECTION projection_routine;  // may be null
+  // The document whose grid tolerance the planar side test uses (null: no tolerance).
+  struct _OV3_DOCUMENT* document;
 };
 
 // An attribute node of kind 3 or 11: the first instance of the node's list.
@@ -123,14 +125,14 @@ OV3_API struct _OV3_DECAL* ov_dupe_decal_list(const struct _OV3_DECAL* first);
 OV3_API int ov_free_decal(struct _OV3_DECAL* decal, int force);
 OV3_API int ov_free_decal_list(struct _OV3_DECAL* first, int force);
 
-// One instance of the decal from the document's memory list, its picture loaded into the document's
-// bitmap lists; null when memory ran out.
+// One instance of the decal from the document's first object group's memory list, its picture
+// loaded into the document's bitmap lists; null when memory ran out.
 OV3_API struct _OV3_DECAL_INSTANCE* ov_make_decal_instance(struct _OV3_DOCUMENT* document,
                                                            const struct _OV3_DECAL* decal);
-// Hangs one kind-3 node with an instance per decal (in list order) on the primitive. 1; 0 when
-// memory ran out.
+// Hangs one kind-3 node with an instance per decal (in list order) on the primitive, node and
+// instances from the build record's memory list. 1; 0 when memory ran out.
 OV3_API int ov_attach_decals(struct _OV3_DOCUMENT* document, struct _OV3_PRIM* prim, const struct _OV3_DECAL* first,
-                             struct _OV3_MESH_DESC* mesh);
+                             struct _OV3_ENTITY* entity);
 // Projects the ray's hit point into the decal: (u, v) and the frame U', V', N' (9 doubles). 1 when
 // the point falls on the decal, else 0.
 OV3_API int ov_map_decal(struct _OV3_DECAL_INSTANCE* instance, struct _OV3_RAY* ray, double* uv2, double* frame9);
