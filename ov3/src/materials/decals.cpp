@@ -1,6 +1,7 @@
 // Decals: copies and release of the host's records, the instances a primitive carries, projection of
 // a hit into a decal's picture and the blend of the decal's surface into the resolved one.
 #include "ov3/decal.h"
+#include "materials/decal_nodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,21 +197,28 @@ OV3_API _OV3_DECAL_INSTANCE* ov_make_decal_instance(_OV3_DOCUMENT* document, con
   return make_instance(document, decal, document->group_a.memory);
 }
 
+_OV3_PRIM_ATTR_DECALS* ov_make_decal_node(_OV3_DOCUMENT* document, const _OV3_DECAL* first,
+                                          _OV3_MEMORY_LIST* memory) {
+  if (!first) return nullptr;
+  auto* node = static_cast<_OV3_PRIM_ATTR_DECALS*>(ov_new_initialized_object(memory, sizeof(_OV3_PRIM_ATTR_DECALS)));
+  if (!node) return nullptr;
+  node->head.kind = OV3_ATTR_DECALS;
+  _OV3_DECAL_INSTANCE** tail = &node->first;
+  for (const _OV3_DECAL* d = first; d; d = d->next) {
+    _OV3_DECAL_INSTANCE* instance = make_instance(document, d, memory);
+    if (!instance) return nullptr;
+    *tail = instance;
+    tail = &instance->next;
+  }
+  return node;
+}
+
 OV3_API int ov_attach_decals(_OV3_DOCUMENT* document, _OV3_PRIM* prim, const _OV3_DECAL* first,
                              _OV3_ENTITY* entity) {
   if (!first) return 1;
   if (!prim || !entity || !prim->vft->add_attr) return 0;
-  auto* node =
-      static_cast<_OV3_PRIM_ATTR_DECALS*>(ov_new_initialized_object(entity->memory, sizeof(_OV3_PRIM_ATTR_DECALS)));
+  _OV3_PRIM_ATTR_DECALS* node = ov_make_decal_node(document, first, entity->memory);
   if (!node) return 0;
-  node->head.kind = OV3_ATTR_DECALS;
-  _OV3_DECAL_INSTANCE** tail = &node->first;
-  for (const _OV3_DECAL* d = first; d; d = d->next) {
-    _OV3_DECAL_INSTANCE* instance = make_instance(document, d, entity->memory);
-    if (!instance) return 0;
-    *tail = instance;
-    tail = &instance->next;
-  }
   prim->vft->add_attr(prim, &node->head);
   return 1;
 }
