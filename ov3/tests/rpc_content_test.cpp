@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "lit_scene.h"
 #include "mesh_support.h"
 #include "ov3/bitmap.h"
 #include "ov3/decal.h"
@@ -206,11 +207,15 @@ namespace {
 // A content mesh of two triangles in the unit square at z = 0, built by the render-mesh builder
 // with a face table of two entries.
 struct ContentMesh {
-  _OV3_DOCUMENT* doc = ov_open_document();
+  _OV3_DOCUMENT* doc;
+  bool own;
   OvTestMeshRecords records;
   _OV3_RPC_MESH* entry = nullptr;
-  explicit ContentMesh(const char* file) {
-    records.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  // Two triangles over the unit square at z = 0, or over the square given by its four corners.
+  explicit ContentMesh(const char* file, _OV3_DOCUMENT* into = nullptr,
+                       std::vector<double> corners = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0})
+      : doc(into ? into : ov_open_document()), own(!into) {
+    records.vertices = corners;
     records.polygons = {{0, 1, 2}, {0, 2, 3}};
     _OV3_ENTITY* e = records.prepare(doc, OV3_PROP_RENDER_MESH, 0.7);
     e->build_flags = 0x2;
@@ -220,7 +225,9 @@ struct ContentMesh {
     EXPECT_EQ(1, ov_build_render_mesh(doc, e));
     entry = doc->rpc_meshes;
   }
-  ~ContentMesh() { ov_close_document(doc); }
+  ~ContentMesh() {
+    if (own) ov_close_document(doc);
+  }
   int kind11_nodes() const {
     int n = 0;
     for (_OV3_PRIM_ATTR* a = entry->attributes->attrs; a; a = a->next) n += a->kind == OV3_ATTR_VD_DECALS;
@@ -310,4 +317,38 @@ TEST(ContentMeshes, AnEntryGivenNoTexturesKeepsItsDecals) {
   EXPECT_EQ(1, ov_free_rpc_mesh_list(m.doc->rpc_meshes));
   EXPECT_EQ(nullptr, m.entry->decals);
   EXPECT_EQ(0, m.kind11_nodes());
+}
+
+TEST(ContentMeshes, OneRenderHoldsAContentPlaneAndAContentMeshBothUpdatedAtEachTraceStart) {
+  ov_test::stage_bridge(OV3_TEST_BRIDGE);
+  const std::string plane_file = std::string(ov_test_sandbox()) + "/walker.rpc";
+  std::fclose(std::fopen(plane_file.c_str(), "wb"));
+  ov_test::TraceScene scene(64, 48);
+  // The plane straight ahead, facing the camera along its initial normal; the mesh to its right.
+  _OV3_ENTITY entity{};
+  entity.memory = scene.doc->group_a.memory;
+  entity.target = &scene.doc->group_a.prims;
+  entity.prim_counter = &scene.doc->group_a.prim_count;
+  entity.bounds = scene.doc->box;
+  _OV3_VDPLANE_CONTENT content{};
+  lstrcpynW(content.file, ovw_windows_path(plane_file).c_str(), 260);
+  content.frame = 0;
+  const double axes[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+  const double base[3] = {0, 10, -1};
+  ASSERT_EQ(1, ov_vdplane_create(scene.doc, &entity, OV3_VDPLANE_CONTENT, base, 1.0, 2.0, axes, 0.0, &content));
+  auto* plane = reinterpret_cast<_OV3_VDPLANE*>(scene.doc->group_a.prims);
+  ContentMesh mesh("car_v5.rpc", scene.doc, {2, 10, -1, 4, 10, -1, 4, 10, 1, 2, 10, 1});
+  ASSERT_NE(nullptr, mesh.entry);
+  ASSERT_EQ(1, ov_build_voxel_grid(scene.doc));
+
+  ASSERT_EQ(1, scene.render());
+  ASSERT_EQ(1, scene.render());
+  ASSERT_NE(nullptr, plane->image);
+  EXPECT_EQ(3, plane->image->bitmap.pixels[0]);  // view 3 of 8: seen along its normal
+  EXPECT_EQ(1, mesh.kind11_nodes());
+  ASSERT_NE(nullptr, mesh.entry->decals);
+  const _OV3_DECAL_INSTANCE* second = mesh.entry->decals->first->next;
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(2, second->picture->pixels[1]);  // from the second trace's request
+  EXPECT_EQ(0, outstanding());
 }
