@@ -5,6 +5,10 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "host_parts.h"
+#include "ov3/document.h"
+#include "ov4acad/lifecycle.h"
+#include "ov4acad/settings_store.h"
+#include "settings_keys.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
 
@@ -15,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 namespace {
 
@@ -29,23 +32,28 @@ double g_base_mesh = 0;
 
 // ---- The module's own stand-in for parts still to come ---------------------------------------
 
-std::map<int, double>& memory_settings() {
-  static std::map<int, double> m;
-  return m;
+// The settings of the current render document by key, through the settings store's table.
+double current_setting(int key, double dflt) {
+  const ov4::SettingRow* row = ov4::settings_row(key);
+  double v[3];
+  return row && ov4::setting_values(*row, host_get_current_doc(), v) ? v[0] : dflt;
 }
 
 ov4::HostParts memory_parts() {
   ov4::HostParts p{};
-  p.doc_real = [](int key, double dflt) {
-    auto it = memory_settings().find(key);
-    return it == memory_settings().end() ? dflt : it->second;
+  p.doc_real = current_setting;
+  p.set_doc_real = [](int key, double value) {
+    const double v[3] = {value, 0, 0};
+    if (const ov4::SettingRow* row = ov4::settings_row(key)) ov4::set_setting_values(*row, host_get_current_doc(), v);
   };
-  p.set_doc_real = [](int key, double v) { memory_settings()[key] = v; };
-  p.drawing_scale = [] { return 1.0; };
+  p.drawing_scale = [] {
+    const _OV3_DOCUMENT* doc = host_get_current_doc();
+    return doc ? doc->scale : 1.0;
+  };
   p.height_dialog = [](const WCHAR*, double*) { return 1; };
   p.height_size_dialog = [](const WCHAR*, double*, double*) { return 1; };
   p.remove_doc_image = [] {};
-  p.read_drawing_settings = [](_OV3_DOCUMENT*) {};
+  p.read_drawing_settings = [](_OV3_DOCUMENT* doc) { ac_read_doc(doc, 0); };
   p.inserts_to_panoramas = [] {};
   p.read_lighting_zones = [](_OV3_DOCUMENT*) {};
   p.entered_document = [](_OV3_DOCUMENT*) {};
@@ -54,6 +62,8 @@ ov4::HostParts memory_parts() {
   p.control_command = [] {};
   p.set_reactors = [] {};
   p.remove_reactors = [] { return 1; };
+  // Until the units dialog arrives the user accepts what it first shows: metres, factor 1.
+  p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_set_document_units(doc, 0, 1.0); };
   return p;
 }
 
@@ -192,7 +202,6 @@ int drag_rectangle(ads_point pt, ads_matrix) {
 ov4::HostParts& ov4::host_parts() { return g_parts; }
 
 void ov4::reset_host_parts() {
-  memory_settings().clear();
   g_parts = memory_parts();
 }
 

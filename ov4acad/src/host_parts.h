@@ -34,6 +34,8 @@ struct HostParts {
   void (*control_command)();
   void (*set_reactors)();
   int (*remove_reactors)();
+  // The units dialog for a document whose units are not chosen yet; 1 when confirmed.
+  int (*choose_units)(_OV3_DOCUMENT* doc);
 };
 
 HostParts& host_parts();
