@@ -76,7 +76,7 @@ void ensure_app(resbuf* chain) {
 const ac_rb_ops* ov4::default_rb_ops() { return &kDefaultOps; }
 
 resbuf* RegappRb(void) {
-  // Static storage, not the CAD program's heap: the module may be unloaded while it still runs.
+  // Static storage, not the CAD program's heap: nothing is left behind when the module is unloaded.
   static char16_t name[] = u"Orvista3";
   static resbuf filter = [] {
     resbuf r{};
