@@ -8,6 +8,7 @@
 #include "ov3/document.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/settings_store.h"
+#include "ov4acad/units.h"
 #include "settings_keys.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
@@ -50,8 +51,12 @@ ov4::HostParts memory_parts() {
     const _OV3_DOCUMENT* doc = host_get_current_doc();
     return doc ? doc->scale : 1.0;
   };
-  p.height_dialog = [](const WCHAR*, double*) { return 1; };
-  p.height_size_dialog = [](const WCHAR*, double*, double*) { return 1; };
+  p.height_dialog = [](const WCHAR* title, double* height) {
+    return ac_ask_elevation(adsw_acadMainWnd(), height, title);
+  };
+  p.height_size_dialog = [](const WCHAR* title, double* height, double* size) {
+    return ac_ask_elevation_and_dimensions_default(adsw_acadMainWnd(), height, &size[0], &size[1], title);
+  };
   p.remove_doc_image = [] {};
   p.read_drawing_settings = [](_OV3_DOCUMENT* doc) { ac_read_doc(doc, 0); };
   p.inserts_to_panoramas = [] {};
@@ -62,8 +67,12 @@ ov4::HostParts memory_parts() {
   p.control_command = [] {};
   p.set_reactors = [] {};
   p.remove_reactors = [] { return 1; };
-  // Until the units dialog arrives the user accepts what it first shows: metres, factor 1.
-  p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_set_document_units(doc, 0, 1.0); };
+  p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
+  // Until the control loop arrives a request runs at once on the calling (the CAD) thread.
+  p.post_host_request = [](int code, intptr_t) {
+    if (code == 401) ac_store_doc(host_get_current_doc());
+    ov4::host_request_done() = 1;
+  };
   return p;
 }
 
