@@ -5,6 +5,11 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "host_parts.h"
+#include "ov3/document.h"
+#include "ov4acad/lifecycle.h"
+#include "ov4acad/settings_store.h"
+#include "ov4acad/units.h"
+#include "settings_keys.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
 
@@ -15,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 namespace {
 
@@ -29,23 +33,32 @@ double g_base_mesh = 0;
 
 // ---- The module's own stand-in for parts still to come ---------------------------------------
 
-std::map<int, double>& memory_settings() {
-  static std::map<int, double> m;
-  return m;
+// The settings of the current render document by key, through the settings store's table.
+double current_setting(int key, double dflt) {
+  const ov4::SettingRow* row = ov4::settings_row(key);
+  double v[3];
+  return row && ov4::setting_values(*row, host_get_current_doc(), v) ? v[0] : dflt;
 }
 
 ov4::HostParts memory_parts() {
   ov4::HostParts p{};
-  p.doc_real = [](int key, double dflt) {
-    auto it = memory_settings().find(key);
-    return it == memory_settings().end() ? dflt : it->second;
+  p.doc_real = current_setting;
+  p.set_doc_real = [](int key, double value) {
+    const double v[3] = {value, 0, 0};
+    if (const ov4::SettingRow* row = ov4::settings_row(key)) ov4::set_setting_values(*row, host_get_current_doc(), v);
   };
-  p.set_doc_real = [](int key, double v) { memory_settings()[key] = v; };
-  p.drawing_scale = [] { return 1.0; };
-  p.height_dialog = [](const WCHAR*, double*) { return 1; };
-  p.height_size_dialog = [](const WCHAR*, double*, double*) { return 1; };
+  p.drawing_scale = [] {
+    const _OV3_DOCUMENT* doc = host_get_current_doc();
+    return doc ? doc->scale : 1.0;
+  };
+  p.height_dialog = [](const WCHAR* title, double* height) {
+    return ac_ask_elevation(adsw_acadMainWnd(), height, title);
+  };
+  p.height_size_dialog = [](const WCHAR* title, double* height, double* size) {
+    return ac_ask_elevation_and_dimensions_default(adsw_acadMainWnd(), height, &size[0], &size[1], title);
+  };
   p.remove_doc_image = [] {};
-  p.read_drawing_settings = [](_OV3_DOCUMENT*) {};
+  p.read_drawing_settings = [](_OV3_DOCUMENT* doc) { ac_read_doc(doc, 0); };
   p.inserts_to_panoramas = [] {};
   p.read_lighting_zones = [](_OV3_DOCUMENT*) {};
   p.entered_document = [](_OV3_DOCUMENT*) {};
@@ -54,6 +67,12 @@ ov4::HostParts memory_parts() {
   p.control_command = [] {};
   p.set_reactors = [] {};
   p.remove_reactors = [] { return 1; };
+  p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
+  // Until the control loop arrives a request runs at once on the calling (the CAD) thread.
+  p.post_host_request = [](int code, intptr_t) {
+    if (code == 401) ac_store_doc(host_get_current_doc());
+    ov4::host_request_done() = 1;
+  };
   return p;
 }
 
@@ -192,7 +211,6 @@ int drag_rectangle(ads_point pt, ads_matrix) {
 ov4::HostParts& ov4::host_parts() { return g_parts; }
 
 void ov4::reset_host_parts() {
-  memory_settings().clear();
   g_parts = memory_parts();
 }
 

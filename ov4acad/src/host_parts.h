@@ -5,6 +5,8 @@
 // are shown); each part replaces its entries when it arrives, and tests put recording ones in.
 #include <windows.h>
 
+#include <cstdint>
+
 struct _OV3_DOCUMENT;
 
 namespace ov4 {
@@ -34,6 +36,11 @@ struct HostParts {
   void (*control_command)();
   void (*set_reactors)();
   int (*remove_reactors)();
+  // The units dialog for a document whose units are not chosen yet; 1 when confirmed.
+  int (*choose_units)(_OV3_DOCUMENT* doc);
+  // Hands a host request (code, argument) to the CAD thread, which sets host_request_done() when
+  // it has run it.
+  void (*post_host_request)(int code, intptr_t arg);
 };
 
 HostParts& host_parts();

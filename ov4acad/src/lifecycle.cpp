@@ -9,6 +9,7 @@
 #include "ov3/document.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
+#include "ov4acad/settings_store.h"
 
 #include <cstring>
 #include <string>
@@ -67,6 +68,7 @@ std::u16string string_var(const ACHAR* name) {
 }
 
 void close_render_document(_OV3_DOCUMENT* doc) {
+  ov4::forget_doc_settings(doc);
   if (doc) ov_close_document(doc);
 }
 

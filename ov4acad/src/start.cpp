@@ -3,6 +3,7 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "host_parts.h"
+#include "ov4acad/units.h"
 #include "ov3/core.h"
 #include "ov3/display.h"
 #include "ov3/strings.h"
@@ -49,6 +50,7 @@ bool first_start() {
   const std::u16string log = f + u"acad\\log\\", support = f + u"acad\\support\\";
   ov_init_ex(f.c_str(), log.c_str(), support.c_str(), self, nullptr, nullptr, nullptr, OV3_INIT_GL4);
   g_resources = ov_LoadLibrary((f + u"acad\\bin\\ov3acres.dll").c_str());
+  ov4::set_resource_module(g_resources);
   g_icons = ov_LoadLibrary((f + u"common\\bin\\ov3icons.dll").c_str());
   ov4::set_string_table(ov_create_string_table((support + u"ov3ac.uni").c_str(), OV_STRING_TABLE_SLOTS, 0));
   g_main_window = adsw_acadMainWnd();

@@ -76,8 +76,15 @@ void ensure_app(resbuf* chain) {
 const ac_rb_ops* ov4::default_rb_ops() { return &kDefaultOps; }
 
 resbuf* RegappRb(void) {
-  static resbuf* filter = acutBuildList(RTSTR, kApp, RTNONE);
-  return filter;
+  // Static storage, not the CAD program's heap: nothing is left behind when the module is unloaded.
+  static char16_t name[] = u"Orvista3";
+  static resbuf filter = [] {
+    resbuf r{};
+    r.restype = RTSTR;
+    r.resval.rstring = name;
+    return r;
+  }();
+  return &filter;
 }
 
 int ac_rb_append(resbuf* chain, resbuf* more) {
