@@ -40,7 +40,7 @@ struct Palette {
         case 4: r = t, g = p, b = v; break;
         default: r = v, g = p, b = q; break;
       }
-      rgb[i] = (uint32_t(std::lround(r)) << 16) | (uint32_t(std::lround(g)) << 8) | uint32_t(std::lround(b));
+      rgb[i] = (uint32_t(std::floor(r)) << 16) | (uint32_t(std::floor(g)) << 8) | uint32_t(std::floor(b));
     }
     static const int greys[6] = {51, 91, 132, 173, 214, 255};
     for (int i = 0; i < 6; ++i) rgb[250 + i] = uint32_t(greys[i]) * 0x010101u;
