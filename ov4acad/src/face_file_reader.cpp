@@ -10,6 +10,7 @@ class Cursor {
   explicit Cursor(const std::string& b) : m_b(b) {}
   bool take(void* out, uint64_t n) {
     if (n > left()) return false;
+    if (n == 0) return true;
     std::memcpy(out, m_b.data() + m_at, size_t(n));
     m_at += n;
     return true;
