@@ -210,7 +210,9 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
   m_normals = normals;
   OpenFaceFile(named ? name : nullptr);
   if (named && !m_file) {
-    // Without the file the loading pass would read an empty model as if all went well.
+    // Without the file the loading pass would read an empty model as if all went well. The file is
+    // the one just made for this run; a read-only attribute must not keep it behind.
+    SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(name);
     return 3;
   }
@@ -338,7 +340,7 @@ void AcRePipeline::OpenFaceFile(const WCHAR* name) {
   std::memset(m_map, 0, sizeof m_map);
   if (!name) return;
   // The name was just created empty by the temporary-name facility: open it without creating.
-  m_file = ac_wfopen(name, u"r+b");
+  m_file = _wfopen(name, u"r+b");
   if (!m_file) return;
   write(&m_header, sizeof m_header);
   write(m_map, sizeof m_map);

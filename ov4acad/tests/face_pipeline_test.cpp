@@ -1,6 +1,7 @@
 // The faceting pipeline against the CAD stand-in: face files byte for byte, insert brackets,
 // traits resolution, the primitives (through a recording receiver) and the draw contexts.
 #include "acad_test_util.h"
+#include <windows.h>
 #include "aced.h"
 #include "ed_internal.h"
 #include "face_pipeline.h"
@@ -10,6 +11,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <functional>
 #include <sstream>
 
@@ -128,6 +131,30 @@ TEST_F(FacePipeline, EmptySelectionWritesHeaderMapAndTheOneLayer) {
   expect[24] = 32;  // the map's length
   expect += std::string("L\x01\x00\x30\x00\x00\x00", 7);
   EXPECT_EQ(bytes, expect);
+}
+
+TEST_F(FacePipeline, FileThatCannotBeOpenedIsRemovedAndNotNamed) {
+  face(u"0", 1);
+  WCHAR folder[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  const std::string dir = ovw_host_path(folder);
+  auto count = [&] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind("ENT", 0) == 0;
+    return n;
+  };
+  const size_t before = count();
+  // New files come out read-only, so the made file cannot be opened for writing.
+  const mode_t old = umask(0222);
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, ss), RTNORM);
+  WCHAR* name = reinterpret_cast<WCHAR*>(1);
+  const int code = ac_ent2face(ss, &name);
+  umask(old);
+  acedSSFree(ss);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(count(), before);
 }
 
 TEST_F(FacePipeline, ReleaseDecidesTheCalloutSetting) {
