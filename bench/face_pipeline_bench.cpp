@@ -63,3 +63,5 @@ void BM_FaceFile(benchmark::State& state) {
 BENCHMARK(BM_FaceFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
