@@ -253,6 +253,10 @@ TEST_F(CadDrawing, MeshesAndPolyfaces) {
       "for i in range(6): m.set_mesh_vertex((i//3,i%3),(i%3,i//3,0))\n"
       "f=d.modelspace().add_polyface()\n"
       "f.append_faces([[(0,0,0),(1,0,0),(1,1,0)],[(0,0,0),(1,1,0),(0,1,0),(0,0,1)]])\n"
+      "b=d.modelspace().add_mesh()\n"
+      "with b.edit_data() as e:\n"
+      "  e.vertices=[(0,0,0),(2,0,0),(2,2,0),(0,2,0),(1,1,3)]\n"
+      "  e.faces=[(0,1,4),(1,2,4),(2,3,4),(3,0,4)]\n"
       "d.saveas(sys.argv[1])\n";
   write_file(temp_path("meshes.py"), script);
   int status = -1;
@@ -265,7 +269,7 @@ TEST_F(CadDrawing, MeshesAndPolyfaces) {
   bt->getAt(AcDbBlockTableRecord::kModelSpace, msId);
   bt->close();
   const AcDbObjectIdArray ids = AcDbBlockTableRecord::cast(msId.stub()->obj)->entityIds();
-  ASSERT_EQ(ids.size(), 2u);
+  ASSERT_EQ(ids.size(), 3u);
   Recorder r;
   std::vector<std::string> calls;
   for (const AcDbObjectId& id : ids) {
@@ -276,9 +280,12 @@ TEST_F(CadDrawing, MeshesAndPolyfaces) {
     e->close();
     calls.insert(calls.end(), r.calls.begin(), r.calls.end());
     if (calls.size() == 1) EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 0}));
+    if (calls.size() == 2) EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{3, 0, 1, 2, 4, 0, 2, 3, 4}));
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"mesh 2x3", "shell 5"}));
-  EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{3, 0, 1, 2, 4, 0, 2, 3, 4}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"mesh 2x3", "shell 5", "shell 5"}));
+  // The program-made mesh body: four triangles about its apex.
+  EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{3, 0, 1, 4, 3, 1, 2, 4, 3, 2, 3, 4, 3, 3, 0, 4}));
+  EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 3}));
 }
 
 TEST_F(CadDrawing, InsertsAndLayersReportThemselves) {

@@ -212,6 +212,27 @@ void draw_polyface(const AcDbEntity* e, AcGiWorldDraw* wd) {
   wd->geometry().shell(Adesk::UInt32(pts.size()), pts.data(), Adesk::UInt32(faces.size()), faces.data());
 }
 
+// A subdivision mesh made by a program ("MESH"): 92 the vertex count and that many 10 points, then
+// 93 the size of the face list and that many 90 entries (per face its count and its indices).
+void draw_body_mesh(const AcDbEntity* e, AcGiWorldDraw* wd) {
+  const Groups& g = e->impl()->data;
+  std::vector<AcGePoint3d> pts;
+  std::vector<Adesk::Int32> faces;
+  for (size_t i = 0; i < g.size(); ++i) {
+    if (g[i].code == 92) {
+      const int64_t n = g[i].i;
+      for (size_t k = i + 1; k < g.size() && g[k].code == 10 && int64_t(pts.size()) < n; ++k) pts.push_back(point_of(g[k]));
+    } else if (g[i].code == 93) {
+      const int64_t n = g[i].i;
+      for (size_t k = i + 1; k < g.size() && g[k].code == 90 && int64_t(faces.size()) < n; ++k)
+        faces.push_back(Adesk::Int32(g[k].i));
+      break;
+    }
+  }
+  if (pts.empty() || faces.empty()) return;
+  wd->geometry().shell(Adesk::UInt32(pts.size()), pts.data(), Adesk::UInt32(faces.size()), faces.data());
+}
+
 void draw_block_contents(const AcDbBlockReference* ref, AcGiWorldDraw* wd) {
   AcDbObjectId bid = ref->blockTableRecord();
   auto* btr = bid.isValid() ? AcDbBlockTableRecord::cast(bid.stub()->obj) : nullptr;
@@ -259,6 +280,8 @@ bool AcDbEntity::subWorldDraw(AcGiWorldDraw* wd) {
     const int64_t flags = group_int(g, 70, 0);
     if (flags & 64) draw_polyface(this, wd);
     else if (flags & 16) draw_polygon_mesh(this, wd);
+  } else if (type == "MESH") {
+    draw_body_mesh(this, wd);
   } else if (type == "INSERT") {
     if (auto* ref = AcDbBlockReference::cast(this)) draw_block_contents(ref, wd);
   }
