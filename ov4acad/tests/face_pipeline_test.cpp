@@ -198,6 +198,81 @@ TEST_F(FacePipeline, FaceInAnInsertIsBracketedByItsInsert) {
   EXPECT_EQ(std::memcmp(&u, &o, sizeof u), 0);
 }
 
+// The whole file of one insert holding one 3D face, byte for byte.
+TEST_F(FacePipeline, InsertGoldenBytes) {
+  block(u"B", [] { face(u"0", 3); });
+  insert(u"B", u"0", 5, 10);
+  ads_name insertName, faceName;
+  acdbEntLast(insertName);
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db->getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+  AcDbObjectId bid;
+  bt->getAt(u"B", bid);
+  bt->close();
+  const AcDbObjectIdArray inBlock = AcDbBlockTableRecord::cast(bid.stub()->obj)->entityIds();
+  ASSERT_EQ(inBlock.size(), 1u);
+  ASSERT_EQ(acdbGetAdsName(faceName, inBlock[0]), Acad::eOk);
+  std::string e;
+  auto u8v = [&](uint8_t v) { e.push_back(char(v)); };
+  auto i16 = [&](int v) { u8v(uint8_t(v)), u8v(uint8_t(v >> 8)); };
+  auto i32 = [&](int64_t v) { for (int k = 0; k < 4; ++k) u8v(uint8_t(uint64_t(v) >> (8 * k))); };
+  auto real = [&](double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, 8);
+    for (int k = 0; k < 8; ++k) u8v(uint8_t(b >> (8 * k)));
+  };
+  auto object = [&](char tag, int flags, int kind, const ads_name n, int faces, int verts, int colour) {
+    u8v(uint8_t(tag)), u8v(0), i16(flags), i16(kind), i16(0), i32(n[0]), i32(n[1]), i32(faces), i32(verts);
+    i16(colour), i16(0), i32(int64_t(0xC3000000u | unsigned(colour))), i32(0), i32(0);
+  };
+  // Header and map, with the final counts: 3 records, 1 face, 1 layer; colours 5 and 3.
+  u8v('H'), u8v(0), i16(0), i16(0), i16(0), i32(3), i32(1), i32(1), i32(0), i16(32), i16(0), i32(0);
+  e += std::string(32, '\0');
+  e[32] = char(1 << 3 | 1 << 5);
+  u8v('L'), i16(1), i16('0'), i16(0);
+  object('U', 2, 14, insertName, 0, 0, 5);
+  u8v(0), i16(0);
+  const double xf[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  for (double v : xf) real(v);
+  object('E', 0, 22, faceName, 1, 4, 3);
+  u8v('V');
+  const double corners[4][3] = {{10, 0, 0}, {11, 0, 0}, {11, 1, 0}, {10, 1, 0}};
+  for (const auto& c : corners) real(c[0]), real(c[1]), real(c[2]);
+  u8v('P'), u8v(0), i16(0), i32(faceName[0]), i32(faceName[1]), i32(0), i16(3), i16(0);
+  i32(int64_t(AcCmEntityColor::lookUpRGB(3))), i16(4), i16(0), i32(0);
+  for (int k = 0; k < 4; ++k) u8v('X'), u8v(0), u8v(0), u8v(0), i32(k);
+  object('O', 2, 14, insertName, 0, 0, 5);
+  EXPECT_EQ(run(), e);
+}
+
+TEST_F(FacePipeline, ReceiversAndMissingDatabase) {
+  Recorder first, second;
+  first.write_file = 0;
+  ASSERT_EQ(ac_set_face_sink(&first), 1);
+  EXPECT_EQ(ac_set_face_sink(&second), 0);  // one receiver at a time
+  face(u"0", 1);
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, ss), RTNORM);
+  WCHAR* name = nullptr;
+  EXPECT_EQ(ac_run_face_pipeline(ss, &name, 0), 0);
+  EXPECT_EQ(name, nullptr);  // no file without the write-file flag
+  EXPECT_EQ(first.shells.size(), 1u);
+  EXPECT_TRUE(second.shells.empty());
+  EXPECT_EQ(ac_set_face_sink(nullptr), 1);
+  AcDbDatabase* keep = acdbHostApplicationServices()->workingDatabase();
+  acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+  EXPECT_EQ(ac_run_face_pipeline(ss, &name, 0), 2);
+  acdbHostApplicationServices()->setWorkingDatabase(keep);
+  acedSSFree(ss);
+  AcReDrawableTraits t, u;
+  EXPECT_EQ(t.copyFrom(nullptr), 46);
+  u.setThickness(2);
+  u.setLayerFlags(kLayerOff);
+  EXPECT_EQ(t.copyFrom(&u), 0);
+  EXPECT_EQ(t.thickness(), 2);
+  EXPECT_EQ(t.layerFlags(), kLayerOff);
+}
+
 TEST_F(FacePipeline, NestedInvisibleAndFrozenInserts) {
   layer(u"Ice", 4, /*frozen=*/true);
   block(u"IN", [] { face(u"0", 3); });
@@ -445,6 +520,12 @@ TEST_F(FacePipeline, ContextAnswers) {
   EXPECT_EQ(vp.m_number, 2);
   EXPECT_FALSE(vp.viewportObjectId().isNull());  // model space
   EXPECT_EQ(vp.linetypeScaleMultiplier(), 1);
+  resbuf tile{};
+  tile.restype = RTSHORT, tile.resval.rint = 0;
+  ASSERT_EQ(acedSetVar(u"TILEMODE", &tile), RTNORM);
+  AcRePipeline layout(db);
+  EXPECT_TRUE(layout.viewportDraw().viewportObjectId().isNull());
+  EXPECT_EQ(layout.viewportDraw().linetypeScaleMultiplier(), 1);
   AcGeMatrix3d w, e;
   vp.getWorldToEyeTransform(w);
   vp.getEyeToWorldTransform(e);
