@@ -481,6 +481,17 @@ TEST_F(FacePrimitives, LightweightPolylineWallsAndHiddenLayers) {
   ASSERT_EQ(rec.shells.size(), 1u);
   EXPECT_EQ(rec.shells[0].faces.size(), 4u);
   EXPECT_EQ(rec.shells[0].points[8 + 1].z, 3);
+  // Arc segments (bulge 1: half circles) are walls along their arcs.
+  const double l[3] = {0, 0, 0}, r2[3] = {2, 0, 0};
+  make(acutBuildList(RTDXF0, u"LWPOLYLINE", 90, 2, 70, 1, 39, 3.0, 10, l, 42, 1.0, 10, r2, 42, 1.0, 0));
+  acdbEntLast(e);
+  ASSERT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+  ASSERT_EQ(acdbOpenObject(pl, id, AcDb::kForRead), Acad::eOk);
+  p->pline(*pl, 0, 0);
+  pl->close();
+  ASSERT_EQ(rec.shells.size(), 2u);
+  EXPECT_GT(rec.shells[1].faces.size(), 8u);
+  for (const AcGePoint3d& q : rec.shells[1].points) EXPECT_NEAR(std::hypot(q.x - 1, q.y), 1, 1e-12);
   // A circle on a frozen layer writes nothing.
   layer(u"Ice", 4, true);
   AcDbObjectId ice;
@@ -491,7 +502,35 @@ TEST_F(FacePrimitives, LightweightPolylineWallsAndHiddenLayers) {
   p->setTrueColor(AcCmEntityColor(AcCmEntityColor::kByLayer));
   p->setLayer(ice);
   EXPECT_EQ(p->circle(AcGePoint3d(), 1, AcGeVector3d(0, 0, 1)), 0);
-  EXPECT_EQ(rec.shells.size(), 1u);
+  EXPECT_EQ(rec.shells.size(), 2u);
+}
+
+TEST_F(FacePipeline, NormalsAndExtendedDataFlags) {
+  ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
+  block(u"B", [] {
+    const double c[3] = {0, 0, 0};
+    make(acutBuildList(RTDXF0, u"CIRCLE", 10, c, 40, 1.0, 0));
+  });
+  const double at[3] = {0, 0, 0};
+  make(acutBuildList(RTDXF0, u"INSERT", 2, u"B", 10, at, -3, 1001, u"Orvista3", 1000, u"x", 0));
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, ss), RTNORM);
+  WCHAR* name = nullptr;
+  ASSERT_EQ(ac_run_face_pipeline(ss, &name, 1), 0);
+  acedSSFree(ss);
+  ASSERT_NE(name, nullptr);
+  const std::string host = ovw_host_path(name);
+  const ac_face_file f = parse(read_file(host));
+  std::remove(host.c_str());
+  acutDelString(name);
+  ASSERT_EQ(tags(f), "UEO");
+  EXPECT_EQ(f.items[0].record.flags, 2 | 4);
+  EXPECT_EQ(f.items[2].record.flags, 2 | 4);
+  EXPECT_EQ(f.items[1].record.flags, 8);
+  EXPECT_EQ(f.items[1].record.kind, 3);
+  const ac_face_shell& s = f.shells[0];
+  ASSERT_EQ(s.normals.size(), s.points.size());
+  EXPECT_EQ(s.normals[2], 1);
 }
 
 // ---- Contexts -----------------------------------------------------------------------------------
