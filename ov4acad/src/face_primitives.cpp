@@ -147,8 +147,11 @@ int AcRePipeline::arcSegments(double r, double sweep) const {
   if (m > 128) m = 128;
   else m = std::floor(m / 4) * 4;
   if (!(m > 0)) m = 0;
-  const double count = std::trunc(m * sweep / kTwoPi);
-  return int(uint16_t(count < 0 ? 0 : count));
+  // A 16-bit unsigned count: larger values wrap as the field does; no count for NaN or below 0.
+  double count = std::trunc(m * sweep / kTwoPi);
+  if (!(count >= 0)) return 0;
+  if (count >= 65536) count = std::fmod(count, 65536);
+  return int(count);
 }
 
 Adesk::Boolean AcRePipeline::circle(const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& p3) const {

@@ -350,6 +350,24 @@ TEST_F(FacePipeline, InsertsTwoDeepMatchTheOutsideReader) {
   EXPECT_EQ(tags(f), "UUEEOEO");
 }
 
+TEST_F(FacePipeline, BlockThatInsertsItselfIsDrawnOnce) {
+  const std::string dxf = temp_path("loop.dxf"), py = temp_path("loop.py");
+  write_file(py,
+             "import ezdxf,sys\n"
+             "d=ezdxf.new('R2010')\n"
+             "b=d.blocks.new('LOOP')\n"
+             "b.add_3dface([(0,0,0),(1,0,0),(1,1,0)])\n"
+             "b.add_blockref('LOOP',(2,0,0))\n"
+             "d.modelspace().add_blockref('LOOP',(0,0,0))\n"
+             "d.saveas(sys.argv[1])\n");
+  int status = -1;
+  const std::string out = acadtest::run(python() + " " + py + " " + dxf, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db->dxfIn(wpath(dxf).c_str()), Acad::eOk) << s8(db->lastErrorMessage());
+  const ac_face_file f = parse(run());
+  EXPECT_EQ(tags(f), "UEUOO");
+}
+
 // ---- Primitives, through a pipeline with a recording receiver ------------------------------------
 class FacePrimitives : public FacePipeline {
  protected:

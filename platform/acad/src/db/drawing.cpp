@@ -6,6 +6,7 @@
 
 #include <win32/text.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -233,10 +234,18 @@ void draw_body_mesh(const AcDbEntity* e, AcGiWorldDraw* wd) {
   wd->geometry().shell(Adesk::UInt32(pts.size()), pts.data(), Adesk::UInt32(faces.size()), faces.data());
 }
 
+// The blocks whose contents are being drawn, innermost last: a file may hold a block that inserts
+// itself (directly or through others), which would otherwise draw without end.
+thread_local std::vector<const AcDbBlockTableRecord*> t_drawing;
+
 void draw_block_contents(const AcDbBlockReference* ref, AcGiWorldDraw* wd) {
   AcDbObjectId bid = ref->blockTableRecord();
   auto* btr = bid.isValid() ? AcDbBlockTableRecord::cast(bid.stub()->obj) : nullptr;
-  if (!btr) return;
+  if (!btr || std::find(t_drawing.begin(), t_drawing.end(), btr) != t_drawing.end()) return;
+  t_drawing.push_back(btr);
+  struct Leave {
+    ~Leave() { t_drawing.pop_back(); }
+  } leave;
   AcGiWorldGeometry& geo = wd->geometry();
   geo.pushModelTransform(ref->blockTransform());
   for (const AcDbObjectId& id : btr->entityIds()) {
