@@ -105,6 +105,9 @@ int acedGetVar(const ACHAR* sym, resbuf* result);
 int acedSetVar(const ACHAR* sym, const resbuf* val);
 int acedSetEnv(const ACHAR* sym, const ACHAR* val);
 int acedGetEnv(const ACHAR* sym, ACHAR* var, size_t len = 2049);
+// The current viewport's record, and its circle sides (how finely curves are shown, 1-20000).
+AcDbObjectId acedActiveViewportId();
+int acedGetCurrentViewportCircleSides(Adesk::Int16* sides);
 
 // ---- Coordinates ------------------------------------------------------------------------------
 // from/to: RTSHORT 0 world, 1 user, 2 display; RTENAME an entity's object coordinates; RT3DPOINT

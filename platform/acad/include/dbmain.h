@@ -5,6 +5,8 @@
 // accessors read and change those groups, so every class round-trips through both file formats.
 // Custom classes derive from AcDbObject or AcDbEntity and file their own data after the base data.
 #include "acadstrc.h"
+#include "acgidrawable.h"
+#include "dbcolor.h"
 #include "adesk.h"
 #include "adscodes.h"
 #include "gegeom.h"
@@ -261,7 +263,7 @@ AcDbDxfFiler* acdbNewGroupDxfFiler(AcDbDatabase* db, const resbuf* groups = null
 resbuf* acdbDxfFilerGroups(const AcDbDxfFiler* filer);  // released with acutRelRb
 
 // ---- Objects ----------------------------------------------------------------------------------
-class AcDbObject : public AcRxObject {
+class AcDbObject : public AcGiDrawable {
   ACRX_DECLARE_MEMBERS(AcDbObject);
 
  public:
@@ -305,9 +307,19 @@ class AcDbObject : public AcRxObject {
   AcDbObjectIdArray getPersistentReactors() const;
 
   // The object's own drawing: subWorldDraw answers true when it drew all it draws, false when the
-  // host is to ask each viewport (subViewportDraw). The host's object draws nothing.
+  // host is to ask each viewport (subViewportDraw). The host's object draws nothing; the built-in
+  // entities draw their geometry (surfaces under the render regeneration).
   virtual bool subWorldDraw(AcGiWorldDraw* wd);
   virtual void subViewportDraw(AcGiViewportDraw* vd);
+  // Sets the object's properties into the traits and answers the drawable flags; an object of
+  // the host sets nothing and is no entity.
+  virtual Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* traits);
+  // The drawable's side, which the graphics system calls: they forward to the sub... forms.
+  AcDbObjectId id() const override;
+  bool isPersistent() const override;
+  Adesk::UInt32 setAttributes(AcGiDrawableTraits* traits) override;
+  Adesk::Boolean worldDraw(AcGiWorldDraw* wd) override;
+  void viewportDraw(AcGiViewportDraw* vd) override;
   // Told before the object is erased or un-erased; an error keeps it as it is.
   virtual Acad::ErrorStatus subErase(bool erasing);
   virtual Acad::ErrorStatus audit(AcDbAuditInfo* info);
@@ -358,6 +370,21 @@ class AcDbEntity : public AcDbObject {
   Acad::ErrorStatus setVisibility(AcDb::Visibility v, bool doSubents = true);
   // The extrusion direction (210), (0, 0, 1) when the entity keeps none.
   AcGeVector3d normal() const;
+  // The colour as the 32-bit entity colour (62 index, 420 red, green and blue).
+  AcCmEntityColor entityColor() const;
+  AcDbObjectId linetypeId() const;      // the record of linetype(); null when the table lacks it
+  int lineWeight() const;               // 370; -1 by layer, -2 by block, -3 the default
+  double linetypeScale() const;         // 48
+  double thickness() const;             // 39
+  // The material (347); the database's by-layer material when the entity names none.
+  AcDbObjectId materialId() const;
+
+  // The built-in entities set their colour, linetype, line weight, linetype scale, thickness,
+  // material and, last, their layer (so that what goes by layer is resolved against it), and draw
+  // their geometry: faces, walls of thick curves, meshes and shells, block contents as nested
+  // drawables under the block transform.
+  Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* traits) override;
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
 
   // What an entity class may change of the host's editing; the host's entity offers nothing
   // (eNotApplicable) and lists nothing.
@@ -425,6 +452,13 @@ OVACAD_DECLARE_BUILTIN(AcDbPolyline, AcDbCurve)
   Acad::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const;
   bool isClosed() const;
   double elevation() const;
+  double thickness() const;
+  enum SegType { kLine = 0, kArc = 1, kCoincident = 2, kPoint = 3, kEmpty = 4 };
+  // The segment from vertex index to the next (the first again after the last when closed).
+  SegType segType(unsigned int index) const;
+  Acad::ErrorStatus getArcSegAt(unsigned int index, AcGeCircArc3d& arc) const;  // world coordinates
+  Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const;
+  Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const;
 };
 OVACAD_DECLARE_BUILTIN(AcDb2dPolyline, AcDbCurve) };
 OVACAD_DECLARE_BUILTIN(AcDb3dPolyline, AcDbCurve) };
@@ -442,6 +476,7 @@ OVACAD_DECLARE_BUILTIN(AcDbBlockReference, AcDbEntity)
   // Block coordinates to world: scale, rotate about the normal, move to the position in object
   // coordinates, then from object coordinates to the world.
   AcGeMatrix3d blockTransform() const;
+  bool getCompoundObjectTransform(AcGeMatrix3d& xform) const override;
 };
 OVACAD_DECLARE_BUILTIN(AcDbAttribute, AcDbEntity) };
 OVACAD_DECLARE_BUILTIN(AcDbAttributeDefinition, AcDbEntity) };
@@ -559,6 +594,13 @@ class AcDbLayerTableRecord : public AcDbSymbolTableRecord {
   Acad::ErrorStatus setIsLocked(bool locked);
   int16_t colorIndex() const;
   Acad::ErrorStatus setColorIndex(int16_t color);
+  AcCmEntityColor color() const;
+  AcDbObjectId linetypeObjectId() const;
+  int lineWeight() const;
+  AcDbObjectId materialId() const;
+  // The layer reports itself: colour, linetype, line weight, material and the layer flags
+  // (off, frozen, layer "0"); it is no entity.
+  Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* traits) override;
 };
 #define OVACAD_DECLARE_RECORD(RECORD)                             \
   class RECORD : public AcDbSymbolTableRecord {                  \
@@ -707,6 +749,24 @@ class AcDbDatabase : public AcRxObject {
   AcDbObjectId currentSpaceId() const;  // model space
   AcDbObjectId clayer() const;
   Acad::ErrorStatus setClayer(AcDbObjectId layer);
+  // The current entity settings new entities take (header $CECOLOR, $CELTYPE, $CELWEIGHT,
+  // $CELTSCALE, $CMATERIAL).
+  AcCmEntityColor cecolor() const;
+  Acad::ErrorStatus setCecolor(const AcCmEntityColor& color);
+  AcDbObjectId celtype() const;
+  int celweight() const;
+  double celtscale() const;
+  AcDbObjectId cmaterial() const;
+  // The linetype records "ByLayer" and "ByBlock", and the materials of those names in the
+  // materials dictionary (null when the drawing keeps no materials).
+  AcDbObjectId byLayerLinetype() const;
+  AcDbObjectId byBlockLinetype() const;
+  AcDbObjectId byLayerMaterial() const;
+  AcDbObjectId byBlockMaterial() const;
+  double facetres() const;   // $FACETRES, 0.5 by default
+  int isolines() const;      // $ISOLINES, 4 by default
+  AcGePoint3d extmin() const;
+  AcGePoint3d extmax() const;
 
   // Adds a new object (owner still to be set); handles are the database's next ones.
   Acad::ErrorStatus addAcDbObject(AcDbObjectId& id, AcDbObject* obj);

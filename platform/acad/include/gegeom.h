@@ -1,8 +1,15 @@
 #pragma once
 // The few geometry values the database hands out: points, vectors and 4x4 transforms.
 #include <cmath>
+#include <vector>
 
 class AcGeVector3d;
+class AcGePoint2d {
+ public:
+  double x = 0, y = 0;
+  AcGePoint2d() = default;
+  AcGePoint2d(double ax, double ay) : x(ax), y(ay) {}
+};
 class AcGePoint3d {
  public:
   double x = 0, y = 0, z = 0;
@@ -73,3 +80,32 @@ class AcGeMatrix3d {
 };
 inline AcGePoint3d operator*(const AcGeMatrix3d& m, const AcGePoint3d& p) { return m.apply(p); }
 inline AcGeVector3d operator*(const AcGeMatrix3d& m, const AcGeVector3d& v) { return m.apply(v); }
+
+// A circular arc in space: centre, normal, the reference vector from which angles are measured
+// (at right angles to the normal), radius and the start and end angles, counter-clockwise about
+// the normal. A full circle runs from 0 to 2 pi.
+class AcGeCircArc3d {
+ public:
+  AcGeCircArc3d() = default;
+  AcGeCircArc3d(const AcGePoint3d& center, const AcGeVector3d& normal, double radius);
+  AcGeCircArc3d(const AcGePoint3d& center, const AcGeVector3d& normal, const AcGeVector3d& refVec, double radius,
+                double startAngle, double endAngle);
+  // The arc from p1 through p2 to p3 (a degenerate arc of radius 0 when they are in line).
+  AcGeCircArc3d(const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& p3);
+  AcGePoint3d center() const { return m_center; }
+  AcGeVector3d normal() const { return m_normal; }
+  AcGeVector3d refVec() const { return m_ref; }
+  double radius() const { return m_radius; }
+  double startAng() const { return m_start; }
+  double endAng() const { return m_end; }
+  AcGePoint3d evalPoint(double angle) const;
+  AcGePoint3d startPoint() const { return evalPoint(m_start); }
+  AcGePoint3d endPoint() const { return evalPoint(m_end); }
+  // count points evenly spaced from the start to the end, both included (one point: the start).
+  void getSamplePoints(int count, std::vector<AcGePoint3d>& points) const;
+
+ private:
+  AcGePoint3d m_center;
+  AcGeVector3d m_normal{0, 0, 1}, m_ref{1, 0, 0};
+  double m_radius = 0, m_start = 0, m_end = 6.283185307179586;
+};

@@ -539,3 +539,35 @@ TEST_F(CadEditor, DocumentActivationCanBeHeldOffInNestedPairs) {
   EXPECT_EQ(acDocManagerPtr()->activateDocument(doc), Acad::eOk);
   EXPECT_EQ(curDoc(), doc);
 }
+
+namespace {
+// What a graphics system reads of the editor: the view's variables, the current viewport's record
+// and its circle sides.
+TEST_F(CadEditor, ViewVariablesAndTheCurrentViewport) {
+  resbuf r{};
+  ASSERT_EQ(acedGetVar(u"ISOLINES", &r), RTNORM);
+  EXPECT_EQ(r.resval.rint, 4);
+  r.restype = RTSHORT, r.resval.rint = 12;
+  ASSERT_EQ(acedSetVar(u"ISOLINES", &r), RTNORM);
+  EXPECT_EQ(db->isolines(), 12);
+  r.resval.rint = 3000;
+  EXPECT_EQ(acedSetVar(u"ISOLINES", &r), RTERROR);
+  ASSERT_EQ(acedGetVar(u"PERSPECTIVE", &r), RTNORM);
+  EXPECT_EQ(r.resval.rint, 0);
+  ASSERT_EQ(acedGetVar(u"VIEWTWIST", &r), RTNORM);
+  EXPECT_EQ(r.resval.rreal, 0);
+  r.restype = RTREAL, r.resval.rreal = 1;
+  EXPECT_EQ(acedSetVar(u"VIEWTWIST", &r), RTERROR);  // read-only
+  ASSERT_EQ(acedGetVar(u"SCREENSIZE", &r), RTNORM);
+  EXPECT_EQ(r.resval.rpoint[0], 1024);
+  Adesk::Int16 sides = 0;
+  ASSERT_EQ(acedGetCurrentViewportCircleSides(&sides), RTNORM);
+  EXPECT_EQ(sides, 1000);
+  const AcDbObjectId vp = acedActiveViewportId();
+  ASSERT_FALSE(vp.isNull());
+  AcDbViewportTableRecord* rec = nullptr;
+  ASSERT_EQ(acdbOpenObject(rec, vp, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(std::u16string(rec->getName()), u"*Active");
+  rec->close();
+}
+}  // namespace

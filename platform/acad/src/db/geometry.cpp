@@ -118,3 +118,57 @@ AcGeMatrix3d AcGeMatrix3d::inverse() const {
     for (int j = 0; j < 4; ++j) m.entry[i][j] = a[i][j + 4];
   return m;
 }
+
+// ---- Circular arcs ------------------------------------------------------------------------------
+AcGeCircArc3d::AcGeCircArc3d(const AcGePoint3d& c, const AcGeVector3d& n, double r)
+    : m_center(c), m_normal(n.normal()), m_ref(n.perpVector()), m_radius(r) {}
+
+AcGeCircArc3d::AcGeCircArc3d(const AcGePoint3d& c, const AcGeVector3d& n, const AcGeVector3d& ref, double r,
+                             double a0, double a1)
+    : m_center(c), m_normal(n.normal()), m_radius(r), m_start(a0), m_end(a1) {
+  // Only the part of the reference vector at right angles to the normal counts.
+  const AcGeVector3d inPlane = ref - m_normal * ref.dotProduct(m_normal);
+  m_ref = inPlane.length() > 0 ? inPlane.normal() : m_normal.perpVector();
+}
+
+AcGeCircArc3d::AcGeCircArc3d(const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& p3) {
+  const AcGeVector3d a = p2 - p1, b = p3 - p1;
+  const AcGeVector3d n = a.crossProduct(b);
+  const double nn = n.dotProduct(n);
+  if (nn == 0) {  // in line: no circle through them
+    m_center = p1, m_radius = 0, m_end = 0;
+    return;
+  }
+  // The circumcentre: p1 + (|a|^2 (b x n) + |b|^2 (n x a)) / (2 |n|^2).
+  const AcGeVector3d off = (b.crossProduct(n) * a.dotProduct(a) + n.crossProduct(a) * b.dotProduct(b)) * (0.5 / nn);
+  m_center = p1 + off;
+  m_radius = off.length();
+  m_normal = n.normal();
+  m_ref = (p1 - m_center).normal();
+  const AcGeVector3d ry = m_normal.crossProduct(m_ref);
+  auto angle = [&](const AcGePoint3d& p) {
+    const AcGeVector3d d = p - m_center;
+    double t = std::atan2(d.dotProduct(ry), d.dotProduct(m_ref));
+    return t < 0 ? t + 2 * M_PI : t;
+  };
+  m_start = 0;
+  m_end = angle(p3);
+  if (m_end == 0) m_end = 2 * M_PI;
+}
+
+AcGePoint3d AcGeCircArc3d::evalPoint(double t) const {
+  const AcGeVector3d ry = m_normal.crossProduct(m_ref);
+  return m_center + m_ref * (m_radius * std::cos(t)) + ry * (m_radius * std::sin(t));
+}
+
+void AcGeCircArc3d::getSamplePoints(int count, std::vector<AcGePoint3d>& points) const {
+  points.clear();
+  if (count <= 0) return;
+  if (count == 1) {
+    points.push_back(startPoint());
+    return;
+  }
+  points.reserve(size_t(count));
+  const double step = (m_end - m_start) / (count - 1);
+  for (int i = 0; i < count; ++i) points.push_back(evalPoint(i == count - 1 ? m_end : m_start + step * i));
+}

@@ -32,6 +32,7 @@ struct DocState {
   AcGeVector3d viewDir{0, 0, 1};
   AcGePoint3d viewCtr;
   double viewSize = 10;
+  double screenSize[2] = {1024, 768};  // the drawing window in pixels
   std::map<std::u16string, Group> vars;  // document-scope system variables
   std::unique_ptr<AcApDocument> doc;
   std::unique_ptr<AcDbDatabase> db;

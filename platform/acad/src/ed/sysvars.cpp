@@ -41,6 +41,7 @@ const SysVar kVars[] = {
     {u"FACETRES", RTREAL, kDrawing, 0.01, 10, false, 40, 0.5, nullptr},
     {u"FILEDIA", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
     {u"HIGHLIGHT", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
+    {u"ISOLINES", RTSHORT, kDrawing, 0, 2047, false, 70, 4, nullptr},
     {u"INSUNITS", RTSHORT, kDrawing, 0, 24, false, 70, 0, nullptr},
     {u"LASTPOINT", RT3DPOINT, kDocument, 0, 0, false, 0, 0, nullptr},
     {u"LENSLENGTH", RTREAL, kDocument, 0, 1e300, true, 0, 50, nullptr},
@@ -48,6 +49,7 @@ const SysVar kVars[] = {
     {u"LUPREC", RTSHORT, kDrawing, 0, 8, false, 70, 4, nullptr},
     {u"ORTHOMODE", RTSHORT, kDrawing, 0, 1, false, 70, 0, nullptr},
     {u"OSMODE", RTSHORT, kSession, 0, 32767, false, 0, 0, nullptr},
+    {u"PERSPECTIVE", RTSHORT, kDocument, 0, 1, false, 0, 0, nullptr},
     {u"PDMODE", RTSHORT, kDrawing, -32768, 32767, false, 70, 0, nullptr},
     {u"REGENMODE", RTSHORT, kDrawing, 0, 1, false, 70, 1, nullptr},
     {u"SCREENSIZE", RTPOINT, kDocument, 0, 0, true, 0, 0, nullptr},
@@ -68,6 +70,7 @@ const SysVar kVars[] = {
     {u"VIEWCTR", RT3DPOINT, kDocument, 0, 0, true, 0, 0, nullptr},
     {u"VIEWDIR", RT3DPOINT, kDocument, 0, 0, true, 0, 0, nullptr},
     {u"VIEWMODE", RTSHORT, kDocument, 0, 127, true, 0, 0, nullptr},
+    {u"VIEWTWIST", RTREAL, kDocument, -1e300, 1e300, true, 0, 0, nullptr},
     {u"VIEWSIZE", RTREAL, kDocument, 0, 1e300, true, 0, 10, nullptr},
     {u"WORLDUCS", RTSHORT, kDocument, 0, 1, true, 0, 1, nullptr},
     {u"WORLDVIEW", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
@@ -112,7 +115,7 @@ bool live_value(const SysVar& v, Group& out) {
     const bool world = d->ucs.origin == AcGePoint3d() && d->ucs.x.isEqualTo({1, 0, 0}) && d->ucs.y.isEqualTo({0, 1, 0});
     return (out = Group::integer(70, world ? 1 : 0), true);
   }
-  if (n == u"SCREENSIZE") return (out = Group::point(10, 1024, 768, 0), true);
+  if (n == u"SCREENSIZE") return (out = Group::point(10, d->screenSize[0], d->screenSize[1], 0), true);
   if (n == u"CMDACTIVE") return (out = Group::integer(70, editor().commandDepth ? 1 : 0), true);
   if (n == u"DWGNAME" || n == u"DWGPREFIX") {
     std::u16string f = d->doc->fileName();
@@ -254,5 +257,19 @@ int acedGetEnv(const ACHAR* sym, ACHAR* var, size_t len) {
   auto it = env().find(k);
   if (it == env().end() || it->second.size() + 1 > len) return RTERROR;
   u16cpy(var, it->second.c_str());
+  return RTNORM;
+}
+
+// The current viewport of model space: the "*Active" viewport record.
+AcDbObjectId acedActiveViewportId() {
+  DocState* d = current_doc();
+  if (!d) return AcDbObjectId();
+  return AcDbObjectId(d->db->impl()->tableRecord(kVport, u"*Active"));
+}
+int acedGetCurrentViewportCircleSides(Adesk::Int16* sides) {
+  const AcDbObjectId id = acedActiveViewportId();
+  if (!sides || id.isNull()) return RTERROR;
+  // 72 of the viewport record: the circle zoom percent, 1000 unless set.
+  *sides = Adesk::Int16(group_int(id.stub()->obj->impl()->data, 72, 1000));
   return RTNORM;
 }

@@ -1,0 +1,384 @@
+// How the built-in entities draw themselves through the drawing protocol (recorded by a small
+// graphics system of the test's own), the geometry pieces they use, entity colours and the
+// database's current entity settings.
+#include "acad_test_util.h"
+#include "acgi.h"
+#include "db_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using namespace acadtest;
+
+namespace {
+
+// Records every call as a line of text; nested drawables are drawn at once.
+class Recorder : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawableTraits {
+ public:
+  std::vector<std::string> calls;
+  std::vector<AcGePoint3d> lastPoints;
+  std::vector<Adesk::Int32> lastFaces;
+  AcGeMatrix3d lastPush;
+  AcCmEntityColor color;
+  AcDbObjectId layer, linetype, material;
+  int lineWeightSet = 0;
+  double thicknessSet = 0;
+  Adesk::UInt8 flags = 0;
+
+  // Traits.
+  void setTrueColor(const AcCmEntityColor& c) override { color = c, log("color"); }
+  void setLayer(AcDbObjectId id) override { layer = id, log("layer"); }
+  void setLineType(AcDbObjectId id) override { linetype = id, log("linetype"); }
+  void setLineWeight(int w) override { lineWeightSet = w, log("lineweight"); }
+  void setLineTypeScale(double) override { log("ltscale"); }
+  void setThickness(double t) override { thicknessSet = t, log("thickness"); }
+  void setMaterial(AcDbObjectId id) override { material = id, log("material"); }
+  void setLayerFlags(Adesk::UInt8 f) override { flags = f, log("layerflags"); }
+
+  // Draw context.
+  AcGiRegenType regenType() const override { return kAcGiRenderCommand; }
+  Adesk::Boolean regenAbort() const override { return 0; }
+  AcGiSubEntityTraits& subEntityTraits() const override { return const_cast<Recorder&>(*this); }
+  AcGiGeometry* rawGeometry() const override { return const_cast<Recorder*>(this); }
+  Adesk::Boolean isDragging() const override { return 0; }
+  double deviation(const AcGiDeviationType, const AcGePoint3d&) const override { return 1; }
+  Adesk::UInt32 numberOfIsolines() const override { return 4; }
+  AcGiContext* context() override { return nullptr; }
+  AcGiWorldGeometry& geometry() const override { return const_cast<Recorder&>(*this); }
+
+  // Geometry.
+  void getModelToWorldTransform(AcGeMatrix3d&) const override {}
+  void getWorldToModelTransform(AcGeMatrix3d&) const override {}
+  Adesk::Boolean pushModelTransform(const AcGeMatrix3d& m) override { return lastPush = m, log("push"), 1; }
+  Adesk::Boolean pushModelTransform(const AcGeVector3d&) override { return log("pushn"), 1; }
+  Adesk::Boolean popModelTransform() override { return log("pop"), 1; }
+  AcGeMatrix3d pushPositionTransform(int, const AcGePoint3d&) override { return {}; }
+  AcGeMatrix3d pushPositionTransform(int, const AcGePoint2d&) override { return {}; }
+  AcGeMatrix3d pushScaleTransform(int, const AcGePoint3d&) override { return {}; }
+  AcGeMatrix3d pushScaleTransform(int, const AcGePoint2d&) override { return {}; }
+  AcGeMatrix3d pushOrientationTransform(int) override { return {}; }
+  Adesk::Boolean circle(const AcGePoint3d&, const AcGePoint3d&, const AcGePoint3d&) const override { return 0; }
+  Adesk::Boolean circle(const AcGePoint3d& c, double r, const AcGeVector3d& n) const override {
+    return note("circle " + p6(&c.x) + " r" + n6(r) + " n" + p6(&n.x)), 0;
+  }
+  Adesk::Boolean circularArc(const AcGePoint3d&, const AcGePoint3d&, const AcGePoint3d&, AcGiArcType) const override {
+    return 0;
+  }
+  Adesk::Boolean circularArc(const AcGePoint3d& c, double r, const AcGeVector3d&, const AcGeVector3d& sv, double sweep,
+                             AcGiArcType t) const override {
+    return note("arc " + p6(&c.x) + " r" + n6(r) + " from " + p6(&sv.x) + " sweep " + n6(sweep) + " kind " +
+                std::to_string(int(t))),
+           0;
+  }
+  Adesk::Boolean polyline(const AcGiPolyline&) const override { return 0; }
+  Adesk::Boolean polyPolyline(Adesk::UInt32, const AcGiPolyline*) const override { return 0; }
+  Adesk::Boolean polyline(Adesk::UInt32 n, const AcGePoint3d* p, const AcGeVector3d* nrm, intptr_t) const override {
+    self().lastPoints.assign(p, p + n);
+    return note("polyline " + std::to_string(n) + (nrm ? " n" + p6(&nrm->x) : " no normal")), 0;
+  }
+  Adesk::Boolean polygon(Adesk::UInt32 n, const AcGePoint3d* p) const override {
+    self().lastPoints.assign(p, p + n);
+    return note("polygon " + std::to_string(n)), 0;
+  }
+  Adesk::Boolean polyPolygon(Adesk::UInt32, const Adesk::UInt32*, const AcGePoint3d*, const Adesk::UInt32*,
+                             const AcGePoint3d*) const override {
+    return 0;
+  }
+  Adesk::Boolean mesh(Adesk::UInt32 r, Adesk::UInt32 c, const AcGePoint3d* p, const AcGiEdgeData*,
+                      const AcGiFaceData*, const AcGiVertexData*, bool) const override {
+    self().lastPoints.assign(p, p + r * c);
+    return note("mesh " + std::to_string(r) + "x" + std::to_string(c)), 1;
+  }
+  Adesk::Boolean shell(Adesk::UInt32 nv, const AcGePoint3d* p, Adesk::UInt32 fls, const Adesk::Int32* fl,
+                       const AcGiEdgeData*, const AcGiFaceData*, const AcGiVertexData*, const resbuf*,
+                       bool) const override {
+    self().lastPoints.assign(p, p + nv);
+    self().lastFaces.assign(fl, fl + fls);
+    return note("shell " + std::to_string(nv)), 0;
+  }
+  Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, double, double, double,
+                      const ACHAR*) const override {
+    return 0;
+  }
+  Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, const ACHAR*, Adesk::Int32,
+                      Adesk::Boolean, const AcGiTextStyle&) const override {
+    return 0;
+  }
+  Adesk::Boolean xline(const AcGePoint3d&, const AcGePoint3d&) const override { return 0; }
+  Adesk::Boolean ray(const AcGePoint3d&, const AcGePoint3d&) const override { return 0; }
+  Adesk::Boolean pline(const AcDbPolyline& pl, Adesk::UInt32 f, Adesk::UInt32 n) const override {
+    return note("pline " + std::to_string(pl.numVerts()) + " " + std::to_string(f) + " " + std::to_string(n)), 0;
+  }
+  Adesk::Boolean draw(AcGiDrawable* d) const override {
+    note("draw");
+    const Adesk::UInt32 a = d->setAttributes(&self());
+    self().calls.push_back("attributes " + std::to_string(a));
+    d->worldDraw(&self());
+    return 1;
+  }
+  Adesk::Boolean image(const AcGiImageBGRA32&, const AcGePoint3d&, const AcGeVector3d&,
+                       const AcGeVector3d&) override {
+    return 0;
+  }
+  Adesk::Boolean rowOfDots(int, const AcGePoint3d&, const AcGeVector3d&) const override { return 0; }
+  Adesk::Boolean ellipticalArc(const AcGePoint3d&, const AcGeVector3d&, double, double, double, double, double,
+                               AcGiArcType) const override {
+    return 0;
+  }
+  Adesk::Boolean pushClipBoundary(const AcGePoint3d*, Adesk::UInt32) override { return 1; }
+  void popClipBoundary() override {}
+  Adesk::Boolean worldLine(const AcGePoint3d[2]) override { return 0; }
+  Adesk::Boolean polypoint(Adesk::UInt32, const AcGePoint3d*, const AcGeVector3d*, const intptr_t*) const override {
+    return 0;
+  }
+  Adesk::Boolean edge(Adesk::UInt32, const AcGePoint3d*) const override { return 1; }
+  void setExtents(AcGePoint3d*) const override {}
+  void startAttributesSegment() override {}
+
+ private:
+  Recorder& self() const { return const_cast<Recorder&>(*this); }
+  void log(const char* s) { calls.push_back(s); }
+  void note(const std::string& s) const { self().calls.push_back(s); }
+};
+
+class CadDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override { acdbHostApplicationServices()->setWorkingDatabase(&db); }
+  AcDbDatabase db{true};
+  static void make(resbuf* l) {
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(acdbEntMake(l), RTNORM);
+    acutRelRb(l);
+  }
+  // Draws the last entity made: its attribute flags and the calls it made.
+  std::string drawLast(Recorder& r, Adesk::UInt32* attributes = nullptr) {
+    ads_name e;
+    acdbEntLast(e);
+    AcDbObjectId id;
+    EXPECT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+    AcDbEntity* ent = nullptr;
+    EXPECT_EQ(acdbOpenAcDbEntity(ent, id, AcDb::kForRead), Acad::eOk);
+    if (!ent) return {};
+    const Adesk::UInt32 a = ent->setAttributes(&r);
+    if (attributes) *attributes = a;
+    r.calls.clear();
+    ent->worldDraw(&r);
+    ent->close();
+    std::string out;
+    for (const std::string& c : r.calls) out += (out.empty() ? "" : "; ") + c;
+    return out;
+  }
+};
+
+TEST(CadGeometry, ArcSamplesAndVectors) {
+  // Sample points run from start to end, both included.
+  const AcGeCircArc3d arc(AcGePoint3d(1, 1, 0), AcGeVector3d(0, 0, 1), AcGeVector3d(1, 0, 0), 2, 0, M_PI);
+  std::vector<AcGePoint3d> pts;
+  arc.getSamplePoints(5, pts);
+  ASSERT_EQ(pts.size(), 5u);
+  EXPECT_TRUE(pts[0].isEqualTo({3, 1, 0}));
+  EXPECT_TRUE(pts[2].isEqualTo({1, 3, 0}));
+  EXPECT_TRUE(pts[4].isEqualTo({-1, 1, 0}));
+  arc.getSamplePoints(1, pts);
+  EXPECT_EQ(pts.size(), 1u);
+  // The circle through three points.
+  const AcGeCircArc3d three(AcGePoint3d(2, 0, 5), AcGePoint3d(0, 2, 5), AcGePoint3d(-2, 0, 5));
+  EXPECT_TRUE(three.center().isEqualTo({0, 0, 5}));
+  EXPECT_NEAR(three.radius(), 2, 1e-12);
+  EXPECT_NEAR(three.endAng() - three.startAng(), M_PI, 1e-12);
+  EXPECT_TRUE(three.normal().isEqualTo({0, 0, 1}));
+  // The arbitrary-axis rule, rotation and the inverse.
+  EXPECT_TRUE(AcGeVector3d(0, 0, 1).perpVector().isEqualTo({1, 0, 0}));
+  EXPECT_TRUE(AcGeVector3d(1, 0, 0).perpVector().isEqualTo({0, 1, 0}));
+  AcGeVector3d v(1, 0, 0);
+  v.rotateBy(M_PI / 2, AcGeVector3d(0, 0, 1));
+  EXPECT_TRUE(v.isEqualTo({0, 1, 0}));
+  const AcGeMatrix3d m = AcGeMatrix3d::planeToWorld(AcGeVector3d(0.3, -0.4, 0.8));
+  EXPECT_TRUE(m.apply(AcGeVector3d(0, 0, 1)).isEqualTo(AcGeVector3d(0.3, -0.4, 0.8).normal()));
+  AcGeMatrix3d t;
+  t.setToTranslation({1, 2, 3});
+  const AcGeMatrix3d mt = m * t;
+  EXPECT_TRUE((mt.inverse() * (mt * AcGePoint3d(4, 5, 6))).isEqualTo({4, 5, 6}, 1e-12));
+}
+
+TEST(CadColors, IndexTrueAndByColours) {
+  AcCmEntityColor c;
+  c.setColorIndex(0);
+  EXPECT_TRUE(c.isByBlock());
+  c.setColorIndex(256);
+  EXPECT_TRUE(c.isByLayer());
+  EXPECT_EQ(c.colorIndex(), 256);
+  c.setColorIndex(1);
+  EXPECT_EQ(c.effectiveMethod(), AcCmEntityColor::kByACI);
+  EXPECT_EQ(c.trueColor(), 0xFF0000u);
+  c.setColor(0xC3000100u);  // an index colour of 256 stands for by layer
+  EXPECT_EQ(c.effectiveMethod(), AcCmEntityColor::kByLayer);
+  EXPECT_EQ(AcCmEntityColor::lookUpRGB(10), 0xFF0000u);
+  EXPECT_EQ(AcCmEntityColor::lookUpRGB(11), 0xFF7F7Fu);
+  EXPECT_EQ(AcCmEntityColor::lookUpRGB(250), 0x333333u);
+  EXPECT_EQ(AcCmEntityColor(10, 20, 30).trueColor(), 0x0A141Eu);
+}
+
+TEST_F(CadDrawing, EntitiesDrawTheirPrimitives) {
+  Recorder r;
+  const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {2, 2, 0}, n[3] = {0, 0, 1};
+  make(acutBuildList(RTDXF0, u"3DFACE", 10, a, 11, b, 12, c, 13, c, 0));
+  EXPECT_EQ(drawLast(r), "polygon 3");
+  make(acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 39, 2.0, 0));
+  Adesk::UInt32 attr = 0;
+  EXPECT_EQ(drawLast(r, &attr), "polyline 2 n0 0 1");
+  EXPECT_EQ(attr, 1u);
+  EXPECT_EQ(r.thicknessSet, 2);
+  // A circle's centre is in object coordinates; the primitive takes world ones.
+  const double ex[3] = {1, 0, 0}, cc[3] = {1, 2, 3};
+  make(acutBuildList(RTDXF0, u"CIRCLE", 10, cc, 40, 4.0, 39, 1.5, 210, ex, 0));
+  EXPECT_EQ(drawLast(r), "circle 3 1 2 r4 n1 0 0");
+  EXPECT_EQ(r.thicknessSet, 1.5);
+  make(acutBuildList(RTDXF0, u"ARC", 10, a, 40, 1.0, 50, 90.0, 51, 0.0, 210, n, 0));
+  EXPECT_EQ(drawLast(r), "arc 0 0 0 r1 from 6.12323e-17 1 0 sweep 4.71239 kind 0");
+  make(acutBuildList(RTDXF0, u"LWPOLYLINE", 90, 3, 70, 1, 10, a, 10, b, 10, c, 0));
+  EXPECT_EQ(drawLast(r), "pline 3 0 0");
+}
+
+TEST_F(CadDrawing, MeshesAndPolyfaces) {
+  // Meshes as an outside program writes them: a 2 x 3 polygon mesh and a polyface of a triangle
+  // and a quad sharing an edge.
+  const std::string file = temp_path("meshes.dxf");
+  const std::string script =
+      "import ezdxf,sys\n"
+      "d=ezdxf.new('R2010')\n"
+      "m=d.modelspace().add_polymesh(size=(2,3))\n"
+      "for i in range(6): m.set_mesh_vertex((i//3,i%3),(i%3,i//3,0))\n"
+      "f=d.modelspace().add_polyface()\n"
+      "f.append_faces([[(0,0,0),(1,0,0),(1,1,0)],[(0,0,0),(1,1,0),(0,1,0),(0,0,1)]])\n"
+      "b=d.modelspace().add_mesh()\n"
+      "with b.edit_data() as e:\n"
+      "  e.vertices=[(0,0,0),(2,0,0),(2,2,0),(0,2,0),(1,1,3)]\n"
+      "  e.faces=[(0,1,4),(1,2,4),(2,3,4),(3,0,4)]\n"
+      "d.saveas(sys.argv[1])\n";
+  write_file(temp_path("meshes.py"), script);
+  int status = -1;
+  const std::string out = run(python() + " " + temp_path("meshes.py") + " " + file, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db.dxfIn(wpath(file).c_str()), Acad::eOk) << s8(db.lastErrorMessage());
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+  AcDbObjectId msId;
+  bt->getAt(AcDbBlockTableRecord::kModelSpace, msId);
+  bt->close();
+  const AcDbObjectIdArray ids = AcDbBlockTableRecord::cast(msId.stub()->obj)->entityIds();
+  ASSERT_EQ(ids.size(), 3u);
+  Recorder r;
+  std::vector<std::string> calls;
+  for (const AcDbObjectId& id : ids) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForRead), Acad::eOk);
+    r.calls.clear();
+    e->worldDraw(&r);
+    e->close();
+    calls.insert(calls.end(), r.calls.begin(), r.calls.end());
+    if (calls.size() == 1) EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 0}));
+    if (calls.size() == 2) EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{3, 0, 1, 2, 4, 0, 2, 3, 4}));
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"mesh 2x3", "shell 5", "shell 5"}));
+  // The program-made mesh body: four triangles about its apex.
+  EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{3, 0, 1, 4, 3, 1, 2, 4, 3, 2, 3, 4, 3, 3, 0, 4}));
+  EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 3}));
+}
+
+TEST_F(CadDrawing, InsertsAndLayersReportThemselves) {
+  AcDbLayerTable* t = nullptr;
+  ASSERT_EQ(db.getLayerTable(t, AcDb::kForWrite), Acad::eOk);
+  auto* ice = new AcDbLayerTableRecord;
+  ice->setName(u"Ice");
+  ice->setColorIndex(4);
+  ice->setIsFrozen(true);
+  ice->setIsOff(true);
+  AcDbObjectId iceId;
+  ASSERT_EQ(t->add(iceId, ice), Acad::eOk);
+  ice->close();
+  t->close();
+  Recorder r;
+  AcDbLayerTableRecord* rec = nullptr;
+  ASSERT_EQ(acdbOpenObject(rec, iceId, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(rec->setAttributes(&r), 0u);
+  rec->close();
+  EXPECT_EQ(r.flags, kLayerOff | kLayerFrozen);
+  EXPECT_EQ(r.color.colorIndex(), 4);
+  AcDbObjectId zero;
+  ASSERT_EQ(db.getLayerTable(t, AcDb::kForRead), Acad::eOk);
+  t->getAt(u"0", zero);
+  t->close();
+  ASSERT_EQ(acdbOpenObject(rec, zero, AcDb::kForRead), Acad::eOk);
+  rec->setAttributes(&r);
+  rec->close();
+  EXPECT_EQ(r.flags, kLayerZero);
+
+  const double o[3] = {0, 0, 0}, at[3] = {5, 0, 0};
+  make(acutBuildList(RTDXF0, u"BLOCK", 2, u"B", 70, 0, 10, o, 0));
+  make(acutBuildList(RTDXF0, u"3DFACE", 62, 0, 10, o, 11, at, 12, at, 13, o, 0));
+  make(acutBuildList(RTDXF0, u"ENDBLK", 0));
+  make(acutBuildList(RTDXF0, u"INSERT", 2, u"B", 10, at, 62, 3, 0));
+  Adesk::UInt32 attr = 0;
+  EXPECT_EQ(drawLast(r, &attr), "push; draw; color; linetype; lineweight; ltscale; thickness; material; layer; "
+                                "attributes 1; polygon 4; pop");
+  EXPECT_EQ(attr, 1u | 4u);
+  EXPECT_EQ(r.lastPush.entry[0][3], 5);
+  // The child passed its own traits unresolved: by block and by layer as such.
+  EXPECT_TRUE(r.color.isByBlock());
+  EXPECT_EQ(r.linetype, db.byLayerLinetype());
+  EXPECT_EQ(r.lineWeightSet, -1);
+  make(acutBuildList(RTDXF0, u"INSERT", 2, u"B", 10, at, 60, 1, 0));
+  drawLast(r, &attr);
+  EXPECT_EQ(attr, 1u | 4u | 16u);
+}
+
+TEST_F(CadDrawing, CurrentEntitySettings) {
+  EXPECT_TRUE(db.cecolor().isByLayer());
+  EXPECT_EQ(db.celtype(), db.byLayerLinetype());
+  EXPECT_NE(db.byLayerLinetype(), db.byBlockLinetype());
+  EXPECT_EQ(db.celweight(), -1);
+  EXPECT_EQ(db.celtscale(), 1);
+  EXPECT_EQ(db.facetres(), 0.5);
+  EXPECT_EQ(db.isolines(), 4);
+  EXPECT_TRUE(db.byLayerMaterial().isNull());  // a drawing without materials
+  AcCmEntityColor c(1, 2, 3);
+  ASSERT_EQ(db.setCecolor(c), Acad::eOk);
+  EXPECT_EQ(db.cecolor(), c);
+}
+
+TEST_F(CadDrawing, MaterialsOfAnOutsideDrawing) {
+  const std::string file = temp_path("materials.dxf");
+  const std::string script =
+      "import ezdxf,sys\n"
+      "d=ezdxf.new('R2010')\n"
+      "m=d.materials.new('Brick')\n"
+      "d.layers.add('Walls').dxf.material_handle=m.dxf.handle\n"
+      "d.modelspace().add_3dface([(0,0,0),(1,0,0),(1,1,0)],dxfattribs={'layer':'Walls'})\n"
+      "d.saveas(sys.argv[1])\n";
+  write_file(temp_path("materials.py"), script);
+  int status = -1;
+  const std::string out = run(python() + " " + temp_path("materials.py") + " " + file, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db.dxfIn(wpath(file).c_str()), Acad::eOk) << s8(db.lastErrorMessage());
+  EXPECT_FALSE(db.byLayerMaterial().isNull());
+  EXPECT_FALSE(db.byBlockMaterial().isNull());
+  EXPECT_NE(db.byLayerMaterial(), db.byBlockMaterial());
+  ads_name e;
+  acdbEntLast(e);
+  AcDbObjectId id;
+  acdbGetObjectId(id, e);
+  AcDbEntity* ent = nullptr;
+  ASSERT_EQ(acdbOpenAcDbEntity(ent, id, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(ent->materialId(), db.byLayerMaterial());  // an entity that names none goes by layer
+  AcDbLayerTableRecord* walls = nullptr;
+  ASSERT_EQ(acdbOpenObject(walls, ent->layerId(), AcDb::kForRead), Acad::eOk);
+  EXPECT_FALSE(walls->materialId().isNull());
+  EXPECT_NE(walls->materialId(), db.byLayerMaterial());
+  walls->close();
+  ent->close();
+}
+
+}  // namespace
