@@ -5,6 +5,7 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "host_parts.h"
+#include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/settings_store.h"
@@ -383,6 +384,11 @@ int ac_is_3d_solid(const ads_name ent) {
 }
 
 HWND ac_doc_window(void) { return adsw_acadDocWnd(); }
+
+int ac_display_model(_OV3_DOCUMENT* document, INT_PTR a, int (*item)(_OV3_DRAW_ITEM*), int (*branch)(_OV3_DRAW_ITEM*),
+                     INT_PTR user) {
+  return ov_display_model(document, 0, a, item, branch, user);
+}
 
 // ---- Coordinates and input ---------------------------------------------------------------------
 
