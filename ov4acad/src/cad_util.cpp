@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,22 @@ double current_setting(int key, double dflt) {
   const ov4::SettingRow* row = ov4::settings_row(key);
   double v[3];
   return row && ov4::setting_values(*row, host_get_current_doc(), v) ? v[0] : dflt;
+}
+
+// Display records, newest first: one per document window, made when missing.
+std::vector<ov4::DocWindowRecord> g_doc_windows;
+
+void attach_doc_window(HWND window, _OV3_DOCUMENT* doc) {
+  for (ov4::DocWindowRecord& r : g_doc_windows)
+    if (r.window == window) return;
+  g_doc_windows.insert(g_doc_windows.begin(), {window, doc, 0});
+}
+
+void note_doc_viewport(_OV3_DOCUMENT* doc) {
+  resbuf r{};
+  if (acedGetVar(u"CVPORT", &r) != RTNORM) return;
+  for (ov4::DocWindowRecord& rec : g_doc_windows)
+    if (rec.doc == doc) rec.viewport = r.restype == RTLONG ? int(r.resval.rlong) : r.resval.rint;
 }
 
 ov4::HostParts memory_parts() {
@@ -74,6 +91,17 @@ ov4::HostParts memory_parts() {
     if (code == 401) ac_store_doc(host_get_current_doc());
     ov4::host_request_done() = 1;
   };
+  p.init_display_state = [] {};
+  p.attach_doc_window = attach_doc_window;
+  p.note_doc_viewport = note_doc_viewport;
+  p.stop_render_windows = [] {};  // no render windows' thread runs yet
+  p.free_doc_windows = [] { g_doc_windows.clear(); };
+  p.attach_host_materials = [](_OV3_DOCUMENT*) {};
+  p.detach_doc_window = [](_OV3_DOCUMENT* doc) {
+    std::erase_if(g_doc_windows, [&](const ov4::DocWindowRecord& r) { return r.doc == doc; });
+  };
+  p.free_doc_records = [](_OV3_DOCUMENT*) {};
+  p.free_module_records = [] {};
   return p;
 }
 
@@ -213,6 +241,11 @@ ov4::HostParts& ov4::host_parts() { return g_parts; }
 
 void ov4::reset_host_parts() {
   g_parts = memory_parts();
+}
+
+const ov4::DocWindowRecord* ov4::doc_window_records(int* count) {
+  *count = int(g_doc_windows.size());
+  return g_doc_windows.data();
 }
 
 void ov4::set_string_table(const WCHAR** table) { g_strings = table; }

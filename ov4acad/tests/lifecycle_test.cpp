@@ -163,6 +163,45 @@ TEST_F(RenderDocuments, TheDrawingIsReadIntoItsDocumentOnce) {
   EXPECT_EQ(get_current_document(), nullptr);
 }
 
+TEST_F(RenderDocuments, EveryDocumentWindowHasADisplayRecordUntilItsDrawingEnds) {
+  AcApDocument* a = load(true);
+  AcApDocument* b = load(false);
+  int n = 0;
+  const ov4::DocWindowRecord* r = ov4::doc_window_records(&n);
+  ASSERT_EQ(n, 2);
+  // Newest first, each showing its own drawing's render document.
+  EXPECT_EQ(r[0].window, b->m_window);
+  EXPECT_EQ(r[0].doc, get_document_from_list(key(b)));
+  EXPECT_EQ(r[1].window, a->m_window);
+  EXPECT_EQ(r[1].doc, get_document_from_list(key(a)));
+  EXPECT_EQ(r[0].viewport, 0);
+  // The first read notes the drawing's viewport.
+  resbuf cv{};
+  ASSERT_EQ(acedGetVar(u"CVPORT", &cv), RTNORM);
+  EXPECT_EQ(init_current_doc(), 1);
+  r = ov4::doc_window_records(&n);
+  EXPECT_EQ(r[0].viewport, cv.resval.rint);
+  EXPECT_NE(r[0].viewport, 0);
+  EXPECT_EQ(r[1].viewport, 0);
+  ov4::remove_document(key(b));
+  r = ov4::doc_window_records(&n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(r[0].window, a->m_window);
+
+  // At the end the render windows' thread stops while the documents it may use still exist;
+  // then every record goes.
+  static int open_when_stopped;
+  static intptr_t ka;
+  open_when_stopped = -1;
+  ka = key(a);
+  ov4::host_parts().stop_render_windows = [] { open_when_stopped = get_document_from_list(ka) != nullptr; };
+  EXPECT_EQ(ov_acad_terminate(), 1);
+  EXPECT_EQ(open_when_stopped, 1);
+  EXPECT_EQ(get_document_from_list(ka), nullptr);
+  ov4::doc_window_records(&n);
+  EXPECT_EQ(n, 0);
+}
+
 TEST(StringTables, ANewTableReplacesTheOldOnlyWhenItsFileWasRead) {
   const std::u16string host = wpath(OV4AC_UNI), core = wpath(OV3_UNI), missing = wpath(temp_path("none.uni"));
   _OV3_STRING_TABLE before = ov_main_string_table();
