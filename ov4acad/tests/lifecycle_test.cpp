@@ -49,8 +49,9 @@ int proxies_left(std::u16string* apps) {
   return n;
 }
 
-TEST(DrawingLoad, ProxiesOfTheRenderHostAreErasedAndOthersStay) {
-  const std::string file = temp_path("proxies.dwg");
+// A drawing saved with two entities of the render host's class and one of another application's:
+// opened where neither class is known, they are proxies.
+void save_proxies_drawing(const std::string& file) {
   {
     OvPanStandIn::rxInit();
     OtherLamp::rxInit();
@@ -70,6 +71,11 @@ TEST(DrawingLoad, ProxiesOfTheRenderHostAreErasedAndOthersStay) {
     deleteAcRxClass(OvPanStandIn::desc());
     deleteAcRxClass(OtherLamp::desc());
   }
+}
+
+TEST(DrawingLoad, ProxiesOfTheRenderHostAreErasedAndOthersStay) {
+  const std::string file = temp_path("proxies.dwg");
+  ASSERT_NO_FATAL_FAILURE(save_proxies_drawing(file));
   ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(file).c_str()), Acad::eOk);
   std::u16string apps;
   ASSERT_EQ(proxies_left(&apps), 3);
@@ -270,6 +276,56 @@ TEST(RenderHostModule, EveryDrawingGetsItsRenderDocumentAndEnteringFollowsTheSwi
   EXPECT_TRUE(acedRegCmds->has(u"OV3OEM"));
   EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
   while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+}
+
+// The headless CAD host with two drawings open and the render host loaded by its path; a module
+// beside it answers, through AutoLISP, what the render host's exports say.
+TEST(RenderHostInCadHost, EachDrawingHasItsDocumentAndEnteringFollowsTheSwitches) {
+  const std::string proxies = temp_path("proxies.dwg"), plain = temp_path("plain.dwg");
+  ASSERT_NO_FATAL_FAILURE(save_proxies_drawing(proxies));
+  {
+    AcDbDatabase db(true);
+    ASSERT_EQ(db.saveAs(wpath(plain).c_str()), Acad::eOk);
+  }
+  // (call . answer): the plain drawing is current first; ovp_activate switches drawings (its answer
+  // goes to the other drawing's command line, so it is not looked for).
+  const std::pair<const char*, const char*> steps[] = {
+      {"(tblsearch \"APPID\" \"OV3_CLIP\")", "nil"},  // not read yet
+      {"(ovp_init 1)", "1"},
+      {"(ovp_init 2)", "2"},
+      {"(cdr (assoc 2 (tblsearch \"APPID\" \"OV3_CLIP\")))", "\"OV3_CLIP\""},
+      {"(ovp_docs)", "(1 2)"},  // one render document each
+      {"(ovp_version)", "(4 0 1)"},
+      {"(ovp_enter 3)", "2"},
+      // Entering the same drawing again does not choose again: what was made current stays.
+      {"(ovp_choose 1)", "1"},
+      {"(ovp_enter 4)", "1"},
+      {"(ovp_choose 2)", "1"},
+      {"(ovp_activate 0)", nullptr},
+      {"(ovp_enter 5)", "1"},  // switched: the proxies drawing's own
+      {"(ovp_choose 2)", "1"},
+      {"(ovp_enter 6)", "2"},
+      {"(ovp_choose 1)", "1"},
+      {"(ovp_activate 1)", nullptr},
+      {"(ovp_enter 7)", "2"},
+      {"(ovp_activate 0)", nullptr},
+      {"(ovp_enter 8)", "1"},
+      {"(ovp_init 9)", "2"},
+      {"(ovp_proxies)", "(\"OtherApp\")"},  // the render host's own proxies went when it loaded
+  };
+  std::string args = std::string(CADHOST) + " --open " + proxies + " --open " + plain + " --load " +
+                     OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " + OV4_PROBE + " --transcript " +
+                     temp_path("t.txt");
+  for (const auto& st : steps) args += std::string(" --eval '") + st.first + "'";
+  int status = -1;
+  const std::string out = run(args, &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string t = read_file(temp_path("t.txt"));
+  for (const auto& st : steps)
+    EXPECT_NE(t.find(std::string("Command: ") + st.first + "\n" + (st.second ? st.second + std::string("\n") : "")),
+              std::string::npos)
+        << st.first << " -> " << (st.second ? st.second : "") << "\n" << t;
+  EXPECT_EQ(t.find("Invalid orvista folder"), std::string::npos);
 }
 
 TEST(RenderHostEnd, UnloadingBeforeAnyDrawingClosesNothingAndStillRemovesTheReactors) {
