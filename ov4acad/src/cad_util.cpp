@@ -102,6 +102,7 @@ ov4::HostParts memory_parts() {
   };
   p.free_doc_records = [](_OV3_DOCUMENT*) {};
   p.free_module_records = [] {};
+  p.init_table_reader = [] {};
   return p;
 }
 

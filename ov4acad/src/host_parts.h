@@ -59,6 +59,8 @@ struct HostParts {
   // What the module keeps until it unloads: the curve-faceting ids, the decal in use, the colour
   // table's labels.
   void (*free_module_records)();
+  // The reader of the previous generation's material tables, made ready at the first start.
+  void (*init_table_reader)();
 };
 
 HostParts& host_parts();

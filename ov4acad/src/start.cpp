@@ -33,6 +33,7 @@ void register_command(const char* name, void (*handler)()) {
 }
 
 bool first_start() {
+  ov4::host_parts().init_table_reader();
   acedGraphScr();
   HMODULE self = GetModuleHandleA("ov4_r18.arx");
   if (!self) {
