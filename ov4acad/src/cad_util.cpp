@@ -5,6 +5,7 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "host_parts.h"
+#include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/settings_store.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,22 @@ double current_setting(int key, double dflt) {
   const ov4::SettingRow* row = ov4::settings_row(key);
   double v[3];
   return row && ov4::setting_values(*row, host_get_current_doc(), v) ? v[0] : dflt;
+}
+
+// Display records, newest first: one per document window, made when missing.
+std::vector<ov4::DocWindowRecord> g_doc_windows;
+
+void attach_doc_window(HWND window, _OV3_DOCUMENT* doc) {
+  for (ov4::DocWindowRecord& r : g_doc_windows)
+    if (r.window == window) return;
+  g_doc_windows.insert(g_doc_windows.begin(), {window, doc, 0});
+}
+
+void note_doc_viewport(_OV3_DOCUMENT* doc) {
+  resbuf r{};
+  if (acedGetVar(u"CVPORT", &r) != RTNORM) return;
+  for (ov4::DocWindowRecord& rec : g_doc_windows)
+    if (rec.doc == doc) rec.viewport = r.restype == RTLONG ? int(r.resval.rlong) : r.resval.rint;
 }
 
 ov4::HostParts memory_parts() {
@@ -73,6 +91,18 @@ ov4::HostParts memory_parts() {
     if (code == 401) ac_store_doc(host_get_current_doc());
     ov4::host_request_done() = 1;
   };
+  p.init_display_state = [] {};
+  p.attach_doc_window = attach_doc_window;
+  p.note_doc_viewport = note_doc_viewport;
+  p.stop_render_windows = [] {};  // no render windows' thread runs yet
+  p.free_doc_windows = [] { g_doc_windows.clear(); };
+  p.attach_host_materials = [](_OV3_DOCUMENT*) {};
+  p.detach_doc_window = [](_OV3_DOCUMENT* doc) {
+    std::erase_if(g_doc_windows, [&](const ov4::DocWindowRecord& r) { return r.doc == doc; });
+  };
+  p.free_doc_records = [](_OV3_DOCUMENT*) {};
+  p.free_module_records = [] {};
+  p.init_table_reader = [] {};
   return p;
 }
 
@@ -212,6 +242,11 @@ ov4::HostParts& ov4::host_parts() { return g_parts; }
 
 void ov4::reset_host_parts() {
   g_parts = memory_parts();
+}
+
+const ov4::DocWindowRecord* ov4::doc_window_records(int* count) {
+  *count = int(g_doc_windows.size());
+  return g_doc_windows.data();
 }
 
 void ov4::set_string_table(const WCHAR** table) { g_strings = table; }
@@ -383,6 +418,11 @@ int ac_is_3d_solid(const ads_name ent) {
 }
 
 HWND ac_doc_window(void) { return adsw_acadDocWnd(); }
+
+int ac_display_model(_OV3_DOCUMENT* document, INT_PTR a, int (*item)(_OV3_DRAW_ITEM*), int (*branch)(_OV3_DRAW_ITEM*),
+                     INT_PTR user) {
+  return ov_display_model(document, 0, a, item, branch, user);
+}
 
 // ---- Coordinates and input ---------------------------------------------------------------------
 

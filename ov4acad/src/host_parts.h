@@ -41,11 +41,40 @@ struct HostParts {
   // Hands a host request (code, argument) to the CAD thread, which sets host_request_done() when
   // it has run it.
   void (*post_host_request)(int code, intptr_t arg);
+  // The render windows' side of a drawing's life: their shared state, made once at the first
+  // start; a display record for each document window, made when its drawing loads and showing that
+  // drawing's render document, and dropped when the drawing ends; the viewport noted at the
+  // drawing's first read; and, at the end, the render windows' thread stopped (when it ever ran)
+  // before the records are freed.
+  void (*init_display_state)();
+  void (*attach_doc_window)(HWND window, _OV3_DOCUMENT* doc);
+  void (*detach_doc_window)(_OV3_DOCUMENT* doc);
+  void (*note_doc_viewport)(_OV3_DOCUMENT* doc);
+  void (*stop_render_windows)();
+  void (*free_doc_windows)();
+  // A render document's host material record, given when it opens and freed with its lighting
+  // zones when it closes.
+  void (*attach_host_materials)(_OV3_DOCUMENT* doc);
+  void (*free_doc_records)(_OV3_DOCUMENT* doc);
+  // What the module keeps until it unloads: the curve-faceting ids, the decal in use, the colour
+  // table's labels.
+  void (*free_module_records)();
+  // The reader of the previous generation's material tables, made ready at the first start.
+  void (*init_table_reader)();
 };
 
 HostParts& host_parts();
 // Puts the in-memory stand-in back (tests start from it).
 void reset_host_parts();
+
+// The module's own display records until the render windows arrive: one per document window.
+struct DocWindowRecord {
+  HWND window;
+  _OV3_DOCUMENT* doc;
+  int viewport;  // CVPORT at the drawing's first read, 0 before
+};
+// The records, newest first.
+const DocWindowRecord* doc_window_records(int* count);
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);

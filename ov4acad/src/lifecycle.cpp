@@ -69,7 +69,9 @@ std::u16string string_var(const ACHAR* name) {
 
 void close_render_document(_OV3_DOCUMENT* doc) {
   ov4::forget_doc_settings(doc);
-  if (doc) ov_close_document(doc);
+  if (!doc) return;
+  ov4::host_parts().free_doc_records(doc);
+  ov_close_document(doc);
 }
 
 }  // namespace
@@ -77,7 +79,9 @@ void close_render_document(_OV3_DOCUMENT* doc) {
 _OV3_DOCUMENT* ov4::add_render_document(bool first) {
   _OV3_DOCUMENT* doc = ov_open_document();
   if (!doc) return nullptr;
+  ov4::host_parts().attach_host_materials(doc);
   g_docs = new ac_doc_entry{g_docs, doc, 0, current_key()};
+  ov4::host_parts().attach_doc_window(adsw_acadDocWnd(), doc);
   g_current = doc;
   if (!first) g_remembered = -1;
   return doc;
@@ -90,6 +94,7 @@ void ov4::remove_document(intptr_t key) {
     *p = e->next;
     if (g_current == e->doc) g_current = nullptr, g_remembered = -1;
     close_render_document(e->doc);
+    ov4::host_parts().detach_doc_window(e->doc);
     delete e;
     return;
   }
@@ -121,6 +126,7 @@ int init_current_doc(void) {
   parts.read_drawing_settings(e->doc);
   parts.inserts_to_panoramas();
   parts.read_lighting_zones(e->doc);
+  parts.note_doc_viewport(e->doc);
   e->flags |= 1;
   return 1;
 }

@@ -33,6 +33,7 @@ void register_command(const char* name, void (*handler)()) {
 }
 
 bool first_start() {
+  ov4::host_parts().init_table_reader();
   acedGraphScr();
   HMODULE self = GetModuleHandleA("ov4_r18.arx");
   if (!self) {
@@ -54,6 +55,7 @@ bool first_start() {
   g_icons = ov_LoadLibrary((f + u"common\\bin\\ov3icons.dll").c_str());
   ov4::set_string_table(ov_create_string_table((support + u"ov3ac.uni").c_str(), OV_STRING_TABLE_SLOTS, 0));
   g_main_window = adsw_acadMainWnd();
+  ov4::host_parts().init_display_state();
   return true;
 }
 
@@ -74,12 +76,17 @@ int ov_acad_initialize(void) {
 int ov_acad_terminate(void) {
   ov_free_string_table(ov4::string_table(), OV_STRING_TABLE_SLOTS);
   ov4::set_string_table(nullptr);
+  ov4::HostParts& parts = ov4::host_parts();
   if (!g_first_start) {
     ov_term();
     ov_term_display();
   }
+  // The render windows' thread may still use the current render document: it ends first.
+  parts.stop_render_windows();
   ov4::clear_documents();
-  return ov4::host_parts().remove_reactors();
+  parts.free_doc_windows();
+  parts.free_module_records();
+  return parts.remove_reactors();
 }
 
 AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {

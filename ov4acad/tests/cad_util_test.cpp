@@ -5,6 +5,8 @@
 #include "aced.h"
 #include "ed_internal.h"
 #include "host_parts.h"
+#include "mesh_support.h"
+#include "ov3/prim.h"
 #include "ov3/strings.h"
 #include "ov4acad/cad_util.h"
 
@@ -476,6 +478,30 @@ TEST_F(CadUtil, HeightDialogsShowTheFloorElevationInDrawingUnits) {
   EXPECT_EQ(std::u16string(text), expect);
   EXPECT_EQ(std::u16string(text), u"2'-6\"");
   DestroyWindow(dlg);
+}
+
+}  // namespace
+
+namespace {
+
+// A viewer of the render host's own draws a document's model through its callbacks.
+TEST(ModelDisplay, AViewerGetsEveryObjectThroughItsOwnCallbacks) {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(ov_test_add_triangles(doc, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1}), 1);
+  static std::vector<int> triangles, lines;
+  triangles.clear();
+  lines.clear();
+  auto item = [](_OV3_DRAW_ITEM* d) { return triangles.push_back(d->kind == 3 ? d->user : -1), 1; };
+  auto branch = [](_OV3_DRAW_ITEM* d) { return lines.push_back(d->user), 1; };
+  EXPECT_EQ(ac_display_model(doc, 0, item, branch, 42), 1);
+  EXPECT_EQ(triangles, std::vector<int>({42, 42}));
+  EXPECT_TRUE(lines.empty());  // no plants in this model
+  // No document: nothing is drawn.
+  triangles.clear();
+  EXPECT_EQ(ac_display_model(nullptr, 0, item, branch, 42), 1);
+  EXPECT_TRUE(triangles.empty());
+  ov_close_document(doc);
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ int proxies_left(std::u16string* apps) {
   return n;
 }
 
-TEST(DrawingLoad, ProxiesOfTheRenderHostAreErasedAndOthersStay) {
-  const std::string file = temp_path("proxies.dwg");
+// A drawing saved with two entities of the render host's class and one of another application's:
+// opened where neither class is known, they are proxies.
+void save_proxies_drawing(const std::string& file) {
   {
     OvPanStandIn::rxInit();
     OtherLamp::rxInit();
@@ -70,6 +71,11 @@ TEST(DrawingLoad, ProxiesOfTheRenderHostAreErasedAndOthersStay) {
     deleteAcRxClass(OvPanStandIn::desc());
     deleteAcRxClass(OtherLamp::desc());
   }
+}
+
+TEST(DrawingLoad, ProxiesOfTheRenderHostAreErasedAndOthersStay) {
+  const std::string file = temp_path("proxies.dwg");
+  ASSERT_NO_FATAL_FAILURE(save_proxies_drawing(file));
   ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(file).c_str()), Acad::eOk);
   std::u16string apps;
   ASSERT_EQ(proxies_left(&apps), 3);
@@ -163,6 +169,45 @@ TEST_F(RenderDocuments, TheDrawingIsReadIntoItsDocumentOnce) {
   EXPECT_EQ(get_current_document(), nullptr);
 }
 
+TEST_F(RenderDocuments, EveryDocumentWindowHasADisplayRecordUntilItsDrawingEnds) {
+  AcApDocument* a = load(true);
+  AcApDocument* b = load(false);
+  int n = 0;
+  const ov4::DocWindowRecord* r = ov4::doc_window_records(&n);
+  ASSERT_EQ(n, 2);
+  // Newest first, each showing its own drawing's render document.
+  EXPECT_EQ(r[0].window, b->m_window);
+  EXPECT_EQ(r[0].doc, get_document_from_list(key(b)));
+  EXPECT_EQ(r[1].window, a->m_window);
+  EXPECT_EQ(r[1].doc, get_document_from_list(key(a)));
+  EXPECT_EQ(r[0].viewport, 0);
+  // The first read notes the drawing's viewport.
+  resbuf cv{};
+  ASSERT_EQ(acedGetVar(u"CVPORT", &cv), RTNORM);
+  EXPECT_EQ(init_current_doc(), 1);
+  r = ov4::doc_window_records(&n);
+  EXPECT_EQ(r[0].viewport, cv.resval.rint);
+  EXPECT_NE(r[0].viewport, 0);
+  EXPECT_EQ(r[1].viewport, 0);
+  ov4::remove_document(key(b));
+  r = ov4::doc_window_records(&n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(r[0].window, a->m_window);
+
+  // At the end the render windows' thread stops while the documents it may use still exist;
+  // then every record goes.
+  static int open_when_stopped;
+  static intptr_t ka;
+  open_when_stopped = -1;
+  ka = key(a);
+  ov4::host_parts().stop_render_windows = [] { open_when_stopped = get_document_from_list(ka) != nullptr; };
+  EXPECT_EQ(ov_acad_terminate(), 1);
+  EXPECT_EQ(open_when_stopped, 1);
+  EXPECT_EQ(get_document_from_list(ka), nullptr);
+  ov4::doc_window_records(&n);
+  EXPECT_EQ(n, 0);
+}
+
 TEST(StringTables, ANewTableReplacesTheOldOnlyWhenItsFileWasRead) {
   const std::u16string host = wpath(OV4AC_UNI), core = wpath(OV3_UNI), missing = wpath(temp_path("none.uni"));
   _OV3_STRING_TABLE before = ov_main_string_table();
@@ -231,6 +276,56 @@ TEST(RenderHostModule, EveryDrawingGetsItsRenderDocumentAndEnteringFollowsTheSwi
   EXPECT_TRUE(acedRegCmds->has(u"OV3OEM"));
   EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
   while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+}
+
+// The headless CAD host with two drawings open and the render host loaded by its path; a module
+// beside it answers, through AutoLISP, what the render host's exports say.
+TEST(RenderHostInCadHost, EachDrawingHasItsDocumentAndEnteringFollowsTheSwitches) {
+  const std::string proxies = temp_path("proxies.dwg"), plain = temp_path("plain.dwg");
+  ASSERT_NO_FATAL_FAILURE(save_proxies_drawing(proxies));
+  {
+    AcDbDatabase db(true);
+    ASSERT_EQ(db.saveAs(wpath(plain).c_str()), Acad::eOk);
+  }
+  // (call . answer): the plain drawing is current first; ovp_activate switches drawings (its answer
+  // goes to the other drawing's command line, so it is not looked for).
+  const std::pair<const char*, const char*> steps[] = {
+      {"(tblsearch \"APPID\" \"OV3_CLIP\")", "nil"},  // not read yet
+      {"(ovp_init 1)", "1"},
+      {"(ovp_init 2)", "2"},
+      {"(cdr (assoc 2 (tblsearch \"APPID\" \"OV3_CLIP\")))", "\"OV3_CLIP\""},
+      {"(ovp_docs)", "(1 2)"},  // one render document each
+      {"(ovp_version)", "(4 0 1)"},
+      {"(ovp_enter 3)", "2"},
+      // Entering the same drawing again does not choose again: what was made current stays.
+      {"(ovp_choose 1)", "1"},
+      {"(ovp_enter 4)", "1"},
+      {"(ovp_choose 2)", "1"},
+      {"(ovp_activate 0)", nullptr},
+      {"(ovp_enter 5)", "1"},  // switched: the proxies drawing's own
+      {"(ovp_choose 2)", "1"},
+      {"(ovp_enter 6)", "2"},
+      {"(ovp_choose 1)", "1"},
+      {"(ovp_activate 1)", nullptr},
+      {"(ovp_enter 7)", "2"},
+      {"(ovp_activate 0)", nullptr},
+      {"(ovp_enter 8)", "1"},
+      {"(ovp_init 9)", "2"},
+      {"(ovp_proxies)", "(\"OtherApp\")"},  // the render host's own proxies went when it loaded
+  };
+  std::string args = std::string(CADHOST) + " --open " + proxies + " --open " + plain + " --load " +
+                     OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " + OV4_PROBE + " --transcript " +
+                     temp_path("t.txt");
+  for (const auto& st : steps) args += std::string(" --eval '") + st.first + "'";
+  int status = -1;
+  const std::string out = run(args, &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string t = read_file(temp_path("t.txt"));
+  for (const auto& st : steps)
+    EXPECT_NE(t.find(std::string("Command: ") + st.first + "\n" + (st.second ? st.second + std::string("\n") : "")),
+              std::string::npos)
+        << st.first << " -> " << (st.second ? st.second : "") << "\n" << t;
+  EXPECT_EQ(t.find("Invalid orvista folder"), std::string::npos);
 }
 
 TEST(RenderHostEnd, UnloadingBeforeAnyDrawingClosesNothingAndStillRemovesTheReactors) {

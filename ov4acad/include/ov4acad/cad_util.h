@@ -61,6 +61,12 @@ OV4_API int ac_is_3d_solid(const ads_name ent);
 // box: minimum point, maximum point; all 0 and the result 0 when the entity has no extents.
 OV4_API int ac_entity_extents(const ads_name ent, double* box);
 OV4_API HWND ac_doc_window(void);
+// Draws a render document's model through a viewer's own callbacks on the calling thread: every
+// object through item (with a and user), every plant branch as a line through branch. Returns the
+// core's answer (1).
+struct _OV3_DRAW_ITEM;
+OV4_API int ac_display_model(struct _OV3_DOCUMENT* document, INT_PTR a, int (*item)(struct _OV3_DRAW_ITEM*),
+                             int (*branch)(struct _OV3_DRAW_ITEM*), INT_PTR user);
 
 // Coordinates and input.
 OV4_API int ac_ucs_to_wcs_point(const double* pt, double* result);

@@ -1,9 +1,9 @@
-// cadhost: a headless CAD host. It opens a drawing (DXF or our drawing file; a new drawing
-// without --open), loads modules by their exact path, answers every prompt from the answers file
+// cadhost: a headless CAD host. It opens drawings (DXF or our drawing file, each --open in turn,
+// the last one current; a new drawing without --open), loads modules by their exact path, answers every prompt from the answers file
 // (the scriptable user), runs a script and AutoLISP, writes the command line's transcript and
 // saves the drawing. A failed open, load or save ends it with a non-zero status.
 //
-//   cadhost [--open FILE] [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...
+//   cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...
 //           [--transcript FILE] [--save FILE] [--exit]
 //
 // Answers, one a line: "point X,Y[,Z]", "keyword WORD", "real N", "text ANY TEXT",
@@ -90,7 +90,7 @@ bool ends_with(const std::string& s, const char* suffix) {
 
 int usage() {
   fprintf(stderr,
-          "usage: cadhost [--open FILE] [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...\n"
+          "usage: cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...\n"
           "               [--transcript FILE] [--save FILE] [--exit]\n");
   return 2;
 }
@@ -100,8 +100,8 @@ int usage() {
 int main(int argc, char** argv) {
   // Waits and retries of the platform layer never hold a headless run up.
   ovw::clock_set_test_mode(true);
-  std::string open, answers, script, transcriptPath, save;
-  std::vector<std::string> loads, evals;
+  std::string answers, script, transcriptPath, save;
+  std::vector<std::string> opens, loads, evals;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -110,7 +110,10 @@ int main(int argc, char** argv) {
       return true;
     };
     std::string v;
-    if (a == "--open" && value(open)) continue;
+    if (a == "--open" && value(v)) {
+      opens.push_back(v);
+      continue;
+    }
     if (a == "--load" && value(v)) {
       loads.push_back(v);
       continue;
@@ -127,11 +130,14 @@ int main(int argc, char** argv) {
     return usage();
   }
   int status = 0;
-  Acad::ErrorStatus es = open.empty() ? acDocManagerPtr()->appContextNewDocument(nullptr)
-                                      : acDocManagerPtr()->appContextOpenDocument(ovw_windows_path(open).c_str());
-  if (es != Acad::eOk) {
+  Acad::ErrorStatus es = Acad::eOk;
+  if (opens.empty()) es = acDocManagerPtr()->appContextNewDocument(nullptr);
+  for (const std::string& open : opens) {
+    es = acDocManagerPtr()->appContextOpenDocument(ovw_windows_path(open).c_str());
+    if (es == Acad::eOk) continue;
     fprintf(stderr, "cadhost: cannot open %s: %s (status %d)\n", open.c_str(),
             utf16_to_utf8(acDocManagerPtr()->lastError()).c_str(), int(es));
+    while (acDocManagerPtr()->documentCount() > 0) acDocManagerPtr()->closeDocument(curDoc());
     return 3;
   }
   AcApDocument* doc = curDoc();

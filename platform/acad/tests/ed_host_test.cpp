@@ -57,6 +57,24 @@ TEST_F(CadHost, ModuleCommandAnswersAndLispFunctionInOneRun) {
   }
 }
 
+TEST_F(CadHost, SeveralDrawingsOpenInTurnAndTheLastIsCurrent) {
+  const std::string second = temp_path("second.dxf");
+  write_file(second, read_file(room));
+  int status = -1;
+  const std::string out = cadhost("--open " + room + " --open " + second + " --load " + app +
+                                      " --eval '(getvar \"DWGNAME\")' --transcript " + temp_path("t.txt"),
+                                  &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string t = read_file(temp_path("t.txt"));
+  // The module hears of each drawing while it is current; the script runs in the last one.
+  EXPECT_NE(t.find("testapp: load drawing room.dxf current=1\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("testapp: load drawing second.dxf current=1\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("Command: (getvar \"DWGNAME\")\n\"second.dxf\"\n"), std::string::npos) << t;
+  // A drawing that cannot be opened ends the run, whichever place it has.
+  cadhost("--open " + room + " --open " + temp_path("missing.dxf"), &status);
+  EXPECT_NE(status, 0);
+}
+
 TEST_F(CadHost, SavedDrawingReopensInAnotherRunWithTheSameBytesAndAProxyWithoutTheModule) {
   write_file(temp_path("add.scr"), "OVADDREC\n");
   const std::string a = temp_path("a.dwg"), b = temp_path("b.dwg"), c = temp_path("c.dwg"), d = temp_path("d.dxf");

@@ -1,0 +1,178 @@
+// A module loaded beside the render host in the headless CAD host: its AutoLISP functions call the
+// render host's exports and answer what they see, so that a script can follow the render host's
+// documents from the command line. Render documents are answered as numbers, 1 for the first one
+// seen, 0 for none.
+//
+//   (ovp_docs)        the render document of each open drawing, in the order the drawings opened
+//   (ovp_init N)      init_current_doc's answer
+//   (ovp_enter N)     enter_ov, then the current render document, then leave_ov
+//   (ovp_choose D)    makes render document D current (acad_set_ac_main_doc)
+//   (ovp_activate I)  makes open drawing I (from 0) the current drawing
+//   (ovp_version)     (major minor build) of the loaded render host's file
+//   (ovp_proxies)     the application of every proxy entity left in the current drawing
+// N is not used: it tells the calls of a script apart in its transcript.
+#include "aced.h"
+#include "dbmain.h"
+
+#include <win32/modules.h>
+#include <win32/resources.h>
+
+#include <cstdint>
+#include <vector>
+
+struct _OV3_DOCUMENT;
+
+namespace {
+
+enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies };
+
+std::vector<_OV3_DOCUMENT*> g_seen;
+
+int number_of(_OV3_DOCUMENT* doc) {
+  if (!doc) return 0;
+  for (size_t i = 0; i < g_seen.size(); ++i)
+    if (g_seen[i] == doc) return int(i) + 1;
+  g_seen.push_back(doc);
+  return int(g_seen.size());
+}
+
+HMODULE host() { return GetModuleHandleA("ov4_r18.arx"); }
+
+template <typename Fn>
+Fn export_of(const char* name) {
+  HMODULE m = host();
+  return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
+
+int int_arg() {
+  resbuf* a = acedGetArgs();
+  return a && a->restype == RTSHORT ? a->resval.rint : -1;
+}
+
+void ret_ints(const std::vector<int>& v) {
+  if (v.empty()) {
+    acedRetNil();
+    return;
+  }
+  resbuf head{};
+  resbuf* tail = &head;
+  for (int x : v) {
+    tail = tail->rbnext = acutNewRb(RTSHORT);
+    tail->resval.rint = short(x);
+  }
+  acedRetList(head.rbnext);
+  acutRelRb(head.rbnext);
+}
+
+void answer() {
+  using DocOf = _OV3_DOCUMENT* (*)(intptr_t);
+  using Doc = _OV3_DOCUMENT* (*)();
+  using Int = int (*)();
+  using Choose = int (*)(_OV3_DOCUMENT*);
+  switch (acedGetFunCode()) {
+    case kDocs: {
+      auto doc_of = export_of<DocOf>("get_document_from_list");
+      std::vector<int> v;
+      for (AcApDocument* d : acDocManagerPtr()->documents())
+        v.push_back(doc_of ? number_of(doc_of(reinterpret_cast<intptr_t>(d))) : -1);
+      ret_ints(v);
+      return;
+    }
+    case kInit: {
+      auto init = export_of<Int>("init_current_doc");
+      acedRetInt(init ? init() : -1);
+      return;
+    }
+    case kEnter: {
+      auto enter = export_of<Int>("enter_ov");
+      auto leave = export_of<Int>("leave_ov");
+      auto current = export_of<Doc>("host_get_current_doc");
+      if (!enter || !leave || !current) {
+        acedRetInt(-1);
+        return;
+      }
+      enter();
+      const int n = number_of(current());
+      leave();
+      acedRetInt(n);
+      return;
+    }
+    case kChoose: {
+      auto choose = export_of<Choose>("acad_set_ac_main_doc");
+      const int n = int_arg();
+      acedRetInt(choose && n >= 1 && size_t(n) <= g_seen.size() ? choose(g_seen[n - 1]) : -1);
+      return;
+    }
+    case kActivate: {
+      const std::vector<AcApDocument*> docs = acDocManagerPtr()->documents();
+      const int i = int_arg();
+      acedRetInt(i >= 0 && size_t(i) < docs.size() && acDocManagerPtr()->activateDocument(docs[i]) == Acad::eOk ? i : -1);
+      return;
+    }
+    case kVersion: {
+      char path[1024] = "";
+      DWORD handle = 0, size = host() ? GetModuleFileNameA(host(), path, sizeof path) : 0;
+      size = size ? GetFileVersionInfoSizeA(path, &handle) : 0;
+      std::vector<uint8_t> block(size);
+      VS_FIXEDFILEINFO* info = nullptr;
+      UINT len = 0;
+      if (!size || !GetFileVersionInfoA(path, handle, size, block.data()) ||
+          !VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &len) || !info) {
+        acedRetNil();
+        return;
+      }
+      ret_ints({int(info->dwFileVersionMS >> 16), int(info->dwFileVersionMS & 0xFFFF), int(info->dwFileVersionLS >> 16)});
+      return;
+    }
+    case kProxies: {
+      resbuf* filter = acutBuildList(RTDXF0, u"ACAD_PROXY_ENTITY", RTNONE);
+      ads_name ss;
+      resbuf head{};
+      resbuf* tail = &head;
+      if (acedSSGet(u"_X", nullptr, nullptr, filter, ss) == RTNORM) {
+        int32_t n = 0;
+        acedSSLength(ss, &n);
+        for (int32_t i = 0; i < n; ++i) {
+          ads_name e;
+          AcDbObjectId id;
+          AcDbEntity* ent = nullptr;
+          if (acedSSName(ss, i, e) != RTNORM || acdbGetObjectId(id, e) != Acad::eOk ||
+              acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk)
+            continue;
+          AcDbProxyEntity* proxy = AcDbProxyEntity::cast(ent);
+          tail = tail->rbnext = acutNewRb(RTSTR);
+          tail->resval.rstring = acutNewString(proxy ? proxy->applicationDescription() : u"?");
+          ent->close();
+        }
+        acedSSFree(ss);
+      }
+      acutRelRb(filter);
+      if (head.rbnext) acedRetList(head.rbnext);
+      else acedRetNil();
+      acutRelRb(head.rbnext);
+      return;
+    }
+    default: acedRetNil();
+  }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
+  switch (msg) {
+    case AcRx::kInitAppMsg: acrxRegisterAppMDIAware(appId); break;
+    case AcRx::kLoadDwgMsg: {
+      const struct {
+        const char16_t* name;
+        int code;
+      } fns[] = {{u"ovp_docs", kDocs},         {u"ovp_init", kInit},       {u"ovp_enter", kEnter},
+                 {u"ovp_choose", kChoose},     {u"ovp_activate", kActivate}, {u"ovp_version", kVersion},
+                 {u"ovp_proxies", kProxies}};
+      for (const auto& f : fns) acedDefun(f.name, f.code);
+      break;
+    }
+    case AcRx::kInvkSubrMsg: answer(); break;
+    default: break;
+  }
+  return AcRx::kRetOK;
+}
