@@ -5,6 +5,7 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "host_parts.h"
+#include "ov4acad/materials.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/strings.h"
@@ -67,7 +68,9 @@ std::u16string string_var(const ACHAR* name) {
 }
 
 void close_render_document(_OV3_DOCUMENT* doc) {
-  if (doc) ov_close_document(doc);
+  if (!doc) return;
+  ac_free_doc_material_lists(doc);
+  ov_close_document(doc);
 }
 
 }  // namespace
@@ -75,6 +78,7 @@ void close_render_document(_OV3_DOCUMENT* doc) {
 _OV3_DOCUMENT* ov4::add_render_document(bool first) {
   _OV3_DOCUMENT* doc = ov_open_document();
   if (!doc) return nullptr;
+  ac_alloc_doc_material_lists(doc);
   g_docs = new ac_doc_entry{g_docs, doc, 0, current_key()};
   g_current = doc;
   if (!first) g_remembered = -1;
