@@ -282,6 +282,43 @@ TEST_F(Materials, StoreThatCannotFinishLeavesTheFormerTableWhole) {
   free_table(back);
 }
 
+TEST_F(Materials, LayerAndColourMaterialsSurviveOurDrawingFileAndDxf) {
+  make_layer(u"Walls", 3);
+  const std::u16string long_name(200, u'b');  // four chunks
+  ASSERT_EQ(host_attach_material_to_layer("Walls", long_name.c_str(), u"Walls"), 1);
+  ac_material_assignment table[256] = {};
+  assign(table, 7, u"Brick", u"Walls");
+  assign(table, 200, long_name.c_str(), u"Walls");
+  ASSERT_EQ(host_save_color_table(table), 1);
+  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+  const std::string dwg = temp_path("materials.dwg"), dxf = temp_path("materials.dxf");
+  ASSERT_EQ(db->saveAs(wpath(dwg).c_str()), Acad::eOk);
+  ASSERT_EQ(db->dxfOut(wpath(dxf).c_str()), Acad::eOk);
+
+  int status = 0;
+  const std::string seen = run(python() + " " + OV_TEST_DATA_DIR "/drawing_materials.py " + dxf + " Walls 007 200 008",
+                               &status);
+  ASSERT_EQ(status, 0) << seen;
+  EXPECT_EQ(seen, "records 255\n007 102 310 102 102 310 102\n200 102 310 310 310 310 102 102 310 102\n008 \nlayer 5\n");
+
+  for (const std::string& file : {dwg, dxf}) {
+    AcDbDatabase other(false);
+    ASSERT_EQ(other.readDwgFile(wpath(file).c_str()), Acad::eOk) << file << ": " << s8(other.lastErrorMessage());
+    acdbHostApplicationServices()->setWorkingDatabase(&other);
+    ac_material_assignment back[256] = {};
+    EXPECT_EQ(host_get_color_table(back), 1) << file;
+    EXPECT_EQ(text(back[7].material_name) + u"/" + text(back[7].library), u"Brick/Walls") << file;
+    EXPECT_EQ(text(back[200].material_name), long_name) << file;
+    EXPECT_EQ(back[8].material_name, nullptr) << file;
+    std::vector<WCHAR> n(1023), l(255);
+    EXPECT_EQ(host_get_layer_material("Walls", n.data(), l.data()), 1) << file;
+    EXPECT_EQ(text(n.data()), long_name) << file;
+    free_table(back);
+    acdbHostApplicationServices()->setWorkingDatabase(db);
+  }
+  free_table(table);
+}
+
 TEST_F(Materials, BrokenColourRecordsReadAsNoMaterial) {
   ac_material_assignment table[256] = {};
   ASSERT_EQ(host_save_color_table(table), 1);
