@@ -237,6 +237,10 @@ void* host_get_color_material_table(void) {
   return g_core_owner ? g_core_table : nullptr;
 }
 
+void ov4::free_colour_table_names() {
+  for (ac_material_assignment& a : g_colour_table) clear_names(a);
+}
+
 int ac_free_color_labels(void) {
   for (ac_material_assignment& a : g_colour_table) {
     ov_free(a.name);

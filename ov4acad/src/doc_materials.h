@@ -28,6 +28,8 @@ void free_entry_list(DocMaterials* block, ac_material_entry*& first);
 // A plain material of the colour index's RGB with the next id.
 _OV3_MATERIAL* new_colour_material(int colour);
 WCHAR* dup_wide(const WCHAR* s);
+// The module's colour table lets go of its names (at the module's end).
+void free_colour_table_names();
 // The core's table stops showing the block's cells.
 void forget_core_colour_table(DocMaterials* block);
 

@@ -2,6 +2,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
+#include "doc_materials.h"
 #include "host_parts.h"
 #include "ov3/core.h"
 #include "ov3/display.h"
@@ -77,6 +78,8 @@ int ov_acad_terminate(void) {
     ov_term_display();
   }
   ov4::clear_documents();
+  ac_free_color_labels();
+  ov4::free_colour_table_names();
   return ov4::host_parts().remove_reactors();
 }
 

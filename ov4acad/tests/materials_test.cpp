@@ -11,6 +11,8 @@
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/materials.h"
 
+#include <win32/modules.h>
+
 #include "mesh_support.h"
 
 #include <gtest/gtest.h>
@@ -559,6 +561,37 @@ TEST_F(Materials, MaterialsAMeshUsesOutliveTheirEntriesUntilTheGeometryIsEmptied
   ov_wipe_document(doc);
   EXPECT_EQ(ac_release_geometry_materials(doc), 1);
   EXPECT_EQ(ac_load_materials(), 1);
+}
+
+// The module as the CAD program loads it: the operations are exported under their names, and the
+// core's colour table callback is among them.
+TEST(MaterialsModule, OperationsAreExportedAndNumberTheDrawingsMaterials) {
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
+  ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM) << s8(curDoc()->transcript().c_str());
+  HMODULE m = GetModuleHandleA("ov4_r18.arx");
+  ASSERT_NE(m, nullptr);
+  for (const char* name : {"host_get_layer_material", "host_attach_material_to_layer", "ac_load_materials",
+                           "host_get_color_table", "host_save_color_table", "host_get_color_material_table",
+                           "ac_reset_material_id", "search_doc_for_material_id"})
+    EXPECT_NE(GetProcAddress(m, name), nullptr) << name;
+  auto reset = reinterpret_cast<int (*)(int)>(GetProcAddress(m, "ac_reset_material_id"));
+  auto load = reinterpret_cast<int (*)()>(GetProcAddress(m, "ac_load_materials"));
+  auto current = reinterpret_cast<_OV3_DOCUMENT* (*)()>(GetProcAddress(m, "host_get_current_doc"));
+  auto search = reinterpret_cast<_OV3_MATERIAL* (*)(_OV3_DOCUMENT*, int)>(GetProcAddress(m, "search_doc_for_material_id"));
+  auto table = reinterpret_cast<void* (*)()>(GetProcAddress(m, "host_get_color_material_table"));
+  ASSERT_TRUE(reset && load && current && search && table);
+  EXPECT_EQ(table(), nullptr);  // nothing built yet
+  EXPECT_EQ(reset(40), 1);
+  EXPECT_EQ(load(), 1);
+  // Layer "0" has no material: its substitute is the first material made, then the 255 colours.
+  _OV3_MATERIAL* first = search(current(), 40);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Name, nullptr);
+  EXPECT_NE(search(current(), 40 + 255), nullptr);
+  EXPECT_EQ(search(current(), 40 + 256), nullptr);
+  EXPECT_NE(table(), nullptr);
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
 }
 
 }  // namespace
