@@ -35,7 +35,8 @@ struct GeometryRef {
 }  // namespace
 
 struct ov4::GeometryMaterials {
-  std::unordered_map<const _OV3_MATERIAL*, GeometryRef*> refs;
+  std::unordered_map<const _OV3_MATERIAL*, GeometryRef*> refs;  // one a material
+  std::vector<GeometryRef*> plain;      // meshes without a material: one each
   std::vector<_OV3_MATERIAL*> dropped;  // released when the geometry is emptied
 };
 
@@ -82,6 +83,7 @@ void for_each_material(ov4::DocMaterials* b, F f) {
   for (ac_material_entry& c : b->colours) f(c.material);
   if (b->geometry) {
     for (auto& [m, r] : b->geometry->refs) f(r->ref.material);
+    for (GeometryRef* r : b->geometry->plain) f(r->ref.material);
     for (_OV3_MATERIAL* m : b->geometry->dropped) f(m);
   }
 }
@@ -172,8 +174,8 @@ _OV3_MATERIAL_REF* ac_geometry_material_ref(_OV3_DOCUMENT* doc, const ac_materia
   auto* r = static_cast<GeometryRef*>(ov_calloc(1, sizeof(GeometryRef)));
   if (!r) return nullptr;
   r->ref.material = r->given = m;
-  // Keyed by the reference itself when there is no material, so that release finds it.
-  b->geometry->refs.emplace(m ? m : reinterpret_cast<_OV3_MATERIAL*>(r), r);
+  if (m) b->geometry->refs.emplace(m, r);
+  else b->geometry->plain.push_back(r);
   return &r->ref;
 }
 
@@ -181,11 +183,14 @@ int ac_release_geometry_materials(_OV3_DOCUMENT* doc) {
   ov4::DocMaterials* b = ov4::doc_materials(doc);
   if (!b || !b->geometry) return 1;
   ov4::GeometryMaterials* g = b->geometry;
-  for (auto& [m, r] : g->refs) {
+  auto release = [](GeometryRef* r) {
     if (r->ref.material != r->given) free_material(r->ref.material);
     ov_free(r);
-  }
+  };
+  for (auto& [m, r] : g->refs) release(r);
+  for (GeometryRef* r : g->plain) release(r);
   g->refs.clear();
+  g->plain.clear();
   for (_OV3_MATERIAL* m : g->dropped) free_material(m);
   g->dropped.clear();
   return 1;
