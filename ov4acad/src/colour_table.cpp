@@ -123,7 +123,8 @@ int host_get_color_table(ac_material_assignment* table) {
   }
   o->close();
   nod->close();
-  return 1;
+  // An object of another kind under the name holds no colour table.
+  return colours ? 1 : 0;
 }
 
 int host_save_color_table(ac_material_assignment* table) {
