@@ -8,6 +8,8 @@
 #include <win32/text.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -186,43 +188,78 @@ WCHAR* ac_xd_join_chunks(const resbuf* first) {
 }
 
 namespace {
-// A typed getter: the item's value through read, or the default.
-template <class T, class D, class Read>
-int get_value(const resbuf* r, T* out, D dflt, Read read) {
-  *out = r ? T(read(r->resval)) : T(dflt);
-  return r != nullptr;
+// The item's value when it is of a number kind (16-bit, 32-bit or real): drawings written elsewhere
+// may store a key's value as another number kind than the one the render host writes.
+bool number_of(const resbuf* r, double* v) {
+  if (!r) return false;
+  switch (acdbGroupCodeToType(r->restype)) {
+    case RTSHORT: *v = r->resval.rint; return true;
+    case RTLONG: *v = r->resval.rlong; return true;
+    case RTREAL: *v = r->resval.rreal; return true;
+    default: return false;
+  }
+}
+
+// A number as an int: integers keep their value, reals are cut toward zero within the int range;
+// not a number takes the default.
+int int_of(const resbuf* r, double v, int dflt) {
+  if (acdbGroupCodeToType(r->restype) == RTSHORT) return r->resval.rint;
+  if (acdbGroupCodeToType(r->restype) == RTLONG) return r->resval.rlong;
+  if (std::isnan(v)) return dflt;
+  return int(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+
+int get_int_item(const resbuf* r, int* out, int dflt) {
+  double v = 0;
+  if (!number_of(r, &v)) {
+    *out = dflt;
+    return 0;
+  }
+  *out = int_of(r, v, dflt);
+  return 1;
+}
+
+// A point item (1010-1013 and the entity's own points); any other kind is not a point.
+const resbuf* point_item(const resbuf* r) {
+  return r && acdbGroupCodeToType(r->restype) == RT3DPOINT ? r : nullptr;
 }
 }  // namespace
 
 int ac_xd_get_int(int key, resbuf* chain, int* out, int dflt) {
-  return get_value(ac_xd_find_item(key, chain), out, dflt, [](const ads_u_val& v) { return v.rint; });
+  return get_int_item(ac_xd_find_item(key, chain), out, dflt);
 }
 
 int ac_xd_get_key_int(int key, resbuf* chain, int* out, int dflt) {
-  return get_value(ac_xd_find_value(key, chain), out, dflt, [](const ads_u_val& v) { return v.rint; });
+  return get_int_item(ac_xd_find_value(key, chain), out, dflt);
 }
 
 int ac_xd_get_long(int key, resbuf* chain, int* out, int dflt) {
-  return get_value(ac_xd_find_item(key, chain), out, dflt, [](const ads_u_val& v) { return v.rlong; });
+  return get_int_item(ac_xd_find_item(key, chain), out, dflt);
 }
 
 int ac_xd_get_real(int key, resbuf* chain, double* out, double dflt) {
-  return get_value(ac_xd_find_item(key, chain), out, dflt, [](const ads_u_val& v) { return v.rreal; });
+  double v = 0;
+  const bool found = number_of(ac_xd_find_item(key, chain), &v);
+  *out = found ? v : dflt;
+  return found;
 }
 
 int ac_xd_get_float(int key, resbuf* chain, float* out, double dflt) {
-  return get_value(ac_xd_find_item(key, chain), out, dflt, [](const ads_u_val& v) { return v.rreal; });
+  double v = 0;
+  const bool found = number_of(ac_xd_find_item(key, chain), &v);
+  *out = float(found ? v : dflt);
+  return found;
 }
 
 int ac_xd_get_point(int key, resbuf* chain, double* out, const double* dflt) {
-  const resbuf* r = ac_xd_find_item(key, chain);
+  const resbuf* r = point_item(ac_xd_find_item(key, chain));
   const double* from = r ? r->resval.rpoint : dflt;
   if (from) std::copy(from, from + 3, out);
   return r != nullptr;
 }
 
 int ac_xd_get_vec3f(int key, resbuf* chain, float* out, const double* dflt) {
-  const resbuf* r = ac_xd_find_item(key, chain);
+  const resbuf* r = point_item(ac_xd_find_item(key, chain));
   const double* from = r ? r->resval.rpoint : dflt;
   for (int i = 0; i < 3; ++i) out[i] = float(from[i]);
   return r != nullptr;
@@ -259,6 +296,7 @@ int ac_xd_get_wstring(int key, resbuf* chain, WCHAR* buf, const WCHAR* dflt, int
 int ac_xd_get_cstring(int key, resbuf* chain, char* buf, const char* dflt, int size) {
   if (size <= 0) return 0;
   const resbuf* r = ac_xd_find_item(key, chain);
+  if (r && acdbGroupCodeToType(r->restype) != RTSTR) r = nullptr;  // a number is not text
   if (r) {
     if (!r->resval.rstring || !ov_wcstombs(r->resval.rstring, buf, size)) buf[0] = 0;
     buf[size - 1] = 0;
