@@ -187,10 +187,7 @@ WCHAR* ac_xd_join_chunks(const resbuf* first) {
   return out;
 }
 
-namespace {
-// The item's value when it is of a number kind (16-bit, 32-bit or real): drawings written elsewhere
-// may store a key's value as another number kind than the one the render host writes.
-bool number_of(const resbuf* r, double* v) {
+bool ov4::item_number(const resbuf* r, double* v) {
   if (!r) return false;
   switch (acdbGroupCodeToType(r->restype)) {
     case RTSHORT: *v = r->resval.rint; return true;
@@ -200,23 +197,18 @@ bool number_of(const resbuf* r, double* v) {
   }
 }
 
-// A number as an int: integers keep their value, reals are cut toward zero within the int range;
-// not a number takes the default.
-int int_of(const resbuf* r, double v, int dflt) {
-  if (acdbGroupCodeToType(r->restype) == RTSHORT) return r->resval.rint;
-  if (acdbGroupCodeToType(r->restype) == RTLONG) return r->resval.rlong;
-  if (std::isnan(v)) return dflt;
-  return int(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+bool ov4::item_int(const resbuf* r, int* out) {
+  double v = 0;
+  if (!item_number(r, &v)) return false;
+  if (acdbGroupCodeToType(r->restype) != RTREAL) *out = int(v);
+  else if (!std::isnan(v)) *out = int(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+  return true;
 }
 
+namespace {
 int get_int_item(const resbuf* r, int* out, int dflt) {
-  double v = 0;
-  if (!number_of(r, &v)) {
-    *out = dflt;
-    return 0;
-  }
-  *out = int_of(r, v, dflt);
-  return 1;
+  *out = dflt;
+  return ov4::item_int(r, out) ? 1 : 0;
 }
 
 // A point item (1010-1013 and the entity's own points); any other kind is not a point.
@@ -239,14 +231,14 @@ int ac_xd_get_long(int key, resbuf* chain, int* out, int dflt) {
 
 int ac_xd_get_real(int key, resbuf* chain, double* out, double dflt) {
   double v = 0;
-  const bool found = number_of(ac_xd_find_item(key, chain), &v);
+  const bool found = ov4::item_number(ac_xd_find_item(key, chain), &v);
   *out = found ? v : dflt;
   return found;
 }
 
 int ac_xd_get_float(int key, resbuf* chain, float* out, double dflt) {
   double v = 0;
-  const bool found = number_of(ac_xd_find_item(key, chain), &v);
+  const bool found = ov4::item_number(ac_xd_find_item(key, chain), &v);
   *out = float(found ? v : dflt);
   return found;
 }
@@ -269,9 +261,14 @@ int ac_xd_get_string(int key, resbuf* chain, WCHAR* buf, int size) {
   if (size > 0) buf[0] = 0;
   const resbuf* p = ac_xd_find_group(key, chain);
   if (!p) return 0;
+  return ov4::read_chunk_text(p->rbnext->rbnext->rbnext, buf, size);
+}
+
+int ov4::read_chunk_text(const resbuf* first, WCHAR* buf, int size) {
   if (size <= 0) return -1;
+  buf[0] = 0;
   int have = 0;
-  for (const resbuf* r = p->rbnext->rbnext->rbnext; r && r->restype == kChunk; r = r->rbnext) {
+  for (const resbuf* r = first; r && r->restype == kChunk; r = r->rbnext) {
     const int m = chunk_units(r);
     const bool cut = have + m >= size;
     const int take = cut ? size - 1 - have : m;
