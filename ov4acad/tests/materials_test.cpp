@@ -10,6 +10,7 @@
 #include "ov3/search_paths.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/materials.h"
+#include "ov4acad/translate.h"
 
 #include <win32/modules.h>
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -530,6 +532,104 @@ TEST_F(Materials, SettingsNodesListEveryLayerWithItsMaterial) {
   EXPECT_EQ(ac_settings_layers(), nullptr);
 }
 
+// ---- Resolution of an entity's material -----------------------------------------------------------
+
+// The contexts of one load: each level an insert (or, innermost, the entity) on a layer.
+struct Level {
+  const WCHAR* layer;
+  int assignment;
+  int colour;
+  const WCHAR* name = u"";  // explicit materials: the library is "Walls"
+};
+
+ac_translate_ctx* nest(std::vector<std::unique_ptr<ac_translate_ctx>>& keep, std::initializer_list<Level> levels) {
+  ac_translate_ctx* parent = nullptr;
+  for (const Level& l : levels) {
+    keep.push_back(std::make_unique<ac_translate_ctx>());
+    ac_translate_ctx* c = keep.back().get();
+    c->parent = parent;
+    if (parent) parent->child = c, c->depth = parent->depth + 1;
+    u16cpy(c->properties.layer_name, l.layer);
+    u16cpy(c->properties.material_name, l.name);
+    u16cpy(c->properties.material_library, u"Walls");
+    c->properties.material_assignment = l.assignment;
+    c->properties.colour_index = l.colour;
+    parent = c;
+  }
+  return parent;
+}
+
+TEST_F(Materials, EntitiesResolveByLayerBlockNameAndColourThroughTheirInserts) {
+  make_layer(u"Walls", 3);
+  make_layer(u"Roof", 1);
+  make_layer(u"Off", -3);
+  ASSERT_EQ(host_attach_material_to_layer("Walls", u"Brick", u"Walls"), 1);
+  assign(ac_module_colour_table(), 5, u"Plaster", u"Walls");
+  ac_material_assignment* module_table = ac_module_colour_table();
+  ASSERT_EQ(host_save_color_table(module_table), 1);
+  ASSERT_EQ(ac_load_materials(), 1);
+  ac_material_entry* walls = ac_find_layer_entry(u"Walls");
+  ac_material_entry* roof = ac_find_layer_entry(u"Roof");
+  ASSERT_TRUE(walls && roof);
+  EXPECT_EQ(text(walls->material->Name), u"Brick");
+
+  std::vector<std::unique_ptr<ac_translate_ctx>> keep;
+  const struct {
+    const char* what;
+    ac_translate_ctx* ctx;
+    ac_material_entry* want;
+  } cases[] = {
+      {"layer 0 in an insert on 0 in an insert on Walls",
+       nest(keep, {{u"Walls", 1, 256}, {u"0", 1, 256}, {u"0", 1, 256}}), walls},
+      {"by block at the top: its own layer", nest(keep, {{u"Roof", 2, 256}}), roof},
+      {"by block in an insert by layer", nest(keep, {{u"Roof", 1, 256}, {u"Walls", 2, 256}}), roof},
+      {"by block through two inserts to the top", nest(keep, {{u"Walls", 2, 256}, {u"Roof", 2, 256}, {u"0", 2, 256}}), walls},
+      {"colour 5", nest(keep, {{u"Walls", 4, 5}}), ac_colour_cell(5)},
+      {"colour by layer on a layer that is off", nest(keep, {{u"Off", 4, 256}}), ac_colour_cell(3)},
+      {"colour by block inside an insert of colour 6", nest(keep, {{u"Roof", 1, 6}, {u"Walls", 4, 0}}), ac_colour_cell(6)},
+      {"colour by block at the top: its layer's", nest(keep, {{u"Walls", 4, 0}}), ac_colour_cell(3)},
+      {"a layer without entry", nest(keep, {{u"Nowhere", 1, 256}}), ac_layer_entry_or_default(u"Nowhere")},
+      {"no such assignment", nest(keep, {{u"Walls", 9, 256}}), nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ac_resolve_entity_material(c.ctx), c.want) << c.what;
+  EXPECT_EQ(text(ac_colour_cell(5)->material->Name), u"Plaster");
+
+  // Two entities naming a material the library lacks share one substitute.
+  ac_material_entry* first = ac_resolve_entity_material(nest(keep, {{u"Walls", 3, 256, u"Marble"}}));
+  ac_material_entry* second = ac_resolve_entity_material(nest(keep, {{u"Roof", 1, 256}, {u"Roof", 3, 7, u"Marble"}}));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  ASSERT_NE(first->material, nullptr);
+  EXPECT_EQ(first->material->Name, nullptr);
+  EXPECT_EQ(search_doc_for_material_id(doc, first->material->Id), first->material);
+  EXPECT_EQ(text(ac_resolve_entity_material(nest(keep, {{u"Roof", 3, 256, u"Brick"}}))->material->Name), u"Brick");
+}
+
+TEST_F(Materials, ColourIndexOfAnEntityWithItsRgb) {
+  make_layer(u"Walls", 3);
+  make_layer(u"Off", -5);
+  std::vector<std::unique_ptr<ac_translate_ctx>> keep;
+  const struct {
+    ac_translate_ctx* ctx;
+    int index;
+    int rgb;  // 0xRRGGBB
+  } cases[] = {
+      {nest(keep, {{u"Walls", 1, 1}}), 1, 0xFF0000},
+      {nest(keep, {{u"Walls", 1, 256}}), 3, 0x00FF00},
+      {nest(keep, {{u"Off", 1, 256}}), 5, 0x0000FF},
+      {nest(keep, {{u"Walls", 1, 0}}), 3, 0x00FF00},
+      {nest(keep, {{u"Off", 1, 7}, {u"Walls", 1, 0}, {u"0", 1, 0}}), 7, 0xFFFFFF},
+      {nest(keep, {{u"Off", 1, 256}, {u"Walls", 1, 0}}), 5, 0x0000FF},
+      {nest(keep, {{u"Gone", 1, 256}}), 7, 0xFFFFFF},
+  };
+  for (const auto& c : cases) {
+    BYTE rgb[3] = {};
+    EXPECT_EQ(ac_entity_colour_index(c.ctx, rgb), c.index);
+    EXPECT_EQ(rgb[0] << 16 | rgb[1] << 8 | rgb[2], c.rgb) << c.index;
+    EXPECT_EQ(ac_entity_colour_index(c.ctx, nullptr), c.index);
+  }
+}
+
 // ---- Materials the geometry draws with ------------------------------------------------------
 
 TEST_F(Materials, MaterialsAMeshUsesOutliveTheirEntriesUntilTheGeometryIsEmptied) {
@@ -563,6 +663,11 @@ TEST_F(Materials, MaterialsAMeshUsesOutliveTheirEntriesUntilTheGeometryIsEmptied
   EXPECT_EQ(ac_load_materials(), 1);
 }
 
+template <class F>
+F proc(HMODULE m, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
 // The module as the CAD program loads it: the operations are exported under their names, and the
 // core's colour table callback is among them.
 TEST(MaterialsModule, OperationsAreExportedAndNumberTheDrawingsMaterials) {
@@ -575,11 +680,11 @@ TEST(MaterialsModule, OperationsAreExportedAndNumberTheDrawingsMaterials) {
                            "host_get_color_table", "host_save_color_table", "host_get_color_material_table",
                            "ac_reset_material_id", "search_doc_for_material_id"})
     EXPECT_NE(GetProcAddress(m, name), nullptr) << name;
-  auto reset = reinterpret_cast<int (*)(int)>(GetProcAddress(m, "ac_reset_material_id"));
-  auto load = reinterpret_cast<int (*)()>(GetProcAddress(m, "ac_load_materials"));
-  auto current = reinterpret_cast<_OV3_DOCUMENT* (*)()>(GetProcAddress(m, "host_get_current_doc"));
-  auto search = reinterpret_cast<_OV3_MATERIAL* (*)(_OV3_DOCUMENT*, int)>(GetProcAddress(m, "search_doc_for_material_id"));
-  auto table = reinterpret_cast<void* (*)()>(GetProcAddress(m, "host_get_color_material_table"));
+  auto reset = proc<int (*)(int)>(m, "ac_reset_material_id");
+  auto load = proc<int (*)()>(m, "ac_load_materials");
+  auto current = proc<_OV3_DOCUMENT* (*)()>(m, "host_get_current_doc");
+  auto search = proc<_OV3_MATERIAL* (*)(_OV3_DOCUMENT*, int)>(m, "search_doc_for_material_id");
+  auto table = proc<void* (*)()>(m, "host_get_color_material_table");
   ASSERT_TRUE(reset && load && current && search && table);
   EXPECT_EQ(table(), nullptr);  // nothing built yet
   EXPECT_EQ(reset(40), 1);
