@@ -96,7 +96,6 @@ ov4::HostParts memory_parts() {
   p.note_doc_viewport = note_doc_viewport;
   p.stop_render_windows = [] {};  // no render windows' thread runs yet
   p.free_doc_windows = [] { g_doc_windows.clear(); };
-  p.attach_host_materials = [](_OV3_DOCUMENT*) {};
   p.detach_doc_window = [](_OV3_DOCUMENT* doc) {
     std::erase_if(g_doc_windows, [&](const ov4::DocWindowRecord& r) { return r.doc == doc; });
   };

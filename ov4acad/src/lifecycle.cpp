@@ -5,6 +5,7 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "host_parts.h"
+#include "ov4acad/materials.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/strings.h"
@@ -70,6 +71,7 @@ std::u16string string_var(const ACHAR* name) {
 void close_render_document(_OV3_DOCUMENT* doc) {
   ov4::forget_doc_settings(doc);
   if (!doc) return;
+  ac_free_doc_material_lists(doc);
   ov4::host_parts().free_doc_records(doc);
   ov_close_document(doc);
 }
@@ -79,7 +81,7 @@ void close_render_document(_OV3_DOCUMENT* doc) {
 _OV3_DOCUMENT* ov4::add_render_document(bool first) {
   _OV3_DOCUMENT* doc = ov_open_document();
   if (!doc) return nullptr;
-  ov4::host_parts().attach_host_materials(doc);
+  ac_alloc_doc_material_lists(doc);
   g_docs = new ac_doc_entry{g_docs, doc, 0, current_key()};
   ov4::host_parts().attach_doc_window(adsw_acadDocWnd(), doc);
   g_current = doc;

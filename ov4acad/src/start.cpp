@@ -2,6 +2,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
+#include "doc_materials.h"
 #include "host_parts.h"
 #include "ov4acad/units.h"
 #include "ov3/core.h"
@@ -85,6 +86,8 @@ int ov_acad_terminate(void) {
   parts.stop_render_windows();
   ov4::clear_documents();
   parts.free_doc_windows();
+  ac_free_color_labels();
+  ov4::free_colour_table_names();
   parts.free_module_records();
   return parts.remove_reactors();
 }

@@ -625,7 +625,8 @@ class AcDbDictionary : public AcDbObject {
   AcDbDictionary();
   // Keys are matched without regard to case. setAt with the key "*" makes a fresh anonymous key
   // "*A<n>"; the object joins the dictionary's database when it is not in one yet and the
-  // dictionary becomes its owner.
+  // dictionary becomes its owner. Replacing a key's object erases the former one; while that one
+  // is open elsewhere the entry stays (eWasOpenForWrite, eWasOpenForRead).
   Acad::ErrorStatus getAt(const ACHAR* key, AcDbObjectId& id) const;
   Acad::ErrorStatus getAt(const ACHAR* key, AcDbObject*& obj, AcDb::OpenMode mode) const;
   Acad::ErrorStatus nameAt(AcDbObjectId id, ACHAR*& key) const;

@@ -117,6 +117,34 @@ TEST_F(CadEntities, AnonymousDictionaryKeysCountOn) {
   sub->close();
 }
 
+TEST_F(CadEntities, ReplacingADictionaryEntryWaitsForItsObjectToBeClosed) {
+  AcDbDictionary* nod = nullptr;
+  ASSERT_EQ(db.getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
+  auto* first = new AcDbXrecord;
+  AcDbObjectId firstId, id;
+  ASSERT_EQ(nod->setAt(u"REC", first, firstId), Acad::eOk);
+  for (AcDb::OpenMode held : {AcDb::kForWrite, AcDb::kForRead}) {
+    if (held == AcDb::kForRead) {
+      first->close();
+      ASSERT_EQ(acdbOpenAcDbObject(reinterpret_cast<AcDbObject*&>(first), firstId, AcDb::kForRead), Acad::eOk);
+    }
+    auto* second = new AcDbXrecord;
+    EXPECT_EQ(nod->setAt(u"rec", second, id), held == AcDb::kForWrite ? Acad::eWasOpenForWrite : Acad::eWasOpenForRead);
+    EXPECT_EQ(second->database(), nullptr);
+    second->close();  // never added: deleted
+    EXPECT_EQ(nod->getAt(u"REC", id), Acad::eOk);
+    EXPECT_EQ(id, firstId);
+    EXPECT_FALSE(first->isErased());
+  }
+  first->close();
+  auto* third = new AcDbXrecord;
+  ASSERT_EQ(nod->setAt(u"REC", third, id), Acad::eOk);
+  third->close();
+  AcDbObject* former = nullptr;
+  EXPECT_EQ(acdbOpenAcDbObject(former, firstId, AcDb::kForRead), Acad::eWasErased);
+  nod->close();
+}
+
 TEST_F(CadEntities, BlockListsRedefineABlockAndInsertsNeedTheirBlock) {
   const double o[3] = {0, 0, 0};
   ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);

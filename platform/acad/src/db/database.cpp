@@ -525,6 +525,13 @@ Acad::ErrorStatus AcDbDictionary::setAt(const ACHAR* keyIn, AcDbObject* obj, AcD
     impl()->anonCounter = n + 1;
     key = u"*A" + u16(std::to_string(n + 1));
   }
+  // Replacing an entry erases the object it held, which takes opening that object for write: an
+  // object someone else holds open stays, and the dictionary with it.
+  if (DictEntry* e = find_entry(impl(), key); e && e->stub != obj->impl()->stub) {
+    const ObjData* held = e->stub->obj->impl();
+    if (held->writer) return Acad::eWasOpenForWrite;
+    if (held->readers > 0) return Acad::eWasOpenForRead;
+  }
   if (!obj->database()) {
     database()->impl()->add(obj);
     database()->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), obj); });
