@@ -548,11 +548,6 @@ int face_total(const _OV3_DOCUMENT* doc) {
       int64_t(doc->group_a.counters[OV3_COUNT_FACES]) + doc->group_b.counters[OV3_COUNT_FACES], 0, INT32_MAX));
 }
 
-std::u16string sibling_path(const WCHAR* path) {
-  std::u16string s(path, path + text_units(path));
-  return s + u".tmp~";
-}
-
 Rec header_record(_OV3_DOCUMENT* doc, int lights, int sun, int group_a, int group_b) {
   Rec r(kHeader);
   const WCHAR magic[8] = u"OV3_RAD";
@@ -619,6 +614,11 @@ int write_body(Out& out, _OV3_DOCUMENT* doc, Progress& progress, int total) {
 
 }  // namespace
 
+std::u16string ov_radfile_sibling_path(const WCHAR* path) {
+  std::u16string s(path, path + text_units(path));
+  return s + u".tmp~";
+}
+
 OV3_API int radfile_set_progress(OV3_RADFILE_PROGRESS_FN callback) {
   g_progress = callback;
   return 1;
@@ -631,7 +631,7 @@ OV3_API int radfile_save(const WCHAR* path, _OV3_DOCUMENT* doc) {
   if (!progress.begin(300, 5400, total)) return 0;
   // Written beside the old file and put in its place only when whole, so that a failed or stopped
   // save leaves the earlier solution as it was.
-  const std::u16string temp = sibling_path(path);
+  const std::u16string temp = ov_radfile_sibling_path(path);
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
