@@ -4,6 +4,7 @@
 #include "ov3/light.h"
 #include "ov3/memory.h"
 #include "ov3/radiosity.h"
+#include "ov3/radiosity_file.h"
 #include "ov3/radiosity_mesh.h"
 #include "ov3objects/document.h"
 #include "ov3objects/entity.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <algorithm>
 #include <vector>
@@ -428,6 +430,78 @@ TEST_F(Room, ACallbackStopsATransfer) {
   at = 201;
   EXPECT_EQ(-1, other.ReadRadiosityFile(file.c_str(), nullptr, refuse_at, &at, nullptr, 1));
   EXPECT_EQ(0, other.EntityCount());
+}
+
+// ---- The core's solution file of a toolkit scene ----------------------------------------------------
+int accept_progress(_OV3_DOCUMENT*, int, float, int, int) { return 1; }
+
+// The file does not keep the indirect light's directions: cleared so that a reloaded solution
+// writes the same bytes.
+void clear_indirect_directions(_OV3_DOCUMENT* doc) {
+  for (_OV3_RMESH* m = doc->group_a.rmeshes; m; m = m->next) {
+    const int sides = (m->mesh_flags & OV3_RMESH_SOLID) ? 1 : 2;
+    for (_OV3_RMESH_VERTEX* v = m->vertices; v; v = v->next)
+      for (int s = 0; s < sides; ++s) std::memset(v->sides[s].indirect_direction, 0, 3);
+  }
+}
+
+TEST_F(Room, ALuminaireWithMembersSurvivesTheSolutionFile) {
+  build(*doc);
+  add_point(*doc, 2, 2, 2, 800.0f);
+  // A fixture of two lamps: the members belong to whoever made them; the fixture's core record
+  // carries them as its children.
+  auto* fixture = new COv3Luminaire(doc, 1);
+  fixture->SetOn(1);
+  std::unique_ptr<COv3PointLight> lamps[2] = {std::make_unique<COv3PointLight>(doc, 0),
+                                              std::make_unique<COv3PointLight>(doc, 0)};
+  for (int i = 0; i < 2; ++i) {
+    const double at[3] = {1.0 + 2 * i, 1, 2.5};
+    lamps[i]->SetLocation(at);
+    lamps[i]->SetOutputInLumens(300.0f + 100 * i);
+    lamps[i]->SetOn(1);
+    fixture->AddLight(lamps[i].get());
+  }
+  auto* folder = static_cast<_OV3_LIGHT*>(fixture->Data());
+  folder->Child = static_cast<_OV3_LIGHT*>(fixture->Members()->Data());
+  folder->Child->Next = static_cast<_OV3_LIGHT*>(fixture->Members()->Next()->Data());
+  folder->Child->Next->Next = nullptr;
+  doc->AddLight(fixture, 1);
+  ASSERT_EQ(1, doc->SetRadiositySteps(6));
+  ASSERT_EQ(1, doc->StartRadiosity(nullptr, nullptr, nullptr, 0));
+  wait_until_idle(*doc);
+  ASSERT_EQ(6, doc->Step());
+
+  radfile_set_progress(accept_progress);
+  clear_indirect_directions(doc->Data());
+  const std::u16string first = path(u"fixture.rad"), second = path(u"fixture2.rad");
+  ASSERT_EQ(1, radfile_save(first.c_str(), doc->Data()));
+  // Loaded into an empty document of this program, marked as starting as its own reader does (the
+  // scene index reports its progress through the document).
+  COv3Doc empty;
+  _OV3_DOCUMENT* loaded = empty.Data();
+  loaded->radiosity_thread = -1;
+  const int read = radfile_load(first.c_str(), loaded);
+  loaded->radiosity_thread = 0;
+  ASSERT_EQ(1, read);
+  // The fixture comes back a folder with both lamps below it.
+  int folders = 0, children = 0;
+  for (_OV3_LIGHT* l = loaded->lights; l; l = l->Next)
+    if (l->Type == OV3_LIGHT_FOLDER) {
+      ++folders;
+      for (_OV3_LIGHT* c = l->Child; c; c = c->Next) ++children;
+    }
+  EXPECT_EQ(1, folders);
+  EXPECT_EQ(2, children);
+  EXPECT_EQ(doc->Step(), loaded->radiosity_step);
+  ASSERT_EQ(1, radfile_save(second.c_str(), loaded));
+  radfile_set_progress(nullptr);
+  // The records the file made are the core's, not of any toolkit light.
+  ov_lights_free_ex(loaded->lights, 1);
+  loaded->lights = nullptr;
+  const std::vector<BYTE> a = file_bytes(first.c_str()), b = file_bytes(second.c_str());
+  ASSERT_GT(a.size(), 1464u);
+  EXPECT_EQ(a, b);
+  folder->Child = nullptr;
 }
 
 }  // namespace
