@@ -490,9 +490,12 @@ int COv3Doc::DisplayRadiosity(COv3RadiosityDisplay* display) {
 int COv3Doc::ReCalibrateRadiosityDisplay(COv3View* view, int width, int height) {
   view->PrepViewForRaytracing();
   _OV3_RENDER_VIEW* record = view->Data();
-  record->requested_rect[0] = record->requested_rect[1] = 0;
-  record->requested_rect[2] = width;
-  record->requested_rect[3] = height;
+  // Both rectangles are inclusive: they span width x height pixels.
+  for (int* rect : {record->requested_rect, record->display_rect}) {
+    rect[0] = rect[1] = 0;
+    rect[2] = width - 1;
+    rect[3] = height - 1;
+  }
   record->width = width;
   record->height = height;
   ov_init_projection(record);

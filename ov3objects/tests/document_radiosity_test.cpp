@@ -10,6 +10,8 @@
 #include "ov3objects/entity.h"
 #include "ov3objects/light.h"
 #include "ov3objects/mesh.h"
+#include "ov3objects/radiosity_display.h"
+#include "ov3objects/view.h"
 #include "ov3objects/toolkit.h"
 #include "ov3objects/utility.h"
 
@@ -210,6 +212,45 @@ TEST_F(Room, PausesAndContinuesFromTheStepReached) {
   }, &lit));
   EXPECT_GE(lit.triangles, 12);
   EXPECT_GT(lit.brightest, 0.0f);
+}
+
+// Counts what the document hands it.
+struct CountingDisplay : COv3RadiosityDisplay {
+  int begun = 0, triangles = 0, ended = 0;
+  int BeginDisplay() override {
+    ++begun;
+    return COv3RadiosityDisplay::BeginDisplay();
+  }
+  int DisplayTriangle(double[3][3], float[3][3]) override { return ++triangles; }
+  int EndDisplay() override { return ++ended; }
+};
+
+TEST_F(Room, ASolutionIsShownThroughADisplayAndRecalibratedForAView) {
+  build(*doc);
+  add_point(*doc, 2, 2, 2, 1000.0f);
+  COv3View view(doc, u"Camera");
+  const double eye[3] = {0.5, 0.5, 1.5}, direction[3] = {1, 1, 0};
+  view.SetEyePoint(eye);
+  view.SetViewDirection(direction);
+  CountingDisplay display;
+  EXPECT_EQ(0, doc->DisplayRadiosity(&display));  // no view yet
+  display.SetView(&view);
+  EXPECT_EQ(0, doc->DisplayRadiosity(&display));  // no callback yet
+  EXPECT_EQ(0, display.begun);
+
+  Progress progress;
+  ASSERT_EQ(1, doc->SetRadiositySteps(4));
+  ASSERT_EQ(1, doc->StartRadiosity(&view, Progress::callback, &progress, 0));
+  wait_until_idle(*doc);
+  ASSERT_EQ(1, doc->ReCalibrateRadiosityDisplay(&view, 64, 48));
+  EXPECT_EQ(64, view.Data()->width);
+  EXPECT_EQ(48, view.Data()->height);
+  EXPECT_GT(view.Data()->adaptation_luminance, 0.0);
+  EXPECT_EQ(1, doc->Data()->rad_vertices_current);  // mapped for display
+  ASSERT_EQ(1, doc->DisplayRadiosity(&display));
+  EXPECT_EQ(1, display.begun);
+  EXPECT_EQ(1, display.ended);
+  EXPECT_GE(display.triangles, 12);
 }
 
 // A solution that cannot get its memory fails on the solver's thread; the scene goes on the thread
