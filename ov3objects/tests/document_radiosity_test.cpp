@@ -1,8 +1,10 @@
 // The document's radiosity side: settings, a solution started, paused and continued on the solver's
 // threads, a failing solution, and the solution container written and read back.
+#include "core/core_state.h"
 #include "ov3/document.h"
 #include "ov3/light.h"
 #include "ov3/memory.h"
+#include "ov3/plant.h"
 #include "ov3/radiosity.h"
 #include "ov3/radiosity_file.h"
 #include "ov3/radiosity_mesh.h"
@@ -10,6 +12,7 @@
 #include "ov3objects/entity.h"
 #include "ov3objects/light.h"
 #include "ov3objects/mesh.h"
+#include "ov3objects/plant.h"
 #include "ov3objects/radiosity_display.h"
 #include "ov3objects/view.h"
 #include "ov3objects/toolkit.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <win32/paths.h>
+#include <win32/text.h>
 #include <win32/user.h>
 
 #include <atomic>
@@ -394,6 +398,44 @@ TEST_F(Room, ContainerRestoresLightsInOrderEntitiesAndSolution) {
       EXPECT_EQ(0, second[i]) << i;
     }
   EXPECT_LT(differing, bytes.size() / 10);
+}
+
+TEST_F(Room, PlantsGoThroughTheContainerAndGrowAgain) {
+  // A plant library of one tree in the support folder of the test's drive.
+  CreateDirectoryW(u"C:\\Support", nullptr);
+  u16cpy(ov_support_dir, u"C:\\Support\\");
+  HANDLE library = ov_plantfile_open(u"C:\\Support\\Grove.plib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, library);
+  CloseHandle(library);
+  ASSERT_NE(0, COv3PlantDef(0).Save(u"Oak", u"Grove", nullptr));
+
+  build(*doc);
+  add_point(*doc, 2, 2, 2, 1000.0f);
+  auto* plant = new (doc) COv3Plant(doc);
+  plant->SetName(u"Oak");
+  plant->SetLibrary(u"Grove");
+  const double at[3] = {1, 1, 0};
+  plant->SetLocation(at);
+  ASSERT_EQ(1, doc->AddPlant(plant));
+  const int prims = doc->Data()->group_a.prim_count;
+  const std::u16string file = path(u"grove.ovr");
+  ASSERT_EQ(1, doc->WriteRadiosityFile(file.c_str(), nullptr, nullptr, nullptr, 0, 1));
+
+  COv3Doc other;
+  other.SetRenderMethod(1);
+  ASSERT_EQ(1, other.ReadRadiosityFile(file.c_str(), nullptr, nullptr, nullptr, nullptr, 1));
+  EXPECT_EQ(2, other.EntityCount());
+  COv3Plant* back = nullptr;
+  for (COv3Entity* e = other.EntityList(); e; e = e->Next())
+    if (auto* p = dynamic_cast<COv3Plant*>(e)) back = p;
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(u"Oak", std::u16string(back->Name()));
+  double where[3];
+  back->Location(where);
+  EXPECT_NEAR(1.0, where[0], 1e-9);
+  // The plant grew its geometry again beside the mesh's triangles.
+  EXPECT_EQ(prims, other.Data()->group_a.prim_count);
+  ov_support_dir[0] = 0;
 }
 
 TEST_F(Room, ALightsOnlyFileIsASolution) {
