@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -11,10 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/core_state.h"
 #include "dialog_test_support.h"
 #include "mesh_support.h"
+#include "ov3/material_library.h"
 #include "ov3/radiosity_file.h"
 #include "ov_test_env.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -238,6 +242,58 @@ TEST(SolutionFile, SharedEdgesAndVerticesAreWrittenOncePerMeshAndPlainColoursCom
   EXPECT_NEAR(0.25, c[1], 1e-5);
   EXPECT_NEAR(std::pow(0.99, 2.2), c[2], 1e-5);
   EXPECT_NEAR(0.978, c[2], 5e-4);
+}
+
+// A named material comes back from its library; one the library does not hold keeps its name
+// over a plain default surface.
+TEST(SolutionFile, NamedMaterialsAreLookedUpInTheirLibraries) {
+  CallbackProgress progress;
+  // Libraries are found by name in the support folder.
+  std::filesystem::create_directories(host("Support"));
+  u16cpy(ov_support_dir, u"C:\\Support\\");
+  _OV3_MATERIAL* stored = ov_new_default_material();
+  stored->Color[0] = 0.3f, stored->Color[1] = 0.6f, stored->Color[2] = 0.9f;
+  HANDLE lib = ov_matfile_open(u"C:\\Support\\Masonry.mlib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, lib);
+  ASSERT_NE(0u, ov_matfile_add_record(lib, u"Brick red", stored));
+  CloseHandle(lib);
+  free_material(stored);
+
+  SmallScene scene;
+  _OV3_MATERIAL_REF brick{}, missing{};
+  _OV3_MATERIAL* plain[2] = {ov_new_default_material(), ov_new_default_material()};
+  brick.name = ov_dupestring(u"Brick red");
+  missing.name = ov_dupestring(u"Granite");
+  brick.library = ov_dupestring(u"Masonry");
+  missing.library = ov_dupestring(u"Masonry");
+  brick.material = plain[0];
+  missing.material = plain[1];
+  ov_test_add_mesh(scene.doc, {5, 5, 0, 6, 5, 0, 6, 6, 0}, {{0, 1, 2}}, &brick);
+  ov_test_add_mesh(scene.doc, {7, 5, 0, 8, 5, 0, 8, 6, 0}, {{0, 1, 2}}, &missing);
+  ASSERT_EQ(1, radfile_save(win("named.rad").c_str(), scene.doc));
+
+  Loaded loaded;
+  ASSERT_EQ(1, radfile_load(win("named.rad").c_str(), loaded.doc));
+  const _OV3_MATERIAL_REF* found[2] = {nullptr, nullptr};
+  for (const _OV3_MATERIAL_REF* r = loaded.doc->materials; r; r = r->next) {
+    if (r->name && std::u16string(r->name) == u"Brick red") found[0] = r;
+    if (r->name && std::u16string(r->name) == u"Granite") found[1] = r;
+  }
+  ASSERT_NE(nullptr, found[0]);
+  ASSERT_NE(nullptr, found[1]);
+  ASSERT_NE(nullptr, found[0]->material);
+  EXPECT_NEAR(0.3, found[0]->material->Color[0], 1e-6);
+  EXPECT_NEAR(0.9, found[0]->material->Color[2], 1e-6);
+  EXPECT_NE(nullptr, found[0]->material->Surface);
+  ASSERT_NE(nullptr, found[1]->material);
+  EXPECT_NE(nullptr, found[1]->material->Surface);
+  EXPECT_NE(0.3f, found[1]->material->Color[0]);
+  for (_OV3_MATERIAL_REF* r : {&brick, &missing}) {
+    ov_free(r->name);
+    ov_free(r->library);
+  }
+  for (_OV3_MATERIAL* m : plain) free_material(m);
+  ov_support_dir[0] = 0;
 }
 
 TEST(SolutionFile, ASaveThatFailsOrIsStoppedLeavesTheEarlierFile) {

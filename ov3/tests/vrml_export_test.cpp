@@ -235,6 +235,37 @@ TEST(VrmlExport, TheModalProgressWindowClosesWhenTheWritingEnds) {
   EXPECT_NE(std::string::npos, text_of("window.wrl").find("coordIndex"));
 }
 
+// Cancel in the progress window stops the writer before its next mesh; the file written before
+// stays as it was, and no half file is left beside it.
+TEST(VrmlExport, ACancelledExportLeavesTheEarlierFile) {
+  use_core_resources();
+  Scene scene;
+  for (int i = 0; i < 3000; ++i) {
+    const double x = i % 60, y = i / 60;
+    ASSERT_EQ(1, ov_test_add_mesh(scene.doc, {x, y, 0, x + 1, y, 0, x + 1, y + 1, 0}, {{0, 1, 2}}, &scene.ref));
+  }
+  {
+    std::ofstream earlier(host("cancel.wrl"), std::ios::binary);
+    earlier << "earlier";
+  }
+  int cancelled = 0;
+  for (int attempt = 0; attempt < 5 && !cancelled; ++attempt) {
+    ovw::script_clear();
+    ovw::script_click(IDCANCEL);
+    if (ov_write_vrml(win("cancel.wrl").c_str(), scene.doc, scene.view, 1, 2, nullptr) == 0) cancelled = 1;
+    else
+      std::ofstream(host("cancel.wrl"), std::ios::binary | std::ios::trunc) << "earlier";
+  }
+  ASSERT_EQ(1, cancelled);
+  EXPECT_EQ("earlier", raw_text_of("cancel.wrl"));
+  EXPECT_FALSE(std::ifstream(host("cancel.wrl.tmp~")).good());
+  // Written whole, the export replaces it.
+  ovw::script_clear();
+  ovw::script_click(IDOK);
+  ASSERT_EQ(1, ov_write_vrml(win("cancel.wrl").c_str(), scene.doc, scene.view, 1, 2, nullptr));
+  EXPECT_NE(std::string::npos, text_of("cancel.wrl").find("coordIndex"));
+}
+
 // The reader's complaints go to its error output only; it exits 0 either way.
 std::string vrml_reader_errors(const std::string& file, int* face_sets_out) {
   const std::string out = file + ".x3dv", err = file + ".err";

@@ -21,6 +21,7 @@
 
 #include <win32/text.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -156,6 +157,7 @@ COv3Doc::~COv3Doc() {
   delete reflected_;
   ov_free(scratch_);
   ov_free(rad_run_);
+  if (rad_window_) DestroyWindow(rad_window_);
   ov_free(properties_);
   if (context_) {
     if (context_->material) {
@@ -325,8 +327,9 @@ int COv3Doc::RemoveAllGeometry() {
 void COv3Doc::FreeGlobalBitmaps() { ov_free_all_bitmaps(core_); }
 
 // ---- State ------------------------------------------------------------------------------------------
-int COv3Doc::IsRaytracing() { return core_->raytrace_thread != 0 ? 1 : 0; }
-int COv3Doc::IsCalculatingRadiosity() { return core_->radiosity_thread != 0 ? 1 : 0; }
+// The core's threads clear their marks on their way out.
+int COv3Doc::IsRaytracing() { return std::atomic_ref<intptr_t>(core_->raytrace_thread).load() != 0 ? 1 : 0; }
+int COv3Doc::IsCalculatingRadiosity() { return std::atomic_ref<intptr_t>(core_->radiosity_thread).load() != 0 ? 1 : 0; }
 int COv3Doc::IsRendering() { return IsRaytracing() || IsCalculatingRadiosity(); }
 
 // ---- Host answers -----------------------------------------------------------------------------------
@@ -487,66 +490,3 @@ int COv3Doc::WriteVRMLFile(const WCHAR* path, COv3View*, HWND parent, int a, int
   return ov_write_vrml(path, core_, &core_->views[1], a, b, parent);
 }
 
-// ---- Radiosity: the settings kept here; running a solution comes with the radiosity control -----
-int COv3Doc::SetRadiosityCallback(OV3_RADIOSITY_CALLBACK callback, void* user) {
-  rad_callback_ = callback;
-  rad_user_ = user;
-  return 1;
-}
-int COv3Doc::RadiosityCallback(int stage, float fraction) {
-  return rad_callback_ ? rad_callback_(rad_user_, stage, fraction) : 1;
-}
-int COv3Doc::Step() { return core_->radiosity_step; }
-int COv3Doc::SetStep(int step) {
-  core_->radiosity_step = step;
-  return 1;
-}
-int COv3Doc::SetRadiositySteps(int steps) {
-  core_->radiosity_steps = steps;
-  core_->radiosity_steps_copy = steps;
-  return 1;
-}
-int COv3Doc::RadiositySteps() { return core_->radiosity_steps; }
-int COv3Doc::SetColorBleed(double bleed) {
-  core_->color_bleed = bleed;
-  return 1;
-}
-double COv3Doc::ColorBleed() { return core_->color_bleed; }
-int COv3Doc::SetRadiosityAmbient(double ambient) {
-  core_->radiosity_ambient = ambient;
-  return 1;
-}
-double COv3Doc::RadiosityAmbient() { return core_->radiosity_ambient; }
-int COv3Doc::SetRadiosityDaylightMode(int mode) {
-  rad_daylight_mode_ = mode;
-  return 1;
-}
-int COv3Doc::RadiosityDaylightMode() { return rad_daylight_mode_; }
-int COv3Doc::SetRadiosityMeshParams(double patch, double element, double minimum, double contrast) {
-  const double f = core_->scale * core_->scale;
-  core_->mesh_params[0] = contrast;
-  core_->mesh_params[1] = patch * f;
-  core_->mesh_params[2] = element * f;
-  core_->mesh_params[3] = minimum * f;
-  return 1;
-}
-int COv3Doc::RadiosityMeshParams(double& patch, double& element, double& minimum, double& contrast) {
-  const double f = core_->inverse_scale * core_->inverse_scale;
-  contrast = core_->mesh_params[0];
-  patch = core_->mesh_params[1] * f;
-  element = core_->mesh_params[2] * f;
-  minimum = core_->mesh_params[3] * f;
-  return 1;
-}
-int COv3Doc::RadiosityModelExists() { return core_->group_a.rmeshes || core_->group_b.rmeshes ? 1 : 0; }
-int COv3Doc::StartRadiosity() { return 0; }
-int COv3Doc::ContinueRadiosity() { return 0; }
-int COv3Doc::PauseRadiosity(int) { return IsCalculatingRadiosity() ? 0 : 1; }
-int COv3Doc::DisplayRadiosity(const double*, OV3_TRIANGLE_CALLBACK, void*) { return 0; }
-int COv3Doc::DisplayRadiosity(COv3RadiosityDisplay*) { return 0; }
-int COv3Doc::ReCalibrateRadiosityDisplay() { return 0; }
-int COv3Doc::RadiosityStats(_OV3_RAD_STATS*) { return 0; }
-int COv3Doc::DocumentStats(_OV3_DOC_STATS*) { return 0; }
-int COv3Doc::WriteRadiosityFile(const WCHAR*) { return 0; }
-int COv3Doc::ReadRadiosityFile(const WCHAR*) { return 0; }
-int COv3Doc::PrepDocumentForRadiosity() { return 0; }

@@ -14,6 +14,7 @@
 #include <win32/text.h>
 #include <win32/user.h>
 
+#include <atomic>
 #include <cstring>
 
 int ov3_take_stop_request();
@@ -133,7 +134,7 @@ int host_progress(int kind, _OV3_DOCUMENT* core, _OV3_RENDER_VIEW*, int stage, f
     case 2: return doc ? doc->RadiosityCallback(stage, fraction) : 0;
     case 1: return view ? view->RaytraceProgress(stage, fraction, 1) : -1;
     case 0:
-      if (core && core->radiosity_thread) return doc ? doc->RadiosityCallback(stage, fraction) : 0;
+      if (core && std::atomic_ref<intptr_t>(core->radiosity_thread).load()) return doc ? doc->RadiosityCallback(stage, fraction) : 0;
       if (core && core->raytrace_thread) return view ? view->RaytraceProgress(stage, fraction, 0) : -1;
       return 0;
     default: return 0;

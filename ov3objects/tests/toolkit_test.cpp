@@ -313,7 +313,7 @@ TEST_F(Started, DialogsRecordTheirDocumentAndRefuseWhileRendering) {
 }
 
 int g_rad_calls = 0;
-int rad_callback(void*, int, float) {
+int rad_callback(_OV3_RAD_CB_INFO*) {
   ++g_rad_calls;
   return 7;
 }

@@ -93,6 +93,16 @@ OV3_API int ov_radfile_create_p2off_tables(void) {
   std::unique_lock<std::mutex> hold(t.lock);
   const auto me = std::this_thread::get_id();
   t.released.wait(hold, [&] { return t.depth == 0 || t.owner == me; });
+  if (t.depth > 0) {
+    // A transfer inside a transfer of the same thread (a mesh written into a container) starts its
+    // own positions but keeps the outer one's lights, which its records refer to.
+    for (int i = 0; i < OV3_P2OFF_LIGHTS; ++i)
+      if (t.tables[i]) std::memset(t.tables[i], 0, sizeof(_OV3_P2OFF_TABLE));
+    ov_free_memory_list(&t.mesh_list);
+    if (!ov_init_memory_list(&t.mesh_list, 0x40000)) return 0;
+    ++t.depth;
+    return 1;
+  }
   t.owner = me;
   ++t.depth;
   if (!make(t)) {
@@ -115,9 +125,8 @@ OV3_API int ov_clear_mesh_p2off_tables(void) {
 OV3_API int ov_radfile_release_p2off_tables(void) {
   Tables& t = state();
   std::lock_guard<std::mutex> hold(t.lock);
-  if (t.depth > 0 && t.owner == std::this_thread::get_id()) {
+  if (t.depth > 0 && t.owner == std::this_thread::get_id() && --t.depth == 0) {
     free_all(t);
-    t.depth = 0;
     t.owner = {};
     t.released.notify_all();
   }

@@ -25,6 +25,7 @@
 #include "ov3/light.h"
 #include "ov3/mapping.h"
 #include "ov3/material.h"
+#include "ov3/material_library.h"
 #include "ov3/memory.h"
 #include "ov3/radiosity.h"
 #include "ov3/radiosity_file.h"
@@ -548,11 +549,6 @@ int face_total(const _OV3_DOCUMENT* doc) {
       int64_t(doc->group_a.counters[OV3_COUNT_FACES]) + doc->group_b.counters[OV3_COUNT_FACES], 0, INT32_MAX));
 }
 
-std::u16string sibling_path(const WCHAR* path) {
-  std::u16string s(path, path + text_units(path));
-  return s + u".tmp~";
-}
-
 Rec header_record(_OV3_DOCUMENT* doc, int lights, int sun, int group_a, int group_b) {
   Rec r(kHeader);
   const WCHAR magic[8] = u"OV3_RAD";
@@ -619,6 +615,11 @@ int write_body(Out& out, _OV3_DOCUMENT* doc, Progress& progress, int total) {
 
 }  // namespace
 
+std::u16string ov_radfile_sibling_path(const WCHAR* path) {
+  std::u16string s(path, path + text_units(path));
+  return s + u".tmp~";
+}
+
 OV3_API int radfile_set_progress(OV3_RADFILE_PROGRESS_FN callback) {
   g_progress = callback;
   return 1;
@@ -631,7 +632,7 @@ OV3_API int radfile_save(const WCHAR* path, _OV3_DOCUMENT* doc) {
   if (!progress.begin(300, 5400, total)) return 0;
   // Written beside the old file and put in its place only when whole, so that a failed or stopped
   // save leaves the earlier solution as it was.
-  const std::u16string temp = sibling_path(path);
+  const std::u16string temp = ov_radfile_sibling_path(path);
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -1083,9 +1084,10 @@ struct MeshReader {
     if (!read_text(r, name_pos, name_bytes, name)) return nullptr;
     const bool fake = name.compare(0, 7, u"$$$FAKE") == 0;
     if (!fake && !read_text(r, lib_pos, lib_bytes, library)) return nullptr;
-    auto* ref = static_cast<_OV3_MATERIAL_REF*>(ov_calloc(1, sizeof(_OV3_MATERIAL_REF)));
-    if (!ref) return nullptr;
+    _OV3_MATERIAL_REF* ref = nullptr;
     if (fake) {
+      ref = static_cast<_OV3_MATERIAL_REF*>(ov_calloc(1, sizeof(_OV3_MATERIAL_REF)));
+      if (!ref) return nullptr;
       // The stored linear colour comes back through the builder, which caps and raises to the gamma.
       std::string narrow;
       for (char16_t c : name.substr(7)) narrow.push_back(c < 128 ? static_cast<char>(c) : '?');
@@ -1099,15 +1101,21 @@ struct MeshReader {
         c = static_cast<float>(std::pow(std::max(v, 0.0), 1.0 / OV3_MATERIAL_GAMMA));
       }
       ref->material = ov_build_fake_material_ex(rgb);
+      ref->next = doc->materials;
+      doc->materials = ref;
     } else {
-      // The core reads no material library itself: the named material is kept by name with a plain
-      // default surface, so that the host's own materials take its place and a save writes it back.
-      ref->name = ov_dupestring(reinterpret_cast<const WCHAR*>(name.c_str()));
-      ref->library = ov_dupestring(reinterpret_cast<const WCHAR*>(library.c_str()));
-      ref->material = ov_new_default_material();
+      // A named material comes from its library (the document's entry when it has one already);
+      // one the library does not give becomes a plain default surface under its name, so that a
+      // save writes it back.
+      ref = ov_load_material(doc, reinterpret_cast<const WCHAR*>(name.c_str()),
+                             reinterpret_cast<const WCHAR*>(library.c_str()));
+      if (!ref) return nullptr;
+      if (ref->material && !ref->material->Surface) {
+        free_material(ref->material);
+        ref->material = nullptr;
+      }
+      if (!ref->material) ref->material = ov_new_default_material();
     }
-    ref->next = doc->materials;
-    doc->materials = ref;
     ov_radfile_p2off_add_offset(pos, ref, nullptr, table);
     return ref;
   }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/core_state.h"
@@ -391,12 +392,16 @@ OV3_API int ov_write_vrml(const WCHAR* path, _OV3_DOCUMENT* doc, _OV3_RENDER_VIE
   static const char16_t kCaption[] = u"Writing VRML File";
   std::memcpy(p->caption, kCaption, sizeof kCaption);
   std::memcpy(p->bar.text, u"0%", sizeof(u"0%"));
-  FILE* file = ov_open_file(path, u"w");
+  // Written beside the old file and put in its place only when whole: a cancelled or failed export
+  // leaves the earlier file as it was.
+  const std::u16string temp = ov_radfile_sibling_path(path);
+  FILE* file = ov_open_file(temp.c_str(), u"w");
   if (!file) return 0;
   Export x{file, doc, view, colours, version};
   HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, writer_thread, &x, 0, nullptr));
   if (!thread) {
     std::fclose(file);
+    DeleteFileW(temp.c_str());
     return 0;
   }
   ov_create_progress_window(p, parent);
@@ -409,9 +414,14 @@ OV3_API int ov_write_vrml(const WCHAR* path, _OV3_DOCUMENT* doc, _OV3_RENDER_VIE
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
   }
   CloseHandle(thread);
-  if (x.cancelled) {
-    __atomic_store_n(&p->state, OV3_PROGRESS_STARTED, __ATOMIC_RELEASE);
+  if (x.cancelled || x.write_failed) {
+    DeleteFileW(temp.c_str());
+    if (x.cancelled) __atomic_store_n(&p->state, OV3_PROGRESS_STARTED, __ATOMIC_RELEASE);
     return 0;
   }
-  return x.write_failed ? 0 : 1;
+  if (!MoveFileExW(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(temp.c_str());
+    return 0;
+  }
+  return 1;
 }

@@ -4,6 +4,8 @@
 // and the core's, opens the core's scene dialogs for this scene and carries the radiosity state.
 #include "ov3objects/base.h"
 
+#include <cstdint>
+
 class COv3WriteBuffer;
 class COv3Environment;
 class COv3GlobalReflectedEnv;
@@ -22,8 +24,45 @@ struct _OV3_RAD_STATS;
 struct _OV3_DOC_STATS;
 struct _OV3_DRAW_ITEM;
 
-typedef int (*OV3_RADIOSITY_CALLBACK)(void* user, int stage, float fraction);
-typedef void (*OV3_TRIANGLE_CALLBACK)(_OV3_DRAW_ITEM* triangle);
+struct _OV3_RADIOSITY_ARGS;
+
+// What every radiosity callback receives. code: the core's progress stage while a solution runs
+// (-2 the solution failed), 200/201/202 while a solution file is read, 300/301/302 while one is
+// written; steps: the radiosity step and the run's target, or entities done and entities in all.
+struct _OV3_RAD_CB_INFO {
+  int code;
+  int phase;
+  int steps_done;
+  int steps_total;
+  float fraction;
+  float residual;
+  void* user;
+};
+typedef int (*OV3_RADIOSITY_CALLBACK)(_OV3_RAD_CB_INFO* info);
+// One triangle of a solution: positions in core units and the vertices' display colours.
+typedef int (*OV3_RAD_TRIANGLE_FN)(double v[3][3], float c[3][3], void* user);
+
+struct _OV3_RAD_STATS {
+  int32_t faces;                  // per-kind counters 11..14 of both object groups
+  int32_t counter12;
+  int32_t counter13;
+  int32_t counter14;
+  int32_t step;
+  int32_t evaluations;            // accumulated by the solver while it shoots
+  int32_t samples;
+  int32_t shadow_rays;
+  int32_t file_statistic;         // the value the core's solution file keeps in its header
+};
+
+struct _OV3_DOC_STATS {
+  int32_t memory_bytes;           // both object groups and the radiosity elements
+  int32_t voxel_bytes;
+  int32_t bitmap_bytes;
+  int32_t counter1;               // per-kind counters 1, 8 and 9 of both object groups
+  int32_t counter8;
+  int32_t counter9;
+  int32_t render_lights;
+};
 
 // The vertex table and count of the mesh being built; one per document.
 struct COv3MeshScratch {
@@ -39,8 +78,10 @@ class OV3OBJ_API COv3Doc : public COv3Base {
 
   virtual int Write(COv3WriteBuffer* buffer);
   virtual int Read(const void* text, int size);
-  virtual int WriteRadiosityFile(const WCHAR* path);
-  virtual int ReadRadiosityFile(const WCHAR* path);
+  virtual int WriteRadiosityFile(const WCHAR* path, OV3_RADIOSITY_CALLBACK callback, void* user, void* data,
+                                 int dataSize, int noMessagePump);
+  virtual int ReadRadiosityFile(const WCHAR* path, COv3View* view, OV3_RADIOSITY_CALLBACK callback, void* user,
+                                COv3WriteBuffer* dataOut, int noMessagePump);
   virtual int WriteVRMLFile(const WCHAR* path, COv3View* view, HWND parent, int a, int b);
   virtual int GetModelPath(WCHAR* out);
   virtual int GetPoint(const WCHAR* prompt, double point[3], int flag);
@@ -83,12 +124,12 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   virtual int SetRaytraceAmbient(float ambient);
   virtual int RemoveAllGeometry();
   virtual COv3Mesh* NewMesh();
-  virtual int StartRadiosity();
-  virtual int ContinueRadiosity();
+  virtual int StartRadiosity(COv3View* view, OV3_RADIOSITY_CALLBACK callback, void* user, int resume);
+  virtual int ContinueRadiosity(COv3View* view, OV3_RADIOSITY_CALLBACK callback, void* user);
   virtual int PauseRadiosity(int wait);
-  virtual int DisplayRadiosity(const double* eye, OV3_TRIANGLE_CALLBACK callback, void* user);
+  virtual int DisplayRadiosity(const double eye[3], OV3_RAD_TRIANGLE_FN triangle, void* user);
   virtual int DisplayRadiosity(COv3RadiosityDisplay* display);
-  virtual int ReCalibrateRadiosityDisplay();
+  virtual int ReCalibrateRadiosityDisplay(COv3View* view, int width, int height);
   virtual int SetRadiosityCallback(OV3_RADIOSITY_CALLBACK callback, void* user);
   virtual int RadiosityModelExists();
   virtual int IsCalculatingRadiosity();
@@ -118,7 +159,10 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   _OV3_DOCUMENT* Data() { return core_; }
   void SetData(_OV3_DOCUMENT* core) { core_ = core; }
   void FreeGlobalBitmaps();
-  int RadiosityCallback(int stage, float fraction);
+  int RadiosityCallback(int code, float fraction);
+  _OV3_RADIOSITY_ARGS* RadiosityRun() { return rad_run_; }
+  // Removes the geometry and lights of a solution that failed; called on the starting thread.
+  void RemoveFailedSolution();
 
   // What the entities and meshes of this document build through.
   _OV3_ENTITY* EntityContext() { return context_; }
@@ -134,6 +178,12 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   WCHAR* ModelPathBuffer() { return model_path_; }
 
  private:
+  int ReportTransfer(int code, int done, int total);
+  int RebuildRenderLights();
+  int WriteContainer(HANDLE file, void* data, int dataSize, int noMessagePump);
+  int ReadContainer(HANDLE file, COv3WriteBuffer* dataOut, int noMessagePump);
+  void MakeRadiosityRun();
+
   _OV3_DOCUMENT* core_ = nullptr;
   COv3Environment* environment_ = nullptr;
   COv3GlobalReflectedEnv* reflected_ = nullptr;
@@ -146,7 +196,10 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   COv3Doc* next_ = nullptr;
   OV3_RADIOSITY_CALLBACK rad_callback_ = nullptr;
   void* rad_user_ = nullptr;
-  void* rad_run_ = nullptr;
+  _OV3_RADIOSITY_ARGS* rad_run_ = nullptr;
+  // A failed solution's scene is removed on the thread that started it: the solver's thread posts
+  // to this window, made on that thread.
+  HWND rad_window_ = nullptr;
   int rad_daylight_mode_ = 1;
   int solution_reset_ = 0;
   COv3Entity* entities_ = nullptr;
