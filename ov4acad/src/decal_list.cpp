@@ -33,19 +33,6 @@ void cross(const double* a, const double* b, double* out) {
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-void place_point(ac_xform m, double* p) {
-  double out[3];
-  for (int i = 0; i < 3; ++i) out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3];
-  std::copy(out, out + 3, p);
-}
-
-void place_direction(ac_xform m, double* d) {
-  double out[3];
-  for (int i = 0; i < 3; ++i) out[i] = m[i][0] * d[0] + m[i][1] * d[1] + m[i][2] * d[2];
-  const double len = length(out);
-  for (int i = 0; i < 3; ++i) d[i] = len != 0 ? out[i] / len : out[i];
-}
-
 // A 0-1 value as a byte, rounded; values outside 0-1 (and not a number, as a negative colour
 // raised to the gamma gives) are held to it first.
 int to_byte(double v) {
@@ -131,8 +118,8 @@ _OV3_DECAL* ac_read_decal_list(resbuf* data, ac_xform transform) {
       d->height = length(v);
     }
     if (transform) {
-      for (double* p : {d->origin, d->width_point, d->height_point, d->third_point}) place_point(transform, p);
-      for (double* v : {d->U, d->V, d->N}) place_direction(transform, v);
+      for (double* p : {d->origin, d->width_point, d->height_point, d->third_point}) ov4::place_point(transform, p);
+      for (double* v : {d->U, d->V, d->N}) ov4::place_direction(transform, v);
     }
     *tail = d;
     tail = &d->next;
