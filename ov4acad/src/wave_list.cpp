@@ -4,6 +4,7 @@
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/object_properties.h"
+#include "ov4acad/units.h"
 #include "xdata_groups.h"
 
 #include <cmath>
@@ -12,19 +13,13 @@ namespace {
 
 constexpr int kWaveName = 3612;
 
-// The document's unit type 3 and 4 are the imperial ones.
-bool imperial_document() {
-  const _OV3_DOCUMENT* doc = host_get_current_doc();
-  return doc && (doc->units == 3 || doc->units == 4);
-}
-
 }  // namespace
 
 ac_wave* ac_new_wave(void) {
   auto* w = static_cast<ac_wave*>(ov_calloc(1, sizeof(ac_wave)));
   if (!w) return nullptr;
   ac_copy_wstring(ac_text(kWaveName), w->name, 256);
-  w->wavelength = imperial_document() ? 0.3048 : 0.3;
+  w->wavelength = english_units(host_get_current_doc()) ? 0.3048 : 0.3;
   w->amplitude = 0.5f;
   w->damping = 0.1f;
   return w;
