@@ -138,22 +138,27 @@ OV3_API int ov_voxel_grid_traverse(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_F
   return ov_ray_finish_miss(doc, ray, cell_fn, miss);
 }
 
+OV3_API int ov_voxel_cell_nearest_hit(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin,
+                                      double tmax, OV3_MISS_FN) {
+  if (!cell) return ray->ground_hit;
+  const int face_links = doc->voxel_grid ? doc->voxel_grid->face_links : 0;
+  int hit = 0;
+  for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
+    OvFaceView face;
+    const _OV3_YMESH_ATTR* attr;
+    if (ov_link_face(link, face_links, &face, &attr)) {
+      if (ov_face_view_intersect(ray, face, tmin, tmax)) hit = 1;
+      continue;
+    }
+    _OV3_PRIM* prim = link->prim;
+    if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
+  }
+  return hit;
+}
+
 OV3_API int ov_voxel_cell_intersect(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin,
                                     double tmax, OV3_MISS_FN miss) {
-  int hit = 0;
-  if (cell) {
-    for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
-      _OV3_PRIM* prim = link->prim;
-      if (prim->vft == &ov_render_mesh_face_vft) {
-        if (ov_face_intersect(ray, prim, tmin, tmax)) hit = 1;
-      } else if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) {
-        hit = 1;
-      }
-    }
-  } else {
-    hit = ray->ground_hit;
-  }
-  if (!hit) return 0;
+  if (!ov_voxel_cell_nearest_hit(doc, cell, ray, tmin, tmax, miss)) return 0;
   for (int a = 0; a < 3; ++a) ray->mapping_point[a] = ray->hit_point[a];
   // A primitive that cannot resolve its surface leaves the hit recorded but unshaded.
   _OV3_PRIM* prim = ray->hit;
