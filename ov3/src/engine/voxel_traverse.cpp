@@ -50,6 +50,12 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
     if (w.t_max[1] < w.t_max[axis]) axis = 1;
     if (w.t_max[2] < w.t_max[axis]) axis = 2;
     const double t_exit = w.t_max[axis];
+    // The next cell's record and its first link are fetched while this cell's primitives are tested.
+    const bool forward = ray->direction[axis] >= 0.0;
+    if (forward ? w.index[axis] < level->highest[axis] : w.index[axis] > level->lowest[axis]) {
+      const _OV3_VOXEL_CELL* next = w.cell + (forward ? level->stride[axis] : -level->stride[axis]);
+      __builtin_prefetch(next->head);
+    }
     if (w.cell->count == -1) {
       Walk child;
       child.node = static_cast<const _OV3_VOXEL_NODE*>(w.cell->head);
