@@ -119,38 +119,51 @@ void BM_BuildGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildGrid)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The nearest hit only: every triangle of a cell is tested, nothing is shaded.
-thread_local long long t_tests = 0;
-int nearest_in_cell(_OV3_DOCUMENT*, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin, double tmax, OV3_MISS_FN) {
-  if (!cell) return ray->ground_hit;
-  int hit = 0;
-  for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
-    ++t_tests;
-    if (link->prim->vft->intersect(ray, link->prim, tmin, tmax)) hit = 1;
+// The nearest hit only, as the ray trace's cells find it: every primitive of a cell is tested,
+// nothing is shaded. The tests a ray costs are counted on a pass of their own, outside the timing,
+// since walking a cell's links once more to count them would take a good part of the time measured.
+long long g_tests = 0;
+int counting_cell(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin, double tmax, OV3_MISS_FN miss) {
+  if (cell)
+    for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) ++g_tests;
+  return ov_voxel_cell_nearest_hit(doc, cell, ray, tmin, tmax, miss);
+}
+
+_OV3_RAY camera_ray(const Ray& q) {
+  _OV3_RAY r{};
+  for (int a = 0; a < 3; ++a) {
+    r.origin[a] = q.origin[a];
+    r.direction[a] = q.direction[a];
+    r.inverse[a] = ov_ray_inverse_component(r.direction[a]);
   }
-  return hit;
+  r.kind = OV3_RAY_PRIMARY;
+  r.t = r.tmax = OV3_NO_HIT;
+  return r;
+}
+
+double tests_per_ray(Scene& s) {
+  std::lock_guard<std::mutex> lock(g_scene_lock);
+  g_tests = 0;
+  for (const Ray& q : s.rays) {
+    _OV3_RAY r = camera_ray(q);
+    ov_voxel_grid_traverse(s.doc, &r, counting_cell, nullptr);
+  }
+  return static_cast<double>(g_tests) / kRays;
 }
 
 void BM_GridNearestHit(benchmark::State& state) {
   Scene& s = scene(static_cast<int>(state.range(0)));
   size_t i = static_cast<size_t>(state.thread_index()) * 7919;
   long long hits = 0;
-  t_tests = 0;
   for (auto _ : state) {
-    const Ray& q = s.rays[i++ % kRays];
-    _OV3_RAY r{};
-    for (int a = 0; a < 3; ++a) {
-      r.origin[a] = q.origin[a];
-      r.direction[a] = q.direction[a];
-      r.inverse[a] = ov_ray_inverse_component(r.direction[a]);
-    }
-    r.kind = OV3_RAY_PRIMARY;
-    r.t = r.tmax = OV3_NO_HIT;
-    hits += ov_voxel_grid_traverse(s.doc, &r, nearest_in_cell, nullptr);
+    _OV3_RAY r = camera_ray(s.rays[i++ % kRays]);
+    hits += ov_voxel_grid_traverse(s.doc, &r, ov_voxel_cell_nearest_hit, nullptr);
   }
-  if (state.thread_index() == 0) state.counters["triangles"] = s.doc->group_a.prim_count;
+  if (state.thread_index() == 0) {
+    state.counters["triangles"] = s.doc->group_a.prim_count;
+    state.counters["tests/ray"] = tests_per_ray(s);
+  }
   state.counters["rays/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["tests/ray"] = benchmark::Counter(static_cast<double>(t_tests), benchmark::Counter::kAvgIterations);
   state.counters["hit_share"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 

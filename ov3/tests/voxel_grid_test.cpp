@@ -77,8 +77,8 @@ _OV3_RAY make_ray(const double o[3], const double d[3]) {
   return r;
 }
 
-void expect_grid_matches_brute_force(Scene& s, double lo, double hi) {
-  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+void expect_grid_matches_brute_force(Scene& s, double lo, double hi, bool build = true) {
+  if (build) ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
   const std::vector<_OV3_PRIM*> prims = s.prims();
   int hits = 0;
   for (int i = 0; i < 10000; ++i) {
@@ -107,6 +107,20 @@ TEST(VoxelGrid, NearestHitEqualsTestingEveryPrimitiveInARandomSoup) {
   Scene s;
   s.add_mesh(random_soup(1500, 10.0, 1.0));
   expect_grid_matches_brute_force(s, 0.0, 10.0);
+}
+
+// Cells carry copies of their faces' corners once the build is done; a face entered into a built
+// grid after that must still be found, and so must the faces laid out before it.
+TEST(VoxelGrid, FacesEnteredIntoABuiltGridAreFoundBesideTheLaidOutOnes) {
+  crt_srand(5);
+  Scene s;
+  s.add_mesh(random_soup(600, 10.0, 1.0));
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  _OV3_PRIM* before = s.doc->group_a.prims;
+  s.add_mesh(tiles(6, 1.0, 1.0, 8.0, 5.0));
+  for (_OV3_PRIM* p = s.doc->group_a.prims; p != before; p = p->next)
+    ASSERT_EQ(1, p->vft->grid_insert(s.doc->voxel_grid->root, p));
+  expect_grid_matches_brute_force(s, 0.0, 10.0, false);
 }
 
 TEST(VoxelGrid, NearestHitEqualsTestingEveryPrimitiveInMeshesOfDifferentSizes) {

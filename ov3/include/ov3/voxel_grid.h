@@ -51,6 +51,9 @@ struct _OV3_VOXEL_GRID {
   struct _OV3_VOXEL_LEVEL level[4];
   int memory;                     // bytes of cell arrays and live links
   struct _OV3_DOCUMENT* document;
+  // Nonzero while every link of every cell is a face link record (engine/face_hit.h) carrying its
+  // render mesh face's corners, so that the walk reads a cell's triangles from consecutive memory.
+  int face_links;
 };
 
 // Called for every cell the walk enters that holds primitives (cell null: the ground plane was hit
@@ -84,5 +87,9 @@ OV3_API int ov_voxel_grid_traverse(struct _OV3_DOCUMENT* document, struct _OV3_R
 OV3_API int ov_ray_finish_miss(struct _OV3_DOCUMENT* document, struct _OV3_RAY* ray, OV3_CELL_FN cell_fn,
                                OV3_MISS_FN miss);
 // The standard cell callback: the nearest hit among the cell's primitives.
+// The nearest hit among the cell's primitives, recorded in the ray and not shaded: nonzero when
+// one was hit (the ground plane's hit when the cell is null).
+OV3_API int ov_voxel_cell_nearest_hit(struct _OV3_DOCUMENT* document, struct _OV3_VOXEL_CELL* cell,
+                                      struct _OV3_RAY* ray, double tmin, double tmax, OV3_MISS_FN miss);
 OV3_API int ov_voxel_cell_intersect(struct _OV3_DOCUMENT* document, struct _OV3_VOXEL_CELL* cell,
                                     struct _OV3_RAY* ray, double tmin, double tmax, OV3_MISS_FN miss);

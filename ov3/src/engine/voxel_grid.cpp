@@ -5,13 +5,17 @@
 
 #include "core/core_state.h"
 #include "dialogs/progress_bar_value.h"
+#include "engine/face_hit.h"
 #include "engine/progress_ui.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
 #include "ov3/prim.h"
 #include "ov3/strings.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -240,6 +244,8 @@ OV3_API int ov_voxel_cell_add(_OV3_VOXEL_LEVEL* level, _OV3_VOXEL_NODE* node, _O
                               _OV3_PRIM* prim, int small, const double cell_box_[6]) {
   _OV3_VOXEL_GRID* grid = level->grid;
   _OV3_DOCUMENT* doc = grid->document;
+  // A plain link joins a laid-out chain: from now on walks read every link as a plain link.
+  grid->face_links = 0;
   if (cell->count == -1) return enter(static_cast<_OV3_VOXEL_NODE*>(cell->head), prim);
   cell->count += small;
   if (level->threshold != 0 && cell->count >= level->threshold) {
@@ -356,31 +362,34 @@ bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_PRIM* first) {
 }
 
 // The links of a cell are made one primitive at a time, so each cell's chain lies scattered over the
-// whole link memory and a walk takes a cache miss at every link. Once every primitive is in, each
-// chain is copied, in the same order, into consecutive links. A copy that runs out of memory leaves
-// the rest of the chains as they are; the links left behind go with the grid's memory at the next
-// build.
-void lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node) {
+// whole link memory and a walk takes a cache miss at every link, then one at the face and one at
+// each corner it reads. Once every primitive is in, each chain is copied, in the same order, into
+// consecutive face link records that carry the faces' corners. A copy that runs out of memory leaves
+// the rest of the chains as they are (and the grid's flag clear, so walks read the links as plain
+// links); the links left behind go with the grid's memory at the next build. false when a copy
+// ran out of memory; records counts the records made.
+bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& records) {
   const int cells = cells_of(node->level);
   for (int c = 0; c < cells; ++c) {
     _OV3_VOXEL_CELL& cell = node->cells[c];
     if (cell.count == -1) {
-      lay_out_links(doc, static_cast<_OV3_VOXEL_NODE*>(cell.head));
+      if (!lay_out_links(doc, static_cast<_OV3_VOXEL_NODE*>(cell.head), records)) return false;
       continue;
     }
-    _OV3_VOXEL_LINK* copy_head = nullptr;
-    _OV3_VOXEL_LINK* copy_last = nullptr;
+    OvFaceLink* copy_head = nullptr;
+    OvFaceLink* copy_last = nullptr;
     for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell.head); link; link = link->next) {
-      auto* copy = static_cast<_OV3_VOXEL_LINK*>(ov_new_object(doc->voxel_memory, sizeof(_OV3_VOXEL_LINK)));
-      if (!copy) return;
-      copy->prim = link->prim;
-      copy->next = nullptr;
-      if (copy_last) copy_last->next = copy;
+      auto* copy = static_cast<OvFaceLink*>(ov_new_object(doc->voxel_memory, sizeof(OvFaceLink)));
+      if (!copy) return false;
+      ov_fill_face_link(copy, link->prim);
+      ++records;
+      if (copy_last) copy_last->link.next = &copy->link;
       else copy_head = copy;
       copy_last = copy;
     }
-    if (copy_head) cell.head = copy_head;
+    if (copy_head) cell.head = &copy_head->link;
   }
+  return true;
 }
 
 bool build_body(_OV3_DOCUMENT* doc) {
@@ -396,6 +405,7 @@ bool build_body(_OV3_DOCUMENT* doc) {
   }
   _OV3_VOXEL_GRID* grid = doc->voxel_grid;
   grid->root = nullptr;
+  grid->face_links = 0;
   _OV3_VOXEL_NODE* root = new_node(doc, &grid->level[0]);
   doc->free_link_top = -1;
   if (!root) {
@@ -411,7 +421,13 @@ bool build_body(_OV3_DOCUMENT* doc) {
   if (!insert_prim_list(doc, doc->group_a.prims) || !insert_prim_list(doc, doc->group_b.prims)) {
     return false;
   }
-  lay_out_links(doc, root);
+  int64_t records = 0;
+  if (lay_out_links(doc, root, records)) {
+    // The live links are now face link records.
+    const int64_t extra = records * static_cast<int64_t>(sizeof(OvFaceLink) - sizeof(_OV3_VOXEL_LINK));
+    grid->memory = static_cast<int>(std::min<int64_t>(grid->memory + extra, INT_MAX));
+    grid->face_links = 1;
+  }
   std::atomic_ref<int>(doc->progress.state).store(2);
   doc->flags |= 0x20;
   if (g_use_host) {
@@ -490,7 +506,10 @@ OV3_API int ov_free_voxel_grid(_OV3_DOCUMENT* doc) {
   doc->free_links = nullptr;
   doc->free_link_top = -1;
   // The cells went with the memory list; a walk must not find them.
-  if (doc->voxel_grid) doc->voxel_grid->root = nullptr;
+  if (doc->voxel_grid) {
+    doc->voxel_grid->root = nullptr;
+    doc->voxel_grid->face_links = 0;
+  }
   doc->flags &= ~0x20;
   return 1;
 }

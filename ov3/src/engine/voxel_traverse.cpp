@@ -50,6 +50,12 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
     if (w.t_max[1] < w.t_max[axis]) axis = 1;
     if (w.t_max[2] < w.t_max[axis]) axis = 2;
     const double t_exit = w.t_max[axis];
+    // The next cell's record and its first link are fetched while this cell's primitives are tested.
+    const bool forward = ray->direction[axis] >= 0.0;
+    if (forward ? w.index[axis] < level->highest[axis] : w.index[axis] > level->lowest[axis]) {
+      const _OV3_VOXEL_CELL* next = w.cell + (forward ? level->stride[axis] : -level->stride[axis]);
+      __builtin_prefetch(next->head);
+    }
     if (w.cell->count == -1) {
       Walk child;
       child.node = static_cast<const _OV3_VOXEL_NODE*>(w.cell->head);
@@ -138,22 +144,27 @@ OV3_API int ov_voxel_grid_traverse(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_F
   return ov_ray_finish_miss(doc, ray, cell_fn, miss);
 }
 
+OV3_API int ov_voxel_cell_nearest_hit(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin,
+                                      double tmax, OV3_MISS_FN) {
+  if (!cell) return ray->ground_hit;
+  const int face_links = doc->voxel_grid ? doc->voxel_grid->face_links : 0;
+  int hit = 0;
+  for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
+    OvFaceView face;
+    const _OV3_YMESH_ATTR* attr;
+    if (ov_link_face(link, face_links, &face, &attr)) {
+      if (ov_face_view_intersect(ray, face, tmin, tmax)) hit = 1;
+      continue;
+    }
+    _OV3_PRIM* prim = link->prim;
+    if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
+  }
+  return hit;
+}
+
 OV3_API int ov_voxel_cell_intersect(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin,
                                     double tmax, OV3_MISS_FN miss) {
-  int hit = 0;
-  if (cell) {
-    for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
-      _OV3_PRIM* prim = link->prim;
-      if (prim->vft == &ov_render_mesh_face_vft) {
-        if (ov_face_intersect(ray, prim, tmin, tmax)) hit = 1;
-      } else if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) {
-        hit = 1;
-      }
-    }
-  } else {
-    hit = ray->ground_hit;
-  }
-  if (!hit) return 0;
+  if (!ov_voxel_cell_nearest_hit(doc, cell, ray, tmin, tmax, miss)) return 0;
   for (int a = 0; a < 3; ++a) ray->mapping_point[a] = ray->hit_point[a];
   // A primitive that cannot resolve its surface leaves the hit recorded but unshaded.
   _OV3_PRIM* prim = ray->hit;

@@ -95,13 +95,15 @@ OV3_API int ov_shadow_cell_callback(_OV3_DOCUMENT* document, _OV3_VOXEL_CELL* ce
     shadow->ground_hit = 0;
   }
   if (!cell) return 0;
+  const int face_links = document->voxel_grid ? document->voxel_grid->face_links : 0;
   for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
     _OV3_PRIM* prim = link->prim;
-    if (prim->vft == &ov_render_mesh_face_vft) {
+    OvFaceView face;
+    const _OV3_YMESH_ATTR* attr;
+    if (ov_link_face(link, face_links, &face, &attr)) {
       // A face without any of the flags that exempt a primitive from shadows needs no further look.
-      if ((reinterpret_cast<_OV3_YFACE*>(prim)->attr->flags & kShadowExemptions) && ov_skips_shadow_test(shadow, prim))
-        continue;
-      if (ov_face_intersect(shadow, prim, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
+      if ((attr->flags & kShadowExemptions) && ov_skips_shadow_test(shadow, prim)) continue;
+      if (ov_face_view_intersect(shadow, face, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
       continue;
     }
     if (!prim->vft || !prim->vft->intersect || ov_skips_shadow_test(shadow, prim)) continue;
