@@ -15,4 +15,14 @@ resbuf* ac_rb_assoc(resbuf* chain, int code);
 // value; item is consumed. 0 (item left to the caller) when the chain has no such item.
 int ac_rb_replace(resbuf* chain, resbuf* item);
 
+// The value of an item of a number kind (16-bit, 32-bit or real); false for any other kind.
+// Drawings written elsewhere may store a value as another number kind than the render host's.
+bool item_number(const resbuf* r, double* v);
+// As an int: integers keep their value, reals are cut toward zero within the int range (not a
+// number leaves *out as it was, yet counts as found); false for any other kind.
+bool item_int(const resbuf* r, int* out);
+// The text of the run of 1004 chunks starting at first into buf (size characters with the
+// terminator): 1 complete, -1 cut to size - 1 characters.
+int read_chunk_text(const resbuf* first, WCHAR* buf, int size);
+
 }  // namespace ov4

@@ -8,6 +8,8 @@
 #include <win32/text.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -192,44 +194,71 @@ WCHAR* ac_xd_join_chunks(const resbuf* first) {
   return out;
 }
 
+bool ov4::item_number(const resbuf* r, double* v) {
+  if (!r) return false;
+  switch (acdbGroupCodeToType(r->restype)) {
+    case RTSHORT: *v = r->resval.rint; return true;
+    case RTLONG: *v = r->resval.rlong; return true;
+    case RTREAL: *v = r->resval.rreal; return true;
+    default: return false;
+  }
+}
+
+bool ov4::item_int(const resbuf* r, int* out) {
+  double v = 0;
+  if (!item_number(r, &v)) return false;
+  if (acdbGroupCodeToType(r->restype) != RTREAL) *out = int(v);
+  else if (!std::isnan(v)) *out = int(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+  return true;
+}
+
 namespace {
-// A typed getter: the item's value through read, or the default.
-template <class T, class D, class Read>
-int get_value(const resbuf* r, T* out, D dflt, Read read) {
-  *out = r ? T(read(r->resval)) : T(dflt);
-  return r != nullptr;
+int get_int_item(const resbuf* r, int* out, int dflt) {
+  *out = dflt;
+  return ov4::item_int(r, out) ? 1 : 0;
+}
+
+// A point item (1010-1013 and the entity's own points); any other kind is not a point.
+const resbuf* point_item(const resbuf* r) {
+  return r && acdbGroupCodeToType(r->restype) == RT3DPOINT ? r : nullptr;
 }
 }  // namespace
 
 int ac_xd_get_int(int key, resbuf* chain, int* out, int dflt) {
-  return get_value(ac_xd_find_item(key, chain), out, dflt, [](const ads_u_val& v) { return v.rint; });
+  return get_int_item(ac_xd_find_item(key, chain), out, dflt);
 }
 
 int ac_xd_get_key_int(int key, resbuf* chain, int* out, int dflt) {
-  return get_value(ac_xd_find_value(key, chain), out, dflt, [](const ads_u_val& v) { return v.rint; });
+  return get_int_item(ac_xd_find_value(key, chain), out, dflt);
 }
 
 int ac_xd_get_long(int key, resbuf* chain, int* out, int dflt) {
-  return get_value(ac_xd_find_item(key, chain), out, dflt, [](const ads_u_val& v) { return v.rlong; });
+  return get_int_item(ac_xd_find_item(key, chain), out, dflt);
 }
 
 int ac_xd_get_real(int key, resbuf* chain, double* out, double dflt) {
-  return get_value(ac_xd_find_item(key, chain), out, dflt, [](const ads_u_val& v) { return v.rreal; });
+  double v = 0;
+  const bool found = ov4::item_number(ac_xd_find_item(key, chain), &v);
+  *out = found ? v : dflt;
+  return found;
 }
 
 int ac_xd_get_float(int key, resbuf* chain, float* out, double dflt) {
-  return get_value(ac_xd_find_item(key, chain), out, dflt, [](const ads_u_val& v) { return v.rreal; });
+  double v = 0;
+  const bool found = ov4::item_number(ac_xd_find_item(key, chain), &v);
+  *out = float(found ? v : dflt);
+  return found;
 }
 
 int ac_xd_get_point(int key, resbuf* chain, double* out, const double* dflt) {
-  const resbuf* r = ac_xd_find_item(key, chain);
+  const resbuf* r = point_item(ac_xd_find_item(key, chain));
   const double* from = r ? r->resval.rpoint : dflt;
   if (from) std::copy(from, from + 3, out);
   return r != nullptr;
 }
 
 int ac_xd_get_vec3f(int key, resbuf* chain, float* out, const double* dflt) {
-  const resbuf* r = ac_xd_find_item(key, chain);
+  const resbuf* r = point_item(ac_xd_find_item(key, chain));
   const double* from = r ? r->resval.rpoint : dflt;
   for (int i = 0; i < 3; ++i) out[i] = float(from[i]);
   return r != nullptr;
@@ -239,9 +268,14 @@ int ac_xd_get_string(int key, resbuf* chain, WCHAR* buf, int size) {
   if (size > 0) buf[0] = 0;
   const resbuf* p = ac_xd_find_group(key, chain);
   if (!p) return 0;
+  return ov4::read_chunk_text(p->rbnext->rbnext->rbnext, buf, size);
+}
+
+int ov4::read_chunk_text(const resbuf* first, WCHAR* buf, int size) {
   if (size <= 0) return -1;
+  buf[0] = 0;
   int have = 0;
-  for (const resbuf* r = p->rbnext->rbnext->rbnext; r && r->restype == kChunk; r = r->rbnext) {
+  for (const resbuf* r = first; r && r->restype == kChunk; r = r->rbnext) {
     const int m = chunk_units(r);
     const bool cut = have + m >= size;
     const int take = cut ? size - 1 - have : m;
@@ -266,6 +300,7 @@ int ac_xd_get_wstring(int key, resbuf* chain, WCHAR* buf, const WCHAR* dflt, int
 int ac_xd_get_cstring(int key, resbuf* chain, char* buf, const char* dflt, int size) {
   if (size <= 0) return 0;
   const resbuf* r = ac_xd_find_item(key, chain);
+  if (r && acdbGroupCodeToType(r->restype) != RTSTR) r = nullptr;  // a number is not text
   if (r) {
     if (!r->resval.rstring || !ov_wcstombs(r->resval.rstring, buf, size)) buf[0] = 0;
     buf[size - 1] = 0;

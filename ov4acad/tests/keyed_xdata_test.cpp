@@ -206,6 +206,53 @@ TEST_F(KeyedXdata, TypedValuesReplaceAndReadBackWithDefaultsWhenAbsent) {
   acutRelRb(chain);
 }
 
+// Drawings written elsewhere may hold a key's value as another item kind: numbers cross number
+// kinds, anything else reads as absent.
+TEST_F(KeyedXdata, AValueOfAnotherKindCrossesNumberKindsElseTakesTheDefault) {
+  resbuf* chain = fetch();
+  const double p[3] = {1, 2, 3};
+  ac_xd_set(1001, chain, acutBuildList(1040, -2.75, RTNONE));
+  ac_xd_set(1002, chain, acutBuildList(1071, 70000, RTNONE));
+  ac_xd_set(1003, chain, acutBuildList(1070, 5, RTNONE));
+  ac_xd_set(1004, chain, acutBuildList(1000, u"text", RTNONE));
+  ac_xd_set(1005, chain, acutBuildList(1010, p, RTNONE));
+  ac_xd_set(1006, chain, acutBuildList(1040, 1e300, RTNONE));
+  struct Case {
+    int key;
+    int found;
+    int integer;
+    double real;
+  } cases[] = {
+      {1001, 1, -2, -2.75}, {1002, 1, 70000, 70000}, {1003, 1, 5, 5},
+      {1004, 0, 42, 0.5},   {1005, 0, 42, 0.5},      {1006, 1, INT32_MAX, 1e300},
+  };
+  for (const Case& c : cases) {
+    int i = 0, l = 0;
+    double r = 0;
+    float f = 0;
+    EXPECT_EQ(ac_xd_get_int(c.key, chain, &i, 42), c.found) << c.key;
+    EXPECT_EQ(i, c.integer) << c.key;
+    EXPECT_EQ(ac_xd_get_long(c.key, chain, &l, 42), c.found) << c.key;
+    EXPECT_EQ(l, c.integer) << c.key;
+    EXPECT_EQ(ac_xd_get_real(c.key, chain, &r, 0.5), c.found) << c.key;
+    EXPECT_EQ(r, c.real) << c.key;
+    EXPECT_EQ(ac_xd_get_float(c.key, chain, &f, 0.5), c.found) << c.key;
+  }
+  // Points and text only from their own kinds.
+  double q[3] = {9, 9, 9};
+  float vf[3] = {};
+  EXPECT_EQ(ac_xd_get_point(1003, chain, q, p), 0);
+  EXPECT_EQ(q[2], 3.0);
+  EXPECT_EQ(ac_xd_get_vec3f(1004, chain, vf, p), 0);
+  EXPECT_EQ(vf[1], 2.0f);
+  char text[8];
+  EXPECT_EQ(ac_xd_get_cstring(1003, chain, text, "none", sizeof text), 0);
+  EXPECT_STREQ(text, "none");
+  EXPECT_EQ(ac_xd_get_cstring(1004, chain, text, "none", sizeof text), 1);
+  EXPECT_STREQ(text, "text");
+  acutRelRb(chain);
+}
+
 TEST_F(KeyedXdata, GroupsAndSingleValuesOfOneKeyNeverMeetAndNestedGroupsAreSkipped) {
   resbuf* chain = fetch();
   // Group 3000 holds a nested group whose items look like entries of key 3001.

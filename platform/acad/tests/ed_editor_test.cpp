@@ -539,3 +539,40 @@ TEST_F(CadEditor, DocumentActivationCanBeHeldOffInNestedPairs) {
   EXPECT_EQ(acDocManagerPtr()->activateDocument(doc), Acad::eOk);
   EXPECT_EQ(curDoc(), doc);
 }
+
+TEST_F(CadEditor, ChpropSetsTheColourOfEverySelectedObjectAndRefusesOtherOptions) {
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+  ads_name e1, e2;
+  for (auto* e : {&e1, &e2}) {
+    resbuf* l = acutBuildList(RTDXF0, u"LINE", 62, 5, 10, a, 11, b, 0);
+    ASSERT_EQ(acdbEntMake(l), RTNORM);
+    acutRelRb(l);
+    acdbEntLast(*e);
+  }
+  auto colour = [](const ads_name e) {
+    resbuf* l = acdbEntGet(e);
+    const resbuf* c = find_rb(l, 62);
+    const int v = c ? c->resval.rint : 256;
+    acutRelRb(l);
+    return v;
+  };
+  // One entity by name: the other keeps its colour.
+  ASSERT_EQ(acedCommand(RTSTR, u"_.CHPROP", RTENAME, e1, RTSTR, u"", RTSTR, u"_CO", RTSTR, u"_BYBLOCK", RTSTR, u"", 0),
+            RTNORM);
+  EXPECT_EQ(colour(e1), 0);
+  EXPECT_EQ(colour(e2), 5);
+  // A selection set, two colour changes in one run: the last stands.
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(u"X", nullptr, nullptr, nullptr, ss), RTNORM);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.CHPROP", RTPICKS, ss, RTSTR, u"", RTSTR, u"_C", RTSTR, u"3", RTSTR, u"_COLOR",
+                        RTSTR, u"BYLAYER", RTSTR, u"", 0),
+            RTNORM);
+  acedSSFree(ss);
+  EXPECT_EQ(colour(e1), 256);
+  EXPECT_EQ(colour(e2), 256);
+  // Unknown options and bad colours fail; nothing selected fails.
+  EXPECT_EQ(acedCommand(RTSTR, u"_.CHPROP", RTENAME, e1, RTSTR, u"", RTSTR, u"_LT", RTSTR, u"DASHED", 0), RTERROR);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.CHPROP", RTENAME, e1, RTSTR, u"", RTSTR, u"_CO", RTSTR, u"300", 0), RTERROR);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.CHPROP", RTSTR, u"", 0), RTERROR);
+  EXPECT_EQ(colour(e1), 256);
+}

@@ -326,8 +326,9 @@ int cmd_insert(Args& a) {
   return r;
 }
 
-int cmd_select(Args& a) {
-  // Collects entities (names or handles) until an empty answer: they become the previous set.
+// Collects entities (names or handles, or a selection set) until an empty answer: they become
+// the previous set.
+int select_objects(Args& a) {
   Editor& e = editor();
   e.previous.clear();
   std::u16string t;
@@ -350,13 +351,49 @@ int cmd_select(Args& a) {
   return RTNORM;
 }
 
+int cmd_select(Args& a) { return select_objects(a); }
+
+// A colour answer: a number 0-256, BYBLOCK (0) or BYLAYER (256); -1 for anything else.
+int colour_answer(const std::u16string& t) {
+  const std::u16string u = strip_option(t);
+  if (u == u"BYBLOCK") return 0;
+  if (u == u"BYLAYER") return 256;
+  if (u.empty() || u.size() > 3 || u.find_first_not_of(u"0123456789") != std::u16string::npos) return -1;
+  const int v = int(u16toll(u.c_str(), nullptr, 10));
+  return v <= 256 ? v : -1;
+}
+
+// CHPROP: the objects, then property changes until an empty answer. Only the colour option is
+// known here; any other option fails the command and changes nothing more.
+int cmd_chprop(Args& a) {
+  if (select_objects(a) != RTNORM) return RTERROR;
+  const std::vector<Stub*> objects = editor().previous;
+  if (objects.empty()) return RTERROR;
+  std::u16string t;
+  while (a.next(t) && !t.empty()) {
+    const std::u16string opt = strip_option(t);
+    if (opt != u"C" && opt != u"CO" && opt != u"COLOR" && opt != u"COLOUR") return RTERROR;
+    int colour = -1;
+    if (!a.next(t) || (colour = colour_answer(t)) < 0) return RTERROR;
+    for (Stub* s : objects) {
+      auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
+      if (!ent) continue;
+      ent->setColorIndex(int16_t(colour));
+      DbImpl* db = s->db->impl();
+      db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
+    }
+  }
+  return RTNORM;
+}
+
 struct Builtin {
   const char16_t* name;
   int (*run)(Args&);
 };
 const Builtin kBuiltins[] = {
     {u"UCS", cmd_ucs}, {u"VIEW", cmd_view}, {u"PLAN", cmd_plan}, {u"INSERT", cmd_insert}, {u"CVPORT", cmd_cvport},
-    {u"SELECT", cmd_select}, {u"REDRAW", [](Args&) { return RTNORM; }}, {u"REDRAWALL", [](Args&) { return RTNORM; }},
+    {u"SELECT", cmd_select}, {u"CHPROP", cmd_chprop}, {u"REDRAW", [](Args&) { return RTNORM; }},
+    {u"REDRAWALL", [](Args&) { return RTNORM; }},
     {u"REGEN", [](Args&) { return RTNORM; }},
 };
 
