@@ -37,14 +37,12 @@ int free_zone_list(ac_zone* first) {
   return 1;
 }
 
-int host_get_lighting_zones(ac_zone_list* list) {
+int ov4::read_zones(ac_zone_list* list, resbuf* chain) {
   free_zone_list(list->zones);
   list->zones = nullptr;
-  ads_name rec;
-  resbuf* chain = acdbTblObjName(u"BLOCK", kZones, rec) == RTNORM ? acdbEntGetX(rec, RegappRb()) : nullptr;
   // Zones are read in the order they are stored, so that storing a list read unchanged keeps it.
   ac_zone** tail = &list->zones;
-  ov4::for_each_sub_group(chain, kZonesKey, [&](ov4::SubGroupReader& r) {
+  for_each_sub_group(chain, kZonesKey, [&](SubGroupReader& r) {
     ac_zone* z = new_zone();
     int32_t id = 0;
     r.text(z->name, 512);
@@ -55,14 +53,20 @@ int host_get_lighting_zones(ac_zone_list* list) {
     tail = &z->next;
   });
   if (!list->zones) {
-    acutRelRb(chain);
     set_default_list(list);
     return 0;
   }
   ac_xd_get_int(kNextIdKey, chain, &list->next_id, 1);
   ac_xd_get_int(kFlagsKey, chain, &list->flags, 0);
-  acutRelRb(chain);
   return 1;
+}
+
+int host_get_lighting_zones(ac_zone_list* list) {
+  ads_name rec;
+  resbuf* chain = acdbTblObjName(u"BLOCK", kZones, rec) == RTNORM ? acdbEntGetX(rec, RegappRb()) : nullptr;
+  const int found = ov4::read_zones(list, chain);
+  acutRelRb(chain);
+  return found;
 }
 
 int ac_store_lighting_zones(const ac_zone_list* list) {

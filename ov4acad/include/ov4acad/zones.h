@@ -42,3 +42,8 @@ OV4_API ac_zone_list* ac_module_zones(void);
 // The dimmer model loading applies to a light of the zone: 1.0 while zones are off; a zone no zone
 // of the list has takes zone 0's dimmer, else 1.0.
 OV4_API double ac_zone_dimmer(int zone_id);
+
+namespace ov4 {
+// host_get_lighting_zones on the "Orvista3" chain of the block "OV3_ZONES" (null: none).
+int read_zones(ac_zone_list* list, resbuf* chain);
+}  // namespace ov4
