@@ -568,7 +568,13 @@ TEST_F(Lights, ADistributionIsA500ByteBlockThatReadsBackEqual) {
   resbuf* own = acdbEntGet(e);
   const std::u16string handle = find_rb(own, 5)->resval.rstring;
   acutRelRb(own);
-  const std::string dwg = temp_path("ies.dwg");
+  // The byte block has no DXF form of its own: the DXF still reads in ezdxf, with the light's keys.
+  const std::string dwg = temp_path("ies.dwg"), dxf = temp_path("ies.dxf");
+  ASSERT_EQ(curDoc()->database()->dxfOut(wpath(dxf).c_str()), Acad::eOk);
+  int status = -1;
+  const std::string ez = ezdxf_script("light_xdata.py", dxf + " " + s8(handle.c_str()), &status);
+  ASSERT_EQ(status, 0) << ez;
+  EXPECT_NE(ez.find("2069=1\n"), std::string::npos) << ez;
   ASSERT_EQ(curDoc()->database()->saveAs(wpath(dwg).c_str()), Acad::eOk);
   ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(dwg).c_str()), Acad::eOk);
   ads_name again;
@@ -722,6 +728,39 @@ TEST_F(Lights, TagsWritingBackAndTheListsOfLights) {
   EXPECT_EQ(names.substr(0, 5), "third");  // the list runs in reverse selection order
   EXPECT_NE(names.find(" first@"), std::string::npos);
   ac_free_light_contexts(list);
+}
+
+// A daylight portal made from a block of the user's own keeps its placement and scale, and its
+// render flags get bit 0x400.
+TEST_F(Lights, ATaggedPortalKeepsItsPlacementAndMarksItsRenderFlags) {
+  const double scales[3] = {2, 3, 4};
+  ads_name e;
+  insert(e, acutBuildList(1070, 3000, 1070, 0x21, RTNONE), scales);
+  ac_light l;
+  ac_default_light(&l);
+  l.core.Type = OV3_LIGHT_PORTAL;
+  l.core.Flags |= AC_LIGHT_TAGGED_BLOCK;
+  set3(l.core.Location, 7, 8, 9);
+  set3(l.core.AxisZ, 1, 0, 0);
+  set3(l.core.AxisX, 0, 1, 0);
+  set3(l.core.AxisY, 0, 0, 1);
+  ASSERT_EQ(edit_light(&l, e), 1);
+  resbuf* chain = acdbEntGetX(e, RegappRb());
+  EXPECT_EQ(p3(find_rb(chain, 10)->resval.rpoint), "0 0 0");
+  EXPECT_EQ(find_rb(chain, 210), nullptr);  // as inserted
+  EXPECT_EQ(find_rb(chain, 42)->resval.rreal, 3.0);
+  int flags = 0;
+  EXPECT_EQ(ac_xd_get_int(3000, chain, &flags, 0), 1);
+  EXPECT_EQ(flags, 0x421);
+  acutRelRb(chain);
+  // A portal block without render flags starts from 0.
+  ads_name other;
+  insert(other);
+  ASSERT_EQ(edit_light(&l, other), 1);
+  chain = acdbEntGetX(other, RegappRb());
+  EXPECT_EQ(ac_xd_get_int(3000, chain, &flags, 0), 1);
+  EXPECT_EQ(flags, 0x400);
+  acutRelRb(chain);
 }
 
 // A goniometric light whose geometry changed gets the symbol of its new kind from the build's light

@@ -96,6 +96,11 @@ TEST_F(Zones, ADrawingWithoutZonesReadsTheDefaultListAndItsFirstUseStoresIt) {
   EXPECT_EQ(next, 1);
   EXPECT_EQ(flags, 0);
   acutRelRb(chain);
+  // The render host's first read of a drawing is what calls it.
+  ac_free_module_zones();
+  ov4::reset_host_parts();
+  ov4::host_parts().read_lighting_zones(nullptr);
+  EXPECT_EQ(zones_text(ac_module_zones()->zones), "Main zone:0:1 ");
   // Now the drawing holds zones; a second first use stores nothing new.
   EXPECT_EQ(host_get_lighting_zones(&list), 1);
   EXPECT_EQ(zones_text(list.zones), "Main zone:0:1 ");

@@ -7,7 +7,8 @@ import ezdxf
 
 doc = ezdxf.readfile(sys.argv[1])
 insert = doc.entitydb[sys.argv[2]]
-print("tag=" + " ".join("%d:%d" % (t.code, t.value) for t in insert.get_xdata("OV3_LIGHT")))
+tag = insert.get_xdata("OV3_LIGHT") if insert.has_xdata("OV3_LIGHT") else []
+print("tag=" + " ".join("%d:%d" % (t.code, t.value) for t in tag))
 tags = list(insert.get_xdata("Orvista3"))
 
 
