@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
+#include <string>
 #include <vector>
 
 OV4_API int ac_toolkit_request(void);
