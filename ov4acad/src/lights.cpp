@@ -25,7 +25,6 @@ OV4_API int ac_toolkit_request(void);
 
 namespace {
 
-const WCHAR kApp[] = u"Orvista3";
 const WCHAR kTagApp[] = u"OV3_LIGHT";
 const WCHAR kIesKey[] = u"OV3_IES";
 constexpr int kEmptyNameText = 2825;
