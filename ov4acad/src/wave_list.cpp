@@ -18,12 +18,6 @@ bool imperial_document() {
   return doc && (doc->units == 3 || doc->units == 4);
 }
 
-void place_point(ac_xform m, double* p) {
-  double out[3];
-  for (int i = 0; i < 3; ++i) out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3];
-  for (int i = 0; i < 3; ++i) p[i] = out[i];
-}
-
 }  // namespace
 
 ac_wave* ac_new_wave(void) {
@@ -53,7 +47,7 @@ ac_wave* ac_read_wave_list(resbuf* data, ac_xform transform) {
     // Each read stops at the sub-group's end and leaves the remaining defaults.
     r.text(w->name, 256) && r.integer(&w->value) && r.point(w->location) && r.real(&w->wavelength) &&
         r.real(&w->amplitude) && r.real(&w->damping) && r.real(&w->phase);
-    if (transform) place_point(transform, w->location);
+    if (transform) ov4::place_point(transform, w->location);
     *tail = w;
     tail = &w->next;
   });

@@ -128,4 +128,17 @@ resbuf* ItemList::take() {
   return r;
 }
 
+void place_point(const double (*m)[4], double* p) {
+  double out[3];
+  for (int i = 0; i < 3; ++i) out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3];
+  std::copy(out, out + 3, p);
+}
+
+void place_direction(const double (*m)[4], double* d) {
+  double out[3];
+  for (int i = 0; i < 3; ++i) out[i] = m[i][0] * d[0] + m[i][1] * d[1] + m[i][2] * d[2];
+  const double len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+  for (int i = 0; i < 3; ++i) d[i] = len != 0 ? out[i] / len : out[i];
+}
+
 }  // namespace ov4

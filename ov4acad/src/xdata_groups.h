@@ -71,4 +71,9 @@ class ItemList {
   resbuf* m_tail = &m_head;
 };
 
+// The records' positions placed by a transform (three rows of four doubles): a point becomes
+// M p + t, a direction M d made unit (unless its length is 0).
+void place_point(const double (*m)[4], double* p);
+void place_direction(const double (*m)[4], double* d);
+
 }  // namespace ov4

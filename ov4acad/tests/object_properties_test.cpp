@@ -1,10 +1,12 @@
 // Object render properties in the drawing: reading with defaults and bad kinds, single and
 // selection writes, the tri-state merge, the mapping x axis, light-block preparation and the wave
-// list.
+// and decal lists.
 #include "acad_test_util.h"
 #include "aced.h"
 #include "acdocman.h"
+#include "ov3/decal.h"
 #include "ov3/document.h"
+#include "ov3/material.h"
 #include "ov3/geometry_utils.h"
 #include "ov3/memory.h"
 #include "ov3/strings.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 
 using namespace acadtest;
 
@@ -263,7 +266,7 @@ TEST_F(ObjectProperties, KeysOfAnotherKindCrossNumberKindsElseReadAsDefaults) {
 
 TEST_F(ObjectProperties, AMergedSelectionKeepsWhatDiffersAndItsWriteLeavesItAlone) {
   // Two entities that agree on bit 0 and differ in bit 5, in material name, break angle, meshing
-  // and mapping; both carry a wave.
+  // and mapping; both carry a wave and a decal.
   ads_name a, b;
   line(a, nullptr);
   line(b, nullptr);
@@ -280,8 +283,10 @@ TEST_F(ObjectProperties, AMergedSelectionKeepsWhatDiffersAndItsWriteLeavesItAlon
     w.meshing_write_mask = 0x2;
     w.mapping.mapping_type = mapping;
     w.waves = ac_new_wave();
+    w.decals = ac_new_decal();
     ASSERT_EQ(host_set_object_properties(&w, e), 1);
     ac_free_wave_list(w.waves);
+    ov_free_decal_list(w.decals, 0);
   }
   ads_name ss;
   select({a, b}, ss);
@@ -301,6 +306,7 @@ TEST_F(ObjectProperties, AMergedSelectionKeepsWhatDiffersAndItsWriteLeavesItAlon
   EXPECT_EQ(m.circle_resolution, -1);
   EXPECT_EQ(m.self_lum_mixed & 1, 0);
   EXPECT_EQ(m.waves, nullptr);  // a merge builds no lists
+  EXPECT_EQ(m.decals, nullptr);
 
   // The user switches bit 8 on for all and bit 0 off for all.
   m.flags = (m.flags | 0x100) & ~1u;
@@ -318,7 +324,9 @@ TEST_F(ObjectProperties, AMergedSelectionKeepsWhatDiffersAndItsWriteLeavesItAlon
   EXPECT_EQ(p.meshing[1], 1.0);
   EXPECT_EQ(p.mapping.mapping_type, 1);
   ASSERT_NE(p.waves, nullptr);  // several-objects writes leave the lists alone
+  ASSERT_NE(p.decals, nullptr);
   ac_free_wave_list(p.waves);
+  ov_free_decal_list(p.decals, 0);
 
   // A merge that agrees: one mapping type 0, written by the selection form, stores no axes.
   ac_object_properties n{};
@@ -449,6 +457,162 @@ TEST_F(ObjectProperties, WavesKeepTheirOrderShortFormsTakeDefaultsAndTransformsP
   ac_free_wave_list(w);
   acad_set_ac_main_doc(nullptr);
   std::free(doc);
+}
+
+
+TEST_F(ObjectProperties, DecalsRoundTripInOrderAndTheirItemsStandInTheDrawingAsWritten) {
+  _OV3_DECAL* a = ac_new_decal();
+  _OV3_DECAL* b = ac_new_decal();
+  ASSERT_TRUE(a && b);
+  a->next = b;
+  ac_copy_wstring(u"C:\\Bilder\\Schild.png", a->image_map->file_name, OV3_MAT_IMAGE_PATH_CHARS);
+  ac_copy_wstring(u"C:\\own.png", b->picture.path, OV3_IMAGE_PATH_CHARS);  // no image map name
+  a->flags = 3;
+  a->projection = OV3_DECAL_SPHERICAL;
+  const double o[3] = {1, 2, 3}, c1[3] = {3, 2, 3}, c2[3] = {1, 2, 5}, c3[3] = {3, 2, 5};
+  std::memcpy(a->origin, o, sizeof o);
+  std::memcpy(a->width_point, c1, sizeof c1);
+  std::memcpy(a->height_point, c2, sizeof c2);
+  std::memcpy(a->third_point, c3, sizeof c3);
+  const double u[3] = {1, 0, 0}, v[3] = {0, 0, 1}, n[3] = {0, -1, 0};
+  std::memcpy(a->U, u, sizeof u);
+  std::memcpy(a->V, v, sizeof v);
+  std::memcpy(a->N, n, sizeof n);
+  a->azimuth_start = -1, a->altitude_start = -0.5, a->azimuth_stop = 1, a->altitude_stop = 0.5;
+  a->height = 4, a->radius = 2;
+  a->Strength = 0.5f, a->Bump = 0.25f, a->kDr = 0.75f, a->kDt = 0.125f, a->kt = 0.0625f, a->Ior = 1.5f;
+  a->Atten = 0.2f, a->Luminance = 30, a->nSh = 12, a->kSh = 0.4f;
+  a->ColorSh[1] = 0.5f;
+  _OV3_MASK& mask = *a->image_map->mask;
+  mask.type = 2;
+  mask.flags = 1;
+  mask.key_color[0] = 0.5f, mask.key_color[1] = 1, mask.key_color[2] = 0;
+  mask.range = 0.3f;
+  mask.blur = 0.05f;
+
+  ac_object_properties p;
+  ads_name e;
+  line(e);
+  read(e, p);
+  p.decals = a;
+  ASSERT_EQ(host_set_object_properties(&p, e), 1);
+  ac_object_properties q;
+  ASSERT_EQ(read(e, q), 1);
+  ASSERT_NE(q.decals, nullptr);
+  const _OV3_DECAL& r = *q.decals;
+  ASSERT_NE(r.next, nullptr);
+  EXPECT_EQ(s8(r.picture.path), "C:\\Bilder\\Schild.png");
+  EXPECT_EQ(s8(r.image_map->file_name), "C:\\Bilder\\Schild.png");
+  EXPECT_EQ(s8(r.next->image_map->file_name), "C:\\own.png");
+  EXPECT_EQ(r.flags, 3);
+  EXPECT_EQ(r.projection, OV3_DECAL_SPHERICAL);
+  EXPECT_EQ(p6(r.origin) + " " + p6(r.width_point) + " " + p6(r.height_point) + " " + p6(r.third_point),
+            "1 2 3 3 2 3 1 2 5 3 2 5");
+  EXPECT_EQ(p6(r.U) + " " + p6(r.V) + " " + p6(r.N), "1 0 0 0 0 1 0 -1 0");
+  EXPECT_EQ(r.azimuth_start, -1.0);
+  EXPECT_EQ(r.altitude_stop, 0.5);
+  EXPECT_EQ(r.height, 4.0);
+  EXPECT_EQ(r.radius, 2.0);
+  for (auto [got, want] : {std::pair{r.Strength, 0.5f}, {r.Bump, 0.25f}, {r.kDr, 0.75f}, {r.kDt, 0.125f},
+                           {r.kt, 0.0625f}, {r.Ior, 1.5f}, {r.Atten, 0.2f}, {r.Luminance, 30.0f}, {r.nSh, 12.0f},
+                           {r.kSh, 0.4f}, {r.ColorSh[1], 0.5f}, {r.ColorSh[0], 1.0f}})
+    EXPECT_EQ(got, want);
+  const _OV3_MASK& m = *r.image_map->mask;
+  EXPECT_EQ(m.type, 2);
+  EXPECT_EQ(m.flags, 1);
+  EXPECT_EQ(m.range, 0.3f);
+  EXPECT_EQ(m.blur, 0.05f);
+  // The mask's bytes: colour^(1/2.2) x 255 and range x 255, rounded.
+  EXPECT_EQ(m.key_bytes[0], int(std::pow(0.5, 0.45454545454545453) * 255 + 0.5));
+  EXPECT_EQ(m.key_bytes[1], 255);
+  EXPECT_EQ(m.key_bytes[2], 0);
+  EXPECT_EQ(m.range_byte, 77);
+  ov_free_decal_list(q.decals, 0);
+
+  // Saved as DXF, another program finds the sub-groups' items in the stored order.
+  const std::string dxf = temp_path("decals.dxf");
+  ASSERT_EQ(acdbHostApplicationServices()->workingDatabase()->dxfOut(wpath(dxf).c_str()), Acad::eOk);
+  resbuf* l = acdbEntGet(e);
+  const std::string handle = s8(find_rb(l, 5)->resval.rstring);
+  acutRelRb(l);
+  int status = 0;
+  const std::string codes =
+      run(python() + " " + OV_TEST_DATA_DIR "/xdata_codes.py " + dxf + " " + handle + " Orvista3 3100", &status);
+  ASSERT_EQ(status, 0) << codes;
+  const std::string one =
+      "1002 1004 1070 1011 1011 1011 1011 1040 1040 1040 1040 1040 1040 1040 1040 1040 1070 1070 1010 1040 1040 "
+      "1013 1013 1013 1070 1040 1040 1040 1040 1040 1040 1040 1010 1002 ";
+  EXPECT_EQ(codes, one + one + "\n");
+  p.decals = nullptr;
+  ov_free_decal_list(a, 0);
+}
+
+TEST_F(ObjectProperties, ShortDecalSubGroupsDeriveOrDefaultWhatTheyLack) {
+  const double o[3] = {1, 1, 0}, c1[3] = {4, 1, 0}, c2[3] = {1, 1, 2}, c3[3] = {4, 1, 2};
+  auto head = [&](resbuf* x) {
+    // Items 1-21 of a decal named "d.png".
+    ads_binary name{10, const_cast<char*>(reinterpret_cast<const char*>(u"d.png"))};
+    return acutBuildList(1002, u"{", 1004, &name, 1070, 1, 1011, o, 1011, c1, 1011, c2, 1011, c3, 1040, -0.5, 1040,
+                         -0.25, 1040, 1.0, 1040, 0.0, 1040, 1.0, 1040, 0.0, 1040, 0.0, 1040, 1.3, 1040, 0.0, 1070, 0,
+                         1070, 0, 1010, c3, 1040, 0.1, 1040, 0.0, 0);
+  };
+  const double u[3] = {0, 1, 0}, v[3] = {0, 0, 1}, n[3] = {1, 0, 0};
+  auto append = [](resbuf* a, resbuf* b) {
+    resbuf* t = a;
+    while (t->rbnext) t = t->rbnext;
+    t->rbnext = b;
+    return a;
+  };
+  resbuf* group = acutBuildList(1002, u"{", 1070, 3100, 0);
+  // 1: items 1-21; 2: to 25 (cylindrical); 3: to 27; 4: only its name; 5: to 29 with a transform.
+  append(group, append(head(nullptr), acutBuildList(1002, u"}", 0)));
+  append(group, append(head(nullptr), acutBuildList(1013, u, 1013, v, 1013, n, 1070, 1, 1002, u"}", 0)));
+  append(group, append(head(nullptr), acutBuildList(1013, u, 1013, v, 1013, n, 1070, 2, 1040, 0.5, 1040, 0.25,
+                                                    1002, u"}", 0)));
+  ads_binary name{4, const_cast<char*>(reinterpret_cast<const char*>(u"xy"))};
+  append(group, acutBuildList(1002, u"{", 1004, &name, 1002, u"}", 1002, u"}", 0));
+  ads_name e;
+  line(e, group);
+  resbuf* data = acdbEntGetX(e, RegappRb());
+  _OV3_DECAL* d = ac_read_decal_list(data, nullptr);
+  const double m[3][4] = {{0, -1, 0, 10}, {2, 0, 0, 0}, {0, 0, 1, 0}};
+  _OV3_DECAL* placed = ac_read_decal_list(data, m);
+  acutRelRb(data);
+  ASSERT_TRUE(d && d->next && d->next->next && d->next->next->next);
+  EXPECT_EQ(d->next->next->next->next, nullptr);
+  // Items 1-21: axes from the corners, the normal their cross product, planar.
+  EXPECT_EQ(s8(d->picture.path), "d.png");
+  EXPECT_EQ(p6(d->U) + " " + p6(d->V) + " " + p6(d->N), "1 0 0 0 0 1 0 -1 0");
+  EXPECT_EQ(d->projection, OV3_DECAL_PLANAR);
+  EXPECT_EQ(d->azimuth_start, -0.5);
+  EXPECT_EQ(d->azimuth_stop, 0.785398163375);
+  // To 25: the stops of a short form; cylindrical: the height is the distance to the second corner.
+  const _OV3_DECAL* d2 = d->next;
+  EXPECT_EQ(p6(d2->N), "1 0 0");
+  EXPECT_EQ(d2->azimuth_stop, 0.785398163375);
+  EXPECT_EQ(d2->altitude_stop, 0.3926990816875);
+  EXPECT_EQ(d2->height, 2.0);
+  // To 27: height and radius 1.
+  const _OV3_DECAL* d3 = d2->next;
+  EXPECT_EQ(d3->azimuth_stop, 0.5);
+  EXPECT_EQ(d3->altitude_stop, 0.25);
+  EXPECT_EQ(d3->height, 1.0);
+  EXPECT_EQ(d3->radius, 1.0);
+  // Only a name: every other item at its default.
+  const _OV3_DECAL* d4 = d3->next;
+  EXPECT_EQ(s8(d4->picture.path), "xy");
+  EXPECT_EQ(d4->flags, 1);
+  EXPECT_EQ(d4->Strength, 1.0f);
+  EXPECT_EQ(d4->Ior, 1.3f);
+  EXPECT_EQ(d4->image_map->mask->range_byte, 25);
+  EXPECT_EQ(d4->ColorSh[2], 1.0f);
+  // Placed: points by M p + t, directions by M d made unit.
+  EXPECT_EQ(p6(placed->origin), "9 2 0");
+  EXPECT_EQ(p6(placed->width_point), "9 8 0");
+  EXPECT_EQ(p6(placed->U), "0 1 0");
+  EXPECT_EQ(p6(placed->N), "1 0 0");
+  ov_free_decal_list(placed, 0);
+  ov_free_decal_list(d, 0);
 }
 
 }  // namespace
