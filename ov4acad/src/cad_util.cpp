@@ -1,6 +1,7 @@
 #include "ov4acad/cad_util.h"
 
 #include "acdbads.h"
+#include "ov4acad/binary_data.h"
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
@@ -10,6 +11,7 @@
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/settings_store.h"
 #include "ov4acad/units.h"
+#include "ov4acad/zones.h"
 #include "settings_keys.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
@@ -78,9 +80,9 @@ ov4::HostParts memory_parts() {
   p.remove_doc_image = [] {};
   p.read_drawing_settings = [](_OV3_DOCUMENT* doc) { ac_read_doc(doc, 0); };
   p.inserts_to_panoramas = [] {};
-  p.read_lighting_zones = [](_OV3_DOCUMENT*) {};
+  p.read_lighting_zones = [](_OV3_DOCUMENT*) { ac_init_zones(); };
   p.entered_document = [](_OV3_DOCUMENT*) {};
-  p.register_classes = [] {};
+  p.register_classes = [] { ac_register_binary_data_class(); };
   p.register_lisp_functions = [] {};
   p.control_command = [] {};
   p.set_reactors = [] {};

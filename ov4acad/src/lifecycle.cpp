@@ -11,6 +11,7 @@
 #include "ov3/strings.h"
 #include "ov3/sys.h"
 #include "ov4acad/settings_store.h"
+#include "ov4acad/zones.h"
 
 #include <cstring>
 #include <string>
@@ -95,6 +96,7 @@ void ov4::remove_document(intptr_t key) {
     ac_doc_entry* e = *p;
     *p = e->next;
     if (g_current == e->doc) g_current = nullptr, g_remembered = -1;
+    ac_free_module_zones();  // the zones are the closing drawing's
     close_render_document(e->doc);
     ov4::host_parts().detach_doc_window(e->doc);
     delete e;

@@ -2,6 +2,7 @@
 
 #include "acdbads.h"
 #include "aced.h"
+#include "hidden_block.h"
 #include "host_parts.h"
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
@@ -41,7 +42,6 @@ using ov4::SettingsRead;
 namespace {
 
 const WCHAR kInfo[] = u"OV3_INFO";
-const WCHAR kApp[] = u"Orvista3";
 const WCHAR kMiscKey[] = u"SOFTWARE\\Halvek\\Orvista\\Version 3.0\\Miscellaneous";
 constexpr double kPi = 3.1415926535;
 constexpr int kLastViewDocFlag = 0x80;  // the document holds a camera view
@@ -484,29 +484,6 @@ void write_row(const SettingRow& row, _OV3_DOCUMENT* doc, ac_doc_settings* s, re
   ac_xd_set(row.key, chain, item);
 }
 
-bool info_insert_exists() {
-  resbuf* filter = acutBuildList(RTDXF0, u"INSERT", 2, kInfo, RTNONE);
-  ads_name ss;
-  int32_t n = 0;
-  if (acedSSGet(u"_X", nullptr, nullptr, filter, ss) == RTNORM) {
-    acedSSLength(ss, &n);
-    acedSSFree(ss);
-  }
-  acutRelRb(filter);
-  return n > 0;
-}
-
-int make_list(resbuf* list) {
-  const int r = list ? acdbEntMake(list) : RTERROR;
-  acutRelRb(list);
-  return r;
-}
-
-int make_info_insert() {
-  static const double origin[3] = {0, 0, 0}, z[3] = {0, 0, 1};
-  return make_list(acutBuildList(RTDXF0, u"INSERT", 8, u"0", 2, kInfo, 10, origin, 210, z, RTNONE));
-}
-
 }  // namespace
 
 // ---- The table's interface -----------------------------------------------------------------------------
@@ -575,22 +552,7 @@ double ov4::unit_metres(int type) {
 
 // ---- The store -------------------------------------------------------------------------------------------
 
-resbuf* ac_get_info_block(void) {
-  acdbRegApp(kApp);  // refused when registered already
-  ads_name rec;
-  if (acdbTblObjName(u"BLOCK", kInfo, rec) != RTNORM) {
-    static const double origin[3] = {0, 0, 0};
-    if (make_list(acutBuildList(RTDXF0, u"BLOCK", 2, kInfo, 3, kInfo, 10, origin, 70, 0, -3, 1001, kApp, 1070, 1000,
-                                1070, 1, RTNONE)) != RTNORM ||
-        make_list(acutBuildList(RTDXF0, u"ENDBLK", RTNONE)) != RTNORM ||
-        acdbTblObjName(u"BLOCK", kInfo, rec) != RTNORM)
-      return nullptr;
-    make_info_insert();
-  } else if (!info_insert_exists()) {
-    make_info_insert();
-  }
-  return acdbEntGetX(rec, RegappRb());
-}
+resbuf* ac_get_info_block(void) { return ov4::hidden_block_chain(kInfo, 1000); }
 
 void ov4::read_settings_chain(_OV3_DOCUMENT* doc, resbuf* chain, int keep_axes) {
   SettingsRead r{doc, doc_settings(doc), chain, keep_axes, 0};
@@ -622,21 +584,7 @@ int ac_store_doc(_OV3_DOCUMENT* doc) {
   resbuf* chain = ac_get_info_block();
   if (!chain) return 0;
   ov4::write_settings_chain(doc, chain);
-  // The block is defined anew: its own BLOCK data carrying the new extended data, then its end.
-  resbuf* xdata = chain;
-  while (xdata && xdata->restype != -3) xdata = xdata->rbnext;
-  resbuf* block = acdbTblSearch(u"BLOCK", kInfo, 0);
-  int result = 0;
-  if (block && xdata) {
-    resbuf* tail = block;
-    while (tail->rbnext && tail->rbnext->restype != -2) tail = tail->rbnext;
-    acutRelRb(tail->rbnext);  // the first entity's name is not part of a definition
-    tail->rbnext = xdata;
-    result = acdbEntMake(block) == RTNORM;
-    tail->rbnext = nullptr;
-    result = make_list(acutBuildList(RTDXF0, u"ENDBLK", RTNONE)) == RTNORM && result;
-  }
-  acutRelRb(block);
+  const int result = ov4::redefine_hidden_block(kInfo, chain);
   acutRelRb(chain);
   return result;
 }

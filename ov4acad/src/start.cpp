@@ -11,6 +11,7 @@
 #include "ov3/sys.h"
 #include "ov3/sys_calls.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/lights.h"
 
 #include <win32/modules.h>
 
@@ -118,4 +119,10 @@ AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
       break;
   }
   return AcRx::kRetOK;
+}
+
+const WCHAR* ov4::support_folder() {
+  static std::u16string folder;
+  folder = g_folder.empty() ? std::u16string() : g_folder + u"acad\\support\\";
+  return folder.c_str();
 }

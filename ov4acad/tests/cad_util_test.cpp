@@ -332,6 +332,12 @@ TEST_F(CadUtil, InsertsGoThroughTheInsertCommandInWorldCoordinates) {
   l = acdbEntGet(e);
   EXPECT_NEAR(find_rb(l, 50)->resval.rreal, 90.0, 1e-9);
   acutRelRb(l);
+  // A drawing named without its extension is the ".dwg" file.
+  const std::string bare = file.substr(0, file.size() - 4);
+  ASSERT_EQ(ac_insert_block(u"CHAIR2", wpath(bare).c_str(), at, 1, 1, 1, 0, e), RTNORM);
+  l = acdbEntGet(e);
+  EXPECT_EQ(s8(find_rb(l, 2)->resval.rstring), "CHAIR2");
+  acutRelRb(l);
 }
 
 TEST_F(CadUtil, MeshSizesFollowTheDrawingsExtentsFacetResolutionAndScale) {

@@ -275,7 +275,10 @@ int cmd_insert(Args& a) {
   const size_t eq = arg.find(u'=');
   if (eq != std::u16string::npos) {
     name = arg.substr(0, eq);
-    const std::u16string file = arg.substr(eq + 1);
+    std::u16string file = arg.substr(eq + 1);
+    // A drawing named without an extension is a ".dwg" file.
+    const size_t last = file.find_last_of(u"\\/");
+    if (file.find(u'.', last == std::u16string::npos ? 0 : last + 1) == std::u16string::npos) file += u".dwg";
     AcDbDatabase src(false);
     if (src.readDwgFile(file.c_str()) != Acad::eOk) {
       transcript(u"Cannot open \"" + file + u"\": " + src.lastErrorMessage() + u"\n");
