@@ -101,7 +101,6 @@ ov4::HostParts memory_parts() {
   p.detach_doc_window = [](_OV3_DOCUMENT* doc) {
     std::erase_if(g_doc_windows, [&](const ov4::DocWindowRecord& r) { return r.doc == doc; });
   };
-  p.free_doc_records = [](_OV3_DOCUMENT*) {};
   p.free_module_records = [] {};
   p.init_table_reader = [] {};
   return p;

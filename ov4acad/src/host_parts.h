@@ -52,8 +52,6 @@ struct HostParts {
   void (*note_doc_viewport)(_OV3_DOCUMENT* doc);
   void (*stop_render_windows)();
   void (*free_doc_windows)();
-  // A render document's records freed when it closes: its lighting zones.
-  void (*free_doc_records)(_OV3_DOCUMENT* doc);
   // What the module keeps until it unloads: the curve-faceting ids, the decal in use.
   void (*free_module_records)();
   // The reader of the previous generation's material tables, made ready at the first start.

@@ -73,7 +73,6 @@ void close_render_document(_OV3_DOCUMENT* doc) {
   ov4::forget_doc_settings(doc);
   if (!doc) return;
   ac_free_doc_material_lists(doc);
-  ov4::host_parts().free_doc_records(doc);
   ov_close_document(doc);
 }
 
