@@ -1,0 +1,42 @@
+#pragma once
+// Model loading's module state and the set-up its passes share: the translate callback and the
+// toolkit-request flag through which progress goes, the flags a pass runs under, the model offset
+// and matrix that take drawing coordinates to render coordinates, and the entity test applied to
+// every entity before it is meshed.
+#include "ov4acad/translate.h"
+
+// The translate callback: (caller value, progress code, fraction); a 0 answer stops the load.
+typedef int (*ac_translate_cb_t)(int caller, int code, float fraction);
+OV4_API int ac_set_translate_cb(ac_translate_cb_t cb);
+// Sends a progress code; without a callback the load runs as if every answer were 1.
+int ac_translate_progress(int code, float fraction);
+void ac_set_caller_value(int value);
+// While set, progress goes only through the translate callback and the load opens no window.
+OV4_API int ac_set_toolkit_request(int on);
+int ac_toolkit_request(void);
+// Set while the lights pass facets its selection.
+void ac_set_lights_pass(int on);
+int ac_lights_pass(void);
+// While set, only entities whose key-3000 flags carry 0x200 are meshed and no lights are created.
+void ac_set_external_solution(int on);
+int ac_external_solution(void);
+// The entity validator the scene-object library installs: 0 refuses an entity (its data chain).
+typedef int (*ac_entity_validator_t)(resbuf* data);
+OV4_API int install_host_entity_validator(ac_entity_validator_t fn);
+// 1 when a validator is installed and refuses the entity.
+int ac_entity_validator_refuses(resbuf* data);
+
+// The model offset: EXTMIN and EXTMAX times the document scale become the model extents, and an
+// axis lying wholly beyond +-1000 takes its near end as the document's origin.
+int ac_compute_model_offset(struct _OV3_DOCUMENT* doc);
+const double* ac_model_extents(void);
+// The model matrix (scale on the diagonal, the negated origin as translation) and the top
+// context's matrices made from it.
+int ac_init_translate_matrices(struct ac_translate_ctx* ctx);
+const double* ac_model_matrix(void);
+// Points the context at the document's geometry group (lights 0) or its light group (lights 1).
+int ac_use_object_group(struct ac_translate_ctx* ctx, int lights);
+
+// 0 when the validator refuses the entity, its type is "OV3_PANORAMA" or group 60 is 1; inside a
+// block an entity off layer "0" needs its layer to exist and be shown.
+int ac_entity_is_renderable(struct ac_translate_ctx* ctx);
