@@ -279,7 +279,9 @@ TEST_F(FaceReading, InsertContentIsPlacedOnceAndInheritsTheInsertsFlags) {
   EXPECT_EQ(ctx.child, nullptr);
 }
 
-// The progress window's thread cancels while the reader is between records.
+// The progress window's thread cancels while the reader is between records. The two threads are
+// signalled with relaxed atomics only, so that nothing but the reader's own access orders its read
+// of the state after the window's write (a plain read is then a race ThreadSanitizer reports).
 TEST_F(FaceReading, CancelFromAnotherThreadStopsTheReader) {
   ac_set_toolkit_request(0);
   prepare(1);
@@ -288,13 +290,22 @@ TEST_F(FaceReading, CancelFromAnotherThreadStopsTheReader) {
   FaceFileBuilder b;
   for (int i = 0; i < 100; ++i) b.shell(e, {0, 0, 0, 1, 0, 0, 1, 1, 0}, {{0, 1, 2}});
   static _OV3_DOCUMENT* s_doc;
+  static int s_go;
   s_doc = doc;
+  s_go = 0;
+  std::thread window([] {
+    while (!__atomic_load_n(&s_go, __ATOMIC_RELAXED)) std::this_thread::yield();
+    __atomic_store_n(&s_doc->progress.state, LONG(-1), __ATOMIC_RELEASE);
+  });
   const int r = read(b.file(), [](ac_face_mesh* m, ac_translate_ctx* c) {
     record_mesh(m, c);
-    if (g_seen->meshes.size() == 3)
-      std::thread([] { __atomic_store_n(&s_doc->progress.state, LONG(-1), __ATOMIC_RELEASE); }).join();
+    if (g_seen->meshes.size() == 3) {
+      __atomic_store_n(&s_go, 1, __ATOMIC_RELAXED);
+      while (__atomic_load_n(&s_doc->progress.state, __ATOMIC_RELAXED) != -1) std::this_thread::yield();
+    }
     return 1;
   });
+  window.join();
   EXPECT_EQ(r, 0);
   EXPECT_EQ(seen.meshes.size(), 3u);
   EXPECT_EQ(doc->progress.bar.fraction, 2.0 / 99);
