@@ -5,7 +5,9 @@
 #include <windows.h>
 #include "aced.h"
 #include "ov3/document.h"
+#include "ov3/material.h"
 #include "ov3/prim.h"
+#include "ov4acad/cad_util.h"
 #include "ov4acad/face_file.h"
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/model_load.h"
@@ -309,6 +311,46 @@ TEST_F(FaceReading, CancelFromAnotherThreadStopsTheReader) {
   EXPECT_EQ(r, 0);
   EXPECT_EQ(seen.meshes.size(), 3u);
   EXPECT_EQ(doc->progress.bar.fraction, 2.0 / 99);
+}
+
+// The core's mesh takes the colour of the material's average surface, the colour index's low byte,
+// and the colour mark only when the entity's colour is not its layer's.
+TEST_F(FaceReading, RenderMeshTakesMaterialColourAndMarksColoursOffTheLayer) {
+  prepare(1);
+  _OV3_MATERIAL* m = ov_new_default_material();
+  ASSERT_EQ(ov_make_average_surface(m), 1);
+  const float colour[3] = {1.0f, 0.5f, 0.0f};
+  std::memcpy(m->Surface->DiffuseReflectionColor, colour, sizeof colour);
+  m->Surface->DiffuseReflectance = 0.8f;
+  ac_material_entry entry{};
+  entry.material = m;
+  struct Case {
+    ac_material_entry* material;
+    int colour_index;
+    BYTE bytes[4];
+    bool marked;
+  };
+  for (const Case& c : {Case{&entry, 7, {204, 102, 0, 7}, false}, Case{nullptr, 259, {128, 128, 128, 3}, true}}) {
+    SCOPED_TRACE(c.colour_index);
+    ac_face_mesh* mesh = ac_mesh_new(3);
+    const double p[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int i = 0; i < 3; ++i) ac_mesh_set_vertex(mesh->vertices, i, p[i], mesh->min, mesh->max);
+    const int32_t tri[3] = {0, 1, 2};
+    ac_mesh_add_face(ac_mesh_add_group(&mesh->groups), -3, tri);
+    ac_copy_wstring(u"0", mesh->properties.layer_name, 256);  // layer "0" is colour 7
+    mesh->properties.break_angle = -1;
+    ctx.material = c.material;
+    ctx.properties.colour_index = c.colour_index;
+    ASSERT_EQ(ac_mesh_to_render(mesh, &ctx), 1);
+    ac_mesh_free(mesh);
+    _OV3_PRIM* prim = doc->group_a.prims;
+    ASSERT_NE(prim, nullptr);
+    BYTE got[4] = {};
+    prim->vft->get_attr_bytes(prim, got);
+    EXPECT_EQ(std::vector<BYTE>(got, got + 4), std::vector<BYTE>(c.bytes, c.bytes + 4));
+    EXPECT_EQ((prim->vft->get_flags(prim) & 0x100000) != 0, c.marked);
+  }
+  free_material(m);
 }
 
 // Progress goes through the translate callback in toolkit mode; a file of one record reports 0.
