@@ -5,6 +5,8 @@
 // every entity before it is meshed.
 #include "ov4acad/translate.h"
 
+#include <string>
+
 // The translate callback: (caller value, progress code, fraction); a 0 answer stops the load.
 typedef int (*ac_translate_cb_t)(int caller, int code, float fraction);
 OV4_API int ac_set_translate_cb(ac_translate_cb_t cb);
@@ -40,3 +42,16 @@ int ac_use_object_group(struct ac_translate_ctx* ctx, int lights);
 // 0 when the validator refuses the entity, its type is "OV3_PANORAMA" or group 60 is 1; inside a
 // block an entity off layer "0" needs its layer to exist and be shown.
 int ac_entity_is_renderable(struct ac_translate_ctx* ctx);
+
+// ---- Selection of a pass ------------------------------------------------------------------------
+// The layer name as a pattern that matches only itself: every wild-card character is preceded by
+// a reverse quote.
+std::u16string ac_escape_wildcards(const WCHAR* name);
+// Filter lists (released by the caller with acutRelRb): model-space entities on shown layers; of
+// those, the entities tagged as lights ("OV3_LIGHT" data); and all the others.
+resbuf* ac_layer_filter(void);
+resbuf* ac_light_filter(void);
+resbuf* ac_nonlight_filter(void);
+// Selects the pass set with the mode ("_X", "_P") and the filter and makes the pipeline set of it
+// (without AEC objects when they are kept apart): RTNORM, or the selection's status.
+int ac_select_for_translation(struct ac_translate_ctx* ctx, const resbuf* filter, const char* mode);
