@@ -11,7 +11,14 @@
 #include "ov3/document.h"
 
 #include <atomic>
+#include "ov3/light.h"
+#include "ov3/memory.h"
+#include "ov3/plant.h"
+#include "ov3/screen_frustum.h"
+#include "ov3/voxel_grid.h"
+
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 ac_translate_cb_t g_translate_cb = nullptr;
@@ -54,6 +61,63 @@ int install_host_entity_validator(ac_entity_validator_t fn) {
 }
 
 int ac_entity_validator_refuses(resbuf* data) { return g_validator && !g_validator(data) ? 1 : 0; }
+
+int ac_aec_application_loaded(void) {
+  resbuf* apps = acedArxLoaded();
+  int found = 0;
+  for (const resbuf* r = apps; r && !found; r = r->rbnext)
+    if (r->restype == RTSTR && r->resval.rstring && u16len(r->resval.rstring) >= 3) {
+      const WCHAR head[4] = {r->resval.rstring[0], r->resval.rstring[1], r->resval.rstring[2], 0};
+      found = u16icmp(head, u"aec") == 0;
+    }
+  acutRelRb(apps);
+  return found;
+}
+
+int ac_init_translate_context(ac_translate_ctx* ctx, _OV3_DOCUMENT* doc) {
+  if (!ctx) return 0;
+  std::memset(ctx, 0, sizeof *ctx);
+  ctx->document = doc;
+  ctx->light_scale = 1.0f;
+  ctx->zone_scale = 1.0f;
+  if (ac_aec_application_loaded()) ctx->flags |= OV4_CTX_AEC_SEPARATE;
+  return 1;
+}
+
+namespace {
+void empty_group(_OV3_OBJECT_GROUP& g, double* box, double* area) {
+  if (g.memory) ov_free_memory_list(&g.memory);
+  else ov_init_memory_list(&g.memory, OV_DOCUMENT_LIST_BLOCK);
+  for (int a = 0; a < 3; ++a) box[a] = 1e12, box[3 + a] = -1e15;
+  for (int& c : g.counters) c = 0;
+  *area = 0;
+  g.prim_count = 0;
+  g.rmeshes = nullptr;
+  g.prims = nullptr;
+}
+}  // namespace
+
+int ac_reset_model_groups(_OV3_DOCUMENT* doc) {
+  if (!doc) return 0;
+  ov_free_screen_frustum(&doc->views[1]);
+  // The grid's cells and the radiosity elements point at the primitives about to go.
+  ov_free_voxel_grid(doc);
+  ov_free_memory_list(&doc->element_memory);
+  for (int& c : doc->element_counters) c = 0;
+  if ((doc->flags & 0x4) || !(doc->flags & 0x1) || (doc->flags & 0x8)) {
+    doc->flags |= 0x40 | 0x4;
+    empty_group(doc->group_a, doc->box, &doc->area_a);
+    // The meshes' material references go with the geometry.
+    ac_release_geometry_materials(doc);
+    ov_plants_init();
+  }
+  if (doc->flags & 0x40) {
+    empty_group(doc->group_b, doc->box_b, &doc->area_b);
+    ov_lights_free(doc, (doc->flags & 0x4) ? 1 : 0);
+  }
+  malloc_trim(0);
+  return 1;
+}
 
 int ac_compute_model_offset(_OV3_DOCUMENT* doc) {
   if (!doc) return 0;

@@ -28,6 +28,15 @@ OV4_API int install_host_entity_validator(ac_entity_validator_t fn);
 // 1 when a validator is installed and refuses the entity.
 int ac_entity_validator_refuses(resbuf* data);
 
+// A zeroed context for the top of a load: the document, light scale 1 and zone scale 1, and AEC
+// objects kept apart (flag 0x200) when an AEC application is loaded.
+int ac_init_translate_context(struct ac_translate_ctx* ctx, struct _OV3_DOCUMENT* doc);
+// 1 when a loaded application's name begins with "aec" (case ignored).
+int ac_aec_application_loaded(void);
+// Empties the document's geometry group (document flag 0x4, or no model loaded yet, or 0x8; a
+// geometry reload always reloads the lights too) and its light group (flag 0x40) before a load.
+int ac_reset_model_groups(struct _OV3_DOCUMENT* doc);
+
 // The model offset: EXTMIN and EXTMAX times the document scale become the model extents, and an
 // axis lying wholly beyond +-1000 takes its near end as the document's origin.
 int ac_compute_model_offset(struct _OV3_DOCUMENT* doc);

@@ -1,19 +1,24 @@
-// The selections of the two loading passes: shown layers only (names with wild-card characters
-// selecting only their own entities), model space only, lights apart from the rest.
+// The set-up of a load: the selections of the two passes (shown layers only, names with wild-card
+// characters selecting only their own entities, model space only, lights apart from the rest), the
+// top context and the reset of the document's object groups.
 #include "acad_test_util.h"
 #include <windows.h>
 #include "aced.h"
+#include "ov3/document.h"
+#include "ov3/prim.h"
+#include "ov4acad/face_mesh.h"
 #include "ov4acad/model_load.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 using namespace acadtest;
 
 namespace {
 
-class ModelFilters : public ::testing::Test {
+class ModelLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
@@ -57,7 +62,7 @@ class ModelFilters : public ::testing::Test {
   AcDbDatabase* db = nullptr;
 };
 
-TEST_F(ModelFilters, PassesSelectShownModelSpaceEntitiesAndWildCardNamesOnlyMatchThemselves) {
+TEST_F(ModelLoad, PassesSelectShownModelSpaceEntitiesAndWildCardNamesOnlyMatchThemselves) {
   layer(u"Wall*", false, false);
   layer(u"WallA", true, false);   // frozen: "Wall*" unescaped would take its entities
   layer(u"Wall[1]", false, true);  // off
@@ -89,7 +94,7 @@ TEST_F(ModelFilters, PassesSelectShownModelSpaceEntitiesAndWildCardNamesOnlyMatc
   }
 }
 
-TEST_F(ModelFilters, NothingOnAShownLayerFailsWithTheSelectionsStatus) {
+TEST_F(ModelLoad, NothingOnAShownLayerFailsWithTheSelectionsStatus) {
   layer(u"Off", false, true);
   face(u"Off");
   ac_translate_ctx ctx{};
@@ -97,6 +102,68 @@ TEST_F(ModelFilters, NothingOnAShownLayerFailsWithTheSelectionsStatus) {
   EXPECT_EQ(ac_select_for_translation(&ctx, f, "_X"), RTERROR);
   acutRelRb(f);
   EXPECT_FALSE(ctx.flags & OV4_CTX_PIPELINE_SET);
+}
+
+TEST_F(ModelLoad, TheTopContextStartsZeroedWithItsScalesAtOneAndNoAecApplication) {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  ac_translate_ctx ctx;
+  std::memset(&ctx, 0xff, sizeof ctx);
+  ASSERT_EQ(ac_init_translate_context(&ctx, doc), 1);
+  EXPECT_EQ(ctx.document, doc);
+  EXPECT_EQ(ctx.light_scale, 1.0f);
+  EXPECT_EQ(ctx.zone_scale, 1.0f);
+  EXPECT_EQ(ctx.flags, 0u);
+  EXPECT_EQ(ctx.parent, nullptr);
+  EXPECT_EQ(ac_aec_application_loaded(), 0);
+  ov_close_document(doc);
+}
+
+// One triangle made into the document's geometry group (0) or light group (1).
+void add_triangle(_OV3_DOCUMENT* doc, int lights) {
+  ac_translate_ctx ctx;
+  ac_init_translate_context(&ctx, doc);
+  ac_use_object_group(&ctx, lights);
+  ac_face_mesh* m = ac_mesh_new(3);
+  const double p[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (int i = 0; i < 3; ++i) ac_mesh_set_vertex(m->vertices, i, p[i], m->min, m->max);
+  const int32_t tri[3] = {0, 1, 2};
+  ac_mesh_add_face(ac_mesh_add_group(&m->groups), 3, tri);
+  m->properties.break_angle = -1;
+  EXPECT_EQ(ac_mesh_to_render(m, &ctx), 1);
+  ac_mesh_free(m);
+}
+
+TEST_F(ModelLoad, GroupsAreEmptiedByTheReloadBitsAndAGeometryReloadReloadsLights) {
+  struct Case {
+    int flags;
+    bool geometry_kept, lights_kept;
+    int flags_after;
+  };
+  for (const Case& c : {Case{0x1, true, true, 0x1}, Case{0x1 | 0x40, true, false, 0x41},
+                        Case{0x1 | 0x4, false, false, 0x45}, Case{0, false, false, 0x44},
+                        Case{0x1 | 0x8, false, false, 0x4d}}) {
+    SCOPED_TRACE(c.flags);
+    _OV3_DOCUMENT* doc = ov_open_document();
+    add_triangle(doc, 0);
+    add_triangle(doc, 1);
+    ASSERT_EQ(doc->group_a.prim_count, 1);
+    ASSERT_EQ(doc->group_b.prim_count, 1);
+    doc->flags = c.flags;
+    ASSERT_EQ(ac_reset_model_groups(doc), 1);
+    EXPECT_EQ(doc->flags, c.flags_after);
+    EXPECT_EQ(doc->group_a.prim_count == 1 && doc->group_a.prims, c.geometry_kept);
+    EXPECT_EQ(doc->group_b.prim_count == 1 && doc->group_b.prims, c.lights_kept);
+    if (!c.geometry_kept) {
+      EXPECT_EQ(doc->box[0], 1e12);
+      EXPECT_EQ(doc->box[3], -1e15);
+      EXPECT_EQ(doc->area_a, 0);
+      EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], 0);
+      // The emptied group takes new meshes at once.
+      add_triangle(doc, 0);
+      EXPECT_EQ(doc->group_a.prim_count, 1);
+    }
+    ov_close_document(doc);
+  }
 }
 
 }  // namespace
