@@ -3,6 +3,7 @@
 // top context and the reset of the document's object groups.
 #include "acad_test_util.h"
 #include <windows.h>
+#include <win32/messagebox.h>
 #include "aced.h"
 #include "ov3/document.h"
 #include "ov3/prim.h"
@@ -162,6 +163,65 @@ TEST_F(ModelLoad, GroupsAreEmptiedByTheReloadBitsAndAGeometryReloadReloadsLights
       add_triangle(doc, 0);
       EXPECT_EQ(doc->group_a.prim_count, 1);
     }
+    ov_close_document(doc);
+  }
+}
+
+// The passes on a drawing of two faces and one tagged light face, with progress through the
+// translate callback (no window of its own).
+TEST_F(ModelLoad, PassesFacetTheirOwnEntitiesAndTheRenderSelectionNarrowsThem) {
+  face(u"0");
+  const int64_t second = face(u"0");
+  face(u"0", false, true);
+  _OV3_DOCUMENT* doc = ov_open_document();
+  doc->scale = doc->inverse_scale = 1;
+  ac_set_toolkit_request(1);
+  ac_translate_ctx ctx;
+  ac_init_translate_context(&ctx, doc);
+  ac_compute_model_offset(doc);
+  ac_init_translate_matrices(&ctx);
+  EXPECT_EQ(ac_translate_lights(&ctx), 1);
+  EXPECT_EQ(doc->group_b.counters[OV3_COUNT_TRIANGLES], 1);
+  EXPECT_EQ(ac_translate_geometry(&ctx, 0, 0), 1);
+  EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], 2);
+  EXPECT_EQ(ctx.pipeline_set[0], 0);  // the sets are freed
+
+  // The render selection: only the saved set's entities.
+  ads_name saved, e = {second, 0};
+  ads_name last;
+  acdbEntLast(last);
+  e[1] = last[1];
+  ASSERT_EQ(acedSSAdd(e, nullptr, saved), RTNORM);
+  ac_set_render_selection(1, saved);
+  EXPECT_EQ(ac_translate_geometry(&ctx, 0, 0), 1);
+  ac_set_render_selection(0, nullptr);
+  acedSSFree(saved);
+  EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], 3);
+  ac_set_toolkit_request(0);
+  ov_close_document(doc);
+}
+
+TEST_F(ModelLoad, DaylightWithoutPortalsFailsUnderRadiosityAndIsMarkedOtherwise) {
+  face(u"0");
+  struct Case {
+    int render_method;
+    int result, daylight_after, boxes;
+  };
+  for (const Case& c : {Case{1, -1, 3, 1}, Case{0, 1, 3 | 0x8, 0}}) {
+    SCOPED_TRACE(c.render_method);
+    ovw::msgbox_clear();
+    _OV3_DOCUMENT* doc = ov_open_document();
+    doc->scale = doc->inverse_scale = 1;
+    doc->render_method = c.render_method;
+    doc->daylight = 3 | 0x4;
+    ac_translate_ctx ctx;
+    ac_init_translate_context(&ctx, doc);
+    ac_init_translate_matrices(&ctx);
+    EXPECT_EQ(ac_translate_lights(&ctx), c.result);
+    EXPECT_EQ(doc->daylight, c.daylight_after);
+    const auto boxes = ovw::msgbox_log();
+    ASSERT_EQ(int(boxes.size()), c.boxes);
+    if (c.boxes) EXPECT_EQ(boxes[0].type, 0x4010u);
     ov_close_document(doc);
   }
 }

@@ -64,3 +64,17 @@ resbuf* ac_nonlight_filter(void);
 // Selects the pass set with the mode ("_X", "_P") and the filter and makes the pipeline set of it
 // (without AEC objects when they are kept apart): RTNORM, or the selection's status.
 int ac_select_for_translation(struct ac_translate_ctx* ctx, const resbuf* filter, const char* mode);
+
+// ---- The two passes ---------------------------------------------------------------------------------
+// The render-selection switch: while on, the passes take the saved selection ("_P") rather than
+// the whole drawing.
+void ac_set_render_selection(int on, const ads_name saved);
+// The daylight portals the lights pass created (counted by the insert handling).
+int ac_daylight_portal_count(void);
+void ac_count_daylight_portal(void);
+// With no daylight portal: under radiosity an error box and 0, else daylight flags bit 0x8 and 1.
+int ac_check_daylight_portals(struct _OV3_DOCUMENT* doc);
+// The lights pass: 1 (also for a drawing without tagged lights), 0 stopped, -1 the portal failure.
+int ac_translate_lights(struct ac_translate_ctx* ctx);
+// The geometry pass: the faceting result, or the status of a selection that failed.
+int ac_translate_geometry(struct ac_translate_ctx* ctx, int a, int b);
