@@ -3,6 +3,7 @@
 // top context and the reset of the document's object groups.
 #include "acad_test_util.h"
 #include <windows.h>
+#include <win32/clock.h>
 #include <win32/messagebox.h>
 #include "aced.h"
 #include "ov3/document.h"
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <set>
+#include <vector>
 
 using namespace acadtest;
 
@@ -224,6 +227,80 @@ TEST_F(ModelLoad, DaylightWithoutPortalsFailsUnderRadiosityAndIsMarkedOtherwise)
     if (c.boxes) EXPECT_EQ(boxes[0].type, 0x4010u);
     ov_close_document(doc);
   }
+}
+
+// Whole loads in toolkit mode: the codes the callback hears, what a stop keeps, what the reload
+// bits reload.
+struct Heard {
+  std::vector<int> codes;
+  int stop_at = -1;
+  int caller = 0;
+};
+Heard* g_heard = nullptr;
+int hear(int caller, int code, float) {
+  g_heard->caller = caller;
+  g_heard->codes.push_back(code);
+  return code == g_heard->stop_at ? 0 : 1;
+}
+
+TEST_F(ModelLoad, LoadsStopKeepTheirReloadBitsAndReloadOnlyWhatTheBitsAsk) {
+  face(u"0");
+  face(u"0");
+  face(u"0", false, true);
+  _OV3_DOCUMENT* doc = ov_open_document();
+  doc->scale = doc->inverse_scale = 1;
+  Heard heard;
+  g_heard = &heard;
+  ac_set_translate_cb(hear);
+  ac_set_toolkit_request(1);
+  // The load's one-second pause advances the stand-in's clock rather than waiting.
+  ovw::clock_set_test_mode(true);
+  const uint64_t start = ovw::clock_now_ms();
+
+  // Stopped in the geometry pass: 0, and both reload bits stay for the next load.
+  heard.stop_at = 201;
+  ASSERT_EQ(ac_force_reload(doc, 0x44), 1);
+  EXPECT_EQ(acad_load_model(doc, 0, 0, 7), 0);
+  EXPECT_EQ(heard.caller, 7);
+  EXPECT_EQ(doc->flags & 0x44, 0x44);
+  EXPECT_EQ(heard.codes.front(), 1);
+  EXPECT_EQ(heard.codes.back(), 999);  // the failed pass is reported
+  EXPECT_NE(std::find(heard.codes.begin(), heard.codes.end(), 201), heard.codes.end());
+
+  // Then a whole load: the flags say loaded, no light made the daylight method 4.
+  heard = Heard{};
+  EXPECT_EQ(acad_load_model(doc, 0, 0, 7), 1);
+  EXPECT_EQ(doc->flags & 0x5d, 0x1);
+  EXPECT_EQ(doc->daylight, 4);
+  EXPECT_EQ(heard.codes.front(), 1);
+  EXPECT_EQ(heard.codes.back(), 2);
+  EXPECT_NE(std::find(heard.codes.begin(), heard.codes.end(), 102), heard.codes.end());
+  EXPECT_EQ(doc->group_a.prim_count, 2);
+  EXPECT_EQ(doc->group_b.prim_count, 1);
+  _OV3_PRIM* geometry = doc->group_a.prims;
+
+  // Lights alone: the geometry and its primitives stay as they were.
+  ac_force_reload(doc, 0x40);
+  EXPECT_EQ(acad_load_model(doc, 0, 0, 7), 1);
+  EXPECT_EQ(doc->group_a.prims, geometry);
+  EXPECT_EQ(doc->group_a.prim_count, 2);
+  EXPECT_EQ(doc->group_b.prim_count, 1);
+
+  // Nothing to reload: no pass runs, the box and the area are still rebuilt.
+  heard = Heard{};
+  doc->radiosity_box[0] = 99;
+  doc->total_area = -1;
+  EXPECT_EQ(acad_load_model(doc, 0, 0, 7), 1);
+  EXPECT_EQ(heard.codes, (std::vector<int>{1, 2}));
+  EXPECT_EQ(doc->radiosity_box[0], 0);
+  EXPECT_EQ(doc->total_area, doc->area_a + doc->area_b);
+
+  EXPECT_GE(ovw::clock_now_ms() - start, 4000u);
+  ovw::clock_set_test_mode(false);
+  ac_set_translate_cb(nullptr);
+  ac_set_toolkit_request(0);
+  g_heard = nullptr;
+  ov_close_document(doc);
 }
 
 }  // namespace

@@ -78,3 +78,12 @@ int ac_check_daylight_portals(struct _OV3_DOCUMENT* doc);
 int ac_translate_lights(struct ac_translate_ctx* ctx);
 // The geometry pass: the faceting result, or the status of a selection that failed.
 int ac_translate_geometry(struct ac_translate_ctx* ctx, int a, int b);
+
+// ---- The load ---------------------------------------------------------------------------------------
+// ORs bits into the document's flags word (0x4 geometry, 0x40 lights); 1.
+OV4_API int ac_force_reload(struct _OV3_DOCUMENT* doc, int bits);
+// The passes the document's reload bits ask for, and the bookkeeping after them: 1 success, 0
+// stopped, -1 the daylight-portal failure, else the status of the geometry pass's selection.
+int ac_translate_model(struct _OV3_DOCUMENT* doc, int a, int b);
+// The whole load: model offset, materials and bitmaps renewed, codes 1 and 2 around the passes.
+OV4_API int acad_load_model(struct _OV3_DOCUMENT* doc, int a, int b, int caller);
