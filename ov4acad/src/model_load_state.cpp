@@ -27,6 +27,7 @@ int g_toolkit = 0;
 int g_lights_pass = 0;
 int g_external = 0;
 ac_entity_validator_t g_validator = nullptr;
+ac_lighting_zone_fn_t g_zone_fn = nullptr;
 double g_extents[6] = {0, 0, 0, 0, 0, 0};
 double g_model_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -59,6 +60,12 @@ int install_host_entity_validator(ac_entity_validator_t fn) {
   g_validator = fn;
   return 1;
 }
+
+int install_host_apply_lighting_zone(ac_lighting_zone_fn_t fn) {
+  g_zone_fn = fn;
+  return 1;
+}
+ac_lighting_zone_fn_t ac_lighting_zone_function(void) { return g_zone_fn; }
 
 int ac_entity_validator_refuses(resbuf* data) { return g_validator && !g_validator(data) ? 1 : 0; }
 

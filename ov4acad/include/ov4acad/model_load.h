@@ -25,6 +25,11 @@ int ac_external_solution(void);
 // The entity validator the scene-object library installs: 0 refuses an entity (its data chain).
 typedef int (*ac_entity_validator_t)(resbuf* data);
 OV4_API int install_host_entity_validator(ac_entity_validator_t fn);
+// The lighting-zone function the scene-object library installs: a light insert's zone scale from
+// its data chain, -1 when it has none (null removes it).
+typedef double (*ac_lighting_zone_fn_t)(resbuf* data);
+OV4_API int install_host_apply_lighting_zone(ac_lighting_zone_fn_t fn);
+ac_lighting_zone_fn_t ac_lighting_zone_function(void);
 // 1 when a validator is installed and refuses the entity.
 int ac_entity_validator_refuses(resbuf* data);
 
