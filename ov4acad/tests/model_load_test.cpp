@@ -200,7 +200,12 @@ TEST_F(ModelLoad, PassesFacetTheirOwnEntitiesAndTheRenderSelectionNarrowsThem) {
   ac_set_render_selection(0, nullptr);
   acedSSFree(saved);
   EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], 3);
+
+  // Outside toolkit mode the progress goes to the document's record.
   ac_set_toolkit_request(0);
+  EXPECT_EQ(ac_translate_geometry(&ctx, 0, 0), 1);
+  EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], 5);
+  EXPECT_EQ(std::u16string(doc->progress.bar.text), u"100%");
   ov_close_document(doc);
 }
 
