@@ -7,3 +7,7 @@ if(TARGET ov4acad_parts)
   target_include_directories(dxf_faces_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/ov4acad/src
                              ${PROJECT_SOURCE_DIR}/platform/acad/src/db)
 endif()
+# Model loading's reading of a face file into render meshes (bytes -> face file -> core meshes).
+if(TARGET ov4acad_parts)
+  ov_add_fuzzer(face_meshes_fuzz SOURCES face_meshes_fuzz.cpp LIBS ov4acad_parts)
+endif()

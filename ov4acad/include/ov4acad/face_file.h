@@ -9,6 +9,7 @@
 #include "ov4acad/xdata.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,35 @@ OV4_API int ac_run_face_pipeline(const ads_name ss, WCHAR** out_name, int normal
 // Installs the receiver (null clears); 0 when another one is installed already.
 OV4_API int ac_set_face_sink(AcReCallout* sink);
 
-// A face file read back (what model loading and the tests use): false when it is malformed.
+// The one reader of the file's records, over an open file, for model loading and for the whole-file
+// read below. Every count is checked against the bytes that remain before it sizes or skips
+// anything, so a damaged file is refused rather than read past its end.
+class AcFaceStream {
+ public:
+  explicit AcFaceStream(FILE* f);
+  // The 32-byte header and the 32-byte colour map (map may be null).
+  bool header(ac_face_header& h, uint8_t* map);
+  // One layer record, its length read as the whole 16-bit word; name may be null to pass it over.
+  bool layer(std::u16string* name);
+  bool record(ac_face_object_record& r);
+  bool insert(ac_face_insert_ext& x);
+  // The 'V' letter, then count points (3 doubles each) into xyz, or passed over when xyz is null.
+  bool vertices(int32_t count, double* xyz);
+  bool normals(int32_t count, double* xyz);
+  // One face: its record and its indices (the record's count, which is checked to be 0 or more).
+  bool face(ac_face_polygon& p, std::vector<int32_t>& indices);
+  // Whether a shell's vertices (and normals) and faces can fit in what is left of the file.
+  bool shell_fits(const ac_face_object_record& r) const;
+  uint64_t left() const { return m_size - m_at; }
+
+ private:
+  bool take(void* out, uint64_t n);
+  bool skip(uint64_t n);
+  FILE* m_f;
+  uint64_t m_size = 0, m_at = 0;
+};
+
+// A face file read back (what the tests and the tools use): false when it is malformed.
 struct ac_face_shell {
   ac_face_object_record record;
   std::vector<double> points;   // x, y, z per vertex

@@ -61,6 +61,7 @@ struct ac_translate_ctx {
   struct ac_material_entry* material;  // the entity's (ac_resolve_entity_material)
   ac_mesh_callback mesh_callback;
   int32_t dome_marker;              // 1 when this level is a dome light source insert
+  struct _OV3_MAPPING* mapping;     // the current entity's mapping transform (group memory), or null
 };
 
 // The entity's material entry by its assignment, through the enclosing inserts; null for an

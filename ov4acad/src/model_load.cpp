@@ -1,0 +1,131 @@
+// The load of the open drawing into a render document: the passes its reload bits ask for, with
+// progress through the translate callback (toolkit mode) or the document's progress record, and
+// the bookkeeping after them.
+#include "ov4acad/model_load.h"
+
+#include "ov4acad/cad_util.h"
+#include "ov4acad/materials.h"
+
+#include "acdocman.h"
+#include "ov3/bitmap.h"
+#include "ov3/dialogs.h"
+#include "ov3/document.h"
+#include "ov3/material.h"
+#include "ov3/rpc_content.h"
+
+#include <win32/kernel.h>
+#include <win32/text.h>
+#include <win32/user.h>
+
+#include <algorithm>
+
+namespace {
+
+void show_progress(_OV3_DOCUMENT* doc, LONG state) {
+  __atomic_store_n(&doc->progress.state, state, __ATOMIC_RELEASE);
+  if (doc->progress.dialog) ov_set_progress_window(&doc->progress);
+}
+
+// A pass that did not succeed: the callback hears 999, the window is closed as cancelled.
+int pass_failed(_OV3_DOCUMENT* doc, int result) {
+  if (ac_toolkit_request()) ac_translate_progress(999, 0.0f);
+  else show_progress(doc, OV3_PROGRESS_CANCELLED);
+  return result;
+}
+
+// The CAD main window's minimize box is toggled for the duration of the load.
+struct MainWindowStyle {
+  HWND window = adsw_acadMainWnd();
+  LONG saved = window ? GetWindowLongW(window, GWL_STYLE) : 0;
+  MainWindowStyle() {
+    if (window) SetWindowLongW(window, GWL_STYLE, saved ^ 0x20000);
+  }
+  ~MainWindowStyle() {
+    if (window) SetWindowLongW(window, GWL_STYLE, saved);
+  }
+};
+
+int run_passes(_OV3_DOCUMENT* doc, ac_translate_ctx& ctx, int a, int b) {
+  const bool toolkit = ac_toolkit_request() != 0;
+  if (doc->flags & 0x40) {
+    if (toolkit) {
+      if (!ac_translate_progress(100, 0.0f)) return 0;
+    } else {
+      if (const WCHAR* t = ac_text(5900)) ac_copy_wstring(t, doc->progress.caption, 256);
+      show_progress(doc, __atomic_load_n(&doc->progress.state, __ATOMIC_ACQUIRE));
+    }
+    const int r = ac_translate_lights(&ctx);
+    if (r != 1) return pass_failed(doc, r);
+    if (toolkit) {
+      if (!ac_translate_progress(102, 1.0f)) return 0;
+    } else {
+      show_progress(doc, OV3_PROGRESS_DONE);
+    }
+  }
+  if (doc->flags & 0x4) {
+    if (!toolkit) {
+      doc->progress.bar.fraction = 0;
+      ac_copy_wstring(u"0%", doc->progress.bar.text, 64);
+      if (const WCHAR* t = ac_text(5901)) ac_copy_wstring(t, doc->progress.caption, 256);
+    }
+    const int r = ac_translate_geometry(&ctx, a, b);
+    if (r != 1) return pass_failed(doc, r);
+    if (!toolkit) show_progress(doc, OV3_PROGRESS_DONE);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int ac_force_reload(_OV3_DOCUMENT* doc, int bits) {
+  if (doc) doc->flags |= bits;
+  return 1;
+}
+
+int ac_translate_model(_OV3_DOCUMENT* doc, int a, int b) {
+  if (!doc) return 0;
+  ov_set_bitmap_ui_not_cached(0);
+  Sleep(1000);
+  doc->flags &= ~0x200;
+  doc->views[1].status &= ~0x1;
+  ac_translate_ctx ctx;
+  ac_init_translate_context(&ctx, doc);
+  ac_reset_model_groups(doc);
+  ac_init_translate_matrices(&ctx);
+  double tolerance = 0;
+  ac_compute_mesh_sizes(&tolerance);
+  MainWindowStyle style;
+  if (doc->flags & (0x4 | 0x40)) ov_free_all_bitmaps(doc);
+
+  const int r = run_passes(doc, ctx, a, b);
+  if (r != 1) return r;
+
+  if (!doc->lights && !ac_external_solution() && !(doc->daylight & 0x1)) doc->daylight = 4;
+  for (int i = 0; i < 3; ++i) {
+    doc->radiosity_box[i] = std::min(doc->box[i], doc->box_b[i]);
+    doc->radiosity_box[3 + i] = std::max(doc->box[3 + i], doc->box_b[3 + i]);
+  }
+  doc->total_area = doc->area_a + doc->area_b;
+  if (doc->render_method == 1) doc->flags |= 0x1 | 0x10;
+  else doc->flags = (doc->flags | 0x1) & ~0x10;
+  doc->flags &= ~(0x4 | 0x8 | 0x20 | 0x40);
+  return 1;
+}
+
+int acad_load_model(_OV3_DOCUMENT* doc, int a, int b, int caller) {
+  if (!doc) return 0;
+  ac_set_caller_value(caller);
+  ov_set_bitmap_ui_not_cached(0);
+  ov_free_doc_free_list(&doc->free_list);
+  ac_compute_model_offset(doc);
+  ac_free_doc_materials();
+  ac_load_materials();
+  ov_free_all_bitmaps(doc);
+  ov_free_temp_bitmaps();
+  ov_free_rpc_mesh_list(doc->rpc_meshes);
+  doc->rpc_meshes = nullptr;
+  if (!ac_translate_progress(1, 0.0f)) return 0;
+  const int r = ac_translate_model(doc, a, b);
+  if (r >= 1) ac_translate_progress(2, 0.0f);
+  return r;
+}

@@ -1,0 +1,311 @@
+// The set-up of a load: the selections of the two passes (shown layers only, names with wild-card
+// characters selecting only their own entities, model space only, lights apart from the rest), the
+// top context and the reset of the document's object groups.
+#include "acad_test_util.h"
+#include <windows.h>
+#include <win32/clock.h>
+#include <win32/messagebox.h>
+#include "aced.h"
+#include "ov3/document.h"
+#include "ov3/prim.h"
+#include "ov4acad/face_mesh.h"
+#include "ov4acad/model_load.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <algorithm>
+#include <set>
+#include <vector>
+
+using namespace acadtest;
+
+namespace {
+
+class ModelLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    db = acdbHostApplicationServices()->workingDatabase();
+    ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
+  }
+  void layer(const char16_t* name, bool frozen, bool off) {
+    AcDbLayerTable* t = nullptr;
+    ASSERT_EQ(db->getLayerTable(t, AcDb::kForWrite), Acad::eOk);
+    auto* rec = new AcDbLayerTableRecord;
+    rec->setName(name);
+    rec->setColorIndex(3);
+    rec->setIsFrozen(frozen);
+    rec->setIsOff(off);
+    ASSERT_EQ(t->add(rec), Acad::eOk);
+    rec->close();
+    t->close();
+  }
+  // A 3D face on the layer; its entity name's first word identifies it.
+  int64_t face(const char16_t* layer, bool paper = false, bool light = false) {
+    const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {1, 1, 0};
+    resbuf* l = light ? acutBuildList(RTDXF0, u"3DFACE", 8, layer, 67, paper ? 1 : 0, 10, a, 11, b, 12, c, 13, c, -3,
+                                      1001, u"OV3_LIGHT", 1000, u"x", 0)
+                      : acutBuildList(RTDXF0, u"3DFACE", 8, layer, 67, paper ? 1 : 0, 10, a, 11, b, 12, c, 13, c, 0);
+    EXPECT_EQ(acdbEntMake(l), RTNORM);
+    acutRelRb(l);
+    ads_name e;
+    EXPECT_EQ(acdbEntLast(e), RTNORM);
+    return e[0];
+  }
+  static std::set<int64_t> members(const ads_name ss) {
+    std::set<int64_t> out;
+    int32_t n = 0;
+    acedSSLength(ss, &n);
+    for (int32_t i = 0; i < n; ++i) {
+      ads_name e;
+      if (acedSSName(ss, i, e) == RTNORM) out.insert(e[0]);
+    }
+    return out;
+  }
+  AcDbDatabase* db = nullptr;
+};
+
+TEST_F(ModelLoad, PassesSelectShownModelSpaceEntitiesAndWildCardNamesOnlyMatchThemselves) {
+  layer(u"Wall*", false, false);
+  layer(u"WallA", true, false);   // frozen: "Wall*" unescaped would take its entities
+  layer(u"Wall[1]", false, true);  // off
+  layer(u"Wall1", true, false);   // frozen: "Wall[1]" unescaped would match it
+  const int64_t on_star = face(u"Wall*");
+  face(u"WallA");
+  face(u"Wall[1]");
+  face(u"Wall1");
+  face(u"0", true);
+  const int64_t light = face(u"0", false, true);
+  const int64_t plain = face(u"0");
+  EXPECT_EQ(ac_escape_wildcards(u"A#@.*?~[]-,`b"), u"A`#`@`.`*`?`~`[`]`-`,``b");
+
+  struct Case {
+    const char* what;
+    resbuf* (*filter)();
+    std::set<int64_t> expected;
+  };
+  for (const Case& c : {Case{"geometry", ac_nonlight_filter, {on_star, plain}}, Case{"lights", ac_light_filter, {light}}}) {
+    SCOPED_TRACE(c.what);
+    ac_translate_ctx ctx{};
+    resbuf* f = c.filter();
+    ASSERT_EQ(ac_select_for_translation(&ctx, f, "_X"), RTNORM);
+    acutRelRb(f);
+    EXPECT_EQ(members(ctx.pipeline_set), c.expected);
+    EXPECT_TRUE(ctx.flags & OV4_CTX_PIPELINE_SET);
+    EXPECT_EQ(ctx.pass_set[0], 0);
+    acedSSFree(ctx.pipeline_set);
+  }
+}
+
+TEST_F(ModelLoad, NothingOnAShownLayerFailsWithTheSelectionsStatus) {
+  layer(u"Off", false, true);
+  face(u"Off");
+  ac_translate_ctx ctx{};
+  resbuf* f = ac_nonlight_filter();
+  EXPECT_EQ(ac_select_for_translation(&ctx, f, "_X"), RTERROR);
+  acutRelRb(f);
+  EXPECT_FALSE(ctx.flags & OV4_CTX_PIPELINE_SET);
+}
+
+TEST_F(ModelLoad, TheTopContextStartsZeroedWithItsScalesAtOneAndNoAecApplication) {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  ac_translate_ctx ctx;
+  std::memset(&ctx, 0xff, sizeof ctx);
+  ASSERT_EQ(ac_init_translate_context(&ctx, doc), 1);
+  EXPECT_EQ(ctx.document, doc);
+  EXPECT_EQ(ctx.light_scale, 1.0f);
+  EXPECT_EQ(ctx.zone_scale, 1.0f);
+  EXPECT_EQ(ctx.flags, 0u);
+  EXPECT_EQ(ctx.parent, nullptr);
+  EXPECT_EQ(ac_aec_application_loaded(), 0);
+  ov_close_document(doc);
+}
+
+// One triangle made into the document's geometry group (0) or light group (1).
+void add_triangle(_OV3_DOCUMENT* doc, int lights) {
+  ac_translate_ctx ctx;
+  ac_init_translate_context(&ctx, doc);
+  ac_use_object_group(&ctx, lights);
+  ac_face_mesh* m = ac_mesh_new(3);
+  const double p[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (int i = 0; i < 3; ++i) ac_mesh_set_vertex(m->vertices, i, p[i], m->min, m->max);
+  const int32_t tri[3] = {0, 1, 2};
+  ac_mesh_add_face(ac_mesh_add_group(&m->groups), 3, tri);
+  m->properties.break_angle = -1;
+  EXPECT_EQ(ac_mesh_to_render(m, &ctx), 1);
+  ac_mesh_free(m);
+}
+
+TEST_F(ModelLoad, GroupsAreEmptiedByTheReloadBitsAndAGeometryReloadReloadsLights) {
+  struct Case {
+    int flags;
+    bool geometry_kept, lights_kept;
+    int flags_after;
+  };
+  for (const Case& c : {Case{0x1, true, true, 0x1}, Case{0x1 | 0x40, true, false, 0x41},
+                        Case{0x1 | 0x4, false, false, 0x45}, Case{0, false, false, 0x44},
+                        Case{0x1 | 0x8, false, false, 0x4d}}) {
+    SCOPED_TRACE(c.flags);
+    _OV3_DOCUMENT* doc = ov_open_document();
+    add_triangle(doc, 0);
+    add_triangle(doc, 1);
+    ASSERT_EQ(doc->group_a.prim_count, 1);
+    ASSERT_EQ(doc->group_b.prim_count, 1);
+    doc->flags = c.flags;
+    ASSERT_EQ(ac_reset_model_groups(doc), 1);
+    EXPECT_EQ(doc->flags, c.flags_after);
+    EXPECT_EQ(doc->group_a.prim_count == 1 && doc->group_a.prims, c.geometry_kept);
+    EXPECT_EQ(doc->group_b.prim_count == 1 && doc->group_b.prims, c.lights_kept);
+    if (!c.geometry_kept) {
+      EXPECT_EQ(doc->box[0], 1e12);
+      EXPECT_EQ(doc->box[3], -1e15);
+      EXPECT_EQ(doc->area_a, 0);
+      EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], 0);
+      // The emptied group takes new meshes at once.
+      add_triangle(doc, 0);
+      EXPECT_EQ(doc->group_a.prim_count, 1);
+    }
+    ov_close_document(doc);
+  }
+}
+
+// The passes on a drawing of two faces and one tagged light face, with progress through the
+// translate callback (no window of its own).
+TEST_F(ModelLoad, PassesFacetTheirOwnEntitiesAndTheRenderSelectionNarrowsThem) {
+  face(u"0");
+  const int64_t second = face(u"0");
+  face(u"0", false, true);
+  _OV3_DOCUMENT* doc = ov_open_document();
+  doc->scale = doc->inverse_scale = 1;
+  ac_set_toolkit_request(1);
+  ac_translate_ctx ctx;
+  ac_init_translate_context(&ctx, doc);
+  ac_compute_model_offset(doc);
+  ac_init_translate_matrices(&ctx);
+  EXPECT_EQ(ac_translate_lights(&ctx), 1);
+  EXPECT_EQ(doc->group_b.counters[OV3_COUNT_TRIANGLES], 1);
+  EXPECT_EQ(ac_translate_geometry(&ctx, 0, 0), 1);
+  EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], 2);
+  EXPECT_EQ(ctx.pipeline_set[0], 0);  // the sets are freed
+
+  // The render selection: only the saved set's entities.
+  ads_name saved, e = {second, 0};
+  ads_name last;
+  acdbEntLast(last);
+  e[1] = last[1];
+  ASSERT_EQ(acedSSAdd(e, nullptr, saved), RTNORM);
+  ac_set_render_selection(1, saved);
+  EXPECT_EQ(ac_translate_geometry(&ctx, 0, 0), 1);
+  ac_set_render_selection(0, nullptr);
+  acedSSFree(saved);
+  EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], 3);
+
+  // Outside toolkit mode the progress goes to the document's record.
+  ac_set_toolkit_request(0);
+  EXPECT_EQ(ac_translate_geometry(&ctx, 0, 0), 1);
+  EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], 5);
+  EXPECT_EQ(std::u16string(doc->progress.bar.text), u"100%");
+  ov_close_document(doc);
+}
+
+TEST_F(ModelLoad, DaylightWithoutPortalsFailsUnderRadiosityAndIsMarkedOtherwise) {
+  face(u"0");
+  struct Case {
+    int render_method;
+    int result, daylight_after, boxes;
+  };
+  for (const Case& c : {Case{1, -1, 3, 1}, Case{0, 1, 3 | 0x8, 0}}) {
+    SCOPED_TRACE(c.render_method);
+    ovw::msgbox_clear();
+    _OV3_DOCUMENT* doc = ov_open_document();
+    doc->scale = doc->inverse_scale = 1;
+    doc->render_method = c.render_method;
+    doc->daylight = 3 | 0x4;
+    ac_translate_ctx ctx;
+    ac_init_translate_context(&ctx, doc);
+    ac_init_translate_matrices(&ctx);
+    EXPECT_EQ(ac_translate_lights(&ctx), c.result);
+    EXPECT_EQ(doc->daylight, c.daylight_after);
+    const auto boxes = ovw::msgbox_log();
+    ASSERT_EQ(int(boxes.size()), c.boxes);
+    if (c.boxes) EXPECT_EQ(boxes[0].type, 0x4010u);
+    ov_close_document(doc);
+  }
+}
+
+// Whole loads in toolkit mode: the codes the callback hears, what a stop keeps, what the reload
+// bits reload.
+struct Heard {
+  std::vector<int> codes;
+  int stop_at = -1;
+  int caller = 0;
+};
+Heard* g_heard = nullptr;
+int hear(int caller, int code, float) {
+  g_heard->caller = caller;
+  g_heard->codes.push_back(code);
+  return code == g_heard->stop_at ? 0 : 1;
+}
+
+TEST_F(ModelLoad, LoadsStopKeepTheirReloadBitsAndReloadOnlyWhatTheBitsAsk) {
+  face(u"0");
+  face(u"0");
+  face(u"0", false, true);
+  _OV3_DOCUMENT* doc = ov_open_document();
+  doc->scale = doc->inverse_scale = 1;
+  Heard heard;
+  g_heard = &heard;
+  ac_set_translate_cb(hear);
+  ac_set_toolkit_request(1);
+  // The load's one-second pause advances the stand-in's clock rather than waiting.
+  ovw::clock_set_test_mode(true);
+  const uint64_t start = ovw::clock_now_ms();
+
+  // Stopped in the geometry pass: 0, and both reload bits stay for the next load.
+  heard.stop_at = 201;
+  ASSERT_EQ(ac_force_reload(doc, 0x44), 1);
+  EXPECT_EQ(acad_load_model(doc, 0, 0, 7), 0);
+  EXPECT_EQ(heard.caller, 7);
+  EXPECT_EQ(doc->flags & 0x44, 0x44);
+  EXPECT_EQ(heard.codes.front(), 1);
+  EXPECT_EQ(heard.codes.back(), 999);  // the failed pass is reported
+  EXPECT_NE(std::find(heard.codes.begin(), heard.codes.end(), 201), heard.codes.end());
+
+  // Then a whole load: the flags say loaded, no light made the daylight method 4.
+  heard = Heard{};
+  EXPECT_EQ(acad_load_model(doc, 0, 0, 7), 1);
+  EXPECT_EQ(doc->flags & 0x5d, 0x1);
+  EXPECT_EQ(doc->daylight, 4);
+  EXPECT_EQ(heard.codes.front(), 1);
+  EXPECT_EQ(heard.codes.back(), 2);
+  EXPECT_NE(std::find(heard.codes.begin(), heard.codes.end(), 102), heard.codes.end());
+  EXPECT_EQ(doc->group_a.prim_count, 2);
+  EXPECT_EQ(doc->group_b.prim_count, 1);
+  _OV3_PRIM* geometry = doc->group_a.prims;
+
+  // Lights alone: the geometry and its primitives stay as they were.
+  ac_force_reload(doc, 0x40);
+  EXPECT_EQ(acad_load_model(doc, 0, 0, 7), 1);
+  EXPECT_EQ(doc->group_a.prims, geometry);
+  EXPECT_EQ(doc->group_a.prim_count, 2);
+  EXPECT_EQ(doc->group_b.prim_count, 1);
+
+  // Nothing to reload: no pass runs, the box and the area are still rebuilt.
+  heard = Heard{};
+  doc->radiosity_box[0] = 99;
+  doc->total_area = -1;
+  EXPECT_EQ(acad_load_model(doc, 0, 0, 7), 1);
+  EXPECT_EQ(heard.codes, (std::vector<int>{1, 2}));
+  EXPECT_EQ(doc->radiosity_box[0], 0);
+  EXPECT_EQ(doc->total_area, doc->area_a + doc->area_b);
+
+  EXPECT_GE(ovw::clock_now_ms() - start, 4000u);
+  ovw::clock_set_test_mode(false);
+  ac_set_translate_cb(nullptr);
+  ac_set_toolkit_request(0);
+  g_heard = nullptr;
+  ov_close_document(doc);
+}
+
+}  // namespace
