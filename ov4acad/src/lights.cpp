@@ -11,6 +11,7 @@
 #include "ov4acad/binary_data.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/model_load.h"
 #include "ov4acad/zones.h"
 #include "resbuf_util.h"
 
@@ -20,8 +21,6 @@
 #include <cwctype>
 #include <string>
 #include <vector>
-
-OV4_API int ac_toolkit_request(void);
 
 namespace {
 

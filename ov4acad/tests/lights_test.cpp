@@ -12,6 +12,7 @@
 #include "ov4acad/binary_data.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/model_load.h"
 #include "ov4acad/lights.h"
 
 #include <win32/text.h>
@@ -24,7 +25,6 @@
 #include <string>
 #include <vector>
 
-OV4_API int ac_set_toolkit_request(int flag);
 
 using namespace acadtest;
 

@@ -15,7 +15,7 @@ int ac_translate_progress(int code, float fraction);
 void ac_set_caller_value(int value);
 // While set, progress goes only through the translate callback and the load opens no window.
 OV4_API int ac_set_toolkit_request(int on);
-int ac_toolkit_request(void);
+OV4_API int ac_toolkit_request(void);
 // Set while the lights pass facets its selection.
 void ac_set_lights_pass(int on);
 int ac_lights_pass(void);
