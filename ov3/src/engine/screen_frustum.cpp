@@ -561,14 +561,7 @@ OV3_API int ov_build_screen_frustum(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view) 
   if (!doc->accel_invalid && view->frustum && view->frustum->built && same_camera(view->frustum, view)) return 1;
 
   _OV3_PROGRESS& progress = doc->progress;
-  lstrcpynW(progress.caption, ov_get_message(nullptr, 5200), 256);
-  progress.line1[0] = progress.line2[0] = progress.line3[0] = 0;
-  lstrcpynW(progress.bar.text, u"0%", 64);
-  progress.bar.fraction = 0.0;
-  progress.state = 0;
-  progress.dialog = nullptr;
-  g_use_host = ov_host_switched(ov_host.host_progress);
-  g_window = !g_use_host && ov_progress_ui_open(&progress);
+  g_window = ov_progress_ui_begin(&progress, 5200, &g_use_host);
 
   if (view->frustum) view->frustum->built = 0;
   g_building.store(1);
@@ -581,19 +574,7 @@ OV3_API int ov_build_screen_frustum(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view) 
     g_building.store(0);
     return 0;
   }
-  // The caller's windows stay alive while the worker builds; the wait ends with the thread itself.
-  for (;;) {
-    const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (woke == WAIT_OBJECT_0) break;
-  }
-  CloseHandle(thread);
-  if (g_window)
-    while (IsWindow(std::atomic_ref<HWND>(progress.dialog).load())) Sleep(1);
+  ov_progress_ui_wait_for_build(thread, &progress, g_window);
   if (g_failed.exchange(0)) {
     g_building.store(0);
     if (stop_requested(doc)) {

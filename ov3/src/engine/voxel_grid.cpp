@@ -460,14 +460,7 @@ OV3_API int ov_build_voxel_grid(_OV3_DOCUMENT* doc) {
   if (!doc) return 0;
   doc->accel_invalid = 1;
   _OV3_PROGRESS& progress = doc->progress;
-  lstrcpynW(progress.caption, ov_get_message(nullptr, 5201), 256);
-  progress.line1[0] = progress.line2[0] = progress.line3[0] = 0;
-  lstrcpynW(progress.bar.text, u"0%", 64);
-  progress.bar.fraction = 0.0;
-  progress.state = 0;
-  progress.dialog = nullptr;
-  g_use_host = ov_host_switched(ov_host.host_progress);
-  g_window = !g_use_host && ov_progress_ui_open(&progress);
+  g_window = ov_progress_ui_begin(&progress, 5201, &g_use_host);
 
   g_building.store(1);
   unsigned id = 0;
@@ -476,21 +469,7 @@ OV3_API int ov_build_voxel_grid(_OV3_DOCUMENT* doc) {
     g_building.store(0);
     return 0;
   }
-  // Messages keep the caller's windows alive while the worker builds; the wait itself ends with the
-  // thread, whether or not a message ever arrives.
-  for (;;) {
-    const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (woke == WAIT_OBJECT_0) break;
-  }
-  CloseHandle(thread);
-  // The window's thread reads the document's progress record until the window is gone.
-  if (g_window)
-    while (IsWindow(std::atomic_ref<HWND>(progress.dialog).load())) Sleep(1);
+  ov_progress_ui_wait_for_build(thread, &progress, g_window);
   if (g_failed.exchange(0)) return 0;
   return 1;
 }
