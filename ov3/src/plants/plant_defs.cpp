@@ -219,35 +219,35 @@ OV3_API int ov_pl_get_recursion_depth(const _OV3_PLANT* plant) {
 namespace {
 
 // A trunk with one branch, the branch with one twig, the twig with one leaf part, on a new plant;
-// null (nothing left allocated) when any of them could not be had.
+// false (nothing left allocated) when any of them could not be had.
 struct Stems {
+  _OV3_PLANT* plant;
   _OV3_PLANT_COMPONENT *trunk, *branch, *twig, *leaf;
 };
-_OV3_PLANT* new_stems(Stems* stems) {
+bool new_stems(Stems* stems) {
   _OV3_PLANT* p = ov_new_plant();
   _OV3_PLANT_COMPONENT *trunk = ov_new_plant_component(), *branch = ov_new_plant_component(),
                        *twig = ov_new_plant_component(), *leaf = ov_new_leaf_component();
   if (!p || !trunk || !branch || !twig || !leaf) {
     free_plant(p);
     for (auto* c : {trunk, branch, twig, leaf}) free_tree(c);
-    return nullptr;
+    return false;
   }
   p->root = trunk;
   trunk->plant = p;
   add_branch(trunk, branch);
   add_branch(branch, twig);
   add_part(twig, leaf);
-  *stems = {trunk, branch, twig, leaf};
-  return p;
+  *stems = {p, trunk, branch, twig, leaf};
+  return true;
 }
 
 }  // namespace
 
 OV3_API _OV3_PLANT* pl_standard_tree_template(void) {
   Stems stems;
-  _OV3_PLANT* p = new_stems(&stems);
-  if (!p) return nullptr;
-  _OV3_PLANT_COMPONENT *trunk = stems.trunk, *branch = stems.branch, *twig = stems.twig, *leaf = stems.leaf;
+  if (!new_stems(&stems)) return nullptr;
+  auto [p, trunk, branch, twig, leaf] = stems;
   p->min_radius = 0.0254;
   p->max_radius = 0.2286;
   trunk->base_angle = 0.0f;
@@ -260,9 +260,8 @@ OV3_API _OV3_PLANT* pl_standard_tree_template(void) {
 
 OV3_API _OV3_PLANT* pl_standard_creeper_template(void) {
   Stems stems;
-  _OV3_PLANT* p = new_stems(&stems);
-  if (!p) return nullptr;
-  _OV3_PLANT_COMPONENT *trunk = stems.trunk, *branch = stems.branch, *twig = stems.twig, *leaf = stems.leaf;
+  if (!new_stems(&stems)) return nullptr;
+  auto [p, trunk, branch, twig, leaf] = stems;
   p->flags = 0x2;
   p->min_radius = 0.00635;
   p->max_radius = 0.05;
