@@ -20,23 +20,30 @@
 
 namespace ov_test {
 
+// An empty model box, and the first view looking along +y from the origin toward (0, 10, 0) through a
+// 35 mm lens at the size given (its row lock made ready).
+inline void front_view(_OV3_DOCUMENT* doc, int width, int height) {
+  _OV3_RENDER_VIEW* view = &doc->views[0];
+  for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+  view->projection = 2;
+  view->lens = 35.0;
+  view->target[1] = 10.0;
+  view->across[0] = 1.0;
+  view->up[2] = 1.0;
+  view->back[1] = -1.0;
+  view->near_clip = -1.0;
+  view->width = width;
+  view->height = height;
+  InitializeCriticalSection(&view->row_lock);
+}
+
 struct TraceScene {
   _OV3_DOCUMENT* doc = ov_open_document();
   _OV3_RENDER_VIEW* view = &doc->views[0];
   _OV3_RAYTRACE_ARGS args;
 
   TraceScene(int width, int height) {
-    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    view->projection = 2;
-    view->lens = 35.0;
-    view->target[1] = 10.0;
-    view->across[0] = 1.0;
-    view->up[2] = 1.0;
-    view->back[1] = -1.0;
-    view->near_clip = -1.0;
-    view->width = width;
-    view->height = height;
-    InitializeCriticalSection(&view->row_lock);
+    front_view(doc, width, height);
     ov_init_projection(view);
     doc->quality = 1;
     doc->sensitivity = 0.0;

@@ -8,6 +8,7 @@
 
 #include "bench_scene.h"
 #include "core/core_state.h"
+#include "lit_scene.h"
 #include "mesh_support.h"
 #include "ov3/camera.h"
 #include "ov3/document.h"
@@ -44,17 +45,7 @@ struct View {
   _OV3_DOCUMENT* doc = ov_open_document();
   _OV3_RENDER_VIEW* view = &doc->views[0];
   View(int width = 64, int height = 64) {
-    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    view->projection = 2;
-    view->lens = 35.0;
-    view->target[1] = 10.0;
-    view->across[0] = 1.0;
-    view->up[2] = 1.0;
-    view->back[1] = -1.0;
-    view->near_clip = -1.0;
-    view->width = width;
-    view->height = height;
-    InitializeCriticalSection(&view->row_lock);
+    ov_test::front_view(doc, width, height);
   }
   ~View() {
     DeleteCriticalSection(&view->row_lock);

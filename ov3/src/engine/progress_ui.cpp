@@ -1,6 +1,7 @@
 #include "engine/progress_ui.h"
 
 #include "core/core_state.h"
+#include "dialogs/progress_bar_value.h"
 #include "ov3/dialogs.h"
 #include "ov3/strings.h"
 #include "ov3/thread_utils.h"
@@ -39,6 +40,17 @@ void ov_progress_ui_wait_for_build(HANDLE thread, _OV3_PROGRESS* progress, bool 
   // The window's thread reads the document's progress record until the window is gone.
   if (window)
     while (IsWindow(std::atomic_ref<HWND>(progress->dialog).load())) Sleep(1);
+}
+
+bool ov_progress_ui_stop_requested(const _OV3_DOCUMENT* doc) {
+  return std::atomic_ref<const int>(doc->raytrace_pause).load(std::memory_order_relaxed) != 0 ||
+         std::atomic_ref<const int>(doc->radiosity_pause).load(std::memory_order_relaxed) != 0;
+}
+
+void ov_progress_ui_store_count(_OV3_PROGRESS* progress, int entered, int total) {
+  double f = total < 2 ? 0.0 : static_cast<double>(entered) / (total - 1);
+  f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
+  ov_progress_bar_store(&progress->bar, f, false);
 }
 
 void ov_progress_ui_wait_until_up(_OV3_PROGRESS* progress) { ov_wait_for_state_variable(&progress->state); }
