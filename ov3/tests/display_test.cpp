@@ -21,6 +21,7 @@
 #include "ov_test_env.h"
 #include "outside_tools.h"
 #include "popup_window.h"
+#include "front_view.h"
 
 namespace {
 
@@ -65,11 +66,7 @@ void write_rows(_OV3_IMAGE_BUFFER* image, int from, int to, BYTE signature) {
 void aim_model_view(_OV3_RENDER_VIEW* view) {
   view->kind = 2;
   view->projection = 2;
-  view->lens = 35.0;
-  view->target[1] = 10.0;
-  view->across[0] = 1.0;
-  view->up[2] = 1.0;
-  view->back[1] = -1.0;
+  ov_test_look_along_y(view);
 }
 
 class DisplayTest : public testing::Test {

@@ -17,6 +17,7 @@
 #include "ov3/raytrace.h"
 #include "ov3/voxel_grid.h"
 #include "mesh_support.h"
+#include "front_view.h"
 
 namespace ov_test {
 
@@ -26,11 +27,7 @@ inline void front_view(_OV3_DOCUMENT* doc, int width, int height) {
   _OV3_RENDER_VIEW* view = &doc->views[0];
   for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
   view->projection = 2;
-  view->lens = 35.0;
-  view->target[1] = 10.0;
-  view->across[0] = 1.0;
-  view->up[2] = 1.0;
-  view->back[1] = -1.0;
+  ov_test_look_along_y(view);
   view->near_clip = -1.0;
   view->width = width;
   view->height = height;
