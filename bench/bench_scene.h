@@ -56,8 +56,9 @@ inline int ov_bench_terrain_scene(_OV3_DOCUMENT* doc, int terrain, double size, 
   return ov_test_add_mesh(doc, vertices, polygons, material);
 }
 
-// The benchmark scene's camera: from (-10, -10, 25) toward (50, 50, 0), perspective with a 35 mm lens.
-inline void ov_bench_camera(_OV3_RENDER_VIEW* view, int width, int height) {
+// The benchmark scene's look: from (-10, -10, 25) toward (50, 50, 0), the view's up in the plane of
+// the line of sight and the z axis.
+inline void ov_bench_look(_OV3_RENDER_VIEW* view) {
   const double eye[3] = {-10.0, -10.0, 25.0}, target[3] = {50.0, 50.0, 0.0};
   double back[3], len = 0.0;
   for (int a = 0; a < 3; ++a) back[a] = eye[a] - target[a], len += back[a] * back[a];
@@ -74,6 +75,11 @@ inline void ov_bench_camera(_OV3_RENDER_VIEW* view, int width, int height) {
     view->across[a] = across[a];
     view->up[a] = up[a];
   }
+}
+
+// The benchmark scene's camera: that look, perspective with a 35 mm lens.
+inline void ov_bench_camera(_OV3_RENDER_VIEW* view, int width, int height) {
+  ov_bench_look(view);
   view->projection = 2;
   view->lens = 35.0;
   view->near_clip = -1.0;

@@ -13,6 +13,7 @@
 #include "ov3/library_file.h"
 #include "ov3/material_library.h"
 #include "ov3/sys.h"
+#include "bmp_bytes.h"
 
 namespace {
 
@@ -36,18 +37,8 @@ void make_library() {
 }
 
 void make_picture() {
-  const int side = 2048, stride = side * 3;
-  std::vector<unsigned char> f(54 + size_t(stride) * side);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = (unsigned char)(v >> (8 * i));
-  };
-  f[0] = 'B', f[1] = 'M';
-  put32(2, uint32_t(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, side);
-  put32(22, side);
-  f[26] = 1, f[28] = 24;
+  const int side = 2048;
+  std::vector<unsigned char> f = ov_test_bmp24(side, side);
   for (size_t i = 54; i < f.size(); ++i) f[i] = (unsigned char)(i * 31);
   std::string path = std::string(std::getenv("OV_DRIVES")) + "/C/big.bmp";
   FILE* out = std::fopen(path.c_str(), "wb");

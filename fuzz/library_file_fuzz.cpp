@@ -6,16 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_files.h"
+#include "library_fuzz.h"
 #include "ov3/library_file.h"
 
 namespace {
 
-std::vector<std::u16string> g_keys;
-int note(HANDLE, void*, const WCHAR* key) {
-  if (g_keys.size() < 64) g_keys.emplace_back(key);
-  return 1;
-}
 void* first_bytes(HANDLE file, DWORD data) {
   DWORD word = 0;
   SetFilePointer(file, LONG(data), nullptr, FILE_BEGIN);
@@ -38,9 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ov_fuzz_write_file("C:\\fuzz.mlib", data, size)) return 0;
   HANDLE file = ov_libfile_open(u"C:\\fuzz.mlib", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  g_keys.clear();
-  ov_libfile_in_order_read_ex(file, nullptr, ov_file_seek(file, u""), u"", note, note);
-  for (const std::u16string& key : g_keys) {
+  const std::vector<std::u16string> keys = ov_fuzz_library_keys(file, true);
+  for (const std::u16string& key : keys) {
     ov_file_seek(file, key.c_str());
     ov_file_read_record(file, key.c_str(), first_bytes);
   }
@@ -50,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file = ov_libfile_open(u"C:\\fuzz.mlib", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
   if (file != INVALID_HANDLE_VALUE) {
     ov_file_insert_record(file, u"A\\b", nullptr, nullptr);
-    if (!g_keys.empty()) ov_file_insert_record(file, g_keys.front().c_str(), nullptr, nullptr);
+    if (!keys.empty()) ov_file_insert_record(file, keys.front().c_str(), nullptr, nullptr);
     CloseHandle(file);
   }
   ov_libfile_pack(u"C:\\fuzz.mlib", u"MATERIAL", copy_record, reinterpret_cast<HWND>(INVALID_HANDLE_VALUE));

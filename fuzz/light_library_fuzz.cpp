@@ -4,17 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_files.h"
+#include "library_fuzz.h"
 #include "ov3/library_file.h"
 #include "ov3/light_library.h"
-
-namespace {
-std::vector<std::u16string> g_keys;
-int note(HANDLE, void*, const WCHAR* key) {
-  if (g_keys.size() < 64) g_keys.emplace_back(key);
-  return 1;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ov_fuzz_init_drives();
@@ -25,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ov_fuzz_write_file("C:\\fuzz.llib", data, size)) return 0;
   HANDLE file = ov_lightfile_open(u"C:\\fuzz.llib", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  g_keys.clear();
-  ov_libfile_in_order_read(file, nullptr, ov_file_seek(file, u""), u"", note);
-  for (const std::u16string& key : g_keys) {
+  const std::vector<std::u16string> keys = ov_fuzz_library_keys(file);
+  for (const std::u16string& key : keys) {
     _OV3_LUMINAIRE* lum = ov_lightfile_read_record(file, key.c_str());
     if (lum) ov_free_goniometry(lum->distribution);
     ov_free_luminaire(lum);

@@ -17,6 +17,7 @@
 #include "ov3/strings.h"
 #include "ov_test_env.h"
 #include "win32/paths.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -30,24 +31,9 @@ const DWORD kIndeo = mmioFOURCC('i', 'v', '3', '2');
 std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
 std::u16string win(const std::string& host) { return ovw_windows_path(host); }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-void require_tool(const char* tool) {
-  ASSERT_EQ(0, std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()))
-      << tool << " is missing: scripts/setup installs it";
-}
-
 // What ffprobe says of the file's video stream, as "key=value" lines.
 std::string probe(const std::string& path, const std::string& entries) {
-  return run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +
+  return ov_test_run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +
              " -of default=noprint_wrappers=1 '" + path + "'");
 }
 
@@ -104,8 +90,8 @@ struct Texts : ::testing::Test {
 using AviSequence = Texts;
 
 TEST_F(AviSequence, FullFramesAreRawBgrThatFfmpegDecodesRowForRow) {
-  require_tool("ffprobe");
-  require_tool("ffmpeg");
+  ov_test_require_tool("ffprobe");
+  ov_test_require_tool("ffmpeg");
   const std::string path = sandbox("full.avi");
   DWORD handler = kFullFrames;
   int quality = 7500;
@@ -131,7 +117,7 @@ TEST_F(AviSequence, FullFramesAreRawBgrThatFfmpegDecodesRowForRow) {
             probe(path, "codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames"));
   // ffmpeg gives frame 3 top row first, 1923 bytes a row; the file holds it bottom first, 1924.
   const std::string raw = sandbox("frame3.raw");
-  run("ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,3)' -frames:v 1 -f rawvideo -pix_fmt bgr24 '" + raw + "'");
+  ov_test_run("ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,3)' -frames:v 1 -f rawvideo -pix_fmt bgr24 '" + raw + "'");
   std::ifstream in(raw, std::ios::binary);
   const Bytes decoded((std::istreambuf_iterator<char>(in)), {});
   ASSERT_EQ(size_t(1923 * 480), decoded.size());
@@ -143,7 +129,7 @@ TEST_F(AviSequence, FullFramesAreRawBgrThatFfmpegDecodesRowForRow) {
 }
 
 TEST_F(AviSequence, JoinedFilesFollowOneAnother) {
-  require_tool("ffprobe");
+  ov_test_require_tool("ffprobe");
   const std::string a = sandbox("a.avi"), b = sandbox("b.avi"), joined = sandbox("joined.avi");
   for (const auto& [path, offset] : {std::pair{a, 0}, std::pair{b, 100}}) {
     DWORD handler = kFullFrames;
@@ -177,7 +163,7 @@ TEST_F(AviSequence, JoinedFilesFollowOneAnother) {
 }
 
 TEST_F(AviSequence, ScriptedMotionJpegChoiceWhenTheHandlerIsMissing) {
-  require_tool("ffprobe");
+  ov_test_require_tool("ffprobe");
   const std::string path = sandbox("mjpeg.avi");
   DWORD handler = kIndeo;
   int quality = 5000;
@@ -192,14 +178,14 @@ TEST_F(AviSequence, ScriptedMotionJpegChoiceWhenTheHandlerIsMissing) {
 }
 
 TEST_F(AviSequence, DefaultKeyFrameRateMarksTheIndex) {
-  require_tool("ffprobe");
+  ov_test_require_tool("ffprobe");
   const std::string path = sandbox("cinepak.avi");
   DWORD handler = kCinepak;
   int quality = 7500;
   const int choices = ovw::compressor_choices_shown();
   ASSERT_EQ(1, write_sequence(path, 160, 120, 31, handler, quality, smooth_frame));
   EXPECT_EQ(choices, ovw::compressor_choices_shown());
-  const std::string packets = run("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'");
+  const std::string packets = ov_test_run("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'");
   std::istringstream lines(packets);
   std::vector<int> keys;
   int n = 0;

@@ -17,6 +17,7 @@
 #include "ov3/search_paths.h"
 #include "ov3/sys.h"
 #include "ov_test_env.h"
+#include "bmp_bytes.h"
 
 namespace {
 
@@ -26,17 +27,7 @@ std::string host(const std::string& name) { return std::string(ov_test_sandbox()
 template <class Fn>
 void write_bmp(const std::string& name, int width, int height, Fn colour) {
   const int stride = (width * 3 + 3) & ~3;
-  std::vector<unsigned char> f(54 + size_t(stride) * height);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = (unsigned char)(v >> (8 * i));
-  };
-  f[0] = 'B', f[1] = 'M';
-  put32(2, uint32_t(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, width);
-  put32(22, height);
-  f[26] = 1, f[28] = 24;
+  std::vector<unsigned char> f = ov_test_bmp24(width, height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       auto rgb = colour(x, y);

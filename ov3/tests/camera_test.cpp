@@ -11,6 +11,7 @@
 #include "ov3/camera.h"
 #include "ov3/document.h"
 #include "ov3/render_view.h"
+#include "front_view.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ std::unique_ptr<_OV3_RENDER_VIEW> make_view(int projection) {
   auto view = std::make_unique<_OV3_RENDER_VIEW>();
   std::memset(view.get(), 0, sizeof *view);
   view->projection = projection;
-  view->lens = 35.0;
-  view->target[1] = 10.0;
-  view->across[0] = 1.0;
-  view->up[2] = 1.0;
-  view->back[1] = -1.0;
+  ov_test_look_along_y(view.get());
   view->near_clip = -1.0;
   view->panorama_h = 2.0 * kPi;
   view->panorama_v = kPi / 2.0;

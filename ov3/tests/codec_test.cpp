@@ -19,6 +19,7 @@
 #include "ov_test_env.h"
 #include "win32/crt.h"
 #include "win32/paths.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -120,19 +121,6 @@ bool have_tool(const char* tool) {
 #define REQUIRE_TOOL(tool) \
   if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)"
 
-// Runs a command; its output (standard output and error) and exit status.
-std::string run(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = pclose(pipe);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
 // A picture as a PAM file (top row first), which ImageMagick reads for its comparisons.
 void save_pam(const Picture& p, const std::string& path) {
   std::ostringstream head;
@@ -147,7 +135,7 @@ void save_pam(const Picture& p, const std::string& path) {
 // ImageMagick's own decoding of a file, as a picture with row 0 at the bottom.
 Picture decode_with_imagemagick(const std::string& path, bool alpha) {
   const std::string pam = path + ".ref.pam";
-  run("convert -quiet '" + path + "' -auto-orient -depth 8 -type " + (alpha ? "TrueColorAlpha" : "TrueColor") + " pam:'" + pam + "'");
+  ov_test_run("convert -quiet '" + path + "' -auto-orient -depth 8 -type " + (alpha ? "TrueColorAlpha" : "TrueColor") + " pam:'" + pam + "'");
   const Bytes bytes = load(pam);
   Picture p;
   const std::string text(bytes.begin(), bytes.end());
@@ -230,18 +218,18 @@ TEST(Codecs, WrittenFilesAreReadByOtherProgramsAndByTheReaders) {
     const std::string path = sandbox(c.file);
     ASSERT_EQ(1, write_picture(picture, c.key, path));
 
-    EXPECT_EQ(std::string("13 7 ") + c.magick, run("identify -quiet -format '%w %h %m' '" + path + "'"));
+    EXPECT_EQ(std::string("13 7 ") + c.magick, ov_test_run("identify -quiet -format '%w %h %m' '" + path + "'"));
     if (c.lossless) {
       const std::string reference = path + ".pam";
       save_pam(picture, reference);
       // Targa rows stand in the file's order in ImageMagick until it is told to orient them.
       const std::string oriented = path + ".oriented.pam";
-      run("convert -quiet '" + path + "' -auto-orient pam:'" + oriented + "'");
-      EXPECT_EQ("0", run("compare -quiet -metric AE '" + reference + "' '" + oriented + "' null:"));
+      ov_test_run("convert -quiet '" + path + "' -auto-orient pam:'" + oriented + "'");
+      EXPECT_EQ("0", ov_test_run("compare -quiet -metric AE '" + reference + "' '" + oriented + "' null:"));
     }
     if (c.key == OV3_FORMAT_TIF || c.key == OV3_FORMAT_TIFF) {
       int status = -1;
-      const std::string info = run("tiffinfo '" + path + "'", &status);
+      const std::string info = ov_test_run("tiffinfo '" + path + "'", &status);
       EXPECT_EQ(0, status) << info;
       EXPECT_NE(std::string::npos, info.find("Image Width: 13 Image Length: 7")) << info;
     }
@@ -335,7 +323,7 @@ TEST(Codecs, ReadsFilesMadeByImageMagick) {
     const std::string prefix = colon == std::string::npos ? "" : file.substr(0, colon + 1);
     const std::string path = sandbox(colon == std::string::npos ? file : file.substr(colon + 1));
     int status = -1;
-    const std::string said = run("convert '" + original + "' " + c.options + " '" + prefix + path + "'", &status);
+    const std::string said = ov_test_run("convert '" + original + "' " + c.options + " '" + prefix + path + "'", &status);
     ASSERT_EQ(0, status) << said;
 
     BitmapPtr bitmap = read_file(c.key, path);
@@ -352,7 +340,7 @@ TEST(Codecs, ReadsFilesMadeByImageMagick) {
       expected = decode_with_imagemagick(path, alpha);
     } else if (*c.reference) {
       const std::string converted = path + ".converted.pam";
-      run("convert '" + original + "' " + c.reference + " pam:'" + converted + "'");
+      ov_test_run("convert '" + original + "' " + c.reference + " pam:'" + converted + "'");
       expected = decode_with_imagemagick(converted, alpha);
     }
     // JPEG decoders may round their colour conversion differently by a step.
@@ -677,7 +665,7 @@ TEST(Codecs, ReadersSurviveMutatedFiles) {
       std::string file = m.file;
       const size_t colon = file.find(':');
       const std::string name = colon == std::string::npos ? file : file.substr(colon + 1);
-      run("convert '" + sandbox("seed.pam") + "' " + m.options + " '" + file.substr(0, colon + 1) + sandbox(name) + "'");
+      ov_test_run("convert '" + sandbox("seed.pam") + "' " + m.options + " '" + file.substr(0, colon + 1) + sandbox(name) + "'");
       if (!load(sandbox(name)).empty()) seeds.push_back({sandbox(name), m.key});
     }
   }

@@ -19,6 +19,9 @@
 #include "ov3/pixel_cache.h"
 #include "ov3/tone.h"
 #include "ov_test_env.h"
+#include "outside_tools.h"
+#include "popup_window.h"
+#include "front_view.h"
 
 namespace {
 
@@ -40,18 +43,8 @@ int set_scrollbars(int h, int v) {
   return 1;
 }
 
-HWND make_window(int width, int height) {
-  static ATOM atom = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"OvRenderWindow";
-    return RegisterClassExW(&wc);
-  }();
-  EXPECT_NE(atom, 0);
-  return CreateWindowExW(0, u"OvRenderWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
-                         nullptr, nullptr);
-}
+constexpr WCHAR kWindowClass[] = u"OvRenderWindow";
+HWND make_window(int width, int height) { return ov_test_popup_window<kWindowClass>(width, height); }
 
 // A packed pixel for every image position, all different.
 void paint_pixel(_OV3_IMAGE_BUFFER* image, int x, int y) {
@@ -73,11 +66,7 @@ void write_rows(_OV3_IMAGE_BUFFER* image, int from, int to, BYTE signature) {
 void aim_model_view(_OV3_RENDER_VIEW* view) {
   view->kind = 2;
   view->projection = 2;
-  view->lens = 35.0;
-  view->target[1] = 10.0;
-  view->across[0] = 1.0;
-  view->up[2] = 1.0;
-  view->back[1] = -1.0;
+  ov_test_look_along_y(view);
 }
 
 class DisplayTest : public testing::Test {
@@ -198,29 +187,6 @@ TEST_F(DisplayTest, BusyDisplayDropsMessagesThatMustNotWait) {
   g_entered = g_release = nullptr;
 }
 
-// Runs ImageMagick's identify with a format and returns what it prints.
-std::string identify(const std::string& format, const std::string& path) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execlp("identify", "identify", "-format", format.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "identify failed: " + out;
-  return out;
-}
-
 TEST_F(DisplayTest, ZoomedWindowMatchesTheImageAndSavesAsAPicture) {
   struct Case {
     int step;
@@ -252,7 +218,7 @@ TEST_F(DisplayTest, ZoomedWindowMatchesTheImageAndSavesAsAPicture) {
         want += std::string(" ") + hex;
       }
     }
-    EXPECT_EQ(identify(format, path), want);
+    EXPECT_EQ(ov_test_identify(format, path), want);
   }
 }
 

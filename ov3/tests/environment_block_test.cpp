@@ -15,20 +15,9 @@
 #include "ov3/memory.h"
 #include "ov3/strings.h"
 #include "ov_test_env.h"
+#include "outside_tools.h"
 
 namespace {
-
-std::string run(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = pclose(pipe);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
 
 struct Records {
   _OV3_ENV_IMAGE* image = nullptr;
@@ -130,7 +119,7 @@ TEST(EnvironmentFile, SavedTextIsExactAndReadsBackToSixDecimals) {
   ASSERT_EQ(1, ov_save_environment_file(nullptr));
   const std::string host = ovw_host_path(u"C:\\outdoor.en");
   int status = -1;
-  const std::string text = run("iconv -f UTF-16LE -t UTF-8 '" + host + "'", &status);
+  const std::string text = ov_test_run("iconv -f UTF-16LE -t UTF-8 '" + host + "'", &status);
   ASSERT_EQ(0, status) << text;
   EXPECT_EQ(std::string(kExpected), text);
   int keys = 0;

@@ -21,21 +21,17 @@
 #include "ov3/render_view.h"
 #include "ov3/pixel_cache.h"
 #include "ov_test_env.h"
+#include "outside_tools.h"
 
 namespace {
 
 std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
 
+// The output when the command succeeded; otherwise the failure, so that no comparison can pass.
 std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return "cannot run " + command;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = pclose(pipe);
-  if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0) out = "failed: " + command + ": " + out;
-  return out;
+  int status = -1;
+  const std::string out = ov_test_run(command, &status);
+  return status == 0 ? out : "failed: " + command + ": " + out;
 }
 
 std::vector<char> bytes_of(const std::string& path) {

@@ -17,8 +17,22 @@
 #include "ov3/raytrace.h"
 #include "ov3/voxel_grid.h"
 #include "mesh_support.h"
+#include "front_view.h"
 
 namespace ov_test {
+
+// An empty model box, and the first view looking along +y from the origin toward (0, 10, 0) through a
+// 35 mm lens at the size given (its row lock made ready).
+inline void front_view(_OV3_DOCUMENT* doc, int width, int height) {
+  _OV3_RENDER_VIEW* view = &doc->views[0];
+  for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+  view->projection = 2;
+  ov_test_look_along_y(view);
+  view->near_clip = -1.0;
+  view->width = width;
+  view->height = height;
+  InitializeCriticalSection(&view->row_lock);
+}
 
 struct TraceScene {
   _OV3_DOCUMENT* doc = ov_open_document();
@@ -26,17 +40,7 @@ struct TraceScene {
   _OV3_RAYTRACE_ARGS args;
 
   TraceScene(int width, int height) {
-    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    view->projection = 2;
-    view->lens = 35.0;
-    view->target[1] = 10.0;
-    view->across[0] = 1.0;
-    view->up[2] = 1.0;
-    view->back[1] = -1.0;
-    view->near_clip = -1.0;
-    view->width = width;
-    view->height = height;
-    InitializeCriticalSection(&view->row_lock);
+    front_view(doc, width, height);
     ov_init_projection(view);
     doc->quality = 1;
     doc->sensitivity = 0.0;
@@ -73,21 +77,7 @@ struct LitScene : TraceScene {
     white.material = ov_build_matte_material(rgb);
     // The floor at z = -2 and a sphere of radius 1.5 at (0, 10, 0).
     add_mesh({-20, 0, -2, 20, 0, -2, 20, 30, -2, -20, 0, -2, 20, 30, -2, -20, 30, -2}, &white);
-    std::vector<double> sphere;
-    const int rings = 16, segments = 32;
-    auto at = [](int i, int j, double out[3]) {
-      const double phi = -M_PI / 2 + M_PI * i / rings, theta = 2 * M_PI * j / segments;
-      out[0] = 1.5 * std::cos(phi) * std::cos(theta);
-      out[1] = 10 + 1.5 * std::cos(phi) * std::sin(theta);
-      out[2] = 1.5 * std::sin(phi);
-    };
-    for (int i = 0; i < rings; ++i)
-      for (int j = 0; j < segments; ++j) {
-        double a[3], b[3], c[3], d[3];
-        at(i, j, a), at(i, j + 1, b), at(i + 1, j + 1, c), at(i + 1, j, d);
-        for (const double* v : {a, b, c, a, c, d}) sphere.insert(sphere.end(), v, v + 3);
-      }
-    add_mesh(sphere, &white);
+    add_mesh(ov_test_sphere_triangles(16, 32), &white);
     EXPECT_GE(ov_test_add_point_light(doc, 0.0, 10.0, 6.0, intensity), 0);
     EXPECT_EQ(1, ov_build_voxel_grid(doc));
     doc->quality = 3;

@@ -24,6 +24,7 @@
 #include "ov3/sys.h"
 #include "ov_test_env.h"
 #include "win32/paths.h"
+#include "bmp_bytes.h"
 
 namespace {
 
@@ -32,17 +33,7 @@ std::string host(const std::string& name) { return std::string(ov_test_sandbox()
 // A 2 x 2 BMP: red, green in the bottom row, blue, white above.
 void write_quad_bmp(const std::string& name) {
   const unsigned char rows[2][8] = {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}};
-  std::vector<unsigned char> f(54 + 16);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = (unsigned char)(v >> (8 * i));
-  };
-  f[0] = 'B', f[1] = 'M';
-  put32(2, uint32_t(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 2);
-  put32(22, 2);
-  f[26] = 1, f[28] = 24;
+  std::vector<unsigned char> f = ov_test_bmp24(2, 2);
   std::memcpy(&f[54], rows, 16);
   std::filesystem::create_directories(std::filesystem::path(host(name)).parent_path());
   std::ofstream(host(name), std::ios::binary).write((const char*)f.data(), f.size());

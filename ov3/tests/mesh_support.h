@@ -73,6 +73,25 @@ inline int ov_test_add_triangles(_OV3_DOCUMENT* doc, const std::vector<double>& 
   return ov_test_add_mesh(doc, triangles, polygons, material);
 }
 
+// Separate triangles (9 doubles each) of a sphere of radius 1.5 centred at (0, 10, 0): `rings`
+// bands from pole to pole, each of `segments` quads cut in two.
+inline std::vector<double> ov_test_sphere_triangles(int rings, int segments) {
+  std::vector<double> sphere;
+  auto at = [&](int i, int j, double out[3]) {
+    const double phi = -M_PI / 2 + M_PI * i / rings, theta = 2 * M_PI * j / segments;
+    out[0] = 1.5 * std::cos(phi) * std::cos(theta);
+    out[1] = 10 + 1.5 * std::cos(phi) * std::sin(theta);
+    out[2] = 1.5 * std::sin(phi);
+  };
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      double a[3], b[3], c[3], d[3];
+      at(i, j, a), at(i, j + 1, b), at(i + 1, j + 1, c), at(i + 1, j, d);
+      for (const double* v : {a, b, c, a, c, d}) sphere.insert(sphere.end(), v, v + 3);
+    }
+  return sphere;
+}
+
 // The reference room for radiosity: a closed cube of side `side` with its faces turned inward, one
 // diffuse material, cut into patches of about `patch_area` and elements of about `element_area`
 // (a document of the radiosity method). Returns ov_create_mesh's result; the inner area is 6 side^2.

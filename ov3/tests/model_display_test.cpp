@@ -19,6 +19,7 @@
 #include "ov3/memory.h"
 #include "ov3/plant.h"
 #include "ov_test_env.h"
+#include "front_view.h"
 
 namespace {
 
@@ -104,11 +105,7 @@ class ModelDisplayTest : public testing::Test {
     InitializeCriticalSection(&view_->row_lock);
     view_->kind = 2;
     view_->projection = 2;
-    view_->lens = 35.0;
-    view_->target[1] = 10.0;
-    view_->across[0] = 1.0;
-    view_->up[2] = 1.0;
-    view_->back[1] = -1.0;
+    ov_test_look_along_y(view_);
     doc_->current_view = 1;
     ASSERT_NE(0, ov_init_display(doc_, view_, window_));
   }

@@ -14,6 +14,7 @@
 #include "lit_scene.h"
 #include "ov3/display.h"
 #include "ov3/raytrace.h"
+#include "popup_window.h"
 
 namespace {
 
@@ -29,18 +30,8 @@ int record_status(const WCHAR* text) {
   return 1;
 }
 
-HWND make_window(int width, int height) {
-  static ATOM atom = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"OvPreviewWindow";
-    return RegisterClassExW(&wc);
-  }();
-  EXPECT_NE(atom, 0);
-  return CreateWindowExW(0, u"OvPreviewWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
-                         nullptr, nullptr);
-}
+constexpr WCHAR kWindowClass[] = u"OvPreviewWindow";
+HWND make_window(int width, int height) { return ov_test_popup_window<kWindowClass>(width, height); }
 
 constexpr int kSavedFlags = 0x10000;
 

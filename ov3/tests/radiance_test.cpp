@@ -20,6 +20,7 @@
 #include "lit_scene.h"
 #include "ov_test_env.h"
 #include "win32/paths.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -87,21 +88,6 @@ Bytes body(const Bytes& file) {
 // The packed pixel data of every image row, signatures included.
 Bytes rows_of(const _OV3_IMAGE_BUFFER* image) {
   return Bytes(image->pixels, image->pixels + size_t(image->row_stride) * size_t(image->height));
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-void require_tool(const char* tool) {
-  ASSERT_EQ(0, std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()))
-      << tool << " is missing: scripts/setup installs it";
 }
 
 }  // namespace
@@ -185,8 +171,8 @@ TEST(RadiancePicture, ReadsBackWhatItWroteTopRowLast) {
 }
 
 TEST(RadiancePicture, OpenImageIoReadsEveryPixelOfARenderingAboveOneIncluded) {
-  require_tool("oiiotool");
-  require_tool("identify");
+  ov_test_require_tool("oiiotool");
+  ov_test_require_tool("identify");
   // A sphere on a floor under one light, ray traced by the core, the light bright enough to go above 1.
   ov_test::LitScene scene(400.0f);
   ASSERT_EQ(1, scene.render());
@@ -194,9 +180,9 @@ TEST(RadiancePicture, OpenImageIoReadsEveryPixelOfARenderingAboveOneIncluded) {
   const int width = image->width, height = image->height;
   const std::string path = sandbox("rendered.hdr");
   ASSERT_EQ(1, ov_write_radiance_file(win(path).c_str(), image));
-  EXPECT_EQ("96 72", run("identify -format '%w %h' '" + path + "'"));
+  EXPECT_EQ("96 72", ov_test_run("identify -format '%w %h' '" + path + "'"));
 
-  std::istringstream dump(run("oiiotool --dumpdata '" + path + "'"));
+  std::istringstream dump(ov_test_run("oiiotool --dumpdata '" + path + "'"));
   std::string line;
   int pixels = 0, above_one = 0;
   while (std::getline(dump, line)) {

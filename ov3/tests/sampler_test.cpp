@@ -14,6 +14,7 @@
 #include "ov3/prim.h"
 #include "ov3/ray.h"
 #include "ov3/sampler.h"
+#include "front_view.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ struct SamplerScene {
 
   explicit SamplerScene(int quality, double sensitivity = 0.9, double jitter = 0.0) {
     view->projection = 2;
-    view->lens = 35.0;
-    view->target[1] = 10.0;
-    view->across[0] = 1.0;
-    view->up[2] = 1.0;
-    view->back[1] = -1.0;
+    ov_test_look_along_y(view);
     view->near_clip = -1.0;
     view->width = 16;
     view->height = 12;

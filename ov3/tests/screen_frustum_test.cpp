@@ -8,6 +8,7 @@
 
 #include "bench_scene.h"
 #include "core/core_state.h"
+#include "lit_scene.h"
 #include "mesh_support.h"
 #include "ov3/camera.h"
 #include "ov3/document.h"
@@ -44,17 +45,7 @@ struct View {
   _OV3_DOCUMENT* doc = ov_open_document();
   _OV3_RENDER_VIEW* view = &doc->views[0];
   View(int width = 64, int height = 64) {
-    for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    view->projection = 2;
-    view->lens = 35.0;
-    view->target[1] = 10.0;
-    view->across[0] = 1.0;
-    view->up[2] = 1.0;
-    view->back[1] = -1.0;
-    view->near_clip = -1.0;
-    view->width = width;
-    view->height = height;
-    InitializeCriticalSection(&view->row_lock);
+    ov_test::front_view(doc, width, height);
   }
   ~View() {
     DeleteCriticalSection(&view->row_lock);
@@ -241,21 +232,7 @@ TEST(ScreenFrustum, CameraRaysThroughItGiveTheGridsImage) {
   const float rgb[3] = {0.8f, 0.8f, 0.8f};
   white.material = ov_build_matte_material(rgb);
   ov_test_add_triangles(v.doc, {-20, -5, -2, 20, -5, -2, 20, 30, -2, -20, -5, -2, 20, 30, -2, -20, 30, -2}, &white);
-  std::vector<double> sphere;
-  const int rings = 12, segments = 24;
-  auto at = [](int i, int j, double out[3]) {
-    const double phi = -M_PI / 2 + M_PI * i / rings, theta = 2 * M_PI * j / segments;
-    out[0] = 1.5 * std::cos(phi) * std::cos(theta);
-    out[1] = 10 + 1.5 * std::cos(phi) * std::sin(theta);
-    out[2] = 1.5 * std::sin(phi);
-  };
-  for (int i = 0; i < rings; ++i)
-    for (int j = 0; j < segments; ++j) {
-      double a[3], b[3], c[3], d[3];
-      at(i, j, a), at(i, j + 1, b), at(i + 1, j + 1, c), at(i + 1, j, d);
-      for (const double* p : {a, b, c, a, c, d}) sphere.insert(sphere.end(), p, p + 3);
-    }
-  ov_test_add_triangles(v.doc, sphere, &white);
+  ov_test_add_triangles(v.doc, ov_test_sphere_triangles(12, 24), &white);
   ASSERT_GE(ov_test_add_point_light(v.doc, 0.0, 10.0, 6.0, 40.0f), 0);
   ASSERT_EQ(1, ov_build_voxel_grid(v.doc));
   v.doc->quality = 3;
@@ -269,22 +246,7 @@ TEST(ScreenFrustum, AHundredThousandTrianglesGiveTheGridsImage) {
   View v;
   ov_bench_terrain_scene(v.doc, 200, 100.0, 20000, 10.0, 1.5);
   ASSERT_EQ(1, ov_build_voxel_grid(v.doc));
-  const double eye[3] = {-10.0, -10.0, 25.0}, target[3] = {50.0, 50.0, 0.0};
-  double back[3], len = 0.0;
-  for (int a = 0; a < 3; ++a) back[a] = eye[a] - target[a], len += back[a] * back[a];
-  len = std::sqrt(len);
-  for (int a = 0; a < 3; ++a) back[a] /= len;
-  const double across_len = std::sqrt(back[0] * back[0] + back[1] * back[1]);
-  const double across[3] = {-back[1] / across_len, back[0] / across_len, 0.0};
-  const double up[3] = {back[1] * across[2] - back[2] * across[1], back[2] * across[0] - back[0] * across[2],
-                        back[0] * across[1] - back[1] * across[0]};
-  for (int a = 0; a < 3; ++a) {
-    v.view->eye[a] = eye[a];
-    v.view->target[a] = target[a];
-    v.view->back[a] = back[a];
-    v.view->across[a] = across[a];
-    v.view->up[a] = up[a];
-  }
+  ov_bench_look(v.view);
   v.doc->quality = 1;
   expect_same_images(v);
 }

@@ -448,17 +448,23 @@ TEST(GroundPlane, IsHitFromAboveOnlyWhenOnAndNotIgnored) {
   EXPECT_EQ(0, ov_groundplane_hit(s.doc, &shortened));
 }
 
-TEST(GroundPlane, ANamedMaterialThatCannotBeLoadedIsTheGreyOne) {
-  Scene s;
+// The material the ground plane shows straight below (0, 0, 1) when it is to be "Lawn" of the
+// library; null when the plane could not be set up or was not hit.
+_OV3_MATERIAL* lawn_ground_below(Scene& s, const WCHAR* library) {
   s.doc->scale = 1.0;
   s.doc->env_flags = OV3_ENV_GROUND;
   s.doc->ground_material = ov_dupestring(u"Lawn");
-  s.doc->ground_library = ov_dupestring(u"C:\\nowhere\\outdoor.mlib");
-  ASSERT_EQ(1, ov_setup_groundplane(s.doc));
+  s.doc->ground_library = ov_dupestring(library);
+  if (ov_setup_groundplane(s.doc) != 1) return nullptr;
   const double from[3] = {0, 0, 1}, down[3] = {0, 0, -1};
   _OV3_RAY r = s.ray(from, down);
-  ASSERT_EQ(1, ov_groundplane_hit(s.doc, &r));
-  _OV3_MATERIAL* ground = r.hit->vft->get_material(r.hit);
+  if (ov_groundplane_hit(s.doc, &r) != 1) return nullptr;
+  return r.hit->vft->get_material(r.hit);
+}
+
+TEST(GroundPlane, ANamedMaterialThatCannotBeLoadedIsTheGreyOne) {
+  Scene s;
+  _OV3_MATERIAL* ground = lawn_ground_below(s, u"C:\\nowhere\\outdoor.mlib");
   ASSERT_NE(nullptr, ground);
   _OV3_MATERIAL* grey = ov_build_fake_material();
   for (int c = 0; c < 3; ++c) EXPECT_EQ(grey->Color[c], ground->Color[c]);
@@ -479,15 +485,7 @@ TEST(GroundPlane, TakesItsMaterialFromTheNamedLibrary) {
   free_material(lawn);
   CloseHandle(file);
 
-  s.doc->scale = 1.0;
-  s.doc->env_flags = OV3_ENV_GROUND;
-  s.doc->ground_material = ov_dupestring(u"Lawn");
-  s.doc->ground_library = ov_dupestring(u"Outdoor");
-  ASSERT_EQ(1, ov_setup_groundplane(s.doc));
-  const double from[3] = {0, 0, 1}, down[3] = {0, 0, -1};
-  _OV3_RAY r = s.ray(from, down);
-  ASSERT_EQ(1, ov_groundplane_hit(s.doc, &r));
-  _OV3_MATERIAL* ground = r.hit->vft->get_material(r.hit);
+  _OV3_MATERIAL* ground = lawn_ground_below(s, u"Outdoor");
   ASSERT_NE(nullptr, ground);
   EXPECT_FLOAT_EQ(0.1f, ground->Color[0]);
   EXPECT_FLOAT_EQ(0.6f, ground->Color[1]);

@@ -2,6 +2,7 @@
 // split into one copy per face beyond it.
 #include "ov3/document.h"
 #include "ov3/mesh.h"
+#include "mesh_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,25 +23,7 @@ TEST(YMesh, CubeCornersShareOrSplitByTheBreakAngle) {
     std::vector<double> vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
     std::vector<std::vector<int>> quads = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                                            {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-    std::vector<_OV3_MESH_POLYGON> polys(quads.size());
-    std::vector<_OV3_MESH_POLYGON_NODE> nodes(quads.size());
-    for (size_t i = 0; i < quads.size(); ++i) {
-      polys[i] = {0, 4, quads[i].data(), 0, static_cast<int>(i)};
-      nodes[i] = {i + 1 < quads.size() ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
-    }
-    _OV3_MESH_DESC mesh{};
-    mesh.vertex_count = 8;
-    mesh.vertices = vertices.data();
-    mesh.polygons = &nodes[0];
-    mesh.properties.break_angle = c.break_angle;
-    _OV3_ENTITY entity{};
-    entity.properties = &mesh.properties;
-    entity.target = &doc->group_a.prims;
-    entity.memory = doc->group_a.memory;
-    entity.prim_counter = &doc->group_a.prim_count;
-    entity.counters = doc->group_a.counters;
-    entity.mesh = &mesh;
-    ASSERT_EQ(1, ov_create_mesh(doc, &entity));
+    ASSERT_EQ(1, ov_test_add_mesh(doc, vertices, quads, nullptr, c.break_angle));
     ASSERT_EQ(12, doc->group_a.prim_count);
 
     std::set<const _OV3_YVERTEX*> copies;
@@ -98,26 +81,8 @@ TEST(YMesh, SharedCornerNormalIsTheRunningMeanInFaceOrder) {
   for (const auto& c : cases) {
     _OV3_DOCUMENT* doc = ov_open_document();
     std::vector<double> vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 1};
-    std::vector<_OV3_MESH_POLYGON> polys(c.triangles.size());
-    std::vector<_OV3_MESH_POLYGON_NODE> nodes(c.triangles.size());
-    std::vector<std::vector<int>> triangles = c.triangles;
-    for (size_t i = 0; i < triangles.size(); ++i) {
-      polys[i] = {0, 3, triangles[i].data(), 0, static_cast<int>(i)};
-      nodes[i] = {i + 1 < triangles.size() ? &nodes[i + 1] : nullptr, {0, 0, 0}, &polys[i]};
-    }
-    _OV3_MESH_DESC mesh{};
-    mesh.vertex_count = 5;
-    mesh.vertices = vertices.data();
-    mesh.polygons = &nodes[0];
-    mesh.properties.break_angle = -0.5;  // wide enough for faces at right angles to share
-    _OV3_ENTITY entity{};
-    entity.properties = &mesh.properties;
-    entity.target = &doc->group_a.prims;
-    entity.memory = doc->group_a.memory;
-    entity.prim_counter = &doc->group_a.prim_count;
-    entity.counters = doc->group_a.counters;
-    entity.mesh = &mesh;
-    ASSERT_EQ(1, ov_create_mesh(doc, &entity));
+    // Wide enough for faces at right angles to share.
+    ASSERT_EQ(1, ov_test_add_mesh(doc, vertices, c.triangles, nullptr, -0.5));
     const _OV3_YVERTEX* corner = nullptr;
     for (_OV3_PRIM* p = doc->group_a.prims; p; p = p->next) {
       const auto* f = reinterpret_cast<const _OV3_YFACE*>(p);

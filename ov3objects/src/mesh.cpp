@@ -91,6 +91,35 @@ void grow_box(double* box, const float p[3]) {
   }
 }
 
+// A fresh vertex table of `count` entries for the mesh being built: 1, or -2 when it could not be had.
+int new_vertex_table(COv3MeshScratch* scratch, int count, size_t entry_size) {
+  ov_free(scratch->table);
+  scratch->table = ov_calloc(count, entry_size);
+  scratch->count = scratch->table ? count : 0;
+  return scratch->table ? 1 : -2;
+}
+
+// Corners must name vertices of this mesh; anything else would read outside the table.
+template <class Entry>
+bool corners_in_table(const COv3MeshScratch* scratch, const int corners[3]) {
+  const auto* table = static_cast<const Entry*>(scratch->table);
+  for (int k = 0; k < 3; ++k)
+    if (corners[k] < 0 || corners[k] >= scratch->count || !table[corners[k]].vertex) return false;
+  return true;
+}
+
+// The vertex takes the values given (a normal or coordinates left out keep what it had) and the
+// document's box grows to hold it.
+template <class Vertex>
+void store_vertex(Vertex* v, double* box, const float position[3], const float* normal, const float* uv0,
+                  const float* uv1) {
+  std::memcpy(v->position, position, sizeof(v->position));
+  grow_box(box, position);
+  if (normal) std::memcpy(v->normal, normal, sizeof(v->normal));
+  if (uv0) ov_prim_float_to_uv(uv0, v->uv[0]);
+  if (uv1) ov_prim_float_to_uv(uv1, v->uv[1]);
+}
+
 template <class T>
 int add_vertices(COv3InternalMesh* mesh, int first, int count, const T (*positions)[3], const T (*normals)[3],
                  const T (*uv0)[2], const T (*uv1)[2], bool stop_below_one) {
@@ -166,10 +195,7 @@ int COv3RadiosityInternalMesh::Begin(int count, int flags) {
   ov_rmesh_set_params(doc_->Data(), mesh_, props);
   if (owner_->Solid()) mesh_->mesh_flags |= OV3_RMESH_SOLID;
   COv3MeshScratch* scratch = doc_->MeshScratch();
-  ov_free(scratch->table);
-  scratch->table = ov_calloc(count, sizeof(_OV3_VERTEX_ENTRY));
-  scratch->count = scratch->table ? count : 0;
-  return scratch->table ? 1 : -2;
+  return new_vertex_table(scratch, count, sizeof(_OV3_VERTEX_ENTRY));
 }
 
 int COv3RadiosityInternalMesh::SetVertex(int index, const float position[3], const float* normal, const float* uv0,
@@ -186,11 +212,7 @@ int COv3RadiosityInternalMesh::SetVertex(int index, const float position[3], con
     v->next = mesh_->vertices;
     mesh_->vertices = v;
   }
-  std::memcpy(v->position, position, sizeof(v->position));
-  grow_box(doc_->Data()->box, position);
-  if (normal) std::memcpy(v->normal, normal, sizeof(v->normal));
-  if (uv0) ov_prim_float_to_uv(uv0, v->uv[0]);
-  if (uv1) ov_prim_float_to_uv(uv1, v->uv[1]);
+  store_vertex(v, doc_->Data()->box, position, normal, uv0, uv1);
   return 1;
 }
 
@@ -213,10 +235,8 @@ int COv3RadiosityInternalMesh::AddVertices(int first, int count, const float (*p
 
 int COv3RadiosityInternalMesh::AddFace(const int corners[3]) {
   COv3MeshScratch* scratch = doc_->MeshScratch();
+  if (!corners_in_table<_OV3_VERTEX_ENTRY>(scratch, corners)) return 0;
   auto* table = static_cast<_OV3_VERTEX_ENTRY*>(scratch->table);
-  // Corners must name vertices of this mesh; anything else would read outside the table.
-  for (int k = 0; k < 3; ++k)
-    if (corners[k] < 0 || corners[k] >= scratch->count || !table[corners[k]].vertex) return 0;
   _OV3_RMESH_PRIM pattern{};
   pattern.head.vft = rmesh_table();
   pattern.mesh = mesh_;
@@ -354,11 +374,9 @@ int COv3YInternalMesh::Begin(int count, int flags) {
   flags_ = flags;
   if (count <= 0) return 0;
   COv3MeshScratch* scratch = doc_->MeshScratch();
-  ov_free(scratch->table);
-  scratch->table = ov_calloc(count, sizeof(_OV3_YVERTEX_ENTRY));
-  scratch->count = scratch->table ? count : 0;
+  const int made = new_vertex_table(scratch, count, sizeof(_OV3_YVERTEX_ENTRY));
   doc_->EntityProperties()->break_angle = owner_->BreakAngle();
-  return scratch->table ? 1 : -2;
+  return made;
 }
 
 int COv3YInternalMesh::SetVertex(int index, const float position[3], const float* normal, const float* uv0,
@@ -372,11 +390,7 @@ int COv3YInternalMesh::SetVertex(int index, const float position[3], const float
     if (!v) return -2;
     entry->vertex = v;
   }
-  std::memcpy(v->position, position, sizeof(v->position));
-  grow_box(doc_->Data()->box, position);
-  if (normal) std::memcpy(v->normal, normal, sizeof(v->normal));
-  if (uv0) ov_prim_float_to_uv(uv0, v->uv[0]);
-  if (uv1) ov_prim_float_to_uv(uv1, v->uv[1]);
+  store_vertex(v, doc_->Data()->box, position, normal, uv0, uv1);
   return 1;
 }
 
@@ -399,9 +413,8 @@ int COv3YInternalMesh::AddVertices(int first, int count, const float (*p)[3], co
 
 int COv3YInternalMesh::AddFace(const int corners[3]) {
   COv3MeshScratch* scratch = doc_->MeshScratch();
+  if (!corners_in_table<_OV3_YVERTEX_ENTRY>(scratch, corners)) return 0;
   auto* table = static_cast<_OV3_YVERTEX_ENTRY*>(scratch->table);
-  for (int k = 0; k < 3; ++k)
-    if (corners[k] < 0 || corners[k] >= scratch->count || !table[corners[k]].vertex) return 0;
   _OV3_YFACE pattern{};
   pattern.head.vft = ymesh_table();
   pattern.attr = attr_;

@@ -129,17 +129,25 @@ struct HandSolution {
   }
 };
 
-TEST(RadiosityDisplay, LuminanceFalseColourAndItsReadBack) {
+// The hand-made solution seen from a measured camera view, shown in a window 64 pixels wide.
+struct RadiosityDisplayOfASolution : ::testing::Test {
   COv3Toolkit toolkit;
   COv3Doc doc;
-  COv3View view(&doc, u"Camera");
-  HandSolution solution(doc.Data());
+  COv3View view{&doc, u"Camera"};
+  HandSolution solution{doc.Data()};
   HWND window = window_of_width(64);
   TestDisplay d;
-  d.SetView(&view);
-  d.SetWindow(window);
-  view.Data()->status |= OV3_VIEW_LUMINANCE_MEASURED;
-  view.Data()->adaptation_luminance = 1.0;
+
+  RadiosityDisplayOfASolution() {
+    d.SetView(&view);
+    d.SetWindow(window);
+    view.Data()->status |= OV3_VIEW_LUMINANCE_MEASURED;
+    view.Data()->adaptation_luminance = 1.0;
+  }
+  ~RadiosityDisplayOfASolution() override { DestroyWindow(window); }
+};
+
+TEST_F(RadiosityDisplayOfASolution, LuminanceFalseColourAndItsReadBack) {
   d.SetDisplayMode(2);
   d.SetPseudocolorDisplayMode(1);
   d.SetMaxDisplayedLighting(0.5f);
@@ -166,20 +174,9 @@ TEST(RadiosityDisplay, LuminanceFalseColourAndItsReadBack) {
   float value = 0.0f;
   EXPECT_EQ(1, d.GetLightingValueFromPseudoColor(3, 4, &value));
   EXPECT_NEAR(50.0f, value, 1e-3f);
-  DestroyWindow(window);
 }
 
-TEST(RadiosityDisplay, CalibrationWaitsForTheSolversRecolouring) {
-  COv3Toolkit toolkit;
-  COv3Doc doc;
-  COv3View view(&doc, u"Camera");
-  HandSolution solution(doc.Data());
-  HWND window = window_of_width(64);
-  TestDisplay d;
-  d.SetView(&view);
-  d.SetWindow(window);
-  view.Data()->status |= OV3_VIEW_LUMINANCE_MEASURED;
-  view.Data()->adaptation_luminance = 1.0;
+TEST_F(RadiosityDisplayOfASolution, CalibrationWaitsForTheSolversRecolouring) {
   std::atomic<int> done{0};
   ov_lock_rad_vertices();  // as the solver's batch end holds it
   std::thread calibrating([&] { done = d.Calibrate(); });
@@ -188,7 +185,6 @@ TEST(RadiosityDisplay, CalibrationWaitsForTheSolversRecolouring) {
   ov_unlock_rad_vertices();
   calibrating.join();
   EXPECT_EQ(1, done.load());
-  DestroyWindow(window);
 }
 
 }  // namespace

@@ -15,30 +15,9 @@
 #include "ov3/image_file.h"
 #include "ov_test_env.h"
 #include "win32/user_script.h"
+#include "outside_tools.h"
 
 namespace {
-
-std::string identify(const std::string& format, const std::string& path) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execlp("identify", "identify", "-format", format.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "identify failed: " + out;
-  return out;
-}
 
 TEST(ModelViewSave, ALitBoxSavesAtTheWindowsSizeInEachFormat) {
   constexpr int kWidth = 200, kHeight = 150;
@@ -99,10 +78,10 @@ TEST(ModelViewSave, ALitBoxSavesAtTheWindowsSizeInEachFormat) {
     ASSERT_EQ(1, ov_save_model_view_ex(1, 0, 0, &file)) << c.name;
     EXPECT_EQ(5, file.jpeg_compression);
     EXPECT_EQ(std::to_string(kWidth) + " " + std::to_string(kHeight) + " " + c.magick,
-              identify("%w %h %m", path));
+              ov_test_identify("%w %h %m", path));
     // The lit box in the middle, the blue background in the corner.
-    const std::string middle = identify("%[fx:int(255*u.p{100,75}.r)] %[fx:int(255*u.p{100,75}.b)]", path);
-    const std::string corner = identify("%[fx:int(255*u.p{2,2}.r)] %[fx:int(255*u.p{2,2}.b)]", path);
+    const std::string middle = ov_test_identify("%[fx:int(255*u.p{100,75}.r)] %[fx:int(255*u.p{100,75}.b)]", path);
+    const std::string corner = ov_test_identify("%[fx:int(255*u.p{2,2}.r)] %[fx:int(255*u.p{2,2}.b)]", path);
     int mr = 0, mb = 0, cr = 0, cb = 0;
     ASSERT_EQ(2, sscanf(middle.c_str(), "%d %d", &mr, &mb)) << middle;
     ASSERT_EQ(2, sscanf(corner.c_str(), "%d %d", &cr, &cb)) << corner;
@@ -113,7 +92,7 @@ TEST(ModelViewSave, ALitBoxSavesAtTheWindowsSizeInEachFormat) {
   const std::string chosen = std::string(ov_test_sandbox()) + "/chosen.BMP";
   ovw::script_file_answer(ovw_windows_path(chosen));
   EXPECT_EQ(1, ov_save_model_view(0, window));
-  EXPECT_EQ(std::to_string(kWidth) + " " + std::to_string(kHeight) + " BMP3", identify("%w %h %m", chosen));
+  EXPECT_EQ(std::to_string(kWidth) + " " + std::to_string(kHeight) + " BMP3", ov_test_identify("%w %h %m", chosen));
   EXPECT_EQ(0, ov_save_model_view(0, window));
 
   // A failed write is reported as such.

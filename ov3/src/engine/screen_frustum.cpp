@@ -2,7 +2,6 @@
 // 32 x 32 buckets, depth sorting, the build thread with progress, and the camera ray's walk through
 // its bucket. Also the polygon clipper.
 #include "ov3/screen_frustum.h"
-#include "dialogs/progress_bar_value.h"
 
 #include "core/core_state.h"
 #include "engine/progress_ui.h"
@@ -307,17 +306,6 @@ bool setup(_OV3_RENDER_VIEW* view) {
   return true;
 }
 
-bool stop_requested(const _OV3_DOCUMENT* doc) {
-  return std::atomic_ref<const int>(doc->raytrace_pause).load(std::memory_order_relaxed) != 0 ||
-         std::atomic_ref<const int>(doc->radiosity_pause).load(std::memory_order_relaxed) != 0;
-}
-
-void set_fraction(_OV3_DOCUMENT* doc) {
-  double f = g_total < 2 ? 0.0 : static_cast<double>(g_entered) / (g_total - 1);
-  f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
-  ov_progress_bar_store(&doc->progress.bar, f, false);
-}
-
 bool report(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int stage) {
   int answer = 1;
   ov_try_host_progress(&answer, 0, doc, view, stage, static_cast<float>(doc->progress.bar.fraction));
@@ -331,10 +319,10 @@ bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, _OV3_PRIM* fir
     if (!report(doc, view, 200)) return false;
   }
   for (_OV3_PRIM* prim = first; prim; prim = prim->next) {
-    if (stop_requested(doc)) return false;
+    if (ov_progress_ui_stop_requested(doc)) return false;
     if (std::atomic_ref<int>(doc->progress.state).load() == -1) return false;
     if (g_entered % 32 == 0) {
-      set_fraction(doc);
+      ov_progress_ui_store_count(&doc->progress, g_entered, g_total);
       if (g_use_host) {
         if (!report(doc, view, 201)) return false;
       } else if (g_window) {
@@ -561,14 +549,7 @@ OV3_API int ov_build_screen_frustum(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view) 
   if (!doc->accel_invalid && view->frustum && view->frustum->built && same_camera(view->frustum, view)) return 1;
 
   _OV3_PROGRESS& progress = doc->progress;
-  lstrcpynW(progress.caption, ov_get_message(nullptr, 5200), 256);
-  progress.line1[0] = progress.line2[0] = progress.line3[0] = 0;
-  lstrcpynW(progress.bar.text, u"0%", 64);
-  progress.bar.fraction = 0.0;
-  progress.state = 0;
-  progress.dialog = nullptr;
-  g_use_host = ov_host_switched(ov_host.host_progress);
-  g_window = !g_use_host && ov_progress_ui_open(&progress);
+  g_window = ov_progress_ui_begin(&progress, 5200, &g_use_host);
 
   if (view->frustum) view->frustum->built = 0;
   g_building.store(1);
@@ -581,22 +562,10 @@ OV3_API int ov_build_screen_frustum(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view) 
     g_building.store(0);
     return 0;
   }
-  // The caller's windows stay alive while the worker builds; the wait ends with the thread itself.
-  for (;;) {
-    const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (woke == WAIT_OBJECT_0) break;
-  }
-  CloseHandle(thread);
-  if (g_window)
-    while (IsWindow(std::atomic_ref<HWND>(progress.dialog).load())) Sleep(1);
+  ov_progress_ui_wait_for_build(thread, &progress, g_window);
   if (g_failed.exchange(0)) {
     g_building.store(0);
-    if (stop_requested(doc)) {
+    if (ov_progress_ui_stop_requested(doc)) {
       doc->raytrace_pause = doc->radiosity_pause = 0;
       doc->raytrace_thread = doc->radiosity_thread = 0;
     }
@@ -606,7 +575,7 @@ OV3_API int ov_build_screen_frustum(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view) 
   view->frustum->built = 1;
   doc->accel_invalid = 0;
   g_building.store(0);
-  if (stop_requested(doc)) {
+  if (ov_progress_ui_stop_requested(doc)) {
     doc->raytrace_pause = doc->radiosity_pause = 0;
     doc->raytrace_thread = doc->radiosity_thread = 0;
     return 0;

@@ -313,17 +313,6 @@ OV3_API int ov_voxel_grid_insert(_OV3_VOXEL_NODE* node, _OV3_PRIM* prim, int cou
 
 namespace {
 
-bool stop_requested(const _OV3_DOCUMENT* doc) {
-  return std::atomic_ref<const int>(doc->raytrace_pause).load(std::memory_order_relaxed) != 0 ||
-         std::atomic_ref<const int>(doc->radiosity_pause).load(std::memory_order_relaxed) != 0;
-}
-
-void set_fraction(_OV3_DOCUMENT* doc) {
-  double f = g_total < 2 ? 0.0 : static_cast<double>(g_entered) / (g_total - 1);
-  f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
-  ov_progress_bar_store(&doc->progress.bar, f, false);
-}
-
 bool report(_OV3_DOCUMENT* doc, int stage) {
   int answer = 1;
   ov_try_host_progress(&answer, 0, doc, nullptr, stage, static_cast<float>(ov_progress_bar_fraction(&doc->progress.bar)));
@@ -338,7 +327,7 @@ bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_PRIM* first) {
     if (!report(doc, 100)) return false;
   }
   for (_OV3_PRIM* prim = first; prim; prim = prim->next) {
-    if (stop_requested(doc)) {
+    if (ov_progress_ui_stop_requested(doc)) {
       // The stop words are read by other threads while the build runs: cleared as atomics.
       std::atomic_ref<int>(doc->raytrace_pause).store(0);
       std::atomic_ref<int>(doc->radiosity_pause).store(0);
@@ -348,7 +337,7 @@ bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_PRIM* first) {
     }
     if (std::atomic_ref<int>(doc->progress.state).load() == -1) return false;
     if (g_entered % 32 == 0) {
-      set_fraction(doc);
+      ov_progress_ui_store_count(&doc->progress, g_entered, g_total);
       if (g_use_host) {
         if (!report(doc, 101)) return false;
       } else if (g_window) {
@@ -460,14 +449,7 @@ OV3_API int ov_build_voxel_grid(_OV3_DOCUMENT* doc) {
   if (!doc) return 0;
   doc->accel_invalid = 1;
   _OV3_PROGRESS& progress = doc->progress;
-  lstrcpynW(progress.caption, ov_get_message(nullptr, 5201), 256);
-  progress.line1[0] = progress.line2[0] = progress.line3[0] = 0;
-  lstrcpynW(progress.bar.text, u"0%", 64);
-  progress.bar.fraction = 0.0;
-  progress.state = 0;
-  progress.dialog = nullptr;
-  g_use_host = ov_host_switched(ov_host.host_progress);
-  g_window = !g_use_host && ov_progress_ui_open(&progress);
+  g_window = ov_progress_ui_begin(&progress, 5201, &g_use_host);
 
   g_building.store(1);
   unsigned id = 0;
@@ -476,21 +458,7 @@ OV3_API int ov_build_voxel_grid(_OV3_DOCUMENT* doc) {
     g_building.store(0);
     return 0;
   }
-  // Messages keep the caller's windows alive while the worker builds; the wait itself ends with the
-  // thread, whether or not a message ever arrives.
-  for (;;) {
-    const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (woke == WAIT_OBJECT_0) break;
-  }
-  CloseHandle(thread);
-  // The window's thread reads the document's progress record until the window is gone.
-  if (g_window)
-    while (IsWindow(std::atomic_ref<HWND>(progress.dialog).load())) Sleep(1);
+  ov_progress_ui_wait_for_build(thread, &progress, g_window);
   if (g_failed.exchange(0)) return 0;
   return 1;
 }

@@ -68,21 +68,20 @@ void set_key(WCHAR** field, const WCHAR* text) {
   *field = ov_dupestring(text);
 }
 
-void add_branch(_OV3_PLANT_COMPONENT* parent, _OV3_PLANT_COMPONENT* child) {
+// The child joins the end of one of the parent's lists (its branches or its parts).
+void append_child(_OV3_PLANT_COMPONENT* parent, _OV3_PLANT_COMPONENT** list, _OV3_PLANT_COMPONENT* child) {
   child->parent = parent;
   child->plant = parent->plant;
-  _OV3_PLANT_COMPONENT** tail = &parent->branch;
+  _OV3_PLANT_COMPONENT** tail = list;
   while (*tail) tail = &(*tail)->next;
   *tail = child;
 }
 
-void add_part(_OV3_PLANT_COMPONENT* parent, _OV3_PLANT_COMPONENT* child) {
-  child->parent = parent;
-  child->plant = parent->plant;
-  _OV3_PLANT_COMPONENT** tail = &parent->part;
-  while (*tail) tail = &(*tail)->next;
-  *tail = child;
+void add_branch(_OV3_PLANT_COMPONENT* parent, _OV3_PLANT_COMPONENT* child) {
+  append_child(parent, &parent->branch, child);
 }
+
+void add_part(_OV3_PLANT_COMPONENT* parent, _OV3_PLANT_COMPONENT* child) { append_child(parent, &parent->part, child); }
 
 double degrees(double d) { return d * kPi / 180.0; }
 
@@ -217,51 +216,61 @@ OV3_API int ov_pl_get_recursion_depth(const _OV3_PLANT* plant) {
 
 // ---- Templates ------------------------------------------------------------------------------------------
 
-OV3_API _OV3_PLANT* pl_standard_tree_template(void) {
+namespace {
+
+// A trunk with one branch, the branch with one twig, the twig with one leaf part, on a new plant;
+// false (nothing left allocated) when any of them could not be had.
+struct Stems {
+  _OV3_PLANT* plant;
+  _OV3_PLANT_COMPONENT *trunk, *branch, *twig, *leaf;
+};
+bool new_stems(Stems* stems) {
   _OV3_PLANT* p = ov_new_plant();
   _OV3_PLANT_COMPONENT *trunk = ov_new_plant_component(), *branch = ov_new_plant_component(),
                        *twig = ov_new_plant_component(), *leaf = ov_new_leaf_component();
   if (!p || !trunk || !branch || !twig || !leaf) {
     free_plant(p);
     for (auto* c : {trunk, branch, twig, leaf}) free_tree(c);
-    return nullptr;
+    return false;
   }
-  p->min_radius = 0.0254;
-  p->max_radius = 0.2286;
   p->root = trunk;
   trunk->plant = p;
-  trunk->base_angle = 0.0f;
   add_branch(trunk, branch);
-  branch->spacing = 0.125;
   add_branch(branch, twig);
-  twig->spacing = 0.0625;
   add_part(twig, leaf);
+  *stems = {p, trunk, branch, twig, leaf};
+  return true;
+}
+
+}  // namespace
+
+OV3_API _OV3_PLANT* pl_standard_tree_template(void) {
+  Stems stems;
+  if (!new_stems(&stems)) return nullptr;
+  auto [p, trunk, branch, twig, leaf] = stems;
+  p->min_radius = 0.0254;
+  p->max_radius = 0.2286;
+  trunk->base_angle = 0.0f;
+  branch->spacing = 0.125;
+  twig->spacing = 0.0625;
   leaf->spacing = 0.0625;
   set_key(&leaf->material, u"PLANTS\\\\Default\\Leaf");
   return p;
 }
 
 OV3_API _OV3_PLANT* pl_standard_creeper_template(void) {
-  _OV3_PLANT* p = ov_new_plant();
-  _OV3_PLANT_COMPONENT *trunk = ov_new_plant_component(), *branch = ov_new_plant_component(),
-                       *twig = ov_new_plant_component(), *leaf = ov_new_leaf_component();
-  if (!p || !trunk || !branch || !twig || !leaf) {
-    free_plant(p);
-    for (auto* c : {trunk, branch, twig, leaf}) free_tree(c);
-    return nullptr;
-  }
+  Stems stems;
+  if (!new_stems(&stems)) return nullptr;
+  auto [p, trunk, branch, twig, leaf] = stems;
   p->flags = 0x2;
   p->min_radius = 0.00635;
   p->max_radius = 0.05;
   p->creeper_offset = 0.05;
-  p->root = trunk;
-  trunk->plant = p;
   trunk->base_angle = static_cast<float>(kPi / 2);
   trunk->twist2 = 0.3f;
   trunk->bend_mode = 3;
   trunk->bend_strength = 0.999f;
 
-  add_branch(trunk, branch);
   branch->base_angle = branch->tip_angle = static_cast<float>(degrees(85));
   branch->spacing = 0.125;
   branch->tip_length_scale = 4.0f;
@@ -275,7 +284,6 @@ OV3_API _OV3_PLANT* pl_standard_creeper_template(void) {
   branch->bend_strength = 0.999f;
   branch->start_azimuth = static_cast<float>(degrees(15));
 
-  add_branch(branch, twig);
   twig->flags |= OV3_PLANT_NO_GEOMETRY;
   twig->bend_mode = 3;
   twig->bend_strength = 0.999f;
@@ -289,7 +297,6 @@ OV3_API _OV3_PLANT* pl_standard_creeper_template(void) {
   twig->start_fraction = 0.0f;
   twig->tip_length_scale = 3.0f;
 
-  add_part(twig, leaf);
   set_key(&leaf->part_bitmap, u"leaf_simple_toothed_3.bmp");
   leaf->shape_size[0] = leaf->shape_size[1] = 0.125;
   leaf->spacing = 0.03125;
