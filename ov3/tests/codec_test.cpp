@@ -114,12 +114,7 @@ void save(const std::string& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-bool have_tool(const char* tool) {
-  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-#define REQUIRE_TOOL(tool) \
-  if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)"
+#define REQUIRE_TOOL(tool) ASSERT_NO_FATAL_FAILURE(ov_test_require_tool(tool))
 
 // A picture as a PAM file (top row first), which ImageMagick reads for its comparisons.
 void save_pam(const Picture& p, const std::string& path) {
@@ -648,7 +643,8 @@ TEST(Codecs, ReadersSurviveMutatedFiles) {
   seeds.push_back({sandbox("core.bmp"), OV3_FORMAT_BMP});
   save(sandbox("rle.tga"), {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0x20, 0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9});
   seeds.push_back({sandbox("rle.tga"), OV3_FORMAT_TARGA});
-  if (have_tool("convert")) {
+  REQUIRE_TOOL("convert");
+  {
     save_pam(rgb, sandbox("seed.pam"));
     const struct {
       const char* options;
