@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ov3/camera.h"
+#include "ov3/decal.h"
+#include "ov3/mesh.h"
 #include "ov3/document.h"
 #include "ov3/image_buffer.h"
 #include "ov3/material.h"
@@ -242,3 +244,27 @@ TEST(PlantGenerator, ATreeRendersTheSameOnAnyWorkersWithOrWithoutTheFrustum) {
 }
 
 }  // namespace
+
+TEST(PlantGenerator, EveryPartCarriesThePlantObjectsDecals) {
+  PlantPtr tree(pl_standard_tree_template());
+  ASSERT_TRUE(tree);
+  Grown grown(7);
+  _OV3_OBJECT_PROPERTIES props{};
+  _OV3_DECAL decal{};
+  decal.Strength = 1.0f;
+  decal.width_point[0] = decal.height_point[1] = 1.0;
+  props.decals = &decal;
+  grown.entity.properties = &props;
+  ASSERT_EQ(1, grown.grow(tree.get()));
+  const auto prims = grown.prims();
+  ASSERT_FALSE(prims.empty());
+  for (_OV3_PRIM* p : prims) {
+    _OV3_PRIM_ATTR* node = p->vft->get_attr_list(p);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(OV3_ATTR_DECALS, node->kind);
+    const _OV3_DECAL_INSTANCE* first = reinterpret_cast<_OV3_PRIM_ATTR_DECALS*>(node)->first;
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1.0f, first->Strength);
+    EXPECT_EQ(nullptr, first->next);
+  }
+}

@@ -13,10 +13,11 @@
 #include "ov3/ray.h"
 #include "ov3/screen_frustum.h"
 #include "ov3/vdplane.h"
+#include "ov3/decal.h"
+#include "ov3/material.h"
 #include "ov_test_env.h"
+#include "rpc_test_bridge.h"
 
-OV3_STATE void ov_rpc_table_add(const WCHAR* name, int views, int frames);
-OV3_STATE void ov_rpc_table_clear();
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST(ViewDependentPlanes, ContentObjectsShowTheViewTheyAreSeenFrom) {
   content.offset = 2.0;
   WCHAR found[MAX_PATH];
   ASSERT_NE(0, ov_findfile(nullptr, content.file, found));
-  ov_rpc_table_add(found, 8, 5);
+  ov_test::stage_bridge(OV3_TEST_BRIDGE);  // 8 views of 5 frames; red = view, green = frame
 
   Planes s;
   s.doc->frame = 4;  // frame trunc(4 x 1 + 2) = 6, of 5 frames: 1
@@ -199,7 +200,6 @@ TEST(ViewDependentPlanes, ContentObjectsShowTheViewTheyAreSeenFrom) {
   _OV3_VDPLANE_CONTENT missing = content;
   lstrcpynW(missing.file, ovw_windows_path(std::string(ov_test_sandbox()) + "/nobody.rpc").c_str(), 260);
   EXPECT_EQ(nullptr, s.add(base, 1.0, 2.0, 0.0, OV3_VDPLANE_CONTENT, &missing));
-  ov_rpc_table_clear();
 }
 
 TEST(ViewDependentPlanes, ARayTraceTurnsThePlaneAndFindsItThroughTheGridAndTheFrustum) {
@@ -227,3 +227,43 @@ TEST(ViewDependentPlanes, ARayTraceTurnsThePlaneAndFindsItThroughTheGridAndTheFr
 }
 
 }  // namespace
+
+TEST(ViewDependentPlanes, AContentPlaneShowsItsPictureUprightAndCutOut) {
+  const std::string path = std::string(ov_test_sandbox()) + "/halves.rpc";  // red above, blue below
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  std::fclose(f);
+  ov_test::stage_bridge(OV3_TEST_BRIDGE);
+  _OV3_VDPLANE_CONTENT content{};
+  lstrcpynW(content.file, ovw_windows_path(path).c_str(), 260);
+  Planes s;
+  const double base[3] = {0, 0, 0};
+  _OV3_VDPLANE* p = s.add(base, 1.0, 2.0, 0.0, OV3_VDPLANE_CONTENT, &content);
+  ASSERT_NE(nullptr, p);
+  s.look_from(0, -10, 1);
+  const struct {
+    double z;
+    float red, blue;
+  } cases[] = {{1.75, 1, 0}, {1.25, 1, 0}, {0.75, 0, 1}};
+  for (const auto& c : cases) {
+    const double from[3] = {0.1, -10, c.z}, to[3] = {0.1, 0, c.z};
+    _OV3_RAY ray = ray_from(from, to);
+    ASSERT_EQ(1, ov_vdplane_intersect(&ray, &p->head, 0.0, 1e12));
+    _OV3_SURFACE surface;
+    ov_void_surface(&surface);
+    double normal[3] = {0, -1, 0};
+    ov_apply_decals(&ray, &surface, normal);
+    EXPECT_FLOAT_EQ(c.red, surface.DiffuseReflectionColor[0]) << c.z;
+    EXPECT_FLOAT_EQ(c.blue, surface.DiffuseReflectionColor[2]) << c.z;
+  }
+  // The bottom row's first pixel has alpha 14, cleared: the plane is cut out there.
+  const double from[3] = {-0.25, -10, 0.1}, to[3] = {-0.25, 0, 0.1};
+  _OV3_RAY ray = ray_from(from, to);
+  ASSERT_EQ(1, ov_vdplane_intersect(&ray, &p->head, 0.0, 1e12));
+  _OV3_SURFACE surface;
+  ov_void_surface(&surface);
+  double normal[3] = {0, -1, 0};
+  ov_apply_decals(&ray, &surface, normal);
+  EXPECT_EQ(static_cast<DWORD>(OV3_SURFACE_DECAL_CUT), surface.flags & OV3_SURFACE_DECAL_CUT);
+  EXPECT_FLOAT_EQ(1.0f, surface.SpecularTransmission);
+}

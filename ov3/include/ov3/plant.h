@@ -19,7 +19,7 @@ struct _OV3_PLANT_ATTR {
   struct _OV3_MATERIAL_REF* front;
   struct _OV3_MATERIAL_REF* back;       // the front entry when the component has no second material
   struct _OV3_MAPPING* mapping;
-  struct _OV3_PRIM_ATTR* attrs;         // plant parts carry none
+  struct _OV3_PRIM_ATTR* attrs;         // the plant object's decals, if any
   struct _OV3_BITMAP* cutout;           // first channel 0 is a hole
   BYTE attr_bytes[4];
   int32_t options;                      // bit 0: the texture follows the part's own frame

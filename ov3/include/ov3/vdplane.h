@@ -71,6 +71,8 @@ struct _OV3_VDPLANE {
   double frame_offset;
   double frame_rate;
   int host_word;
+  // The content object's picture among the plane's attribute nodes: decal lists share its kind.
+  struct _OV3_VDPLANE_IMAGE* image;
 };
 
 OV3_API const struct _OV3_PRIM_VFT* vdplane_get_vft(void);
@@ -81,4 +83,9 @@ OV3_API int ov_vdplane_create(struct _OV3_DOCUMENT* document, struct _OV3_ENTITY
                               const struct _OV3_VDPLANE_CONTENT* content);
 OV3_API int ov_vdplane_prepare_view(struct _OV3_PRIM* prim, struct _OV3_RENDER_VIEW* view);
 OV3_API int ov_vdplane_intersect(struct _OV3_RAY* ray, struct _OV3_PRIM* prim, double tmin, double tmax);
+// Blends a content plane's picture into the surface at the ray's hit when node is that picture's
+// attribute node: 1 then, 0 for any other node (a decal list of the same kind).
+struct _OV3_SURFACE;
+OV3_API int ov_vdplane_apply_image(struct _OV3_RAY* ray, struct _OV3_PRIM_ATTR* node, struct _OV3_SURFACE* surface,
+                                   double* normal);
 OV3_API int ov_vdplane_draw(struct _OV3_PRIM* prim, int zero, INT_PTR ignored, OV3_DRAW_ITEM_FN item, INT_PTR user);

@@ -50,6 +50,8 @@ extern OV3_STATE WCHAR ov_home_dir[OV3_DIR_CHARS];
 extern OV3_STATE WCHAR ov_second_dir[OV3_DIR_CHARS];
 extern OV3_STATE WCHAR ov_help_dir[OV3_DIR_CHARS];
 extern OV3_STATE WCHAR ov_bin_dir[OV3_DIR_CHARS];
+// Loads one of the core's modules by its full path in the bin directory, never by bare name.
+HMODULE ov_load_core_module(const WCHAR* file_name);
 extern OV3_STATE WCHAR ov_support_dir[OV3_DIR_CHARS];
 extern OV3_STATE WCHAR ov_string_dir[OV3_DIR_CHARS];
 

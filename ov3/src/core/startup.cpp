@@ -53,14 +53,6 @@ void bind_host_callbacks(HMODULE host) {
 #undef OV3_BIND_HOST
 }
 
-// The core's own modules live in its bin directory and are loaded from there by full path only, so
-// that a library of the same name planted anywhere else is never picked up.
-HMODULE load_core_module(const WCHAR* file_name) {
-  WCHAR path[OV3_DIR_CHARS];
-  join_dir(path, ov_bin_dir, file_name);
-  return LoadLibraryW(path);
-}
-
 int screen_bits_per_pixel() {
   HDC screen = GetDC(nullptr);
   int bits = GetDeviceCaps(screen, BITSPIXEL);
@@ -69,6 +61,14 @@ int screen_bits_per_pixel() {
 }
 
 }  // namespace
+
+// The core's own modules live in its bin directory and are loaded from there by full path only, so
+// that a library of the same name planted anywhere else is never picked up.
+HMODULE ov_load_core_module(const WCHAR* file_name) {
+  WCHAR path[OV3_DIR_CHARS];
+  join_dir(path, ov_bin_dir, file_name);
+  return LoadLibraryW(path);
+}
 
 int ov_init_ex(const WCHAR* home_dir, const WCHAR* second_dir, const WCHAR* help_dir, HMODULE host,
                const WCHAR* support_dir, const WCHAR* bin_dir, const WCHAR* string_dir, int mode) {
@@ -98,7 +98,7 @@ int ov_init_ex(const WCHAR* home_dir, const WCHAR* second_dir, const WCHAR* help
 
   // The rich-edit control is the platform's own and is found by name; neither failure stops start-up.
   LoadLibraryW(u"RichEd20.dll");
-  ov_resource_module = load_core_module(u"ov3res.dll");
+  ov_resource_module = ov_load_core_module(u"ov3res.dll");
 
   ov_init_search_paths(ov_support_dir, mode);
   ov_build_gamma_tables();

@@ -1,5 +1,6 @@
 // The render document: opening with its defaults, emptying for a new scene and closing.
 #include "ov3/document.h"
+#include "ov3/rpc_content.h"
 #include "ov3/background.h"
 #include "ov3/bitmap.h"
 #include "ov3/plant.h"
@@ -118,6 +119,9 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   doc->flags = 0;
   free_owned_text(&doc->ground_material);
   free_owned_text(&doc->ground_library);
+  // The content meshes' entries lie in the group's memory; what they own does not.
+  ov_free_rpc_mesh_list(doc->rpc_meshes);
+  doc->rpc_meshes = nullptr;
   free_list_record(&doc->group_a.memory);
   free_list_record(&doc->group_b.memory);
   free_list_record(&doc->element_memory);
@@ -151,6 +155,8 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
 
 OV3_API int ov_wipe_document(_OV3_DOCUMENT* doc) {
   if (!doc) return 1;
+  ov_free_rpc_mesh_list(doc->rpc_meshes);
+  doc->rpc_meshes = nullptr;
   ov_free_memory_list(&doc->group_a.memory);
   ov_free_memory_list(&doc->group_b.memory);
   ov_free_memory_list(&doc->element_memory);

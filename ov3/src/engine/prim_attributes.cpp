@@ -1,12 +1,14 @@
 // A primitive's shared attributes as its source object sets them: material, mapping, flags, the
 // property nodes its flags ask for and its colour bytes; the light-exclusion test; packed texture
 // coordinates.
+#include "ov3/decal.h"
 #include "ov3/document.h"
 #include "ov3/light.h"
 #include "ov3/memory.h"
 #include "ov3/material.h"
 #include "ov3/mesh.h"
 #include "ov3/prim.h"
+#include "ov3/waves.h"
 
 #include <cstring>
 
@@ -29,7 +31,6 @@ void attach(_OV3_PRIM* prim, _OV3_PRIM_ATTR* node) {
 }  // namespace
 
 OV3_API int ov_attach_prim_properties(_OV3_DOCUMENT* document, _OV3_PRIM* prim, _OV3_ENTITY* entity) {
-  (void)document;
   const int flags = prim->vft->get_flags ? prim->vft->get_flags(prim) : 0;
   const _OV3_OBJECT_PROPERTIES* props = entity->properties;
   if (flags & OV3_PROP_LIGHT) {
@@ -68,8 +69,12 @@ OV3_API int ov_attach_prim_properties(_OV3_DOCUMENT* document, _OV3_PRIM* prim, 
     }
     attach(prim, &node->head);
   }
-  // The object's decals and waves are attached here as well once decals and surface waves are part
-  // of the core.
+  if (props && props->decals &&
+      !ov_attach_decals(document, prim, static_cast<const _OV3_DECAL*>(props->decals), entity))
+    return 0;
+  if (props && props->waves &&
+      !ov_attach_waves(0, prim, static_cast<const _OV3_HOST_WAVE*>(props->waves), entity))
+    return 0;
   return 1;
 }
 

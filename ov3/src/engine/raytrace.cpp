@@ -2,6 +2,8 @@
 // passes band by band on the workers, progress and pausing, the thread settings and the ambient.
 #include <windows.h>
 
+#include "ov3/rpc_content.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -373,6 +375,8 @@ void prepare_common(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, _OV3_RAYTRA
   if (args) {
     prepare_views_of(document->group_a.prims, view);
     prepare_views_of(document->group_b.prims, view);
+    // Content meshes take their textures as seen from this view's eye.
+    if (document->rpc_meshes) ov_update_rpc_mesh_list(document->rpc_meshes, view->eye, document);
     __atomic_store_n(&document->raytrace_pause, 0, __ATOMIC_RELAXED);
     args->result = 1;
   }

@@ -2,7 +2,9 @@
 // builder that fans each polygon into type-2 faces over a shared attribute record.
 #include "ov3/document.h"
 #include "ov3/memory.h"
+#include "ov3/matrix.h"
 #include "ov3/mesh.h"
+#include "ov3/rpc_content.h"
 
 #include <climits>
 #include <cmath>
@@ -58,8 +60,17 @@ OV3_API int ov_build_render_mesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
     faces_node->faces = faces;
     prim->vft->add_attr(prim, &faces_node->head);
     prim->vft->set_flags(prim, OV3_PROP_FACE_TABLE, 1);
-    // The content object's entry in the document's content mesh list is made here once content
-    // objects are part of the core.
+    auto* entry = static_cast<_OV3_RPC_MESH*>(ov_new_initialized_object(entity->memory, sizeof(_OV3_RPC_MESH)));
+    if (!entry) return 0;
+    const _OV3_OBJECT_PROPERTIES* props = entity->properties;
+    lstrcpynW(entry->content_file, props->content_file, 512);
+    entry->content_frame = props->content_frame;
+    entry->content_variant = props->content_variant;
+    double reciprocal = 0.0, pivot = 0.0;
+    InvertMatrix(props->transform, entry->inverse, &reciprocal, &pivot);
+    entry->attributes = tmpl.attr;
+    entry->next = document->rpc_meshes;
+    document->rpc_meshes = entry;
   }
 
   if (entity->properties->break_angle == -1.0) entity->properties->break_angle = document->default_break_angle;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ov3/decal.h"
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
 #include "ov3/mapping.h"
@@ -94,11 +95,7 @@ void set_rectangle(_OV3_VDPLANE* p, const double lower_left[3]) {
   }
 }
 
-_OV3_VDPLANE_IMAGE* image_of(_OV3_VDPLANE* p) {
-  for (_OV3_PRIM_ATTR* a = p->attrs; a; a = a->next)
-    if (a->kind == 3) return reinterpret_cast<_OV3_VDPLANE_IMAGE*>(a);
-  return nullptr;
-}
+_OV3_VDPLANE_IMAGE* image_of(_OV3_VDPLANE* p) { return p->image; }
 
 void copy_frame_into(_OV3_VDPLANE* p, _OV3_VDPLANE_IMAGE* image) {
   std::memcpy(image->across, p->across, sizeof image->across);
@@ -174,6 +171,7 @@ OV3_API int ov_vdplane_create(_OV3_DOCUMENT* document, _OV3_ENTITY* entity, int 
     image->views = info[OV3_RPC_INFO_VIEWS];
     image->frames = info[OV3_RPC_INFO_FRAMES];
     p->head.vft->add_attr(&p->head, &image->head);
+    p->image = image;
     ov_rpc_get_mipmap(document, p->content_file, &image->bitmap, (image->views - 1) / 2, 0, 0);
     copy_frame_into(p, image);
   }
@@ -221,6 +219,35 @@ OV3_API int ov_vdplane_prepare_view(_OV3_PRIM* prim, _OV3_RENDER_VIEW* view) {
   if (image->frames > 0) frame %= image->frames;
   ov_rpc_get_mipmap(p->document, p->content_file, &image->bitmap, index, frame, 0);
   copy_frame_into(p, image);
+  return 1;
+}
+
+OV3_API int ov_vdplane_apply_image(_OV3_RAY* ray, _OV3_PRIM_ATTR* node, _OV3_SURFACE* surface, double* normal) {
+  _OV3_PRIM* prim = ray ? ray->hit : nullptr;
+  if (!prim || prim->vft->type != OV3_VDPLANE_TYPE) return 0;
+  _OV3_VDPLANE* p = plane_of(prim);
+  if (!p->image || node != &p->image->head) return 0;
+  _OV3_VDPLANE_IMAGE* image = p->image;
+  // The picture is laid over the facing rectangle like a two-sided planar decal; content pictures
+  // carry their outline in the alpha channel, which cuts the plane out around the object.
+  static const _OV3_MASK kAlphaCutOut = {OV3_MASK_ALPHA, OV3_MASK_CUT_OUT, {0, 0, 0}, 0, 0, {0, 0, 0}, 0};
+  _OV3_DECAL_INSTANCE d{};
+  d.flags = OV3_DECAL_TWO_SIDED;
+  d.projection = OV3_DECAL_PLANAR;
+  d.picture = &image->bitmap;
+  if (image->bitmap.bytes_per_pixel == 4) d.mask = const_cast<_OV3_MASK*>(&kAlphaCutOut);
+  for (int a = 0; a < 3; ++a) {
+    d.origin[a] = image->corner[a];
+    d.U[a] = image->across[a];
+    d.V[a] = image->up[a];
+    d.N[a] = image->normal[a];
+  }
+  d.u_scale = image->tile[0];
+  d.v_scale = image->tile[1];
+  d.Strength = image->intensity[0];
+  d.kDr = image->intensity[1];
+  d.document = p->document;
+  ov_apply_decal(ray, surface, normal, &d);
   return 1;
 }
 

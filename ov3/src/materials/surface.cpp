@@ -1,6 +1,7 @@
 // Surface resolution: a material turned into the factors and colours that shading reads at one point,
 // with the shading normal its bumps and image reliefs tilt. Runs on every ray-trace thread at once and
 // allocates nothing: child surfaces, normals and offset records live on the stack.
+#include "ov3/decal.h"
 #include "ov3/material.h"
 
 #include "core/core_state.h"
@@ -385,6 +386,7 @@ OV3_API int ov_evaluate_material(_OV3_MATERIAL* material, _OV3_RAY* ray, _OV3_SU
   }
   ov_evaluate_material_node(material, ray, normal, 0, nullptr, surface, coords);
   if (ray) {
+    ov_apply_decals(ray, surface, normal);
     ov_apply_waves(ray, normal);
     std::memcpy(ray->shading_normal, normal, sizeof normal);
   }

@@ -13,6 +13,8 @@
 #include "ov3/matrix.h"
 #include "ov3/memory.h"
 #include "ov3/plant.h"
+#include "materials/decal_nodes.h"
+#include "ov3/mesh.h"
 #include "ov3/sampler.h"
 #include "ov3/strings.h"
 #include "plants/plant_prims.h"
@@ -460,6 +462,15 @@ int prepare_tree(_OV3_PLANT* plant, _OV3_PLANT_COMPONENT* comp, _OV3_PLANT_INSTA
       }
     }
     a->options = (comp->flags & OV3_PLANT_TEXTURE_FRAME) ? 1 : 0;
+    // The plant's object lays its decals over every part, as it would over a mesh.
+    const _OV3_OBJECT_PROPERTIES* props = entity->properties;
+    if (props && props->decals) {
+      _OV3_PRIM_ATTR_DECALS* node =
+          ov_make_decal_node(c->document, static_cast<const _OV3_DECAL*>(props->decals), entity->memory);
+      if (!node) return 0;
+      node->head.next = a->attrs;
+      a->attrs = &node->head;
+    }
     std::memcpy(a->attr_bytes, entity->attr_bytes, 4);
     comp->attr = a;
     int r = prepare_tree(plant, comp->branch, c, entity);
