@@ -6,7 +6,6 @@
 namespace {
 OV3_MATERIAL_BROWSER_FN g_browser = nullptr;
 OV3_COLOR_PICKER_FN g_picker = nullptr;
-int g_plant_size = 0;
 int g_no_pick = 0;
 int g_themed = 0;
 unsigned char g_sky[3] = {54, 227, 252};
@@ -33,11 +32,6 @@ int ov_get_sunsky_data(_OV3_DOCUMENT*, _OV3_SUNSKY_DATA* data) {
 }
 int ov_store_sunsky_data(_OV3_DOCUMENT*, const _OV3_SUNSKY_DATA*) { return 1; }
 int ov_SunSkyPropSheet(HWND, _OV3_SUNSKY_DATA*) { return 0; }
-int ov_set_max_plant_size(int bytes) {
-  g_plant_size = bytes < 0 ? 0 : bytes;
-  return 1;
-}
-int ov_max_plant_size() { return g_plant_size; }
 int ov_no_pick_button(int hide) {
   g_no_pick = hide;
   return 1;

@@ -1,7 +1,7 @@
 #pragma once
 // Core services that the toolkit calls and the core does not offer yet: the dialogs (colour, colour
-// temperature, material and plant libraries, environment, sun and sky), the save dialog, plants and a
-// few process-wide switches. Each is the contract the toolkit relies on, answered here by a small
+// temperature, material and plant libraries, environment, sun and sky), the save dialog and a few
+// process-wide switches. Each is the contract the toolkit relies on, answered here by a small
 // stand-in that keeps the state the contract promises (a dialog answers Cancel, as a non-interactive
 // run would). When the core provides one of them, its declaration here goes and the core's header
 // takes its place.
@@ -51,8 +51,6 @@ int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_get_sunsky_data(_OV3_DOCUMENT* doc, _OV3_SUNSKY_DATA* data);
 int ov_store_sunsky_data(_OV3_DOCUMENT* doc, const _OV3_SUNSKY_DATA* data);
 int ov_SunSkyPropSheet(HWND parent, _OV3_SUNSKY_DATA* data);
-int ov_set_max_plant_size(int bytes);
-int ov_max_plant_size();
 int ov_no_pick_button(int hide);
 int ov_SetThemedApp(int on);
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);

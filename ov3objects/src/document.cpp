@@ -9,11 +9,13 @@
 #include "ov3/material.h"
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
+#include "ov3/plant.h"
 #include "ov3/voxel_grid.h"
 #include "ov3/vrml.h"
 #include "ov3objects/entity.h"
 #include "ov3objects/mesh.h"
 #include "ov3objects/param_text.h"
+#include "ov3objects/plant.h"
 #include "ov3objects/scene.h"
 #include "ov3objects/toolkit.h"
 
@@ -316,6 +318,7 @@ int COv3Doc::RemoveAllGeometry() {
   entities_ = nullptr;
   entity_count_ = 0;
   FreeGlobalBitmaps();
+  ov_free_plant_materials(core_);
   return 1;
 }
 
@@ -360,19 +363,24 @@ int COv3Doc::UIMaterialLibrary(HWND parent, WCHAR* name, WCHAR* library) {
   return result;
 }
 
+// 2 for a groundcover, 1 for any other plant chosen, 0 when none was or it cannot be loaded.
 int COv3Doc::UIPlantLibrary(HWND parent, WCHAR* name, WCHAR* library) {
   enter_dialog(this, parent);
-  // Loading the chosen plant to learn its kind arrives with plants; until then nothing is chosen.
-  return ov_plant_library(name, library, parent) ? 1 : 0;
+  if (!ov_plant_library(name, library, parent)) return 0;
+  _OV3_PLANT* chosen = ov_load_plant(name, library);
+  if (!chosen) return 0;
+  const int result = (chosen->flags & 0x4) ? 2 : 1;
+  free_plant(chosen);
+  return result;
 }
 
 int COv3Doc::UIPlantLibrary(HWND parent, COv3Plant* plant, int resetDiameter) {
-  const int result = UIPlantLibrary(parent, plant->name, plant->library);
+  const int result = UIPlantLibrary(parent, plant->name_, plant->library_);
   if (result) {
     plant->GetInfo();
     if (resetDiameter) {
-      plant->diameter = plant->min_diameter + 0.35 * (plant->max_diameter - plant->min_diameter);
-      if (plant->diameter < 0.0001) plant->diameter = 0.0001;
+      plant->diameter_ = plant->MinDiameter() + 0.35 * (plant->MaxDiameter() - plant->MinDiameter());
+      if (plant->diameter_ < 0.0001) plant->diameter_ = 0.0001;
     }
   }
   return result;

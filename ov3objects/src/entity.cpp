@@ -8,6 +8,7 @@
 #include "ov3/mesh.h"
 #include "ov3/prim.h"
 #include "ov3/ray.h"
+#include "ov3objects/billboard_wave.h"
 #include "ov3objects/document.h"
 #include "ov3objects/param_text.h"
 #include "ov3objects/scene.h"

@@ -4,6 +4,7 @@
 #include "ov3objects/mesh.h"
 
 #include "core_pending.h"
+#include "scratch_file.h"
 #include "ov3/document.h"
 #include "ov3/mapping.h"
 #include "ov3/memory.h"
@@ -109,14 +110,6 @@ bool append(COv3WriteBuffer* buffer, const void* bytes, int n) {
   std::memcpy(static_cast<BYTE*>(buffer->Buffer()) + buffer->Offset(), bytes, n);
   buffer->SetOffset(buffer->Offset() + n);
   return true;
-}
-
-// A temporary file in the system's temporary folder: its Windows path, opened for reading and
-// writing; null when none could be made.
-HANDLE open_temp_handle(WCHAR path[MAX_PATH]) {
-  WCHAR folder[MAX_PATH];
-  if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, u"MESH", 0, path)) return INVALID_HANDLE_VALUE;
-  return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -270,51 +263,36 @@ int COv3RadiosityInternalMesh::End() {
 // positions.
 int COv3RadiosityInternalMesh::WriteGeometry(COv3WriteBuffer* buffer) {
   if (!buffer) return 0;
-  WCHAR path[MAX_PATH];
-  HANDLE file = open_temp_handle(path);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  const BYTE zero[4] = {};
-  DWORD done = 0;
-  int result = WriteFile(file, zero, 4, &done, nullptr) && done == 4 && ov_radfile_create_p2off_tables();
+  COv3ScratchFile scratch(u"MESH");
+  int result = scratch.Fill(nullptr, 0) && ov_radfile_create_p2off_tables();
   if (result) {
-    result = ov_radfile_write_mesh(file, doc_->Data(), mesh_) > 0;
+    result = ov_radfile_write_mesh(scratch.Handle(), doc_->Data(), mesh_) > 0;
     ov_radfile_release_p2off_tables();
   }
-  LARGE_INTEGER size{};
-  if (result && !GetFileSizeEx(file, &size)) result = 0;
-  const int64_t n = result && size.QuadPart > 4 ? size.QuadPart - 4 : 0;
+  const int64_t size = result ? scratch.Size() : -1;
+  if (size < 0) result = 0;
+  const int64_t n = result && size > 4 ? size - 4 : 0;
   if (result && n > 0) {
     if (n > 0x7fffffff - buffer->Offset() || ov3_grow_failed(buffer->Grow(static_cast<int>(n)))) {
       result = -1;
-    } else if (SetFilePointer(file, 4, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-               !ReadFile(file, static_cast<BYTE*>(buffer->Buffer()) + buffer->Offset(), static_cast<DWORD>(n), &done,
-                         nullptr) ||
-               done != static_cast<DWORD>(n)) {
+    } else if (!scratch.ReadAt(4, static_cast<BYTE*>(buffer->Buffer()) + buffer->Offset(), n)) {
       result = 0;
     } else {
       buffer->SetOffset(buffer->Offset() + static_cast<int>(n));
     }
   }
-  CloseHandle(file);
-  DeleteFileW(path);
   return result;
 }
 
 int COv3RadiosityInternalMesh::ReadGeometry(const void* data, int length) {
   if (!data || length < 0) return 0;
-  WCHAR path[MAX_PATH];
-  HANDLE file = open_temp_handle(path);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  const BYTE zero[4] = {};
-  DWORD done = 0, done_data = 0;
-  int result = WriteFile(file, zero, 4, &done, nullptr) && done == 4 &&
-               WriteFile(file, data, static_cast<DWORD>(length), &done_data, nullptr) &&
-               done_data == static_cast<DWORD>(length) && ov_radfile_create_p2off_tables();
+  COv3ScratchFile scratch(u"MESH");
+  int result = scratch.Fill(data, length) && ov_radfile_create_p2off_tables();
   _OV3_DOCUMENT* core = doc_->Data();
   if (result) {
     double area = 0.0;
     int faces = 0;
-    result = ov_radfile_read_mesh(file, core, 4, mesh_, &core->group_a.prims, core->group_a.memory, &area, &faces, 1,
+    result = ov_radfile_read_mesh(scratch.Handle(), core, 4, mesh_, &core->group_a.prims, core->group_a.memory, &area, &faces, 1,
                                   rmesh_get_vft(), nullptr) >= 0;
     ov_radfile_release_p2off_tables();
     if (result) {
@@ -328,8 +306,6 @@ int COv3RadiosityInternalMesh::ReadGeometry(const void* data, int length) {
     core->group_a.rmeshes = mesh_;
     doc_->SetSolutionReset(1);
   }
-  CloseHandle(file);
-  DeleteFileW(path);
   return result;
 }
 

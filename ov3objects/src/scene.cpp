@@ -1,4 +1,4 @@
-// What the document uses of its scene objects: lights, plants and content objects as the document
+// What the document uses of its scene objects: lights and content objects as the document
 // calls them, and the sun and environments writing the core document's records.
 #include "ov3objects/scene.h"
 
@@ -19,8 +19,6 @@ int COv3Light::AutoDelete() { return 1; }
 int COv3Light::On() { return 1; }
 _OV3_LIGHT* COv3Light::Data() { return nullptr; }
 
-int COv3Plant::Attach(COv3Doc*) { return 1; }
-int COv3Plant::GetInfo() { return 1; }
 int COv3Rpc::Attach() { return 1; }
 
 _OV3_MATERIAL* COv3Material::Data() { return nullptr; }

@@ -6,6 +6,7 @@
 #include "ov3/colour.h"
 #include "ov3/core.h"
 #include "ov3/material.h"
+#include "ov3/plant.h"
 #include "ov3/memory.h"
 #include "ov3/raytrace.h"
 #include "ov3/strings.h"
@@ -201,8 +202,9 @@ int COv3Toolkit::SetHeapGenerateExceptions(int on) {
   ov_heap_generate_exceptions(on);
   return 1;
 }
-int COv3Toolkit::SetMaxPlantSize(int bytes) { return ov_set_max_plant_size(bytes); }
-int COv3Toolkit::MaxPlantSize() { return ov_max_plant_size(); }
+// The core's plant allocator keeps the bound; a negative one is no bound, stored as 0.
+int COv3Toolkit::SetMaxPlantSize(int bytes) { return ov_set_max_plant_allocation(bytes < 0 ? 0 : bytes); }
+int COv3Toolkit::MaxPlantSize() { return ov_get_max_plant_allocation(); }
 void COv3Toolkit::MbsToWcs(const char* src, WCHAR* dst, int dstBytes) { ov_mbstowcs(src, dst, dstBytes); }
 void COv3Toolkit::WcsToMbs(const WCHAR* src, char* dst, int dstBytes) { ov_wcstombs(src, dst, dstBytes); }
 

@@ -4,6 +4,7 @@
 #include "ov3objects/view.h"
 
 #include "core_pending.h"
+#include "vectors.h"
 #include "ov3/core.h"
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
@@ -35,17 +36,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-// The unit vector of v into out; a zero vector is copied as it is.
-void store_normalised(const double v[3], double out[3]) {
-  const double len = std::sqrt(dot(v, v));
-  for (int a = 0; a < 3; ++a) out[a] = len > 0.0 ? v[a] / len : v[a];
-}
 bool is_zero(const double v[3]) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
 
 intptr_t thread_mark(const _OV3_DOCUMENT* core) { return __atomic_load_n(&core->raytrace_thread, __ATOMIC_ACQUIRE); }
@@ -124,7 +114,7 @@ int COv3View::EyePoint(double out[3]) {
   return 1;
 }
 int COv3View::SetViewDirection(const double d[3]) {
-  store_normalised(d, direction_);
+  ov3_store_unit(d, direction_);
   PrepView();
   return 1;
 }
@@ -133,7 +123,7 @@ int COv3View::ViewDirection(double out[3]) {
   return 1;
 }
 int COv3View::SetViewAcrossVector(const double a[3]) {
-  store_normalised(a, across_);
+  ov3_store_unit(a, across_);
   PrepView();
   return 1;
 }
@@ -155,10 +145,10 @@ int COv3View::SetRotation(double angle) {
   return 1;
 }
 int COv3View::SetRotation(double up[3]) {
-  store_normalised(up, up);
+  ov3_store_unit(up, up);
   double a[3], b[3];
   ov_make_axes(record_->back, a, b, 1e-9);
-  rotation_ = std::atan2(dot(up, a), dot(up, b));
+  rotation_ = std::atan2(ov3_dot(up, a), ov3_dot(up, b));
   return 1;
 }
 double COv3View::Rotation() { return rotation_; }
@@ -193,7 +183,7 @@ double COv3View::FarClippingPlane() {
   double farthest = 0.02;
   for (const double* c : corners) {
     const double along[3] = {c[0] - eye[0], c[1] - eye[1], c[2] - eye[2]};
-    farthest = std::max(farthest, dot(along, direction_));
+    farthest = std::max(farthest, ov3_dot(along, direction_));
   }
   return farthest * 1.1;
 }
@@ -263,7 +253,7 @@ int COv3View::PrepView() {
   double u[3], v[3];
   if (!is_zero(across_)) {
     std::memcpy(u, across_, sizeof(u));
-    cross(r->back, u, v);
+    ov3_cross(r->back, u, v);
   } else {
     ov_make_axes(r->back, u, v, 1e-9);
   }

@@ -329,8 +329,12 @@ OV3_API int ov_file_read_string(HANDLE file, DWORD offset, WCHAR* buffer, int bu
   if (!buffer || buffer_bytes < 2) return 0;
   buffer[0] = 0;
   DWORD size = file_size(file);
-  DWORD head[2];
-  if (!read_words(file, size, offset, 8, head, 2) || !fits(size, offset, 8ull + head[1])) return 0;
+  // String chunks also sit in the scratch files of document blocks (plant definitions), which start
+  // with one zero word instead of a library header: any place after that word may hold one.
+  BYTE words[8];
+  if (offset < 4 || uint64_t(offset) + 8 > size || !read_at(file, offset, words, 8)) return 0;
+  const DWORD head[2] = {ov_le32(words), ov_le32(words + 4)};
+  if (uint64_t(offset) + 8 + head[1] > size) return 0;
   DWORD bytes = head[1];
   if (bytes > DWORD(buffer_bytes - 1)) bytes = DWORD(buffer_bytes - 1);
   bytes &= ~1u;  // end at the last whole character

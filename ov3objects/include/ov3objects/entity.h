@@ -10,6 +10,7 @@ class COv3Material;
 class COv3Mapping;
 class COv3Light;
 class COv3WriteBuffer;
+class COv3Wave;
 struct _OV3_PRIM;
 struct _OV3_PRIM_ATTR;
 struct _OV3_SURFACE;
@@ -38,18 +39,13 @@ class OV3OBJ_API COv3Surface : public COv3Base {
   _OV3_SURFACE* surface_;
 };
 
-// Decals and waves hand the entity their core records (built with their own classes).
+// Decals and waves (billboard_wave.h) hand the entity their core records.
 class OV3OBJ_API COv3Decal : public COv3Base {
  public:
   ~COv3Decal() override = default;
   // The decal's core record for doc, or null when it cannot be made. The record begins with its
   // next link.
   virtual void* CoreRecord(COv3Doc* doc) = 0;
-};
-class OV3OBJ_API COv3Wave : public COv3Base {
- public:
-  ~COv3Wave() override = default;
-  virtual void* LoadWaveInternal(COv3Doc* doc) = 0;
 };
 
 class OV3OBJ_API COv3Entity : public COv3Base {

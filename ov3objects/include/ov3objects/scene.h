@@ -1,6 +1,6 @@
 #pragma once
-// The scene objects a document keeps or hands on: what the document calls of lights, plants,
-// content objects, materials and mappings, and the sun and environments it owns, which write the
+// The scene objects a document keeps or hands on: what the document calls of lights and content
+// objects, materials and mappings, and the sun and environments it owns, which write the
 // core document's records.
 #include "ov3objects/base.h"
 
@@ -26,17 +26,6 @@ class OV3OBJ_API COv3Light : public COv3Base {
  protected:
   COv3Doc* doc_ = nullptr;
   COv3Light* next_ = nullptr;
-};
-
-class OV3OBJ_API COv3Plant : public COv3Base {
- public:
-  ~COv3Plant() override = default;
-  virtual int Attach(COv3Doc* doc);
-  // Reads the definition's sizes after a new plant was chosen; 1.
-  virtual int GetInfo();
-  WCHAR name[256] = {};
-  WCHAR library[260] = {};
-  double min_diameter = 0.0, max_diameter = 0.0, diameter = 0.0;
 };
 
 class OV3OBJ_API COv3Rpc : public COv3Base {
