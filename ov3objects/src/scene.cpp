@@ -19,8 +19,6 @@ int COv3Light::AutoDelete() { return 1; }
 int COv3Light::On() { return 1; }
 _OV3_LIGHT* COv3Light::Data() { return nullptr; }
 
-int COv3Rpc::Attach() { return 1; }
-
 _OV3_MATERIAL* COv3Material::Data() { return nullptr; }
 int COv3Material::Write(COv3WriteBuffer*, int) { return 0; }
 _OV3_MAPPING* COv3Mapping::Data() { return nullptr; }

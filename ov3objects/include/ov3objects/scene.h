@@ -28,12 +28,6 @@ class OV3OBJ_API COv3Light : public COv3Base {
   COv3Light* next_ = nullptr;
 };
 
-class OV3OBJ_API COv3Rpc : public COv3Base {
- public:
-  ~COv3Rpc() override = default;
-  virtual int Attach();
-};
-
 class OV3OBJ_API COv3Material : public COv3Base {
  public:
   ~COv3Material() override = default;
