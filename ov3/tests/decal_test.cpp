@@ -210,6 +210,94 @@ TEST(Decals, CylindricalRangeWrapsPastAFullTurn) {
   }
 }
 
+TEST(Decals, CurvedDecalsFromOutsideAndInside) {
+  Doc d;
+  // A half sphere band: azimuth 0 .. pi, altitude -pi/4 .. pi/4, about the z axis at the origin.
+  _OV3_DECAL sphere{};
+  sphere.projection = OV3_DECAL_SPHERICAL;
+  sphere.U[0] = sphere.V[1] = sphere.N[2] = 1.0;
+  sphere.azimuth_stop = 3.14159265358979;
+  sphere.altitude_start = -0.785398163397448;
+  sphere.altitude_stop = 0.785398163397448;
+  _OV3_DECAL_INSTANCE* s = d.instance(sphere);
+  ASSERT_NE(nullptr, s);
+  EXPECT_NEAR(2.0 / 3.14159265358979, s->v_scale, 1e-6);
+  // A cylinder of height 2 over azimuth 0 .. pi, projected from inside.
+  _OV3_DECAL cylinder = sphere;
+  cylinder.projection = OV3_DECAL_CYLINDRICAL;
+  cylinder.flags = OV3_DECAL_INSIDE;
+  cylinder.height_point[2] = 2.0;
+  _OV3_DECAL_INSTANCE* c = d.instance(cylinder);
+  ASSERT_NE(nullptr, c);
+  const double kPi = 3.14159265358979;
+  const struct {
+    _OV3_DECAL_INSTANCE* decal;
+    double azimuth, altitude_or_z;
+    bool from_outside;
+    int applies;
+    double u, v;
+  } cases[] = {
+      {s, kPi / 2, 0.0, true, 1, 0.5, 0.5},
+      {s, kPi / 4, kPi / 8, true, 1, 0.25, 0.75},
+      {s, kPi / 2, kPi / 3, true, 0, 0, 0},    // above the band
+      {s, 1.5 * kPi, 0.0, true, 0, 0, 0},      // the other half
+      {s, kPi / 2, 0.0, false, 0, 0, 0},       // from inside: the back
+      {c, kPi / 4, 0.5, false, 1, 0.75, 0.25}, // inside: u runs the other way
+      {c, kPi / 4, 0.5, true, 0, 0, 0},
+  };
+  for (const auto& k : cases) {
+    const bool spherical = k.decal == s;
+    const double ca = std::cos(k.azimuth), sa = std::sin(k.azimuth);
+    double point[3];
+    if (spherical) {
+      point[0] = ca * std::cos(k.altitude_or_z), point[1] = sa * std::cos(k.altitude_or_z);
+      point[2] = std::sin(k.altitude_or_z);
+    } else {
+      point[0] = ca, point[1] = sa, point[2] = k.altitude_or_z;
+    }
+    _OV3_RAY r{};
+    for (int a = 0; a < 3; ++a) r.hit_point[a] = point[a];
+    const double radial[3] = {ca, sa, 0.0};
+    for (int a = 0; a < 3; ++a) r.direction[a] = k.from_outside ? -radial[a] : radial[a];
+    double uv[2], frame[9];
+    ASSERT_EQ(k.applies, ov_map_decal(k.decal, &r, uv, frame)) << k.azimuth << " " << k.altitude_or_z;
+    if (!k.applies) continue;
+    EXPECT_NEAR(k.u, uv[0], 1e-6);
+    EXPECT_NEAR(k.v, uv[1], 1e-6);
+  }
+}
+
+TEST(Decals, TextureCoordinateProjectionsReadTheHitFacesCorners) {
+  Doc d;
+  OvTestMeshRecords records;
+  records.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  records.polygons = {{0, 1, 2}};
+  ASSERT_EQ(1, ov_create_mesh(d.doc, records.prepare(d.doc, 0, 0.7)));
+  auto* face = reinterpret_cast<_OV3_YFACE*>(d.doc->group_a.prims);
+  ASSERT_NE(nullptr, face);
+  const float pairs[3][2][2] = {{{0.0f, 0.0f}, {0.5f, 0.5f}}, {{1.0f, 0.0f}, {0.75f, 0.5f}}, {{0.0f, 1.0f}, {0.5f, 0.75f}}};
+  for (int k = 0; k < 3; ++k)
+    for (int set = 0; set < 2; ++set) ov_prim_float_to_uv(pairs[k][set], face->vertex[k]->uv[set]);
+  _OV3_RAY r = hit_at(0.5, 0.25, 0.0, kUp);
+  r.hit = &face->head;
+  r.barycentric[0] = 0.25, r.barycentric[1] = 0.5, r.barycentric[2] = 0.25;  // corner 2, 1, 0
+  _OV3_DECAL decal{};
+  for (int set = 0; set < 2; ++set) {
+    decal.projection = OV3_DECAL_UV_SET0 + set;
+    _OV3_DECAL_INSTANCE* i = d.instance(decal);
+    double uv[2], frame[9];
+    ASSERT_EQ(1, ov_map_decal(i, &r, uv, frame));
+    EXPECT_NEAR(set == 0 ? 0.5 : 0.625, uv[0], 1e-4);
+    EXPECT_NEAR(set == 0 ? 0.25 : 0.5625, uv[1], 1e-4);
+    EXPECT_EQ(1.0, frame[8]);  // the oriented normal
+  }
+  // A primitive without coordinates of the set gives none.
+  face->vertex[0]->uv[1][0] = 0;
+  decal.projection = OV3_DECAL_UV_SET1;
+  double uv[2], frame[9];
+  EXPECT_EQ(0, ov_map_decal(d.instance(decal), &r, uv, frame));
+}
+
 TEST(Decals, StrengthBlendsThePictureIntoTheSurface) {
   Doc d;
   _OV3_DECAL_INSTANCE* i = d.instance(planar_decal());
