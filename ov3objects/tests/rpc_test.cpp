@@ -101,18 +101,15 @@ TEST_F(RpcObject, InitReadsTheInformationAndKeepsAWidthSetBefore) {
 
 TEST_F(RpcObject, InitFailuresStillLeaveTheObjectRaytraceOnly) {
   COv3Doc doc;
-  const std::string bad = std::string(ov_test_sandbox()) + "/bad.rpc";
-  FILE* f = std::fopen(bad.c_str(), "wb");
-  std::fputs("not a content file", f);
-  std::fclose(f);
+  // Found, but its name has a character the client's 8-bit text lacks: the client cannot read it.
+  const std::u16string file = content("\xe4\xba\xba.rpc", rpc_content::make_fixture(4));
   COv3Rpc unreadable(&doc);
-  unreadable.SetFileName(ovw_windows_path(bad).c_str());
-  // The client reads nothing of it: the older road answers with an empty record, then the
-  // object-model road refuses the file.
-  const int result = unreadable.Init();
-  EXPECT_TRUE(result == -100 || result == 1) << result;
+  unreadable.SetFileName(file.c_str());
+  EXPECT_EQ(-100, unreadable.Init());
   EXPECT_EQ(1, unreadable.RaytraceOnly());
   EXPECT_EQ(0.0, unreadable.Width());
+  EXPECT_EQ(-100, unreadable.Attach());
+  EXPECT_EQ(0, doc.EntityCount());
 
   COv3Rpc missing(&doc);
   missing.SetFileName(u"C:\\nowhere\\gone.rpc");
