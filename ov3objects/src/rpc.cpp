@@ -440,6 +440,8 @@ int COv3Rpc::Read(const void* data, int length) {
   billboard_->SetHeight(height_);
 
   const int64_t p = static_cast<int64_t>(lines) + kStopLineBytes;
+  // A "STOP" line cut short would send the reader of the next record into the middle of this one.
+  if (p > length) return 0;
   const auto* bytes = static_cast<const BYTE*>(data);
   if (p + 4 > length || std::memcmp(bytes + p, kBlockTag, 4) != 0) return static_cast<int>(p);
   // The block's length comes from the data: one reaching past the record is refused.

@@ -140,10 +140,22 @@ TEST_F(ContentEndToEnd, AContentMeshsTexturesBecomeBitmapsWithTheirMasks) {
   tree.SetFileName(content("tree.rpc", rpc_content::make_fixture(5)).c_str());
   const double eye[3] = {0, -10, 1};
   tree.SetViewPoint(eye);
+  ovw::script_type(1002, u"2");
+  ovw::script_click(IDOK);
+  ASSERT_EQ(1, tree.Edit(nullptr, 0));
+  const double break_angle = doc.EntityProperties()->break_angle;
   ASSERT_EQ(1, doc.AddRpc(&tree));
   _OV3_RPC_MESH* entry = doc.Data()->rpc_meshes;
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ(std::u16string(tree.FileName()), entry->content_file);
+  // The record keeps its own copy of the edited parameters for the updates.
+  ASSERT_EQ(tree.ParameterLength(), entry->length);
+  EXPECT_NE(tree.Parameters(), entry->block);
+  EXPECT_EQ(0, std::memcmp(tree.Parameters(), entry->block, entry->length));
+  // Two triangles, raytrace-only, with the document's properties record given back as it was.
+  EXPECT_EQ(2, doc.Data()->group_a.prim_count);
+  EXPECT_EQ(break_angle, doc.EntityProperties()->break_angle);
+  EXPECT_EQ(0, doc.EntityContext()->build_flags);
   ASSERT_EQ(1, ov_update_rpc_mesh_list(entry, eye, doc.Data()));
   ASSERT_NE(nullptr, entry->decals);
   const auto* red = reinterpret_cast<_OV3_RPC_VD_DECAL*>(entry->decals->first);

@@ -10,6 +10,7 @@
 
 #include "ov3/document.h"
 #include "ov3/memory.h"
+#include "ov3/rpc_content.h"
 #include "ov3/vdplane.h"
 #include "ov3objects/document.h"
 #include "ov3objects/rpc.h"
@@ -90,13 +91,28 @@ TEST_F(RpcObject, InitReadsTheInformationAndKeepsAWidthSetBefore) {
   EXPECT_EQ(2.0, origin[1]);
   EXPECT_EQ(1, fresh.RaytraceOnly());
 
+  // The previews: the vendor's preview mesh fitted to the billboard (its unit-high square made as
+  // high as the billboard), kept until released; the raw preview picture.
+  const _OV3_RPCPREVIEWMESH* preview = fresh.GetPreviewMesh();
+  ASSERT_NE(nullptr, preview);
+  EXPECT_EQ(4, preview->vertex_count);
+  EXPECT_NEAR(70 * 0.0254, preview->vertices[3 * 2 + 2], 1e-12);
+  EXPECT_EQ(1, fresh.ReleasePreviewMesh());
+  int w = 0, h = 0;
+  unsigned char* picture = fresh.GetRawPreviewImage(&w, &h);
+  ASSERT_NE(nullptr, picture);
+  EXPECT_EQ(4, w);
+  EXPECT_EQ(4, h);
+  EXPECT_EQ(1, fresh.ReleaseRawPreviewImage(picture));
+  fresh.GetPreviewMesh();  // released with the object
+
   // 48 inches at scale 1 is 1.2192 wide.
   rpc_content::ContentFile wide = rpc_content::make_fixture(3);
   wide.width = 48;
-  COv3Rpc w(&doc);
-  w.SetFileName(content("wide.rpc", wide).c_str());
-  ASSERT_EQ(1, w.Init());
-  EXPECT_NEAR(1.2192, w.Width(), 1e-12);
+  COv3Rpc wider(&doc);
+  wider.SetFileName(content("wide.rpc", wide).c_str());
+  ASSERT_EQ(1, wider.Init());
+  EXPECT_NEAR(1.2192, wider.Width(), 1e-12);
 }
 
 TEST_F(RpcObject, InitFailuresStillLeaveTheObjectRaytraceOnly) {
@@ -195,7 +211,8 @@ TEST_F(RpcObject, TheRecordKeepsItsParameterBlockAndTheNextRecordBehindIt) {
   tag_only.insert(tag_only.end(), tag, tag + 4);
   tag_only.insert(tag_only.end(), 2, 0);
   EXPECT_EQ(0, c.Read(tag_only.data(), static_cast<int>(tag_only.size())));
-  for (int cut = 0; cut < lines; cut += 7) EXPECT_EQ(0, c.Read(record.data(), cut)) << cut;
+  // Every cut of the record is refused: the "STOP" line's last characters included.
+  for (int cut = 0; cut < lines; ++cut) EXPECT_EQ(0, c.Read(record.data(), cut)) << cut;
 }
 
 TEST_F(RpcObject, EditRunsTheOlderDialogBelowVersion5AndTheVendorsEditorFromIt) {

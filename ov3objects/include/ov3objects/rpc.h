@@ -12,6 +12,9 @@ class OV3OBJ_API COv3Rpc : public COv3Entity {
  public:
   explicit COv3Rpc(COv3Doc* doc);
   ~COv3Rpc() override;
+  // The object owns its billboard and parameter block.
+  COv3Rpc(const COv3Rpc&) = delete;
+  COv3Rpc& operator=(const COv3Rpc&) = delete;
 
   // The record: the parameter text, and after its "STOP" line the vendor's parameter block.
   int Write(COv3WriteBuffer* buffer) override;
