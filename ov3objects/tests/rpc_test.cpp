@@ -137,13 +137,12 @@ TEST_F(RpcObject, InitFailuresStillLeaveTheObjectRaytraceOnly) {
 TEST_F(RpcObject, TheRecordKeepsItsParameterBlockAndTheNextRecordBehindIt) {
   COv3Doc doc;
   COv3Rpc a(&doc);
-  a.SetFileName(u"C:\\content\\tree.rpc");
   const double at[3] = {1.5, -2, 0.25}, up[3] = {0, 0, 2};
   a.SetLocation(at);
   a.SetUpVector(up);
   a.SetWidth(1.25);
   a.SetFrame(3);
-  // A block as the vendor's editor gives it.
+  // A parameter block as the vendor's editor gives it.
   const std::u16string file = content("tree.rpc", rpc_content::make_fixture(5));
   a.SetFileName(file.c_str());
   ASSERT_EQ(1, a.Init());
