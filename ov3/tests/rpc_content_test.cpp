@@ -160,12 +160,13 @@ TEST(ContentBridge, PicturesBecomeBitmapsRowsReversedAndFaintAlphaCleared) {
   EXPECT_EQ(4, bitmap.bytes_per_pixel);
   EXPECT_EQ(32, bitmap.bits_per_pixel);
   EXPECT_EQ(OV3_PIXEL_KIND_RGBA, bitmap.pixel_kind);
-  // The bridge's last row, alphas 14 and 15, is the bitmap's row 0; its first rows (red) the top.
-  EXPECT_EQ(0, bitmap.pixels[3]);
-  EXPECT_EQ(15, bitmap.pixels[7]);
-  EXPECT_EQ(255, bitmap.pixels[4 * 2 * 3]);      // row 3, red
-  EXPECT_EQ(0, bitmap.pixels[4 * 2 * 3 + 2]);
-  EXPECT_EQ(255, bitmap.pixels[2]);              // row 0, blue
+  // The bridge hands its bottom row first; reversed, the bitmap holds the top row (red) first and the
+  // bottom row, alphas 14 and 15, last.
+  EXPECT_EQ(0, bitmap.pixels[4 * 2 * 3 + 3]);
+  EXPECT_EQ(15, bitmap.pixels[4 * 2 * 3 + 7]);
+  EXPECT_EQ(255, bitmap.pixels[0]);              // row 0, red
+  EXPECT_EQ(0, bitmap.pixels[2]);
+  EXPECT_EQ(255, bitmap.pixels[4 * 2 * 3 + 2]);  // row 3, blue
   EXPECT_GT(bitmap.level_count, 1);
   // A second image replaces the first buffer on the document's free list.
   BYTE* first = bitmap.pixels;

@@ -10,12 +10,14 @@
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
 #include "ov3/plant.h"
+#include "ov3/rpc_content.h"
 #include "ov3/voxel_grid.h"
 #include "ov3/vrml.h"
 #include "ov3objects/entity.h"
 #include "ov3objects/mesh.h"
 #include "ov3objects/param_text.h"
 #include "ov3objects/plant.h"
+#include "ov3objects/rpc.h"
 #include "ov3objects/scene.h"
 #include "ov3objects/toolkit.h"
 
@@ -302,6 +304,9 @@ COv3Mesh* COv3Doc::NewMesh() {
 int COv3Doc::RemoveAllGeometry() {
   if (IsRendering()) return 0;
   ov3_request_stop(0);
+  // The content meshes' records live in the pool that goes below; what they hold on the heap (their
+  // textures and parameter blocks) goes first.
+  ov_free_rpc_mesh_list(core_->rpc_meshes);
   core_->rpc_meshes = nullptr;
   empty_box(core_->box);
   // The grid points into the primitives that go now: it goes with them, not only its flag.

@@ -1,12 +1,10 @@
-// What the document uses of its scene objects: lights and content objects as the document
-// calls them, and the sun and environments writing the core document's records.
+// What the document uses of its scene objects: materials and mappings as the document calls them,
+// and the sun and environments writing the core document's records.
 #include "ov3objects/scene.h"
 
 #include "ov3/document.h"
 #include "ov3/light.h"
 #include "ov3objects/document.h"
-
-int COv3Rpc::Attach() { return 1; }
 
 _OV3_MATERIAL* COv3Material::Data() { return nullptr; }
 int COv3Material::Write(COv3WriteBuffer*, int) { return 0; }

@@ -236,10 +236,12 @@ OV3_API int ov_vdplane_apply_image(_OV3_RAY* ray, _OV3_PRIM_ATTR* node, _OV3_SUR
   d.projection = OV3_DECAL_PLANAR;
   d.picture = &image->bitmap;
   if (image->bitmap.bytes_per_pixel == 4) d.mask = const_cast<_OV3_MASK*>(&kAlphaCutOut);
+  // The content picture holds its top row first (the bridge's rows reversed): it is laid from the
+  // rectangle's upper-left corner downwards.
   for (int a = 0; a < 3; ++a) {
-    d.origin[a] = image->corner[a];
+    d.origin[a] = image->corner[a] + p->height * image->up[a];
     d.U[a] = image->across[a];
-    d.V[a] = image->up[a];
+    d.V[a] = -image->up[a];
     d.N[a] = image->normal[a];
   }
   d.u_scale = image->tile[0];

@@ -75,7 +75,8 @@ BRIDGE_EXPORT int ov_RPCGetInfo(const char* file, int32_t* info) {
   return 1;
 }
 
-// "halves": 2 x 4, its first two rows red, its last two blue; the last row's alphas are 14 and 15.
+// "halves": 2 x 4, bottom row first as the bridge hands pictures: its first two rows blue, its last
+// two red; the first row's alphas are 14 and 15.
 // Any other file: 2 x 2 saying which image, frame and selector it is (red, green, blue).
 BRIDGE_EXPORT BYTE* ov_RPCGetImage(const char* file, int selector, int image, int frame, int* width, int* height) {
   InFlight f;
@@ -86,13 +87,13 @@ BRIDGE_EXPORT BYTE* ov_RPCGetImage(const char* file, int selector, int image, in
     *height = 4;
     BYTE* p = handed_out<BYTE>(2 * 4 * 4);
     for (int i = 0; i < 8; ++i) {
-      const bool red = i < 4;
+      const bool red = i >= 4;
       p[4 * i] = red ? 255 : 0;
       p[4 * i + 2] = red ? 0 : 255;
       p[4 * i + 3] = 255;
     }
-    p[4 * 6 + 3] = 14;
-    p[4 * 7 + 3] = 15;
+    p[4 * 0 + 3] = 14;
+    p[4 * 1 + 3] = 15;
     return p;
   }
   *width = *height = 2;

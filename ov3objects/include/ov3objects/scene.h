@@ -1,7 +1,6 @@
 #pragma once
-// The scene objects a document keeps or hands on: what the document calls of content objects,
-// materials and mappings, and the sun and environments it owns, which write the
-// core document's records.
+// The scene objects a document keeps or hands on: what the document calls of materials and
+// mappings, and the sun and environments it owns, which write the core document's records.
 #include "ov3objects/base.h"
 #include "ov3objects/light.h"
 
@@ -10,12 +9,6 @@ class COv3WriteBuffer;
 struct _OV3_MATERIAL;
 struct _OV3_MAPPING;
 struct _OV3_ENVIRONMENT;
-
-class OV3OBJ_API COv3Rpc : public COv3Base {
- public:
-  ~COv3Rpc() override = default;
-  virtual int Attach();
-};
 
 class OV3OBJ_API COv3Material : public COv3Base {
  public:
