@@ -6,6 +6,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "keyed_entries.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
 #include "ov3/strings.h"
@@ -40,32 +41,6 @@ std::string g3(double v) {
 std::string p3(const double* p) { return g3(p[0]) + " " + g3(p[1]) + " " + g3(p[2]); }
 std::string p3(const float* p) { return g3(p[0]) + " " + g3(p[1]) + " " + g3(p[2]); }
 
-// The keyed values of an "Orvista3" chain as "key=value" lines, as light_xdata.py prints them.
-std::string stored_entries(resbuf* chain) {
-  const resbuf* r = chain;
-  while (r && !(r->restype == 1001 && std::u16string(r->resval.rstring) == u"Orvista3")) r = r->rbnext;
-  std::string out;
-  for (r = r ? r->rbnext : nullptr; r && r->restype != 1001 && r->rbnext;) {
-    if (r->restype == 1002) {
-      const int key = r->rbnext->resval.rint;
-      WCHAR* text = ac_xd_join_chunks(r->rbnext->rbnext);
-      out += std::to_string(key) + "=" + utf16_to_utf8(text) + "\n";
-      ov_free(text);
-      r = r->rbnext->rbnext;
-      while (r && r->restype == 1004) r = r->rbnext;
-      r = r ? r->rbnext : nullptr;  // "}"
-      continue;
-    }
-    const resbuf* v = r->rbnext;
-    out += std::to_string(r->resval.rint) + "=";
-    if (v->restype == 1070) out += std::to_string(v->resval.rint);
-    else if (v->restype == 1040 || v->restype == 1041) out += g3(v->resval.rreal);
-    else out += p3(v->resval.rpoint);
-    out += "\n";
-    r = v->rbnext;
-  }
-  return out;
-}
 
 // Every field of the record this part reads and writes, one "name=value" line each.
 std::string record_text(const ac_light& light, bool with_id = true) {
@@ -273,7 +248,7 @@ class Lights : public ::testing::Test {
   }
   std::string entries(const ads_name e) {
     resbuf* chain = acdbEntGetX(e, RegappRb());
-    std::string s = stored_entries(chain);
+    std::string s = ov4test::stored_entries(chain);
     acutRelRb(chain);
     return s;
   }

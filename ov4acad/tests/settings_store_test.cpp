@@ -5,6 +5,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "keyed_entries.h"
 #include "ov3/document.h"
 #include "ov3/light.h"
 #include "ov3/memory.h"
@@ -29,33 +30,6 @@ namespace {
 
 const double kOrigin[3] = {0, 0, 0};
 
-// The stored entries of an "Orvista3" chain as "key=value" lines, in the form info_xdata.py prints.
-std::string stored_entries(resbuf* chain) {
-  const resbuf* r = chain;
-  while (r && r->restype != 1001) r = r->rbnext;
-  std::string out;
-  char b[64];
-  for (r = r ? r->rbnext : nullptr; r && r->rbnext;) {
-    if (r->restype == 1002) {
-      const int key = r->rbnext->resval.rint;
-      WCHAR* text = ac_xd_join_chunks(r->rbnext->rbnext);
-      out += std::to_string(key) + "=" + utf16_to_utf8(text) + "\n";
-      ov_free(text);
-      r = r->rbnext->rbnext;
-      while (r && r->restype == 1004) r = r->rbnext;
-      r = r ? r->rbnext : nullptr;  // "}"
-      continue;
-    }
-    const resbuf* v = r->rbnext;
-    out += std::to_string(r->resval.rint) + "=";
-    if (v->restype == 1070) out += std::to_string(v->resval.rint);
-    else if (v->restype == 1040) snprintf(b, sizeof b, "%.9g", v->resval.rreal), out += b;
-    else snprintf(b, sizeof b, "%.9g %.9g %.9g", v->resval.rpoint[0], v->resval.rpoint[1], v->resval.rpoint[2]), out += b;
-    out += "\n";
-    r = v->rbnext;
-  }
-  return out;
-}
 
 std::map<int, int> key_counts(const std::string& entries) {
   std::map<int, int> n;
@@ -63,17 +37,6 @@ std::map<int, int> key_counts(const std::string& entries) {
   return n;
 }
 
-int count_inserts() {
-  resbuf* filter = acutBuildList(RTDXF0, u"INSERT", 2, u"OV3_INFO", RTNONE);
-  ads_name ss;
-  int32_t n = 0;
-  if (acedSSGet(u"_X", nullptr, nullptr, filter, ss) == RTNORM) {
-    acedSSLength(ss, &n);
-    acedSSFree(ss);
-  }
-  acutRelRb(filter);
-  return n;
-}
 
 class SettingsStore : public ::testing::Test {
  protected:
@@ -110,7 +73,7 @@ class SettingsStore : public ::testing::Test {
   }
   std::string entries() {
     resbuf* chain = ac_get_info_block();
-    std::string s = stored_entries(chain);
+    std::string s = ov4test::stored_entries(chain);
     acutRelRb(chain);
     return s;
   }
@@ -127,7 +90,7 @@ TEST_F(SettingsStore, AFirstReadMakesTheBlockAndItsInsertAndReadsTheDefaults) {
   ov4::remembered_image_sizes() = {{640, 480}, {1, 1}, {2, 2}, {3, 3}};
   ASSERT_EQ(ac_read_doc(doc, 0), 1);
   EXPECT_EQ(entries(), "1000=1\n");
-  EXPECT_EQ(count_inserts(), 1);
+  EXPECT_EQ(ov4test::count_inserts(u"OV3_INFO"), 1);
   resbuf* found = acdbTblSearch(u"BLOCK", u"OV3_INFO", 0);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(find_rb(found, -2), nullptr);  // no entities
@@ -292,10 +255,10 @@ TEST_F(SettingsStore, ErasingTheInsertOrTheBlockKeepsOrRemakesTheStore) {
   acedSSName(ss, 0, ins);
   acedSSFree(ss);
   ASSERT_EQ(acdbEntDel(ins), RTNORM);
-  EXPECT_EQ(count_inserts(), 0);
+  EXPECT_EQ(ov4test::count_inserts(u"OV3_INFO"), 0);
   doc->season = 1;
   ac_read_doc(doc, 0);
-  EXPECT_EQ(count_inserts(), 1);
+  EXPECT_EQ(ov4test::count_inserts(u"OV3_INFO"), 1);
   EXPECT_EQ(doc->season, 3);
 
   // A block erased under the store is made again by the next store.

@@ -5,6 +5,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "keyed_entries.h"
 #include "ov3/memory.h"
 #include "ov3/strings.h"
 #include "ov4acad/zones.h"
@@ -62,17 +63,7 @@ class Zones : public ::testing::Test {
     acutRelRb(chain);
     return s;
   }
-  static int count_inserts() {
-    resbuf* filter = acutBuildList(RTDXF0, u"INSERT", 2, u"OV3_ZONES", RTNONE);
-    ads_name ss;
-    int32_t n = 0;
-    if (acedSSGet(u"_X", nullptr, nullptr, filter, ss) == RTNORM) {
-      acedSSLength(ss, &n);
-      acedSSFree(ss);
-    }
-    acutRelRb(filter);
-    return n;
-  }
+
   _OV3_STRING_TABLE strings = nullptr;
   ac_zone_list list{};
 };
@@ -85,7 +76,7 @@ TEST_F(Zones, ADrawingWithoutZonesReadsTheDefaultListAndItsFirstUseStoresIt) {
   EXPECT_EQ(stored_names(), "<none>");  // reading makes nothing
 
   ac_init_zones();
-  EXPECT_EQ(count_inserts(), 1);
+  EXPECT_EQ(ov4test::count_inserts(u"OV3_ZONES"), 1);
   EXPECT_EQ(stored_names(), "Main zone ");
   ads_name rec;
   ASSERT_EQ(acdbTblObjName(u"BLOCK", u"OV3_ZONES", rec), RTNORM);
@@ -105,7 +96,7 @@ TEST_F(Zones, ADrawingWithoutZonesReadsTheDefaultListAndItsFirstUseStoresIt) {
   EXPECT_EQ(host_get_lighting_zones(&list), 1);
   EXPECT_EQ(zones_text(list.zones), "Main zone:0:1 ");
   ac_init_zones();
-  EXPECT_EQ(count_inserts(), 1);
+  EXPECT_EQ(ov4test::count_inserts(u"OV3_ZONES"), 1);
   EXPECT_EQ(zones_text(ac_module_zones()->zones), "Main zone:0:1 ");
 }
 
@@ -126,7 +117,7 @@ TEST_F(Zones, ZonesReadAndStoredKeepTheirOrder) {
     ASSERT_EQ(host_get_lighting_zones(&list), 1);
     EXPECT_EQ(zones_text(list.zones), "A:3:0.5 B:2:0.25 C:0:0.75 ");
   }
-  EXPECT_EQ(count_inserts(), 1);
+  EXPECT_EQ(ov4test::count_inserts(u"OV3_ZONES"), 1);
 
   ac_zone_list empty{1, 1, nullptr};
   EXPECT_EQ(ac_store_lighting_zones(&empty), 0);
