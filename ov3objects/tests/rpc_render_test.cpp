@@ -20,6 +20,7 @@
 #include "ov3objects/rpc.h"
 #include "ov3objects/toolkit.h"
 #include "ov3objects/view.h"
+#include "content_fixture.h"
 #include "ov_test_env.h"
 #include "rpc_content_file.h"
 #include "win32/text.h"
@@ -27,21 +28,10 @@
 
 namespace {
 
-std::u16string tree(const char16_t* sub) { return ovw_windows_path(OV3_INSTALL_TREE) + u"\\" + sub; }
+using ov3test::content;
+using ov3test::tree;
 
-std::u16string content(const char* name, const rpc_content::ContentFile& c) {
-  const std::string host = std::string(ov_test_sandbox()) + "/" + name;
-  EXPECT_TRUE(rpc_content::write_file(host, c));
-  return ovw_windows_path(host);
-}
-
-struct ContentEndToEnd : ::testing::Test {
-  COv3Toolkit* toolkit = new COv3Toolkit();
-  void SetUp() override {
-    ASSERT_EQ(1, toolkit->Init(tree(u"common\\support").c_str(), tree(u"common\\bin").c_str(), nullptr));
-  }
-  void TearDown() override { delete toolkit; }
-};
+struct ContentEndToEnd : ov3test::ToolkitOnTheTree {};
 
 double info_double(const int32_t* info, int word) {
   double d;
