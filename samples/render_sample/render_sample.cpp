@@ -24,6 +24,7 @@
 #include "ov3/render_view.h"
 #include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
+#include "../common/sample_render.h"
 
 #include <atomic>
 #include <cmath>
@@ -302,55 +303,10 @@ bool build_scene(_OV3_DOCUMENT* doc) {
          add_point_light(doc, 1.5, -3.0, 4.5, 60.0f, 3200.0f) && add_point_light(doc, -3.5, -1.0, 3.0, 25.0f, 5000.0f);
 }
 
-void set_camera(_OV3_RENDER_VIEW* view, const Options& o) {
-  view->kind = 1;
-  view->projection = 2;
-  view->lens = 35.0;
-  const double eye[3] = {0.5, -8.0, 2.6}, target[3] = {0.0, 0.5, 0.9};
-  double back[3], len = 0;
-  for (int a = 0; a < 3; ++a) back[a] = eye[a] - target[a], len += back[a] * back[a];
-  len = std::sqrt(len);
-  for (int a = 0; a < 3; ++a) back[a] /= len;
-  // across = up(z) x back, normalised; up = back x across.
-  double across[3] = {-back[1], back[0], 0.0};
-  const double al = std::hypot(across[0], across[1]);
-  across[0] /= al, across[1] /= al;
-  const double up[3] = {back[1] * across[2] - back[2] * across[1], back[2] * across[0] - back[0] * across[2],
-                        back[0] * across[1] - back[1] * across[0]};
-  for (int a = 0; a < 3; ++a) {
-    view->eye[a] = eye[a];
-    view->target[a] = target[a];
-    view->back[a] = back[a];
-    view->across[a] = across[a];
-    view->up[a] = up[a];
-  }
-  view->near_clip = -1.0;
-  view->far_clip = -1.0;
-  view->pixel_aspect = 1.0;
-  view->width = o.width;
-  view->height = o.height;
-  ov_init_projection(view);
-}
-
 bool write_images(_OV3_RENDER_VIEW* view, const std::filesystem::path& folder, const Options& o) {
   bool ok = true;
-  for (const char16_t* ext : {u"jpg", u"tga", u"bmp", u"tif", u"tiff"}) {
-    _OV3_IMAGE_FILE file;
-    std::memset(&file, 0, sizeof file);
-    std::u16string e = ext;
-    ov_init_bitmap_format_by_ext(e.data(), &file);
-    const std::filesystem::path path = folder / ("render." + utf16_to_utf8(ext));
-    const std::u16string windows_path = ovw_windows_path(path.string());
-    u16ncpy(file.path, windows_path.c_str(), OV3_IMAGE_PATH_CHARS - 1);
-    file.width = o.width;
-    file.height = o.height;
-    file.channels = 1;
-    file.jpeg_compression = 5;
-    file.view = view;
-    const int written = ov_write_raytrace_image(&file);
-    std::printf("%s %s\n", written ? "wrote" : "FAILED to write", path.string().c_str());
-    ok = ok && written;
-  }
+  for (const char* ext : {"jpg", "tga", "bmp", "tif", "tiff"})
+    ok = sample::write_image(view, folder / (std::string("render.") + ext), o.width, o.height) && ok;
   return ok;
 }
 
@@ -409,35 +365,11 @@ int main(int argc, char** argv) {
 
   _OV3_RENDER_VIEW* view = &doc->views[2];
   ov_init_view(doc, view, nullptr);
-  set_camera(view, o);
-  // Camera rays find their hits through the view's screen frustum, built over the finished grid.
-  if (!ov_build_screen_frustum(doc, view)) {
-    std::fprintf(stderr, "the screen frustum could not be built\n");
-    return 1;
-  }
-
-  _OV3_RAYTRACE_ARGS args;
-  std::memset(&args, 0, sizeof args);
-  args.kind = 1;
-  args.document = doc;
-  args.view = view;
-  args.bounces[0] = doc->reflection_bounces;
-  args.bounces[1] = doc->refraction_bounces;
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  std::printf("ray tracing %d x %d at quality %d on %d threads\n", o.width, o.height, o.quality,
-              std::min<int>(info.dwNumberOfProcessors, ov_set_max_raytrace_threads(0)));
-  const DWORD start = GetTickCount();
-  if (ov_raytrace(&args) != 1) {
-    std::fprintf(stderr, "the ray trace could not start\n");
-    return 1;
-  }
-  // The trace runs on the core's threads; its handle stays in the document until its last step.
-  HANDLE thread = reinterpret_cast<HANDLE>(__atomic_load_n(&doc->raytrace_thread, __ATOMIC_ACQUIRE));
-  if (thread) WaitForSingleObject(thread, INFINITE);
-  std::printf("done in %.1f s\n", (GetTickCount() - start) / 1000.0);
-  if (g_end_stage != OV3_STAGE_FINISHED) {
-    std::fprintf(stderr, "the ray trace ended early\n");
+  const double eye[3] = {0.5, -8.0, 2.6}, target[3] = {0.0, 0.5, 0.9};
+  sample::aim_view(view, eye, target, 35.0, o.width, o.height);
+  std::string why;
+  if (!sample::trace_view(doc, view, why) || g_end_stage != OV3_STAGE_FINISHED) {
+    std::fprintf(stderr, "%s\n", why.empty() ? "the ray trace ended early" : why.c_str());
     return 1;
   }
 
