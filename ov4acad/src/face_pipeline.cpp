@@ -224,13 +224,37 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
     if (acedSSName(ss, i, ent) != RTNORM || acdbGetObjectId(id, ent) != Acad::eOk ||
         acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk)
       continue;
+    const uint64_t before = m_written;
     m_world->geometry().draw(e);
+    if (m_written == before) NotePassedOver(e);
     e->close();
   }
+  // One command-line line per kind the render passes over, so a drawing that renders without some
+  // of its objects says which and how many.
+  for (const auto& [kind, count] : m_passedOver)
+    acutPrintf(u"Passed over %d %s %s that cannot be faceted.\n", count, kind.c_str(),
+               count == 1 ? u"entity" : u"entities");
+  m_passedOver.clear();
   m_layers.clear();
   CloseFaceFile();
   if (named && outName) *outName = acutNewString(name);
   return 0;
+}
+
+// Entities that drew nothing are passed over without a word when they are curves, points or text
+// (nothing to render); proxies, solids kept as their raw data and kinds the pipeline does not know
+// are counted by their DXF name.
+void AcRePipeline::NotePassedOver(const AcDbEntity* e) {
+  const AcRxClass* c = e->isA();
+  std::u16string kind;
+  if (const AcDbProxyEntity* proxy = AcDbProxyEntity::cast(e)) {
+    kind = proxy->originalDxfName() && proxy->originalDxfName()[0] ? proxy->originalDxfName() : u"ACAD_PROXY_ENTITY";
+  } else if (c == AcDb3dSolid::desc() || c == AcDbRegion::desc() || kind_code(e) == 0) {
+    kind = c && c->dxfName()[0] ? c->dxfName() : (c ? c->name() : u"?");
+  } else {
+    return;
+  }
+  ++m_passedOver[kind];
 }
 
 // ---- Drawables ----------------------------------------------------------------------------------
@@ -373,6 +397,7 @@ void AcRePipeline::WriteInsert(AcGiDrawable* d) {
   ac_face_object_record& r = m_state.record;
   r.tag = 'U';
   r.flags |= 2;
+  ++m_written;
   AcGeMatrix3d m = m_model;
   if (!(m_state.attributes & kDrawableIsInvisible)) {
     AcGeMatrix3d compound;
@@ -398,6 +423,7 @@ void AcRePipeline::WriteObjectMark() {
 
 void AcRePipeline::WriteShell(AcReShellData& s) {
   if (s.faceSizes.empty()) return;
+  ++m_written;
   // A face's index count is a 16-bit field: a longer face goes out as several fans from its first
   // index, each of at most 32767 indices, which cover the same polygon.
   constexpr int32_t kMaxIndices = 32767;

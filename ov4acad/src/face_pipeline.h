@@ -7,6 +7,7 @@
 #include "ov4acad/face_file.h"
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 class AcRePipeline;
@@ -365,6 +366,7 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
                      const AcGiVertexData* vd);
   int plinePrimitive(const AcDbPolyline& pl);
   void write(const void* data, size_t size);
+  void NotePassedOver(const AcDbEntity* e);
 
   FILE* m_file = nullptr;
   int m_normals = 0;
@@ -385,6 +387,8 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   std::vector<AcReDrawableTraits> m_traitsStack;
   AcReDrawableTraits m_layerTraits;
   int m_depth = 0;
+  uint64_t m_written = 0;  // shells and inserts written, to tell the entities that drew nothing
+  std::map<std::u16string, int> m_passedOver;
   DrawableState m_state;
   std::vector<DrawableState> m_states;
   AcGeMatrix3d m_model;

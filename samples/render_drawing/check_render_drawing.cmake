@@ -1,5 +1,5 @@
 # Runs scripts/render-drawing on the build's own programs and judges the outcome.
-#   -DSCRIPT= -DBUILD_DIR= -DDRAWING= -DOUT= -DCASE=picture|nothing
+#   -DSCRIPT= -DBUILD_DIR= -DDRAWING= -DOUT= -DCASE=picture|nothing|passed-over
 execute_process(COMMAND ${CMAKE_COMMAND} -E env OV_RENDER_DRAWING_NO_BUILD=1 OV_BUILD_DIR=${BUILD_DIR}
                         ${SCRIPT} ${DRAWING} --size 80x60 --quality 1 --out ${OUT}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -22,6 +22,13 @@ endif()
 execute_process(COMMAND identify -format "%m %w %h" ${OUT} RESULT_VARIABLE id OUTPUT_VARIABLE format)
 if(NOT id EQUAL 0 OR NOT format MATCHES "^BMP3? 80 60$")
   message(FATAL_ERROR "identify read '${format}' (status ${id}), not an 80 x 60 BMP")
+endif()
+if(CASE STREQUAL "passed-over")
+  # Solids kept as raw data are named once with their count; the face beside them still renders.
+  if(NOT out MATCHES "Passed over 2 3DSOLID entities that cannot be faceted.\n" OR NOT out MATCHES "\n3 triangles")
+    message(FATAL_ERROR "the passed-over solids were not reported once, or the rest did not load")
+  endif()
+  return()
 endif()
 # The stored camera looks down on the box from the front right: the sky fills the top corner, the
 # box the middle and the floor the bottom. Each must be a colour of its own.
