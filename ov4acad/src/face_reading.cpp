@@ -418,8 +418,7 @@ ac_translate_ctx* ac_read_insert(const ac_face_object_record* header, ac_transla
     return ctx;
   }
   // The custom-object pass (creation 1) only walks through the block.
-  if (creation == 0 && parent->entity_data && ac_is_lightsource(parent->entity_data) && !ac_external_solution())
-    ac_insert_light_to_render(ctx, parent->entity_data);
+  if (creation == 0 && parent->entity_data) ac_insert_objects_to_render(ctx, parent->entity_data);
   release_entity_data(parent);
   return ctx;
 }

@@ -1,4 +1,5 @@
-// Lights made from tagged inserts while the face file is read: placement and per-axis scales,
+// What tagged inserts become while the face file is read: plants and content objects through
+// their renderers, and lights: placement and per-axis scales,
 // light scale, light folders (switched off, dimmed, with a luminaire's second source), zone
 // dimmers and the lighting-zone function, daylight portals by pass, dome markers and damaged
 // photometric data.
@@ -17,6 +18,8 @@
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/lights.h"
 #include "ov4acad/model_load.h"
+#include "ov4acad/object_properties.h"
+#include "ov4acad/xdata.h"
 #include "ov4acad/zones.h"
 
 #include <win32/text.h>
@@ -39,7 +42,7 @@ int count(const _OV3_LIGHT* chain) {
   return n;
 }
 
-class InsertLights : public ::testing::Test {
+class InsertObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
@@ -64,6 +67,7 @@ class InsertLights : public ::testing::Test {
     ac_set_lights_pass(0);
     install_host_entity_validator(nullptr);
     install_host_apply_lighting_zone(nullptr);
+    ac_install_insert_renderers(nullptr, nullptr);
     ac_free_module_zones();
     ac_module_zones()->flags = 0;
     ac_set_toolkit_request(0);
@@ -150,7 +154,7 @@ class InsertLights : public ::testing::Test {
 
 // The insert's x scale reaches the per-axis scales; the light is placed by the enclosing level's
 // transform (model offset and document scale) with its axes turned and normalised.
-TEST_F(InsertLights, InsertScalesAndPlacementFollowTheModelMatrix) {
+TEST_F(InsertObjects, InsertScalesAndPlacementFollowTheModelMatrix) {
   top(0.001);
   ac_light l = light(OV3_LIGHT_AREA);
   l.core.Location[0] = 2000;
@@ -186,7 +190,7 @@ TEST_F(InsertLights, InsertScalesAndPlacementFollowTheModelMatrix) {
 
 // Below 1 the light scale dims every power value; at or above 1 it changes nothing; at 0 the light
 // is in no list (and, freed at once, nothing leaks under AddressSanitizer).
-TEST_F(InsertLights, LightScaleDimsBelowOneAndZeroLeavesTheLightOut) {
+TEST_F(InsertObjects, LightScaleDimsBelowOneAndZeroLeavesTheLightOut) {
   const _OV3_LIGHT* reference = load(light());
   ASSERT_NE(reference, nullptr);
   const float flux = reference->Flux, intensity = reference->Intensity, elec = reference->Elec;
@@ -225,7 +229,7 @@ TEST_F(InsertLights, LightScaleDimsBelowOneAndZeroLeavesTheLightOut) {
 // A folder goes into the document's list with its power sums zeroed, then summing its lights; a
 // folder's rheostat dims what is inside; nothing inside a switched-off folder is created, though
 // the folder's content is still read.
-TEST_F(InsertLights, FoldersHoldTheirLightsAndSwitchedOffFoldersCreateNothing) {
+TEST_F(InsertObjects, FoldersHoldTheirLightsAndSwitchedOffFoldersCreateNothing) {
   ac_light folder = light(OV3_LIGHT_FOLDER);
   folder.core.Rheostat = 0.5f;
   ads_name f, inner;
@@ -267,7 +271,7 @@ TEST_F(InsertLights, FoldersHoldTheirLightsAndSwitchedOffFoldersCreateNothing) {
 // Zones off: every dimmer is 1. Zones on: the light's zone dims it, an unknown zone takes zone 0's
 // dimmer, an installed lighting-zone function is asked first (-1 falls back to the zone), and inside
 // a folder neither applies.
-TEST_F(InsertLights, ZoneDimmersAndTheLightingZoneFunction) {
+TEST_F(InsertObjects, ZoneDimmersAndTheLightingZoneFunction) {
   auto zone = [](const char16_t* name, int id, float dimmer, ac_zone* next) {
     auto* z = static_cast<ac_zone*>(ov_calloc(1, sizeof(ac_zone)));
     std::u16string(name).copy(z->name, 511);
@@ -333,7 +337,7 @@ TEST_F(InsertLights, ZoneDimmersAndTheLightingZoneFunction) {
 
 // A daylight portal is made only in the lights pass of daylight mode 3, where it counts; in the
 // geometry pass it opens its level and creates nothing.
-TEST_F(InsertLights, DaylightPortalsByPassAndMode) {
+TEST_F(InsertObjects, DaylightPortalsByPassAndMode) {
   const struct {
     int lights_pass;
     int daylight;
@@ -361,7 +365,7 @@ TEST_F(InsertLights, DaylightPortalsByPassAndMode) {
 
 // Dome sources: the block "OV3_LT_DOMESOURCE" in any case; a refused insert or a parallel light
 // also by "OV4_DOMELIGHTSOURCE". The custom-object pass creates no light.
-TEST_F(InsertLights, DomeMarkersAndTheCustomObjectPass) {
+TEST_F(InsertObjects, DomeMarkersAndTheCustomObjectPass) {
   ads_name e;
   ac_light sun = light(OV3_LIGHT_PARALLEL);
   insert(e, &sun, u"ov3_lt_domesource");
@@ -388,7 +392,7 @@ TEST_F(InsertLights, DomeMarkersAndTheCustomObjectPass) {
 }
 
 // A damaged photometric block leaves the light without a distribution; it is still created.
-TEST_F(InsertLights, DamagedPhotometricBlockGivesALightWithoutDistribution) {
+TEST_F(InsertObjects, DamagedPhotometricBlockGivesALightWithoutDistribution) {
   ac_light l = light();
   l.core.Distribution = OV3_DISTRIBUTION_GONIOMETRIC;
   ads_name e;
@@ -399,6 +403,83 @@ TEST_F(InsertLights, DamagedPhotometricBlockGivesALightWithoutDistribution) {
   ASSERT_NE(level, nullptr);
   ASSERT_NE(level->own_light, nullptr);
   EXPECT_EQ(level->own_light->Goniometry, nullptr);
+}
+
+// Plants and content objects go to their renderers, with the levels their contracts name; a plant
+// takes precedence over a content key and a light tag, a content object over a light tag; the
+// custom-object pass and a light-only insert ask neither.
+struct Rendered {
+  std::vector<std::string> calls;
+  ac_translate_ctx* parent_seen = nullptr;
+  ac_translate_ctx* own_seen = nullptr;
+  uint32_t parent_flags = 0;
+};
+Rendered* g_rendered = nullptr;
+
+TEST_F(InsertObjects, PlantsAndContentObjectsGoToTheirRenderers) {
+  Rendered seen;
+  g_rendered = &seen;
+  ac_install_insert_renderers(
+      [](resbuf*, ac_translate_ctx* c) {
+        g_rendered->calls.push_back("plant");
+        g_rendered->own_seen = c;
+        return 1;
+      },
+      [](resbuf*, ac_translate_ctx* parent, ac_translate_ctx* own) {
+        g_rendered->calls.push_back("content");
+        g_rendered->parent_seen = parent;
+        g_rendered->own_seen = own;
+        g_rendered->parent_flags = parent->properties.flags;
+        return 1;
+      });
+  ac_light lamp = light();
+  const struct {
+    const char* what;
+    bool plant, content, lamp;
+    int creation;
+    const char* call;
+    uint32_t flag;
+  } cases[] = {
+      {"plant", true, false, false, 0, "plant", OV4_CTX_PLANT},
+      {"plant over content and light", true, true, true, 0, "plant", OV4_CTX_PLANT},
+      {"content", false, true, false, 0, "content", OV4_CTX_NOT_MESHED},
+      {"content over light", false, true, true, 0, "content", OV4_CTX_NOT_MESHED},
+      {"custom-object pass", true, true, false, 1, "", 0},
+      {"light", false, false, true, 0, "", 0},
+  };
+  for (const auto& c : cases) {
+    top(1);
+    seen = Rendered{};
+    ads_name e;
+    insert(e, c.lamp ? &lamp : nullptr);
+    resbuf* chain = acdbEntGetX(e, RegappRb());
+    ASSERT_NE(chain, nullptr);
+    if (c.plant) ac_xd_set(3199, chain, acutBuildList(1070, short(1), RTNONE));
+    if (c.content) ac_xd_set(8000, chain, acutBuildList(1070, short(0), RTNONE));
+    ASSERT_EQ(acdbEntMod(chain), RTNORM);
+    acutRelRb(chain);
+    ac_object_properties props{};
+    resbuf* data = acdbEntGetX(e, RegappRb());
+    get_object_properties(&props, e, data, nullptr);
+    acutRelRb(data);
+    props.flags = OV4_OBJ_SOLID;
+    ASSERT_EQ(host_set_object_properties(&props, e), 1);
+    _OV3_LIGHT* head = doc->lights;
+    ac_translate_ctx* level = enter(e, &ctx, kIdentity, c.creation);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(seen.calls, c.call[0] ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.what;
+    if (c.flag) {
+      EXPECT_TRUE(level->flags & c.flag) << c.what;
+      EXPECT_EQ(seen.own_seen, level) << c.what;
+      EXPECT_EQ(doc->lights, head) << c.what;
+    }
+    if (std::string(c.call) == "content") {
+      EXPECT_EQ(seen.parent_seen, &ctx);
+      EXPECT_TRUE(seen.parent_flags & OV4_OBJ_SOLID) << "the enclosing level's properties are loaded";
+    }
+    if (std::string(c.what) == "light") EXPECT_NE(doc->lights, head);
+  }
+  g_rendered = nullptr;
 }
 
 }  // namespace

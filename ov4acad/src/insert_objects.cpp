@@ -1,11 +1,13 @@
-// Lights made from tagged block inserts while the face file is read: the light is read from the
-// insert's keyed values, placed by the enclosing level's transform, dimmed by its zone, its folder
-// and its luminaire, and inserted into its folder or the document's light list.
+// What tagged block inserts become while the face file is read. A plant or a content object is
+// handed to its renderer; a light is read from the insert's keyed values, placed by the enclosing
+// level's transform, dimmed by its zone, its folder and its luminaire, and inserted into its folder
+// or the document's light list.
 #include "ov4acad/insert_objects.h"
 
 #include "ov3/document.h"
 #include "ov3/light.h"
 #include "ov4acad/cad_util.h"
+#include "ov4acad/face_mesh.h"
 #include "ov4acad/lights.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/zones.h"
@@ -18,9 +20,12 @@
 namespace {
 constexpr int kLightType = 2000;
 constexpr int kLuminaireRheostat = 2016;
+constexpr int kPlantTag = 3199;
 constexpr double kPi = 3.1415926535;
 
 int g_numbering = 0;
+ac_plant_render_fn g_plant_renderer = nullptr;
+ac_content_render_fn g_content_renderer = nullptr;
 int g_next_number = 0;
 
 void apply3(const double m[16], const double v[3], double out[3]) {
@@ -182,4 +187,26 @@ int ac_insert_light_to_render(ac_translate_ctx* ctx, resbuf* data) {
 done:
   ov_free_goniometry(d.Goniometry);
   return created;
+}
+
+void ac_install_insert_renderers(ac_plant_render_fn plant, ac_content_render_fn content) {
+  g_plant_renderer = plant;
+  g_content_renderer = content;
+}
+
+int ac_insert_objects_to_render(ac_translate_ctx* ctx, resbuf* data) {
+  if (!ctx || !ctx->parent || !data) return 0;
+  int plant = 0;
+  if (ac_xd_get_int(kPlantTag, data, &plant, 0) && plant != 0) {
+    // The plant's outline block is a symbol: the plant itself is what renders.
+    ctx->flags |= OV4_CTX_PLANT;
+    return g_plant_renderer ? g_plant_renderer(data, ctx) : 0;
+  }
+  if (ac_has_content_key(data)) {
+    ac_load_entity_properties(ctx->parent);
+    ctx->flags |= OV4_CTX_NOT_MESHED;
+    return g_content_renderer ? g_content_renderer(data, ctx->parent, ctx) : 0;
+  }
+  if (ac_is_lightsource(data) && !ac_external_solution()) return ac_insert_light_to_render(ctx, data);
+  return 0;
 }
