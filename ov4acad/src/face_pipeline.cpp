@@ -229,6 +229,8 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
   }
   m_layers.clear();
   CloseFaceFile();
+  for (const auto& [kind, count] : m_passedOver) acutPrintf(u"%d %s passed over.\n", count, kind.c_str());
+  m_passedOver.clear();
   if (named && outName) *outName = acutNewString(name);
   return 0;
 }
@@ -269,6 +271,10 @@ int AcRePipeline::BeginDrawable(AcGiDrawable* d) {
   }
   m_state.attributes = d->setAttributes(this);
   if (layerFlags() & kLayerFrozen) return 0;
+  if (insertsMissingBlock(d)) {
+    ++m_passedOver[u"inserts of missing blocks"];
+    return 0;
+  }
   if (m_state.attributes & kDrawableIsAnEntity) {
     ac_face_object_record& r = m_state.record;
     r.tag = 'E';
@@ -294,6 +300,17 @@ int AcRePipeline::BeginDrawable(AcGiDrawable* d) {
     if (m_state.attributes & kDrawableIsCompoundObject) WriteInsert(d);
   }
   return (m_state.attributes & kDrawableIsInvisible) ? 0 : 1;
+}
+
+// A block reference whose block the drawing does not hold (a file that lost its definition) has
+// nothing to facet; its record would only open an empty level.
+bool AcRePipeline::insertsMissingBlock(AcGiDrawable* d) const {
+  auto* ref = dynamic_cast<AcDbBlockReference*>(d);
+  if (!ref) return false;
+  AcDbBlockTableRecord* btr = nullptr;
+  if (acdbOpenObject(btr, ref->blockTableRecord(), AcDb::kForRead) != Acad::eOk || !btr) return true;
+  btr->close();
+  return false;
 }
 
 int AcRePipeline::EndDrawable() {

@@ -7,6 +7,8 @@
 #include "ov4acad/face_file.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 class AcRePipeline;
@@ -240,6 +242,7 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   int DrawSelectionSet(const ads_name ss, WCHAR** outName, int normals);
   int BeginDrawable(AcGiDrawable* d);
   int EndDrawable();
+  bool insertsMissingBlock(AcGiDrawable* d) const;
   void OpenFaceFile(const WCHAR* name);
   void WriteLayers();
   void WriteShell(AcReShellData& shell);
@@ -375,6 +378,8 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
     std::u16string name;
   };
   std::vector<LayerEntry> m_layers;
+  // Entities passed over, by kind: told on the command line, one line per kind, after the run.
+  std::map<std::u16string, int> m_passedOver;
   AcDbDatabase* m_db;
   AcReWorldDraw* m_world;
   AcReViewportDraw* m_viewport;
