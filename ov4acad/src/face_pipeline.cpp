@@ -229,14 +229,10 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
     if (m_written == before) NotePassedOver(e);
     e->close();
   }
-  // One command-line line per kind the render passes over, so a drawing that renders without some
-  // of its objects says which and how many.
-  for (const auto& [kind, count] : m_passedOver)
-    acutPrintf(u"Passed over %d %s %s that cannot be faceted.\n", count, kind.c_str(),
-               count == 1 ? u"entity" : u"entities");
-  m_passedOver.clear();
   m_layers.clear();
   CloseFaceFile();
+  for (const auto& [kind, count] : m_passedOver) acutPrintf(u"%d %s passed over.\n", count, kind.c_str());
+  m_passedOver.clear();
   if (named && outName) *outName = acutNewString(name);
   return 0;
 }
@@ -254,7 +250,7 @@ void AcRePipeline::NotePassedOver(const AcDbEntity* e) {
   } else {
     return;
   }
-  ++m_passedOver[kind];
+  ++m_passedOver[kind + u" entities"];
 }
 
 // ---- Drawables ----------------------------------------------------------------------------------
@@ -293,6 +289,10 @@ int AcRePipeline::BeginDrawable(AcGiDrawable* d) {
   }
   m_state.attributes = d->setAttributes(this);
   if (layerFlags() & kLayerFrozen) return 0;
+  if (insertsMissingBlock(d)) {
+    ++m_passedOver[u"inserts of missing blocks"];
+    return 0;
+  }
   if (m_state.attributes & kDrawableIsAnEntity) {
     ac_face_object_record& r = m_state.record;
     r.tag = 'E';
@@ -318,6 +318,17 @@ int AcRePipeline::BeginDrawable(AcGiDrawable* d) {
     if (m_state.attributes & kDrawableIsCompoundObject) WriteInsert(d);
   }
   return (m_state.attributes & kDrawableIsInvisible) ? 0 : 1;
+}
+
+// A block reference whose block the drawing does not hold (a file that lost its definition) has
+// nothing to facet; its record would only open an empty level.
+bool AcRePipeline::insertsMissingBlock(AcGiDrawable* d) const {
+  auto* ref = dynamic_cast<AcDbBlockReference*>(d);
+  if (!ref) return false;
+  AcDbBlockTableRecord* btr = nullptr;
+  if (acdbOpenObject(btr, ref->blockTableRecord(), AcDb::kForRead) != Acad::eOk || !btr) return true;
+  btr->close();
+  return false;
 }
 
 int AcRePipeline::EndDrawable() {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 class AcRePipeline;
@@ -241,6 +242,7 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   int DrawSelectionSet(const ads_name ss, WCHAR** outName, int normals);
   int BeginDrawable(AcGiDrawable* d);
   int EndDrawable();
+  bool insertsMissingBlock(AcGiDrawable* d) const;
   void OpenFaceFile(const WCHAR* name);
   void WriteLayers();
   void WriteShell(AcReShellData& shell);
@@ -377,6 +379,8 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
     std::u16string name;
   };
   std::vector<LayerEntry> m_layers;
+  // Entities passed over, by kind: told on the command line, one line per kind, after the run.
+  std::map<std::u16string, int> m_passedOver;
   AcDbDatabase* m_db;
   AcReWorldDraw* m_world;
   AcReViewportDraw* m_viewport;
@@ -388,7 +392,6 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   AcReDrawableTraits m_layerTraits;
   int m_depth = 0;
   uint64_t m_written = 0;  // shells and inserts written, to tell the entities that drew nothing
-  std::map<std::u16string, int> m_passedOver;
   DrawableState m_state;
   std::vector<DrawableState> m_states;
   AcGeMatrix3d m_model;

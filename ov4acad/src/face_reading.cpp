@@ -3,6 +3,7 @@
 // (a fan from each face's first vertex, one triangle per face group) with their merged render
 // properties; inserts open and close nested translate contexts.
 #include "ov4acad/face_mesh.h"
+#include "ov4acad/insert_objects.h"
 
 #include "ov4acad/cad_util.h"
 #include "ov4acad/face_file.h"
@@ -406,22 +407,18 @@ ac_translate_ctx* ac_read_insert(const ac_face_object_record* header, ac_transla
     ctx->mapping = parent->mapping;
   }
 
-  const resbuf* block = ov4::ac_rb_assoc(parent->entity_data, 2);
-  const WCHAR* name = block && block->resval.rstring ? block->resval.rstring : nullptr;
-  if (name && u16icmp(name, u"OV3_LT_DOMESOURCE") == 0) {
+  if (ac_is_dome_source(parent->entity_data)) {
     ctx->dome_marker = 1;
     ctx->flags |= OV4_CTX_NOT_MESHED;
     return ctx;
   }
   if (ac_entity_validator_refuses(parent->entity_data)) {
     ctx->flags |= OV4_CTX_NOT_MESHED;
-    if (name && (u16icmp(name, u"OV4_DOMELIGHTSOURCE") == 0 || u16icmp(name, u"OV3_LT_DOMESOURCE") == 0))
-      ctx->dome_marker = 1;
+    if (ac_is_any_dome_source(parent->entity_data)) ctx->dome_marker = 1;
     return ctx;
   }
-  // Creating the tagged inserts' lights, plants and content objects (creation 0) belongs to the
-  // insert handling that is still to come; the custom-object pass (creation 1) creates nothing.
-  (void)creation;
+  // The custom-object pass (creation 1) only walks through the block.
+  if (creation == 0 && parent->entity_data) ac_insert_objects_to_render(ctx, parent->entity_data);
   release_entity_data(parent);
   return ctx;
 }

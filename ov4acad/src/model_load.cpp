@@ -2,6 +2,7 @@
 // progress through the translate callback (toolkit mode) or the document's progress record, and
 // the bookkeeping after them.
 #include "ov4acad/model_load.h"
+#include "ov4acad/zones.h"
 
 #include "ov4acad/cad_util.h"
 #include "ov4acad/materials.h"
@@ -97,6 +98,8 @@ int ac_translate_model(_OV3_DOCUMENT* doc, int a, int b) {
   MainWindowStyle style;
   if (doc->flags & (0x4 | 0x40)) ov_free_all_bitmaps(doc);
 
+  // The lights take the dimmers the drawing holds now, not those of its first use.
+  ac_read_module_zones();
   const int r = run_passes(doc, ctx, a, b);
   if (r != 1) return r;
 

@@ -368,6 +368,33 @@ TEST_F(FacePipeline, BlockThatInsertsItselfIsDrawnOnce) {
   EXPECT_EQ(tags(f), "UEUOO");
 }
 
+// Inserts of a block the file does not define are passed over, told once with their count, and
+// the rest of the drawing is still faceted.
+TEST_F(FacePipeline, InsertsOfMissingBlocksArePassedOverAndTold) {
+  const std::string dxf = temp_path("missing.dxf"), py = temp_path("missing.py");
+  write_file(py,
+             "import ezdxf,sys\n"
+             "d=ezdxf.new('R2010')\n"
+             "b=d.blocks.new('GONE')\n"
+             "b.add_3dface([(0,0,0),(1,0,0),(1,1,0)])\n"
+             "m=d.modelspace()\n"
+             "m.add_blockref('GONE',(0,0,0))\n"
+             "m.add_blockref('GONE',(5,0,0))\n"
+             "m.add_3dface([(0,0,0),(1,0,0),(1,1,0)])\n"
+             "d.blocks.delete_block('GONE', safe=False)\n"
+             "d.saveas(sys.argv[1])\n");
+  int status = -1;
+  const std::string out = acadtest::run(python() + " " + py + " " + dxf, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db->dxfIn(wpath(dxf).c_str()), Acad::eOk) << s8(db->lastErrorMessage());
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  const size_t from = doc->transcript().size();
+  const ac_face_file f = parse(run());
+  EXPECT_EQ(tags(f), "E");
+  const std::string said = s8(doc->transcript().substr(from).c_str());
+  EXPECT_EQ(said, "2 inserts of missing blocks passed over.\n");
+}
+
 // ---- Primitives, through a pipeline with a recording receiver ------------------------------------
 class FacePrimitives : public FacePipeline {
  protected:

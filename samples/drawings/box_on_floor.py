@@ -18,7 +18,7 @@ def box(x0, y0, z0, x1, y1, z1, layer):
 
 
 doc.layers.add("Floor", color=8)
-doc.layers.add("Box", color=1)
+doc.layers.add("Box", color=2)
 # The floor: one face, 10 m square.
 msp.add_3dface([(-5, -5, 0), (5, -5, 0), (5, 5, 0), (-5, 5, 0)], dxfattribs={"layer": "Floor"})
 box(-1, -1, 0, 1, 1, 1.5, "Box")
