@@ -10,6 +10,7 @@
 #include "ov3/prim.h"
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/model_load.h"
+#include "sample_render.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,18 @@ TEST_F(ModelLoad, LoadsStopKeepTheirReloadBitsAndReloadOnlyWhatTheBitsAsk) {
   EXPECT_EQ(doc->group_a.prims, geometry);
   EXPECT_EQ(doc->group_a.prim_count, 2);
   EXPECT_EQ(doc->group_b.prim_count, 1);
+  // The kept geometry renders: nothing of it was freed with the lights.
+  {
+    doc->quality = 1;
+    ASSERT_EQ(ov_build_voxel_grid(doc), 1);
+    _OV3_RENDER_VIEW* view = &doc->views[2];
+    ov_init_view(doc, view, nullptr);
+    const double eye[3] = {0.5, -20, 10}, target[3] = {0.5, 0.5, 0};
+    sample::aim_view(view, eye, target, 35.0, 16, 12);
+    std::string why;
+    EXPECT_EQ(sample::trace_view(doc, view, why), 1) << why;
+    ov_free_raytrace_buffer(view);
+  }
 
   // Nothing to reload: no pass runs, the box and the area are still rebuilt.
   heard = Heard{};
