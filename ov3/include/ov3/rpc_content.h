@@ -8,6 +8,7 @@
 #include "ov3/api.h"
 #include "ov3/decal.h"
 #include "ov3/prim.h"
+#include "ov3rpc/rpc_bridge.h"
 
 struct _OV3_DOCUMENT;
 struct _OV3_BITMAP;
@@ -27,50 +28,7 @@ struct _OV3_YMESH_ATTR;
 // Content file names reach the bridge as 8-bit text of at most this many bytes with its terminator.
 #define OV3_RPC_NAME_BYTES 256
 
-// ---- Records the bridge hands out (the bridge allocates and releases them) ------------------------
-struct _OV3_RPCPREVIEWMESH {
-  int vertex_count;
-  int face_count;
-  double* vertices;  // x, y, z per vertex
-  int* faces;        // six ints per face
-  double height;     // largest vertex z
-  int flags;         // bit 0: the vertices are in inches
-  int reserved;
-};
-
-struct _OV3_RPCTEXTURE {
-  int width;
-  int height;
-  BYTE* color;    // width x height pixels of 3 bytes
-  BYTE* opacity;  // one byte a pixel, or null
-};
-
-struct _OV3_RPCTEXTURES {
-  int uv_vertex_count;
-  int uv_face_count;
-  double* uv_vertices;  // u, v per vertex
-  int* uv_faces;        // texture index, then the uv-vertex index of each of the three corners
-  int texture_count;
-  struct _OV3_RPCTEXTURE* textures;
-};
-
-// The bridge's exports, in the order they are bound.
-typedef int (*OV3_RPC_GET_INFO_FN)(const char* file, int32_t* info76);
-typedef BYTE* (*OV3_RPC_GET_IMAGE_FN)(const char* file, int selector, int image, int frame, int* width, int* height);
-typedef int (*OV3_RPC_DESTROY_IMAGE_FN)(BYTE* pixels);
-typedef BYTE* (*OV3_RPC_GET_PREVIEW_IMAGE_FN)(const char* file, int* width, int* height);
-typedef int (*OV3_RPC_DESTROY_PREVIEW_IMAGE_FN)(BYTE* pixels);
-typedef struct _OV3_RPCPREVIEWMESH* (*OV3_RPC_GET_PREVIEW_MESH_FN)(const char* file);
-typedef int (*OV3_RPC_DESTROY_PREVIEW_MESH_FN)(struct _OV3_RPCPREVIEWMESH* mesh);
-typedef int (*OV3_RPC_GET_RENDER_MESH_FN)(const char* file, const double* eye3, struct _OV3_RPCPREVIEWMESH** mesh,
-                                          struct _OV3_RPCTEXTURES** textures, const void* block, int length,
-                                          int frame);
-typedef int (*OV3_RPC_DESTROY_RENDER_MESH_FN)(struct _OV3_RPCPREVIEWMESH* mesh, struct _OV3_RPCTEXTURES* textures);
-typedef int (*OV3_RPC_GET_FILE_VERSION_FN)(const char* file);
-typedef int (*OV3_RPC3_EDIT_FN)(HWND parent, int unused, const char* file, double units_per_inch, const void* block,
-                                int length, void** new_block, int* new_length);
-typedef int (*OV3_RPC3_FREE_GOO_FN)(void* block);
-
+// The records the bridge hands out and its twelve exports are the bridge's own declarations.
 // ---- Content meshes ---------------------------------------------------------------------------------
 // One content object rendered as a mesh: made by the render-mesh builder from the object group's
 // memory list, linked newest first from the document's list.

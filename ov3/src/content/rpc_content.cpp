@@ -25,18 +25,18 @@ OV3_STATE int ov_rpc_bridge_loads = 0;
 namespace {
 
 struct Bridge {
-  OV3_RPC_GET_INFO_FN get_info;
-  OV3_RPC_GET_IMAGE_FN get_image;
-  OV3_RPC_DESTROY_IMAGE_FN destroy_image;
-  OV3_RPC_GET_PREVIEW_IMAGE_FN get_preview_image;
-  OV3_RPC_DESTROY_PREVIEW_IMAGE_FN destroy_preview_image;
-  OV3_RPC_GET_PREVIEW_MESH_FN get_preview_mesh;
-  OV3_RPC_DESTROY_PREVIEW_MESH_FN destroy_preview_mesh;
-  OV3_RPC_GET_RENDER_MESH_FN get_render_mesh;
-  OV3_RPC_DESTROY_RENDER_MESH_FN destroy_render_mesh;
-  OV3_RPC_GET_FILE_VERSION_FN get_file_version;
-  OV3_RPC3_EDIT_FN edit;
-  OV3_RPC3_FREE_GOO_FN free_goo;
+  OV_RPCGETINFO get_info;
+  OV_RPCGETIMAGE get_image;
+  OV_RPCDESTROYIMAGE destroy_image;
+  OV_RPCGETPREVIEWIMAGE get_preview_image;
+  OV_RPCDESTROYPREVIEWIMAGE destroy_preview_image;
+  OV_RPCGETPREVIEWMESH get_preview_mesh;
+  OV_RPCDESTROYPREVIEWMESH destroy_preview_mesh;
+  OV_RPCGETRENDERMESH get_render_mesh;
+  OV_RPCDESTROYRENDERMESH destroy_render_mesh;
+  OV_RPCGETFILEVERSION get_file_version;
+  OV_RPC3EDIT edit;
+  OV_RPC3FREEGOO free_goo;
 };
 
 // 0 not tried, 1 loaded and bound, -1 failed (never retried). The bridge's module state is
@@ -135,7 +135,7 @@ _OV3_BITMAP* new_heap_bitmap() { return static_cast<_OV3_BITMAP*>(ov_calloc(1, s
 
 // One texture of a render mesh as a heap bitmap in its own row order: RGBA with opacity, else RGB.
 _OV3_BITMAP* texture_bitmap(const _OV3_RPCTEXTURE& t) {
-  if (!t.color) return nullptr;
+  if (!t.colour) return nullptr;
   _OV3_BITMAP* bitmap = new_heap_bitmap();
   if (!bitmap) return nullptr;
   const int bpp = t.opacity ? 4 : 3;
@@ -145,7 +145,7 @@ _OV3_BITMAP* texture_bitmap(const _OV3_RPCTEXTURE& t) {
   }
   for (int i = 0; i < bitmap->pixel_count; ++i) {
     BYTE* p = bitmap->pixels + static_cast<size_t>(bpp) * i;
-    std::memcpy(p, t.color + 3 * static_cast<size_t>(i), 3);
+    std::memcpy(p, t.colour + 3 * static_cast<size_t>(i), 3);
     if (t.opacity) p[3] = t.opacity[i] < 15 ? 0 : t.opacity[i];
   }
   ov_build_mipmap(bitmap);
@@ -183,7 +183,8 @@ OV3_API int ov_rpc_get_info(const WCHAR* name, int32_t* info) {
   Request request;
   char file[OV3_RPC_NAME_BYTES];
   if (!request.ready() || !narrow_name(name, file)) return 0;
-  return g_bridge.get_info(file, info);
+  // The bridge fills its information record, which is these 76 words.
+  return g_bridge.get_info(file, reinterpret_cast<_OV3_RPCINFO*>(info));
 }
 
 OV3_API int ov_rpc_get_mipmap(_OV3_DOCUMENT* document, const WCHAR* name, _OV3_BITMAP* bitmap, int view, int frame,
@@ -250,7 +251,7 @@ OV3_API _OV3_RPCPREVIEWMESH* ov_rpc_get_preview_mesh(const WCHAR* name, double x
   if (!mesh || !mesh->vertices) return mesh;
   const bool inches = (mesh->flags & 1) != 0;
   // A mesh of height 0 has no height to scale to: its z stays as it is rather than become infinite.
-  const double z_scale = inches ? 0.0254 / unit_scale : (mesh->height != 0.0 ? height / mesh->height : 1.0);
+  const double z_scale = inches ? 0.0254 / unit_scale : (mesh->max_height != 0.0 ? height / mesh->max_height : 1.0);
   const double across = inches ? 0.0254 / unit_scale : xy_scale;
   for (int i = 0; i < mesh->vertex_count; ++i) {
     double* v = mesh->vertices + 3 * static_cast<size_t>(i);

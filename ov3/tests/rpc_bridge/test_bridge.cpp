@@ -144,7 +144,7 @@ BRIDGE_EXPORT _OV3_RPCPREVIEWMESH* ov_RPCGetPreviewMesh(const char* file) {
   m->faces = static_cast<int*>(std::calloc(6, sizeof(int)));
   m->faces[1] = 1;
   m->faces[2] = 2;
-  m->height = has(file, "flat") ? 0.0 : 2.0;
+  m->max_height = has(file, "flat") ? 0.0 : 2.0;
   m->flags = has(file, "inch") ? 1 : 0;
   return m;
 }
@@ -183,14 +183,14 @@ BRIDGE_EXPORT int ov_RPCGetRenderMesh(const char* file, const double* eye, _OV3_
     t->texture_count = 2;
     t->textures = static_cast<_OV3_RPCTEXTURE*>(std::calloc(2, sizeof(_OV3_RPCTEXTURE)));
     t->textures[0].width = t->textures[0].height = 2;
-    t->textures[0].color = static_cast<BYTE*>(std::calloc(12, 1));
-    for (int i = 0; i < 4; ++i) t->textures[0].color[3 * i] = 255;
+    t->textures[0].colour = static_cast<BYTE*>(std::calloc(12, 1));
+    for (int i = 0; i < 4; ++i) t->textures[0].colour[3 * i] = 255;
     t->textures[0].opacity = static_cast<BYTE*>(std::calloc(4, 1));
     const BYTE opacity[4] = {14, 15, 200, 255};
     std::memcpy(t->textures[0].opacity, opacity, 4);
     t->textures[1].width = t->textures[1].height = 1;
-    t->textures[1].color = static_cast<BYTE*>(std::calloc(3, 1));
-    t->textures[1].color[1] = static_cast<BYTE>(call);
+    t->textures[1].colour = static_cast<BYTE*>(std::calloc(3, 1));
+    t->textures[1].colour[1] = static_cast<BYTE>(call);
   }
   return 1;
 }
@@ -200,7 +200,7 @@ BRIDGE_EXPORT int ov_RPCDestroyRenderMesh(_OV3_RPCPREVIEWMESH* mesh, _OV3_RPCTEX
   if (mesh) given_back(mesh);
   if (t) {
     for (int i = 0; i < t->texture_count; ++i) {
-      std::free(t->textures[i].color);
+      std::free(t->textures[i].colour);
       std::free(t->textures[i].opacity);
     }
     std::free(t->textures);
