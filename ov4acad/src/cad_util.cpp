@@ -9,6 +9,7 @@
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/model_load.h"
 #include "ov4acad/settings_store.h"
 #include "ov4acad/units.h"
 #include "ov4acad/zones.h"
@@ -90,6 +91,7 @@ ov4::HostParts memory_parts() {
   p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
   // Until the control loop arrives a request runs at once on the calling (the CAD) thread.
   p.post_host_request = [](int code, intptr_t) {
+    if (code == 1) ov4::host_request_result() = ac_execute_model_load_request();
     if (code == 401) ac_store_doc(host_get_current_doc());
     ov4::host_request_done() = 1;
   };
@@ -103,6 +105,7 @@ ov4::HostParts memory_parts() {
   };
   p.free_module_records = [] {};
   p.init_table_reader = [] {};
+  ov4::install_control_window(p);
   return p;
 }
 

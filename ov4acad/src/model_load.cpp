@@ -5,6 +5,8 @@
 #include "ov4acad/zones.h"
 
 #include "ov4acad/cad_util.h"
+#include "ov4acad/lifecycle.h"
+#include "host_parts.h"
 #include "ov4acad/materials.h"
 
 #include "acdocman.h"
@@ -22,15 +24,25 @@
 
 namespace {
 
+// Shows the progress record in the control window and, while it is up, in the progress window.
+void show_progress(_OV3_DOCUMENT* doc) {
+  if (doc->progress.dialog) ov_set_progress_window(&doc->progress);
+  ov4::host_parts().show_progress(&doc->progress);
+}
 void show_progress(_OV3_DOCUMENT* doc, LONG state) {
   __atomic_store_n(&doc->progress.state, state, __ATOMIC_RELEASE);
-  if (doc->progress.dialog) ov_set_progress_window(&doc->progress);
+  show_progress(doc);
 }
 
-// A pass that did not succeed: the callback hears 999, the window is closed as cancelled.
+// A pass that did not succeed: the callback hears 999, or the progress is shown as cancelled and
+// the control window, disabled for the geometry pass, takes input again.
 int pass_failed(_OV3_DOCUMENT* doc, int result) {
-  if (ac_toolkit_request()) ac_translate_progress(999, 0.0f);
-  else show_progress(doc, OV3_PROGRESS_CANCELLED);
+  if (ac_toolkit_request()) {
+    ac_translate_progress(999, 0.0f);
+  } else {
+    show_progress(doc, OV3_PROGRESS_CANCELLED);
+    ov4::host_parts().enable_control_window(TRUE);
+  }
   return result;
 }
 
@@ -53,25 +65,30 @@ int run_passes(_OV3_DOCUMENT* doc, ac_translate_ctx& ctx, int a, int b) {
       if (!ac_translate_progress(100, 0.0f)) return 0;
     } else {
       if (const WCHAR* t = ac_text(5900)) ac_copy_wstring(t, doc->progress.caption, 256);
-      show_progress(doc, __atomic_load_n(&doc->progress.state, __ATOMIC_ACQUIRE));
+      show_progress(doc);
     }
     const int r = ac_translate_lights(&ctx);
     if (r != 1) return pass_failed(doc, r);
     if (toolkit) {
       if (!ac_translate_progress(102, 1.0f)) return 0;
     } else {
+      ov4::host_parts().enable_control_window(TRUE);
       show_progress(doc, OV3_PROGRESS_DONE);
     }
   }
   if (doc->flags & 0x4) {
     if (!toolkit) {
+      ov4::host_parts().enable_control_window(FALSE);
       doc->progress.bar.fraction = 0;
       ac_copy_wstring(u"0%", doc->progress.bar.text, 64);
       if (const WCHAR* t = ac_text(5901)) ac_copy_wstring(t, doc->progress.caption, 256);
     }
     const int r = ac_translate_geometry(&ctx, a, b);
     if (r != 1) return pass_failed(doc, r);
-    if (!toolkit) show_progress(doc, OV3_PROGRESS_DONE);
+    if (!toolkit) {
+      ov4::host_parts().enable_control_window(TRUE);
+      show_progress(doc, OV3_PROGRESS_DONE);
+    }
   }
   return 1;
 }
@@ -113,6 +130,14 @@ int ac_translate_model(_OV3_DOCUMENT* doc, int a, int b) {
   else doc->flags = (doc->flags | 0x1) & ~0x10;
   doc->flags &= ~(0x4 | 0x8 | 0x20 | 0x40);
   return 1;
+}
+
+int ac_execute_model_load_request(void) {
+  ov4::HostParts& parts = ov4::host_parts();
+  parts.show_status(ac_text(5503));
+  const int r = ac_translate_model(host_get_current_doc(), 0, 0);
+  parts.show_status(ac_text(r > 0 ? 5504 : 5505));
+  return r;
 }
 
 int acad_load_model(_OV3_DOCUMENT* doc, int a, int b, int caller) {

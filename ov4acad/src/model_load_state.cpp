@@ -72,11 +72,17 @@ int ac_entity_validator_refuses(resbuf* data) { return g_validator && !g_validat
 int ac_aec_application_loaded(void) {
   resbuf* apps = acedArxLoaded();
   int found = 0;
-  for (const resbuf* r = apps; r && !found; r = r->rbnext)
-    if (r->restype == RTSTR && r->resval.rstring && u16len(r->resval.rstring) >= 3) {
-      const WCHAR head[4] = {r->resval.rstring[0], r->resval.rstring[1], r->resval.rstring[2], 0};
+  for (const resbuf* r = apps; r && !found; r = r->rbnext) {
+    if (r->restype != RTSTR || !r->resval.rstring) continue;
+    // An application loaded by its path is named by its file; its folders say nothing of it.
+    const WCHAR* name = r->resval.rstring;
+    for (const WCHAR* c = name; *c; ++c)
+      if (*c == u'\\' || *c == u'/') name = c + 1;
+    if (u16len(name) >= 3) {
+      const WCHAR head[4] = {name[0], name[1], name[2], 0};
       found = u16icmp(head, u"aec") == 0;
     }
+  }
   acutRelRb(apps);
   return found;
 }

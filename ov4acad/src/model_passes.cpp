@@ -7,6 +7,7 @@
 #include "acdbads.h"
 #include "aced.h"
 #include "ov3/document.h"
+#include "ov3/host_callbacks.h"
 
 #include <win32/messagebox.h>
 
@@ -45,7 +46,7 @@ void ac_count_daylight_portal(void) { ++g_portals; }
 int ac_check_daylight_portals(_OV3_DOCUMENT* doc) {
   if (g_portals > 0) return 1;
   if (doc->render_method == 1) {
-    MessageBoxW(nullptr, ac_text(5902), ac_text(5903), MB_ICONERROR | MB_HELP);
+    MessageBoxW(host_hwnd(), ac_text(5902), ac_text(5903), MB_ICONERROR | MB_HELP);
     return 0;
   }
   doc->daylight |= 0x8;

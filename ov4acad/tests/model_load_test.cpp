@@ -5,8 +5,13 @@
 #include <windows.h>
 #include <win32/clock.h>
 #include <win32/messagebox.h>
+#include "acdocman.h"
 #include "aced.h"
+#include "host_parts.h"
 #include "ov3/document.h"
+#include "ov3/strings.h"
+#include "ov4acad/cad_util.h"
+#include "ov4acad/lifecycle.h"
 #include "ov3/prim.h"
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/model_load.h"
@@ -29,6 +34,13 @@ class ModelLoad : public ::testing::Test {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
     db = acdbHostApplicationServices()->workingDatabase();
     ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
+    strings = ov_create_string_table(wpath(OV4AC_UNI).c_str(), OV_STRING_TABLE_SLOTS, 0);
+    ASSERT_NE(strings, nullptr);
+    ov4::set_string_table(strings);
+  }
+  void TearDown() override {
+    ov4::set_string_table(nullptr);
+    ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
   }
   void layer(const char16_t* name, bool frozen, bool off) {
     AcDbLayerTable* t = nullptr;
@@ -65,6 +77,7 @@ class ModelLoad : public ::testing::Test {
     return out;
   }
   AcDbDatabase* db = nullptr;
+  _OV3_STRING_TABLE strings = nullptr;
 };
 
 TEST_F(ModelLoad, PassesSelectShownModelSpaceEntitiesAndWildCardNamesOnlyMatchThemselves) {
@@ -210,28 +223,135 @@ TEST_F(ModelLoad, PassesFacetTheirOwnEntitiesAndTheRenderSelectionNarrowsThem) {
   ov_close_document(doc);
 }
 
+// The CAD main window's style as the callback saw it during a load.
+LONG g_style_during = 0;
+int note_style(int, int code, float) {
+  if (code == 100) g_style_during = GetWindowLongW(adsw_acadMainWnd(), GWL_STYLE);
+  return 1;
+}
+
+// Whole loads in daylight mode without a daylight portal: under radiosity the box over the control
+// window (or the main window while there is none) and -1, else success with daylight bit 0x8; the
+// main window's minimize box is toggled during the load and put back after it either way.
 TEST_F(ModelLoad, DaylightWithoutPortalsFailsUnderRadiosityAndIsMarkedOtherwise) {
   face(u"0");
+  ovw::clock_set_test_mode(true);
+  ac_set_translate_cb(note_style);
+  ac_set_toolkit_request(1);
+  HWND main = adsw_acadMainWnd();
+  const LONG style = GetWindowLongW(main, GWL_STYLE);
   struct Case {
     int render_method;
+    bool control_window;
     int result, daylight_after, boxes;
   };
-  for (const Case& c : {Case{1, -1, 3, 1}, Case{0, 1, 3 | 0x8, 0}}) {
-    SCOPED_TRACE(c.render_method);
+  for (const Case& c : {Case{1, true, -1, 3, 1}, Case{1, false, -1, 3, 1}, Case{0, true, 1, 3 | 0x8, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.render_method << " " << c.control_window);
+    HWND control = c.control_window ? ov4::open_control_window() : nullptr;
     ovw::msgbox_clear();
+    g_style_during = 0;
     _OV3_DOCUMENT* doc = ov_open_document();
     doc->scale = doc->inverse_scale = 1;
     doc->render_method = c.render_method;
     doc->daylight = 3 | 0x4;
-    ac_translate_ctx ctx;
-    ac_init_translate_context(&ctx, doc);
-    ac_init_translate_matrices(&ctx);
-    EXPECT_EQ(ac_translate_lights(&ctx), c.result);
+    ac_force_reload(doc, 0x44);
+    EXPECT_EQ(acad_load_model(doc, 0, 0, 0), c.result);
     EXPECT_EQ(doc->daylight, c.daylight_after);
+    EXPECT_EQ(g_style_during, style ^ 0x20000);
+    EXPECT_EQ(GetWindowLongW(main, GWL_STYLE), style);
     const auto boxes = ovw::msgbox_log();
     ASSERT_EQ(int(boxes.size()), c.boxes);
-    if (c.boxes) EXPECT_EQ(boxes[0].type, 0x4010u);
+    if (c.boxes) {
+      EXPECT_EQ(boxes[0].type, 0x4010u);
+      EXPECT_EQ(boxes[0].owner, control ? control : main);
+      EXPECT_EQ(boxes[0].text, std::u16string(ac_text(5902)));
+      EXPECT_EQ(boxes[0].caption, std::u16string(ac_text(5903)));
+    }
     ov_close_document(doc);
+    ov4::close_control_window();
+  }
+  ac_set_toolkit_request(0);
+  ac_set_translate_cb(nullptr);
+}
+
+// What the control window's record held whenever the face reader met an entity.
+struct SeenWindow {
+  std::u16string caption;
+  int enabled;
+};
+std::vector<SeenWindow>* g_seen_window = nullptr;
+_OV3_DOCUMENT* g_loading = nullptr;
+int note_window(resbuf*) {
+  g_seen_window->push_back({g_loading->progress.caption, ov4::control_window_record().enabled});
+  return 1;
+}
+
+// The control window's model-loading request runs the passes outside toolkit mode: the lights
+// pass under title 5900, the geometry pass under 5901 with the window disabled, the progress shown
+// done (2) or cancelled (-1), the window taking input again and the status saying how it ended.
+TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
+  layer(u"Off", false, true);
+  const std::u16string lights = ac_text(5900), geometry = ac_text(5901);
+  ovw::clock_set_test_mode(true);
+  struct Case {
+    const char16_t* layer;
+    int result;
+    int status, state, shown;
+    std::vector<std::u16string> captions;
+  };
+  for (const Case& c : {Case{u"0", 1, 5504, 2, 3, {lights, lights, geometry, geometry}},
+                        Case{u"Off", RTERROR, 5505, -1, 3, {lights, lights}}}) {
+    SCOPED_TRACE(testing::Message() << c.result);
+    face(c.layer);
+    face(c.layer);
+    face(u"0", false, true);
+    face(u"0", false, true);
+    ASSERT_NE(ov4::open_control_window(), nullptr);
+    _OV3_DOCUMENT* doc = ov_open_document();
+    doc->scale = doc->inverse_scale = 1;
+    acad_set_ac_main_doc(doc);
+    ac_force_reload(doc, 0x44);
+    std::vector<SeenWindow> seen;
+    g_seen_window = &seen;
+    g_loading = doc;
+    install_host_entity_validator(note_window);
+
+    ov4::host_request_result() = 0;
+    ov4::host_parts().post_host_request(1, 0);
+    EXPECT_EQ(ov4::host_request_result(), c.result);
+    const ov4::ControlWindowRecord& w = ov4::control_window_record();
+    EXPECT_EQ(std::u16string(w.status), ac_text(c.status));
+    EXPECT_EQ(w.progress_state, c.state);
+    EXPECT_EQ(w.shown, c.shown);
+    EXPECT_EQ(w.enabled, 1);
+    EXPECT_TRUE(IsWindowEnabled(w.window));
+    std::vector<std::u16string> captions;
+    for (const SeenWindow& s : seen) {
+      captions.push_back(s.caption);
+      EXPECT_EQ(s.enabled, s.caption == lights ? 1 : 0) << s8(s.caption.c_str());
+    }
+    EXPECT_EQ(captions, c.captions);
+    if (c.result == 1) {
+      EXPECT_EQ(std::u16string(w.title), geometry);
+      EXPECT_EQ(std::u16string(w.percent_text), u"100%");
+      EXPECT_EQ(doc->group_a.prim_count, 2);
+      EXPECT_EQ(doc->flags & 0x45, 0x1);
+    } else {
+      // The geometry pass failed before reading: the progress stands at its start, not where the
+      // lights pass left it.
+      EXPECT_EQ(std::u16string(w.percent_text), u"0%");
+      EXPECT_EQ(w.fraction, 0);
+      EXPECT_EQ(doc->flags & 0x44, 0x44);
+    }
+    install_host_entity_validator(nullptr);
+    acad_set_ac_main_doc(nullptr);
+    ov_close_document(doc);
+    ov4::close_control_window();
+    // The next case's drawing.
+    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    db = acdbHostApplicationServices()->workingDatabase();
+    ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
+    layer(u"Off", false, true);
   }
 }
 
@@ -319,6 +439,73 @@ TEST_F(ModelLoad, LoadsStopKeepTheirReloadBitsAndReloadOnlyWhatTheBitsAsk) {
   ac_set_toolkit_request(0);
   g_heard = nullptr;
   ov_close_document(doc);
+}
+
+// With an application of the AEC add-on loaded (its file name begins with "Aec", in any case), a
+// load keeps the AEC objects out of the face pipeline: they stay in the pass set for the custom
+// objects, the pipeline set takes the rest, and a drawing of AEC objects alone gives no pipeline
+// set and a faceting step that fails.
+TEST_F(ModelLoad, AnAecApplicationKeepsAecObjectsOutOfTheFacePipeline) {
+  ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
+  EXPECT_EQ(ac_aec_application_loaded(), 0);
+  const std::u16string module = wpath(std::string(OV4_AEC_MODULE_DIR) + "/AecProbe.arx");
+  ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM) << s8(curDoc()->transcript().c_str());
+  EXPECT_EQ(ac_aec_application_loaded(), 1);
+  ac_set_toolkit_request(1);
+  struct Case {
+    const char* args;
+    int pass_length;
+    std::vector<std::string> pipeline_types;  // empty: no pipeline set
+    int faceted, triangles;
+  };
+  for (const Case& c : {Case{"", 5, {"3DFACE", "3DFACE"}, 1, 4}, Case{" --only-aec", 3, {}, 0, 0}}) {
+    SCOPED_TRACE(c.args);
+    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    db = acdbHostApplicationServices()->workingDatabase();
+    ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
+    const std::string dxf = temp_path("aec.dxf");
+    int status = -1;
+    const std::string out = run(python() + " " + data_dir() + "/aec_objects.py " + dxf + c.args, &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(db->dxfIn(wpath(dxf).c_str()), Acad::eOk) << s8(db->lastErrorMessage());
+
+    _OV3_DOCUMENT* doc = ov_open_document();
+    doc->scale = doc->inverse_scale = 1;
+    ac_translate_ctx ctx;
+    ASSERT_EQ(ac_init_translate_context(&ctx, doc), 1);
+    EXPECT_EQ(ctx.flags, uint32_t(OV4_CTX_AEC_SEPARATE));
+    ac_compute_model_offset(doc);
+    ac_init_translate_matrices(&ctx);
+    resbuf* f = ac_nonlight_filter();
+    ASSERT_EQ(ac_select_for_translation(&ctx, f, "_X"), RTNORM);
+    acutRelRb(f);
+    EXPECT_TRUE(ctx.flags & OV4_CTX_CUSTOM_PASS);
+    EXPECT_EQ(bool(ctx.flags & OV4_CTX_PIPELINE_SET), !c.pipeline_types.empty());
+    int32_t n = 0;
+    EXPECT_EQ(acedSSLength(ctx.pass_set, &n), RTNORM);
+    EXPECT_EQ(n, c.pass_length);
+    std::vector<std::string> types;
+    int32_t m = 0;
+    if (ctx.pipeline_set[0]) acedSSLength(ctx.pipeline_set, &m);
+    for (int32_t i = 0; i < m; ++i) {
+      ads_name e;
+      ASSERT_EQ(acedSSName(ctx.pipeline_set, i, e), RTNORM);
+      resbuf* data = acdbEntGet(e);
+      types.push_back(s8(find_rb(data, 0)->resval.rstring));
+      acutRelRb(data);
+    }
+    EXPECT_EQ(types, c.pipeline_types);
+
+    ac_use_object_group(&ctx, 0);
+    EXPECT_EQ(ac_facet_selection(&ctx, ac_mesh_to_render), c.faceted);
+    EXPECT_EQ(doc->group_a.counters[OV3_COUNT_TRIANGLES], c.triangles);
+    if (ctx.pipeline_set[0]) acedSSFree(ctx.pipeline_set);
+    acedSSFree(ctx.pass_set);
+    ov_close_document(doc);
+  }
+  ac_set_toolkit_request(0);
+  EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
+  EXPECT_EQ(ac_aec_application_loaded(), 0);
 }
 
 }  // namespace

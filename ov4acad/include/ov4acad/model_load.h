@@ -36,7 +36,7 @@ int ac_entity_validator_refuses(resbuf* data);
 // A zeroed context for the top of a load: the document, light scale 1 and zone scale 1, and AEC
 // objects kept apart (flag 0x200) when an AEC application is loaded.
 int ac_init_translate_context(struct ac_translate_ctx* ctx, struct _OV3_DOCUMENT* doc);
-// 1 when a loaded application's name begins with "aec" (case ignored).
+// 1 when the file name of a loaded application begins with "aec" (case ignored).
 int ac_aec_application_loaded(void);
 // Empties the document's geometry group (document flag 0x4, or no model loaded yet, or 0x8; a
 // geometry reload always reloads the lights too) and its light group (flag 0x40) before a load.
@@ -90,5 +90,9 @@ OV4_API int ac_force_reload(struct _OV3_DOCUMENT* doc, int bits);
 // The passes the document's reload bits ask for, and the bookkeeping after them: 1 success, 0
 // stopped, -1 the daylight-portal failure, else the status of the geometry pass's selection.
 int ac_translate_model(struct _OV3_DOCUMENT* doc, int a, int b);
+// The control window's model-loading request, run on the CAD thread: its status field shows string
+// 5503, the passes run on the current document with a = b = 0, then it shows 5504 for a result
+// above 0, else 5505. The passes' result.
+int ac_execute_model_load_request(void);
 // The whole load: model offset, materials and bitmaps renewed, codes 1 and 2 around the passes.
 OV4_API int acad_load_model(struct _OV3_DOCUMENT* doc, int a, int b, int caller);
