@@ -10,8 +10,6 @@
 
 #include <win32/user.h>
 
-#include <cstring>
-
 namespace {
 
 ov4::ControlWindowRecord g_control{};

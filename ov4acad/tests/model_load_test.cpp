@@ -1,6 +1,7 @@
 // The set-up of a load: the selections of the two passes (shown layers only, names with wild-card
-// characters selecting only their own entities, model space only, lights apart from the rest), the
-// top context and the reset of the document's object groups.
+// characters selecting only their own entities, model space only, lights apart from the rest, AEC
+// objects apart while an AEC application is loaded), the top context, the reset of the document's
+// object groups, and whole loads with their progress, control window and daylight-portal box.
 #include "acad_test_util.h"
 #include <windows.h>
 #include <win32/clock.h>
@@ -9,6 +10,7 @@
 #include "aced.h"
 #include "host_parts.h"
 #include "ov3/document.h"
+#include "ov3/host_callbacks.h"
 #include "ov3/strings.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
@@ -248,6 +250,8 @@ TEST_F(ModelLoad, DaylightWithoutPortalsFailsUnderRadiosityAndIsMarkedOtherwise)
   for (const Case& c : {Case{1, true, -1, 3, 1}, Case{1, false, -1, 3, 1}, Case{0, true, 1, 3 | 0x8, 0}}) {
     SCOPED_TRACE(testing::Message() << c.render_method << " " << c.control_window);
     HWND control = c.control_window ? ov4::open_control_window() : nullptr;
+    EXPECT_EQ(host_hwnd(), control ? control : main);
+    EXPECT_EQ(host_hwnd_parent(), control ? main : nullptr);
     ovw::msgbox_clear();
     g_style_during = 0;
     _OV3_DOCUMENT* doc = ov_open_document();
