@@ -47,8 +47,13 @@ HWND ov4::open_control_window() {
   return g_control.window;
 }
 
+// The end of a control session gives the CAD window its input back: loading leaves it disabled
+// while the control window is open.
 void ov4::close_control_window() {
-  if (HWND w = open_window()) DestroyWindow(w);
+  if (HWND w = open_window()) {
+    DestroyWindow(w);
+    if (HWND main = adsw_acadMainWnd()) EnableWindow(main, TRUE);
+  }
   g_control = {};
 }
 

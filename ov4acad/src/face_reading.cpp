@@ -8,10 +8,12 @@
 #include "ov4acad/cad_util.h"
 #include "ov4acad/face_file.h"
 #include "ov4acad/model_load.h"
+#include "host_parts.h"
 #include "resbuf_util.h"
 
 #include <win32/files.h>
 #include <win32/text.h>
+#include <win32/user.h>
 
 #include "acdbads.h"
 #include "aced.h"
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -455,14 +458,36 @@ int ac_facet_selection(ac_translate_ctx* ctx, ac_mesh_callback callback) {
   ac_set_vertex_transform(ctx->transform);
   ctx->mesh_callback = callback;
   const bool toolkit = ac_toolkit_request() != 0;
+  // Outside toolkit mode the control window runs the load while the CAD window is disabled. The
+  // face pipeline works in the CAD window, so that window takes input again and a notification box
+  // over the control window says what is happening; once the faces are written the control window
+  // gets its input back for the progress of the reading.
+  HWND control = toolkit ? nullptr : ov4::host_parts().control_window();
+  HWND main_window = control ? adsw_acadMainWnd() : nullptr;
+  HWND box = nullptr;
+  const WCHAR* first = ac_text(5800) ? ac_text(5800) : u"";
+  const WCHAR* second = ac_text(5801) ? ac_text(5801) : u"";
   if (toolkit) {
     if (!ac_translate_progress(200, 0.0f)) return 0;
   } else {
-    acutPrintf(u"\n%s\n%s\n\r\r", ac_text(5800) ? ac_text(5800) : u"", ac_text(5801) ? ac_text(5801) : u"");
+    if (control) {
+      if (main_window) EnableWindow(main_window, TRUE);
+      const std::u16string text = std::u16string(first) + u"\n" + second;
+      box = ov_create_notify_box(control, text.c_str());
+      ov4::host_parts().enable_control_window(FALSE);
+      if (main_window) BringWindowToTop(main_window);
+      if (box) BringWindowToTop(box);
+    }
+    acutPrintf(u"\n%s\n%s\n\r\r", first, second);
   }
   WCHAR* name = nullptr;
   if ((ctx->flags & OV4_CTX_PIPELINE_SET) && ac_ent2face(ctx->pipeline_set, &name) == 0 && name) {
     if (ac_text(5802)) acutPrintf(u"%s\n", ac_text(5802));
+  }
+  if (control) {
+    if (box) ov_close_notify_box(box);
+    ov4::host_parts().enable_control_window(TRUE);
+    if (main_window) EnableWindow(main_window, FALSE);
   }
   if (!name || !name[0]) {
     if (name) acutDelString(name);
@@ -483,6 +508,10 @@ int ac_facet_selection(ac_translate_ctx* ctx, ac_mesh_callback callback) {
     DeleteFileW(name);
     acutDelString(name);
     return 0;
+  }
+  if (!toolkit) {
+    if (doc && doc->progress.dialog) UpdateWindow(doc->progress.dialog);
+    if (control) UpdateWindow(control);
   }
   int result = ac_read_face_file(f, ctx, callback);
   fclose(f);

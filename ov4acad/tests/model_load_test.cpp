@@ -6,9 +6,11 @@
 #include <windows.h>
 #include <win32/clock.h>
 #include <win32/messagebox.h>
+#include <win32/paths.h>
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "core/core_state.h"
 #include "ov3/document.h"
 #include "ov3/host_callbacks.h"
 #include "ov3/strings.h"
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <algorithm>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace acadtest;
@@ -281,13 +284,34 @@ TEST_F(ModelLoad, DaylightWithoutPortalsFailsUnderRadiosityAndIsMarkedOtherwise)
 // What the control window's record held whenever the face reader met an entity.
 struct SeenWindow {
   std::u16string caption;
-  int enabled;
+  int enabled;       // the control window's
+  int main_enabled;  // the CAD window's
 };
 std::vector<SeenWindow>* g_seen_window = nullptr;
 _OV3_DOCUMENT* g_loading = nullptr;
 int note_window(resbuf*) {
-  g_seen_window->push_back({g_loading->progress.caption, ov4::control_window_record().enabled});
+  g_seen_window->push_back({g_loading->progress.caption, ov4::control_window_record().enabled,
+                            IsWindowEnabled(adsw_acadMainWnd()) ? 1 : 0});
   return 1;
+}
+
+// Windows made over the control window while faces are written, and how the two windows stood
+// when each appeared.
+struct BoxSeen {
+  HWND box;
+  int control_enabled, main_enabled;
+};
+std::vector<BoxSeen>* g_boxes = nullptr;
+HHOOK g_box_hook = nullptr;
+LRESULT note_box(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    const auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lp);
+    HWND control = ov4::control_window_record().window;
+    if (control && create->lpcs->hwndParent == control)
+      g_boxes->push_back({reinterpret_cast<HWND>(wp), IsWindowEnabled(control) ? 1 : 0,
+                          IsWindowEnabled(adsw_acadMainWnd()) ? 1 : 0});
+  }
+  return CallNextHookEx(g_box_hook, code, wp, lp);
 }
 
 // The control window's model-loading request runs the passes outside toolkit mode: the lights
@@ -319,9 +343,19 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     g_seen_window = &seen;
     g_loading = doc;
     install_host_entity_validator(note_window);
+    // The core's dialog templates, so that the notification box can be made.
+    HMODULE core_resources = ov_resource_module =
+        LoadLibraryW((ovw_windows_path(OV3_INSTALL_TREE_DIR) + u"\\common\\bin\\ov3res.dll").c_str());
+    ASSERT_NE(core_resources, nullptr);
+    std::vector<BoxSeen> boxes;
+    g_boxes = &boxes;
+    g_box_hook = SetWindowsHookExW(WH_CBT, note_box, nullptr, GetCurrentThreadId());
+    // The control session keeps the CAD window disabled.
+    EnableWindow(adsw_acadMainWnd(), FALSE);
 
     ov4::host_request_result() = 0;
     ov4::host_parts().post_host_request(1, 0);
+    UnhookWindowsHookEx(g_box_hook);
     EXPECT_EQ(ov4::host_request_result(), c.result);
     const ov4::ControlWindowRecord& w = ov4::control_window_record();
     EXPECT_EQ(std::u16string(w.status), ac_text(c.status));
@@ -329,12 +363,23 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     EXPECT_EQ(w.shown, c.shown);
     EXPECT_EQ(w.enabled, 1);
     EXPECT_TRUE(IsWindowEnabled(w.window));
+    // Faces are read with the control window taking input and the CAD window disabled again.
     std::vector<std::u16string> captions;
     for (const SeenWindow& s : seen) {
       captions.push_back(s.caption);
-      EXPECT_EQ(s.enabled, s.caption == lights ? 1 : 0) << s8(s.caption.c_str());
+      EXPECT_EQ(s.enabled, 1) << s8(s.caption.c_str());
+      EXPECT_EQ(s.main_enabled, 0) << s8(s.caption.c_str());
     }
     EXPECT_EQ(captions, c.captions);
+    // While faces are written, a notification box stands over the control window and the CAD
+    // window takes input; the geometry pass had disabled the control window before it.
+    ASSERT_EQ(boxes.size(), c.result == 1 ? 2u : 1u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_EQ(boxes[i].control_enabled, i == 0 ? 1 : 0) << i;
+      EXPECT_EQ(boxes[i].main_enabled, 1) << i;
+      EXPECT_FALSE(IsWindow(boxes[i].box)) << i;
+    }
+    EXPECT_FALSE(IsWindowEnabled(adsw_acadMainWnd()));
     if (c.result == 1) {
       EXPECT_EQ(std::u16string(w.title), geometry);
       EXPECT_EQ(std::u16string(w.percent_text), u"100%");
@@ -348,9 +393,18 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
       EXPECT_EQ(doc->flags & 0x44, 0x44);
     }
     install_host_entity_validator(nullptr);
+    // The progress window closes on its own thread once it has seen the final state; it writes
+    // into the document's progress record until then.
+    while (HWND progress = __atomic_load_n(&doc->progress.dialog, __ATOMIC_ACQUIRE)) {
+      if (!IsWindow(progress)) break;
+      std::this_thread::yield();
+    }
     acad_set_ac_main_doc(nullptr);
     ov_close_document(doc);
     ov4::close_control_window();
+    EXPECT_TRUE(IsWindowEnabled(adsw_acadMainWnd()));
+    ov_resource_module = nullptr;
+    FreeLibrary(core_resources);
     // The next case's drawing.
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
     db = acdbHostApplicationServices()->workingDatabase();
