@@ -146,11 +146,52 @@ TEST_F(RenderDocuments, EachDrawingHasItsOwnAndEnteringFollowsTheCurrentDrawing)
   // A drawing that ends takes its render document along; entering chooses again.
   ov4::remove_document(key(b));
   EXPECT_EQ(get_document_from_list(key(b)), nullptr);
-  EXPECT_EQ(host_get_current_doc(), nullptr);
+  EXPECT_EQ(host_get_current_doc(), da);
   acDocManagerPtr()->setCurDocument(a);
   enter_ov();
   EXPECT_EQ(host_get_current_doc(), da);
   leave_ov();
+}
+
+// The end of a drawing as the CAD program tells it, while the drawing is still its current one.
+struct EndOfDrawing : AcApDocManagerReactor {
+  void documentToBeDestroyed(AcApDocument* d) override { ov4::remove_document(reinterpret_cast<intptr_t>(d)); }
+};
+
+TEST_F(RenderDocuments, AClosingDrawingLeavesTheDrawingShownNextWithTheCurrentDocument) {
+  AcApDocument* a = load(true);
+  AcApDocument* b = load(false);
+  AcApDocument* c = load(false);
+  const intptr_t ka = key(a);
+  _OV3_DOCUMENT* db = get_document_from_list(key(b));
+  _OV3_DOCUMENT* dc = get_document_from_list(key(c));
+  EndOfDrawing ends;
+  acDocManagerPtr()->addReactor(&ends);
+  enter_ov();
+  leave_ov();
+  ASSERT_EQ(host_get_current_doc(), dc);
+
+  // A drawing in the background closes: the current drawing keeps its document.
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(a), Acad::eOk);
+  EXPECT_EQ(get_document_from_list(ka), nullptr);
+  EXPECT_EQ(curDoc(), c);
+  EXPECT_EQ(host_get_current_doc(), dc);
+
+  // The current drawing closes: the drawing brought forward has the current document at once,
+  // and entering keeps it.
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(c), Acad::eOk);
+  ASSERT_EQ(curDoc(), b);
+  EXPECT_EQ(host_get_current_doc(), db);
+  ov4::control_refresh_flag() = 0;
+  enter_ov();
+  EXPECT_EQ(host_get_current_doc(), db);
+  EXPECT_EQ(ov4::control_refresh_flag(), 1);  // chosen again, and the core told
+  leave_ov();
+
+  // The last drawing closes: none is current.
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(b), Acad::eOk);
+  EXPECT_EQ(host_get_current_doc(), nullptr);
+  acDocManagerPtr()->removeReactor(&ends);
 }
 
 TEST_F(RenderDocuments, TheDrawingIsReadIntoItsDocumentOnce) {
