@@ -319,6 +319,51 @@ TEST(RenderHostModule, EveryDrawingGetsItsRenderDocumentAndEnteringFollowsTheSwi
   while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
 }
 
+// The module unloaded and loaded again in one process, with no drawing open (its code may be
+// unmapped) and with one open (its code stays): its class leaves the registry with it and comes back
+// with the next load, and a byte block is made and read through the class each time.
+TEST(RenderHostModule, LoadedAgainAfterUnloadingItsClassComesBackWithIt) {
+  const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
+  ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM);
+  EXPECT_NE(acrxFindClass(u"COv3BinaryData"), nullptr);
+  ASSERT_EQ(acedArxUnload(module.c_str()), RTNORM);
+  EXPECT_EQ(acrxFindClass(u"COv3BinaryData"), nullptr);
+
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0};
+  resbuf* line = acutBuildList(RTDXF0, u"LINE", 10, p0, 11, p1, RTNONE);
+  ASSERT_EQ(acdbEntMake(line), RTNORM);
+  acutRelRb(line);
+  ads_name ent;
+  ASSERT_EQ(acdbEntLast(ent), RTNORM);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM) << s8(curDoc()->transcript().c_str());
+    EXPECT_EQ(curDoc()->transcript().find(u"Class mismatch"), std::u16string::npos);
+    HMODULE m = GetModuleHandleA("ov4_r18.arx");
+    ASSERT_NE(m, nullptr);
+    using Write = int (*)(const ads_name, const WCHAR*, int32_t, const void*);
+    using Read = int32_t (*)(const ads_name, const WCHAR*, void*);
+    auto write = reinterpret_cast<Write>(GetProcAddress(m, "ac_write_binary_data_to_entity"));
+    auto read = reinterpret_cast<Read>(GetProcAddress(m, "ac_read_binary_data_from_entity"));
+    ASSERT_TRUE(write && read);
+    const char bytes[] = "photometry";
+    ASSERT_EQ(write(ent, round ? u"OV3_IES" : u"OTHER", 10, bytes), 1);
+    char back[10] = {};
+    EXPECT_EQ(read(ent, round ? u"OV3_IES" : u"OTHER", back), 10);
+    EXPECT_EQ(std::string(back, 10), "photometry");
+    AcRxClass* cls = acrxFindClass(u"COv3BinaryData");
+    ASSERT_NE(cls, nullptr);
+    AcRxObject* made = cls->create();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->isA(), cls);
+    delete made;
+    ASSERT_EQ(acedArxUnload(module.c_str()), RTNORM);
+    EXPECT_EQ(acrxFindClass(u"COv3BinaryData"), nullptr);
+  }
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+}
+
 // The headless CAD host with two drawings open and the render host loaded by its path; a module
 // beside it answers, through AutoLISP, what the render host's exports say.
 TEST(RenderHostInCadHost, EachDrawingHasItsDocumentAndEnteringFollowsTheSwitches) {
