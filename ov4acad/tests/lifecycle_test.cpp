@@ -9,7 +9,12 @@
 #include <win32/modules.h>
 #include <win32/user_script.h>
 
+#include <win32/resources.h>
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 using namespace acadtest;
 
@@ -344,8 +349,8 @@ TEST(RenderHostModule, LoadedAgainAfterUnloadingItsClassComesBackWithIt) {
     ASSERT_NE(m, nullptr);
     using Write = int (*)(const ads_name, const WCHAR*, int32_t, const void*);
     using Read = int32_t (*)(const ads_name, const WCHAR*, void*);
-    auto write = reinterpret_cast<Write>(GetProcAddress(m, "ac_write_binary_data_to_entity"));
-    auto read = reinterpret_cast<Read>(GetProcAddress(m, "ac_read_binary_data_from_entity"));
+    auto write = reinterpret_cast<Write>(reinterpret_cast<void*>(GetProcAddress(m, "ac_write_binary_data_to_entity")));
+    auto read = reinterpret_cast<Read>(reinterpret_cast<void*>(GetProcAddress(m, "ac_read_binary_data_from_entity")));
     ASSERT_TRUE(write && read);
     const char bytes[] = "photometry";
     ASSERT_EQ(write(ent, round ? u"OV3_IES" : u"OTHER", 10, bytes), 1);
@@ -361,6 +366,41 @@ TEST(RenderHostModule, LoadedAgainAfterUnloadingItsClassComesBackWithIt) {
     ASSERT_EQ(acedArxUnload(module.c_str()), RTNORM);
     EXPECT_EQ(acrxFindClass(u"COv3BinaryData"), nullptr);
   }
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+}
+
+// The first start loads the icon library from common\bin of the installation tree; every icon the
+// navigation buttons name is there, each its own picture: an opaque disc with a light glyph, clear
+// corners.
+TEST(RenderHostModule, TheFirstStartLoadsTheIconLibraryWithTheNavigationIcons) {
+  ASSERT_EQ(GetModuleHandleA("ov3icons.dll"), nullptr);
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
+  ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM);
+  HMODULE icons = GetModuleHandleA("ov3icons.dll");
+  ASSERT_NE(icons, nullptr);
+  char path[1024] = "";
+  ASSERT_NE(GetModuleFileNameA(icons, path, sizeof path), 0u);
+  EXPECT_NE(std::string(path).find("\\common\\bin\\"), std::string::npos) << path;
+  const ovw::res::Module* r = ovw::res::module_resources(icons);
+  ASSERT_NE(r, nullptr);
+  const UINT ids[] = {153, 141, 155, 156, 114, 115, 103, 101, 105, 104, 106, 107, 108, 109, 112, 113, 110, 111};
+  std::set<std::vector<uint32_t>> pictures;
+  for (UINT id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(LoadIconW(icons, MAKEINTRESOURCEW(id)), nullptr);
+    const ovw::res::Icon* icon = nullptr;
+    for (const ovw::res::Icon& i : r->icons)
+      if (i.id == id) icon = &i;
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(icon->pixels.size(), size_t(icon->width) * size_t(icon->height));
+    EXPECT_EQ(icon->pixels[0] >> 24, 0u);                                  // a corner: clear
+    EXPECT_EQ(icon->pixels[size_t(icon->width) * 16 + 3] >> 24, 255u);     // the disc: opaque
+    pictures.insert(icon->pixels);
+  }
+  EXPECT_EQ(pictures.size(), std::size(ids));
+  EXPECT_EQ(LoadIconW(icons, MAKEINTRESOURCEW(102)), nullptr);
+  EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
   while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
 }
 
