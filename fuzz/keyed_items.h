@@ -1,6 +1,7 @@
 #pragma once
 // Extended data of the application "Orvista3" made from a fuzzer's bytes: key-like integers, reals,
-// points, braces, binary chunks of any length and strings, as another program may have left them.
+// points, braces, binary chunks of any length, strings and another application's name, as another
+// program may have left them.
 #include "acdbads.h"
 #include "adscodes.h"
 
@@ -46,7 +47,11 @@ inline resbuf* next_item(Bytes& in) {
       return acutBuildList(1010 + op / 9 % 4, v, RTNONE);
     }
     case 4: return acutBuildList(1002, u"{", RTNONE);
-    case 5: return acutBuildList(1002, u"}", RTNONE);
+    case 5:
+      // Now and then another application's name: its section follows ours in a chain fetched for
+      // several applications.
+      if (op / 9 % 8 == 7) return acutBuildList(1001, u"OTHERAPP", RTNONE);
+      return acutBuildList(1002, u"}", RTNONE);
     case 6:
     case 7: {
       uint8_t len = 0;

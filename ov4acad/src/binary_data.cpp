@@ -26,15 +26,30 @@ AcRxClass* COv3BinaryData::desc() {
   return gpDesc();
 }
 AcRxClass* COv3BinaryData::isA() const { return desc(); }
+namespace {
+// The class record this module made: only that one is taken away when the module unloads.
+AcRxClass* g_registered = nullptr;
+}  // namespace
+
 void COv3BinaryData::rxInit() {
   AcRxObject* registered = acrxClassDictionary()->at(u"COv3BinaryData");
   if (registered && registered == gpDesc()) return;
   if (registered) acrx_abort(u"Class mismatch");
   gpDesc() = newAcRxClass(u"COv3BinaryData", u"AcDbObject", 29, 6, 0, &make_binary_data, u"OV3BINARYDATA",
                           u"ORVISTA3");
+  g_registered = gpDesc();
 }
 
 void ac_register_binary_data_class() { COv3BinaryData::rxInit(); }
+
+void ac_unregister_binary_data_class() {
+  // The class's constructor is this module's code: once the module is gone the name must not lead
+  // to it, or a later load of the module meets its own class as a stranger. Objects still open keep
+  // their record (isA), which the registry does not free.
+  if (!g_registered) return;
+  deleteAcRxClass(g_registered);
+  g_registered = nullptr;
+}
 
 COv3BinaryData::~COv3BinaryData() { ov_free(m_data); }
 

@@ -84,6 +84,7 @@ ov4::HostParts memory_parts() {
   p.read_lighting_zones = [](_OV3_DOCUMENT*) { ac_init_zones(); };
   p.entered_document = [](_OV3_DOCUMENT*) {};
   p.register_classes = [] { ac_register_binary_data_class(); };
+  p.unregister_classes = [] { ac_unregister_binary_data_class(); };
   p.register_lisp_functions = [] {};
   p.control_command = [] {};
   p.set_reactors = [] {};

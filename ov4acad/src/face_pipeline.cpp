@@ -553,14 +553,15 @@ AcReViewportDraw::AcReViewportDraw(AcRePipeline& p) : AcGiCommonDrawT(p), m_geom
     m_width = (read_point(u"SCREENSIZE", screen) && screen[1] != 0) ? size * screen[0] / screen[1] : size;
   }
   read_short(u"PERSPECTIVE", m_perspective);
-  m_camera = m_target - m_viewDir;
+  // VIEWDIR points from the target towards the camera (a plan view's is +z, the camera above).
+  m_camera = m_target + m_viewDir;
   m_viewDir = m_viewDir.normal();
   // Near and far: the extents box's corners measured from the plane through the camera across
-  // the view direction.
+  // the view direction, positive in front of the camera (towards the target).
   bool first = true;
   for (int i = 0; i < 8; ++i) {
     const AcGePoint3d c(m_extents[i & 1].x, m_extents[(i >> 1) & 1].y, m_extents[(i >> 2) & 1].z);
-    const double dist = (c - m_camera).dotProduct(m_viewDir);
+    const double dist = (m_camera - c).dotProduct(m_viewDir);
     if (first || dist < m_near) m_near = dist;
     if (first || dist > m_far) m_far = dist;
     first = false;

@@ -30,9 +30,11 @@ struct HostParts {
   void (*read_lighting_zones)(_OV3_DOCUMENT* doc);
   // The render windows' side of entering: the saved-image name and the control window's view.
   void (*entered_document)(_OV3_DOCUMENT* doc);
-  // The module's start and end: its custom classes, its LISP functions for a drawing, the
-  // handler of its command, the drawing reactors (set, and removed with their result).
+  // The module's start and end: its custom classes (registered, and taken out of the registry at
+  // unload), its LISP functions for a drawing, the handler of its command, the drawing reactors
+  // (set, and removed with their result).
   void (*register_classes)();
+  void (*unregister_classes)();
   void (*register_lisp_functions)();
   void (*control_command)();
   void (*set_reactors)();

@@ -94,11 +94,18 @@ void ov4::remove_document(intptr_t key) {
     if ((*p)->key != key) continue;
     ac_doc_entry* e = *p;
     *p = e->next;
-    if (g_current == e->doc) g_current = nullptr, g_remembered = -1;
+    if (g_current == e->doc) g_current = nullptr;
     ac_free_module_zones();  // the zones are the closing drawing's
     close_render_document(e->doc);
     ov4::host_parts().detach_doc_window(e->doc);
     delete e;
+    // The drawing the CAD program shows next has the current render document from now on, so that
+    // its changes are noted before anything enters the host again. The CAD program tells of a
+    // drawing's end while that drawing is still its current one; the drawing it then brings forward
+    // is the most recently opened of the others, whose render document heads the list. The next
+    // entering checks the choice against the drawing actually current (and tells the core).
+    g_current = current_key() != key ? get_current_document() : (g_docs ? g_docs->doc : nullptr);
+    g_remembered = -1;
     return;
   }
 }

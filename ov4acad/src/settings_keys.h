@@ -32,7 +32,7 @@ enum : unsigned {
   kSettingNoRead = 0x4,     // written only
   kSettingPerScale = 0x8,   // default: metres (first value metric, second not) over the scale
   kSettingCity = 0x10,      // default: the registry's city
-  kSettingIfSet = 0x20,     // written only when set (a text not empty, an owned text present)
+  kSettingIfSet = 0x20,     // written only when set (a text not empty, an owned text present), else removed
   kSettingDropEmpty = 0x40  // an empty text removes the key
 };
 

@@ -466,8 +466,12 @@ void write_row(const SettingRow& row, _OV3_DOCUMENT* doc, ac_doc_settings* s, re
   if (is_text(row)) {
     const WCHAR* text = row.kind == K::OwnedText ? *static_cast<WCHAR**>(f) : static_cast<WCHAR*>(f);
     const bool empty = !text || !text[0];
-    if (empty && (row.flags & ov4::kSettingDropEmpty)) remove_text(row.key, chain);
-    else if (!(row.flags & ov4::kSettingIfSet) || (row.kind == K::OwnedText ? text != nullptr : !empty))
+    const bool set = row.kind == K::OwnedText ? text != nullptr : !empty;
+    // A value written only when set leaves no entry behind when it is not: the store is rewritten
+    // from what the drawing held, and an old entry would bring a cleared value back on the next read.
+    if ((empty && (row.flags & ov4::kSettingDropEmpty)) || (!set && (row.flags & ov4::kSettingIfSet)))
+      remove_text(row.key, chain);
+    else
       ac_xd_set_string(row.key, chain, text ? text : u"");
     return;
   }

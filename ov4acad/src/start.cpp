@@ -90,6 +90,8 @@ int ov_acad_terminate(void) {
   ac_free_color_labels();
   ov4::free_colour_table_names();
   parts.free_module_records();
+  // The core has ended: a drawing loaded after this (the module loaded again) starts it again.
+  g_first_start = true;
   return parts.remove_reactors();
 }
 
@@ -105,6 +107,10 @@ AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
       break;
     case AcRx::kUnloadAppMsg:
       ov_acad_terminate();
+      ov4::host_parts().unregister_classes();
+      // The module's code may stay mapped (a drawing still holds objects of its classes) and be
+      // loaded again: that load starts afresh, as the first did.
+      g_app_ready = false;
       break;
     case AcRx::kLoadDwgMsg: {
       delete_ov_proxy_objects();

@@ -39,9 +39,23 @@ resbuf* find_app_group(resbuf* chain) {
   return nullptr;
 }
 
-// The "}" that closes the group whose content starts at r, or null when the chain ends first.
+// A chain may carry several applications' data, each section starting at its 1001 item: the
+// operations work in the first section (the application the chain was fetched for) and never read
+// or write past the next application's name.
+bool in_section(const resbuf* r) { return r && r->restype != kAppName; }
+
+// The last item of the first application's section (the -3 item given): the item before the next
+// application's name, or the chain's last item.
+resbuf* section_last(resbuf* start) {
+  resbuf* r = start;
+  if (r->rbnext && r->rbnext->restype == kAppName) r = r->rbnext;
+  while (in_section(r->rbnext)) r = r->rbnext;
+  return r;
+}
+
+// The "}" that closes the group whose content starts at r, or null when the section ends first.
 resbuf* group_end(resbuf* r) {
-  for (int depth = 1; r; r = r->rbnext) {
+  for (int depth = 1; in_section(r); r = r->rbnext) {
     if (r->restype != kControl) continue;
     if (!is_close(r)) ++depth;
     else if (--depth == 0) return r;
@@ -55,7 +69,7 @@ resbuf* walk(int key, resbuf* chain, bool group) {
   const resbuf* start = find_app_group(chain);
   if (!start) return nullptr;
   const short k = short(key);
-  for (resbuf* p = start->rbnext; p && p->rbnext && p->rbnext->rbnext;) {
+  for (resbuf* p = start->rbnext; p && in_section(p->rbnext) && in_section(p->rbnext->rbnext);) {
     resbuf* entry = p->rbnext;
     if (entry->restype == kControl) {
       if (group && entry->rbnext->resval.rint == k) return p;
@@ -71,6 +85,14 @@ resbuf* walk(int key, resbuf* chain, bool group) {
 // A chain without extended data gets the render host's application group at its end.
 void ensure_app(resbuf* chain) {
   if (!find_app_group(chain)) ac_rb_append(chain, kDefaultOps.build_list(kAppGroup, kAppName, kApp, RTNONE));
+}
+
+// Links items in at the end of the first application's section (the chain has its -3 item).
+void append_to_section(resbuf* chain, resbuf* items) {
+  resbuf* last = section_last(find_app_group(chain));
+  resbuf* rest = last->rbnext;
+  last->rbnext = items;
+  last_of(items)->rbnext = rest;
 }
 
 }  // namespace
@@ -121,7 +143,8 @@ int ac_xd_set(int key, resbuf* chain, resbuf* value) {
   resbuf* keyItem = kDefaultOps.new_rb(kKey);
   keyItem->resval.rint = short(key);
   keyItem->rbnext = value;
-  return ac_rb_append(chain, keyItem);
+  append_to_section(chain, keyItem);
+  return 1;
 }
 
 int ac_xd_set_group(int key, resbuf* chain, resbuf* items) {
@@ -130,11 +153,16 @@ int ac_xd_set_group(int key, resbuf* chain, resbuf* items) {
   if (resbuf* p = walk(key, chain, true)) {
     resbuf* keyItem = p->rbnext->rbnext;
     resbuf* close = group_end(keyItem->rbnext);
+    resbuf* stop = close;
     if (!close) {
-      // An unclosed group runs to the end of the chain: it gets its "}" back.
+      // An unclosed group runs to the end of its section: it gets its "}" back there, and the next
+      // application's data stays.
+      stop = keyItem;
+      while (in_section(stop)) stop = stop->rbnext;
       close = kDefaultOps.build_list(kControl, u"}", RTNONE);
+      close->rbnext = stop;
     }
-    for (resbuf* r = keyItem->rbnext; r && r != close;) {
+    for (resbuf* r = keyItem->rbnext; r && r != stop;) {
       resbuf* next = r->rbnext;
       r->rbnext = nullptr;
       kDefaultOps.release(r);
@@ -148,7 +176,8 @@ int ac_xd_set_group(int key, resbuf* chain, resbuf* items) {
   resbuf* tail = last_of(head);
   tail->rbnext = items;
   last_of(tail)->rbnext = kDefaultOps.build_list(kControl, u"}", RTNONE);
-  return ac_rb_append(chain, head);
+  append_to_section(chain, head);
+  return 1;
 }
 
 int ac_xd_set_string(int key, resbuf* chain, const WCHAR* text) {

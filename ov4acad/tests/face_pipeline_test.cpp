@@ -592,9 +592,9 @@ TEST_F(FacePipeline, ContextAnswers) {
     EXPECT_EQ(p.viewportDraw().m_height, 100);
   }
   d->viewSize = 1000;  // one drawing unit per pixel
-  // Both corners of the extents at the camera (the target less the view direction).
-  db->impl()->setHeaderVar("$EXTMIN", {ovacad::Group::point(10, 0, 0, -1)});
-  db->impl()->setHeaderVar("$EXTMAX", {ovacad::Group::point(10, 0, 0, -1)});
+  // Both corners of the extents at the camera (the target plus the view direction).
+  db->impl()->setHeaderVar("$EXTMIN", {ovacad::Group::point(10, 0, 0, 1)});
+  db->impl()->setHeaderVar("$EXTMAX", {ovacad::Group::point(10, 0, 0, 1)});
   AcRePipeline p(db);
   EXPECT_DOUBLE_EQ(p.deviation(kAcGiMaxDevForFacet, AcGePoint3d()), 4);
   EXPECT_DOUBLE_EQ(p.deviation(kAcGiMaxDevForCurve, AcGePoint3d()), 1);
@@ -618,6 +618,31 @@ TEST_F(FacePipeline, ContextAnswers) {
   AcGePoint3d cam;
   vp.getCameraLocation(cam);
   EXPECT_TRUE((w * cam).isEqualTo(AcGePoint3d(), 1e-12));
+}
+
+// A view stored looking down from +z and restored: the camera stands above the target, the model
+// below lies in front of it (negative eye z), and near and far measure the model from the camera.
+TEST_F(FacePipeline, ARestoredPlanViewPutsTheCameraAboveTheTarget) {
+  ovacad::DocState* d = ovacad::current_doc();
+  d->viewDir = AcGeVector3d(0, 0, 5);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"_S", RTSTR, u"TOP", RTNONE), RTNORM);
+  d->viewDir = AcGeVector3d(1, -1, 0);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"_R", RTSTR, u"TOP", RTNONE), RTNORM);
+  db->impl()->setHeaderVar("$EXTMIN", {ovacad::Group::point(10, -2, -2, 0)});
+  db->impl()->setHeaderVar("$EXTMAX", {ovacad::Group::point(10, 2, 2, 1)});
+  AcRePipeline p(db);
+  AcReViewportDraw& vp = p.viewportDraw();
+  AcGePoint3d cam, target;
+  vp.getCameraLocation(cam);
+  vp.getCameraTarget(target);
+  EXPECT_TRUE(target.isEqualTo(AcGePoint3d(0, 0, 0), 1e-12));
+  EXPECT_TRUE(cam.isEqualTo(AcGePoint3d(0, 0, 5), 1e-12)) << cam.x << " " << cam.y << " " << cam.z;
+  EXPECT_DOUBLE_EQ(vp.m_near, 4);
+  EXPECT_DOUBLE_EQ(vp.m_far, 5);
+  AcGeMatrix3d w;
+  vp.getWorldToEyeTransform(w);
+  EXPECT_TRUE((w * AcGePoint3d(0, 0, 0)).isEqualTo(AcGePoint3d(0, 0, -5), 1e-12));
+  EXPECT_LT((w * AcGePoint3d(1, 1, 1)).z, 0);
 }
 
 }  // namespace

@@ -359,6 +359,58 @@ TEST_F(KeyedXdata, RemovingAnApplicationDeletesItsDataWhenWrittenBack) {
   acutRelRb(chain);
 }
 
+// One entity with our data followed by another application's: reading, setting and replacing keys
+// of ours never reads or changes the other's, even where its keys match ours or our last group was
+// left unclosed; written back, both applications keep their own data.
+TEST_F(KeyedXdata, AnotherApplicationsDataAfterOursIsNeitherReadNorWritten) {
+  ASSERT_EQ(acdbRegApp(u"OTHERAPP"), RTNORM);
+  struct Case {
+    const char* name;
+    bool unclosed;  // our string group 3002 lost its "}"
+  } cases[] = {{"closed", false}, {"unclosed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // An entity of its own for each case.
+    static const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+    resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 0);
+    ASSERT_EQ(acdbEntMake(l), RTNORM);
+    acutRelRb(l);
+    acdbEntLast(ent);
+    resbuf* chain = fetch();
+    const char text[4] = {'H', 0, 'i', 0};
+    ads_binary chunk{4, const_cast<char*>(text)};
+    resbuf* ours = c.unclosed
+                       ? acutBuildList(-3, 1001, u"Orvista3", 1070, 5000, 1070, 1, 1002, u"{", 1070, 3002, 1004, &chunk, RTNONE)
+                       : acutBuildList(-3, 1001, u"Orvista3", 1070, 5000, 1070, 1, 1002, u"{", 1070, 3002, 1004, &chunk,
+                                       1002, u"}", RTNONE);
+    ac_rb_append(chain, ours);
+    ac_rb_append(chain, acutBuildList(1001, u"OTHERAPP", 1070, 5001, 1070, 9, 1002, u"{", 1070, 7000, 1000, u"x",
+                                      1002, u"}", RTNONE));
+    const std::string other = " 1001=OTHERAPP 1070=5001 1070=9 1002={ 1070=7000 1000=x 1002=}";
+    int v = 0;
+    EXPECT_EQ(ac_xd_get_int(5001, chain, &v, -1), 0);
+    EXPECT_EQ(v, -1);
+    EXPECT_EQ(ac_xd_find_group(7000, chain), nullptr);
+    // The string first: an unclosed group runs to the end of our section, and gets its "}" there.
+    EXPECT_EQ(ac_xd_set_string(3002, chain, u"Holz"), 1);
+    EXPECT_EQ(ac_xd_set(5001, chain, acutBuildList(1070, 4, RTNONE)), 1);
+    EXPECT_EQ(ac_xd_set(5000, chain, acutBuildList(1070, 2, RTNONE)), 1);
+    EXPECT_EQ(ac_xd_set_group(7000, chain, acutBuildList(1070, 8, RTNONE)), 1);
+    const std::string expected = "-3 1001=Orvista3 1070=5000 1070=2 1002={ 1070=3002 1004=#8 1002=} 1070=5001 1070=4"
+                                 " 1002={ 1070=7000 1070=8 1002=}" + other;
+    EXPECT_EQ(xdata_text(chain), expected);
+    EXPECT_EQ(ac_xd_get_int(5001, chain, &v, -1), 1);
+    EXPECT_EQ(v, 4);
+    ASSERT_EQ(acdbEntMod(chain), RTNORM);
+    acutRelRb(chain);
+    resbuf* both = acutBuildList(RTSTR, u"Orvista3", RTSTR, u"OTHERAPP", RTNONE);
+    chain = acdbEntGetX(ent, both);
+    acutRelRb(both);
+    EXPECT_EQ(xdata_text(chain), expected);
+    acutRelRb(chain);
+  }
+}
+
 TEST(ResultBufferHelpers, AssocAppendAndReplaceKeepTheChainsHead) {
   resbuf* chain = acutBuildList(RTDXF0, u"LINE", 8, u"Walls", 62, 3, RTNONE);
   EXPECT_EQ(ov4::ac_rb_assoc(chain, 62)->resval.rint, 3);

@@ -9,7 +9,12 @@
 #include <win32/modules.h>
 #include <win32/user_script.h>
 
+#include <win32/resources.h>
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 using namespace acadtest;
 
@@ -146,11 +151,52 @@ TEST_F(RenderDocuments, EachDrawingHasItsOwnAndEnteringFollowsTheCurrentDrawing)
   // A drawing that ends takes its render document along; entering chooses again.
   ov4::remove_document(key(b));
   EXPECT_EQ(get_document_from_list(key(b)), nullptr);
-  EXPECT_EQ(host_get_current_doc(), nullptr);
+  EXPECT_EQ(host_get_current_doc(), da);
   acDocManagerPtr()->setCurDocument(a);
   enter_ov();
   EXPECT_EQ(host_get_current_doc(), da);
   leave_ov();
+}
+
+// The end of a drawing as the CAD program tells it, while the drawing is still its current one.
+struct EndOfDrawing : AcApDocManagerReactor {
+  void documentToBeDestroyed(AcApDocument* d) override { ov4::remove_document(reinterpret_cast<intptr_t>(d)); }
+};
+
+TEST_F(RenderDocuments, AClosingDrawingLeavesTheDrawingShownNextWithTheCurrentDocument) {
+  AcApDocument* a = load(true);
+  AcApDocument* b = load(false);
+  AcApDocument* c = load(false);
+  const intptr_t ka = key(a);
+  _OV3_DOCUMENT* db = get_document_from_list(key(b));
+  _OV3_DOCUMENT* dc = get_document_from_list(key(c));
+  EndOfDrawing ends;
+  acDocManagerPtr()->addReactor(&ends);
+  enter_ov();
+  leave_ov();
+  ASSERT_EQ(host_get_current_doc(), dc);
+
+  // A drawing in the background closes: the current drawing keeps its document.
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(a), Acad::eOk);
+  EXPECT_EQ(get_document_from_list(ka), nullptr);
+  EXPECT_EQ(curDoc(), c);
+  EXPECT_EQ(host_get_current_doc(), dc);
+
+  // The current drawing closes: the drawing brought forward has the current document at once,
+  // and entering keeps it.
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(c), Acad::eOk);
+  ASSERT_EQ(curDoc(), b);
+  EXPECT_EQ(host_get_current_doc(), db);
+  ov4::control_refresh_flag() = 0;
+  enter_ov();
+  EXPECT_EQ(host_get_current_doc(), db);
+  EXPECT_EQ(ov4::control_refresh_flag(), 1);  // chosen again, and the core told
+  leave_ov();
+
+  // The last drawing closes: none is current.
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(b), Acad::eOk);
+  EXPECT_EQ(host_get_current_doc(), nullptr);
+  acDocManagerPtr()->removeReactor(&ends);
 }
 
 TEST_F(RenderDocuments, TheDrawingIsReadIntoItsDocumentOnce) {
@@ -274,6 +320,86 @@ TEST(RenderHostModule, EveryDrawingGetsItsRenderDocumentAndEnteringFollowsTheSwi
   for (AcApDocument* d : {first, second})
     EXPECT_EQ(d->transcript().find(u"Invalid orvista folder"), std::u16string::npos);
   EXPECT_TRUE(acedRegCmds->has(u"OV3OEM"));
+  EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+}
+
+// The module unloaded and loaded again in one process, with no drawing open (its code may be
+// unmapped) and with one open (its code stays): its class leaves the registry with it and comes back
+// with the next load, and a byte block is made and read through the class each time.
+TEST(RenderHostModule, LoadedAgainAfterUnloadingItsClassComesBackWithIt) {
+  const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
+  ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM);
+  EXPECT_NE(acrxFindClass(u"COv3BinaryData"), nullptr);
+  ASSERT_EQ(acedArxUnload(module.c_str()), RTNORM);
+  EXPECT_EQ(acrxFindClass(u"COv3BinaryData"), nullptr);
+
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0};
+  resbuf* line = acutBuildList(RTDXF0, u"LINE", 10, p0, 11, p1, RTNONE);
+  ASSERT_EQ(acdbEntMake(line), RTNORM);
+  acutRelRb(line);
+  ads_name ent;
+  ASSERT_EQ(acdbEntLast(ent), RTNORM);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM) << s8(curDoc()->transcript().c_str());
+    EXPECT_EQ(curDoc()->transcript().find(u"Class mismatch"), std::u16string::npos);
+    HMODULE m = GetModuleHandleA("ov4_r18.arx");
+    ASSERT_NE(m, nullptr);
+    using Write = int (*)(const ads_name, const WCHAR*, int32_t, const void*);
+    using Read = int32_t (*)(const ads_name, const WCHAR*, void*);
+    auto write = reinterpret_cast<Write>(reinterpret_cast<void*>(GetProcAddress(m, "ac_write_binary_data_to_entity")));
+    auto read = reinterpret_cast<Read>(reinterpret_cast<void*>(GetProcAddress(m, "ac_read_binary_data_from_entity")));
+    ASSERT_TRUE(write && read);
+    const char bytes[] = "photometry";
+    ASSERT_EQ(write(ent, round ? u"OV3_IES" : u"OTHER", 10, bytes), 1);
+    char back[10] = {};
+    EXPECT_EQ(read(ent, round ? u"OV3_IES" : u"OTHER", back), 10);
+    EXPECT_EQ(std::string(back, 10), "photometry");
+    AcRxClass* cls = acrxFindClass(u"COv3BinaryData");
+    ASSERT_NE(cls, nullptr);
+    AcRxObject* made = cls->create();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->isA(), cls);
+    delete made;
+    ASSERT_EQ(acedArxUnload(module.c_str()), RTNORM);
+    EXPECT_EQ(acrxFindClass(u"COv3BinaryData"), nullptr);
+  }
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+}
+
+// The first start loads the icon library from common\bin of the installation tree; every icon the
+// navigation buttons name is there, each its own picture: an opaque disc with a light glyph, clear
+// corners.
+TEST(RenderHostModule, TheFirstStartLoadsTheIconLibraryWithTheNavigationIcons) {
+  ASSERT_EQ(GetModuleHandleA("ov3icons.dll"), nullptr);
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
+  ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM);
+  HMODULE icons = GetModuleHandleA("ov3icons.dll");
+  ASSERT_NE(icons, nullptr);
+  char path[1024] = "";
+  ASSERT_NE(GetModuleFileNameA(icons, path, sizeof path), 0u);
+  EXPECT_NE(std::string(path).find("\\common\\bin\\"), std::string::npos) << path;
+  const ovw::res::Module* r = ovw::res::module_resources(icons);
+  ASSERT_NE(r, nullptr);
+  const UINT ids[] = {153, 141, 155, 156, 114, 115, 103, 101, 105, 104, 106, 107, 108, 109, 112, 113, 110, 111};
+  std::set<std::vector<uint32_t>> pictures;
+  for (UINT id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(LoadIconW(icons, MAKEINTRESOURCEW(id)), nullptr);
+    const ovw::res::Icon* icon = nullptr;
+    for (const ovw::res::Icon& i : r->icons)
+      if (i.id == id) icon = &i;
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(icon->pixels.size(), size_t(icon->width) * size_t(icon->height));
+    EXPECT_EQ(icon->pixels[0] >> 24, 0u);                                  // a corner: clear
+    EXPECT_EQ(icon->pixels[size_t(icon->width) * 16 + 3] >> 24, 255u);     // the disc: opaque
+    pictures.insert(icon->pixels);
+  }
+  EXPECT_EQ(pictures.size(), std::size(ids));
+  EXPECT_EQ(LoadIconW(icons, MAKEINTRESOURCEW(102)), nullptr);
   EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
   while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
 }

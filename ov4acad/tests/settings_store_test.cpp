@@ -190,6 +190,38 @@ TEST_F(SettingsStore, StoringTwiceWritesTheSameEntriesAndAnEmptySaveNameRemovesI
   EXPECT_EQ(std::u16string(name), u"");
 }
 
+// The ground plane's material and library, cleared after being stored, stay cleared in the store,
+// in the saved drawing and when it is opened again.
+TEST_F(SettingsStore, AClearedGroundMaterialStaysClearedAcrossSaveAndReopen) {
+  ac_read_doc(doc, 0);
+  const ov4::SettingRow& material = *ov4::settings_row(1361);
+  const ov4::SettingRow& library = *ov4::settings_row(1362);
+  ov4::set_setting_text(material, doc, u"Gras");
+  ov4::set_setting_text(library, doc, u"Natur");
+  ASSERT_EQ(ac_store_doc(doc), 1);
+  ASSERT_NE(entries().find("1361=Gras\n"), std::string::npos);
+  ov4::set_setting_text(material, doc, nullptr);
+  ov4::set_setting_text(library, doc, nullptr);
+  ASSERT_EQ(ac_store_doc(doc), 1);
+  EXPECT_EQ(entries().find("1361="), std::string::npos);
+  EXPECT_EQ(entries().find("1362="), std::string::npos);
+
+  const std::string dwg = temp_path("cleared.dwg");
+  ASSERT_EQ(db->saveAs(wpath(dwg).c_str()), Acad::eOk);
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(dwg).c_str()), Acad::eOk);
+  ov4::set_setting_text(material, doc, u"stale");
+  ov4::set_setting_text(library, doc, u"stale");
+  ASSERT_EQ(ac_read_doc(doc, 0), 1);
+  EXPECT_EQ(doc->ground_material, nullptr);
+  EXPECT_EQ(doc->ground_library, nullptr);
+  // An empty name is a value of its own and is kept.
+  ov4::set_setting_text(material, doc, u"");
+  ASSERT_EQ(ac_store_doc(doc), 1);
+  ASSERT_EQ(ac_read_doc(doc, 0), 1);
+  ASSERT_NE(doc->ground_material, nullptr);
+  EXPECT_EQ(doc->ground_material[0], 0);
+}
+
 TEST_F(SettingsStore, UnitDependentDefaultsFollowTheStoredUnits) {
   struct Case {
     int type;

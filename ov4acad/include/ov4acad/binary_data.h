@@ -36,6 +36,8 @@ class COv3BinaryData : public AcDbObject {
 // Registers the class at the module's start; a class of that name that is not this one stops the
 // module ("Class mismatch").
 void ac_register_binary_data_class();
+// Takes the class this module registered out of the class registry (when the module unloads).
+void ac_unregister_binary_data_class();
 // Stores the bytes under key in the entity's extension dictionary (replacing what was there):
 // 1 stored, 0 failed.
 OV4_API int ac_write_binary_data_to_entity(const ads_name ent, const WCHAR* key, int32_t length, const void* bytes);
