@@ -330,3 +330,18 @@ TEST_F(Startup, TermReleasesOnce) {
   EXPECT_EQ(nullptr, ov_main_string_table());
   EXPECT_EQ(0, ov_term());
 }
+
+// A host may be unloaded once it has shut the core down: no slot leads into it any more.
+TEST_F(Startup, TermLeavesNoCallbackIntoTheHost) {
+  TestHost host;
+  ASSERT_EQ(1, start(host.module, OV3_INIT_TOOLKIT));
+  ASSERT_NE(nullptr, ov_host.host_get_current_doc);
+  EXPECT_EQ(1, ov_term());
+  void* slots[27];
+  std::memcpy(slots, &ov_host, sizeof slots);
+  for (void* slot : slots) EXPECT_EQ(nullptr, slot);
+  EXPECT_EQ(nullptr, ov_host_get_current_doc());
+  int result = -1;
+  EXPECT_EQ(0, ov_try_host_low_memory(&result));
+  EXPECT_EQ(0, host.calls("host_get_current_doc") + host.calls("host_low_memory"));
+}

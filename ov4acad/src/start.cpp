@@ -4,6 +4,7 @@
 #include "dbmain.h"
 #include "doc_materials.h"
 #include "host_parts.h"
+#include "ov4acad/binary_data.h"
 #include "ov4acad/units.h"
 #include "ov3/core.h"
 #include "ov3/display.h"
@@ -105,6 +106,11 @@ AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
       break;
     case AcRx::kUnloadAppMsg:
       ov_acad_terminate();
+      // The class's constructor is code of this module: the class must not outlive it, or a drawing
+      // read later calls into an unloaded library and a new load of the module meets a stranger.
+      // A later load registers it again.
+      deleteAcRxClass(COv3BinaryData::desc());
+      g_app_ready = false;
       break;
     case AcRx::kLoadDwgMsg: {
       delete_ov_proxy_objects();
