@@ -73,14 +73,16 @@ TEST(FixedAlloc, VariantsComeFromItOnAnyThread) {
 }
 
 // Blocks of one chunk come out at consecutive addresses, so the runs show the chunk sizes: the count
-// doubles from 32 and stops at 65536 / size.
+// doubles from 32 and stops at 65536 / size. Size classes live as long as the process, so the class
+// must be one nothing else in the program uses: an odd size, which no object of the library (all
+// hold pointers) has, and which no other test asks for.
 TEST(FixedAlloc, ChunksGrowUpToSixtyFourKilobytesOfObjects) {
-  constexpr size_t kSize = 200;
-  constexpr uintptr_t kStride = 8 + kSize;
+  constexpr size_t kSize = 333;
+  constexpr uintptr_t kStride = 8 + 336;  // objects take whole multiples of 8 bytes
   std::vector<void*> blocks;
   std::vector<int> runs;
   uintptr_t previous = 0;
-  for (int i = 0; i < 32 + 64 + 128 + 256 + 327 + 327; ++i) {
+  for (int i = 0; i < 32 + 64 + 128 + 196 + 196; ++i) {
     void* p = NKTFixedAlloc(kSize);
     const auto at = reinterpret_cast<uintptr_t>(p);
     if (!runs.empty() && at == previous + kStride) ++runs.back();
@@ -88,7 +90,7 @@ TEST(FixedAlloc, ChunksGrowUpToSixtyFourKilobytesOfObjects) {
     previous = at;
     blocks.push_back(p);
   }
-  EXPECT_EQ(runs, (std::vector<int>{32, 64, 128, 256, 327, 327}));
+  EXPECT_EQ(runs, (std::vector<int>{32, 64, 128, 196, 196}));
   for (void* p : blocks) NKTFixedFree(p);
   EXPECT_EQ(NKTFixedAlloc(kSize), blocks.back());  // the last freed comes back first
 }

@@ -60,9 +60,33 @@ void make_tree(const CNKTString& root) {
   ASSERT_TRUE(r.WriteDWORD(HKEY_CURRENT_USER, root + u"\\b\\c", u"n", 7));
 }
 
+// Removes a key with everything below it, through the registry's own calls.
+void erase_tree(const std::u16string& subKey) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  for (;;) {
+    WCHAR name[256];
+    DWORD length = 256;
+    if (RegEnumKeyExW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    erase_tree(subKey + u"\\" + name);
+  }
+  RegCloseKey(key);
+  RegDeleteKeyW(HKEY_CURRENT_USER, subKey.c_str());
+}
+
+// The registry file lives as long as the test program: every test starts without the keys the
+// others leave behind.
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    erase_tree(u"Software\\Halvek");
+    ASSERT_FALSE(key_exists(u"Software\\Halvek"));
+  }
+};
+
 }  // namespace
 
-TEST(Registry, StringsAreStoredWithoutTerminatorAndReadBack) {
+TEST_F(Registry, StringsAreStoredWithoutTerminatorAndReadBack) {
   struct Case {
     const WCHAR* text;
     DWORD bytes;
@@ -88,7 +112,7 @@ TEST(Registry, StringsAreStoredWithoutTerminatorAndReadBack) {
   EXPECT_TRUE(out.IsEmpty());
 }
 
-TEST(Registry, StringReadAcceptsTerminatedValuesAndRefusesOversizedOnes) {
+TEST_F(Registry, StringReadAcceptsTerminatedValuesAndRefusesOversizedOnes) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kBase, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
@@ -109,7 +133,7 @@ TEST(Registry, StringReadAcceptsTerminatedValuesAndRefusesOversizedOnes) {
   EXPECT_FALSE(r.ReadString(HKEY_CURRENT_USER, kBase, u"big", out));
 }
 
-TEST(Registry, DwordAndBinaryValues) {
+TEST_F(Registry, DwordAndBinaryValues) {
   CNKTRegistry r;
   DWORD value = 0;
   EXPECT_TRUE(r.ReadOrCreateDWORD(HKEY_CURRENT_USER, kBase, u"d", value, 42));
@@ -142,7 +166,7 @@ TEST(Registry, DwordAndBinaryValues) {
   EXPECT_EQ(std::u16string(text.Wide()), u"first");
 }
 
-TEST(Registry, ValueExistsAndDeleteValue) {
+TEST_F(Registry, ValueExistsAndDeleteValue) {
   CNKTRegistry r;
   const BYTE large[64] = {};
   ASSERT_TRUE(r.WriteBinary(HKEY_CURRENT_USER, kBase, u"large", large, sizeof large));
@@ -154,7 +178,7 @@ TEST(Registry, ValueExistsAndDeleteValue) {
   EXPECT_FALSE(r.DeleteValue(HKEY_CURRENT_USER, kBase, u"large"));
 }
 
-TEST(Registry, DeleteKeyRemovesAThreeLevelTree) {
+TEST_F(Registry, DeleteKeyRemovesAThreeLevelTree) {
   CNKTString root(u"Software\\Halvek\\Tree");
   make_tree(root);
   CNKTRegistry r;
@@ -166,7 +190,7 @@ TEST(Registry, DeleteKeyRemovesAThreeLevelTree) {
   EXPECT_FALSE(r.DeleteKey(HKEY_CURRENT_USER, root));
 }
 
-TEST(Registry, CopyKeyWithAndWithoutOverwrite) {
+TEST_F(Registry, CopyKeyWithAndWithoutOverwrite) {
   CNKTString source(u"Software\\Halvek\\Source");
   make_tree(source);
   struct Case {
@@ -198,7 +222,7 @@ TEST(Registry, CopyKeyWithAndWithoutOverwrite) {
   }
 }
 
-TEST(Registry, CopyKeyReportsFailure) {
+TEST_F(Registry, CopyKeyReportsFailure) {
   CNKTRegistry r;
   EXPECT_FALSE(r.CopyKey(HKEY_CURRENT_USER, u"Software\\Halvek\\Absent", HKEY_CURRENT_USER, u"Software\\Halvek\\To",
                          true));
@@ -209,7 +233,7 @@ TEST(Registry, CopyKeyReportsFailure) {
                          u"Software\\Halvek\\To", true));
 }
 
-TEST(Registry, EnumerationWalksSubkeysAndRestartsValues) {
+TEST_F(Registry, EnumerationWalksSubkeysAndRestartsValues) {
   CNKTRegistry r;
   CNKTString base(kBase);
   r.WriteString(HKEY_CURRENT_USER, base + u"\\one", u"x", u"1");
@@ -235,7 +259,7 @@ TEST(Registry, EnumerationWalksSubkeysAndRestartsValues) {
   EXPECT_FALSE(r.OpenKeyForEnum(HKEY_CURRENT_USER, u"Software\\Halvek\\NoSuchKey"));
 }
 
-TEST(Registry, DebugSwitch) {
+TEST_F(Registry, DebugSwitch) {
   CNKTRegistry r;
   EXPECT_FALSE(r.IsDebugEnabled());
   struct Case {

@@ -213,7 +213,8 @@ TEST(Codecs, WrittenFilesAreReadByOtherProgramsAndByTheReaders) {
     const std::string path = sandbox(c.file);
     ASSERT_EQ(1, write_picture(picture, c.key, path));
 
-    EXPECT_EQ(std::string("13 7 ") + c.magick, ov_test_run("identify -quiet -format '%w %h %m' '" + path + "'"));
+    // Anything ImageMagick warns about shows in its output beside the answer.
+    EXPECT_EQ(std::string("13 7 ") + c.magick, ov_test_run("identify -format '%w %h %m' '" + path + "'"));
     if (c.lossless) {
       const std::string reference = path + ".pam";
       save_pam(picture, reference);
@@ -226,7 +227,15 @@ TEST(Codecs, WrittenFilesAreReadByOtherProgramsAndByTheReaders) {
       int status = -1;
       const std::string info = ov_test_run("tiffinfo '" + path + "'", &status);
       EXPECT_EQ(0, status) << info;
-      EXPECT_NE(std::string::npos, info.find("Image Width: 13 Image Length: 7")) << info;
+      EXPECT_EQ(std::string::npos, info.find("arning")) << info;
+      const bool alpha = c.channels == 4;
+      for (const char* field :
+           {"Image Width: 13 Image Length: 7", "Resolution: 72, 72 pixels/inch", "Bits/Sample: 8",
+            "Compression Scheme: None", "Photometric Interpretation: RGB color", "Rows/Strip: 7",
+            "Planar Configuration: single image plane", alpha ? "Samples/Pixel: 4" : "Samples/Pixel: 3",
+            alpha ? "Extra Samples: 1<unassoc-alpha>" : "Image Width"})
+        EXPECT_NE(std::string::npos, info.find(field)) << field << " not in\n" << info;
+      if (!alpha) EXPECT_EQ(std::string::npos, info.find("Extra Samples")) << info;
     }
 
     BitmapPtr back = read_file(c.key, path);
@@ -550,6 +559,37 @@ TEST(Codecs, TiffColourMapEntriesAreSixteenBits) {
   EXPECT_EQ("", differences(*bitmap, expected));
   REQUIRE_TOOL("convert");
   EXPECT_EQ("", differences(*bitmap, decode_with_imagemagick(path, false), 1));
+}
+
+// Files of the writer's earlier layout (seven entries out of tag order, no strip byte counts, the
+// bits per sample at 98 and the pixels at 104, or 106 with alpha) still read.
+TEST(Codecs, TiffFilesOfTheEarlierFixedLayoutStillRead) {
+  for (const int channels : {3, 4}) {
+    SCOPED_TRACE(channels);
+    const Picture picture = pattern(5, 3, channels);
+    const uint32_t data_at = channels == 4 ? 106 : 104;
+    Bytes f(data_at, 0);
+    f[0] = f[1] = 'I';
+    put16(f, 2, 42), put32(f, 4, 8), put16(f, 8, 7);
+    const uint32_t entries[7][4] = {{277, 3, 1, uint32_t(channels)}, {258, 3, uint32_t(channels), 98},
+                                    {256, 4, 1, 5},                  {257, 4, 1, 3},
+                                    {278, 4, 1, 3},                  {262, 3, 1, 2},
+                                    {273, 4, 1, data_at}};
+    for (size_t i = 0; i < 7; ++i) {
+      const size_t at = 10 + 12 * i;
+      put16(f, at, entries[i][0]), put16(f, at + 2, entries[i][1]), put32(f, at + 4, entries[i][2]);
+      put32(f, at + 8, entries[i][3]);
+    }
+    for (int i = 0; i < channels; ++i) put16(f, 98 + 2 * size_t(i), 8);
+    for (int y = picture.height - 1; y >= 0; --y)
+      f.insert(f.end(), picture.at(0, y), picture.at(0, y) + picture.width * channels);
+    const std::string path = sandbox("earlier.tif");
+    save(path, f);
+    BitmapPtr bitmap = read_file(OV3_FORMAT_TIF, path);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(channels, bitmap->bytes_per_pixel);
+    EXPECT_EQ("", differences(*bitmap, picture));
+  }
 }
 
 // A header within what the file holds but past the system's bound on pictures read from files

@@ -296,6 +296,63 @@ TEST(SolutionFile, NamedMaterialsAreLookedUpInTheirLibraries) {
   ov_support_dir[0] = 0;
 }
 
+// A library name in a file is a name the library search looks for in its folders: one that spells a
+// path elsewhere (up and out, rooted, on another drive) loads nothing from the library it points at.
+TEST(SolutionFile, LibraryNamesFromAFileReachOnlyTheSearchFolders) {
+  CallbackProgress progress;
+  std::filesystem::create_directories(host("Support"));
+  std::filesystem::create_directories(host("Outside"));
+  std::filesystem::create_directories(std::string(ov_test_sandbox()) + "/drives/D");
+  _OV3_MATERIAL* stored = ov_new_default_material();
+  stored->Color[0] = 0.3f;
+  for (const WCHAR* path : {u"C:\\Outside\\Evil.mlib", u"D:\\Evil.mlib"}) {
+    HANDLE lib = ov_matfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lib);
+    ASSERT_NE(0u, ov_matfile_add_record(lib, u"Brick red", stored));
+    CloseHandle(lib);
+  }
+  free_material(stored);
+
+  const struct {
+    const WCHAR* support;
+    const WCHAR* name;
+    bool loads;
+  } cases[] = {
+      {u"C:\\Outside\\", u"Evil", true},  // the library itself is sound where it is searched for
+      {u"C:\\Support\\", u"..\\Outside\\Evil", false},
+      {u"C:\\Support\\", u"../Outside/Evil", false},
+      {u"C:\\Support\\", u"C:\\Outside\\Evil", false},
+      {u"C:\\Support\\", u"\\Outside\\Evil", false},
+      {u"C:\\Support\\", u"D:Evil", false},
+      {u"C:\\Support\\", u"D:\\Evil", false},
+  };
+  for (const auto& c : cases) {
+    const WCHAR* name = c.name;
+    SCOPED_TRACE(utf16_to_utf8(name));
+    u16cpy(ov_support_dir, c.support);
+    SmallScene scene;
+    _OV3_MATERIAL_REF brick{};
+    brick.name = ov_dupestring(u"Brick red");
+    brick.library = ov_dupestring(name);
+    brick.material = scene.plain;
+    ov_test_add_mesh(scene.doc, {5, 5, 0, 6, 5, 0, 6, 6, 0}, {{0, 1, 2}}, &brick);
+    ASSERT_EQ(1, radfile_save(win("hostile.rad").c_str(), scene.doc));
+    ov_free(brick.name);
+    ov_free(brick.library);
+
+    Loaded loaded;
+    ASSERT_EQ(1, radfile_load(win("hostile.rad").c_str(), loaded.doc));
+    const _OV3_MATERIAL_REF* found = nullptr;
+    for (const _OV3_MATERIAL_REF* r = loaded.doc->materials; r; r = r->next)
+      if (r->name && std::u16string(r->name) == u"Brick red") found = r;
+    ASSERT_NE(nullptr, found);
+    ASSERT_NE(nullptr, found->material);
+    EXPECT_EQ(c.loads, found->material->Color[0] == 0.3f);
+    EXPECT_EQ(std::u16string(name), std::u16string(found->library));  // kept, to be written back
+  }
+  ov_support_dir[0] = 0;
+}
+
 TEST(SolutionFile, ASaveThatFailsOrIsStoppedLeavesTheEarlierFile) {
   CallbackProgress progress;
   SmallScene scene;

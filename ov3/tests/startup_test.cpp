@@ -47,9 +47,23 @@ void write_utf16_file(const WCHAR* windows_path, const std::u16string& text) {
 
 std::u16string dir(const WCHAR* value) { return value; }
 
+// A host starts the core once in its process; these tests start it again and again. Each begins
+// with the flags of start-up and shut-down as a process that has not started the core holds them,
+// so that an earlier test's mode 0 start-up or shut-down does not decide what this one sees.
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ov_hostfuncs_on = 0;
+    ov_toolkit_host = 0;
+    ov_toolkit_in_acad_flag = 0;
+    ov_terminated = 0;
+    ov_help_dir[0] = 0;  // start-up keeps it when it is given none
+  }
+};
+
 }  // namespace
 
-TEST(Startup, BindsExactlyTheCallbacksTheHostExports) {
+TEST_F(Startup, BindsExactlyTheCallbacksTheHostExports) {
   TestHost host;
   ASSERT_EQ(1, start(host.module, OV3_INIT_GL4));
 
@@ -73,7 +87,7 @@ TEST(Startup, BindsExactlyTheCallbacksTheHostExports) {
   EXPECT_EQ(8, bound);
 }
 
-TEST(Startup, HostWithoutCallbacksStartsAndEveryCallIsSkipped) {
+TEST_F(Startup, HostWithoutCallbacksStartsAndEveryCallIsSkipped) {
   HMODULE nothing = LoadLibraryW(u"ov3core");  // a module that exports none of the names
   ASSERT_NE(nullptr, nothing);
   ASSERT_EQ(1, start(nothing, OV3_INIT_TOOLKIT));
@@ -86,7 +100,7 @@ TEST(Startup, HostWithoutCallbacksStartsAndEveryCallIsSkipped) {
   EXPECT_EQ(0, ov_host_status_message(u"Ray tracing"));
 }
 
-TEST(Startup, CallingRulesOfBoundAndSwitchedCallbacks) {
+TEST_F(Startup, CallingRulesOfBoundAndSwitchedCallbacks) {
   TestHost host;
   ASSERT_EQ(1, start(host.module, OV3_INIT_GL4));
   int doc = 0, view = 0, table = 0;
@@ -139,7 +153,7 @@ TEST(Startup, CallingRulesOfBoundAndSwitchedCallbacks) {
   EXPECT_EQ(1, host.calls("host_progress"));
 }
 
-TEST(Startup, ModeDecidesTheHostFunctionsSwitch) {
+TEST_F(Startup, ModeDecidesTheHostFunctionsSwitch) {
   TestHost host;
   host.set_answer("host_low_memory", 5);
   struct Step {
@@ -169,7 +183,7 @@ TEST(Startup, ModeDecidesTheHostFunctionsSwitch) {
   }
 }
 
-TEST(Startup, ScriptedLowMemoryAnswersComeBackInOrder) {
+TEST_F(Startup, ScriptedLowMemoryAnswersComeBackInOrder) {
   TestHost host;
   ASSERT_EQ(1, start(host.module, OV3_INIT_TOOLKIT));
   const int answers[] = {1, 1, 0};
@@ -181,7 +195,7 @@ TEST(Startup, ScriptedLowMemoryAnswersComeBackInOrder) {
   }
 }
 
-TEST(Startup, ToolkitInsideTheCadHostTakesOnlyItsProgress) {
+TEST_F(Startup, ToolkitInsideTheCadHostTakesOnlyItsProgress) {
   TestHost render_host;
   ASSERT_EQ(1, start(render_host.module, OV3_INIT_GL4));
   EXPECT_EQ(0, ov_is_toolkit_in_acad());
@@ -197,7 +211,7 @@ TEST(Startup, ToolkitInsideTheCadHostTakesOnlyItsProgress) {
   EXPECT_EQ(render_host.proc("host_low_memory"), reinterpret_cast<void*>(ov_host.host_low_memory));
 }
 
-TEST(Startup, DirectoriesDefaultBelowTheHome) {
+TEST_F(Startup, DirectoriesDefaultBelowTheHome) {
   write_utf16_file(u"C:\\Orvista\\common\\support\\ov3.uni", u"[05081] Ray tracing started\r\n");
   ASSERT_EQ(1, start(nullptr, OV3_INIT_TOOLKIT));
   EXPECT_EQ(dir(u"C:\\Orvista\\"), dir(ov_home_dir));
@@ -208,7 +222,7 @@ TEST(Startup, DirectoriesDefaultBelowTheHome) {
   EXPECT_EQ(dir(u"Ray tracing started"), dir(ov_get_message(nullptr, 5081)));
 }
 
-TEST(Startup, GivenDirectoriesAreKept) {
+TEST_F(Startup, GivenDirectoriesAreKept) {
   write_utf16_file(u"D:\\Lang\\ov3.uni", u"[05081] Raytracing gestartet\r\n");
   ASSERT_EQ(1, start(nullptr, OV3_INIT_TOOLKIT, u"D:\\Support\\", u"D:\\Bin\\", u"D:\\Lang\\", u"D:\\Help\\"));
   EXPECT_EQ(dir(u"D:\\Bin\\"), dir(ov_bin_dir));
@@ -218,14 +232,14 @@ TEST(Startup, GivenDirectoriesAreKept) {
   EXPECT_EQ(dir(u"Raytracing gestartet"), dir(ov_get_message(nullptr, 5081)));
 }
 
-TEST(Startup, OverlongHomeIsCutNotOverrun) {
+TEST_F(Startup, OverlongHomeIsCutNotOverrun) {
   std::u16string home = u"C:\\" + std::u16string(300, u'a') + u"\\";
   ASSERT_EQ(1, ov_init_ex(home.c_str(), home.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, OV3_INIT_TOOLKIT));
   EXPECT_EQ(OV3_DIR_CHARS - 1, lstrlenW(ov_home_dir));
   EXPECT_EQ(OV3_DIR_CHARS - 1, lstrlenW(ov_bin_dir));
 }
 
-TEST(Startup, CoreModulesComeOnlyFromTheBinDirectory) {
+TEST_F(Startup, CoreModulesComeOnlyFromTheBinDirectory) {
   // Libraries of the core's module names planted on the module search path must not be taken.
   fs::path planted = fs::path(ov_test_sandbox()) / "planted";
   place_module_copy(planted, "ov3res");
@@ -260,7 +274,7 @@ TEST(Startup, CoreModulesComeOnlyFromTheBinDirectory) {
   EXPECT_EQ(1, bound);
 }
 
-TEST(Startup, ToolkitModeUsesTheCorePalette) {
+TEST_F(Startup, ToolkitModeUsesTheCorePalette) {
   ASSERT_EQ(1, start(nullptr, OV3_INIT_TOOLKIT));
   ASSERT_EQ(reinterpret_cast<void*>(&ov_core_palette), reinterpret_cast<void*>(ov_gl.gl_palette));
   HPALETTE palette = ov_gl.gl_palette(nullptr, 0, nullptr);
@@ -289,7 +303,7 @@ TEST(Startup, ToolkitModeUsesTheCorePalette) {
   DeleteDC(dc);
 }
 
-TEST(Startup, ShallowScreensGetTheDitherPalette) {
+TEST_F(Startup, ShallowScreensGetTheDitherPalette) {
   // On a deep screen the dither tables stay empty: every colour is index 0.
   ovw::gdi_set_screen_bits(24);
   ASSERT_EQ(1, start(nullptr, OV3_INIT_TOOLKIT));
@@ -308,11 +322,26 @@ TEST(Startup, ShallowScreensGetTheDitherPalette) {
     EXPECT_EQ(c.index, dither(c.x, c.y, c.r, c.g, c.b)) << c.x << "," << c.y << " " << int(c.r) << " " << int(c.g) << " " << int(c.b);
 }
 
-TEST(Startup, TermReleasesOnce) {
+TEST_F(Startup, TermReleasesOnce) {
   write_utf16_file(u"C:\\Orvista\\common\\support\\ov3.uni", u"[00001] one\r\n");
   ASSERT_EQ(1, start(nullptr, OV3_INIT_TOOLKIT));
   ASSERT_NE(nullptr, ov_main_string_table());
   EXPECT_EQ(1, ov_term());
   EXPECT_EQ(nullptr, ov_main_string_table());
   EXPECT_EQ(0, ov_term());
+}
+
+// A host may be unloaded once it has shut the core down: no slot leads into it any more.
+TEST_F(Startup, TermLeavesNoCallbackIntoTheHost) {
+  TestHost host;
+  ASSERT_EQ(1, start(host.module, OV3_INIT_TOOLKIT));
+  ASSERT_NE(nullptr, ov_host.host_get_current_doc);
+  EXPECT_EQ(1, ov_term());
+  void* slots[27];
+  std::memcpy(slots, &ov_host, sizeof slots);
+  for (void* slot : slots) EXPECT_EQ(nullptr, slot);
+  EXPECT_EQ(nullptr, ov_host_get_current_doc());
+  int result = -1;
+  EXPECT_EQ(0, ov_try_host_low_memory(&result));
+  EXPECT_EQ(0, host.calls("host_get_current_doc") + host.calls("host_low_memory"));
 }

@@ -16,8 +16,14 @@
 #include <win32/gdi.h>
 #include <win32/user.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -129,11 +135,40 @@ struct HandSolution {
   }
 };
 
+// A camera view that tells a waiting test when calibration has prepared it: the last step before
+// calibration takes the vertex lock.
+struct PreparedView : COv3View {
+  using COv3View::COv3View;
+  std::mutex m;
+  std::condition_variable cv;
+  bool prepared = false;
+  int PrepViewForRaytracing() override {
+    const int result = COv3View::PrepViewForRaytracing();
+    {
+      std::lock_guard<std::mutex> hold(m);
+      prepared = true;
+    }
+    cv.notify_all();
+    return result;
+  }
+  void WaitPrepared() {
+    std::unique_lock<std::mutex> hold(m);
+    cv.wait(hold, [&] { return prepared; });
+  }
+};
+
+// Whether the thread is asleep in a futex wait: where a thread waits for a lock another holds.
+bool waiting_for_a_lock(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long call = -1;
+  return (in >> call) && call == SYS_futex;
+}
+
 // The hand-made solution seen from a measured camera view, shown in a window 64 pixels wide.
 struct RadiosityDisplayOfASolution : ::testing::Test {
   COv3Toolkit toolkit;
   COv3Doc doc;
-  COv3View view{&doc, u"Camera"};
+  PreparedView view{&doc, u"Camera"};
   HandSolution solution{doc.Data()};
   HWND window = window_of_width(64);
   TestDisplay d;
@@ -176,15 +211,33 @@ TEST_F(RadiosityDisplayOfASolution, LuminanceFalseColourAndItsReadBack) {
   EXPECT_NEAR(50.0f, value, 1e-3f);
 }
 
+// The solver's batch end holds the vertex lock while it changes the light; a calibration that
+// reaches the lock meanwhile goes on only after it and scales to the light as the solver left it.
 TEST_F(RadiosityDisplayOfASolution, CalibrationWaitsForTheSolversRecolouring) {
+  d.SetDisplayMode(2);
+  d.SetPseudocolorDisplayMode(1);
   std::atomic<int> done{0};
-  ov_lock_rad_vertices();  // as the solver's batch end holds it
-  std::thread calibrating([&] { done = d.Calibrate(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::atomic<pid_t> tid{0};
+  ov_lock_rad_vertices();
+  std::thread calibrating([&] {
+    tid = pid_t(syscall(SYS_gettid));
+    done = d.Calibrate();
+  });
+  // Prepared, calibration has only arithmetic left before the lock: once its thread waits in the
+  // kernel, it waits for the lock. Were it not to take the lock, it would end instead.
+  view.WaitPrepared();
+  while (!done.load() && !waiting_for_a_lock(tid.load())) std::this_thread::yield();
+  // The light doubles under the lock, as a batch of shots would change it.
+  float light[3];
+  ov_unpack_color(solution.sides[0].direct, light);
+  for (float& c : light) c *= 2.0f;
+  ov_pack_color(light, solution.sides[0].direct);
   EXPECT_EQ(0, done.load());
   ov_unlock_rad_vertices();
   calibrating.join();
   EXPECT_EQ(1, done.load());
+  EXPECT_NEAR(400.0f, d.MaxLuminance(), 1e-3f);
+  EXPECT_EQ(1, doc.Data()->rad_vertices_current);
 }
 
 }  // namespace

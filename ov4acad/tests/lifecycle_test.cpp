@@ -320,6 +320,12 @@ TEST(RenderHostModule, EveryDrawingGetsItsRenderDocumentAndEnteringFollowsTheSwi
   for (AcApDocument* d : {first, second})
     EXPECT_EQ(d->transcript().find(u"Invalid orvista folder"), std::u16string::npos);
   EXPECT_TRUE(acedRegCmds->has(u"OV3OEM"));
+  ASSERT_NE(acrxFindClass(u"COv3BinaryData"), nullptr);
+  EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
+  // Its class leaves with it and comes back with the next load.
+  EXPECT_EQ(acrxFindClass(u"COv3BinaryData"), nullptr);
+  ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM) << s8(curDoc()->transcript().c_str());
+  EXPECT_NE(acrxFindClass(u"COv3BinaryData"), nullptr);
   EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
   while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
 }

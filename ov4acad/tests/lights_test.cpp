@@ -206,6 +206,9 @@ class Lights : public ::testing::Test {
     ov4::set_string_table(nullptr);
     ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+    // The class registered here is this program's copy of it: a test that loads the module later
+    // must find the name free for the module's own.
+    deleteAcRxClass(COv3BinaryData::desc());
   }
   void set_scale(double s) {
     doc->scale = s;

@@ -141,6 +141,10 @@ int ov_term(void) {
   ov_term_dialog_previewers();
   ov_radfile_term();
   ov_vrml_term();
+  // The host is free to go once it has shut the core down, while the core may stay loaded for
+  // another module: no callback may lead into a host that has been unloaded. Every call through
+  // an empty slot gives the neutral answer.
+  bind_host_callbacks(nullptr);
   // The material dialogs' cached materials and library trees are released here once the dialogs
   // keep them. Modules stay loaded and the ambient lock stays initialised.
   ov_terminated = 1;

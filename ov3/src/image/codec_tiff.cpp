@@ -1,5 +1,5 @@
-// TIFF files: written in one fixed little-endian layout (one uncompressed strip of 8-bit RGB or
-// RGBA); read from the first directory of either byte order, 8 bits a sample with 1, 3 or 4
+// TIFF files: written as little-endian baseline files (one uncompressed strip of 8-bit RGB, or RGB
+// with unassociated alpha); read from the first directory of either byte order, 8 bits a sample with 1, 3 or 4
 // samples, uncompressed or PackBits, in one or several strips, grey or through a colour map.
 #include "image/codec_common.h"
 #include "ov3/memory.h"
@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kBitsAt = 98;  // the bits-per-sample values of the written layout
 constexpr unsigned kShort = 3, kLong = 4, kRational = 5, kByte = 1;
 constexpr unsigned kPackBits = 32773;
 
@@ -85,31 +84,62 @@ int ov_tiff_writer(_OV3_IMAGE_FILE* file) {
   if (!file->row_source || width <= 0 || height <= 0) return 0;
   const bool alpha = file->channels == 2;
   const int samples = alpha ? 4 : 3;
-  const uint32_t data_at = alpha ? 106 : 104;
-  if (data_at + width * height * samples > 0xFFFFFFFFll || width * samples > 0x7FFFFFFFll) return 0;
+
+  // One directory in ascending tag order with every field a baseline RGB reader looks for, then
+  // its out-of-line values (bits per sample, the two resolutions), then the one uncompressed strip.
+  // Every offset is even, as the format wants.
+  const int entry_count = alpha ? 14 : 13;
+  const uint32_t bits_at = 8 + 2 + 12 * uint32_t(entry_count) + 4;
+  const uint32_t x_resolution_at = bits_at + 2 * uint32_t(samples);
+  const uint32_t y_resolution_at = x_resolution_at + 8;
+  const uint32_t data_at = y_resolution_at + 8;
+  const int64_t strip_bytes = width * height * samples;
+  if (data_at + strip_bytes > 0xFFFFFFFFll || width * samples > 0x7FFFFFFFll) return 0;
+
+  struct Tag {
+    unsigned tag, type;
+    uint32_t count, value;
+  };
+  const Tag tags[] = {
+      {256, kLong, 1, uint32_t(width)},
+      {257, kLong, 1, uint32_t(height)},
+      {258, kShort, uint32_t(samples), bits_at},
+      {259, kShort, 1, 1},  // no compression
+      {262, kShort, 1, 2},  // RGB
+      {273, kLong, 1, data_at},
+      {277, kShort, 1, uint32_t(samples)},
+      {278, kLong, 1, uint32_t(height)},
+      {279, kLong, 1, uint32_t(strip_bytes)},
+      {282, kRational, 1, x_resolution_at},
+      {283, kRational, 1, y_resolution_at},
+      {284, kShort, 1, 1},  // samples of a pixel stored together
+      {296, kShort, 1, 2},  // resolution in pixels an inch
+      {338, kShort, 1, 2},  // the fourth sample is alpha, not premultiplied into the colour
+  };
 
   FILE* out = ov_open_file(file->path, u"wb");
   if (!out) return 0;
-  BYTE head[106] = {'I', 'I'};
+  BYTE head[256] = {'I', 'I'};
   ov_put_le16(head + 2, 42);
   ov_put_le32(head + 4, 8);
-  ov_put_le16(head + 8, 7);
-  // Tag, type, count, value: the layout's own order, which is not ascending.
-  const uint32_t entries[7][4] = {
-      {277, kShort, 1, uint32_t(samples)}, {258, kShort, uint32_t(samples), kBitsAt},
-      {256, kLong, 1, uint32_t(width)},    {257, kLong, 1, uint32_t(height)},
-      {278, kLong, 1, uint32_t(height)},   {262, kShort, 1, 2},
-      {273, kLong, 1, data_at},
-  };
-  for (int i = 0; i < 7; ++i) {
+  ov_put_le16(head + 8, unsigned(entry_count));
+  for (int i = 0; i < entry_count; ++i) {
     BYTE* e = head + 10 + 12 * i;
-    ov_put_le16(e, entries[i][0]);
-    ov_put_le16(e + 2, entries[i][1]);
-    ov_put_le32(e + 4, entries[i][2]);
-    ov_put_le32(e + 8, entries[i][3]);
+    ov_put_le16(e, tags[i].tag);
+    ov_put_le16(e + 2, tags[i].type);
+    ov_put_le32(e + 4, tags[i].count);
+    // A single SHORT sits in the first two bytes of the value field.
+    if (tags[i].type == kShort && tags[i].count == 1)
+      ov_put_le16(e + 8, tags[i].value);
+    else
+      ov_put_le32(e + 8, tags[i].value);
   }
-  // Next directory offset 0 at 94, then the bits per sample.
-  for (int i = 0; i < samples; ++i) ov_put_le16(head + kBitsAt + 2 * i, 8);
+  // The next-directory offset stays 0.
+  for (int i = 0; i < samples; ++i) ov_put_le16(head + bits_at + 2 * i, 8);
+  for (const uint32_t at : {x_resolution_at, y_resolution_at}) {
+    ov_put_le32(head + at, 72);
+    ov_put_le32(head + at + 4, 1);
+  }
   bool ok = std::fwrite(head, 1, data_at, out) == data_at;
 
   BYTE* row = static_cast<BYTE*>(ov_calloc(int(width), samples));

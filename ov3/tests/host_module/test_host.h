@@ -30,6 +30,9 @@ struct TestHost {
     bind(number_arg, "testhost_number_arg");
     bind(pointer_arg, "testhost_pointer_arg");
     bind(text_arg, "testhost_text_arg");
+    // The module stays loaded for the whole test program: a new host starts with no calls or
+    // answers recorded, whatever an earlier test left there.
+    if (reset) reset();
   }
 
   void* proc(const char* name) const { return reinterpret_cast<void*>(GetProcAddress(module, name)); }
