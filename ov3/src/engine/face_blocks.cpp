@@ -20,8 +20,8 @@
 //   4.01 u (|s|1 + |o|1) and den = n.d by 4.01 u |d|1. Taken as E_num = 8 u (|s|1 + |o|1) and
 //   E_den = 8 u |d|1.
 // - When |den| > 4 E_den the sign of N is known and |N| >= 3/4 |den|, and t = num / den is within
-//   2.1 (E_num + |t| E_den) / |den| + u |t| of M / N; taken as dT = 4 (E_num + |t| E_den) / |den| +
-//   4 u |t|. Faces with |den| <= 4 E_den (the ray grazes their plane, as far as floats can tell)
+//   2.1 (E_num + |t| E_den) / |den| + u |t| of M / N, and t formed as num (1 / den) within
+//   2.1 (...) / |den| + 2 u |t|; taken as dT = 4 (E_num + |t| E_den) |1 / den| + 4 u |t|. Faces with |den| <= 4 E_den (the ray grazes their plane, as far as floats can tell)
 //   always pass. A face is turned away on distance only when t lies more than dT outside [lo, hi]
 //   (lo rounded down, hi up, by 2^-22 of themselves, which covers the rounding of the comparison).
 // - q = t d - s errs by at most Dq = dT |d|1 + 4 u (|t| |d|1 + |o|1 + |s|1) (1-norm). For any
@@ -41,6 +41,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -60,9 +63,13 @@ constexpr float kTol = static_cast<float>(kOvFaceEdgeTolerance * 1.0001);
    n[2] * ((x)[0] * (y)[1] - (x)[1] * (y)[0]))
 
 uint32_t lane_bits(I mask) {
+#if defined(__SSE__)
+  return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
   uint32_t bits = 0;
   for (int k = 0; k < kOvFaceLanes; ++k) bits |= static_cast<uint32_t>(mask[k] & 1) << k;
   return bits;
+#endif
 }
 
 // The range's ends rounded outward to floats; ends beyond any distance the test bounds are dropped.
@@ -106,9 +113,11 @@ uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, doub
   const float e_den = 8.0f * kU * d1 + kFloor;
   const V abs_den = OV_LANES_ABS(den);
   const I certain = abs_den > 4.0f * e_den;
-  const V t = num / den;
+  // One division: t through the reciprocal rounds twice, which the slack of dT's last term covers.
+  const V inv = 1.0f / den;
+  const V t = num * inv;
   const V abs_t = OV_LANES_ABS(t);
-  const V dt = 4.0f * (e_num + abs_t * e_den) / abs_den + (4.0f * kU) * abs_t;
+  const V dt = 4.0f * (e_num + abs_t * e_den) * OV_LANES_ABS(inv) + (4.0f * kU) * abs_t;
   const I outside_range = (t < lo - dt) | (t > hi + dt);
   const uint32_t forced = (b->force | b->others) & lanes;
   const uint32_t near = lane_bits(~certain | ~outside_range) & lanes;

@@ -60,14 +60,16 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
     const bool forward = ray->direction[axis] >= 0.0;
     if (forward ? w.index[axis] < level->highest[axis] : w.index[axis] > level->lowest[axis]) {
       const _OV3_VOXEL_CELL* next = w.cell + (forward ? level->stride[axis] : -level->stride[axis]);
-      // Formed as integers: an empty cell's head is null.
-      const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head) - w.block_offset;
+      // Formed as integers: an empty cell's head is null. A subdivided cell's head is its sub-grid.
+      const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head) - (next->count == -1 ? 0 : w.block_offset);
       __builtin_prefetch(reinterpret_cast<const void*>(ahead));
       __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
-      // A cell's blocks are made one after the other, so the second one most often follows.
-      if (w.block_offset) {
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead + sizeof(OvFaceBlock)));
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead + sizeof(OvFaceBlock) + 64));
+      // And the records of the cells that may come after it, so that the next step finds its own
+      // next cell's head without waiting for memory.
+      for (int a = 0; a < 3; ++a) {
+        const ptrdiff_t step = ray->direction[a] >= 0.0 ? level->stride[a] : -level->stride[a];
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(next) +
+                                                         step * static_cast<ptrdiff_t>(sizeof(_OV3_VOXEL_CELL))));
       }
     }
     if (w.cell->count == -1) {
@@ -174,6 +176,15 @@ OV3_API int ov_voxel_cell_nearest_hit(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell,
       const uint32_t pass =
           filter.usable ? ov_face_block_pass(b, filter, std::max(tmin, ray->tmin), std::min(tmax, nearest)) : ~0u;
       const int count = static_cast<int>(b->count);
+      if (!b->others) {
+        // Faces only: those that passed, in order. A face the exact test accepts is read for its
+        // vertices' normals, so each is fetched before the tests start.
+        const uint32_t faces = pass & ((1u << count) - 1u);
+        for (uint32_t m = faces; m; m &= m - 1) __builtin_prefetch(b->link[__builtin_ctz(m)].prim);
+        for (uint32_t m = faces; m; m &= m - 1)
+          if (ov_face_lane_intersect(ray, b, __builtin_ctz(m), tmin, tmax)) hit = 1;
+        continue;
+      }
       for (int k = 0; k < count; ++k) {
         if (!(b->others >> k & 1u)) {
           if ((pass >> k & 1u) && ov_face_lane_intersect(ray, b, k, tmin, tmax)) hit = 1;
