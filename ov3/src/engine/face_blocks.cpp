@@ -19,18 +19,19 @@
 // - s = (p0 - c) - oc errs by at most u (|o| + |s|) per component; num = n.s therefore by
 //   4.01 u (|s|1 + |o|1) and den = n.d by 4.01 u |d|1. Taken as E_num = 8 u (|s|1 + |o|1) and
 //   E_den = 8 u |d|1.
-// - When |den| > 4 E_den the sign of N is known and |N| >= 3/4 |den|, and t = num / den is within
-//   2.1 (E_num + |t| E_den) / |den| + u |t| of M / N, and t formed as num (1 / den) within
-//   2.1 (...) / |den| + 2 u |t|; taken as dT = 4 (E_num + |t| E_den) |1 / den| + 4 u |t|. Faces with |den| <= 4 E_den (the ray grazes their plane, as far as floats can tell)
-//   always pass. A face is turned away on distance only when t lies more than dT outside [lo, hi]
-//   (lo rounded down, hi up, by 2^-22 of themselves, which covers the rounding of the comparison).
+// - When |den| > 4 E_den the sign of N is known and |N| >= 3/4 |den|, and t formed as num (1 / den)
+//   is within 2.1 (E_num + |t| E_den) / |den| + 2 u |t| of M / N; taken as
+//   dT = 4 (E_num + |t| E_den) |1 / den| + 4 u |t|. Faces with |den| <= 4 E_den (the ray grazes
+//   their plane, as far as floats can tell) always pass. A face is turned away on distance only
+//   when t lies more than dT outside [lo, hi] (lo rounded down, hi up, by 2^-22 of themselves,
+//   which covers the rounding of the comparison).
 // - q = t d - s errs by at most Dq = dT |d|1 + 4 u (|t| |d|1 + |o|1 + |s|1) (1-norm). For any
 //   vectors |n.(a x b)| <= 1.0001 |a|1 |b|1, so with L = |e1|1 + |e2|1 + |q|1 + Dq, which bounds
 //   the exact and the float q, e - q and every factor of the three sub-areas, each sub-area
-//   computed in float errs by at most 2 L (Dq + 2 u L) + Dq^2 + 6 u L^2 (the edges' own rounding,
-//   the cross and dot products'), which is below mw = 4 L (Dq + 8 u L) as Dq <= L; their float sum
-//   errs by at most 3 mw + 6.1 u L^2 < 4 mw. A face with L beyond 1e18 or below 1e-15 (where
-//   overflow or underflow would void these bounds) always passes.
+//   computed in float errs by at most 3.001 L (Dq + 4 u L) (q's error in both factors of the
+//   third one, as Dq <= L; the edges' own rounding; the cross and dot products'), which is below
+//   mw = 4 L (Dq + 8 u L); their float sum errs by at most 3 mw + 6.1 u L^2 < 4 mw. A face with L
+//   beyond 1e18 or below 1e-15 (where overflow or underflow would void these bounds) always passes.
 // - So S <= sum + 5 mw =: sU, and a face is turned away only when sU <= 0, when W1 or W2 falls
 //   below -1.0001 tol sU - 2 mw, or W3 below -4.0004 tol sU - 3 mw; each has one mw or more of
 //   slack beyond the bound above, which covers the rounding of the thresholds themselves.
