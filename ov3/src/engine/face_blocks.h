@@ -35,13 +35,13 @@ struct OvFaceBlock {
 struct OvFaceLane {
   const OvFaceBlock* block;
   int k;
-  _OV3_PRIM* prim;
+  _OV3_PRIM* face() const { return block->link[k].prim; }
   float n(int a) const { return block->normal[a][k]; }
   float c(int v, int a) const { return block->corner[v][a][k]; }
 };
 
 inline int ov_face_lane_intersect(_OV3_RAY* ray, const OvFaceBlock* b, int k, double tmin, double tmax) {
-  return ov_face_view_intersect(ray, OvFaceLane{b, k, b->link[k].prim}, tmin, tmax);
+  return ov_face_view_intersect(ray, OvFaceLane{b, k}, tmin, tmax);
 }
 
 // The first block of a laid-out cell, whose first link is the cell's head.

@@ -32,6 +32,7 @@ struct OvFaceView {
   _OV3_PRIM* prim;
   const float* normal;
   const float* corner[3];
+  _OV3_PRIM* face() const { return prim; }
   float n(int a) const { return normal[a]; }
   float c(int v, int a) const { return corner[v][a]; }
 };
@@ -41,7 +42,8 @@ inline OvFaceView ov_face_view(_OV3_PRIM* prim) {
   return {prim, f->normal, {f->vertex[0]->position, f->vertex[1]->position, f->vertex[2]->position}};
 }
 
-// The ray test of a render mesh face, on a view of it (OvFaceView, or a face's lane of a face block).
+// The ray test of a render mesh face, on a view of it (OvFaceView, or a face's lane of a face block);
+// face() is read only on a hit.
 // The values are the vertices' own single-precision numbers and the arithmetic is in double, so
 // every view of a face gives the same hit to the last bit.
 template <class Face>
@@ -73,9 +75,10 @@ inline int ov_face_view_intersect(_OV3_RAY* ray, const Face& face, double tmin, 
   if (l1 + l2 > 1.0 + 2.0 * kOvFaceEdgeTolerance) return 0;
   const double l0 = 1.0 - std::min(l1 + l2, 1.0);
   // Only a hit reads the face itself, for its vertices' normals.
-  const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(face.prim);
+  _OV3_PRIM* prim = face.face();
+  const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(prim);
   ray->t = t;
-  ray->hit = face.prim;
+  ray->hit = prim;
   for (int a = 0; a < 3; ++a) {
     ray->hit_point[a] = h[a];
     ray->normal[a] = n[a];

@@ -177,10 +177,8 @@ OV3_API int ov_voxel_cell_nearest_hit(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell,
           filter.usable ? ov_face_block_pass(b, filter, std::max(tmin, ray->tmin), std::min(tmax, nearest)) : ~0u;
       const int count = static_cast<int>(b->count);
       if (!b->others) {
-        // Faces only: those that passed, in order. A face the exact test accepts is read for its
-        // vertices' normals, so each is fetched before the tests start.
+        // Faces only: those that passed, in order.
         const uint32_t faces = pass & ((1u << count) - 1u);
-        for (uint32_t m = faces; m; m &= m - 1) __builtin_prefetch(b->link[__builtin_ctz(m)].prim);
         for (uint32_t m = faces; m; m &= m - 1)
           if (ov_face_lane_intersect(ray, b, __builtin_ctz(m), tmin, tmax)) hit = 1;
         continue;
