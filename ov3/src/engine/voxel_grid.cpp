@@ -357,7 +357,7 @@ bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_PRIM* first) {
 // and corners, four faces at a time. A copy that runs out of memory leaves the rest of the chains as
 // they are (and the grid's flag clear, so walks read the links as plain links); the links left
 // behind go with the grid's memory at the next build. false when a copy ran out of memory; bytes
-// counts the memory the copies add beyond their links.
+// counts the memory the blocks add beyond the links they replace.
 bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
   const int cells = cells_of(node->level);
   for (int c = 0; c < cells; ++c) {
@@ -374,12 +374,14 @@ bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
         auto* made = static_cast<OvFaceBlock*>(ov_new_object(doc->voxel_memory, sizeof(OvFaceBlock)));
         if (!made) return false;
         std::memset(made, 0, sizeof(OvFaceBlock));
-        bytes += sizeof(OvFaceBlock) - kOvFaceLanes * sizeof(_OV3_VOXEL_LINK);
+        bytes += static_cast<int64_t>(sizeof(OvFaceBlock));
         if (block) block->next = made;
         else first = made;
         block = made;
       }
       const int k = block->count++;
+      // The link it replaces is counted already.
+      bytes -= static_cast<int64_t>(sizeof(_OV3_VOXEL_LINK));
       ov_face_block_set(block, k, link->prim);
       if (last) last->next = &block->link[k];
       last = &block->link[k];
