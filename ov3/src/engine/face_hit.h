@@ -26,24 +26,15 @@ inline double ov_face_edge_weight(const double n[3], const double a[3], const do
 // never slip through where rounding leaves both faces a hair short.
 constexpr double kOvFaceEdgeTolerance = 0.000001;
 
-// What the test reads of a face: its normal and its three corners, either from the face and its
-// shared vertices or from a face link record that carries copies of them.
+// What the test reads of a face: its primitive, its normal and its three corners, here from the face
+// and its shared vertices. n(a) and c(v, a) are the normal's and corner v's component a.
 struct OvFaceView {
   _OV3_PRIM* prim;
   const float* normal;
   const float* corner[3];
-};
-
-// A cell's link once the grid has laid its cells out: the link itself, then, for a render mesh
-// face, the face's attribute record, normal and corners, copied when the grid was built. A walk
-// through a cell then reads consecutive records and touches a face and its vertices only on a hit.
-// attr is null for any other primitive, whose remaining fields are unused. The corners are the
-// vertices' own single-precision values, so the test's arithmetic is the same as on the face.
-struct OvFaceLink {
-  _OV3_VOXEL_LINK link;
-  const _OV3_YMESH_ATTR* attr;
-  float normal[3];
-  float corner[3][3];
+  _OV3_PRIM* face() const { return prim; }
+  float n(int a) const { return normal[a]; }
+  float c(int v, int a) const { return corner[v][a]; }
 };
 
 inline OvFaceView ov_face_view(_OV3_PRIM* prim) {
@@ -51,49 +42,24 @@ inline OvFaceView ov_face_view(_OV3_PRIM* prim) {
   return {prim, f->normal, {f->vertex[0]->position, f->vertex[1]->position, f->vertex[2]->position}};
 }
 
-// The link's face, when the link is a render mesh face; face_links is the grid's flag.
-inline bool ov_link_face(const _OV3_VOXEL_LINK* link, int face_links, OvFaceView* out,
-                         const _OV3_YMESH_ATTR** attr) {
-  if (face_links) {
-    const auto* r = reinterpret_cast<const OvFaceLink*>(link);
-    if (!r->attr) return false;
-    *out = {link->prim, r->normal, {r->corner[0], r->corner[1], r->corner[2]}};
-    *attr = r->attr;
-    return true;
-  }
-  if (link->prim->vft != &ov_render_mesh_face_vft) return false;
-  *out = ov_face_view(link->prim);
-  *attr = reinterpret_cast<const _OV3_YFACE*>(link->prim)->attr;
-  return true;
-}
-
-// Fills a face link record for the primitive (attr null for anything but a render mesh face).
-inline void ov_fill_face_link(OvFaceLink* r, _OV3_PRIM* prim) {
-  r->link.prim = prim;
-  r->link.next = nullptr;
-  r->attr = nullptr;
-  if (prim->vft != &ov_render_mesh_face_vft) return;
-  const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(prim);
-  r->attr = f->attr;
-  for (int a = 0; a < 3; ++a) {
-    r->normal[a] = f->normal[a];
-    for (int v = 0; v < 3; ++v) r->corner[v][a] = f->vertex[v]->position[a];
-  }
-}
-
-inline int ov_face_view_intersect(_OV3_RAY* ray, const OvFaceView& face, double tmin, double tmax) {
-  const double n[3] = {face.normal[0], face.normal[1], face.normal[2]};
+// The ray test of a render mesh face, on a view of it (OvFaceView, or a face's lane of a face block);
+// face() is read only on a hit.
+// The values are the vertices' own single-precision numbers and the arithmetic is in double, so
+// every view of a face gives the same hit to the last bit.
+template <class Face>
+inline int ov_face_view_intersect(_OV3_RAY* ray, const Face& face, double tmin, double tmax) {
+  const double n[3] = {face.n(0), face.n(1), face.n(2)};
   const double denom = ov_face_dot3(n, ray->direction);
   if (denom < 1e-10 && denom > -1e-10) return 0;
   // Most faces of a cell meet the ray's line outside the cell or beyond the nearest hit so far: the
   // distance needs only the first corner, and the other two are read only for faces that pass.
   double p[3][3];
-  for (int a = 0; a < 3; ++a) p[0][a] = face.corner[0][a];
+  for (int a = 0; a < 3; ++a) p[0][a] = face.c(0, a);
   const double to_plane[3] = {p[0][0] - ray->origin[0], p[0][1] - ray->origin[1], p[0][2] - ray->origin[2]};
   const double t = ov_face_dot3(n, to_plane) / denom;
   if (!(t >= tmin && t <= tmax && t < ray->t && t >= ray->tmin && t <= ray->tmax)) return 0;
   for (int v = 1; v < 3; ++v)
-    for (int a = 0; a < 3; ++a) p[v][a] = face.corner[v][a];
+    for (int a = 0; a < 3; ++a) p[v][a] = face.c(v, a);
   double h[3];
   for (int a = 0; a < 3; ++a) h[a] = ray->origin[a] + t * ray->direction[a];
   // The signed sub-areas add up to twice the face's area wherever the point lies in the plane.
@@ -109,9 +75,10 @@ inline int ov_face_view_intersect(_OV3_RAY* ray, const OvFaceView& face, double 
   if (l1 + l2 > 1.0 + 2.0 * kOvFaceEdgeTolerance) return 0;
   const double l0 = 1.0 - std::min(l1 + l2, 1.0);
   // Only a hit reads the face itself, for its vertices' normals.
-  const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(face.prim);
+  _OV3_PRIM* prim = face.face();
+  const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(prim);
   ray->t = t;
-  ray->hit = face.prim;
+  ray->hit = prim;
   for (int a = 0; a < 3; ++a) {
     ray->hit_point[a] = h[a];
     ray->normal[a] = n[a];

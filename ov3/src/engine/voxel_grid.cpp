@@ -5,7 +5,7 @@
 
 #include "core/core_state.h"
 #include "dialogs/progress_bar_value.h"
-#include "engine/face_hit.h"
+#include "engine/face_blocks.h"
 #include "engine/progress_ui.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
@@ -353,30 +353,40 @@ bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_PRIM* first) {
 // The links of a cell are made one primitive at a time, so each cell's chain lies scattered over the
 // whole link memory and a walk takes a cache miss at every link, then one at the face and one at
 // each corner it reads. Once every primitive is in, each chain is copied, in the same order, into
-// consecutive face link records that carry the faces' corners. A copy that runs out of memory leaves
-// the rest of the chains as they are (and the grid's flag clear, so walks read the links as plain
-// links); the links left behind go with the grid's memory at the next build. false when a copy
-// ran out of memory; records counts the records made.
-bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& records) {
+// face blocks (engine/face_blocks.h) that carry the cell's links together with the faces' normals
+// and corners, four faces at a time. A copy that runs out of memory leaves the rest of the chains as
+// they are (and the grid's flag clear, so walks read the links as plain links); the links left
+// behind go with the grid's memory at the next build. false when a copy ran out of memory; bytes
+// counts the memory the blocks add beyond the links they replace.
+bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
   const int cells = cells_of(node->level);
   for (int c = 0; c < cells; ++c) {
     _OV3_VOXEL_CELL& cell = node->cells[c];
     if (cell.count == -1) {
-      if (!lay_out_links(doc, static_cast<_OV3_VOXEL_NODE*>(cell.head), records)) return false;
+      if (!lay_out_links(doc, static_cast<_OV3_VOXEL_NODE*>(cell.head), bytes)) return false;
       continue;
     }
-    OvFaceLink* copy_head = nullptr;
-    OvFaceLink* copy_last = nullptr;
+    OvFaceBlock* first = nullptr;
+    OvFaceBlock* block = nullptr;
+    _OV3_VOXEL_LINK* last = nullptr;
     for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell.head); link; link = link->next) {
-      auto* copy = static_cast<OvFaceLink*>(ov_new_object(doc->voxel_memory, sizeof(OvFaceLink)));
-      if (!copy) return false;
-      ov_fill_face_link(copy, link->prim);
-      ++records;
-      if (copy_last) copy_last->link.next = &copy->link;
-      else copy_head = copy;
-      copy_last = copy;
+      if (!block || block->count == kOvFaceLanes) {
+        auto* made = static_cast<OvFaceBlock*>(ov_new_object(doc->voxel_memory, sizeof(OvFaceBlock)));
+        if (!made) return false;
+        std::memset(made, 0, sizeof(OvFaceBlock));
+        bytes += static_cast<int64_t>(sizeof(OvFaceBlock));
+        if (block) block->next = made;
+        else first = made;
+        block = made;
+      }
+      const int k = block->count++;
+      // The link it replaces is counted already.
+      bytes -= static_cast<int64_t>(sizeof(_OV3_VOXEL_LINK));
+      ov_face_block_set(block, k, link->prim);
+      if (last) last->next = &block->link[k];
+      last = &block->link[k];
     }
-    if (copy_head) cell.head = &copy_head->link;
+    if (first) cell.head = &first->link[0];
   }
   return true;
 }
@@ -410,10 +420,9 @@ bool build_body(_OV3_DOCUMENT* doc) {
   if (!insert_prim_list(doc, doc->group_a.prims) || !insert_prim_list(doc, doc->group_b.prims)) {
     return false;
   }
-  int64_t records = 0;
-  if (lay_out_links(doc, root, records)) {
-    // The live links are now face link records.
-    const int64_t extra = records * static_cast<int64_t>(sizeof(OvFaceLink) - sizeof(_OV3_VOXEL_LINK));
+  int64_t extra = 0;
+  if (lay_out_links(doc, root, extra)) {
+    // The live links now carry their cells' face blocks.
     grid->memory = static_cast<int>(std::min<int64_t>(grid->memory + extra, INT_MAX));
     grid->face_links = 1;
   }

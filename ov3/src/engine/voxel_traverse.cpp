@@ -7,7 +7,10 @@
 #include "ov3/shading.h"
 #include "ov3/background.h"
 #include "ov3/voxel_grid.h"
-#include "engine/face_hit.h"
+#include "engine/face_blocks.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -18,6 +21,8 @@ struct Walk {
   double t_delta[3];
   double t_entry;
   double t_max[3];
+  // Where a cell's first face block starts before its head, or 0 while the cells are plain links.
+  ptrdiff_t block_offset;
 };
 
 bool inside(const _OV3_VOXEL_NODE* node, const double p[3]) {
@@ -50,14 +55,26 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
     if (w.t_max[1] < w.t_max[axis]) axis = 1;
     if (w.t_max[2] < w.t_max[axis]) axis = 2;
     const double t_exit = w.t_max[axis];
-    // The next cell's record and its first link are fetched while this cell's primitives are tested.
+    // The next cell's record and the start of its first face block (or its first link) are fetched
+    // while this cell's primitives are tested. A prefetch of an address that is no block is harmless.
     const bool forward = ray->direction[axis] >= 0.0;
     if (forward ? w.index[axis] < level->highest[axis] : w.index[axis] > level->lowest[axis]) {
       const _OV3_VOXEL_CELL* next = w.cell + (forward ? level->stride[axis] : -level->stride[axis]);
-      __builtin_prefetch(next->head);
+      // Formed as integers: an empty cell's head is null. A subdivided cell's head is its sub-grid.
+      const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head) - (next->count == -1 ? 0 : w.block_offset);
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+      // And the records of the cells that may come after it, so that the next step finds its own
+      // next cell's head without waiting for memory.
+      for (int a = 0; a < 3; ++a) {
+        const ptrdiff_t step = ray->direction[a] >= 0.0 ? level->stride[a] : -level->stride[a];
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(next) +
+                                                         step * static_cast<ptrdiff_t>(sizeof(_OV3_VOXEL_CELL))));
+      }
     }
     if (w.cell->count == -1) {
       Walk child;
+      child.block_offset = w.block_offset;
       child.node = static_cast<const _OV3_VOXEL_NODE*>(w.cell->head);
       const _OV3_VOXEL_LEVEL* cl = child.node->level;
       double entry[3];
@@ -117,6 +134,7 @@ OV3_API int ov_voxel_grid_traverse(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_F
 
   Walk w;
   w.node = grid->root;
+  w.block_offset = grid->face_links ? static_cast<ptrdiff_t>(offsetof(OvFaceBlock, link)) : 0;
   const _OV3_VOXEL_LEVEL* level = w.node->level;
   for (int a = 0; a < 3; ++a) {
     const double d = level->cell_size[a] * ray->inverse[a];
@@ -147,16 +165,41 @@ OV3_API int ov_voxel_grid_traverse(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_F
 OV3_API int ov_voxel_cell_nearest_hit(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin,
                                       double tmax, OV3_MISS_FN) {
   if (!cell) return ray->ground_hit;
-  const int face_links = doc->voxel_grid ? doc->voxel_grid->face_links : 0;
   int hit = 0;
+  if (doc->voxel_grid && doc->voxel_grid->face_links) {
+    const OvFaceFilterRay filter = ov_face_filter_ray(ray);
+    for (const OvFaceBlock* b = ov_cell_blocks(cell); b; b = b->next) {
+      // Faces only draw the ray's nearest hit nearer, so its distance when a block of faces starts
+      // bounds every hit the exact test can still accept in the block; another primitive's own
+      // test is not relied on for that.
+      const double nearest = b->others ? ray->tmax : std::min(ray->t, ray->tmax);
+      const uint32_t pass =
+          filter.usable ? ov_face_block_pass(b, filter, std::max(tmin, ray->tmin), std::min(tmax, nearest)) : ~0u;
+      const int count = static_cast<int>(b->count);
+      if (!b->others) {
+        // Faces only: those that passed, in order.
+        const uint32_t faces = pass & ((1u << count) - 1u);
+        for (uint32_t m = faces; m; m &= m - 1)
+          if (ov_face_lane_intersect(ray, b, __builtin_ctz(m), tmin, tmax)) hit = 1;
+        continue;
+      }
+      for (int k = 0; k < count; ++k) {
+        if (!(b->others >> k & 1u)) {
+          if ((pass >> k & 1u) && ov_face_lane_intersect(ray, b, k, tmin, tmax)) hit = 1;
+          continue;
+        }
+        _OV3_PRIM* prim = b->link[k].prim;
+        if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
+      }
+    }
+    return hit;
+  }
   for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
-    OvFaceView face;
-    const _OV3_YMESH_ATTR* attr;
-    if (ov_link_face(link, face_links, &face, &attr)) {
-      if (ov_face_view_intersect(ray, face, tmin, tmax)) hit = 1;
+    _OV3_PRIM* prim = link->prim;
+    if (prim->vft == &ov_render_mesh_face_vft) {
+      if (ov_face_intersect(ray, prim, tmin, tmax)) hit = 1;
       continue;
     }
-    _OV3_PRIM* prim = link->prim;
     if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
   }
   return hit;

@@ -5,7 +5,7 @@
 #include "ov3/light.h"
 #include "ov3/material.h"
 #include "ov3/prim.h"
-#include "engine/face_hit.h"
+#include "engine/face_blocks.h"
 #include "shading/shading_internal.h"
 
 #include <algorithm>
@@ -95,15 +95,36 @@ OV3_API int ov_shadow_cell_callback(_OV3_DOCUMENT* document, _OV3_VOXEL_CELL* ce
     shadow->ground_hit = 0;
   }
   if (!cell) return 0;
-  const int face_links = document->voxel_grid ? document->voxel_grid->face_links : 0;
+  if (document->voxel_grid && document->voxel_grid->face_links) {
+    // A transparent occluder hands the ray back with no nearest hit, so only the ray's and the cell's
+    // ranges bound the faces that may block it.
+    const OvFaceFilterRay filter = ov_face_filter_ray(shadow);
+    const double lo = std::max(tmin, shadow->tmin), hi = std::min(tmax, shadow->tmax);
+    for (const OvFaceBlock* b = ov_cell_blocks(cell); b; b = b->next) {
+      const uint32_t pass = filter.usable ? ov_face_block_pass(b, filter, lo, hi) : ~0u;
+      const int count = static_cast<int>(b->count);
+      for (int k = 0; k < count; ++k) {
+        _OV3_PRIM* prim = b->link[k].prim;
+        if (!(b->others >> k & 1u)) {
+          if (!(pass >> k & 1u)) continue;
+          // A face without any of the flags that exempt a primitive from shadows needs no further look.
+          const _OV3_YMESH_ATTR* attr = reinterpret_cast<const _OV3_YFACE*>(prim)->attr;
+          if ((attr->flags & kShadowExemptions) && ov_skips_shadow_test(shadow, prim)) continue;
+          if (ov_face_lane_intersect(shadow, b, k, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
+          continue;
+        }
+        if (!prim->vft || !prim->vft->intersect || ov_skips_shadow_test(shadow, prim)) continue;
+        if (prim->vft->intersect(shadow, prim, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
+      }
+    }
+    return 0;
+  }
   for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
     _OV3_PRIM* prim = link->prim;
-    OvFaceView face;
-    const _OV3_YMESH_ATTR* attr;
-    if (ov_link_face(link, face_links, &face, &attr)) {
-      // A face without any of the flags that exempt a primitive from shadows needs no further look.
+    if (prim->vft == &ov_render_mesh_face_vft) {
+      const _OV3_YMESH_ATTR* attr = reinterpret_cast<const _OV3_YFACE*>(prim)->attr;
       if ((attr->flags & kShadowExemptions) && ov_skips_shadow_test(shadow, prim)) continue;
-      if (ov_face_view_intersect(shadow, face, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
+      if (ov_face_intersect(shadow, prim, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
       continue;
     }
     if (!prim->vft || !prim->vft->intersect || ov_skips_shadow_test(shadow, prim)) continue;
