@@ -109,6 +109,12 @@ DWORD pack(const double v[3]) {
   ov_pack_unit_vector(c, &p);
   return p;
 }
+void unpack_axes(const DWORD packed[3], double out[3][3]) {
+  for (int k = 0; k < 3; ++k) unpack(packed[k], out[k]);
+}
+void pack_axes(const double (*axes)[3], DWORD out[3]) {
+  for (int k = 0; k < 3; ++k) out[k] = pack(axes[k]);
+}
 
 bool accept(const _OV3_RAY* ray, double t, double tmin, double tmax, bool upper) {
   return t >= tmin && t <= tmax && t <= ray->t && t >= ray->tmin && (!upper || t <= ray->tmax);
@@ -151,7 +157,7 @@ struct Local {
 
 Local to_local(const DWORD axes[3], const float origin[3], const _OV3_RAY* ray) {
   Local l;
-  for (int k = 0; k < 3; ++k) unpack(axes[k], l.ax[k]);
+  unpack_axes(axes, l.ax);
   const double rel[3] = {ray->origin[0] - origin[0], ray->origin[1] - origin[1], ray->origin[2] - origin[2]};
   for (int k = 0; k < 3; ++k) {
     l.o[k] = dot(rel, l.ax[k]);
@@ -188,6 +194,28 @@ bool roots(double A, double B, double C, double out[2]) {
   if (r0 > r1) std::swap(r0, r1);
   out[0] = r0, out[1] = r1;
   return true;
+}
+
+// The nearer root of a part's quadric A t^2 + B t + C (in the part frame, z counted from z0) that the
+// ray may take and `keep(x, y, z)` keeps, recorded with the local gradient `normal(x, y, z, n)`
+// turned to the world.
+template <class Keep, class Normal>
+int hit_quadric(_OV3_RAY* ray, _OV3_PRIM* p, const Local& l, double z0, double A, double B, double C, double tmin,
+                double tmax, Keep keep, Normal normal) {
+  double r[2];
+  if (!roots(A, B, C, r)) return 0;
+  for (double t : r) {
+    if (!accept(ray, t, tmin, tmax, false)) continue;
+    const double x = l.o[0] + t * l.d[0], y = l.o[1] + t * l.d[1], z = z0 + t * l.d[2];
+    if (!keep(x, y, z)) continue;
+    double n[3], world[3];
+    normal(x, y, z, n);
+    normalise_float(n);
+    to_world(l, n, world);
+    record_hit(ray, p, t, world, world);
+    return 1;
+  }
+  return 0;
 }
 
 void grow_bounds(double box[6], const double p[3]) {
@@ -327,7 +355,7 @@ struct Disk {
 int disk_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
   const auto* s = reinterpret_cast<const Disk*>(p);
   double ax[3][3];
-  for (int k = 0; k < 3; ++k) unpack(s->axes[k], ax[k]);
+  unpack_axes(s->axes, ax);
   const double denom = dot(ax[2], ray->direction);
   if (denom < 1e-10 && denom > -1e-10) return 0;
   const double t = -(dot(ax[2], ray->origin) + s->plane) / denom;
@@ -344,7 +372,7 @@ int disk_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
 int disk_bounds(_OV3_PRIM* p, double* box) {
   const auto* s = reinterpret_cast<const Disk*>(p);
   double ax[3][3];
-  for (int k = 0; k < 3; ++k) unpack(s->axes[k], ax[k]);
+  unpack_axes(s->axes, ax);
   const double R = 1.001 * s->r;
   start_bounds(box);
   for (double i : {-R, R})
@@ -359,7 +387,7 @@ int disk_bounds(_OV3_PRIM* p, double* box) {
 // The scale covers the part's extent, 1 / scale, once around the centre.
 int round_mapping(_OV3_PRIM* p, _OV3_MAPPING* out, const DWORD axes[3], const float center[3], double scale) {
   double ax[3][3], low[3];
-  for (int k = 0; k < 3; ++k) unpack(axes[k], ax[k]);
+  unpack_axes(axes, ax);
   const double half = 0.5 / scale;
   for (int a = 0; a < 3; ++a) low[a] = center[a] - half * (ax[0][a] + ax[1][a] + ax[2][a]);
   return frame_mapping(p, out, OV3_MAPPING_PLANAR, ax, low, scale, scale, scale);
@@ -470,26 +498,20 @@ int cone_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
   const double A = a2 * (l.d[0] * l.d[0] + l.d[1] * l.d[1]) + k * l.d[2] * l.d[2];
   const double B = 2.0 * (a2 * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) + k * oz * l.d[2]);
   const double C = a2 * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) + k * oz * oz;
-  double r[2];
-  if (!roots(A, B, C, r)) return 0;
-  for (double t : r) {
-    if (!accept(ray, t, tmin, tmax, false)) continue;
-    const double x = l.o[0] + t * l.d[0], y = l.o[1] + t * l.d[1], z = oz + t * l.d[2];
-    if (!(z > -h && z < 0.0)) continue;
-    if (cut_bounded(s->head.attr, 0.8 * s->a * x, 0.8 * s->a * y)) continue;
-    double n[3] = {a2 * x, a2 * y, k * z}, world[3];  // k z = -z' / h^2
-    normalise_float(n);
-    to_world(l, n, world);
-    record_hit(ray, p, t, world, world);
-    return 1;
-  }
-  return 0;
+  return hit_quadric(
+      ray, p, l, oz, A, B, C, tmin, tmax,
+      [&](double x, double y, double z) {
+        return z > -h && z < 0.0 && !cut_bounded(s->head.attr, 0.8 * s->a * x, 0.8 * s->a * y);
+      },
+      [&](double x, double y, double z, double n[3]) {
+        n[0] = a2 * x, n[1] = a2 * y, n[2] = k * z;  // k z = -z' / h^2
+      });
 }
 
 // The eight corners around the axis from origin - R to origin + h along it.
 void axial_bounds(const DWORD axes[3], const float origin[3], double R, double h, double* box) {
   double ax[3][3];
-  for (int k = 0; k < 3; ++k) unpack(axes[k], ax[k]);
+  unpack_axes(axes, ax);
   start_bounds(box);
   for (double z : {-R, h})
     for (double i : {-R, R})
@@ -562,7 +584,7 @@ int sphere_mapping(_OV3_PRIM* p, _OV3_MAPPING* out) {
   const auto* s = reinterpret_cast<const Sphere*>(p);
   static const double kWorld[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   DWORD axes[3];
-  for (int k = 0; k < 3; ++k) axes[k] = pack(kWorld[k]);
+  pack_axes(kWorld, axes);
   return round_mapping(p, out, axes, s->center, 0.5 * s->inverse_r);
 }
 
@@ -631,20 +653,14 @@ int cup_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
   const double A = a2 * (l.d[0] * l.d[0] + l.d[1] * l.d[1]);
   const double B = 2.0 * a2 * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) - l.d[2] * inv_h;
   const double C = a2 * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) - l.o[2] * inv_h;
-  double r[2];
-  if (!roots(A, B, C, r)) return 0;
-  for (double t : r) {
-    if (!accept(ray, t, tmin, tmax, false)) continue;
-    const double x = l.o[0] + t * l.d[0], y = l.o[1] + t * l.d[1], z = l.o[2] + t * l.d[2];
-    if (!(z > 0.0 && z < s->h)) continue;
-    if (cut_bounded(s->head.attr, s->a * x, s->a * y)) continue;
-    double n[3] = {a2 * x, a2 * y, s->minus_inverse_2h}, world[3];
-    normalise_float(n);
-    to_world(l, n, world);
-    record_hit(ray, p, t, world, world);
-    return 1;
-  }
-  return 0;
+  return hit_quadric(
+      ray, p, l, l.o[2], A, B, C, tmin, tmax,
+      [&](double x, double y, double z) {
+        return z > 0.0 && z < s->h && !cut_bounded(s->head.attr, s->a * x, s->a * y);
+      },
+      [&](double x, double y, double, double n[3]) {
+        n[0] = a2 * x, n[1] = a2 * y, n[2] = s->minus_inverse_2h;
+      });
 }
 
 int cup_bounds(_OV3_PRIM* p, double* box) {
@@ -694,21 +710,13 @@ int flower_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
   const double A = k * (l.d[0] * l.d[0] + l.d[1] * l.d[1]) + m * dz * dz;
   const double B = 2.0 * (k * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) + m * z0 * dz);
   const double C = k * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) + m * z0 * z0;
-  double rt[2];
-  if (roots(A, B, C, rt)) {
-    for (double t : rt) {
-      if (!accept(ray, t, tmin, tmax, false)) continue;
-      const double x = l.o[0] + t * l.d[0], y = l.o[1] + t * l.d[1], z = z0 + t * dz;
-      if (!(z > 0.0 && z < h)) continue;
-      if (cut_bounded(s->head.attr, 0.8 * x * s->inverse_r, 0.8 * y * s->inverse_r)) continue;
-      double n[3] = {k * x, k * y, m * z}, world[3];
-      normalise_float(n);
-      to_world(l, n, world);
-      record_hit(ray, p, t, world, world);
-      hit = 1;
-      break;
-    }
-  }
+  if (hit_quadric(
+          ray, p, l, z0, A, B, C, tmin, tmax,
+          [&](double x, double y, double z) {
+            return z > 0.0 && z < h && !cut_bounded(s->head.attr, 0.8 * x * s->inverse_r, 0.8 * y * s->inverse_r);
+          },
+          [&](double x, double y, double z, double n[3]) { n[0] = k * x, n[1] = k * y, n[2] = m * z; }))
+    hit = 1;
   return hit;
 }
 
@@ -895,7 +903,7 @@ OV3_API _OV3_PRIM* ov_build_plant_disk(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* enti
   _OV3_PRIM* failure = nullptr;
   auto* s = new_part<Disk>(part.component, entity, &kDisk, &failure);
   if (!s) return failure;
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
+  pack_axes(part.axes, s->axes);
   set_floats(s->center, part.origin);
   s->plane = static_cast<float>(-dot(part.origin, part.axes[2]));
   const double r = part.s1 * part.f;
@@ -928,7 +936,7 @@ OV3_API _OV3_PRIM* ov_build_plant_prim_kind10(_OV3_PLANT_INSTANCE* c, _OV3_ENTIT
   _OV3_PRIM* failure = nullptr;
   auto* s = new_part<Cone>(part.component, entity, &kCone, &failure);
   if (!s) return failure;
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
+  pack_axes(part.axes, s->axes);
   set_floats(s->base, part.origin);
   const double a = part.f / part.s1, h = part.s2 * part.f;
   s->minus_inverse_h2 = static_cast<float>(-1.0 / (h * h));
@@ -961,7 +969,7 @@ OV3_API _OV3_PRIM* ov_build_plant_prim_kind12(_OV3_PLANT_INSTANCE* c, _OV3_ENTIT
   auto* s = new_part<Hemisphere>(part.component, entity, &kHemisphere, &failure);
   if (!s) return failure;
   set_floats(s->center, part.origin);
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
+  pack_axes(part.axes, s->axes);
   const double r = part.s1 * part.f;
   s->inverse_r = static_cast<float>(1.0 / r);
   s->r2 = static_cast<float>(r * r);
@@ -975,7 +983,7 @@ OV3_API _OV3_PRIM* ov_build_plant_prim_kind13(_OV3_PLANT_INSTANCE* c, _OV3_ENTIT
   _OV3_PRIM* failure = nullptr;
   auto* s = new_part<Cup>(part.component, entity, &kCup, &failure);
   if (!s) return failure;
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
+  pack_axes(part.axes, s->axes);
   set_floats(s->vertex, part.origin);
   const double a = part.f / part.s1, h = part.s2 * part.f;
   s->a2 = static_cast<float>(a * a);
@@ -991,7 +999,7 @@ OV3_API _OV3_PRIM* ov_build_plant_prim_kind14(_OV3_PLANT_INSTANCE* c, _OV3_ENTIT
   _OV3_PRIM* failure = nullptr;
   auto* s = new_part<Flower>(part.component, entity, &kFlower, &failure);
   if (!s) return failure;
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
+  pack_axes(part.axes, s->axes);
   set_floats(s->apex, part.origin);
   const double r = 0.8 * part.s1 * part.f, h = part.s2 * part.f;
   s->inverse_h2 = static_cast<float>(1.0 / (h * h));
