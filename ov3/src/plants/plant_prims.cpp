@@ -522,18 +522,22 @@ void axial_bounds(const DWORD axes[3], const float origin[3], double R, double h
       }
 }
 
-int cone_bounds(_OV3_PRIM* p, double* box) {
-  const auto* s = reinterpret_cast<const Cone*>(p);
-  axial_bounds(s->axes, s->base, 1.001 / s->a, s->h, box);
+// A part standing on its axis from Origin (a cone's base, a cup's vertex), 1 / a across and h high.
+template <class S, float (S::*Origin)[3]>
+int axial_part_bounds(_OV3_PRIM* p, double* box) {
+  const auto* s = reinterpret_cast<const S*>(p);
+  axial_bounds(s->axes, s->*Origin, 1.001 / s->a, s->h, box);
   return 1;
 }
 
-int cone_mapping(_OV3_PRIM* p, _OV3_MAPPING* out) {
-  const auto* s = reinterpret_cast<const Cone*>(p);
-  return round_mapping(p, out, s->axes, s->base, 0.5 * s->a);
+template <class S, float (S::*Origin)[3]>
+int axial_part_mapping(_OV3_PRIM* p, _OV3_MAPPING* out) {
+  const auto* s = reinterpret_cast<const S*>(p);
+  return round_mapping(p, out, s->axes, s->*Origin, 0.5 * s->a);
 }
 
-const _OV3_PRIM_VFT kCone = make_table(302, cone_intersect, cone_bounds, cone_mapping, surface_two_sided);
+const _OV3_PRIM_VFT kCone = make_table(302, cone_intersect, axial_part_bounds<Cone, &Cone::base>,
+                                       axial_part_mapping<Cone, &Cone::base>, surface_two_sided);
 
 // ---- 11: sphere -------------------------------------------------------------------------------------------
 
@@ -663,18 +667,8 @@ int cup_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
       });
 }
 
-int cup_bounds(_OV3_PRIM* p, double* box) {
-  const auto* s = reinterpret_cast<const Cup*>(p);
-  axial_bounds(s->axes, s->vertex, 1.001 / s->a, s->h, box);
-  return 1;
-}
-
-int cup_mapping(_OV3_PRIM* p, _OV3_MAPPING* out) {
-  const auto* s = reinterpret_cast<const Cup*>(p);
-  return round_mapping(p, out, s->axes, s->vertex, 0.5 * s->a);
-}
-
-const _OV3_PRIM_VFT kCup = make_table(302, cup_intersect, cup_bounds, cup_mapping, surface_two_sided);
+const _OV3_PRIM_VFT kCup = make_table(302, cup_intersect, axial_part_bounds<Cup, &Cup::vertex>,
+                                      axial_part_mapping<Cup, &Cup::vertex>, surface_two_sided);
 
 // ---- 14: flower cup ---------------------------------------------------------------------------------------
 
@@ -861,6 +855,19 @@ T* new_part(_OV3_PLANT_COMPONENT* c, _OV3_ENTITY* entity, const _OV3_PRIM_VFT* v
   return s;
 }
 
+// A new part of kind T that fill sets up, put on the build's list and, with grow, into its bounds;
+// the allocation's own answer when there is no room for it.
+template <typename T, typename Fill>
+_OV3_PRIM* build_part(_OV3_PLANT_COMPONENT* c, _OV3_ENTITY* entity, const _OV3_PRIM_VFT* vft, bool grow, Fill fill) {
+  _OV3_PRIM* failure = nullptr;
+  T* s = new_part<T>(c, entity, vft, &failure);
+  if (!s) return failure;
+  fill(s);
+  push(entity, &s->head.head);
+  if (grow) grow_entity(entity, &s->head.head);
+  return &s->head.head;
+}
+
 void set_floats(float out[3], const double in[3]) {
   for (int a = 0; a < 3; ++a) out[a] = static_cast<float>(in[a]);
 }
@@ -868,94 +875,77 @@ void set_floats(float out[3], const double in[3]) {
 }  // namespace
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind1(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<LeafStrip>(c->component, entity, &kLeafStrip, &failure);
-  if (!s) return failure;
-  const int n = c->segment_count < 1 ? 1 : c->segment_count;
-  const int i = c->section < 0 ? 0 : (c->section >= n ? n - 1 : c->section);
-  const _OV3_PLANT_FRAME& r = c->segments[i];
-  // Section records: origin, width axis, section normal, length axis.
-  set_floats(s->origin, r.origin);
-  set_floats(s->width_axis, r.axis[0]);
-  set_floats(s->length_axis, r.axis[2]);
-  s->plane = static_cast<float>(dot(r.origin, r.axis[1]));
-  double n0[3], n1[3];
-  for (int a = 0; a < 3; ++a) {
-    n0[a] = r.axis[1][a] + (i > 0 ? c->segments[i - 1].axis[1][a] : r.axis[1][a]);
-    n1[a] = r.axis[1][a] + (i < n - 1 ? c->segments[i + 1].axis[1][a] : r.axis[1][a]);
-  }
-  normalise(n0);
-  normalise(n1);
-  s->start_normal = pack(n0);
-  s->end_normal = pack(n1);
-  const double w = c->component->shape_size[0] * c->part_scale, L = c->component->shape_size[1] * c->part_scale;
-  s->inverse_width = static_cast<float>(1.0 / w);
-  s->inverse_length = static_cast<float>(1.0 / L);
-  s->start = static_cast<float>(static_cast<double>(i) / n);
-  s->step = static_cast<float>(1.0 / n);
-  push(entity, &s->head.head);
-  grow_entity(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<LeafStrip>(c->component, entity, &kLeafStrip, true, [&](LeafStrip* s) {
+    const int n = c->segment_count < 1 ? 1 : c->segment_count;
+    const int i = c->section < 0 ? 0 : (c->section >= n ? n - 1 : c->section);
+    const _OV3_PLANT_FRAME& r = c->segments[i];
+    // Section records: origin, width axis, section normal, length axis.
+    set_floats(s->origin, r.origin);
+    set_floats(s->width_axis, r.axis[0]);
+    set_floats(s->length_axis, r.axis[2]);
+    s->plane = static_cast<float>(dot(r.origin, r.axis[1]));
+    double n0[3], n1[3];
+    for (int a = 0; a < 3; ++a) {
+      n0[a] = r.axis[1][a] + (i > 0 ? c->segments[i - 1].axis[1][a] : r.axis[1][a]);
+      n1[a] = r.axis[1][a] + (i < n - 1 ? c->segments[i + 1].axis[1][a] : r.axis[1][a]);
+    }
+    normalise(n0);
+    normalise(n1);
+    s->start_normal = pack(n0);
+    s->end_normal = pack(n1);
+    const double w = c->component->shape_size[0] * c->part_scale, L = c->component->shape_size[1] * c->part_scale;
+    s->inverse_width = static_cast<float>(1.0 / w);
+    s->inverse_length = static_cast<float>(1.0 / L);
+    s->start = static_cast<float>(static_cast<double>(i) / n);
+    s->step = static_cast<float>(1.0 / n);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_disk(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Disk>(part.component, entity, &kDisk, &failure);
-  if (!s) return failure;
-  pack_axes(part.axes, s->axes);
-  set_floats(s->center, part.origin);
-  s->plane = static_cast<float>(-dot(part.origin, part.axes[2]));
-  const double r = part.s1 * part.f;
-  s->r = static_cast<float>(r);
-  s->inverse_r = static_cast<float>(1.0 / r);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Disk>(part.component, entity, &kDisk, false, [&](Disk* s) {
+    pack_axes(part.axes, s->axes);
+    set_floats(s->center, part.origin);
+    s->plane = static_cast<float>(-dot(part.origin, part.axes[2]));
+    const double r = part.s1 * part.f;
+    s->r = static_cast<float>(r);
+    s->inverse_r = static_cast<float>(1.0 / r);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind3(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Crossed>(part.component, entity, &kCrossed, &failure);
-  if (!s) return failure;
-  const double w[3] = {-part.axes[0][0], -part.axes[0][1], -part.axes[0][2]};
-  s->width_axis = pack(w);
-  s->length_axis = pack(part.axes[2]);
-  set_floats(s->base, part.origin);
-  s->plane_a = static_cast<float>(-dot(part.origin, part.axes[1]));
-  s->plane_b = static_cast<float>(-dot(part.origin, part.axes[0]));
-  s->inverse_width = static_cast<float>(1.0 / (part.s1 * part.f));
-  s->inverse_length = static_cast<float>(1.0 / (part.s2 * part.f));
-  push(entity, &s->head.head);
-  grow_entity(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Crossed>(part.component, entity, &kCrossed, true, [&](Crossed* s) {
+    const double w[3] = {-part.axes[0][0], -part.axes[0][1], -part.axes[0][2]};
+    s->width_axis = pack(w);
+    s->length_axis = pack(part.axes[2]);
+    set_floats(s->base, part.origin);
+    s->plane_a = static_cast<float>(-dot(part.origin, part.axes[1]));
+    s->plane_b = static_cast<float>(-dot(part.origin, part.axes[0]));
+    s->inverse_width = static_cast<float>(1.0 / (part.s1 * part.f));
+    s->inverse_length = static_cast<float>(1.0 / (part.s2 * part.f));
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind10(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Cone>(part.component, entity, &kCone, &failure);
-  if (!s) return failure;
-  pack_axes(part.axes, s->axes);
-  set_floats(s->base, part.origin);
-  const double a = part.f / part.s1, h = part.s2 * part.f;
-  s->minus_inverse_h2 = static_cast<float>(-1.0 / (h * h));
-  s->a2 = static_cast<float>(a * a);
-  s->h = static_cast<float>(h);
-  s->a = static_cast<float>(a);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Cone>(part.component, entity, &kCone, false, [&](Cone* s) {
+    pack_axes(part.axes, s->axes);
+    set_floats(s->base, part.origin);
+    const double a = part.f / part.s1, h = part.s2 * part.f;
+    s->minus_inverse_h2 = static_cast<float>(-1.0 / (h * h));
+    s->a2 = static_cast<float>(a * a);
+    s->h = static_cast<float>(h);
+    s->a = static_cast<float>(a);
+  });
 }
 
 _OV3_PRIM* ov_plant_sphere_at(_OV3_PLANT_COMPONENT* component, _OV3_ENTITY* entity, const double center[3], double r) {
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Sphere>(component, entity, &kSphere, &failure);
-  if (!s) return failure;
-  set_floats(s->center, center);
-  s->inverse_r = static_cast<float>(1.0 / r);
-  s->r2 = static_cast<float>(r * r);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Sphere>(component, entity, &kSphere, false, [&](Sphere* s) {
+    set_floats(s->center, center);
+    s->inverse_r = static_cast<float>(1.0 / r);
+    s->r2 = static_cast<float>(r * r);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_sphere(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
@@ -965,68 +955,54 @@ OV3_API _OV3_PRIM* ov_build_plant_sphere(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* en
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind12(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Hemisphere>(part.component, entity, &kHemisphere, &failure);
-  if (!s) return failure;
-  set_floats(s->center, part.origin);
-  pack_axes(part.axes, s->axes);
-  const double r = part.s1 * part.f;
-  s->inverse_r = static_cast<float>(1.0 / r);
-  s->r2 = static_cast<float>(r * r);
-  s->r = static_cast<float>(r);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Hemisphere>(part.component, entity, &kHemisphere, false, [&](Hemisphere* s) {
+    set_floats(s->center, part.origin);
+    pack_axes(part.axes, s->axes);
+    const double r = part.s1 * part.f;
+    s->inverse_r = static_cast<float>(1.0 / r);
+    s->r2 = static_cast<float>(r * r);
+    s->r = static_cast<float>(r);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind13(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Cup>(part.component, entity, &kCup, &failure);
-  if (!s) return failure;
-  pack_axes(part.axes, s->axes);
-  set_floats(s->vertex, part.origin);
-  const double a = part.f / part.s1, h = part.s2 * part.f;
-  s->a2 = static_cast<float>(a * a);
-  s->minus_inverse_2h = static_cast<float>(-1.0 / (2.0 * h));
-  s->h = static_cast<float>(h);
-  s->a = static_cast<float>(a);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Cup>(part.component, entity, &kCup, false, [&](Cup* s) {
+    pack_axes(part.axes, s->axes);
+    set_floats(s->vertex, part.origin);
+    const double a = part.f / part.s1, h = part.s2 * part.f;
+    s->a2 = static_cast<float>(a * a);
+    s->minus_inverse_2h = static_cast<float>(-1.0 / (2.0 * h));
+    s->h = static_cast<float>(h);
+    s->a = static_cast<float>(a);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind14(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Flower>(part.component, entity, &kFlower, &failure);
-  if (!s) return failure;
-  pack_axes(part.axes, s->axes);
-  set_floats(s->apex, part.origin);
-  const double r = 0.8 * part.s1 * part.f, h = part.s2 * part.f;
-  s->inverse_h2 = static_cast<float>(1.0 / (h * h));
-  s->minus_inverse_r2 = static_cast<float>(-1.0 / (r * r));
-  s->h = static_cast<float>(h);
-  s->inverse_r = static_cast<float>(1.0 / r);
-  push(entity, &s->head.head);
-  grow_entity(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Flower>(part.component, entity, &kFlower, true, [&](Flower* s) {
+    pack_axes(part.axes, s->axes);
+    set_floats(s->apex, part.origin);
+    const double r = 0.8 * part.s1 * part.f, h = part.s2 * part.f;
+    s->inverse_h2 = static_cast<float>(1.0 / (h * h));
+    s->minus_inverse_r2 = static_cast<float>(-1.0 / (r * r));
+    s->h = static_cast<float>(h);
+    s->inverse_r = static_cast<float>(1.0 / r);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind0(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<FlatStrip>(part.component, entity, &kStrip, &failure);
-  if (!s) return failure;
-  s->width_axis = pack(part.axes[0]);
-  set_floats(s->base, part.origin);
-  const double w = part.s1 * part.f, l = part.s2 * part.f;
-  s->inverse_width = static_cast<float>(1.0 / w);
-  s->inverse_length = static_cast<float>(1.0 / l);
-  s->count = 1;
-  const double step = std::trunc(l * 1000.0);
-  s->step = static_cast<WORD>(step < 0.0 ? 0.0 : (step > 65535.0 ? 65535.0 : step));
-  s->plane = static_cast<float>(-dot(part.origin, part.axes[1]));
-  s->segments[0] = pack(part.axes[2]);
-  push(entity, &s->head.head);
-  grow_entity(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<FlatStrip>(part.component, entity, &kStrip, true, [&](FlatStrip* s) {
+    s->width_axis = pack(part.axes[0]);
+    set_floats(s->base, part.origin);
+    const double w = part.s1 * part.f, l = part.s2 * part.f;
+    s->inverse_width = static_cast<float>(1.0 / w);
+    s->inverse_length = static_cast<float>(1.0 / l);
+    s->count = 1;
+    const double step = std::trunc(l * 1000.0);
+    s->step = static_cast<WORD>(step < 0.0 ? 0.0 : (step > 65535.0 ? 65535.0 : step));
+    s->plane = static_cast<float>(-dot(part.origin, part.axes[1]));
+    s->segments[0] = pack(part.axes[2]);
+  });
 }
