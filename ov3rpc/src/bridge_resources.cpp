@@ -7,13 +7,9 @@ namespace {
 
 ovw::res::Module resources() {
   ovw::res::Module m;
-  ovw::res::Dialog d{.id = 101,
-                     .caption = u"RPC Properties",
+  ovw::res::Dialog d{.id = 101, .caption = u"RPC Properties",
                      .style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                     .font = u"MS Sans Serif",
-                     .pointSize = 8,
-                     .cx = 193,
-                     .cy = 90};
+                     .font = u"MS Sans Serif", .pointSize = 8, .cx = 193, .cy = 90};
   d.controls = {
       {IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 130, 7, 56, 14},
       {IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 130, 24, 56, 14},

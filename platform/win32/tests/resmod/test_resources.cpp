@@ -11,13 +11,8 @@ namespace {
 ovw::res::Module resources() {
   ovw::res::Module m;
   // Dialog 100 uses the system font's units (8 x 16 pixels a dialog unit pair of 4 x 8).
-  ovw::res::Dialog d{.id = 100,
-                     .caption = u"Name",
-                     .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                     .x = 10,
-                     .y = 20,
-                     .cx = 160,
-                     .cy = 80};
+  ovw::res::Dialog d{.id = 100, .caption = u"Name", .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                     .x = 10, .y = 20, .cx = 160, .cy = 80};
   d.controls = {
       Control{1000, u"Static", u"&Name:", WS_VISIBLE | SS_LEFT, 0, 6, 8, 40, 8},
       Control{1001, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 6, 100, 12},
@@ -28,13 +23,8 @@ ovw::res::Module resources() {
   };
   m.dialogs.push_back(d);
   // Dialog 101 has a font and a progress bar.
-  ovw::res::Dialog p{.id = 101,
-                     .caption = u"Progress",
-                     .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
-                     .font = u"MS Sans Serif",
-                     .pointSize = 8,
-                     .cx = 200,
-                     .cy = 60};
+  ovw::res::Dialog p{.id = 101, .caption = u"Progress", .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+                     .font = u"MS Sans Serif", .pointSize = 8, .cx = 200, .cy = 60};
   p.controls = {Control{1001, PROGRESS_CLASSW, u"", WS_VISIBLE, 0, 8, 8, 184, 10},
                 Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 75, 40, 50, 14}};
   m.dialogs.push_back(p);
