@@ -126,10 +126,8 @@ template <class Io, class Light, class Link>
 void light_fields(Io& io, Light& l, Link& goniometry) {
   io.i32(l.Flags);
   io.i32(l.Type);
-  for (auto& v : l.Location) io.f64(v);
-  for (auto& v : l.AxisX) io.f64(v);
-  for (auto& v : l.AxisY) io.f64(v);
-  for (auto& v : l.AxisZ) io.f64(v);
+  for (auto* p : {l.Location, l.AxisX, l.AxisY, l.AxisZ})
+    for (int a = 0; a < 3; ++a) io.f64(p[a]);
   io.f64(l.Length);
   io.f64(l.Width);
   io.f64(l.Radius);
