@@ -218,6 +218,19 @@ int hit_quadric(_OV3_RAY* ray, _OV3_PRIM* p, const Local& l, double z0, double A
   return 0;
 }
 
+// The cone radial (x^2 + y^2) + axial z^2 = 0 about the part's axis (z counted from z0): its nearer
+// hit that keep keeps, with the gradient as normal.
+template <class Keep>
+int hit_cone(_OV3_RAY* ray, _OV3_PRIM* p, const Local& l, double z0, double radial, double axial, double tmin,
+             double tmax, Keep keep) {
+  const double A = radial * (l.d[0] * l.d[0] + l.d[1] * l.d[1]) + axial * l.d[2] * l.d[2];
+  const double B = 2.0 * (radial * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) + axial * z0 * l.d[2]);
+  const double C = radial * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) + axial * z0 * z0;
+  return hit_quadric(ray, p, l, z0, A, B, C, tmin, tmax, keep, [&](double x, double y, double z, double n[3]) {
+    n[0] = radial * x, n[1] = radial * y, n[2] = axial * z;
+  });
+}
+
 void grow_bounds(double box[6], const double p[3]) {
   for (int a = 0; a < 3; ++a) {
     if (p[a] < box[a]) box[a] = p[a];
@@ -494,18 +507,10 @@ int cone_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
   const auto* s = reinterpret_cast<const Cone*>(p);
   const Local l = to_local(s->axes, s->base, ray);
   const double a2 = s->a2, k = s->minus_inverse_h2, h = s->h;  // k = -1/h^2
-  const double oz = l.o[2] - h;
-  const double A = a2 * (l.d[0] * l.d[0] + l.d[1] * l.d[1]) + k * l.d[2] * l.d[2];
-  const double B = 2.0 * (a2 * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) + k * oz * l.d[2]);
-  const double C = a2 * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) + k * oz * oz;
-  return hit_quadric(
-      ray, p, l, oz, A, B, C, tmin, tmax,
-      [&](double x, double y, double z) {
-        return z > -h && z < 0.0 && !cut_bounded(s->head.attr, 0.8 * s->a * x, 0.8 * s->a * y);
-      },
-      [&](double x, double y, double z, double n[3]) {
-        n[0] = a2 * x, n[1] = a2 * y, n[2] = k * z;  // k z = -z' / h^2
-      });
+  // Counted from the tip, k z = -z / h^2 is the normal's axial part.
+  return hit_cone(ray, p, l, l.o[2] - h, a2, k, tmin, tmax, [&](double x, double y, double z) {
+    return z > -h && z < 0.0 && !cut_bounded(s->head.attr, 0.8 * s->a * x, 0.8 * s->a * y);
+  });
 }
 
 // The eight corners around the axis from origin - R to origin + h along it.
@@ -700,16 +705,9 @@ int flower_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
     }
   }
   // The side: the cone from the apex to the rim's inner edge; it sees the rim's distance.
-  const double k = s->minus_inverse_r2, m = s->inverse_h2;
-  const double A = k * (l.d[0] * l.d[0] + l.d[1] * l.d[1]) + m * dz * dz;
-  const double B = 2.0 * (k * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) + m * z0 * dz);
-  const double C = k * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) + m * z0 * z0;
-  if (hit_quadric(
-          ray, p, l, z0, A, B, C, tmin, tmax,
-          [&](double x, double y, double z) {
-            return z > 0.0 && z < h && !cut_bounded(s->head.attr, 0.8 * x * s->inverse_r, 0.8 * y * s->inverse_r);
-          },
-          [&](double x, double y, double z, double n[3]) { n[0] = k * x, n[1] = k * y, n[2] = m * z; }))
+  if (hit_cone(ray, p, l, z0, s->minus_inverse_r2, s->inverse_h2, tmin, tmax, [&](double x, double y, double z) {
+        return z > 0.0 && z < h && !cut_bounded(s->head.attr, 0.8 * x * s->inverse_r, 0.8 * y * s->inverse_r);
+      }))
     hit = 1;
   return hit;
 }
