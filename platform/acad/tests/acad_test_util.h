@@ -9,6 +9,8 @@
 #include <win32/paths.h>
 #include <win32/text.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -29,6 +31,15 @@ inline std::string run(const std::string& command, int* status = nullptr) { retu
 inline std::string python() { return "/usr/bin/python3"; }
 inline std::string ezdxf_script(const std::string& script, const std::string& args, int* status = nullptr) {
   return run(python() + " " + data_dir() + "/" + script + " " + args, status);
+}
+
+// The id of the entity made last.
+inline AcDbObjectId last_entity_id() {
+  ads_name e;
+  acdbEntLast(e);
+  AcDbObjectId id;
+  EXPECT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+  return id;
 }
 
 inline std::string read_file(const std::string& path) {
