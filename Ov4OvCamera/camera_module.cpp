@@ -109,25 +109,28 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
 }
 
 // The module's version record.
-extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_resource_module() {
-  static const ovw::res::Module m = [] {
-    ovw::res::Module m;
-    m.version.file[0] = 4, m.version.file[1] = 0, m.version.file[2] = 1248, m.version.file[3] = 0;
-    m.version.product[0] = 4, m.version.product[1] = 0, m.version.product[2] = 0, m.version.product[3] = 0;
-    m.version.language = 0x0409;
-    m.version.codePage = 0x04b0;
-    m.version.strings = {
-        {u"CompanyName", u"Halvek"},
-        {u"FileDescription", u"Ov4OvCamera ObjectDBX application"},
-        {u"FileVersion", u"4, 0, 1248, 0"},
-        {u"InternalName", u"Ov4OvCamera"},
-        {u"LegalCopyright", u"Copyright (C) Halvek"},
-        {u"OriginalFilename", u"HVX-OvCameraDb18.dbx"},
-        {u"ProductName", u"Orvista"},
-        {u"ProductVersion", u"4, 0, 0, 0"},
-    };
-    m.strings[100] = u"Ov4OvCamera";
-    return m;
-  }();
-  return &m;
+namespace {
+
+ovw::res::Module resources() {
+  ovw::res::Module m;
+  m.version.file[0] = 4, m.version.file[1] = 0, m.version.file[2] = 1248, m.version.file[3] = 0;
+  m.version.product[0] = 4, m.version.product[1] = 0, m.version.product[2] = 0, m.version.product[3] = 0;
+  m.version.language = 0x0409;
+  m.version.codePage = 0x04b0;
+  m.version.strings = {
+      {u"CompanyName", u"Halvek"},
+      {u"FileDescription", u"Ov4OvCamera ObjectDBX application"},
+      {u"FileVersion", u"4, 0, 1248, 0"},
+      {u"InternalName", u"Ov4OvCamera"},
+      {u"LegalCopyright", u"Copyright (C) Halvek"},
+      {u"OriginalFilename", u"HVX-OvCameraDb18.dbx"},
+      {u"ProductName", u"Orvista"},
+      {u"ProductVersion", u"4, 0, 0, 0"},
+  };
+  m.strings[100] = u"Ov4OvCamera";
+  return m;
 }
+
+}  // namespace
+
+OVW_RESOURCE_MODULE(resources)

@@ -4,15 +4,18 @@
 
 #include "nkt/diagnostics.h"
 
-extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_resource_module() {
-  static const ovw::res::Module m = [] {
-    ovw::res::Module m;
-    m.cursors.push_back({IDC_NKT_NUMBER_EDIT_DRAG, 32, 32});
-    m.cursors.push_back({IDC_NKT_SCROLL_DIALOG, 32, 32});
-    m.cursors.push_back({IDC_NKT_TAB_DRAG, 32, 32});
-    m.icons.push_back({IDI_NKT_ON, 16, 16});
-    m.icons.push_back({IDI_NKT_OFF, 16, 16});
-    return m;
-  }();
-  return &m;
+namespace {
+
+ovw::res::Module resources() {
+  ovw::res::Module m;
+  m.cursors.push_back({IDC_NKT_NUMBER_EDIT_DRAG, 32, 32});
+  m.cursors.push_back({IDC_NKT_SCROLL_DIALOG, 32, 32});
+  m.cursors.push_back({IDC_NKT_TAB_DRAG, 32, 32});
+  m.icons.push_back({IDI_NKT_ON, 16, 16});
+  m.icons.push_back({IDI_NKT_OFF, 16, 16});
+  return m;
 }
+
+}  // namespace
+
+OVW_RESOURCE_MODULE(resources)

@@ -1,11 +1,9 @@
 #include "nkt/diagnostics.h"
 
 #include "ov_test_env.h"
+#include "ov_test_programs.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,17 +14,9 @@ namespace {
 
 // Runs a program with its arguments (no shell) and answers whether it exited with 0.
 bool run_program(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ov_test_exec(args, &status);
+  return status == 0;
 }
 
 std::string sandbox_file(const char* name) { return std::string(ov_test_sandbox()) + "/" + name; }

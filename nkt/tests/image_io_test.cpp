@@ -2,11 +2,9 @@
 #include "ov_image_limits.h"
 
 #include "ov_test_env.h"
+#include "ov_test_programs.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -20,27 +18,9 @@ using Bytes = std::vector<unsigned char>;
 
 // Runs a program (no shell) and returns what it printed, or "failed" when it did not exit with 0.
 std::string run_capture(const std::vector<std::string>& args) {
-  int fds[2];
-  if (pipe(fds) != 0) return "failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "failed";
+  const std::string out = ov_test_exec(args, &status);
+  return status == 0 ? out : "failed";
 }
 
 std::string host(const char* name) { return std::string(ov_test_sandbox()) + "/" + name; }

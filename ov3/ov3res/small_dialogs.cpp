@@ -5,27 +5,17 @@ using ovw::res::Control;
 using ovw::res::Dialog;
 
 void ov3res_add_small_dialogs(ovw::res::Module& m) {
-  Dialog notify;
-  notify.id = IDD_OV_NOTIFY_BOX;
-  notify.caption = u"^^5067Please Wait";
-  notify.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
-  notify.font = u"MS Sans Serif";
-  notify.pointSize = 8;
-  notify.cx = 186;
-  notify.cy = 40;
+  Dialog notify{.id = IDD_OV_NOTIFY_BOX, .caption = u"^^5067Please Wait",
+                .style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, .font = u"MS Sans Serif",
+                .pointSize = 8, .cx = 186, .cy = 40};
   notify.controls = {
       Control{IDC_OV_NOTIFY_TEXT, u"Static", u"", WS_VISIBLE | SS_CENTER, 0, 7, 12, 172, 18},
   };
   m.dialogs.push_back(notify);
 
-  Dialog name;
-  name.id = IDD_OV_NAME;
-  name.caption = u"^^5062Name";
-  name.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-  name.font = u"MS Sans Serif";
-  name.pointSize = 8;
-  name.cx = 220;
-  name.cy = 58;
+  Dialog name{.id = IDD_OV_NAME, .caption = u"^^5062Name",
+              .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Sans Serif",
+              .pointSize = 8, .cx = 220, .cy = 58};
   name.controls = {
       Control{IDC_OV_NAME_LABEL, u"Static", u"^^5063Name:", WS_VISIBLE | SS_LEFT, 0, 7, 9, 36, 8},
       Control{IDC_OV_NAME_EDIT, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 46, 7, 167, 12},

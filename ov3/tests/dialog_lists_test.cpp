@@ -8,6 +8,7 @@
 
 #include "ov3/dialogs.h"
 #include "ov3/sys_calls.h"
+#include "ov_test_window.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ LRESULT CALLBACK owner_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 struct DialogLists : ::testing::Test {
   HWND owner = nullptr;
   void SetUp() override {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = owner_proc;
-    wc.lpszClassName = u"OvListsOwner";
-    RegisterClassExW(&wc);
-    owner = CreateWindowExW(0, u"OvListsOwner", u"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr,
-                            nullptr);
+    owner = ov_test_owner_window(u"OvListsOwner", owner_proc, WS_OVERLAPPEDWINDOW, 400, 300);
     ASSERT_NE(owner, nullptr);
   }
   void TearDown() override { DestroyWindow(owner); }

@@ -18,6 +18,7 @@
 #include "ov3/memory.h"
 #include "ov_test_env.h"
 #include "win32/paths.h"
+#include "popup_window.h"
 
 namespace {
 
@@ -288,18 +289,8 @@ TEST(RaytraceImage, AlphaPlaneGivesAFourthChannelAndAFailedWriteLeavesTheFlag) {
 
 namespace {
 
-HWND make_window(int width, int height) {
-  static ATOM atom = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"OvWalkaboutWindow";
-    return RegisterClassExW(&wc);
-  }();
-  EXPECT_NE(atom, 0);
-  return CreateWindowExW(0, u"OvWalkaboutWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
-                         nullptr, nullptr);
-}
+constexpr WCHAR kWindowClass[] = u"OvWalkaboutWindow";
+HWND make_window(int width, int height) { return ov_test_popup_window<kWindowClass>(width, height); }
 
 // The OpenGL module's block read as the display thread calls it: the walkabout view's colours,
 // red from the column, green from the row, blue 1.

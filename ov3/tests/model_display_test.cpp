@@ -20,23 +20,14 @@
 #include "ov3/plant.h"
 #include "ov_test_env.h"
 #include "front_view.h"
+#include "popup_window.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
 
-HWND make_window(int width, int height) {
-  static ATOM atom = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"OvModelWindow";
-    return RegisterClassExW(&wc);
-  }();
-  EXPECT_NE(atom, 0);
-  return CreateWindowExW(0, u"OvModelWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
-                         nullptr, nullptr);
-}
+constexpr WCHAR kWindowClass[] = u"OvModelWindow";
+HWND make_window(int width, int height) { return ov_test_popup_window<kWindowClass>(width, height); }
 
 int g_cursor_changes = 0;
 int change_cursor(HCURSOR) { return ++g_cursor_changes; }

@@ -3,6 +3,7 @@
 #include "ov3objects/scene.h"
 
 #include "ov3/document.h"
+#include "ov3/environment.h"
 #include "ov3/light.h"
 #include "ov3objects/document.h"
 
@@ -15,23 +16,7 @@ COv3Environment::COv3Environment(COv3Doc* doc) : doc_(doc) {}
 _OV3_ENVIRONMENT* COv3Environment::Data() { return &doc_->Data()->environment; }
 _OV3_ENVIRONMENT* COv3GlobalReflectedEnv::Data() { return &doc_->Data()->reflected_environment; }
 
-int COv3Environment::SetDefaultClouds() {
-  _OV3_ENVIRONMENT* e = Data();
-  e->cloud_flags = 2;
-  e->cloud_seed = 900;
-  for (int i = 0; i < 3; ++i) {
-    e->ci_scale[i] = 1.0f;
-    e->ci_color[i] = 1.0f;
-    e->cu_scale[i] = 1.0f;
-    e->cu_color[i] = 1.0f;
-  }
-  e->ci_density = 0.2f;
-  e->ci_transparency = 0.1f;
-  e->ci_horizon = 0.1f;
-  e->cu_number = 300;
-  e->cu_scale_variation = 0.5f;
-  return 1;
-}
+int COv3Environment::SetDefaultClouds() { return ov_set_default_clouds(Data()); }
 
 COv3Sun::COv3Sun(COv3Doc* doc) : doc_(doc) {}
 int COv3Sun::SetOn(int on) {

@@ -15,6 +15,7 @@
 #include "ov3objects/utility.h"
 #include "ov3objects/view.h"
 #include "ov_test_env.h"
+#include "ov_test_programs.h"
 
 #include <gtest/gtest.h>
 #include <win32/paths.h>
@@ -57,15 +58,7 @@ void put_u32(std::vector<unsigned char>& b, size_t at, int v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 // What ImageMagick's identify says of a file ("%w %h %m").
-std::string identify(const std::string& name) {
-  const std::string command = "identify -format '%w %h %m' '" + host_path(name) + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[256];
-  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  if (pipe) pclose(pipe);
-  return out;
-}
+std::string identify(const std::string& name) { return ov_test_exec({"identify", "-format", "%w %h %m", host_path(name)}); }
 
 const double kPi = 3.14159265358979323846;
 

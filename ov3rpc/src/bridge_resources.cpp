@@ -3,23 +3,21 @@
 
 #include "ov3rpc_export.h"
 
-extern "C" OV3RPC_EXPORT const ovw::res::Module* ovw_resource_module() {
-  static const ovw::res::Module m = [] {
-    ovw::res::Module m;
-    ovw::res::Dialog d;
-    d.id = 101;
-    d.caption = u"RPC Properties";
-    d.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    d.font = u"MS Sans Serif";
-    d.pointSize = 8;
-    d.cx = 193;
-    d.cy = 90;
-    d.controls = {
-        {IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 130, 7, 56, 14},
-        {IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 130, 24, 56, 14},
-    };
-    m.dialogs.push_back(d);
-    return m;
-  }();
-  return &m;
+namespace {
+
+ovw::res::Module resources() {
+  ovw::res::Module m;
+  ovw::res::Dialog d{.id = 101, .caption = u"RPC Properties",
+                     .style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                     .font = u"MS Sans Serif", .pointSize = 8, .cx = 193, .cy = 90};
+  d.controls = {
+      {IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 130, 7, 56, 14},
+      {IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 130, 24, 56, 14},
+  };
+  m.dialogs.push_back(d);
+  return m;
 }
+
+}  // namespace
+
+OVW_RESOURCE_MODULE(resources)

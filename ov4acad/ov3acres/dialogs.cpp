@@ -64,11 +64,14 @@ Dialog elevation(UINT id, bool dimensions) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_resource_module() {
-  static const ovw::res::Module m = [] {
-    ovw::res::Module m;
-    m.dialogs = {elevation(142, false), elevation(271, true), units(272), units(304)};
-    return m;
-  }();
-  return &m;
+namespace {
+
+ovw::res::Module resources() {
+  ovw::res::Module m;
+  m.dialogs = {elevation(142, false), elevation(271, true), units(272), units(304)};
+  return m;
 }
+
+}  // namespace
+
+OVW_RESOURCE_MODULE(resources)

@@ -73,21 +73,24 @@ constexpr uint32_t kImage = 0x2f6db5, kOrbit = 0x2e9a4c, kWalk = 0xd9822b;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_resource_module() {
-  static const ovw::res::Module m = [] {
-    ovw::res::Module m;
-    m.icons = {
-        // The image view: scrolling up, down, left and right; zooming in and out.
-        draw(153, Glyph::Up, kImage), draw(141, Glyph::Down, kImage), draw(155, Glyph::Left, kImage),
-        draw(156, Glyph::Right, kImage), draw(114, Glyph::Plus, kImage), draw(115, Glyph::Minus, kImage),
-        // Orbiting: dolly in and out, orbit left and right, orbit up and down.
-        draw(103, Glyph::Up, kOrbit), draw(101, Glyph::Down, kOrbit), draw(105, Glyph::Left, kOrbit),
-        draw(104, Glyph::Right, kOrbit), draw(106, Glyph::LookUp, kOrbit), draw(107, Glyph::LookDown, kOrbit),
-        // Walking: forward and back, turning left and right, looking up and down.
-        draw(108, Glyph::Up, kWalk), draw(109, Glyph::Down, kWalk), draw(112, Glyph::Left, kWalk),
-        draw(113, Glyph::Right, kWalk), draw(110, Glyph::LookUp, kWalk), draw(111, Glyph::LookDown, kWalk),
-    };
-    return m;
-  }();
-  return &m;
+namespace {
+
+ovw::res::Module resources() {
+  ovw::res::Module m;
+  m.icons = {
+      // The image view: scrolling up, down, left and right; zooming in and out.
+      draw(153, Glyph::Up, kImage), draw(141, Glyph::Down, kImage), draw(155, Glyph::Left, kImage),
+      draw(156, Glyph::Right, kImage), draw(114, Glyph::Plus, kImage), draw(115, Glyph::Minus, kImage),
+      // Orbiting: dolly in and out, orbit left and right, orbit up and down.
+      draw(103, Glyph::Up, kOrbit), draw(101, Glyph::Down, kOrbit), draw(105, Glyph::Left, kOrbit),
+      draw(104, Glyph::Right, kOrbit), draw(106, Glyph::LookUp, kOrbit), draw(107, Glyph::LookDown, kOrbit),
+      // Walking: forward and back, turning left and right, looking up and down.
+      draw(108, Glyph::Up, kWalk), draw(109, Glyph::Down, kWalk), draw(112, Glyph::Left, kWalk),
+      draw(113, Glyph::Right, kWalk), draw(110, Glyph::LookUp, kWalk), draw(111, Glyph::LookDown, kWalk),
+  };
+  return m;
 }
+
+}  // namespace
+
+OVW_RESOURCE_MODULE(resources)

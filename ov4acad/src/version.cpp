@@ -6,16 +6,19 @@
 
 #include <vector>
 
-extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_resource_module() {
-  static const ovw::res::Module m = [] {
-    ovw::res::Module r;
-    r.version.file[0] = r.version.product[0] = 4;
-    r.version.file[1] = r.version.product[1] = 0;
-    r.version.file[2] = r.version.product[2] = 1;
-    return r;
-  }();
-  return &m;
+namespace {
+
+ovw::res::Module resources() {
+  ovw::res::Module r;
+  r.version.file[0] = r.version.product[0] = 4;
+  r.version.file[1] = r.version.product[1] = 0;
+  r.version.file[2] = r.version.product[2] = 1;
+  return r;
 }
+
+}  // namespace
+
+OVW_RESOURCE_MODULE(resources)
 
 int ov4::read_module_version(const char* file, int version[3]) {
   DWORD handle = 0;

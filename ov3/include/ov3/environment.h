@@ -31,6 +31,8 @@ struct _OV3_CUMULUS {
 #define OV3_CLOUDS_SHEET 0x2
 #define OV3_CLOUDS_SHEET_SOLID_HORIZON 0x4
 
+// The clouds a new environment starts with: a sheet over 300 white cumuli of seed 900. 1.
+OV3_API int ov_set_default_clouds(struct _OV3_ENVIRONMENT* environment);
 // 1 when the document's flags and daylight ask for clouds.
 OV3_API int ov_clouds_on(struct _OV3_DOCUMENT* document);
 // Places the environment's 3-D clouds from its seed and sorts them into the 32 x 32 grid; 0 when

@@ -3,6 +3,7 @@
 #include "ov3/rpc_content.h"
 #include "ov3/background.h"
 #include "ov3/bitmap.h"
+#include "ov3/environment.h"
 #include "ov3/plant.h"
 #include "ov3/screen_frustum.h"
 #include "ov3/tone.h"
@@ -43,19 +44,7 @@ void set_reflected_environment_defaults(_OV3_ENVIRONMENT* env) {
     env->cylindrical_angles[i] = cylindrical[i];
     env->spherical_angles[i] = spherical[i];
   }
-  env->cloud_flags = 2;
-  env->cloud_seed = 900;
-  for (int i = 0; i < 3; ++i) {
-    env->cu_color[i] = 1.0f;
-    env->cu_scale[i] = 1.0f;
-    env->ci_color[i] = 1.0f;
-    env->ci_scale[i] = 1.0f;
-  }
-  env->cu_scale_variation = 0.5f;
-  env->cu_number = 300;
-  env->ci_density = 0.2f;
-  env->ci_transparency = 0.1f;
-  env->ci_horizon = 0.1f;
+  ov_set_default_clouds(env);
   env->luminance_blur = 0.0f;
   env->luminance_blur_samples = 8;
 }

@@ -221,6 +221,24 @@ void cloud_sheet(const _OV3_DOCUMENT* document, const _OV3_ENVIRONMENT* environm
 
 }  // namespace
 
+OV3_API int ov_set_default_clouds(_OV3_ENVIRONMENT* environment) {
+  _OV3_ENVIRONMENT* e = environment;
+  e->cloud_flags = 2;
+  e->cloud_seed = 900;
+  for (int i = 0; i < 3; ++i) {
+    e->cu_color[i] = 1.0f;
+    e->cu_scale[i] = 1.0f;
+    e->ci_color[i] = 1.0f;
+    e->ci_scale[i] = 1.0f;
+  }
+  e->cu_scale_variation = 0.5f;
+  e->cu_number = 300;
+  e->ci_density = 0.2f;
+  e->ci_transparency = 0.1f;
+  e->ci_horizon = 0.1f;
+  return 1;
+}
+
 OV3_API int ov_clouds_on(_OV3_DOCUMENT* document) {
   const int flags = document->env_flags;
   if (!(flags & (OV3_ENV_CLOUDS | OV3_ENV_REFLECTED_CLOUDS))) return 0;

@@ -2,6 +2,7 @@
 // environment sheets edit and the settings block reads and writes.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "core/core_state.h"
 #include "ov3/background.h"
@@ -38,6 +39,58 @@ int tile_mode(int image_flags) {
 }
 int tile_flags(int mode) { return mode == 1 ? 0x2 : (mode == 2 ? 0x6 : 0); }
 
+// One field of the exchange, copied toward whichever side is being filled; a text keeps the
+// record's 260 characters.
+template <class To, class From>
+void assign(To& to, const From& from) {
+  if constexpr (std::is_array_v<To>) lstrcpynW(to, from, 260);
+  else to = static_cast<To>(from);
+}
+
+// The fields the environment and the settings records hold alike, named once for both directions:
+// `copy(settings_side, environment_side)` fills whichever side the caller is filling.
+template <class Env, class Settings, class Image, class Copy>
+void exchange_fields(Env& e, Settings& s, Image& m, Copy copy) {
+  copy(s.MODE, e.color_mode);
+  for (int c = 0; c < 3; ++c) {
+    copy(s.COLOR0[c], e.color[c]);
+    copy(s.COLOR1[c], e.lower_color[c]);
+    copy(s.COLOR2[c], e.middle_color[c]);
+    copy(s.CU_COLOR[c], e.cu_color[c]);
+    copy(s.CI_COLOR[c], e.ci_color[c]);
+    copy(s.CU_SCALE[c], e.cu_scale[c]);
+    copy(s.CI_SCALE[c], e.ci_scale[c]);
+    copy(s.CLOUD_OFFSET[c], e.cloud_offset[c]);
+    copy(m.MASK_COLOR[c], e.mask_color[c]);
+  }
+  copy(s.ANGLE0, e.gradient_angles[0]);
+  copy(s.ANGLE1, e.gradient_angles[1]);
+  copy(s.ANGLE2, e.gradient_angles[2]);
+  copy(s.CLOUD_FLAGS, e.cloud_flags);
+  copy(s.CLOUD_SEED, e.cloud_seed);
+  copy(s.CLOUD_ROTATION, e.cloud_rotation);
+  copy(s.CU_SCALE_V, e.cu_scale_variation);
+  copy(s.CU_NUMBER, e.cu_number);
+  copy(s.CI_DENSITY, e.ci_density);
+  copy(s.CI_TRANSPARENCY, e.ci_transparency);
+  copy(s.CI_HORIZON, e.ci_horizon);
+  copy(m.IMAGE_FILENAME, e.image_file);
+  copy(m.IMAGE_PROJECTION, e.image_projection);
+  copy(m.IMAGE_OPACITY, e.image_opacity);
+  for (int i = 0; i < 2; ++i) {
+    copy(m.IMAGE_PLANAR_SCALE[i], e.planar_scale[i]);
+    copy(m.IMAGE_PLANAR_OFFSET[i], e.planar_offset[i]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    copy(m.IMAGE_CYLINDRICAL_ANGLES[i], e.cylindrical_angles[i]);
+    copy(m.IMAGE_SPHERICAL_ANGLES[i], e.spherical_angles[i]);
+  }
+  copy(m.MASK_TYPE, e.mask_type);
+  copy(m.MASK_FLAGS, e.mask_flags);
+  copy(m.MASK_RANGE, e.mask_range);
+  copy(m.MASK_BLUR, e.mask_blur);
+}
+
 void get_environment(const _OV3_ENVIRONMENT& e, _OV3_ENV_SETTINGS& s, _OV3_ENV_IMAGE& m, _OV3_DOCUMENT* document,
                      int reflected) {
   std::memset(&m, 0, sizeof m);
@@ -45,47 +98,10 @@ void get_environment(const _OV3_ENVIRONMENT& e, _OV3_ENV_SETTINGS& s, _OV3_ENV_I
   m.editing_reflected = reflected;
   s.document = document;
   m.document = document;
-  s.MODE = e.color_mode;
-  for (int c = 0; c < 3; ++c) {
-    s.COLOR0[c] = e.color[c];
-    s.COLOR1[c] = e.lower_color[c];
-    s.COLOR2[c] = e.middle_color[c];
-    s.CU_COLOR[c] = e.cu_color[c];
-    s.CI_COLOR[c] = e.ci_color[c];
-    s.CU_SCALE[c] = e.cu_scale[c];
-    s.CI_SCALE[c] = e.ci_scale[c];
-    s.CLOUD_OFFSET[c] = e.cloud_offset[c];
-    m.MASK_COLOR[c] = e.mask_color[c];
-    m.mask_color_bytes[c] = color_byte(e.mask_color[c]);
-  }
-  s.ANGLE0 = e.gradient_angles[0];
-  s.ANGLE1 = e.gradient_angles[1];
-  s.ANGLE2 = e.gradient_angles[2];
-  s.CLOUD_FLAGS = e.cloud_flags;
-  s.CLOUD_SEED = e.cloud_seed;
-  s.CLOUD_ROTATION = e.cloud_rotation;
-  s.CU_SCALE_V = e.cu_scale_variation;
-  s.CU_NUMBER = e.cu_number;
-  s.CI_DENSITY = e.ci_density;
-  s.CI_TRANSPARENCY = e.ci_transparency;
-  s.CI_HORIZON = e.ci_horizon;
-  lstrcpynW(m.IMAGE_FILENAME, e.image_file, 260);
-  m.IMAGE_PROJECTION = e.image_projection;
-  m.IMAGE_OPACITY = e.image_opacity;
+  exchange_fields(e, s, m, [](auto& to, const auto& from) { assign(to, from); });
+  for (int c = 0; c < 3; ++c) m.mask_color_bytes[c] = color_byte(e.mask_color[c]);
   m.IMAGE_FIT_VP = e.image_flags & 0x1;
   m.IMAGE_TILE_MODE = tile_mode(e.image_flags);
-  for (int i = 0; i < 2; ++i) {
-    m.IMAGE_PLANAR_SCALE[i] = e.planar_scale[i];
-    m.IMAGE_PLANAR_OFFSET[i] = e.planar_offset[i];
-  }
-  for (int i = 0; i < 4; ++i) {
-    m.IMAGE_CYLINDRICAL_ANGLES[i] = e.cylindrical_angles[i];
-    m.IMAGE_SPHERICAL_ANGLES[i] = e.spherical_angles[i];
-  }
-  m.MASK_TYPE = e.mask_type;
-  m.MASK_FLAGS = e.mask_flags;
-  m.MASK_RANGE = e.mask_range;
-  m.MASK_BLUR = e.mask_blur;
   m.mask_range_byte = static_cast<int>(e.mask_range * 255.0 + 0.5);
   m.canvas_height = kCanvasHeight;
   m.canvas_width = kCanvasWidth;
@@ -114,45 +130,8 @@ void get_environment(const _OV3_ENVIRONMENT& e, _OV3_ENV_SETTINGS& s, _OV3_ENV_I
 }
 
 void store_environment(_OV3_ENVIRONMENT& e, const _OV3_ENV_SETTINGS& s, const _OV3_ENV_IMAGE& m) {
-  e.color_mode = s.MODE;
-  for (int c = 0; c < 3; ++c) {
-    e.color[c] = s.COLOR0[c];
-    e.lower_color[c] = s.COLOR1[c];
-    e.middle_color[c] = s.COLOR2[c];
-    e.cu_color[c] = s.CU_COLOR[c];
-    e.ci_color[c] = s.CI_COLOR[c];
-    e.cu_scale[c] = static_cast<float>(s.CU_SCALE[c]);
-    e.ci_scale[c] = static_cast<float>(s.CI_SCALE[c]);
-    e.cloud_offset[c] = s.CLOUD_OFFSET[c];
-    e.mask_color[c] = m.MASK_COLOR[c];
-  }
-  e.gradient_angles[0] = s.ANGLE0;
-  e.gradient_angles[1] = s.ANGLE1;
-  e.gradient_angles[2] = s.ANGLE2;
-  e.cloud_flags = s.CLOUD_FLAGS;
-  e.cloud_seed = s.CLOUD_SEED;
-  e.cloud_rotation = s.CLOUD_ROTATION;
-  e.cu_scale_variation = s.CU_SCALE_V;
-  e.cu_number = s.CU_NUMBER;
-  e.ci_density = s.CI_DENSITY;
-  e.ci_transparency = s.CI_TRANSPARENCY;
-  e.ci_horizon = s.CI_HORIZON;
-  lstrcpynW(e.image_file, m.IMAGE_FILENAME, 260);
-  e.image_projection = m.IMAGE_PROJECTION;
-  e.image_opacity = m.IMAGE_OPACITY;
+  exchange_fields(e, s, m, [](const auto& from, auto& to) { assign(to, from); });
   e.image_flags = (m.IMAGE_FIT_VP ? 0x1 : 0) | tile_flags(m.IMAGE_TILE_MODE);
-  for (int i = 0; i < 2; ++i) {
-    e.planar_scale[i] = m.IMAGE_PLANAR_SCALE[i];
-    e.planar_offset[i] = m.IMAGE_PLANAR_OFFSET[i];
-  }
-  for (int i = 0; i < 4; ++i) {
-    e.cylindrical_angles[i] = static_cast<float>(m.IMAGE_CYLINDRICAL_ANGLES[i]);
-    e.spherical_angles[i] = static_cast<float>(m.IMAGE_SPHERICAL_ANGLES[i]);
-  }
-  e.mask_type = m.MASK_TYPE;
-  e.mask_flags = m.MASK_FLAGS;
-  e.mask_range = m.MASK_RANGE;
-  e.mask_blur = m.MASK_BLUR;
 }
 
 }  // namespace

@@ -94,6 +94,22 @@ void bend(const _OV3_PLANT* plant, const _OV3_PLANT_COMPONENT* comp, int n, doub
 int grow_component(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, void* user);
 int place_parts(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, void* user);
 
+// Segment i's frame, its length still to set: the instance's own frame for the first, else the
+// one before it bent (as sections or as a branch) and moved on by that segment's length.
+_OV3_PLANT_FRAME& follow_segment(const _OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, int i, int n, bool sections) {
+  _OV3_PLANT_FRAME& r = c->segments[i];
+  if (i == 0) {
+    std::memcpy(r.origin, c->origin, sizeof r.origin);
+    std::memcpy(r.axis, c->axis, sizeof r.axis);
+    return r;
+  }
+  const _OV3_PLANT_FRAME& prev = c->segments[i - 1];
+  std::memcpy(r.axis, prev.axis, sizeof r.axis);
+  bend(plant, c->component, n, r.axis, sections);
+  for (int a = 0; a < 3; ++a) r.origin[a] = prev.origin[a] + prev.axis[2][a] * prev.length;
+  return r;
+}
+
 // The branch's segment records, then presence, level of detail and the segment callback.
 int grow_axis(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, void* user) {
   _OV3_PLANT_COMPONENT* comp = c->component;
@@ -106,16 +122,7 @@ int grow_axis(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, void* user) {
   const double nominal = n > 0 ? L * c->length_scale / n : 0.0;
   double total = 0.0;
   for (int i = 0; i < n; ++i) {
-    _OV3_PLANT_FRAME& r = c->segments[i];
-    if (i == 0) {
-      std::memcpy(r.origin, c->origin, sizeof r.origin);
-      std::memcpy(r.axis, c->axis, sizeof r.axis);
-    } else {
-      const _OV3_PLANT_FRAME& prev = c->segments[i - 1];
-      std::memcpy(r.axis, prev.axis, sizeof r.axis);
-      bend(plant, comp, n, r.axis, false);
-      for (int a = 0; a < 3; ++a) r.origin[a] = prev.origin[a] + prev.axis[2][a] * prev.length;
-    }
+    _OV3_PLANT_FRAME& r = follow_segment(plant, c, i, n, false);
     r.length = comp->segment_length_variation != 0.0f ? rand_vary(nominal, comp->segment_length_variation) : nominal;
     r.start = total;
     r.end = total + r.length;
@@ -355,16 +362,7 @@ int place_parts(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, void* user) {
   if (n > OV3_PLANT_MAX_SEGMENTS || n < 0) return 0;
   const double length = n > 0 ? comp->shape_size[1] * scale / n : 0.0;
   for (int i = 0; i < n; ++i) {
-    _OV3_PLANT_FRAME& r = c->segments[i];
-    if (i == 0) {
-      std::memcpy(r.origin, c->origin, sizeof r.origin);
-      std::memcpy(r.axis, c->axis, sizeof r.axis);
-    } else {
-      const _OV3_PLANT_FRAME& prev = c->segments[i - 1];
-      std::memcpy(r.axis, prev.axis, sizeof r.axis);
-      bend(plant, comp, n, r.axis, true);
-      for (int a = 0; a < 3; ++a) r.origin[a] = prev.origin[a] + prev.axis[2][a] * length;
-    }
+    _OV3_PLANT_FRAME& r = follow_segment(plant, c, i, n, true);
     r.length = length;
     r.start = i * length;
     r.end = r.start + length;

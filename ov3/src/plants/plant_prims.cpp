@@ -109,6 +109,12 @@ DWORD pack(const double v[3]) {
   ov_pack_unit_vector(c, &p);
   return p;
 }
+void unpack_axes(const DWORD packed[3], double out[3][3]) {
+  for (int k = 0; k < 3; ++k) unpack(packed[k], out[k]);
+}
+void pack_axes(const double (*axes)[3], DWORD out[3]) {
+  for (int k = 0; k < 3; ++k) out[k] = pack(axes[k]);
+}
 
 bool accept(const _OV3_RAY* ray, double t, double tmin, double tmax, bool upper) {
   return t >= tmin && t <= tmax && t <= ray->t && t >= ray->tmin && (!upper || t <= ray->tmax);
@@ -151,7 +157,7 @@ struct Local {
 
 Local to_local(const DWORD axes[3], const float origin[3], const _OV3_RAY* ray) {
   Local l;
-  for (int k = 0; k < 3; ++k) unpack(axes[k], l.ax[k]);
+  unpack_axes(axes, l.ax);
   const double rel[3] = {ray->origin[0] - origin[0], ray->origin[1] - origin[1], ray->origin[2] - origin[2]};
   for (int k = 0; k < 3; ++k) {
     l.o[k] = dot(rel, l.ax[k]);
@@ -188,6 +194,41 @@ bool roots(double A, double B, double C, double out[2]) {
   if (r0 > r1) std::swap(r0, r1);
   out[0] = r0, out[1] = r1;
   return true;
+}
+
+// The nearer root of a part's quadric A t^2 + B t + C (in the part frame, z counted from z0) that the
+// ray may take and `keep(x, y, z)` keeps, recorded with the local gradient `normal(x, y, z, n)`
+// turned to the world.
+template <class Keep, class Normal>
+int hit_quadric(_OV3_RAY* ray, _OV3_PRIM* p, const Local& l, double z0, double A, double B, double C, double tmin,
+                double tmax, Keep keep, Normal normal) {
+  double r[2];
+  if (!roots(A, B, C, r)) return 0;
+  for (double t : r) {
+    if (!accept(ray, t, tmin, tmax, false)) continue;
+    const double x = l.o[0] + t * l.d[0], y = l.o[1] + t * l.d[1], z = z0 + t * l.d[2];
+    if (!keep(x, y, z)) continue;
+    double n[3], world[3];
+    normal(x, y, z, n);
+    normalise_float(n);
+    to_world(l, n, world);
+    record_hit(ray, p, t, world, world);
+    return 1;
+  }
+  return 0;
+}
+
+// The cone radial (x^2 + y^2) + axial z^2 = 0 about the part's axis (z counted from z0): its nearer
+// hit that keep keeps, with the gradient as normal.
+template <class Keep>
+int hit_cone(_OV3_RAY* ray, _OV3_PRIM* p, const Local& l, double z0, double radial, double axial, double tmin,
+             double tmax, Keep keep) {
+  const double A = radial * (l.d[0] * l.d[0] + l.d[1] * l.d[1]) + axial * l.d[2] * l.d[2];
+  const double B = 2.0 * (radial * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) + axial * z0 * l.d[2]);
+  const double C = radial * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) + axial * z0 * z0;
+  return hit_quadric(ray, p, l, z0, A, B, C, tmin, tmax, keep, [&](double x, double y, double z, double n[3]) {
+    n[0] = radial * x, n[1] = radial * y, n[2] = axial * z;
+  });
 }
 
 void grow_bounds(double box[6], const double p[3]) {
@@ -327,7 +368,7 @@ struct Disk {
 int disk_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
   const auto* s = reinterpret_cast<const Disk*>(p);
   double ax[3][3];
-  for (int k = 0; k < 3; ++k) unpack(s->axes[k], ax[k]);
+  unpack_axes(s->axes, ax);
   const double denom = dot(ax[2], ray->direction);
   if (denom < 1e-10 && denom > -1e-10) return 0;
   const double t = -(dot(ax[2], ray->origin) + s->plane) / denom;
@@ -344,7 +385,7 @@ int disk_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
 int disk_bounds(_OV3_PRIM* p, double* box) {
   const auto* s = reinterpret_cast<const Disk*>(p);
   double ax[3][3];
-  for (int k = 0; k < 3; ++k) unpack(s->axes[k], ax[k]);
+  unpack_axes(s->axes, ax);
   const double R = 1.001 * s->r;
   start_bounds(box);
   for (double i : {-R, R})
@@ -359,7 +400,7 @@ int disk_bounds(_OV3_PRIM* p, double* box) {
 // The scale covers the part's extent, 1 / scale, once around the centre.
 int round_mapping(_OV3_PRIM* p, _OV3_MAPPING* out, const DWORD axes[3], const float center[3], double scale) {
   double ax[3][3], low[3];
-  for (int k = 0; k < 3; ++k) unpack(axes[k], ax[k]);
+  unpack_axes(axes, ax);
   const double half = 0.5 / scale;
   for (int a = 0; a < 3; ++a) low[a] = center[a] - half * (ax[0][a] + ax[1][a] + ax[2][a]);
   return frame_mapping(p, out, OV3_MAPPING_PLANAR, ax, low, scale, scale, scale);
@@ -466,30 +507,16 @@ int cone_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
   const auto* s = reinterpret_cast<const Cone*>(p);
   const Local l = to_local(s->axes, s->base, ray);
   const double a2 = s->a2, k = s->minus_inverse_h2, h = s->h;  // k = -1/h^2
-  const double oz = l.o[2] - h;
-  const double A = a2 * (l.d[0] * l.d[0] + l.d[1] * l.d[1]) + k * l.d[2] * l.d[2];
-  const double B = 2.0 * (a2 * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) + k * oz * l.d[2]);
-  const double C = a2 * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) + k * oz * oz;
-  double r[2];
-  if (!roots(A, B, C, r)) return 0;
-  for (double t : r) {
-    if (!accept(ray, t, tmin, tmax, false)) continue;
-    const double x = l.o[0] + t * l.d[0], y = l.o[1] + t * l.d[1], z = oz + t * l.d[2];
-    if (!(z > -h && z < 0.0)) continue;
-    if (cut_bounded(s->head.attr, 0.8 * s->a * x, 0.8 * s->a * y)) continue;
-    double n[3] = {a2 * x, a2 * y, k * z}, world[3];  // k z = -z' / h^2
-    normalise_float(n);
-    to_world(l, n, world);
-    record_hit(ray, p, t, world, world);
-    return 1;
-  }
-  return 0;
+  // Counted from the tip, k z = -z / h^2 is the normal's axial part.
+  return hit_cone(ray, p, l, l.o[2] - h, a2, k, tmin, tmax, [&](double x, double y, double z) {
+    return z > -h && z < 0.0 && !cut_bounded(s->head.attr, 0.8 * s->a * x, 0.8 * s->a * y);
+  });
 }
 
 // The eight corners around the axis from origin - R to origin + h along it.
 void axial_bounds(const DWORD axes[3], const float origin[3], double R, double h, double* box) {
   double ax[3][3];
-  for (int k = 0; k < 3; ++k) unpack(axes[k], ax[k]);
+  unpack_axes(axes, ax);
   start_bounds(box);
   for (double z : {-R, h})
     for (double i : {-R, R})
@@ -500,18 +527,22 @@ void axial_bounds(const DWORD axes[3], const float origin[3], double R, double h
       }
 }
 
-int cone_bounds(_OV3_PRIM* p, double* box) {
-  const auto* s = reinterpret_cast<const Cone*>(p);
-  axial_bounds(s->axes, s->base, 1.001 / s->a, s->h, box);
+// A part standing on its axis from Origin (a cone's base, a cup's vertex), 1 / a across and h high.
+template <class S, float (S::*Origin)[3]>
+int axial_part_bounds(_OV3_PRIM* p, double* box) {
+  const auto* s = reinterpret_cast<const S*>(p);
+  axial_bounds(s->axes, s->*Origin, 1.001 / s->a, s->h, box);
   return 1;
 }
 
-int cone_mapping(_OV3_PRIM* p, _OV3_MAPPING* out) {
-  const auto* s = reinterpret_cast<const Cone*>(p);
-  return round_mapping(p, out, s->axes, s->base, 0.5 * s->a);
+template <class S, float (S::*Origin)[3]>
+int axial_part_mapping(_OV3_PRIM* p, _OV3_MAPPING* out) {
+  const auto* s = reinterpret_cast<const S*>(p);
+  return round_mapping(p, out, s->axes, s->*Origin, 0.5 * s->a);
 }
 
-const _OV3_PRIM_VFT kCone = make_table(302, cone_intersect, cone_bounds, cone_mapping, surface_two_sided);
+const _OV3_PRIM_VFT kCone = make_table(302, cone_intersect, axial_part_bounds<Cone, &Cone::base>,
+                                       axial_part_mapping<Cone, &Cone::base>, surface_two_sided);
 
 // ---- 11: sphere -------------------------------------------------------------------------------------------
 
@@ -562,7 +593,7 @@ int sphere_mapping(_OV3_PRIM* p, _OV3_MAPPING* out) {
   const auto* s = reinterpret_cast<const Sphere*>(p);
   static const double kWorld[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   DWORD axes[3];
-  for (int k = 0; k < 3; ++k) axes[k] = pack(kWorld[k]);
+  pack_axes(kWorld, axes);
   return round_mapping(p, out, axes, s->center, 0.5 * s->inverse_r);
 }
 
@@ -631,34 +662,18 @@ int cup_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
   const double A = a2 * (l.d[0] * l.d[0] + l.d[1] * l.d[1]);
   const double B = 2.0 * a2 * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) - l.d[2] * inv_h;
   const double C = a2 * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) - l.o[2] * inv_h;
-  double r[2];
-  if (!roots(A, B, C, r)) return 0;
-  for (double t : r) {
-    if (!accept(ray, t, tmin, tmax, false)) continue;
-    const double x = l.o[0] + t * l.d[0], y = l.o[1] + t * l.d[1], z = l.o[2] + t * l.d[2];
-    if (!(z > 0.0 && z < s->h)) continue;
-    if (cut_bounded(s->head.attr, s->a * x, s->a * y)) continue;
-    double n[3] = {a2 * x, a2 * y, s->minus_inverse_2h}, world[3];
-    normalise_float(n);
-    to_world(l, n, world);
-    record_hit(ray, p, t, world, world);
-    return 1;
-  }
-  return 0;
+  return hit_quadric(
+      ray, p, l, l.o[2], A, B, C, tmin, tmax,
+      [&](double x, double y, double z) {
+        return z > 0.0 && z < s->h && !cut_bounded(s->head.attr, s->a * x, s->a * y);
+      },
+      [&](double x, double y, double, double n[3]) {
+        n[0] = a2 * x, n[1] = a2 * y, n[2] = s->minus_inverse_2h;
+      });
 }
 
-int cup_bounds(_OV3_PRIM* p, double* box) {
-  const auto* s = reinterpret_cast<const Cup*>(p);
-  axial_bounds(s->axes, s->vertex, 1.001 / s->a, s->h, box);
-  return 1;
-}
-
-int cup_mapping(_OV3_PRIM* p, _OV3_MAPPING* out) {
-  const auto* s = reinterpret_cast<const Cup*>(p);
-  return round_mapping(p, out, s->axes, s->vertex, 0.5 * s->a);
-}
-
-const _OV3_PRIM_VFT kCup = make_table(302, cup_intersect, cup_bounds, cup_mapping, surface_two_sided);
+const _OV3_PRIM_VFT kCup = make_table(302, cup_intersect, axial_part_bounds<Cup, &Cup::vertex>,
+                                      axial_part_mapping<Cup, &Cup::vertex>, surface_two_sided);
 
 // ---- 14: flower cup ---------------------------------------------------------------------------------------
 
@@ -690,25 +705,10 @@ int flower_intersect(_OV3_RAY* ray, _OV3_PRIM* p, double tmin, double tmax) {
     }
   }
   // The side: the cone from the apex to the rim's inner edge; it sees the rim's distance.
-  const double k = s->minus_inverse_r2, m = s->inverse_h2;
-  const double A = k * (l.d[0] * l.d[0] + l.d[1] * l.d[1]) + m * dz * dz;
-  const double B = 2.0 * (k * (l.o[0] * l.d[0] + l.o[1] * l.d[1]) + m * z0 * dz);
-  const double C = k * (l.o[0] * l.o[0] + l.o[1] * l.o[1]) + m * z0 * z0;
-  double rt[2];
-  if (roots(A, B, C, rt)) {
-    for (double t : rt) {
-      if (!accept(ray, t, tmin, tmax, false)) continue;
-      const double x = l.o[0] + t * l.d[0], y = l.o[1] + t * l.d[1], z = z0 + t * dz;
-      if (!(z > 0.0 && z < h)) continue;
-      if (cut_bounded(s->head.attr, 0.8 * x * s->inverse_r, 0.8 * y * s->inverse_r)) continue;
-      double n[3] = {k * x, k * y, m * z}, world[3];
-      normalise_float(n);
-      to_world(l, n, world);
-      record_hit(ray, p, t, world, world);
-      hit = 1;
-      break;
-    }
-  }
+  if (hit_cone(ray, p, l, z0, s->minus_inverse_r2, s->inverse_h2, tmin, tmax, [&](double x, double y, double z) {
+        return z > 0.0 && z < h && !cut_bounded(s->head.attr, 0.8 * x * s->inverse_r, 0.8 * y * s->inverse_r);
+      }))
+    hit = 1;
   return hit;
 }
 
@@ -853,6 +853,19 @@ T* new_part(_OV3_PLANT_COMPONENT* c, _OV3_ENTITY* entity, const _OV3_PRIM_VFT* v
   return s;
 }
 
+// A new part of kind T that fill sets up, put on the build's list and, with grow, into its bounds;
+// the allocation's own answer when there is no room for it.
+template <typename T, typename Fill>
+_OV3_PRIM* build_part(_OV3_PLANT_COMPONENT* c, _OV3_ENTITY* entity, const _OV3_PRIM_VFT* vft, bool grow, Fill fill) {
+  _OV3_PRIM* failure = nullptr;
+  T* s = new_part<T>(c, entity, vft, &failure);
+  if (!s) return failure;
+  fill(s);
+  push(entity, &s->head.head);
+  if (grow) grow_entity(entity, &s->head.head);
+  return &s->head.head;
+}
+
 void set_floats(float out[3], const double in[3]) {
   for (int a = 0; a < 3; ++a) out[a] = static_cast<float>(in[a]);
 }
@@ -860,94 +873,77 @@ void set_floats(float out[3], const double in[3]) {
 }  // namespace
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind1(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<LeafStrip>(c->component, entity, &kLeafStrip, &failure);
-  if (!s) return failure;
-  const int n = c->segment_count < 1 ? 1 : c->segment_count;
-  const int i = c->section < 0 ? 0 : (c->section >= n ? n - 1 : c->section);
-  const _OV3_PLANT_FRAME& r = c->segments[i];
-  // Section records: origin, width axis, section normal, length axis.
-  set_floats(s->origin, r.origin);
-  set_floats(s->width_axis, r.axis[0]);
-  set_floats(s->length_axis, r.axis[2]);
-  s->plane = static_cast<float>(dot(r.origin, r.axis[1]));
-  double n0[3], n1[3];
-  for (int a = 0; a < 3; ++a) {
-    n0[a] = r.axis[1][a] + (i > 0 ? c->segments[i - 1].axis[1][a] : r.axis[1][a]);
-    n1[a] = r.axis[1][a] + (i < n - 1 ? c->segments[i + 1].axis[1][a] : r.axis[1][a]);
-  }
-  normalise(n0);
-  normalise(n1);
-  s->start_normal = pack(n0);
-  s->end_normal = pack(n1);
-  const double w = c->component->shape_size[0] * c->part_scale, L = c->component->shape_size[1] * c->part_scale;
-  s->inverse_width = static_cast<float>(1.0 / w);
-  s->inverse_length = static_cast<float>(1.0 / L);
-  s->start = static_cast<float>(static_cast<double>(i) / n);
-  s->step = static_cast<float>(1.0 / n);
-  push(entity, &s->head.head);
-  grow_entity(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<LeafStrip>(c->component, entity, &kLeafStrip, true, [&](LeafStrip* s) {
+    const int n = c->segment_count < 1 ? 1 : c->segment_count;
+    const int i = c->section < 0 ? 0 : (c->section >= n ? n - 1 : c->section);
+    const _OV3_PLANT_FRAME& r = c->segments[i];
+    // Section records: origin, width axis, section normal, length axis.
+    set_floats(s->origin, r.origin);
+    set_floats(s->width_axis, r.axis[0]);
+    set_floats(s->length_axis, r.axis[2]);
+    s->plane = static_cast<float>(dot(r.origin, r.axis[1]));
+    double n0[3], n1[3];
+    for (int a = 0; a < 3; ++a) {
+      n0[a] = r.axis[1][a] + (i > 0 ? c->segments[i - 1].axis[1][a] : r.axis[1][a]);
+      n1[a] = r.axis[1][a] + (i < n - 1 ? c->segments[i + 1].axis[1][a] : r.axis[1][a]);
+    }
+    normalise(n0);
+    normalise(n1);
+    s->start_normal = pack(n0);
+    s->end_normal = pack(n1);
+    const double w = c->component->shape_size[0] * c->part_scale, L = c->component->shape_size[1] * c->part_scale;
+    s->inverse_width = static_cast<float>(1.0 / w);
+    s->inverse_length = static_cast<float>(1.0 / L);
+    s->start = static_cast<float>(static_cast<double>(i) / n);
+    s->step = static_cast<float>(1.0 / n);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_disk(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Disk>(part.component, entity, &kDisk, &failure);
-  if (!s) return failure;
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
-  set_floats(s->center, part.origin);
-  s->plane = static_cast<float>(-dot(part.origin, part.axes[2]));
-  const double r = part.s1 * part.f;
-  s->r = static_cast<float>(r);
-  s->inverse_r = static_cast<float>(1.0 / r);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Disk>(part.component, entity, &kDisk, false, [&](Disk* s) {
+    pack_axes(part.axes, s->axes);
+    set_floats(s->center, part.origin);
+    s->plane = static_cast<float>(-dot(part.origin, part.axes[2]));
+    const double r = part.s1 * part.f;
+    s->r = static_cast<float>(r);
+    s->inverse_r = static_cast<float>(1.0 / r);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind3(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Crossed>(part.component, entity, &kCrossed, &failure);
-  if (!s) return failure;
-  const double w[3] = {-part.axes[0][0], -part.axes[0][1], -part.axes[0][2]};
-  s->width_axis = pack(w);
-  s->length_axis = pack(part.axes[2]);
-  set_floats(s->base, part.origin);
-  s->plane_a = static_cast<float>(-dot(part.origin, part.axes[1]));
-  s->plane_b = static_cast<float>(-dot(part.origin, part.axes[0]));
-  s->inverse_width = static_cast<float>(1.0 / (part.s1 * part.f));
-  s->inverse_length = static_cast<float>(1.0 / (part.s2 * part.f));
-  push(entity, &s->head.head);
-  grow_entity(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Crossed>(part.component, entity, &kCrossed, true, [&](Crossed* s) {
+    const double w[3] = {-part.axes[0][0], -part.axes[0][1], -part.axes[0][2]};
+    s->width_axis = pack(w);
+    s->length_axis = pack(part.axes[2]);
+    set_floats(s->base, part.origin);
+    s->plane_a = static_cast<float>(-dot(part.origin, part.axes[1]));
+    s->plane_b = static_cast<float>(-dot(part.origin, part.axes[0]));
+    s->inverse_width = static_cast<float>(1.0 / (part.s1 * part.f));
+    s->inverse_length = static_cast<float>(1.0 / (part.s2 * part.f));
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind10(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Cone>(part.component, entity, &kCone, &failure);
-  if (!s) return failure;
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
-  set_floats(s->base, part.origin);
-  const double a = part.f / part.s1, h = part.s2 * part.f;
-  s->minus_inverse_h2 = static_cast<float>(-1.0 / (h * h));
-  s->a2 = static_cast<float>(a * a);
-  s->h = static_cast<float>(h);
-  s->a = static_cast<float>(a);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Cone>(part.component, entity, &kCone, false, [&](Cone* s) {
+    pack_axes(part.axes, s->axes);
+    set_floats(s->base, part.origin);
+    const double a = part.f / part.s1, h = part.s2 * part.f;
+    s->minus_inverse_h2 = static_cast<float>(-1.0 / (h * h));
+    s->a2 = static_cast<float>(a * a);
+    s->h = static_cast<float>(h);
+    s->a = static_cast<float>(a);
+  });
 }
 
 _OV3_PRIM* ov_plant_sphere_at(_OV3_PLANT_COMPONENT* component, _OV3_ENTITY* entity, const double center[3], double r) {
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Sphere>(component, entity, &kSphere, &failure);
-  if (!s) return failure;
-  set_floats(s->center, center);
-  s->inverse_r = static_cast<float>(1.0 / r);
-  s->r2 = static_cast<float>(r * r);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Sphere>(component, entity, &kSphere, false, [&](Sphere* s) {
+    set_floats(s->center, center);
+    s->inverse_r = static_cast<float>(1.0 / r);
+    s->r2 = static_cast<float>(r * r);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_sphere(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
@@ -957,68 +953,54 @@ OV3_API _OV3_PRIM* ov_build_plant_sphere(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* en
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind12(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Hemisphere>(part.component, entity, &kHemisphere, &failure);
-  if (!s) return failure;
-  set_floats(s->center, part.origin);
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
-  const double r = part.s1 * part.f;
-  s->inverse_r = static_cast<float>(1.0 / r);
-  s->r2 = static_cast<float>(r * r);
-  s->r = static_cast<float>(r);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Hemisphere>(part.component, entity, &kHemisphere, false, [&](Hemisphere* s) {
+    set_floats(s->center, part.origin);
+    pack_axes(part.axes, s->axes);
+    const double r = part.s1 * part.f;
+    s->inverse_r = static_cast<float>(1.0 / r);
+    s->r2 = static_cast<float>(r * r);
+    s->r = static_cast<float>(r);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind13(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Cup>(part.component, entity, &kCup, &failure);
-  if (!s) return failure;
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
-  set_floats(s->vertex, part.origin);
-  const double a = part.f / part.s1, h = part.s2 * part.f;
-  s->a2 = static_cast<float>(a * a);
-  s->minus_inverse_2h = static_cast<float>(-1.0 / (2.0 * h));
-  s->h = static_cast<float>(h);
-  s->a = static_cast<float>(a);
-  push(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Cup>(part.component, entity, &kCup, false, [&](Cup* s) {
+    pack_axes(part.axes, s->axes);
+    set_floats(s->vertex, part.origin);
+    const double a = part.f / part.s1, h = part.s2 * part.f;
+    s->a2 = static_cast<float>(a * a);
+    s->minus_inverse_2h = static_cast<float>(-1.0 / (2.0 * h));
+    s->h = static_cast<float>(h);
+    s->a = static_cast<float>(a);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind14(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<Flower>(part.component, entity, &kFlower, &failure);
-  if (!s) return failure;
-  for (int k = 0; k < 3; ++k) s->axes[k] = pack(part.axes[k]);
-  set_floats(s->apex, part.origin);
-  const double r = 0.8 * part.s1 * part.f, h = part.s2 * part.f;
-  s->inverse_h2 = static_cast<float>(1.0 / (h * h));
-  s->minus_inverse_r2 = static_cast<float>(-1.0 / (r * r));
-  s->h = static_cast<float>(h);
-  s->inverse_r = static_cast<float>(1.0 / r);
-  push(entity, &s->head.head);
-  grow_entity(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<Flower>(part.component, entity, &kFlower, true, [&](Flower* s) {
+    pack_axes(part.axes, s->axes);
+    set_floats(s->apex, part.origin);
+    const double r = 0.8 * part.s1 * part.f, h = part.s2 * part.f;
+    s->inverse_h2 = static_cast<float>(1.0 / (h * h));
+    s->minus_inverse_r2 = static_cast<float>(-1.0 / (r * r));
+    s->h = static_cast<float>(h);
+    s->inverse_r = static_cast<float>(1.0 / r);
+  });
 }
 
 OV3_API _OV3_PRIM* ov_build_plant_prim_kind0(_OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   const Part part = part_of(c);
-  _OV3_PRIM* failure = nullptr;
-  auto* s = new_part<FlatStrip>(part.component, entity, &kStrip, &failure);
-  if (!s) return failure;
-  s->width_axis = pack(part.axes[0]);
-  set_floats(s->base, part.origin);
-  const double w = part.s1 * part.f, l = part.s2 * part.f;
-  s->inverse_width = static_cast<float>(1.0 / w);
-  s->inverse_length = static_cast<float>(1.0 / l);
-  s->count = 1;
-  const double step = std::trunc(l * 1000.0);
-  s->step = static_cast<WORD>(step < 0.0 ? 0.0 : (step > 65535.0 ? 65535.0 : step));
-  s->plane = static_cast<float>(-dot(part.origin, part.axes[1]));
-  s->segments[0] = pack(part.axes[2]);
-  push(entity, &s->head.head);
-  grow_entity(entity, &s->head.head);
-  return &s->head.head;
+  return build_part<FlatStrip>(part.component, entity, &kStrip, true, [&](FlatStrip* s) {
+    s->width_axis = pack(part.axes[0]);
+    set_floats(s->base, part.origin);
+    const double w = part.s1 * part.f, l = part.s2 * part.f;
+    s->inverse_width = static_cast<float>(1.0 / w);
+    s->inverse_length = static_cast<float>(1.0 / l);
+    s->count = 1;
+    const double step = std::trunc(l * 1000.0);
+    s->step = static_cast<WORD>(step < 0.0 ? 0.0 : (step > 65535.0 ? 65535.0 : step));
+    s->plane = static_cast<float>(-dot(part.origin, part.axes[1]));
+    s->segments[0] = pack(part.axes[2]);
+  });
 }

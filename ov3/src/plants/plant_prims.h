@@ -29,6 +29,9 @@ int surface_front(_OV3_PRIM* p, _OV3_RAY* ray, _OV3_SURFACE* out);
 
 void unpack(DWORD packed, double out[3]);
 DWORD pack(const double v[3]);
+// A part's frame, axis by axis.
+void unpack_axes(const DWORD packed[3], double out[3][3]);
+void pack_axes(const double (*axes)[3], DWORD out[3]);
 void normalise(double n[3]);
 // The caller's window, the ray's nearest hit and lower bound, and with `upper` its upper bound.
 bool accept(const _OV3_RAY* ray, double t, double tmin, double tmax, bool upper);

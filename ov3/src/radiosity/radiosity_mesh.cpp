@@ -106,6 +106,22 @@ void carry_rest(const float rest_a[3], const float rest_b[3], const float mean[3
   for (int i = 0; i < 3; ++i) rest[i] = mean[i] + (rest_a[i] + rest_b[i]) * 0.5f - held[i];
 }
 
+// One kind of light (direct or indirect) at the midpoint of two vertices: the mean colour, its rest
+// and the directions blended by the ends' luminance.
+void mean_light(const BYTE a[4], const float rest_a[3], const signed char dir_a[3], const BYTE b[4],
+                const float rest_b[3], const signed char dir_b[3], BYTE out[4], float rest[3], signed char dir[3]) {
+  float ca[3], cb[3], mean[3], da[3], db[3], d[3];
+  ov_unpack_color(a, ca);
+  ov_unpack_color(b, cb);
+  for (int i = 0; i < 3; ++i) mean[i] = (ca[i] + cb[i]) * 0.5f;
+  ov_pack_color(mean, out);
+  carry_rest(rest_a, rest_b, mean, out, rest);
+  ov_unpack_direction(dir_a, da);
+  ov_unpack_direction(dir_b, db);
+  ov_blend_directions(da, luminance(ca), db, luminance(cb), d);
+  ov_pack_direction(d, dir);
+}
+
 // The midpoint of an edge carries the mean of its ends' light, so a new element starts from what
 // the solution already knows there.
 int split_edge(_OV3_MEMORY_LIST* list, _OV3_RMESH* mesh, _OV3_RMESH_EDGE* edge, int edge_flag) {
@@ -124,25 +140,10 @@ int split_edge(_OV3_MEMORY_LIST* list, _OV3_RMESH* mesh, _OV3_RMESH_EDGE* edge, 
     const _OV3_RMESH_SIDE& sa = a->sides[s];
     const _OV3_RMESH_SIDE& sb = b->sides[s];
     _OV3_RMESH_SIDE& sm = m->sides[s];
-    float ca[3], cb[3], mean[3], da[3], db[3], d[3];
-    ov_unpack_color(sa.direct, ca);
-    ov_unpack_color(sb.direct, cb);
-    for (int i = 0; i < 3; ++i) mean[i] = (ca[i] + cb[i]) * 0.5f;
-    ov_pack_color(mean, sm.direct);
-    carry_rest(sa.direct_rest, sb.direct_rest, mean, sm.direct, sm.direct_rest);
-    ov_unpack_direction(sa.direct_direction, da);
-    ov_unpack_direction(sb.direct_direction, db);
-    ov_blend_directions(da, luminance(ca), db, luminance(cb), d);
-    ov_pack_direction(d, sm.direct_direction);
-    ov_unpack_color(sa.indirect, ca);
-    ov_unpack_color(sb.indirect, cb);
-    for (int i = 0; i < 3; ++i) mean[i] = (ca[i] + cb[i]) * 0.5f;
-    ov_pack_color(mean, sm.indirect);
-    carry_rest(sa.indirect_rest, sb.indirect_rest, mean, sm.indirect, sm.indirect_rest);
-    ov_unpack_direction(sa.indirect_direction, da);
-    ov_unpack_direction(sb.indirect_direction, db);
-    ov_blend_directions(da, luminance(ca), db, luminance(cb), d);
-    ov_pack_direction(d, sm.indirect_direction);
+    mean_light(sa.direct, sa.direct_rest, sa.direct_direction, sb.direct, sb.direct_rest, sb.direct_direction,
+               sm.direct, sm.direct_rest, sm.direct_direction);
+    mean_light(sa.indirect, sa.indirect_rest, sa.indirect_direction, sb.indirect, sb.indirect_rest,
+               sb.indirect_direction, sm.indirect, sm.indirect_rest, sm.indirect_direction);
   }
   if (a->direct || b->direct) {
     auto* rec = static_cast<_OV3_RMESH_DIRECT*>(ov_new_initialized_object(list, sizeof(_OV3_RMESH_DIRECT)));

@@ -72,6 +72,7 @@ struct Rec {
   }
   void f64(double v) { raw(&v, 8); }
   void zeros(size_t n) { b.insert(b.end(), n, 0); }
+  void gap(int n) { zeros(static_cast<size_t>(n)); }
   int size() const { return static_cast<int>(b.size()); }
 };
 
@@ -100,6 +101,85 @@ struct In {
   }
   void skip(int n) { at += n; }
 };
+
+// A record read in the writer's words: each call fills the field it names, so one field list
+// serves both directions.
+struct Get {
+  In& in;
+  template <class T>
+  void i32(T& v) {
+    v = static_cast<T>(in.i32());
+  }
+  template <class T>
+  void f32(T& v) {
+    v = static_cast<T>(in.f32());
+  }
+  template <class T>
+  void f64(T& v) {
+    v = static_cast<T>(in.f64());
+  }
+  void gap(int n) { in.skip(n); }
+};
+
+// A light block after its links, in the order it is stored; Io is a Rec to write or a Get to read.
+template <class Io, class Light, class Link>
+void light_fields(Io& io, Light& l, Link& goniometry) {
+  io.i32(l.Flags);
+  io.i32(l.Type);
+  for (auto* p : {l.Location, l.AxisX, l.AxisY, l.AxisZ})
+    for (int a = 0; a < 3; ++a) io.f64(p[a]);
+  io.f64(l.Length);
+  io.f64(l.Width);
+  io.f64(l.Radius);
+  io.f64(l.Area);
+  io.i32(l.NumSides);
+  for (auto* p : {l.V0, l.V1, l.V2, l.V3, l.V4, l.V5, l.V6, l.V7, l.V8, l.V9})
+    for (int a = 0; a < 3; ++a) io.f32(p[a]);
+  io.i32(l.BrightnessType);
+  io.f32(l.Flux);
+  io.f32(l.Intensity);
+  io.f32(l.Elec);
+  io.i32(l.LampType);
+  io.f32(l.Rheostat);
+  io.f32(l.Luminance);
+  io.f32(l.LampColor);
+  for (auto& c : l.Color) io.f32(c);
+  io.i32(l.Distribution);
+  io.f32(l.Beam);
+  io.f32(l.Field);
+  io.gap(4);
+  for (auto& v : l.Target) io.f64(v);
+  io.i32(goniometry);
+  io.f32(l.FalloffExponent);
+  io.f32(l.ShadowDarkness);
+  io.f32(l.Accuracy);
+  io.gap(4);  // this record keeps no value after Accuracy
+  for (auto& c : l.ColorIntensity) io.f32(c);
+  for (auto& c : l.ColorFlux) io.f32(c);
+  io.gap(4);
+}
+
+// The sun block after its flags word, up to the intensities that only newer blocks hold.
+template <class Io, class Sun>
+void sun_fields(Io& io, Sun& s) {
+  io.f32(s.time_zone);
+  io.f32(s.latitude);
+  io.f32(s.longitude);
+  io.i32(s.date);
+  io.i32(s.time);
+  io.i32(s.daylight_time);
+  io.f32(s.sun_color_temp[0]);
+  io.f32(s.sun_color_temp[1]);
+  io.f32(s.sky_color_temp[0]);
+  io.f32(s.sky_color_temp[1]);
+  io.f32(s.cloudy_color_temp);
+  for (auto& c : s.sun_rgb) io.f32(c);
+  for (auto& c : s.sky_rgb) io.f32(c);
+  io.f32(s.cloudiness);
+  io.f32(s.north);
+  io.f32(s.azimuth);
+  io.f32(s.altitude);
+}
 
 // ---- Writing -------------------------------------------------------------------------------------
 struct Out {
@@ -176,42 +256,7 @@ void put_light_block(Rec& r, const _OV3_LIGHT* l, int next, int child, int gonio
   r.i32(next);
   r.i32(child);
   r.zeros(8);
-  r.i32(l->Flags);
-  r.i32(l->Type);
-  for (double v : l->Location) r.f64(v);
-  for (double v : l->AxisX) r.f64(v);
-  for (double v : l->AxisY) r.f64(v);
-  for (double v : l->AxisZ) r.f64(v);
-  r.f64(l->Length);
-  r.f64(l->Width);
-  r.f64(l->Radius);
-  r.f64(l->Area);
-  r.i32(l->NumSides);
-  const double* points[10] = {l->V0, l->V1, l->V2, l->V3, l->V4, l->V5, l->V6, l->V7, l->V8, l->V9};
-  for (const double* p : points)
-    for (int a = 0; a < 3; ++a) r.f32(p[a]);
-  r.i32(l->BrightnessType);
-  r.f32(l->Flux);
-  r.f32(l->Intensity);
-  r.f32(l->Elec);
-  r.i32(l->LampType);
-  r.f32(l->Rheostat);
-  r.f32(l->Luminance);
-  r.f32(l->LampColor);
-  for (float c : l->Color) r.f32(c);
-  r.i32(l->Distribution);
-  r.f32(l->Beam);
-  r.f32(l->Field);
-  r.zeros(4);
-  for (double v : l->Target) r.f64(v);
-  r.i32(goniometry);
-  r.f32(l->FalloffExponent);
-  r.f32(l->ShadowDarkness);
-  r.f32(l->Accuracy);
-  r.f32(0.0);  // this record keeps no value after Accuracy
-  for (float c : l->ColorIntensity) r.f32(c);
-  for (float c : l->ColorFlux) r.f32(c);
-  r.zeros(4);
+  light_fields(r, *l, goniometry);
 }
 
 // One level of the light tree and everything below it; the first block's position (0 for an empty
@@ -248,23 +293,7 @@ int write_lights(Out& out, _OV3_LIGHT* first) {
 Rec sun_block(const _OV3_SUNSKY* s) {
   Rec r(kSunBlock);
   r.i32((s->flags & 0x00FFFFFF) | 0x40000000);
-  r.f32(s->time_zone);
-  r.f32(s->latitude);
-  r.f32(s->longitude);
-  r.i32(s->date);
-  r.i32(s->time);
-  r.i32(s->daylight_time);
-  r.f32(s->sun_color_temp[0]);
-  r.f32(s->sun_color_temp[1]);
-  r.f32(s->sky_color_temp[0]);
-  r.f32(s->sky_color_temp[1]);
-  r.f32(s->cloudy_color_temp);
-  for (float c : s->sun_rgb) r.f32(c);
-  for (float c : s->sky_rgb) r.f32(c);
-  r.f32(s->cloudiness);
-  r.f32(s->north);
-  r.f32(s->azimuth);
-  r.f32(s->altitude);
+  sun_fields(r, *s);
   r.f32(s->sun_intensity);
   r.f32(s->sky_intensity);
   r.zeros(52);
@@ -773,44 +802,9 @@ bool read_lights(Reader& r, _OV3_DOCUMENT* doc, int pos, _OV3_LIGHT** head, _OV3
     in.skip(8);
     _OV3_LIGHT d;
     std::memset(&d, 0, sizeof d);
-    d.Flags = in.i32();
-    d.Type = in.i32();
-    for (double& v : d.Location) v = in.f64();
-    for (double& v : d.AxisX) v = in.f64();
-    for (double& v : d.AxisY) v = in.f64();
-    for (double& v : d.AxisZ) v = in.f64();
-    d.Length = in.f64();
-    d.Width = in.f64();
-    d.Radius = in.f64();
-    d.Area = in.f64();
-    d.NumSides = in.i32();
-    double* points[10] = {d.V0, d.V1, d.V2, d.V3, d.V4, d.V5, d.V6, d.V7, d.V8, d.V9};
-    for (double* p : points)
-      for (int a = 0; a < 3; ++a) p[a] = in.f32();
-    d.BrightnessType = in.i32();
-    d.Flux = in.f32();
-    d.Intensity = in.f32();
-    d.Elec = in.f32();
-    d.LampType = in.i32();
-    d.Rheostat = in.f32();
-    d.Luminance = in.f32();
-    d.LampColor = in.f32();
-    for (float& c : d.Color) c = in.f32();
-    d.Distribution = in.i32();
-    d.Beam = in.f32();
-    d.Field = in.f32();
-    in.skip(4);
-    for (double& v : d.Target) v = in.f64();
-    const int gonio = in.i32();
-    d.FalloffExponent = in.f32();
-    d.ShadowDarkness = in.f32();
-    d.Accuracy = in.f32();
-    in.skip(4);
-    float intensity[3], flux[3];
-    for (float& c : intensity) c = in.f32();
-    for (float& c : flux) c = in.f32();
-    std::memcpy(d.ColorIntensity, intensity, sizeof intensity);
-    std::memcpy(d.ColorFlux, flux, sizeof flux);
+    int gonio = 0;
+    Get get{in};
+    light_fields(get, d, gonio);
     if (d.NumSides < 0 || d.NumSides > 10 || !sane_light(d)) return false;
     if (gonio) {
       if (gonio <= pos || d.Type == OV3_LIGHT_FOLDER || !(d.Goniometry = read_goniometry(r, gonio))) return false;
@@ -819,8 +813,8 @@ bool read_lights(Reader& r, _OV3_DOCUMENT* doc, int pos, _OV3_LIGHT** head, _OV3
     ov_free_goniometry(d.Goniometry);
     if (!light) return false;
     // What was stored is what was solved with: the kind's set-up must not recompute it.
-    std::memcpy(light->ColorIntensity, intensity, sizeof intensity);
-    std::memcpy(light->ColorFlux, flux, sizeof flux);
+    std::memcpy(light->ColorIntensity, d.ColorIntensity, sizeof d.ColorIntensity);
+    std::memcpy(light->ColorFlux, d.ColorFlux, sizeof d.ColorFlux);
     light->Next = light->Child = nullptr;
     light->Parent = parent;
     light->Document = doc;
@@ -841,23 +835,8 @@ bool read_sun(Reader& r, _OV3_DOCUMENT* doc, int pos) {
   _OV3_SUNSKY* s = doc->sunsky;
   const int32_t flags = in.i32();
   s->flags = flags & 0x00FFFFFF;
-  s->time_zone = in.f32();
-  s->latitude = in.f32();
-  s->longitude = in.f32();
-  s->date = in.i32();
-  s->time = in.i32();
-  s->daylight_time = in.i32();
-  s->sun_color_temp[0] = in.f32();
-  s->sun_color_temp[1] = in.f32();
-  s->sky_color_temp[0] = in.f32();
-  s->sky_color_temp[1] = in.f32();
-  s->cloudy_color_temp = in.f32();
-  for (float& c : s->sun_rgb) c = in.f32();
-  for (float& c : s->sky_rgb) c = in.f32();
-  s->cloudiness = in.f32();
-  s->north = in.f32();
-  s->azimuth = in.f32();
-  s->altitude = in.f32();
+  Get get{in};
+  sun_fields(get, *s);
   if (flags & 0x40000000) {
     s->sun_intensity = in.f32();
     s->sky_intensity = in.f32();

@@ -4,9 +4,12 @@
 #include "acdbads.h"
 #include "dbmain.h"
 #include "ov_test_env.h"
+#include "ov_test_programs.h"
 
 #include <win32/paths.h>
 #include <win32/text.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,20 +27,19 @@ inline std::u16string wpath(const std::string& host) { return ovw_windows_path(h
 
 // Runs a program through the shell of the test (the arguments are the test's own) and gives its
 // standard output; the exit status lands in status.
-inline std::string run(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
+inline std::string run(const std::string& command, int* status = nullptr) { return ov_test_run(command, status); }
 inline std::string python() { return "/usr/bin/python3"; }
 inline std::string ezdxf_script(const std::string& script, const std::string& args, int* status = nullptr) {
   return run(python() + " " + data_dir() + "/" + script + " " + args, status);
+}
+
+// The id of the entity made last.
+inline AcDbObjectId last_entity_id() {
+  ads_name e;
+  acdbEntLast(e);
+  AcDbObjectId id;
+  EXPECT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+  return id;
 }
 
 inline std::string read_file(const std::string& path) {

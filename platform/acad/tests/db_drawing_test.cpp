@@ -154,10 +154,7 @@ class CadDrawing : public ::testing::Test {
   }
   // Draws the last entity made: its attribute flags and the calls it made.
   std::string drawLast(Recorder& r, Adesk::UInt32* attributes = nullptr) {
-    ads_name e;
-    acdbEntLast(e);
-    AcDbObjectId id;
-    EXPECT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+    const AcDbObjectId id = last_entity_id();
     AcDbEntity* ent = nullptr;
     EXPECT_EQ(acdbOpenAcDbEntity(ent, id, AcDb::kForRead), Acad::eOk);
     if (!ent) return {};
@@ -366,10 +363,7 @@ TEST_F(CadDrawing, MaterialsOfAnOutsideDrawing) {
   EXPECT_FALSE(db.byLayerMaterial().isNull());
   EXPECT_FALSE(db.byBlockMaterial().isNull());
   EXPECT_NE(db.byLayerMaterial(), db.byBlockMaterial());
-  ads_name e;
-  acdbEntLast(e);
-  AcDbObjectId id;
-  acdbGetObjectId(id, e);
+  const AcDbObjectId id = last_entity_id();
   AcDbEntity* ent = nullptr;
   ASSERT_EQ(acdbOpenAcDbEntity(ent, id, AcDb::kForRead), Acad::eOk);
   EXPECT_EQ(ent->materialId(), db.byLayerMaterial());  // an entity that names none goes by layer

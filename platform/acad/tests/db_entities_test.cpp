@@ -364,10 +364,7 @@ TEST_F(CadEntities, GeometricExtentsFollowTheCurvesAndTheirPlane) {
   for (const Case& k : cases) {
     ASSERT_EQ(acdbEntMake(k.list), RTNORM);
     acutRelRb(k.list);
-    ads_name e;
-    acdbEntLast(e);
-    AcDbObjectId id;
-    acdbGetObjectId(id, e);
+    const AcDbObjectId id = last_entity_id();
     AcDbEntity* ent = nullptr;
     ASSERT_EQ(acdbOpenAcDbEntity(ent, id, AcDb::kForRead), Acad::eOk);
     AcDbExtents x;
@@ -381,10 +378,7 @@ TEST_F(CadEntities, GeometricExtentsFollowTheCurvesAndTheirPlane) {
   resbuf* t = acutBuildList(RTDXF0, u"TEXT", 10, o, 40, 1.0, 1, u"x", 0);
   ASSERT_EQ(acdbEntMake(t), RTNORM);
   acutRelRb(t);
-  ads_name e;
-  acdbEntLast(e);
-  AcDbObjectId id;
-  acdbGetObjectId(id, e);
+  const AcDbObjectId id = last_entity_id();
   AcDbEntity* ent = nullptr;
   ASSERT_EQ(acdbOpenAcDbEntity(ent, id, AcDb::kForRead), Acad::eOk);
   AcDbExtents x;

@@ -23,6 +23,17 @@ struct Info8 {
   DWORD extra[256];
 };
 
+// A plain (BI_RGB) description of a DIB: negative heights run top-down.
+BITMAPINFO dib_info(LONG width, LONG height, WORD bit_count) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = bit_count;
+  return bi;
+}
+
 TEST(GdiDibSection, EveryDepthAndOrientationPlacesPixelsInPaddedRows) {
   const std::vector<DibCase> cases = {
       {"8 bottom-up", 8, BI_RGB, {}, false, 8, {1}, {2}},
@@ -97,12 +108,7 @@ TEST(GdiDibSection, EveryDepthAndOrientationPlacesPixelsInPaddedRows) {
 }
 
 TEST(GdiDibSection, RejectsDescriptionsItCannotHonour) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 4;
-  bi.bmiHeader.biHeight = 4;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
+  BITMAPINFO bi = dib_info(4, 4, 24);
   void* bits = reinterpret_cast<void*>(1);
   struct Bad { const char* what; std::function<void(BITMAPINFO&)> change; };
   const Bad bad[] = {
@@ -227,12 +233,7 @@ TEST(GdiDIBits, RoundTripThroughADeviceBitmapKeepsRowsInPlace) {
   Canvas ref(3, 2);
   HBITMAP bm = CreateCompatibleBitmap(ref.dc, 3, 2);  // the DIB section's format: 32 bits
   // Bottom-up 24-bit rows: row 0 (the bottom) red, row 1 (the top) blue.
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 3;
-  bi.bmiHeader.biHeight = 2;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
+  BITMAPINFO bi = dib_info(3, 2, 24);
   uint8_t rows[2][12] = {};
   for (int x = 0; x < 3; ++x) { rows[0][3 * x + 2] = 255; rows[1][3 * x] = 255; }
   EXPECT_EQ(SetDIBits(screen, bm, 0, 2, rows, &bi, DIB_RGB_COLORS), 2);
@@ -269,12 +270,7 @@ TEST(GdiDIBits, RoundTripThroughADeviceBitmapKeepsRowsInPlace) {
 
 TEST(GdiDIBits, DrawingFromABottomUpDibCountsSourceRowsFromTheBottom) {
   // A 2 x 4 bottom-up DIB whose scans 0..3 (bottom to top) have red levels 10, 20, 30, 40.
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 2;
-  bi.bmiHeader.biHeight = 4;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = dib_info(2, 4, 32);
   uint32_t bits[4][2];
   for (int s = 0; s < 4; ++s) bits[s][0] = bits[s][1] = uint32_t((s + 1) * 10) << 16;
   Canvas c(2, 4);
@@ -296,13 +292,7 @@ TEST(GdiDIBits, DrawingFromABottomUpDibCountsSourceRowsFromTheBottom) {
 // Reading a 32-bit section's rows at its own depth gives the bytes as stored: the fourth byte (an
 // owner's alpha) included. Converting to 24 bits drops it, as it must.
 TEST(GdiBitmaps, GetDIBitsKeepsTheFourthByteOfThirtyTwoBitPixels) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 2;
-  bi.bmiHeader.biHeight = 2;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bi = dib_info(2, 2, 32);
   void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP section = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -2,12 +2,10 @@
 
 #include "gdi/gdi_internal.h"
 #include "ov_test_env.h"
+#include "ov_test_programs.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -16,24 +14,9 @@ namespace {
 
 // Runs ImageMagick's identify on a file and returns what it prints.
 std::string identify(const std::string& path) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execlp("identify", "identify", "-format", "%w %h %m", path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "identify failed: " + out;
+  const std::string out = ov_test_exec({"identify", "-format", "%w %h %m", path}, &status);
+  if (status != 0) return "identify failed: " + out;
   return out;
 }
 

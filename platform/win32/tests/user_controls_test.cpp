@@ -3,6 +3,7 @@
 #include "win32/gdi.h"
 #include "win32/text.h"
 #include "win32/user.h"
+#include "ov_test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,7 @@ LRESULT CALLBACK parent_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 struct Controls : ::testing::Test {
   HWND parent = nullptr;
   void SetUp() override {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = parent_proc;
-    wc.lpszClassName = u"OvCtlParent";
-    RegisterClassExW(&wc);
-    parent = CreateWindowExW(0, u"OvCtlParent", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
-                             nullptr, nullptr);
+    parent = ov_test_owner_window(u"OvCtlParent", parent_proc, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400);
     g_notes.clear();
   }
   HWND make(LPCWSTR cls, DWORD style, int id, LPCWSTR text = u"") {

@@ -4,6 +4,7 @@
 #include "win32/text.h"
 #include "win32/user.h"
 #include "win32/user_script.h"
+#include "ov_test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -78,12 +79,7 @@ TEST(UserMenus, MenusFromTheResourceModule) {
 LRESULT CALLBACK owner_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(h, msg, wp, lp); }
 
 TEST(UserMenus, PopupMenusAreAnsweredByTheScript) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = owner_proc;
-  wc.lpszClassName = u"OvMenuOwner";
-  RegisterClassExW(&wc);
-  HWND owner = CreateWindowExW(0, u"OvMenuOwner", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND owner = ov_test_owner_window(u"OvMenuOwner", owner_proc, WS_OVERLAPPEDWINDOW, 100, 100);
   HMENU pop = CreatePopupMenu();
   AppendMenuW(pop, MF_STRING, 1, u"&Copy");
   AppendMenuW(pop, MF_STRING | MF_GRAYED, 2, u"&Paste");

@@ -3,6 +3,7 @@
 #include "win32/gdi.h"
 #include "win32/text.h"
 #include "win32/user.h"
+#include "ov_test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,7 @@ LRESULT CALLBACK owner_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 struct Views : ::testing::Test {
   HWND owner = nullptr;
   void SetUp() override {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = owner_proc;
-    wc.lpszClassName = u"OvViewOwner";
-    RegisterClassExW(&wc);
-    owner = CreateWindowExW(0, u"OvViewOwner", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                            nullptr, nullptr);
+    owner = ov_test_owner_window(u"OvViewOwner", owner_proc, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300);
     g_changes.clear();
   }
   HWND make(LPCWSTR cls, DWORD style) {

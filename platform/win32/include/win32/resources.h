@@ -4,17 +4,16 @@
 // point, OV_RESOURCE_ENTRY, which the loaders find with GetProcAddress on the module's handle (a
 // null module is the program itself). Resources are named by numeric id (MAKEINTRESOURCEW).
 //
-//   extern "C" const ovw::res::Module* ovw_resource_module() {
-//     static const ovw::res::Module m = [] {
-//       ovw::res::Module m;
-//       m.dialogs.push_back({202, u"Progress", WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
-//                            0, u"MS Sans Serif", 8, 0, 0, 200, 80,
-//                            {{IDOK, u"Button", u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 40, 60, 50, 14}}});
-//       m.strings[5030] = u"Save As";
-//       return m;
-//     }();
-//     return &m;
+//   ovw::res::Module resources() {
+//     ovw::res::Module m;
+//     m.dialogs.push_back({.id = 202, .caption = u"Progress",
+//                          .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+//                          .font = u"MS Sans Serif", .pointSize = 8, .cx = 200, .cy = 80,
+//                          .controls = {{IDOK, u"Button", u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 40, 60, 50, 14}}});
+//     m.strings[5030] = u"Save As";
+//     return m;
 //   }
+//   OVW_RESOURCE_MODULE(resources)
 #include "types.h"
 
 #include <cstdint>
@@ -39,6 +38,14 @@
 #define RT_VERSION MAKEINTRESOURCEW(16)
 
 #define OV_RESOURCE_ENTRY "ovw_resource_module"
+
+// The entry point over the resources `build()` returns: built once, on the first ask, and kept for
+// the life of the module.
+#define OVW_RESOURCE_MODULE(build)                                                                \
+  extern "C" __attribute__((visibility("default"))) const ovw::res::Module* ovw_resource_module() { \
+    static const ovw::res::Module built = build();                                                \
+    return &built;                                                                                \
+  }
 
 namespace ovw::res {
 

@@ -458,11 +458,8 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
 
 HWND GetDlgItem(HWND dialog, int id) {
   WmGuard g(wm_lock());
-  auto w = get_window(dialog);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto w = checked_window(dialog);
+  if (!w) return nullptr;
   for (HWND c : w->children) {
     auto cw = get_window(c);
     if (cw && int(cw->id) == id) return c;

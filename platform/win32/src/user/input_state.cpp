@@ -60,11 +60,8 @@ HWND SetFocus(HWND hwnd) {
   Queue& q = current_queue();
   HWND old = IsWindow(q.focus) ? q.focus : nullptr;
   if (hwnd) {
-    auto w = get_window(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
+    auto w = checked_window(hwnd);
+    if (!w) return nullptr;
     if (w->threadId != q.tid) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;

@@ -304,11 +304,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     for (HWND t : top_level_windows()) SendMessageW(t, msg, wParam, lParam);
     return 0;
   }
-  auto w = get_window(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto w = checked_window(hwnd);
+  if (!w) return 0;
   DWORD tid = w->threadId;
   w.reset();
   Queue& me = current_queue();
@@ -370,11 +367,8 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   if (!hwnd) return PostThreadMessageW(current_tid(), msg, wParam, lParam);
-  auto w = get_window(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = checked_window(hwnd);
+  if (!w) return FALSE;
   return post_to(w->threadId, MSG{hwnd, msg, wParam, lParam, now32(), pt});
 }
 
@@ -584,11 +578,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
-  auto w = get_window(msg->hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto w = checked_window(msg->hwnd);
+  if (!w) return 0;
   if (w->threadId != current_tid()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
@@ -607,11 +598,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   DWORD tid;
   if (hwnd) {
-    auto w = get_window(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    auto w = checked_window(hwnd);
+    if (!w) return 0;
     tid = w->threadId;
   } else {
     tid = current_queue().tid;
@@ -652,11 +640,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   DWORD tid;
   if (hwnd) {
-    auto w = get_window(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = checked_window(hwnd);
+    if (!w) return FALSE;
     tid = w->threadId;
   } else {
     tid = current_queue().tid;

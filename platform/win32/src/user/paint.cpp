@@ -166,11 +166,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   bool erase;
   {
     WmGuard g(wm_lock());
-    auto w = get_window(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
+    auto w = checked_window(hwnd);
+    if (!w) return nullptr;
     ps->rcPaint = w->needsPaint ? w->updateRect : RECT{0, 0, 0, 0};
     erase = w->needsErase;
     w->needsPaint = false;

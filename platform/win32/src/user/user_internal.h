@@ -103,6 +103,8 @@ struct Window : Object {
 
 using WindowPtr = std::shared_ptr<Window>;
 WindowPtr get_window(HWND hwnd);
+// The window a handle names; null, with the thread's last error set, when it names none.
+WindowPtr checked_window(HWND hwnd);
 // All windows in creation order (snapshot).
 std::vector<HWND> all_windows();
 // Top-level windows in z-order (snapshot).

@@ -49,6 +49,11 @@ ATOM atom_for(std::u16string_view name, bool create);
 std::u16string atom_name(ATOM atom);
 
 WindowPtr get_window(HWND hwnd) { return handle_get<Window>(hwnd, ObjKind::Window); }
+WindowPtr checked_window(HWND hwnd) {
+  WindowPtr w = get_window(hwnd);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
 
 std::vector<HWND> all_windows() {
   WmGuard g(wm_lock());
@@ -351,11 +356,8 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
   WINDOWPOS wp{hwnd, after, x, y, cx, cy, flags};
   {
     WmGuard g(wm_lock());
-    auto w = get_window(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = checked_window(hwnd);
+    if (!w) return FALSE;
     if (flags & SWP_NOMOVE) {
       wp.x = w->rect.left;
       wp.y = w->rect.top;
@@ -697,11 +699,8 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   WmGuard g(wm_lock());
-  auto w = get_window(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto w = checked_window(hwnd);
+  if (!w) return 0;
   if (index >= 0) {
     if (w->dlg && index < DLGWINDOWEXTRA) {
       switch (index) {
@@ -738,11 +737,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   LONG_PTR old = 0;
   {
     WmGuard g(wm_lock());
-    auto w = get_window(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    auto w = checked_window(hwnd);
+    if (!w) return 0;
     if (index >= 0) {
       if (w->dlg && index < DLGWINDOWEXTRA) {
         switch (index) {
@@ -864,11 +860,8 @@ BOOL window_rect_of(HWND hwnd, LPRECT rect, Measure measure) {
     return TRUE;
   }
   WmGuard g(wm_lock());
-  auto w = get_window(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = checked_window(hwnd);
+  if (!w) return FALSE;
   *rect = measure(*w);
   return TRUE;
 }
@@ -983,11 +976,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   bool wasDisabled;
   {
     WmGuard g(wm_lock());
-    auto w = get_window(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = checked_window(hwnd);
+    if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
     if (wasDisabled == !enable) return wasDisabled;
     if (enable) w->style &= ~DWORD(WS_DISABLED);
@@ -1027,11 +1017,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   RECT restore{};
   {
     WmGuard g(wm_lock());
-    auto w = get_window(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = checked_window(hwnd);
+    if (!w) return FALSE;
     wasVisible = (w->style & WS_VISIBLE) != 0;
     wasMin = (w->style & WS_MINIMIZE) != 0;
     wasMax = (w->style & WS_MAXIMIZE) != 0;
@@ -1088,11 +1075,8 @@ BOOL BringWindowToTop(HWND hwnd) {
 
 HWND GetParent(HWND hwnd) {
   WmGuard g(wm_lock());
-  auto w = get_window(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto w = checked_window(hwnd);
+  if (!w) return nullptr;
   if (w->style & WS_CHILD) return w->parent;
   if (w->style & WS_POPUP) return w->owner;
   return nullptr;
@@ -1150,11 +1134,8 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 HWND GetWindow(HWND hwnd, UINT cmd) {
   WmGuard g(wm_lock());
   if (hwnd == g_desktop && cmd == GW_CHILD) return top_order().empty() ? nullptr : top_order().front();
-  auto w = get_window(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto w = checked_window(hwnd);
+  if (!w) return nullptr;
   const std::vector<HWND>* siblings = &top_order();
   if (w->parent) siblings = &get_window(w->parent)->children;
   auto it = std::find(siblings->begin(), siblings->end(), hwnd);
