@@ -345,3 +345,21 @@ TEST_F(Startup, TermLeavesNoCallbackIntoTheHost) {
   EXPECT_EQ(0, ov_try_host_low_memory(&result));
   EXPECT_EQ(0, host.calls("host_get_current_doc") + host.calls("host_low_memory"));
 }
+
+// A program may start the core again after shutting it down (a second toolkit): that start-up's
+// tables and host binding are released by the next shut-down, not left behind for good.
+TEST_F(Startup, AStartAfterAShutDownIsShutDownAgain) {
+  write_utf16_file(u"C:\\Orvista\\common\\support\\ov3.uni", u"[00001] one\r\n");
+  TestHost host;
+  ASSERT_EQ(1, start(host.module, OV3_INIT_TOOLKIT));
+  ASSERT_EQ(1, ov_term());
+  ASSERT_EQ(1, start(host.module, OV3_INIT_TOOLKIT));
+  ASSERT_NE(nullptr, ov_main_string_table());
+  ASSERT_NE(nullptr, ov_host.host_low_memory);
+  EXPECT_EQ(1, ov_term());
+  EXPECT_EQ(nullptr, ov_main_string_table());
+  EXPECT_EQ(nullptr, ov_host.host_low_memory);
+  int result = -1;
+  EXPECT_EQ(0, ov_try_host_low_memory(&result));
+  EXPECT_EQ(0, ov_term());
+}
