@@ -138,11 +138,14 @@ TEST(CoreHeap, AllocateZeroAndResize) {
 
 TEST(CoreHeap, FailedAllocationWithoutAHostComesBackNull) {
   ovw::memory_set_test_free_share(0.01);  // short, but no host to ask
+  struct Restore {
+    ~Restore() { ovw::memory_set_test_free_share(-1); }  // the platform's own figure again
+  } restore;
   ov_heap_generate_exceptions(1);         // must not turn a failure into the end of the process
   ovw::heap_fail_next(1);
   EXPECT_EQ(ov_malloc(32), nullptr);
   void* next = ov_malloc(32);
-  EXPECT_NE(next, nullptr);
+  ASSERT_NE(next, nullptr);
   ovw::heap_fail_next(1);
   EXPECT_EQ(ov_realloc(next, 64), nullptr);  // the old block stays valid
   static_cast<char*>(next)[31] = 1;
