@@ -47,6 +47,7 @@ TEST(Dialogs, StartUpFindsTheStagedResourceLibraryAndStringTable) {
   EXPECT_NE(nullptr, ov_resource_module);
   EXPECT_EQ(std::u16string(u"New"), ov_get_message(nullptr, IDS_OV_DEFAULT_NAME));
   ov_term();
+  ov_enable_hostfuncs(0);  // a toolkit start-up turned it on; the next test starts as this one did
 }
 
 TEST(Dialogs, NameTemplateOpensWithItsControlsTextsAndTheDialogFont) {

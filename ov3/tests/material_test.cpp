@@ -261,6 +261,7 @@ TEST(ColorMaterial, TheHostsTableAndTheOwnEntryChooseByFlags) {
   }
   free_material(own.material);
   ov_term();
+  ov_enable_hostfuncs(0);  // a toolkit start-up turned it on; the next test starts as this one did
 }
 
 TEST(MaterialList, FreeingEmptiesTheDocumentsList) {

@@ -163,6 +163,7 @@ struct LowMemory : ::testing::Test {
   void TearDown() override {
     ovw::memory_set_test_free_share(-1);
     ov_term();
+    ov_enable_hostfuncs(0);  // as before start-up, for the next test's
   }
 
   struct Step {
@@ -229,6 +230,7 @@ TEST(CoreHeap, ThresholdStartsAtSevenPercent) {
   EXPECT_EQ(ov_get_memory_threshold(), 0.07);
   EXPECT_EQ(ov_set_memory_threshold(0.25), 1);
   EXPECT_EQ(ov_get_memory_threshold(), 0.25);
+  ov_set_memory_threshold(0.07);  // every other test allocates under the process's own figure
 }
 
 }  // namespace

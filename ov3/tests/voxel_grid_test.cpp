@@ -243,6 +243,9 @@ TEST(VoxelGrid, ProgressStagesReachTheHostAndAZeroAnswerStopsTheBuild) {
     EXPECT_EQ(c.result ? 0x20 : 0, s.doc->flags & 0x20);
     EXPECT_EQ(0, is_preprocessing());
   }
+  // The next test builds without this host, as in a process that never started the core.
+  ov_term();
+  ov_enable_hostfuncs(0);
 }
 
 TEST(VoxelGrid, WithoutHostProgressTheCoreWindowFollowsTheBuild) {
@@ -259,6 +262,7 @@ TEST(VoxelGrid, WithoutHostProgressTheCoreWindowFollowsTheBuild) {
   EXPECT_FALSE(IsWindow(s.doc->progress.dialog));
   EXPECT_EQ(2, s.doc->progress.state);
   EXPECT_EQ(0, host.calls("host_progress"));
+  ov_term();
 }
 
 TEST(VoxelGrid, StopRequestEndsTheBuildAndIsConsumed) {
