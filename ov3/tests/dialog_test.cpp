@@ -1,5 +1,6 @@
 // The dialog toolbox: templates of the resource library, keyed texts, the dialog font, placement,
 // the name prompt under the scriptable user and DIB sections.
+#include "core_end.h"
 #include "dialog_test_support.h"
 #include "dialogs/resource_ids.h"
 #include "image/gamma.h"
@@ -46,8 +47,7 @@ TEST(Dialogs, StartUpFindsTheStagedResourceLibraryAndStringTable) {
   ASSERT_EQ(1, ov_init_ex(home.c_str(), home.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, OV3_INIT_TOOLKIT));
   EXPECT_NE(nullptr, ov_resource_module);
   EXPECT_EQ(std::u16string(u"New"), ov_get_message(nullptr, IDS_OV_DEFAULT_NAME));
-  ov_term();
-  ov_enable_hostfuncs(0);  // a toolkit start-up turned it on; the next test starts as this one did
+  ov_test_end_core();
 }
 
 TEST(Dialogs, NameTemplateOpensWithItsControlsTextsAndTheDialogFont) {

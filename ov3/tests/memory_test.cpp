@@ -1,3 +1,4 @@
+#include "core_end.h"
 #include "host_module/test_host.h"
 #include "ov3/core.h"
 #include "ov3/memory.h"
@@ -162,8 +163,7 @@ struct LowMemory : ::testing::Test {
   }
   void TearDown() override {
     ovw::memory_set_test_free_share(-1);
-    ov_term();
-    ov_enable_hostfuncs(0);  // as before start-up, for the next test's
+    ov_test_end_core();
   }
 
   struct Step {

@@ -1,5 +1,6 @@
 // Start-up, the host's callbacks and shut-down.
 #include "core/core_state.h"
+#include "core_end.h"
 #include "core/host_calls.h"
 #include "display/gl_module.h"
 #include "image/display_palette.h"
@@ -59,6 +60,7 @@ class Startup : public ::testing::Test {
     ov_terminated = 0;
     ov_help_dir[0] = 0;  // start-up keeps it when it is given none
   }
+  void TearDown() override { ov_test_end_core(); }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The voxel grid: its resolution, cell subdivision, the build's progress protocol, and ray walks
 // that must find exactly the nearest hit that testing every primitive finds.
+#include "core_end.h"
 #include "dialog_test_support.h"
 #include "host_module/test_host.h"
 #include "mesh_support.h"
@@ -243,9 +244,7 @@ TEST(VoxelGrid, ProgressStagesReachTheHostAndAZeroAnswerStopsTheBuild) {
     EXPECT_EQ(c.result ? 0x20 : 0, s.doc->flags & 0x20);
     EXPECT_EQ(0, is_preprocessing());
   }
-  // The next test builds without this host, as in a process that never started the core.
-  ov_term();
-  ov_enable_hostfuncs(0);
+  ov_test_end_core();
 }
 
 TEST(VoxelGrid, WithoutHostProgressTheCoreWindowFollowsTheBuild) {
@@ -262,7 +261,7 @@ TEST(VoxelGrid, WithoutHostProgressTheCoreWindowFollowsTheBuild) {
   EXPECT_FALSE(IsWindow(s.doc->progress.dialog));
   EXPECT_EQ(2, s.doc->progress.state);
   EXPECT_EQ(0, host.calls("host_progress"));
-  ov_term();
+  ov_test_end_core();
 }
 
 TEST(VoxelGrid, StopRequestEndsTheBuildAndIsConsumed) {
