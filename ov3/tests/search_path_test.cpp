@@ -69,6 +69,7 @@ _OV3_SEARCH_PATH* list_of(std::initializer_list<const char16_t*> directories, in
 }
 
 TEST(SearchPath, ReadsRegistryLists) {
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kPathsKey);  // whatever an earlier test of this process wrote
   _OV3_SEARCH_PATH* list = nullptr;
   EXPECT_EQ(ov_get_search_path_ex(&list, OV_SEARCH_PATH_LIBRARY), 0);  // no key yet
   EXPECT_EQ(list, nullptr);
@@ -259,6 +260,8 @@ TEST(SearchPath, AFailedRegistryWriteIsReported) {
   // A folder where the registry keeps its lock makes every write fail, even for the superuser.
   const char* registry = std::getenv("OV_REGISTRY");
   ASSERT_NE(registry, nullptr);
+  // An earlier write in this process left the lock file; nothing else writes the registry now.
+  std::filesystem::remove(std::string(registry) + ".lock");
   std::filesystem::create_directories(std::string(registry) + ".lock");
   _OV3_SEARCH_PATH* list = list_of({u"C:\\x"}, 0);
   EXPECT_EQ(ov_save_search_path_ex(list, OV_SEARCH_PATH_OUTPUT), 0);
