@@ -1,4 +1,5 @@
 // What the render host does for every drawing it loads.
+#include "ov_test_env.h"
 #include "acad_test_util.h"
 #include "aced.h"
 #include "host_parts.h"
@@ -385,6 +386,7 @@ TEST(RenderHostModule, LoadedAgainAfterUnloadingItsClassComesBackWithIt) {
 // navigation buttons name is there, each its own picture: an opaque disc with a light glyph, clear
 // corners.
 TEST(RenderHostModule, TheFirstStartLoadsTheIconLibraryWithTheNavigationIcons) {
+  OV_TEST_IN_FRESH_PROCESS();  // the icon library stays loaded once a start loaded it
   ASSERT_EQ(GetModuleHandleA("ov3icons.dll"), nullptr);
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
   const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
