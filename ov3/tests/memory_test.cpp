@@ -157,12 +157,14 @@ TEST(CoreHeap, FailedAllocationWithoutAHostComesBackNull) {
 // The core started with the recording test host; host_low_memory answers as each step scripts it.
 struct LowMemory : ::testing::Test {
   TestHost host;
+  const double threshold = ov_get_memory_threshold();  // put back for the tests after this one
   void start(int mode) {
     const WCHAR* home = u"C:\\Orvista\\";
     ASSERT_EQ(ov_init_ex(home, home, nullptr, host.module, nullptr, nullptr, nullptr, mode), 1);
   }
   void TearDown() override {
     ovw::memory_set_test_free_share(-1);
+    ov_set_memory_threshold(threshold);
     ov_test_end_core();
   }
 
