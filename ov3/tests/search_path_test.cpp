@@ -196,6 +196,8 @@ TEST(SearchPath, FindsFilesInOrder) {
   EXPECT_EQ(g_host_calls, 0);
 
   ov_install_new_host_findfile(nullptr);
+  ov_host.host_findfile = nullptr;
+  ov_host.host_get_model_path = nullptr;
   ov_free_search_path(mine);
   ov_term_search_paths();
 }
@@ -276,6 +278,14 @@ TEST(SearchPath, LinkedFoldersAreNotWalked) {
   auto root = std::filesystem::path(ov_test_sandbox()) / "drives" / "C";
   std::filesystem::create_directory_symlink(root / "search", root / "search" / "loop");
   std::filesystem::create_directory_symlink(root / "elsewhere", root / "search" / "link");
+  // The drive is the process's: a later search of C:\search must not meet these.
+  struct Remove {
+    std::filesystem::path root;
+    ~Remove() {
+      for (const char* made : {"search/real", "search/loop", "search/link", "elsewhere"})
+        std::filesystem::remove_all(root / made);
+    }
+  } remove{root};
   _OV3_SEARCH_PATH* list = list_of({u"C:\\search"}, OV_SEARCH_PATH_RECURSE);
   WCHAR path[MAX_PATH] = {};
   EXPECT_EQ(ov_findfile(list, u"deep.txt", path), 1);
