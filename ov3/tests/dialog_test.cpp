@@ -51,6 +51,8 @@ TEST(Dialogs, StartUpFindsTheStagedResourceLibraryAndStringTable) {
 }
 
 TEST(Dialogs, NameTemplateOpensWithItsControlsTextsAndTheDialogFont) {
+  // The dialog font is made once a process, from the font line read last before the first dialog.
+  OV_TEST_IN_FRESH_PROCESS();
   use_core_resources();
   HWND dialog = ov_CreateDialogParam(ov_resource_module, IDD_OV_NAME, nullptr, retext_on_init, 0);
   ASSERT_NE(nullptr, dialog);
