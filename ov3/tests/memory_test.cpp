@@ -159,6 +159,7 @@ struct LowMemory : ::testing::Test {
   TestHost host;
   const double threshold = ov_get_memory_threshold();  // put back for the tests after this one
   void start(int mode) {
+    ov_hostfuncs_on = 0;  // as a process that has not started the core: only start-up decides
     const WCHAR* home = u"C:\\Orvista\\";
     ASSERT_EQ(ov_init_ex(home, home, nullptr, host.module, nullptr, nullptr, nullptr, mode), 1);
   }
