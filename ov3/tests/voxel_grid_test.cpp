@@ -249,7 +249,9 @@ TEST(VoxelGrid, ProgressStagesReachTheHostAndAZeroAnswerStopsTheBuild) {
 
 TEST(VoxelGrid, WithoutHostProgressTheCoreWindowFollowsTheBuild) {
   TestHost host;
-  // Start-up in this mode leaves the host's progress callback switched off.
+  // Start-up in this mode leaves the host's progress callback switched off, as it found it in a
+  // process that never started the core.
+  ov_hostfuncs_on = 0;
   ASSERT_EQ(1, ov_init_ex(u"C:\\Orvista\\", u"C:\\Orvista\\", nullptr, host.module, nullptr, nullptr, nullptr,
                           OV3_INIT_GL4));
   use_core_resources();
