@@ -1,5 +1,6 @@
 // The dialog toolbox: templates of the resource library, keyed texts, the dialog font, placement,
 // the name prompt under the scriptable user and DIB sections.
+#include "core_end.h"
 #include "dialog_test_support.h"
 #include "dialogs/resource_ids.h"
 #include "image/gamma.h"
@@ -46,10 +47,12 @@ TEST(Dialogs, StartUpFindsTheStagedResourceLibraryAndStringTable) {
   ASSERT_EQ(1, ov_init_ex(home.c_str(), home.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, OV3_INIT_TOOLKIT));
   EXPECT_NE(nullptr, ov_resource_module);
   EXPECT_EQ(std::u16string(u"New"), ov_get_message(nullptr, IDS_OV_DEFAULT_NAME));
-  ov_term();
+  ov_test_end_core();
 }
 
 TEST(Dialogs, NameTemplateOpensWithItsControlsTextsAndTheDialogFont) {
+  // The dialog font is made once a process, from the font line read last before the first dialog.
+  OV_TEST_IN_FRESH_PROCESS();
   use_core_resources();
   HWND dialog = ov_CreateDialogParam(ov_resource_module, IDD_OV_NAME, nullptr, retext_on_init, 0);
   ASSERT_NE(nullptr, dialog);

@@ -77,6 +77,7 @@ class DisplayTest : public testing::Test {
   void SetUp() override {
     document_ = std::make_unique<_OV3_DOCUMENT>();
     g_document = document_.get();
+    g_cursor_changes = 0;
     ov_host.host_get_current_doc = current_document;
     ov_host.host_change_cursor = change_cursor;
     ov_host.host_set_scrollbars = set_scrollbars;
@@ -103,6 +104,8 @@ class DisplayTest : public testing::Test {
   void TearDown() override {
     ov_term_display();
     ov_host.host_get_current_doc = nullptr;
+    ov_host.host_change_cursor = nullptr;
+    ov_host.host_set_scrollbars = nullptr;
     if (view_->image) ov_destroy_image_buffer(view_->image);
     DestroyWindow(window_);
   }

@@ -50,11 +50,27 @@ TEST(DropdownButton, ArrowStaysOverTheButtonUntilReleased) {
   DestroyWindow(parent);
 }
 
-TEST(DropdownButton, ReleaseRefusesWhenNothingWasRemembered) {
+LRESULT CALLBACK own_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// Whether or not another button was made a drop-down first, a button that is none keeps its own
+// procedure.
+TEST(DropdownButton, ReleaseRefusesAButtonThatIsNoDropdown) {
+  use_core_resources();
   HWND button = CreateWindowExW(0, u"Button", u"", WS_POPUP, 0, 0, 60, 24, nullptr, nullptr, nullptr, nullptr);
-  LONG_PTR own = GetWindowLongPtrW(button, GWLP_WNDPROC);
+  SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own_procedure));
+  const LONG_PTR own = GetWindowLongPtrW(button, GWLP_WNDPROC);
   EXPECT_EQ(0, ov_release_dropdown_button(button));
   EXPECT_EQ(own, GetWindowLongPtrW(button, GWLP_WNDPROC));
+
+  HWND dropdown = CreateWindowExW(0, u"Button", u"", WS_POPUP, 0, 0, 60, 24, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(1, ov_init_dropdown_button(dropdown));
+  EXPECT_EQ(0, ov_release_dropdown_button(button));
+  EXPECT_EQ(own, GetWindowLongPtrW(button, GWLP_WNDPROC));
+  EXPECT_EQ(1, ov_release_dropdown_button(dropdown));
+  EXPECT_EQ(0, ov_release_dropdown_button(dropdown));  // released already
+  DestroyWindow(dropdown);
   DestroyWindow(button);
 }
 

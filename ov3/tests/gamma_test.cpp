@@ -66,6 +66,11 @@ TEST(Gamma, LookupsAtDefaultGamma) {
 
 TEST(Gamma, ChangingTheDisplayGammaRebuildsItsTables) {
   ASSERT_EQ(1, ov_build_gamma_tables());
+  // The display gamma is the process's: the tests after this one expect it as start-up left it.
+  struct Restore {
+    double gamma = ov_simple_rt_gamma();
+    ~Restore() { ov_change_simple_rt_gamma(gamma); }
+  } restore;
   const float half[3] = {0.5f, 0.5f, 0.5f};
   const BYTE mid[3] = {128, 128, 128};
   struct Case {

@@ -342,6 +342,7 @@ class LibrarySearch : public ::testing::Test {
   void TearDown() override {
     ov_install_new_lib_search(nullptr);
     ov_term_search_paths();
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Halvek\\Orvista\\Version 3.0\\Paths");
   }
 };
 

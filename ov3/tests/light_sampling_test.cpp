@@ -212,7 +212,11 @@ TEST(LightSampling, ParallelLightComesFromItsDirection) {
 }
 
 TEST(LightSampling, SimpleMethodUsesTheSimpleColour) {
-  ov_simple_mode = 1;
+  // The method is the process's: the next test samples with the normal one again.
+  struct Simple {
+    Simple() { ov_simple_mode = 1; }
+    ~Simple() { ov_simple_mode = 0; }
+  } simple;
   _OV3_LIGHT d = description(1, 5);
   LightPtr point_light(d);
   _OV3_LIGHT p = description(4, 1);

@@ -1,5 +1,6 @@
 // Materials: their values at birth, plain materials from a colour, deep copies, the choice through
 // the host's colour table, and clean failure when memory runs out part-way.
+#include "core_end.h"
 #include "ov3/material.h"
 
 #include "host_module/test_host.h"
@@ -260,7 +261,7 @@ TEST(ColorMaterial, TheHostsTableAndTheOwnEntryChooseByFlags) {
     EXPECT_EQ(ov_get_color_material(&face.head, &own), c.table_wins ? &table_material : first) << c.what;
   }
   free_material(own.material);
-  ov_term();
+  ov_test_end_core();
 }
 
 TEST(MaterialList, FreeingEmptiesTheDocumentsList) {

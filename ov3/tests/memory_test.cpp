@@ -1,3 +1,4 @@
+#include "core_end.h"
 #include "host_module/test_host.h"
 #include "ov3/core.h"
 #include "ov3/memory.h"
@@ -138,11 +139,14 @@ TEST(CoreHeap, AllocateZeroAndResize) {
 
 TEST(CoreHeap, FailedAllocationWithoutAHostComesBackNull) {
   ovw::memory_set_test_free_share(0.01);  // short, but no host to ask
+  struct Restore {
+    ~Restore() { ovw::memory_set_test_free_share(-1); }  // the platform's own figure again
+  } restore;
   ov_heap_generate_exceptions(1);         // must not turn a failure into the end of the process
   ovw::heap_fail_next(1);
   EXPECT_EQ(ov_malloc(32), nullptr);
   void* next = ov_malloc(32);
-  EXPECT_NE(next, nullptr);
+  ASSERT_NE(next, nullptr);
   ovw::heap_fail_next(1);
   EXPECT_EQ(ov_realloc(next, 64), nullptr);  // the old block stays valid
   static_cast<char*>(next)[31] = 1;
@@ -153,13 +157,16 @@ TEST(CoreHeap, FailedAllocationWithoutAHostComesBackNull) {
 // The core started with the recording test host; host_low_memory answers as each step scripts it.
 struct LowMemory : ::testing::Test {
   TestHost host;
+  const double threshold = ov_get_memory_threshold();  // put back for the tests after this one
   void start(int mode) {
+    ov_hostfuncs_on = 0;  // as a process that has not started the core: only start-up decides
     const WCHAR* home = u"C:\\Orvista\\";
     ASSERT_EQ(ov_init_ex(home, home, nullptr, host.module, nullptr, nullptr, nullptr, mode), 1);
   }
   void TearDown() override {
     ovw::memory_set_test_free_share(-1);
-    ov_term();
+    ov_set_memory_threshold(threshold);
+    ov_test_end_core();
   }
 
   struct Step {
@@ -226,6 +233,7 @@ TEST(CoreHeap, ThresholdStartsAtSevenPercent) {
   EXPECT_EQ(ov_get_memory_threshold(), 0.07);
   EXPECT_EQ(ov_set_memory_threshold(0.25), 1);
   EXPECT_EQ(ov_get_memory_threshold(), 0.25);
+  ov_set_memory_threshold(0.07);  // every other test allocates under the process's own figure
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ void load_messages() {
 
 struct HostScope {
   Recorder recorder;
+  const int switched = ov_hostfuncs_on;
   HostScope() {
     g_recorder = &recorder;
     ov_host.host_progress = reinterpret_cast<decltype(ov_host.host_progress)>(record_progress);
@@ -85,6 +86,7 @@ struct HostScope {
   ~HostScope() {
     ov_host.host_progress = nullptr;
     ov_host.host_status_message = nullptr;
+    ov_hostfuncs_on = switched;
     g_recorder = nullptr;
   }
 };

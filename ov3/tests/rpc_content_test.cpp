@@ -37,7 +37,11 @@ bool all_zero(const int32_t* info) {
 
 }  // namespace
 
+// The core tries the bridge once a process and keeps what it found, so each test that stages one
+// must be the first to ask for it in its process.
+
 TEST(ContentBridge, WithoutABridgeEveryRequestFailsAndTheLoadIsNeverTriedAgain) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge();  // an empty bin folder
   int32_t info[OV3_RPC_INFO_WORDS];
   std::memset(info, 0x5a, sizeof info);
@@ -56,6 +60,7 @@ TEST(ContentBridge, WithoutABridgeEveryRequestFailsAndTheLoadIsNeverTriedAgain) 
 }
 
 TEST(ContentBridge, ABridgeWithoutItsLastExportCountsAsMissing) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge(OV3_TEST_BRIDGE_INCOMPLETE);
   int32_t info[OV3_RPC_INFO_WORDS];
   EXPECT_EQ(0, ov_rpc_get_info(name("man.rpc").c_str(), info));
@@ -66,6 +71,7 @@ TEST(ContentBridge, ABridgeWithoutItsLastExportCountsAsMissing) {
 }
 
 TEST(ContentBridge, ABridgePlantedBesideTheProgramOrOnTheModulePathIsNeverLoaded) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge();  // the bin folder has none
   const std::string planted = std::string(ov_test_sandbox()) + "/planted";
   std::filesystem::create_directories(planted);
@@ -86,6 +92,7 @@ TEST(ContentBridge, ABridgePlantedBesideTheProgramOrOnTheModulePathIsNeverLoaded
 }
 
 TEST(ContentBridge, TwoThreadsMakingTheFirstCallLoadTheBridgeOnceAndNeverOverlap) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge(OV3_TEST_BRIDGE);
   std::vector<std::thread> threads;
   int results[2] = {};
@@ -102,6 +109,7 @@ TEST(ContentBridge, TwoThreadsMakingTheFirstCallLoadTheBridgeOnceAndNeverOverlap
 }
 
 TEST(ContentBridge, WrappersPassTheBridgesAnswersThrough) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge(OV3_TEST_BRIDGE);
   int32_t info[OV3_RPC_INFO_WORDS];
   ASSERT_EQ(1, ov_rpc_get_info(name("man.rpc").c_str(), info));
@@ -132,6 +140,7 @@ TEST(ContentBridge, WrappersPassTheBridgesAnswersThrough) {
 }
 
 TEST(ContentBridge, PreviewMeshesAreScaledInPlace) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge(OV3_TEST_BRIDGE);
   const struct {
     const char* file;
@@ -151,6 +160,7 @@ TEST(ContentBridge, PreviewMeshesAreScaledInPlace) {
 }
 
 TEST(ContentBridge, PicturesBecomeBitmapsRowsReversedAndFaintAlphaCleared) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge(OV3_TEST_BRIDGE);
   _OV3_DOCUMENT* doc = ov_open_document();
   _OV3_BITMAP bitmap{};
@@ -187,6 +197,7 @@ TEST(ContentBridge, PicturesBecomeBitmapsRowsReversedAndFaintAlphaCleared) {
 }
 
 TEST(ContentBridge, TheEditorHandsItsBlockBackWhateverItAnswers) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge(OV3_TEST_BRIDGE);
   const BYTE block[3] = {7, 8, 9};
   for (const char* file : {"cancel.rpc", "ok.rpc"}) {
@@ -244,6 +255,7 @@ struct ContentMesh {
 }  // namespace
 
 TEST(ContentMeshes, EachUpdateReplacesTheViewDependentDecals) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge(OV3_TEST_BRIDGE);
   ContentMesh m("car.rpc");
   ASSERT_NE(nullptr, m.entry);
@@ -303,6 +315,7 @@ TEST(ContentMeshes, EachUpdateReplacesTheViewDependentDecals) {
 }
 
 TEST(ContentMeshes, AnEntryGivenNoTexturesKeepsItsDecals) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge(OV3_TEST_BRIDGE);
   ContentMesh m("car.rpc");
   const double eye[3] = {10, 0, 2};
@@ -321,6 +334,7 @@ TEST(ContentMeshes, AnEntryGivenNoTexturesKeepsItsDecals) {
 }
 
 TEST(ContentMeshes, OneRenderHoldsAContentPlaneAndAContentMeshBothUpdatedAtEachTraceStart) {
+  OV_TEST_IN_FRESH_PROCESS();
   ov_test::stage_bridge(OV3_TEST_BRIDGE);
   const std::string plane_file = std::string(ov_test_sandbox()) + "/walker.rpc";
   std::fclose(std::fopen(plane_file.c_str(), "wb"));

@@ -69,6 +69,7 @@ _OV3_SEARCH_PATH* list_of(std::initializer_list<const char16_t*> directories, in
 }
 
 TEST(SearchPath, ReadsRegistryLists) {
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kPathsKey);  // whatever an earlier test of this process wrote
   _OV3_SEARCH_PATH* list = nullptr;
   EXPECT_EQ(ov_get_search_path_ex(&list, OV_SEARCH_PATH_LIBRARY), 0);  // no key yet
   EXPECT_EQ(list, nullptr);
@@ -195,6 +196,8 @@ TEST(SearchPath, FindsFilesInOrder) {
   EXPECT_EQ(g_host_calls, 0);
 
   ov_install_new_host_findfile(nullptr);
+  ov_host.host_findfile = nullptr;
+  ov_host.host_get_model_path = nullptr;
   ov_free_search_path(mine);
   ov_term_search_paths();
 }
@@ -259,6 +262,8 @@ TEST(SearchPath, AFailedRegistryWriteIsReported) {
   // A folder where the registry keeps its lock makes every write fail, even for the superuser.
   const char* registry = std::getenv("OV_REGISTRY");
   ASSERT_NE(registry, nullptr);
+  // An earlier write in this process left the lock file; nothing else writes the registry now.
+  std::filesystem::remove(std::string(registry) + ".lock");
   std::filesystem::create_directories(std::string(registry) + ".lock");
   _OV3_SEARCH_PATH* list = list_of({u"C:\\x"}, 0);
   EXPECT_EQ(ov_save_search_path_ex(list, OV_SEARCH_PATH_OUTPUT), 0);
@@ -273,6 +278,14 @@ TEST(SearchPath, LinkedFoldersAreNotWalked) {
   auto root = std::filesystem::path(ov_test_sandbox()) / "drives" / "C";
   std::filesystem::create_directory_symlink(root / "search", root / "search" / "loop");
   std::filesystem::create_directory_symlink(root / "elsewhere", root / "search" / "link");
+  // The drive is the process's: a later search of C:\search must not meet these.
+  struct Remove {
+    std::filesystem::path root;
+    ~Remove() {
+      for (const char* made : {"search/real", "search/loop", "search/link", "elsewhere"})
+        std::filesystem::remove_all(root / made);
+    }
+  } remove{root};
   _OV3_SEARCH_PATH* list = list_of({u"C:\\search"}, OV_SEARCH_PATH_RECURSE);
   WCHAR path[MAX_PATH] = {};
   EXPECT_EQ(ov_findfile(list, u"deep.txt", path), 1);

@@ -561,9 +561,20 @@ TEST(DirectLight, AmbientTermFollowsTheNormal) {
   Scene s;
   s.doc->total_area = 100.0;
   s.doc->raytrace_ambient = 0.5;
-  s.point_light(0, 0, 3, 2.0f)->Flux = 1000.0f;
+  _OV3_LIGHT* light = s.point_light(0, 0, 3, 2.0f);
+  light->Flux = 1000.0f;
   float ambient[3];
   ASSERT_EQ(1, ov_compute_raytrace_ambient(s.doc, ambient));
+  // The ambient is the process's until the next ray trace works it out: a scene without light
+  // gives it back as none for the tests after this one.
+  struct NoAmbient {
+    Scene& s;
+    _OV3_LIGHT* light;
+    ~NoAmbient() {
+      light->Flux = 0.0f;
+      ov_compute_raytrace_ambient(s.doc, nullptr);
+    }
+  } no_ambient{s, light};
   ASSERT_NEAR(2.5, ambient[0], 1e-5);  // 1000 / 100 x 0.5^2
   _OV3_SURFACE surface = matte(0.5f);
   struct Case {

@@ -1,5 +1,6 @@
 // Start-up, the host's callbacks and shut-down.
 #include "core/core_state.h"
+#include "core_end.h"
 #include "core/host_calls.h"
 #include "display/gl_module.h"
 #include "image/display_palette.h"
@@ -59,6 +60,7 @@ class Startup : public ::testing::Test {
     ov_terminated = 0;
     ov_help_dir[0] = 0;  // start-up keeps it when it is given none
   }
+  void TearDown() override { ov_test_end_core(); }
 };
 
 }  // namespace
@@ -344,4 +346,22 @@ TEST_F(Startup, TermLeavesNoCallbackIntoTheHost) {
   int result = -1;
   EXPECT_EQ(0, ov_try_host_low_memory(&result));
   EXPECT_EQ(0, host.calls("host_get_current_doc") + host.calls("host_low_memory"));
+}
+
+// A program may start the core again after shutting it down (a second toolkit): that start-up's
+// tables and host binding are released by the next shut-down, not left behind for good.
+TEST_F(Startup, AStartAfterAShutDownIsShutDownAgain) {
+  write_utf16_file(u"C:\\Orvista\\common\\support\\ov3.uni", u"[00001] one\r\n");
+  TestHost host;
+  ASSERT_EQ(1, start(host.module, OV3_INIT_TOOLKIT));
+  ASSERT_EQ(1, ov_term());
+  ASSERT_EQ(1, start(host.module, OV3_INIT_TOOLKIT));
+  ASSERT_NE(nullptr, ov_main_string_table());
+  ASSERT_NE(nullptr, ov_host.host_low_memory);
+  EXPECT_EQ(1, ov_term());
+  EXPECT_EQ(nullptr, ov_main_string_table());
+  EXPECT_EQ(nullptr, ov_host.host_low_memory);
+  int result = -1;
+  EXPECT_EQ(0, ov_try_host_low_memory(&result));
+  EXPECT_EQ(0, ov_term());
 }

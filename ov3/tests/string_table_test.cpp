@@ -114,9 +114,13 @@ TEST(StringTable, FontLines) {
 }
 
 TEST(StringTable, MissingFileAndNoTable) {
+  // No main table, as before start-up, whatever an earlier test of this process installed.
+  _OV3_STRING_TABLE main = ov_main_string_table();
+  ov_set_main_string_table(nullptr);
   EXPECT_EQ(ov_create_string_table(u"C:\\absent\\ov3.uni", 32000, 1), nullptr);
   EXPECT_EQ(ov_main_string_table(), nullptr);
   EXPECT_EQ(text_of(ov_get_message(nullptr, 5)), "???");
+  ov_set_main_string_table(main);
 }
 
 TEST(StringTable, OverlongLineKeepsItsHeadAndLosesNoFollowingLine) {

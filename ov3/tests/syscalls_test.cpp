@@ -27,7 +27,15 @@ TEST(SysCalls, GetWindowTextTakesItsBufferSizeInBytes) {
   DestroyWindow(window);
 }
 
+// The help file's name is the process's; a test that sets it puts the one it found back.
+struct KeepHelpName {
+  WCHAR name[OV3_HELP_NAME_CHARS];
+  KeepHelpName() { ov_get_help_filename(name); }
+  ~KeepHelpName() { ov_set_help_filename(name); }
+};
+
 TEST(SysCalls, HelpGoesToWinHelpWithTheHelpFolderAndTheHostWindow) {
+  KeepHelpName keep;
   static HWND host = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x777));
   ov_host.host_hwnd = [] { return host; };
   lstrcpynW(ov_help_dir, u"C:\\Orvista\\help\\", OV3_DIR_CHARS);
@@ -71,6 +79,7 @@ TEST(SysCalls, HelpGoesToWinHelpWithTheHelpFolderAndTheHostWindow) {
 }
 
 TEST(SysCalls, HelpFileNameIsKeptToItsBuffer) {
+  KeepHelpName keep;
   WCHAR name[OV3_HELP_NAME_CHARS];
   ov_get_help_filename(name);
   EXPECT_EQ(std::u16string(u"Orvista.hlp"), std::u16string(name));
@@ -86,6 +95,7 @@ TEST(SysCalls, ContextHelpShowsThePopUpOfAKnownControlOnly) {
   HWND owner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x55));
   HELPINFO request{};
   request.cbSize = sizeof request;
+  ovw::help_requests_clear();
 
   request.iCtrlId = 1002;
   EXPECT_EQ(1, ov_context_help(owner, pairs, 2, &request));

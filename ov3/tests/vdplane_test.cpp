@@ -153,6 +153,7 @@ TEST(ViewDependentPlanes, DrawsTwoTrianglesWithTheFacingNormal) {
 }
 
 TEST(ViewDependentPlanes, ContentObjectsShowTheViewTheyAreSeenFrom) {
+  OV_TEST_IN_FRESH_PROCESS();  // the content bridge is loaded once a process
   const std::string path = std::string(ov_test_sandbox()) + "/man.rpc";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(nullptr, f);
@@ -229,6 +230,7 @@ TEST(ViewDependentPlanes, ARayTraceTurnsThePlaneAndFindsItThroughTheGridAndTheFr
 }  // namespace
 
 TEST(ViewDependentPlanes, AContentPlaneShowsItsPictureUprightAndCutOut) {
+  OV_TEST_IN_FRESH_PROCESS();  // the content bridge is loaded once a process
   const std::string path = std::string(ov_test_sandbox()) + "/halves.rpc";  // red above, blue below
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(nullptr, f);

@@ -1,5 +1,6 @@
 // The voxel grid: its resolution, cell subdivision, the build's progress protocol, and ray walks
 // that must find exactly the nearest hit that testing every primitive finds.
+#include "core_end.h"
 #include "dialog_test_support.h"
 #include "host_module/test_host.h"
 #include "mesh_support.h"
@@ -243,11 +244,14 @@ TEST(VoxelGrid, ProgressStagesReachTheHostAndAZeroAnswerStopsTheBuild) {
     EXPECT_EQ(c.result ? 0x20 : 0, s.doc->flags & 0x20);
     EXPECT_EQ(0, is_preprocessing());
   }
+  ov_test_end_core();
 }
 
 TEST(VoxelGrid, WithoutHostProgressTheCoreWindowFollowsTheBuild) {
   TestHost host;
-  // Start-up in this mode leaves the host's progress callback switched off.
+  // Start-up in this mode leaves the host's progress callback switched off, as it found it in a
+  // process that never started the core.
+  ov_hostfuncs_on = 0;
   ASSERT_EQ(1, ov_init_ex(u"C:\\Orvista\\", u"C:\\Orvista\\", nullptr, host.module, nullptr, nullptr, nullptr,
                           OV3_INIT_GL4));
   use_core_resources();
@@ -259,6 +263,7 @@ TEST(VoxelGrid, WithoutHostProgressTheCoreWindowFollowsTheBuild) {
   EXPECT_FALSE(IsWindow(s.doc->progress.dialog));
   EXPECT_EQ(2, s.doc->progress.state);
   EXPECT_EQ(0, host.calls("host_progress"));
+  ov_test_end_core();
 }
 
 TEST(VoxelGrid, StopRequestEndsTheBuildAndIsConsumed) {

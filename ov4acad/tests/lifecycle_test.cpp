@@ -1,4 +1,5 @@
 // What the render host does for every drawing it loads.
+#include "ov_test_env.h"
 #include "acad_test_util.h"
 #include "aced.h"
 #include "host_parts.h"
@@ -256,7 +257,8 @@ TEST_F(RenderDocuments, EveryDocumentWindowHasADisplayRecordUntilItsDrawingEnds)
 
 TEST(StringTables, ANewTableReplacesTheOldOnlyWhenItsFileWasRead) {
   const std::u16string host = wpath(OV4AC_UNI), core = wpath(OV3_UNI), missing = wpath(temp_path("none.uni"));
-  _OV3_STRING_TABLE before = ov_main_string_table();
+  const bool core_had_table = ov_main_string_table() != nullptr;
+  const bool host_had_table = ov4::string_table() != nullptr;
   ASSERT_EQ(ac_reset_string_tables(core.c_str(), host.c_str()), 1);
   EXPECT_EQ(std::u16string(ov_get_message(nullptr, 3400)), u"Pack Library");
   EXPECT_EQ(std::u16string(ac_text(2916)), u"The points must lie apart: pick them again.");
@@ -264,12 +266,17 @@ TEST(StringTables, ANewTableReplacesTheOldOnlyWhenItsFileWasRead) {
   ASSERT_EQ(ac_reset_string_tables(missing.c_str(), missing.c_str()), 1);
   EXPECT_EQ(ac_text(2916), hostText);  // the same table, not freed
   EXPECT_EQ(std::u16string(ov_get_message(nullptr, 3400)), u"Pack Library");
-  // Put the process's tables back as they were.
-  ov_free_string_table(ov4::string_table(), OV_STRING_TABLE_SLOTS);
-  ov4::set_string_table(nullptr);
-  _OV3_STRING_TABLE ours = ov_main_string_table();
-  ov_set_main_string_table(before);
-  ov_free_string_table(ours, OV_STRING_TABLE_SLOTS);
+  // The reset freed the tables the process had: where there was one, the table read here stands in
+  // for it; where there was none, there is none again.
+  if (!host_had_table) {
+    ov_free_string_table(ov4::string_table(), OV_STRING_TABLE_SLOTS);
+    ov4::set_string_table(nullptr);
+  }
+  if (!core_had_table) {
+    _OV3_STRING_TABLE ours = ov_main_string_table();
+    ov_set_main_string_table(nullptr);
+    ov_free_string_table(ours, OV_STRING_TABLE_SLOTS);
+  }
 }
 
 TEST(ModuleVersion, TheModuleFileCarriesVersion401) {
@@ -379,6 +386,7 @@ TEST(RenderHostModule, LoadedAgainAfterUnloadingItsClassComesBackWithIt) {
 // navigation buttons name is there, each its own picture: an opaque disc with a light glyph, clear
 // corners.
 TEST(RenderHostModule, TheFirstStartLoadsTheIconLibraryWithTheNavigationIcons) {
+  OV_TEST_IN_FRESH_PROCESS();  // the icon library stays loaded once a start loaded it
   ASSERT_EQ(GetModuleHandleA("ov3icons.dll"), nullptr);
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
   const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");

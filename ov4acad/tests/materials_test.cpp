@@ -696,6 +696,8 @@ TEST(MaterialsModule, OperationsAreExportedAndNumberTheDrawingsMaterials) {
   EXPECT_NE(search(current(), 40 + 255), nullptr);
   EXPECT_EQ(search(current(), 40 + 256), nullptr);
   EXPECT_NE(table(), nullptr);
+  // Unloaded as the CAD program does: its class leaves the registry for the tests after this one.
+  EXPECT_EQ(acedArxUnload(module.c_str()), RTNORM);
   while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
 }
 

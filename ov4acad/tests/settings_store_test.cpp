@@ -53,6 +53,14 @@ class SettingsStore : public ::testing::Test {
     ov4::forget_doc_settings(doc);
     ov_close_document(doc);
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+    // Units asked for are kept in the registry as the next question's default: gone with the test.
+    HKEY key = nullptr;
+    if (ov_RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Halvek\\Orvista\\Version 3.0\\Miscellaneous", 0,
+                        KEY_ALL_ACCESS, &key) == 0) {
+      RegDeleteValueW(key, u"UNITS_TYPE");
+      RegDeleteValueW(key, u"UNITS_QUANTITY");
+      RegCloseKey(key);
+    }
   }
   // A new drawing, current in the editor.
   static void new_drawing() { ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk); }
@@ -319,7 +327,14 @@ TEST_F(SettingsStore, ForeignItemKindsAndBrokenStringsReadAsDefaultsOrAcrossNumb
             0);
   const std::u16string city = u"Z\u00fcrich";
   ASSERT_EQ(ov_RegSetValueEx(key, u"CITY", 0, REG_SZ, reinterpret_cast<const BYTE*>(city.c_str()), DWORD(2 * (city.size() + 1))), 0);
-  RegCloseKey(key);
+  // The registry is the process's: the place name goes again with this test.
+  struct ForgetCity {
+    HKEY key;
+    ~ForgetCity() {
+      RegDeleteValueW(key, u"CITY");
+      RegCloseKey(key);
+    }
+  } forget{key};
 
   const double pt[3] = {9, 9, 9};
   ads_binary odd{3, const_cast<char*>("ab\0")};

@@ -80,6 +80,13 @@ class Units : public ::testing::Test {
     ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
     ovw::script_clear();
+    // A choice is kept in the registry as the next dialog's default: gone again with the test.
+    HKEY key = nullptr;
+    if (ov_RegOpenKeyEx(HKEY_LOCAL_MACHINE, kMisc, 0, KEY_ALL_ACCESS, &key) == 0) {
+      RegDeleteValueW(key, u"UNITS_TYPE");
+      RegDeleteValueW(key, u"UNITS_QUANTITY");
+      RegCloseKey(key);
+    }
   }
   double& floor() { return ov4::doc_settings(doc)->floor_elevation; }
   _OV3_STRING_TABLE strings = nullptr;

@@ -122,6 +122,9 @@ int ov_init_ex(const WCHAR* home_dir, const WCHAR* second_dir, const WCHAR* help
     InitializeCriticalSection(&ov_ambient_lock);
     g_ambient_lock_ready = true;
   }
+  // A start-up after a shut-down (a second toolkit in the same program) made new tables and bound
+  // the host again: the next shut-down must release them and unbind that host too.
+  ov_terminated = 0;
   return 1;
 }
 

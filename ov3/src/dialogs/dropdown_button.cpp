@@ -45,6 +45,10 @@ OV3_API int ov_init_dropdown_button(HWND button) {
 
 OV3_API int ov_release_dropdown_button(HWND button) {
   if (!button || !g_button_procedure) return 0;
+  // The remembered procedure is shared by every drop-down button, so it says nothing about this
+  // one: a button that is not a drop-down has nothing to restore, and setting the remembered
+  // procedure on it would drop whatever procedure it has now.
+  if (GetWindowLongPtrW(button, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(dropdown_procedure)) return 0;
   SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_button_procedure));
   InvalidateRect(button, nullptr, TRUE);
   return 1;
