@@ -87,16 +87,15 @@ void float_range(double lo, double hi, float* lo_out, float* hi_out) {
   *hi_out = hi <= 1e30 ? static_cast<float>(hi + std::fabs(hi) * 0x1p-22) : INFINITY;
 }
 
-}  // namespace
-
-uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, double lo_d, double hi_d) {
-  // Loads of four lanes whatever the width: one path for every block, no jump on its width.
-  static constexpr I kWidth[kOvFaceLanes + 1] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0},
-                                                 {-1, -1, -1, -1}};
-  const int w = b->count;
-  const I width = kWidth[w];
-  const uint32_t lanes = (1u << w) - 1u;
-  const float* values = b->values();
+// The test of a block of W lanes: with the width known, every value lies at a fixed distance from
+// the header, and the loads take their addresses from it directly.
+template <int W>
+uint32_t block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, double lo_d, double hi_d) {
+  // Loads of four lanes whatever the width, the lanes beyond it cleared.
+  constexpr I width = {-1, W > 1 ? -1 : 0, W > 2 ? -1 : 0, W > 3 ? -1 : 0};
+  constexpr int w = W;
+  constexpr uint32_t lanes = (1u << W) - 1u;
+  const float* values = reinterpret_cast<const float*>(b) - kOvFaceLaneValues * W;
   float lo, hi;
   float_range(lo_d, hi_d, &lo, &hi);
   // Positions are taken from the block's first corner, so that their rounding follows the distances
@@ -165,6 +164,17 @@ uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, doub
   const I bounded = (l <= 1e18f) & (l >= 1e-15f) & (dq <= l);
   const uint32_t inside = lane_bits(~certain | ~bounded | ~outside_face);
   return (near & inside) | forced;
+}
+
+}  // namespace
+
+uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, double lo, double hi) {
+  switch (b->count) {
+    case 1: return block_pass<1>(b, r, lo, hi);
+    case 2: return block_pass<2>(b, r, lo, hi);
+    case 3: return block_pass<3>(b, r, lo, hi);
+    default: return block_pass<4>(b, r, lo, hi);
+  }
 }
 
 #undef OV_LANES_ABS

@@ -182,11 +182,6 @@ OV3_API int ov_voxel_cell_nearest_hit(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell,
       // Faces only draw the ray's nearest hit nearer, so its distance when a block of faces starts
       // bounds every hit the exact test can still accept in the block; another primitive's own
       // test is not relied on for that.
-      if (b->count == 1 && !b->others) {
-        // A face on its own: the block test would cost as much as the exact test it spares.
-        if (ov_face_lane_intersect(ray, b, 0, tmin, tmax)) hit = 1;
-        continue;
-      }
       const double nearest = b->others ? ray->tmax : std::min(ray->t, ray->tmax);
       const uint32_t pass =
           filter.usable ? ov_face_block_pass(b, filter, std::max(tmin, ray->tmin), std::min(tmax, nearest)) : ~0u;
