@@ -1,6 +1,6 @@
-// Faces packed four at a time: the single-precision block test must pass every face the exact test
-// accepts, on rays aimed at corners, edges and just beyond them, grazing rays, tiny, huge and far
-// away faces and distance limits on the hit itself; and walks through packed cells must give to the
+// Faces packed up to four at a time: the single-precision block test must pass every face the exact
+// test accepts, in blocks of every width, on rays aimed at corners, edges and just beyond them,
+// grazing rays, tiny, huge and far away faces and distance limits on the hit itself; and walks through packed cells must give to the
 // last bit the hits and shadows of testing every face on its own.
 #include "engine/face_blocks.h"
 #include "mesh_support.h"
@@ -11,30 +11,36 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 double unit() { return crt_rand() / 32767.0; }
 
-// A document's render mesh faces, packed into blocks in the order of the document's list.
+// A document's render mesh faces, packed into blocks of `lanes` in the order of the document's
+// list, the last block holding what is left, as a cell's last block does.
 struct Packed {
   _OV3_DOCUMENT* doc = ov_open_document();
   std::vector<_OV3_PRIM*> faces;
-  std::vector<OvFaceBlock> blocks;
+  std::vector<std::vector<std::byte>> memory;
+  std::vector<const OvFaceBlock*> blocks;
+  int lanes;
 
-  explicit Packed(const std::vector<double>& triangles) {
+  explicit Packed(const std::vector<double>& triangles, int lanes_ = kOvFaceLanes) : lanes(lanes_) {
     for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
     EXPECT_EQ(1, ov_test_add_triangles(doc, triangles));
     for (_OV3_PRIM* p = doc->group_a.prims; p; p = p->next) faces.push_back(p);
-    blocks.resize((faces.size() + kOvFaceLanes - 1) / kOvFaceLanes);
-    std::memset(blocks.data(), 0, blocks.size() * sizeof(OvFaceBlock));
-    for (size_t i = 0; i < faces.size(); ++i) {
-      OvFaceBlock& b = blocks[i / kOvFaceLanes];
-      ov_face_block_set(&b, b.count++, faces[i]);
+    for (size_t i = 0; i < faces.size(); i += lanes) {
+      const int n = static_cast<int>(std::min(faces.size() - i, static_cast<size_t>(lanes)));
+      // Exactly the block's size, so that the address sanitizer sees any read beyond it.
+      memory.emplace_back(ov_face_block_bytes(n));
+      blocks.push_back(ov_face_block_make(memory.back().data(), &faces[i], n));
     }
   }
   ~Packed() { ov_close_document(doc); }
+  const OvFaceBlock& block_of(size_t face) const { return *blocks[face / lanes]; }
+  int lane_of(size_t face) const { return static_cast<int>(face % lanes); }
 };
 
 const float* corner(_OV3_PRIM* face, int v) { return reinterpret_cast<_OV3_YFACE*>(face)->vertex[v]->position; }
@@ -111,11 +117,14 @@ TEST(FaceBlocks, BlockTestPassesEveryFaceTheExactTestAccepts) {
   };
   crt_srand(3);
   Tally tally;
+  // Blocks of every width; 23 faces leave a narrower last block behind the others.
+  for (int lanes = kOvFaceLanes; lanes >= 1; --lanes)
   for (const Kind& kind : kinds) {
-    SCOPED_TRACE(kind.name);
-    Packed packed(triangles(24, kind.centre, kind.size * 3, kind.size, kind.slivers));
+    SCOPED_TRACE(std::string(kind.name) + ", lanes " + std::to_string(lanes));
+    Packed packed(triangles(lanes == kOvFaceLanes ? 24 : 23, kind.centre, kind.size * 3, kind.size, kind.slivers),
+                  lanes);
     for (size_t i = 0; i < packed.faces.size(); ++i) {
-      const OvFaceBlock& b = packed.blocks[i / kOvFaceLanes];
+      const OvFaceBlock& b = packed.block_of(i);
       const float* p[3] = {corner(packed.faces[i], 0), corner(packed.faces[i], 1), corner(packed.faces[i], 2)};
       const float* n = reinterpret_cast<_OV3_YFACE*>(packed.faces[i])->normal;
       for (int shot = 0; shot < 60; ++shot) {
@@ -139,8 +148,12 @@ TEST(FaceBlocks, BlockTestPassesEveryFaceTheExactTestAccepts) {
         _OV3_RAY ray = ray_to(target, dir, distance, shot % 5 != 0);
         check_block(b, ray, -1e15, 1e12, tally);
         // The distance limits right at the face's own hit, and the nearest hit so far right at it.
-        _OV3_RAY probe = ray;
-        if (!ov_face_lane_intersect(&probe, &b, static_cast<int>(i % kOvFaceLanes), -1e15, 1e12)) continue;
+        _OV3_RAY probe = ray, own = ray;
+        const int found = ov_face_lane_intersect(&probe, &b, packed.lane_of(i), -1e15, 1e12);
+        // The lane holds the face's own values.
+        ASSERT_EQ(ov_face_intersect(&own, packed.faces[i], -1e15, 1e12), found);
+        if (!found) continue;
+        ASSERT_EQ(0, std::memcmp(&own.t, &probe.t, sizeof own.t));
         const double t = probe.t;
         check_block(b, ray, t, t, tally);
         check_block(b, ray, std::nextafter(t, 0.0), std::nextafter(t, 1e12), tally);
@@ -162,15 +175,15 @@ TEST(FaceBlocks, BlockTestPassesEveryFaceTheExactTestAccepts) {
 // bound is not offered to it at all.
 TEST(FaceBlocks, ValuesBeyondTheBoundsGoToTheExactTest) {
   Packed packed({0, 0, 0, 1e20, 0, 0, 0, 1, 0, 0, 0, 5, 1, 0, 5, 0, 1, 5});
-  ASSERT_EQ(2u, packed.blocks[0].count);
+  ASSERT_EQ(2u, packed.blocks[0]->count);
   // The list runs newest first: the huge face is the second lane.
-  EXPECT_EQ(2u, packed.blocks[0].force);
+  EXPECT_EQ(2u, packed.blocks[0]->force);
   const double o[3] = {0.2, 0.2, 10}, far[3] = {1e19, 0, 10};
   const double down[3] = {0, 0, -1};
   _OV3_RAY ray = ray_to(o, down, 0.0, true);
   // A range that excludes both faces: only the huge one passes.
   const OvFaceFilterRay filter = ov_face_filter_ray(&ray);
-  EXPECT_EQ(2u, ov_face_block_pass(&packed.blocks[0], filter, 20.0, 30.0));
+  EXPECT_EQ(2u, ov_face_block_pass(packed.blocks[0], filter, 20.0, 30.0));
   _OV3_RAY beyond = ray_to(far, down, 0.0, true);
   EXPECT_FALSE(ov_face_filter_ray(&beyond).usable);
 }

@@ -51,8 +51,8 @@ struct _OV3_VOXEL_GRID {
   struct _OV3_VOXEL_LEVEL level[4];
   int memory;                     // bytes of cell arrays and live links
   struct _OV3_DOCUMENT* document;
-  // Nonzero while every cell's first link lies in a cell head record (engine/face_blocks.h) that
-  // leads to the cell's faces packed eight at a time, so that a walk tests a cell's faces together.
+  // Nonzero while every cell's links lie in face blocks (engine/face_blocks.h) that hold the cell's
+  // faces up to four at a time, so that a walk tests a cell's faces together.
   int face_links;
 };
 

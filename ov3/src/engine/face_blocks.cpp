@@ -56,12 +56,20 @@ constexpr float kNormalBound = 1.0001f;
 constexpr float kFloor = 1e-37f;
 constexpr float kTol = static_cast<float>(kOvFaceEdgeTolerance * 1.0001);
 
-#define OV_LANES_LOAD(dst, src) std::memcpy(&(dst), (src), sizeof(V))
 #define OV_LANES_ABS(x) ((V)((I)(x) & 0x7fffffff))
 // n.(x x y), the sub-area of the corners x and y seen from the hit point.
 #define OV_LANES_AREA(x, y)                                                                      \
   (n[0] * ((x)[1] * (y)[2] - (x)[2] * (y)[1]) + n[1] * ((x)[2] * (y)[0] - (x)[0] * (y)[2]) + \
    n[2] * ((x)[0] * (y)[1] - (x)[1] * (y)[0]))
+
+// Four lanes of one of the block's values, those beyond the block's width cleared: they hold
+// whatever follows the value in the block, which could be a denormal or a NaN and slow the
+// arithmetic, and are never reported.
+V lanes_load(const float* src, I width) {
+  V v;
+  std::memcpy(&v, src, sizeof v);
+  return (V)((I)v & width);
+}
 
 uint32_t lane_bits(I mask) {
 #if defined(__SSE__)
@@ -79,10 +87,15 @@ void float_range(double lo, double hi, float* lo_out, float* hi_out) {
   *hi_out = hi <= 1e30 ? static_cast<float>(hi + std::fabs(hi) * 0x1p-22) : INFINITY;
 }
 
-}  // namespace
-
-uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, double lo_d, double hi_d) {
-  const uint32_t lanes = (1u << b->count) - 1u;
+// The test of a block of W lanes: with the width known, every value lies at a fixed distance from
+// the header, and the loads take their addresses from it directly.
+template <int W>
+uint32_t block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, double lo_d, double hi_d) {
+  // Loads of four lanes whatever the width, the lanes beyond it cleared.
+  constexpr I width = {-1, W > 1 ? -1 : 0, W > 2 ? -1 : 0, W > 3 ? -1 : 0};
+  constexpr int w = W;
+  constexpr uint32_t lanes = (1u << W) - 1u;
+  const float* values = reinterpret_cast<const float*>(b) - kOvFaceLaneValues * W;
   float lo, hi;
   float_range(lo_d, hi_d, &lo, &hi);
   // Positions are taken from the block's first corner, so that their rounding follows the distances
@@ -90,17 +103,16 @@ uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, doub
   float oc[3];
   float oc1 = 0.0f;
   for (int a = 0; a < 3; ++a) {
-    oc[a] = static_cast<float>(r.origin[a] - static_cast<double>(b->corner[0][a][0]));
+    oc[a] = static_cast<float>(r.origin[a] - static_cast<double>(values[ov_face_corner_slot(0, a) * w]));
     oc1 += std::fabs(oc[a]);
   }
   oc1 *= 1.0f + 0x1p-20f;
   // The distance to each face's plane, from the normals and first corners only.
   V n[3], s[3], p0c_sum = {};
   for (int a = 0; a < 3; ++a) {
-    V p0;
-    OV_LANES_LOAD(n[a], b->normal[a]);
-    OV_LANES_LOAD(p0, b->corner[0][a]);
-    const V p0c = p0 - b->corner[0][a][0];
+    n[a] = lanes_load(values + ov_face_normal_slot(a) * w, width);
+    const float* p0 = values + ov_face_corner_slot(0, a) * w;
+    const V p0c = lanes_load(p0, width) - p0[0];
     p0c_sum += OV_LANES_ABS(p0c);
     s[a] = p0c - oc[a];
   }
@@ -127,13 +139,9 @@ uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, doub
 
   V e1[3], e2[3];
   for (int a = 0; a < 3; ++a) {
-    V p1, p2;
-    OV_LANES_LOAD(p1, b->corner[1][a]);
-    OV_LANES_LOAD(p2, b->corner[2][a]);
-    V p0;
-    OV_LANES_LOAD(p0, b->corner[0][a]);
-    e1[a] = p1 - p0;
-    e2[a] = p2 - p0;
+    const V p0 = lanes_load(values + ov_face_corner_slot(0, a) * w, width);
+    e1[a] = lanes_load(values + ov_face_corner_slot(1, a) * w, width) - p0;
+    e2[a] = lanes_load(values + ov_face_corner_slot(2, a) * w, width) - p0;
   }
   V q[3];
   for (int a = 0; a < 3; ++a) q[a] = t * r.direction[a] - s[a];
@@ -158,7 +166,17 @@ uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, doub
   return (near & inside) | forced;
 }
 
-#undef OV_LANES_LOAD
+}  // namespace
+
+uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, double lo, double hi) {
+  switch (b->count) {
+    case 1: return block_pass<1>(b, r, lo, hi);
+    case 2: return block_pass<2>(b, r, lo, hi);
+    case 3: return block_pass<3>(b, r, lo, hi);
+    default: return block_pass<4>(b, r, lo, hi);
+  }
+}
+
 #undef OV_LANES_ABS
 #undef OV_LANES_AREA
 
@@ -177,21 +195,29 @@ OvFaceFilterRay ov_face_filter_ray(const _OV3_RAY* ray) {
   return r;
 }
 
-void ov_face_block_set(OvFaceBlock* b, int k, _OV3_PRIM* prim) {
-  b->link[k].prim = prim;
-  if (prim->vft != &ov_render_mesh_face_vft) {
-    b->others = static_cast<uint16_t>(b->others | 1u << k);
-    return;
-  }
-  const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(prim);
-  bool bounded = true;
-  for (int a = 0; a < 3; ++a) {
-    b->normal[a][k] = f->normal[a];
-    if (!(std::fabs(f->normal[a]) <= kNormalBound)) bounded = false;
-    for (int v = 0; v < 3; ++v) {
-      b->corner[v][a][k] = f->vertex[v]->position[a];
-      if (!(std::fabs(f->vertex[v]->position[a]) <= 1e18f)) bounded = false;
+OvFaceBlock* ov_face_block_make(void* memory, _OV3_PRIM* const* prims, int lanes) {
+  std::memset(memory, 0, ov_face_block_bytes(lanes));
+  auto* b = reinterpret_cast<OvFaceBlock*>(static_cast<char*>(memory) + kOvFaceLaneValues * sizeof(float) * lanes);
+  b->count = static_cast<uint16_t>(lanes);
+  for (int k = 0; k < lanes; ++k) {
+    _OV3_PRIM* prim = prims[k];
+    b->link[k].prim = prim;
+    if (k + 1 < lanes) b->link[k].next = &b->link[k + 1];
+    if (prim->vft != &ov_render_mesh_face_vft) {
+      b->others = static_cast<uint16_t>(b->others | 1u << k);
+      continue;
     }
+    const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(prim);
+    bool bounded = true;
+    for (int a = 0; a < 3; ++a) {
+      b->values()[ov_face_normal_slot(a) * lanes + k] = f->normal[a];
+      if (!(std::fabs(f->normal[a]) <= kNormalBound)) bounded = false;
+      for (int v = 0; v < 3; ++v) {
+        b->values()[ov_face_corner_slot(v, a) * lanes + k] = f->vertex[v]->position[a];
+        if (!(std::fabs(f->vertex[v]->position[a]) <= 1e18f)) bounded = false;
+      }
+    }
+    if (!bounded) b->force |= 1u << k;
   }
-  if (!bounded) b->force |= 1u << k;
+  return b;
 }

@@ -1,12 +1,14 @@
 #pragma once
-// A grid cell's faces packed for testing four at a time. Once a grid is built, every cell's
-// primitives are copied, in the order of the cell's links, into blocks of four lanes that hold
-// each render mesh face's normal and corners side by side per component. A cell test runs a
-// single-precision test over a whole block first (ov_face_block_pass), whose margins are wide
-// enough that it never turns away a face that the exact test (ov_face_view_intersect, in double)
-// would accept; the exact test then runs, in the cell's order, on the faces that passed. The
-// nearest hit, its distance, which face wins a tie and everything the ray records are therefore
-// those of testing every face exactly.
+// A grid cell's faces packed for testing up to four at a time. Once a grid is built, every cell's
+// primitives are copied, in the order of the cell's links, into face blocks that hold each render
+// mesh face's normal and corners side by side per component: blocks of four lanes, and a last
+// block of the cell that holds only the lanes left over (one, two or three), so that the many cells
+// of a large scene that hold a face or two carry no empty lanes. A cell test runs a single-precision
+// test over a whole block first (ov_face_block_pass), whose margins are wide enough that it never
+// turns away a face that the exact test (ov_face_view_intersect, in double) would accept; the exact
+// test then runs, in the cell's order, on the faces that passed. The nearest hit, its distance,
+// which face wins a tie and everything the ray records are therefore those of testing every face
+// exactly.
 #include "engine/face_hit.h"
 
 #include <cstddef>
@@ -16,32 +18,53 @@
 #define OV3_FACE_BLOCKS_VISIBLE __attribute__((visibility("default")))
 
 constexpr int kOvFaceLanes = 4;
+// Floats a lane holds: the normal and the three corners.
+constexpr int kOvFaceLaneValues = 12;
 
-// Four faces of a cell: the normals and first corners come first, so a block whose faces the ray
-// meets outside the distances asked about is dismissed on its first two cache lines. The block's
-// links are the cell's links for every other reader of the cell: each leads to the next, the last
-// of a block to the first of the next block.
+// A block of `count` lanes (1 to 4): the lane values, then the header and the lanes' links. The
+// header and the links lie at the same place in every block, so the cell's head (the first block's
+// first link) leads to its header, and a walk reads a block's width from the block itself. The
+// values lie before the header, per value the `count` lanes side by side: each corner's three
+// components for the second and the third corner, then for the first corner, then the normal's,
+// so that what the first look at a block reads (the normals, the first corners and the header) lies
+// together, and a four-lane load of any value stays within the block. The links are the cell's links
+// for every other reader of the cell: each leads to the next, the last of a block to the first of
+// the next block.
 struct OvFaceBlock {
   OvFaceBlock* next;
-  uint16_t count;   // lanes in use
+  uint16_t count;   // lanes
   uint16_t others;  // lanes of primitives that are not render mesh faces
   uint32_t force;   // lanes the single-precision test must always pass (values beyond its range)
-  float normal[3][kOvFaceLanes];
-  float corner[3][3][kOvFaceLanes];  // corner, axis, lane
-  _OV3_VOXEL_LINK link[kOvFaceLanes];
+  _OV3_VOXEL_LINK link[];
+
+  const float* values() const { return reinterpret_cast<const float*>(this) - kOvFaceLaneValues * count; }
+  float* values() { return reinterpret_cast<float*>(this) - kOvFaceLaneValues * count; }
 };
+
+// Where among a block's values (in units of its width) the normal's and the corners' components lie.
+constexpr int ov_face_normal_slot(int axis) { return 9 + axis; }
+constexpr int ov_face_corner_slot(int corner, int axis) { return (corner == 0 ? 6 : 3 * (corner - 1)) + axis; }
+
+// Bytes of a block of `lanes` lanes; a multiple of 16, so blocks made one after another stay aligned.
+constexpr size_t ov_face_block_bytes(int lanes) {
+  return sizeof(OvFaceBlock) + static_cast<size_t>(lanes) * (sizeof(_OV3_VOXEL_LINK) + kOvFaceLaneValues * sizeof(float));
+}
+static_assert(sizeof(OvFaceBlock) == 16 && ov_face_block_bytes(1) % 16 == 0, "blocks keep their alignment");
 
 // The lane k of a block, as the exact test reads a face.
 struct OvFaceLane {
   const OvFaceBlock* block;
+  const float* v;  // the block's values
+  int stride;      // its width
   int k;
+  OvFaceLane(const OvFaceBlock* b, int lane) : block(b), v(b->values()), stride(b->count), k(lane) {}
   _OV3_PRIM* face() const { return block->link[k].prim; }
-  float n(int a) const { return block->normal[a][k]; }
-  float c(int v, int a) const { return block->corner[v][a][k]; }
+  float n(int a) const { return v[ov_face_normal_slot(a) * stride + k]; }
+  float c(int corner, int a) const { return v[ov_face_corner_slot(corner, a) * stride + k]; }
 };
 
 inline int ov_face_lane_intersect(_OV3_RAY* ray, const OvFaceBlock* b, int k, double tmin, double tmax) {
-  return ov_face_view_intersect(ray, OvFaceLane{b, k}, tmin, tmax);
+  return ov_face_view_intersect(ray, OvFaceLane(b, k), tmin, tmax);
 }
 
 // The first block of a laid-out cell, whose first link is the cell's head.
@@ -49,9 +72,11 @@ inline const OvFaceBlock* ov_cell_blocks(const _OV3_VOXEL_CELL* cell) {
   return reinterpret_cast<const OvFaceBlock*>(static_cast<const char*>(cell->head) - offsetof(OvFaceBlock, link));
 }
 
-// Puts the primitive into lane k of a zeroed block: a render mesh face with its values, anything
-// else by its link only. The lane's link is left unchained.
-OV3_FACE_BLOCKS_VISIBLE void ov_face_block_set(OvFaceBlock* b, int k, _OV3_PRIM* prim);
+// Makes a block of `lanes` (1 to 4) primitives in `memory` (ov_face_block_bytes(lanes) bytes, 16-byte
+// aligned) and returns it (its header, within that memory): a render mesh face with its values,
+// anything else by its link only. The block's links are chained to each other, the last one and the
+// block's next left null.
+OV3_FACE_BLOCKS_VISIBLE OvFaceBlock* ov_face_block_make(void* memory, _OV3_PRIM* const* prims, int lanes);
 
 // The ray as the single-precision test reads it; usable is false when the ray's values lie beyond
 // what that test bounds, and then every face goes to the exact test.

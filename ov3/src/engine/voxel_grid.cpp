@@ -354,10 +354,12 @@ bool insert_prim_list(_OV3_DOCUMENT* doc, _OV3_PRIM* first) {
 // whole link memory and a walk takes a cache miss at every link, then one at the face and one at
 // each corner it reads. Once every primitive is in, each chain is copied, in the same order, into
 // face blocks (engine/face_blocks.h) that carry the cell's links together with the faces' normals
-// and corners, four faces at a time. A copy that runs out of memory leaves the rest of the chains as
-// they are (and the grid's flag clear, so walks read the links as plain links); the links left
-// behind go with the grid's memory at the next build. false when a copy ran out of memory; bytes
-// counts the memory the blocks add beyond the links they replace.
+// and corners: blocks of four, the cell's last block only as wide as the primitives left, made one
+// after another from the grid's memory so that a cell's blocks lie together. A copy that runs out of
+// memory leaves the rest of the chains as they are (and the grid's flag clear, so walks read the
+// links as plain links); the links left behind go with the grid's memory at the next build. false
+// when a copy ran out of memory; bytes counts the memory the blocks add beyond the links they
+// replace.
 bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
   const int cells = cells_of(node->level);
   for (int c = 0; c < cells; ++c) {
@@ -366,25 +368,29 @@ bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
       if (!lay_out_links(doc, static_cast<_OV3_VOXEL_NODE*>(cell.head), bytes)) return false;
       continue;
     }
+    int left = 0;
+    for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell.head); link; link = link->next) ++left;
     OvFaceBlock* first = nullptr;
-    OvFaceBlock* block = nullptr;
-    _OV3_VOXEL_LINK* last = nullptr;
-    for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell.head); link; link = link->next) {
-      if (!block || block->count == kOvFaceLanes) {
-        auto* made = static_cast<OvFaceBlock*>(ov_new_object(doc->voxel_memory, sizeof(OvFaceBlock)));
-        if (!made) return false;
-        std::memset(made, 0, sizeof(OvFaceBlock));
-        bytes += static_cast<int64_t>(sizeof(OvFaceBlock));
-        if (block) block->next = made;
-        else first = made;
-        block = made;
+    OvFaceBlock* last = nullptr;
+    auto* link = static_cast<_OV3_VOXEL_LINK*>(cell.head);
+    while (left > 0) {
+      const int lanes = std::min(left, kOvFaceLanes);
+      _OV3_PRIM* prims[kOvFaceLanes];
+      for (int k = 0; k < lanes; ++k, link = link->next) prims[k] = link->prim;
+      const size_t size = ov_face_block_bytes(lanes);
+      void* memory = ov_new_object(doc->voxel_memory, static_cast<unsigned>(size));
+      if (!memory) return false;
+      OvFaceBlock* block = ov_face_block_make(memory, prims, lanes);
+      // The links it replaces are counted already.
+      bytes += static_cast<int64_t>(size - lanes * sizeof(_OV3_VOXEL_LINK));
+      if (last) {
+        last->next = block;
+        last->link[last->count - 1].next = &block->link[0];
+      } else {
+        first = block;
       }
-      const int k = block->count++;
-      // The link it replaces is counted already.
-      bytes -= static_cast<int64_t>(sizeof(_OV3_VOXEL_LINK));
-      ov_face_block_set(block, k, link->prim);
-      if (last) last->next = &block->link[k];
-      last = &block->link[k];
+      last = block;
+      left -= lanes;
     }
     if (first) cell.head = &first->link[0];
   }

@@ -55,15 +55,25 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
     if (w.t_max[1] < w.t_max[axis]) axis = 1;
     if (w.t_max[2] < w.t_max[axis]) axis = 2;
     const double t_exit = w.t_max[axis];
-    // The next cell's record and the start of its first face block (or its first link) are fetched
-    // while this cell's primitives are tested. A prefetch of an address that is no block is harmless.
+    // The next cell's record and what the first look at its first face block reads (or its first
+    // link) are fetched while this cell's primitives are tested. A prefetch of an address that is no
+    // block is harmless.
     const bool forward = ray->direction[axis] >= 0.0;
     if (forward ? w.index[axis] < level->highest[axis] : w.index[axis] > level->lowest[axis]) {
       const _OV3_VOXEL_CELL* next = w.cell + (forward ? level->stride[axis] : -level->stride[axis]);
       // Formed as integers: an empty cell's head is null. A subdivided cell's head is its sub-grid.
-      const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head) - (next->count == -1 ? 0 : w.block_offset);
-      __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-      __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+      const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head);
+      if (next->count == -1 || !w.block_offset) {
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+      } else {
+        // A block's header and the normals and first corners before it, up to 112 bytes over at
+        // most three cache lines, whatever the block's width.
+        const uintptr_t header = ahead - w.block_offset;
+        __builtin_prefetch(reinterpret_cast<const void*>(header - 96));
+        __builtin_prefetch(reinterpret_cast<const void*>(header - 40));
+        __builtin_prefetch(reinterpret_cast<const void*>(header + 8));
+      }
       // And the records of the cells that may come after it, so that the next step finds its own
       // next cell's head without waiting for memory.
       for (int a = 0; a < 3; ++a) {
