@@ -5,6 +5,7 @@
 #include "aced.h"
 #include "ed_internal.h"
 #include "host_parts.h"
+#include "host_strings.h"
 #include "mesh_support.h"
 #include "ov3/prim.h"
 #include "ov3/strings.h"
@@ -68,9 +69,7 @@ class CadUtil : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
     doc = curDoc();
-    strings = ov_create_string_table(wpath(OV4AC_UNI).c_str(), OV_STRING_TABLE_SLOTS, 0);
-    ASSERT_NE(strings, nullptr);
-    ov4::set_string_table(strings);
+    ASSERT_TRUE(strings.load());
     ov4::reset_host_parts();
     g_written.clear();
     g_dialog_titles.clear();
@@ -82,15 +81,14 @@ class CadUtil : public ::testing::Test {
     };
   }
   void TearDown() override {
-    ov4::set_string_table(nullptr);
-    ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
+    strings.release();
     ov4::reset_host_parts();
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
     ovw::script_clear();
   }
   std::u16string said_since(size_t from) const { return doc->transcript().substr(from); }
   AcApDocument* doc = nullptr;
-  _OV3_STRING_TABLE strings = nullptr;
+  ov4test::HostStrings strings;
 };
 
 TEST_F(CadUtil, SingleVariableGuardsKeepTheirOwnSlots) {

@@ -6,6 +6,7 @@
 #include "acad_test_util.h"
 #include "acdocman.h"
 #include "host_parts.h"
+#include "host_strings.h"
 #include "aced.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
@@ -49,9 +50,7 @@ class InsertObjects : public ::testing::Test {
     ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
     ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
     ac_register_binary_data_class();
-    strings = ov_create_string_table(wpath(OV4AC_UNI).c_str(), OV_STRING_TABLE_SLOTS, 0);
-    ASSERT_NE(strings, nullptr);
-    ov4::set_string_table(strings);
+    ASSERT_TRUE(strings.load());
     doc = ov_open_document();
     ASSERT_NE(doc, nullptr);
     acad_set_ac_main_doc(doc);
@@ -73,8 +72,7 @@ class InsertObjects : public ::testing::Test {
     ac_set_toolkit_request(0);
     acad_set_ac_main_doc(nullptr);
     ov_close_document(doc);
-    ov4::set_string_table(nullptr);
-    ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
+    strings.release();
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
     // The class registered here is this program's copy of it: a test that loads the module later
     // must find the name free for the module's own.
@@ -149,7 +147,7 @@ class InsertObjects : public ::testing::Test {
     return doc->lights;
   }
 
-  _OV3_STRING_TABLE strings = nullptr;
+  ov4test::HostStrings strings;
   _OV3_DOCUMENT* doc = nullptr;
   ac_translate_ctx ctx{};
   std::vector<ac_translate_ctx*> open;

@@ -6,6 +6,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "host_strings.h"
 #include "keyed_entries.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
@@ -188,9 +189,7 @@ class Lights : public ::testing::Test {
     ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
     ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
     ac_register_binary_data_class();
-    strings = ov_create_string_table(wpath(OV4AC_UNI).c_str(), OV_STRING_TABLE_SLOTS, 0);
-    ASSERT_NE(strings, nullptr);
-    ov4::set_string_table(strings);
+    ASSERT_TRUE(strings.load());
     doc = ov_open_document();
     ASSERT_NE(doc, nullptr);
     doc->scale = doc->inverse_scale = 1;
@@ -203,8 +202,7 @@ class Lights : public ::testing::Test {
     ov4::light_tagging_read() = 0;
     acad_set_ac_main_doc(nullptr);
     ov_close_document(doc);
-    ov4::set_string_table(nullptr);
-    ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
+    strings.release();
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
     // The class registered here is this program's copy of it: a test that loads the module later
     // must find the name free for the module's own.
@@ -305,7 +303,7 @@ class Lights : public ::testing::Test {
     l.ZoneID = 7;
     return l;
   }
-  _OV3_STRING_TABLE strings = nullptr;
+  ov4test::HostStrings strings;
   _OV3_DOCUMENT* doc = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "host_strings.h"
 #include "core/core_state.h"
 #include "ov3/document.h"
 #include "ov3/host_callbacks.h"
@@ -39,13 +40,10 @@ class ModelLoad : public ::testing::Test {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
     db = acdbHostApplicationServices()->workingDatabase();
     ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
-    strings = ov_create_string_table(wpath(OV4AC_UNI).c_str(), OV_STRING_TABLE_SLOTS, 0);
-    ASSERT_NE(strings, nullptr);
-    ov4::set_string_table(strings);
+    ASSERT_TRUE(strings.load());
   }
   void TearDown() override {
-    ov4::set_string_table(nullptr);
-    ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
+    strings.release();
   }
   void layer(const char16_t* name, bool frozen, bool off) {
     AcDbLayerTable* t = nullptr;
@@ -82,7 +80,7 @@ class ModelLoad : public ::testing::Test {
     return out;
   }
   AcDbDatabase* db = nullptr;
-  _OV3_STRING_TABLE strings = nullptr;
+  ov4test::HostStrings strings;
 };
 
 TEST_F(ModelLoad, PassesSelectShownModelSpaceEntitiesAndWildCardNamesOnlyMatchThemselves) {

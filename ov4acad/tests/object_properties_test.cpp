@@ -11,6 +11,7 @@
 #include "ov3/memory.h"
 #include "ov3/strings.h"
 #include "host_parts.h"
+#include "host_strings.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/object_properties.h"
@@ -37,13 +38,10 @@ class ObjectProperties : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
     ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
-    strings = ov_create_string_table(wpath(OV4AC_UNI).c_str(), OV_STRING_TABLE_SLOTS, 0);
-    ASSERT_NE(strings, nullptr);
-    ov4::set_string_table(strings);
+    ASSERT_TRUE(strings.load());
   }
   void TearDown() override {
-    ov4::set_string_table(nullptr);
-    ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
+    strings.release();
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
     ovw::script_clear();
   }
@@ -87,7 +85,7 @@ class ObjectProperties : public ::testing::Test {
     acutRelRb(data);
     return found;
   }
-  _OV3_STRING_TABLE strings = nullptr;
+  ov4test::HostStrings strings;
   void select(std::initializer_list<const int64_t*> entities, ads_name ss) {
     ss[0] = ss[1] = 0;
     for (const int64_t* e : entities) ASSERT_EQ(acedSSAdd(e, ss[0] ? ss : nullptr, ss), RTNORM);

@@ -5,6 +5,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "host_strings.h"
 #include "ov3/document.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
@@ -57,9 +58,7 @@ class Units : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
-    strings = ov_create_string_table(wpath(OV4AC_UNI).c_str(), OV_STRING_TABLE_SLOTS, 0);
-    ASSERT_NE(strings, nullptr);
-    ov4::set_string_table(strings);
+    ASSERT_TRUE(strings.load());
     resources = ov_LoadLibrary(wpath(OV3ACRES_MODULE).c_str());
     ASSERT_NE(resources, nullptr);
     ov4::set_resource_module(resources);
@@ -76,8 +75,7 @@ class Units : public ::testing::Test {
     ov_close_document(doc);
     ov4::set_resource_module(nullptr);
     FreeLibrary(resources);
-    ov4::set_string_table(nullptr);
-    ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
+    strings.release();
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
     ovw::script_clear();
     // A choice is kept in the registry as the next dialog's default: gone again with the test.
@@ -89,7 +87,7 @@ class Units : public ::testing::Test {
     }
   }
   double& floor() { return ov4::doc_settings(doc)->floor_elevation; }
-  _OV3_STRING_TABLE strings = nullptr;
+  ov4test::HostStrings strings;
   HMODULE resources = nullptr;
   _OV3_DOCUMENT* doc = nullptr;
 };

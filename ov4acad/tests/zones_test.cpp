@@ -5,6 +5,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "host_strings.h"
 #include "keyed_entries.h"
 #include "ov3/memory.h"
 #include "ov3/strings.h"
@@ -23,15 +24,12 @@ class Zones : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
-    strings = ov_create_string_table(wpath(OV4AC_UNI).c_str(), OV_STRING_TABLE_SLOTS, 0);
-    ASSERT_NE(strings, nullptr);
-    ov4::set_string_table(strings);
+    ASSERT_TRUE(strings.load());
   }
   void TearDown() override {
     free_zone_list(list.zones);
     ac_free_module_zones();
-    ov4::set_string_table(nullptr);
-    ov_free_string_table(strings, OV_STRING_TABLE_SLOTS);
+    strings.release();
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
   }
   static ac_zone* zone(const char16_t* name, int id, float dimmer, ac_zone* next = nullptr) {
@@ -64,7 +62,7 @@ class Zones : public ::testing::Test {
     return s;
   }
 
-  _OV3_STRING_TABLE strings = nullptr;
+  ov4test::HostStrings strings;
   ac_zone_list list{};
 };
 
