@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -74,7 +75,12 @@ bool ov_test_fresh_process() {
     return false;
   }
   int status = 0;
+  // Only an interrupted wait is repeated: any other failure leaves the status unread.
   while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      ADD_FAILURE() << "lost the process of its own for " << name;
+      return false;
+    }
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::ifstream in(log);
