@@ -8,6 +8,7 @@
 #include "ov3/dialogs.h"
 #include "ov3/host_callbacks.h"
 
+#include <win32/text.h>
 #include <win32/user.h>
 
 namespace {
@@ -22,9 +23,7 @@ HWND open_window() { return g_control.window && IsWindow(g_control.window) ? g_c
 // Copies a text into a fixed buffer, cut to fit and always terminated; null clears it.
 template <size_t N>
 void copy_text(WCHAR (&to)[N], const WCHAR* text) {
-  size_t n = 0;
-  for (; text && n + 1 < N && text[n]; ++n) to[n] = text[n];
-  to[n] = 0;
+  lstrcpynW(to, text ? text : u"", static_cast<int>(N));
 }
 
 }  // namespace
