@@ -1,4 +1,5 @@
 #include "nkt/diagnostics.h"
+#include "win32/crt.h"
 
 #include "ov_test_env.h"
 #include "ov_test_programs.h"
@@ -94,8 +95,36 @@ TEST(NKTHelpers, WildcardMatch) {
         << CNKTString(c.pattern).Ansi() << " / " << CNKTString(c.text).Ansi();
 }
 
-TEST(NKTHelpers, RandomOneInOneIsAlwaysTrue) {
-  for (int i = 0; i < 100; ++i) EXPECT_TRUE(NKTRandomOneIn(1));
+TEST(NKTHelpers, RandomOneInIsTrueBelowTheGeneratorsShareAndSeedsOnlyOnce) {
+  NKTRandomOneIn(1);  // the process's one seeding happens here or has happened before
+  const unsigned seeds[] = {1, 77, 20261214};
+  for (int n : {1, 2, 7, 32767, 40000}) {
+    for (unsigned seed : seeds) {
+      crt_srand(seed);
+      std::vector<int> draws(4000);
+      for (int& d : draws) d = crt_rand();
+      crt_srand(seed);
+      int hits = 0;
+      for (int d : draws) {
+        const bool hit = NKTRandomOneIn(n);
+        ASSERT_EQ(hit, d < CRT_RAND_MAX / n) << "n " << n << " seed " << seed << " draw " << d;
+        hits += hit;
+      }
+      if (n == 1) {
+        EXPECT_GE(hits, 3990);
+      } else if (n == 40000) {
+        EXPECT_EQ(hits, 0);
+      }
+    }
+  }
+  // The string's random text does not seed again: it continues the same sequence.
+  crt_srand(5);
+  const int first = crt_rand();
+  crt_srand(5);
+  CNKTString text;
+  text.SetRandom(1);
+  EXPECT_EQ(text.GetLength(), 1);
+  EXPECT_EQ(int(text[0]), int(float(first / 32767.0) * 90.0 + 32.0));
 }
 
 TEST(NKTDiagnostics, AssertBoxShowsExpressionFileNameAndLine) {

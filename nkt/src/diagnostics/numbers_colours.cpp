@@ -64,12 +64,8 @@ bool NKTRGBToHSV(double& r_h, double& g_s, double& b_v) {
 }
 
 bool NKTRandomOneIn(int n) {
-  static bool first = true;
-  if (first) {
-    first = false;
-    NKTSeedRandomOnce();
-    crt_rand();
-  }
+  // One seeding per process, shared with the string's random text: whichever runs first seeds.
+  NKTSeedRandomOnce();
   return crt_rand() < CRT_RAND_MAX / n;
 }
 
