@@ -7,6 +7,7 @@
 #include "acdocman.h"
 #include "host_parts.h"
 #include "host_strings.h"
+#include "light_drawing.h"
 #include "aced.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 using namespace acadtest;
+using ov4test::new_zone;
 
 namespace {
 
@@ -43,17 +45,11 @@ int count(const _OV3_LIGHT* chain) {
   return n;
 }
 
-class InsertObjects : public ::testing::Test {
+class InsertObjects : public ov4test::LightDrawing {
  protected:
   void SetUp() override {
-    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
-    ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
-    ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
-    ac_register_binary_data_class();
-    ASSERT_TRUE(strings.load());
-    doc = ov_open_document();
-    ASSERT_NE(doc, nullptr);
-    acad_set_ac_main_doc(doc);
+    LightDrawing::SetUp();
+    if (HasFatalFailure()) return;
     ac_set_toolkit_request(1);
     top(1);
   }
@@ -70,13 +66,7 @@ class InsertObjects : public ::testing::Test {
     ac_free_module_zones();
     ac_module_zones()->flags = 0;
     ac_set_toolkit_request(0);
-    acad_set_ac_main_doc(nullptr);
-    ov_close_document(doc);
-    strings.release();
-    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
-    // The class registered here is this program's copy of it: a test that loads the module later
-    // must find the name free for the module's own.
-    deleteAcRxClass(COv3BinaryData::desc());
+    LightDrawing::TearDown();
   }
   // The top of the lights pass at document scale s.
   void top(double s) {
@@ -105,15 +95,7 @@ class InsertObjects : public ::testing::Test {
   }
   // An insert of block `block` (made once, a line) at `at` with x scale sx, tagged and carrying the light.
   void insert(ads_name e, const ac_light* l, const WCHAR* block = u"LAMP", double sx = 1, const double* at = kOrigin) {
-    if (ads_name rec; acdbTblObjName(u"BLOCK", block, rec) != RTNORM) {
-      static const double b[3] = {1, 0, 0};
-      for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, block, 70, 0, 10, kOrigin, RTNONE),
-                           acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, kOrigin, 11, b, RTNONE),
-                           acutBuildList(RTDXF0, u"ENDBLK", RTNONE)}) {
-        ASSERT_EQ(acdbEntMake(part), RTNORM);
-        acutRelRb(part);
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(define_block(block));
     resbuf* i = acutBuildList(RTDXF0, u"INSERT", 8, u"0", 2, block, 10, at, 41, sx, 42, 1.0, 43, 1.0, RTNONE);
     ASSERT_EQ(acdbEntMake(i), RTNORM);
     acutRelRb(i);
@@ -147,8 +129,6 @@ class InsertObjects : public ::testing::Test {
     return doc->lights;
   }
 
-  ov4test::HostStrings strings;
-  _OV3_DOCUMENT* doc = nullptr;
   ac_translate_ctx ctx{};
   std::vector<ac_translate_ctx*> open;
 };
@@ -273,15 +253,7 @@ TEST_F(InsertObjects, FoldersHoldTheirLightsAndSwitchedOffFoldersCreateNothing) 
 // dimmer, an installed lighting-zone function is asked first (-1 falls back to the zone), and inside
 // a folder neither applies.
 TEST_F(InsertObjects, ZoneDimmersAndTheLightingZoneFunction) {
-  auto zone = [](const char16_t* name, int id, float dimmer, ac_zone* next) {
-    auto* z = static_cast<ac_zone*>(ov_calloc(1, sizeof(ac_zone)));
-    std::u16string(name).copy(z->name, 511);
-    z->id = id;
-    z->dimmer = dimmer;
-    z->next = next;
-    return z;
-  };
-  ac_zone_list stored{1, 3, zone(u"A", 0, 0.5f, zone(u"B", 1, 0.25f, zone(u"C", 2, 0.75f, nullptr)))};
+  ac_zone_list stored{1, 3, new_zone(u"A", 0, 0.5f, new_zone(u"B", 1, 0.25f, new_zone(u"C", 2, 0.75f)))};
   ASSERT_EQ(ac_store_lighting_zones(&stored), 1);
   free_zone_list(stored.zones);
   ASSERT_EQ(ac_read_module_zones(), 1);

@@ -8,6 +8,7 @@
 #include "host_parts.h"
 #include "host_strings.h"
 #include "keyed_entries.h"
+#include "light_drawing.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
 #include "ov3/strings.h"
@@ -182,31 +183,18 @@ std::string upper(std::string s) {
   return s;
 }
 
-class Lights : public ::testing::Test {
+class Lights : public ov4test::LightDrawing {
  protected:
   void SetUp() override {
-    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
-    ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
-    ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
-    ac_register_binary_data_class();
-    ASSERT_TRUE(strings.load());
-    doc = ov_open_document();
-    ASSERT_NE(doc, nullptr);
-    doc->scale = doc->inverse_scale = 1;
-    acad_set_ac_main_doc(doc);
+    LightDrawing::SetUp();
+    if (HasFatalFailure()) return;
     ac_install_new_findfile(find_light_symbol);
   }
   void TearDown() override {
     ac_install_new_findfile(nullptr);
     ac_set_toolkit_request(0);
     ov4::light_tagging_read() = 0;
-    acad_set_ac_main_doc(nullptr);
-    ov_close_document(doc);
-    strings.release();
-    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
-    // The class registered here is this program's copy of it: a test that loads the module later
-    // must find the name free for the module's own.
-    deleteAcRxClass(COv3BinaryData::desc());
+    LightDrawing::TearDown();
   }
   void set_scale(double s) {
     doc->scale = s;
@@ -215,15 +203,7 @@ class Lights : public ::testing::Test {
   // An insert of a small block "LAMP" (made once) with the given scales and the extended data
   // given (taken), under the "Orvista3" application.
   void insert(ads_name e, resbuf* keyed = nullptr, const double scales[3] = nullptr, const WCHAR* block = u"LAMP") {
-    if (ads_name rec; acdbTblObjName(u"BLOCK", block, rec) != RTNORM) {
-      static const double b[3] = {1, 0, 0};
-      for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, block, 70, 0, 10, kOrigin, RTNONE),
-                           acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, kOrigin, 11, b, RTNONE),
-                           acutBuildList(RTDXF0, u"ENDBLK", RTNONE)}) {
-        ASSERT_EQ(acdbEntMake(part), RTNORM);
-        acutRelRb(part);
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(define_block(block));
     static const double ones[3] = {1, 1, 1};
     const double* s = scales ? scales : ones;
     resbuf* i = acutBuildList(RTDXF0, u"INSERT", 8, u"0", 2, block, 10, kOrigin, 41, s[0], 42, s[1], 43, s[2], 50,
@@ -303,8 +283,6 @@ class Lights : public ::testing::Test {
     l.ZoneID = 7;
     return l;
   }
-  ov4test::HostStrings strings;
-  _OV3_DOCUMENT* doc = nullptr;
 };
 
 // Every key a light stores: the stored items in the order of the key table, the same groups as ezdxf

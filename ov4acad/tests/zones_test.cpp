@@ -7,6 +7,7 @@
 #include "host_parts.h"
 #include "host_strings.h"
 #include "keyed_entries.h"
+#include "light_drawing.h"
 #include "ov3/memory.h"
 #include "ov3/strings.h"
 #include "ov4acad/zones.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace acadtest;
+using ov4test::new_zone;
 
 namespace {
 
@@ -31,14 +33,6 @@ class Zones : public ::testing::Test {
     ac_free_module_zones();
     strings.release();
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
-  }
-  static ac_zone* zone(const char16_t* name, int id, float dimmer, ac_zone* next = nullptr) {
-    auto* z = static_cast<ac_zone*>(ov_calloc(1, sizeof(ac_zone)));
-    std::u16string(name).copy(z->name, 511);
-    z->id = id;
-    z->dimmer = dimmer;
-    z->next = next;
-    return z;
   }
   // "name:id:dimmer" of each zone in list order.
   static std::string zones_text(const ac_zone* z) {
@@ -99,7 +93,7 @@ TEST_F(Zones, ADrawingWithoutZonesReadsTheDefaultListAndItsFirstUseStoresIt) {
 }
 
 TEST_F(Zones, ZonesReadAndStoredKeepTheirOrder) {
-  ac_zone_list abc{1, 7, zone(u"A", 3, 0.5f, zone(u"B", 2, 0.25f, zone(u"C", 0, 0.75f)))};
+  ac_zone_list abc{1, 7, new_zone(u"A", 3, 0.5f, new_zone(u"B", 2, 0.25f, new_zone(u"C", 0, 0.75f)))};
   ASSERT_EQ(ac_store_lighting_zones(&abc), 1);
   free_zone_list(abc.zones);
   EXPECT_EQ(stored_names(), "A B C ");
@@ -123,7 +117,7 @@ TEST_F(Zones, ZonesReadAndStoredKeepTheirOrder) {
 
 TEST_F(Zones, LongNamesAreCutToTheField) {
   const std::u16string name(600, u'n');
-  ac_zone* z = zone(u"", 4, 0.5f);
+  ac_zone* z = new_zone(u"", 4, 0.5f);
   name.copy(z->name, 511);  // the field holds at most 511 characters
   ac_zone_list one{1, 5, z};
   ASSERT_EQ(ac_store_lighting_zones(&one), 1);
@@ -147,7 +141,8 @@ TEST_F(Zones, TheDimmerOfALightsZone) {
       {3, false, 3, 0.5},    // other flag bits do not matter
   };
   for (const Case& c : cases) {
-    ac_zone* zones = zone(u"A", 3, 0.5f, zone(u"B", 2, 0.25f, c.with_zone0 ? zone(u"C", 0, 0.75f) : nullptr));
+    ac_zone* zones =
+        new_zone(u"A", 3, 0.5f, new_zone(u"B", 2, 0.25f, c.with_zone0 ? new_zone(u"C", 0, 0.75f) : nullptr));
     ac_zone_list l{c.flags, 4, zones};
     ASSERT_EQ(ac_store_lighting_zones(&l), 1);
     free_zone_list(zones);
