@@ -215,6 +215,25 @@ struct Out {
   bool rewrite(int pos, const Rec& r) { return rewrite(pos, r.b.data(), r.size()); }
 };
 
+// A chain of records linked through their first four bytes, each written with a 0 link and linked
+// from the one before once its own position is known.
+struct Chain {
+  int first = 0;  // the first record's position; while the chain is empty, what it was made with
+  int last = 0;
+
+  // Links the record at pos after the chain's last; false when the link could not be written.
+  bool add(Out& out, int pos) {
+    if (last) {
+      const int32_t link = pos;
+      if (!out.rewrite(last, &link, 4)) return false;
+    } else {
+      first = pos;
+    }
+    last = pos;
+    return true;
+  }
+};
+
 size_t text_units(const WCHAR* s) {
   size_t n = 0;
   while (s && s[n]) ++n;
@@ -262,16 +281,10 @@ void put_light_block(Rec& r, const _OV3_LIGHT* l, int next, int child, int gonio
 // One level of the light tree and everything below it; the first block's position (0 for an empty
 // level), -1 after a failed write.
 int write_lights(Out& out, _OV3_LIGHT* first) {
-  int first_pos = 0, prev_pos = 0;
+  Chain chain;
   for (_OV3_LIGHT* l = first; l; l = l->Next) {
     const int pos = out.append_zeros(kLightBlock);
-    if (!pos) return -1;
-    if (prev_pos) {
-      const int32_t link = pos;
-      if (!out.rewrite(prev_pos, &link, 4)) return -1;
-    } else {
-      first_pos = pos;
-    }
+    if (!pos || !chain.add(out, pos)) return -1;
     _OV3_P2OFF_TABLE* lights = ov_radfile_p2off_table(OV3_P2OFF_LIGHTS);
     if (!ov_radfile_ptr2offset(l, lights)) ov_radfile_p2off_add_ptr(l, pos, nullptr, lights);
     const int child = l->Child ? write_lights(out, l->Child) : 0;
@@ -285,9 +298,8 @@ int write_lights(Out& out, _OV3_LIGHT* first) {
     Rec r(kLightBlock);
     put_light_block(r, l, 0, child, gonio);
     if (!out.rewrite(pos, r)) return -1;
-    prev_pos = pos;
   }
-  return first_pos;
+  return chain.first;
 }
 
 Rec sun_block(const _OV3_SUNSKY* s) {
@@ -419,7 +431,7 @@ struct MeshWriter {
   // The property chain in the mesh's order; 0 for none, -1 after a failed write.
   int properties() {
     _OV3_P2OFF_TABLE* lights = ov_radfile_p2off_table(OV3_P2OFF_LIGHTS);
-    int first = 0, prev = 0;
+    Chain chain;
     for (_OV3_PRIM_ATTR* a = mesh->attrs; a; a = a->next) {
       Rec r(40);
       r.i32(0);
@@ -446,16 +458,9 @@ struct MeshWriter {
           continue;  // other kinds are rebuilt by the host, not kept with the solution
       }
       const int pos = out.append(r);
-      if (!pos) return -1;
-      if (prev) {
-        const int32_t link = pos;
-        if (!out.rewrite(prev, &link, 4)) return -1;
-      } else {
-        first = pos;
-      }
-      prev = pos;
+      if (!pos || !chain.add(out, pos)) return -1;
     }
-    return first;
+    return chain.first;
   }
 
   int mapping() {
@@ -482,10 +487,9 @@ OV3_API int ov_radfile_write_mesh(HANDLE file, _OV3_DOCUMENT*, _OV3_RMESH* mesh)
   const int pos = out.append_zeros(kMeshRecord);
   int node = out.append_zeros(8);
   if (!pos || !node) return 0;
-  const int first_node = node;
-  int prev_node = 0;
+  Chain nodes;
   for (_OV3_RMESH_ELEMENT_NODE* n = mesh->elements; n; n = n->next) {
-    if (prev_node && !(node = out.append_zeros(8))) return 0;
+    if (nodes.last && !(node = out.append_zeros(8))) return 0;
     _OV3_RMESH_PRIM* prim = n->element->prim;
     Rec face(8);
     face.i32(prim ? prim->solid : 0);
@@ -495,12 +499,7 @@ OV3_API int ov_radfile_write_mesh(HANDLE file, _OV3_DOCUMENT*, _OV3_RMESH* mesh)
     const int element = w.element(n->element, face_pos);
     if (!element) return 0;
     const int32_t link[2] = {0, element};
-    if (!out.rewrite(node, link, 8)) return 0;
-    if (prev_node) {
-      const int32_t next = node;
-      if (!out.rewrite(prev_node, &next, 4)) return 0;
-    }
-    prev_node = node;
+    if (!out.rewrite(node, link, 8) || !nodes.add(out, node)) return 0;
   }
   const int material = w.material(mesh->material);
   const int props = w.properties();
@@ -515,7 +514,7 @@ OV3_API int ov_radfile_write_mesh(HANDLE file, _OV3_DOCUMENT*, _OV3_RMESH* mesh)
   r.f32(mesh->min_element_area);
   r.f32(mesh->contrast_limit);
   r.zeros(4);
-  r.i32(first_node);
+  r.i32(nodes.first);
   r.i32(mesh->prim_flags);
   r.raw(mesh->attr_bytes, 4);
   r.i32(material);
@@ -619,10 +618,9 @@ int write_body(Out& out, _OV3_DOCUMENT* doc, Progress& progress, int total) {
   int sun = 0;
   if (doc->sunsky && !(sun = out.append(sun_block(doc->sunsky)))) return -1;
   int done = 0;
-  int firsts[2] = {-1, -1};  // group B, group A
+  Chain chains[2] = {{-1}, {-1}};  // group B, group A; -1 for an empty group
   _OV3_OBJECT_GROUP* groups[2] = {&doc->group_b, &doc->group_a};
   for (int g = 0; g < 2; ++g) {
-    int prev = 0;
     for (_OV3_RMESH* m = groups[g]->rmeshes; m; m = m->next) {
       if (!progress.step(301, done, total)) return 0;
       const int pos = ov_radfile_write_mesh(out.file, doc, m);
@@ -630,16 +628,10 @@ int write_body(Out& out, _OV3_DOCUMENT* doc, Progress& progress, int total) {
       if (pos == 0) return -1;
       if (pos < 0) continue;
       for (_OV3_RMESH_ELEMENT_NODE* n = m->elements; n; n = n->next) ++done;
-      if (prev) {
-        const int32_t link = pos;
-        if (!out.rewrite(prev, &link, 4)) return -1;
-      } else {
-        firsts[g] = pos;
-      }
-      prev = pos;
+      if (!chains[g].add(out, pos)) return -1;
     }
   }
-  return out.rewrite(0, header_record(doc, lights, sun, firsts[1], firsts[0])) ? 1 : -1;
+  return out.rewrite(0, header_record(doc, lights, sun, chains[1].first, chains[0].first)) ? 1 : -1;
 }
 
 }  // namespace
