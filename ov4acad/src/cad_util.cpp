@@ -315,6 +315,15 @@ int ac_get_object_id(AcDbObjectId* id, const ads_name ent) {
   return id && acdbGetObjectId(*id, ent) == Acad::eOk ? 1 : 0;
 }
 
+AcDbEntity* ac_open_entity(const ads_name ent, bool for_write) {
+  AcDbObjectId id;
+  AcDbEntity* e = nullptr;
+  if (acdbGetObjectId(id, ent) != Acad::eOk ||
+      acdbOpenAcDbEntity(e, id, for_write ? AcDb::kForWrite : AcDb::kForRead) != Acad::eOk)
+    return nullptr;
+  return e;
+}
+
 int ac_append_to_model_space(AcDbEntity* ent) {
   AcDbBlockTable* table = nullptr;
   AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
@@ -399,9 +408,8 @@ int ac_is_rpc(resbuf* chain) {
 
 int ac_entity_extents(const ads_name ent, double* box) {
   for (int i = 0; i < 6; ++i) box[i] = 0;
-  AcDbObjectId id;
-  AcDbEntity* e = nullptr;
-  if (acdbGetObjectId(id, ent) != Acad::eOk || acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return 0;
+  AcDbEntity* e = ac_open_entity(ent);
+  if (!e) return 0;
   AcDbExtents x;
   const bool ok = e->getGeomExtents(x) == Acad::eOk;
   e->close();
@@ -413,9 +421,8 @@ int ac_entity_extents(const ads_name ent, double* box) {
 }
 
 int ac_is_3d_solid(const ads_name ent) {
-  AcDbObjectId id;
-  AcDbEntity* e = nullptr;
-  if (acdbGetObjectId(id, ent) != Acad::eOk || acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return 0;
+  AcDbEntity* e = ac_open_entity(ent);
+  if (!e) return 0;
   const int solid = e->isA()->isDerivedFrom(AcDb3dSolid::desc()) ? 1 : 0;
   e->close();
   return solid;

@@ -219,11 +219,8 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
   WriteLayers();
   for (int32_t i = 0; i < length; ++i) {
     ads_name ent;
-    AcDbObjectId id;
     AcDbEntity* e = nullptr;
-    if (acedSSName(ss, i, ent) != RTNORM || acdbGetObjectId(id, ent) != Acad::eOk ||
-        acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk)
-      continue;
+    if (acedSSName(ss, i, ent) != RTNORM || !(e = ac_open_entity(ent))) continue;
     const uint64_t before = m_written;
     m_world->geometry().draw(e);
     if (m_written == before) NotePassedOver(e);

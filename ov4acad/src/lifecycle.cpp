@@ -5,6 +5,7 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "host_parts.h"
+#include "ov4acad/cad_util.h"
 #include "ov4acad/materials.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
@@ -26,11 +27,8 @@ int delete_ov_proxy_objects(void) {
   acedSSLength(ss, &n);
   for (int32_t i = 0; i < n; ++i) {
     ads_name e;
-    AcDbObjectId id;
     AcDbEntity* ent = nullptr;
-    if (acedSSName(ss, i, e) != RTNORM || acdbGetObjectId(id, e) != Acad::eOk ||
-        acdbOpenAcDbEntity(ent, id, AcDb::kForWrite) != Acad::eOk)
-      continue;
+    if (acedSSName(ss, i, e) != RTNORM || !(ent = ac_open_entity(e, true))) continue;
     // The description is compared as 8-bit text: a name only equal after narrowing counts too.
     AcDbProxyEntity* proxy = AcDbProxyEntity::cast(ent);
     char app[256] = "";

@@ -49,6 +49,9 @@ OV4_API WCHAR* ac_copy_wstring(const WCHAR* src, WCHAR* dst, int capacity);
 // Entities and drawing data.
 OV4_API resbuf* ac_entity_summary(const ads_name ent, const resbuf* apps);
 OV4_API int ac_get_object_id(AcDbObjectId* id, const ads_name ent);
+// The entity opened for reading (or writing), nullptr when the name or the open fails; the caller
+// closes it.
+AcDbEntity* ac_open_entity(const ads_name ent, bool for_write = false);
 OV4_API int ac_append_to_model_space(AcDbEntity* ent);
 OV4_API int ac_delete_entity(const ads_name ent);
 OV4_API int ov_delete_object(const ads_name ent);
