@@ -26,6 +26,7 @@
 #include "ov3objects/toolkit.h"
 #include "ov3objects/utility.h"
 #include "ov3objects/view.h"
+#include "whole_blocks.h"
 
 #include <win32/user.h>
 
@@ -110,15 +111,8 @@ struct OutFile {
   HANDLE handle;
   int64_t position = 0;
   bool put(const void* data, int64_t size) {
-    const auto* p = static_cast<const BYTE*>(data);
-    while (size > 0) {
-      const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(size, 1 << 30));
-      DWORD done = 0;
-      if (!WriteFile(handle, p, chunk, &done, nullptr) || done != chunk) return false;
-      p += chunk;
-      size -= chunk;
-      position += chunk;
-    }
+    if (!ov3_write_whole(handle, data, size)) return false;
+    position += std::max<int64_t>(size, 0);
     return true;
   }
   bool i32(int32_t v) { return put(&v, 4); }
@@ -135,16 +129,8 @@ struct InFile {
   int64_t size = 0;
   int64_t left() const { return size - position; }
   bool get(void* out, int64_t n) {
-    if (n < 0 || n > left()) return false;
-    auto* p = static_cast<BYTE*>(out);
-    while (n > 0) {
-      const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(n, 1 << 30));
-      DWORD done = 0;
-      if (!ReadFile(handle, p, chunk, &done, nullptr) || done != chunk) return false;
-      p += chunk;
-      n -= chunk;
-      position += chunk;
-    }
+    if (n < 0 || n > left() || !ov3_read_whole(handle, out, n)) return false;
+    position += n;
     return true;
   }
   bool skip(int64_t n) {

@@ -14,6 +14,7 @@
 #include "ov3objects/document.h"
 #include "ov3objects/toolkit.h"
 #include "ov3objects/utility.h"
+#include "whole_blocks.h"
 
 #include <win32/files.h>
 #include <win32/text.h>
@@ -89,28 +90,8 @@ struct File {
     LARGE_INTEGER s{};
     return GetFileSizeEx(handle, &s) ? s.QuadPart : -1;
   }
-  bool write(const void* data, int64_t bytes) {
-    const BYTE* p = static_cast<const BYTE*>(data);
-    while (bytes > 0) {
-      const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(bytes, 1 << 30));
-      DWORD done = 0;
-      if (!WriteFile(handle, p, chunk, &done, nullptr) || done != chunk) return false;
-      p += chunk;
-      bytes -= chunk;
-    }
-    return true;
-  }
-  bool read(void* data, int64_t bytes) {
-    BYTE* p = static_cast<BYTE*>(data);
-    while (bytes > 0) {
-      const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(bytes, 1 << 30));
-      DWORD done = 0;
-      if (!ReadFile(handle, p, chunk, &done, nullptr) || done != chunk) return false;
-      p += chunk;
-      bytes -= chunk;
-    }
-    return true;
-  }
+  bool write(const void* data, int64_t bytes) { return ov3_write_whole(handle, data, bytes); }
+  bool read(void* data, int64_t bytes) { return ov3_read_whole(handle, data, bytes); }
   bool read_at(int64_t at, void* data, int64_t bytes) { return seek(at) && read(data, bytes); }
 };
 
