@@ -11,6 +11,7 @@
 #include "ov3/prim.h"
 #include "ov3/ray.h"
 #include "ov3/sampler.h"
+#include "mesh_support.h"
 
 #include <gtest/gtest.h>
 
@@ -491,30 +492,11 @@ TEST(MeshFace, HitResolvesTheFacesMaterial) {
     _OV3_DOCUMENT* doc = ov_open_document();
     doc->render_method = method;
     for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
-    std::vector<double> vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    std::vector<int> corners = {0, 1, 2};
-    _OV3_MESH_POLYGON polygon = {0, 3, corners.data(), 0, 0};
-    _OV3_MESH_POLYGON_NODE node = {nullptr, {0, 0, 0}, &polygon};
-    _OV3_MESH_DESC mesh{};
-    mesh.vertex_count = 3;
-    mesh.vertices = vertices.data();
-    mesh.polygons = &node;
-    mesh.properties.break_angle = -1.0;
     const float red[3] = {1, 0, 0};
     _OV3_MATERIAL_REF entry{};
     entry.material = ov_build_matte_material(red);
     entry.material->Id = 42;
-    _OV3_ENTITY entity{};
-    entity.properties = &mesh.properties;
-    entity.target = &doc->group_a.prims;
-    entity.memory = doc->group_a.memory;
-    entity.prim_counter = &doc->group_a.prim_count;
-    entity.counters = doc->group_a.counters;
-    entity.mesh = &mesh;
-    entity.bounds = doc->box;
-    entity.area_total = &doc->area_a;
-    entity.material = &entry;
-    ASSERT_EQ(1, ov_create_mesh(doc, &entity)) << method;
+    ASSERT_EQ(1, ov_test_add_mesh(doc, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}}, &entry, -1.0)) << method;
     _OV3_PRIM* face = doc->group_a.prims;
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->vft->type, method == 1 ? 1 : 2);
