@@ -13,6 +13,7 @@
 #include "ov3objects/param_text.h"
 #include "ov3objects/scene.h"
 #include "ov3objects/toolkit.h"
+#include "param_record.h"
 
 #include <cmath>
 #include <cstring>
@@ -276,12 +277,7 @@ int COv3Entity::InitSerializing() {
 int COv3Entity::Write(COv3WriteBuffer* buffer) {
   if (ov3_grow_failed(buffer->Grow(102400))) return -1;
   InitSerializing();
-  const int start = buffer->Offset();
-  int position = start;
-  if (WriteParamText(g_entity_table, this, buffer, &position) < 0) return -1;
-  if (WriteParamText(ov3_param_stop, nullptr, buffer, &position) < 0) return -1;
-  buffer->SetOffset(position);
-  return position - start;
+  return ov3_write_param_record(g_entity_table, this, buffer);
 }
 
 // The self-luminance node follows the level and colour read, so a read entity glows as written.

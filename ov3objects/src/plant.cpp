@@ -8,6 +8,7 @@
 #include "ov3objects/document.h"
 #include "ov3objects/param_text.h"
 #include "ov3objects/utility.h"
+#include "param_record.h"
 #include "vectors.h"
 
 #include <cstddef>
@@ -286,12 +287,7 @@ int COv3Plant::GenerateWireframe(COv3Doc* doc, OV3_PLANT_WIREFRAME_FN callback, 
 namespace {
 
 // The plant's parameter text, keys in their stored order; positions are filled per object.
-struct PlantKey {
-  const WCHAR* name;
-  int kind;
-  int max_length;
-};
-constexpr PlantKey kPlantKeys[] = {
+constexpr ov3_param_key kPlantKeys[] = {
     {u"Name", 20, 512},          {u"Library", 20, 260},          {u"Flags", 1, 0},
     {u"Location", 12, 0},        {u"XAxis", 12, 0},              {u"YAxis", 12, 0},
     {u"Diameter", 10, 0},        {u"HeightToRadius", 10, 0},     {u"MinDiameter", 10, 0},
@@ -303,27 +299,18 @@ constexpr int kPlantKeyCount = sizeof(kPlantKeys) / sizeof(kPlantKeys[0]);
 }  // namespace
 
 void COv3Plant::ParamTable(_OV3_PARAM_DESC* table) {
-  const auto* base = reinterpret_cast<const BYTE*>(this);
   const void* fields[kPlantKeyCount] = {name_,          library_,   &plant_flags_, location_,     x_axis_,
                                         y_axis_,        &diameter_, &height_ratio_, &min_diameter_,
                                         &max_diameter_, &prune_,    &seed_,        &season_,      &lod_,
                                         &tile_type_,    points_[0], points_[2],    botanical_};
-  for (int i = 0; i < kPlantKeyCount; ++i)
-    table[i] = {kPlantKeys[i].name, kPlantKeys[i].kind, static_cast<int>(static_cast<const BYTE*>(fields[i]) - base),
-                kPlantKeys[i].max_length, 0};
-  table[kPlantKeyCount] = {nullptr, 0, 0, 0, 0};
+  ov3_fill_param_table(kPlantKeys, this, fields, table);
 }
 
 int COv3Plant::Write(COv3WriteBuffer* buffer) {
   if (!buffer || ov3_grow_failed(buffer->Grow(10240))) return -1;
   _OV3_PARAM_DESC table[kPlantKeyCount + 1] = {};
   ParamTable(table);
-  const int start = buffer->Offset();
-  int position = start;
-  if (WriteParamText(table, this, buffer, &position) < 0) return -1;
-  if (WriteParamText(ov3_param_stop, nullptr, buffer, &position) < 0) return -1;
-  buffer->SetOffset(position);
-  return position - start;
+  return ov3_write_param_record(table, this, buffer);
 }
 
 // The foliage density is not part of the text: a read plant keeps its own.

@@ -14,6 +14,7 @@
 #include "ov3objects/document.h"
 #include "ov3objects/param_text.h"
 #include "ov3objects/toolkit.h"
+#include "param_record.h"
 #include "vectors.h"
 
 #include <cstring>
@@ -46,15 +47,9 @@ int text_length(const WCHAR* s) {
 typedef int (*EditRpcFn)(HWND parent, _OV3_DOCUMENT* document, WCHAR* path, double* width, double* height,
                          int nameOnly);
 
-struct RpcKey {
-  const WCHAR* name;
-  int kind;
-  int max_length;
-};
-constexpr RpcKey kRpcKeys[] = {{u"FileName", 20, 512}, {u"Location", 12, 0},    {u"Frame", 1, 0},
-                               {u"FrameOffset", 1, 0}, {u"FrameRate", 10, 0},   {u"Offset", 12, 0},
-                               {u"Width", 10, 0},      {u"Height", 10, 0},      {u"UpVector", 12, 0},
-                               {u"AcrossVector", 12, 0}};
+constexpr ov3_param_key kRpcKeys[] = {
+    {u"FileName", 20, 512}, {u"Location", 12, 0}, {u"Frame", 1, 0},   {u"FrameOffset", 1, 0}, {u"FrameRate", 10, 0},
+    {u"Offset", 12, 0},     {u"Width", 10, 0},    {u"Height", 10, 0}, {u"UpVector", 12, 0},   {u"AcrossVector", 12, 0}};
 constexpr int kRpcKeyCount = sizeof(kRpcKeys) / sizeof(kRpcKeys[0]);
 
 }  // namespace
@@ -381,13 +376,9 @@ int COv3Rpc::Edit(HWND parent, int nameOnly) {
 
 // ---- Record -----------------------------------------------------------------------------------------
 void COv3Rpc::ParamTable(_OV3_PARAM_DESC* table) {
-  const auto* base = reinterpret_cast<const BYTE*>(this);
   const void* fields[kRpcKeyCount] = {file_name_, location_, &frame_,  &frame_offset_, &frame_rate_,
                                       offset_,    &width_,   &height_, up_,            across_};
-  for (int i = 0; i < kRpcKeyCount; ++i)
-    table[i] = {kRpcKeys[i].name, kRpcKeys[i].kind, static_cast<int>(static_cast<const BYTE*>(fields[i]) - base),
-                kRpcKeys[i].max_length, 0};
-  table[kRpcKeyCount] = {nullptr, 0, 0, 0, 0};
+  ov3_fill_param_table(kRpcKeys, this, fields, table);
 }
 
 int COv3Rpc::InitSerializing(int fromBillboard) {
@@ -407,11 +398,10 @@ int COv3Rpc::Write(COv3WriteBuffer* buffer) {
   _OV3_PARAM_DESC table[kRpcKeyCount + 1] = {};
   ParamTable(table);
   const int start = buffer->Offset();
-  int position = start;
-  if (WriteParamText(table, this, buffer, &position) < 0) return -1;
-  if (WriteParamText(ov3_param_stop, nullptr, buffer, &position) < 0) return -1;
-  buffer->SetOffset(position);
-  if (!parameters_ || parameter_length_ <= 0) return position - start;
+  const int text = ov3_write_param_record(table, this, buffer);
+  if (text < 0) return -1;
+  int position = start + text;
+  if (!parameters_ || parameter_length_ <= 0) return text;
 
   if (ov3_grow_failed(buffer->Grow(8 + parameter_length_))) return -1;
   BYTE* out = static_cast<BYTE*>(buffer->Buffer()) + position;
