@@ -1,7 +1,7 @@
 #include "nkt/image_io.h"
 #include "ov_image_limits.h"
 
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "ov_test_programs.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,10 @@
 
 namespace {
 
+using ov_test::load;
+using ov_test::sandbox;
+using ov_test::save;
+
 using Bytes = std::vector<unsigned char>;
 
 // Runs a program (no shell) and returns what it printed, or "failed" when it did not exit with 0.
@@ -23,16 +27,7 @@ std::string run_capture(const std::vector<std::string>& args) {
   return status == 0 ? out : "failed";
 }
 
-std::string host(const char* name) { return std::string(ov_test_sandbox()) + "/" + name; }
-CNKTString win(const char* name) { return CNKTString(ovw_windows_path(host(name)).c_str()); }
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+CNKTString win(const char* name) { return CNKTString(ovw_windows_path(sandbox(name)).c_str()); }
 DWORD le32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | DWORD(b[at + 3]) << 24; }
 
 // A bottom-up DIB section; rows are given from the bottom, each pixel as blue, green, red (, alpha).
@@ -92,12 +87,12 @@ TEST(NKTImageFiles, TwoByTwoTargaAndBmpAsOthersReadThem) {
   ASSERT_TRUE(tga.Write(win("t.tga"), -1));
   ASSERT_TRUE(bmp.Write(win("t.bmp"), 24));
 
-  const Bytes t = read_file(host("t.tga"));
+  const Bytes t = load(sandbox("t.tga"));
   ASSERT_EQ(t.size(), 30u);
   EXPECT_EQ(Bytes(t.begin(), t.begin() + 18), (Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0}));
   EXPECT_EQ(Bytes(t.begin() + 18, t.end()), kTwoByTwo);  // the lower-left pixel first, no padding
 
-  const Bytes b = read_file(host("t.bmp"));
+  const Bytes b = load(sandbox("t.bmp"));
   ASSERT_EQ(b.size(), 74u);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');
@@ -110,9 +105,9 @@ TEST(NKTImageFiles, TwoByTwoTargaAndBmpAsOthersReadThem) {
   EXPECT_EQ(Bytes(b.begin() + 58, b.end()), (Bytes{0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}));
 
   for (const char* name : {"t.tga", "t.bmp"}) {
-    EXPECT_EQ(run_capture({"identify", "-format", "%w %h", host(name)}), "2 2") << name;
-    EXPECT_EQ(pixel(host(name), 0, 0), "0,0,255") << name;  // top left: blue
-    EXPECT_EQ(pixel(host(name), 0, 1), "255,0,0") << name;  // bottom left: red
+    EXPECT_EQ(run_capture({"identify", "-format", "%w %h", sandbox(name)}), "2 2") << name;
+    EXPECT_EQ(pixel(sandbox(name), 0, 0), "0,0,255") << name;  // top left: blue
+    EXPECT_EQ(pixel(sandbox(name), 0, 1), "255,0,0") << name;  // bottom left: red
   }
 
   CNKTTargaImageReader tgaIn(win("t.tga"));
@@ -144,7 +139,7 @@ TEST(NKTImageFiles, DepthAndAlpha) {
     ConstantAlpha alpha(c.alpha);
     CNKTTargaImageWriter writer(src.bm, c.alpha < 0 ? nullptr : &alpha);
     ASSERT_TRUE(writer.Write(win("a.tga"), c.writeDepth));
-    const Bytes t = read_file(host("a.tga"));
+    const Bytes t = load(sandbox("a.tga"));
     ASSERT_EQ(t.size(), 18 + c.pixels.size()) << c.bitmapDepth << " " << c.writeDepth;
     EXPECT_EQ(t[16], c.fileDepth);
     EXPECT_EQ(Bytes(t.begin() + 18, t.end()), c.pixels) << c.bitmapDepth << " " << c.writeDepth << " " << c.alpha;
@@ -156,7 +151,7 @@ TEST(NKTImageFiles, WritesThatCannotBeMade) {
   Dib eight(2, 2, 8);
   CNKTTargaImageWriter badDepth(good.bm, nullptr);
   EXPECT_FALSE(badDepth.Write(win("depth16.tga"), 16));
-  EXPECT_FALSE(std::ifstream(host("depth16.tga")).good());
+  EXPECT_FALSE(std::ifstream(sandbox("depth16.tga")).good());
   CNKT_BMPImageWriter palette(eight.bm, nullptr);
   EXPECT_FALSE(palette.Write(win("eight.bmp"), -1));
   CNKT_BMPImageWriter none(nullptr, nullptr);
@@ -181,20 +176,20 @@ TEST(NKTImageFiles, TargaReaderRefusesWhatItCannotRead) {
     Bytes b = good;
     b[c.at] = c.value;
     if (c.at == 12) b[13] = 0;
-    write_file(host("bad.tga"), b);
+    save(sandbox("bad.tga"), b);
     HBITMAP bm = CNKTTargaImageReader(win("bad.tga")).Read();
     EXPECT_EQ(bm, nullptr) << c.what;
     if (bm) DeleteObject(bm);
   }
   EXPECT_EQ(CNKTTargaImageReader(win("absent.tga")).Read(), nullptr);
-  write_file(host("short.tga"), Bytes(good.begin(), good.begin() + 17));
+  save(sandbox("short.tga"), Bytes(good.begin(), good.begin() + 17));
   EXPECT_EQ(CNKTTargaImageReader(win("short.tga")).Read(), nullptr);
 }
 
 TEST(NKTImageFiles, TargaReaderIgnoresOriginAndRefusesSizesTheFileCannotHold) {
   Bytes topOrigin = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20};
   topOrigin.insert(topOrigin.end(), kTwoByTwo.begin(), kTwoByTwo.end());
-  write_file(host("top.tga"), topOrigin);
+  save(sandbox("top.tga"), topOrigin);
   Dib expected(2, 2, 24, kTwoByTwo);
   HBITMAP bm = CNKTTargaImageReader(win("top.tga")).Read();
   ASSERT_NE(bm, nullptr);
@@ -203,13 +198,13 @@ TEST(NKTImageFiles, TargaReaderIgnoresOriginAndRefusesSizesTheFileCannotHold) {
 
   // Pixels the file does not hold are not made up: a cut file, and a header claiming 23000 x 23000
   // from 300 bytes, are refused before any section is made.
-  write_file(host("cut.tga"), Bytes(topOrigin.begin(), topOrigin.begin() + 18 + 4));
+  save(sandbox("cut.tga"), Bytes(topOrigin.begin(), topOrigin.begin() + 18 + 4));
   EXPECT_EQ(CNKTTargaImageReader(win("cut.tga")).Read(), nullptr);
   Bytes claim = topOrigin;
   claim[12] = claim[14] = BYTE(23000 & 0xFF);
   claim[13] = claim[15] = BYTE(23000 >> 8);
   claim.resize(300);
-  write_file(host("claim.tga"), claim);
+  save(sandbox("claim.tga"), claim);
   EXPECT_EQ(CNKTTargaImageReader(win("claim.tga")).Read(), nullptr);
 }
 
@@ -224,7 +219,7 @@ TEST(NKTImageFiles, ReadersShareTheBoundOnPictureSizes) {
   // A BMP of 16385 x 8192 one-bit pixels: 16.8 MB of rows, all present, but past the bound.
   Dib src(2, 2, 24, kTwoByTwo);
   ASSERT_TRUE(CNKT_BMPImageWriter(src.bm, nullptr).Write(win("wide.bmp"), 24));
-  Bytes bmp = read_file(host("wide.bmp"));
+  Bytes bmp = load(sandbox("wide.bmp"));
   const uint32_t width = 16385, height = 8192, stride = (width + 31) / 32 * 4;
   for (int i = 0; i < 4; ++i) bmp[18 + i] = BYTE(width >> (8 * i)), bmp[22 + i] = BYTE(height >> (8 * i));
   bmp[28] = 1;  // bits a pixel
@@ -233,12 +228,12 @@ TEST(NKTImageFiles, ReadersShareTheBoundOnPictureSizes) {
   bmp.resize(offset, 0);
   bmp[54 + 4] = bmp[54 + 5] = bmp[54 + 6] = 255;  // white as the second colour
   bmp.resize(offset + size_t(stride) * height, 0);
-  write_file(host("wide.bmp"), bmp);
+  save(sandbox("wide.bmp"), bmp);
   EXPECT_EQ(CNKT_BMPImageReader(win("wide.bmp")).Read(), nullptr);
   // One pixel less wide is within the bound and reads.
   const uint32_t narrower = 16384;
   for (int i = 0; i < 4; ++i) bmp[18 + i] = BYTE(narrower >> (8 * i));
-  write_file(host("wide.bmp"), bmp);
+  save(sandbox("wide.bmp"), bmp);
   HBITMAP bm = CNKT_BMPImageReader(win("wide.bmp")).Read();
   EXPECT_NE(bm, nullptr);
   if (bm) DeleteObject(bm);
@@ -247,7 +242,7 @@ TEST(NKTImageFiles, ReadersShareTheBoundOnPictureSizes) {
 TEST(NKTImageFiles, BmpReaderRefusesTruncatedOrForeignFiles) {
   Dib src(2, 2, 24, kTwoByTwo);
   ASSERT_TRUE(CNKT_BMPImageWriter(src.bm, nullptr).Write(win("ok.bmp"), 32));
-  const Bytes ok = read_file(host("ok.bmp"));
+  const Bytes ok = load(sandbox("ok.bmp"));
   HBITMAP bm = CNKT_BMPImageReader(win("ok.bmp")).Read();
   ASSERT_NE(bm, nullptr);
   BITMAP info{};
@@ -261,14 +256,14 @@ TEST(NKTImageFiles, BmpReaderRefusesTruncatedOrForeignFiles) {
       {Bytes{'P', '6', '\n'}, "not a bitmap"},
   };
   for (auto& c : refused) {
-    write_file(host("bad.bmp"), c.bytes);
+    save(sandbox("bad.bmp"), c.bytes);
     HBITMAP got = CNKT_BMPImageReader(win("bad.bmp")).Read();
     EXPECT_EQ(got, nullptr) << c.what;
     if (got) DeleteObject(got);
   }
   Bytes huge = ok;
   huge[22] = 0xFF;  // a height of 255 rows the file does not hold
-  write_file(host("huge.bmp"), huge);
+  save(sandbox("huge.bmp"), huge);
   EXPECT_EQ(CNKT_BMPImageReader(win("huge.bmp")).Read(), nullptr);
 }
 
@@ -287,7 +282,7 @@ TEST(NKTImageFiles, DeviceBitmapRowsComeThroughTheDC) {
   DeleteDC(dc);
   ASSERT_TRUE(CNKTTargaImageWriter(bm, nullptr).Write(win("device.tga"), 24));
   DeleteObject(bm);
-  const Bytes t = read_file(host("device.tga"));
+  const Bytes t = load(sandbox("device.tga"));
   ASSERT_EQ(t.size(), 30u);
   EXPECT_EQ(Bytes(t.begin() + 18, t.end()), kTwoByTwo);
 }

@@ -15,11 +15,13 @@
 
 #include "ov3/avi.h"
 #include "ov3/strings.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "win32/paths.h"
 #include "outside_tools.h"
 
 namespace {
+
+using ov_test::sandbox;
 
 using Bytes = std::vector<BYTE>;
 
@@ -28,7 +30,6 @@ const DWORD kMotionJpeg = mmioFOURCC('M', 'J', 'P', 'G');
 const DWORD kCinepak = mmioFOURCC('c', 'v', 'i', 'd');
 const DWORD kIndeo = mmioFOURCC('i', 'v', '3', '2');
 
-std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
 std::u16string win(const std::string& host) { return ovw_windows_path(host); }
 
 // What ffprobe says of the file's video stream, as "key=value" lines.

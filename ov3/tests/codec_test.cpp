@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -16,12 +15,16 @@
 
 #include "ov3/bitmap.h"
 #include "ov3/image_file.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "win32/crt.h"
 #include "win32/paths.h"
 #include "outside_tools.h"
 
 namespace {
+
+using ov_test::sandbox;
+using ov_test::load;
+using ov_test::save;
 
 using Bytes = std::vector<BYTE>;
 
@@ -66,8 +69,6 @@ struct BitmapFree {
 };
 using BitmapPtr = std::unique_ptr<_OV3_BITMAP, BitmapFree>;
 
-std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
-
 void set_path(_OV3_IMAGE_FILE* file, const std::string& host_path) {
   u16cpy_s(file->path, OV3_IMAGE_PATH_CHARS, ovw_windows_path(host_path).c_str());
 }
@@ -102,16 +103,6 @@ BitmapPtr read_file(int key, const std::string& host_path) {
   ov_init_bitmap_format(key, &file);
   set_path(&file, host_path);
   return BitmapPtr(file.reader(&file));
-}
-
-Bytes load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void save(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 #define REQUIRE_TOOL(tool) ASSERT_NO_FATAL_FAILURE(ov_test_require_tool(tool))

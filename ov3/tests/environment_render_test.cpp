@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,23 +19,19 @@
 #include "ov3/image_file.h"
 #include "ov3/render_view.h"
 #include "ov3/pixel_cache.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "outside_tools.h"
 
 namespace {
 
-std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
+using ov_test::sandbox;
+using ov_test::load;
 
 // The output when the command succeeded; otherwise the failure, so that no comparison can pass.
 std::string run(const std::string& command) {
   int status = -1;
   const std::string out = ov_test_run(command, &status);
   return status == 0 ? out : "failed: " + command + ": " + out;
-}
-
-std::vector<char> bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
 }
 
 // The red, green and blue levels of one pixel of a written image, as ImageMagick reads them.
@@ -142,10 +137,10 @@ TEST(EnvironmentRender, CloudsRepeatOnOneAndEightWorkers) {
   }
   ov_set_max_raytrace_threads(8);
   ov_free_noise_table();
-  const std::vector<char> one = bytes_of(files[0]);
+  const auto one = load(files[0]);
   ASSERT_GT(one.size(), 96u * 64u * 3u);
-  EXPECT_TRUE(one == bytes_of(files[1]));
-  EXPECT_NE(one, bytes_of(files[2]));
+  EXPECT_TRUE(one == load(files[1]));
+  EXPECT_NE(one, load(files[2]));
   EXPECT_EQ("0", run("compare -metric AE '" + files[0] + "' '" + files[1] + "' null:"));
   // The picture is not one flat colour: clouds and sky both show.
   const std::string spread = run("convert '" + files[0] + "' -format '%[fx:int(255*standard_deviation)]' info:");

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "ov3/light.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 
 namespace {
 
+using ov_test::sandbox;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
-
-std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
 
 std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 

@@ -16,18 +16,18 @@
 #include "ov3/image_buffer.h"
 #include "ov3/image_file.h"
 #include "ov3/memory.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "win32/paths.h"
 #include "popup_window.h"
 
 namespace {
 
+using ov_test::sandbox;
+
 struct BitmapFree {
   void operator()(_OV3_BITMAP* b) const { ov_free_bitmap(b); }
 };
 using BitmapPtr = std::unique_ptr<_OV3_BITMAP, BitmapFree>;
-
-std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
 
 void set_path(_OV3_IMAGE_FILE* file, const std::string& host_path) {
   u16cpy_s(file->path, OV3_IMAGE_PATH_CHARS, ovw_windows_path(host_path).c_str());

@@ -12,7 +12,7 @@
 #include "ov3/library_file.h"
 #include "ov3/search_paths.h"
 #include "ov3/sys.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "win32/user_script.h"
 
 namespace {
@@ -21,10 +21,7 @@ std::filesystem::path host_path(const std::string& name) {
   return std::filesystem::path(ov_test_sandbox()) / "drives" / "C" / name;
 }
 
-std::vector<BYTE> file_bytes(const std::string& name) {
-  std::ifstream in(host_path(name), std::ios::binary);
-  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<BYTE> file_bytes(const std::string& name) { return ov_test::load(host_path(name)); }
 
 DWORD word_at(const std::vector<BYTE>& bytes, size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (DWORD(bytes[at + 3]) << 24);

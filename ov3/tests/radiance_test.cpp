@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -18,11 +17,15 @@
 #include "ov3/radiance.h"
 #include "image/gamma.h"
 #include "lit_scene.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "win32/paths.h"
 #include "outside_tools.h"
 
 namespace {
+
+using ov_test::sandbox;
+using ov_test::load;
+using ov_test::save;
 
 using Bytes = std::vector<BYTE>;
 
@@ -33,18 +36,7 @@ using BufferPtr = std::unique_ptr<_OV3_IMAGE_BUFFER, BufferFree>;
 
 const char kHeader[] = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
 
-std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
 std::u16string win(const std::string& host) { return ovw_windows_path(host); }
-
-Bytes load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void save(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

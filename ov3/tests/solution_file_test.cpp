@@ -17,7 +17,7 @@
 #include "mesh_support.h"
 #include "ov3/material_library.h"
 #include "ov3/radiosity_file.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "win32/text.h"
 
 namespace {
@@ -28,14 +28,8 @@ std::u16string win(const char* name) {
   for (const char* c = name; *c; ++c) s.push_back(static_cast<char16_t>(*c));
   return s;
 }
-std::vector<unsigned char> bytes_of(const char* name) {
-  std::ifstream f(host(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-void write_bytes(const char* name, const std::vector<unsigned char>& b) {
-  std::ofstream f(host(name), std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+std::vector<unsigned char> bytes_of(const char* name) { return ov_test::load(host(name)); }
+void write_bytes(const char* name, const std::vector<unsigned char>& b) { ov_test::save(host(name), b); }
 int32_t word(const std::vector<unsigned char>& b, size_t at) {
   int32_t v = 0;
   if (at + 4 <= b.size()) std::memcpy(&v, &b[at], 4);

@@ -13,7 +13,7 @@
 #include "ov3objects/toolkit.h"
 #include "ov3objects/utility.h"
 #include "ov3objects/view.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 
 #include <gtest/gtest.h>
 #include <win32/paths.h>
@@ -28,6 +28,8 @@
 #include <vector>
 
 namespace {
+
+using ov_test::sandbox;
 
 _OV3_LIGHT* rec(COv3Light& l) { return static_cast<_OV3_LIGHT*>(l.Data()); }
 
@@ -58,7 +60,6 @@ const std::vector<Kind>& kinds() {
   return all;
 }
 
-std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
 std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // One fixture: 3 vertical angles and 2 horizontal ones, 1000 lm lamp.

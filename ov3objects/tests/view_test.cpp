@@ -14,7 +14,7 @@
 #include "ov3objects/toolkit.h"
 #include "ov3objects/utility.h"
 #include "ov3objects/view.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "ov_test_programs.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +43,8 @@ std::string host_path(const std::string& name) {
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }
-std::vector<unsigned char> slurp(const std::string& name) {
-  std::ifstream in(host_path(name), std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-void spill(const std::string& name, const std::vector<unsigned char>& bytes) {
-  std::ofstream out(host_path(name), std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+std::vector<unsigned char> slurp(const std::string& name) { return ov_test::load(host_path(name)); }
+void spill(const std::string& name, const std::vector<unsigned char>& bytes) { ov_test::save(host_path(name), bytes); }
 int u32(const std::vector<unsigned char>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24;
 }

@@ -5,29 +5,21 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 
 namespace {
+
+using ov_test::sandbox;
+using ov_test::load;
+using ov_test::save;
 
 using Bytes = std::vector<BYTE>;
 
 const DWORD kMotionJpeg = mmioFOURCC('M', 'J', 'P', 'G');
-
-std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
-
-Bytes load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-void save(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 BITMAPINFOHEADER dib(int width, int height) {
   BITMAPINFOHEADER h{};
