@@ -12,6 +12,14 @@ namespace ov_test {
 
 inline std::string sandbox(const std::string& name) { return std::string(ov_test_sandbox()) + "/" + name; }
 
+// A file on drive C: of the sandbox, as the host names it and as the system does (ASCII names).
+inline std::string host(const std::string& name) { return std::string(ov_test_sandbox()) + "/drives/C/" + name; }
+inline std::u16string win(const char* name) {
+  std::u16string s = u"C:\\";
+  for (const char* c = name; *c; ++c) s.push_back(static_cast<char16_t>(*c));
+  return s;
+}
+
 // The file's bytes; none when it cannot be read.
 inline std::vector<unsigned char> load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

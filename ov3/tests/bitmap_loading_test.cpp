@@ -16,12 +16,12 @@
 #include "ov3/material.h"
 #include "ov3/search_paths.h"
 #include "ov3/sys.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "bmp_bytes.h"
 
 namespace {
 
-std::string host(const std::string& name) { return std::string(ov_test_sandbox()) + "/drives/C/" + name; }
+using ov_test::host;
 
 // A 24-bit BMP (rows bottom up, padded to four bytes) whose pixel (x, y) is colour(x, y).
 template <class Fn>

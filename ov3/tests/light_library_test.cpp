@@ -14,12 +14,12 @@
 #include "ov3/memory.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "win32/user_script.h"
 
 namespace {
 
-std::string host(const std::string& name) { return std::string(ov_test_sandbox()) + "/drives/C/" + name; }
+using ov_test::host;
 
 _OV3_GONIOMETRY* distribution_3x2() {
   _OV3_GONIOMETRY* g = ov_new_goniometry();

@@ -22,13 +22,13 @@
 #include "ov3/search_paths.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 #include "win32/paths.h"
 #include "bmp_bytes.h"
 
 namespace {
 
-std::string host(const std::string& name) { return std::string(ov_test_sandbox()) + "/drives/C/" + name; }
+using ov_test::host;
 
 // A 2 x 2 BMP: red, green in the bottom row, blue, white above.
 void write_quad_bmp(const std::string& name) {

@@ -22,12 +22,8 @@
 
 namespace {
 
-std::string host(const char* name) { return std::string(ov_test_sandbox()) + "/drives/C/" + name; }
-std::u16string win(const char* name) {
-  std::u16string s = u"C:\\";
-  for (const char* c = name; *c; ++c) s.push_back(static_cast<char16_t>(*c));
-  return s;
-}
+using ov_test::host;
+using ov_test::win;
 std::vector<unsigned char> bytes_of(const char* name) { return ov_test::load(host(name)); }
 void write_bytes(const char* name, const std::vector<unsigned char>& b) { ov_test::save(host(name), b); }
 int32_t word(const std::vector<unsigned char>& b, size_t at) {

@@ -13,16 +13,12 @@
 #include "dialog_test_support.h"
 #include "mesh_support.h"
 #include "ov3/vrml.h"
-#include "ov_test_env.h"
+#include "ov_test_files.h"
 
 namespace {
 
-std::string host(const char* name) { return std::string(ov_test_sandbox()) + "/drives/C/" + name; }
-std::u16string win(const char* name) {
-  std::u16string s = u"C:\\";
-  for (const char* c = name; *c; ++c) s.push_back(static_cast<char16_t>(*c));
-  return s;
-}
+using ov_test::host;
+using ov_test::win;
 std::string raw_text_of(const char* name) {
   std::ifstream f(host(name), std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
