@@ -76,6 +76,30 @@ int acutRelRb(resbuf* rb) {
   return RTNORM;
 }
 
+bool ovacad::take_result_value(int t, resbuf* rb, va_list* ap) {
+  switch (t) {
+    case RTSTR: rb->resval.rstring = acutNewString(va_arg(*ap, const ACHAR*)); return true;
+    case RTREAL:
+    case RTANG: rb->resval.rreal = va_arg(*ap, double); return true;
+    case RTSHORT: rb->resval.rint = short(va_arg(*ap, int)); return true;
+    case RTLONG: rb->resval.rlong = int32_t(va_arg(*ap, int)); return true;
+    case RTPOINT:
+    case RT3DPOINT: {
+      const double* p = va_arg(*ap, const double*);
+      rb->resval.rpoint[0] = p[0], rb->resval.rpoint[1] = p[1];
+      rb->resval.rpoint[2] = t == RT3DPOINT ? p[2] : 0;
+      return true;
+    }
+    case RTENAME:
+    case RTPICKS: {
+      const int64_t* n = va_arg(*ap, const int64_t*);
+      rb->resval.rlname[0] = n[0], rb->resval.rlname[1] = n[1];
+      return true;
+    }
+    default: return false;
+  }
+}
+
 resbuf* acutBuildList(int rtype, ...) {
   va_list ap;
   va_start(ap, rtype);
@@ -85,26 +109,9 @@ resbuf* acutBuildList(int rtype, ...) {
   for (int t = rtype; t != 0 && t != RTNONE; t = va_arg(ap, int)) {
     resbuf* rb = acutNewRb(t == RTDXF0 ? 0 : t);
     tail = tail->rbnext = rb;
+    // A group 0 carries the entity's type name.
+    if (take_result_value(t == RTDXF0 ? RTSTR : t, rb, &ap)) continue;
     switch (t) {
-      case RTREAL:
-      case RTANG: rb->resval.rreal = va_arg(ap, double); continue;
-      case RTPOINT:
-      case RT3DPOINT: {
-        const double* p = va_arg(ap, const double*);
-        rb->resval.rpoint[0] = p[0], rb->resval.rpoint[1] = p[1];
-        rb->resval.rpoint[2] = t == RT3DPOINT ? p[2] : 0;
-        continue;
-      }
-      case RTSHORT: rb->resval.rint = short(va_arg(ap, int)); continue;
-      case RTLONG: rb->resval.rlong = int32_t(va_arg(ap, int)); continue;
-      case RTSTR:
-      case RTDXF0: rb->resval.rstring = acutNewString(va_arg(ap, const ACHAR*)); continue;
-      case RTENAME:
-      case RTPICKS: {
-        const int64_t* n = va_arg(ap, const int64_t*);
-        rb->resval.rlname[0] = n[0], rb->resval.rlname[1] = n[1];
-        continue;
-      }
       case RTLB:
       case RTLE:
       case RTDOTE:

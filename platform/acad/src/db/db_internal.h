@@ -2,6 +2,7 @@
 // The database's inner records: DXF groups, object data, the handle table and the name table.
 #include "dbmain.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -231,4 +232,13 @@ namespace ovacad {
 // Puts groups given without subclass markers (entity lists made by a program) into the sections
 // the type files them in, with the markers; a list that has markers already is kept as it is.
 Groups normalize_groups(std::string_view dxfType, Groups in);
+}  // namespace ovacad
+
+struct resbuf;
+
+namespace ovacad {
+// The value of a result of type t from a list of arguments into rb: strings (RTSTR), reals and
+// angles, short and long integers, 2D and 3D points, entity and selection-set names. False, with
+// nothing taken, for any other type.
+bool take_result_value(int t, resbuf* rb, va_list* ap);
 }  // namespace ovacad

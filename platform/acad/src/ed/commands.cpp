@@ -588,27 +588,10 @@ int acedCommand(int rtype, ...) {
   for (int t = rtype; t != 0 && t != RTNONE; t = va_arg(ap, int)) {
     resbuf* rb = acutNewRb(t);
     tail = tail->rbnext = rb;
-    switch (t) {
-      case RTSTR: rb->resval.rstring = acutNewString(va_arg(ap, const ACHAR*)); break;
-      case RTREAL:
-      case RTANG: rb->resval.rreal = va_arg(ap, double); break;
-      case RTSHORT: rb->resval.rint = short(va_arg(ap, int)); break;
-      case RTLONG: rb->resval.rlong = int32_t(va_arg(ap, int)); break;
-      case RTPOINT:
-      case RT3DPOINT: {
-        const double* p = va_arg(ap, const double*);
-        rb->resval.rpoint[0] = p[0], rb->resval.rpoint[1] = p[1], rb->resval.rpoint[2] = t == RT3DPOINT ? p[2] : 0;
-        break;
-      }
-      case RTENAME:
-      case RTPICKS: {
-        const int64_t* n = va_arg(ap, const int64_t*);
-        rb->resval.rlname[0] = n[0], rb->resval.rlname[1] = n[1];
-        break;
-      }
-      default: bad = true; break;
+    if (!ovacad::take_result_value(t, rb, &ap)) {
+      bad = true;
+      break;
     }
-    if (bad) break;
   }
   va_end(ap);
   const int r = bad ? RTERROR : acedCmd(head.rbnext);
