@@ -578,10 +578,7 @@ void install_callbacks(_OV3_PLANT_INSTANCE* c) {
 
 OV3_API int ov_generate_plant(const WCHAR* name, const WCHAR* library, _OV3_PLANT_INSTANCE* c, void* user) {
   if (!c) return 0;
-  HANDLE file = ov_plantlib_open(library);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  _OV3_PLANT* plant = ov_plantfile_read_record(file, name);
-  CloseHandle(file);
+  _OV3_PLANT* plant = ov_load_plant_from_library(name, library);
   if (!plant) return 0;
   const int result = run_definition(plant, c, user);
   free_plant(plant);
