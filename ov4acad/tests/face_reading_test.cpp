@@ -11,6 +11,7 @@
 #include "ov4acad/face_file.h"
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/model_load.h"
+#include "translate_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -128,17 +129,7 @@ class FaceReading : public ::testing::Test {
     ov_close_document(doc);
   }
   // A context at the top of a pass over the document's geometry group, at the given scale.
-  void prepare(double scale) {
-    doc->scale = scale;
-    doc->inverse_scale = 1 / scale;
-    ASSERT_EQ(ac_compute_model_offset(doc), 1);
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.document = doc;
-    ctx.light_scale = ctx.zone_scale = 1;
-    ASSERT_EQ(ac_init_translate_matrices(&ctx), 1);
-    ASSERT_EQ(ac_use_object_group(&ctx, 0), 1);
-    ac_set_vertex_transform(ctx.transform);
-  }
+  void prepare(double scale) { ov4test::start_pass(doc, ctx, scale, 0); }
   // A 3D face in the drawing, for the entity names a written face file refers to.
   void face_entity(ads_name out) {
     const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {1, 1, 0};

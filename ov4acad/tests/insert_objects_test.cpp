@@ -8,6 +8,7 @@
 #include "host_parts.h"
 #include "host_strings.h"
 #include "light_drawing.h"
+#include "translate_pass.h"
 #include "aced.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
@@ -70,16 +71,11 @@ class InsertObjects : public ov4test::LightDrawing {
   }
   // The top of the lights pass at document scale s.
   void top(double s) {
-    doc->scale = s;
-    doc->inverse_scale = 1 / s;
-    ASSERT_EQ(ac_compute_model_offset(doc), 1);
-    if (ctx.document) acutRelRb(ctx.entity_data);
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.document = doc;
-    ctx.light_scale = ctx.zone_scale = 1;
-    ASSERT_EQ(ac_init_translate_matrices(&ctx), 1);
-    ASSERT_EQ(ac_use_object_group(&ctx, 1), 1);
-    ac_set_vertex_transform(ctx.transform);
+    if (ctx.document) {
+      acutRelRb(ctx.entity_data);
+      ctx.entity_data = nullptr;
+    }
+    ASSERT_NO_FATAL_FAILURE(ov4test::start_pass(doc, ctx, s, 1));
     ac_set_lights_pass(1);
   }
   // A light with the given kind and flux, switched on and shown.
