@@ -16,8 +16,11 @@
 #include "ov_test_env.h"
 #include "win32/user_script.h"
 #include "outside_tools.h"
+#include "popup_window.h"
 
 namespace {
+
+constexpr WCHAR kWindowClass[] = u"OvModelSave";
 
 TEST(ModelViewSave, ALitBoxSavesAtTheWindowsSizeInEachFormat) {
   constexpr int kWidth = 200, kHeight = 150;
@@ -35,13 +38,7 @@ TEST(ModelViewSave, ALitBoxSavesAtTheWindowsSizeInEachFormat) {
                                 &ref));
   doc->flags |= 0x80;
 
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = u"OvModelSave";
-  RegisterClassExW(&wc);
-  HWND window = CreateWindowExW(0, u"OvModelSave", u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                                nullptr, nullptr, nullptr);
+  HWND window = ov_test_popup_window<kWindowClass>(kWidth, kHeight);
   _OV3_RENDER_VIEW* view = &doc->views[1];
   InitializeCriticalSection(&view->row_lock);
   view->kind = 2;

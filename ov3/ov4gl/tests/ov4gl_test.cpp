@@ -15,6 +15,7 @@
 #include "ov3/document.h"
 #include "ov3/prim.h"
 #include "ov_test_env.h"
+#include "popup_window.h"
 
 namespace {
 
@@ -35,14 +36,8 @@ struct Module {
   }
 };
 
-HWND make_window(int w, int h) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = u"OvGlView";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(0, u"OvGlView", u"", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
-}
+constexpr WCHAR kWindowClass[] = u"OvGlView";
+HWND make_window(int w, int h) { return ov_test_popup_window<kWindowClass>(w, h); }
 
 _OV3_DRAW_VERTEX vtx(double x, double y, double z, float r, float g, float b) {
   _OV3_DRAW_VERTEX v{};

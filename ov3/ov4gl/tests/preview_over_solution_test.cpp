@@ -12,10 +12,12 @@
 #include "ov3/display.h"
 #include "ov3/raytrace.h"
 #include "ov_test_env.h"
+#include "popup_window.h"
 
 namespace {
 
 constexpr int kWidth = 96, kHeight = 72;
+constexpr WCHAR kWindowClass[] = u"OvPreviewSolution";
 
 std::vector<COLORREF> window_pixels(HWND window) {
   std::vector<COLORREF> out;
@@ -54,13 +56,7 @@ TEST(PreviewOverSolution, OnlyTheMarkedSurfaceChanges) {
   display.vertex_tone.scale = 1.0;
   display.vertex_tone.tone_param = 1.0;
 
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = u"OvPreviewSolution";
-  RegisterClassExW(&wc);
-  HWND window = CreateWindowExW(0, u"OvPreviewSolution", u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                                nullptr, nullptr, nullptr);
+  HWND window = ov_test_popup_window<kWindowClass>(kWidth, kHeight);
   ASSERT_NE(0, ov_init_display(scene.doc, scene.view, window));
   ASSERT_EQ(1, send_display_msg(OV3_DISPLAY_REDRAW_MODEL, 3, OV3_SEND_WAIT));
   const std::vector<COLORREF> shown = window_pixels(window);
