@@ -70,23 +70,12 @@ OV3_API DWORD ov_write_goniometry(HANDLE file, const _OV3_GONIOMETRY* g) {
   if (!g || g->vertical_count < 0 || g->horizontal_count < 0 || g->vertical_count > OV3_GONIOMETRY_MAX_ANGLES ||
       g->horizontal_count > OV3_GONIOMETRY_MAX_ANGLES)
     return 0;
-  const int v = g->vertical_count, h = g->horizontal_count;
-  const uint64_t bytes = 24 + 4ull * (uint64_t(v) + uint64_t(v + 1) * h);
+  const uint64_t bytes = goniometry_block_bytes(g->vertical_count, g->horizontal_count);
   if (bytes > 0x7FFFFFFF) return 0;
   std::vector<BYTE> block(bytes);
   int at = ov_radfile_append(file, block.data(), int(bytes));
   if (!at) return 0;
-  put_f32(&block[0], g->lumens);
-  put_f32(&block[4], g->max_candela);
-  put_f32(&block[8], g->lumens_per_max_cd);
-  ov_put_le32(&block[12], DWORD(v));
-  ov_put_le32(&block[16], DWORD(h));
-  ov_put_le32(&block[20], DWORD(g->symmetry));
-  BYTE* p = &block[24];
-  for (int i = 0; i < v; ++i, p += 4) put_f32(p, g->vertical_angles ? g->vertical_angles[i] : 0.0f);
-  for (int j = 0; j < h; ++j, p += 4) put_f32(p, g->horizontal_angles ? g->horizontal_angles[j] : 0.0f);
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < v; ++i, p += 4) put_f32(p, g->rows && g->rows[j] ? g->rows[j][i] : 0.0f);
+  put_goniometry_block(block.data(), g);
   return ov_radfile_write_at(file, at, block.data(), int(bytes)) ? DWORD(at) : 0;
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/core_state.h"
 #include "core/source_luminance.h"
+#include "files/library_blocks.h"
 #include "image/gamma.h"
 #include "ov3/dialogs.h"
 #include "ov3/display.h"
@@ -249,25 +250,14 @@ int append_text(Out& out, const WCHAR* s, int* bytes) {
   return out.append(t.data(), *bytes);
 }
 
-void put_goniometry_header(Rec& r, const _OV3_GONIOMETRY* g) {
-  r.f32(g->lumens);
-  r.f32(g->max_candela);
-  r.f32(g->lumens_per_max_cd);
-  r.i32(g->vertical_count);
-  r.i32(g->horizontal_count);
-  r.i32(g->symmetry);
-}
-
 int write_goniometry(Out& out, const _OV3_GONIOMETRY* g) {
   const int nv = g->vertical_count, nh = g->horizontal_count;
   if (nv < 0 || nh < 0 || (nv && !g->vertical_angles) || (nh && !g->horizontal_angles) || (nh && nv && !g->rows))
     return 0;
-  Rec r(24 + 4 * (nv + nh + nv * nh));
-  put_goniometry_header(r, g);
-  for (int i = 0; i < nv; ++i) r.f32(g->vertical_angles[i]);
-  for (int j = 0; j < nh; ++j) r.f32(g->horizontal_angles[j]);
-  for (int j = 0; j < nh; ++j)
-    for (int i = 0; i < nv; ++i) r.f32(g->rows[j] ? g->rows[j][i] : 0.0f);
+  const size_t bytes = size_t(ovmat::goniometry_block_bytes(nv, nh));
+  Rec r(bytes);
+  r.zeros(bytes);
+  ovmat::put_goniometry_block(r.b.data(), g);
   return out.append(r);
 }
 
