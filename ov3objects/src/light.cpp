@@ -7,6 +7,7 @@
 #include "ov3/colour.h"
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
+#include "ov3/goniometry_block.h"
 #include "ov3/light.h"
 #include "ov3/light_library.h"
 #include "ov3/memory.h"
@@ -75,8 +76,6 @@ constexpr int kTagBytes = 20;         // ten characters, no terminator
 constexpr int kStopBytes = 14;        // "STOP" TAB LF NUL
 constexpr int kGoniometryHeader = 24;
 
-void put_f32(BYTE* at, float v) { std::memcpy(at, &v, 4); }
-void put_i32(BYTE* at, int32_t v) { std::memcpy(at, &v, 4); }
 float get_f32(const BYTE* at) {
   float v;
   std::memcpy(&v, at, 4);
@@ -111,19 +110,8 @@ int ov3_write_light_record(const _OV3_LIGHT* light, COv3WriteBuffer* buffer) {
     if (end > buffer->BufferSize() && !buffer->Allocate(static_cast<int>(end))) return -1;
     BYTE* p = static_cast<BYTE*>(buffer->Buffer()) + position;
     std::memcpy(p, kGoniometryTag, kTagBytes);
-    p += kTagBytes;
-    put_f32(p, g->lumens);
-    put_f32(p + 4, g->max_candela);
-    put_f32(p + 8, g->lumens_per_max_cd);
-    put_i32(p + 12, v);
-    put_i32(p + 16, h);
-    put_i32(p + 20, g->symmetry);
-    p += kGoniometryHeader;
     // A distribution missing its arrays still writes a block of its stated size, as zeros.
-    for (int32_t i = 0; i < v; ++i, p += 4) put_f32(p, g->vertical_angles ? g->vertical_angles[i] : 0.0f);
-    for (int32_t j = 0; j < h; ++j, p += 4) put_f32(p, g->horizontal_angles ? g->horizontal_angles[j] : 0.0f);
-    for (int32_t j = 0; j < h; ++j)
-      for (int32_t i = 0; i < v; ++i, p += 4) put_f32(p, g->rows && g->rows[j] ? g->rows[j][i] : 0.0f);
+    ov_put_goniometry_block(p + kTagBytes, g);
     position = static_cast<int>(end);
   }
   buffer->SetOffset(position);

@@ -4,6 +4,7 @@
 #include "aced.h"
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
+#include "ov3/goniometry_block.h"
 #include "ov3/light_library.h"
 #include "ov3/matrix.h"
 #include "ov3/memory.h"
@@ -87,20 +88,12 @@ void set_entity_group(resbuf* chain, resbuf* item) {
 
 // ---- Photometric data ---------------------------------------------------------------------------
 
-void put_f32(BYTE* p, float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, 4);
-  for (int i = 0; i < 4; ++i) p[i] = BYTE(u >> (8 * i));
-}
 uint32_t get_u32(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 float get_f32(const BYTE* p) {
   const uint32_t u = get_u32(p);
   float v;
   std::memcpy(&v, &u, 4);
   return v;
-}
-void put_u32(BYTE* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
 }
 
 // The byte length the counts make; 0 for counts no distribution has.
@@ -198,18 +191,7 @@ int32_t ac_goniometry_bytes(const _OV3_GONIOMETRY* g, BYTE* out) {
   const int v = g->vertical_count, h = g->horizontal_count;
   const uint64_t bytes = goniometry_length(v, h);
   if (!bytes || bytes > 0x7FFFFFFF) return 0;
-  if (!out) return int32_t(bytes);
-  put_f32(out, g->lumens);
-  put_f32(out + 4, g->max_candela);
-  put_f32(out + 8, g->lumens_per_max_cd);
-  put_u32(out + 12, uint32_t(v));
-  put_u32(out + 16, uint32_t(h));
-  put_u32(out + 20, uint32_t(g->symmetry));
-  BYTE* p = out + 24;
-  for (int i = 0; i < v; ++i, p += 4) put_f32(p, g->vertical_angles ? g->vertical_angles[i] : 0.0f);
-  for (int j = 0; j < h; ++j, p += 4) put_f32(p, g->horizontal_angles ? g->horizontal_angles[j] : 0.0f);
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < v; ++i, p += 4) put_f32(p, g->rows && g->rows[j] ? g->rows[j][i] : 0.0f);
+  if (out) ov_put_goniometry_block(out, g);
   return int32_t(bytes);
 }
 

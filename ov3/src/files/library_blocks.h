@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "ov3/light.h"
 #include "util/little_endian.h"
 
 namespace ovmat {
@@ -49,29 +48,6 @@ inline void put_f32(BYTE* p, double value) {
   uint32_t bits;
   std::memcpy(&bits, &f, 4);
   ov_put_le32(p, bits);
-}
-
-// A distribution as the files keep it: lumens, peak candela, lumens per peak candela, the two
-// counts and the symmetry, then the vertical angles, the horizontal angles and the rows, each a
-// little-endian 4-byte value.
-inline uint64_t goniometry_block_bytes(int32_t vertical, int32_t horizontal) {
-  return 24 + 4ull * (uint64_t(vertical) + uint64_t(vertical + 1) * uint64_t(horizontal));
-}
-// Writes the block into out (goniometry_block_bytes of its counts); a missing array or row is
-// written as zeros.
-inline void put_goniometry_block(BYTE* out, const _OV3_GONIOMETRY* g) {
-  const int32_t v = g->vertical_count, h = g->horizontal_count;
-  put_f32(out, g->lumens);
-  put_f32(out + 4, g->max_candela);
-  put_f32(out + 8, g->lumens_per_max_cd);
-  ov_put_le32(out + 12, DWORD(v));
-  ov_put_le32(out + 16, DWORD(h));
-  ov_put_le32(out + 20, DWORD(g->symmetry));
-  BYTE* p = out + 24;
-  for (int32_t i = 0; i < v; ++i, p += 4) put_f32(p, g->vertical_angles ? g->vertical_angles[i] : 0.0f);
-  for (int32_t j = 0; j < h; ++j, p += 4) put_f32(p, g->horizontal_angles ? g->horizontal_angles[j] : 0.0f);
-  for (int32_t j = 0; j < h; ++j)
-    for (int32_t i = 0; i < v; ++i, p += 4) put_f32(p, g->rows && g->rows[j] ? g->rows[j][i] : 0.0f);
 }
 
 // Reads a string chunk's text (at most max_bytes bytes of it) into a terminated buffer of

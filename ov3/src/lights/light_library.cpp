@@ -6,6 +6,7 @@
 
 #include "files/library_blocks.h"
 #include "files/library_kinds.h"
+#include "ov3/goniometry_block.h"
 #include "ov3/library_file.h"
 #include "ov3/memory.h"
 #include "ov3/strings.h"
@@ -70,12 +71,12 @@ OV3_API DWORD ov_write_goniometry(HANDLE file, const _OV3_GONIOMETRY* g) {
   if (!g || g->vertical_count < 0 || g->horizontal_count < 0 || g->vertical_count > OV3_GONIOMETRY_MAX_ANGLES ||
       g->horizontal_count > OV3_GONIOMETRY_MAX_ANGLES)
     return 0;
-  const uint64_t bytes = goniometry_block_bytes(g->vertical_count, g->horizontal_count);
+  const uint64_t bytes = ov_goniometry_block_bytes(g->vertical_count, g->horizontal_count);
   if (bytes > 0x7FFFFFFF) return 0;
   std::vector<BYTE> block(bytes);
   int at = ov_radfile_append(file, block.data(), int(bytes));
   if (!at) return 0;
-  put_goniometry_block(block.data(), g);
+  ov_put_goniometry_block(block.data(), g);
   return ov_radfile_write_at(file, at, block.data(), int(bytes)) ? DWORD(at) : 0;
 }
 

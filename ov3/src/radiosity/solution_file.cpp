@@ -18,11 +18,11 @@
 
 #include "core/core_state.h"
 #include "core/source_luminance.h"
-#include "files/library_blocks.h"
 #include "image/gamma.h"
 #include "ov3/dialogs.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
+#include "ov3/goniometry_block.h"
 #include "ov3/light.h"
 #include "ov3/mapping.h"
 #include "ov3/material.h"
@@ -254,10 +254,10 @@ int write_goniometry(Out& out, const _OV3_GONIOMETRY* g) {
   const int nv = g->vertical_count, nh = g->horizontal_count;
   if (nv < 0 || nh < 0 || (nv && !g->vertical_angles) || (nh && !g->horizontal_angles) || (nh && nv && !g->rows))
     return 0;
-  const size_t bytes = size_t(ovmat::goniometry_block_bytes(nv, nh));
+  const size_t bytes = size_t(ov_goniometry_block_bytes(nv, nh));
   Rec r(bytes);
   r.zeros(bytes);
-  ovmat::put_goniometry_block(r.b.data(), g);
+  ov_put_goniometry_block(r.b.data(), g);
   return out.append(r);
 }
 
