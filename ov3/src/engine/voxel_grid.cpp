@@ -161,13 +161,21 @@ struct CellRange {
   int hi[3];
 };
 
+// Truncation toward zero, as the cell index of a point. A position far outside the node (a box from a
+// file with huge or broken coordinates) is held to one cell beyond either end before it becomes an
+// int, which the clamping below treats as it would the exact index; NaN lands before the first cell.
+int cell_index(double position, int highest) {
+  if (!(position >= -1.0)) return -1;
+  if (position >= highest + 1.0) return highest + 1;
+  return static_cast<int>(position);
+}
+
 CellRange cell_range(const _OV3_VOXEL_NODE* node, const double box[6]) {
   const _OV3_VOXEL_LEVEL* level = node->level;
   CellRange r;
   for (int a = 0; a < 3; ++a) {
-    // Truncation toward zero, as the cell index of a point.
-    r.lo[a] = static_cast<int>((box[a] - node->min[a]) * level->inverse_cell_size[a]);
-    r.hi[a] = static_cast<int>((box[a + 3] - node->min[a]) * level->inverse_cell_size[a]);
+    r.lo[a] = cell_index((box[a] - node->min[a]) * level->inverse_cell_size[a], level->highest[a]);
+    r.hi[a] = cell_index((box[a + 3] - node->min[a]) * level->inverse_cell_size[a], level->highest[a]);
     if (r.lo[a] < 0) r.lo[a] = 0;
     if (r.hi[a] > level->highest[a]) r.hi[a] = level->highest[a];
   }
