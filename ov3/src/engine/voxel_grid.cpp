@@ -117,11 +117,27 @@ void grid_bounds(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* root) {
 }
 
 _OV3_VOXEL_NODE* new_node(_OV3_DOCUMENT* doc, _OV3_VOXEL_LEVEL* level) {
-  auto* node = static_cast<_OV3_VOXEL_NODE*>(ov_new_initialized_object(doc->voxel_memory, sizeof(_OV3_VOXEL_NODE)));
-  if (!node) return nullptr;
   const unsigned bytes = static_cast<unsigned>(cells_of(level)) * sizeof(_OV3_VOXEL_CELL);
-  node->cells = static_cast<_OV3_VOXEL_CELL*>(ov_new_initialized_object(doc->voxel_memory, bytes));
-  if (!node->cells) return nullptr;
+  if (level->level == 0) {
+    auto* node = static_cast<_OV3_VOXEL_NODE*>(ov_new_initialized_object(doc->voxel_memory, sizeof(_OV3_VOXEL_NODE)));
+    if (!node) return nullptr;
+    node->cells = static_cast<_OV3_VOXEL_CELL*>(ov_new_initialized_object(doc->voxel_memory, bytes));
+    if (!node->cells) return nullptr;
+    node->level = level;
+    return node;
+  }
+  // A sub-grid's node lies just before its cells, both on cache-line boundaries: a walk that enters
+  // the sub-grid finds its box and its first cells together, and the four cells of a column along z
+  // share one line.
+  constexpr uintptr_t kLine = 64;
+  static_assert(sizeof(_OV3_VOXEL_NODE) % kLine == 0, "the cells follow the node on a line boundary");
+  const unsigned size = static_cast<unsigned>(sizeof(_OV3_VOXEL_NODE) + bytes + kLine - 8);
+  void* memory = ov_new_object(doc->voxel_memory, size);
+  if (!memory) return nullptr;
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(memory) + kLine - 1) & ~(kLine - 1);
+  std::memset(reinterpret_cast<void*>(at), 0, sizeof(_OV3_VOXEL_NODE) + bytes);
+  auto* node = reinterpret_cast<_OV3_VOXEL_NODE*>(at);
+  node->cells = reinterpret_cast<_OV3_VOXEL_CELL*>(node + 1);
   node->level = level;
   return node;
 }

@@ -63,7 +63,9 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
       const _OV3_VOXEL_CELL* next = w.cell + (forward ? level->stride[axis] : -level->stride[axis]);
       // Formed as integers: an empty cell's head is null. A subdivided cell's head is its sub-grid.
       const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head);
-      if (next->count == -1 || !w.block_offset) {
+      // An empty cell's null head is no address to fetch: a fetch near it costs a failed page walk.
+      if (!ahead) {
+      } else if (next->count == -1 || !w.block_offset) {
         __builtin_prefetch(reinterpret_cast<const void*>(ahead));
         __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
       } else {
