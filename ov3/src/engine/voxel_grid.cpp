@@ -389,6 +389,9 @@ bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
     OvFaceBlock* first = nullptr;
     OvFaceBlock* last = nullptr;
     auto* link = static_cast<_OV3_VOXEL_LINK*>(cell.head);
+    // Where the cell's blocks start, and where the run of blocks that follow one another ends.
+    const char* start = nullptr;
+    const char* end = nullptr;
     while (left > 0) {
       const int lanes = std::min(left, kOvFaceLanes);
       _OV3_PRIM* prims[kOvFaceLanes];
@@ -396,6 +399,8 @@ bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
       const size_t size = ov_face_block_bytes(lanes);
       void* memory = ov_new_object(doc->voxel_memory, static_cast<unsigned>(size));
       if (!memory) return false;
+      if (!start) start = end = static_cast<const char*>(memory);
+      if (end == memory) end += size;
       OvFaceBlock* block = ov_face_block_make(memory, prims, lanes);
       // The links it replaces are counted already.
       bytes += static_cast<int64_t>(size - lanes * sizeof(_OV3_VOXEL_LINK));
@@ -408,7 +413,12 @@ bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
       last = block;
       left -= lanes;
     }
-    if (first) cell.head = &first->link[0];
+    if (first) {
+      cell.head = &first->link[0];
+      const auto lead = static_cast<unsigned>(static_cast<const char*>(cell.head) - start);
+      const auto span = static_cast<unsigned>(std::min<ptrdiff_t>(end - start, 0xffff));
+      cell.extent = lead | span << 16;
+    }
   }
   return true;
 }

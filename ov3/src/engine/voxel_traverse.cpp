@@ -14,6 +14,9 @@
 
 namespace {
 
+// Cache lines of a cell's faces fetched ahead of the walk: two full blocks.
+constexpr uintptr_t kFetchLines = 9;
+
 struct Walk {
   const _OV3_VOXEL_NODE* node;
   _OV3_VOXEL_CELL* cell;
@@ -69,12 +72,12 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
         __builtin_prefetch(reinterpret_cast<const void*>(ahead));
         __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
       } else {
-        // A block's header and the normals and first corners before it, up to 112 bytes over at
-        // most three cache lines, whatever the block's width.
-        const uintptr_t header = ahead - w.block_offset;
-        __builtin_prefetch(reinterpret_cast<const void*>(header - 96));
-        __builtin_prefetch(reinterpret_cast<const void*>(header - 40));
-        __builtin_prefetch(reinterpret_cast<const void*>(header + 8));
+        // The cell's face blocks, which lie one after another: up to kFetchLines cache lines from
+        // the first block's first value.
+        const uintptr_t start = ahead - (next->extent & 0xffff);
+        const uintptr_t end = start + std::min<uintptr_t>(next->extent >> 16, kFetchLines * 64);
+        for (uintptr_t line = start & ~uintptr_t{63}; line < end; line += 64)
+          __builtin_prefetch(reinterpret_cast<const void*>(line));
       }
       // And the records of the cells that may come after it, so that the next step finds its own
       // next cell's head without waiting for memory.
