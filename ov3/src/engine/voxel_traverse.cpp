@@ -68,7 +68,24 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
       const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head);
       // An empty cell's null head is no address to fetch: a fetch near it costs a failed page walk.
       if (!ahead) {
-      } else if (next->count == -1 || !w.block_offset) {
+      } else if (next->count == -1) {
+        // A sub-grid: its node, and the record of the cell the ray will enter it by. A sub-grid's
+        // cells follow its node, and its box is the top cell's, so that cell is found before the
+        // node is read.
+        const auto* child = reinterpret_cast<const _OV3_VOXEL_NODE*>(ahead);
+        __builtin_prefetch(child);
+        const _OV3_VOXEL_LEVEL* cl = level + 1;
+        int sub = 0;
+        for (int a = 0; a < 3; ++a) {
+          const int top = w.index[a] + (a == axis ? (forward ? 1 : -1) : 0);
+          const double low = w.node->min[a] + top * level->cell_size[a];
+          const double at = ray->origin[a] + ray->direction[a] * t_exit;
+          int i = static_cast<int>((at - low) * cl->inverse_cell_size[a]);
+          i = std::clamp(i, cl->lowest[a], cl->highest[a]);
+          sub += i * cl->stride[a];
+        }
+        __builtin_prefetch(reinterpret_cast<const _OV3_VOXEL_CELL*>(child + 1) + sub);
+      } else if (!w.block_offset) {
         __builtin_prefetch(reinterpret_cast<const void*>(ahead));
         __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
       } else {
