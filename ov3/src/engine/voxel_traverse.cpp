@@ -74,14 +74,15 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
         // node is read.
         const auto* child = reinterpret_cast<const _OV3_VOXEL_NODE*>(ahead);
         __builtin_prefetch(child);
-        const _OV3_VOXEL_LEVEL* cl = level + 1;
+        const _OV3_VOXEL_LEVEL* cl = &level->grid->level[level->level + 1];
         int sub = 0;
         for (int a = 0; a < 3; ++a) {
           const int top = w.index[a] + (a == axis ? (forward ? 1 : -1) : 0);
           const double low = w.node->min[a] + top * level->cell_size[a];
           const double at = ray->origin[a] + ray->direction[a] * t_exit;
-          int i = static_cast<int>((at - low) * cl->inverse_cell_size[a]);
-          i = std::clamp(i, cl->lowest[a], cl->highest[a]);
+          // Clamped before it becomes an integer: a guess may lie anywhere, even be no number.
+          const double x = (at - low) * cl->inverse_cell_size[a];
+          const int i = x >= cl->lowest[a] ? (x < cl->highest[a] ? static_cast<int>(x) : cl->highest[a]) : cl->lowest[a];
           sub += i * cl->stride[a];
         }
         __builtin_prefetch(reinterpret_cast<const _OV3_VOXEL_CELL*>(child + 1) + sub);
