@@ -41,6 +41,9 @@ struct Scene {
   std::vector<Ray> rays;
   RTCDevice device = nullptr;
   RTCScene embree = nullptr;
+  // Triangle tests a ray costs, counted once: the benchmark body runs several times while the
+  // library settles on an iteration count, and a count per run would weigh on any profile of it.
+  double tests = -1.0;
 
   explicit Scene(const SceneSpec& s) {
     ov_bench_terrain_geometry(s.terrain, kSize, s.soup, s.height, s.piece, vertices, polygons);
@@ -143,12 +146,14 @@ _OV3_RAY camera_ray(const Ray& q) {
 
 double tests_per_ray(Scene& s) {
   std::lock_guard<std::mutex> lock(g_scene_lock);
+  if (s.tests >= 0.0) return s.tests;
   g_tests = 0;
   for (const Ray& q : s.rays) {
     _OV3_RAY r = camera_ray(q);
     ov_voxel_grid_traverse(s.doc, &r, counting_cell, nullptr);
   }
-  return static_cast<double>(g_tests) / kRays;
+  s.tests = static_cast<double>(g_tests) / kRays;
+  return s.tests;
 }
 
 void BM_GridNearestHit(benchmark::State& state) {

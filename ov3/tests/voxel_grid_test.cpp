@@ -1,6 +1,7 @@
 // The voxel grid: its resolution, cell subdivision, the build's progress protocol, and ray walks
 // that must find exactly the nearest hit that testing every primitive finds.
 #include "core_end.h"
+#include "engine/face_blocks.h"
 #include "dialog_test_support.h"
 #include "host_module/test_host.h"
 #include "mesh_support.h"
@@ -135,6 +136,50 @@ TEST(VoxelGrid, NearestHitEqualsTestingEveryPrimitiveInMeshesOfDifferentSizes) {
   expect_grid_matches_brute_force(s, 0.0, 20.0);
   ov_voxel_grid_stats(s.doc->voxel_grid, stats);
   EXPECT_GT(stats[0], 0);  // the walk descended into sub-grids
+}
+
+// A walk fetches a cell's faces ahead by the extent the cell records: it must start at the cell's
+// first block and cover the blocks that follow it in memory, up to the largest extent it can hold
+// (a cell of a thousand faces here).
+TEST(VoxelGrid, CellsRecordWhereTheirFaceBlocksLie) {
+  crt_srand(3);
+  Scene s;
+  s.add_mesh({0, 0, 0, 32, 0, 32, 0, 32, 32});  // spans the scene box
+  std::vector<double> stack;
+  for (int i = 0; i < 1000; ++i)
+    for (double v : {0.0, 0.0, 0.001 * i, 6.0, 0.0, 0.001 * i, 0.0, 6.0, 0.001 * i}) stack.push_back(v);
+  s.add_mesh(stack);
+  s.add_mesh(random_soup(3000, 4.0, 0.1));  // crowds cells into sub-grids
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  ASSERT_EQ(1, s.doc->voxel_grid->face_links);
+  int cells = 0, full = 0;
+  auto check = [&](const _OV3_VOXEL_CELL& cell) {
+    if (!cell.head) return;
+    ++cells;
+    const char* start = static_cast<const char*>(cell.head) - (cell.extent & 0xffff);
+    const char* end = start;
+    for (const OvFaceBlock* b = ov_cell_blocks(&cell); b; b = b->next) {
+      const auto* values = reinterpret_cast<const char*>(b->values());
+      if (values != end) break;
+      end += ov_face_block_bytes(b->count);
+    }
+    ASSERT_GT(end, start);
+    ASSERT_EQ(std::min<ptrdiff_t>(end - start, 0xffff), static_cast<ptrdiff_t>(cell.extent >> 16));
+    full += cell.extent >> 16 == 0xffff;
+  };
+  const _OV3_VOXEL_NODE* root = s.doc->voxel_grid->root;
+  for (int c = 0; c < 32 * 32 * 32; ++c) {
+    const _OV3_VOXEL_CELL& cell = root->cells[c];
+    if (cell.count != -1) {
+      check(cell);
+      continue;
+    }
+    const auto* child = static_cast<const _OV3_VOXEL_NODE*>(cell.head);
+    for (int k = 0; k < 64; ++k) check(child->cells[k]);
+  }
+  EXPECT_GT(s.doc->voxel_grid->subgrids[0], 10);
+  EXPECT_GT(cells, 2000);
+  EXPECT_GT(full, 0);
 }
 
 TEST(VoxelGrid, TopResolutionFollowsTheSceneFlatness) {

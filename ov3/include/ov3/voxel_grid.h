@@ -30,6 +30,10 @@ struct _OV3_VOXEL_LEVEL {
 struct _OV3_VOXEL_CELL {
   void* head;
   int count;                      // small primitives entered so far
+  // While the grid's face_links is set, where a cell's face blocks lie: the bytes from the first
+  // block's first value to the head (low 16 bits) and the bytes of the blocks that follow one another
+  // from there (high 16 bits, at most 65535). 0 otherwise. Read only to fetch a cell's faces ahead.
+  unsigned extent;
 };
 
 struct _OV3_VOXEL_LINK {

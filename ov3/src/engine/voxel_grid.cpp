@@ -117,11 +117,27 @@ void grid_bounds(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* root) {
 }
 
 _OV3_VOXEL_NODE* new_node(_OV3_DOCUMENT* doc, _OV3_VOXEL_LEVEL* level) {
-  auto* node = static_cast<_OV3_VOXEL_NODE*>(ov_new_initialized_object(doc->voxel_memory, sizeof(_OV3_VOXEL_NODE)));
-  if (!node) return nullptr;
   const unsigned bytes = static_cast<unsigned>(cells_of(level)) * sizeof(_OV3_VOXEL_CELL);
-  node->cells = static_cast<_OV3_VOXEL_CELL*>(ov_new_initialized_object(doc->voxel_memory, bytes));
-  if (!node->cells) return nullptr;
+  if (level->level == 0) {
+    auto* node = static_cast<_OV3_VOXEL_NODE*>(ov_new_initialized_object(doc->voxel_memory, sizeof(_OV3_VOXEL_NODE)));
+    if (!node) return nullptr;
+    node->cells = static_cast<_OV3_VOXEL_CELL*>(ov_new_initialized_object(doc->voxel_memory, bytes));
+    if (!node->cells) return nullptr;
+    node->level = level;
+    return node;
+  }
+  // A sub-grid's node lies just before its cells, both on cache-line boundaries: a walk that enters
+  // the sub-grid finds its box and its first cells together, and the four cells of a column along z
+  // share one line.
+  constexpr uintptr_t kLine = 64;
+  static_assert(sizeof(_OV3_VOXEL_NODE) % kLine == 0, "the cells follow the node on a line boundary");
+  const unsigned size = static_cast<unsigned>(sizeof(_OV3_VOXEL_NODE) + bytes + kLine - 8);
+  void* memory = ov_new_object(doc->voxel_memory, size);
+  if (!memory) return nullptr;
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(memory) + kLine - 1) & ~(kLine - 1);
+  std::memset(reinterpret_cast<void*>(at), 0, sizeof(_OV3_VOXEL_NODE) + bytes);
+  auto* node = reinterpret_cast<_OV3_VOXEL_NODE*>(at);
+  node->cells = reinterpret_cast<_OV3_VOXEL_CELL*>(node + 1);
   node->level = level;
   return node;
 }
@@ -381,6 +397,9 @@ bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
     OvFaceBlock* first = nullptr;
     OvFaceBlock* last = nullptr;
     auto* link = static_cast<_OV3_VOXEL_LINK*>(cell.head);
+    // Where the cell's blocks start, and where the run of blocks that follow one another ends.
+    const char* start = nullptr;
+    const char* end = nullptr;
     while (left > 0) {
       const int lanes = std::min(left, kOvFaceLanes);
       _OV3_PRIM* prims[kOvFaceLanes];
@@ -388,6 +407,8 @@ bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
       const size_t size = ov_face_block_bytes(lanes);
       void* memory = ov_new_object(doc->voxel_memory, static_cast<unsigned>(size));
       if (!memory) return false;
+      if (!start) start = end = static_cast<const char*>(memory);
+      if (end == memory) end += size;
       OvFaceBlock* block = ov_face_block_make(memory, prims, lanes);
       // The links it replaces are counted already.
       bytes += static_cast<int64_t>(size - lanes * sizeof(_OV3_VOXEL_LINK));
@@ -400,7 +421,12 @@ bool lay_out_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* node, int64_t& bytes) {
       last = block;
       left -= lanes;
     }
-    if (first) cell.head = &first->link[0];
+    if (first) {
+      cell.head = &first->link[0];
+      const auto lead = static_cast<unsigned>(static_cast<const char*>(cell.head) - start);
+      const auto span = static_cast<unsigned>(std::min<ptrdiff_t>(end - start, 0xffff));
+      cell.extent = lead | span << 16;
+    }
   }
   return true;
 }

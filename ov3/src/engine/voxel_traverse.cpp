@@ -14,6 +14,9 @@
 
 namespace {
 
+// Cache lines of a cell's faces fetched ahead of the walk: two full blocks.
+constexpr uintptr_t kFetchLines = 9;
+
 struct Walk {
   const _OV3_VOXEL_NODE* node;
   _OV3_VOXEL_CELL* cell;
@@ -63,16 +66,36 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
       const _OV3_VOXEL_CELL* next = w.cell + (forward ? level->stride[axis] : -level->stride[axis]);
       // Formed as integers: an empty cell's head is null. A subdivided cell's head is its sub-grid.
       const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head);
-      if (next->count == -1 || !w.block_offset) {
+      // An empty cell's null head is no address to fetch: a fetch near it costs a failed page walk.
+      if (!ahead) {
+      } else if (next->count == -1) {
+        // A sub-grid: its node, and the record of the cell the ray will enter it by. A sub-grid's
+        // cells follow its node, and its box is the top cell's, so that cell is found before the
+        // node is read.
+        const auto* child = reinterpret_cast<const _OV3_VOXEL_NODE*>(ahead);
+        __builtin_prefetch(child);
+        const _OV3_VOXEL_LEVEL* cl = &level->grid->level[level->level + 1];
+        int sub = 0;
+        for (int a = 0; a < 3; ++a) {
+          const int top = w.index[a] + (a == axis ? (forward ? 1 : -1) : 0);
+          const double low = w.node->min[a] + top * level->cell_size[a];
+          const double at = ray->origin[a] + ray->direction[a] * t_exit;
+          // Clamped before it becomes an integer: a guess may lie anywhere, even be no number.
+          const double x = (at - low) * cl->inverse_cell_size[a];
+          const int i = x >= cl->lowest[a] ? (x < cl->highest[a] ? static_cast<int>(x) : cl->highest[a]) : cl->lowest[a];
+          sub += i * cl->stride[a];
+        }
+        __builtin_prefetch(reinterpret_cast<const _OV3_VOXEL_CELL*>(child + 1) + sub);
+      } else if (!w.block_offset) {
         __builtin_prefetch(reinterpret_cast<const void*>(ahead));
         __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
       } else {
-        // A block's header and the normals and first corners before it, up to 112 bytes over at
-        // most three cache lines, whatever the block's width.
-        const uintptr_t header = ahead - w.block_offset;
-        __builtin_prefetch(reinterpret_cast<const void*>(header - 96));
-        __builtin_prefetch(reinterpret_cast<const void*>(header - 40));
-        __builtin_prefetch(reinterpret_cast<const void*>(header + 8));
+        // The cell's face blocks, which lie one after another: up to kFetchLines cache lines from
+        // the first block's first value.
+        const uintptr_t start = ahead - (next->extent & 0xffff);
+        const uintptr_t end = start + std::min<uintptr_t>(next->extent >> 16, kFetchLines * 64);
+        for (uintptr_t line = start & ~uintptr_t{63}; line < end; line += 64)
+          __builtin_prefetch(reinterpret_cast<const void*>(line));
       }
       // And the records of the cells that may come after it, so that the next step finds its own
       // next cell's head without waiting for memory.
