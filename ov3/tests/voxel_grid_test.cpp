@@ -389,4 +389,33 @@ TEST(VoxelGrid, StatsWithoutAGridAreZero) {
   for (int v : out) EXPECT_EQ(v, 0);
 }
 
+// A face entered into a built grid may reach far beyond the grid's box, or carry a NaN (a damaged
+// solution file gives both): its cell range stays inside the grid, a face across the whole grid is
+// found in every cell it crosses, and one wholly outside or broken enters none.
+TEST(VoxelGrid, FacesFarBeyondTheGridOrBrokenEnterOnlyTheCellsTheyCross) {
+  crt_srand(11);
+  Scene s;
+  s.add_mesh(random_soup(300, 10.0, 1.0));
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  _OV3_PRIM* before = s.doc->group_a.prims;
+  const double nan = std::nan("");
+  s.add_mesh({-1e12, -1e12, 5.05, 1e12, -1e12, 5.05, 0.0, 1e12, 5.05,  // across the whole grid
+              3e12, 3e12, 3e12, 3e12 + 1, 3e12, 3e12, 3e12, 3e12 + 1, 3e12,
+              1.0, 1.0, nan, 2.0, 1.0, nan, 1.0, 2.0, nan});
+  for (_OV3_PRIM* p = s.doc->group_a.prims; p != before; p = p->next)
+    ASSERT_EQ(1, p->vft->grid_insert(s.doc->voxel_grid->root, p));
+  // Rays that fall onto the wide face inside the grid find what testing every face finds.
+  const std::vector<_OV3_PRIM*> prims = s.prims();
+  for (int i = 0; i < 200; ++i) {
+    const double o[3] = {0.5 + 9 * unit(), 0.5 + 9 * unit(), 5.3}, d[3] = {unit() - 0.5, unit() - 0.5, -4.0};
+    _OV3_RAY brute = make_ray(o, d);
+    for (_OV3_PRIM* p : prims) p->vft->intersect(&brute, p, 0.0, 1e12);
+    _OV3_RAY walked = make_ray(o, d);
+    ASSERT_EQ(1, ov_voxel_grid_traverse(s.doc, &walked, ov_voxel_cell_intersect, nullptr)) << i;
+    ASSERT_EQ(brute.hit, walked.hit) << i;
+    ASSERT_EQ(brute.t, walked.t) << i;
+    EXPECT_LE(walked.t, 0.26) << i;
+  }
+}
+
 }  // namespace
