@@ -71,20 +71,15 @@ void check_block(const OvFaceBlock& b, const _OV3_RAY& ray, double tmin, double 
 }
 
 _OV3_RAY ray_to(const double target[3], const double dir[3], double distance, bool unit_length) {
-  _OV3_RAY r{};
   const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
   // Shadow rays run over 0..1 along a direction as long as the way to the light.
   const double scale = unit_length ? 1.0 / len : distance / len;
+  double origin[3], direction[3];
   for (int a = 0; a < 3; ++a) {
-    r.direction[a] = dir[a] * scale;
-    r.origin[a] = target[a] - dir[a] / len * distance;
-    r.inverse[a] = ov_ray_inverse_component(r.direction[a]);
+    direction[a] = dir[a] * scale;
+    origin[a] = target[a] - dir[a] / len * distance;
   }
-  r.kind = OV3_RAY_PRIMARY;
-  r.t = OV3_NO_HIT;
-  r.tmin = 0.0;
-  r.tmax = OV3_NO_HIT;
-  return r;
+  return ov_test_ray(origin, direction);
 }
 
 // `n` triangles of about `size` spread over a cube of side `spread` around `centre`, every second

@@ -15,6 +15,7 @@
 #include "ov3/material.h"
 #include "ov3/mesh.h"
 #include "ov3/radiosity.h"
+#include "ov3/ray.h"
 #include "ov3/voxel_grid.h"
 
 // A host's records for one mesh, kept alive so that a test can look at them after the build.
@@ -52,6 +53,22 @@ struct OvTestMeshRecords {
     return &entity;
   }
 };
+
+// A camera ray from `origin` along `direction` (taken as given, not normalised), open-ended and
+// not yet hitting anything.
+inline _OV3_RAY ov_test_ray(const double origin[3], const double direction[3]) {
+  _OV3_RAY r{};
+  for (int a = 0; a < 3; ++a) {
+    r.origin[a] = origin[a];
+    r.direction[a] = direction[a];
+    r.inverse[a] = ov_ray_inverse_component(direction[a]);
+  }
+  r.kind = OV3_RAY_PRIMARY;
+  r.t = OV3_NO_HIT;
+  r.tmin = 0.0;
+  r.tmax = OV3_NO_HIT;
+  return r;
+}
 
 // Polygons as lists of 0-based vertex indices; vertices as x, y, z triples. Returns ov_create_mesh's
 // result.

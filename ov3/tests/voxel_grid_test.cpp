@@ -33,6 +33,14 @@ struct Scene {
   // Triangles given as 9 doubles each; one mesh.
   void add_mesh(const std::vector<double>& triangles) { ASSERT_EQ(1, ov_test_add_triangles(doc, triangles)); }
 
+  // One more mesh, its faces entered into the grid already built, as a later primitive would be.
+  void add_mesh_to_built_grid(const std::vector<double>& triangles) {
+    _OV3_PRIM* before = doc->group_a.prims;
+    add_mesh(triangles);
+    for (_OV3_PRIM* p = doc->group_a.prims; p != before; p = p->next)
+      ASSERT_EQ(1, p->vft->grid_insert(doc->voxel_grid->root, p));
+  }
+
   std::vector<_OV3_PRIM*> prims() const {
     std::vector<_OV3_PRIM*> out;
     for (_OV3_PRIM* p = doc->group_a.prims; p; p = p->next) out.push_back(p);
@@ -65,17 +73,22 @@ std::vector<double> tiles(int n, double x0, double y0, double s, double z) {
 }
 
 _OV3_RAY make_ray(const double o[3], const double d[3]) {
-  _OV3_RAY r{};
-  double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  for (int a = 0; a < 3; ++a) {
-    r.origin[a] = o[a];
-    r.direction[a] = d[a] / len;
-    r.inverse[a] = ov_ray_inverse_component(r.direction[a]);
-  }
-  r.kind = OV3_RAY_PRIMARY;
-  r.t = OV3_NO_HIT;
-  r.tmin = 0.0;
-  r.tmax = OV3_NO_HIT;
+  const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double unit[3] = {d[0] / len, d[1] / len, d[2] / len};
+  return ov_test_ray(o, unit);
+}
+
+// One ray walked through the grid and tested against every primitive.
+struct BothWays {
+  _OV3_RAY brute;
+  _OV3_RAY walked;
+  int found;
+};
+
+BothWays trace_both_ways(Scene& s, const std::vector<_OV3_PRIM*>& prims, const double o[3], const double d[3]) {
+  BothWays r{make_ray(o, d), make_ray(o, d), 0};
+  for (_OV3_PRIM* p : prims) p->vft->intersect(&r.brute, p, 0.0, 1e12);
+  r.found = ov_voxel_grid_traverse(s.doc, &r.walked, ov_voxel_cell_intersect, nullptr);
   return r;
 }
 
@@ -91,15 +104,12 @@ void expect_grid_matches_brute_force(Scene& s, double lo, double hi, bool build 
       d[a] = unit() - 0.5;
     }
     if (i % 7 == 0) d[i % 3] = 0.0;  // some rays parallel to an axis
-    _OV3_RAY brute = make_ray(o, d);
-    for (_OV3_PRIM* p : prims) p->vft->intersect(&brute, p, 0.0, 1e12);
-    _OV3_RAY walked = make_ray(o, d);
-    const int found = ov_voxel_grid_traverse(s.doc, &walked, ov_voxel_cell_intersect, nullptr);
-    ASSERT_EQ(brute.hit != nullptr, found == 1) << "ray " << i;
-    if (!found) continue;
+    const BothWays r = trace_both_ways(s, prims, o, d);
+    ASSERT_EQ(r.brute.hit != nullptr, r.found == 1) << "ray " << i;
+    if (!r.found) continue;
     ++hits;
-    ASSERT_EQ(brute.t, walked.t) << "ray " << i;
-    ASSERT_EQ(brute.hit, walked.hit) << "ray " << i;
+    ASSERT_EQ(r.brute.t, r.walked.t) << "ray " << i;
+    ASSERT_EQ(r.brute.hit, r.walked.hit) << "ray " << i;
   }
   EXPECT_GT(hits, 1000);  // the rays really meet the scene
 }
@@ -118,10 +128,7 @@ TEST(VoxelGrid, FacesEnteredIntoABuiltGridAreFoundBesideTheLaidOutOnes) {
   Scene s;
   s.add_mesh(random_soup(600, 10.0, 1.0));
   ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
-  _OV3_PRIM* before = s.doc->group_a.prims;
-  s.add_mesh(tiles(6, 1.0, 1.0, 8.0, 5.0));
-  for (_OV3_PRIM* p = s.doc->group_a.prims; p != before; p = p->next)
-    ASSERT_EQ(1, p->vft->grid_insert(s.doc->voxel_grid->root, p));
+  s.add_mesh_to_built_grid(tiles(6, 1.0, 1.0, 8.0, 5.0));
   expect_grid_matches_brute_force(s, 0.0, 10.0, false);
 }
 
@@ -397,24 +404,19 @@ TEST(VoxelGrid, FacesFarBeyondTheGridOrBrokenEnterOnlyTheCellsTheyCross) {
   Scene s;
   s.add_mesh(random_soup(300, 10.0, 1.0));
   ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
-  _OV3_PRIM* before = s.doc->group_a.prims;
   const double nan = std::nan("");
-  s.add_mesh({-1e12, -1e12, 5.05, 1e12, -1e12, 5.05, 0.0, 1e12, 5.05,  // across the whole grid
-              3e12, 3e12, 3e12, 3e12 + 1, 3e12, 3e12, 3e12, 3e12 + 1, 3e12,
-              1.0, 1.0, nan, 2.0, 1.0, nan, 1.0, 2.0, nan});
-  for (_OV3_PRIM* p = s.doc->group_a.prims; p != before; p = p->next)
-    ASSERT_EQ(1, p->vft->grid_insert(s.doc->voxel_grid->root, p));
+  s.add_mesh_to_built_grid({-1e12, -1e12, 5.05, 1e12, -1e12, 5.05, 0.0, 1e12, 5.05,  // across the whole grid
+                            3e12, 3e12, 3e12, 3e12 + 1, 3e12, 3e12, 3e12, 3e12 + 1, 3e12,
+                            1.0, 1.0, nan, 2.0, 1.0, nan, 1.0, 2.0, nan});
   // Rays that fall onto the wide face inside the grid find what testing every face finds.
   const std::vector<_OV3_PRIM*> prims = s.prims();
   for (int i = 0; i < 200; ++i) {
     const double o[3] = {0.5 + 9 * unit(), 0.5 + 9 * unit(), 5.3}, d[3] = {unit() - 0.5, unit() - 0.5, -4.0};
-    _OV3_RAY brute = make_ray(o, d);
-    for (_OV3_PRIM* p : prims) p->vft->intersect(&brute, p, 0.0, 1e12);
-    _OV3_RAY walked = make_ray(o, d);
-    ASSERT_EQ(1, ov_voxel_grid_traverse(s.doc, &walked, ov_voxel_cell_intersect, nullptr)) << i;
-    ASSERT_EQ(brute.hit, walked.hit) << i;
-    ASSERT_EQ(brute.t, walked.t) << i;
-    EXPECT_LE(walked.t, 0.26) << i;
+    const BothWays r = trace_both_ways(s, prims, o, d);
+    ASSERT_EQ(1, r.found) << i;
+    ASSERT_EQ(r.brute.hit, r.walked.hit) << i;
+    ASSERT_EQ(r.brute.t, r.walked.t) << i;
+    EXPECT_LE(r.walked.t, 0.26) << i;
   }
 }
 

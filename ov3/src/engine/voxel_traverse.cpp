@@ -34,14 +34,20 @@ bool inside(const _OV3_VOXEL_NODE* node, const double p[3]) {
   return true;
 }
 
+// The cell index along axis `a` of a position `x` cells from the node's low side: truncated toward
+// zero and held to the level's range, compared before it becomes an integer so that a position of
+// any size, or no number at all, gives a cell of the node.
+int clamped_index(double x, const _OV3_VOXEL_LEVEL* level, int a) {
+  if (!(x >= level->lowest[a])) return level->lowest[a];
+  return x < level->highest[a] ? static_cast<int>(x) : level->highest[a];
+}
+
 // Indices of the point's cell and the distance to each axis's next boundary, measured from the
 // ray's origin.
 void start_cell(Walk& w, const _OV3_RAY* ray, const double point[3], double t_from) {
   const _OV3_VOXEL_LEVEL* level = w.node->level;
   for (int a = 0; a < 3; ++a) {
-    int i = static_cast<int>((point[a] - w.node->min[a]) * level->inverse_cell_size[a]);
-    if (i < level->lowest[a]) i = level->lowest[a];
-    if (i > level->highest[a]) i = level->highest[a];
+    const int i = clamped_index((point[a] - w.node->min[a]) * level->inverse_cell_size[a], level, a);
     w.index[a] = i;
     const double boundary = ray->direction[a] >= 0.0 ? (i + 1) * level->cell_size[a] + w.node->min[a]
                                                      : i * level->cell_size[a] + w.node->min[a];
@@ -67,35 +73,34 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
       // Formed as integers: an empty cell's head is null. A subdivided cell's head is its sub-grid.
       const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head);
       // An empty cell's null head is no address to fetch: a fetch near it costs a failed page walk.
-      if (!ahead) {
-      } else if (next->count == -1) {
-        // A sub-grid: its node, and the record of the cell the ray will enter it by. A sub-grid's
-        // cells follow its node, and its box is the top cell's, so that cell is found before the
-        // node is read.
-        const auto* child = reinterpret_cast<const _OV3_VOXEL_NODE*>(ahead);
-        __builtin_prefetch(child);
-        const _OV3_VOXEL_LEVEL* cl = &level->grid->level[level->level + 1];
-        int sub = 0;
-        for (int a = 0; a < 3; ++a) {
-          const int top = w.index[a] + (a == axis ? (forward ? 1 : -1) : 0);
-          const double low = w.node->min[a] + top * level->cell_size[a];
-          const double at = ray->origin[a] + ray->direction[a] * t_exit;
-          // Clamped before it becomes an integer: a guess may lie anywhere, even be no number.
-          const double x = (at - low) * cl->inverse_cell_size[a];
-          const int i = x >= cl->lowest[a] ? (x < cl->highest[a] ? static_cast<int>(x) : cl->highest[a]) : cl->lowest[a];
-          sub += i * cl->stride[a];
+      if (ahead) {
+        if (next->count == -1) {
+          // A sub-grid: its node, and the record of the cell the ray will enter it by. A sub-grid's
+          // cells follow its node, and its box is the top cell's, so that cell is found before the
+          // node is read.
+          const auto* child = reinterpret_cast<const _OV3_VOXEL_NODE*>(ahead);
+          __builtin_prefetch(child);
+          const _OV3_VOXEL_LEVEL* cl = &level->grid->level[level->level + 1];
+          int sub = 0;
+          for (int a = 0; a < 3; ++a) {
+            const int top = w.index[a] + (a == axis ? (forward ? 1 : -1) : 0);
+            const double low = w.node->min[a] + top * level->cell_size[a];
+            const double at = ray->origin[a] + ray->direction[a] * t_exit;
+            // A guess may lie anywhere, even be no number.
+            sub += clamped_index((at - low) * cl->inverse_cell_size[a], cl, a) * cl->stride[a];
+          }
+          __builtin_prefetch(reinterpret_cast<const _OV3_VOXEL_CELL*>(child + 1) + sub);
+        } else if (!w.block_offset) {
+          __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+          __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+        } else {
+          // The cell's face blocks, which lie one after another: up to kFetchLines cache lines from
+          // the first block's first value.
+          const uintptr_t start = ahead - (next->extent & 0xffff);
+          const uintptr_t end = start + std::min<uintptr_t>(next->extent >> 16, kFetchLines * 64);
+          for (uintptr_t line = start & ~uintptr_t{63}; line < end; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
         }
-        __builtin_prefetch(reinterpret_cast<const _OV3_VOXEL_CELL*>(child + 1) + sub);
-      } else if (!w.block_offset) {
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
-      } else {
-        // The cell's face blocks, which lie one after another: up to kFetchLines cache lines from
-        // the first block's first value.
-        const uintptr_t start = ahead - (next->extent & 0xffff);
-        const uintptr_t end = start + std::min<uintptr_t>(next->extent >> 16, kFetchLines * 64);
-        for (uintptr_t line = start & ~uintptr_t{63}; line < end; line += 64)
-          __builtin_prefetch(reinterpret_cast<const void*>(line));
       }
       // And the records of the cells that may come after it, so that the next step finds its own
       // next cell's head without waiting for memory.
