@@ -54,9 +54,12 @@ TEST(RadiositySolver, TheLightPhaseFollowsTheInverseSquareLaw) {
 
 // Batch by batch on eight workers: what the solver shot and what it still holds unshot is what the
 // light emitted plus what the walls reflected of the light they hold; the absorbed and the unshot
-// power together make the emitted power; the mean wall irradiance rises toward the closed room's.
-TEST(RadiositySolver, KeepsItsEnergyAccountAndNearsTheClosedRoomValue) {
-  const double rho = 0.3;
+// power together make the emitted power; the mean wall irradiance rises toward the closed room's,
+// P / (A (1 - rho)), the more slowly the more the walls reflect.
+class RadiosityRoom : public testing::TestWithParam<double> {};
+
+TEST_P(RadiosityRoom, KeepsItsEnergyAccountAndReachesTheClosedRoomValue) {
+  const double rho = GetParam();
   Room room(rho);
   ASSERT_TRUE(room.ok);
   const double I = 50.0, P = 4 * kPi * I, A = 600.0;
@@ -66,11 +69,10 @@ TEST(RadiositySolver, KeepsItsEnergyAccountAndNearsTheClosedRoomValue) {
   EXPECT_NEAR(P, luminance(room.doc->rad_initial_power), 1e-5 * P);
   double shot = P, last_mean = 0.0;
   int batches = 0;
-  while (room.doc->rad_residual >= 0.01) {
-    ASSERT_LT(++batches, 200);
-    const int n = room.doc->radiosity_worker_count;
-    for (int i = 0; i < n && room.doc->rad_shooters[i].patch; ++i) shot += room.doc->rad_shooters[i].key;
-    ASSERT_TRUE(room.run(room.doc->radiosity_step + n, 2, 8));
+  while (room.doc->rad_residual >= 0.005) {
+    ASSERT_LT(++batches, 400);
+    for (int i = 0; i < OV3_RAD_SHOOTERS && room.doc->rad_shooters[i].patch; ++i) shot += room.doc->rad_shooters[i].key;
+    ASSERT_TRUE(room.run(room.doc->radiosity_step + OV3_RAD_SHOOTERS, 2, 8));
     const double unshot = luminance(room.doc->rad_unshot_power);
     // Every side is shot once with the power it held, and every batch's light is kept at the vertices.
     const double reflected = rho * room.mean_irradiance(true) * A;
@@ -79,36 +81,55 @@ TEST(RadiositySolver, KeepsItsEnergyAccountAndNearsTheClosedRoomValue) {
     EXPECT_GT(mean, last_mean);
     last_mean = mean;
   }
-  // The patch shooters' distance offset (their area over their four samples, added to every squared
-  // distance) gives the receivers near a shooter less than its point samples would, and the vertices
-  // at the room's edges sample the light of the neighbouring wall coarsely: together about 3.6% of
-  // the emitted power never arrives (2.3 points of it the offset's), and the mean misses the power
-  // still unshot as well (just below 1%). The method reaches these figures, not 2%.
+  // The light that leaves a patch arrives: at the vertices near it, and at those where the walls meet
+  // along its plane.
   const double balance = (room.mean_irradiance() * A * (1.0 - rho) + luminance(room.doc->rad_unshot_power)) / P;
-  EXPECT_NEAR(1.0, balance, 0.045);
-  EXPECT_NEAR(closed, last_mean, 0.05 * closed);
-  std::printf("closed room %.4f, solved %.4f (%+.2f%%) after %d shots at residual %.4f; absorbed + unshot %.4f of emitted\n",
-              closed, last_mean, 100.0 * (last_mean / closed - 1.0), room.doc->radiosity_step, room.doc->rad_residual,
+  EXPECT_NEAR(1.0, balance, 0.03);
+  EXPECT_NEAR(closed, last_mean, 0.03 * closed);
+  std::printf("rho %.1f: closed room %.4f, solved %.4f (%+.2f%%) after %d shots at residual %.4f; absorbed + unshot %.4f of emitted\n",
+              rho, closed, last_mean, 100.0 * (last_mean / closed - 1.0), room.doc->radiosity_step, room.doc->rad_residual,
               balance);
 }
 
-// Batches of one, two or eight shooters shoot the same sides in another order; the light they leave
-// is the same.
+INSTANTIATE_TEST_SUITE_P(Reflectances, RadiosityRoom, testing::Values(0.3, 0.5, 0.7));
+
+// A batch holds the same shots for one, two or eight workers, and each vertex takes the light of
+// the batch's shots in their order: the solution is the same to the bit. The lights' batch refines
+// the mesh (the workers share the re-shots of the new vertices), then coarse patch batches follow.
 TEST(RadiositySolver, OneTwoAndEightWorkersAgree) {
-  double mean[3];
+  auto count = [](const _OV3_RMESH_VERTEX* v) {
+    int n = 0;
+    for (; v; v = v->next) ++n;
+    return n;
+  };
   const int workers[3] = {1, 2, 8};
+  std::unique_ptr<Room> rooms[3];
+  int unrefined = 0;
   for (int k = 0; k < 3; ++k) {
-    Room room(0.3);
+    rooms[k] = std::make_unique<Room>(0.5, 9.0, 0.9);
+    Room& room = *rooms[k];
     ASSERT_TRUE(room.ok);
-    room.light(3.5, 6.0, 5.5, 20.0);
-    ASSERT_TRUE(room.run(900, 1, workers[k]));
+    unrefined = count(room.mesh()->vertices);
+    room.light(5.0, 5.0, 5.0, 20.0);
+    room.light(2.0, 2.0, 0.8, 1.5);  // a pool of light on the floor
+    ASSERT_TRUE(room.run(2, 1, workers[k]));
+    ASSERT_LT(room.doc->rad_shooters[0].key / luminance(room.doc->rad_unshot_power), 0.02);  // coarse
+    ASSERT_TRUE(room.run(2 + 3 * OV3_RAD_SHOOTERS, 2, workers[k]));
     EXPECT_EQ(room.doc->radiosity_worker_count, workers[k]);
-    ASSERT_LT(room.doc->rad_residual, 0.01) << workers[k];
-    mean[k] = room.mean_irradiance();
+    EXPECT_EQ(2 + 3 * OV3_RAD_SHOOTERS, room.doc->radiosity_step);
   }
-  EXPECT_NEAR(mean[0], mean[1], 1e-3 * mean[0]);
-  EXPECT_NEAR(mean[0], mean[2], 1e-3 * mean[0]);
-  std::printf("mean irradiance on 1, 2 and 8 workers: %.4f %.4f %.4f\n", mean[0], mean[1], mean[2]);
+  EXPECT_GT(count(rooms[0]->mesh()->vertices), unrefined);  // the lights' batch refined the mesh
+  for (int k = 1; k < 3; ++k) {
+    Room &one = *rooms[0], &other = *rooms[k];
+    EXPECT_EQ(0, std::memcmp(one.doc->rad_unshot_power, other.doc->rad_unshot_power, sizeof one.doc->rad_unshot_power));
+    EXPECT_EQ(one.doc->rad_shadow_rays, other.doc->rad_shadow_rays) << workers[k];
+    _OV3_RMESH_VERTEX *a = one.mesh()->vertices, *b = other.mesh()->vertices;
+    for (int here = 0; a && b; a = a->next, b = b->next, ++here) {
+      ASSERT_EQ(0, std::memcmp(a->position, b->position, sizeof a->position));
+      ASSERT_EQ(0, std::memcmp(a->sides, b->sides, sizeof(_OV3_RMESH_SIDE))) << workers[k] << " workers, vertex " << here;
+    }
+    EXPECT_TRUE(!a && !b);  // both lists end together
+  }
 }
 
 // A patch shooter weak beside the unshot power is received at the initial leaves only; the vertices
@@ -410,31 +431,30 @@ TEST(RadiositySolver, APausedSolutionContinuesToItsSteps) {
   for (float p : room.doc->rad_light_power) EXPECT_NEAR(0.0, p, 1e-2);
 }
 
-TEST(RadiositySolver, APauseAfterTheFirstLightEndsAsAnUninterruptedRun) {
+TEST(RadiositySolver, APauseBetweenLightBatchesEndsAsAnUninterruptedRun) {
   RadiosityHost host;
   Room whole(0.5), parts(0.5);
   ASSERT_TRUE(whole.ok);
   ASSERT_TRUE(parts.ok);
-  for (Room* r : {&whole, &parts}) {
-    r->light(2.5, 2.5, 5.0, 10.0);
-    r->light(7.5, 7.5, 5.0, 20.0);
-    r->light(5.0, 5.0, 7.5, 30.0);
-  }
+  // Three batches of lights: eight, eight and one.
+  const int lights = 2 * OV3_RAD_SHOOTERS + 1;
+  for (Room* r : {&whole, &parts})
+    for (int i = 0; i < lights; ++i) r->light(1.5 + 2.3 * (i % 4), 1.5 + 2.3 * (i / 4 % 4), 3.0 + 2.0 * (i % 3), 5.0 + i);
   HWND window = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   parts.doc->progress.dialog = window;
 
-  ASSERT_TRUE(whole.run(3));
+  ASSERT_TRUE(whole.run(lights));
   RadiosityHost::stages.clear();
   RadiosityHost::pause_at_1003 = parts.doc;
-  ASSERT_TRUE(parts.run(3));
-  EXPECT_EQ(1, parts.doc->radiosity_step);
+  ASSERT_TRUE(parts.run(lights));
+  EXPECT_EQ(OV3_RAD_SHOOTERS, parts.doc->radiosity_step);
   EXPECT_EQ(0, RadiosityHost::count(1002));  // a pause reports neither the end nor a failure
   EXPECT_EQ(0, RadiosityHost::count(-2));
   EXPECT_EQ(0, posted_finishes(window));
 
   RadiosityHost::stages.clear();
-  ASSERT_TRUE(parts.run(3, 2));
-  EXPECT_EQ(3, parts.doc->radiosity_step);
+  ASSERT_TRUE(parts.run(lights, 2));
+  EXPECT_EQ(lights, parts.doc->radiosity_step);
   // Start-up, the display refreshes the host is told of, a batch without a refresh, the end.
   EXPECT_EQ(1000, RadiosityHost::stages.front());
   EXPECT_GE(RadiosityHost::count(1001), 2);

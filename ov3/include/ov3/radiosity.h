@@ -50,16 +50,13 @@ struct _OV3_RADIOSITY_ARGS {
   struct _OV3_RENDER_VIEW* view;
 };
 
+// One worker thread of a solution. The workers share every shot of a batch and the count and
+// update between batches: the work of the run that they all take from is `crew`.
 struct _OV3_RAD_WORKER {
   struct _OV3_DOCUMENT* document;
-  struct _OV3_LIGHT* light;  // the source of the current shot
   HANDLE thread;
-  HANDLE start;              // auto-reset: a shot (or the quit request) is ready
-  HANDLE done;               // auto-reset: the shot is over
-  int quit;
-  int interrupted;           // the worker saw the pause request
-  uint32_t mark;             // 1 << index: the vertex mark of this worker
-  int coarse;                // received at the initial leaves only
+  int index;   // 0 .. count - 1; also the thread index of the worker's shadow rays
+  void* crew;
 };
 
 // flags: 1 commit the batch (kind 0 patches into indirect light, 1 or 2 into direct light),

@@ -1,5 +1,5 @@
-// The radiosity solution in the background: a main thread hands one shot at a time to each of up
-// to eight workers, reports progress, and ends finished, paused or failed.
+// The radiosity solution in the background: a main thread hands each shot of a batch to all of up
+// to eight workers together, reports progress, and ends finished, paused or failed.
 #include "radiosity/solver_internal.h"
 
 #include "core/core_state.h"
@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace ov_rad;
 
@@ -40,79 +41,125 @@ void progress(_OV3_RADIOSITY_ARGS* args, int stage) {
 }
 
 // ---- workers ----
-unsigned worker_main(void* arg) {
-  auto* w = static_cast<_OV3_RAD_WORKER*>(arg);
-  ov_set_render_exception_filter();
-  const int index = __builtin_ctz(w->mark);
+// The run's workers and the work they share. The main thread hands out one piece of work at a time
+// (a shot, the unshot count, the vertex update) and waits for its end; within it a free worker takes
+// the next few items, so that no worker waits for another's long shot.
+class Workers final : public Crew {
+ public:
+  int size() const override { return n_; }
+
+  bool run(int count, int chunk, const Work& work) override {
+    if (count <= 0 || n_ == 0) return true;
+    work_ = &work;
+    count_ = count;
+    chunk_ = std::max(1, chunk);
+    next_.store(0, std::memory_order_relaxed);
+    stopped_.store(false, std::memory_order_relaxed);
+    busy_.store(n_, std::memory_order_relaxed);
+    round_.fetch_add(1, std::memory_order_release);
+    round_.notify_all();
+    for (int b = busy_.load(std::memory_order_acquire); b != 0; b = busy_.load(std::memory_order_acquire))
+      busy_.wait(b, std::memory_order_acquire);
+    return !stopped_.load(std::memory_order_relaxed);
+  }
+
+  // At most n threads; false when none could be started.
+  bool start(_OV3_DOCUMENT* doc, int n) {
+    auto* records = static_cast<_OV3_RAD_WORKER*>(ov_calloc(n, sizeof(_OV3_RAD_WORKER)));
+    if (!records) return false;
+    doc_ = doc;
+    doc->radiosity_workers = records;
+    for (int i = 0; i < n; ++i) {
+      _OV3_RAD_WORKER& w = records[i];
+      w.document = doc;
+      w.index = i;
+      w.crew = this;
+      w.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, worker_main, &w, 0, nullptr));
+      if (!w.thread) break;
+      SetThreadPriority(w.thread, THREAD_PRIORITY_BELOW_NORMAL);
+      n_ = i + 1;
+    }
+    doc->radiosity_worker_count = n_;
+    return n_ > 0;
+  }
+
+  void stop() {
+    if (!doc_ || !doc_->radiosity_workers) return;
+    quit_.store(true, std::memory_order_relaxed);
+    round_.fetch_add(1, std::memory_order_release);
+    round_.notify_all();
+    _OV3_RAD_WORKER* records = doc_->radiosity_workers;
+    for (int i = 0; i < n_; ++i) {
+      WaitForSingleObject(records[i].thread, INFINITE);
+      CloseHandle(records[i].thread);
+    }
+    ov_free(records);
+    doc_->radiosity_workers = nullptr;
+    n_ = 0;
+  }
+
+ private:
+  static unsigned worker_main(void* arg) {
+    auto* w = static_cast<_OV3_RAD_WORKER*>(arg);
+    auto* crew = static_cast<Workers*>(w->crew);
+    ov_set_render_exception_filter();
+    uint32_t seen = 0;
+    for (;;) {
+      crew->round_.wait(seen, std::memory_order_acquire);
+      seen = crew->round_.load(std::memory_order_acquire);
+      if (crew->quit_.load(std::memory_order_relaxed)) return 0;
+      crew->take(w->index);
+      if (crew->busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) crew->busy_.notify_all();
+    }
+  }
+
+  void take(int worker) {
+    while (!stopped_.load(std::memory_order_relaxed)) {
+      const int first = next_.fetch_add(chunk_, std::memory_order_relaxed);
+      if (first >= count_) return;
+      const int last = std::min(first + chunk_, count_);
+      for (int i = first; i < last; ++i)
+        if (!(*work_)(i, worker)) {
+          stopped_.store(true, std::memory_order_relaxed);
+          return;
+        }
+    }
+  }
+
+  _OV3_DOCUMENT* doc_ = nullptr;
+  int n_ = 0;
+  const Work* work_ = nullptr;
+  int count_ = 0;
+  int chunk_ = 1;
+  std::atomic<uint32_t> round_{0};
+  std::atomic<int> busy_{0};
+  std::atomic<int> next_{0};
+  std::atomic<bool> stopped_{false};
+  std::atomic<bool> quit_{false};
+};
+
+// A solution's run: its request, its workers and the units they share the meshes out by.
+struct Run {
+  _OV3_RADIOSITY_ARGS* args;
+  _OV3_DOCUMENT* doc;
+  Workers workers;
+  std::vector<Unit> patches;
+  std::vector<Unit> leaves;
+};
+
+// One batch, refined and shot again as the light asks.
+Outcome run_batch(Run& run, const Batch& batch) {
+  _OV3_DOCUMENT* doc = run.doc;
+  int passes = batch.kind == 0 ? pass_count(doc, batch) : 0;
   for (;;) {
-    WaitForSingleObject(w->start, INFINITE);
-    if (std::atomic_ref<int>(w->quit).load(std::memory_order_acquire)) break;
-    if (!receive(w, index)) w->interrupted = 1;
-    SetEvent(w->done);
-  }
-  return 0;
-}
-
-bool start_workers(_OV3_DOCUMENT* doc, int n) {
-  auto* workers = static_cast<_OV3_RAD_WORKER*>(ov_calloc(n, sizeof(_OV3_RAD_WORKER)));
-  if (!workers) return false;
-  doc->radiosity_workers = workers;
-  doc->radiosity_worker_count = n;
-  for (int i = 0; i < n; ++i) {
-    _OV3_RAD_WORKER& w = workers[i];
-    w.document = doc;
-    w.mark = 1u << i;
-    w.start = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    w.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    w.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, worker_main, &w, 0, nullptr));
-    if (w.thread) SetThreadPriority(w.thread, THREAD_PRIORITY_BELOW_NORMAL);
-  }
-  return true;
-}
-
-void stop_workers(_OV3_DOCUMENT* doc) {
-  _OV3_RAD_WORKER* workers = doc->radiosity_workers;
-  if (!workers) return;
-  const int n = doc->radiosity_worker_count;
-  for (int i = 0; i < n; ++i) {
-    std::atomic_ref<int>(workers[i].quit).store(1, std::memory_order_release);
-    SetEvent(workers[i].start);
-  }
-  for (int i = 0; i < n; ++i) {
-    if (workers[i].thread) {
-      WaitForSingleObject(workers[i].thread, INFINITE);
-      CloseHandle(workers[i].thread);
-    }
-    CloseHandle(workers[i].start);
-    CloseHandle(workers[i].done);
-  }
-  ov_free(workers);
-  doc->radiosity_workers = nullptr;
-}
-
-// One batch of `count` shots, refined and shot again as the light asks. kind: 0 patches, 1 lights,
-// 2 the daylight pass.
-Outcome run_batch(_OV3_DOCUMENT* doc, int count, int kind) {
-  _OV3_RAD_WORKER* w = doc->radiosity_workers;
-  int passes = kind == 0 ? pass_count(doc, w, count) : 0;
-  for (;;) {
-    for (int i = 0; i < count; ++i) {
-      w[i].interrupted = 0;
-      SetEvent(w[i].start);
-    }
-    // Every started worker is awaited, so that nothing still writes the vertices when the batch
-    // ends; a paused batch's light is thrown away by the continue.
-    bool interrupted = false;
-    for (int i = 0; i < count; ++i) {
-      WaitForSingleObject(w[i].done, INFINITE);
-      interrupted |= w[i].interrupted != 0;
-    }
-    if (interrupted) return kPaused;
-    if (kind == 0 && passes <= 1) return kDone;
+    // A paused batch's light is thrown away by the continue.
+    for (int i = 0; i < batch.count; ++i)
+      if (!receive(doc, run.workers, run.leaves, batch.shots[i])) return kPaused;
+    if (batch.kind == 0 && passes <= 1) return kDone;
     const int r = refine(doc);
     if (r == 0) return kDone;
     if (r < 0) return kFailed;
-    if (kind == 0) --passes;
+    if (batch.kind == 0) --passes;
   }
 }
 
@@ -130,9 +177,9 @@ _OV3_LIGHT* nth_light(_OV3_DOCUMENT* doc, int k) {
   return l;
 }
 
-Outcome shoot_phase(_OV3_RADIOSITY_ARGS* args, int kind, int total, int message) {
-  _OV3_DOCUMENT* doc = args->document;
-  const int n = doc->radiosity_worker_count;
+Outcome shoot_phase(Run& run, int kind, int total, int message) {
+  _OV3_RADIOSITY_ARGS* args = run.args;
+  _OV3_DOCUMENT* doc = run.doc;
   const int to_do = kind == 1 ? total - doc->radiosity_step : total;
   if (to_do <= 0) return kDone;
   doc->rad_display_interval = 15000;
@@ -149,13 +196,14 @@ Outcome shoot_phase(_OV3_RADIOSITY_ARGS* args, int kind, int total, int message)
       if (luminance(doc->rad_initial_power) == 0.0) return kNothingLeft;
     }
     if (paused(doc)) return kPaused;
-    int count = std::min(to_do - done, n);
+    int count = std::min(to_do - done, kBatchSize);
     const double steps = std::max(args->steps, 1);
     args->step_bar.fraction = std::min((count + doc->radiosity_step) / steps, 1.0);
     u16snprintf(args->step_bar.text, 64, u"%i", count + doc->radiosity_step);
     ov_set_progress_bar(args->step_bar.window, &args->step_bar, nullptr);
 
-    _OV3_RAD_WORKER* w = doc->radiosity_workers;
+    Batch batch{};
+    batch.kind = kind;
     bool last = false;
     _OV3_RAD_SHOOTER* table = shooters(doc);
     for (int i = 0; i < count; ++i) {
@@ -173,30 +221,31 @@ Outcome shoot_phase(_OV3_RADIOSITY_ARGS* args, int kind, int total, int message)
         last = true;
         break;
       }
-      w[i].light = source;
-      w[i].coarse = 0;
+      batch.shots[i] = {source, 1u << i, false};
     }
+    batch.count = count;
     if (kind == 0) {
       double largest = 0.0;
-      for (int i = 0; i < count; ++i) largest = std::max(largest, std::fabs(double(w[i].light->Flux)));
+      for (int i = 0; i < count; ++i) largest = std::max(largest, std::fabs(double(batch.shots[i].light->Flux)));
       const double unshot = luminance(doc->rad_unshot_power);
       if (unshot > 0.0 && largest / unshot < 0.02)
-        for (int i = 0; i < count; ++i) w[i].coarse = 1;
+        for (int i = 0; i < count; ++i) batch.shots[i].coarse = true;
     }
-    const Outcome r = run_batch(doc, count, kind);
+    const Outcome r = run_batch(run, batch);
     if (r != kDone) return r;
-    if (w[0].coarse) interpolate_down(doc);
-    after_batch(doc, w, count, kind, &args->residual_bar);
+    if (batch.shots[0].coarse) interpolate_down(doc);
+    after_batch(doc, run.workers, run.patches, batch, &args->residual_bar);
     doc->radiosity_step += count;
-    done += n;
+    done += count;
     if (done >= to_do || last) return kDone;
   }
 }
 
-void finish(_OV3_RADIOSITY_ARGS* args, Outcome outcome) {
-  _OV3_DOCUMENT* doc = args->document;
+void finish(Run& run, Outcome outcome) {
+  _OV3_RADIOSITY_ARGS* args = run.args;
+  _OV3_DOCUMENT* doc = run.doc;
   if (outcome == kFailed) {
-    stop_workers(doc);
+    run.workers.stop();
     std::atomic_ref<intptr_t>(doc->radiosity_thread).store(0);
     progress(args, -2);
     return;
@@ -204,7 +253,7 @@ void finish(_OV3_RADIOSITY_ARGS* args, Outcome outcome) {
   status(outcome == kPaused ? kSolutionPaused : kFinished);
   ov_update_vertices(doc, args->view, 2, 0, nullptr);
   ov_display_radiosity_solution(doc, args->view);
-  stop_workers(doc);
+  run.workers.stop();
   std::atomic_ref<intptr_t>(doc->radiosity_thread).store(0);
   if (outcome != kPaused) {
     PostMessageW(doc->progress.dialog, WM_COMMAND, OV3_RAD_FINISHED_COMMAND, 0);
@@ -213,8 +262,10 @@ void finish(_OV3_RADIOSITY_ARGS* args, Outcome outcome) {
 }
 
 unsigned radiosity_main(void* arg) {
-  auto* args = static_cast<_OV3_RADIOSITY_ARGS*>(arg);
-  _OV3_DOCUMENT* doc = args->document;
+  Run run;
+  run.args = static_cast<_OV3_RADIOSITY_ARGS*>(arg);
+  _OV3_RADIOSITY_ARGS* args = run.args;
+  _OV3_DOCUMENT* doc = run.doc = args->document;
   ov_set_render_exception_filter();
   int sources = doc->light_count;
   SYSTEM_INFO si;
@@ -224,8 +275,10 @@ unsigned radiosity_main(void* arg) {
   if (args->mode == 1) new_solution(doc, &args->residual_bar);
   else continue_solution(doc);
   prepare(doc);
-  if (!start_workers(doc, n)) {
-    finish(args, kFailed);
+  run.patches = units_of(doc, OV3_ELEMENT_PATCH);
+  run.leaves = units_of(doc, OV3_ELEMENT_INITIAL);
+  if (!run.workers.start(doc, n)) {
+    finish(run, kFailed);
     return 0;
   }
   progress(args, 1000);
@@ -236,37 +289,39 @@ unsigned radiosity_main(void* arg) {
       _OV3_LIGHT pass;
       std::memset(&pass, 0, sizeof pass);
       pass.Type = OV3_LIGHT_DAYLIGHT_PASS;
-      doc->radiosity_workers[0].light = &pass;
-      doc->radiosity_workers[0].coarse = 0;
+      Batch batch{};
+      batch.kind = 2;
+      batch.count = 1;
+      batch.shots[0] = {&pass, 1u, false};
       status(kRefreshing);
       ov_display_radiosity_solution(doc, args->view);
       status(kDaylightPass);
-      const Outcome r = run_batch(doc, 1, 2);
+      const Outcome r = run_batch(run, batch);
       if (r != kDone) {
-        finish(args, r);
+        finish(run, r);
         return 0;
       }
       doc->radiosity_step += 1;
-      after_batch(doc, doc->radiosity_workers, 1, 2, &args->residual_bar);
+      after_batch(doc, run.workers, run.patches, batch, &args->residual_bar);
     }
   }
   doc->rad_phase = 0;
   if (std::min(args->steps, sources - doc->radiosity_step) > 0) {
-    const Outcome r = shoot_phase(args, 1, sources, kLightPhase);
+    const Outcome r = shoot_phase(run, 1, sources, kLightPhase);
     if (r != kDone) {
-      finish(args, r == kNothingLeft ? kDone : r);
+      finish(run, r == kNothingLeft ? kDone : r);
       return 0;
     }
   }
   doc->rad_phase = 1;
   if (args->steps - doc->radiosity_step > 0) {
-    const Outcome r = shoot_phase(args, 0, args->steps - doc->radiosity_step, kPatchPhase);
+    const Outcome r = shoot_phase(run, 0, args->steps - doc->radiosity_step, kPatchPhase);
     if (r == kPaused || r == kFailed) {
-      finish(args, r);
+      finish(run, r);
       return 0;
     }
   }
-  finish(args, kDone);
+  finish(run, kDone);
   return 0;
 }
 

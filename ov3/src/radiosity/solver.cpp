@@ -195,38 +195,71 @@ void for_each_patch(_OV3_RMESH_ELEMENT* e, Fn&& fn) {
 
 }  // namespace
 
-void count_unshot(_OV3_DOCUMENT* doc, int kind) {
-  if (kind == 0) clear_shooters(doc);
-  double total[3] = {0, 0, 0};
+namespace {
+
+void collect_units(_OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* e, uint32_t flag, std::vector<Unit>& out) {
+  if ((e->flags & flag) || !e->children[0]) {
+    out.push_back({mesh, e});
+    return;
+  }
+  for (_OV3_RMESH_ELEMENT* child : e->children)
+    if (child) collect_units(mesh, child, flag, out);
+}
+
+}  // namespace
+
+std::vector<Unit> units_of(_OV3_DOCUMENT* doc, uint32_t flag) {
+  std::vector<Unit> units;
   for_each_mesh(doc, [&](_OV3_RMESH* mesh) {
-    if ((mesh->prim_flags & 0x40) && (mesh->prim_flags & 0x200)) return;
+    for (_OV3_RMESH_ELEMENT_NODE* n = mesh->elements; n; n = n->next) collect_units(mesh, n->element, flag, units);
+  });
+  return units;
+}
+
+void count_unshot(_OV3_DOCUMENT* doc, int kind, Crew& crew, const std::vector<Unit>& patches) {
+  if (kind == 0) clear_shooters(doc);
+  // Each patch's own account is kept by whichever worker takes it; the totals and the shooter table
+  // are then made in the patches' order, so that they do not depend on the workers.
+  struct Power {
+    int sides;
+    double side[2][3];
+  };
+  std::vector<Power> powers(patches.size());
+  crew.run(static_cast<int>(patches.size()), 16, [&](int i, int) {
+    _OV3_RMESH* mesh = patches[i].mesh;
+    _OV3_RMESH_ELEMENT* patch = patches[i].element;
+    powers[i].sides = 0;
+    if ((mesh->prim_flags & 0x40) && (mesh->prim_flags & 0x200)) return true;
+    if (!(patch->flags & OV3_ELEMENT_PATCH) || !patch->patch) return true;
     const Optics o = optics_of(mesh);
     const int sides = side_count(mesh);
-    for (_OV3_RMESH_ELEMENT_NODE* n = mesh->elements; n; n = n->next) {
-      for_each_patch(n->element, [&](_OV3_RMESH_ELEMENT* patch) {
-        if (!patch->patch) return;
-        for (int s = 0; s < sides; ++s) {
-          double b[3];
-          mean_accumulator(patch, s, b);
-          float* u = unshot(patch, s);
-          for (int c = 0; c < 3; ++c) u[c] = static_cast<float>(u[c] + b[c] * o.reflect[c]);
-          if (o.transmits && sides == 2) {
-            float* other = unshot(patch, 1 - s);
-            for (int c = 0; c < 3; ++c) other[c] = static_cast<float>(other[c] + b[c] * o.transmit[c]);
-          }
-        }
-        for (int s = 0; s < sides; ++s) {
-          double power[3];
-          for (int c = 0; c < 3; ++c) {
-            power[c] = unshot(patch, s)[c] * double(patch->area);
-            total[c] += power[c];
-          }
-          ov_rad_insert_shooter(doc, doc->radiosity_worker_count, patch, s, power);
-        }
-      });
+    for (int s = 0; s < sides; ++s) {
+      double b[3];
+      mean_accumulator(patch, s, b);
+      float* u = unshot(patch, s);
+      for (int c = 0; c < 3; ++c) u[c] = static_cast<float>(u[c] + b[c] * o.reflect[c]);
+      if (o.transmits && sides == 2) {
+        float* other = unshot(patch, 1 - s);
+        for (int c = 0; c < 3; ++c) other[c] = static_cast<float>(other[c] + b[c] * o.transmit[c]);
+      }
     }
+    powers[i].sides = sides;
+    for (int s = 0; s < sides; ++s)
+      for (int c = 0; c < 3; ++c) powers[i].side[s][c] = unshot(patch, s)[c] * double(patch->area);
+    return true;
   });
+  double total[3] = {0, 0, 0};
+  for (size_t i = 0; i < patches.size(); ++i)
+    for (int s = 0; s < powers[i].sides; ++s) {
+      for (int c = 0; c < 3; ++c) total[c] += powers[i].side[s][c];
+      ov_rad_insert_shooter(doc, kBatchSize, patches[i].element, s, powers[i].side[s]);
+    }
   for (int c = 0; c < 3; ++c) doc->rad_unshot_power[c] = static_cast<float>(total[c] + doc->rad_light_power[c]);
+}
+
+void count_unshot(_OV3_DOCUMENT* doc, int kind) {
+  Alone alone;
+  count_unshot(doc, kind, alone, units_of(doc, OV3_ELEMENT_PATCH));
 }
 
 // ---- 6. a shooter becomes a light ----
@@ -325,12 +358,76 @@ void visibility(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, const double from[3], con
 
 }  // namespace
 
+// ---- the light of a patch at a junction with its plane ----
+namespace {
+
+void cross3(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// The share of a diffuse triangle's light that reaches a point p facing `normal` (the point-to-
+// polygon form factor, from the outline of the triangle's part in front of the point's surface);
+// `facing` -1 takes the part behind it, for the back side.
+double triangle_transfer(const double p[3], const double normal[3], const double tri[3][3], double facing) {
+  // The triangle cut by the point's surface: at most four corners remain.
+  double poly[4][3];
+  int k = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double* a = tri[i];
+    const double* b = tri[(i + 1) % 3];
+    double ha = 0.0, hb = 0.0;
+    for (int j = 0; j < 3; ++j) ha += facing * normal[j] * (a[j] - p[j]), hb += facing * normal[j] * (b[j] - p[j]);
+    if (ha > 0.0) std::memcpy(poly[k++], a, sizeof poly[0]);
+    if ((ha > 0.0) != (hb > 0.0) && ha != hb) {
+      const double t = ha / (ha - hb);
+      for (int j = 0; j < 3; ++j) poly[k][j] = a[j] + t * (b[j] - a[j]);
+      ++k;
+    }
+  }
+  if (k < 3) return 0.0;
+  double sum[3] = {0, 0, 0};
+  for (int i = 0; i < k; ++i) {
+    double a[3], b[3], c[3];
+    for (int j = 0; j < 3; ++j) a[j] = poly[i][j] - p[j], b[j] = poly[(i + 1) % k][j] - p[j];
+    cross3(a, b, c);
+    const double length = std::sqrt(dot3(c, c));
+    if (length <= 0.0) continue;
+    const double angle = std::atan2(length, dot3(a, b));
+    for (int j = 0; j < 3; ++j) sum[j] += angle * c[j] / length;
+  }
+  return std::fabs(dot3(normal, sum)) / (2.0 * kPi);
+}
+
+// A vertex on the plane of a patch shooter, where its surface meets that plane (the junction of a
+// floor and a wall), sees the patch edge-on: every sample arrives along the patch and brings
+// nothing, although the surface just beside the junction takes a large share of the patch's light.
+// The vertex then stands for the edge of its surface: its light is the exact transfer at a point
+// moved a little along its surface to the side the patch faces, and its shadow rays start there.
+// False for any other vertex, and for a surface that lies in the patch's plane (it gets nothing).
+bool junction_point(const _OV3_DOCUMENT* doc, const _OV3_LIGHT* light, const double pos[3], const double normal[3],
+                    double out[3]) {
+  double h = 0.0;
+  for (int j = 0; j < 3; ++j) h += light->AxisZ[j] * (pos[j] - light->V0[j]);
+  if (std::fabs(h) > 10.0 * doc->grid_epsilon) return false;
+  const double along = dot3(light->AxisZ, normal);
+  double t[3];
+  for (int j = 0; j < 3; ++j) t[j] = light->AxisZ[j] - along * normal[j];
+  const double length = std::sqrt(dot3(t, t));
+  if (length < 1e-6) return false;
+  const double step = 1e-3 * std::sqrt(light->Area) / length;
+  for (int j = 0; j < 3; ++j) out[j] = pos[j] + step * t[j];
+  return true;
+}
+
+}  // namespace
+
 // ---- 8. a light at a vertex ----
 // portal_side: the side whose direct record takes portal_sun (-1 for none); the caller stores it
 // under the vertex's lock.
-bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* element,
-                     _OV3_RMESH_VERTEX* v, int thread, float out[2][3], double toward[3], int* portal_side,
-                     float portal_sun[3]) {
+bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _OV3_RMESH_VERTEX* v, int thread,
+                     float out[2][3], double toward[3], int* portal_side, float portal_sun[3]) {
   *portal_side = -1;
   std::memset(out, 0, sizeof(float) * 6);
   const double pos[3] = {v->position[0], v->position[1], v->position[2]};
@@ -356,7 +453,9 @@ bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _O
 
   const bool solid = side_count(mesh) == 1;
   const double e = light->FalloffExponent;
-  const double offset = (light->Flags & 2) ? light->Area / n : 0.0;
+  // Each sample stands for a disc of an n-th of the light's area: a disc of area a seen on its axis
+  // from distance r gives a / (pi r^2 + a), so a / (pi n) is added to every squared distance.
+  const double offset = (light->Flags & 2) ? light->Area / (kPi * n) : 0.0;
   int sides[17];
   double irradiance[2][3] = {{0, 0, 0}, {0, 0, 0}};
   for (int k = 0; k < n; ++k) {
@@ -378,6 +477,17 @@ bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _O
   }
   for (auto& side : irradiance)
     for (double& ch : side) ch /= n;
+  double from[3] = {pos[0], pos[1], pos[2]};
+  if (light->Type == OV3_LIGHT_EMITTER && junction_point(doc, light, pos, normal, from)) {
+    const double tri[3][3] = {{light->V0[0], light->V0[1], light->V0[2]},
+                              {light->V1[0], light->V1[1], light->V1[2]},
+                              {light->V2[0], light->V2[1], light->V2[2]}};
+    for (int s = 0; s < 2; ++s) {
+      // The colour intensity is the patch's power over pi: power / area x transfer in all.
+      const double f = s == 1 && solid ? 0.0 : triangle_transfer(from, normal, tri, s ? -1.0 : 1.0);
+      for (int ch = 0; ch < 3; ++ch) irradiance[s][ch] = light->ColorIntensity[ch] * kPi * f / light->Area;
+    }
+  }
 
   // Shadows: none for no light; one ray when the new light is small beside what the vertex has.
   const int first = sides[0];
@@ -389,11 +499,11 @@ bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _O
     const bool economy = (luminance(have_direct) + luminance(have_indirect)) * (1.0 - light->Accuracy) >= new_light;
     float vis[3] = {0, 0, 0};
     if (economy) {
-      visibility(doc, light, pos, samples[0].direction, samples[0].distance, thread, vis);
+      visibility(doc, light, from, samples[0].direction, samples[0].distance, thread, vis);
     } else {
       for (int k = 0; k < n; ++k) {
         float one[3];
-        visibility(doc, light, pos, samples[k].direction, samples[k].distance, thread, one);
+        visibility(doc, light, from, samples[k].direction, samples[k].distance, thread, one);
         for (int c = 0; c < 3; ++c) vis[c] += one[c] / n;
       }
     }
@@ -403,7 +513,9 @@ bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _O
   std::atomic_ref<int>(doc->rad_evaluations).fetch_add(1, std::memory_order_relaxed);
 
   if (light->Type == OV3_LIGHT_PORTAL) {
-    const float* fn = element->prim->normal;
+    // The vertex's own normal decides the sunlit side, not the face of whichever element reached
+    // the vertex first: with a shot shared among workers that element differs from run to run.
+    const float* fn = v->normal;
     const double* sun = doc->sunsky->sun_direction;
     const double x = fn[0] * sun[0] + fn[1] * sun[1] + fn[2] * sun[2];
     const int lit = x > 1e-10 && !solid ? 1 : x < -1e-10 ? 0 : -1;
@@ -471,29 +583,25 @@ bool excludes(_OV3_RMESH* mesh, _OV3_LIGHT* light) {
   return false;
 }
 
-struct Shot {
-  _OV3_DOCUMENT* doc;
-  _OV3_RAD_WORKER* worker;
-  int index;
-  _OV3_LIGHT* light;
-  _OV3_RMESH_ELEMENT* own;
-  bool abandoned = false;
-};
-
-void add_to_side(_OV3_DOCUMENT* doc, _OV3_RMESH_VERTEX* v, int s, const float c[3], const double toward[3]) {
+void add_to_side(_OV3_RMESH_VERTEX* v, int s, const float c[3], const double toward[3]) {
   _OV3_RMESH_SIDE& side = v->sides[s];
   for (int k = 0; k < 3; ++k) side.accumulator[k] += c[k];
   blend_direction(side.accumulator_direction, toward, side.accumulator, c);
-  (void)doc;
 }
 
-void receive_at(Shot& shot, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* r) {
+// The mark is taken before the light is evaluated: the workers that share a shot meet at the
+// vertices of neighbouring elements, and only the one that takes the mark evaluates the vertex.
+bool claim(_OV3_RMESH_VERTEX* v, uint32_t mark) {
+  if (marked(v, mark)) return false;
+  return (std::atomic_ref<uint32_t>(v->flags).fetch_or(mark, std::memory_order_acq_rel) & mark) == 0;
+}
+
+void receive_at(_OV3_DOCUMENT* doc, const Shot& shot, int thread, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* r) {
   _OV3_RMESH_VERTEX* corners[3];
   ov_rmesh_element_corners(r, corners);
   const int sides = side_count(mesh);
-  const uint32_t mark = shot.worker->mark;
   for (_OV3_RMESH_VERTEX* v : corners) {
-    if (marked(v, mark)) continue;
+    if (!claim(v, shot.mark)) continue;
     float got[2][3];
     float sky[2][3];
     double toward[3] = {0, 0, 0};
@@ -502,28 +610,28 @@ void receive_at(Shot& shot, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* r) {
     float portal_sun[3] = {0, 0, 0};
     if (shot.light->Type == OV3_LIGHT_DAYLIGHT_PASS) {
       float sun[2][3];
-      sky_at_vertex(shot.doc, mesh, v, shot.index, sun, sky);
+      sky_at_vertex(doc, mesh, v, thread, sun, sky);
       for (int s = 0; s < 2; ++s)
         for (int c = 0; c < 3; ++c) got[s][c] = sun[s][c] + sky[s][c];
       // The daylight pass comes from the sun where it shines, else from straight above the face.
       if (luminance(sun[0]) + luminance(sun[1]) > 0.0)
-        for (int i = 0; i < 3; ++i) toward[i] = -shot.doc->sunsky->sun_direction[i];
+        for (int i = 0; i < 3; ++i) toward[i] = -doc->sunsky->sun_direction[i];
       else
         for (int i = 0; i < 3; ++i) toward[i] = v->normal[i];
     } else {
-      any = light_at_vertex(shot.doc, shot.light, mesh, r, v, shot.index, got, toward, &portal_side, portal_sun);
+      any = light_at_vertex(doc, shot.light, mesh, v, thread, got, toward, &portal_side, portal_sun);
     }
     lock_vertex(v);
     if (portal_side >= 0 && portal_side < sides)
-      if (_OV3_RMESH_DIRECT* d = direct_record(shot.doc, v))
+      if (_OV3_RMESH_DIRECT* d = direct_record(doc, v))
         for (int c = 0; c < 3; ++c) d->accumulator[portal_side][c] = portal_sun[c];
     if (any) {
       for (int s = 0; s < sides; ++s) {
-        add_to_side(shot.doc, v, s, got[s], toward);
+        add_to_side(v, s, got[s], toward);
         const bool direct_kind = shot.light->Type == OV3_LIGHT_PARALLEL;
         const bool sky_part = shot.light->Type == OV3_LIGHT_DAYLIGHT_PASS && luminance(sky[s]) != 0.0;
         if (direct_kind || sky_part) {
-          if (_OV3_RMESH_DIRECT* d = direct_record(shot.doc, v)) {
+          if (_OV3_RMESH_DIRECT* d = direct_record(doc, v)) {
             const float* part = direct_kind ? got[s] : sky[s];
             for (int c = 0; c < 3; ++c) d->accumulator[s][c] += part[c];
             blend_direction(d->accumulator_direction[s], toward, d->accumulator[s], part);
@@ -531,51 +639,54 @@ void receive_at(Shot& shot, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* r) {
         }
       }
     }
-    set_mark(v, mark);
     unlock_vertex(v);
   }
 }
 
-// Without recursion in the depth of the element tree beyond its levels (a handful).
-void visit(Shot& shot, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* x) {
-  if (shot.abandoned) return;
-  if (x == shot.own) return;
-  if (paused(shot.doc)) {
-    shot.abandoned = true;
-    return;
-  }
-  if (!shot.worker->coarse) {
-    if (x->children[0]) {
-      for (_OV3_RMESH_ELEMENT* c : x->children) visit(shot, mesh, c);
-    } else {
-      receive_at(shot, mesh, x);
+// False when the pause request was seen. Recursion only in the depth of the element tree (a
+// handful of levels).
+bool visit(_OV3_DOCUMENT* doc, const Shot& shot, _OV3_RMESH_ELEMENT* own, int thread, _OV3_RMESH* mesh,
+           _OV3_RMESH_ELEMENT* x) {
+  if (x == own) return true;
+  if (paused(doc)) return false;
+  if (!shot.coarse) {
+    if (!x->children[0]) {
+      receive_at(doc, shot, thread, mesh, x);
+      return true;
     }
-    return;
+    for (_OV3_RMESH_ELEMENT* c : x->children)
+      if (!visit(doc, shot, own, thread, mesh, c)) return false;
+    return true;
   }
   if (!(x->flags & OV3_ELEMENT_INITIAL)) {
     if (x->children[0])
-      for (_OV3_RMESH_ELEMENT* c : x->children) visit(shot, mesh, c);
-    return;
+      for (_OV3_RMESH_ELEMENT* c : x->children)
+        if (!visit(doc, shot, own, thread, mesh, c)) return false;
+    return true;
   }
-  receive_at(shot, mesh, (x->flags & OV3_ELEMENT_INITIAL_LEAF) || !x->parent ? x : x->parent);
+  receive_at(doc, shot, thread, mesh, (x->flags & OV3_ELEMENT_INITIAL_LEAF) || !x->parent ? x : x->parent);
+  return true;
 }
 
 }  // namespace
 
-bool receive(_OV3_RAD_WORKER* worker, int index) {
-  Shot shot{worker->document, worker, index, worker->light, shooter_patch(worker->light)};
-  for_each_mesh(shot.doc, [&](_OV3_RMESH* mesh) {
-    if (shot.abandoned) return;
-    if (excludes(mesh, shot.light)) return;
-    for (_OV3_RMESH_ELEMENT_NODE* n = mesh->elements; n && !shot.abandoned; n = n->next) visit(shot, mesh, n->element);
+bool receive(_OV3_DOCUMENT* doc, Crew& crew, const std::vector<Unit>& leaves, const Shot& shot) {
+  _OV3_RMESH_ELEMENT* own = shooter_patch(shot.light);
+  // A vertex gets the same light whichever worker evaluates it, and the shots of a batch reach it
+  // one after another: the solution is the same for any number of workers.
+  return crew.run(static_cast<int>(leaves.size()), 8, [&](int i, int thread) {
+    const Unit& u = leaves[i];
+    if (excludes(u.mesh, shot.light)) return true;
+    for (const _OV3_RMESH_ELEMENT* e = u.element; e; e = e->parent)
+      if (e == own) return true;
+    return visit(doc, shot, own, thread, u.mesh, u.element);
   });
-  return !shot.abandoned;
 }
 
 // ---- 10. refinement ----
-int pass_count(const _OV3_DOCUMENT* doc, _OV3_RAD_WORKER* workers, int count) {
+int pass_count(const _OV3_DOCUMENT* doc, const Batch& batch) {
   double largest = 0.0;
-  for (int i = 0; i < count; ++i) largest = std::max(largest, std::fabs(double(workers[i].light->Flux)));
+  for (int i = 0; i < batch.count; ++i) largest = std::max(largest, std::fabs(double(batch.shots[i].light->Flux)));
   const double initial = luminance(doc->rad_initial_power);
   const double r = initial > 0.0 ? largest / initial : 0.0;
   return r > 0.1 ? 8 : r > 0.07 ? 4 : r > 0.02 ? 2 : 1;
@@ -697,10 +808,11 @@ void interpolate_down(_OV3_DOCUMENT* doc) {
 }
 
 // ---- 13. closing a batch ----
-void after_batch(_OV3_DOCUMENT* doc, _OV3_RAD_WORKER* workers, int count, int kind, _OV3_PROGRESS_BAR* residual_bar) {
-  if (kind == 1) {
-    for (int i = 0; i < count; ++i) {
-      _OV3_LIGHT* l = workers[i].light;
+void after_batch(_OV3_DOCUMENT* doc, Crew& crew, const std::vector<Unit>& patches, const Batch& batch,
+                 _OV3_PROGRESS_BAR* residual_bar) {
+  if (batch.kind == 1) {
+    for (int i = 0; i < batch.count; ++i) {
+      _OV3_LIGHT* l = batch.shots[i].light;
       if (!l || l->Type == OV3_LIGHT_SKY) continue;
       const float m = std::max({l->ColorIntensity[0], l->ColorIntensity[1], l->ColorIntensity[2]});
       if (m == 0.0f) continue;
@@ -709,27 +821,26 @@ void after_batch(_OV3_DOCUMENT* doc, _OV3_RAD_WORKER* workers, int count, int ki
         if (l->Type == OV3_LIGHT_PORTAL) doc->rad_light_power[c] -= l->SunPower[c];
       }
     }
-  } else if (kind == 0) {
-    for (int i = 0; i < count; ++i)
-      if (_OV3_RMESH_ELEMENT* patch = shooter_patch(workers[i].light)) {
-        const int side = workers[i].light->AxisZ[0] == patch->prim->normal[0] &&
-                                 workers[i].light->AxisZ[1] == patch->prim->normal[1] &&
-                                 workers[i].light->AxisZ[2] == patch->prim->normal[2]
-                             ? 0
-                             : 1;
+  } else if (batch.kind == 0) {
+    for (int i = 0; i < batch.count; ++i) {
+      const _OV3_LIGHT* l = batch.shots[i].light;
+      if (_OV3_RMESH_ELEMENT* patch = shooter_patch(l)) {
+        const float* n = patch->prim->normal;
+        const int side = l->AxisZ[0] == n[0] && l->AxisZ[1] == n[1] && l->AxisZ[2] == n[2] ? 0 : 1;
         std::memset(unshot(patch, side), 0, 3 * sizeof(float));
       }
+    }
   } else {
     for (int c = 0; c < 3; ++c)
       doc->rad_light_power[c] = doc->rad_initial_power[c] - (doc->sunsky ? doc->sunsky->rad_sun_power[c] : 0.0f);
   }
-  count_unshot(doc, kind);
+  count_unshot(doc, batch.kind, crew, patches);
   const double initial = luminance(doc->rad_initial_power);
   doc->rad_residual = initial != 0.0 ? luminance(doc->rad_unshot_power) / initial : 0.0;
   doc->unshot = doc->rad_residual;
   if (residual_bar) set_residual_bar(residual_bar, doc->rad_residual);
   ov_lock_rad_vertices();
-  ov_update_vertices(doc, nullptr, 1 | 2, kind, nullptr);
+  update_vertices(doc, nullptr, 1 | 2, batch.kind, nullptr, &crew);
   ov_unlock_rad_vertices();
 }
 
@@ -956,7 +1067,62 @@ void map_colour(_OV3_RENDER_VIEW* view, const _OV3_RAD_TONE* tone, float rgb[3])
 OV3_API void ov_lock_rad_vertices(void) { g_vertex_colour_lock.lock(); }
 OV3_API void ov_unlock_rad_vertices(void) { g_vertex_colour_lock.unlock(); }
 
-OV3_API int ov_update_vertices(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int flags, int kind, _OV3_RAD_TONE* tone) {
+namespace ov_rad {
+
+namespace {
+
+// What one vertex update needs of its mesh.
+struct MeshPart {
+  _OV3_RMESH* mesh;
+  Optics optics;
+  int sides;
+};
+
+// The largest colours seen by one worker, on a cache line of their own.
+struct alignas(64) Largest {
+  double display = 0.0;
+  double irradiance = 0.0;
+};
+
+void update_vertex(_OV3_RENDER_VIEW* view, int flags, int kind, const _OV3_RAD_TONE* tone, const double ambient[3],
+                   double g, const MeshPart& part, _OV3_RMESH_VERTEX* v, Largest& largest) {
+  _OV3_RMESH* mesh = part.mesh;
+  const Optics& o = part.optics;
+  const int sides = part.sides;
+  float* colour[2] = {v->front, v->back};
+  if (flags & 2) std::memset(v->front, 0, sizeof v->front), std::memset(v->back, 0, sizeof v->back);
+  for (int s = 0; s < sides; ++s) {
+    if (flags & 1) commit(v, s, kind);
+    float d[3], in[3];
+    ov_unpack_color(v->sides[s].direct, d);
+    ov_unpack_color(v->sides[s].indirect, in);
+    if (flags & 2) {
+      float t[3];
+      for (int c = 0; c < 3; ++c) t[c] = static_cast<float>(d[c] + (in[c] + ambient[c]) * g);
+      for (int c = 0; c < 3; ++c) colour[s][c] += static_cast<float>(t[c] * o.reflect[c] * kInvPi);
+      largest.display = std::max({largest.display, double(colour[s][0]), double(colour[s][1]), double(colour[s][2])});
+      if (o.transmits && sides == 2) {
+        float* other = colour[1 - s];
+        for (int c = 0; c < 3; ++c) other[c] += static_cast<float>(t[c] * o.transmit[c] * kInvPi);
+        largest.display = std::max({largest.display, double(other[0]), double(other[1]), double(other[2])});
+      }
+      emission(mesh, colour[s]);
+    }
+    if (flags & 0x10) {
+      for (int c = 0; c < 3; ++c) colour[s][c] = static_cast<float>(d[c] + in[c] + ambient[c]);
+      largest.irradiance =
+          std::max({largest.irradiance, double(colour[s][0]), double(colour[s][1]), double(colour[s][2])});
+    }
+  }
+  if ((flags & 4) && tone)
+    for (int s = 0; s < sides; ++s) map_colour(view, tone, colour[s]);
+  v->flags &= ~0xFFFFFu;
+}
+
+}  // namespace
+
+int update_vertices(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int flags, int kind, const _OV3_RAD_TONE* tone,
+                    Crew* crew) {
   doc->rad_vertices_current = 0;
   if (flags & 2) {
     doc->rad_max_display = 0.0;
@@ -971,41 +1137,35 @@ OV3_API int ov_update_vertices(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int f
   for (int c = 0; c < 3; ++c) ambient[c] = doc->rad_ambient[c];
   LeaveCriticalSection(&ov_ambient_lock);
   const double g = (flags & 4) && tone && !tone->use_range && view ? view->indirect : 1.0;
+  std::vector<MeshPart> parts;
   for_each_mesh(doc, [&](_OV3_RMESH* mesh) {
-    if (!mesh->elements || (mesh->prim_flags & 0x200)) return;
-    const Optics o = optics_of(mesh);
-    const int sides = side_count(mesh);
-    for (_OV3_RMESH_VERTEX* v = mesh->vertices; v; v = v->next) {
-      float* colour[2] = {v->front, v->back};
-      if (flags & 2) std::memset(v->front, 0, sizeof v->front), std::memset(v->back, 0, sizeof v->back);
-      for (int s = 0; s < sides; ++s) {
-        if (flags & 1) commit(v, s, kind);
-        float d[3], in[3];
-        ov_unpack_color(v->sides[s].direct, d);
-        ov_unpack_color(v->sides[s].indirect, in);
-        if (flags & 2) {
-          float t[3];
-          for (int c = 0; c < 3; ++c) t[c] = static_cast<float>(d[c] + (in[c] + ambient[c]) * g);
-          for (int c = 0; c < 3; ++c) colour[s][c] += static_cast<float>(t[c] * o.reflect[c] * kInvPi);
-          doc->rad_max_display = std::max({doc->rad_max_display, double(colour[s][0]), double(colour[s][1]), double(colour[s][2])});
-          if (o.transmits && sides == 2) {
-            float* other = colour[1 - s];
-            for (int c = 0; c < 3; ++c) other[c] += static_cast<float>(t[c] * o.transmit[c] * kInvPi);
-            doc->rad_max_display = std::max({doc->rad_max_display, double(other[0]), double(other[1]), double(other[2])});
-          }
-          emission(mesh, colour[s]);
-        }
-        if (flags & 0x10) {
-          for (int c = 0; c < 3; ++c) colour[s][c] = static_cast<float>(d[c] + in[c] + ambient[c]);
-          doc->rad_max_irradiance =
-              std::max({doc->rad_max_irradiance, double(colour[s][0]), double(colour[s][1]), double(colour[s][2])});
-        }
-      }
-      if ((flags & 4) && tone)
-        for (int s = 0; s < sides; ++s) map_colour(view, tone, colour[s]);
-      v->flags &= ~0xFFFFFu;
-    }
+    if (mesh->elements && !(mesh->prim_flags & 0x200)) parts.push_back({mesh, optics_of(mesh), side_count(mesh)});
   });
+  std::vector<Largest> largest(crew ? crew->size() : 1);
+  if (!crew) {
+    for (const MeshPart& part : parts)
+      for (_OV3_RMESH_VERTEX* v = part.mesh->vertices; v; v = v->next)
+        update_vertex(view, flags, kind, tone, ambient, g, part, v, largest[0]);
+  } else {
+    // Every vertex on its own: the workers share them out.
+    std::vector<std::pair<const MeshPart*, _OV3_RMESH_VERTEX*>> vertices;
+    for (const MeshPart& part : parts)
+      for (_OV3_RMESH_VERTEX* v = part.mesh->vertices; v; v = v->next) vertices.emplace_back(&part, v);
+    crew->run(static_cast<int>(vertices.size()), 64, [&](int i, int worker) {
+      update_vertex(view, flags, kind, tone, ambient, g, *vertices[i].first, vertices[i].second, largest[worker]);
+      return true;
+    });
+  }
+  for (const Largest& l : largest) {
+    if (flags & 2) doc->rad_max_display = std::max(doc->rad_max_display, l.display);
+    if (flags & 0x10) doc->rad_max_irradiance = std::max(doc->rad_max_irradiance, l.irradiance);
+  }
   if (flags & 4) doc->rad_vertices_current = 1;
   return doc->flags;
+}
+
+}  // namespace ov_rad
+
+OV3_API int ov_update_vertices(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int flags, int kind, _OV3_RAD_TONE* tone) {
+  return update_vertices(doc, view, flags, kind, tone, nullptr);
 }
