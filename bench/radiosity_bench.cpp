@@ -1,8 +1,9 @@
 // The radiosity solver on the reference room (patches of about 2): how many patches a second it
 // shoots on 1, 2, 4 and 8 workers and how busy each of its threads is meanwhile, whether the solution
 // file it writes depends on the number of workers, and how long a solution takes to bring the unshot
-// power below 1%. The machine's load is printed beside the figures: other work on it takes cores
-// from the workers.
+// power below 1%; and on the tests' room (patches of about 9) how close a solution to a residual of
+// 0.5% comes to the closed room's irradiance at reflectances 0.3, 0.5 and 0.7. The machine's load is
+// printed beside the figures: other work on it takes cores from the workers.
 #include "mesh_support.h"
 
 #include <benchmark/benchmark.h>
@@ -153,6 +154,38 @@ void BM_ToOnePercent(benchmark::State& state) {
   state.counters["shots"] = steps;
 }
 BENCHMARK(BM_ToOnePercent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The reference room of the tests (patches of about 9) with a light in its middle, solved to a
+// residual of 0.5% on all workers: the mean wall irradiance against the closed room's P / (A (1 - rho))
+// and the absorbed and unshot power against the emitted.
+void BM_ReferenceRoom(benchmark::State& state) {
+  const double rho = state.range(0) / 10.0;
+  const double I = 50.0, P = 4 * 3.14159265358979323846 * I, A = 600.0;
+  double error = 0.0, balance = 0.0;
+  int shots = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    OvReferenceRoom room(rho);
+    room.light(5.0, 5.0, 5.0, I);
+    state.ResumeTiming();
+    bool ok = room.ok && room.run(1, 1, hardware_workers());
+    while (ok && room.doc->rad_residual >= 0.005 && room.doc->radiosity_step < 20000)
+      ok = room.run(room.doc->radiosity_step + OV3_RAD_SHOOTERS, 2, hardware_workers());
+    if (!ok) state.SkipWithError("the solution did not run");
+    state.PauseTiming();
+    const double mean = room.mean_irradiance();
+    const float* u = room.doc->rad_unshot_power;
+    error = 100.0 * (mean * A * (1.0 - rho) / P - 1.0);
+    balance = 100.0 * (mean * A * (1.0 - rho) + 0.3 * u[0] + 0.6 * u[1] + 0.1 * u[2]) / P;
+    shots = room.doc->radiosity_step;
+    state.ResumeTiming();
+  }
+  state.counters["error %"] = error;
+  state.counters["absorbed+unshot %"] = balance;
+  state.counters["shots"] = shots;
+}
+BENCHMARK(BM_ReferenceRoom)->ArgName("rho_x10")->Arg(3)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
 
 int quiet_progress(_OV3_DOCUMENT*, int, float, int, int) { return 1; }
 
