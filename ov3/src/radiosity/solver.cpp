@@ -334,8 +334,22 @@ _OV3_RMESH_ELEMENT* shooter_patch(const _OV3_LIGHT* light) {
 // ---- visibility ----
 namespace {
 
+// The statistics of one worker's part of a shot, added to the document's counters when the part
+// ends rather than ray by ray: eight workers adding to the same words took a tenth of their time.
+struct Tally {
+  int samples = 0, evaluations = 0, shadow_rays = 0, blocked = 0;
+  void add_to(_OV3_DOCUMENT* doc) const {
+    const std::pair<int*, int> counts[4] = {{&doc->rad_samples, samples},
+                                            {&doc->rad_evaluations, evaluations},
+                                            {&doc->rad_shadow_rays, shadow_rays},
+                                            {&doc->rad_blocked_rays, blocked}};
+    for (const auto& [counter, n] : counts)
+      if (n) std::atomic_ref<int>(*counter).fetch_add(n, std::memory_order_relaxed);
+  }
+};
+
 void visibility(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, const double from[3], const double dir[3], double distance,
-                int thread, float out[3]) {
+                int thread, Tally& tally, float out[3]) {
   _OV3_RAY ray;
   std::memset(&ray, 0, sizeof ray);
   ray.kind = OV3_RAY_LIMITED;
@@ -351,8 +365,8 @@ void visibility(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, const double from[3], con
   ray.t = OV3_NO_HIT;
   ray.tmin = 10.0 * doc->grid_epsilon;
   ray.tmax = distance - 10.0 * doc->grid_epsilon;
-  std::atomic_ref<int>(doc->rad_shadow_rays).fetch_add(1, std::memory_order_relaxed);
-  if (ov_trace_shadow_ray(doc, light, &ray)) std::atomic_ref<int>(doc->rad_blocked_rays).fetch_add(1, std::memory_order_relaxed);
+  ++tally.shadow_rays;
+  if (ov_trace_shadow_ray(doc, light, &ray)) ++tally.blocked;
   for (int c = 0; c < 3; ++c) out[c] = ray.display_color[c];
 }
 
@@ -427,7 +441,7 @@ bool junction_point(const _OV3_DOCUMENT* doc, const _OV3_LIGHT* light, const dou
 // portal_side: the side whose direct record takes portal_sun (-1 for none); the caller stores it
 // under the vertex's lock.
 bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _OV3_RMESH_VERTEX* v, int thread,
-                     float out[2][3], double toward[3], int* portal_side, float portal_sun[3]) {
+                     Tally& tally, float out[2][3], double toward[3], int* portal_side, float portal_sun[3]) {
   *portal_side = -1;
   std::memset(out, 0, sizeof(float) * 6);
   const double pos[3] = {v->position[0], v->position[1], v->position[2]};
@@ -436,7 +450,7 @@ bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _O
   if (kind == 0 || !light->Sample) return false;
   const int n = kind == 1 ? 1 : kind == 4 ? 4 : kind == 17 ? 17 : 5;
   _OV3_LIGHT_SAMPLE_RECORD samples[17];
-  std::memset(samples, 0, sizeof samples);
+  std::memset(samples, 0, n * sizeof samples[0]);
   if (n == 1) {
     samples[0].r1 = samples[0].r2 = 0.5;
   } else if (n == 17) {
@@ -449,7 +463,7 @@ bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _O
     if (n == 5) samples[4].r1 = samples[4].r2 = 0.5;
   }
   light->Sample(light, pos, samples, n);
-  std::atomic_ref<int>(doc->rad_samples).fetch_add(n, std::memory_order_relaxed);
+  tally.samples += n;
 
   const bool solid = side_count(mesh) == 1;
   const double e = light->FalloffExponent;
@@ -499,18 +513,18 @@ bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _O
     const bool economy = (luminance(have_direct) + luminance(have_indirect)) * (1.0 - light->Accuracy) >= new_light;
     float vis[3] = {0, 0, 0};
     if (economy) {
-      visibility(doc, light, from, samples[0].direction, samples[0].distance, thread, vis);
+      visibility(doc, light, from, samples[0].direction, samples[0].distance, thread, tally, vis);
     } else {
       for (int k = 0; k < n; ++k) {
         float one[3];
-        visibility(doc, light, from, samples[k].direction, samples[k].distance, thread, one);
+        visibility(doc, light, from, samples[k].direction, samples[k].distance, thread, tally, one);
         for (int c = 0; c < 3; ++c) vis[c] += one[c] / n;
       }
     }
     for (auto& side : irradiance)
       for (int c = 0; c < 3; ++c) side[c] *= vis[c];
   }
-  std::atomic_ref<int>(doc->rad_evaluations).fetch_add(1, std::memory_order_relaxed);
+  ++tally.evaluations;
 
   if (light->Type == OV3_LIGHT_PORTAL) {
     // The vertex's own normal decides the sunlit side, not the face of whichever element reached
@@ -540,8 +554,8 @@ bool light_at_vertex(_OV3_DOCUMENT* doc, _OV3_LIGHT* light, _OV3_RMESH* mesh, _O
 }
 
 // ---- 9. sky and sun at a vertex ----
-void sky_at_vertex(_OV3_DOCUMENT* doc, _OV3_RMESH* mesh, _OV3_RMESH_VERTEX* v, int thread, float sun[2][3],
-                   float sky[2][3]) {
+void sky_at_vertex(_OV3_DOCUMENT* doc, _OV3_RMESH* mesh, _OV3_RMESH_VERTEX* v, int thread, Tally& tally,
+                   float sun[2][3], float sky[2][3]) {
   std::memset(sun, 0, sizeof(float) * 6);
   std::memset(sky, 0, sizeof(float) * 6);
   _OV3_SUNSKY* ss = doc->sunsky;
@@ -559,7 +573,7 @@ void sky_at_vertex(_OV3_DOCUMENT* doc, _OV3_RMESH* mesh, _OV3_RMESH_VERTEX* v, i
     const double toward[3] = {-ss->sun_direction[0], -ss->sun_direction[1], -ss->sun_direction[2]};
     const double pos[3] = {v->position[0], v->position[1], v->position[2]};
     float vis[3];
-    visibility(doc, nullptr, pos, toward, 1e12, thread, vis);
+    visibility(doc, nullptr, pos, toward, 1e12, thread, tally, vis);
     for (int c = 0; c < 3; ++c) sun[lit][c] = static_cast<float>(std::fabs(x) * ss->sun_illuminance * ss->sun_color[c] * vis[c]);
   }
 }
@@ -596,7 +610,8 @@ bool claim(_OV3_RMESH_VERTEX* v, uint32_t mark) {
   return (std::atomic_ref<uint32_t>(v->flags).fetch_or(mark, std::memory_order_acq_rel) & mark) == 0;
 }
 
-void receive_at(_OV3_DOCUMENT* doc, const Shot& shot, int thread, _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* r) {
+void receive_at(_OV3_DOCUMENT* doc, const Shot& shot, int thread, Tally& tally, _OV3_RMESH* mesh,
+                _OV3_RMESH_ELEMENT* r) {
   _OV3_RMESH_VERTEX* corners[3];
   ov_rmesh_element_corners(r, corners);
   const int sides = side_count(mesh);
@@ -610,7 +625,7 @@ void receive_at(_OV3_DOCUMENT* doc, const Shot& shot, int thread, _OV3_RMESH* me
     float portal_sun[3] = {0, 0, 0};
     if (shot.light->Type == OV3_LIGHT_DAYLIGHT_PASS) {
       float sun[2][3];
-      sky_at_vertex(doc, mesh, v, thread, sun, sky);
+      sky_at_vertex(doc, mesh, v, thread, tally, sun, sky);
       for (int s = 0; s < 2; ++s)
         for (int c = 0; c < 3; ++c) got[s][c] = sun[s][c] + sky[s][c];
       // The daylight pass comes from the sun where it shines, else from straight above the face.
@@ -619,7 +634,7 @@ void receive_at(_OV3_DOCUMENT* doc, const Shot& shot, int thread, _OV3_RMESH* me
       else
         for (int i = 0; i < 3; ++i) toward[i] = v->normal[i];
     } else {
-      any = light_at_vertex(doc, shot.light, mesh, v, thread, got, toward, &portal_side, portal_sun);
+      any = light_at_vertex(doc, shot.light, mesh, v, thread, tally, got, toward, &portal_side, portal_sun);
     }
     lock_vertex(v);
     if (portal_side >= 0 && portal_side < sides)
@@ -645,26 +660,26 @@ void receive_at(_OV3_DOCUMENT* doc, const Shot& shot, int thread, _OV3_RMESH* me
 
 // False when the pause request was seen. Recursion only in the depth of the element tree (a
 // handful of levels).
-bool visit(_OV3_DOCUMENT* doc, const Shot& shot, _OV3_RMESH_ELEMENT* own, int thread, _OV3_RMESH* mesh,
-           _OV3_RMESH_ELEMENT* x) {
+bool visit(_OV3_DOCUMENT* doc, const Shot& shot, _OV3_RMESH_ELEMENT* own, int thread, Tally& tally,
+           _OV3_RMESH* mesh, _OV3_RMESH_ELEMENT* x) {
   if (x == own) return true;
   if (paused(doc)) return false;
   if (!shot.coarse) {
     if (!x->children[0]) {
-      receive_at(doc, shot, thread, mesh, x);
+      receive_at(doc, shot, thread, tally, mesh, x);
       return true;
     }
     for (_OV3_RMESH_ELEMENT* c : x->children)
-      if (!visit(doc, shot, own, thread, mesh, c)) return false;
+      if (!visit(doc, shot, own, thread, tally, mesh, c)) return false;
     return true;
   }
   if (!(x->flags & OV3_ELEMENT_INITIAL)) {
     if (x->children[0])
       for (_OV3_RMESH_ELEMENT* c : x->children)
-        if (!visit(doc, shot, own, thread, mesh, c)) return false;
+        if (!visit(doc, shot, own, thread, tally, mesh, c)) return false;
     return true;
   }
-  receive_at(doc, shot, thread, mesh, (x->flags & OV3_ELEMENT_INITIAL_LEAF) || !x->parent ? x : x->parent);
+  receive_at(doc, shot, thread, tally, mesh, (x->flags & OV3_ELEMENT_INITIAL_LEAF) || !x->parent ? x : x->parent);
   return true;
 }
 
@@ -679,7 +694,10 @@ bool receive(_OV3_DOCUMENT* doc, Crew& crew, const std::vector<Unit>& leaves, co
     if (excludes(u.mesh, shot.light)) return true;
     for (const _OV3_RMESH_ELEMENT* e = u.element; e; e = e->parent)
       if (e == own) return true;
-    return visit(doc, shot, own, thread, u.mesh, u.element);
+    Tally tally;
+    const bool done = visit(doc, shot, own, thread, tally, u.mesh, u.element);
+    tally.add_to(doc);
+    return done;
   });
 }
 
