@@ -522,6 +522,16 @@ int execute(const Builtin* b, const Command* c, Args* answers, bool transparent)
     return RTCAN;
   }
   e.commandStack.push_back(ActiveCommand{name, transparent, session, false, d});
+  // Whatever way the command ends, it leaves the stack and gives its lock back.
+  struct Ending {
+    bool locks;
+    DocState* d;
+    ~Ending() {
+      editor().commandStack.pop_back();
+      // The command may have closed its own drawing.
+      if (locks && document_open(d)) unlock_document(d, true);
+    }
+  } ending{locks, d};
   notify_editor([&](AcEditorReactor* r) { r->commandWillStart(name.c_str()); });
   int st = RTNORM;
   if (b) {
@@ -543,9 +553,6 @@ int execute(const Builtin* b, const Command* c, Args* answers, bool transparent)
     else if (st == RTCAN) r->commandCancelled(name.c_str());
     else r->commandFailed(name.c_str());
   });
-  e.commandStack.pop_back();
-  // The command may have closed its own drawing.
-  if (locks && document_open(d)) unlock_document(d, true);
   return st;
 }
 
