@@ -70,8 +70,8 @@ int acedCmd(const resbuf* rb);
 // expression is left to the command line), then the scriptable user's next CAD answer; with
 // neither it answers RTCAN at once. Escape (the character 27 typed, or the user's cancel) answers
 // RTCAN and cancels the command the prompt belongs to: its later prompts answer RTCAN at once
-// until it ends; each Escape cancels one command of the stack. "'NAME" typed at a prompt runs the
-// transparent command NAME there and asks again.
+// until it ends; each Escape cancels one command of the stack. "'NAME" typed at a prompt (not of a
+// transparent command) runs the transparent command NAME there and asks again.
 int acedInitGet(int val, const ACHAR* kwl);
 int acedGetPoint(const ads_point pt, const ACHAR* prompt, ads_point result);
 int acedGetCorner(const ads_point pt, const ACHAR* prompt, ads_point result);

@@ -395,6 +395,7 @@ TEST_F(CadEditor, EscapeCancelsTheRunningCommandsOneLevelEachAndTheRestIsTyped) 
   };
   acedEditor->addReactor(&log);
   answer_text(u"'ASKT");
+  answer_text(u"'ASKT");  // not inside a transparent command: the prompt asks again
   answer_text(u"typed away\x1b\x1b_.LINE 0,0 3,4 ");
   answer_text(u"");  // Enter ends LINE
   ovacad_run_script(u"ASKTWICE\n");
@@ -402,6 +403,7 @@ TEST_F(CadEditor, EscapeCancelsTheRunningCommandsOneLevelEachAndTheRestIsTyped) 
   EXPECT_EQ(g_seen, (std::vector<std::string>{"inner -5002", "inner again -5002", "outer -5002", "outer again -5002"}));
   EXPECT_EQ(log.log, (std::vector<std::string>{"start ASKTWICE", "start ASKT", "cancelled ASKT", "cancelled ASKTWICE",
                                                "start LINE", "end LINE"}));
+  EXPECT_NE(doc->transcript().find(u"** Transparent commands cannot be nested **"), std::u16string::npos);
   ads_name e;
   ASSERT_EQ(acdbEntLast(e), RTNORM);
   resbuf* line = acdbEntGet(e);

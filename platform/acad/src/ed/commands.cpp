@@ -574,6 +574,9 @@ bool run_transparent(const std::u16string& item) {
   const Command* c = find_command(name);
   if (!c) {
     transcript(u"Unknown command \"" + strip_option(name) + u"\".\n");
+  } else if (editor().commandStack.back().transparent) {
+    // One level only: typed input alone could otherwise nest commands without end.
+    transcript(u"** Transparent commands cannot be nested **\n");
   } else if (!(c->flags & ACRX_CMD::kTRANSPARENT)) {
     transcript(u"** That command may not be invoked transparently **\n");
   } else {
