@@ -20,6 +20,7 @@
 #include "ov3/environment.h"
 #include "ov3/image_file.h"
 #include "ov3/render_view.h"
+#include "ov3/screen_frustum.h"
 #include "ov3/tone.h"
 #include "ov3/pixel_cache.h"
 #include "ov_test_files.h"
@@ -156,6 +157,44 @@ TEST(EnvironmentRender, APictureBehindALitSceneKeepsItsColoursUnderEitherToneOpe
         EXPECT_NEAR(p.want[c], got[c], c == largest ? 1 : 2)
             << "operator " << kind << " at " << p.x << "," << p.y << ": " << got[0] << " " << got[1] << " " << got[2];
     }
+  }
+}
+
+// A lit scene in grey haze, rendered again and again in one view: each rendering measures its exposure
+// from the scene alone, as it is without the haze, so every one gives the same image, on one worker
+// or eight, through the screen frustum or the voxel grid.
+TEST(EnvironmentRender, AHazedSceneRendersTheSameEveryTime) {
+  ov_build_gamma_tables();
+  for (int kind : {0, OV3_TONE_HISTOGRAM}) {
+    ov_test::LitScene s;
+    ov_init_view(s.doc, s.view, nullptr);
+    s.view->magnification = s.view->inverse_magnification = 1.0;
+    s.view->tone_operator = kind;
+    s.doc->scale = 1.0;
+    ASSERT_EQ(1, s.render());
+    const double clear = s.view->adaptation_luminance;
+    ASSERT_GT(clear, 0.0);
+    s.doc->env_flags |= OV3_ENV_HAZE;
+    s.doc->fog_type = 0;
+    s.doc->fog_distance = 25.0;
+    s.doc->fog_strength = 0.8f;
+    std::vector<BYTE> first;
+    const struct {
+      bool frustum;
+      int workers;
+    } runs[] = {{false, 8}, {false, 8}, {false, 8}, {false, 1}, {true, 1}, {true, 8}};
+    for (const auto& r : runs) {
+      ov_use_screen_buffer(r.frustum ? 1 : 0);
+      ov_set_max_raytrace_threads(r.workers);
+      ASSERT_EQ(1, ov_build_screen_frustum(s.doc, s.view));
+      ASSERT_EQ(1, s.render());
+      const std::vector<BYTE> image(s.view->image->pixels, s.view->image->pixels + s.view->image->data_size);
+      EXPECT_EQ(clear, s.view->adaptation_luminance) << kind << (r.frustum ? " frustum " : " grid ") << r.workers;
+      if (first.empty()) first = image;
+      EXPECT_TRUE(image == first) << kind << (r.frustum ? " frustum " : " grid ") << r.workers;
+    }
+    ov_use_screen_buffer(1);
+    ov_set_max_raytrace_threads(8);
   }
 }
 
