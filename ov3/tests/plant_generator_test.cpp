@@ -25,6 +25,7 @@
 #include "core_end.h"
 #include "dialog_test_support.h"
 #include "image/gamma.h"
+#include "front_view.h"
 #include "mesh_support.h"
 #include "ov3/bitmap.h"
 #include "ov3/image_file.h"
@@ -214,31 +215,32 @@ std::vector<BYTE> render(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, bool frustu
   return std::vector<BYTE>(view->image->pixels, view->image->pixels + view->image->data_size);
 }
 
+// The document's first view looking along +y from `distance` in front of the point, through a 35 mm
+// lens at size x size pixels (its row lock made ready).
+_OV3_RENDER_VIEW* view_along_y(_OV3_DOCUMENT* doc, const double point[3], double distance, int size) {
+  _OV3_RENDER_VIEW* view = &doc->views[0];
+  ov_test_look_along_y(view);
+  for (int a = 0; a < 3; ++a) view->target[a] = view->eye[a] = point[a];
+  view->eye[1] -= distance;
+  view->projection = 2;
+  view->near_clip = -1.0;
+  view->width = size;
+  view->height = size;
+  InitializeCriticalSection(&view->row_lock);
+  ov_init_projection(view);
+  return view;
+}
+
 TEST(PlantGenerator, ATreeRendersTheSameOnAnyWorkersWithOrWithoutTheFrustum) {
   PlantPtr tree(pl_standard_tree_template());
   Grown g(7);
   g.context->base_radius = 0.15;
   ASSERT_EQ(1, g.grow(tree.get()));
   ASSERT_EQ(1, ov_build_voxel_grid(g.doc));
-  _OV3_RENDER_VIEW* view = &g.doc->views[0];
   // From the side, the whole crown in view.
   const double* box = g.doc->box;
   const double centre[3] = {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
-  const double height = box[5] - box[2];
-  for (int a = 0; a < 3; ++a) view->target[a] = centre[a];
-  view->eye[0] = centre[0];
-  view->eye[1] = centre[1] - 2.5 * height;
-  view->eye[2] = centre[2];
-  view->across[0] = 1.0;
-  view->up[2] = 1.0;
-  view->back[1] = -1.0;
-  view->projection = 2;
-  view->lens = 35.0;
-  view->near_clip = -1.0;
-  view->width = 64;
-  view->height = 64;
-  InitializeCriticalSection(&view->row_lock);
-  ov_init_projection(view);
+  _OV3_RENDER_VIEW* view = view_along_y(g.doc, centre, 2.5 * (box[5] - box[2]), 64);
   g.doc->quality = 1;
   const std::vector<BYTE> reference = render(g.doc, view, false, 1);
   EXPECT_TRUE(render(g.doc, view, false, 8) == reference);
@@ -362,21 +364,9 @@ TEST(PlantGenerator, TheStandardTreesLeavesShowTheLeafMaterial) {
   const double centre[3] = {(front[0] + front[3]) / 2, (front[1] + front[4]) / 2, (front[2] + front[5]) / 2};
   // The leaves are an eighth of a unit long: from 0.6 units away a 35 mm lens sees the foremost one
   // and its neighbours some 20 pixels long.
-  _OV3_RENDER_VIEW* view = &g.doc->views[0];
-  for (int a = 0; a < 3; ++a) view->target[a] = view->eye[a] = centre[a];
-  view->eye[1] -= 0.6;
   ASSERT_GE(ov_test_add_point_light(g.doc, centre[0] - 1.0, centre[1] - 2.0, centre[2] + 2.0, 50.0f), 0);
   ASSERT_EQ(1, ov_build_voxel_grid(g.doc));
-  view->across[0] = 1.0;
-  view->up[2] = 1.0;
-  view->back[1] = -1.0;
-  view->projection = 2;
-  view->lens = 35.0;
-  view->near_clip = -1.0;
-  view->width = 96;
-  view->height = 96;
-  InitializeCriticalSection(&view->row_lock);
-  ov_init_projection(view);
+  _OV3_RENDER_VIEW* view = view_along_y(g.doc, centre, 0.6, 96);
   g.doc->quality = 1;
   render(g.doc, view, false, 8);
 
