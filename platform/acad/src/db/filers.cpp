@@ -410,7 +410,9 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* filer) {
     a.name = u8(name);
     d->xdata.push_back(std::move(a));
   }
-  if (!f->readGroups(d->data, dxf_name_of(this))) return f->filerStatus();
+  // Only the database's own records keep groups whose meaning depends on their type; a custom
+  // class's base data is its entity section.
+  if (!f->readGroups(d->data, d->builtin ? dxf_name_of(this) : std::string())) return f->filerStatus();
   if (d->builtin) {
     auto resolve = [&](uint64_t h, Stub*& out) {
       out = nullptr;
