@@ -575,3 +575,54 @@ TEST_F(CadDrawing, ArraysAndHiddenEdgesKeepThroughBothFiles) {
   check(fromDxf, "from DXF");
   check(fromDwg, "from the drawing file", true);
 }
+
+// A filled hatch's boundary follows its edges as an outside reader flattens them: bulges either
+// way, an arc, a clockwise elliptic arc and a spline. Each path's area is the reader's within what
+// the graphics system's deviation (1 here) allows along the path's length.
+TEST_F(CadDrawing, HatchBoundariesFollowTheirEdges) {
+  const std::string file = temp_path("hatch.dxf");
+  write_file(temp_path("hatch.py"),
+             "import ezdxf,sys\n"
+             "from ezdxf import path\n"
+             "d=ezdxf.new('R2010')\n"
+             "h=d.modelspace().add_hatch()\n"
+             "h.paths.add_polyline_path([(0,0,-0.3),(1000,0,0),(1000,1000,0),(0,1000,0.5)],is_closed=True)\n"
+             "e=h.paths.add_edge_path()\n"
+             "e.add_line((200,200),(400,200))\n"
+             "e.add_arc((400,300),100,-90,90)\n"
+             "e.add_ellipse((300,400),(100,0),0.5,180,360,ccw=False)\n"
+             "e.add_spline(control_points=[(200,400),(150,350),(150,250),(200,200)],"
+             "knot_values=[0,0,0,0,1,1,1,1],degree=3)\n"
+             "d.saveas(sys.argv[1])\n"
+             "for p in path.from_hatch(h):\n"
+             "  v=list(p.flattening(0.01))[:-1]\n"
+             "  print(abs(sum(a.x*b.y-b.x*a.y for a,b in zip(v,v[1:]+v[:1])))/2)\n");
+  int status = -1;
+  const std::string out = run(python() + " " + temp_path("hatch.py") + " " + file, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db.dxfIn(wpath(file).c_str()), Acad::eOk) << s8(db.lastErrorMessage());
+  Recorder r;
+  const std::string drawn = drawLast(r);
+  EXPECT_EQ(drawn, "shell " + std::to_string(r.lastPoints.size()));
+  std::vector<double> ours, lengths;
+  for (size_t i = 0; i < r.lastFaces.size();) {
+    const size_t n = size_t(std::abs(r.lastFaces[i]));
+    double twice = 0, length = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const AcGePoint3d& a = r.lastPoints[size_t(r.lastFaces[i + 1 + k])];
+      const AcGePoint3d& b = r.lastPoints[size_t(r.lastFaces[i + 1 + (k + 1) % n])];
+      twice += a.x * b.y - b.x * a.y;
+      length += a.distanceTo(b);
+    }
+    ours.push_back(std::fabs(twice) / 2);
+    lengths.push_back(length);
+    i += n + 1;
+  }
+  std::istringstream in(out);
+  std::vector<double> theirs;
+  for (double a; in >> a;) theirs.push_back(a);
+  ASSERT_EQ(ours.size(), 2u);
+  ASSERT_EQ(theirs.size(), 2u);
+  EXPECT_LT(r.lastFaces[1 + size_t(r.lastFaces[0])], 0);  // the island is a hole of the outer path
+  for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(ours[i], theirs[i], lengths[i] * 1.0) << i;
+}
