@@ -232,6 +232,10 @@ TEST_F(CadDrawing, EntitiesDrawTheirPrimitives) {
   const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {2, 2, 0}, n[3] = {0, 0, 1};
   make(acutBuildList(RTDXF0, u"3DFACE", 10, a, 11, b, 12, c, 13, c, 0));
   EXPECT_EQ(drawLast(r), "polygon 3");
+  // A face without its fourth corner is the triangle of the other three.
+  make(acutBuildList(RTDXF0, u"3DFACE", 10, b, 11, c, 12, a, 0));
+  EXPECT_EQ(drawLast(r), "polygon 3");
+  EXPECT_TRUE(r.lastPoints[2].isEqualTo({0, 0, 0}));
   make(acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 39, 2.0, 0));
   Adesk::UInt32 attr = 0;
   EXPECT_EQ(drawLast(r, &attr), "polyline 2 n0 0 1");
@@ -249,8 +253,9 @@ TEST_F(CadDrawing, EntitiesDrawTheirPrimitives) {
 }
 
 TEST_F(CadDrawing, MeshesAndPolyfaces) {
-  // Meshes as an outside program writes them: a 2 x 3 polygon mesh and a polyface of a triangle
-  // and a quad sharing an edge.
+  // Meshes as an outside program writes them: a 2 x 3 polygon mesh, a polyface of a triangle and a
+  // quad sharing an edge, a mesh body, and a polyface one of whose face records names a vertex the
+  // mesh lacks.
   const std::string file = temp_path("meshes.dxf");
   const std::string script =
       "import ezdxf,sys\n"
@@ -263,6 +268,9 @@ TEST_F(CadDrawing, MeshesAndPolyfaces) {
       "with b.edit_data() as e:\n"
       "  e.vertices=[(0,0,0),(2,0,0),(2,2,0),(0,2,0),(1,1,3)]\n"
       "  e.faces=[(0,1,4),(1,2,4),(2,3,4),(3,0,4)]\n"
+      "g=d.modelspace().add_polyface()\n"
+      "g.append_faces([[(0,0,0),(1,0,0),(1,1,0)],[(0,0,0),(1,1,0),(0,1,0)]])\n"
+      "[v for v in g.vertices if v.is_face_record][0].dxf.vtx1=99\n"
       "d.saveas(sys.argv[1])\n";
   write_file(temp_path("meshes.py"), script);
   int status = -1;
@@ -275,9 +283,10 @@ TEST_F(CadDrawing, MeshesAndPolyfaces) {
   bt->getAt(AcDbBlockTableRecord::kModelSpace, msId);
   bt->close();
   const AcDbObjectIdArray ids = AcDbBlockTableRecord::cast(msId.stub()->obj)->entityIds();
-  ASSERT_EQ(ids.size(), 3u);
+  ASSERT_EQ(ids.size(), 4u);
   Recorder r;
   std::vector<std::string> calls;
+  std::vector<std::vector<Adesk::Int32>> faces;
   for (const AcDbObjectId& id : ids) {
     AcDbEntity* e = nullptr;
     ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForRead), Acad::eOk);
@@ -285,13 +294,16 @@ TEST_F(CadDrawing, MeshesAndPolyfaces) {
     e->worldDraw(&r);
     e->close();
     calls.insert(calls.end(), r.calls.begin(), r.calls.end());
+    faces.push_back(r.lastFaces);
     if (calls.size() == 1) EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 0}));
-    if (calls.size() == 2) EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{3, 0, 1, 2, 4, 0, 2, 3, 4}));
+    if (calls.size() == 3) EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 3}));
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"mesh 2x3", "shell 5", "shell 5"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"mesh 2x3", "shell 5", "shell 5", "shell 4"}));
+  EXPECT_EQ(faces[1], (std::vector<Adesk::Int32>{3, 0, 1, 2, 4, 0, 2, 3, 4}));
   // The program-made mesh body: four triangles about its apex.
-  EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{3, 0, 1, 4, 3, 1, 2, 4, 3, 2, 3, 4, 3, 3, 0, 4}));
-  EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 3}));
+  EXPECT_EQ(faces[2], (std::vector<Adesk::Int32>{3, 0, 1, 4, 3, 1, 2, 4, 3, 2, 3, 4, 3, 3, 0, 4}));
+  // The damaged record is left out; the other face still draws.
+  EXPECT_EQ(faces[3], (std::vector<Adesk::Int32>{3, 0, 2, 3}));
 }
 
 TEST_F(CadDrawing, InsertsAndLayersReportThemselves) {
