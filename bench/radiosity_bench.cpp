@@ -105,11 +105,13 @@ std::map<int, Measured>& measured() {
 void BM_PatchShots(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(0));
   Measured m;
+  double rays = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     OvReferenceRoom room(0.5, kPatchArea);
     room.light(5.0, 5.0, 7.5, 50.0);
     const bool lit = room.ok && room.run(1, 1, workers);
+    const int rays_before = room.doc->rad_shadow_rays;
     ThreadWatch watch;
     const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
@@ -121,6 +123,7 @@ void BM_PatchShots(benchmark::State& state) {
     state.PauseTiming();
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.cpu = watch.stop();
+    rays = static_cast<double>(room.doc->rad_shadow_rays - rays_before) / kShots;
     state.ResumeTiming();
   }
   m.patches_per_second = kShots / m.seconds;
@@ -130,6 +133,7 @@ void BM_PatchShots(benchmark::State& state) {
   state.counters["patches/s"] = benchmark::Counter(static_cast<double>(kShots) * state.iterations(),
                                                    benchmark::Counter::kIsRate);
   state.counters["busy cores"] = busy / m.seconds;
+  state.counters["shadow rays/shot"] = rays;
 }
 
 void worker_counts(benchmark::internal::Benchmark* b) {

@@ -52,7 +52,9 @@ class Workers final : public Crew {
     if (count <= 0 || n_ == 0) return true;
     work_ = &work;
     count_ = count;
-    chunk_ = std::max(1, chunk);
+    // About sixteen hand-outs a worker: neighbouring items share vertices, and a worker that keeps
+    // to a run of them keeps their vertices in its cache.
+    chunk_ = std::max({1, chunk, count / (16 * n_)});
     next_.store(0, std::memory_order_relaxed);
     stopped_.store(false, std::memory_order_relaxed);
     busy_.store(n_, std::memory_order_relaxed);

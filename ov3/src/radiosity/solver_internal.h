@@ -48,9 +48,9 @@ struct Batch {
   Shot shots[kBatchSize];
 };
 
-// The solution's workers. run() calls work(i, worker) for every i in [0, count), handing out `chunk`
-// indices at a time to whichever worker is free, and returns when all are done: true, or false when
-// some call answered false (the pause request), after which no further index is handed out.
+// The solution's workers. run() calls work(i, worker) for every i in [0, count), handing out runs of
+// at least `chunk` indices to whichever worker is free, and returns when all are done: true, or false
+// when some call answered false (the pause request), after which no further index is handed out.
 class Crew {
  public:
   using Work = std::function<bool(int index, int worker)>;
