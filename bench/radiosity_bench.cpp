@@ -70,12 +70,13 @@ class ThreadWatch {
     }
   }) {}
   // CPU seconds of each thread the solution started, oldest first: the solution's main thread, then
-  // its workers.
+  // its workers. Threads of less than a millisecond (the platform's own, now and then) are left out.
   std::vector<double> stop() {
     stop_ = true;
     watcher_.join();
     std::vector<double> out;
-    for (const auto& [tid, ns] : seen_) out.push_back(ns * 1e-9);
+    for (const auto& [tid, ns] : seen_)
+      if (ns >= 1000000) out.push_back(ns * 1e-9);
     return out;
   }
 

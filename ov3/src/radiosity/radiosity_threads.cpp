@@ -43,19 +43,23 @@ void progress(_OV3_RADIOSITY_ARGS* args, int stage) {
 // ---- workers ----
 // The run's workers and the work they share. The main thread hands out one piece of work at a time
 // (a shot, the unshot count, the vertex update) and waits for its end; within it a free worker takes
-// the next few items, so that no worker waits for another's long shot.
+// the next few items, so that no worker waits for another's long part.
 class Workers final : public Crew {
  public:
   int size() const override { return n_; }
 
   bool run(int count, int chunk, const Work& work) override {
-    if (count <= 0 || n_ == 0) return true;
+    if (count <= 0) return true;
+    if (n_ == 0) return Alone().run(count, chunk, work);
     work_ = &work;
     count_ = count;
     // About sixteen hand-outs a worker: neighbouring items share vertices, and a worker that keeps
     // to a run of them keeps their vertices in its cache.
     chunk_ = std::max({1, chunk, count / (16 * n_)});
-    next_.store(0, std::memory_order_relaxed);
+    for (int w = 0; w < n_; ++w) {
+      share_[w].next.store(static_cast<int>(static_cast<int64_t>(count) * w / n_), std::memory_order_relaxed);
+      share_[w].end = static_cast<int>(static_cast<int64_t>(count) * (w + 1) / n_);
+    }
     stopped_.store(false, std::memory_order_relaxed);
     busy_.store(n_, std::memory_order_relaxed);
     round_.fetch_add(1, std::memory_order_release);
@@ -115,18 +119,28 @@ class Workers final : public Crew {
     }
   }
 
+  // A worker takes runs from its own share first, then from the others' as they fall behind. Each
+  // worker thus meets the same elements and vertices shot after shot, in its own cache.
   void take(int worker) {
-    while (!stopped_.load(std::memory_order_relaxed)) {
-      const int first = next_.fetch_add(chunk_, std::memory_order_relaxed);
-      if (first >= count_) return;
-      const int last = std::min(first + chunk_, count_);
-      for (int i = first; i < last; ++i)
-        if (!(*work_)(i, worker)) {
-          stopped_.store(true, std::memory_order_relaxed);
-          return;
-        }
+    for (int k = 0; k < n_; ++k) {
+      Share& share = share_[(worker + k) % n_];
+      while (!stopped_.load(std::memory_order_relaxed)) {
+        const int first = share.next.fetch_add(chunk_, std::memory_order_relaxed);
+        if (first >= share.end) break;
+        const int last = std::min(first + chunk_, share.end);
+        for (int i = first; i < last; ++i)
+          if (!(*work_)(i, worker)) {
+            stopped_.store(true, std::memory_order_relaxed);
+            return;
+          }
+      }
     }
   }
+
+  struct alignas(64) Share {
+    std::atomic<int> next{0};
+    int end = 0;
+  };
 
   _OV3_DOCUMENT* doc_ = nullptr;
   int n_ = 0;
@@ -135,7 +149,7 @@ class Workers final : public Crew {
   int chunk_ = 1;
   std::atomic<uint32_t> round_{0};
   std::atomic<int> busy_{0};
-  std::atomic<int> next_{0};
+  Share share_[OV3_MAX_RAD_THREADS];
   std::atomic<bool> stopped_{false};
   std::atomic<bool> quit_{false};
 };
