@@ -42,8 +42,9 @@ void progress(_OV3_RADIOSITY_ARGS* args, int stage) {
 
 // ---- workers ----
 // The run's workers and the work they share. The main thread hands out one piece of work at a time
-// (a shot, the unshot count, the vertex update) and waits for its end; within it a free worker takes
-// the next few items, so that no worker waits for another's long part.
+// (a shot, the unshot count, the vertex update) and waits for its end; within it every worker takes
+// runs of items from its own share and then helps the others with theirs, so that no worker waits
+// for another's long part.
 class Workers final : public Crew {
  public:
   int size() const override { return n_; }
@@ -52,7 +53,6 @@ class Workers final : public Crew {
     if (count <= 0) return true;
     if (n_ == 0) return Alone().run(count, chunk, work);
     work_ = &work;
-    count_ = count;
     // About sixteen hand-outs a worker: neighbouring items share vertices, and a worker that keeps
     // to a run of them keeps their vertices in its cache.
     chunk_ = std::max({1, chunk, count / (16 * n_)});
@@ -145,7 +145,6 @@ class Workers final : public Crew {
   _OV3_DOCUMENT* doc_ = nullptr;
   int n_ = 0;
   const Work* work_ = nullptr;
-  int count_ = 0;
   int chunk_ = 1;
   std::atomic<uint32_t> round_{0};
   std::atomic<int> busy_{0};
