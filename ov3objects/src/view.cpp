@@ -405,15 +405,13 @@ int COv3View::StartRaytracing(OV3_RAYTRACE_PROGRESS progress, void* user, int us
   if ((toolkit ? toolkit->IsRaytracing() : doc_->IsRaytracing()) || doc_->IsCalculatingRadiosity()) return 0;
   _OV3_DOCUMENT* core = doc_->Data();
 
-  ov_term_pixel_cache(pixel_cache_);
-  pixel_cache_ = nullptr;
+  FreePixelCache();
   __atomic_fetch_and(&status_, ~0x1, __ATOMIC_ACQ_REL);
   core->raytrace_status &= ~0x1;
   core->raytrace_pause = 0;
   core->radiosity_pause = 0;
   set_thread_mark(core, -1);
-  progress_ = progress;
-  progress_user_ = user;
+  SetRaytraceProgress(progress, user);
 
   core->current_view = 1;
   core->lights = nullptr;
@@ -481,6 +479,16 @@ int COv3View::StartRaytracing(OV3_RAYTRACE_PROGRESS progress, void* user, int us
   if (result > 0) return result;
   set_thread_mark(core, 0);
   return result;
+}
+
+void COv3View::FreePixelCache() {
+  ov_term_pixel_cache(pixel_cache_);
+  pixel_cache_ = nullptr;
+}
+
+void COv3View::SetRaytraceProgress(OV3_RAYTRACE_PROGRESS progress, void* user) {
+  progress_ = progress;
+  progress_user_ = user;
 }
 
 int COv3View::StopRaytracing(int wait) {
