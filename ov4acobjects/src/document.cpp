@@ -25,10 +25,6 @@
 
 #include <cstring>
 
-namespace ov4ac {
-void forget_document(COv4AcDoc* doc);
-}
-
 using ov4ac::library;
 using ov4ac::ToolkitRequest;
 

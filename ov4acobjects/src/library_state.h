@@ -6,6 +6,7 @@
 #include "ov3objects/document.h"
 #include "ov4acobjects/document.h"
 
+class AcApDocument;
 class COv4AcToolkit;
 
 namespace ov4ac {
@@ -20,6 +21,18 @@ struct LibraryState {
   int environment_view_set = 0;
 };
 LibraryState& library();
+
+// The library's side of a scene document that goes: nothing of the library points at it after.
+void forget_document(COv4AcDoc* doc);
+
+// The callbacks AcInit gives the render host and the core. Each reaches the toolkit through the
+// library's toolkit pointer.
+int load_progress(intptr_t caller, int code, float fraction);
+int find_file(const WCHAR* name, WCHAR* path);
+int search_libraries(const WCHAR* folder, const WCHAR* pattern, int (*per_file)(const WCHAR*, WIN32_FIND_DATAW*, void*),
+                     void* user);
+int browse_material(WCHAR* name, WCHAR* library, HWND parent);
+int drawing_ends(void* host_document, AcApDocument* drawing);
 
 // Switches the render host's toolkit-request mode on for the scope.
 struct ToolkitRequest {

@@ -41,8 +41,41 @@ COv4AcDoc* host_document_of(_OV3_DOCUMENT* core) {
 }
 void set_host_document(_OV3_DOCUMENT* core, COv4AcDoc* doc) { core->host_document = static_cast<COv3Doc*>(doc); }
 
-// ---- The callbacks the render host and the core call ----------------------------------------------
+// Locks the active drawing for writing for the scope; a refused lock is released by nobody.
+struct WriteLock {
+  AcApDocument* drawing = curDoc();
+  bool locked = drawing &&
+                acDocManagerPtr()->lockDocument(drawing, AcApDocument::kWrite, nullptr, nullptr, true) == Acad::eOk;
+  ~WriteLock() {
+    if (locked) acDocManagerPtr()->unlockDocument(drawing);
+  }
+};
 
+// The hooks the library gave the render host are taken back when the library unloads: the render
+// host may outlive it.
+struct RemoveHooksAtUnload {
+  ~RemoveHooksAtUnload() {
+    if (!installed) return;
+    ac_set_translate_cb(nullptr);
+    ac_install_new_findfile(nullptr);
+    ac_install_new_lib_search(nullptr);
+    host_SetDocToBeDestroyedCallback(nullptr);
+    ac_install_material_browser(nullptr);
+  }
+  bool installed = false;
+} g_hooks;
+
+}  // namespace
+
+namespace ov4ac {
+
+void forget_document(COv4AcDoc* doc) {
+  LibraryState& state = library();
+  if (state.load_target == doc) state.load_target = nullptr;
+  if (state.toolkit) state.toolkit->ForgetDocument(doc);
+}
+
+// ---- The callbacks the render host and the core call ----------------------------------------------
 int load_progress(intptr_t caller, int code, float fraction) {
   OV4AC_LOAD_PROGRESS progress = library().load_progress;
   return progress ? progress(code, fraction, reinterpret_cast<void*>(caller)) : 1;
@@ -72,40 +105,9 @@ int drawing_ends(void* host_document, AcApDocument* drawing) {
   return answer;
 }
 
-// Locks the active drawing for writing for the scope; a refused lock is released by nobody.
-struct WriteLock {
-  AcApDocument* drawing = curDoc();
-  bool locked = drawing &&
-                acDocManagerPtr()->lockDocument(drawing, AcApDocument::kWrite, nullptr, nullptr, true) == Acad::eOk;
-  ~WriteLock() {
-    if (locked) acDocManagerPtr()->unlockDocument(drawing);
-  }
-};
-
-// The hooks the library gave the render host are taken back when the library unloads: the render
-// host may outlive it.
-struct RemoveHooksAtUnload {
-  ~RemoveHooksAtUnload() {
-    if (!installed) return;
-    ac_set_translate_cb(nullptr);
-    ac_install_new_findfile(nullptr);
-    ac_install_new_lib_search(nullptr);
-    host_SetDocToBeDestroyedCallback(nullptr);
-    ac_install_material_browser(nullptr);
-  }
-  bool installed = false;
-} g_hooks;
-
-}  // namespace
-
-namespace ov4ac {
-// The library's side of a scene document that goes: nothing of the library points at it after.
-void forget_document(COv4AcDoc* doc) {
-  LibraryState& state = library();
-  if (state.load_target == doc) state.load_target = nullptr;
-  if (state.toolkit) state.toolkit->ForgetDocument(doc);
-}
 }  // namespace ov4ac
+
+using namespace ov4ac;
 
 COv4AcToolkit* ov4ac_toolkit() { return library().toolkit; }
 

@@ -160,15 +160,23 @@ int COv4AcView::SaveCurrentRaytraceSettings() {
 }
 
 // The camera of the view's render record: its eye (drawing units), its direction (the record keeps
-// the axis from the target to the eye), its across vector when asked, projection and width.
+// the axis from the target to the eye), its across vector when asked, projection and width. They
+// are taken before any is set: setting the camera prepares the record again.
 void COv4AcView::TakeRecordCamera(bool across) {
-  _OV3_RENDER_VIEW* record = Data();
-  const double direction[3] = {-record->back[0], -record->back[1], -record->back[2]};
-  SetEyePoint(record->model_eye);
+  const _OV3_RENDER_VIEW* record = Data();
+  double eye[3], direction[3], across_vector[3];
+  for (int a = 0; a < 3; ++a) {
+    eye[a] = record->model_eye[a];
+    direction[a] = -record->back[a];
+    across_vector[a] = record->across[a];
+  }
+  const int projection = record->projection;
+  const double width = record->plane_size[0] * Document()->Data()->inverse_scale;
+  SetEyePoint(eye);
   SetViewDirection(direction);
-  if (across) SetViewAcrossVector(record->across);
-  SetProjection(record->projection);
-  SetWidth(record->plane_size[0] * Document()->Data()->inverse_scale);
+  if (across) SetViewAcrossVector(across_vector);
+  SetProjection(projection);
+  SetWidth(width);
 }
 
 int COv4AcView::SetToCurrentAcadView() {
