@@ -57,7 +57,7 @@ class LayerFilterDoc : public COv4AcDoc {
 
 }  // namespace
 
-TEST_F(Scene, TheModelLoadsInToolkitModeWithItsProgressAndTellsWhenAReloadIsDue) {
+TEST_F(SceneObjects, TheModelLoadsInToolkitModeWithItsProgressAndTellsWhenAReloadIsDue) {
   open(sample_drawing("box-on-floor.dxf"));
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
@@ -93,7 +93,7 @@ TEST_F(Scene, TheModelLoadsInToolkitModeWithItsProgressAndTellsWhenAReloadIsDue)
   EXPECT_EQ(doc->LoadRequired(), 1);
 }
 
-TEST_F(Scene, TheDocumentLoadingAsksItsOwnEntityFilter) {
+TEST_F(SceneObjects, TheDocumentLoadingAsksItsOwnEntityFilter) {
   struct Filtering : COv4AcToolkit {
     COv4AcDoc* AllocateNewDocument() override { return new LayerFilterDoc(); }
   };
@@ -106,7 +106,7 @@ TEST_F(Scene, TheDocumentLoadingAsksItsOwnEntityFilter) {
   EXPECT_EQ(doc->Data()->group_a.prim_count, 2);  // the floor alone
 }
 
-TEST_F(Scene, EverySettingIsTheValueTheDrawingStoresUnderItsKey) {
+TEST_F(SceneObjects, EverySettingIsTheValueTheDrawingStoresUnderItsKey) {
   open(sample_drawing("box-on-floor.dxf"));
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
@@ -183,7 +183,7 @@ TEST_F(Scene, EverySettingIsTheValueTheDrawingStoresUnderItsKey) {
   ov_close_document(fresh);
 }
 
-TEST_F(Scene, ZonesAreBuiltFromTheDrawingAgainOnEveryCall) {
+TEST_F(SceneObjects, ZonesAreBuiltFromTheDrawingAgainOnEveryCall) {
   open();
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
@@ -246,7 +246,7 @@ void free_recorded(ac_pan* record) {
 }
 }  // namespace
 
-TEST_F(Scene, PanoramasComeFromTheRenderHostsRecordsAndGoBackToIt) {
+TEST_F(SceneObjects, PanoramasComeFromTheRenderHostsRecordsAndGoBackToIt) {
   open();
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
@@ -303,7 +303,7 @@ class RecordingViewer : public COv4AcModelViewer {
 };
 }  // namespace
 
-TEST_F(Scene, TheModelViewerGetsTheObjectsAndThenTheBranchesAsEdgeLines) {
+TEST_F(SceneObjects, TheModelViewerGetsTheObjectsAndThenTheBranchesAsEdgeLines) {
   COv4AcDoc* doc = loaded_box();
   ASSERT_NE(doc, nullptr);
   COv4AcView view(doc, u"viewer");
@@ -322,7 +322,7 @@ TEST_F(Scene, TheModelViewerGetsTheObjectsAndThenTheBranchesAsEdgeLines) {
   EXPECT_EQ(viewer.DisplayMode(), 1);
 }
 
-TEST_F(Scene, AMaterialByItsNumberIsACopyOfTheDrawingsOwn) {
+TEST_F(SceneObjects, AMaterialByItsNumberIsACopyOfTheDrawingsOwn) {
   open(sample_drawing("box-on-floor.dxf"));
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
@@ -343,7 +343,7 @@ TEST_F(Scene, AMaterialByItsNumberIsACopyOfTheDrawingsOwn) {
   EXPECT_EQ(material.Data(), nullptr);
 }
 
-TEST_F(Scene, ADialogsEnvironmentViewReachesTheRenderHostUntilADialogWithoutOne) {
+TEST_F(SceneObjects, ADialogsEnvironmentViewReachesTheRenderHostUntilADialogWithoutOne) {
   open();
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);

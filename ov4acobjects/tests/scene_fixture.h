@@ -21,7 +21,7 @@ namespace scenetest {
 inline std::string sample_drawing(const char* name) { return std::string(OV_SAMPLE_DRAWINGS) + "/" + name; }
 inline intptr_t key_of(AcApDocument* drawing) { return reinterpret_cast<intptr_t>(drawing); }
 
-class Scene : public ::testing::Test {
+class SceneObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     ov4::reset_host_parts();

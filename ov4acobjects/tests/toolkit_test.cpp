@@ -49,7 +49,7 @@ int per_file(const WCHAR* folder, WIN32_FIND_DATAW* find, void* user) {
 
 }  // namespace
 
-TEST_F(Scene, TheLibrarySearchHandsOnEachListedFileAndEndsAsTheToolkitAndTheCallbackSay) {
+TEST_F(SceneObjects, TheLibrarySearchHandsOnEachListedFileAndEndsAsTheToolkitAndTheCallbackSay) {
   open();
   auto* t = new ListingToolkit();
   start(t);
@@ -91,7 +91,7 @@ TEST_F(Scene, TheLibrarySearchHandsOnEachListedFileAndEndsAsTheToolkitAndTheCall
   EXPECT_EQ(seen.names, (std::vector<std::u16string>{u"wood.v2.mlib", u"plain", u"x.mlib"}));
 }
 
-TEST_F(Scene, ADrawingsDocumentGoesAtTheDrawingsEndAndNeverTakesTheRenderDocumentWithIt) {
+TEST_F(SceneObjects, ADrawingsDocumentGoesAtTheDrawingsEndAndNeverTakesTheRenderDocumentWithIt) {
   AcApDocument* a = open();
   AcApDocument* b = open();
   _OV3_DOCUMENT* core_a = get_document_from_list(key_of(a));
@@ -139,7 +139,7 @@ TEST_F(Scene, ADrawingsDocumentGoesAtTheDrawingsEndAndNeverTakesTheRenderDocumen
   EXPECT_EQ(get_document_from_list(key_of(a)), nullptr);
 }
 
-TEST_F(Scene, ADerivedToolkitMakesEveryDrawingsDocumentAndAFailedOneIsTriedAgain) {
+TEST_F(SceneObjects, ADerivedToolkitMakesEveryDrawingsDocumentAndAFailedOneIsTriedAgain) {
   struct Counting : COv4AcToolkit {
     int made = 0;
     bool fail = true;

@@ -34,7 +34,7 @@ int note_stage(int stage, float, void* user) {
 
 }  // namespace
 
-TEST_F(Scene, ARayTraceStartsFromTheViewsSettingsAndTheDrawingsModel) {
+TEST_F(SceneObjects, ARayTraceStartsFromTheViewsSettingsAndTheDrawingsModel) {
   COv4AcDoc* doc = loaded_box();
   ASSERT_NE(doc, nullptr);
   _OV3_DOCUMENT* core = doc->Data();
@@ -98,7 +98,7 @@ TEST_F(Scene, ARayTraceStartsFromTheViewsSettingsAndTheDrawingsModel) {
   __atomic_store_n(&core->radiosity_thread, 0, __ATOMIC_RELEASE);
 }
 
-TEST_F(Scene, TheViewsRayTraceSettingsMoveToTheRenderDocumentAndBack) {
+TEST_F(SceneObjects, TheViewsRayTraceSettingsMoveToTheRenderDocumentAndBack) {
   open();
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
@@ -180,7 +180,7 @@ int fill_named_view(const WCHAR* name, _OV3_DOCUMENT*, _OV3_RENDER_VIEW* r) {
 std::vector<double> v3(const double* v) { return {v[0], v[1], v[2]}; }
 }  // namespace
 
-TEST_F(Scene, AViewIsTakenFromTheCadProgramsViewsAndTheDrawingsStoredView) {
+TEST_F(SceneObjects, AViewIsTakenFromTheCadProgramsViewsAndTheDrawingsStoredView) {
   open();
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
@@ -230,7 +230,7 @@ TEST_F(Scene, AViewIsTakenFromTheCadProgramsViewsAndTheDrawingsStoredView) {
   EXPECT_EQ(v3(view.Data()->target), (std::vector<double>{-8, 4, 6}));
 }
 
-TEST_F(Scene, TheStoredWalkaboutViewIsTheCameraTheDrawingKeeps) {
+TEST_F(SceneObjects, TheStoredWalkaboutViewIsTheCameraTheDrawingKeeps) {
   open(sample_drawing("box-on-floor.dxf"));
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
