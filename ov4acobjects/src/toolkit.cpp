@@ -65,6 +65,13 @@ struct RemoveHooksAtUnload {
   bool installed = false;
 } g_hooks;
 
+// A drawing's document must go at the drawing's end, before the render document it is bound to:
+// the render host is told how as soon as the library has made one, started or not.
+void watch_drawing_ends() {
+  host_SetDocToBeDestroyedCallback(ov4ac::drawing_ends);
+  g_hooks.installed = true;
+}
+
 }  // namespace
 
 namespace ov4ac {
@@ -138,6 +145,7 @@ COv4AcDoc* COv4AcToolkit::CurrentAcadDoc(int* flags) {
       return nullptr;
     }
     set_host_document(core, doc);
+    watch_drawing_ends();
     ads_name info;
     if (acdbTblObjName(u"BLOCK", u"OV3_INFO", info) != RTNORM) made_for_new_drawing |= 1;
     // The render host prepares the drawing's render document; a refused lock does not stop it.
@@ -156,7 +164,10 @@ COv4AcDoc* COv4AcToolkit::GetOvDoc(AcApDocument* drawing) {
   if (!core) return nullptr;
   if (!core->host_document) {
     COv4AcToolkit* toolkit = library().toolkit ? library().toolkit : this;
-    if (COv4AcDoc* doc = toolkit->AllocateNewDocument()) set_host_document(core, doc);
+    if (COv4AcDoc* doc = toolkit->AllocateNewDocument()) {
+      set_host_document(core, doc);
+      watch_drawing_ends();
+    }
   }
   return host_document_of(core);
 }

@@ -29,6 +29,8 @@
 #include "ov4acobjects/toolkit.h"
 #include "ov4acobjects/view.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -154,10 +156,12 @@ void answer() {
     }
     case kRender: render(int_arg(0), int_arg(1)); return;
     case kStaged: {
+      // The staged library's entry and the toolkit this module runs lie in one loaded object.
       HMODULE staged = staged_library();
-      const bool same = staged && reinterpret_cast<void*>(GetProcAddress(staged, "ov4ac_toolkit")) ==
-                                      reinterpret_cast<void*>(&ov4ac_toolkit);
-      ret_bool(same);
+      void* entry = staged ? reinterpret_cast<void*>(GetProcAddress(staged, "acrxEntryPoint")) : nullptr;
+      Dl_info a{}, b{};
+      ret_bool(entry && dladdr(entry, &a) && dladdr(reinterpret_cast<void*>(&ov4ac_toolkit), &b) &&
+               a.dli_fbase == b.dli_fbase);
       return;
     }
     case kForward: {
