@@ -156,7 +156,10 @@ void render_drawing() {
                 double(view->Jitter()));
   say(line);
   g_finished.store(0);
-  const DWORD start = GetTickCount();
+  // The performance counter: a small trace takes less than a tick of the tick count.
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
   if (view->StartRaytracing(on_trace_progress, nullptr, 0, nullptr) <= 0) {
     say("The ray trace could not start; no image written.");
     delete view;
@@ -165,7 +168,8 @@ void render_drawing() {
   // The trace runs on the core's threads; its handle stays in the render document until its end.
   if (HANDLE thread = reinterpret_cast<HANDLE>(__atomic_load_n(&core->raytrace_thread, __ATOMIC_ACQUIRE)))
     WaitForSingleObject(thread, INFINITE);
-  std::snprintf(line, sizeof line, "done in %.1f s", (GetTickCount() - start) / 1000.0);
+  QueryPerformanceCounter(&end);
+  std::snprintf(line, sizeof line, "done in %.3f s", double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
   say(line);
   std::error_code ec;
   const std::filesystem::path out = std::filesystem::absolute(r.out, ec);
