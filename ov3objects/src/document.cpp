@@ -153,13 +153,7 @@ COv3Doc::~COv3Doc() {
   } else {
     // The bound core document's lights and geometry are its owner's: only the document's own light
     // objects go, and the core no longer reaches this document through its links.
-    for (COv3Light* light = lights_; light;) {
-      COv3Light* next = light->Next();
-      if (light->AutoDelete()) delete light;
-      else light->SetNext(nullptr);
-      light = next;
-    }
-    lights_ = nullptr;
+    DeleteLightObjects();
     if (core_->host_document == this) core_->host_document = nullptr;
   }
   delete sun_;
@@ -311,6 +305,13 @@ int COv3Doc::AddLight(COv3Light* light, int append) {
 
 int COv3Doc::RemoveAllLights() {
   if (IsRendering()) return 0;
+  DeleteLightObjects();
+  core_->lights = nullptr;
+  return 1;
+}
+
+// The document's light objects leave its list; those it was given to delete go.
+void COv3Doc::DeleteLightObjects() {
   for (COv3Light* light = lights_; light;) {
     COv3Light* next = light->Next();
     if (light->AutoDelete()) delete light;
@@ -318,8 +319,6 @@ int COv3Doc::RemoveAllLights() {
     light = next;
   }
   lights_ = nullptr;
-  core_->lights = nullptr;
-  return 1;
 }
 
 int COv3Doc::AddPlant(COv3Plant* plant) {

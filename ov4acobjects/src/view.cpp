@@ -51,13 +51,7 @@ int COv4AcView::StartRaytracing(OV3_RAYTRACE_PROGRESS progress, void* user, int 
   if (daylight) core->daylight |= kDaylightMode2;
   else core->daylight &= ~kDaylightMode2;
 
-  if (_OV3_RENDER_VIEW* record = Data()) {
-    record->indirect = Indirect();
-    record->brightness = Brightness();
-    record->contrast = Contrast();
-    record->tone_operator = ToneOperator();
-    record->tone_flags = ToneOperatorFlags();
-  }
+  ToneToRecord();
 
   core->reflection_samples = ReflectionSamples();
   core->reflection_jitter = ReflectionJitter();
@@ -87,24 +81,11 @@ int COv4AcView::StartRaytracing(OV3_RAYTRACE_PROGRESS progress, void* user, int 
 
   ov_set_sun_and_sky(core);
 
-  _OV3_RAYTRACE_ARGS* run = RaytraceRequest();
-  std::memset(run, 0, sizeof(*run));
-  run->kind = 1;
-  run->document = core;
-  run->view = Data();
-  run->bounces[0] = core->reflection_bounces;
-  run->bounces[1] = core->refraction_bounces;
-  if (useRegion) {
-    run->flags |= OV3_RT_REGION;
-    run->region[0] = region[0][0];
-    run->region[1] = region[0][1];
-    run->region[2] = region[1][0];
-    run->region[3] = region[1][1];
-  }
+  FillRaytraceRequest(useRegion, region);
 
   ov_set_source_initial_luminance(core->group_a.prims);
   ac_load_materials();
-  const int result = ov_raytrace(run);
+  const int result = ov_raytrace(RaytraceRequest());
   if (result <= 0) set_raytrace_thread(core, 0);
   return result;
 }
@@ -136,13 +117,7 @@ int COv4AcView::GetCurrentRaytraceSettings() {
 int COv4AcView::SaveCurrentRaytraceSettings() {
   COv3Doc* doc = Document();
   if (!doc) return 0;
-  if (_OV3_RENDER_VIEW* record = Data()) {
-    record->indirect = Indirect();
-    record->brightness = Brightness();
-    record->contrast = Contrast();
-    record->tone_operator = ToneOperator();
-    record->tone_flags = ToneOperatorFlags();
-  }
+  ToneToRecord();
   _OV3_DOCUMENT* core = doc->Data();
   core->reflection_samples = ReflectionSamples();
   core->reflection_jitter = ReflectionJitter();
@@ -162,6 +137,17 @@ int COv4AcView::SaveCurrentRaytraceSettings() {
 // The camera of the view's render record: its eye (drawing units), its direction (the record keeps
 // the axis from the target to the eye), its across vector when asked, projection and width. They
 // are taken before any is set: setting the camera prepares the record again.
+// The view's tone settings into its render record.
+void COv4AcView::ToneToRecord() {
+  _OV3_RENDER_VIEW* record = Data();
+  if (!record) return;
+  record->indirect = Indirect();
+  record->brightness = Brightness();
+  record->contrast = Contrast();
+  record->tone_operator = ToneOperator();
+  record->tone_flags = ToneOperatorFlags();
+}
+
 void COv4AcView::TakeRecordCamera(bool across) {
   const _OV3_RENDER_VIEW* record = Data();
   double eye[3], direction[3], across_vector[3];

@@ -274,6 +274,14 @@ TEST_F(SceneObjects, PanoramasComeFromTheRenderHostsRecordsAndGoBackToIt) {
   ac_pan* second_record = second->Data();
   EXPECT_EQ(doc->FreePanoramaList(list), 1);
   EXPECT_EQ(g_freed, (std::vector<ac_pan*>{first_record, second_record}));
+
+  // The conversions between panorama entities and inserts run with the drawing's changes ignored.
+  EXPECT_EQ(doc->ChangePanoramasToInserts(), 0);
+  ov4::host_parts().panoramas_to_inserts = [] { return ac_changes_ignored() ? 7 : -7; };
+  ov4::host_parts().inserts_to_panoramas = [] { return ac_changes_ignored() ? 8 : -8; };
+  EXPECT_EQ(doc->ChangePanoramasToInserts(), 7);
+  EXPECT_EQ(doc->ChangeInsertsToPanoramas(), 8);
+  EXPECT_EQ(ac_changes_ignored(), 0);
 }
 
 namespace {

@@ -193,6 +193,7 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   int ReadContainer(HANDLE file, COv3WriteBuffer* dataOut, int noMessagePump);
   void CloseOwnData();
   void UseEntityGroup();
+  void DeleteLightObjects();
 
   _OV3_DOCUMENT* core_ = nullptr;
   int owns_core_ = 1;

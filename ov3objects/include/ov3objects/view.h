@@ -188,10 +188,12 @@ class OV3OBJ_API COv3View : public COv3Base {
  protected:
   // What a derived view's own start of a ray trace works on: the displayed colours cached for the
   // last image (dropped before a new trace), the progress callback of the trace, and the request
-  // record PrepDocumentForRaytracing makes.
+  // record PrepDocumentForRaytracing makes, filled for a full trace of this view with the render
+  // document's bounces and, with useRegion, the region (left, bottom, right, top fractions).
   void FreePixelCache();
   void SetRaytraceProgress(OV3_RAYTRACE_PROGRESS progress, void* user);
   _OV3_RAYTRACE_ARGS* RaytraceRequest() { return run_; }
+  void FillRaytraceRequest(int useRegion, const double region[2][2]);
 
  private:
   int Retone();

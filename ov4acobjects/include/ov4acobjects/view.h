@@ -34,5 +34,6 @@ class OV4AC_API COv4AcView : public COv3View {
   virtual int SetAcadTarget(const double target[3]);
 
  private:
+  void ToneToRecord();
   void TakeRecordCamera(bool across);
 };
