@@ -24,8 +24,18 @@ class CadHost : public ::testing::Test {
     int status = 0;
     ASSERT_EQ((ezdxf_script("make_room.py", room, &status), status), 0);
     app = bin_dir() + "/libtestapp.so";
+    probe = bin_dir() + "/libprobeapp.so";
   }
-  std::string room, app;
+  // Finds each text in the transcript after the one before it.
+  static void expect_in_order(const std::string& t, const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (const std::string& e : texts) {
+      const size_t f = t.find(e, at);
+      ASSERT_NE(f, std::string::npos) << "missing after offset " << at << ": " << e << "\n" << t;
+      at = f + e.size();
+    }
+  }
+  std::string room, app, probe;
 };
 
 TEST_F(CadHost, ModuleCommandAnswersAndLispFunctionInOneRun) {
@@ -107,6 +117,52 @@ TEST_F(CadHost, FailedOpenLoadOrSaveEndsWithAnError) {
   EXPECT_NE(status, 0);
   cadhost("--open " + room + " --save " + temp_path("no/such/folder/x.dwg"), &status);
   EXPECT_NE(status, 0);
+}
+
+// Text a command queues runs after it; the command's prompt is the user's. Escape typed at the
+// prompt cancels the command and the keys after it start LINE; the queued text still runs after.
+TEST_F(CadHost, QueuedTextWaitsForTheCommandPromptAndEscapeCancelsTheCommand) {
+  write_file(temp_path("s.scr"), "PROBECMD\n");
+  write_file(temp_path("a.txt"), "text from the answers\n");
+  int status = -1;
+  std::string out = cadhost("--open " + room + " --load " + probe + " --script " + temp_path("s.scr") + " --answers " +
+                                temp_path("a.txt") + " --eval '(list (getvar \"CMDNAMES\") (getvar \"CMDACTIVE\"))'" +
+                                " --transcript " + temp_path("t.txt"),
+                            &status);
+  ASSERT_EQ(status, 0) << out;
+  expect_in_order(read_file(temp_path("t.txt")),
+                  {"Command: PROBECMD\n", "probecmd: CMDNAMES=PROBECMD CMDACTIVE=5\n",  // a command of a script
+                   "Probe text: from the answers\n", "probecmd: string 5100 \"from the answers\"\n",
+                   "Command: AFTERCMD\n", "aftercmd: CMDNAMES=AFTERCMD CMDACTIVE=1\n",
+                   "Command: (list (getvar \"CMDNAMES\") (getvar \"CMDACTIVE\"))\n(\"\" 32)\n"});
+
+  write_file(temp_path("a.txt"), "text \x1b\x1b_.LINE \npoint 1,2\npoint 4,6\ntext\n");
+  out = cadhost("--open " + room + " --load " + probe + " --script " + temp_path("s.scr") + " --answers " +
+                    temp_path("a.txt") + " --eval '(cdr (assoc 11 (entget (entlast))))' --transcript " + temp_path("t.txt"),
+                &status);
+  ASSERT_EQ(status, 0) << out;
+  expect_in_order(read_file(temp_path("t.txt")),
+                  {"Probe text: *Cancel*\n", "probecmd: string -5002 \"\"\n", "Command: *Cancel*\n", "Command: _.LINE\n",
+                   "Specify first point: 1,2,0\n", "Specify next point or [Undo]: 4,6,0\n",
+                   "Specify next point or [Undo]: \n", "Command: AFTERCMD\n", "(4.0 6.0 0.0)\n"});
+}
+
+// The host runs on the real clock: a wait of up to 20 s for an event another thread sets after
+// 300 ms ends when the event is set.
+TEST_F(CadHost, TimedWaitsRunOnTheRealClock) {
+  write_file(temp_path("s.scr"), "PROBEWAIT\n");
+  int status = -1;
+  const std::string out = cadhost("--open " + room + " --load " + probe + " --script " + temp_path("s.scr") +
+                                      " --transcript " + temp_path("t.txt"),
+                                  &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string t = read_file(temp_path("t.txt"));
+  unsigned waited = 0;
+  const size_t at = t.find("probewait: set after ");
+  ASSERT_NE(at, std::string::npos) << t;
+  ASSERT_EQ(sscanf(t.c_str() + at, "probewait: set after %u ms", &waited), 1) << t;
+  EXPECT_GE(waited, 300u);
+  EXPECT_LT(waited, 10000u);
 }
 
 }  // namespace
