@@ -1,5 +1,6 @@
 // The scene document of a drawing: its model load, its settings as the drawing stores them, its
 // zones, panoramas and materials, the model viewer's passes and the dialogs' environment view.
+#include "aced.h"
 #include "library_state.h"
 #include "ov3/material.h"
 #include "ov3/memory.h"
@@ -366,4 +367,36 @@ TEST_F(SceneObjects, ADialogsEnvironmentViewReachesTheRenderHostUntilADialogWith
   EXPECT_EQ(std::vector<double>(got, got + 4), std::vector<double>(view_dir_fov, view_dir_fov + 4));
   doc->UIEnvironmentImage(nullptr, nullptr);
   EXPECT_EQ(ac_toolkit_cov_func()(got), 0);
+}
+
+// The drawing cannot be locked: storing writes nothing (the drawing saves to the same bytes), while
+// making a drawing's document goes on all the same.
+TEST_F(SceneObjects, AStoreTheDrawingCannotBeLockedForLeavesItAsItWas) {
+  open(sample_drawing("box-on-floor.dxf"));
+  start();
+  COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
+  ASSERT_NE(doc, nullptr);
+  auto saved = [](const char* name) {
+    const std::string path = acadtest::temp_path(name);
+    EXPECT_EQ(curDoc()->database()->dxfOut(acadtest::wpath(path).c_str()), Acad::eOk);
+    return acadtest::read_file(path);
+  };
+  const std::string before = saved("before.dxf");
+  doc->SetDefaultJitter(0.25f);
+  ovacad_refuse_document_locks(true);
+  EXPECT_EQ(doc->Store(), 0);
+  EXPECT_EQ(saved("refused.dxf"), before);
+
+  open();
+  int flags = 0;
+  COv4AcDoc* made = toolkit->CurrentAcadDoc(&flags);
+  ovacad_refuse_document_locks(false);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(flags, 1);
+  EXPECT_EQ(init_current_doc(), 2);  // the render host prepared the drawing
+
+  acDocManagerPtr()->activateDocument(acDocManagerPtr()->documents()[0]);
+  ASSERT_EQ(toolkit->CurrentAcadDoc(nullptr), doc);
+  EXPECT_EQ(doc->Store(), 1);
+  EXPECT_NE(saved("stored.dxf"), before);
 }

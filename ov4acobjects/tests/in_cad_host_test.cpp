@@ -19,7 +19,8 @@ using Steps = std::vector<std::pair<const char*, const char*>>;
 // not looked for) on the command line; the transcript, or empty when the host failed.
 std::string run_host(const std::vector<std::string>& drawings, const Steps& steps, const std::string& save = "") {
   const std::string transcript = temp_path("transcript.txt");
-  std::string args = std::string(CADHOST);
+  // The test clock: the model load's one-second pause passes at once.
+  std::string args = std::string(CADHOST) + " --test-clock";
   for (const std::string& d : drawings) args += " --open " + d;
   args += std::string(" --load ") + OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " + SCENE_PROBE + " --transcript " +
           transcript;
