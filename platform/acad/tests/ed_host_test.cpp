@@ -105,6 +105,23 @@ TEST_F(CadHost, SavedDrawingReopensInAnotherRunWithTheSameBytesAndAProxyWithoutT
   EXPECT_NE(read_file(d).find("OVTESTRECORD"), std::string::npos);
 }
 
+// What reading let pass (a dimension style naming its text style where the handle belongs) is told
+// on the drawing's command line with its line, and the drawing opens.
+TEST_F(CadHost, WhatAnOpenLetPassIsToldOnTheCommandLine) {
+  std::string text = read_file(room);
+  const std::string record = "AcDbDimStyleTableRecord\n  2\nStandard\n";
+  const size_t at = text.find(record) + record.size();
+  text.insert(at, "340\nStandard\n");
+  const std::string path = temp_path("named_pointer.dxf");
+  write_file(path, text);
+  int status = -1;
+  const std::string out = cadhost("--open " + path + " --exit", &status);
+  EXPECT_EQ(status, 0) << out;
+  const std::string line = std::to_string(std::count(text.begin(), text.begin() + long(at), '\n') + 1);
+  EXPECT_NE(out.find("line " + line + ": \"Standard\" of group 340 is not a handle; read as no object\n"), std::string::npos)
+      << out;
+}
+
 TEST_F(CadHost, FailedOpenLoadOrSaveEndsWithAnError) {
   int status = 0;
   cadhost("--open " + temp_path("missing.dxf"), &status);

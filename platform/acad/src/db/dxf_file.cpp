@@ -64,6 +64,7 @@ std::vector<RawPair> tokenize(const std::string& bytes) {
     // it would read as a result code: such a file is damaged.
     if (code < -5 || code > 1071) fail(codeLine, "group code " + std::to_string(code) + " is not a DXF group code");
     if (!nextLine(v)) fail(codeLine, "the file ends without EOF (group code " + std::to_string(code) + " has no value)");
+    if (code == 999) continue;  // a comment, wherever it stands
     out.push_back(RawPair{code, v, codeLine});
     if (code == 0 && trim(v) == "EOF") return out;
   }
@@ -103,8 +104,18 @@ std::string decode_escapes(const std::string& s) {
   return u8(out);
 }
 
+// The text of a number with blanks around it taken off; programs writing with a comma as decimal
+// separator ("2,5") give a comma where the point belongs, and a lone comma is read as that point.
+std::string number_text(const std::string& value) {
+  std::string t = trim(value);
+  const size_t comma = t.find(',');
+  if (comma != std::string::npos && t.find(',', comma + 1) == std::string::npos && t.find('.') == std::string::npos)
+    t[comma] = '.';
+  return t;
+}
+
 int64_t parse_int(const RawPair& r, int64_t lo, int64_t hi) {
-  const std::string t = trim(r.value);
+  const std::string t = number_text(r.value);
   int64_t v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec != std::errc() || p != t.data() + t.size()) {
@@ -121,7 +132,7 @@ int64_t parse_int(const RawPair& r, int64_t lo, int64_t hi) {
   return v;
 }
 double parse_real(const RawPair& r) {
-  const std::string t = trim(r.value);
+  const std::string t = number_text(r.value);
   double d = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
   if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(d))
@@ -129,16 +140,67 @@ double parse_real(const RawPair& r) {
   return d;
 }
 
-std::vector<LGroup> to_groups(const std::vector<RawPair>& raw, bool unicode) {
+bool known_section(const std::string& name) {
+  return name == "HEADER" || name == "CLASSES" || name == "TABLES" || name == "BLOCKS" || name == "ENTITIES" ||
+         name == "OBJECTS";
+}
+
+// What reading noted and let pass; the first ones are kept word for word, the rest counted.
+struct Warnings {
+  static constexpr size_t kKept = 50;
+  std::vector<std::u16string> kept;
+  size_t more = 0;
+  void add(size_t line, const std::string& what) {
+    if (kept.size() < kKept) kept.push_back(u"line " + u16(std::to_string(line)) + u": " + u16(what));
+    else ++more;
+  }
+};
+
+// Types the pairs. What a group carries follows the record it stands in (group 5 is a handle in
+// most records and an arrow block's name in an R12 dimension style), so the records are followed
+// here: the type of the last group 0, the header variable of the last group 9. Sections the
+// database does not keep are left out unread, whatever their values hold.
+std::vector<LGroup> to_groups(const std::vector<RawPair>& raw, bool unicode, Warnings& warnings) {
   std::vector<LGroup> out;
   out.reserve(raw.size());
+  auto text = [&](const std::string& v) { return decode_escapes(unicode ? v : ansi_to_utf8(v)); };
+  std::string type, section, variable;
+  bool named = false, skipping = false;
   for (size_t i = 0; i < raw.size(); ++i) {
     const RawPair& r = raw[i];
+    if (r.code == 0) {
+      // Record types, section and table names and header variables are words of the structure,
+      // read without the blanks around them.
+      type = text(trim(r.value));
+      if (skipping && type != "ENDSEC" && type != "EOF") continue;
+      skipping = false;
+      named = type == "SECTION" || type == "TABLE";
+      if (type == "ENDSEC") section.clear();
+      out.push_back(LGroup{Group::str(0, type), r.line});
+      continue;
+    }
+    if (skipping) continue;
+    if (named && r.code == 2) {
+      const std::string name = text(trim(r.value));
+      named = false;
+      if (type == "SECTION") {
+        section = name;
+        skipping = !known_section(section);
+      }
+      out.push_back(LGroup{Group::str(2, name), r.line});
+      continue;
+    }
+    const bool inHeader = section == "HEADER" && type == "SECTION";
+    if (inHeader && r.code == 9) {
+      variable = text(trim(r.value));
+      out.push_back(LGroup{Group::str(9, variable), r.line});
+      continue;
+    }
     Group g;
     g.code = int16_t(r.code);
-    g.kind = group_kind(r.code);
+    g.kind = inHeader ? group_kind(r.code) : group_kind(type, r.code);
     switch (g.kind) {
-      case GKind::Str: g.s = decode_escapes(unicode ? r.value : ansi_to_utf8(r.value)); break;
+      case GKind::Str: g.s = text(r.value); break;
       case GKind::Real: g.r = parse_real(r); break;
       case GKind::Point: {
         g.p[0] = parse_real(r);
@@ -168,10 +230,23 @@ std::vector<LGroup> to_groups(const std::vector<RawPair>& raw, bool unicode) {
         }
         break;
       }
-      case GKind::Handle:
-        if (!parse_hex_handle(r.value, g.h))
-          fail(r.line, "handle \"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not hexadecimal");
+      case GKind::Handle: {
+        const bool hex = parse_hex_handle(r.value, g.h);
+        // A record's own handle (and the header's handle seed) must be one; the range is checked
+        // where the record is made.
+        if ((inHeader && variable == "$HANDSEED") || (!inHeader && is_own_handle_code(type, r.code))) {
+          if (!hex)
+            fail(r.line, "handle \"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not hexadecimal");
+          break;
+        }
+        // A pointer to another object that holds something else (a name, as some programs write
+        // there) or a number beyond every handle points nowhere.
+        if (hex && g.h < kMaxHandle) break;
+        g.h = 0;
+        warnings.add(r.line, "\"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) +
+                                 " is not a handle; read as no object");
         break;
+      }
     }
     out.push_back(LGroup{std::move(g), r.line});
   }
@@ -208,12 +283,21 @@ class Reader {
       else if (name == "BLOCKS") blocks();
       else if (name == "ENTITIES") entities();
       else if (name == "OBJECTS") objects();
-      else skipSection();
+      else skipSection(name);
     }
     finish();
+    const Stub* at = nullptr;
+    const std::string fault = m_d->structureFault(&at);
+    if (!fault.empty()) fail(lineOf(at), fault);
   }
 
  private:
+  // The line of the group 0 that began an object of the file (the last line for one it did not
+  // hold).
+  size_t lineOf(const Stub* s) const {
+    auto it = m_lines.find(const_cast<Stub*>(s));
+    return it != m_lines.end() ? it->second : m_g.empty() ? 0 : m_g.back().line;
+  }
   size_t line() const { return m_i < m_g.size() ? m_g[m_i].line : (m_g.empty() ? 0 : m_g.back().line); }
   void expect0() {
     if (m_i >= m_g.size()) fail(line(), "the file ends without EOF");
@@ -254,9 +338,10 @@ class Reader {
     ++m_i;
   }
 
-  void skipSection() {
+  // What is left of a section the database does not keep: its groups were not read.
+  void skipSection(const std::string& name) {
     while (!at0("ENDSEC")) {
-      if (m_i >= m_g.size()) fail(line(), "the file ends without EOF");
+      if (m_i >= m_g.size() || at0("EOF")) fail(line(), "section " + name + " ends without ENDSEC");
       ++m_i;
     }
     ++m_i;
@@ -267,7 +352,6 @@ class Reader {
     p.type = m_g[m_i].g.s;
     p.line = m_g[m_i].line;
     ++m_i;
-    const int handleCode = p.type == "DIMSTYLE" ? 105 : 5;
     bool inXdata = false, anyData = false;
     XApp* app = nullptr;
     while (m_i < m_g.size() && m_g[m_i].g.code != 0) {
@@ -284,7 +368,7 @@ class Reader {
         }
         continue;
       }
-      if (g.code == handleCode && !p.handle && g.kind == GKind::Handle) {
+      if (is_own_handle_code(p.type, g.code) && !p.handle && g.kind == GKind::Handle) {
         p.handle = g.h;
         // Handles count up from 1; the top of the range is kept for objects that come without one.
         if (!p.handle || p.handle >= kMaxHandle) fail(lg.line, "handle " + hex_handle(p.handle) + " is out of range");
@@ -476,16 +560,29 @@ class Reader {
   }
 
   void finish() {
-    // Handles for the objects the file gave none (R12 and older programs).
+    // Handles for the objects the file gave none (tables and records of R12, vertices and end
+    // markers, entities of programs that write no handles), above every handle the file holds.
+    // Until now they stood in with numbers above the range of handles; what names them as its
+    // owner (a record its table, a vertex its polyline) is renumbered with them before any owner
+    // is looked up.
     uint64_t seed = std::max<uint64_t>(m_handseed, 1);
     for (auto& st : m_d->stubs)
       if (st->handle < kMaxHandle) seed = std::max(seed, st->handle + 1);
+    std::unordered_map<uint64_t, uint64_t> renumbered;
     for (Stub* s : m_needHandle) {
       m_d->byHandle.erase(s->handle);
+      if (seed >= kMaxHandle) fail(lineOf(s), "no handle is left for the " + dxf_name_of(s->obj) + " object");
+      renumbered[s->handle] = seed;
       s->handle = seed++;
       m_d->byHandle[s->handle] = s;
     }
     m_d->handseed = seed;
+    if (!renumbered.empty())
+      for (auto& st : m_d->stubs) {
+        uint64_t& owner = st->obj->impl()->owner;
+        if (owner >= kMaxHandle)
+          if (auto it = renumbered.find(owner); it != renumbered.end()) owner = it->second;
+      }
     for (auto& e : m_dictEntries) {
       Stub* target = m_d->lookup(e.handle);
       if (!target) fail(e.line, "dictionary entry \"" + e.key + "\" refers to the missing object " + hex_handle(e.handle));
@@ -536,10 +633,8 @@ class Reader {
     // Owners must exist: a dangling owner is a damaged file.
     for (auto& st : m_d->stubs) {
       const uint64_t o = st->obj->impl()->owner;
-      if (o && !m_d->lookup(o)) {
-        auto it = m_lines.find(st.get());
-        fail(it == m_lines.end() ? 0 : it->second, "owner " + hex_handle(o) + " of object " + hex_handle(st->handle) + " does not exist");
-      }
+      if (o && !m_d->lookup(o))
+        fail(lineOf(st.get()), "owner " + hex_handle(o) + " of object " + hex_handle(st->handle) + " does not exist");
     }
   }
 
@@ -788,10 +883,12 @@ Acad::ErrorStatus read_dxf(const std::string& bytes, AcDbDatabase* into, std::u1
         unicode = v >= "AC1021";
         break;
       }
-    Reader r(to_groups(raw, unicode), into);
+    Warnings warnings;
+    Reader r(to_groups(raw, unicode, warnings), into);
     r.run();
-    const std::string fault = into->impl()->structureFault();
-    if (!fault.empty()) fail(0, fault);
+    std::vector<std::u16string>& kept = into->impl()->readWarnings;
+    kept = std::move(warnings.kept);
+    if (warnings.more) kept.push_back(u16(std::to_string(warnings.more)) + u" more groups alike");
   } catch (const ReadError& e) {
     message = e.message;
     return Acad::eBadDxfSequence;
