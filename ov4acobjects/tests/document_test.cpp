@@ -184,6 +184,24 @@ TEST_F(SceneObjects, EverySettingIsTheValueTheDrawingStoresUnderItsKey) {
   ov_close_document(fresh);
 }
 
+TEST_F(SceneObjects, ALayersMaterialIsSetReadAndRemovedByItsName) {
+  open(sample_drawing("box-on-floor.dxf"));
+  start();
+  COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
+  ASSERT_NE(doc, nullptr);
+  WCHAR name[1024], library[256];
+  EXPECT_EQ(doc->LayerMaterial("Box", name, library), 0);
+  EXPECT_EQ(doc->SetLayerMaterial("Box", u"Oak", u"woods.mlib"), 1);
+  ASSERT_EQ(doc->LayerMaterial("Box", name, library), 1);
+  EXPECT_EQ(std::u16string(name), u"Oak");
+  EXPECT_EQ(std::u16string(library), u"woods.mlib");
+  EXPECT_EQ(doc->SetLayerMaterial("Box", u"", u""), 1);
+  EXPECT_EQ(doc->LayerMaterial("Box", name, library), 0);
+  EXPECT_EQ(name[0], 0);
+  EXPECT_EQ(library[0], 0);
+  EXPECT_EQ(doc->SetLayerMaterial("NoSuchLayer", u"Oak", u"woods.mlib"), 0);
+}
+
 TEST_F(SceneObjects, ZonesAreBuiltFromTheDrawingAgainOnEveryCall) {
   open();
   start();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace scenetest;
@@ -33,6 +34,18 @@ int note_stage(int stage, float, void* user) {
 }
 
 }  // namespace
+
+TEST(SceneObjectsQuality, EachQualityLevelHasItsAntiAliasingThreshold) {
+  _OV3_DOCUMENT* doc = ov_open_document();
+  const std::pair<int, double> levels[] = {{0, 0.9}, {1, 0.0}, {2, 0.9}, {3, 0.9}, {4, 0.95}, {5, 1.0}, {6, 0.9}};
+  for (const auto& [quality, threshold] : levels) {
+    doc->quality = quality;
+    EXPECT_EQ(set_aa_params_from_quality(doc), 1);
+    EXPECT_EQ(doc->sensitivity, threshold) << quality;
+  }
+  EXPECT_EQ(set_aa_params_from_quality(nullptr), 1);
+  ov_close_document(doc);
+}
 
 TEST_F(SceneObjects, ARayTraceStartsFromTheViewsSettingsAndTheDrawingsModel) {
   COv4AcDoc* doc = loaded_box();
