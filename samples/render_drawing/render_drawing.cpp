@@ -1,8 +1,8 @@
-// A module for the headless CAD host that renders the open drawing by one command. Loaded after
-// the render host (libov4_r18.so), it drives the render host's exports in the order the
-// scene-object library's document load uses them, ray traces the drawing's stored render view (or
-// a view framing the model when the drawing has none) on every processor, and writes the image
-// with the core's writer.
+// A module for the headless CAD host that renders the open drawing by one command through the
+// scene-object library, as the UI plug-in does: the toolkit starts in the CAD program, the drawing's
+// scene document loads the model, a view takes the drawing's stored walkabout view (or frames the
+// model when the drawing has none), the view's ray trace runs on every processor until the core
+// reports it finished, and the core's writer saves the image.
 //
 //   RENDERDRAWING  width  height  quality (1..5)  image file (its extension names the format)
 //
@@ -13,35 +13,30 @@
 #include <win32/text.h>
 
 #include "ov3/document.h"
-#include "ov3/light.h"
-#include "ov3/voxel_grid.h"
+#include "ov3/raytrace.h"
+#include "ov3/render_view.h"
+#include "ov4acobjects/document.h"
+#include "ov4acobjects/toolkit.h"
+#include "ov4acobjects/view.h"
 #include "../common/sample_render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-struct resbuf;
-
 namespace {
 
-// The render host's exports, bound by name from the loaded module.
-HMODULE host() { return GetModuleHandleA("ov4_r18.arx"); }
-
-template <typename Fn>
-Fn export_of(const char* name) {
-  HMODULE m = host();
-  return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
-}
+COv4AcToolkit* g_toolkit = nullptr;
 
 void say(const std::string& text) { acutPrintf(u"%s\n", utf8_to_utf16(text).c_str()); }
 
-// The translate callback: the load's progress on the command line, a line per stage and per tenth
-// of the face records read. It never stops the load.
+// The load's progress on the command line, a line per pass and per tenth of the face records read.
+// It never stops the load.
 int g_last_tenth = -1;
-int on_progress(int, int code, float fraction) {
+int on_load_progress(int code, float fraction, void*) {
   switch (code) {
     case 100: say("lights pass"); break;
     case 200: g_last_tenth = -1; break;
@@ -61,28 +56,40 @@ int on_progress(int, int code, float fraction) {
   return 1;
 }
 
-// The stored view when the drawing has one; else a view from the front right and above, at a
-// distance that holds the model's bounding sphere within the lens's narrower angle.
-void choose_view(_OV3_DOCUMENT* doc, bool stored, double eye[3], double target[3], double& lens, int width, int height) {
-  if (stored) {
-    for (int a = 0; a < 3; ++a) eye[a] = doc->views[0].eye[a], target[a] = doc->views[0].target[a];
-    lens = doc->views[0].lens > 0 ? doc->views[0].lens : 35.0;
-    return;
-  }
-  const double* box = doc->radiosity_box;  // minimum then maximum, render coordinates
-  double radius = 0;
+// The trace's progress arrives on the core's threads; stage 2 says the image is finished.
+std::atomic<int> g_finished{0};
+int on_trace_progress(int stage, float, void*) {
+  if (stage == OV3_STAGE_FINISHED) g_finished.store(1);
+  return 1;
+}
+
+// A view from the front right and above at a distance that holds the model's bounding sphere
+// within the lens's narrower angle.
+void frame_model(COv4AcDoc* doc, COv4AcView* view, int width, int height) {
+  const double* box = doc->Data()->radiosity_box;  // minimum then maximum, render coordinates
+  double lo[3], hi[3], target[3], radius = 0;
+  doc->OvToModel(box, lo);
+  doc->OvToModel(box + 3, hi);
   for (int a = 0; a < 3; ++a) {
-    target[a] = (box[a] + box[a + 3]) / 2;
-    radius += (box[a + 3] - box[a]) * (box[a + 3] - box[a]) / 4;
+    target[a] = (lo[a] + hi[a]) / 2;
+    radius += (hi[a] - lo[a]) * (hi[a] - lo[a]) / 4;
   }
   radius = std::max(std::sqrt(radius), 1e-3);
-  lens = 35.0;
+  const double lens = 35.0;
   // The lens's focal length against a 36 mm film width; a tall image narrows the width's angle.
   const double half = std::atan(18.0 / lens) * std::min(1.0, double(width) / height);
   const double distance = radius / std::sin(half) * 1.05;
   const double dir[3] = {0.55, -0.75, 0.45};
   const double n = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
-  for (int a = 0; a < 3; ++a) eye[a] = target[a] + dir[a] / n * distance;
+  double eye[3], look[3];
+  for (int a = 0; a < 3; ++a) {
+    eye[a] = target[a] + dir[a] / n * distance;
+    look[a] = -dir[a] / n;
+  }
+  view->SetEyePoint(eye);
+  view->SetViewDirection(look);
+  view->SetProjection(2);
+  view->SetFOV(ov_MMtoFOV(lens));
 }
 
 struct Request {
@@ -110,51 +117,15 @@ void render_drawing() {
     say("Image size must lie within 16..8192 and quality within 1..5; no image written.");
     return;
   }
-  using Int = int (*)();
-  using DocInt = int (*)(_OV3_DOCUMENT*, int);
-  using Load = int (*)(_OV3_DOCUMENT*, int, int, int);
-  using SetInt = int (*)(int);
-  using SetFn = int (*)(void*);
-  using Doc = _OV3_DOCUMENT* (*)();
-  auto enter = export_of<Int>("enter_ov");
-  auto leave = export_of<Int>("leave_ov");
-  auto init = export_of<Int>("init_current_doc");
-  auto current = export_of<Doc>("host_get_current_doc");
-  auto view_present = export_of<Int>("ac_is_last_view_present");
-  auto force_reload = export_of<DocInt>("ac_force_reload");
-  auto validator = export_of<SetFn>("install_host_entity_validator");
-  auto zone_fn = export_of<SetFn>("install_host_apply_lighting_zone");
-  auto toolkit = export_of<SetInt>("ac_set_toolkit_request");
-  auto translate_cb = export_of<SetFn>("ac_set_translate_cb");
-  auto load = export_of<Load>("acad_load_model");
-  if (!enter || !leave || !init || !current || !view_present || !force_reload || !validator || !zone_fn || !toolkit ||
-      !translate_cb || !load) {
-    say("The render host (ov4_r18) is not loaded; no image written.");
-    return;
-  }
-  enter();
-  init();
-  _OV3_DOCUMENT* doc = current();
+  if (!g_toolkit) g_toolkit = new COv4AcToolkit();
+  g_toolkit->AcInit();
+  COv4AcDoc* doc = g_toolkit->CurrentAcadDoc(nullptr);
   if (!doc) {
-    leave();
     say("The drawing has no render document; no image written.");
     return;
   }
-  const bool stored_view = view_present() != 0;
-  // The scene-object library's order: both passes asked for, its two functions installed (it
-  // has neither here), the sun and sky set, toolkit mode around the load, and its own mark after it.
-  translate_cb(reinterpret_cast<void*>(&on_progress));
-  force_reload(doc, 68);
-  validator(nullptr);
-  zone_fn(nullptr);
-  // The sun's place, strengths and colours from the drawing's settings, for a drawing lit by day.
-  ov_set_sun_and_sky(doc);
-  toolkit(1);
   say("loading the drawing");
-  const int loaded = load(doc, 0, 0, 0);
-  doc->flags |= 0x200;
-  toolkit(0);
-  leave();
+  const int loaded = doc->LoadModel(on_load_progress, nullptr, 0);
   if (loaded != 1) {
     if (loaded == RTERROR)
       say("Nothing renderable in the drawing (selection status " + std::to_string(loaded) + "); no image written.");
@@ -162,33 +133,50 @@ void render_drawing() {
       say("The drawing could not be loaded (status " + std::to_string(loaded) + "); no image written.");
     return;
   }
-  say(std::to_string(doc->group_a.prim_count) + " triangles, " + std::to_string(doc->light_count) + " lights");
-  if (doc->group_a.prim_count + doc->group_b.prim_count == 0) {
+  _OV3_DOCUMENT* core = doc->Data();
+  say(std::to_string(core->group_a.prim_count) + " triangles, " + std::to_string(core->light_count) + " lights");
+  if (core->group_a.prim_count + core->group_b.prim_count == 0) {
     say("Nothing renderable in the drawing; no image written.");
     return;
   }
-  doc->quality = r.quality;
-  doc->image_width = r.width;
-  doc->image_height = r.height;
-  if (!ov_build_voxel_grid(doc)) {
-    say("The voxel grid could not be built; no image written.");
+
+  auto* view = new COv4AcView(doc, u"RENDERDRAWING");
+  view->GetCurrentRaytraceSettings();
+  view->SetJitter(doc->DefaultJitter());
+  view->SetQualityLevel(r.quality);
+  view->SetResolution(r.width, r.height);
+  if (view->GetStoredWalkAboutView()) {
+    say("the drawing's stored view");
+  } else {
+    frame_model(doc, view, r.width, r.height);
+    say("no stored view: framed from the model's extents");
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "ray tracing %d x %d at quality %d, jitter %g", r.width, r.height, r.quality,
+                double(view->Jitter()));
+  say(line);
+  g_finished.store(0);
+  // The performance counter: a small trace takes less than a tick of the tick count.
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  if (view->StartRaytracing(on_trace_progress, nullptr, 0, nullptr) <= 0) {
+    say("The ray trace could not start; no image written.");
+    delete view;
     return;
   }
-  _OV3_RENDER_VIEW* view = &doc->views[2];
-  ov_init_view(doc, view, nullptr);
-  double eye[3], target[3], lens = 35.0;
-  choose_view(doc, stored_view, eye, target, lens, r.width, r.height);
-  say(stored_view ? "the drawing's stored view" : "no stored view: framed from the model's extents");
-  sample::aim_view(view, eye, target, lens, r.width, r.height);
-  std::string why;
-  const bool traced = sample::trace_view(doc, view, why);
+  // The trace runs on the core's threads; its handle stays in the render document until its end.
+  if (HANDLE thread = reinterpret_cast<HANDLE>(__atomic_load_n(&core->raytrace_thread, __ATOMIC_ACQUIRE)))
+    WaitForSingleObject(thread, INFINITE);
+  QueryPerformanceCounter(&end);
+  std::snprintf(line, sizeof line, "done in %.3f s", double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+  say(line);
   std::error_code ec;
   const std::filesystem::path out = std::filesystem::absolute(r.out, ec);
-  if (!traced) say(why + "; no image written.");
-  else if (!sample::write_image(view, out, r.width, r.height)) say("The image could not be written to " + r.out + ".");
+  if (!g_finished.load()) say("The ray trace ended early; no image written.");
+  else if (!sample::write_image(view->Data(), out, r.width, r.height)) say("The image could not be written to " + r.out + ".");
   else say("Image written to " + out.string());
-  ov_free_raytrace_buffer(view);
-  ov_term_view(view);
+  delete view;
 }
 
 }  // namespace
@@ -199,7 +187,11 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acrxRegisterAppMDIAware(appId);
       acedRegCmds->addCommand(u"ORVISTA_SAMPLE", u"RENDERDRAWING", u"RENDERDRAWING", ACRX_CMD::kMODAL, render_drawing);
       break;
-    case AcRx::kUnloadAppMsg: acedRegCmds->removeGroup(u"ORVISTA_SAMPLE"); break;
+    case AcRx::kUnloadAppMsg:
+      acedRegCmds->removeGroup(u"ORVISTA_SAMPLE");
+      delete g_toolkit;
+      g_toolkit = nullptr;
+      break;
     default: break;
   }
   return AcRx::kRetOK;
