@@ -132,7 +132,7 @@ void fix_point_dims(const std::string& type, Groups& g) {
 bool entity_valid(DbImpl* db, const std::string& type, const Groups& g) {
   if (type == "INSERT") {
     const Group* name = find_group(g, 2);
-    if (!name || !db->blockRecord(u16(name->s))) return false;
+    if (!name || !db->blockRecord(u16(name->s()))) return false;
   }
   if (type == "LINE" && (!find_group(g, 10) || !find_group(g, 11))) return false;
   if (type == "3DFACE" && (!find_group(g, 10) || !find_group(g, 11) || !find_group(g, 12))) return false;

@@ -120,17 +120,12 @@ Stub* DbImpl::blockRecord(std::u16string_view name) const { return tableRecord(k
 Stub* DbImpl::modelSpace() const { return blockRecord(u"*Model_Space"); }
 Stub* DbImpl::paperSpace() const { return blockRecord(u"*Paper_Space"); }
 
-const HeaderVar* DbImpl::headerVar(std::string_view name) const {
-  for (const HeaderVar& v : header)
-    if (iequal8(v.name, name)) return &v;
-  return nullptr;
-}
+const HeaderVar* DbImpl::headerVar(std::string_view name) const { return header.find(name); }
 void DbImpl::setHeaderVar(std::string_view name, Groups groups) {
-  for (HeaderVar& v : header)
-    if (iequal8(v.name, name)) {
-      v.groups = std::move(groups);
-      return;
-    }
+  if (HeaderVar* v = header.find(name)) {
+    v->groups = std::move(groups);
+    return;
+  }
   header.push_back(HeaderVar{std::string(name), std::move(groups)});
 }
 
@@ -567,10 +562,10 @@ bool AcDbDictionary::isHardOwner() const { return group_int(impl()->data, 280, 0
 void AcDbDictionary::setHardOwner(bool hard) {
   Groups& g = impl()->data;
   if (hard) {
-    if (Group* x = find_group(g, 280)) x->i = 1;
+    if (Group* x = find_group(g, 280)) x->setInt(1);
     else g.insert(g.begin() + 1, Group::integer(280, 1));
   } else if (Group* x = find_group(g, 280)) {
-    x->i = 0;
+    x->setInt(0);
   }
 }
 std::vector<std::pair<std::u16string, AcDbObjectId>> AcDbDictionary::entries() const {
@@ -683,7 +678,7 @@ AcDbObjectId AcDbDatabase::namedObjectsDictionaryId() const { return AcDbObjectI
 AcDbObjectId AcDbDatabase::currentSpaceId() const { return AcDbObjectId(m_p->modelSpace()); }
 AcDbObjectId AcDbDatabase::clayer() const {
   const HeaderVar* v = m_p->headerVar("$CLAYER");
-  Stub* s = m_p->tableRecord(kLayer, u16(v && !v->groups.empty() ? v->groups[0].s : "0"));
+  Stub* s = m_p->tableRecord(kLayer, u16(v && !v->groups.empty() ? v->groups[0].s() : "0"));
   return AcDbObjectId(s ? s : m_p->tableRecord(kLayer, u"0"));
 }
 Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layer) {
@@ -724,6 +719,18 @@ namespace {
 bool read_file(const ACHAR* name, std::string& out) {
   std::ifstream f(ovw_host_path(name), std::ios::binary);
   if (!f) return false;
+  // Read straight into its string when the size is known: a drawing of many megabytes is held
+  // once, not once in a stream buffer and again in its copy.
+  f.seekg(0, std::ios::end);
+  const std::streamoff size = f.tellg();
+  if (size >= 0) {
+    f.seekg(0);
+    out.resize(size_t(size));
+    f.read(out.data(), size);
+    if (f.gcount() == size) return true;
+    f.clear();
+    f.seekg(0);
+  }
   std::ostringstream ss;
   ss << f.rdbuf();
   out = ss.str();

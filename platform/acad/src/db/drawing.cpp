@@ -112,12 +112,12 @@ namespace {
 AcDbObjectId handle_id(const AcDbObject* o, int code) {
   const Group* g = find_group(o->impl()->data, code);
   if (!g || !o->database()) return AcDbObjectId();
-  return AcDbObjectId(o->database()->impl()->lookup(g->h));
+  return AcDbObjectId(o->database()->impl()->lookup(g->h()));
 }
 AcCmEntityColor color_of(const Groups& g, int16_t dfltIndex) {
   AcCmEntityColor c;
   if (const Group* t = find_group(g, 420)) {
-    const uint32_t v = uint32_t(t->i);
+    const uint32_t v = uint32_t(t->i());
     c.setRGB(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
     return c;
   }
@@ -169,7 +169,7 @@ Adesk::UInt32 AcDbEntity::subSetAttributes(AcGiDrawableTraits* traits) {
 
 // ---- Entity geometry --------------------------------------------------------------------------
 namespace {
-AcGePoint3d point_of(const Group& g) { return {g.p[0], g.p[1], g.p[2]}; }
+AcGePoint3d point_of(const Group& g) { return {g.p()[0], g.p()[1], g.p()[2]}; }
 
 // The vertices of a polygon mesh or polyface mesh: its VERTEX children in order.
 std::vector<const Groups*> vertex_groups(const AcDbEntity* e) {
@@ -221,12 +221,12 @@ void draw_body_mesh(const AcDbEntity* e, AcGiWorldDraw* wd) {
   std::vector<Adesk::Int32> faces;
   for (size_t i = 0; i < g.size(); ++i) {
     if (g[i].code == 92) {
-      const int64_t n = g[i].i;
+      const int64_t n = g[i].i();
       for (size_t k = i + 1; k < g.size() && g[k].code == 10 && int64_t(pts.size()) < n; ++k) pts.push_back(point_of(g[k]));
     } else if (g[i].code == 93) {
-      const int64_t n = g[i].i;
+      const int64_t n = g[i].i();
       for (size_t k = i + 1; k < g.size() && g[k].code == 90 && int64_t(faces.size()) < n; ++k)
-        faces.push_back(Adesk::Int32(g[k].i));
+        faces.push_back(Adesk::Int32(g[k].i()));
       break;
     }
   }
@@ -396,20 +396,20 @@ Acad::ErrorStatus AcDbDatabase::setCecolor(const AcCmEntityColor& c) {
 }
 AcDbObjectId AcDbDatabase::celtype() const {
   const Group* g = header_group(this, "$CELTYPE");
-  Stub* s = m_p->tableRecord(kLtype, u16(g ? g->s : "ByLayer"));
+  Stub* s = m_p->tableRecord(kLtype, u16(g ? g->s() : "ByLayer"));
   return AcDbObjectId(s);
 }
 int AcDbDatabase::celweight() const {
   const Group* g = header_group(this, "$CELWEIGHT");
-  return g ? int(g->i) : -1;
+  return g ? int(g->i()) : -1;
 }
 double AcDbDatabase::celtscale() const {
   const Group* g = header_group(this, "$CELTSCALE");
-  return g ? g->r : 1.0;
+  return g ? g->r() : 1.0;
 }
 AcDbObjectId AcDbDatabase::cmaterial() const {
   const Group* g = header_group(this, "$CMATERIAL");
-  Stub* s = g ? m_p->lookup(g->h) : nullptr;
+  Stub* s = g ? m_p->lookup(g->h()) : nullptr;
   return s ? AcDbObjectId(s) : byLayerMaterial();
 }
 AcDbObjectId AcDbDatabase::byLayerLinetype() const { return AcDbObjectId(m_p->tableRecord(kLtype, u"ByLayer")); }
@@ -418,11 +418,11 @@ AcDbObjectId AcDbDatabase::byLayerMaterial() const { return material_named(this,
 AcDbObjectId AcDbDatabase::byBlockMaterial() const { return material_named(this, u"ByBlock"); }
 double AcDbDatabase::facetres() const {
   const Group* g = header_group(this, "$FACETRES");
-  return g ? g->r : 0.5;
+  return g ? g->r() : 0.5;
 }
 int AcDbDatabase::isolines() const {
   const Group* g = header_group(this, "$ISOLINES");
-  return g ? int(g->i) : 4;
+  return g ? int(g->i()) : 4;
 }
 AcGePoint3d AcDbDatabase::extmin() const {
   const Group* g = header_group(this, "$EXTMIN");

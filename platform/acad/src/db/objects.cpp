@@ -134,8 +134,8 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
     if (!cur || rb->restype < 1000 || rb->restype > 1071) return Acad::eInvalidInput;
     Group g;
     if (!resbuf_to_group(rb, g, database())) return Acad::eInvalidInput;
-    if (g.code == 1004 && g.bin.size() > kMaxXdataChunk) return Acad::eInvalidInput;
-    if (g.code == 1000 && g.s.size() > 255) return Acad::eInvalidInput;
+    if (g.code == 1004 && g.bin().size() > kMaxXdataChunk) return Acad::eInvalidInput;
+    if (g.code == 1000 && g.s().size() > 255) return Acad::eInvalidInput;
     cur->groups.push_back(std::move(g));
   }
   for (XApp& a : given) {
@@ -216,7 +216,7 @@ void set_entity_group(Groups& data, Group g) {
   }
   size_t at = data.size();
   for (size_t i = 0; i < data.size(); ++i)
-    if (data[i].code == 100 && data[i].s == "AcDbEntity") {
+    if (data[i].code == 100 && data[i].s() == "AcDbEntity") {
       at = i + 1;
       while (at < data.size() && data[at].code != 100) ++at;
       break;
@@ -270,7 +270,7 @@ Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility v, bool) {
 }
 AcGeVector3d AcDbEntity::normal() const {
   const Group* g = find_group(impl()->data, 210);
-  return g ? AcGeVector3d(g->p[0], g->p[1], g->p[2]) : AcGeVector3d(0, 0, 1);
+  return g ? AcGeVector3d(g->p()[0], g->p()[1], g->p()[2]) : AcGeVector3d(0, 0, 1);
 }
 
 void AcDbExtents::addPoint(const AcGePoint3d& p) {
@@ -294,7 +294,7 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const {
     for (int code = 10; code <= 13; ++code) {
       const Group* p = find_group(g, code);
       if (!p) continue;
-      const AcGePoint3d q(p->p[0], p->p[1], p->p[2]);
+      const AcGePoint3d q(p->p()[0], p->p()[1], p->p()[2]);
       box.addPoint(ocs ? m * q : q);
     }
   } else if (type == "CIRCLE" || type == "ARC") {
@@ -415,7 +415,7 @@ unsigned int AcDbPolyline::numVerts() const { return unsigned(lwpoly_vertices(im
 Acad::ErrorStatus AcDbPolyline::getPointAt(unsigned int index, AcGePoint3d& p) const {
   auto v = lwpoly_vertices(impl()->data);
   if (index >= v.size()) return Acad::eInvalidIndex;
-  p = AcGeMatrix3d::planeToWorld(normal()).apply(AcGePoint3d(v[index]->p[0], v[index]->p[1], elevation()));
+  p = AcGeMatrix3d::planeToWorld(normal()).apply(AcGePoint3d(v[index]->p()[0], v[index]->p()[1], elevation()));
   return Acad::eOk;
 }
 Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) const {
@@ -427,7 +427,7 @@ Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) co
     if (n++ != index) continue;
     bulge = 0;
     for (size_t k = i + 1; k < g.size() && g[k].code != 10; ++k)
-      if (g[k].code == 42) bulge = g[k].r;
+      if (g[k].code == 42) bulge = g[k].r();
     return Acad::eOk;
   }
   return Acad::eInvalidIndex;

@@ -60,7 +60,7 @@ int group_matches(const Group& have, const resbuf* want, const std::u16string& o
   switch (have.kind) {
     case GKind::Str: {
       if (!want->resval.rstring) return -1;
-      const std::u16string s = u16(have.s);
+      const std::u16string s = u16(have.s());
       const bool m = acutWcMatch(s.c_str(), want->resval.rstring) == RTNORM;
       if (op.empty() || op == u"=") return m;
       if (op == u"!=" || op == u"/=" || op == u"<>") return !m;
@@ -79,20 +79,20 @@ int group_matches(const Group& have, const resbuf* want, const std::u16string& o
         }
       }
       for (int k = 0; k < 3; ++k) {
-        const int r = compare_numbers(have.p[k], want->resval.rpoint[k], ops[k]);
+        const int r = compare_numbers(have.p()[k], want->resval.rpoint[k], ops[k]);
         if (r < 0) return -1;
         if (!r) return 0;
       }
       return 1;
     }
-    case GKind::Real: return compare_numbers(have.r, want->resval.rreal, op.empty() ? u"=" : op);
+    case GKind::Real: return compare_numbers(have.r(), want->resval.rreal, op.empty() ? u"=" : op);
     case GKind::Int16:
-    case GKind::Bool: return compare_numbers(double(have.i), want->resval.rint, op.empty() ? u"=" : op);
-    case GKind::Int32: return compare_numbers(double(have.i), want->resval.rlong, op.empty() ? u"=" : op);
-    case GKind::Int64: return compare_numbers(double(have.i), double(want->resval.mnInt64), op.empty() ? u"=" : op);
+    case GKind::Bool: return compare_numbers(double(have.i()), want->resval.rint, op.empty() ? u"=" : op);
+    case GKind::Int32: return compare_numbers(double(have.i()), want->resval.rlong, op.empty() ? u"=" : op);
+    case GKind::Int64: return compare_numbers(double(have.i()), double(want->resval.mnInt64), op.empty() ? u"=" : op);
     case GKind::Handle: {
       Stub* s = stub_of(want->resval.rlname);
-      return (s ? s->handle : 0) == have.h ? (op.empty() || op == u"=") : (op == u"!=" || op == u"/=" || op == u"<>");
+      return (s ? s->handle : 0) == have.h() ? (op.empty() || op == u"=") : (op == u"!=" || op == u"/=" || op == u"<>");
     }
     default: return 0;
   }
