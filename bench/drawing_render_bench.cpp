@@ -60,13 +60,14 @@ void BM_OpenAndRenderTerrain(benchmark::State& state) {
   }
   using Clock = std::chrono::steady_clock;
   const double before = peak_bytes();
-  double open = 0, module = 0;
+  double open = 0, module = 0, after_open = 0;
   sample::DrawingRenderTimes times;
   bool written = false;
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
     const Acad::ErrorStatus es = acDocManagerPtr()->appContextOpenDocument(ovw_windows_path(drawing).c_str());
     open = std::chrono::duration<double>(Clock::now() - t0).count();
+    after_open = peak_bytes();
     if (es != Acad::eOk) {
       state.SkipWithError(("the terrain did not open: " + utf16_to_utf8(acDocManagerPtr()->lastError())).c_str());
       break;
@@ -105,8 +106,8 @@ void BM_OpenAndRenderTerrain(benchmark::State& state) {
   std::printf("%d faces: open %.2f s, load %.2f s, trace %.2f s (voxel grid %.2f s, ray trace %.2f s)\n", kFaces, open,
               load, trace, times.grid, times.trace);
   std::printf("open + load = %.2f x the trace (at most 3 wanted)\n", (open + load) / trace);
-  std::printf("peak memory %.0f MB, %.0f bytes a face (under 1024 wanted; %.0f MB before the open)\n", peak / 1e6,
-              peak / kFaces, before / 1e6);
+  std::printf("peak memory %.0f MB, %.0f bytes a face (under 1024 wanted; %.0f MB before the open, %.0f MB by its end)\n",
+              peak / 1e6, peak / kFaces, before / 1e6, after_open / 1e6);
   std::fflush(stdout);
 }
 BENCHMARK(BM_OpenAndRenderTerrain)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
