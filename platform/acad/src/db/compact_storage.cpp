@@ -17,7 +17,7 @@ void* FixedPool::allocate() {
   }
   const size_t perSlab = kSlabBytes / m_size;
   if (m_slabs.empty() || m_used == perSlab) {
-    m_slabs.push_back(std::make_unique<char[]>(perSlab * m_size));
+    m_slabs.push_back(std::unique_ptr<char[]>(new char[perSlab * m_size]));
     m_used = 0;
   }
   return m_slabs.back().get() + m_size * m_used++;

@@ -112,7 +112,8 @@ Stub* DbImpl::tableRecord(int table, std::u16string_view name) const {
   if (table < 0 || !tables[table]) return nullptr;
   for (Stub* s : tables[table]->obj->impl()->children) {
     if (s->obj->impl()->erased) continue;
-    if (iequal(u16(group_string(s->obj->impl()->data, 2)), name)) return s;
+    const Group* n = find_group(s->obj->impl()->data, 2);
+    if (iequal_utf8(n ? n->s() : std::string_view(), name)) return s;
   }
   return nullptr;
 }
@@ -286,7 +287,8 @@ Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbObjectId& id, bo
   if (!name) return Acad::eInvalidInput;
   for (Stub* s : impl()->children) {
     if (s->obj->impl()->erased && !getErased) continue;
-    if (iequal(u16(group_string(s->obj->impl()->data, 2)), name)) {
+    const Group* n = find_group(s->obj->impl()->data, 2);
+    if (iequal_utf8(n ? n->s() : std::string_view(), name)) {
       id = AcDbObjectId(s);
       return Acad::eOk;
     }

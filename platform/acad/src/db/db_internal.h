@@ -343,6 +343,8 @@ std::string u8(std::u16string_view s);
 std::string u8(const ACHAR* s);
 bool iequal(std::u16string_view a, std::u16string_view b);
 bool iequal8(std::string_view a, std::string_view b);
+// UTF-8 against UTF-16 text, as iequal compares them; names of plain ASCII are compared in place.
+bool iequal_utf8(std::string_view a, std::u16string_view b);
 // A UTF-8 name folded to upper case as iequal8 compares: two names are equal without regard to
 // case exactly when their folded forms are the same bytes.
 std::string fold_name(std::string_view utf8);

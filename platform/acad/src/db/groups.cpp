@@ -224,6 +224,15 @@ bool iequal8(std::string_view a, std::string_view b) {
   }
   return iequal(u16(a), u16(b));
 }
+bool iequal_utf8(std::string_view a, std::u16string_view b) {
+  if (ascii(a)) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (u16toupper(char16_t(uint8_t(a[i]))) != u16toupper(b[i])) return false;
+    return true;
+  }
+  return iequal(u16(a), b);
+}
 std::string fold_name(std::string_view utf8) {
   if (ascii(utf8)) {
     std::string out(utf8);
