@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,4 +57,20 @@ inline std::string ov_test_run(const std::string& command, int* status = nullptr
   const int rc = pclose(pipe);
   if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return out;
+}
+
+// What the VRML reader (tovrmlx3d) complains of in the file: its error output, empty for a file it
+// takes as it is; it exits 0 either way. *face_sets_out, when given: the face sets it wrote back.
+inline std::string ov_test_vrml_reader_errors(const std::string& file, int* face_sets_out = nullptr) {
+  const std::string out = file + ".x3dv", err = file + ".err";
+  const int status = std::system(("tovrmlx3d '" + file + "' > '" + out + "' 2> '" + err + "'").c_str());
+  if (status != 0) return "tovrmlx3d did not run (status " + std::to_string(status) + ")";
+  std::ifstream e(err), o(out);
+  const std::string written{std::istreambuf_iterator<char>(o), {}};
+  if (face_sets_out) {
+    *face_sets_out = 0;
+    for (size_t at = written.find("IndexedFaceSet"); at != std::string::npos; at = written.find("IndexedFaceSet", at + 1))
+      ++*face_sets_out;
+  }
+  return {std::istreambuf_iterator<char>(e), {}};
 }

@@ -231,7 +231,7 @@ namespace {
 
 WNDPROC g_buttonProc = nullptr;
 LRESULT CALLBACK framed_group_box(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_APP + 0x301) return 1;
+  if (msg == WM_NKT_GROUPBOX_PROBE) return 1;
   return CallWindowProcW(g_buttonProc, hwnd, msg, wp, lp);
 }
 

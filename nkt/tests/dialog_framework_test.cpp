@@ -176,6 +176,8 @@ TEST(NKTResizingDialog, ReplacedGroupBoxesAnswerTheProbeUntilTheDialogCloses) {
   HWND box = ::GetDlgItem(dlg.m_hWnd, 406);
   EXPECT_EQ(::SendMessageW(box, WM_NKT_GROUPBOX_PROBE, 0, 0), 1);
   EXPECT_EQ(::SendMessageW(::GetDlgItem(dlg.m_hWnd, 405), WM_NKT_GROUPBOX_PROBE, 0, 0), 0);
+  // A section's activation is not the probe: the group box leaves it to the default handling.
+  EXPECT_EQ(::SendMessageW(box, WM_NKT_SECTION_ACTIVATE, 0, 0), 0);
   dlg.DestroyWindow();
   EXPECT_FALSE(::IsWindow(box));
   EXPECT_EQ(AfxGetPermanentWindowCount(), 0u);

@@ -2,6 +2,7 @@
 // a planar background picture, tiled cylinders, clouds that repeat on any number of workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -12,12 +13,15 @@
 #include <win32/text.h>
 
 #include "core/core_state.h"
+#include "image/gamma.h"
 #include "lit_scene.h"
 #include "materials/random_vectors.h"
 #include "ov3/background.h"
 #include "ov3/environment.h"
 #include "ov3/image_file.h"
 #include "ov3/render_view.h"
+#include "ov3/screen_frustum.h"
+#include "ov3/tone.h"
 #include "ov3/pixel_cache.h"
 #include "ov_test_files.h"
 #include "outside_tools.h"
@@ -48,6 +52,42 @@ std::vector<int> levels(const std::string& path, int x, int y) {
 _OV3_DOCUMENT* g_current = nullptr;
 _OV3_DOCUMENT* current_document() { return g_current; }
 
+// Writes the view's rendering as a BMP in the sandbox. The image writer asks the host for its
+// document, as a host's save command has one.
+std::string write_image(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, const std::string& name) {
+  g_current = doc;
+  ov_host.host_get_current_doc = current_document;
+  _OV3_IMAGE_FILE file = {};
+  ov_init_bitmap_format(OV3_FORMAT_BMP, &file);
+  const std::string path = sandbox(name);
+  u16cpy_s(file.path, OV3_IMAGE_PATH_CHARS, ovw_windows_path(path).c_str());
+  file.width = view->width;
+  file.height = view->height;
+  file.view = view;
+  EXPECT_EQ(1, ov_write_raytrace_image(&file));
+  ov_host.host_get_current_doc = nullptr;
+  return path;
+}
+
+// Top row red and green, bottom row blue and yellow, none of them at the ends of the scale.
+std::string four_blocks_picture() {
+  const std::string picture = sandbox("blocks.bmp");
+  EXPECT_EQ("", run("convert -size 40x30 xc:'rgb(200,60,40)' -size 40x30 xc:'rgb(50,180,90)' +append "
+                    "\\( -size 40x30 xc:'rgb(70,90,210)' -size 40x30 xc:'rgb(230,220,60)' +append \\) -append "
+                    "-type TrueColor BMP3:'" + picture + "'"));
+  return picture;
+}
+
+// The picture fit to the view, behind everything.
+void show_picture(_OV3_DOCUMENT* doc, const std::string& picture) {
+  doc->env_flags |= OV3_ENV_IMAGE;
+  _OV3_ENVIRONMENT& e = doc->environment;
+  u16cpy_s(e.image_file, 260, ovw_windows_path(picture).c_str());
+  e.image_projection = 0;
+  e.image_flags = 0x1;
+  e.image_opacity = 1.0f;
+}
+
 struct EmptyScene : ov_test::TraceScene {
   EmptyScene(int w, int h) : TraceScene(w, h) {
     // A view as a host makes one: its tone operator and display factors.
@@ -60,38 +100,15 @@ struct EmptyScene : ov_test::TraceScene {
     doc->environment.brightness = 1.0f;
     doc->environment.color_mode = 1;  // black behind everything
   }
-  // The image writer asks the host for its document, as a host's save command has one.
-  std::string write(const std::string& name) {
-    g_current = doc;
-    ov_host.host_get_current_doc = current_document;
-    _OV3_IMAGE_FILE file = {};
-    ov_init_bitmap_format(OV3_FORMAT_BMP, &file);
-    const std::string path = sandbox(name);
-    u16cpy_s(file.path, OV3_IMAGE_PATH_CHARS, ovw_windows_path(path).c_str());
-    file.width = view->width;
-    file.height = view->height;
-    file.view = view;
-    EXPECT_EQ(1, ov_write_raytrace_image(&file));
-    ov_host.host_get_current_doc = nullptr;
-    return path;
-  }
+  std::string write(const std::string& name) { return write_image(doc, view, name); }
 };
 
 }  // namespace
 
 TEST(EnvironmentRender, APlanarPictureFitToTheViewShowsItsFourBlocks) {
-  const std::string picture = sandbox("blocks.bmp");
-  // Top row red and green, bottom row blue and yellow, none of them at the ends of the scale.
-  ASSERT_EQ("", run("convert -size 40x30 xc:'rgb(200,60,40)' -size 40x30 xc:'rgb(50,180,90)' +append "
-                    "\\( -size 40x30 xc:'rgb(70,90,210)' -size 40x30 xc:'rgb(230,220,60)' +append \\) -append "
-                    "-type TrueColor BMP3:'" + picture + "'"));
   EmptyScene s(160, 120);
-  s.doc->env_flags = OV3_ENV_IMAGE;
+  show_picture(s.doc, four_blocks_picture());
   _OV3_ENVIRONMENT& e = s.doc->environment;
-  u16cpy_s(e.image_file, 260, ovw_windows_path(picture).c_str());
-  e.image_projection = 0;
-  e.image_flags = 0x1;
-  e.image_opacity = 1.0f;
   ASSERT_EQ(1, s.render());
   ASSERT_NE(nullptr, e.image_bitmap);
   ASSERT_NE(nullptr, e.image_mask);
@@ -106,6 +123,78 @@ TEST(EnvironmentRender, APlanarPictureFitToTheViewShowsItsFourBlocks) {
   for (const auto& p : probes) {
     const std::vector<int> got = levels(out, p.x, p.y);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.want[c], got[c], 2) << p.x << "," << p.y << " channel " << c << ": " << got[0] << " " << got[1] << " " << got[2];
+  }
+}
+
+// A lit sphere on a floor, the picture behind them: with an exposure measured from the scene, both
+// tone operators map the picture back to the colours it holds.
+TEST(EnvironmentRender, APictureBehindALitSceneKeepsItsColoursUnderEitherToneOperator) {
+  const std::string picture = four_blocks_picture();
+  ov_build_gamma_tables();  // the histogram operator encodes through them, as start-up makes them
+  for (int kind : {0, OV3_TONE_HISTOGRAM}) {
+    ov_test::LitScene s;
+    ov_init_view(s.doc, s.view, nullptr);
+    s.view->magnification = s.view->inverse_magnification = 1.0;
+    s.view->tone_operator = kind;
+    s.doc->environment.brightness = 1.0f;
+    s.doc->environment.color_mode = 1;
+    show_picture(s.doc, picture);
+    ASSERT_EQ(1, s.render());
+    ASSERT_GT(s.view->world_luminance, 0.0);
+    if (kind == OV3_TONE_HISTOGRAM) ASSERT_GT(s.view->histogram->bin_width, 0.0f);
+    const std::string out = write_image(s.doc, s.view, "lit_blocks_" + std::to_string(kind) + ".bmp");
+    // The upper corners of the 96 x 72 picture (file rows count from the top) are the top blocks. The
+    // largest channel comes back within one level; the stored pixel gives the three channels one
+    // exponent and 8 bits each, which costs a channel far below the largest up to two.
+    const struct {
+      int x, y;
+      std::vector<int> want;
+    } probes[] = {{8, 6, {200, 60, 40}}, {88, 6, {50, 180, 90}}};
+    for (const auto& p : probes) {
+      const std::vector<int> got = levels(out, p.x, p.y);
+      const int largest = static_cast<int>(std::max_element(p.want.begin(), p.want.end()) - p.want.begin());
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(p.want[c], got[c], c == largest ? 1 : 2)
+            << "operator " << kind << " at " << p.x << "," << p.y << ": " << got[0] << " " << got[1] << " " << got[2];
+    }
+  }
+}
+
+// A lit scene in grey haze, rendered again and again in one view: each rendering measures its exposure
+// from the scene alone, as it is without the haze, so every one gives the same image, on one worker
+// or eight, through the screen frustum or the voxel grid.
+TEST(EnvironmentRender, AHazedSceneRendersTheSameEveryTime) {
+  ov_build_gamma_tables();
+  for (int kind : {0, OV3_TONE_HISTOGRAM}) {
+    ov_test::LitScene s;
+    ov_init_view(s.doc, s.view, nullptr);
+    s.view->magnification = s.view->inverse_magnification = 1.0;
+    s.view->tone_operator = kind;
+    s.doc->scale = 1.0;
+    ASSERT_EQ(1, s.render());
+    const double clear = s.view->adaptation_luminance;
+    ASSERT_GT(clear, 0.0);
+    s.doc->env_flags |= OV3_ENV_HAZE;
+    s.doc->fog_type = 0;
+    s.doc->fog_distance = 25.0;
+    s.doc->fog_strength = 0.8f;
+    std::vector<BYTE> first;
+    const struct {
+      bool frustum;
+      int workers;
+    } runs[] = {{false, 8}, {false, 8}, {false, 8}, {false, 1}, {true, 1}, {true, 8}};
+    for (const auto& r : runs) {
+      ov_use_screen_buffer(r.frustum ? 1 : 0);
+      ov_set_max_raytrace_threads(r.workers);
+      ASSERT_EQ(1, ov_build_screen_frustum(s.doc, s.view));
+      ASSERT_EQ(1, s.render());
+      const std::vector<BYTE> image(s.view->image->pixels, s.view->image->pixels + s.view->image->data_size);
+      EXPECT_EQ(clear, s.view->adaptation_luminance) << kind << (r.frustum ? " frustum " : " grid ") << r.workers;
+      if (first.empty()) first = image;
+      EXPECT_TRUE(image == first) << kind << (r.frustum ? " frustum " : " grid ") << r.workers;
+    }
+    ov_use_screen_buffer(1);
+    ov_set_max_raytrace_threads(8);
   }
 }
 

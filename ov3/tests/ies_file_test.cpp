@@ -83,9 +83,10 @@ TEST(IesFile, TheThreeEditionsReadToEqualTables) {
   EXPECT_FLOAT_EQ(200.0f, g->max_candela);
   EXPECT_FLOAT_EQ(0.5f, g->rows[1][0]);
   EXPECT_FLOAT_EQ(static_cast<float>(90 * kDeg), g->vertical_angles[2]);
-  // At the first and last tabulated vertical angle the table sends nothing.
-  EXPECT_EQ(0.0, ov_goniometry_candela(g, 0.0, 0.0));
-  EXPECT_EQ(0.0, ov_goniometry_candela(g, 0.0, g->vertical_angles[2]));
+  // The first and last tabulated vertical angles read their own values; beyond them nothing.
+  EXPECT_FLOAT_EQ(1.0f, static_cast<float>(ov_goniometry_candela(g, 0.0, 0.0)));
+  EXPECT_FLOAT_EQ(0.1f, static_cast<float>(ov_goniometry_candela(g, 0.0, g->vertical_angles[2])));
+  EXPECT_EQ(0.0, ov_goniometry_candela(g, 0.0, std::nextafter(g->vertical_angles[2], 4.0f)));
   // Quadrant folding: -60, 120 and -120 degrees read as 60.
   const double at60 = ov_goniometry_candela(g, 60 * kDeg, 30 * kDeg);
   EXPECT_GT(at60, 0.0);

@@ -255,7 +255,7 @@ TEST(LightSampling, GoniometricLightFollowsItsTable) {
     double point[3];
     double factor;
   } cases[] = {
-      {"on the axis: the table's edge sends nothing", {0, 0, -2}, 0.0},
+      {"on the axis: the table's first angle", {0, 0, -2}, 1.0},
       {"45 degrees down along x", {1, 0, -1}, 0.75},
       {"45 degrees down along y", {0, 1, -1}, 0.625},
       {"along -x folds onto x", {-1, 0, -1}, 0.75},

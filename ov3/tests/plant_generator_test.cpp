@@ -2,8 +2,11 @@
 // seasons, the allocation limit, refused segment counts, and plants rendered through the frustum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +22,16 @@
 #include "ov3/render_view.h"
 #include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
+#include "core_end.h"
+#include "dialog_test_support.h"
+#include "image/gamma.h"
+#include "front_view.h"
+#include "mesh_support.h"
+#include "ov3/bitmap.h"
+#include "ov3/image_file.h"
+#include "ov3/material_library.h"
+#include "ov3/pixel_cache.h"
+#include "ov3/search_paths.h"
 
 namespace {
 
@@ -202,31 +215,32 @@ std::vector<BYTE> render(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, bool frustu
   return std::vector<BYTE>(view->image->pixels, view->image->pixels + view->image->data_size);
 }
 
+// The document's first view looking along +y from `distance` in front of the point, through a 35 mm
+// lens at size x size pixels (its row lock made ready).
+_OV3_RENDER_VIEW* view_along_y(_OV3_DOCUMENT* doc, const double point[3], double distance, int size) {
+  _OV3_RENDER_VIEW* view = &doc->views[0];
+  ov_test_look_along_y(view);
+  for (int a = 0; a < 3; ++a) view->target[a] = view->eye[a] = point[a];
+  view->eye[1] -= distance;
+  view->projection = 2;
+  view->near_clip = -1.0;
+  view->width = size;
+  view->height = size;
+  InitializeCriticalSection(&view->row_lock);
+  ov_init_projection(view);
+  return view;
+}
+
 TEST(PlantGenerator, ATreeRendersTheSameOnAnyWorkersWithOrWithoutTheFrustum) {
   PlantPtr tree(pl_standard_tree_template());
   Grown g(7);
   g.context->base_radius = 0.15;
   ASSERT_EQ(1, g.grow(tree.get()));
   ASSERT_EQ(1, ov_build_voxel_grid(g.doc));
-  _OV3_RENDER_VIEW* view = &g.doc->views[0];
   // From the side, the whole crown in view.
   const double* box = g.doc->box;
   const double centre[3] = {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
-  const double height = box[5] - box[2];
-  for (int a = 0; a < 3; ++a) view->target[a] = centre[a];
-  view->eye[0] = centre[0];
-  view->eye[1] = centre[1] - 2.5 * height;
-  view->eye[2] = centre[2];
-  view->across[0] = 1.0;
-  view->up[2] = 1.0;
-  view->back[1] = -1.0;
-  view->projection = 2;
-  view->lens = 35.0;
-  view->near_clip = -1.0;
-  view->width = 64;
-  view->height = 64;
-  InitializeCriticalSection(&view->row_lock);
-  ov_init_projection(view);
+  _OV3_RENDER_VIEW* view = view_along_y(g.doc, centre, 2.5 * (box[5] - box[2]), 64);
   g.doc->quality = 1;
   const std::vector<BYTE> reference = render(g.doc, view, false, 1);
   EXPECT_TRUE(render(g.doc, view, false, 8) == reference);
@@ -267,4 +281,125 @@ TEST(PlantGenerator, EveryPartCarriesThePlantObjectsDecals) {
     EXPECT_EQ(1.0f, first->Strength);
     EXPECT_EQ(nullptr, first->next);
   }
+}
+
+// ---- The standard plants with the support files the build installs -------------------------------------
+
+namespace {
+
+// The core started on the staged installation tree, whose support folder holds what the standard
+// plant definitions name.
+struct InstalledCore {
+  InstalledCore() {
+    const std::u16string root = installation_root();
+    EXPECT_EQ(1, ov_init_ex(root.c_str(), root.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, OV3_INIT_TOOLKIT));
+  }
+  ~InstalledCore() { ov_test_end_core(); }
+};
+
+}  // namespace
+
+TEST(PlantGenerator, EveryMaterialAndPictureTheStandardPlantsNameIsInstalled) {
+  InstalledCore core;
+  // The material of every leaf, and a picture for the leaf or flower part of every template and new
+  // part component.
+  _OV3_MATERIAL* leaf = ov_load_from_library(u"Default\\Leaf", u"PLANTS");
+  ASSERT_NE(nullptr, leaf);
+  EXPECT_GT(leaf->Color[1], leaf->Color[0]);
+  EXPECT_GT(leaf->Color[0], leaf->Color[2]);
+  free_material(leaf);
+
+  std::vector<_OV3_PLANT*> named = {pl_standard_tree_template(), pl_standard_creeper_template(),
+                                    pl_standard_groundcover_template()};
+  std::vector<_OV3_PLANT_COMPONENT*> parts = {ov_new_leaf_component(), ov_new_flower_component()};
+  std::vector<const WCHAR*> pictures;
+  const std::function<void(const _OV3_PLANT_COMPONENT*)> collect = [&](const _OV3_PLANT_COMPONENT* c) {
+    for (; c; c = c->next) {
+      if (c->material) EXPECT_EQ(std::u16string(u"PLANTS\\\\Default\\Leaf"), std::u16string(c->material));
+      if (c->part_bitmap) pictures.push_back(c->part_bitmap);
+      collect(c->branch);
+      collect(c->part);
+    }
+  };
+  for (const _OV3_PLANT* p : named) collect(p->root);
+  for (const _OV3_PLANT_COMPONENT* c : parts) collect(c);
+  ASSERT_EQ(5u, pictures.size());
+  _OV3_BITMAP* list = nullptr;
+  for (const WCHAR* name : pictures) {
+    WCHAR path[MAX_PATH] = {};
+    EXPECT_EQ(1, ov_findfile(nullptr, name, path));
+    _OV3_IMAGE_FILE request{};
+    u16cpy_s(request.path, OV3_IMAGE_PATH_CHARS, name);
+    _OV3_BITMAP* bitmap = ov_read_bitmap(&request, &list);
+    ASSERT_NE(nullptr, bitmap);
+    // A cut-out: holes (first channel 0) round the part, the part itself in the middle.
+    const double corner[2] = {0.01, 0.99}, middle[2] = {0.5, 0.5};
+    double out[8];
+    ov_sample_bitmap(bitmap, corner, out);
+    EXPECT_EQ(0.0, out[0]);
+    ov_sample_bitmap(bitmap, middle, out);
+    EXPECT_GT(out[0], 0.0);
+  }
+  ov_free_bitmap_list(list);
+  for (_OV3_PLANT* p : named) ov_free_plant(p);
+  for (_OV3_PLANT_COMPONENT* c : parts) ov_free_plant_component(c);
+}
+
+// The standard tree under a light, seen from close by its foremost leaf: every pixel that shows
+// nothing but leaves has the leaf material's colour, green over red over blue, where the light
+// reaches it (without the material the leaves render black).
+TEST(PlantGenerator, TheStandardTreesLeavesShowTheLeafMaterial) {
+  InstalledCore core;
+  PlantPtr tree(pl_standard_tree_template());
+  Grown g(7);
+  g.context->base_radius = 0.15;
+  ASSERT_EQ(1, g.grow(tree.get()));
+  double front[6] = {0, 1e12, 0, 0, 0, 0};
+  for (_OV3_PRIM* p = g.doc->group_a.prims; p; p = p->next) {
+    double b[6];
+    p->vft->get_bounds(p, b);
+    if (p->vft->type != 300 && b[1] < front[1]) std::memcpy(front, b, sizeof b);
+  }
+  ASSERT_LT(front[1], 1e11);
+  const double centre[3] = {(front[0] + front[3]) / 2, (front[1] + front[4]) / 2, (front[2] + front[5]) / 2};
+  // The leaves are an eighth of a unit long: from 0.6 units away a 35 mm lens sees the foremost one
+  // and its neighbours some 20 pixels long.
+  ASSERT_GE(ov_test_add_point_light(g.doc, centre[0] - 1.0, centre[1] - 2.0, centre[2] + 2.0, 50.0f), 0);
+  ASSERT_EQ(1, ov_build_voxel_grid(g.doc));
+  _OV3_RENDER_VIEW* view = view_along_y(g.doc, centre, 0.6, 96);
+  g.doc->quality = 1;
+  render(g.doc, view, false, 8);
+
+  // Which pixels show a leaf (types 302 and 303) wherever they are sampled: camera rays on a lattice
+  // of half pixels, a pixel counting when its corners, edges and middle all meet leaves.
+  const int w = view->width + 4, h = view->height + 4;
+  const int lw = 2 * w + 1;
+  std::vector<char> on_leaf(static_cast<size_t>(lw) * (2 * h + 1), 0);
+  for (int j = 0; j <= 2 * h; ++j)
+    for (int i = 0; i < lw; ++i) {
+      _OV3_RAY ray{};
+      const double position[2] = {i * 0.5, j * 0.5};
+      ov_trace_sample(g.doc, view, &ray, 0, position, 0, nullptr);
+      on_leaf[static_cast<size_t>(j) * lw + i] = ray.hit && (ray.hit->vft->type == 302 || ray.hit->vft->type == 303);
+    }
+  int leaves = 0, lit = 0, green = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool whole = true;
+      for (int dj = 0; dj <= 2; ++dj)
+        for (int di = 0; di <= 2; ++di) whole = whole && on_leaf[static_cast<size_t>(2 * y + dj) * lw + 2 * x + di];
+      if (!whole) continue;
+      _OV3_PIXEL_COMPONENTS parts;
+      float rgb[3];
+      ov_evaluate_and_unpack_rt_pixel(view, ov_image_buffer_pixel(view->image, x, y), &parts, rgb);
+      ++leaves;
+      if (std::max({rgb[0], rgb[1], rgb[2]}) < 0.1f) continue;  // in the shadow of other leaves
+      ++lit;
+      if (rgb[1] > rgb[0] && rgb[0] > rgb[2]) ++green;
+    }
+  ASSERT_GT(leaves, 50);
+  EXPECT_GT(lit, leaves / 2) << lit << " of " << leaves << " leaf pixels lit";
+  EXPECT_EQ(lit, green) << green << " of " << lit << " lit leaf pixels green";
+  ov_free_raytrace_buffer(view);
+  DeleteCriticalSection(&view->row_lock);
 }

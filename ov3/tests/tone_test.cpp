@@ -48,7 +48,6 @@ void fill_two_level_histogram(ToneView& t) {
 
 double cumulative_of_two_level(int bin) { return bin == 0 ? 0.0 : (4.0 + bin) / 108.0; }
 
-float luminance(const float* c) { return 0.3f * c[0] + 0.6f * c[1] + 0.1f * c[2]; }
 
 void pack(_OV3_IMAGE_BUFFER* image, int x, int y, float r, float g, float b, bool background = false) {
   _OV3_PIXEL_COMPONENTS c{};
@@ -147,9 +146,10 @@ TEST(ToneOperator, SimpleMapping) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(c.out[i], rgb[i], 1e-6) << c.in[0] << " channel " << i;
   }
 
+  // Back: the largest channel through the power law, the others keep their share of it.
   float rgb[3] = {0.25f, 1.0f, -0.5f};
   EXPECT_EQ(1, ov_inverse_tone_map_pixel(t.view.get(), 2.0, 0.5, rgb));
-  EXPECT_NEAR(std::sqrt(0.5), rgb[0], 1e-6);
+  EXPECT_NEAR(0.25 * std::sqrt(2.0), rgb[0], 1e-6);
   EXPECT_NEAR(std::sqrt(2.0), rgb[1], 1e-6);
   EXPECT_EQ(0.0f, rgb[2]);
 }
@@ -276,33 +276,14 @@ TEST(ToneHistogram, MappingThroughTheCurveAndBack) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(c.out[i], rgb[i], 2e-3) << c.in[0] << " channel " << i;
   }
 
-  // Back through the unadjusted curve: the luminance returns, the hue stays.
-  float grey[3] = {t_bright, t_bright, t_bright};
-  EXPECT_EQ(1, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, grey));
-  for (float c : grey) EXPECT_NEAR(bright, c, bright * 1e-4);
-
-  struct Inverse {
-    float display;
-    double luminance;
-  };
-  const Inverse inverses[] = {
-      {1.0f, 100.0},             // the histogram's brightest sample
-      {0.98f, 100.29368766},     // beyond bin 99: extrapolated over one bin width
-      {1e-8f, std::pow(10.0, -0.01 + 1e-8 / (5.0 / 108.0) * 0.0202)},  // too dim for a hue: grey
-  };
-  for (const Inverse& c : inverses) {
-    float rgb[3] = {c.display, c.display, c.display};
-    EXPECT_EQ(1, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, rgb));
-    for (float v : rgb) EXPECT_NEAR(c.luminance, v, c.luminance * 1e-4) << c.display;
-  }
-
-  float coloured[3] = {0.6f, 0.3f, 0.1f};
-  float same_grey[3] = {0.6f, 0.6f, 0.6f};
-  ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, coloured);
-  ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, same_grey);
-  EXPECT_NEAR(same_grey[0], luminance(coloured), same_grey[0] * 1e-4);
-  EXPECT_GT(coloured[0], coloured[1]);
-  EXPECT_GT(coloured[1], coloured[2]);
+  // The top of the curve: a white background lies just inside the histogram's range; a colour too dim
+  // for the curve's first bin comes back from its foot.
+  float white[3] = {1, 1, 1};
+  EXPECT_EQ(1, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, white));
+  for (float v : white) EXPECT_NEAR(std::pow(10.0, 2.01 - 0.001 * 0.0202), v, 1e-3);
+  float faint[3] = {1e-9f, 1e-9f, 1e-9f};
+  EXPECT_EQ(1, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, faint));
+  EXPECT_NEAR(std::pow(10.0, -0.01), faint[0], 1e-3);
 
   float black[3] = {0, 0, 0};
   EXPECT_EQ(0, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, black));
@@ -311,6 +292,32 @@ TEST(ToneHistogram, MappingThroughTheCurveAndBack) {
   float none[3] = {0.5f, 0.5f, 0.5f};
   EXPECT_EQ(0, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, none));
   EXPECT_EQ(0.0f, none[0]);
+}
+
+// What the background shader hands back through the inverse shows again, through the forward map of
+// background pixels, as the display colour it was: within one level of 255, under either operator.
+TEST(ToneOperator, BackgroundColoursSurviveTheRoundTrip) {
+  const int levels[][3] = {{200, 60, 40}, {50, 180, 90}, {70, 90, 210}, {230, 220, 60},
+                           {128, 128, 128}, {255, 250, 245}, {12, 9, 3}, {255, 0, 0}};
+  ToneView t;
+  fill_two_level_histogram(t);
+  // The background operator of a scene whose log-average is 120 cd/m2: exponent 0.92, scale 0.0025.
+  t.view->adaptation_luminance = t.view->world_luminance = 120.0;
+  ASSERT_EQ(1, ov_update_view_tone_operator(t.view.get()));
+  const double exponent = t.view->background_exponent, scale = t.view->background_scale;
+  ASSERT_NE(1.0, exponent);
+  for (int kind : {0, OV3_TONE_HISTOGRAM}) {
+    t.view->tone_operator = kind;
+    for (const auto& level : levels) {
+      float rgb[3];
+      for (int i = 0; i < 3; ++i) rgb[i] = static_cast<float>(std::pow(level[i] / 255.0, 2.2));
+      ASSERT_EQ(1, ov_inverse_tone_map_pixel(t.view.get(), exponent, scale, rgb));
+      ov_tone_map_pixel(t.view.get(), exponent, scale, rgb, 1);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(level[i], rgb[i] * 255.0f, 1.0f) << "kind " << kind << ": " << level[0] << "," << level[1] << ","
+                                                     << level[2] << " channel " << i;
+    }
+  }
 }
 
 TEST(ToneCalibration, MeasuresEvery16thPixel) {

@@ -14,6 +14,7 @@
 #include "mesh_support.h"
 #include "ov3/vrml.h"
 #include "ov_test_files.h"
+#include "ov_test_programs.h"
 
 namespace {
 
@@ -262,19 +263,6 @@ TEST(VrmlExport, ACancelledExportLeavesTheEarlierFile) {
   EXPECT_NE(std::string::npos, text_of("cancel.wrl").find("coordIndex"));
 }
 
-// The reader's complaints go to its error output only; it exits 0 either way.
-std::string vrml_reader_errors(const std::string& file, int* face_sets_out) {
-  const std::string out = file + ".x3dv", err = file + ".err";
-  const std::string command = "tovrmlx3d '" + file + "' > '" + out + "' 2> '" + err + "'";
-  EXPECT_EQ(0, std::system(command.c_str()));
-  std::ifstream e(err), o(out);
-  const std::string written{std::istreambuf_iterator<char>(o), {}};
-  *face_sets_out = 0;
-  for (size_t at = written.find("IndexedFaceSet"); at != std::string::npos; at = written.find("IndexedFaceSet", at + 1))
-    ++*face_sets_out;
-  return {std::istreambuf_iterator<char>(e), {}};
-}
-
 TEST(VrmlExport, AVrmlReaderTakesASolvedRoomInBothVersions) {
   OvReferenceRoom room(0.5);
   ASSERT_TRUE(room.ok);
@@ -295,7 +283,7 @@ TEST(VrmlExport, AVrmlReaderTakesASolvedRoomInBothVersions) {
         ++written;
       EXPECT_GE(written, 1) << name;
       int rewritten = 0;
-      EXPECT_EQ("", vrml_reader_errors(host(name), &rewritten)) << name;
+      EXPECT_EQ("", ov_test_vrml_reader_errors(host(name), &rewritten)) << name;
       EXPECT_EQ(written, rewritten) << name;
     }
 }

@@ -18,6 +18,7 @@
 #include "ov3objects/param_text.h"
 #include "ov3objects/plant.h"
 #include "ov3objects/rpc.h"
+#include "ov3objects/view.h"
 #include "ov3objects/scene.h"
 #include "ov3objects/toolkit.h"
 
@@ -187,6 +188,17 @@ int COv3Doc::AttachEntity(COv3Entity* entity) {
   return 1;
 }
 
+void COv3Doc::ReverseEntities() {
+  COv3Entity* reversed = nullptr;
+  for (COv3Entity* e = entities_; e;) {
+    COv3Entity* next = e->Next();
+    e->SetNext(reversed);
+    reversed = e;
+    e = next;
+  }
+  entities_ = reversed;
+}
+
 // ---- Settings ---------------------------------------------------------------------------------------
 double COv3Doc::Scale() { return core_->scale; }
 int COv3Doc::SetScale(double scale) {
@@ -308,6 +320,8 @@ int COv3Doc::RemoveAllGeometry() {
   // textures and parameter blocks) goes first.
   ov_free_rpc_mesh_list(core_->rpc_meshes);
   core_->rpc_meshes = nullptr;
+  for (COv3Rpc* rpc : read_content_) delete rpc;
+  read_content_.clear();
   empty_box(core_->box);
   // The grid points into the primitives that go now: it goes with them, not only its flag.
   ov_free_voxel_grid(core_);
@@ -491,7 +505,8 @@ int COv3Doc::Read(const void* text, int size) {
   return 1;
 }
 
-int COv3Doc::WriteVRMLFile(const WCHAR* path, COv3View*, HWND parent, int a, int b) {
-  return ov_write_vrml(path, core_, &core_->views[1], a, b, parent);
+// The camera is the given view's; without a view the core refuses the export.
+int COv3Doc::WriteVRMLFile(const WCHAR* path, COv3View* view, HWND parent, int a, int b) {
+  return ov_write_vrml(path, core_, view ? view->Data() : nullptr, a, b, parent);
 }
 

@@ -23,6 +23,7 @@
 #include "ov3objects/mesh.h"
 #include "ov3objects/plant.h"
 #include "ov3objects/radiosity_display.h"
+#include "ov3objects/rpc.h"
 #include "ov3objects/toolkit.h"
 #include "ov3objects/utility.h"
 #include "ov3objects/view.h"
@@ -685,6 +686,9 @@ int COv3Doc::ReadContainer(HANDLE handle, COv3WriteBuffer* dataOut, int noMessag
       for (;;) {
         if (!in.name(name)) break;
         if (name == u"* STOP *") {
+          // Each entity read went to the front of the chain: turned round, the chain is in the
+          // order it was written in, so that the document writes the same file again.
+          ReverseEntities();
           // A scene of lights only is a whole solution.
           section = count > 0 ? count : 1;
           break;
@@ -708,6 +712,10 @@ int COv3Doc::ReadContainer(HANDLE handle, COv3WriteBuffer* dataOut, int noMessag
         } else if (name == u"* PLANT *") {
           COv3Plant* plant = new (this) COv3Plant(this);
           if (plant->Read(data.p, s) > 0) AddPlant(plant);
+        } else if (name == u"* RPC *") {
+          auto* rpc = new COv3Rpc(this);
+          if (rpc->Read(data.p, s) > 0 && AddRpc(rpc) > 0) read_content_.push_back(rpc);
+          else delete rpc;
         }
         if (!noMessagePump) pump_messages();
         ++done;

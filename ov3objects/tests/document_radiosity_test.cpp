@@ -14,11 +14,13 @@
 #include "ov3objects/mesh.h"
 #include "ov3objects/plant.h"
 #include "ov3objects/radiosity_display.h"
+#include "ov3objects/rpc.h"
 #include "ov3objects/view.h"
 #include "ov3objects/toolkit.h"
 #include "ov3objects/utility.h"
 
 #include <gtest/gtest.h>
+#include "content_fixture.h"
 #include <win32/paths.h>
 #include <win32/text.h>
 #include <win32/user.h>
@@ -33,7 +35,7 @@
 
 namespace {
 
-std::u16string tree(const char16_t* sub) { return ovw_windows_path(OV3_INSTALL_TREE) + u"\\" + sub; }
+using ov3test::tree;
 
 // A closed room 4 x 4 x 3 in model units, its faces turned inward.
 const double kRoom[8][3] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 3}, {4, 0, 3}, {4, 4, 3}, {0, 4, 3}};
@@ -401,14 +403,7 @@ TEST_F(Room, ContainerRestoresLightsInOrderEntitiesAndSolution) {
 }
 
 TEST_F(Room, PlantsGoThroughTheContainerAndGrowAgain) {
-  // A plant library of one tree in the support folder of the test's drive.
-  CreateDirectoryW(u"C:\\Support", nullptr);
-  u16cpy(ov_support_dir, u"C:\\Support\\");
-  HANDLE library = ov_plantfile_open(u"C:\\Support\\Grove.plib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
-  ASSERT_NE(INVALID_HANDLE_VALUE, library);
-  CloseHandle(library);
-  ASSERT_NE(0, COv3PlantDef(0).Save(u"Oak", u"Grove", nullptr));
-
+  ov3test::PlantLibrary grove(u"Grove", u"Oak", 0);
   build(*doc);
   add_point(*doc, 2, 2, 2, 1000.0f);
   auto* plant = new (doc) COv3Plant(doc);
@@ -435,7 +430,50 @@ TEST_F(Room, PlantsGoThroughTheContainerAndGrowAgain) {
   EXPECT_NEAR(1.0, where[0], 1e-9);
   // The plant grew its geometry again beside the mesh's triangles.
   EXPECT_EQ(prims, other.Data()->group_a.prim_count);
-  ov_support_dir[0] = 0;
+}
+
+// A mesh, a plant and a content object: read back, each in its kind, and written again to the same
+// bytes (a scene whose solution has not run, so the meshes hold no light directions).
+TEST_F(Room, MeshPlantAndContentObjectComeBackToTheSameBytes) {
+  ov3test::PlantLibrary grove(u"Grove", u"Oak", 0);
+  build(*doc);
+  add_point(*doc, 2, 2, 2, 1000.0f);
+  auto* plant = new (doc) COv3Plant(doc);
+  plant->SetName(u"Oak");
+  plant->SetLibrary(u"Grove");
+  ASSERT_EQ(1, plant->GetInfo());  // the definition's facts, as choosing it from its library gives them
+  const double at[3] = {1, 1, 0};
+  plant->SetLocation(at);
+  ASSERT_EQ(1, doc->AddPlant(plant));
+  COv3Rpc walker(doc);
+  walker.SetFileName(ov3test::content("walker.rpc", rpc_content::make_fixture(4, 8, 1, 4, 4)).c_str());
+  const double there[3] = {2, 1.5, 0};
+  walker.SetLocation(there);
+  walker.SetFrame(2);
+  ASSERT_EQ(1, doc->AddRpc(&walker));
+  ASSERT_EQ(3, doc->EntityCount());
+  const std::u16string file = path(u"scene.ovr");
+  ASSERT_EQ(1, doc->WriteRadiosityFile(file.c_str(), nullptr, nullptr, nullptr, 0, 1));
+
+  COv3Doc other;
+  other.SetRenderMethod(1);
+  ASSERT_EQ(1, other.ReadRadiosityFile(file.c_str(), nullptr, nullptr, nullptr, nullptr, 1));
+  ASSERT_EQ(3, other.EntityCount());
+  COv3Rpc* back = nullptr;
+  for (COv3Entity* e = other.EntityList(); e; e = e->Next())
+    if (auto* r = dynamic_cast<COv3Rpc*>(e)) back = r;
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(std::u16string(walker.FileName()), std::u16string(back->FileName()));
+  EXPECT_EQ(2, back->Frame());
+  double where[3];
+  back->Location(where);
+  EXPECT_EQ(2.0, where[0]);
+  const std::u16string again = path(u"scene-again.ovr");
+  ASSERT_EQ(1, other.WriteRadiosityFile(again.c_str(), nullptr, nullptr, nullptr, 0, 1));
+  EXPECT_EQ(file_bytes(file.c_str()), file_bytes(again.c_str()));
+  // The document deletes the content objects it made when its geometry goes.
+  EXPECT_EQ(1, other.RemoveAllGeometry());
+  EXPECT_EQ(0, other.EntityCount());
 }
 
 TEST_F(Room, ALightsOnlyFileIsASolution) {

@@ -64,9 +64,10 @@ struct Bare {
   _OV3_RENDER_VIEW* r() { return view.Data(); }
 };
 
-void expect_vec(const double* got, std::array<double, 3> want, const char* what) {
-  for (int a = 0; a < 3; ++a) EXPECT_NEAR(want[a], got[a], 1e-12) << what << " " << a;
+void expect_near3(const double* got, std::array<double, 3> want, double tolerance, const char* what) {
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(want[a], got[a], tolerance) << what << " " << a;
 }
+void expect_vec(const double* got, std::array<double, 3> want, const char* what) { expect_near3(got, want, 1e-12, what); }
 
 TEST(ViewCamera, AxesFromTheAcrossVectorAndTheRotation) {
   Bare s;
@@ -168,6 +169,62 @@ TEST(ViewCamera, UnitsClippingPlanesAndParallelPlane) {
   EXPECT_NEAR(149.25f * 200.0f / 199.0f, x, 1e-3);
   EXPECT_NEAR(24.75f * 100.0f / 99.0f, y, 1e-3);
   EXPECT_EQ(0, s.view.LightProbeProjection(0.0f, 0.0f, dir));
+}
+
+// Turns v about the unit axis by the angle (Rodrigues).
+std::array<double, 3> turned(const double axis[3], double angle, std::array<double, 3> v) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double along = axis[0] * v[0] + axis[1] * v[1] + axis[2] * v[2];
+  const double cross[3] = {axis[1] * v[2] - axis[2] * v[1], axis[2] * v[0] - axis[0] * v[2],
+                           axis[0] * v[1] - axis[1] * v[0]};
+  std::array<double, 3> out;
+  for (int a = 0; a < 3; ++a) out[a] = v[a] * c + cross[a] * s + axis[a] * along * (1 - c);
+  return out;
+}
+
+// A VRML world exported through a view has that view's camera: at its eye, looking along its
+// direction with its up, for a view both turned and tilted; the VRML reader takes the file.
+TEST(ViewCamera, TheVrmlExportTakesTheViewsCamera) {
+  Bare s;
+  s.doc.SetScale(2.0);
+  COv3Mesh* floor = s.doc.NewMesh();
+  const double corners[3][3] = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
+  const int face[1][3] = {{0, 1, 2}};
+  ASSERT_EQ(1, floor->Begin(3, 0));
+  floor->AddVertices(0, 3, corners, nullptr, nullptr, nullptr);
+  floor->AddFaces(1, face);
+  ASSERT_EQ(1, floor->End());
+  const double eye[3] = {1, -2, 1.5}, dir[3] = {1, 2, -1};
+  s.view.SetEyePoint(eye);
+  s.view.SetViewDirection(dir);
+  // In VRML's axes (x, z, -y of the model): the view direction, and the up that is square to it
+  // in the vertical plane through it.
+  const double n = std::sqrt(6.0);
+  const std::array<double, 3> forward = {1 / n, -1 / n, -2 / n};
+  std::array<double, 3> up = {0, 1, 0};
+  for (int a = 0; a < 3; ++a) up[a] -= forward[1] * forward[a];
+  const double l = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+  for (double& c : up) c /= l;
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    const std::string name = "view" + std::to_string(version) + ".wrl";
+    ASSERT_EQ(1, s.doc.WriteVRMLFile(win_path(name).c_str(), &s.view, nullptr, 0, version));
+    const std::vector<unsigned char> bytes = slurp(name);
+    const std::string text(bytes.begin(), bytes.end());
+    double p[3], axis[3], angle;
+    const size_t at = text.find("position"), turn = text.find("orientation");
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_NE(std::string::npos, turn);
+    ASSERT_EQ(3, std::sscanf(text.c_str() + at, "position %lf %lf %lf", &p[0], &p[1], &p[2]));
+    ASSERT_EQ(4, std::sscanf(text.c_str() + turn, "orientation %lf %lf %lf %lf", &axis[0], &axis[1], &axis[2], &angle));
+    expect_near3(p, {eye[0], eye[2], -eye[1]}, 1e-5, "position");
+    const std::array<double, 3> looks = turned(axis, angle, {0, 0, -1}), heads = turned(axis, angle, {0, 1, 0});
+    expect_near3(looks.data(), forward, 1e-4, "direction");
+    expect_near3(heads.data(), up, 1e-4, "up");
+    EXPECT_EQ("", ov_test_vrml_reader_errors(host_path(name)));
+  }
+  // Without a view there is no camera to export.
+  EXPECT_EQ(0, s.doc.WriteVRMLFile(win_path("none.wrl").c_str(), nullptr, nullptr, 0, 2));
 }
 
 TEST(ViewSettings, ClampsAndFlagBits) {

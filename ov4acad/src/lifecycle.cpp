@@ -33,8 +33,11 @@ int delete_ov_proxy_objects(void) {
     AcDbProxyEntity* proxy = AcDbProxyEntity::cast(ent);
     char app[256] = "";
     if (proxy && proxy->applicationDescription()) ov_wcstombs(proxy->applicationDescription(), app, sizeof app);
+    // An object of a class registered by now is one of ours that was read too early: erasing it
+    // would lose it when the drawing is saved.
+    const bool known = proxy && proxy->originalClassName() && acrxFindClass(proxy->originalClassName());
     ent->close();
-    if (std::strcmp(app, "Orvista") == 0) acdbEntDel(e);
+    if (std::strcmp(app, "Orvista") == 0 && !known) acdbEntDel(e);
   }
   acedSSFree(ss);
   return 1;

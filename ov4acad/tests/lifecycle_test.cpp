@@ -4,6 +4,7 @@
 #include "aced.h"
 #include "host_parts.h"
 #include "ov3/strings.h"
+#include "ov4acad/binary_data.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 
@@ -466,6 +467,42 @@ TEST(RenderHostInCadHost, EachDrawingHasItsDocumentAndEnteringFollowsTheSwitches
               std::string::npos)
         << st.first << " -> " << (st.second ? st.second : "") << "\n" << t;
   EXPECT_EQ(t.find("Invalid orvista folder"), std::string::npos);
+}
+
+// A drawing opened before the render host loads holds its objects as proxies. Those whose classes
+// are known when the render host's purge runs (an entity of a class filed under "Orvista", with the
+// render host's byte block in its extension dictionary) are kept and saved back unchanged.
+TEST(RenderHostInCadHost, ADrawingOpenedBeforeTheModuleLoadsKeepsTheObjectsOfKnownClasses) {
+  const std::string before = temp_path("kept.dwg"), after = temp_path("kept-saved.dwg");
+  {
+    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    OvPanStandIn::rxInit();
+    ac_register_binary_data_class();
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(curDoc()->database()->getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+    AcDbSymbolTableRecord* ms = nullptr;
+    ASSERT_EQ(bt->getAt(u"*Model_Space", ms, AcDb::kForWrite), Acad::eOk);
+    bt->close();
+    auto* pan = new OvPanStandIn;
+    ASSERT_EQ(AcDbBlockTableRecord::cast(ms)->appendAcDbEntity(pan), Acad::eOk);
+    pan->close();
+    ms->close();
+    ads_name e;
+    ASSERT_EQ(acdbEntLast(e), RTNORM);
+    ASSERT_EQ(ac_write_binary_data_to_entity(e, u"OV3_PAN", 5, "nodes"), 1);
+    ASSERT_EQ(curDoc()->database()->saveAs(wpath(before).c_str()), Acad::eOk);
+    acDocManagerPtr()->closeDocument(curDoc());
+    deleteAcRxClass(OvPanStandIn::desc());
+    deleteAcRxClass(COv3BinaryData::desc());
+  }
+  // The probe module registers the entity's class before the render host loads.
+  const std::string args = std::string(CADHOST) + " --open " + before + " --load " + OV4_PROBE + " --load " +
+                           OV3_INSTALL_TREE_DIR + "/libov4_r18.so --eval '(ovp_proxies)' --save " + after;
+  int status = -1;
+  const std::string out = run(args, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("Command: (ovp_proxies)\n(\"Orvista\")\n"), std::string::npos) << out;
+  EXPECT_EQ(read_file(after), read_file(before));
 }
 
 TEST(RenderHostEnd, UnloadingBeforeAnyDrawingClosesNothingAndStillRemovesTheReactors) {

@@ -71,12 +71,16 @@ inline int trace_view(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, std::string& w
   std::printf("ray tracing %d x %d at quality %d on %d threads\n", view->width, view->height, doc->quality,
               std::min<int>(info.dwNumberOfProcessors, ov_set_max_raytrace_threads(0)));
   std::fflush(stdout);
-  const DWORD start = GetTickCount();
+  // The performance counter: a small trace takes less than a tick of the tick count.
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
   if (ov_raytrace(&args) != 1) return why = "the ray trace could not start", 0;
   // The trace runs on the core's threads; its handle stays in the document until its last step.
   HANDLE thread = reinterpret_cast<HANDLE>(__atomic_load_n(&doc->raytrace_thread, __ATOMIC_ACQUIRE));
   if (thread) WaitForSingleObject(thread, INFINITE);
-  std::printf("done in %.1f s\n", (GetTickCount() - start) / 1000.0);
+  QueryPerformanceCounter(&end);
+  std::printf("done in %.3f s\n", double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
   std::fflush(stdout);
   if (!(__atomic_load_n(&doc->raytrace_status, __ATOMIC_ACQUIRE) & OV3_RT_STATUS_FINISHED))
     return why = "the ray trace ended early", 0;

@@ -88,6 +88,11 @@ bool NKTWildcardMatch(const WCHAR* pattern, const WCHAR* text);
 // Takes the visible direct children of the window out of the DC's clip region before the window
 // paints its background; group boxes keep their inside paintable.
 void NKTExcludeChildWindows(HWND window, HDC dc);
+// Asked of each group box by NKTExcludeChildWindows: a non-zero answer (the library's own group
+// box) says the box paints its frame itself, so the frame is kept out too. A number of its own,
+// apart from the section protocol (0x8300 to 0x8304, 0x8320), so that no window takes one message
+// for the other.
+#define WM_NKT_GROUPBOX_PROBE 0x8310
 int NKTCountChildWindows(HWND window);
 void NKTSetChildFonts(HWND window);
 void NKTDispatchPaintMessages();

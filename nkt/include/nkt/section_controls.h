@@ -3,6 +3,7 @@
 // a self-drawn group box, the holder's scroll bar that scrolls during a drag, and the folder
 // browser that shows the chosen folder in its status line.
 #include <afxwin.h>
+#include <nkt/diagnostics.h>
 #include <nkt/drop_target.h>
 
 // The section protocol between sections, their headers and the holder.
@@ -12,8 +13,6 @@
 #define WM_NKT_SECTION_CHILD_FOCUS 0x8303 // a control of a section receives the focus
 #define WM_NKT_SECTION_IS_STRETCH 0x8304  // 1 when the header (wParam id) is the stretch section's
 #define WM_NKT_SECTIONS_REPAINT 0x8320    // invalidate every section and header
-// Answered with 1 by the library's group boxes (and meaning WM_NKT_SECTION_ACTIVATE to a holder).
-#define WM_NKT_GROUPBOX_PROBE 0x8301
 
 class CNKTSectionHeader : public CWnd {
  public:

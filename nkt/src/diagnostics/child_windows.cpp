@@ -5,8 +5,6 @@
 #include <vector>
 
 namespace {
-// Asked of a group box: a non-zero answer says it paints its own frame, so the frame is kept out too.
-constexpr UINT kGroupBoxFrameProbe = WM_APP + 0x301;
 constexpr int kGroupBoxTextMax = 98;
 
 std::vector<HWND> descendants(HWND window) {
@@ -62,7 +60,7 @@ void exclude_group_box(HWND box, HWND window, HDC dc) {
   } else {
     textHeight = measure_with_own_font(box, u"A").cy;
   }
-  if (SendMessageW(box, kGroupBoxFrameProbe, 0, 0) == 0) return;
+  if (SendMessageW(box, WM_NKT_GROUPBOX_PROBE, 0, 0) == 0) return;
   const int top = rc.top + textHeight / 2;
   ExcludeClipRect(dc, rc.left, top, rc.right, top + 2);
   ExcludeClipRect(dc, rc.left, rc.bottom - 2, rc.right, rc.bottom);

@@ -17,6 +17,10 @@ struct _OV3_RENDER_VIEW;
 
 #define OV3_RAY_NO_GROUND 0x1
 #define OV3_RAY_NO_BACKGROUND 0x10
+// A ray of the exposure pre-pass: the exposure is measured from the scene alone, so the haze, which
+// is a display colour taken back through the exposure being measured, is left out (its children
+// inherit the flag with the rest of the record).
+#define OV3_RAY_MEASURING 0x20
 
 #define OV3_NO_HIT 1e12
 

@@ -95,8 +95,10 @@ OV3_API int ov_destroy_histogram(struct _OV3_HISTOGRAM* histogram);
 // 0 for a black result, 1 otherwise.
 OV3_API int ov_tone_map_pixel(struct _OV3_RENDER_VIEW* view, double exponent, double scale, float* rgb,
                               int no_contrast);
-// Display values in place back to linear colour. The histogram operator answers 0 with black when it
-// has no curve or the colour is black; 1 otherwise.
+// A linear display colour (what a background or the haze should show, before the display exponent) in
+// place back to scene values, so that the forward map without contrast shows it again: the largest
+// channel goes back through the operator, the others keep their share of it. The histogram operator
+// answers 0 with black when it has no curve or the colour is black; 1 otherwise.
 OV3_API int ov_inverse_tone_map_pixel(struct _OV3_RENDER_VIEW* view, double exponent, double scale, float* rgb);
 
 // Miss callback of the exposure measurement: under the sun, rays that leave the scene see 0.6 x the

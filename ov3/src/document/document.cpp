@@ -13,6 +13,7 @@
 #include "ov3/memory.h"
 #include "ov3/render_view.h"
 #include "ov3/voxel_grid.h"
+#include "document/document_internal.h"
 
 namespace {
 
@@ -140,6 +141,12 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   ov_free(doc->block);
   ov_free(doc);
   return 1;
+}
+
+void ov_document_geometry_added(_OV3_DOCUMENT* doc) {
+  if (!doc) return;
+  doc->flags &= ~0x20;
+  doc->accel_invalid = 1;
 }
 
 OV3_API int ov_wipe_document(_OV3_DOCUMENT* doc) {

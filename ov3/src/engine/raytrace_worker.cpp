@@ -79,6 +79,7 @@ void trace_coarse(_OV3_RT_WORKER* w, double x, double y, int c, int r) {
   ray.reflection_limit = w->document->reflection_bounces;
   ray.refraction_limit = w->document->refraction_bounces;
   ray.template_sixteen = 16;
+  if (w->pass_kind == OV3_PASS_PREPASS) ray.flags = OV3_RAY_MEASURING;
   ov_trace_sample(w->document, w->view, &ray, w->index, p, 0,
                   w->pass_kind == OV3_PASS_PREPASS ? nullptr : ov_shade_background);
   count_primary_sample(w);

@@ -5,6 +5,7 @@
 #include "ov3/matrix.h"
 #include "ov3/mesh.h"
 #include "ov3/rpc_content.h"
+#include "document/document_internal.h"
 
 #include <climits>
 #include <cmath>
@@ -140,6 +141,7 @@ OV3_API int ov_create_mesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
   const _OV3_OBJECT_PROPERTIES* props = entity->properties ? entity->properties
                                                            : (entity->mesh ? &entity->mesh->properties : nullptr);
   const bool render_mesh = props && (props->flags & OV3_PROP_RENDER_MESH);
+  ov_document_geometry_added(document);
   if (document->render_method == 1 && !render_mesh) return ov_rmesh_maker ? ov_rmesh_maker(document, entity) : 0;
   return ov_build_render_mesh(document, entity);
 }

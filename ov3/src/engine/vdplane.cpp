@@ -16,6 +16,7 @@
 #include "ov3/screen_frustum.h"
 #include "ov3/search_paths.h"
 #include "ov3/voxel_grid.h"
+#include "document/document_internal.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ OV3_API int ov_vdplane_create(_OV3_DOCUMENT* document, _OV3_ENTITY* entity, int 
   p->head.next = *entity->target;
   *entity->target = &p->head;
   if (entity->prim_counter) ++*entity->prim_counter;
+  ov_document_geometry_added(document);
   if (entity->bounds)
     for (int a = 0; a < 3; ++a) {
       entity->bounds[a] = std::fmin(entity->bounds[a], p->bounds[a]);

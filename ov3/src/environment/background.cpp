@@ -270,7 +270,10 @@ OV3_API void ov_shade_background(_OV3_DOCUMENT* document, _OV3_RAY* ray) {
 }
 
 OV3_API void ov_apply_fog(_OV3_DOCUMENT* document, _OV3_RAY* ray) {
-  if (!(document->env_flags & OV3_ENV_HAZE)) return;
+  // The haze is a display colour mapped back through the view's exposure; while that exposure is
+  // being measured it would be mapped through the previous one, and each rendering would measure
+  // a different scene.
+  if (!(document->env_flags & OV3_ENV_HAZE) || (ray->flags & OV3_RAY_MEASURING)) return;
   float f[3];
   ov_fog_color(document->fog_type, document->fog_color, f);
   const double reach = document->fog_distance * document->scale;

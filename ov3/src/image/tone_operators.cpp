@@ -82,47 +82,48 @@ int histogram_map(const _OV3_RENDER_VIEW* view, float* rgb, int no_contrast) {
   return 1;
 }
 
-// The luminance that the histogram curve maps to display value d (0 < d < 1), found on the
-// unadjusted curve.
+// The largest channel that the unadjusted curve maps to display value d (0 <= d <= 1): the forward
+// map's interpolation between neighbouring bins, run backwards. At the top it stops a thousandth of
+// a bin short of the curve's end, where the forward map would take the dark factor instead.
 double histogram_luminance(const _OV3_HISTOGRAM* h, double d) {
   const _OV3_HISTOGRAM_BIN* bins = h->bins;
-  if (d >= 1.0) return h->max_luminance;
-  const double u0 = bins[0].unadjusted;
-  if (d < u0) return std::pow(10.0, d / u0 * bins[0].log_start);
-  const double u99 = bins[OV3_HISTOGRAM_BINS - 1].unadjusted;
-  if (d >= u99)
-    return std::pow(10.0, (d - u99) / (1.0 - u99) * h->bin_width + bins[OV3_HISTOGRAM_BINS - 1].log_start);
-  for (int k = 0; k < OV3_HISTOGRAM_BINS - 1; ++k) {
-    const double uk = bins[k].unadjusted, next = bins[k + 1].unadjusted;
-    if (uk <= d && d < next) return std::pow(10.0, bins[k].log_start + (d - uk) / (next - uk) * h->bin_width);
-  }
-  return 0.0;  // only a curve that is not increasing gets here
+  const auto value = [&](int k) -> double { return k < OV3_HISTOGRAM_BINS ? bins[k].unadjusted : 1.0; };
+  int k = 0;
+  while (k < OV3_HISTOGRAM_BINS - 1 && value(k + 1) <= d) ++k;
+  const double low = value(k), high = value(k + 1);
+  const double fraction = high > low ? std::clamp((d - low) / (high - low), 0.0, 0.999) : 0.0;
+  return std::pow(10.0, bins[k].log_start + fraction * h->bin_width);
 }
 
+// The inverse of the background's forward map (no contrast, the unadjusted curve). That map keys on
+// the largest channel, shows the curve value t as that channel and t x ratio^(1/2.2) as the others;
+// so a linear display colour c comes from the scene colour of c's hue whose largest channel the
+// curve maps to c's encoded largest channel, and shows again as c.
 int histogram_unmap(const _OV3_RENDER_VIEW* view, float* rgb) {
   const _OV3_HISTOGRAM* h = view->histogram;
   const int top = largest_channel(rgb);
-  const double d = rgb[top];
-  if (!h || !(d >= 1e-10)) {
+  const double c = rgb[top];
+  // Without a curve (no samples were measured) the forward map shows everything black.
+  if (!h || !(h->bin_width > 0.0f) || !(c >= 1e-10)) {
     set_black(rgb);
     return 0;
   }
-  float raised[3], decoded[3];
-  for (int i = 0; i < 3; ++i) raised[i] = static_cast<float>(std::pow(std::max(rgb[i], 0.0f), 0.45));
-  ov_gamma_decode_color(raised, decoded);
-  double ratio[3];
-  for (int i = 0; i < 3; ++i) {
-    // A largest channel too dim for the decoding table carries no hue: keep the luminance as grey
-    // rather than divide by zero.
-    ratio[i] = decoded[top] > 0.0f ? decoded[i] / decoded[top] : 1.0;
+  const double m = histogram_luminance(h, std::min(std::pow(c, kDisplayExponent), 1.0));
+  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<float>(std::max(rgb[i], 0.0f) / c * m);
+  return 1;
+}
+
+// The inverse of the simple operator without contrast: the largest channel goes back through the
+// power law, the others keep their share of it, so that the forward map shows c^(1/2.2) again.
+int simple_unmap(double exponent, double scale, float* rgb) {
+  const int top = largest_channel(rgb);
+  const double c = rgb[top];
+  if (!(c > 0.0)) {
+    for (int i = 0; i < 3; ++i) rgb[i] = 0.0f;
+    return 1;
   }
-  const double L = histogram_luminance(h, d);
-  if (!(L > 0.0)) {
-    set_black(rgb);
-    return 0;
-  }
-  const double k = L / (0.3 * ratio[0] + 0.6 * ratio[1] + 0.1 * ratio[2]);
-  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<float>(ratio[i] * k);
+  const double m = std::pow(c / scale, 1.0 / exponent);
+  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<float>(std::max(rgb[i], 0.0f) / c * m);
   return 1;
 }
 
@@ -177,6 +178,5 @@ OV3_API int ov_tone_map_pixel(_OV3_RENDER_VIEW* view, double exponent, double sc
 
 OV3_API int ov_inverse_tone_map_pixel(_OV3_RENDER_VIEW* view, double exponent, double scale, float* rgb) {
   if (view->tone_operator == OV3_TONE_HISTOGRAM) return histogram_unmap(view, rgb);
-  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<float>(std::pow(std::max(rgb[i] / scale, 0.0), 1.0 / exponent));
-  return 1;
+  return simple_unmap(exponent, scale, rgb);
 }

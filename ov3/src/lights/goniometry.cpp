@@ -60,10 +60,17 @@ OV3_API double ov_goniometry_candela(const _OV3_GONIOMETRY* g, double horizontal
   const double a = std::fabs(vertical);
   const float* va = g->vertical_angles;
   const int nv = g->vertical_count;
-  if (!(a > va[0]) || !(a < va[nv - 1])) return 0.0;
+  // Only directions outside the measured range send nothing: the end angles themselves are
+  // measurements (0 degrees is straight down from a downlight), read from the end rows.
+  if (!(a >= va[0]) || !(a <= va[nv - 1])) return 0.0;
   int i = 0;
-  while (i + 1 < nv - 1 && !(va[i] <= a && a <= va[i + 1])) ++i;
-  const double s = (a - va[i]) / (va[i + 1] - va[i]);
+  double s = 0.0;
+  if (nv > 1) {
+    while (i + 1 < nv - 1 && !(va[i] <= a && a <= va[i + 1])) ++i;
+    // A table that repeats its first angle (0, 0, 5 ...) leaves an empty first interval.
+    const double span = va[i + 1] - va[i];
+    s = span > 0.0 ? (a - va[i]) / span : 0.0;
+  }
 
   const float* ha = g->horizontal_angles;
   const int nh = g->horizontal_count;

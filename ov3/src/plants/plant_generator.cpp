@@ -18,6 +18,7 @@
 #include "ov3/sampler.h"
 #include "ov3/strings.h"
 #include "plants/plant_prims.h"
+#include "document/document_internal.h"
 
 #include "ov3/material_library.h"
 
@@ -588,12 +589,14 @@ OV3_API int ov_generate_plant(const WCHAR* name, const WCHAR* library, _OV3_PLAN
 OV3_API int ov_create_plant(const WCHAR* name, const WCHAR* library, _OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   if (!c) return 0;
   install_callbacks(c);
+  ov_document_geometry_added(c->document);
   return ov_generate_plant(name, library, c, entity);
 }
 
 OV3_API int ov_grow_plant(_OV3_PLANT* plant, _OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
   if (!plant || !c) return 0;
   install_callbacks(c);
+  ov_document_geometry_added(c->document);
   return run_definition(plant, c, entity);
 }
 

@@ -17,6 +17,7 @@
 #include "image/gamma.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
+#include "ov3/geometry_utils.h"
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
 #include "ov3/radiosity_mesh.h"
@@ -27,6 +28,80 @@
 namespace {
 
 constexpr int kChains = 16384;
+
+double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void cross3(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+bool unit3(double v[3]) {
+  const double l = std::sqrt(dot3(v, v));
+  if (!(l > 1e-12)) return false;
+  for (int a = 0; a < 3; ++a) v[a] /= l;
+  return true;
+}
+
+// The view's camera frame (across, up, back), made orthonormal around its backward axis. A view
+// whose up vector is not set (or lies along the backward axis) takes the axes every camera of the
+// core takes from its backward axis.
+bool camera_frame(const _OV3_RENDER_VIEW* view, double across[3], double up[3], double back[3]) {
+  for (int a = 0; a < 3; ++a) back[a] = view->back[a], up[a] = view->up[a];
+  if (!unit3(back)) return false;
+  const double along = dot3(up, back);
+  for (int a = 0; a < 3; ++a) up[a] -= along * back[a];
+  if (unit3(up)) {
+    cross3(up, back, across);
+    return true;
+  }
+  ov_make_axes(back, across, up, 1e-9);
+  return unit3(across) && unit3(up);
+}
+
+// The rotation (axis, angle in 0 .. pi) that turns VRML's default camera (looking along -z with +y
+// up) onto the view's camera, in the export's axes (x, z, -y of the core). The whole frame is
+// turned, not only the view direction: the shortest turn of the direction alone rolls the camera
+// of any view that is both turned and tilted.
+void camera_rotation_of(const _OV3_RENDER_VIEW* view, double axis[3], double& angle) {
+  axis[0] = 0, axis[1] = 1, axis[2] = 0;
+  angle = 0.0;
+  double across[3], up[3], back[3];
+  if (!camera_frame(view, across, up, back)) return;
+  // Columns: where the default camera's x, y and z axes go.
+  const double* columns[3] = {across, up, back};
+  double m[3][3];
+  for (int c = 0; c < 3; ++c) {
+    m[0][c] = columns[c][0];
+    m[1][c] = columns[c][2];
+    m[2][c] = -columns[c][1];
+  }
+  // The rotation's quaternion, taken from the largest of its four terms for accuracy near a half turn.
+  const double trace = m[0][0] + m[1][1] + m[2][2];
+  double q[4];  // w, x, y, z
+  if (trace > 0.0) {
+    const double r = 2.0 * std::sqrt(1.0 + trace);
+    q[0] = r / 4, q[1] = (m[2][1] - m[1][2]) / r, q[2] = (m[0][2] - m[2][0]) / r, q[3] = (m[1][0] - m[0][1]) / r;
+  } else if (m[0][0] >= m[1][1] && m[0][0] >= m[2][2]) {
+    const double r = 2.0 * std::sqrt(std::max(0.0, 1.0 + m[0][0] - m[1][1] - m[2][2]));
+    q[0] = (m[2][1] - m[1][2]) / r, q[1] = r / 4, q[2] = (m[0][1] + m[1][0]) / r, q[3] = (m[0][2] + m[2][0]) / r;
+  } else if (m[1][1] >= m[2][2]) {
+    const double r = 2.0 * std::sqrt(std::max(0.0, 1.0 + m[1][1] - m[0][0] - m[2][2]));
+    q[0] = (m[0][2] - m[2][0]) / r, q[1] = (m[0][1] + m[1][0]) / r, q[2] = r / 4, q[3] = (m[1][2] + m[2][1]) / r;
+  } else {
+    const double r = 2.0 * std::sqrt(std::max(0.0, 1.0 + m[2][2] - m[0][0] - m[1][1]));
+    q[0] = (m[1][0] - m[0][1]) / r, q[1] = (m[0][2] + m[2][0]) / r, q[2] = (m[1][2] + m[2][1]) / r, q[3] = r / 4;
+  }
+  if (q[0] < 0.0)
+    for (double& c : q) c = -c;
+  double v[3] = {q[1], q[2], q[3]};
+  const double sine = std::sqrt(dot3(v, v));
+  if (!(sine > 1e-15)) return;
+  // + 0.0 so that a zero component prints without a minus sign.
+  for (int a = 0; a < 3; ++a) axis[a] = v[a] / sine + 0.0;
+  angle = 2.0 * std::atan2(sine, q[0]);
+}
 
 // A vertex's index in its shape, by its pointer, in first-use order.
 struct VertexEntry {
@@ -158,22 +233,9 @@ struct Export {
   void camera() {
     const double s = doc->inverse_scale;
     const double* e = view->eye;
-    const double w[3] = {view->back[0], view->back[1], view->back[2]};
-    bool orient = false;
     double axis[3] = {0, 1, 0}, angle = 0.0;
-    const double v = std::sqrt(w[0] * w[0] + w[2] * w[2]);
-    if (std::fabs(w[1]) != 1.0 && v > 0.0) {
-      // + 0.0 so that a zero component prints without a minus sign.
-      axis[0] = -w[2] / v + 0.0;
-      axis[1] = w[0] / v + 0.0;
-      axis[2] = 0.0;
-      angle = std::atan2(v, -w[1]);
-      orient = std::fabs(angle) > 0.001;
-    } else if (w[1] > 0.0) {
-      // Looking along the model's -Y: VRML's default view turned half round the vertical axis.
-      orient = true;
-      angle = 3.14159265358979323846;
-    }
+    camera_rotation_of(view, axis, angle);
+    const bool orient = std::fabs(angle) > 0.001;
     if (version == 1) {
       put("PerspectiveCamera { ");
       putf(" position %.5f %.5f %.5f ", e[0] * s, e[2] * s, -e[1] * s);

@@ -5,6 +5,7 @@
 #include "ov3objects/base.h"
 
 #include <cstdint>
+#include <vector>
 
 class COv3WriteBuffer;
 class COv3Environment;
@@ -183,6 +184,7 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   int WriteContainer(HANDLE file, void* data, int dataSize, int noMessagePump);
   int ReadContainer(HANDLE file, COv3WriteBuffer* dataOut, int noMessagePump);
   void MakeRadiosityRun();
+  void ReverseEntities();
 
   _OV3_DOCUMENT* core_ = nullptr;
   COv3Environment* environment_ = nullptr;
@@ -204,4 +206,7 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   int solution_reset_ = 0;
   COv3Entity* entities_ = nullptr;
   int entity_count_ = 0;
+  // Content objects made by the solution container's reader: the document made them, so it deletes
+  // them with its geometry (their billboards and parameter blocks live on the heap, not in the pool).
+  std::vector<COv3Rpc*> read_content_;
 };

@@ -48,8 +48,10 @@ OV4_API int ac_set_get_uni_path(void* supplier);
 // The mode the placing of lights works in (1 at start). Returns 1.
 OV4_API int ac_lighting_ui(int mode);
 
-// Erases the drawing's proxy entities left by the render host's own classes (application
-// "Orvista") when they were not loaded; proxies of other applications stay. Returns 1.
+// Erases the drawing's proxy entities of the application "Orvista" whose classes are still unknown
+// (objects no loaded class can read); a proxy of a class known now was read before its class was
+// registered (the drawing opened before the module loaded) and stays, as do proxies of other
+// applications. Returns 1.
 OV4_API int delete_ov_proxy_objects(void);
 
 namespace ov4 {

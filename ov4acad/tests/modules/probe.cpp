@@ -11,6 +11,8 @@
 //   (ovp_version)     (major minor build) of the loaded render host's file
 //   (ovp_proxies)     the application of every proxy entity left in the current drawing
 // N is not used: it tells the calls of a script apart in its transcript.
+// The module also registers an entity class filed under the render host's application "Orvista"
+// (as its panorama entity is), so that such a class can be known before the render host loads.
 #include "aced.h"
 #include "dbmain.h"
 
@@ -27,6 +29,12 @@ namespace {
 enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies };
 
 std::vector<_OV3_DOCUMENT*> g_seen;
+
+class OvPanStandIn : public AcDbEntity {
+ public:
+  ACRX_DECLARE_MEMBERS(OvPanStandIn);
+};
+ACRX_DXF_DEFINE_MEMBERS(OvPanStandIn, AcDbEntity, 29, 6, 0, OVPANSTANDIN, Orvista)
 
 int number_of(_OV3_DOCUMENT* doc) {
   if (!doc) return 0;
@@ -160,7 +168,12 @@ void answer() {
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
   switch (msg) {
-    case AcRx::kInitAppMsg: acrxRegisterAppMDIAware(appId); break;
+    case AcRx::kInitAppMsg:
+      acrxRegisterAppMDIAware(appId);
+      OvPanStandIn::rxInit();
+      acrxBuildClassHierarchy();
+      break;
+    case AcRx::kUnloadAppMsg: deleteAcRxClass(OvPanStandIn::desc()); break;
     case AcRx::kLoadDwgMsg: {
       const struct {
         const char16_t* name;

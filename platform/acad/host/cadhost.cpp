@@ -1,13 +1,16 @@
 // cadhost: a headless CAD host. It opens drawings (DXF or our drawing file, each --open in turn,
-// the last one current; a new drawing without --open), loads modules by their exact path, answers every prompt from the answers file
-// (the scriptable user), runs a script and AutoLISP, writes the command line's transcript and
-// saves the drawing. A failed open, load or save ends it with a non-zero status.
+// the last one current; a new drawing without --open), loads modules by their exact path, answers
+// every prompt from the answers file (the scriptable user), runs a script and AutoLISP through the
+// command line, writes the command line's transcript and saves the drawing. A failed open, load or
+// save ends it with a non-zero status. It runs on the real clock; --test-clock puts it on the test
+// clock, on which timed waits and pauses pass at once.
 //
 //   cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...
-//           [--transcript FILE] [--save FILE] [--exit]
+//           [--transcript FILE] [--save FILE] [--test-clock] [--exit]
 //
 // Answers, one a line: "point X,Y[,Z]", "keyword WORD", "real N", "text ANY TEXT",
-// "pick HANDLE [X,Y,Z]" or "cancel".
+// "pick HANDLE [X,Y,Z]" or "cancel" (the Escape key). A text holding the Escape character (27)
+// is typed keys: Escape cancels the prompt, and what follows it is typed on the command line.
 #include "aced.h"
 
 #include <win32/clock.h>
@@ -91,15 +94,13 @@ bool ends_with(const std::string& s, const char* suffix) {
 int usage() {
   fprintf(stderr,
           "usage: cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...\n"
-          "               [--transcript FILE] [--save FILE] [--exit]\n");
+          "               [--transcript FILE] [--save FILE] [--test-clock] [--exit]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Waits and retries of the platform layer never hold a headless run up.
-  ovw::clock_set_test_mode(true);
   std::string answers, script, transcriptPath, save;
   std::vector<std::string> opens, loads, evals;
   for (int i = 1; i < argc; ++i) {
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
     if (a == "--transcript" && value(transcriptPath)) continue;
     if (a == "--save" && value(save)) continue;
     if (a == "--exit") continue;
+    if (a == "--test-clock") {
+      ovw::clock_set_test_mode(true);
+      continue;
+    }
     return usage();
   }
   int status = 0;
@@ -179,6 +184,8 @@ int main(int argc, char** argv) {
       return finish(5);
     }
   }
+  // What the modules queued while they loaded runs at the first "Command:" prompt.
+  ovacad_run_pending_input();
   if (!script.empty()) {
     std::string text;
     if (!read_text(script, text)) {
@@ -187,7 +194,11 @@ int main(int argc, char** argv) {
     }
     ovacad_run_script(utf8_to_utf16(text));
   }
-  for (const std::string& e : evals) ovacad_run_script(utf8_to_utf16(e));
+  // Each expression is typed on the current drawing's command line.
+  for (const std::string& e : evals) {
+    acDocManagerPtr()->sendStringToExecute(curDoc(), (utf8_to_utf16(e) + u"\n").c_str(), false);
+    ovacad_run_pending_input();
+  }
   if (!save.empty()) {
     doc = curDoc();
     const std::u16string path = ovw_windows_path(save);

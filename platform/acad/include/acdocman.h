@@ -1,6 +1,6 @@
 #pragma once
 // Documents: several open drawings, one current, each with its database, its transcript (the
-// command line's text) and its input (what scripts and sendStringToExecute queue).
+// command line's text), its command-line input and its locks.
 #include "dbmain.h"
 
 #include <win32/types.h>
@@ -17,8 +17,12 @@ class AcApDocManagerReactor {
   virtual void documentToBeDestroyed(AcApDocument*) {}
   virtual void documentBecameCurrent(AcApDocument*) {}
   virtual void documentActivated(AcApDocument*) {}
+  // A lock taken (globalCmdName: the locking command's global name, or what lockDocument was
+  // given) or released (the name after "#"). The handler may veto a lock being taken.
   virtual void documentLockModeChanged(AcApDocument*, int /*myPrevMode*/, int /*myCurrentMode*/, int /*currentMode*/,
                                        const ACHAR* /*globalCmdName*/) {}
+  // Refuses the lock change being told of: lockDocument answers eVetoed, a command does not run.
+  Acad::ErrorStatus veto();
 };
 
 class AcApDocument {
@@ -32,12 +36,11 @@ class AcApDocument {
   // The command line's text so far (prompts, printed text, alerts).
   const std::u16string& transcript() const { return m_transcript; }
   void appendTranscript(const std::u16string& text) { m_transcript += text; }
-  // What scripts and sendStringToExecute queued and no prompt has taken yet.
-  std::u16string& pendingInput() { return m_input; }
+  // The mode of the latest lock held, kNotLocked when none.
   int lockMode() const { return m_lockMode; }
 
   AcDbDatabase* m_db = nullptr;
-  std::u16string m_fileName, m_title, m_transcript, m_input;
+  std::u16string m_fileName, m_title, m_transcript;
   HWND m_window = nullptr;
   int m_lockMode = kNotLocked;
   int m_lockCount = 0;
@@ -57,12 +60,17 @@ class AcApDocManager {
   Acad::ErrorStatus appContextOpenDocument(const ACHAR* fileName);
   Acad::ErrorStatus appContextNewDocument(const ACHAR* templateName);
   Acad::ErrorStatus closeDocument(AcApDocument* doc);
-  // Queues text as if typed into the document's command line ("\n" ends an input); the host runs
-  // it when it next reads the command line.
+  // Queues text for the document's command line, as if typed there ("\n" or a blank ends an
+  // input): it waits for the "Command:" prompt, so a running command's prompts never take it, and
+  // then starts commands and answers their prompts. Escape characters at its front sent from the
+  // application context cancel a command running in the document at once, one level each.
   Acad::ErrorStatus sendStringToExecute(AcApDocument* doc, const ACHAR* text, bool activate = true,
                                         bool wrapUpInactiveDoc = false, bool echoString = true);
+  // Locks nest; the reactors hear each lock with globalCmd (or "") and may veto it (eVetoed). From
+  // the application context a document a command is running in is refused (eLockViolation).
   Acad::ErrorStatus lockDocument(AcApDocument* doc, int mode = AcApDocument::kWrite, const ACHAR* globalCmd = nullptr,
                                  const ACHAR* localCmd = nullptr, bool prompt = true);
+  // Releases the latest lock lockDocument took.
   Acad::ErrorStatus unlockDocument(AcApDocument* doc);
   // While activation is disabled the user cannot switch to another drawing (activateDocument is
   // refused with eInvalidContext); calls nest, each enable undoing one disable.
@@ -71,7 +79,10 @@ class AcApDocManager {
   bool isDocumentActivationEnabled() const;
   void addReactor(AcApDocManagerReactor* r);
   void removeReactor(AcApDocManagerReactor* r);
-  bool isApplicationContext() const { return true; }
+  // False inside a command (other than a session command) and while AutoLISP runs.
+  bool isApplicationContext() const;
+  // Runs the function in the application context, now, and returns when it has.
+  void executeInApplicationContext(void (*procAddr)(void*), void* pData) const;
   // The message of the last failed open.
   const ACHAR* lastError() const;
 };
@@ -79,6 +90,8 @@ AcApDocManager* acDocManagerPtr();
 #define acDocManager acDocManagerPtr()
 AcApDocument* curDoc();
 
-// The host's frame window and the current drawing's window (window-layer windows).
+// The host's frame window and the current drawing's window (window-layer windows). The frame
+// takes WM_COPYDATA of kind 1 (UTF-16 text, its terminator within the byte count or not) as text
+// for the current document's command line, as sendStringToExecute queues it; it answers TRUE.
 HWND adsw_acadMainWnd();
 HWND adsw_acadDocWnd();

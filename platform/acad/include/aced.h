@@ -33,6 +33,8 @@ AcEditor* acedEditorPtr();
 // ---- Commands ---------------------------------------------------------------------------------
 using AcRxFunctionPtr = void (*)();
 namespace ACRX_CMD {
+// kTRANSPARENT: may run at a prompt of another command; kSESSION: runs in the application context,
+// without a lock of the document.
 enum { kTRANSPARENT = 0x1, kMODAL = 0x0, kUSEPICKSET = 0x2, kREDRAW = 0x4, kNOPAPERSPACE = 0x10, kNOINTERRUPT = 0x80,
        kSESSION = 0x00200000 };
 }
@@ -54,14 +56,22 @@ AcEdCommandStack* acedRegCmdsPtr();
 
 // Runs a command with its answers, synchronously: pairs of type and value ended by 0 or RTNONE.
 // The command's name may carry "_" and "." prefixes; an answer list that ends before the command
-// does takes the defaults of the rest. Built in: VIEW, UCS, PLAN, INSERT ("name=file"), CVPORT.
+// does takes the defaults of the rest. Built in: VIEW, UCS, PLAN, INSERT ("name=file"), CVPORT,
+// SELECT, CHPROP, LINE, REDRAW, REGEN.
+// Every command runs on the command stack (CMDACTIVE: 1 a command, 2 a transparent one, 4 a
+// script, 32 AutoLISP; CMDNAMES: the names from the outermost, inner ones after an apostrophe)
+// under a lock of its document that tells the reactors its global name: a veto stops it.
 int acedCommand(int rtype, ...);
 int acedCmd(const resbuf* rb);
 
 // ---- Input ------------------------------------------------------------------------------------
-// Every prompt takes the current document's pending input first (one item up to a space or line
-// end; text prompts up to the line end; an AutoLISP expression is left to the command line), then
-// the scriptable user's next CAD answer; with neither it answers RTCAN at once.
+// Every prompt takes the current document's typed input first (what the "Command:" prompt took
+// from the queue: one item up to a space or line end; text prompts up to the line end; an AutoLISP
+// expression is left to the command line), then the scriptable user's next CAD answer; with
+// neither it answers RTCAN at once. Escape (the character 27 typed, or the user's cancel) answers
+// RTCAN and cancels the command the prompt belongs to: its later prompts answer RTCAN at once
+// until it ends; each Escape cancels one command of the stack. "'NAME" typed at a prompt (not of a
+// transparent command) runs the transparent command NAME there and asks again.
 int acedInitGet(int val, const ACHAR* kwl);
 int acedGetPoint(const ads_point pt, const ACHAR* prompt, ads_point result);
 int acedGetCorner(const ads_point pt, const ACHAR* prompt, ads_point result);
@@ -160,9 +170,13 @@ int acedArxLoad(const ACHAR* app);
 int acedArxUnload(const ACHAR* app);
 
 // ---- Host -------------------------------------------------------------------------------------
-// Reads the current document's pending input as command lines: each line is a command (with its
-// answers taken by its prompts) or an AutoLISP expression; returns when the input is used up.
+// The "Command:" prompt: reads the current document's command line, taking the queue (scripts,
+// sendStringToExecute, WM_COPYDATA to the frame) when the typed input has run out; each line is a
+// command (whose prompts take the answers that follow it) or an AutoLISP expression. Returns when
+// both are used up. Called while a command or AutoLISP runs it does nothing: the queue waits.
 int ovacad_run_pending_input();
-// Runs a script file's text in the current document.
+// Queues a script's text for the current document (CMDACTIVE has bit 4 while it runs) and runs it.
 int ovacad_run_script(const std::u16string& text);
+// A test's choice: while set, lockDocument refuses every lock (eLockViolation).
+void ovacad_refuse_document_locks(bool refuse);
 void acedDisableDefaultARXExceptionHandler(bool disable);

@@ -269,28 +269,218 @@ TEST_F(CadEditor, CommandsRegisterOnceAndVariablesKeepTheirRanges) {
   EXPECT_NE(curDoc(), doc);
 }
 
-TEST_F(CadEditor, PromptsTakeTheDocumentsInputThenTheUserAndCancelWhenNobodyAnswers) {
-  acDocManagerPtr()->sendStringToExecute(doc, u"3,4 Blue\n");
+// What the test commands below saw, in order.
+std::vector<std::string> g_seen;
+void see(const std::string& what) { g_seen.push_back(what); }
+std::string var_text(const ACHAR* name) {
+  resbuf r{};
+  if (acedGetVar(name, &r) != RTNORM) return "?";
+  if (r.restype == RTSHORT) return std::to_string(r.resval.rint);
+  const std::string s = s8(r.resval.rstring);
+  acutDelString(r.resval.rstring);
+  return s;
+}
+void see_state(const std::string& who) { see(who + " " + var_text(u"CMDNAMES") + " " + var_text(u"CMDACTIVE")); }
+void answer_text(const std::u16string& text) {
+  ovw::CadAnswer a;
+  a.kind = ovw::CadAnswer::Text;
+  a.text = text;
+  ovw::script_cad_answer(a);
+}
+
+// Registers test commands in a group of their own for one test.
+struct TestCommands {
+  TestCommands(std::initializer_list<std::tuple<const char16_t*, int, AcRxFunctionPtr>> commands) {
+    g_seen.clear();
+    for (const auto& [name, flags, fn] : commands) EXPECT_EQ(acedRegCmds->addCommand(u"OVTESTCMDS", name, name, flags, fn), Acad::eOk);
+  }
+  ~TestCommands() { acedRegCmds->removeGroup(u"OVTESTCMDS"); }
+};
+
+TEST_F(CadEditor, PromptsTakeTheTypedLineThenTheUserAndCancelWhenNobodyAnswers) {
+  TestCommands commands{{u"ASKALL", 0, [] {
+                           ads_point p;
+                           int r = acedGetPoint(nullptr, u"Point: ", p);
+                           see("point " + std::to_string(r) + " " + p6(p));
+                           ACHAR kw[32] = u"";
+                           acedInitGet(0, u"Red Green Blue _ R G B");
+                           r = acedGetKword(u"Colour: ", kw, 32);
+                           see("keyword " + std::to_string(r) + " " + s8(kw));
+                           ads_real d = 0;
+                           r = acedGetDist(nullptr, u"Distance: ", &d);
+                           see("distance " + std::to_string(r) + " " + n6(d));
+                           see("more " + std::to_string(acedGetReal(u"More: ", &d)));
+                         }}};
   ovw::CadAnswer a;
   a.kind = ovw::CadAnswer::Real;
   a.v[0] = 7.5;
   ovw::script_cad_answer(a);
-  ads_point p;
-  ASSERT_EQ(acedGetPoint(nullptr, u"Point: ", p), RTNORM);
-  EXPECT_EQ(p6(p), "3 4 0");
-  ACHAR kw[32];
-  acedInitGet(0, u"Red Green Blue _ R G B");
-  ASSERT_EQ(acedGetKword(u"Colour: ", kw, 32), RTKWORD);
-  EXPECT_EQ(std::u16string(kw), u"B");  // the global name
+  // Queued text is no prompt's answer until the "Command:" prompt has taken it.
+  acDocManagerPtr()->sendStringToExecute(doc, u"ASKALL 3,4 Blue\n");
   ads_real d = 0;
-  ASSERT_EQ(acedGetDist(nullptr, u"Distance: ", &d), RTNORM);
+  ASSERT_EQ(acedGetReal(u"Idle: ", &d), RTNORM);
   EXPECT_EQ(d, 7.5);
-  EXPECT_EQ(acedGetReal(u"More: ", &d), RTCAN);
+  a.v[0] = 2.5;
+  ovw::script_cad_answer(a);
+  ovacad_run_pending_input();
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"point 5100 3 4 0", "keyword -5005 B",  // the global name
+                                              "distance 5100 2.5", "more -5002"}));
   EXPECT_NE(doc->transcript().find(u"More: *Cancel*"), std::u16string::npos);
   acutPrintf(u"%d %s\n", 42, u"printed");
   acedAlert(u"Careful");
   EXPECT_NE(doc->transcript().find(u"42 printed\n"), std::u16string::npos);
   EXPECT_NE(doc->transcript().find(u"Careful"), std::u16string::npos);
+}
+
+// Text sent while a command runs (sendStringToExecute, WM_COPYDATA to the frame) waits for the
+// "Command:" prompt; the command's prompt is the user's. The command stack names what runs.
+TEST_F(CadEditor, TextQueuedInACommandRunsAfterItAndTheStackNamesWhatRuns) {
+  TestCommands commands{
+      {u"OUTER", 0,
+       [] {
+         see_state("outer");
+         acDocManagerPtr()->sendStringToExecute(curDoc(), u"INNER\n", false);
+         // Kind 1, UTF-16 with its terminator; another kind is not the command line's.
+         const std::u16string text = u"(getvar \"CMDACTIVE\")";
+         COPYDATASTRUCT cds{1, DWORD(text.size() * 2 + 2), const_cast<char16_t*>(text.c_str())};
+         see("copydata " + std::to_string(SendMessageW(adsw_acadMainWnd(), WM_COPYDATA, 0, LPARAM(&cds))));
+         COPYDATASTRUCT other{2, DWORD(text.size() * 2 + 2), const_cast<char16_t*>(text.c_str())};
+         see("other kind " + std::to_string(SendMessageW(adsw_acadMainWnd(), WM_COPYDATA, 0, LPARAM(&other))));
+         ads_point p;
+         see("point " + std::to_string(acedGetPoint(nullptr, u"Point: ", p)));
+         ACHAR line[64] = u"";
+         const int r = acedGetString(1, u"Text: ", line, 64);
+         see("string " + std::to_string(r) + " " + s8(line));
+       }},
+      {u"INNER", 0, [] { see_state("inner"); }},
+      {u"PEEK", ACRX_CMD::kTRANSPARENT, [] { see_state("peek"); }},
+  };
+  answer_text(u"'INNER");  // not transparent: the prompt asks again
+  answer_text(u"'PEEK");
+  answer_text(u"1,2");
+  answer_text(u"from the user");
+  ovacad_run_script(u"OUTER\n");
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"outer OUTER 5", "copydata 1", "other kind 0", "peek OUTER'PEEK 7",
+                                              "point 5100", "string 5100 from the user", "inner INNER 1"}));
+  const std::u16string& t = doc->transcript();
+  EXPECT_NE(t.find(u"** That command may not be invoked transparently **"), std::u16string::npos) << s8(t.c_str());
+  EXPECT_NE(t.find(u"Command: INNER\n"), std::u16string::npos);
+  EXPECT_NE(t.find(u"Command: (getvar \"CMDACTIVE\")\n32\n"), std::u16string::npos);
+  EXPECT_EQ(var_text(u"CMDNAMES"), "");
+  EXPECT_EQ(var_text(u"CMDACTIVE"), "0");
+}
+
+// Escape typed at a prompt cancels the command it belongs to, one command of the stack for each
+// Escape; what follows the Escapes is typed at the "Command:" prompt.
+TEST_F(CadEditor, EscapeCancelsTheRunningCommandsOneLevelEachAndTheRestIsTyped) {
+  struct Log : AcEditorReactor {
+    std::vector<std::string> log;
+    void commandWillStart(const ACHAR* c) override { log.push_back("start " + s8(c)); }
+    void commandEnded(const ACHAR* c) override { log.push_back("end " + s8(c)); }
+    void commandCancelled(const ACHAR* c) override { log.push_back("cancelled " + s8(c)); }
+  } log;
+  TestCommands commands{
+      {u"ASKTWICE", 0,
+       [] {
+         ads_point p;
+         see("outer " + std::to_string(acedGetPoint(nullptr, u"Point: ", p)));
+         see("outer again " + std::to_string(acedGetPoint(nullptr, u"Point: ", p)));
+       }},
+      {u"ASKT", ACRX_CMD::kTRANSPARENT,
+       [] {
+         ads_real r = 0;
+         see("inner " + std::to_string(acedGetReal(u"Real: ", &r)));
+         see("inner again " + std::to_string(acedGetReal(u"Real: ", &r)));
+       }},
+  };
+  acedEditor->addReactor(&log);
+  answer_text(u"'ASKT");
+  answer_text(u"'ASKT");  // not inside a transparent command: the prompt asks again
+  answer_text(u"typed away\x1b\x1b_.LINE 0,0 3,4 ");
+  answer_text(u"");  // Enter ends LINE
+  ovacad_run_script(u"ASKTWICE\n");
+  acedEditor->removeReactor(&log);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"inner -5002", "inner again -5002", "outer -5002", "outer again -5002"}));
+  EXPECT_EQ(log.log, (std::vector<std::string>{"start ASKTWICE", "start ASKT", "cancelled ASKT", "cancelled ASKTWICE",
+                                               "start LINE", "end LINE"}));
+  EXPECT_NE(doc->transcript().find(u"** Transparent commands cannot be nested **"), std::u16string::npos);
+  ads_name e;
+  ASSERT_EQ(acdbEntLast(e), RTNORM);
+  resbuf* line = acdbEntGet(e);
+  EXPECT_EQ(s8(find_rb(line, 0)->resval.rstring), "LINE");
+  EXPECT_EQ(p6(find_rb(line, 10)->resval.rpoint) + " / " + p6(find_rb(line, 11)->resval.rpoint), "0 0 0 / 3 4 0");
+  acutRelRb(line);
+  // The user's cancel is the Escape key: the command's later prompts do not take the answer after it.
+  ovw::CadAnswer cancel;
+  cancel.kind = ovw::CadAnswer::Cancel;
+  ovw::script_cad_answer(cancel);
+  ovw::CadAnswer point;
+  point.kind = ovw::CadAnswer::Point;
+  point.v[0] = 1;
+  ovw::script_cad_answer(point);
+  g_seen.clear();
+  ovacad_run_script(u"ASKTWICE\n");
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"outer -5002", "outer again -5002"}));
+  ads_point p;
+  EXPECT_EQ(acedGetPoint(nullptr, u"Point: ", p), RTNORM);
+  EXPECT_EQ(p[0], 1);
+}
+
+// A command holds its document under a lock that tells the reactors its name (a veto stops it);
+// inside it the document context may lock further, the application context may not.
+TEST_F(CadEditor, CommandsLockTheirDocumentByNameAndTheApplicationContextWaits) {
+  struct Locks : AcApDocManagerReactor {
+    std::vector<std::string> log;
+    void documentLockModeChanged(AcApDocument*, int prev, int mode, int, const ACHAR* name) override {
+      log.push_back(std::to_string(prev) + ">" + std::to_string(mode) + " " + s8(name));
+      if (s8(name) == "VETOED") veto();
+    }
+  } locks;
+  TestCommands commands{
+      {u"LOCKER", 0,
+       [] {
+         AcApDocManager* m = acDocManagerPtr();
+         const int lock = m->lockDocument(curDoc(), AcApDocument::kWrite, u"MYLOCK");
+         see("in command " + std::to_string(m->isApplicationContext()) + " lock " + std::to_string(lock) + " unlock " +
+             std::to_string(m->unlockDocument(curDoc())));
+         m->executeInApplicationContext(
+             [](void* data) {
+               AcApDocManager* m = static_cast<AcApDocManager*>(data);
+               see("application " + std::to_string(m->isApplicationContext()) + " lock " +
+                   std::to_string(m->lockDocument(curDoc())));
+               // Escapes from outside reach the command at once; the rest waits for the prompt.
+               m->sendStringToExecute(curDoc(), u"\x1b\x1b(setq after 1)\n");
+             },
+             m);
+         ads_point p;
+         see("prompt " + std::to_string(acedGetPoint(nullptr, u"Point: ", p)));
+       }},
+      {u"VETOED", 0, [] { see("vetoed ran"); }},
+  };
+  acDocManagerPtr()->addReactor(&locks);
+  ovw::CadAnswer point;
+  point.kind = ovw::CadAnswer::Point;
+  ovw::script_cad_answer(point);
+  acDocManagerPtr()->sendStringToExecute(doc, u"LOCKER\nVETOED\n");
+  ovacad_run_pending_input();
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"in command 0 lock 0 unlock 0", "application 1 lock 381", "prompt -5002"}));
+  EXPECT_NE(doc->transcript().find(u"Command: VETOED\n*Cancel*\nCommand: *Cancel*\nCommand: (setq after 1)\n1\n"),
+            std::u16string::npos) << s8(doc->transcript().c_str());
+  // Outside commands: locks nest, and a test may have them refused.
+  AcApDocManager* m = acDocManagerPtr();
+  EXPECT_TRUE(m->isApplicationContext());
+  EXPECT_EQ(m->lockDocument(doc, AcApDocument::kWrite, u"ov4_internal_change"), Acad::eOk);
+  EXPECT_EQ(m->lockDocument(doc, AcApDocument::kRead), Acad::eOk);
+  EXPECT_EQ(doc->lockMode(), AcApDocument::kRead);
+  EXPECT_EQ(m->unlockDocument(doc), Acad::eOk);
+  EXPECT_EQ(m->unlockDocument(doc), Acad::eOk);
+  EXPECT_EQ(m->unlockDocument(doc), Acad::eInvalidInput);
+  ovacad_refuse_document_locks(true);
+  EXPECT_EQ(m->lockDocument(doc), Acad::eLockViolation);
+  ovacad_refuse_document_locks(false);
+  m->removeReactor(&locks);
+  EXPECT_EQ(locks.log, (std::vector<std::string>{"2>1 LOCKER", "1>4 MYLOCK", "4>1 #MYLOCK", "1>2 #LOCKER", "2>1 VETOED",
+                                                 "2>4 ov4_internal_change", "4>32 ", "32>4 #", "4>2 #ov4_internal_change"}));
 }
 
 TEST_F(CadEditor, LispEvaluatesDefinesAndReachesEntities) {

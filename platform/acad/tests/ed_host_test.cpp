@@ -24,8 +24,18 @@ class CadHost : public ::testing::Test {
     int status = 0;
     ASSERT_EQ((ezdxf_script("make_room.py", room, &status), status), 0);
     app = bin_dir() + "/libtestapp.so";
+    probe = bin_dir() + "/libprobeapp.so";
   }
-  std::string room, app;
+  // Finds each text in the transcript after the one before it.
+  static void expect_in_order(const std::string& t, const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (const std::string& e : texts) {
+      const size_t f = t.find(e, at);
+      ASSERT_NE(f, std::string::npos) << "missing after offset " << at << ": " << e << "\n" << t;
+      at = f + e.size();
+    }
+  }
+  std::string room, app, probe;
 };
 
 TEST_F(CadHost, ModuleCommandAnswersAndLispFunctionInOneRun) {
@@ -95,6 +105,23 @@ TEST_F(CadHost, SavedDrawingReopensInAnotherRunWithTheSameBytesAndAProxyWithoutT
   EXPECT_NE(read_file(d).find("OVTESTRECORD"), std::string::npos);
 }
 
+// What reading let pass (a dimension style naming its text style where the handle belongs) is told
+// on the drawing's command line with its line, and the drawing opens.
+TEST_F(CadHost, WhatAnOpenLetPassIsToldOnTheCommandLine) {
+  std::string text = read_file(room);
+  const std::string record = "AcDbDimStyleTableRecord\n  2\nStandard\n";
+  const size_t at = text.find(record) + record.size();
+  text.insert(at, "340\nStandard\n");
+  const std::string path = temp_path("named_pointer.dxf");
+  write_file(path, text);
+  int status = -1;
+  const std::string out = cadhost("--open " + path + " --exit", &status);
+  EXPECT_EQ(status, 0) << out;
+  const std::string line = std::to_string(std::count(text.begin(), text.begin() + long(at), '\n') + 1);
+  EXPECT_NE(out.find("line " + line + ": \"Standard\" of group 340 is not a handle; read as no object\n"), std::string::npos)
+      << out;
+}
+
 TEST_F(CadHost, FailedOpenLoadOrSaveEndsWithAnError) {
   int status = 0;
   cadhost("--open " + temp_path("missing.dxf"), &status);
@@ -107,6 +134,52 @@ TEST_F(CadHost, FailedOpenLoadOrSaveEndsWithAnError) {
   EXPECT_NE(status, 0);
   cadhost("--open " + room + " --save " + temp_path("no/such/folder/x.dwg"), &status);
   EXPECT_NE(status, 0);
+}
+
+// Text a command queues runs after it; the command's prompt is the user's. Escape typed at the
+// prompt cancels the command and the keys after it start LINE; the queued text still runs after.
+TEST_F(CadHost, QueuedTextWaitsForTheCommandPromptAndEscapeCancelsTheCommand) {
+  write_file(temp_path("s.scr"), "PROBECMD\n");
+  write_file(temp_path("a.txt"), "text from the answers\n");
+  int status = -1;
+  std::string out = cadhost("--open " + room + " --load " + probe + " --script " + temp_path("s.scr") + " --answers " +
+                                temp_path("a.txt") + " --eval '(list (getvar \"CMDNAMES\") (getvar \"CMDACTIVE\"))'" +
+                                " --transcript " + temp_path("t.txt"),
+                            &status);
+  ASSERT_EQ(status, 0) << out;
+  expect_in_order(read_file(temp_path("t.txt")),
+                  {"Command: PROBECMD\n", "probecmd: CMDNAMES=PROBECMD CMDACTIVE=5\n",  // a command of a script
+                   "Probe text: from the answers\n", "probecmd: string 5100 \"from the answers\"\n",
+                   "Command: AFTERCMD\n", "aftercmd: CMDNAMES=AFTERCMD CMDACTIVE=1\n",
+                   "Command: (list (getvar \"CMDNAMES\") (getvar \"CMDACTIVE\"))\n(\"\" 32)\n"});
+
+  write_file(temp_path("a.txt"), "text \x1b\x1b_.LINE \npoint 1,2\npoint 4,6\ntext\n");
+  out = cadhost("--open " + room + " --load " + probe + " --script " + temp_path("s.scr") + " --answers " +
+                    temp_path("a.txt") + " --eval '(cdr (assoc 11 (entget (entlast))))' --transcript " + temp_path("t.txt"),
+                &status);
+  ASSERT_EQ(status, 0) << out;
+  expect_in_order(read_file(temp_path("t.txt")),
+                  {"Probe text: *Cancel*\n", "probecmd: string -5002 \"\"\n", "Command: *Cancel*\n", "Command: _.LINE\n",
+                   "Specify first point: 1,2,0\n", "Specify next point or [Undo]: 4,6,0\n",
+                   "Specify next point or [Undo]: \n", "Command: AFTERCMD\n", "(4.0 6.0 0.0)\n"});
+}
+
+// The host runs on the real clock: a wait of up to 20 s for an event another thread sets after
+// 300 ms ends when the event is set.
+TEST_F(CadHost, TimedWaitsRunOnTheRealClock) {
+  write_file(temp_path("s.scr"), "PROBEWAIT\n");
+  int status = -1;
+  const std::string out = cadhost("--open " + room + " --load " + probe + " --script " + temp_path("s.scr") +
+                                      " --transcript " + temp_path("t.txt"),
+                                  &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string t = read_file(temp_path("t.txt"));
+  unsigned waited = 0;
+  const size_t at = t.find("probewait: set after ");
+  ASSERT_NE(at, std::string::npos) << t;
+  ASSERT_EQ(sscanf(t.c_str() + at, "probewait: set after %u ms", &waited), 1) << t;
+  EXPECT_GE(waited, 300u);
+  EXPECT_LT(waited, 10000u);
 }
 
 }  // namespace

@@ -148,33 +148,37 @@ AcDbSymbolTableRecord* DbImpl::newRecord(int table, std::string_view name) {
   return r;
 }
 
-std::string DbImpl::structureFault() const {
+std::string DbImpl::structureFault(const Stub** at) const {
+  auto fault = [&](const Stub* s, std::string what) {
+    if (at) *at = s;
+    return what;
+  };
   for (int t = 0; t < kTableCount; ++t) {
     if (!tables[t]) continue;
-    if (!AcDbSymbolTable::cast(tables[t]->obj)) return std::string("the ") + kTableNames[t] + " table is not a table";
+    if (!AcDbSymbolTable::cast(tables[t]->obj)) return fault(tables[t], std::string("the ") + kTableNames[t] + " table is not a table");
     for (Stub* r : tables[t]->obj->impl()->children) {
       if (!AcDbSymbolTableRecord::cast(r->obj) || dxf_name_of(r->obj) != kTableNames[t])
-        return "a " + dxf_name_of(r->obj) + " object (" + hex_handle(r->handle) + ") in the " + kTableNames[t] + " table";
+        return fault(r, "a " + dxf_name_of(r->obj) + " object (" + hex_handle(r->handle) + ") in the " + kTableNames[t] + " table");
       if (t != kBlockRecord) continue;
       ObjData* d = r->obj->impl();
-      if (d->blockBegin && !AcDbBlockBegin::cast(d->blockBegin->obj)) return "block " + hex_handle(r->handle) + " begins with no BLOCK";
-      if (d->blockEnd && !AcDbBlockEnd::cast(d->blockEnd->obj)) return "block " + hex_handle(r->handle) + " ends with no ENDBLK";
+      if (d->blockBegin && !AcDbBlockBegin::cast(d->blockBegin->obj)) return fault(d->blockBegin, "block " + hex_handle(r->handle) + " begins with no BLOCK");
+      if (d->blockEnd && !AcDbBlockEnd::cast(d->blockEnd->obj)) return fault(d->blockEnd, "block " + hex_handle(r->handle) + " ends with no ENDBLK");
       for (Stub* e : d->children)
         if (!AcDbEntity::cast(e->obj) || AcDbBlockBegin::cast(e->obj) || AcDbBlockEnd::cast(e->obj))
-          return "block " + hex_handle(r->handle) + " holds " + dxf_name_of(e->obj) + " " + hex_handle(e->handle);
+          return fault(e, "block " + hex_handle(r->handle) + " holds " + dxf_name_of(e->obj) + " " + hex_handle(e->handle));
     }
   }
   for (const auto& st : stubs) {
     ObjData* d = st->obj->impl();
     if (AcDbSymbolTable::cast(st->obj) || AcDbBlockTableRecord::cast(st->obj)) continue;
     if (!d->children.empty() || d->seqend) {
-      if (!AcDbEntity::cast(st->obj)) return "object " + hex_handle(st->handle) + " holds entities";
+      if (!AcDbEntity::cast(st->obj)) return fault(st.get(), "object " + hex_handle(st->handle) + " holds entities");
       for (Stub* c : d->children)
-        if (!AcDbEntity::cast(c->obj)) return "entity " + hex_handle(st->handle) + " holds " + dxf_name_of(c->obj);
-      if (d->seqend && !AcDbSequenceEnd::cast(d->seqend->obj)) return "entity " + hex_handle(st->handle) + " ends with no SEQEND";
+        if (!AcDbEntity::cast(c->obj)) return fault(c, "entity " + hex_handle(st->handle) + " holds " + dxf_name_of(c->obj));
+      if (d->seqend && !AcDbSequenceEnd::cast(d->seqend->obj)) return fault(d->seqend, "entity " + hex_handle(st->handle) + " ends with no SEQEND");
     }
     if (!d->entries.empty() && !AcDbDictionary::cast(st->obj) && !d->builtin)
-      return "object " + hex_handle(st->handle) + " has dictionary entries";
+      return fault(st.get(), "object " + hex_handle(st->handle) + " has dictionary entries");
   }
   return {};
 }
@@ -845,6 +849,7 @@ void adopt_database(AcDbDatabase* target, AcDbDatabase* source) {
   for (int i = 0; i < kTableCount; ++i) t->tables[i] = s->tables[i], s->tables[i] = nullptr;
   t->nod = s->nod;
   s->nod = nullptr;
+  t->readWarnings = std::move(s->readWarnings);
 }
 }  // namespace ovacad
 

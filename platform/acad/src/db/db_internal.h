@@ -18,6 +18,10 @@ namespace ovacad {
 // What a DXF group code carries.
 enum class GKind : uint8_t { Str, Real, Point, Int16, Int32, Int64, Bool, Bin, Handle };
 GKind group_kind(int code);
+// What a group carries in a record of the given DXF type: the meaning of a few codes depends on it.
+GKind group_kind(std::string_view dxfType, int code);
+// True for the code that holds a record's own handle (105 in a DIMSTYLE, 5 elsewhere).
+bool is_own_handle_code(std::string_view dxfType, int code);
 
 // One DXF group in 32 bytes: the code, what it carries, and its value in a 24-byte slot. Reals,
 // integers, handles and points sit in the slot; text and binary chunks of up to 24 bytes too, longer
@@ -259,6 +263,9 @@ class DbImpl {
   Stub* tables[kTableCount] = {};
   Stub* nod = nullptr;
   std::u16string lastError;
+  // What reading the drawing's file let pass (a pointer holding no handle), each naming its line;
+  // the command line shows them when the drawing opens.
+  std::vector<std::u16string> readWarnings;
   std::u16string fileName;
 
   // Block definition being made by acdbEntMake ("BLOCK" ... "ENDBLK").
@@ -299,8 +306,9 @@ class DbImpl {
   void ensureBlockEnds(Stub* blockRecord);
   void error(const std::u16string& message) { lastError = message; }
   // Checks what a file may have got wrong about the structure: records of the right kind in each
-  // table, entities in blocks, a block's BLOCK and ENDBLK. Empty when sound.
-  std::string structureFault() const;
+  // table, entities in blocks, a block's BLOCK and ENDBLK. Empty when sound; at, when given, is
+  // set to the object at fault.
+  std::string structureFault(const Stub** at = nullptr) const;
 };
 
 // Creates an object for a DXF type name (entity when inEntities and the type is unknown).

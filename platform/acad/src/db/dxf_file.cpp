@@ -39,8 +39,8 @@ std::string_view trim_view(std::string_view s) {
 }
 std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 
-// The file's lines as code and value pairs, a pair at a time, each checked as it is read. Values
-// are views of the file's bytes, which outlive the reading.
+// The file's lines as code and value pairs, a pair at a time, each checked as it is read; comments
+// are passed over. Values are views of the file's bytes, which outlive the reading.
 class PairReader {
  public:
   explicit PairReader(const std::string& bytes) : m_bytes(bytes) {
@@ -62,6 +62,7 @@ class PairReader {
       // it would read as a result code: such a file is damaged.
       if (code < -5 || code > 1071) fail(codeLine, "group code " + std::to_string(code) + " is not a DXF group code");
       if (!nextLine(v)) fail(codeLine, "the file ends without EOF (group code " + std::to_string(code) + " has no value)");
+      if (code == 999) continue;  // a comment, wherever it stands
       out = RawPair{code, v, codeLine};
       if (code == 0 && trim_view(v) == "EOF") m_ended = true;
       return true;
@@ -119,8 +120,23 @@ std::string decode_escapes(std::string_view s) {
   return u8(out);
 }
 
+// The text of a number with blanks around it taken off; programs writing with a comma as decimal
+// separator ("2,5") give a comma where the point belongs, and a lone comma is read as that point
+// (in scratch, the text is otherwise the file's own).
+std::string_view number_text(std::string_view value, std::string& scratch) {
+  const std::string_view t = trim_view(value);
+  const size_t comma = t.find(',');
+  if (comma == std::string_view::npos || t.find(',', comma + 1) != std::string_view::npos ||
+      t.find('.') != std::string_view::npos)
+    return t;
+  scratch.assign(t);
+  scratch[comma] = '.';
+  return scratch;
+}
+
 int64_t parse_int(const RawPair& r, int64_t lo, int64_t hi) {
-  const std::string_view t = trim_view(r.value);
+  std::string scratch;
+  const std::string_view t = number_text(r.value, scratch);
   int64_t v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec != std::errc() || p != t.data() + t.size()) {
@@ -137,13 +153,30 @@ int64_t parse_int(const RawPair& r, int64_t lo, int64_t hi) {
   return v;
 }
 double parse_real(const RawPair& r) {
-  const std::string_view t = trim_view(r.value);
+  std::string scratch;
+  const std::string_view t = number_text(r.value, scratch);
   double d = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
   if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(d))
     fail(r.line, "value \"" + std::string(t.substr(0, 40)) + "\" of group " + std::to_string(r.code) + " is not a number");
   return d;
 }
+
+bool known_section(const std::string& name) {
+  return name == "HEADER" || name == "CLASSES" || name == "TABLES" || name == "BLOCKS" || name == "ENTITIES" ||
+         name == "OBJECTS";
+}
+
+// What reading noted and let pass; the first ones are kept word for word, the rest counted.
+struct Warnings {
+  static constexpr size_t kKept = 50;
+  std::vector<std::u16string> kept;
+  size_t more = 0;
+  void add(size_t line, const std::string& what) {
+    if (kept.size() < kKept) kept.push_back(u"line " + u16(std::to_string(line)) + u": " + u16(what));
+    else ++more;
+  }
+};
 
 // Whether the file's text is UTF-8: $ACADVER among its first pairs names AC1021 or later (before
 // that, the code page).
@@ -157,12 +190,18 @@ bool unicode_text(const std::string& bytes) {
   return false;
 }
 
-// The file's groups, read as the reader asks for them: a point's x, y and z pairs become one
-// group. Only a short run behind the last group asked for is kept, so a big drawing is never held
-// as groups whole beside the objects made of them.
+// The file's groups, typed and read as the reader asks for them: a point's x, y and z pairs become
+// one group. Only a short run behind the last group asked for is kept, so a big drawing is never
+// held as groups whole beside the objects made of them.
+//
+// What a group carries follows the record it stands in (group 5 is a handle in most records and an
+// arrow block's name in an R12 dimension style), so the records are followed here: the type of the
+// last group 0, the header variable of the last group 9. Sections the database does not keep are
+// left out unread, whatever their values hold.
 class GroupStream {
  public:
-  GroupStream(const std::string& bytes, bool unicode) : m_pairs(bytes), m_unicode(unicode) {}
+  GroupStream(const std::string& bytes, bool unicode, Warnings& warnings)
+      : m_pairs(bytes), m_unicode(unicode), m_warnings(warnings) {}
   // Whether group i exists; the groups up to it are read. Groups are asked for in order, never
   // more than a few behind the furthest one asked for.
   bool has(size_t i) {
@@ -190,25 +229,60 @@ class GroupStream {
     if (!m_peeked && m_pairs.next(m_peek)) m_peeked = true;
     return m_peeked ? &m_peek : nullptr;
   }
+  // Reads pairs until one makes a group, and keeps the group.
   bool pull() {
     RawPair r;
-    if (!nextPair(r)) return false;
-    Group g = convert(r);
-    // Popping from the front leaves the groups still held where they are.
-    while (m_window.size() >= kKept) {
-      m_window.pop_front();
-      ++m_base;
+    while (nextPair(r)) {
+      Group g;
+      if (!convert(r, g)) continue;
+      // Popping from the front leaves the groups still held where they are.
+      while (m_window.size() >= kKept) {
+        m_window.pop_front();
+        ++m_base;
+      }
+      m_window.push_back(LGroup{std::move(g), r.line});
+      return true;
     }
-    m_window.push_back(LGroup{std::move(g), r.line});
-    return true;
+    return false;
   }
 
-  Group convert(const RawPair& r) {
-    Group g;
+  std::string text(std::string_view v) const { return decode_escapes(m_unicode ? std::string(v) : ansi_to_utf8(v)); }
+
+  // The group of a pair (with the pairs of a point's other coordinates); false for a pair of a
+  // section left out.
+  bool convert(const RawPair& r, Group& g) {
+    if (r.code == 0) {
+      // Record types, section and table names and header variables are words of the structure,
+      // read without the blanks around them.
+      m_type = text(trim_view(r.value));
+      if (m_skipping && m_type != "ENDSEC" && m_type != "EOF") return false;
+      m_skipping = false;
+      m_named = m_type == "SECTION" || m_type == "TABLE";
+      if (m_type == "ENDSEC") m_section.clear();
+      g = Group::str(0, m_type);
+      return true;
+    }
+    if (m_skipping) return false;
+    if (m_named && r.code == 2) {
+      const std::string name = text(trim_view(r.value));
+      m_named = false;
+      if (m_type == "SECTION") {
+        m_section = name;
+        m_skipping = !known_section(m_section);
+      }
+      g = Group::str(2, name);
+      return true;
+    }
+    const bool inHeader = m_section == "HEADER" && m_type == "SECTION";
+    if (inHeader && r.code == 9) {
+      m_variable = text(trim_view(r.value));
+      g = Group::str(9, m_variable);
+      return true;
+    }
     g.code = int16_t(r.code);
-    g.kind = group_kind(r.code);
+    g.kind = inHeader ? group_kind(r.code) : group_kind(m_type, r.code);
     switch (g.kind) {
-      case GKind::Str: g.setText(decode_escapes(m_unicode ? std::string(r.value) : ansi_to_utf8(r.value))); break;
+      case GKind::Str: g.setText(text(r.value)); break;
       case GKind::Real: g.setReal(parse_real(r)); break;
       case GKind::Point: {
         const double x = parse_real(r);
@@ -231,7 +305,7 @@ class GroupStream {
       case GKind::Int64: g.setInt(parse_int(r, INT64_MIN, INT64_MAX)); break;
       case GKind::Bool: g.setInt(parse_int(r, -32768, 32767) != 0); break;
       case GKind::Bin: {
-        const std::string t = trim(r.value);
+        const std::string_view t = trim_view(r.value);
         if (t.size() % 2) fail(r.line, "binary value of group " + std::to_string(r.code) + " has an odd length");
         std::vector<uint8_t> bin;
         bin.reserve(t.size() / 2);
@@ -246,21 +320,40 @@ class GroupStream {
       }
       case GKind::Handle: {
         uint64_t h = 0;
-        if (!parse_hex_handle(r.value, h))
-          fail(r.line, "handle \"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not hexadecimal");
-        g.setHandle(h);
+        const bool hex = parse_hex_handle(r.value, h);
+        // A record's own handle (and the header's handle seed) must be one; the range is checked
+        // where the record is made.
+        if ((inHeader && m_variable == "$HANDSEED") || (!inHeader && is_own_handle_code(m_type, r.code))) {
+          if (!hex)
+            fail(r.line, "handle \"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not hexadecimal");
+          g.setHandle(h);
+          break;
+        }
+        // A pointer to another object that holds something else (a name, as some programs write
+        // there) or a number beyond every handle points nowhere.
+        if (hex && h < kMaxHandle) {
+          g.setHandle(h);
+          break;
+        }
+        g.setHandle(0);
+        m_warnings.add(r.line, "\"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) +
+                                   " is not a handle; read as no object");
         break;
       }
     }
-    return g;
+    return true;
   }
 
   PairReader m_pairs;
   bool m_unicode;
+  Warnings& m_warnings;
   RawPair m_peek;
   bool m_peeked = false;
   std::deque<LGroup> m_window;
   size_t m_base = 0;  // index of the window's first group
+  // The record being read: its type, the section, the header variable.
+  std::string m_type, m_section, m_variable;
+  bool m_named = false, m_skipping = false;
 };
 
 struct Parsed {
@@ -276,7 +369,8 @@ struct Parsed {
 
 class Reader {
  public:
-  Reader(const std::string& bytes, bool unicode, AcDbDatabase* db) : m_g(bytes, unicode), m_db(db), m_d(db->impl()) {}
+  Reader(const std::string& bytes, bool unicode, Warnings& warnings, AcDbDatabase* db)
+      : m_g(bytes, unicode, warnings), m_db(db), m_d(db->impl()) {}
 
   void run() {
     while (true) {
@@ -293,12 +387,21 @@ class Reader {
       else if (name == "BLOCKS") blocks();
       else if (name == "ENTITIES") entities();
       else if (name == "OBJECTS") objects();
-      else skipSection();
+      else skipSection(name);
     }
     finish();
+    const Stub* at = nullptr;
+    const std::string fault = m_d->structureFault(&at);
+    if (!fault.empty()) fail(lineOf(at), fault);
   }
 
  private:
+  // The line of the group 0 that began an object of the file (the last line for one it did not
+  // hold).
+  size_t lineOf(const Stub* s) const {
+    auto it = std::find_if(m_lines.begin(), m_lines.end(), [&](const auto& l) { return l.first == s; });
+    return it != m_lines.end() ? it->second : m_g.lastLine();
+  }
   size_t line() const { return m_g.has(m_i) ? m_g[m_i].line : m_g.lastLine(); }
   void expect0() {
     if (!m_g.has(m_i)) fail(line(), "the file ends without EOF");
@@ -339,9 +442,10 @@ class Reader {
     ++m_i;
   }
 
-  void skipSection() {
+  // What is left of a section the database does not keep: its groups were not read.
+  void skipSection(const std::string& name) {
     while (!at0("ENDSEC")) {
-      if (!m_g.has(m_i)) fail(line(), "the file ends without EOF");
+      if (!m_g.has(m_i) || at0("EOF")) fail(line(), "section " + name + " ends without ENDSEC");
       ++m_i;
     }
     ++m_i;
@@ -352,7 +456,6 @@ class Reader {
     p.type = m_g[m_i].g.s();
     p.line = m_g[m_i].line;
     ++m_i;
-    const int handleCode = p.type == "DIMSTYLE" ? 105 : 5;
     bool inXdata = false, anyData = false;
     XApp* app = nullptr;
     while (m_g.has(m_i) && m_g[m_i].g.code != 0) {
@@ -369,7 +472,7 @@ class Reader {
         }
         continue;
       }
-      if (g.code == handleCode && !p.handle && g.kind == GKind::Handle) {
+      if (is_own_handle_code(p.type, g.code) && !p.handle && g.kind == GKind::Handle) {
         p.handle = g.h();
         // Handles count up from 1; the top of the range is kept for objects that come without one.
         if (!p.handle || p.handle >= kMaxHandle) fail(lg.line, "handle " + hex_handle(p.handle) + " is out of range");
@@ -562,16 +665,29 @@ class Reader {
   }
 
   void finish() {
-    // Handles for the objects the file gave none (R12 and older programs).
+    // Handles for the objects the file gave none (tables and records of R12, vertices and end
+    // markers, entities of programs that write no handles), above every handle the file holds.
+    // Until now they stood in with numbers above the range of handles; what names them as its
+    // owner (a record its table, a vertex its polyline) is renumbered with them before any owner
+    // is looked up.
     uint64_t seed = std::max<uint64_t>(m_handseed, 1);
     for (auto& st : m_d->stubs)
       if (st->handle < kMaxHandle) seed = std::max(seed, st->handle + 1);
+    std::unordered_map<uint64_t, uint64_t> renumbered;
     for (Stub* s : m_needHandle) {
       m_d->byHandle.erase(s->handle);
+      if (seed >= kMaxHandle) fail(lineOf(s), "no handle is left for the " + dxf_name_of(s->obj) + " object");
+      renumbered[s->handle] = seed;
       s->handle = seed++;
       m_d->byHandle[s->handle] = s;
     }
     m_d->handseed = seed;
+    if (!renumbered.empty())
+      for (auto& st : m_d->stubs) {
+        uint64_t& owner = st->obj->impl()->owner;
+        if (owner >= kMaxHandle)
+          if (auto it = renumbered.find(owner); it != renumbered.end()) owner = it->second;
+      }
     for (auto& e : m_dictEntries) {
       Stub* target = m_d->lookup(e.handle);
       if (!target) fail(e.line, "dictionary entry \"" + e.key + "\" refers to the missing object " + hex_handle(e.handle));
@@ -622,10 +738,8 @@ class Reader {
     // Owners must exist: a dangling owner is a damaged file.
     for (auto& st : m_d->stubs) {
       const uint64_t o = st->obj->impl()->owner;
-      if (o && !m_d->lookup(o)) {
-        auto it = std::find_if(m_lines.begin(), m_lines.end(), [&](const auto& l) { return l.first == st.get(); });
-        fail(it == m_lines.end() ? 0 : it->second, "owner " + hex_handle(o) + " of object " + hex_handle(st->handle) + " does not exist");
-      }
+      if (o && !m_d->lookup(o))
+        fail(lineOf(st.get()), "owner " + hex_handle(o) + " of object " + hex_handle(st->handle) + " does not exist");
     }
   }
 
@@ -866,10 +980,12 @@ class Writer {
 
 Acad::ErrorStatus read_dxf(const std::string& bytes, AcDbDatabase* into, std::u16string& message) {
   try {
-    Reader r(bytes, unicode_text(bytes), into);
+    Warnings warnings;
+    Reader r(bytes, unicode_text(bytes), warnings, into);
     r.run();
-    const std::string fault = into->impl()->structureFault();
-    if (!fault.empty()) fail(0, fault);
+    std::vector<std::u16string>& kept = into->impl()->readWarnings;
+    kept = std::move(warnings.kept);
+    if (warnings.more) kept.push_back(u16(std::to_string(warnings.more)) + u" more groups alike");
   } catch (const ReadError& e) {
     message = e.message;
     return Acad::eBadDxfSequence;

@@ -193,12 +193,12 @@ class ItemFiler : public AcDbDwgFiler {
       case GKind::Handle: writeHandle(kTagHandle, g.h()); break;
     }
   }
-  bool readGroup(Group& g) {
+  bool readGroup(Group& g, std::string_view dxfType) {
     int16_t code = 0;
     if (readInt16(&code) != Acad::eOk) return false;
     g = Group();
     g.code = code;
-    g.kind = group_kind(code);
+    g.kind = group_kind(dxfType, code);
     switch (g.kind) {
       case GKind::Str: {
         std::u16string s;
@@ -272,14 +272,15 @@ class ItemFiler : public AcDbDwgFiler {
     writeInt32(int32_t(g.size()));
     for (const Group& x : g) writeGroup(x);
   }
-  bool readGroups(Groups& g) {
+  // Groups of a record of the given DXF type (empty for extended data and header variables).
+  bool readGroups(Groups& g, std::string_view dxfType = {}) {
     uint32_t n = 0;
     if (!readCount(n, 4)) return false;
     g.clear();
     g.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
       Group x;
-      if (!readGroup(x)) return false;
+      if (!readGroup(x, dxfType)) return false;
       g.push_back(std::move(x));
     }
     return true;
@@ -425,7 +426,9 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* filer) {
     a.name = u8(name);
     d->xdata.push_back(std::move(a));
   }
-  if (!f->readGroups(d->data)) return f->filerStatus();
+  // Only the database's own records keep groups whose meaning depends on their type; a custom
+  // class's base data is its entity section.
+  if (!f->readGroups(d->data, d->builtin ? dxf_name_of(this) : std::string())) return f->filerStatus();
   if (d->builtin) {
     auto resolve = [&](uint64_t h, Stub*& out) {
       out = nullptr;

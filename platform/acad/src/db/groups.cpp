@@ -57,6 +57,17 @@ GKind group_kind(int code) {
   return GKind::Str;
 }
 
+GKind group_kind(std::string_view dxfType, int code) {
+  // Before handles had their own code in dimension styles, groups 5, 6 and 7 of a DIMSTYLE named
+  // its arrow blocks (DIMBLK, DIMBLK1, DIMBLK2); its handle is group 105.
+  if (code == 5 && dxfType == "DIMSTYLE") return GKind::Str;
+  return group_kind(code);
+}
+
+bool is_own_handle_code(std::string_view dxfType, int code) {
+  return code == (dxfType == "DIMSTYLE" ? 105 : 5);
+}
+
 const double Group::kZeroPoint[3] = {0, 0, 0};
 
 void Group::setBytes(const void* data, size_t size) {

@@ -1,5 +1,6 @@
-// The command stack, acedCommand with the built-in commands, the command line (scripts and
-// queued input), coordinate transforms and recorded screen vectors.
+// The command processor: the command stack with the built-in commands, acedCommand, the
+// "Command:" prompt that reads the queued command line (scripts, sendStringToExecute, WM_COPYDATA),
+// Escape, coordinate transforms and recorded screen vectors.
 #include "ed_internal.h"
 
 #include <win32/text.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <optional>
 
 namespace ovacad {
 
@@ -17,20 +19,33 @@ Ucs current_ucs() {
 
 namespace {
 
+// Escape reached a built-in command: it stops where it stands.
+struct Cancelled {};
+
 // The answers of a built-in command: acedCommand's list, or the command line's input.
 class Args {
  public:
   explicit Args(std::vector<std::u16string>* list) : m_list(list) {}
   // False when the answers ran out: the command takes its defaults from there on.
   bool next(std::u16string& out) {
+    if (cancel_pending()) throw Cancelled();
     if (m_list) {
       if (m_pos >= m_list->size()) return false;
       out = (*m_list)[m_pos++];
       // A "\\" answer pauses for the user's own answer in its place.
-      if (out == u"\\") return take_pause_answer(out);
+      if (out == u"\\") {
+        const int r = take_pause_answer(out);
+        if (r == RTCAN) throw Cancelled();
+        return r == RTNORM;
+      }
       return true;
     }
-    return take_input(out, false);
+    const Take t = take_input(out, false);
+    if (t == Take::Escape) {
+      press_escape();
+      throw Cancelled();
+    }
+    return t == Take::Item;
   }
 
  private:
@@ -389,15 +404,79 @@ int cmd_chprop(Args& a) {
   return RTNORM;
 }
 
+// LINE: segments from point to point, each a LINE entity on the current layer as soon as its end
+// is given. Enter ends it, Close joins the last point to the first, Undo takes the last segment
+// back; Escape ends it too, keeping what was drawn.
+bool make_segment(const ads_point from, const ads_point to, int64_t made[2]) {
+  resbuf ucs{}, world{};
+  ucs.restype = world.restype = RTSHORT;
+  ucs.resval.rint = 1;
+  world.resval.rint = 0;
+  ads_point a, b;
+  if (acedTrans(from, &ucs, &world, 0, a) != RTNORM || acedTrans(to, &ucs, &world, 0, b) != RTNORM) return false;
+  resbuf layer{};
+  std::u16string layerName = u"0";
+  if (acedGetVar(u"CLAYER", &layer) == RTNORM && layer.restype == RTSTR) {
+    layerName = layer.resval.rstring;
+    acutDelString(layer.resval.rstring);
+  }
+  resbuf* list = acutBuildList(RTDXF0, u"LINE", 8, layerName.c_str(), 10, a, 11, b, 0);
+  const int r = acdbEntMake(list);
+  acutRelRb(list);
+  return r == RTNORM && acdbEntLast(made) == RTNORM;
+}
+
+int cmd_line(Args&) {
+  ads_point first, from;
+  int r = acedGetPoint(nullptr, u"Specify first point: ", first);
+  if (r != RTNORM) return r == RTNONE ? RTNORM : r;
+  ads_point_set(first, from);
+  struct Segment {
+    int64_t name[2];
+    ads_point start;
+  };
+  std::vector<Segment> made;
+  for (;;) {
+    const bool canClose = made.size() >= 2;
+    acedInitGet(0, canClose ? u"Close Undo" : u"Undo");
+    ads_point to;
+    r = acedGetPoint(from, canClose ? u"Specify next point or [Close/Undo]: " : u"Specify next point or [Undo]: ", to);
+    if (r == RTNONE) return RTNORM;
+    if (r == RTKWORD) {
+      ACHAR kw[16] = u"";
+      acedGetInput(kw, 16);
+      if (iequal(kw, u"Undo")) {
+        if (made.empty()) continue;
+        acdbEntDel(made.back().name);
+        ads_point_set(made.back().start, from);
+        made.pop_back();
+        continue;
+      }
+      Segment s;
+      if (!make_segment(from, first, s.name)) return RTERROR;
+      return RTNORM;
+    }
+    if (r != RTNORM) return r;
+    Segment s;
+    ads_point_set(from, s.start);
+    if (!make_segment(from, to, s.name)) return RTERROR;
+    made.push_back(s);
+    ads_point_set(to, from);
+  }
+}
+
 struct Builtin {
   const char16_t* name;
   int (*run)(Args&);
+  // Asks through the prompts: acedCommand's answers go to the typed input, as a module's command
+  // takes them.
+  bool prompts = false;
 };
 const Builtin kBuiltins[] = {
     {u"UCS", cmd_ucs}, {u"VIEW", cmd_view}, {u"PLAN", cmd_plan}, {u"INSERT", cmd_insert}, {u"CVPORT", cmd_cvport},
     {u"SELECT", cmd_select}, {u"CHPROP", cmd_chprop}, {u"REDRAW", [](Args&) { return RTNORM; }},
     {u"REDRAWALL", [](Args&) { return RTNORM; }},
-    {u"REGEN", [](Args&) { return RTNORM; }},
+    {u"REGEN", [](Args&) { return RTNORM; }}, {u"LINE", cmd_line, true},
 };
 
 const Builtin* find_builtin(const std::u16string& name) {
@@ -420,16 +499,55 @@ std::u16string real_text(double v) {
   return u16(b);
 }
 
-}  // namespace
+bool document_open(const DocState* d) {
+  for (const auto& x : editor().docs)
+    if (x.get() == d) return true;
+  return false;
+}
 
-// Runs a built-in command with its answers, telling the editor reactors.
-int run_builtin(const Builtin* b, Args& a) {
+// Runs a command (built in, with acedCommand's answers or its own input, or a module's): on the
+// command stack, under its own lock of the document, told to the editor reactors.
+int execute(const Builtin* b, const Command* c, Args* answers, bool transparent) {
   Editor& e = editor();
-  const std::u16string name = b->name;
+  DocState* d = current_doc();
+  const std::u16string name = b ? std::u16string(b->name) : c->global;
+  const bool session = c && (c->flags & ACRX_CMD::kSESSION);
+  AcRxFunctionPtr fn = c ? c->fn : nullptr;
+  void* module = c ? c->module : nullptr;
+  // The document's reactors hear the command's real name with its lock, and may stop it there.
+  const bool locks = d && !session;
+  if (locks && lock_document(d, transparent ? AcApDocument::kProtectedAutoWrite : AcApDocument::kAutoWrite, name,
+                             true) != Acad::eOk) {
+    transcript(u"*Cancel*\n");
+    return RTCAN;
+  }
+  e.commandStack.push_back(ActiveCommand{name, transparent, session, false, d});
+  // Whatever way the command ends, it leaves the stack and gives its lock back.
+  struct Ending {
+    bool locks;
+    DocState* d;
+    ~Ending() {
+      editor().commandStack.pop_back();
+      // The command may have closed its own drawing.
+      if (locks && document_open(d)) unlock_document(d, true);
+    }
+  } ending{locks, d};
   notify_editor([&](AcEditorReactor* r) { r->commandWillStart(name.c_str()); });
-  ++e.commandDepth;
-  const int st = b->run(a);
-  --e.commandDepth;
+  int st = RTNORM;
+  if (b) {
+    Args own(nullptr);
+    try {
+      st = b->run(answers ? *answers : own);
+    } catch (const Cancelled&) {
+      st = RTCAN;
+    }
+  } else {
+    void* saved = e.currentModule;
+    e.currentModule = module;
+    fn();
+    e.currentModule = saved;
+  }
+  if (e.commandStack.back().cancelled) st = RTCAN;
   notify_editor([&](AcEditorReactor* r) {
     if (st == RTNORM) r->commandEnded(name.c_str());
     else if (st == RTCAN) r->commandCancelled(name.c_str());
@@ -438,29 +556,34 @@ int run_builtin(const Builtin* b, Args& a) {
   return st;
 }
 
-int run_command(const std::u16string& name, bool& found) {
-  found = true;
-  Editor& e = editor();
-  if (const Builtin* b = find_builtin(name)) {
-    Args a(nullptr);
-    return run_builtin(b, a);
-  }
-  Command* c = find_command(name);
+}  // namespace
+
+int run_command(const std::u16string& name, bool& found, bool transparent) {
+  const Builtin* b = find_builtin(name);
+  const Command* c = b ? nullptr : find_command(name);
+  found = b || c;
+  if (!found) return RTERROR;
+  // The table may change while the command runs (it may remove its own group): a copy runs.
+  const std::optional<Command> copy = c ? std::optional<Command>(*c) : std::nullopt;
+  return execute(b, copy ? &*copy : nullptr, nullptr, transparent);
+}
+
+bool run_transparent(const std::u16string& item) {
+  if (item.size() < 2 || item[0] != u'\'' || editor().commandStack.empty()) return false;
+  const std::u16string name = item.substr(1);
+  const Command* c = find_command(name);
   if (!c) {
-    found = false;
-    return RTERROR;
+    transcript(u"Unknown command \"" + strip_option(name) + u"\".\n");
+  } else if (editor().commandStack.back().transparent) {
+    // One level only: typed input alone could otherwise nest commands without end.
+    transcript(u"** Transparent commands cannot be nested **\n");
+  } else if (!(c->flags & ACRX_CMD::kTRANSPARENT)) {
+    transcript(u"** That command may not be invoked transparently **\n");
+  } else {
+    bool found = false;
+    run_command(name, found, true);
   }
-  const std::u16string global = c->global;
-  AcRxFunctionPtr fn = c->fn;
-  void* saved = e.currentModule;
-  e.currentModule = c->module;
-  notify_editor([&](AcEditorReactor* r) { r->commandWillStart(global.c_str()); });
-  ++e.commandDepth;
-  fn();
-  --e.commandDepth;
-  notify_editor([&](AcEditorReactor* r) { r->commandEnded(global.c_str()); });
-  e.currentModule = saved;
-  return RTNORM;
+  return true;
 }
 
 }  // namespace ovacad
@@ -562,19 +685,19 @@ int acedCmd(const resbuf* rb) {
   if (tokens.empty()) return RTERROR;
   const std::u16string name = tokens.front();
   tokens.erase(tokens.begin());
-  if (const Builtin* b = find_builtin(name)) {
+  const Builtin* b = find_builtin(name);
+  if (b && !b->prompts) {
     Args a(&tokens);
-    return run_builtin(b, a);
+    return execute(b, nullptr, &a, false);
   }
-  if (!find_command(name)) {
+  if (!b && !find_command(name)) {
     transcript(u"Unknown command \"" + strip_option(name) + u"\".\n");
     return RTERROR;
   }
-  // A command of a module takes the answers through its own prompts.
+  // A command that asks through its prompts takes the answers from the typed input, first.
   std::u16string queued;
   for (const auto& t : tokens) queued += t + u"\n";
-  std::u16string& in = current_doc()->doc->pendingInput();
-  in.insert(0, queued);
+  current_doc()->typed.insert(0, queued);
   bool found = false;
   return run_command(name, found);
 }
@@ -629,20 +752,36 @@ bool take_expression(std::u16string& in, std::u16string& expr) {
 }  // namespace
 
 int ovacad_run_pending_input() {
+  Editor& e = editor();
+  // Only the "Command:" prompt reads the queue: while a command or AutoLISP runs, it waits.
+  if (!e.commandStack.empty() || e.lispDepth > 0) return RTNORM;
   int last = RTNORM;
   for (int guard = 0; guard < 1000000; ++guard) {
+    e.scriptRunning = false;
     DocState* d = current_doc();
     if (!d) return RTERROR;
-    std::u16string& in = d->doc->pendingInput();
+    std::u16string& in = d->typed;
     while (!in.empty() && (in[0] == u' ' || in[0] == u'\n' || in[0] == u'\r' || in[0] == u'\t')) in.erase(0, 1);
-    if (in.empty()) return last;
+    if (in.empty()) {
+      if (d->queue.empty()) return last;
+      // What one source queued in a row becomes the command line's input: its commands take
+      // their answers from it.
+      d->typedFromScript = d->queue.front().script;
+      while (!d->queue.empty() && d->queue.front().script == d->typedFromScript) {
+        in += d->queue.front().text;
+        d->queue.pop_front();
+      }
+      continue;
+    }
+    e.scriptRunning = d->typedFromScript;
     d->doc->appendTranscript(u"Command: ");
     if (in[0] == u'(') {
       std::u16string expr;
       if (!take_expression(in, expr)) {
         d->doc->appendTranscript(in + u"\n; error: malformed list on input\n");
         in.clear();
-        return RTERROR;
+        last = RTERROR;
+        continue;
       }
       d->doc->appendTranscript(expr + u"\n");
       resbuf* result = nullptr;
@@ -655,20 +794,25 @@ int ovacad_run_pending_input() {
       continue;
     }
     std::u16string name;
-    take_input(name, false);
+    if (take_input(name, false) != Take::Item) {
+      d->doc->appendTranscript(u"*Cancel*\n");  // Escape with no command to cancel
+      continue;
+    }
     d->doc->appendTranscript(name + u"\n");
+    // The apostrophe of a transparent call means nothing at this prompt.
+    if (name.size() > 1 && name[0] == u'\'') name.erase(0, 1);
     bool found = false;
     last = run_command(name, found);
     if (!found) transcript(u"Unknown command \"" + strip_option(name) + u"\".  Press F1 for help.\n");
   }
+  e.scriptRunning = false;
   return last;
 }
 
 int ovacad_run_script(const std::u16string& text) {
   DocState* d = current_doc();
   if (!d) return RTERROR;
-  d->doc->pendingInput() += text;
-  if (!text.empty() && text.back() != u'\n') d->doc->pendingInput() += u"\n";
+  queue_command_line(d, !text.empty() && text.back() != u'\n' ? text + u"\n" : text, true);
   return ovacad_run_pending_input();
 }
 

@@ -1,4 +1,4 @@
-// Documents, their windows and transcripts, and the host's frame window.
+// Documents, their windows, transcripts, command-line queues and locks, and the host's frame window.
 #include "ed_internal.h"
 
 #include <win32/text.h>
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 namespace ovacad {
 
@@ -27,7 +28,23 @@ void transcript(const std::u16string& text) {
 
 namespace {
 
-LRESULT CALLBACK host_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
+constexpr char16_t kEscape = u'\x1b';
+
+// The frame takes text of kind 1 sent to it as the current document's command-line input.
+LRESULT copy_data(const COPYDATASTRUCT* cds) {
+  DocState* d = current_doc();
+  if (!d || !cds || cds->dwData != 1 || (cds->cbData && !cds->lpData)) return FALSE;
+  std::u16string text(cds->cbData / 2, u'\0');
+  if (!text.empty()) std::memcpy(text.data(), cds->lpData, text.size() * 2);
+  text.resize(std::min(text.size(), text.find(u'\0')));
+  queue_command_line(d, text, false);
+  return TRUE;
+}
+
+LRESULT CALLBACK host_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COPYDATA && hwnd == editor().frame) return copy_data(reinterpret_cast<const COPYDATASTRUCT*>(lp));
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
 
 HWND frame_window() {
   Editor& e = editor();
@@ -58,6 +75,8 @@ DocState* add_document(std::unique_ptr<AcDbDatabase> db, const std::u16string& f
   const size_t slash = title.find_last_of(u"\\/");
   if (slash != std::u16string::npos) title = title.substr(slash + 1);
   d->doc->m_title = title;
+  // What reading the file let pass is told on the drawing's command line first.
+  for (const std::u16string& w : d->db->impl()->readWarnings) d->doc->appendTranscript(w + u"\n");
   d->doc->m_window = CreateWindowExW(0, u"OvCadDrawing", title.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 1024, 768,
                                      frame_window(), nullptr, nullptr, nullptr);
   DocState* raw = d.get();
@@ -70,9 +89,89 @@ DocState* add_document(std::unique_ptr<AcDbDatabase> db, const std::u16string& f
 }
 
 }  // namespace
+
+bool application_context() {
+  const Editor& e = editor();
+  if (e.appContext > 0) return true;
+  if (e.lispDepth > 0) return false;
+  for (const ActiveCommand& c : e.commandStack)
+    if (!c.session) return false;
+  return true;
+}
+
+namespace {
+// A command of the document's (not a session command) that Escape has not reached yet.
+bool cancellable_command_in(const DocState* d) {
+  for (const ActiveCommand& c : editor().commandStack)
+    if (c.doc == d && !c.session && !c.cancelled) return true;
+  return false;
+}
+}  // namespace
+
+void queue_command_line(DocState* d, const std::u16string& text, bool script) {
+  size_t escapes = 0;
+  // Sent from outside the command, the Escapes reach its prompt at once; the rest waits.
+  if (application_context())
+    while (escapes < text.size() && text[escapes] == kEscape && cancellable_command_in(d)) {
+      press_escape();
+      ++escapes;
+    }
+  if (escapes == text.size()) return;
+  if (!d->queue.empty() && d->queue.back().script == script) d->queue.back().text += text.substr(escapes);
+  else d->queue.push_back(QueuedInput{text.substr(escapes), script});
+}
+
+namespace {
+bool g_vetoed = false;
+
+void note_lock_mode(DocState* d) {
+  d->doc->m_lockMode = d->locks.empty() ? int(AcApDocument::kNotLocked) : d->locks.back().mode;
+  d->doc->m_lockCount = int(d->locks.size());
+}
+}  // namespace
+
+Acad::ErrorStatus lock_document(DocState* d, int mode, const std::u16string& name, bool command) {
+  AcApDocument* doc = d->doc.get();
+  const int prev = doc->m_lockMode;
+  const size_t at = d->locks.size();
+  d->locks.push_back(DocLock{mode, name, command});
+  note_lock_mode(d);
+  const bool outer = g_vetoed;
+  g_vetoed = false;
+  for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(editor().reactors))
+    r->documentLockModeChanged(doc, prev, mode, mode, name.c_str());
+  const bool vetoed = g_vetoed;
+  g_vetoed = outer;
+  if (!vetoed) return Acad::eOk;
+  if (at < d->locks.size()) d->locks.erase(d->locks.begin() + std::ptrdiff_t(at));
+  note_lock_mode(d);
+  return Acad::eVetoed;
+}
+
+Acad::ErrorStatus unlock_document(DocState* d, bool command) {
+  auto it = std::find_if(d->locks.rbegin(), d->locks.rend(), [&](const DocLock& l) { return l.command == command; });
+  if (it == d->locks.rend()) return Acad::eInvalidInput;
+  const std::u16string name = u"#" + it->name;
+  const int prev = d->doc->m_lockMode;
+  d->locks.erase(std::next(it).base());
+  note_lock_mode(d);
+  // A release is never refused.
+  const bool outer = g_vetoed;
+  for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(editor().reactors))
+    r->documentLockModeChanged(d->doc.get(), prev, d->doc->m_lockMode, d->doc->m_lockMode, name.c_str());
+  g_vetoed = outer;
+  return Acad::eOk;
+}
+
 }  // namespace ovacad
 
 using namespace ovacad;
+
+Acad::ErrorStatus AcApDocManagerReactor::veto() {
+  g_vetoed = true;
+  return Acad::eOk;
+}
+void ovacad_refuse_document_locks(bool refuse) { editor().refuseLocks = refuse; }
 
 AcApDocManager* acDocManagerPtr() {
   static AcApDocManager m;
@@ -177,27 +276,31 @@ Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument* doc, const A
   DocState* d = doc_state(doc);
   if (!d || !text) return Acad::eInvalidInput;
   if (activate) setCurDocument(doc, 0, true);
-  d->doc->pendingInput() += text;
+  queue_command_line(d, text, false);
   return Acad::eOk;
 }
-Acad::ErrorStatus AcApDocManager::lockDocument(AcApDocument* doc, int mode, const ACHAR*, const ACHAR*, bool) {
+Acad::ErrorStatus AcApDocManager::lockDocument(AcApDocument* doc, int mode, const ACHAR* globalCmd, const ACHAR*, bool) {
   DocState* d = doc_state(doc);
   if (!d) return Acad::eInvalidInput;
-  const int prev = d->doc->m_lockMode;
-  ++d->doc->m_lockCount;
-  d->doc->m_lockMode = mode;
-  for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(editor().reactors))
-    r->documentLockModeChanged(doc, prev, mode, mode, u"");
-  return Acad::eOk;
+  if (editor().refuseLocks) return Acad::eLockViolation;
+  // A command running in the document holds it: only the command itself may lock it further.
+  if (application_context())
+    for (const ActiveCommand& c : editor().commandStack)
+      if (c.doc == d && !c.session) return Acad::eLockViolation;
+  return lock_document(d, mode, globalCmd ? globalCmd : u"", false);
 }
 Acad::ErrorStatus AcApDocManager::unlockDocument(AcApDocument* doc) {
   DocState* d = doc_state(doc);
-  if (!d || d->doc->m_lockCount == 0) return Acad::eInvalidInput;
-  const int prev = d->doc->m_lockMode;
-  if (--d->doc->m_lockCount == 0) d->doc->m_lockMode = AcApDocument::kNotLocked;
-  for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(editor().reactors))
-    r->documentLockModeChanged(doc, prev, d->doc->m_lockMode, d->doc->m_lockMode, u"");
-  return Acad::eOk;
+  return d ? unlock_document(d, false) : Acad::eInvalidInput;
+}
+bool AcApDocManager::isApplicationContext() const { return application_context(); }
+void AcApDocManager::executeInApplicationContext(void (*procAddr)(void*), void* pData) const {
+  if (!procAddr) return;
+  struct Context {
+    Context() { ++editor().appContext; }
+    ~Context() { --editor().appContext; }
+  } context;
+  procAddr(pData);
 }
 void AcApDocManager::addReactor(AcApDocManagerReactor* r) {
   if (r && std::find(editor().reactors.begin(), editor().reactors.end(), r) == editor().reactors.end())

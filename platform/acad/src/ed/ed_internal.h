@@ -3,6 +3,7 @@
 #include "aced.h"
 #include "db_internal.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,20 @@ struct Ucs {
   AcGeVector3d x{1, 0, 0}, y{0, 1, 0};
 };
 
+// Text for a document's command line (sendStringToExecute, WM_COPYDATA to the frame, scripts), as
+// queued: it waits for the "Command:" prompt.
+struct QueuedInput {
+  std::u16string text;
+  bool script = false;
+};
+
+// A lock on a document: its mode and the command name its reactors heard.
+struct DocLock {
+  int mode = 0;
+  std::u16string name;
+  bool command = false;  // the lock a running command holds
+};
+
 struct DocState {
   Ucs ucs;
   std::vector<Ucs> ucsPrevious;
@@ -38,6 +53,21 @@ struct DocState {
   std::unique_ptr<AcDbDatabase> db;
   std::vector<LispFunction> functions;      // acedDefun, per document
   std::map<std::u16string, resbuf*> symbols;  // AutoLISP variables, upper-case names
+  // The command line's input now being read: the "Command:" prompt takes it from the queue when it
+  // has run out, and every prompt reads it (what is typed), before the scriptable user.
+  std::u16string typed;
+  bool typedFromScript = false;
+  std::deque<QueuedInput> queue;
+  std::vector<DocLock> locks;
+};
+
+// A command in progress, innermost last: CMDACTIVE and CMDNAMES read the stack.
+struct ActiveCommand {
+  std::u16string name;       // its global name
+  bool transparent = false;  // started at a prompt of another command ('NAME)
+  bool session = false;      // runs in the application context, without a lock
+  bool cancelled = false;    // Escape reached it: its prompts answer RTCAN until it ends
+  DocState* doc = nullptr;
 };
 
 struct Command {
@@ -78,7 +108,11 @@ struct Editor {
   std::vector<Stub*> previous;
   HWND frame = nullptr;
   std::u16string lastError;
-  int commandDepth = 0;
+  std::vector<ActiveCommand> commandStack;
+  int lispDepth = 0;         // AutoLISP evaluations in progress
+  int appContext = 0;        // executeInApplicationContext calls in progress
+  bool scriptRunning = false;  // the "Command:" prompt is reading a script's text
+  bool refuseLocks = false;    // a test's choice: lockDocument refuses every lock
 };
 Editor& editor();
 // Tells the editor reactors (a copy of the list: a reactor may remove itself).
@@ -92,12 +126,31 @@ DocState* doc_state(const AcApDocument* doc);
 // Output into the current document's transcript.
 void transcript(const std::u16string& text);
 
-// Input: the next item of the current document's pending input (up to a space or line end, or
-// the whole line); false when there is none.
-bool take_input(std::u16string& item, bool wholeLine);
-// A command's pause ("\\" among acedCommand's answers): the pending input's next item, else the
-// user's next answer as typed text; false when nobody answers.
-bool take_pause_answer(std::u16string& item);
+// Input: the next item of the current document's typed input (up to a space or line end, or the
+// whole line). An Escape typed before the item ends takes what was typed of it and answers Escape.
+// Inside a command, an item "'NAME" runs the transparent command NAME and the next item is read.
+enum class Take { None, Item, Escape };
+Take take_input(std::u16string& item, bool wholeLine);
+// A command's pause ("\\" among acedCommand's answers): the typed input's next item, else the
+// user's next answer as typed text. RTNORM, RTCAN (Escape), or RTNONE when nobody answers.
+int take_pause_answer(std::u16string& item);
+// Escape: the innermost running command that is not cancelled yet is cancelled. Outside commands
+// it cancels only the prompt that took it.
+void press_escape();
+// The innermost running command was cancelled: its prompts answer RTCAN without taking input.
+bool cancel_pending();
+// Runs "'NAME" typed at a prompt as a transparent command; false when the item is no such call.
+bool run_transparent(const std::u16string& item);
+// The application context: no command (but session commands) or AutoLISP runs, or
+// executeInApplicationContext is running its function.
+bool application_context();
+// Queues command-line text for a document (the one way sendStringToExecute, WM_COPYDATA and
+// scripts reach it).
+void queue_command_line(DocState* d, const std::u16string& text, bool script);
+// Locks a document, telling its reactors the command name (a reactor's veto refuses it), and
+// releases the latest lock of the kind.
+Acad::ErrorStatus lock_document(DocState* d, int mode, const std::u16string& name, bool command);
+Acad::ErrorStatus unlock_document(DocState* d, bool command);
 
 // AutoLISP values are result-buffer chains; evaluation of a text.
 int lisp_evaluate(const std::u16string& text, resbuf*& result, std::u16string& printed);
@@ -106,8 +159,8 @@ int put_symbol(const std::u16string& name, const resbuf* value);
 void forget_lisp(const DocState* d);
 // Calls a defined function (name and arguments); RTNORM with a result chain (null for nil).
 int call_defined(const std::u16string& name, const resbuf* args, resbuf*& result, bool& found);
-// Runs a command by name with its answers already queued in the document's input.
-int run_command(const std::u16string& name, bool& found);
+// Runs a command by name with its answers already in the document's typed input.
+int run_command(const std::u16string& name, bool& found, bool transparent = false);
 
 resbuf* copy_rb_chain(const resbuf* rb);
 

@@ -1,4 +1,5 @@
-// Prompts: the document's pending input first, then the scriptable user; nothing left cancels.
+// Prompts: the document's typed input first, then the scriptable user; nothing left cancels.
+// Escape, typed or the user's cancel, cancels the prompt and the command it belongs to.
 #include "ed_internal.h"
 
 #include <win32/text.h>
@@ -9,30 +10,55 @@
 
 namespace ovacad {
 
-bool take_input(std::u16string& item, bool wholeLine) {
-  DocState* d = current_doc();
-  if (!d) return false;
-  std::u16string& in = d->doc->pendingInput();
-  if (in.empty()) return false;
-  // An AutoLISP expression waiting in the input is the command line's, not a prompt's answer.
-  if (in[0] == u'(') return false;
-  size_t end = wholeLine ? in.find(u'\n') : in.find_first_of(u" \n");
-  if (!wholeLine && !in.empty() && in[0] == u'"') {
-    // A quoted item keeps its spaces.
-    const size_t close = in.find(u'"', 1);
-    if (close != std::u16string::npos) {
-      item = in.substr(1, close - 1);
-      size_t next = close + 1;
-      if (next < in.size() && (in[next] == u' ' || in[next] == u'\n')) ++next;
-      in.erase(0, next);
-      return true;
+namespace {
+constexpr char16_t kEscape = u'\x1b';
+}  // namespace
+
+Take take_input(std::u16string& item, bool wholeLine) {
+  for (;;) {
+    DocState* d = current_doc();
+    if (!d) return Take::None;
+    std::u16string& in = d->typed;
+    if (in.empty()) return Take::None;
+    // An AutoLISP expression waiting in the input is the command line's, not a prompt's answer.
+    if (in[0] == u'(') return Take::None;
+    size_t end = wholeLine ? in.find(u'\n') : in.find_first_of(u" \n");
+    if (end == std::u16string::npos) end = in.size();
+    size_t next = std::min(in.size(), end + 1);
+    bool quoted = false;
+    if (!wholeLine && in[0] == u'"') {
+      // A quoted item keeps its spaces.
+      const size_t close = in.find(u'"', 1);
+      if (close != std::u16string::npos) {
+        quoted = true;
+        end = close + 1;
+        next = end < in.size() && (in[end] == u' ' || in[end] == u'\n') ? end + 1 : end;
+      }
     }
+    const size_t esc = in.find(kEscape);
+    if (esc != std::u16string::npos && esc < end) {
+      in.erase(0, esc + 1);
+      return Take::Escape;
+    }
+    item = quoted ? in.substr(1, end - 2) : in.substr(0, end);
+    if (!quoted && !item.empty() && item.back() == u'\r') item.pop_back();
+    in.erase(0, next);
+    if (!wholeLine && run_transparent(item)) continue;
+    return Take::Item;
   }
-  if (end == std::u16string::npos) end = in.size();
-  item = in.substr(0, end);
-  if (!item.empty() && item.back() == u'\r') item.pop_back();
-  in.erase(0, std::min(in.size(), end + 1));
-  return true;
+}
+
+void press_escape() {
+  for (auto it = editor().commandStack.rbegin(); it != editor().commandStack.rend(); ++it)
+    if (!it->cancelled) {
+      it->cancelled = true;
+      return;
+    }
+}
+
+bool cancel_pending() {
+  const auto& stack = editor().commandStack;
+  return !stack.empty() && stack.back().cancelled;
 }
 
 }  // namespace ovacad
@@ -49,42 +75,71 @@ struct Answer {
 
 Answer next_answer(bool wholeLine) {
   Answer a;
-  std::u16string item;
-  if (take_input(item, wholeLine)) {
-    a.kind = Answer::Text;
-    a.text = item;
+  if (cancel_pending()) {
+    a.kind = Answer::Cancel;
     return a;
   }
-  ovw::CadAnswer c;
-  if (!ovw::script_take_cad_answer(c)) return a;  // nobody to ask: cancelled
-  switch (c.kind) {
-    case ovw::CadAnswer::Point: a.kind = Answer::Point; break;
-    case ovw::CadAnswer::Keyword: a.kind = Answer::Keyword; break;
-    case ovw::CadAnswer::Real: a.kind = Answer::Real; break;
-    case ovw::CadAnswer::Text: a.kind = Answer::Text; break;
-    case ovw::CadAnswer::Pick: a.kind = Answer::Pick; break;
-    case ovw::CadAnswer::Cancel: a.kind = Answer::Cancel; break;
+  std::u16string item;
+  for (;;) {
+    const Take t = take_input(item, wholeLine);
+    if (t == Take::Escape) {
+      press_escape();
+      a.kind = Answer::Cancel;
+      return a;
+    }
+    if (t == Take::Item) {
+      a.kind = Answer::Text;
+      a.text = item;
+      return a;
+    }
+    ovw::CadAnswer c;
+    if (!ovw::script_take_cad_answer(c)) return a;  // nobody to ask: cancelled
+    switch (c.kind) {
+      case ovw::CadAnswer::Point: a.kind = Answer::Point; break;
+      case ovw::CadAnswer::Keyword: a.kind = Answer::Keyword; break;
+      case ovw::CadAnswer::Real: a.kind = Answer::Real; break;
+      case ovw::CadAnswer::Text: a.kind = Answer::Text; break;
+      case ovw::CadAnswer::Pick: a.kind = Answer::Pick; break;
+      case ovw::CadAnswer::Cancel: a.kind = Answer::Cancel; break;
+    }
+    std::memcpy(a.v, c.v, sizeof a.v);
+    a.text = c.text;
+    if (a.kind == Answer::Cancel) {
+      press_escape();  // the Escape key
+      return a;
+    }
+    if (a.kind == Answer::Text) {
+      const size_t esc = a.text.find(kEscape);
+      if (esc != std::u16string::npos) {
+        // Typed keys: Escape throws away what was typed before it and cancels the prompt; the keys
+        // after it are typed on, as the command line's input.
+        if (DocState* d = current_doc()) d->typed.insert(0, a.text.substr(esc + 1));
+        press_escape();
+        a.kind = Answer::Cancel;
+        return a;
+      }
+      if (!wholeLine && run_transparent(a.text)) continue;
+    }
+    return a;
   }
-  std::memcpy(a.v, c.v, sizeof a.v);
-  a.text = c.text;
-  return a;
 }
 
 }  // namespace
 
-bool ovacad::take_pause_answer(std::u16string& item) {
+int ovacad::take_pause_answer(std::u16string& item) {
   const Answer a = next_answer(false);
   char b[120];
   switch (a.kind) {
     case Answer::Text:
     case Answer::Keyword:
-    case Answer::Pick: item = a.text; return true;
+    case Answer::Pick: item = a.text; return RTNORM;
     case Answer::Real: snprintf(b, sizeof b, "%.17g", a.v[0]); break;
     case Answer::Point: snprintf(b, sizeof b, "%.17g,%.17g,%.17g", a.v[0], a.v[1], a.v[2]); break;
-    default: return false;
+    case Answer::Cancel: return RTCAN;
+    default: return RTNONE;
   }
   item = u16(b);
-  return true;
+  return RTNORM;
 }
 
 namespace {

@@ -991,6 +991,16 @@ LPtr builtin(const std::u16string& n, std::vector<LPtr>& a, bool& found) {
 
 }  // namespace
 
+namespace {
+// AutoLISP runs (CMDACTIVE bit 32; not the application context) while one of these lives.
+struct LispRunning {
+  LispRunning() { ++editor().lispDepth; }
+  ~LispRunning() { --editor().lispDepth; }
+  LispRunning(const LispRunning&) = delete;
+  LispRunning& operator=(const LispRunning&) = delete;
+};
+}  // namespace
+
 std::u16string lisp_print(const resbuf* value) {
   const resbuf* p = value;
   return print(from_rb(p), true);
@@ -998,6 +1008,7 @@ std::u16string lisp_print(const resbuf* value) {
 
 int lisp_evaluate(const std::u16string& text, resbuf*& result, std::u16string& printed) {
   result = nullptr;
+  LispRunning running;
   try {
     LPtr v = nil();
     for (const LPtr& x : read_all(text)) v = eval(x, 0);
@@ -1017,6 +1028,7 @@ int call_defined(const std::u16string& name, const resbuf* args, resbuf*& result
   if (!d) return RTERROR;
   std::vector<LPtr> vals;
   for (const resbuf* p = args; p;) vals.push_back(from_rb_item(p));
+  LispRunning running;
   try {
     for (const LispFunction& f : d->functions)
       if (iequal(f.name, name)) {

@@ -29,6 +29,7 @@ const SysVar kVars[] = {
     {u"CLAYER", RTSTR, kDrawing, 0, 0, false, 8, 0, u"0"},
     {u"CMDACTIVE", RTSHORT, kDocument, 0, 63, true, 0, 0, nullptr},
     {u"CMDECHO", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
+    {u"CMDNAMES", RTSTR, kDocument, 0, 0, true, 0, 0, u""},
     {u"CTAB", RTSTR, kDocument, 0, 0, false, 0, 0, u"Model"},
     {u"CVPORT", RTSHORT, kDocument, 1, 32767, false, 0, 2, nullptr},
     {u"DIMZIN", RTSHORT, kDrawing, 0, 15, false, 70, 0, nullptr},
@@ -116,7 +117,17 @@ bool live_value(const SysVar& v, Group& out) {
     return (out = Group::integer(70, world ? 1 : 0), true);
   }
   if (n == u"SCREENSIZE") return (out = Group::point(10, d->screenSize[0], d->screenSize[1], 0), true);
-  if (n == u"CMDACTIVE") return (out = Group::integer(70, editor().commandDepth ? 1 : 0), true);
+  if (n == u"CMDACTIVE") {
+    const Editor& e = editor();
+    int bits = (e.scriptRunning ? 4 : 0) | (e.lispDepth > 0 ? 32 : 0);
+    for (const ActiveCommand& c : e.commandStack) bits |= c.transparent ? 2 : 1;
+    return (out = Group::integer(70, bits), true);
+  }
+  if (n == u"CMDNAMES") {
+    std::u16string names;
+    for (const ActiveCommand& c : editor().commandStack) names += (names.empty() ? u"" : u"'") + c.name;
+    return (out = Group::str(1, u8(names)), true);
+  }
   if (n == u"DWGNAME" || n == u"DWGPREFIX") {
     std::u16string f = d->doc->fileName();
     const size_t slash = f.find_last_of(u"\\/");

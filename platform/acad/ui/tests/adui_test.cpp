@@ -1,7 +1,10 @@
 // The host's docking bar: its menu, its commands and its creation.
 #include <adui.h>
+#include <rxmfcapi.h>
 #include <gtest/gtest.h>
 #include <win32/user_script.h>
+
+#include "aced.h"
 
 namespace {
 
@@ -65,6 +68,22 @@ TEST_F(BarFixture, DynamicCreationFloatStatusAndClose) {
   EXPECT_TRUE(IsWindow(bar->m_hWnd));
   EXPECT_FALSE(bar->IsWindowVisible());
   delete made;
+}
+
+// The host's frame as one MFC window object: text of kind 1 sent to it (here without its
+// terminator) is typed on the current drawing's command line.
+TEST(AcadFrame, IsTheHostsFrameAndTakesCommandLineText) {
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  CWnd* frame = acedGetAcadFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->m_hWnd, adsw_acadMainWnd());
+  EXPECT_EQ(acedGetAcadFrame(), frame);
+  const std::u16string text = u"(setq framed 7) ";
+  COPYDATASTRUCT cds{1, DWORD(text.size() * 2), const_cast<char16_t*>(text.data())};
+  EXPECT_EQ(::SendMessageW(frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), TRUE);
+  ovacad_run_pending_input();
+  EXPECT_NE(curDoc()->transcript().find(u"Command: (setq framed 7)\n7\n"), std::u16string::npos);
+  acDocManagerPtr()->closeDocument(curDoc());
 }
 
 }  // namespace

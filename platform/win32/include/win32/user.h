@@ -189,6 +189,15 @@ using LPHELPINFO = HELPINFO*;
 #define HELPINFO_WINDOW 0x0001
 #define HELPINFO_MENUITEM 0x0002
 
+// Data handed to a window with WM_COPYDATA (lParam): a kind chosen by the two sides, a byte count
+// and the bytes, valid only while the message is being handled.
+struct COPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  PVOID lpData;
+};
+using PCOPYDATASTRUCT = COPYDATASTRUCT*;
+
 // ---- Window messages --------------------------------------------------------------------------
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -222,6 +231,7 @@ using LPHELPINFO = HELPINFO*;
 #define WM_GETFONT 0x0031
 #define WM_WINDOWPOSCHANGING 0x0046
 #define WM_WINDOWPOSCHANGED 0x0047
+#define WM_COPYDATA 0x004A
 #define WM_NOTIFY 0x004E
 #define WM_KEYF1 0x004D
 #define WM_HELP 0x0053
