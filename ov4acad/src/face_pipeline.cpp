@@ -6,6 +6,7 @@
 #include "aced.h"
 #include "acdbads.h"
 #include "ov4acad/cad_util.h"
+#include "resbuf_util.h"
 
 #include <windows.h>
 
@@ -234,9 +235,7 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
     ads_name ent;
     AcDbEntity* e = nullptr;
     if (acedSSName(ss, i, ent) != RTNORM || !(e = ac_open_entity(ent))) continue;
-    const uint64_t before = m_written;
     m_world->geometry().draw(e);
-    if (m_written == before) NotePassedOver(e);
     e->close();
   }
   m_layers.clear();
@@ -247,20 +246,25 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
   return 0;
 }
 
-// Entities that drew nothing are passed over without a word when they are curves, points or text
-// (nothing to render); proxies, solids kept as their raw data and kinds the pipeline does not know
-// are counted by their DXF name.
-void AcRePipeline::NotePassedOver(const AcDbEntity* e) {
-  const AcRxClass* c = e->isA();
+// An entity that was asked to draw and made no call on its geometry could not draw itself: a
+// proxy, a solid kept as its modeler's data, a kind the CAD program keeps as its groups. It is
+// counted under the name files give its kind (a proxy's under its original class's). Curves, points
+// and text draw, though they leave no faces.
+void AcRePipeline::NotePassedOver(AcGiDrawable* d) {
   std::u16string kind;
-  if (const AcDbProxyEntity* proxy = AcDbProxyEntity::cast(e)) {
+  const AcRxObject* object = d;
+  if (const AcDbProxyEntity* proxy = AcDbProxyEntity::cast(object)) {
     kind = proxy->originalDxfName() && proxy->originalDxfName()[0] ? proxy->originalDxfName() : u"ACAD_PROXY_ENTITY";
-  } else if (c == AcDb3dSolid::desc() || c == AcDbRegion::desc() || kind_code(e) == 0) {
-    kind = c && c->dxfName()[0] ? c->dxfName() : (c ? c->name() : u"?");
-  } else {
-    return;
+  } else if (ads_name en; acdbGetAdsName(en, d->id()) == Acad::eOk) {
+    if (resbuf* list = acdbEntGet(en)) {
+      if (const resbuf* type = ov4::ac_rb_assoc(list, 0); type && type->resval.rstring) kind = type->resval.rstring;
+      acutRelRb(list);
+    }
   }
-  ++m_passedOver[kind + u" entities"];
+  // A drawable outside the drawing goes by its own class.
+  if (kind.empty() && object && object->isA())
+    kind = object->isA()->dxfName()[0] ? object->isA()->dxfName() : object->isA()->name();
+  ++m_passedOver[kind];
 }
 
 // ---- Drawables ----------------------------------------------------------------------------------
@@ -270,7 +274,9 @@ Adesk::Boolean AcRePipeline::drawNested(AcGiDrawable* d) {
   if (!d) return 1;
   if (BeginDrawable(d) == 1) {
     ++m_depth;
+    const uint64_t before = m_drawnCalls;
     if (!d->worldDraw(m_world)) d->viewportDraw(m_viewport);
+    if (m_drawnCalls == before && (m_state.attributes & kDrawableIsAnEntity)) NotePassedOver(d);
     --m_depth;
   }
   EndDrawable();
@@ -418,7 +424,6 @@ void AcRePipeline::WriteInsert(AcGiDrawable* d) {
   ac_face_object_record& r = m_state.record;
   r.tag = 'U';
   r.flags |= 2;
-  ++m_written;
   AcGeMatrix3d m = m_model;
   if (!(m_state.attributes & kDrawableIsInvisible)) {
     AcGeMatrix3d compound;
@@ -444,7 +449,6 @@ void AcRePipeline::WriteObjectMark() {
 
 void AcRePipeline::WriteShell(AcReShellData& s) {
   if (s.faceSizes.empty()) return;
-  ++m_written;
   // A face's index count is a 16-bit field: a longer face goes out as several fans from its first
   // index, each of at most 32767 indices, which cover the same polygon.
   constexpr int32_t kMaxIndices = 32767;
@@ -628,90 +632,95 @@ template <class T> bool AcGiCommonDrawT<T>::secondaryCall() const { return m_p.s
 template class AcGiCommonDrawT<AcGiWorldDraw>;
 template class AcGiCommonDrawT<AcGiViewportDraw>;
 
+template <class T>
+AcRePipeline& AcGiGeomertyT<T>::noted() const {
+  m_p.noteDrawn();
+  return m_p;
+}
 #define G(T) template <class T>
 G(T) void AcGiGeomertyT<T>::getModelToWorldTransform(AcGeMatrix3d& m) const { m_p.getModelToWorldTransform(m); }
 G(T) void AcGiGeomertyT<T>::getWorldToModelTransform(AcGeMatrix3d& m) const { m_p.getWorldToModelTransform(m); }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::pushModelTransform(const AcGeMatrix3d& x) { return m_p.pushModelTransform(x); }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::pushModelTransform(const AcGeVector3d& n) { return m_p.pushModelTransform(n); }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::popModelTransform() { return m_p.popModelTransform(); }
-G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushPositionTransform(int b, const AcGePoint3d& o) { return m_p.pushPositionTransform(b, o); }
-G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushPositionTransform(int b, const AcGePoint2d& o) { return m_p.pushPositionTransform(b, o); }
-G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushScaleTransform(int b, const AcGePoint3d& e) { return m_p.pushScaleTransform(b, e); }
-G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushScaleTransform(int b, const AcGePoint2d& e) { return m_p.pushScaleTransform(b, e); }
-G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushOrientationTransform(int b) { return m_p.pushOrientationTransform(b); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::pushModelTransform(const AcGeMatrix3d& x) { return noted().pushModelTransform(x); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::pushModelTransform(const AcGeVector3d& n) { return noted().pushModelTransform(n); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::popModelTransform() { return noted().popModelTransform(); }
+G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushPositionTransform(int b, const AcGePoint3d& o) { return noted().pushPositionTransform(b, o); }
+G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushPositionTransform(int b, const AcGePoint2d& o) { return noted().pushPositionTransform(b, o); }
+G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushScaleTransform(int b, const AcGePoint3d& e) { return noted().pushScaleTransform(b, e); }
+G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushScaleTransform(int b, const AcGePoint2d& e) { return noted().pushScaleTransform(b, e); }
+G(T) AcGeMatrix3d AcGiGeomertyT<T>::pushOrientationTransform(int b) { return noted().pushOrientationTransform(b); }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::circle(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& c) const {
-  return m_p.circle(a, b, c);
+  return noted().circle(a, b, c);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::circle(const AcGePoint3d& c, double r, const AcGeVector3d& n) const {
-  return m_p.circle(c, r, n);
+  return noted().circle(c, r, n);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::circularArc(const AcGePoint3d& s, const AcGePoint3d& p, const AcGePoint3d& e,
                                                   AcGiArcType t) const {
-  return m_p.circularArc(s, p, e, t);
+  return noted().circularArc(s, p, e, t);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::circularArc(const AcGePoint3d& c, double r, const AcGeVector3d& n,
                                                   const AcGeVector3d& sv, double sweep, AcGiArcType t) const {
-  return m_p.circularArc(c, r, n, sv, sweep, t);
+  return noted().circularArc(c, r, n, sv, sweep, t);
 }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::polyline(const AcGiPolyline& pl) const { return m_p.polyline(pl); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::polyline(const AcGiPolyline& pl) const { return noted().polyline(pl); }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::polyPolyline(Adesk::UInt32 n, const AcGiPolyline* p) const {
-  return m_p.polyPolyline(n, p);
+  return noted().polyPolyline(n, p);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::polyline(Adesk::UInt32 n, const AcGePoint3d* p, const AcGeVector3d* nrm,
                                                intptr_t m) const {
-  return m_p.polyline(n, p, nrm, m);
+  return noted().polyline(n, p, nrm, m);
 }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::polygon(Adesk::UInt32 n, const AcGePoint3d* p) const { return m_p.polygon(n, p); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::polygon(Adesk::UInt32 n, const AcGePoint3d* p) const { return noted().polygon(n, p); }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::polyPolygon(Adesk::UInt32 a, const Adesk::UInt32* b, const AcGePoint3d* c,
                                                   const Adesk::UInt32* d, const AcGePoint3d* e) const {
-  return m_p.polyPolygon(a, b, c, d, e);
+  return noted().polyPolygon(a, b, c, d, e);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::mesh(Adesk::UInt32 r, Adesk::UInt32 c, const AcGePoint3d* p,
                                            const AcGiEdgeData* ed, const AcGiFaceData* fd, const AcGiVertexData* vd,
                                            bool an) const {
-  return m_p.mesh(r, c, p, ed, fd, vd, an);
+  return noted().mesh(r, c, p, ed, fd, vd, an);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::shell(Adesk::UInt32 nv, const AcGePoint3d* p, Adesk::UInt32 fls,
                                             const Adesk::Int32* fl, const AcGiEdgeData* ed, const AcGiFaceData* fd,
                                             const AcGiVertexData* vd, const resbuf* xd, bool an) const {
-  return m_p.shell(nv, p, fls, fl, ed, fd, vd, xd, an);
+  return noted().shell(nv, p, fls, fl, ed, fd, vd, xd, an);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::text(const AcGePoint3d& p, const AcGeVector3d& n, const AcGeVector3d& d,
                                            double h, double w, double o, const ACHAR* msg) const {
-  return m_p.text(p, n, d, h, w, o, msg);
+  return noted().text(p, n, d, h, w, o, msg);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::text(const AcGePoint3d& p, const AcGeVector3d& n, const AcGeVector3d& d,
                                            const ACHAR* msg, Adesk::Int32 len, Adesk::Boolean raw,
                                            const AcGiTextStyle& st) const {
-  return m_p.text(p, n, d, msg, len, raw, st);
+  return noted().text(p, n, d, msg, len, raw, st);
 }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::xline(const AcGePoint3d& a, const AcGePoint3d& b) const { return m_p.xline(a, b); }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::ray(const AcGePoint3d& a, const AcGePoint3d& b) const { return m_p.ray(a, b); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::xline(const AcGePoint3d& a, const AcGePoint3d& b) const { return noted().xline(a, b); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::ray(const AcGePoint3d& a, const AcGePoint3d& b) const { return noted().ray(a, b); }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::pline(const AcDbPolyline& pl, Adesk::UInt32 f, Adesk::UInt32 n) const {
-  return m_p.pline(pl, f, n);
+  return noted().pline(pl, f, n);
 }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::draw(AcGiDrawable* d) const { return m_p.draw(d); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::draw(AcGiDrawable* d) const { return noted().draw(d); }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::image(const AcGiImageBGRA32& i, const AcGePoint3d& p, const AcGeVector3d& u,
                                             const AcGeVector3d& v) {
-  return m_p.image(i, p, u, v);
+  return noted().image(i, p, u, v);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::rowOfDots(int c, const AcGePoint3d& s, const AcGeVector3d& st) const {
-  return m_p.rowOfDots(c, s, st);
+  return noted().rowOfDots(c, s, st);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::ellipticalArc(const AcGePoint3d& c, const AcGeVector3d& n, double a, double b,
                                                     double s, double e, double tilt, AcGiArcType t) const {
-  return m_p.ellipticalArc(c, n, a, b, s, e, tilt, t);
+  return noted().ellipticalArc(c, n, a, b, s, e, tilt, t);
 }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::pushClipBoundary(const AcGePoint3d* p, Adesk::UInt32 c) {
-  return m_p.pushClipBoundary(p, c);
+  return noted().pushClipBoundary(p, c);
 }
-G(T) void AcGiGeomertyT<T>::popClipBoundary() { m_p.popClipBoundary(); }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::worldLine(const AcGePoint3d p[2]) { return m_p.worldLine(p); }
+G(T) void AcGiGeomertyT<T>::popClipBoundary() { noted().popClipBoundary(); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::worldLine(const AcGePoint3d p[2]) { return noted().worldLine(p); }
 G(T) Adesk::Boolean AcGiGeomertyT<T>::polypoint(Adesk::UInt32 n, const AcGePoint3d* p, const AcGeVector3d* nr,
                                                 const intptr_t* m) const {
-  return m_p.polypoint(n, p, nr, m);
+  return noted().polypoint(n, p, nr, m);
 }
-G(T) Adesk::Boolean AcGiGeomertyT<T>::edge(Adesk::UInt32 n, const AcGePoint3d* p) const { return m_p.edge(n, p); }
+G(T) Adesk::Boolean AcGiGeomertyT<T>::edge(Adesk::UInt32 n, const AcGePoint3d* p) const { return noted().edge(n, p); }
 #undef G
 template class AcGiGeomertyT<AcGiWorldGeometry>;
 template class AcGiGeomertyT<AcGiViewportGeometry>;

@@ -129,6 +129,9 @@ class AcGiGeomertyT : public T {
   Adesk::Boolean edge(Adesk::UInt32 n, const AcGePoint3d* pts) const override;
 
  protected:
+  // The pipeline, told that the drawable being drawn has drawn (every operation but the two
+  // transform questions counts).
+  AcRePipeline& noted() const;
   AcRePipeline& m_p;
 };
 
@@ -250,6 +253,8 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   void WriteObjectMark();
   void CloseFaceFile();
   bool fileOpen() const { return m_file != nullptr; }
+  // A drawable made a call on the geometry it was handed.
+  void noteDrawn() { ++m_drawnCalls; }
 
   // AcGiContext.
   Adesk::Boolean isPsOut() const override { return 0; }
@@ -368,7 +373,7 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
                      const AcGiVertexData* vd);
   int plinePrimitive(const AcDbPolyline& pl);
   void write(const void* data, size_t size);
-  void NotePassedOver(const AcDbEntity* e);
+  void NotePassedOver(AcGiDrawable* d);
 
   FILE* m_file = nullptr;
   int m_normals = 0;
@@ -379,7 +384,7 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
     std::u16string name;
   };
   std::vector<LayerEntry> m_layers;
-  // Entities passed over, by kind: told on the command line, one line per kind, after the run.
+  // What was passed over, by kind: told on the command line, one line per kind, after the run.
   std::map<std::u16string, int> m_passedOver;
   AcDbDatabase* m_db;
   AcReWorldDraw* m_world;
@@ -402,7 +407,7 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   std::vector<AcReDrawableTraits> m_traitsStack;
   AcReDrawableTraits m_layerTraits;
   int m_depth = 0;
-  uint64_t m_written = 0;  // shells and inserts written, to tell the entities that drew nothing
+  uint64_t m_drawnCalls = 0;  // calls drawables made on their geometry, to tell those that drew nothing
   DrawableState m_state;
   std::vector<DrawableState> m_states;
   AcGeMatrix3d m_model;

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <functional>
+#include <set>
 #include <sstream>
 
 using namespace acadtest;
@@ -393,6 +395,76 @@ TEST_F(FacePipeline, InsertsOfMissingBlocksArePassedOverAndTold) {
   EXPECT_EQ(tags(f), "E");
   const std::string said = s8(doc->transcript().substr(from).c_str());
   EXPECT_EQ(said, "2 inserts of missing blocks passed over.\n");
+}
+
+// The kinds that give faces besides plain 3D faces, placed off the world axes (an array insert, a
+// thick closed 2D polyline, thick and triangular 2D solids, a trace), against what ezdxf's own
+// geometry gives for them: the triangles, their area and every corner.
+TEST_F(FacePipeline, BuiltInKindsMatchTheOutsideReader) {
+  const std::string dxf = temp_path("entities.dxf");
+  int status = -1;
+  const std::string out = acadtest::run(python() + " " + std::string(OV_TEST_DATA_DIR) + "/face_entities.py " + dxf, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db->dxfIn(wpath(dxf).c_str()), Acad::eOk) << s8(db->lastErrorMessage());
+  const ac_face_file f = parse(run());
+  size_t triangles = 0;
+  double area = 0;
+  std::set<std::array<double, 3>> ours;
+  for (const ac_face_shell& s : f.shells) {
+    auto at = [&](int32_t i) { return AcGePoint3d(s.points[3 * size_t(i)], s.points[3 * size_t(i) + 1], s.points[3 * size_t(i) + 2]); };
+    for (const std::vector<int32_t>& face : s.indices)
+      for (size_t i = 1; i + 1 < face.size(); ++i, ++triangles)
+        area += (at(face[i]) - at(face[0])).crossProduct(at(face[i + 1]) - at(face[0])).length() / 2;
+    for (size_t i = 0; i < s.points.size(); i += 3)
+      ours.insert({std::round(s.points[i] * 1e6) / 1e6, std::round(s.points[i + 1] * 1e6) / 1e6,
+                   std::round(s.points[i + 2] * 1e6) / 1e6});
+  }
+  std::istringstream in(out);
+  size_t theirTriangles = 0;
+  double theirArea = 0;
+  in >> theirTriangles >> theirArea;
+  std::set<std::array<double, 3>> theirs;
+  for (double x, y, z; in >> x >> y >> z;)
+    theirs.insert({std::round(x * 1e6) / 1e6, std::round(y * 1e6) / 1e6, std::round(z * 1e6) / 1e6});
+  EXPECT_EQ(triangles, theirTriangles);
+  EXPECT_NEAR(area, theirArea, 1e-9 * theirArea);
+  EXPECT_EQ(ours, theirs);
+  // The array is one insert: one bracket around its six cells.
+  EXPECT_EQ(tags(f).substr(0, 14), "UEEEEEEEEEEEEO");
+}
+
+// What cannot draw itself is named by its DXF kind once per kind, nested or not; what draws
+// without leaving faces (a line, text) and what is not drawn (invisible, on a frozen layer) is not.
+TEST_F(FacePipeline, WhatCannotDrawIsNamedByItsKind) {
+  const std::string dxf = temp_path("unfacetable.dxf"), py = temp_path("unfacetable.py");
+  write_file(py,
+             "import ezdxf,sys\n"
+             "d=ezdxf.new('R2010')\n"
+             "d.layers.add('ICE').freeze()\n"
+             "b=d.blocks.new('B')\n"
+             "b.add_3dsolid()\n"
+             "b.add_3dface([(0,0,0),(1,0,0),(1,1,0)])\n"
+             "m=d.modelspace()\n"
+             "m.add_blockref('B',(0,0,0))\n"
+             "m.add_blockref('B',(5,0,0))\n"
+             "m.add_3dsolid()\n"
+             "m.add_ellipse((0,0,0),(2,0,0),0.5)\n"
+             "m.add_ellipse((0,0,0),(2,0,0),0.5,dxfattribs={'layer':'ICE'})\n"
+             "m.add_line((0,0,0),(1,0,0))\n"
+             "m.add_text('a')\n"
+             "m.add_polyline3d([(0,0,0),(1,1,1)])\n"
+             "d.saveas(sys.argv[1])\n");
+  int status = -1;
+  const std::string out = acadtest::run(python() + " " + py + " " + dxf, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db->dxfIn(wpath(dxf).c_str()), Acad::eOk) << s8(db->lastErrorMessage());
+  const double c[3] = {0, 0, 0}, major[3] = {2, 0, 0};
+  make(acutBuildList(RTDXF0, u"ELLIPSE", 10, c, 11, major, 40, 0.5, 60, 1, 0));
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  const size_t from = doc->transcript().size();
+  const ac_face_file f = parse(run());
+  EXPECT_EQ(tags(f), "UEOUEO");
+  EXPECT_EQ(s8(doc->transcript().substr(from).c_str()), "3 3DSOLID passed over.\n1 ELLIPSE passed over.\n");
 }
 
 // ---- Primitives, through a pipeline with a recording receiver ------------------------------------

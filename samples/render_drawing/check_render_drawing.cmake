@@ -29,7 +29,7 @@ if(NOT id EQUAL 0 OR NOT format MATCHES "^BMP3? 80 60$")
 endif()
 if(CASE STREQUAL "passed-over")
   # Solids kept as raw data are named once with their count; the face beside them still renders.
-  if(NOT out MATCHES "\n2 3DSOLID entities passed over.\n" OR NOT out MATCHES "\n3 triangles")
+  if(NOT out MATCHES "\n2 3DSOLID passed over.\n" OR NOT out MATCHES "\n3 triangles")
     message(FATAL_ERROR "the passed-over solids were not reported once, or the rest did not load")
   endif()
   return()

@@ -380,9 +380,10 @@ class AcDbEntity : public AcDbObject {
   AcDbObjectId materialId() const;
 
   // The built-in entities set their colour, linetype, line weight, linetype scale, thickness,
-  // material and, last, their layer (so that what goes by layer is resolved against it), and draw
-  // their geometry: faces, walls of thick curves, meshes and shells, block contents as nested
-  // drawables under the block transform.
+  // material and, last, their layer (so that what goes by layer is resolved against it). Each
+  // built-in class draws its own geometry (its subWorldDraw below); an entity of a kind the
+  // database keeps as its groups, and one whose geometry is a modeler's data (3DSOLID, REGION,
+  // BODY), draws nothing.
   Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* traits) override;
   bool subWorldDraw(AcGiWorldDraw* wd) override;
 
@@ -418,35 +419,53 @@ class AcDbEntity : public AcDbObject {
 
 OVACAD_DECLARE_BUILTIN(AcDbCurve, AcDbEntity) };
 OVACAD_DECLARE_BUILTIN(AcDbLine, AcDbCurve)
+  // A segment; with a thickness, the host extrudes it along the normal.
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
   AcGePoint3d startPoint() const;
   AcGePoint3d endPoint() const;
   Acad::ErrorStatus setStartPoint(const AcGePoint3d& p);
   Acad::ErrorStatus setEndPoint(const AcGePoint3d& p);
 };
 OVACAD_DECLARE_BUILTIN(AcDbCircle, AcDbCurve)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
   AcGePoint3d center() const;
   double radius() const;
 };
 OVACAD_DECLARE_BUILTIN(AcDbArc, AcDbCurve)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
   AcGePoint3d center() const;
   double radius() const;
   double startAngle() const;
   double endAngle() const;
 };
 OVACAD_DECLARE_BUILTIN(AcDbPoint, AcDbEntity)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
   AcGePoint3d position() const;
 };
 OVACAD_DECLARE_BUILTIN(AcDbText, AcDbEntity)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
   const ACHAR* textString() const;
 };
 OVACAD_DECLARE_BUILTIN(AcDbFace, AcDbEntity)
+  // Under a surface regeneration the face as one polygon (its invisible edges are still part of
+  // it); otherwise its visible edges only.
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
   Acad::ErrorStatus getVertexAt(uint16_t index, AcGePoint3d& p) const;
   Acad::ErrorStatus setVertexAt(uint16_t index, const AcGePoint3d& p);
   Acad::ErrorStatus isEdgeVisibleAt(uint16_t index, bool& visible) const;
 };
-OVACAD_DECLARE_BUILTIN(AcDbSolid, AcDbEntity) };
-OVACAD_DECLARE_BUILTIN(AcDbTrace, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbSolid, AcDbEntity)
+  // The quadrilateral of its corners in the order 1, 2, 4, 3 (a triangle when the last two
+  // coincide); with a thickness the prism: both caps and the walls between them.
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
+OVACAD_DECLARE_BUILTIN(AcDbTrace, AcDbEntity)
+  // As a 2D solid: its quadrilateral, with a thickness the prism.
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
 OVACAD_DECLARE_BUILTIN(AcDbPolyline, AcDbCurve)
+  // Through the host's own lightweight-polyline primitive.
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
   unsigned int numVerts() const;
   Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint3d& p) const;  // in world coordinates
   Acad::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const;
@@ -460,10 +479,22 @@ OVACAD_DECLARE_BUILTIN(AcDbPolyline, AcDbCurve)
   Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const;
   Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const;
 };
-OVACAD_DECLARE_BUILTIN(AcDb2dPolyline, AcDbCurve) };
-OVACAD_DECLARE_BUILTIN(AcDb3dPolyline, AcDbCurve) };
-OVACAD_DECLARE_BUILTIN(AcDbPolyFaceMesh, AcDbEntity) };
-OVACAD_DECLARE_BUILTIN(AcDbPolygonMesh, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDb2dPolyline, AcDbCurve)
+  // Its vertices in object coordinates at its elevation (spline frame points left out), the
+  // closing segment when closed, arcs where a vertex has a bulge: with a thickness, walls along
+  // the normal.
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
+OVACAD_DECLARE_BUILTIN(AcDb3dPolyline, AcDbCurve)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
+OVACAD_DECLARE_BUILTIN(AcDbPolyFaceMesh, AcDbEntity)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
+OVACAD_DECLARE_BUILTIN(AcDbPolygonMesh, AcDbEntity)
+  // Its M x N vertices as a mesh; a mesh closed in M or N gets the rows or columns that close it.
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
 OVACAD_DECLARE_BUILTIN(AcDbVertex, AcDbEntity)
   AcGePoint3d position() const;
 };
@@ -477,12 +508,45 @@ OVACAD_DECLARE_BUILTIN(AcDbBlockReference, AcDbEntity)
   // coordinates, then from object coordinates to the world.
   AcGeMatrix3d blockTransform() const;
   bool getCompoundObjectTransform(AcGeMatrix3d& xform) const override;
+  // The block's entities as nested drawables under the block transform, then the attributes.
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
 };
-OVACAD_DECLARE_BUILTIN(AcDbAttribute, AcDbEntity) };
-OVACAD_DECLARE_BUILTIN(AcDbAttributeDefinition, AcDbEntity) };
+// A block inserted as an array: columns along the insert's x axis and rows along its y axis, both
+// turned with its rotation, spaced in object coordinates (70, 71, 44, 45). The block transform
+// is that of the first cell.
+class AcDbMInsertBlock : public AcDbBlockReference {
+  ACRX_DECLARE_MEMBERS(AcDbMInsertBlock);
+
+ public:
+  AcDbMInsertBlock();
+  Adesk::UInt16 columns() const;  // a count below 1 in a file counts as 1
+  Adesk::UInt16 rows() const;
+  double columnSpacing() const;
+  double rowSpacing() const;
+  Acad::ErrorStatus setColumns(Adesk::UInt16 n);
+  Acad::ErrorStatus setRows(Adesk::UInt16 n);
+  Acad::ErrorStatus setColumnSpacing(double d);
+  Acad::ErrorStatus setRowSpacing(double d);
+  // The transform of the cell in that row and column (0, 0: the block transform).
+  AcGeMatrix3d cellTransform(Adesk::UInt16 row, Adesk::UInt16 column) const;
+  // Every cell of the array, row by row.
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
+OVACAD_DECLARE_BUILTIN(AcDbAttribute, AcDbEntity)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
+OVACAD_DECLARE_BUILTIN(AcDbAttributeDefinition, AcDbEntity)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
 OVACAD_DECLARE_BUILTIN(AcDb3dSolid, AcDbEntity) };
 OVACAD_DECLARE_BUILTIN(AcDbRegion, AcDbEntity) };
-OVACAD_DECLARE_BUILTIN(AcDbHatch, AcDbEntity) };
+OVACAD_DECLARE_BUILTIN(AcDbHatch, AcDbEntity)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
+// A mesh body made by a program (MESH): its vertices and its face list as a shell.
+OVACAD_DECLARE_BUILTIN(AcDbSubDMesh, AcDbEntity)
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+};
 OVACAD_DECLARE_BUILTIN(AcDbViewport, AcDbEntity) };
 OVACAD_DECLARE_BUILTIN(AcDbBlockBegin, AcDbEntity) };
 OVACAD_DECLARE_BUILTIN(AcDbBlockEnd, AcDbEntity) };

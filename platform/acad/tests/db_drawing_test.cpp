@@ -19,8 +19,11 @@ class Recorder : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDraw
  public:
   std::vector<std::string> calls;
   std::vector<AcGePoint3d> lastPoints;
+  std::vector<std::vector<AcGePoint3d>> shapes;  // the points of every polyline and polygon
+  AcGiRegenType regen = kAcGiRenderCommand;
   std::vector<Adesk::Int32> lastFaces;
   AcGeMatrix3d lastPush;
+  std::vector<AcGeMatrix3d> pushes;
   AcCmEntityColor color;
   AcDbObjectId layer, linetype, material;
   int lineWeightSet = 0;
@@ -38,7 +41,7 @@ class Recorder : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDraw
   void setLayerFlags(Adesk::UInt8 f) override { flags = f, log("layerflags"); }
 
   // Draw context.
-  AcGiRegenType regenType() const override { return kAcGiRenderCommand; }
+  AcGiRegenType regenType() const override { return regen; }
   Adesk::Boolean regenAbort() const override { return 0; }
   AcGiSubEntityTraits& subEntityTraits() const override { return const_cast<Recorder&>(*this); }
   AcGiGeometry* rawGeometry() const override { return const_cast<Recorder*>(this); }
@@ -51,7 +54,10 @@ class Recorder : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDraw
   // Geometry.
   void getModelToWorldTransform(AcGeMatrix3d&) const override {}
   void getWorldToModelTransform(AcGeMatrix3d&) const override {}
-  Adesk::Boolean pushModelTransform(const AcGeMatrix3d& m) override { return lastPush = m, log("push"), 1; }
+  Adesk::Boolean pushModelTransform(const AcGeMatrix3d& m) override {
+    pushes.push_back(m);
+    return lastPush = m, log("push"), 1;
+  }
   Adesk::Boolean pushModelTransform(const AcGeVector3d&) override { return log("pushn"), 1; }
   Adesk::Boolean popModelTransform() override { return log("pop"), 1; }
   AcGeMatrix3d pushPositionTransform(int, const AcGePoint3d&) override { return {}; }
@@ -76,10 +82,12 @@ class Recorder : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDraw
   Adesk::Boolean polyPolyline(Adesk::UInt32, const AcGiPolyline*) const override { return 0; }
   Adesk::Boolean polyline(Adesk::UInt32 n, const AcGePoint3d* p, const AcGeVector3d* nrm, intptr_t) const override {
     self().lastPoints.assign(p, p + n);
+    self().shapes.emplace_back(p, p + n);
     return note("polyline " + std::to_string(n) + (nrm ? " n" + p6(&nrm->x) : " no normal")), 0;
   }
   Adesk::Boolean polygon(Adesk::UInt32 n, const AcGePoint3d* p) const override {
     self().lastPoints.assign(p, p + n);
+    self().shapes.emplace_back(p, p + n);
     return note("polygon " + std::to_string(n)), 0;
   }
   Adesk::Boolean polyPolygon(Adesk::UInt32, const Adesk::UInt32*, const AcGePoint3d*, const Adesk::UInt32*,
@@ -98,9 +106,9 @@ class Recorder : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDraw
     self().lastFaces.assign(fl, fl + fls);
     return note("shell " + std::to_string(nv)), 0;
   }
-  Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, double, double, double,
-                      const ACHAR*) const override {
-    return 0;
+  Adesk::Boolean text(const AcGePoint3d& p, const AcGeVector3d&, const AcGeVector3d&, double, double, double,
+                      const ACHAR* msg) const override {
+    return note("text " + s8(msg) + " at " + p6(&p.x)), 0;
   }
   Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, const ACHAR*, Adesk::Int32,
                       Adesk::Boolean, const AcGiTextStyle&) const override {
@@ -130,8 +138,9 @@ class Recorder : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDraw
   Adesk::Boolean pushClipBoundary(const AcGePoint3d*, Adesk::UInt32) override { return 1; }
   void popClipBoundary() override {}
   Adesk::Boolean worldLine(const AcGePoint3d[2]) override { return 0; }
-  Adesk::Boolean polypoint(Adesk::UInt32, const AcGePoint3d*, const AcGeVector3d*, const intptr_t*) const override {
-    return 0;
+  Adesk::Boolean polypoint(Adesk::UInt32 n, const AcGePoint3d* p, const AcGeVector3d*, const intptr_t*) const override {
+    self().lastPoints.assign(p, p + n);
+    return note("points " + std::to_string(n)), 0;
   }
   Adesk::Boolean edge(Adesk::UInt32, const AcGePoint3d*) const override { return 1; }
   void setExtents(AcGePoint3d*) const override {}
@@ -223,6 +232,10 @@ TEST_F(CadDrawing, EntitiesDrawTheirPrimitives) {
   const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {2, 2, 0}, n[3] = {0, 0, 1};
   make(acutBuildList(RTDXF0, u"3DFACE", 10, a, 11, b, 12, c, 13, c, 0));
   EXPECT_EQ(drawLast(r), "polygon 3");
+  // A face without its fourth corner is the triangle of the other three.
+  make(acutBuildList(RTDXF0, u"3DFACE", 10, b, 11, c, 12, a, 0));
+  EXPECT_EQ(drawLast(r), "polygon 3");
+  EXPECT_TRUE(r.lastPoints[2].isEqualTo({0, 0, 0}));
   make(acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 39, 2.0, 0));
   Adesk::UInt32 attr = 0;
   EXPECT_EQ(drawLast(r, &attr), "polyline 2 n0 0 1");
@@ -240,8 +253,9 @@ TEST_F(CadDrawing, EntitiesDrawTheirPrimitives) {
 }
 
 TEST_F(CadDrawing, MeshesAndPolyfaces) {
-  // Meshes as an outside program writes them: a 2 x 3 polygon mesh and a polyface of a triangle
-  // and a quad sharing an edge.
+  // Meshes as an outside program writes them: a 2 x 3 polygon mesh, a polyface of a triangle and a
+  // quad sharing an edge, a mesh body, and a polyface one of whose face records names a vertex the
+  // mesh lacks.
   const std::string file = temp_path("meshes.dxf");
   const std::string script =
       "import ezdxf,sys\n"
@@ -254,6 +268,9 @@ TEST_F(CadDrawing, MeshesAndPolyfaces) {
       "with b.edit_data() as e:\n"
       "  e.vertices=[(0,0,0),(2,0,0),(2,2,0),(0,2,0),(1,1,3)]\n"
       "  e.faces=[(0,1,4),(1,2,4),(2,3,4),(3,0,4)]\n"
+      "g=d.modelspace().add_polyface()\n"
+      "g.append_faces([[(0,0,0),(1,0,0),(1,1,0)],[(0,0,0),(1,1,0),(0,1,0)]])\n"
+      "[v for v in g.vertices if v.is_face_record][0].dxf.vtx1=99\n"
       "d.saveas(sys.argv[1])\n";
   write_file(temp_path("meshes.py"), script);
   int status = -1;
@@ -266,9 +283,10 @@ TEST_F(CadDrawing, MeshesAndPolyfaces) {
   bt->getAt(AcDbBlockTableRecord::kModelSpace, msId);
   bt->close();
   const AcDbObjectIdArray ids = AcDbBlockTableRecord::cast(msId.stub()->obj)->entityIds();
-  ASSERT_EQ(ids.size(), 3u);
+  ASSERT_EQ(ids.size(), 4u);
   Recorder r;
   std::vector<std::string> calls;
+  std::vector<std::vector<Adesk::Int32>> faces;
   for (const AcDbObjectId& id : ids) {
     AcDbEntity* e = nullptr;
     ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForRead), Acad::eOk);
@@ -276,13 +294,16 @@ TEST_F(CadDrawing, MeshesAndPolyfaces) {
     e->worldDraw(&r);
     e->close();
     calls.insert(calls.end(), r.calls.begin(), r.calls.end());
+    faces.push_back(r.lastFaces);
     if (calls.size() == 1) EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 0}));
-    if (calls.size() == 2) EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{3, 0, 1, 2, 4, 0, 2, 3, 4}));
+    if (calls.size() == 3) EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 3}));
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"mesh 2x3", "shell 5", "shell 5"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"mesh 2x3", "shell 5", "shell 5", "shell 4"}));
+  EXPECT_EQ(faces[1], (std::vector<Adesk::Int32>{3, 0, 1, 2, 4, 0, 2, 3, 4}));
   // The program-made mesh body: four triangles about its apex.
-  EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{3, 0, 1, 4, 3, 1, 2, 4, 3, 2, 3, 4, 3, 3, 0, 4}));
-  EXPECT_TRUE(r.lastPoints[4].isEqualTo({1, 1, 3}));
+  EXPECT_EQ(faces[2], (std::vector<Adesk::Int32>{3, 0, 1, 4, 3, 1, 2, 4, 3, 2, 3, 4, 3, 3, 0, 4}));
+  // The damaged record is left out; the other face still draws.
+  EXPECT_EQ(faces[3], (std::vector<Adesk::Int32>{3, 0, 2, 3}));
 }
 
 TEST_F(CadDrawing, InsertsAndLayersReportThemselves) {
@@ -376,3 +397,244 @@ TEST_F(CadDrawing, MaterialsOfAnOutsideDrawing) {
 }
 
 }  // namespace
+
+// Every built-in kind of an outside program's drawing draws itself by its own class; the kinds kept
+// as modeler data draw nothing.
+TEST_F(CadDrawing, EachBuiltInKindDrawsItself) {
+  const std::string file = temp_path("kinds.dxf");
+  write_file(temp_path("kinds.py"),
+             "import ezdxf,sys\n"
+             "d=ezdxf.new('R2010')\n"
+             "b=d.blocks.new('B',base_point=(1,0,0))\n"
+             "b.add_3dface([(0,0,0),(1,0,0),(1,1,0)])\n"
+             "b.add_attdef('TAG',(0,0))\n"
+             "m=d.modelspace()\n"
+             "m.add_solid([(0,0),(2,0),(0,3),(2,3)],dxfattribs={'thickness':1})\n"
+             "m.add_trace([(0,0),(2,0),(0,3),(2,4)])\n"
+             "m.add_solid([(0,0),(2,0),(0,3)],dxfattribs={'extrusion':(0,0,-1)})\n"
+             "f=m.add_3dface([(0,0,0),(1,0,0),(1,1,0),(0,1,0)])\n"
+             "f.dxf.invisible=5\n"
+             "m.add_polyline2d([(0,0,0),(4,0,1),(4,3,0),(0,3,0)],format='xyb',close=True,"
+             "dxfattribs={'thickness':2,'elevation':(0,0,5)})\n"
+             "m.add_polyline3d([(0,0,0),(1,0,1),(1,1,2)],close=True)\n"
+             "g=m.add_polymesh(size=(3,3))\n"
+             "for i in range(9): g.set_mesh_vertex((i//3,i%3),(i%3,i//3,0))\n"
+             "g.close(False,True)\n"
+             "m.add_point((1,2,3))\n"
+             "m.add_text('hi',dxfattribs={'insert':(4,5)})\n"
+             "r=m.add_blockref('B',(10,0,0),dxfattribs={'rotation':90})\n"
+             "r.grid(size=(2,3),spacing=(5,7))\n"
+             "i=m.add_blockref('B',(0,0,0))\n"
+             "i.add_attrib('TAG','value',(3,3))\n"
+             "h=m.add_hatch()\n"
+             "h.paths.add_polyline_path([(0,0),(10,0),(10,10),(0,10)])\n"
+             "h.paths.add_polyline_path([(4,4),(6,4),(5,6)])\n"
+             "h=m.add_hatch()\n"
+             "h.set_pattern_fill('ANSI31')\n"
+             "e=h.paths.add_edge_path()\n"
+             "e.add_line((0,0),(2,0))\n"
+             "e.add_arc((2,1),1,-90,90)\n"
+             "e.add_line((2,2),(0,2))\n"
+             "e.add_line((0,2),(0,0))\n"
+             "m.add_3dsolid()\n"
+             "d.saveas(sys.argv[1])\n");
+  int status = -1;
+  const std::string out = run(python() + " " + temp_path("kinds.py") + " " + file, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db.dxfIn(wpath(file).c_str()), Acad::eOk) << s8(db.lastErrorMessage());
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+  AcDbObjectId msId;
+  bt->getAt(AcDbBlockTableRecord::kModelSpace, msId);
+  bt->close();
+  // Each entity's class, its calls and the points of its polylines and polygons.
+  Recorder r;
+  std::vector<std::string> drawn;
+  std::vector<AcGePoint3d> cells, meshPoints, shellPoints;
+  std::vector<Adesk::Int32> shellFaces;
+  for (const AcDbObjectId& id : AcDbBlockTableRecord::cast(msId.stub()->obj)->entityIds()) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForRead), Acad::eOk);
+    r.calls.clear();
+    r.shapes.clear();
+    r.pushes.clear();
+    e->worldDraw(&r);
+    std::string line = s8(e->isA()->name()) + ":";
+    for (const std::string& c : r.calls) line += " " + c + ";";
+    for (const auto& sh : r.shapes) {
+      line += " [";
+      for (const auto& p : sh) line += "(" + p6(&p.x) + ")";
+      line += "]";
+    }
+    if (AcDbMInsertBlock::cast(e)) {
+      // Each cell puts the block's base point where its row and column lie.
+      for (const AcGeMatrix3d& m : r.pushes) cells.push_back(m * AcGePoint3d(1, 0, 0));
+      line = "AcDbMInsertBlock: " + std::to_string(r.shapes.size()) + " faces";
+    }
+    if (AcDbPolygonMesh::cast(e)) meshPoints = r.lastPoints;
+    if (AcDbHatch::cast(e) && shellFaces.empty()) shellPoints = r.lastPoints, shellFaces = r.lastFaces;
+    drawn.push_back(line);
+    e->close();
+  }
+  const std::vector<std::string> expect = {
+      // Corners 1, 2, 4, 3; a thickness adds the top and the walls.
+      "AcDbSolid: polygon 4; polygon 4; polyline 5 n0 0 1; [(0 0 0)(2 0 0)(2 3 0)(0 3 0)] "
+      "[(0 0 1)(2 0 1)(2 3 1)(0 3 1)] [(0 0 0)(2 0 0)(2 3 0)(0 3 0)(0 0 0)]",
+      "AcDbTrace: polygon 4; [(0 0 0)(2 0 0)(2 4 0)(0 3 0)]",
+      // Three corners, in object coordinates of the downward normal.
+      "AcDbSolid: polygon 3; [(0 0 0)(-2 0 0)(0 3 0)]",
+      // Invisible edges do not make the surface smaller.
+      "AcDbFace: polygon 4; [(0 0 0)(1 0 0)(1 1 0)(0 1 0)]",
+      // At the elevation; the bulge of 1 a half circle; the closing segment.
+      "AcDb2dPolyline: polyline 2 n0 0 1; arc 4 1.5 5 r1.5 from 0 -1.5 0 sweep 3.14159 kind 0; polyline 3 n0 0 1; "
+      "[(0 0 5)(4 0 5)] [(4 3 5)(0 3 5)(0 0 5)]",
+      "AcDb3dPolyline: polyline 4 no normal; [(0 0 0)(1 0 1)(1 1 2)(0 0 0)]",
+      "AcDbPolygonMesh: mesh 3x4;",
+      "AcDbPoint: points 1;",
+      "AcDbText: text hi at 4 5 0;",
+      "AcDbMInsertBlock: 6 faces",
+      // The block's attribute definition is not drawn; the insert's own attribute is.
+      "AcDbBlockReference: push; draw; color; linetype; lineweight; ltscale; thickness; material; layer; "
+      "attributes 1; polygon 3; pop; draw; color; linetype; lineweight; ltscale; thickness; material; layer; "
+      "attributes 1; text value at 3 3 0; [(0 0 0)(1 0 0)(1 1 0)]",
+      "AcDbHatch: shell 7;",
+      // A pattern gives lines only: the outline, its arc divided by the deviation (1 here).
+      "AcDbHatch: polyline 6 no normal; [(0 0 0)(2 0 0)(3 1 0)(2 2 0)(0 2 0)(0 0 0)]",
+      "AcDb3dSolid:",
+  };
+  EXPECT_EQ(drawn, expect);
+  // Columns 7 apart along the insert's x axis, rows 5 apart along its y axis, turned by 90 degrees.
+  const AcGePoint3d at[6] = {{10, 0, 0}, {10, 7, 0}, {10, 14, 0}, {5, 0, 0}, {5, 7, 0}, {5, 14, 0}};
+  ASSERT_EQ(cells.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(cells[i].isEqualTo(at[i], 1e-12)) << i << ": " << p6(&cells[i].x);
+  // Closed in N: each row's first vertex again after its last.
+  ASSERT_EQ(meshPoints.size(), 12u);
+  EXPECT_TRUE(meshPoints[3].isEqualTo(meshPoints[0]) && meshPoints[11].isEqualTo(meshPoints[8]));
+  // The filled hatch: its outer path, the island as a hole.
+  EXPECT_EQ(shellFaces, (std::vector<Adesk::Int32>{4, 0, 1, 2, 3, -3, 4, 5, 6}));
+  EXPECT_TRUE(shellPoints[5].isEqualTo({6, 4, 0}));
+  // Under a wire display the face shows its visible edges only (70 = 5 hides the first and third).
+  AcDbEntity* face = nullptr;
+  ASSERT_EQ(acdbOpenAcDbEntity(face, AcDbBlockTableRecord::cast(msId.stub()->obj)->entityIds()[3], AcDb::kForRead),
+            Acad::eOk);
+  r.regen = kAcGiStandardDisplay;
+  r.calls.clear();
+  r.shapes.clear();
+  face->worldDraw(&r);
+  face->close();
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"polyline 2 no normal", "polyline 2 no normal"}));
+  ASSERT_EQ(r.shapes.size(), 2u);
+  EXPECT_TRUE(r.shapes[0][0].isEqualTo({1, 0, 0}) && r.shapes[1][0].isEqualTo({0, 1, 0}));
+}
+
+// An array insert stays one (its class, counts and spacings) and a face keeps its hidden edges
+// through both files; an outside reader sees the array's 18 cells and the edges. A drawing file
+// that kept a kind as its groups before the kind had a class opens with the class.
+TEST_F(CadDrawing, ArraysAndHiddenEdgesKeepThroughBothFiles) {
+  const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {1, 1, 0};
+  make(acutBuildList(RTDXF0, u"BLOCK", 2, u"CHAIR", 70, 0, 10, o, 0));
+  make(acutBuildList(RTDXF0, u"3DFACE", 10, o, 11, x, 12, y, 0));
+  make(acutBuildList(RTDXF0, u"ENDBLK", 0));
+  make(acutBuildList(RTDXF0, u"INSERT", 2, u"CHAIR", 10, o, 70, 6, 71, 3, 44, 1.5, 45, 2.5, 0));
+  make(acutBuildList(RTDXF0, u"INSERT", 2, u"CHAIR", 10, x, 0));
+  make(acutBuildList(RTDXF0, u"3DFACE", 10, o, 11, x, 12, y, 13, o, 70, 5, 0));
+  auto check = [](AcDbDatabase& d, const char* how, bool withMesh = false) {
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(d.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId ms;
+    bt->getAt(AcDbBlockTableRecord::kModelSpace, ms);
+    bt->close();
+    const AcDbObjectIdArray ids = AcDbBlockTableRecord::cast(ms.stub()->obj)->entityIds();
+    ASSERT_EQ(ids.size(), withMesh ? 4u : 3u) << how;
+    auto* array = AcDbMInsertBlock::cast(ids[0].stub()->obj);
+    ASSERT_NE(array, nullptr) << how;
+    EXPECT_EQ(array->columns(), 6) << how;
+    EXPECT_EQ(array->rows(), 3) << how;
+    EXPECT_EQ(array->columnSpacing(), 1.5) << how;
+    EXPECT_EQ(array->rowSpacing(), 2.5) << how;
+    EXPECT_EQ(ids[1].stub()->obj->isA(), AcDbBlockReference::desc()) << how;
+    auto* face = AcDbFace::cast(ids[2].stub()->obj);
+    ASSERT_NE(face, nullptr) << how;
+    bool visible[4];
+    for (uint16_t i = 0; i < 4; ++i) face->isEdgeVisibleAt(i, visible[i]);
+    EXPECT_TRUE(!visible[0] && visible[1] && !visible[2] && visible[3]) << how;
+    if (withMesh) EXPECT_NE(AcDbSubDMesh::cast(ids[3].stub()->obj), nullptr) << how;
+  };
+  check(db, "made");
+  const std::string dxf = temp_path("arrays.dxf"), dwg = temp_path("arrays.dwg");
+  ASSERT_EQ(db.dxfOut(wpath(dxf).c_str()), Acad::eOk);
+  {
+    // A mesh body as a drawing file of an earlier build kept it: an entity of its groups.
+    auto* kept = new AcDbEntity;
+    kept->impl()->builtin = true;
+    kept->impl()->dxfName = "MESH";
+    kept->impl()->data.push_back(ovacad::Group::integer(92, 0));
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db.currentSpaceId(), AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(ms->appendAcDbEntity(kept), Acad::eOk);
+    kept->close();
+    ms->close();
+  }
+  ASSERT_EQ(db.saveAs(wpath(dwg).c_str()), Acad::eOk);
+  int status = -1;
+  const std::string seen = run(python() + " -c \"import ezdxf,sys\nm=ezdxf.readfile(sys.argv[1]).modelspace()\n"
+                               "print(len(list(m[0].multi_insert())), m[1].mcount, m[2].dxf.invisible)\" " + dxf, &status);
+  EXPECT_EQ(status, 0) << seen;
+  EXPECT_EQ(seen, "18 1 5\n");
+  AcDbDatabase fromDxf(false, true), fromDwg(false, true);
+  ASSERT_EQ(fromDxf.dxfIn(wpath(dxf).c_str()), Acad::eOk) << s8(fromDxf.lastErrorMessage());
+  ASSERT_EQ(fromDwg.readDwgFile(wpath(dwg).c_str()), Acad::eOk) << s8(fromDwg.lastErrorMessage());
+  check(fromDxf, "from DXF");
+  check(fromDwg, "from the drawing file", true);
+}
+
+// A filled hatch's boundary follows its edges as an outside reader flattens them: bulges either
+// way, an arc, a clockwise elliptic arc and a spline. Each path's area is the reader's within what
+// the graphics system's deviation (1 here) allows along the path's length.
+TEST_F(CadDrawing, HatchBoundariesFollowTheirEdges) {
+  const std::string file = temp_path("hatch.dxf");
+  write_file(temp_path("hatch.py"),
+             "import ezdxf,sys\n"
+             "from ezdxf import path\n"
+             "d=ezdxf.new('R2010')\n"
+             "h=d.modelspace().add_hatch()\n"
+             "h.paths.add_polyline_path([(0,0,-0.3),(1000,0,0),(1000,1000,0),(0,1000,0.5)],is_closed=True)\n"
+             "e=h.paths.add_edge_path()\n"
+             "e.add_line((200,200),(400,200))\n"
+             "e.add_arc((400,300),100,-90,90)\n"
+             "e.add_ellipse((300,400),(100,0),0.5,180,360,ccw=False)\n"
+             "e.add_spline(control_points=[(200,400),(150,350),(150,250),(200,200)],"
+             "knot_values=[0,0,0,0,1,1,1,1],degree=3)\n"
+             "d.saveas(sys.argv[1])\n"
+             "for p in path.from_hatch(h):\n"
+             "  v=list(p.flattening(0.01))[:-1]\n"
+             "  print(abs(sum(a.x*b.y-b.x*a.y for a,b in zip(v,v[1:]+v[:1])))/2)\n");
+  int status = -1;
+  const std::string out = run(python() + " " + temp_path("hatch.py") + " " + file, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db.dxfIn(wpath(file).c_str()), Acad::eOk) << s8(db.lastErrorMessage());
+  Recorder r;
+  const std::string drawn = drawLast(r);
+  EXPECT_EQ(drawn, "shell " + std::to_string(r.lastPoints.size()));
+  std::vector<double> ours, lengths;
+  for (size_t i = 0; i < r.lastFaces.size();) {
+    const size_t n = size_t(std::abs(r.lastFaces[i]));
+    double twice = 0, length = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const AcGePoint3d& a = r.lastPoints[size_t(r.lastFaces[i + 1 + k])];
+      const AcGePoint3d& b = r.lastPoints[size_t(r.lastFaces[i + 1 + (k + 1) % n])];
+      twice += a.x * b.y - b.x * a.y;
+      length += a.distanceTo(b);
+    }
+    ours.push_back(std::fabs(twice) / 2);
+    lengths.push_back(length);
+    i += n + 1;
+  }
+  std::istringstream in(out);
+  std::vector<double> theirs;
+  for (double a; in >> a;) theirs.push_back(a);
+  ASSERT_EQ(ours.size(), 2u);
+  ASSERT_EQ(theirs.size(), 2u);
+  EXPECT_LT(r.lastFaces[1 + size_t(r.lastFaces[0])], 0);  // the island is a hole of the outer path
+  for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(ours[i], theirs[i], lengths[i] * 1.0) << i;
+}

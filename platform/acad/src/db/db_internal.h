@@ -313,6 +313,9 @@ class DbImpl {
 
 // Creates an object for a DXF type name (entity when inEntities and the type is unknown).
 AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool entity);
+// True when an INSERT's groups make it an array (its subclass marker, or more than one row or
+// column).
+bool is_multi_insert(const Groups& data);
 // The filed class name (the DXF type) of an object.
 std::string dxf_name_of(const AcDbObject* obj);
 // The type entity lists and selection filters show: a proxy is "ACAD_PROXY_ENTITY" or

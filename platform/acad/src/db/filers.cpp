@@ -717,6 +717,13 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
       obj = dynamic_cast<AcDbObject*>(made);
       if (!obj) delete made;
     }
+    if (obj && cr.cppName == u"AcDbEntity") {
+      // An entity kind kept as its groups when the file was written may have a class of its own
+      // by now.
+      AcDbObject* kind = create_for_dxf(u8(cr.dxfName), {}, true);
+      if (AcDbEntity::cast(kind)) std::swap(obj, kind);
+      delete kind;
+    }
     if (obj && obj->impl()->builtin && (cr.cppName == u"AcDbObject" || cr.cppName == u"AcDbEntity")) {
       obj->impl()->dxfName = u8(cr.dxfName);
     } else if (obj && (cr.cppName == u"AcDbObject" || cr.cppName == u"AcDbEntity")) {

@@ -90,9 +90,11 @@ Groups normalize_groups(std::string_view type, Groups in) {
   int restSection = -1;
   for (size_t i = 0; i < layout->sections.size(); ++i)
     if (layout->sections[i].codes.empty() && restSection < 0) restSection = int(i);
+  // An array insert files its data under a marker of its own.
+  const bool array = type == "INSERT" && is_multi_insert(in);
   for (size_t i = 0; i < layout->sections.size(); ++i) {
     const Section& s = layout->sections[i];
-    out.push_back(Group::str(100, s.marker));
+    out.push_back(Group::str(100, array ? "AcDbMInsertBlock" : s.marker));
     for (const Group& g : in) {
       if (isEntityCommon(g.code)) continue;
       int owner = restSection;

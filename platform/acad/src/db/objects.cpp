@@ -355,11 +355,19 @@ OVACAD_DEFINE_BUILTIN(AcDbPolygonMesh, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbVertex, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbSequenceEnd, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbBlockReference, AcDbEntity)
+ACRX_DEFINE_MEMBERS(AcDbMInsertBlock, AcDbBlockReference)
+AcDbMInsertBlock::AcDbMInsertBlock() {
+  impl()->builtin = true;
+  impl()->data = normalize_groups("INSERT", {});
+  for (Group& g : impl()->data)
+    if (g.code == 100 && g.s == "AcDbBlockReference") g.s = "AcDbMInsertBlock";
+}
 OVACAD_DEFINE_BUILTIN(AcDbAttribute, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbAttributeDefinition, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDb3dSolid, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbRegion, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbHatch, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbSubDMesh, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbViewport, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbBlockBegin, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbBlockEnd, AcDbEntity)
@@ -444,18 +452,55 @@ AcGeVector3d AcDbBlockReference::scaleFactors() const {
   return {group_real(impl()->data, 41, 1), group_real(impl()->data, 42, 1), group_real(impl()->data, 43, 1)};
 }
 double AcDbBlockReference::rotation() const { return group_real(impl()->data, 50, 0) * M_PI / 180; }
-AcGeMatrix3d AcDbBlockReference::blockTransform() const {
+namespace {
+// Block coordinates to world for a block placed at an offset (in the insert's rotated object
+// coordinates, unscaled) from the insert's position: an array's cells share all but the offset.
+AcGeMatrix3d block_transform(const AcDbBlockReference* ref, double dx, double dy) {
   AcGePoint3d base;
-  AcDbObjectId bid = blockTableRecord();
+  AcDbObjectId bid = ref->blockTableRecord();
   if (auto* btr = bid.isValid() ? AcDbBlockTableRecord::cast(bid.stub()->obj) : nullptr) base = btr->origin();
-  const AcGeVector3d s = scaleFactors();
-  AcGeMatrix3d toBase, scale, rot, move;
+  const AcGeVector3d s = ref->scaleFactors();
+  AcGeMatrix3d toBase, scale, offset, rot, move;
   toBase.setToTranslation(AcGeVector3d(-base.x, -base.y, -base.z));
   scale.setToScaling(s.x, s.y, s.z);
-  rot.setToRotation(rotation(), AcGeVector3d::kZAxis);
-  const AcGePoint3d p = position();
+  offset.setToTranslation(AcGeVector3d(dx, dy, 0));
+  rot.setToRotation(ref->rotation(), AcGeVector3d::kZAxis);
+  const AcGePoint3d p = ref->position();
   move.setToTranslation(AcGeVector3d(p.x, p.y, p.z));
-  return AcGeMatrix3d::planeToWorld(normal()) * move * rot * scale * toBase;
+  return AcGeMatrix3d::planeToWorld(ref->normal()) * move * rot * offset * scale * toBase;
+}
+Adesk::UInt16 array_count(const Groups& g, int code) {
+  const int64_t n = group_int(g, code, 1);
+  return n < 1 ? 1 : Adesk::UInt16(std::min<int64_t>(n, 32767));
+}
+}  // namespace
+
+AcGeMatrix3d AcDbBlockReference::blockTransform() const { return block_transform(this, 0, 0); }
+
+Adesk::UInt16 AcDbMInsertBlock::columns() const { return array_count(impl()->data, 70); }
+Adesk::UInt16 AcDbMInsertBlock::rows() const { return array_count(impl()->data, 71); }
+double AcDbMInsertBlock::columnSpacing() const { return group_real(impl()->data, 44, 0); }
+double AcDbMInsertBlock::rowSpacing() const { return group_real(impl()->data, 45, 0); }
+Acad::ErrorStatus AcDbMInsertBlock::setColumns(Adesk::UInt16 n) {
+  if (n < 1 || n > 32767) return Acad::eInvalidInput;
+  set_group(impl()->data, Group::integer(70, n));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbMInsertBlock::setRows(Adesk::UInt16 n) {
+  if (n < 1 || n > 32767) return Acad::eInvalidInput;
+  set_group(impl()->data, Group::integer(71, n));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbMInsertBlock::setColumnSpacing(double d) {
+  set_group(impl()->data, Group::real(44, d));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbMInsertBlock::setRowSpacing(double d) {
+  set_group(impl()->data, Group::real(45, d));
+  return Acad::eOk;
+}
+AcGeMatrix3d AcDbMInsertBlock::cellTransform(Adesk::UInt16 row, Adesk::UInt16 column) const {
+  return block_transform(this, column * columnSpacing(), row * rowSpacing());
 }
 
 // ---- Proxies ----------------------------------------------------------------------------------
@@ -493,8 +538,9 @@ const Builtin kBuiltins[] = {
     B(AcDbSolid, u"SOLID"), B(AcDbTrace, u"TRACE"), B(AcDbPolyline, u"LWPOLYLINE"),
     B(AcDb2dPolyline, u"POLYLINE"), B(AcDb3dPolyline, u"POLYLINE"), B(AcDbPolyFaceMesh, u"POLYLINE"),
     B(AcDbPolygonMesh, u"POLYLINE"), B(AcDbVertex, u"VERTEX"), B(AcDbSequenceEnd, u"SEQEND"),
-    B(AcDbBlockReference, u"INSERT"), B(AcDbAttribute, u"ATTRIB"), B(AcDbAttributeDefinition, u"ATTDEF"),
-    B(AcDb3dSolid, u"3DSOLID"), B(AcDbRegion, u"REGION"), B(AcDbHatch, u"HATCH"), B(AcDbViewport, u"VIEWPORT"),
+    B(AcDbBlockReference, u"INSERT"), B(AcDbMInsertBlock, u"INSERT"), B(AcDbAttribute, u"ATTRIB"),
+    B(AcDbAttributeDefinition, u"ATTDEF"), B(AcDb3dSolid, u"3DSOLID"), B(AcDbRegion, u"REGION"),
+    B(AcDbHatch, u"HATCH"), B(AcDbSubDMesh, u"MESH"), B(AcDbViewport, u"VIEWPORT"),
     B(AcDbBlockBegin, u"BLOCK"), B(AcDbBlockEnd, u"ENDBLK"), B(AcDbProxyObject, u"ACAD_PROXY_OBJECT"),
     B(AcDbProxyEntity, u"ACAD_PROXY_ENTITY"), B(AcDbSymbolTable, u"TABLE"), B(AcDbSymbolTableRecord, u""),
     B(AcDbBlockTable, u"TABLE"), B(AcDbLayerTable, u"TABLE"), B(AcDbLinetypeTable, u"TABLE"),
@@ -556,6 +602,12 @@ std::string dxf_name_of(const AcDbObject* obj) {
   return u8(obj->isA()->dxfName());
 }
 
+bool is_multi_insert(const Groups& data) {
+  for (const Group& g : data)
+    if (g.code == 100 && g.s == "AcDbMInsertBlock") return true;
+  return group_int(data, 70, 1) > 1 || group_int(data, 71, 1) > 1;
+}
+
 std::string list_type_of(const AcDbObject* obj) {
   if (!obj->impl()->proxy) return dxf_name_of(obj);
   return AcDbEntity::cast(obj) ? "ACAD_PROXY_ENTITY" : "ACAD_PROXY_OBJECT";
@@ -569,6 +621,8 @@ AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool en
     else if (flags & 16) o = new AcDbPolygonMesh;
     else if (flags & 8) o = new AcDb3dPolyline;
     else o = new AcDb2dPolyline;
+  } else if (dxfName == "INSERT") {
+    o = is_multi_insert(data) ? new AcDbMInsertBlock : new AcDbBlockReference;
   } else if (dxfName == "TABLE") {
     const int t = table_index(group_string(data, 2));
     switch (t) {
