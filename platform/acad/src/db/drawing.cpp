@@ -581,16 +581,16 @@ std::vector<Loop> hatch_loops(const Groups& g, AcGiWorldDraw* wd) {
     return at;
   };
   for (i = until(i, {92}); i < end;) {
-    const int64_t flags = g[i].i;
+    const int64_t flags = g[i].i();
     const size_t pathEnd = until(i + 1, {92});
     Loop loop;
     if (flags & 2) {
       std::vector<std::pair<AcGePoint3d, double>> v;
       bool closed = true;
       for (size_t k = i + 1; k < pathEnd; ++k) {
-        if (g[k].code == 73) closed = g[k].i != 0;
+        if (g[k].code == 73) closed = g[k].i() != 0;
         else if (g[k].code == 10) v.push_back({point_of(g[k]), 0.0});
-        else if (g[k].code == 42 && !v.empty()) v.back().second = g[k].r;
+        else if (g[k].code == 42 && !v.empty()) v.back().second = g[k].r();
         else if (g[k].code == 97) break;
       }
       const size_t segs = v.empty() ? 0 : (closed ? v.size() : v.size() - 1);
@@ -610,7 +610,7 @@ std::vector<Loop> hatch_loops(const Groups& g, AcGiWorldDraw* wd) {
       for (size_t k = until(i + 1, {72}); k < pathEnd;) {
         const size_t edgeEnd = until(k + 1, {72});
         const Groups edge(g.begin() + long(k), g.begin() + long(edgeEnd));
-        const int64_t type = g[k].i;
+        const int64_t type = g[k].i();
         const AcGePoint3d c = group_point(edge, 10);
         Loop pts;
         if (type == 1) {
@@ -647,9 +647,9 @@ std::vector<Loop> hatch_loops(const Groups& g, AcGiWorldDraw* wd) {
           std::vector<double> knots, weights;
           std::vector<AcGePoint3d> ctrl;
           for (const Group& x : edge) {
-            if (x.code == 40) knots.push_back(x.r);
+            if (x.code == 40) knots.push_back(x.r());
             else if (x.code == 10) ctrl.push_back(point_of(x));
-            else if (x.code == 42) weights.push_back(x.r);
+            else if (x.code == 42) weights.push_back(x.r());
             else if (x.code == 97) break;  // the fit data after it is not needed
           }
           const bool sound = p >= 1 && int(ctrl.size()) > p && knots.size() == ctrl.size() + size_t(p) + 1 &&

@@ -360,7 +360,7 @@ AcDbMInsertBlock::AcDbMInsertBlock() {
   impl()->builtin = true;
   impl()->data = normalize_groups("INSERT", {});
   for (Group& g : impl()->data)
-    if (g.code == 100 && g.s == "AcDbBlockReference") g.s = "AcDbMInsertBlock";
+    if (g.code == 100 && g.s() == "AcDbBlockReference") g.setText("AcDbMInsertBlock");
 }
 OVACAD_DEFINE_BUILTIN(AcDbAttribute, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbAttributeDefinition, AcDbEntity)
@@ -604,7 +604,7 @@ std::string dxf_name_of(const AcDbObject* obj) {
 
 bool is_multi_insert(const Groups& data) {
   for (const Group& g : data)
-    if (g.code == 100 && g.s == "AcDbMInsertBlock") return true;
+    if (g.code == 100 && g.s() == "AcDbMInsertBlock") return true;
   return group_int(data, 70, 1) > 1 || group_int(data, 71, 1) > 1;
 }
 
