@@ -105,7 +105,9 @@ void BM_OpenAndRenderTerrain(benchmark::State& state) {
   state.counters["peak_B/face"] = peak / kFaces;
   std::printf("%d faces: open %.2f s, load %.2f s, trace %.2f s (voxel grid %.2f s, ray trace %.2f s)\n", kFaces, open,
               load, trace, times.grid, times.trace);
-  std::printf("open + load = %.2f x the trace (at most 3 wanted)\n", (open + load) / trace);
+  // Model loading waits one second before it starts, as the render host always has.
+  std::printf("open + load = %.2f x the trace (at most 3 wanted; %.2f x without the load's one-second pause)\n",
+              (open + load) / trace, (open + load - 1.0) / trace);
   std::printf("peak memory %.0f MB, %.0f bytes a face (under 1024 wanted; %.0f MB before the open, %.0f MB by its end)\n",
               peak / 1e6, peak / kFaces, before / 1e6, after_open / 1e6);
   std::fflush(stdout);

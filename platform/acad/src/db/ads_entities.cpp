@@ -56,6 +56,12 @@ resbuf* object_list(Stub* s) {
     append(tail, ename_rb(360, db->lookup(d->xdict)));
     append(tail, string_rb(102, "}"));
   }
+  if (d->builtin && !d->proxy && is_builtin_class(s->obj->isA())) {
+    // The database's own classes file their groups as they hold them: no copy through a filer for
+    // each entity asked for.
+    for (const Group& g : d->data) append(tail, group_to_resbuf(g, s->db));
+    return head.rbnext;
+  }
   Groups data;
   dxf_out_object(s->obj, data);
   for (const Group& g : data) append(tail, group_to_resbuf(g, s->db));

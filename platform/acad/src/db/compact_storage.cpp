@@ -2,10 +2,36 @@
 #include "compact_storage.h"
 #include "db_internal.h"
 
+#include <new>
+
+#include <sys/mman.h>
+
 namespace ovacad {
 
 namespace {
-constexpr size_t kSlabBytes = 64 * 1024;
+constexpr size_t kSlabBytes = 2 * 1024 * 1024;  // one large page
+}
+
+LargeBlock::LargeBlock(size_t size) {
+  if (!size) return;
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return;
+#ifdef MADV_HUGEPAGE
+  madvise(p, size, MADV_HUGEPAGE);  // a hint: without large pages the block works all the same
+#endif
+  m_data = static_cast<char*>(p);
+  m_size = size;
+}
+LargeBlock::~LargeBlock() {
+  if (m_data) munmap(m_data, m_size);
+}
+LargeBlock& LargeBlock::operator=(LargeBlock&& o) noexcept {
+  if (this != &o) {
+    if (m_data) munmap(m_data, m_size);
+    m_data = o.m_data, m_size = o.m_size;
+    o.m_data = nullptr, o.m_size = 0;
+  }
+  return *this;
 }
 
 void* FixedPool::allocate() {
@@ -17,10 +43,12 @@ void* FixedPool::allocate() {
   }
   const size_t perSlab = kSlabBytes / m_size;
   if (m_slabs.empty() || m_used == perSlab) {
-    m_slabs.push_back(std::unique_ptr<char[]>(new char[perSlab * m_size]));
+    LargeBlock slab(perSlab * m_size);
+    if (!slab.data()) throw std::bad_alloc();
+    m_slabs.push_back(std::move(slab));
     m_used = 0;
   }
-  return m_slabs.back().get() + m_size * m_used++;
+  return m_slabs.back().data() + m_size * m_used++;
 }
 
 void FixedPool::release(void* p) {

@@ -120,6 +120,26 @@ class SparseText {
   std::unique_ptr<std::string> m_s;
 };
 
+// Memory for what is large and touched whole (a drawing's file read in, a pool's slab): mapped from
+// the system in one piece and, where the system offers them, backed by large pages, so that it is
+// not made ready a small page at a time (which costs more than reading a big drawing itself).
+class LargeBlock {
+ public:
+  LargeBlock() = default;
+  explicit LargeBlock(size_t size);  // empty when the system has no memory for it
+  ~LargeBlock();
+  LargeBlock(LargeBlock&& o) noexcept : m_data(o.m_data), m_size(o.m_size) { o.m_data = nullptr, o.m_size = 0; }
+  LargeBlock& operator=(LargeBlock&& o) noexcept;
+  LargeBlock(const LargeBlock&) = delete;
+  LargeBlock& operator=(const LargeBlock&) = delete;
+  char* data() const { return m_data; }
+  size_t size() const { return m_size; }
+
+ private:
+  char* m_data = nullptr;
+  size_t m_size = 0;
+};
+
 // Records of one size handed out from slabs: no heap bookkeeping per record. Freed records are
 // kept for the next one (a drawing's records come and go in their thousands); the slabs live as
 // long as the process. Safe from any thread.
@@ -135,7 +155,7 @@ class FixedPool {
   const size_t m_size;
   std::mutex m_lock;
   void* m_free = nullptr;  // freed records, each holding the next
-  std::vector<std::unique_ptr<char[]>> m_slabs;
+  std::vector<LargeBlock> m_slabs;
   size_t m_used = 0;  // of the last slab
 };
 

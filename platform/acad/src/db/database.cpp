@@ -117,6 +117,15 @@ Stub* DbImpl::tableRecord(int table, std::u16string_view name) const {
   }
   return nullptr;
 }
+Stub* DbImpl::tableRecord(int table, std::string_view name) const {
+  if (table < 0 || !tables[table]) return nullptr;
+  for (Stub* s : tables[table]->obj->impl()->children) {
+    if (s->obj->impl()->erased) continue;
+    const Group* n = find_group(s->obj->impl()->data, 2);
+    if (iequal8(n ? n->s() : std::string_view(), name)) return s;
+  }
+  return nullptr;
+}
 Stub* DbImpl::blockRecord(std::u16string_view name) const { return tableRecord(kBlockRecord, name); }
 Stub* DbImpl::modelSpace() const { return blockRecord(u"*Model_Space"); }
 Stub* DbImpl::paperSpace() const { return blockRecord(u"*Paper_Space"); }
@@ -184,7 +193,7 @@ std::string DbImpl::structureFault(const Stub** at) const {
 }
 
 Stub* DbImpl::ensureLayer(const std::string& name) {
-  if (Stub* s = tableRecord(kLayer, u16(name))) return s;
+  if (Stub* s = tableRecord(kLayer, std::string_view(name))) return s;
   if (!tables[kLayer] || name.empty()) return nullptr;
   AcDbSymbolTableRecord* r = newRecord(kLayer, name);
   set_group(r->impl()->data, Group::integer(62, 7));
@@ -722,26 +731,38 @@ const ACHAR* AcDbDatabase::lastErrorMessage() const { return m_p->lastError.c_st
 const ACHAR* AcDbDatabase::filename() const { return m_p->fileName.c_str(); }
 
 namespace {
-bool read_file(const ACHAR* name, std::string& out) {
-  std::ifstream f(ovw_host_path(name), std::ios::binary);
-  if (!f) return false;
-  // Read straight into its string when the size is known: a drawing of many megabytes is held
-  // once, not once in a stream buffer and again in its copy.
-  f.seekg(0, std::ios::end);
-  const std::streamoff size = f.tellg();
-  if (size >= 0) {
-    f.seekg(0);
-    out.resize(size_t(size));
-    f.read(out.data(), size);
-    if (f.gcount() == size) return true;
-    f.clear();
-    f.seekg(0);
+// A file's bytes, read whole into a block of their own: a drawing of many megabytes is written
+// once, by the read, not zero-filled first nor copied out of a stream buffer. A file whose length
+// cannot be known beforehand (or that changes while it is read) is read until it ends.
+class FileBytes {
+ public:
+  bool read(const ACHAR* name) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(ovw_host_path(name).c_str(), "rb"), std::fclose);
+    if (!f) return false;
+    off_t size = -1;
+    if (fseeko(f.get(), 0, SEEK_END) == 0) size = ftello(f.get());
+    if (size > 0 && fseeko(f.get(), 0, SEEK_SET) == 0) {
+      m_block = LargeBlock(size_t(size));
+      if (m_block.data() && std::fread(m_block.data(), 1, size_t(size), f.get()) == size_t(size)) {
+        m_size = size_t(size);
+        return true;
+      }
+      m_block = LargeBlock();
+      std::clearerr(f.get());
+      if (fseeko(f.get(), 0, SEEK_SET) != 0) return true;  // read as empty, as a stream would
+    }
+    // A file whose length cannot be known beforehand: read until it ends.
+    char chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0;) m_text.append(chunk, n);
+    return true;
   }
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
-  return true;
-}
+  std::string_view bytes() const { return m_block.data() ? std::string_view(m_block.data(), m_size) : std::string_view(m_text); }
+
+ private:
+  LargeBlock m_block;
+  size_t m_size = 0;
+  std::string m_text;
+};
 Acad::ErrorStatus write_file(const ACHAR* name, const std::string& bytes) {
   // Written beside the target and renamed over it, so a failed save leaves the old file whole.
   const std::string path = ovw_host_path(name);
@@ -758,7 +779,7 @@ Acad::ErrorStatus write_file(const ACHAR* name, const std::string& bytes) {
   }
   return Acad::eOk;
 }
-bool looks_like_dxf(const std::string& b) {
+bool looks_like_dxf(std::string_view b) {
   // An ASCII DXF starts (after white space and comments) with group 0 and "SECTION" or a comment.
   size_t i = 0;
   if (b.size() >= 3 && uint8_t(b[0]) == 0xEF && uint8_t(b[1]) == 0xBB && uint8_t(b[2]) == 0xBF) i = 3;
@@ -768,16 +789,17 @@ bool looks_like_dxf(const std::string& b) {
 }  // namespace
 
 Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName) {
-  std::string bytes;
-  if (!fileName || !read_file(fileName, bytes)) {
+  FileBytes file;
+  if (!fileName || !file.read(fileName)) {
     m_p->error(u"cannot open \"" + std::u16string(fileName ? fileName : u"") + u"\"");
     return Acad::eFileNotFound;
   }
+  const std::string_view bytes = file.bytes();
   AcDbDatabase fresh(false);
   std::u16string message;
   Acad::ErrorStatus es;
   if (bytes.size() >= 4 && bytes.compare(0, 4, "OVDB") == 0) {
-    es = read_dwg(bytes, &fresh, message);
+    es = read_dwg(std::string(bytes), &fresh, message);
   } else if (bytes.size() >= 4 && bytes.compare(0, 4, "AC10") == 0) {
     es = Acad::eBadDwgHeader;
     message = u"offset 0: a drawing file of another program (" + u16(bytes.substr(0, 6)) +
@@ -799,14 +821,14 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName) {
 }
 
 Acad::ErrorStatus AcDbDatabase::dxfIn(const ACHAR* fileName) {
-  std::string bytes;
-  if (!fileName || !read_file(fileName, bytes)) {
+  FileBytes file;
+  if (!fileName || !file.read(fileName)) {
     m_p->error(u"cannot open \"" + std::u16string(fileName ? fileName : u"") + u"\"");
     return Acad::eFileNotFound;
   }
   AcDbDatabase fresh(false);
   std::u16string message;
-  Acad::ErrorStatus es = read_dxf(bytes, &fresh, message);
+  Acad::ErrorStatus es = read_dxf(file.bytes(), &fresh, message);
   if (es != Acad::eOk) {
     m_p->error(message);
     return es;

@@ -292,6 +292,7 @@ class DbImpl {
   }
   Stub* blockRecord(std::u16string_view name) const;
   Stub* tableRecord(int table, std::u16string_view name) const;
+  Stub* tableRecord(int table, std::string_view utf8Name) const;  // the same, for a name in UTF-8
   Stub* modelSpace() const;
   Stub* paperSpace() const;
   const HeaderVar* headerVar(std::string_view name) const;
@@ -313,6 +314,19 @@ class DbImpl {
 
 // Creates an object for a DXF type name (entity when inEntities and the type is unknown).
 AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool entity);
+// While one lives on a thread, the database's own classes are made without the groups they start
+// with: a reader that files an object's data in at once would only throw them away (for each of a
+// big drawing's objects).
+struct MadeToBeFiledIn {
+  MadeToBeFiledIn();
+  ~MadeToBeFiledIn();
+  MadeToBeFiledIn(const MadeToBeFiledIn&) = delete;
+  MadeToBeFiledIn& operator=(const MadeToBeFiledIn&) = delete;
+  static bool now();
+
+ private:
+  bool m_was;
+};
 // True when an INSERT's groups make it an array (its subclass marker, or more than one row or
 // column).
 bool is_multi_insert(const Groups& data);
@@ -334,7 +348,7 @@ AcDbDatabase* database_by_serial(int64_t serial);
 void database_serial_unregister(int32_t serial);
 
 // Loading and saving (the database is replaced only when the whole file was read).
-Acad::ErrorStatus read_dxf(const std::string& bytes, AcDbDatabase* into, std::u16string& message);
+Acad::ErrorStatus read_dxf(std::string_view bytes, AcDbDatabase* into, std::u16string& message);
 std::string write_dxf(AcDbDatabase* db);
 Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u16string& message);
 std::string write_dwg(AcDbDatabase* db);

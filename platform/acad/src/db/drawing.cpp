@@ -131,7 +131,7 @@ AcDbObjectId material_named(const AcDbDatabase* db, std::u16string_view name) {
   for (const DictEntry& e : d->nod->obj->impl()->entries) {
     if (!iequal8(e.key, "ACAD_MATERIAL") || !e.stub || !e.stub->obj) continue;
     for (const DictEntry& m : e.stub->obj->impl()->entries)
-      if (m.stub && iequal(u16(m.key), name)) return AcDbObjectId(m.stub);
+      if (m.stub && iequal_utf8(m.key, name)) return AcDbObjectId(m.stub);
   }
   return AcDbObjectId();
 }
@@ -140,7 +140,7 @@ AcDbObjectId material_named(const AcDbDatabase* db, std::u16string_view name) {
 AcCmEntityColor AcDbEntity::entityColor() const { return color_of(impl()->data, 256); }
 AcDbObjectId AcDbEntity::linetypeId() const {
   if (!database()) return AcDbObjectId();
-  return AcDbObjectId(database()->impl()->tableRecord(kLtype, u16(group_string(impl()->data, 6, "ByLayer"))));
+  return AcDbObjectId(database()->impl()->tableRecord(kLtype, group_string(impl()->data, 6, "ByLayer")));
 }
 int AcDbEntity::lineWeight() const { return int(group_int(impl()->data, 370, -1)); }
 double AcDbEntity::linetypeScale() const { return group_real(impl()->data, 48, 1.0); }
@@ -751,7 +751,7 @@ Acad::ErrorStatus AcDbPolyline::getEndPoint(AcGePoint3d& p) const {
 AcCmEntityColor AcDbLayerTableRecord::color() const { return color_of(impl()->data, 7); }
 AcDbObjectId AcDbLayerTableRecord::linetypeObjectId() const {
   if (!database()) return AcDbObjectId();
-  return AcDbObjectId(database()->impl()->tableRecord(kLtype, u16(group_string(impl()->data, 6, "Continuous"))));
+  return AcDbObjectId(database()->impl()->tableRecord(kLtype, group_string(impl()->data, 6, "Continuous")));
 }
 int AcDbLayerTableRecord::lineWeight() const { return int(group_int(impl()->data, 370, -3)); }
 AcDbObjectId AcDbLayerTableRecord::materialId() const { return handle_id(this, 347); }
@@ -765,7 +765,7 @@ Adesk::UInt32 AcDbLayerTableRecord::subSetAttributes(AcGiDrawableTraits* traits)
   Adesk::UInt8 flags = 0;
   if (isOff()) flags |= kLayerOff;
   if (isFrozen()) flags |= kLayerFrozen;
-  if (iequal(getName(), u"0")) flags |= kLayerZero;
+  if (iequal8(group_string(impl()->data, 2), "0")) flags |= kLayerZero;
   traits->setLayerFlags(flags);
   return kDrawableNone;
 }
@@ -797,7 +797,7 @@ Acad::ErrorStatus AcDbDatabase::setCecolor(const AcCmEntityColor& c) {
 }
 AcDbObjectId AcDbDatabase::celtype() const {
   const Group* g = header_group(this, "$CELTYPE");
-  Stub* s = m_p->tableRecord(kLtype, u16(g ? g->s() : "ByLayer"));
+  Stub* s = m_p->tableRecord(kLtype, g ? g->s() : std::string_view("ByLayer"));
   return AcDbObjectId(s);
 }
 int AcDbDatabase::celweight() const {

@@ -43,7 +43,7 @@ std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 // are passed over. Values are views of the file's bytes, which outlive the reading.
 class PairReader {
  public:
-  explicit PairReader(const std::string& bytes) : m_bytes(bytes) {
+  explicit PairReader(std::string_view bytes) : m_bytes(bytes) {
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) m_pos = 3;
   }
   // The next pair; false once the EOF pair has been given.
@@ -75,14 +75,14 @@ class PairReader {
     if (m_pos >= m_bytes.size()) return false;
     size_t e = m_bytes.find('\n', m_pos);
     if (e == std::string::npos) e = m_bytes.size();
-    s = std::string_view(m_bytes).substr(m_pos, e - m_pos);
+    s = m_bytes.substr(m_pos, e - m_pos);
     if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
     m_pos = e + 1;
     ++m_line;
     return true;
   }
 
-  const std::string& m_bytes;
+  std::string_view m_bytes;
   size_t m_pos = 0, m_line = 0;
   bool m_ended = false;
 };
@@ -180,7 +180,7 @@ struct Warnings {
 
 // Whether the file's text is UTF-8: $ACADVER among its first pairs names AC1021 or later (before
 // that, the code page).
-bool unicode_text(const std::string& bytes) {
+bool unicode_text(std::string_view bytes) {
   PairReader pairs(bytes);
   RawPair prev, r;
   for (size_t i = 0; i <= 2000 && pairs.next(r); ++i) {
@@ -200,7 +200,7 @@ bool unicode_text(const std::string& bytes) {
 // left out unread, whatever their values hold.
 class GroupStream {
  public:
-  GroupStream(const std::string& bytes, bool unicode, Warnings& warnings)
+  GroupStream(std::string_view bytes, bool unicode, Warnings& warnings)
       : m_pairs(bytes), m_unicode(unicode), m_warnings(warnings) {}
   // Whether group i exists; the groups up to it are read. Groups are asked for in order, never
   // more than a few behind the furthest one asked for.
@@ -369,7 +369,7 @@ struct Parsed {
 
 class Reader {
  public:
-  Reader(const std::string& bytes, bool unicode, Warnings& warnings, AcDbDatabase* db)
+  Reader(std::string_view bytes, bool unicode, Warnings& warnings, AcDbDatabase* db)
       : m_g(bytes, unicode, warnings), m_db(db), m_d(db->impl()) {}
 
   void run() {
@@ -438,6 +438,7 @@ class Reader {
         else if (g.code == 281) c.isEntity = g.i() != 0;
       }
       m_d->classes.push_back(c);
+      m_lastClasses.known = false;  // its record may have moved, or be the type's
     }
     ++m_i;
   }
@@ -453,6 +454,10 @@ class Reader {
 
   Parsed parse() {
     Parsed p;
+    // The groups are gathered in the buffer of the records before (each object keeps a copy of
+    // its own size): a drawing's hundreds of thousands of records make no buffer each.
+    p.data.swap(m_spare);
+    p.data.clear();
     p.type = m_g[m_i].g.s();
     p.line = m_g[m_i].line;
     ++m_i;
@@ -509,12 +514,29 @@ class Reader {
 
   bool isDictionaryType(const std::string& t) const { return t == "DICTIONARY"; }
 
+  // The registered class and the file's class record of a record type. Records of one type come
+  // in runs (a drawing's hundreds of thousands of faces), so the last type's are kept.
+  struct TypeClasses {
+    std::string type;
+    AcRxClass* cls = nullptr;
+    const ClassRec* rec = nullptr;  // the last of the file's records of the type
+    bool known = false;
+  };
+  const TypeClasses& classesOf(const std::string& type) {
+    if (m_lastClasses.known && m_lastClasses.type == type) return m_lastClasses;
+    const std::u16string type16 = u16(type);
+    m_lastClasses = TypeClasses{type, acrxFindClassByDxfName(type16.c_str()), nullptr, true};
+    for (const ClassRec& c : m_d->classes)
+      if (iequal(c.dxfName, type16)) m_lastClasses.rec = &c;
+    return m_lastClasses;
+  }
+
   // Makes the object of a parsed record; custom classes read their own data, unknown classes
   // listed in CLASSES become proxies.
   Stub* make(Parsed& p, bool entity) {
     AcDbObject* obj = nullptr;
-    const std::u16string type16 = u16(p.type);
-    AcRxClass* cls = acrxFindClassByDxfName(type16.c_str());
+    const TypeClasses& classes = classesOf(p.type);
+    AcRxClass* cls = classes.cls;
     std::vector<DictEntry> entries;
     std::vector<std::pair<std::string, uint64_t>> pendingKeys;
     if (isDictionaryType(p.type)) {
@@ -530,9 +552,7 @@ class Reader {
       }
       p.data = std::move(rest);
     }
-    const ClassRec* rec = nullptr;
-    for (const ClassRec& c : m_d->classes)
-      if (iequal(c.dxfName, type16)) rec = &c;
+    const ClassRec* rec = classes.rec;
     // The class's object is made once: asking the factory twice left the first one behind.
     AcRxObject* made = cls && !is_builtin_class(cls) ? cls->create() : nullptr;
     if (made && !dynamic_cast<AcDbObject*>(made)) {
@@ -548,6 +568,7 @@ class Reader {
       obj->impl()->proxy->cls = *rec;
       obj->impl()->writer = false;
     } else {
+      MadeToBeFiledIn filedIn;  // its data follows at once
       obj = create_for_dxf(p.type, p.data, entity);
       obj->impl()->writer = false;
     }
@@ -569,6 +590,7 @@ class Reader {
       for (auto& e : m_dictEntries)
         if (!e.dict) e.dict = s;
     m_lines.emplace_back(s, p.line);
+    if (p.data.capacity() > m_spare.capacity()) m_spare.swap(p.data);
     return s;
   }
 
@@ -720,12 +742,16 @@ class Reader {
       }
     }
     m_d->completeStructure();
-    // Layers named by entities but missing from the table (older files may have no table) are made.
+    // Layers named by entities but missing from the table (older files may have no table) are made;
+    // each name is looked up once, not once for each of its entities.
+    std::set<std::string, std::less<>> ensured;
     for (size_t k = 0; k < m_d->stubs.size(); ++k) {
       Stub* st = m_d->stubs[k].get();
       if (!st->obj->isKindOf(AcDbEntity::desc())) continue;
       const Group* layer = find_group(st->obj->impl()->data, 8);
-      if (layer && !layer->s().empty()) m_d->ensureLayer(std::string(layer->s()));
+      if (!layer || layer->s().empty() || ensured.count(layer->s())) continue;
+      m_d->ensureLayer(std::string(layer->s()));
+      ensured.emplace(layer->s());
     }
     for (Stub* e : m_entities) {
       ObjData* ed = e->obj->impl();
@@ -767,6 +793,8 @@ class Reader {
   std::vector<BlockDef> m_blocks;
   std::vector<Stub*> m_entities, m_objects;
   std::vector<PendingEntry> m_dictEntries;
+  Groups m_spare;  // the group buffer the next record is gathered in
+  TypeClasses m_lastClasses;
   // Where each object began, for messages about it: a list, as it is searched only when one fails.
   std::vector<std::pair<Stub*, size_t>> m_lines;
 };
@@ -978,7 +1006,7 @@ class Writer {
 
 }  // namespace
 
-Acad::ErrorStatus read_dxf(const std::string& bytes, AcDbDatabase* into, std::u16string& message) {
+Acad::ErrorStatus read_dxf(std::string_view bytes, AcDbDatabase* into, std::u16string& message) {
   try {
     Warnings warnings;
     Reader r(bytes, unicode_text(bytes), warnings, into);

@@ -270,9 +270,14 @@ HeaderVar* HeaderVars::find(std::string_view name) {
 }
 
 std::string hex_handle(uint64_t h) {
-  char buf[24];
-  snprintf(buf, sizeof buf, "%llX", (unsigned long long)h);
-  return buf;
+  // Upper-case digits without leading zeros, as "%llX" writes them (every entity list has one).
+  char buf[16];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = "0123456789ABCDEF"[h & 15];
+    h >>= 4;
+  } while (h);
+  return std::string(p, size_t(buf + sizeof buf - p));
 }
 bool parse_hex_handle(std::string_view s, uint64_t& h) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

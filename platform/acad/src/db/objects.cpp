@@ -202,8 +202,15 @@ AcDbObjectIdArray AcDbObject::getPersistentReactors() const {
 // ---- AcDbEntity -------------------------------------------------------------------------------
 ACRX_DEFINE_MEMBERS(AcDbEntity, AcDbObject)
 
+namespace {
+thread_local bool t_toBeFiledIn = false;
+}
+MadeToBeFiledIn::MadeToBeFiledIn() : m_was(t_toBeFiledIn) { t_toBeFiledIn = true; }
+MadeToBeFiledIn::~MadeToBeFiledIn() { t_toBeFiledIn = m_was; }
+bool MadeToBeFiledIn::now() { return t_toBeFiledIn; }
+
 AcDbEntity::AcDbEntity() {
-  impl()->data = {Group::str(100, "AcDbEntity"), Group::str(8, "0")};
+  if (!MadeToBeFiledIn::now()) impl()->data = {Group::str(100, "AcDbEntity"), Group::str(8, "0")};
 }
 
 namespace {
@@ -232,7 +239,7 @@ const ACHAR* AcDbEntity::layer() const {
 }
 AcDbObjectId AcDbEntity::layerId() const {
   if (!database()) return AcDbObjectId();
-  return AcDbObjectId(database()->impl()->tableRecord(kLayer, u16(group_string(impl()->data, 8, "0"))));
+  return AcDbObjectId(database()->impl()->tableRecord(kLayer, group_string(impl()->data, 8, "0")));
 }
 Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* name, bool) {
   if (!name || !*name) return Acad::eInvalidInput;
@@ -331,11 +338,11 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const {
 }
 
 // ---- Built-in entities ------------------------------------------------------------------------
-#define OVACAD_DEFINE_BUILTIN(NAME, BASE)                          \
-  ACRX_DEFINE_MEMBERS(NAME, BASE)                                  \
-  NAME::NAME() {                                                   \
-    impl()->builtin = true;                                        \
-    impl()->data = normalize_groups(u8(NAME::desc()->dxfName()), {}); \
+#define OVACAD_DEFINE_BUILTIN(NAME, BASE)                                                      \
+  ACRX_DEFINE_MEMBERS(NAME, BASE)                                                              \
+  NAME::NAME() {                                                                               \
+    impl()->builtin = true;                                                                    \
+    if (!MadeToBeFiledIn::now()) impl()->data = normalize_groups(u8(NAME::desc()->dxfName()), {}); \
   }
 
 OVACAD_DEFINE_BUILTIN(AcDbCurve, AcDbEntity)
@@ -445,7 +452,7 @@ double AcDbPolyline::elevation() const { return group_real(impl()->data, 38, 0);
 
 AcDbObjectId AcDbBlockReference::blockTableRecord() const {
   if (!database()) return AcDbObjectId();
-  return AcDbObjectId(database()->impl()->blockRecord(u16(group_string(impl()->data, 2))));
+  return AcDbObjectId(database()->impl()->tableRecord(kBlockRecord, group_string(impl()->data, 2)));
 }
 AcGePoint3d AcDbBlockReference::position() const { return group_point(impl()->data, 10); }
 AcGeVector3d AcDbBlockReference::scaleFactors() const {
@@ -638,9 +645,15 @@ AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool en
       default: o = new AcDbSymbolTable; break;
     }
   } else {
-    const std::u16string name = u16(dxfName);
+    // The built-in names are ASCII: compared unit by unit, without making text for every object.
+    auto named = [&](const char16_t* dxf) {
+      size_t i = 0;
+      for (; i < dxfName.size() && dxf[i]; ++i)
+        if (char16_t(uint8_t(dxfName[i])) != dxf[i]) return false;
+      return i == dxfName.size() && !dxf[i];
+    };
     for (const Builtin& b : kBuiltins) {
-      if (!*b.dxf || name != b.dxf || b.desc() == AcDbProxyObject::desc() || b.desc() == AcDbProxyEntity::desc())
+      if (!*b.dxf || !named(b.dxf) || b.desc() == AcDbProxyObject::desc() || b.desc() == AcDbProxyEntity::desc())
         continue;
       o = static_cast<AcDbObject*>(b.desc()->create());
       break;
