@@ -1,10 +1,10 @@
 // A big drawing on scripts/render-drawing's road: a terrain of 200,000 triangular 3D faces, made by
 // ezdxf in a temporary folder, opened the way the headless CAD host opens it, loaded through the
-// render host (libov4_r18.so) and ray traced at 640 x 480, quality 3, by the drawing-render
-// module's own steps. It prints the split (open, load, voxel grid, ray trace), the process's peak
-// memory per face and whether open plus load stays within three times the trace (grid and ray
-// trace together) and the peak under 1 KB a face. Each run is one process's first open, so the
-// benchmark runs once.
+// scene-object library and the render host (libov4_r18.so) and ray traced at 640 x 480, quality 3,
+// by the drawing-render module's own steps. It prints the split (open, load, trace with its voxel
+// grid), the process's peak memory per face and whether open plus load stays within three times
+// the trace and the peak under 1 KB a face. Each run is one process's first open, so the benchmark
+// runs once.
 #include "aced.h"
 #include "acdocman.h"
 
@@ -62,6 +62,7 @@ void BM_OpenAndRenderTerrain(benchmark::State& state) {
   const double before = peak_bytes();
   double open = 0, module = 0, after_open = 0;
   sample::DrawingRenderTimes times;
+  COv4AcToolkit* toolkit = nullptr;
   bool written = false;
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
@@ -80,14 +81,15 @@ void BM_OpenAndRenderTerrain(benchmark::State& state) {
     module = std::chrono::duration<double>(Clock::now() - t1).count();
     sample::DrawingRender r;
     r.out = (folder / "terrain.bmp").string();
-    written = sample::render_open_drawing(r, &times);
+    written = sample::render_open_drawing(toolkit, r, &times);
     if (!written) {
       std::fputs(utf16_to_utf8(curDoc()->transcript()).c_str(), stderr);
       state.SkipWithError("the terrain was not rendered");
     }
-    state.SetIterationTime(open + module + times.load + times.grid + times.trace);
+    state.SetIterationTime(open + module + times.load + times.trace);
   }
   const double peak = peak_bytes();
+  delete toolkit;
   // As the host ends: the modules unload (hearing of the drawing first), then the drawing closes.
   for (resbuf* l = acedArxLoaded(); l; l = acedArxLoaded()) {
     const bool unloaded = acrxUnloadModule(l->resval.rstring);
@@ -97,14 +99,12 @@ void BM_OpenAndRenderTerrain(benchmark::State& state) {
   while (acDocManagerPtr()->documentCount() > 0) acDocManagerPtr()->closeDocument(curDoc());
   std::filesystem::remove_all(folder);
   if (!written) return;
-  const double load = module + times.load, trace = times.grid + times.trace;
+  const double load = module + times.load, trace = times.trace;
   state.counters["open_s"] = open;
   state.counters["load_s"] = load;
-  state.counters["grid_s"] = times.grid;
-  state.counters["raytrace_s"] = times.trace;
+  state.counters["trace_s"] = trace;
   state.counters["peak_B/face"] = peak / kFaces;
-  std::printf("%d faces: open %.2f s, load %.2f s, trace %.2f s (voxel grid %.2f s, ray trace %.2f s)\n", kFaces, open,
-              load, trace, times.grid, times.trace);
+  std::printf("%d faces: open %.2f s, load %.2f s, trace %.2f s (with its voxel grid)\n", kFaces, open, load, trace);
   // Model loading waits one second before it starts, as the render host always has.
   std::printf("open + load = %.2f x the trace (at most 3 wanted; %.2f x without the load's one-second pause)\n",
               (open + load) / trace, (open + load - 1.0) / trace);

@@ -139,12 +139,7 @@ COv3Doc::COv3Doc() {
   material->material = ov_build_fake_material();
   context_->properties = properties_;
   context_->material = material;
-  context_->target = &core_->group_a.prims;
-  context_->memory = core_->group_a.memory;
-  context_->prim_counter = &core_->group_a.prim_count;
-  context_->counters = core_->group_a.counters;
-  context_->bounds = core_->box;
-  context_->area_total = &core_->area_a;
+  UseEntityGroup();
   // 9. The toolkit's list and the radiosity state.
   if (COv3Toolkit* toolkit = ov3_toolkit()) next_ = toolkit->AddDocument(this);
   rad_daylight_mode_ = 1;
@@ -153,8 +148,15 @@ COv3Doc::COv3Doc() {
 
 COv3Doc::~COv3Doc() {
   if (IsCalculatingRadiosity()) PauseRadiosity(1);
-  RemoveAllLights();
-  RemoveAllGeometry();
+  if (owns_core_) {
+    RemoveAllLights();
+    RemoveAllGeometry();
+  } else {
+    // The bound core document's lights and geometry are its owner's: only the document's own light
+    // objects go, and the core no longer reaches this document through its links.
+    DeleteLightObjects();
+    if (core_->host_document == this) core_->host_document = nullptr;
+  }
   delete sun_;
   delete environment_;
   delete reflected_;
@@ -170,10 +172,37 @@ COv3Doc::~COv3Doc() {
     ov_free(context_);
   }
   if (COv3Toolkit* toolkit = ov3_toolkit()) toolkit->RemoveDocument(this);
+  if (owns_core_) CloseOwnData();
+}
+
+void COv3Doc::CloseOwnData() {
   core_->views[0].histogram = nullptr;
   core_->views[1].histogram = nullptr;
   core_->views[1].image = nullptr;
   ov_close_document(core_);
+}
+
+// What the document's entities build their primitives into: the geometry group of its core document.
+void COv3Doc::UseEntityGroup() {
+  context_->target = &core_->group_a.prims;
+  context_->memory = core_->group_a.memory;
+  context_->prim_counter = &core_->group_a.prim_count;
+  context_->counters = core_->group_a.counters;
+  context_->bounds = core_->box;
+  context_->area_total = &core_->area_a;
+}
+
+void COv3Doc::SetData(_OV3_DOCUMENT* core) {
+  if (!core || core == core_) return;
+  if (owns_core_) {
+    if (IsCalculatingRadiosity()) PauseRadiosity(1);
+    RemoveAllLights();
+    RemoveAllGeometry();
+    CloseOwnData();
+  }
+  core_ = core;
+  owns_core_ = 0;
+  UseEntityGroup();
 }
 
 COv3MeshScratch* COv3Doc::MeshScratch() {
@@ -288,6 +317,13 @@ int COv3Doc::AddLight(COv3Light* light, int append) {
 
 int COv3Doc::RemoveAllLights() {
   if (IsRendering()) return 0;
+  DeleteLightObjects();
+  core_->lights = nullptr;
+  return 1;
+}
+
+// The document's light objects leave its list; those it was given to delete go.
+void COv3Doc::DeleteLightObjects() {
   for (COv3Light* light = lights_; light;) {
     COv3Light* next = light->Next();
     if (light->AutoDelete()) delete light;
@@ -295,8 +331,6 @@ int COv3Doc::RemoveAllLights() {
     light = next;
   }
   lights_ = nullptr;
-  core_->lights = nullptr;
-  return 1;
 }
 
 int COv3Doc::AddPlant(COv3Plant* plant) {

@@ -231,7 +231,8 @@ int COv3Doc::SetRadiosityCallback(OV3_RADIOSITY_CALLBACK callback, void* user) {
 
 int COv3Doc::RadiosityCallback(int code, float fraction) {
   if (!rad_callback_) return 1;
-  if (code == -2) {
+  // A bound core document's scene is its owner's: a failed solution leaves it in place.
+  if (code == -2 && owns_core_) {
     // The scene goes on the thread that started the solution: the solver's thread only reports.
     if (rad_window_ && GetWindowThreadProcessId(rad_window_, nullptr) != GetCurrentThreadId())
       PostMessageW(rad_window_, kSolutionFailed, 0, 0);

@@ -82,32 +82,15 @@ int host_findfile(const WCHAR* name, WCHAR* full_path) {
 int host_search_for_lib_files(const WCHAR* folder, const WCHAR* pattern, OV3_LIBFILE_FN per_file, void* context) {
   COv3Toolkit* toolkit = ov3_toolkit();
   if (!toolkit) return 0;
-  auto* list = new COv3FileList();
-  WCHAR joined[1024];
-  u16snprintf(joined, 1024, u"%s%s", folder ? folder : u"", pattern ? pattern : u"");
-  const int found = toolkit->FindLibraryFiles(joined, list);
-  if (found == 0) {
-    delete list;
-    return 0;
-  }
-  WIN32_FIND_DATAW record;
-  std::memset(&record, 0, sizeof(record));
-  for (const WCHAR* path = list->FirstItem(); path; path = list->NextItem()) {
-    // Drive and folder go to the callback, name and extension into the record.
-    const WCHAR* name = path;
-    for (const WCHAR* p = path; *p; ++p)
-      if (*p == u'\\' || *p == u'/' || *p == u':') name = p + 1;
-    WCHAR dir[512];
-    lstrcpynW(dir, path, static_cast<int>(name - path) + 1);
-    lstrcpynW(record.cFileName, name, MAX_PATH);
-    const int answer = per_file(dir, &record, context);
-    if (answer <= 0) {
-      delete list;
-      return answer;
-    }
-  }
-  delete list;
-  return found == -1 ? -2 : 1;
+  struct Forward {
+    OV3_LIBFILE_FN per_file;
+    void* context;
+  } forward{per_file, context};
+  auto each = [](const WCHAR* dir, WIN32_FIND_DATAW* find, void* user) {
+    auto* f = static_cast<Forward*>(user);
+    return f->per_file(dir, find, f->context);
+  };
+  return ov3_search_library_files(toolkit, folder, pattern, each, &forward);
 }
 
 int host_select_bitmap(HWND owner, WCHAR* path) {

@@ -5,9 +5,28 @@
 #include "ov3/document.h"
 #include "ov3/environment.h"
 #include "ov3/light.h"
+#include "ov3/material.h"
 #include "ov3objects/document.h"
 
-_OV3_MATERIAL* COv3Material::Data() { return nullptr; }
+#include <win32/text.h>
+
+COv3Material::~COv3Material() { free_material(record_); }
+const WCHAR* COv3Material::Name() { return name_; }
+int COv3Material::SetName(const WCHAR* name) {
+  lstrcpynW(name_, name ? name : u"", 512);
+  return 1;
+}
+const WCHAR* COv3Material::Library() { return library_; }
+int COv3Material::SetLibrary(const WCHAR* library) {
+  lstrcpynW(library_, library ? library : u"", 512);
+  return 1;
+}
+_OV3_MATERIAL* COv3Material::Data() { return record_; }
+int COv3Material::SetData(_OV3_MATERIAL* record, int freeOld) {
+  if (freeOld && record_ != record) free_material(record_);
+  record_ = record;
+  return 1;
+}
 int COv3Material::Write(COv3WriteBuffer*, int) { return 0; }
 _OV3_MAPPING* COv3Mapping::Data() { return nullptr; }
 int COv3Mapping::Write(COv3WriteBuffer*) { return 0; }

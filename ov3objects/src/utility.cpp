@@ -2,14 +2,19 @@
 // write buffer.
 #include "ov3objects/utility.h"
 
+#include "ov3objects/toolkit.h"
+
 #include "ov3/memory.h"
 #include "ov3/strings.h"
 
 #include <win32/text.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 void* COv3Base::operator new(std::size_t size) {
   void* p = std::malloc(size ? size : 1);
@@ -158,4 +163,63 @@ int COv3WriteBuffer::Grow(int bytes) {
   const long long want = static_cast<long long>(offset_) + bytes;
   if (want > 0x7fffffff) return 0;
   return Allocate(static_cast<int>(want));
+}
+
+// ---- The hosts' library search ----------------------------------------------------------------------
+namespace {
+
+// A path cut as the run-time library's path splitter cuts it: drive (at most 2 units), directory up
+// to the last separator (at most 259), base name (at most 255) and extension from the last dot of
+// the name (at most 255).
+struct SplitPath {
+  std::u16string drive, dir, name, ext;
+};
+
+SplitPath split_path(const WCHAR* path) {
+  const std::u16string p = path;
+  SplitPath s;
+  size_t at = 0;
+  if (p.size() >= 2 && p[1] == u':') s.drive = p.substr(0, 2), at = 2;
+  const size_t slash = p.find_last_of(u"\\/");
+  const size_t name_at = slash == std::u16string::npos || slash < at ? at : slash + 1;
+  s.dir = p.substr(at, name_at - at);
+  const std::u16string rest = p.substr(name_at);
+  const size_t dot = rest.find_last_of(u'.');
+  s.name = rest.substr(0, dot);
+  if (dot != std::u16string::npos) s.ext = rest.substr(dot);
+  s.drive.resize(std::min<size_t>(s.drive.size(), 2));
+  s.dir.resize(std::min<size_t>(s.dir.size(), 259));
+  s.name.resize(std::min<size_t>(s.name.size(), 255));
+  s.ext.resize(std::min<size_t>(s.ext.size(), 255));
+  return s;
+}
+
+}  // namespace
+
+int ov3_search_library_files(COv3Toolkit* toolkit, const WCHAR* folder, const WCHAR* pattern,
+                             OV3_LIBRARY_FILE_FN per_file, void* user) {
+  if (!toolkit) return 0;
+  auto* list = new COv3FileList();
+  WCHAR joined[1024];
+  u16snprintf(joined, 1024, u"%s%s", folder ? folder : u"", pattern ? pattern : u"");
+  const int found = toolkit->FindLibraryFiles(joined, list);
+  if (found == 0) {
+    delete list;
+    return 0;
+  }
+  WIN32_FIND_DATAW record;
+  std::memset(&record, 0, sizeof(record));
+  for (const WCHAR* path = list->FirstItem(); path; path = list->NextItem()) {
+    const SplitPath s = split_path(path);
+    WCHAR dir[260];
+    lstrcpynW(dir, (s.drive + s.dir).c_str(), 260);
+    lstrcpynW(record.cFileName, (s.name + s.ext).c_str(), 260);
+    const int answer = per_file(dir, &record, user);
+    if (answer < 1) {
+      delete list;
+      return answer;
+    }
+  }
+  delete list;
+  return found == -1 ? -2 : 1;
 }

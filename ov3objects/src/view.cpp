@@ -405,15 +405,13 @@ int COv3View::StartRaytracing(OV3_RAYTRACE_PROGRESS progress, void* user, int us
   if ((toolkit ? toolkit->IsRaytracing() : doc_->IsRaytracing()) || doc_->IsCalculatingRadiosity()) return 0;
   _OV3_DOCUMENT* core = doc_->Data();
 
-  ov_term_pixel_cache(pixel_cache_);
-  pixel_cache_ = nullptr;
+  FreePixelCache();
   __atomic_fetch_and(&status_, ~0x1, __ATOMIC_ACQ_REL);
   core->raytrace_status &= ~0x1;
   core->raytrace_pause = 0;
   core->radiosity_pause = 0;
   set_thread_mark(core, -1);
-  progress_ = progress;
-  progress_user_ = user;
+  SetRaytraceProgress(progress, user);
 
   core->current_view = 1;
   core->lights = nullptr;
@@ -453,19 +451,7 @@ int COv3View::StartRaytracing(OV3_RAYTRACE_PROGRESS progress, void* user, int us
   core->f_stop = f_stop_;
   ov_set_sun_and_sky(core);
 
-  std::memset(run_, 0, sizeof(*run_));
-  run_->kind = 1;
-  run_->document = core;
-  run_->view = record_;
-  run_->bounces[0] = core->reflection_bounces;
-  run_->bounces[1] = core->refraction_bounces;
-  if (useRegion) {
-    run_->flags |= OV3_RT_REGION;
-    run_->region[0] = region[0][0];
-    run_->region[1] = region[0][1];
-    run_->region[2] = region[1][0];
-    run_->region[3] = region[1][1];
-  }
+  FillRaytraceRequest(useRegion, region);
 
   for (COv3Light* light = doc_->LightList(); light; light = light->Next()) {
     auto* record = static_cast<_OV3_LIGHT*>(light->Data());
@@ -481,6 +467,33 @@ int COv3View::StartRaytracing(OV3_RAYTRACE_PROGRESS progress, void* user, int us
   if (result > 0) return result;
   set_thread_mark(core, 0);
   return result;
+}
+
+void COv3View::FillRaytraceRequest(int useRegion, const double region[2][2]) {
+  _OV3_DOCUMENT* core = doc_->Data();
+  std::memset(run_, 0, sizeof(*run_));
+  run_->kind = 1;
+  run_->document = core;
+  run_->view = record_;
+  run_->bounces[0] = core->reflection_bounces;
+  run_->bounces[1] = core->refraction_bounces;
+  if (useRegion) {
+    run_->flags |= OV3_RT_REGION;
+    run_->region[0] = region[0][0];
+    run_->region[1] = region[0][1];
+    run_->region[2] = region[1][0];
+    run_->region[3] = region[1][1];
+  }
+}
+
+void COv3View::FreePixelCache() {
+  ov_term_pixel_cache(pixel_cache_);
+  pixel_cache_ = nullptr;
+}
+
+void COv3View::SetRaytraceProgress(OV3_RAYTRACE_PROGRESS progress, void* user) {
+  progress_ = progress;
+  progress_user_ = user;
 }
 
 int COv3View::StopRaytracing(int wait) {

@@ -80,7 +80,6 @@ ov4::HostParts memory_parts() {
   };
   p.remove_doc_image = [] {};
   p.read_drawing_settings = [](_OV3_DOCUMENT* doc) { ac_read_doc(doc, 0); };
-  p.inserts_to_panoramas = [] {};
   p.read_lighting_zones = [](_OV3_DOCUMENT*) { ac_init_zones(); };
   p.entered_document = [](_OV3_DOCUMENT*) {};
   p.register_classes = [] { ac_register_binary_data_class(); };

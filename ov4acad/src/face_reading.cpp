@@ -126,7 +126,7 @@ bool read_entity(AcFaceStream& in, const ac_face_object_record& r, ac_translate_
   if (!pass_over) {
     ac_load_entity_properties(ctx);
     const uint32_t f = ctx->properties.flags;
-    pass_over = (f & OV4_OBJ_SKIP) || (ac_external_solution() && !(f & OV4_OBJ_RAYTRACE_ONLY));
+    pass_over = (f & OV4_OBJ_SKIP) || (ac_external_solution_on() && !(f & OV4_OBJ_RAYTRACE_ONLY));
   }
   if (pass_over) {
     release_entity_data(ctx);

@@ -9,6 +9,8 @@
 
 struct _OV3_DOCUMENT;
 struct _OV3_PROGRESS;
+struct _OV3_RENDER_VIEW;
+struct ac_pan;
 
 namespace ov4 {
 
@@ -26,7 +28,7 @@ struct HostParts {
   // The first read of a drawing into its render document: the render settings, the panorama
   // inserts turned into panoramas, the lighting zones (the default one when there is none).
   void (*read_drawing_settings)(_OV3_DOCUMENT* doc);
-  void (*inserts_to_panoramas)();
+  int (*inserts_to_panoramas)();
   void (*read_lighting_zones)(_OV3_DOCUMENT* doc);
   // The render windows' side of entering: the saved-image name and the control window's view.
   void (*entered_document)(_OV3_DOCUMENT* doc);
@@ -66,6 +68,17 @@ struct HostParts {
   void (*enable_control_window)(BOOL enable);
   void (*show_progress)(const _OV3_PROGRESS* progress);
   void (*show_status)(const WCHAR* text);
+  // What the scene objects reach of the parts still to come, null until each arrives (the exports
+  // then answer 0 or null): the CAD program's current view and a named view into a render view
+  // record, the selection of the drawing's clipping planes, the drawing's panoramas as a list of new
+  // records and the release of one, and every panorama entity turned into a block insert carrying
+  // it (the reverse is inserts_to_panoramas above).
+  int (*get_current_view)(_OV3_RENDER_VIEW* view);
+  int (*get_name_view_params)(const WCHAR* name, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view);
+  int (*get_clip_planes_ss)(int64_t* selection);
+  ac_pan* (*get_all_panoramas)();
+  void (*free_pan)(ac_pan* record);
+  int (*panoramas_to_inserts)();
 };
 
 HostParts& host_parts();

@@ -207,6 +207,6 @@ int ac_insert_objects_to_render(ac_translate_ctx* ctx, resbuf* data) {
     ctx->flags |= OV4_CTX_NOT_MESHED;
     return g_content_renderer ? g_content_renderer(data, ctx->parent, ctx) : 0;
   }
-  if (ac_is_lightsource(data) && !ac_external_solution()) return ac_insert_light_to_render(ctx, data);
+  if (ac_is_lightsource(data) && !ac_external_solution_on()) return ac_insert_light_to_render(ctx, data);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "host_parts.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/materials.h"
+#include "ov4acad/scene_hooks.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/strings.h"
@@ -94,6 +95,10 @@ void ov4::remove_document(intptr_t key) {
   for (ac_doc_entry** p = &g_docs; *p; p = &(*p)->next) {
     if ((*p)->key != key) continue;
     ac_doc_entry* e = *p;
+    // The scene objects hear of the end while the drawing still has its render document.
+    if (e->doc && e->doc->host_document)
+      if (ac_doc_destroyed_fn destroyed = ac_doc_destroyed_callback())
+        destroyed(e->doc->host_document, reinterpret_cast<AcApDocument*>(key));
     *p = e->next;
     if (g_current == e->doc) g_current = nullptr;
     ac_free_module_zones();  // the zones are the closing drawing's
@@ -135,7 +140,7 @@ int init_current_doc(void) {
     acdbRegApp(app);
   ov4::HostParts& parts = ov4::host_parts();
   parts.read_drawing_settings(e->doc);
-  parts.inserts_to_panoramas();
+  change_inserts_to_panorama_objects();
   parts.read_lighting_zones(e->doc);
   parts.note_doc_viewport(e->doc);
   e->flags |= 1;

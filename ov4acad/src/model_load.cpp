@@ -127,7 +127,7 @@ int ac_translate_model(_OV3_DOCUMENT* doc, int a, int b) {
   }();
   if (r != 1) return r;
 
-  if (!doc->lights && !ac_external_solution() && !(doc->daylight & 0x1)) doc->daylight = 4;
+  if (!doc->lights && !ac_external_solution_on() && !(doc->daylight & 0x1)) doc->daylight = 4;
   for (int i = 0; i < 3; ++i) {
     doc->radiosity_box[i] = std::min(doc->box[i], doc->box_b[i]);
     doc->radiosity_box[3 + i] = std::max(doc->box[3 + i], doc->box_b[3 + i]);
@@ -147,7 +147,7 @@ int ac_execute_model_load_request(void) {
   return r;
 }
 
-int acad_load_model(_OV3_DOCUMENT* doc, int a, int b, int caller) {
+int acad_load_model(_OV3_DOCUMENT* doc, int a, int b, intptr_t caller) {
   if (!doc) return 0;
   ac_set_caller_value(caller);
   ov_set_bitmap_ui_not_cached(0);

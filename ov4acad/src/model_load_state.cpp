@@ -2,6 +2,7 @@
 #include "ov4acad/model_load.h"
 
 #include "ov4acad/materials.h"
+#include "ov4acad/scene_hooks.h"
 #include "resbuf_util.h"
 
 #include <win32/text.h>
@@ -22,10 +23,11 @@
 
 namespace {
 ac_translate_cb_t g_translate_cb = nullptr;
-int g_caller_value = 0;
-int g_toolkit = 0;
+intptr_t g_caller_value = 0;
+// The scene-object library's modes, written on the CAD thread and read on any thread.
+std::atomic<int> g_toolkit{0};
 int g_lights_pass = 0;
-int g_external = 0;
+std::atomic<int> g_external{0};
 ac_entity_validator_t g_validator = nullptr;
 ac_lighting_zone_fn_t g_zone_fn = nullptr;
 double g_extents[6] = {0, 0, 0, 0, 0, 0};
@@ -46,16 +48,19 @@ int ac_set_translate_cb(ac_translate_cb_t cb) {
 int ac_translate_progress(int code, float fraction) {
   return g_translate_cb ? g_translate_cb(g_caller_value, code, fraction) : 1;
 }
-void ac_set_caller_value(int value) { g_caller_value = value; }
+void ac_set_caller_value(intptr_t value) { g_caller_value = value; }
 int ac_set_toolkit_request(int on) {
-  g_toolkit = on;
+  g_toolkit.store(on);
   return 1;
 }
-int ac_toolkit_request(void) { return g_toolkit; }
+int ac_toolkit_request(void) { return g_toolkit.load(); }
 void ac_set_lights_pass(int on) { g_lights_pass = on; }
 int ac_lights_pass(void) { return g_lights_pass; }
-void ac_set_external_solution(int on) { g_external = on; }
-int ac_external_solution(void) { return g_external; }
+int ac_external_solution(int on) {
+  g_external.store(on);
+  return 1;
+}
+int ac_external_solution_on(void) { return g_external.load(); }
 int install_host_entity_validator(ac_entity_validator_t fn) {
   g_validator = fn;
   return 1;

@@ -32,7 +32,7 @@ void free_sets(ac_translate_ctx* ctx) {
   ctx->flags &= ~OV4_CTX_PIPELINE_SET;
 }
 
-bool daylight_mode(const _OV3_DOCUMENT* doc) { return doc->daylight == 3 && !ac_external_solution(); }
+bool daylight_mode(const _OV3_DOCUMENT* doc) { return doc->daylight == 3 && !ac_external_solution_on(); }
 }  // namespace
 
 void ac_set_render_selection(int on, const ads_name saved) {

@@ -11,6 +11,7 @@
 #include "ov3/strings.h"
 #include "ov3/sys.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/scene_hooks.h"
 #include "settings_keys.h"
 
 #include <win32/registry.h>
@@ -76,15 +77,8 @@ void after_tone(SettingsRead& r) { r.doc->views[1].tone_operator = r.s->default_
 
 void after_steps(SettingsRead& r) { r.doc->radiosity_steps_copy = r.doc->radiosity_steps; }
 
-void after_quality(SettingsRead& r) {
-  // The anti-aliasing threshold that belongs to the quality level.
-  switch (r.doc->quality) {
-    case 1: r.doc->sensitivity = 0.0; break;
-    case 4: r.doc->sensitivity = 0.95; break;
-    case 5: r.doc->sensitivity = 1.0; break;
-    default: r.doc->sensitivity = 0.9; break;
-  }
-}
+// The anti-aliasing threshold that belongs to the quality level.
+void after_quality(SettingsRead& r) { set_aa_params_from_quality(r.doc); }
 
 void after_last_view_projection(SettingsRead& r) { r.doc->views[1].projection = r.doc->views[0].projection; }
 
@@ -154,10 +148,11 @@ const SettingRow kRows[] = {
     {1308, K::Real, HOST(ambient_second), {0.5}, 0, H, nullptr, nullptr},
     {1311, K::Float, DOC(simple_ambient), {0}, 0, 0, nullptr, nullptr},
     {1310, K::Vec3f, DOC(simple_ambient_color), {1, 1, 1}, 0, 0, nullptr, nullptr},
-    {1320, K::Real, HOST(noise[0]), {0.1}, 0, H, nullptr, nullptr},
-    {1321, K::Real, HOST(noise[1]), {0.1}, 0, H, nullptr, nullptr},
-    {1322, K::Real, HOST(noise[2]), {0.1}, 0, H, nullptr, nullptr},
-    {1323, K::Real, HOST(noise[3]), {0.1}, 0, H, nullptr, nullptr},
+    // The first jitter value is the one the core traces with.
+    {1320, K::Real, DOC(jitter), {0.1}, 0, 0, nullptr, nullptr},
+    {1321, K::Real, HOST(noise[0]), {0.1}, 0, H, nullptr, nullptr},
+    {1322, K::Real, HOST(noise[1]), {0.1}, 0, H, nullptr, nullptr},
+    {1323, K::Real, HOST(noise[2]), {0.1}, 0, H, nullptr, nullptr},
     {1325, K::Int, DOC(quality), {2}, 0, 0, after_quality, nullptr},
     {1326, K::Real, DOC(f_stop), {3.5}, 0, 0, nullptr, nullptr},
     {1327, K::Real, DOC(focal_distance), {3.0}, 0, 0, nullptr, nullptr},
@@ -545,6 +540,8 @@ ac_doc_settings* ov4::doc_settings(_OV3_DOCUMENT* doc) {
   }
   return s;
 }
+
+ac_doc_settings* ac_get_doc_settings(_OV3_DOCUMENT* doc) { return doc ? ov4::doc_settings(doc) : nullptr; }
 
 void ov4::forget_doc_settings(_OV3_DOCUMENT* doc) { host_records().erase(doc); }
 ac_image_sizes& ov4::remembered_image_sizes() { return g_image_sizes; }

@@ -355,7 +355,7 @@ TEST_F(FaceReading, ToolkitProgressAndItsStop) {
   static int s_answer;
   s_calls.clear();
   s_answer = 1;
-  ac_set_translate_cb([](int, int code, float f) {
+  ac_set_translate_cb([](intptr_t, int code, float f) {
     s_calls.emplace_back(code, f);
     return s_answer;
   });

@@ -228,7 +228,7 @@ TEST_F(ModelLoad, PassesFacetTheirOwnEntitiesAndTheRenderSelectionNarrowsThem) {
 
 // The CAD main window's style as the callback saw it during a load.
 LONG g_style_during = 0;
-int note_style(int, int code, float) {
+int note_style(intptr_t, int code, float) {
   if (code == 100) g_style_during = GetWindowLongW(adsw_acadMainWnd(), GWL_STYLE);
   return 1;
 }
@@ -416,10 +416,10 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
 struct Heard {
   std::vector<int> codes;
   int stop_at = -1;
-  int caller = 0;
+  intptr_t caller = 0;
 };
 Heard* g_heard = nullptr;
-int hear(int caller, int code, float) {
+int hear(intptr_t caller, int code, float) {
   g_heard->caller = caller;
   g_heard->codes.push_back(code);
   return code == g_heard->stop_at ? 0 : 1;

@@ -1,8 +1,9 @@
-// A module for the headless CAD host that renders the open drawing by one command. Loaded after
-// the render host (libov4_r18.so), it asks for the image and takes the road of
-// ../common/drawing_render.h: the render host's exports in the order the scene-object library's
-// document load uses them, the drawing's stored render view (or a view framing the model when the
-// drawing has none) ray traced on every processor, the image written with the core's writer.
+// A module for the headless CAD host that renders the open drawing by one command through the
+// scene-object library, as the UI plug-in does: the toolkit starts in the CAD program, the drawing's
+// scene document loads the model, a view takes the drawing's stored walkabout view (or frames the
+// model when the drawing has none), the view's ray trace runs on every processor until the core
+// reports it finished, and the core's writer saves the image (the road of
+// ../common/drawing_render.h, which the big-drawing benchmark takes too).
 //
 //   RENDERDRAWING  width  height  quality (1..5)  image file (its extension names the format)
 //
@@ -11,11 +12,14 @@
 
 #include <win32/text.h>
 
+#include "ov4acobjects/toolkit.h"
 #include "../common/drawing_render.h"
 
 #include <string>
 
 namespace {
+
+COv4AcToolkit* g_toolkit = nullptr;
 
 bool ask(sample::DrawingRender& r) {
   if (acedGetInt(u"Image width: ", &r.width) != RTNORM || acedGetInt(u"Image height: ", &r.height) != RTNORM ||
@@ -33,7 +37,7 @@ void render_drawing() {
     sample::say("*Cancel*");
     return;
   }
-  sample::render_open_drawing(r);
+  sample::render_open_drawing(g_toolkit, r);
 }
 
 }  // namespace
@@ -44,7 +48,11 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acrxRegisterAppMDIAware(appId);
       acedRegCmds->addCommand(u"ORVISTA_SAMPLE", u"RENDERDRAWING", u"RENDERDRAWING", ACRX_CMD::kMODAL, render_drawing);
       break;
-    case AcRx::kUnloadAppMsg: acedRegCmds->removeGroup(u"ORVISTA_SAMPLE"); break;
+    case AcRx::kUnloadAppMsg:
+      acedRegCmds->removeGroup(u"ORVISTA_SAMPLE");
+      delete g_toolkit;
+      g_toolkit = nullptr;
+      break;
     default: break;
   }
   return AcRx::kRetOK;

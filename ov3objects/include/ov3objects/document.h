@@ -158,7 +158,12 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   virtual int PrepDocumentForRadiosity();
 
   _OV3_DOCUMENT* Data() { return core_; }
-  void SetData(_OV3_DOCUMENT* core) { core_ = core; }
+  // Binds the document to a core document another owner keeps (a host's render document): the
+  // core document the document made for itself goes, and the bound one is never closed here.
+  // Null changes nothing.
+  void SetData(_OV3_DOCUMENT* core);
+  // 1 while the document works on the core document it made itself.
+  int OwnsData() { return owns_core_; }
   void FreeGlobalBitmaps();
   int RadiosityCallback(int code, float fraction);
   _OV3_RADIOSITY_ARGS* RadiosityRun() { return rad_run_; }
@@ -178,15 +183,22 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   void SetNextDocument(COv3Doc* next) { next_ = next; }
   WCHAR* ModelPathBuffer() { return model_path_; }
 
+ protected:
+  // Makes the radiosity request record when the document has none yet.
+  void MakeRadiosityRun();
+
  private:
   int ReportTransfer(int code, int done, int total);
   int RebuildRenderLights();
   int WriteContainer(HANDLE file, void* data, int dataSize, int noMessagePump);
   int ReadContainer(HANDLE file, COv3WriteBuffer* dataOut, int noMessagePump);
-  void MakeRadiosityRun();
+  void CloseOwnData();
+  void UseEntityGroup();
+  void DeleteLightObjects();
   void ReverseEntities();
 
   _OV3_DOCUMENT* core_ = nullptr;
+  int owns_core_ = 1;
   COv3Environment* environment_ = nullptr;
   COv3GlobalReflectedEnv* reflected_ = nullptr;
   COv3Sun* sun_ = nullptr;

@@ -12,10 +12,23 @@ struct _OV3_ENVIRONMENT;
 
 class OV3OBJ_API COv3Material : public COv3Base {
  public:
-  ~COv3Material() override = default;
+  ~COv3Material() override;
+  // The material's name and the library file it belongs to (each at most 511 characters).
+  virtual const WCHAR* Name();
+  virtual int SetName(const WCHAR* name);
+  virtual const WCHAR* Library();
+  virtual int SetLibrary(const WCHAR* library);
   virtual _OV3_MATERIAL* Data();
+  // Keeps the record (which the material then owns); with freeOld the record kept before is freed
+  // first. 1.
+  virtual int SetData(_OV3_MATERIAL* record, int freeOld);
   // Appends the material's record: the bytes written, 0 for none, -1 when the buffer cannot grow.
   virtual int Write(COv3WriteBuffer* buffer, int mode);
+
+ private:
+  _OV3_MATERIAL* record_ = nullptr;
+  WCHAR name_[512] = {};
+  WCHAR library_[512] = {};
 };
 
 class OV3OBJ_API COv3Mapping : public COv3Base {

@@ -48,6 +48,16 @@ class OV3OBJ_API COv3FileList : public COv3Base {
   Node* cursor_ = nullptr;
 };
 
+class COv3Toolkit;
+// The hosts' library search through a toolkit: the toolkit's FindLibraryFiles fills a file list
+// for folder and pattern written together, and each listed path in list order goes to per_file as
+// its folder (drive and directory) and a find record holding its name and extension. 0 when the
+// toolkit found nothing, a per_file answer below 1 at once, else -2 when the toolkit answered -1
+// and 1 otherwise.
+typedef int (*OV3_LIBRARY_FILE_FN)(const WCHAR* folder, WIN32_FIND_DATAW* find, void* user);
+OV3OBJ_API int ov3_search_library_files(COv3Toolkit* toolkit, const WCHAR* folder, const WCHAR* pattern,
+                                        OV3_LIBRARY_FILE_FN per_file, void* user);
+
 class OV3OBJ_API COv3StringTable : public COv3Base {
  public:
   COv3StringTable() = default;

@@ -130,6 +130,7 @@ class OV3OBJ_API COv3View : public COv3Base {
   virtual int SetToneOperatorLocked(int locked);
   virtual int ToneOperatorLocked();
   virtual int SetToneOperatorFlags(int flags);
+  int ToneOperatorFlags() { return tone_flags_; }
 
   // Magnification and scrolling.
   virtual int SetMagnification(int m);
@@ -183,6 +184,16 @@ class OV3OBJ_API COv3View : public COv3Base {
   // The core's progress report of this view's ray trace (host_progress kind 1, or kind 0 with
   // markProgress 0): the answer for the core, 0 to stop.
   int RaytraceProgress(int stage, float fraction, int markProgress);
+
+ protected:
+  // What a derived view's own start of a ray trace works on: the displayed colours cached for the
+  // last image (dropped before a new trace), the progress callback of the trace, and the request
+  // record PrepDocumentForRaytracing makes, filled for a full trace of this view with the render
+  // document's bounces and, with useRegion, the region (left, bottom, right, top fractions).
+  void FreePixelCache();
+  void SetRaytraceProgress(OV3_RAYTRACE_PROGRESS progress, void* user);
+  _OV3_RAYTRACE_ARGS* RaytraceRequest() { return run_; }
+  void FillRaytraceRequest(int useRegion, const double region[2][2]);
 
  private:
   int Retone();

@@ -7,21 +7,23 @@
 
 #include <string>
 
-// The translate callback: (caller value, progress code, fraction); a 0 answer stops the load.
-typedef int (*ac_translate_cb_t)(int caller, int code, float fraction);
+// The translate callback: (caller value, progress code, fraction); a 0 answer stops the load. The
+// caller value is the one acad_load_model was given, pointer-sized here: the scene objects pass a
+// pointer through it.
+typedef int (*ac_translate_cb_t)(intptr_t caller, int code, float fraction);
 OV4_API int ac_set_translate_cb(ac_translate_cb_t cb);
 // Sends a progress code; without a callback the load runs as if every answer were 1.
 int ac_translate_progress(int code, float fraction);
-void ac_set_caller_value(int value);
+void ac_set_caller_value(intptr_t value);
 // While set, progress goes only through the translate callback and the load opens no window.
 OV4_API int ac_set_toolkit_request(int on);
 OV4_API int ac_toolkit_request(void);
 // Set while the lights pass facets its selection.
 void ac_set_lights_pass(int on);
 int ac_lights_pass(void);
-// While set, only entities whose key-3000 flags carry 0x200 are meshed and no lights are created.
-void ac_set_external_solution(int on);
-int ac_external_solution(void);
+// While set (ac_external_solution, scene_hooks.h), only entities whose key-3000 flags carry 0x200
+// are meshed and no lights are created.
+int ac_external_solution_on(void);
 // The entity validator the scene-object library installs: 0 refuses an entity (its data chain).
 typedef int (*ac_entity_validator_t)(resbuf* data);
 OV4_API int install_host_entity_validator(ac_entity_validator_t fn);
@@ -95,4 +97,4 @@ int ac_translate_model(struct _OV3_DOCUMENT* doc, int a, int b);
 // above 0, else 5505. The passes' result.
 int ac_execute_model_load_request(void);
 // The whole load: model offset, materials and bitmaps renewed, codes 1 and 2 around the passes.
-OV4_API int acad_load_model(struct _OV3_DOCUMENT* doc, int a, int b, int caller);
+OV4_API int acad_load_model(struct _OV3_DOCUMENT* doc, int a, int b, intptr_t caller);

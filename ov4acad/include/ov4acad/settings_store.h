@@ -33,7 +33,7 @@ struct ac_doc_settings {
   int32_t raytrace_int;       // 1303, kept for the core
   double raytrace_real;       // 1306, kept for the core
   double ambient_second;      // 1308: the ambient dialog's second value
-  double noise[4];            // 1320-1323
+  double noise[3];            // 1321-1323 (1320 is the document's jitter)
   int32_t auto_save;          // 1510
   WCHAR auto_save_name[260];  // 1511
   // The first render view's values kept for the core.
@@ -57,6 +57,9 @@ struct ac_image_sizes {
 OV4_API int ac_read_doc(_OV3_DOCUMENT* doc, int keep_axes);
 // Writes every key from the document and redefines the block; 1, 0 without a drawing.
 OV4_API int ac_store_doc(_OV3_DOCUMENT* doc);
+// The host's settings record of the render document (made with the table's defaults on first use):
+// the values of keys 1002, 1020-1022, 1060-1062, 1070, 1510 and 1511 live here, nowhere else.
+OV4_API ac_doc_settings* ac_get_doc_settings(_OV3_DOCUMENT* doc);
 // Bit 0 of the last-view flags (key 1100) of the most recent read.
 OV4_API int ac_is_last_view_present(void);
 // Asks for the units while the document has none chosen, then stores the settings. Returns 1.

@@ -16,6 +16,7 @@ struct ac_zone {
   WCHAR name[512];
   int32_t id;  // 16 bits in the drawing
   float dimmer;
+  void* owner;  // the scene objects' zone that made the record, null for the render host's own
 };
 
 struct ac_zone_list {
