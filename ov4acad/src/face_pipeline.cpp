@@ -111,7 +111,7 @@ void AcRePipeline::setTrueColor(const AcCmEntityColor& c) {
 // settled when the layer is set, what goes by block keeps the enclosing insert's.
 void AcRePipeline::setLineType(AcDbObjectId id) {
   AcReDrawableTraits::setLineType(id);
-  if (m_db && id != m_db->byLayerLinetype() && id != m_db->byBlockLinetype()) m_resolved.setLineType(id);
+  if (m_db && id != m_defaults.byLayerLinetype && id != m_defaults.byBlockLinetype) m_resolved.setLineType(id);
 }
 void AcRePipeline::setLineWeight(int w) {
   AcReDrawableTraits::setLineWeight(w);
@@ -119,7 +119,7 @@ void AcRePipeline::setLineWeight(int w) {
 }
 void AcRePipeline::setMaterial(AcDbObjectId id) {
   AcReDrawableTraits::setMaterial(id);
-  if (m_db && id != m_db->byLayerMaterial() && id != m_db->byBlockMaterial()) m_resolved.setMaterial(id);
+  if (m_db && id != m_defaults.byLayerMaterial && id != m_defaults.byBlockMaterial) m_resolved.setMaterial(id);
 }
 
 void AcRePipeline::setLayer(AcDbObjectId id) {
@@ -135,9 +135,9 @@ void AcRePipeline::setLayer(AcDbObjectId id) {
     return;
   }
   if (trueColor().isByLayer()) m_resolved.setTrueColor(m_layerTraits.trueColor());
-  if (m_db && lineTypeId() == m_db->byLayerLinetype()) m_resolved.setLineType(m_layerTraits.lineTypeId());
+  if (m_db && lineTypeId() == m_defaults.byLayerLinetype) m_resolved.setLineType(m_layerTraits.lineTypeId());
   if (lineWeight() == -1) m_resolved.setLineWeight(m_layerTraits.lineWeight());
-  if (m_db && materialId() == m_db->byLayerMaterial()) m_resolved.setMaterial(m_layerTraits.materialId());
+  if (m_db && materialId() == m_defaults.byLayerMaterial) m_resolved.setMaterial(m_layerTraits.materialId());
   m_resolved.setLayer(id);
   m_resolved.setLayerFlags(m_layerTraits.layerFlags());
   setLayerFlags(m_layerTraits.layerFlags());
@@ -149,7 +149,20 @@ AcRePipeline::AcRePipeline(AcDbDatabase* db) : m_db(db) {
   double viewSize = 0, screen[3] = {0, 0, 0};
   if (read_real(u"VIEWSIZE", viewSize) && read_point(u"SCREENSIZE", screen) && viewSize != 0)
     m_pixelScale[0] = m_pixelScale[1] = screen[0] / viewSize;
-  if (m_db) m_facetres = m_db->facetres();
+  if (m_db) {
+    m_facetres = m_db->facetres();
+    m_isolines = Adesk::UInt32(m_db->isolines());
+    m_defaults.color = m_db->cecolor();
+    m_defaults.layer = m_db->clayer();
+    m_defaults.linetype = m_db->celtype();
+    m_defaults.lineWeight = m_db->celweight();
+    m_defaults.linetypeScale = m_db->celtscale();
+    m_defaults.material = m_db->cmaterial();
+    m_defaults.byLayerLinetype = m_db->byLayerLinetype();
+    m_defaults.byBlockLinetype = m_db->byBlockLinetype();
+    m_defaults.byLayerMaterial = m_db->byLayerMaterial();
+    m_defaults.byBlockMaterial = m_db->byBlockMaterial();
+  }
   Adesk::Int16 sides = 0;
   if (acedGetCurrentViewportCircleSides(&sides) == RTNORM) m_circleSides = sides;
   m_viewport = new AcReViewportDraw(*this);
@@ -175,7 +188,7 @@ double AcRePipeline::deviation(const AcGiDeviationType type, const AcGePoint3d&)
   const double x = type == kAcGiMaxDevForCircle ? 0.5 : type == kAcGiMaxDevForFacet ? m_facetres * 0.5 : 1.0;
   return 1.0 / (x * s);
 }
-Adesk::UInt32 AcRePipeline::numberOfIsolines() const { return m_db ? Adesk::UInt32(m_db->isolines()) : 0; }
+Adesk::UInt32 AcRePipeline::numberOfIsolines() const { return m_isolines; }
 
 // ---- The run ------------------------------------------------------------------------------------
 int ac_ent2face(const ads_name ss, WCHAR** out_name) {
@@ -279,13 +292,13 @@ int AcRePipeline::BeginDrawable(AcGiDrawable* d) {
   if (m_state.kind != 0) return 0;
   if (m_states.size() == 1) {
     if (m_db) {
-      setTrueColor(m_db->cecolor());
-      setLayer(m_db->clayer());
-      setLineType(m_db->celtype());
-      setLineWeight(m_db->celweight());
-      setLineTypeScale(m_db->celtscale());
+      setTrueColor(m_defaults.color);
+      setLayer(m_defaults.layer);
+      setLineType(m_defaults.linetype);
+      setLineWeight(m_defaults.lineWeight);
+      setLineTypeScale(m_defaults.linetypeScale);
       setPlotStyleName(0, AcDbObjectId());
-      setMaterial(m_db->cmaterial());
+      setMaterial(m_defaults.material);
     }
   } else {
     m_traitsStack.push_back(m_resolved);

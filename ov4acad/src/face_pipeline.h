@@ -391,6 +391,17 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   AcReViewportDraw* m_viewport;
   double m_pixelScale[2] = {1, 1};
   double m_facetres = 0.5;
+  Adesk::UInt32 m_isolines = 0;
+  // The drawing's current entity settings, which every top-level entity starts from, and its
+  // by-layer and by-block records, which every trait is resolved against: read once when the
+  // pipeline is built, not for each entity.
+  struct DrawingDefaults {
+    AcCmEntityColor color;
+    AcDbObjectId layer, linetype, material;
+    int lineWeight = -1;
+    double linetypeScale = 1.0;
+    AcDbObjectId byLayerLinetype, byBlockLinetype, byLayerMaterial, byBlockMaterial;
+  } m_defaults;
   Adesk::Int16 m_circleSides = 1000;
   AcReDrawableTraits m_resolved;
   std::vector<AcReDrawableTraits> m_traitsStack;

@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -113,11 +115,33 @@ int ac_apply_layer_materials(ac_material_assignment* list) {
   return 1;
 }
 
+namespace {
+struct LayerColours {
+  bool kept = false;
+  std::unordered_map<std::u16string, int> byName;
+};
+LayerColours& layer_colours() {
+  static LayerColours c;
+  return c;
+}
+}  // namespace
+
+void ac_cache_layer_colors(int on) {
+  LayerColours& c = layer_colours();
+  c.kept = on != 0;
+  c.byName.clear();
+}
+
 int ac_get_layer_color(const WCHAR* layer) {
+  LayerColours& c = layer_colours();
+  if (c.kept && layer)
+    if (auto it = c.byName.find(layer); it != c.byName.end()) return it->second;
   resbuf* data = layer ? acdbTblSearch(u"LAYER", layer, 0) : nullptr;
   const int colour = group_int(data, 62, 7);
   acutRelRb(data);
-  return data ? std::abs(colour) : 7;
+  const int answer = data ? std::abs(colour) : 7;
+  if (c.kept && layer) c.byName.emplace(layer, answer);
+  return answer;
 }
 
 int ac_layer_is_shown(const resbuf* data) {

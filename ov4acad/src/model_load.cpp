@@ -117,7 +117,14 @@ int ac_translate_model(_OV3_DOCUMENT* doc, int a, int b) {
 
   // The lights take the dimmers the drawing holds now, not those of its first use.
   ac_read_module_zones();
-  const int r = run_passes(doc, ctx, a, b);
+  struct LayerColours {
+    LayerColours() { ac_cache_layer_colors(1); }
+    ~LayerColours() { ac_cache_layer_colors(0); }
+  };
+  const int r = [&] {
+    LayerColours kept;
+    return run_passes(doc, ctx, a, b);
+  }();
   if (r != 1) return r;
 
   if (!doc->lights && !ac_external_solution_on() && !(doc->daylight & 0x1)) doc->daylight = 4;

@@ -67,6 +67,9 @@ int ac_for_each_layer(int (*fn)(resbuf* data));
 int ac_apply_layer_materials(struct ac_material_assignment* list);
 // The absolute value of the layer's colour; 7 when the layer or its colour is missing.
 int ac_get_layer_color(const WCHAR* layer);
+// While a model loads, layers keep their colours: with 1 each layer's colour is looked up once
+// (not once for every mesh on it) until 0 ends that.
+void ac_cache_layer_colors(int on);
 // 1 when the layer data shows neither frozen (70 bit 1) nor off (negative 62).
 int ac_layer_is_shown(const resbuf* data);
 OV4_API int ac_load_materials(void);

@@ -357,6 +357,44 @@ TEST(DxfFiles, AnotherProgramsDrawingFileIsRefused) {
   EXPECT_NE(s8(db.lastErrorMessage()).find("another program"), std::string::npos);
 }
 
+// The reader holds only a short run of groups in hand: a record far longer than that reads whole,
+// and a fault deep inside it still names its own line.
+TEST(DxfFiles, LongRecordsReadWholeAndAFaultDeepInOneNamesItsLine) {
+  std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  5\n2A\n102\n{ACAD_REACTORS\n";
+  for (int k = 0; k < 100; ++k) text += "330\n2A\n";
+  text += "102\n}\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n300\n 70\n0\n";
+  for (int k = 0; k < 300; ++k) text += " 10\n" + std::to_string(k) + ".0\n 20\n" + std::to_string(2 * k) + ".5\n";
+  text += "  0\nENDSEC\n  0\nEOF\n";
+  const std::string path = temp_path("long.dxf");
+  write_file(path, text);
+  {
+    AcDbDatabase db(false);
+    acdbHostApplicationServices()->setWorkingDatabase(&db);
+    ASSERT_EQ(db.readDwgFile(wpath(path).c_str()), Acad::eOk) << s8(db.lastErrorMessage());
+    AcDbObjectId id;
+    ASSERT_EQ(db.getAcDbObjectId(id, false, AcDbHandle(0x2A)), Acad::eOk);
+    AcDbPolyline* pl = nullptr;
+    ASSERT_EQ(acdbOpenObject(pl, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(pl->numVerts(), 300u);
+    AcGePoint3d last;
+    ASSERT_EQ(pl->getPointAt(299, last), Acad::eOk);
+    EXPECT_EQ(last, AcGePoint3d(299, 598.5, 0));
+    EXPECT_EQ(pl->getPersistentReactors().size(), 100u);
+    pl->close();
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+  }
+  // The y value of the 250th vertex broken: the message names the line of its group code.
+  const std::string bad = " 20\n498.5\n";
+  const size_t at = text.find(bad);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, bad.size(), " 20\n498.5x\n");
+  const size_t line = size_t(std::count(text.begin(), text.begin() + long(at), '\n')) + 1;
+  write_file(path, text);
+  AcDbDatabase db(false);
+  EXPECT_EQ(db.readDwgFile(wpath(path).c_str()), Acad::eBadDxfSequence);
+  EXPECT_EQ(s8(db.lastErrorMessage()), "line " + std::to_string(line) + ": value \"498.5x\" of group 20 is not a number");
+}
+
 TEST(DxfFiles, OlderCodePageTextAndEscapesBecomeUnicode) {
   // An R12 file: Windows-1252 bytes and a \U+ escape, no handles, no tables.
   const std::string text =

@@ -56,6 +56,12 @@ resbuf* object_list(Stub* s) {
     append(tail, ename_rb(360, db->lookup(d->xdict)));
     append(tail, string_rb(102, "}"));
   }
+  if (d->builtin && !d->proxy && is_builtin_class(s->obj->isA())) {
+    // The database's own classes file their groups as they hold them: no copy through a filer for
+    // each entity asked for.
+    for (const Group& g : d->data) append(tail, group_to_resbuf(g, s->db));
+    return head.rbnext;
+  }
   Groups data;
   dxf_out_object(s->obj, data);
   for (const Group& g : data) append(tail, group_to_resbuf(g, s->db));
@@ -132,7 +138,7 @@ void fix_point_dims(const std::string& type, Groups& g) {
 bool entity_valid(DbImpl* db, const std::string& type, const Groups& g) {
   if (type == "INSERT") {
     const Group* name = find_group(g, 2);
-    if (!name || !db->blockRecord(u16(name->s))) return false;
+    if (!name || !db->blockRecord(u16(name->s()))) return false;
   }
   if (type == "LINE" && (!find_group(g, 10) || !find_group(g, 11))) return false;
   if (type == "3DFACE" && (!find_group(g, 10) || !find_group(g, 11) || !find_group(g, 12))) return false;

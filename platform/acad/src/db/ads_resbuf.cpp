@@ -178,23 +178,25 @@ Stub* stub_of(const int64_t name[2]) {
 resbuf* group_to_resbuf(const Group& g, AcDbDatabase* db) {
   resbuf* rb = acutNewRb(g.code);
   switch (g.kind) {
-    case GKind::Str: rb->resval.rstring = acutNewString(u16(g.s).c_str()); break;
-    case GKind::Real: rb->resval.rreal = g.r; break;
-    case GKind::Point: std::memcpy(rb->resval.rpoint, g.p, sizeof g.p); break;
+    case GKind::Str: rb->resval.rstring = acutNewString(u16(g.s()).c_str()); break;
+    case GKind::Real: rb->resval.rreal = g.r(); break;
+    case GKind::Point: std::memcpy(rb->resval.rpoint, g.p(), sizeof rb->resval.rpoint); break;
     case GKind::Int16:
-    case GKind::Bool: rb->resval.rint = short(g.i); break;
-    case GKind::Int32: rb->resval.rlong = int32_t(g.i); break;
-    case GKind::Int64: rb->resval.mnInt64 = g.i; break;
-    case GKind::Bin:
-      rb->resval.rbinary.clen = short(g.bin.size());
-      rb->resval.rbinary.buf = static_cast<char*>(acad_malloc(g.bin.size()));
-      if (!g.bin.empty()) std::memcpy(rb->resval.rbinary.buf, g.bin.data(), g.bin.size());
+    case GKind::Bool: rb->resval.rint = short(g.i()); break;
+    case GKind::Int32: rb->resval.rlong = int32_t(g.i()); break;
+    case GKind::Int64: rb->resval.mnInt64 = g.i(); break;
+    case GKind::Bin: {
+      const std::span<const uint8_t> bin = g.bin();
+      rb->resval.rbinary.clen = short(bin.size());
+      rb->resval.rbinary.buf = static_cast<char*>(acad_malloc(bin.size()));
+      if (!bin.empty()) std::memcpy(rb->resval.rbinary.buf, bin.data(), bin.size());
       break;
+    }
     case GKind::Handle:
       if (g.code == 1005 || g.code == 105 || g.code == 5) {
-        rb->resval.rstring = acutNewString(u16(hex_handle(g.h)).c_str());
+        rb->resval.rstring = acutNewString(u16(hex_handle(g.h())).c_str());
       } else {
-        Stub* s = db && g.h ? db->impl()->lookup(g.h) : nullptr;
+        Stub* s = db && g.h() ? db->impl()->lookup(g.h()) : nullptr;
         ename_of(s, rb->resval.rlname);
       }
       break;
@@ -211,26 +213,29 @@ bool resbuf_to_group(const resbuf* rb, Group& g, AcDbDatabase* db) {
   switch (g.kind) {
     case GKind::Str:
       if (!rb->resval.rstring) return false;
-      g.s = u8(rb->resval.rstring);
+      g.setText(u8(rb->resval.rstring));
       return true;
-    case GKind::Real: g.r = rb->resval.rreal; return true;
-    case GKind::Point: std::memcpy(g.p, rb->resval.rpoint, sizeof g.p); return true;
+    case GKind::Real: g.setReal(rb->resval.rreal); return true;
+    case GKind::Point: g.setPoint(rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]); return true;
     case GKind::Int16:
-    case GKind::Bool: g.i = rb->resval.rint; return true;
-    case GKind::Int32: g.i = rb->resval.rlong; return true;
-    case GKind::Int64: g.i = rb->resval.mnInt64; return true;
+    case GKind::Bool: g.setInt(rb->resval.rint); return true;
+    case GKind::Int32: g.setInt(rb->resval.rlong); return true;
+    case GKind::Int64: g.setInt(rb->resval.mnInt64); return true;
     case GKind::Bin:
       if (rb->resval.rbinary.clen < 0 || (rb->resval.rbinary.clen && !rb->resval.rbinary.buf)) return false;
-      g.bin.assign(rb->resval.rbinary.buf, rb->resval.rbinary.buf + rb->resval.rbinary.clen);
+      g.setBinary(rb->resval.rbinary.buf, size_t(rb->resval.rbinary.clen));
       return true;
     case GKind::Handle:
       if (code == 1005 || code == 105 || code == 5) {
-        return rb->resval.rstring && parse_hex_handle(u8(rb->resval.rstring), g.h);
+        uint64_t h = 0;
+        if (!rb->resval.rstring || !parse_hex_handle(u8(rb->resval.rstring), h)) return false;
+        g.setHandle(h);
+        return true;
       } else {
         Stub* s = stub_of(rb->resval.rlname);
         if (!s && !ads_name_nil(rb->resval.rlname)) return false;
         if (s && db && s->db != db) return false;
-        g.h = s ? s->handle : 0;
+        g.setHandle(s ? s->handle : 0);
         return true;
       }
   }

@@ -112,7 +112,17 @@ Stub* DbImpl::tableRecord(int table, std::u16string_view name) const {
   if (table < 0 || !tables[table]) return nullptr;
   for (Stub* s : tables[table]->obj->impl()->children) {
     if (s->obj->impl()->erased) continue;
-    if (iequal(u16(group_string(s->obj->impl()->data, 2)), name)) return s;
+    const Group* n = find_group(s->obj->impl()->data, 2);
+    if (iequal_utf8(n ? n->s() : std::string_view(), name)) return s;
+  }
+  return nullptr;
+}
+Stub* DbImpl::tableRecord(int table, std::string_view name) const {
+  if (table < 0 || !tables[table]) return nullptr;
+  for (Stub* s : tables[table]->obj->impl()->children) {
+    if (s->obj->impl()->erased) continue;
+    const Group* n = find_group(s->obj->impl()->data, 2);
+    if (iequal8(n ? n->s() : std::string_view(), name)) return s;
   }
   return nullptr;
 }
@@ -120,17 +130,12 @@ Stub* DbImpl::blockRecord(std::u16string_view name) const { return tableRecord(k
 Stub* DbImpl::modelSpace() const { return blockRecord(u"*Model_Space"); }
 Stub* DbImpl::paperSpace() const { return blockRecord(u"*Paper_Space"); }
 
-const HeaderVar* DbImpl::headerVar(std::string_view name) const {
-  for (const HeaderVar& v : header)
-    if (iequal8(v.name, name)) return &v;
-  return nullptr;
-}
+const HeaderVar* DbImpl::headerVar(std::string_view name) const { return header.find(name); }
 void DbImpl::setHeaderVar(std::string_view name, Groups groups) {
-  for (HeaderVar& v : header)
-    if (iequal8(v.name, name)) {
-      v.groups = std::move(groups);
-      return;
-    }
+  if (HeaderVar* v = header.find(name)) {
+    v->groups = std::move(groups);
+    return;
+  }
   header.push_back(HeaderVar{std::string(name), std::move(groups)});
 }
 
@@ -188,7 +193,7 @@ std::string DbImpl::structureFault(const Stub** at) const {
 }
 
 Stub* DbImpl::ensureLayer(const std::string& name) {
-  if (Stub* s = tableRecord(kLayer, u16(name))) return s;
+  if (Stub* s = tableRecord(kLayer, std::string_view(name))) return s;
   if (!tables[kLayer] || name.empty()) return nullptr;
   AcDbSymbolTableRecord* r = newRecord(kLayer, name);
   set_group(r->impl()->data, Group::integer(62, 7));
@@ -295,7 +300,8 @@ Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbObjectId& id, bo
   if (!name) return Acad::eInvalidInput;
   for (Stub* s : impl()->children) {
     if (s->obj->impl()->erased && !getErased) continue;
-    if (iequal(u16(group_string(s->obj->impl()->data, 2)), name)) {
+    const Group* n = find_group(s->obj->impl()->data, 2);
+    if (iequal_utf8(n ? n->s() : std::string_view(), name)) {
       id = AcDbObjectId(s);
       return Acad::eOk;
     }
@@ -571,10 +577,10 @@ bool AcDbDictionary::isHardOwner() const { return group_int(impl()->data, 280, 0
 void AcDbDictionary::setHardOwner(bool hard) {
   Groups& g = impl()->data;
   if (hard) {
-    if (Group* x = find_group(g, 280)) x->i = 1;
+    if (Group* x = find_group(g, 280)) x->setInt(1);
     else g.insert(g.begin() + 1, Group::integer(280, 1));
   } else if (Group* x = find_group(g, 280)) {
-    x->i = 0;
+    x->setInt(0);
   }
 }
 std::vector<std::pair<std::u16string, AcDbObjectId>> AcDbDictionary::entries() const {
@@ -687,7 +693,7 @@ AcDbObjectId AcDbDatabase::namedObjectsDictionaryId() const { return AcDbObjectI
 AcDbObjectId AcDbDatabase::currentSpaceId() const { return AcDbObjectId(m_p->modelSpace()); }
 AcDbObjectId AcDbDatabase::clayer() const {
   const HeaderVar* v = m_p->headerVar("$CLAYER");
-  Stub* s = m_p->tableRecord(kLayer, u16(v && !v->groups.empty() ? v->groups[0].s : "0"));
+  Stub* s = m_p->tableRecord(kLayer, u16(v && !v->groups.empty() ? v->groups[0].s() : "0"));
   return AcDbObjectId(s ? s : m_p->tableRecord(kLayer, u"0"));
 }
 Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layer) {
@@ -725,14 +731,38 @@ const ACHAR* AcDbDatabase::lastErrorMessage() const { return m_p->lastError.c_st
 const ACHAR* AcDbDatabase::filename() const { return m_p->fileName.c_str(); }
 
 namespace {
-bool read_file(const ACHAR* name, std::string& out) {
-  std::ifstream f(ovw_host_path(name), std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
-  return true;
-}
+// A file's bytes, read whole into a block of their own: a drawing of many megabytes is written
+// once, by the read, not zero-filled first nor copied out of a stream buffer. A file whose length
+// cannot be known beforehand (or that changes while it is read) is read until it ends.
+class FileBytes {
+ public:
+  bool read(const ACHAR* name) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(ovw_host_path(name).c_str(), "rb"), std::fclose);
+    if (!f) return false;
+    off_t size = -1;
+    if (fseeko(f.get(), 0, SEEK_END) == 0) size = ftello(f.get());
+    if (size > 0 && fseeko(f.get(), 0, SEEK_SET) == 0) {
+      m_block = LargeBlock(size_t(size));
+      if (m_block.data() && std::fread(m_block.data(), 1, size_t(size), f.get()) == size_t(size)) {
+        m_size = size_t(size);
+        return true;
+      }
+      m_block = LargeBlock();
+      std::clearerr(f.get());
+      if (fseeko(f.get(), 0, SEEK_SET) != 0) return true;  // read as empty, as a stream would
+    }
+    // A file whose length cannot be known beforehand: read until it ends.
+    char chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0;) m_text.append(chunk, n);
+    return true;
+  }
+  std::string_view bytes() const { return m_block.data() ? std::string_view(m_block.data(), m_size) : std::string_view(m_text); }
+
+ private:
+  LargeBlock m_block;
+  size_t m_size = 0;
+  std::string m_text;
+};
 Acad::ErrorStatus write_file(const ACHAR* name, const std::string& bytes) {
   // Written beside the target and renamed over it, so a failed save leaves the old file whole.
   const std::string path = ovw_host_path(name);
@@ -749,7 +779,7 @@ Acad::ErrorStatus write_file(const ACHAR* name, const std::string& bytes) {
   }
   return Acad::eOk;
 }
-bool looks_like_dxf(const std::string& b) {
+bool looks_like_dxf(std::string_view b) {
   // An ASCII DXF starts (after white space and comments) with group 0 and "SECTION" or a comment.
   size_t i = 0;
   if (b.size() >= 3 && uint8_t(b[0]) == 0xEF && uint8_t(b[1]) == 0xBB && uint8_t(b[2]) == 0xBF) i = 3;
@@ -759,16 +789,17 @@ bool looks_like_dxf(const std::string& b) {
 }  // namespace
 
 Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName) {
-  std::string bytes;
-  if (!fileName || !read_file(fileName, bytes)) {
+  FileBytes file;
+  if (!fileName || !file.read(fileName)) {
     m_p->error(u"cannot open \"" + std::u16string(fileName ? fileName : u"") + u"\"");
     return Acad::eFileNotFound;
   }
+  const std::string_view bytes = file.bytes();
   AcDbDatabase fresh(false);
   std::u16string message;
   Acad::ErrorStatus es;
   if (bytes.size() >= 4 && bytes.compare(0, 4, "OVDB") == 0) {
-    es = read_dwg(bytes, &fresh, message);
+    es = read_dwg(std::string(bytes), &fresh, message);
   } else if (bytes.size() >= 4 && bytes.compare(0, 4, "AC10") == 0) {
     es = Acad::eBadDwgHeader;
     message = u"offset 0: a drawing file of another program (" + u16(bytes.substr(0, 6)) +
@@ -790,14 +821,14 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName) {
 }
 
 Acad::ErrorStatus AcDbDatabase::dxfIn(const ACHAR* fileName) {
-  std::string bytes;
-  if (!fileName || !read_file(fileName, bytes)) {
+  FileBytes file;
+  if (!fileName || !file.read(fileName)) {
     m_p->error(u"cannot open \"" + std::u16string(fileName ? fileName : u"") + u"\"");
     return Acad::eFileNotFound;
   }
   AcDbDatabase fresh(false);
   std::u16string message;
-  Acad::ErrorStatus es = read_dxf(bytes, &fresh, message);
+  Acad::ErrorStatus es = read_dxf(file.bytes(), &fresh, message);
   if (es != Acad::eOk) {
     m_p->error(message);
     return es;

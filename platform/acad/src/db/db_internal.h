@@ -1,12 +1,15 @@
 #pragma once
 // The database's inner records: DXF groups, object data, the handle table and the name table.
 #include "dbmain.h"
+#include "compact_storage.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,24 +23,93 @@ GKind group_kind(std::string_view dxfType, int code);
 // True for the code that holds a record's own handle (105 in a DIMSTYLE, 5 elsewhere).
 bool is_own_handle_code(std::string_view dxfType, int code);
 
-struct Group {
+// One DXF group in 32 bytes: the code, what it carries, and its value in a 24-byte slot. Reals,
+// integers, handles and points sit in the slot; text and binary chunks of up to 24 bytes too, longer
+// ones in a block of their own that the slot points to. A drawing holds millions of groups, so the
+// value is one of a kind, not a field for each kind side by side.
+//
+// The value is read by the kind's accessor (s, r, p, i, h, bin); a value of another kind than the
+// group's reads as empty or 0. The setters store a value without changing the code or the kind.
+class Group {
+ public:
   int16_t code = 0;
   GKind kind = GKind::Str;
   uint8_t dim = 3;  // points filed with only x and y (2) keep that form
-  std::string s;    // UTF-8
-  double r = 0;
-  double p[3] = {0, 0, 0};
-  int64_t i = 0;
-  uint64_t h = 0;
-  std::vector<uint8_t> bin;
 
-  static Group str(int code, std::string v);
+  Group() { m_v.p[0] = m_v.p[1] = m_v.p[2] = 0; }
+  Group(const Group& o) : code(o.code), kind(o.kind), dim(o.dim) { copyValue(o); }
+  Group(Group&& o) noexcept : code(o.code), kind(o.kind), dim(o.dim), m_size(o.m_size), m_v(o.m_v) { o.m_size = 0; }
+  Group& operator=(const Group& o) {
+    if (this != &o) {
+      release();
+      code = o.code, kind = o.kind, dim = o.dim;
+      copyValue(o);
+    }
+    return *this;
+  }
+  Group& operator=(Group&& o) noexcept {
+    if (this != &o) {
+      release();
+      code = o.code, kind = o.kind, dim = o.dim;
+      m_size = o.m_size, m_v = o.m_v;
+      o.m_size = 0;
+    }
+    return *this;
+  }
+  ~Group() { release(); }
+
+  static Group str(int code, std::string_view v);
   static Group real(int code, double v);
   static Group point(int code, double x, double y, double z, int dim = 3);
   static Group integer(int code, int64_t v);
   static Group handle(int code, uint64_t v);
+  static Group binary(int code, const void* data, size_t size);
   bool operator==(const Group& o) const;
+
+  std::string_view s() const { return kind == GKind::Str ? bytes() : std::string_view(); }
+  double r() const { return kind == GKind::Real && !m_size ? m_v.r : 0.0; }
+  const double* p() const { return kind == GKind::Point && !m_size ? m_v.p : kZeroPoint; }
+  int64_t i() const { return holdsInteger() && !m_size ? m_v.i : 0; }
+  uint64_t h() const { return kind == GKind::Handle && !m_size ? m_v.h : 0; }
+  std::span<const uint8_t> bin() const {
+    const std::string_view b = kind == GKind::Bin ? bytes() : std::string_view();
+    return {reinterpret_cast<const uint8_t*>(b.data()), b.size()};
+  }
+
+  void setText(std::string_view v) { setBytes(v.data(), v.size()); }
+  void setBinary(const void* data, size_t size) { setBytes(data, size); }
+  void setReal(double v) { release(), m_v.r = v; }
+  void setInt(int64_t v) { release(), m_v.i = v; }
+  void setHandle(uint64_t v) { release(), m_v.h = v; }
+  void setPoint(double x, double y, double z) { release(), m_v.p[0] = x, m_v.p[1] = y, m_v.p[2] = z; }
+
+ private:
+  static constexpr uint32_t kInline = 24;
+  static const double kZeroPoint[3];
+  bool holdsInteger() const {
+    return kind == GKind::Int16 || kind == GKind::Int32 || kind == GKind::Int64 || kind == GKind::Bool;
+  }
+  std::string_view bytes() const {
+    return {m_size > kInline ? m_v.heap : m_v.small, m_size};
+  }
+  void setBytes(const void* data, size_t size);
+  void copyValue(const Group& o);
+  void release() {
+    if (m_size > kInline) delete[] m_v.heap;
+    m_size = 0;
+  }
+
+  uint32_t m_size = 0;  // bytes of text or binary value; 0 while the slot holds a number
+  union Value {
+    double r;
+    int64_t i;
+    uint64_t h;
+    double p[3];
+    char small[kInline];
+    char* heap;
+  } m_v;
 };
+static_assert(sizeof(Group) == 32, "a group is its code, kind and a 24-byte value");
 using Groups = std::vector<Group>;
 const Group* find_group(const Groups& g, int code);
 Group* find_group(Groups& g, int code);
@@ -69,6 +141,42 @@ struct Stub {
   AcDbObject* obj = nullptr;
   AcDbDatabase* db = nullptr;
   int32_t serial = 0;  // place in the process's entity-name table
+  // A drawing has one for each object: they come from a pool.
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+};
+
+// The stubs of a drawing by handle: an open-addressed table of handle and stub pairs (a node of a
+// hashed map for each of a big drawing's objects costs three times as much). Reads like the map
+// it stands for: find answers the pair or end(), and index[h] = stub files a stub.
+class HandleIndex {
+ public:
+  using Entry = std::pair<uint64_t, Stub*>;
+  const Entry* find(uint64_t h) const;
+  const Entry* end() const { return nullptr; }
+  size_t count(uint64_t h) const { return find(h) ? 1 : 0; }
+  size_t size() const { return m_size; }
+  void erase(uint64_t h);
+  void clear() {
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_size = 0;
+  }
+  struct Filing {
+    HandleIndex& index;
+    uint64_t h;
+    Filing& operator=(Stub* s) {
+      index.put(h, s);
+      return *this;
+    }
+  };
+  Filing operator[](uint64_t h) { return Filing{*this, h}; }
+  void put(uint64_t h, Stub* s);  // files or replaces; a null stub erases
+
+ private:
+  size_t slotOf(uint64_t h) const;
+  std::vector<Entry> m_slots;  // empty slots hold a null stub; size a power of two
+  size_t m_size = 0;
 };
 
 struct DictEntry {
@@ -83,34 +191,57 @@ struct ProxyInfo {
   Groups dxfRest;                // DXF groups after the base data
 };
 
+// An object's data, one for each object of a drawing: the lists most objects leave empty cost a
+// pointer each until they are used, and the records come from a pool.
 struct ObjData {
   Stub* stub = nullptr;
   uint64_t owner = 0;
-  std::string dxfName;  // what the object files as ("LINE", "DICTIONARY", a custom class's name)
-  bool builtin = false; // data is wholly the groups below
+  SparseText dxfName;  // what the object files as ("LINE", "DICTIONARY", a custom class's name)
   Groups data;
-  std::vector<XApp> xdata;
+  SparseVector<XApp> xdata;
   uint64_t xdict = 0;
-  std::vector<uint64_t> reactors;
-  bool erased = false;
-  int readers = 0;
-  bool writer = false;
-  bool changed = false;  // opened for write since it was last closed
-  int filing = 0;        // being filed by the database, which opens nothing to do so
+  SparseVector<uint64_t> reactors;
   std::unique_ptr<ProxyInfo> proxy;
   // Containers: table records, block entities, an entity's vertices or attributes.
-  std::vector<Stub*> children;
+  SparseVector<Stub*> children;
   Stub* blockBegin = nullptr;  // block records
   Stub* blockEnd = nullptr;
   Stub* seqend = nullptr;      // entities with sub-entities
   Stub* parent = nullptr;      // a vertex, attribute or end marker: its entity
-  std::vector<DictEntry> entries;  // dictionaries
-  int anonCounter = 0;             // dictionaries: last "*A<n>"
+  SparseVector<DictEntry> entries;  // dictionaries
+  int anonCounter = 0;              // dictionaries: last "*A<n>"
+  int readers = 0;
+  int filing = 0;        // being filed by the database, which opens nothing to do so
+  bool builtin = false;  // data is wholly the groups above
+  bool erased = false;
+  bool writer = false;
+  bool changed = false;  // opened for write since it was last closed
+
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
 };
 
 struct HeaderVar {
   std::string name;  // "$ACADVER"
   Groups groups;
+};
+
+// The drawing's header variables in file order, found by name without regard to case through an
+// index of their case-folded names (a drawing asks for its current settings for every entity it
+// draws). A name given twice keeps both in the list; the first is the one found.
+class HeaderVars {
+ public:
+  void push_back(HeaderVar v);
+  const HeaderVar* find(std::string_view name) const;
+  HeaderVar* find(std::string_view name);
+  std::vector<HeaderVar>::const_iterator begin() const { return m_vars.begin(); }
+  std::vector<HeaderVar>::const_iterator end() const { return m_vars.end(); }
+  size_t size() const { return m_vars.size(); }
+  bool empty() const { return m_vars.empty(); }
+
+ private:
+  std::vector<HeaderVar> m_vars;
+  std::unordered_map<std::string, size_t> m_index;  // folded name to the place of its first variable
 };
 
 // The name of each symbol table as DXF files it, in file order.
@@ -125,9 +256,9 @@ class DbImpl {
   AcDbDatabase* self;
   int32_t serial = 0;
   std::vector<std::unique_ptr<Stub>> stubs;  // creation order
-  std::unordered_map<uint64_t, Stub*> byHandle;
+  HandleIndex byHandle;
   uint64_t handseed = 1;
-  std::vector<HeaderVar> header;
+  HeaderVars header;
   std::vector<ClassRec> classes;
   Stub* tables[kTableCount] = {};
   Stub* nod = nullptr;
@@ -161,6 +292,7 @@ class DbImpl {
   }
   Stub* blockRecord(std::u16string_view name) const;
   Stub* tableRecord(int table, std::u16string_view name) const;
+  Stub* tableRecord(int table, std::string_view utf8Name) const;  // the same, for a name in UTF-8
   Stub* modelSpace() const;
   Stub* paperSpace() const;
   const HeaderVar* headerVar(std::string_view name) const;
@@ -182,6 +314,19 @@ class DbImpl {
 
 // Creates an object for a DXF type name (entity when inEntities and the type is unknown).
 AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool entity);
+// While one lives on a thread, the database's own classes are made without the groups they start
+// with: a reader that files an object's data in at once would only throw them away (for each of a
+// big drawing's objects).
+struct MadeToBeFiledIn {
+  MadeToBeFiledIn();
+  ~MadeToBeFiledIn();
+  MadeToBeFiledIn(const MadeToBeFiledIn&) = delete;
+  MadeToBeFiledIn& operator=(const MadeToBeFiledIn&) = delete;
+  static bool now();
+
+ private:
+  bool m_was;
+};
 // True when an INSERT's groups make it an array (its subclass marker, or more than one row or
 // column).
 bool is_multi_insert(const Groups& data);
@@ -203,7 +348,7 @@ AcDbDatabase* database_by_serial(int64_t serial);
 void database_serial_unregister(int32_t serial);
 
 // Loading and saving (the database is replaced only when the whole file was read).
-Acad::ErrorStatus read_dxf(const std::string& bytes, AcDbDatabase* into, std::u16string& message);
+Acad::ErrorStatus read_dxf(std::string_view bytes, AcDbDatabase* into, std::u16string& message);
 std::string write_dxf(AcDbDatabase* db);
 Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u16string& message);
 std::string write_dwg(AcDbDatabase* db);
@@ -223,6 +368,11 @@ std::string u8(std::u16string_view s);
 std::string u8(const ACHAR* s);
 bool iequal(std::u16string_view a, std::u16string_view b);
 bool iequal8(std::string_view a, std::string_view b);
+// UTF-8 against UTF-16 text, as iequal compares them; names of plain ASCII are compared in place.
+bool iequal_utf8(std::string_view a, std::u16string_view b);
+// A UTF-8 name folded to upper case as iequal8 compares: two names are equal without regard to
+// case exactly when their folded forms are the same bytes.
+std::string fold_name(std::string_view utf8);
 std::string hex_handle(uint64_t h);
 bool parse_hex_handle(std::string_view s, uint64_t& h);
 

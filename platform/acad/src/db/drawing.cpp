@@ -112,12 +112,12 @@ namespace {
 AcDbObjectId handle_id(const AcDbObject* o, int code) {
   const Group* g = find_group(o->impl()->data, code);
   if (!g || !o->database()) return AcDbObjectId();
-  return AcDbObjectId(o->database()->impl()->lookup(g->h));
+  return AcDbObjectId(o->database()->impl()->lookup(g->h()));
 }
 AcCmEntityColor color_of(const Groups& g, int16_t dfltIndex) {
   AcCmEntityColor c;
   if (const Group* t = find_group(g, 420)) {
-    const uint32_t v = uint32_t(t->i);
+    const uint32_t v = uint32_t(t->i());
     c.setRGB(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
     return c;
   }
@@ -131,7 +131,7 @@ AcDbObjectId material_named(const AcDbDatabase* db, std::u16string_view name) {
   for (const DictEntry& e : d->nod->obj->impl()->entries) {
     if (!iequal8(e.key, "ACAD_MATERIAL") || !e.stub || !e.stub->obj) continue;
     for (const DictEntry& m : e.stub->obj->impl()->entries)
-      if (m.stub && iequal(u16(m.key), name)) return AcDbObjectId(m.stub);
+      if (m.stub && iequal_utf8(m.key, name)) return AcDbObjectId(m.stub);
   }
   return AcDbObjectId();
 }
@@ -140,7 +140,7 @@ AcDbObjectId material_named(const AcDbDatabase* db, std::u16string_view name) {
 AcCmEntityColor AcDbEntity::entityColor() const { return color_of(impl()->data, 256); }
 AcDbObjectId AcDbEntity::linetypeId() const {
   if (!database()) return AcDbObjectId();
-  return AcDbObjectId(database()->impl()->tableRecord(kLtype, u16(group_string(impl()->data, 6, "ByLayer"))));
+  return AcDbObjectId(database()->impl()->tableRecord(kLtype, group_string(impl()->data, 6, "ByLayer")));
 }
 int AcDbEntity::lineWeight() const { return int(group_int(impl()->data, 370, -1)); }
 double AcDbEntity::linetypeScale() const { return group_real(impl()->data, 48, 1.0); }
@@ -171,7 +171,7 @@ Adesk::UInt32 AcDbEntity::subSetAttributes(AcGiDrawableTraits* traits) {
 // Each built-in class draws itself: surfaces under a render regeneration, thick curves for the
 // host to extrude along their normal, block contents as nested drawables.
 namespace {
-AcGePoint3d point_of(const Group& g) { return {g.p[0], g.p[1], g.p[2]}; }
+AcGePoint3d point_of(const Group& g) { return {g.p()[0], g.p()[1], g.p()[2]}; }
 
 // The vertices of a polyline or mesh: its VERTEX children in order.
 std::vector<const Groups*> vertex_groups(const AcDbEntity* e) {
@@ -479,12 +479,12 @@ bool AcDbSubDMesh::subWorldDraw(AcGiWorldDraw* wd) {
   std::vector<Adesk::Int32> faces;
   for (size_t i = 0; i < g.size(); ++i) {
     if (g[i].code == 92) {
-      const int64_t n = g[i].i;
+      const int64_t n = g[i].i();
       for (size_t k = i + 1; k < g.size() && g[k].code == 10 && int64_t(pts.size()) < n; ++k) pts.push_back(point_of(g[k]));
     } else if (g[i].code == 93) {
-      const int64_t n = g[i].i;
+      const int64_t n = g[i].i();
       for (size_t k = i + 1; k < g.size() && g[k].code == 90 && int64_t(faces.size()) < n; ++k)
-        faces.push_back(Adesk::Int32(g[k].i));
+        faces.push_back(Adesk::Int32(g[k].i()));
       break;
     }
   }
@@ -581,16 +581,16 @@ std::vector<Loop> hatch_loops(const Groups& g, AcGiWorldDraw* wd) {
     return at;
   };
   for (i = until(i, {92}); i < end;) {
-    const int64_t flags = g[i].i;
+    const int64_t flags = g[i].i();
     const size_t pathEnd = until(i + 1, {92});
     Loop loop;
     if (flags & 2) {
       std::vector<std::pair<AcGePoint3d, double>> v;
       bool closed = true;
       for (size_t k = i + 1; k < pathEnd; ++k) {
-        if (g[k].code == 73) closed = g[k].i != 0;
+        if (g[k].code == 73) closed = g[k].i() != 0;
         else if (g[k].code == 10) v.push_back({point_of(g[k]), 0.0});
-        else if (g[k].code == 42 && !v.empty()) v.back().second = g[k].r;
+        else if (g[k].code == 42 && !v.empty()) v.back().second = g[k].r();
         else if (g[k].code == 97) break;
       }
       const size_t segs = v.empty() ? 0 : (closed ? v.size() : v.size() - 1);
@@ -610,7 +610,7 @@ std::vector<Loop> hatch_loops(const Groups& g, AcGiWorldDraw* wd) {
       for (size_t k = until(i + 1, {72}); k < pathEnd;) {
         const size_t edgeEnd = until(k + 1, {72});
         const Groups edge(g.begin() + long(k), g.begin() + long(edgeEnd));
-        const int64_t type = g[k].i;
+        const int64_t type = g[k].i();
         const AcGePoint3d c = group_point(edge, 10);
         Loop pts;
         if (type == 1) {
@@ -647,9 +647,9 @@ std::vector<Loop> hatch_loops(const Groups& g, AcGiWorldDraw* wd) {
           std::vector<double> knots, weights;
           std::vector<AcGePoint3d> ctrl;
           for (const Group& x : edge) {
-            if (x.code == 40) knots.push_back(x.r);
+            if (x.code == 40) knots.push_back(x.r());
             else if (x.code == 10) ctrl.push_back(point_of(x));
-            else if (x.code == 42) weights.push_back(x.r);
+            else if (x.code == 42) weights.push_back(x.r());
             else if (x.code == 97) break;  // the fit data after it is not needed
           }
           const bool sound = p >= 1 && int(ctrl.size()) > p && knots.size() == ctrl.size() + size_t(p) + 1 &&
@@ -751,7 +751,7 @@ Acad::ErrorStatus AcDbPolyline::getEndPoint(AcGePoint3d& p) const {
 AcCmEntityColor AcDbLayerTableRecord::color() const { return color_of(impl()->data, 7); }
 AcDbObjectId AcDbLayerTableRecord::linetypeObjectId() const {
   if (!database()) return AcDbObjectId();
-  return AcDbObjectId(database()->impl()->tableRecord(kLtype, u16(group_string(impl()->data, 6, "Continuous"))));
+  return AcDbObjectId(database()->impl()->tableRecord(kLtype, group_string(impl()->data, 6, "Continuous")));
 }
 int AcDbLayerTableRecord::lineWeight() const { return int(group_int(impl()->data, 370, -3)); }
 AcDbObjectId AcDbLayerTableRecord::materialId() const { return handle_id(this, 347); }
@@ -765,7 +765,7 @@ Adesk::UInt32 AcDbLayerTableRecord::subSetAttributes(AcGiDrawableTraits* traits)
   Adesk::UInt8 flags = 0;
   if (isOff()) flags |= kLayerOff;
   if (isFrozen()) flags |= kLayerFrozen;
-  if (iequal(getName(), u"0")) flags |= kLayerZero;
+  if (iequal8(group_string(impl()->data, 2), "0")) flags |= kLayerZero;
   traits->setLayerFlags(flags);
   return kDrawableNone;
 }
@@ -797,20 +797,20 @@ Acad::ErrorStatus AcDbDatabase::setCecolor(const AcCmEntityColor& c) {
 }
 AcDbObjectId AcDbDatabase::celtype() const {
   const Group* g = header_group(this, "$CELTYPE");
-  Stub* s = m_p->tableRecord(kLtype, u16(g ? g->s : "ByLayer"));
+  Stub* s = m_p->tableRecord(kLtype, g ? g->s() : std::string_view("ByLayer"));
   return AcDbObjectId(s);
 }
 int AcDbDatabase::celweight() const {
   const Group* g = header_group(this, "$CELWEIGHT");
-  return g ? int(g->i) : -1;
+  return g ? int(g->i()) : -1;
 }
 double AcDbDatabase::celtscale() const {
   const Group* g = header_group(this, "$CELTSCALE");
-  return g ? g->r : 1.0;
+  return g ? g->r() : 1.0;
 }
 AcDbObjectId AcDbDatabase::cmaterial() const {
   const Group* g = header_group(this, "$CMATERIAL");
-  Stub* s = g ? m_p->lookup(g->h) : nullptr;
+  Stub* s = g ? m_p->lookup(g->h()) : nullptr;
   return s ? AcDbObjectId(s) : byLayerMaterial();
 }
 AcDbObjectId AcDbDatabase::byLayerLinetype() const { return AcDbObjectId(m_p->tableRecord(kLtype, u"ByLayer")); }
@@ -819,11 +819,11 @@ AcDbObjectId AcDbDatabase::byLayerMaterial() const { return material_named(this,
 AcDbObjectId AcDbDatabase::byBlockMaterial() const { return material_named(this, u"ByBlock"); }
 double AcDbDatabase::facetres() const {
   const Group* g = header_group(this, "$FACETRES");
-  return g ? g->r : 0.5;
+  return g ? g->r() : 0.5;
 }
 int AcDbDatabase::isolines() const {
   const Group* g = header_group(this, "$ISOLINES");
-  return g ? int(g->i) : 4;
+  return g ? int(g->i()) : 4;
 }
 AcGePoint3d AcDbDatabase::extmin() const {
   const Group* g = header_group(this, "$EXTMIN");

@@ -8,15 +8,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <set>
 
 namespace ovacad {
 namespace {
 
 struct RawPair {
-  int code;
-  std::string value;
-  size_t line;  // line of the group code, from 1
+  int code = 0;
+  std::string_view value;  // the value line as it lies in the file, without its line break
+  size_t line = 0;         // line of the group code, from 1
 };
 
 struct LGroup {
@@ -31,55 +32,70 @@ struct ReadError {
   throw ReadError{u"line " + u16(std::to_string(line)) + u": " + u16(what)};
 }
 
-std::string trim(std::string_view s) {
+std::string_view trim_view(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return std::string(s);
+  return s;
 }
+std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 
-std::vector<RawPair> tokenize(const std::string& bytes) {
-  std::vector<RawPair> out;
-  size_t pos = 0, line = 0;
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-  auto nextLine = [&](std::string& s) {
-    if (pos >= bytes.size()) return false;
-    size_t e = bytes.find('\n', pos);
-    if (e == std::string::npos) e = bytes.size();
-    s.assign(bytes, pos, e - pos);
-    if (!s.empty() && s.back() == '\r') s.pop_back();
-    pos = e + 1;
-    ++line;
-    return true;
-  };
-  std::string c, v;
-  while (nextLine(c)) {
-    const size_t codeLine = line;
-    const std::string t = trim(c);
-    if (t.empty() && pos >= bytes.size()) break;  // a last empty line
-    int code = 0;
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), code);
-    if (t.empty() || ec != std::errc() || p != t.data() + t.size() || code < -32768 || code > 32767)
-      fail(codeLine, "group code \"" + t.substr(0, 40) + "\" is not a number");
-    // Beyond the codes DXF defines a group's value type is unknown, and as a result-buffer type
-    // it would read as a result code: such a file is damaged.
-    if (code < -5 || code > 1071) fail(codeLine, "group code " + std::to_string(code) + " is not a DXF group code");
-    if (!nextLine(v)) fail(codeLine, "the file ends without EOF (group code " + std::to_string(code) + " has no value)");
-    if (code == 999) continue;  // a comment, wherever it stands
-    out.push_back(RawPair{code, v, codeLine});
-    if (code == 0 && trim(v) == "EOF") return out;
+// The file's lines as code and value pairs, a pair at a time, each checked as it is read; comments
+// are passed over. Values are views of the file's bytes, which outlive the reading.
+class PairReader {
+ public:
+  explicit PairReader(std::string_view bytes) : m_bytes(bytes) {
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) m_pos = 3;
   }
-  fail(line, "the file ends without EOF");
-}
+  // The next pair; false once the EOF pair has been given.
+  bool next(RawPair& out) {
+    if (m_ended) return false;
+    std::string_view c, v;
+    while (nextLine(c)) {
+      const size_t codeLine = m_line;
+      const std::string_view t = trim_view(c);
+      if (t.empty() && m_pos >= m_bytes.size()) break;  // a last empty line
+      int code = 0;
+      auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), code);
+      if (t.empty() || ec != std::errc() || p != t.data() + t.size() || code < -32768 || code > 32767)
+        fail(codeLine, "group code \"" + std::string(t.substr(0, 40)) + "\" is not a number");
+      // Beyond the codes DXF defines a group's value type is unknown, and as a result-buffer type
+      // it would read as a result code: such a file is damaged.
+      if (code < -5 || code > 1071) fail(codeLine, "group code " + std::to_string(code) + " is not a DXF group code");
+      if (!nextLine(v)) fail(codeLine, "the file ends without EOF (group code " + std::to_string(code) + " has no value)");
+      if (code == 999) continue;  // a comment, wherever it stands
+      out = RawPair{code, v, codeLine};
+      if (code == 0 && trim_view(v) == "EOF") m_ended = true;
+      return true;
+    }
+    fail(m_line, "the file ends without EOF");
+  }
+
+ private:
+  bool nextLine(std::string_view& s) {
+    if (m_pos >= m_bytes.size()) return false;
+    size_t e = m_bytes.find('\n', m_pos);
+    if (e == std::string::npos) e = m_bytes.size();
+    s = m_bytes.substr(m_pos, e - m_pos);
+    if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+    m_pos = e + 1;
+    ++m_line;
+    return true;
+  }
+
+  std::string_view m_bytes;
+  size_t m_pos = 0, m_line = 0;
+  bool m_ended = false;
+};
 
 // Windows-1252 bytes to UTF-8.
-std::string ansi_to_utf8(const std::string& s) {
+std::string ansi_to_utf8(std::string_view s) {
   bool plain = true;
   for (unsigned char ch : s) plain &= ch < 0x80;
-  return plain ? s : utf16_to_utf8(ansi_to_utf16(s));
+  return plain ? std::string(s) : utf16_to_utf8(ansi_to_utf16(std::string(s)));
 }
 // "\U+XXXX" escapes to the characters they stand for.
-std::string decode_escapes(const std::string& s) {
-  if (s.find("\\U+") == std::string::npos && s.find("\\u+") == std::string::npos) return s;
+std::string decode_escapes(std::string_view s) {
+  if (s.find("\\U+") == std::string::npos && s.find("\\u+") == std::string::npos) return std::string(s);
   std::u16string in = u16(s), out;
   for (size_t i = 0; i < in.size(); ++i) {
     if (in[i] == u'\\' && i + 6 < in.size() + 0 + 1 && i + 6 <= in.size() && (in[i + 1] == u'U' || in[i + 1] == u'u') &&
@@ -105,17 +121,22 @@ std::string decode_escapes(const std::string& s) {
 }
 
 // The text of a number with blanks around it taken off; programs writing with a comma as decimal
-// separator ("2,5") give a comma where the point belongs, and a lone comma is read as that point.
-std::string number_text(const std::string& value) {
-  std::string t = trim(value);
+// separator ("2,5") give a comma where the point belongs, and a lone comma is read as that point
+// (in scratch, the text is otherwise the file's own).
+std::string_view number_text(std::string_view value, std::string& scratch) {
+  const std::string_view t = trim_view(value);
   const size_t comma = t.find(',');
-  if (comma != std::string::npos && t.find(',', comma + 1) == std::string::npos && t.find('.') == std::string::npos)
-    t[comma] = '.';
-  return t;
+  if (comma == std::string_view::npos || t.find(',', comma + 1) != std::string_view::npos ||
+      t.find('.') != std::string_view::npos)
+    return t;
+  scratch.assign(t);
+  scratch[comma] = '.';
+  return scratch;
 }
 
 int64_t parse_int(const RawPair& r, int64_t lo, int64_t hi) {
-  const std::string t = number_text(r.value);
+  std::string scratch;
+  const std::string_view t = number_text(r.value, scratch);
   int64_t v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec != std::errc() || p != t.data() + t.size()) {
@@ -125,18 +146,19 @@ int64_t parse_int(const RawPair& r, int64_t lo, int64_t hi) {
     // Range first: converting a real beyond 64 bits to an integer is undefined.
     if (t.empty() || ec2 != std::errc() || p2 != t.data() + t.size() || !(d >= -9.2e18 && d <= 9.2e18) ||
         d != double(int64_t(d)))
-      fail(r.line, "value \"" + t.substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not an integer");
+      fail(r.line, "value \"" + std::string(t.substr(0, 40)) + "\" of group " + std::to_string(r.code) + " is not an integer");
     v = int64_t(d);
   }
-  if (v < lo || v > hi) fail(r.line, "value " + t + " of group " + std::to_string(r.code) + " is out of range");
+  if (v < lo || v > hi) fail(r.line, "value " + std::string(t) + " of group " + std::to_string(r.code) + " is out of range");
   return v;
 }
 double parse_real(const RawPair& r) {
-  const std::string t = number_text(r.value);
+  std::string scratch;
+  const std::string_view t = number_text(r.value, scratch);
   double d = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
   if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(d))
-    fail(r.line, "value \"" + t.substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not a number");
+    fail(r.line, "value \"" + std::string(t.substr(0, 40)) + "\" of group " + std::to_string(r.code) + " is not a number");
   return d;
 }
 
@@ -156,102 +178,183 @@ struct Warnings {
   }
 };
 
-// Types the pairs. What a group carries follows the record it stands in (group 5 is a handle in
-// most records and an arrow block's name in an R12 dimension style), so the records are followed
-// here: the type of the last group 0, the header variable of the last group 9. Sections the
-// database does not keep are left out unread, whatever their values hold.
-std::vector<LGroup> to_groups(const std::vector<RawPair>& raw, bool unicode, Warnings& warnings) {
-  std::vector<LGroup> out;
-  out.reserve(raw.size());
-  auto text = [&](const std::string& v) { return decode_escapes(unicode ? v : ansi_to_utf8(v)); };
-  std::string type, section, variable;
-  bool named = false, skipping = false;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    const RawPair& r = raw[i];
+// Whether the file's text is UTF-8: $ACADVER among its first pairs names AC1021 or later (before
+// that, the code page).
+bool unicode_text(std::string_view bytes) {
+  PairReader pairs(bytes);
+  RawPair prev, r;
+  for (size_t i = 0; i <= 2000 && pairs.next(r); ++i) {
+    if (i > 0 && prev.code == 9 && trim_view(prev.value) == "$ACADVER") return trim_view(r.value) >= "AC1021";
+    prev = r;
+  }
+  return false;
+}
+
+// The file's groups, typed and read as the reader asks for them: a point's x, y and z pairs become
+// one group. Only a short run behind the last group asked for is kept, so a big drawing is never
+// held as groups whole beside the objects made of them.
+//
+// What a group carries follows the record it stands in (group 5 is a handle in most records and an
+// arrow block's name in an R12 dimension style), so the records are followed here: the type of the
+// last group 0, the header variable of the last group 9. Sections the database does not keep are
+// left out unread, whatever their values hold.
+class GroupStream {
+ public:
+  GroupStream(std::string_view bytes, bool unicode, Warnings& warnings)
+      : m_pairs(bytes), m_unicode(unicode), m_warnings(warnings) {}
+  // Whether group i exists; the groups up to it are read. Groups are asked for in order, never
+  // more than a few behind the furthest one asked for.
+  bool has(size_t i) {
+    while (i >= m_base + m_window.size() && pull()) {}
+    return i < m_base + m_window.size();
+  }
+  const LGroup& operator[](size_t i) {
+    has(i);
+    return m_window[i - m_base];
+  }
+  size_t lastLine() const { return m_window.empty() ? 0 : m_window.back().line; }
+
+ private:
+  static constexpr size_t kKept = 64;
+
+  bool nextPair(RawPair& r) {
+    if (m_peeked) {
+      m_peeked = false;
+      r = m_peek;
+      return true;
+    }
+    return m_pairs.next(r);
+  }
+  const RawPair* peekPair() {
+    if (!m_peeked && m_pairs.next(m_peek)) m_peeked = true;
+    return m_peeked ? &m_peek : nullptr;
+  }
+  // Reads pairs until one makes a group, and keeps the group.
+  bool pull() {
+    RawPair r;
+    while (nextPair(r)) {
+      Group g;
+      if (!convert(r, g)) continue;
+      // Popping from the front leaves the groups still held where they are.
+      while (m_window.size() >= kKept) {
+        m_window.pop_front();
+        ++m_base;
+      }
+      m_window.push_back(LGroup{std::move(g), r.line});
+      return true;
+    }
+    return false;
+  }
+
+  std::string text(std::string_view v) const { return decode_escapes(m_unicode ? std::string(v) : ansi_to_utf8(v)); }
+
+  // The group of a pair (with the pairs of a point's other coordinates); false for a pair of a
+  // section left out.
+  bool convert(const RawPair& r, Group& g) {
     if (r.code == 0) {
       // Record types, section and table names and header variables are words of the structure,
       // read without the blanks around them.
-      type = text(trim(r.value));
-      if (skipping && type != "ENDSEC" && type != "EOF") continue;
-      skipping = false;
-      named = type == "SECTION" || type == "TABLE";
-      if (type == "ENDSEC") section.clear();
-      out.push_back(LGroup{Group::str(0, type), r.line});
-      continue;
+      m_type = text(trim_view(r.value));
+      if (m_skipping && m_type != "ENDSEC" && m_type != "EOF") return false;
+      m_skipping = false;
+      m_named = m_type == "SECTION" || m_type == "TABLE";
+      if (m_type == "ENDSEC") m_section.clear();
+      g = Group::str(0, m_type);
+      return true;
     }
-    if (skipping) continue;
-    if (named && r.code == 2) {
-      const std::string name = text(trim(r.value));
-      named = false;
-      if (type == "SECTION") {
-        section = name;
-        skipping = !known_section(section);
+    if (m_skipping) return false;
+    if (m_named && r.code == 2) {
+      const std::string name = text(trim_view(r.value));
+      m_named = false;
+      if (m_type == "SECTION") {
+        m_section = name;
+        m_skipping = !known_section(m_section);
       }
-      out.push_back(LGroup{Group::str(2, name), r.line});
-      continue;
+      g = Group::str(2, name);
+      return true;
     }
-    const bool inHeader = section == "HEADER" && type == "SECTION";
+    const bool inHeader = m_section == "HEADER" && m_type == "SECTION";
     if (inHeader && r.code == 9) {
-      variable = text(trim(r.value));
-      out.push_back(LGroup{Group::str(9, variable), r.line});
-      continue;
+      m_variable = text(trim_view(r.value));
+      g = Group::str(9, m_variable);
+      return true;
     }
-    Group g;
     g.code = int16_t(r.code);
-    g.kind = inHeader ? group_kind(r.code) : group_kind(type, r.code);
+    g.kind = inHeader ? group_kind(r.code) : group_kind(m_type, r.code);
     switch (g.kind) {
-      case GKind::Str: g.s = text(r.value); break;
-      case GKind::Real: g.r = parse_real(r); break;
+      case GKind::Str: g.setText(text(r.value)); break;
+      case GKind::Real: g.setReal(parse_real(r)); break;
       case GKind::Point: {
-        g.p[0] = parse_real(r);
-        if (i + 1 >= raw.size() || raw[i + 1].code != r.code + 10)
-          fail(r.line, "point group " + std::to_string(r.code) + " has no y value");
-        g.p[1] = parse_real(raw[++i]);
+        const double x = parse_real(r);
+        const RawPair* n = peekPair();
+        if (!n || n->code != r.code + 10) fail(r.line, "point group " + std::to_string(r.code) + " has no y value");
+        const double y = parse_real(*n);
+        m_peeked = false;
+        double z = 0;
         g.dim = 2;
-        if (i + 1 < raw.size() && raw[i + 1].code == r.code + 20) {
-          g.p[2] = parse_real(raw[++i]);
+        if ((n = peekPair()) && n->code == r.code + 20) {
+          z = parse_real(*n);
+          m_peeked = false;
           g.dim = 3;
         }
+        g.setPoint(x, y, z);
         break;
       }
-      case GKind::Int16: g.i = parse_int(r, -32768, 65535); break;
-      case GKind::Int32: g.i = parse_int(r, INT32_MIN, UINT32_MAX); break;
-      case GKind::Int64: g.i = parse_int(r, INT64_MIN, INT64_MAX); break;
-      case GKind::Bool: g.i = parse_int(r, -32768, 32767) != 0; break;
+      case GKind::Int16: g.setInt(parse_int(r, -32768, 65535)); break;
+      case GKind::Int32: g.setInt(parse_int(r, INT32_MIN, UINT32_MAX)); break;
+      case GKind::Int64: g.setInt(parse_int(r, INT64_MIN, INT64_MAX)); break;
+      case GKind::Bool: g.setInt(parse_int(r, -32768, 32767) != 0); break;
       case GKind::Bin: {
-        const std::string t = trim(r.value);
+        const std::string_view t = trim_view(r.value);
         if (t.size() % 2) fail(r.line, "binary value of group " + std::to_string(r.code) + " has an odd length");
-        g.bin.reserve(t.size() / 2);
+        std::vector<uint8_t> bin;
+        bin.reserve(t.size() / 2);
         for (size_t k = 0; k < t.size(); k += 2) {
           uint64_t b = 0;
           if (!parse_hex_handle(t.substr(k, 2), b))
             fail(r.line, "binary value of group " + std::to_string(r.code) + " is not hexadecimal");
-          g.bin.push_back(uint8_t(b));
+          bin.push_back(uint8_t(b));
         }
+        g.setBinary(bin.data(), bin.size());
         break;
       }
       case GKind::Handle: {
-        const bool hex = parse_hex_handle(r.value, g.h);
+        uint64_t h = 0;
+        const bool hex = parse_hex_handle(r.value, h);
         // A record's own handle (and the header's handle seed) must be one; the range is checked
         // where the record is made.
-        if ((inHeader && variable == "$HANDSEED") || (!inHeader && is_own_handle_code(type, r.code))) {
+        if ((inHeader && m_variable == "$HANDSEED") || (!inHeader && is_own_handle_code(m_type, r.code))) {
           if (!hex)
             fail(r.line, "handle \"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) + " is not hexadecimal");
+          g.setHandle(h);
           break;
         }
         // A pointer to another object that holds something else (a name, as some programs write
         // there) or a number beyond every handle points nowhere.
-        if (hex && g.h < kMaxHandle) break;
-        g.h = 0;
-        warnings.add(r.line, "\"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) +
-                                 " is not a handle; read as no object");
+        if (hex && h < kMaxHandle) {
+          g.setHandle(h);
+          break;
+        }
+        g.setHandle(0);
+        m_warnings.add(r.line, "\"" + trim(r.value).substr(0, 40) + "\" of group " + std::to_string(r.code) +
+                                   " is not a handle; read as no object");
         break;
       }
     }
-    out.push_back(LGroup{std::move(g), r.line});
+    return true;
   }
-  return out;
-}
+
+  PairReader m_pairs;
+  bool m_unicode;
+  Warnings& m_warnings;
+  RawPair m_peek;
+  bool m_peeked = false;
+  std::deque<LGroup> m_window;
+  size_t m_base = 0;  // index of the window's first group
+  // The record being read: its type, the section, the header variable.
+  std::string m_type, m_section, m_variable;
+  bool m_named = false, m_skipping = false;
+};
 
 struct Parsed {
   std::string type;
@@ -266,17 +369,18 @@ struct Parsed {
 
 class Reader {
  public:
-  Reader(std::vector<LGroup> g, AcDbDatabase* db) : m_g(std::move(g)), m_db(db), m_d(db->impl()) {}
+  Reader(std::string_view bytes, bool unicode, Warnings& warnings, AcDbDatabase* db)
+      : m_g(bytes, unicode, warnings), m_db(db), m_d(db->impl()) {}
 
   void run() {
     while (true) {
       expect0();
-      const std::string what = m_g[m_i].g.s;
+      const std::string what(m_g[m_i].g.s());
       if (what == "EOF") break;
       if (what != "SECTION") fail(m_g[m_i].line, "expected SECTION, found \"" + what + "\"");
       ++m_i;
-      if (m_i >= m_g.size() || m_g[m_i].g.code != 2) fail(line(), "section without a name");
-      const std::string name = m_g[m_i++].g.s;
+      if (!m_g.has(m_i) || m_g[m_i].g.code != 2) fail(line(), "section without a name");
+      const std::string name(m_g[m_i++].g.s());
       if (name == "HEADER") header();
       else if (name == "CLASSES") classes();
       else if (name == "TABLES") tables();
@@ -295,24 +399,24 @@ class Reader {
   // The line of the group 0 that began an object of the file (the last line for one it did not
   // hold).
   size_t lineOf(const Stub* s) const {
-    auto it = m_lines.find(const_cast<Stub*>(s));
-    return it != m_lines.end() ? it->second : m_g.empty() ? 0 : m_g.back().line;
+    auto it = std::find_if(m_lines.begin(), m_lines.end(), [&](const auto& l) { return l.first == s; });
+    return it != m_lines.end() ? it->second : m_g.lastLine();
   }
-  size_t line() const { return m_i < m_g.size() ? m_g[m_i].line : (m_g.empty() ? 0 : m_g.back().line); }
+  size_t line() const { return m_g.has(m_i) ? m_g[m_i].line : m_g.lastLine(); }
   void expect0() {
-    if (m_i >= m_g.size()) fail(line(), "the file ends without EOF");
+    if (!m_g.has(m_i)) fail(line(), "the file ends without EOF");
     if (m_g[m_i].g.code != 0) fail(m_g[m_i].line, "expected group 0, found group " + std::to_string(m_g[m_i].g.code));
   }
-  bool at0(const char* s) const { return m_i < m_g.size() && m_g[m_i].g.code == 0 && m_g[m_i].g.s == s; }
+  bool at0(const char* s) const { return m_g.has(m_i) && m_g[m_i].g.code == 0 && m_g[m_i].g.s() == s; }
 
   void header() {
     while (!at0("ENDSEC")) {
-      if (m_i >= m_g.size()) fail(line(), "the file ends without EOF");
+      if (!m_g.has(m_i)) fail(line(), "the file ends without EOF");
       if (m_g[m_i].g.code != 9) fail(m_g[m_i].line, "expected a header variable (group 9)");
-      HeaderVar v{m_g[m_i++].g.s, {}};
-      while (m_i < m_g.size() && m_g[m_i].g.code != 9 && m_g[m_i].g.code != 0) v.groups.push_back(m_g[m_i++].g);
+      HeaderVar v{std::string(m_g[m_i++].g.s()), {}};
+      while (m_g.has(m_i) && m_g[m_i].g.code != 9 && m_g[m_i].g.code != 0) v.groups.push_back(m_g[m_i++].g);
       if (v.name == "$HANDSEED") {
-        if (!v.groups.empty() && v.groups[0].kind == GKind::Handle) m_handseed = std::min(v.groups[0].h, kMaxHandle);
+        if (!v.groups.empty() && v.groups[0].kind == GKind::Handle) m_handseed = std::min(v.groups[0].h(), kMaxHandle);
         continue;
       }
       m_d->header.push_back(std::move(v));
@@ -325,15 +429,16 @@ class Reader {
       expect0();
       ++m_i;
       ClassRec c;
-      while (m_i < m_g.size() && m_g[m_i].g.code != 0) {
+      while (m_g.has(m_i) && m_g[m_i].g.code != 0) {
         const Group& g = m_g[m_i++].g;
-        if (g.code == 1) c.dxfName = u16(g.s);
-        else if (g.code == 2) c.cppName = u16(g.s);
-        else if (g.code == 3) c.appName = u16(g.s);
-        else if (g.code == 90) c.proxyFlags = int32_t(g.i);
-        else if (g.code == 281) c.isEntity = g.i != 0;
+        if (g.code == 1) c.dxfName = u16(g.s());
+        else if (g.code == 2) c.cppName = u16(g.s());
+        else if (g.code == 3) c.appName = u16(g.s());
+        else if (g.code == 90) c.proxyFlags = int32_t(g.i());
+        else if (g.code == 281) c.isEntity = g.i() != 0;
       }
       m_d->classes.push_back(c);
+      m_lastClasses.known = false;  // its record may have moved, or be the type's
     }
     ++m_i;
   }
@@ -341,7 +446,7 @@ class Reader {
   // What is left of a section the database does not keep: its groups were not read.
   void skipSection(const std::string& name) {
     while (!at0("ENDSEC")) {
-      if (m_i >= m_g.size() || at0("EOF")) fail(line(), "section " + name + " ends without ENDSEC");
+      if (!m_g.has(m_i) || at0("EOF")) fail(line(), "section " + name + " ends without ENDSEC");
       ++m_i;
     }
     ++m_i;
@@ -349,17 +454,21 @@ class Reader {
 
   Parsed parse() {
     Parsed p;
-    p.type = m_g[m_i].g.s;
+    // The groups are gathered in the buffer of the records before (each object keeps a copy of
+    // its own size): a drawing's hundreds of thousands of records make no buffer each.
+    p.data.swap(m_spare);
+    p.data.clear();
+    p.type = m_g[m_i].g.s();
     p.line = m_g[m_i].line;
     ++m_i;
     bool inXdata = false, anyData = false;
     XApp* app = nullptr;
-    while (m_i < m_g.size() && m_g[m_i].g.code != 0) {
+    while (m_g.has(m_i) && m_g[m_i].g.code != 0) {
       const LGroup& lg = m_g[m_i++];
       const Group& g = lg.g;
       if (inXdata) {
         if (g.code == 1001) {
-          p.xdata.push_back(XApp{g.s, {}});
+          p.xdata.push_back(XApp{std::string(g.s()), {}});
           app = &p.xdata.back();
         } else if (g.code < 1000 || g.code > 1071) {
           fail(lg.line, "group " + std::to_string(g.code) + " inside extended data");
@@ -369,30 +478,30 @@ class Reader {
         continue;
       }
       if (is_own_handle_code(p.type, g.code) && !p.handle && g.kind == GKind::Handle) {
-        p.handle = g.h;
+        p.handle = g.h();
         // Handles count up from 1; the top of the range is kept for objects that come without one.
         if (!p.handle || p.handle >= kMaxHandle) fail(lg.line, "handle " + hex_handle(p.handle) + " is out of range");
         continue;
       }
-      if (g.code == 102 && (g.s == "{ACAD_REACTORS" || g.s == "{ACAD_XDICTIONARY")) {
-        const bool reactors = g.s == "{ACAD_REACTORS";
-        while (m_i < m_g.size() && !(m_g[m_i].g.code == 102 && m_g[m_i].g.s == "}")) {
+      if (g.code == 102 && (g.s() == "{ACAD_REACTORS" || g.s() == "{ACAD_XDICTIONARY")) {
+        const bool reactors = g.s() == "{ACAD_REACTORS";
+        while (m_g.has(m_i) && !(m_g[m_i].g.code == 102 && m_g[m_i].g.s() == "}")) {
           const Group& x = m_g[m_i].g;
           if (x.code == 0) fail(m_g[m_i].line, "group 102 section without its end");
-          if (reactors && x.code == 330) p.reactors.push_back(x.h);
-          else if (!reactors && x.code == 360) p.xdict = x.h;
+          if (reactors && x.code == 330) p.reactors.push_back(x.h());
+          else if (!reactors && x.code == 360) p.xdict = x.h();
           ++m_i;
         }
         ++m_i;
         continue;
       }
       if (g.code == 330 && !anyData && !p.owner) {
-        p.owner = g.h;
+        p.owner = g.h();
         continue;
       }
       if (g.code == 1001) {
         inXdata = true;
-        p.xdata.push_back(XApp{g.s, {}});
+        p.xdata.push_back(XApp{std::string(g.s()), {}});
         app = &p.xdata.back();
         continue;
       }
@@ -405,11 +514,29 @@ class Reader {
 
   bool isDictionaryType(const std::string& t) const { return t == "DICTIONARY"; }
 
+  // The registered class and the file's class record of a record type. Records of one type come
+  // in runs (a drawing's hundreds of thousands of faces), so the last type's are kept.
+  struct TypeClasses {
+    std::string type;
+    AcRxClass* cls = nullptr;
+    const ClassRec* rec = nullptr;  // the last of the file's records of the type
+    bool known = false;
+  };
+  const TypeClasses& classesOf(const std::string& type) {
+    if (m_lastClasses.known && m_lastClasses.type == type) return m_lastClasses;
+    const std::u16string type16 = u16(type);
+    m_lastClasses = TypeClasses{type, acrxFindClassByDxfName(type16.c_str()), nullptr, true};
+    for (const ClassRec& c : m_d->classes)
+      if (iequal(c.dxfName, type16)) m_lastClasses.rec = &c;
+    return m_lastClasses;
+  }
+
   // Makes the object of a parsed record; custom classes read their own data, unknown classes
   // listed in CLASSES become proxies.
   Stub* make(Parsed& p, bool entity) {
     AcDbObject* obj = nullptr;
-    AcRxClass* cls = acrxFindClassByDxfName(u16(p.type).c_str());
+    const TypeClasses& classes = classesOf(p.type);
+    AcRxClass* cls = classes.cls;
     std::vector<DictEntry> entries;
     std::vector<std::pair<std::string, uint64_t>> pendingKeys;
     if (isDictionaryType(p.type)) {
@@ -417,7 +544,7 @@ class Reader {
       Groups rest;
       for (size_t k = 0; k < p.data.size(); ++k) {
         if (p.data[k].code == 3 && k + 1 < p.data.size() && (p.data[k + 1].code == 350 || p.data[k + 1].code == 360)) {
-          m_dictEntries.push_back({nullptr, p.data[k].s, p.data[k + 1].h, p.data[k + 1].code, p.line});
+          m_dictEntries.push_back({nullptr, std::string(p.data[k].s()), p.data[k + 1].h(), p.data[k + 1].code, p.line});
           ++k;
           continue;
         }
@@ -425,9 +552,7 @@ class Reader {
       }
       p.data = std::move(rest);
     }
-    const ClassRec* rec = nullptr;
-    for (const ClassRec& c : m_d->classes)
-      if (iequal(c.dxfName, u16(p.type))) rec = &c;
+    const ClassRec* rec = classes.rec;
     // The class's object is made once: asking the factory twice left the first one behind.
     AcRxObject* made = cls && !is_builtin_class(cls) ? cls->create() : nullptr;
     if (made && !dynamic_cast<AcDbObject*>(made)) {
@@ -443,6 +568,7 @@ class Reader {
       obj->impl()->proxy->cls = *rec;
       obj->impl()->writer = false;
     } else {
+      MadeToBeFiledIn filedIn;  // its data follows at once
       obj = create_for_dxf(p.type, p.data, entity);
       obj->impl()->writer = false;
     }
@@ -463,7 +589,8 @@ class Reader {
     if (isDictionaryType(p.type))
       for (auto& e : m_dictEntries)
         if (!e.dict) e.dict = s;
-    m_lines[s] = p.line;
+    m_lines.emplace_back(s, p.line);
+    if (p.data.capacity() > m_spare.capacity()) m_spare.swap(p.data);
     return s;
   }
 
@@ -473,7 +600,7 @@ class Reader {
     Stub* parent = nullptr;
     while (true) {
       expect0();
-      const std::string& t = m_g[m_i].g.s;
+      const std::string_view t = m_g[m_i].g.s();
       for (const char* s : stops)
         if (t == s) return;
       if (t == "EOF") fail(m_g[m_i].line, "the section ends without ENDSEC");
@@ -502,7 +629,7 @@ class Reader {
   void tables() {
     while (!at0("ENDSEC")) {
       expect0();
-      if (!at0("TABLE")) fail(m_g[m_i].line, "expected TABLE, found \"" + m_g[m_i].g.s + "\"");
+      if (!at0("TABLE")) fail(m_g[m_i].line, "expected TABLE, found \"" + std::string(m_g[m_i].g.s()) + "\"");
       Parsed tp = parse();
       const std::string name = group_string(tp.data, 2);
       const int t = table_index(name);
@@ -527,7 +654,7 @@ class Reader {
   void blocks() {
     while (!at0("ENDSEC")) {
       expect0();
-      if (!at0("BLOCK")) fail(m_g[m_i].line, "expected BLOCK, found \"" + m_g[m_i].g.s + "\"");
+      if (!at0("BLOCK")) fail(m_g[m_i].line, "expected BLOCK, found \"" + std::string(m_g[m_i].g.s()) + "\"");
       Parsed bp = parse();
       Stub* begin = make(bp, true);
       BlockDef def;
@@ -615,12 +742,16 @@ class Reader {
       }
     }
     m_d->completeStructure();
-    // Layers named by entities but missing from the table (older files may have no table) are made.
+    // Layers named by entities but missing from the table (older files may have no table) are made;
+    // each name is looked up once, not once for each of its entities.
+    std::set<std::string, std::less<>> ensured;
     for (size_t k = 0; k < m_d->stubs.size(); ++k) {
       Stub* st = m_d->stubs[k].get();
       if (!st->obj->isKindOf(AcDbEntity::desc())) continue;
       const Group* layer = find_group(st->obj->impl()->data, 8);
-      if (layer && !layer->s.empty()) m_d->ensureLayer(layer->s);
+      if (!layer || layer->s().empty() || ensured.count(layer->s())) continue;
+      m_d->ensureLayer(std::string(layer->s()));
+      ensured.emplace(layer->s());
     }
     for (Stub* e : m_entities) {
       ObjData* ed = e->obj->impl();
@@ -652,7 +783,7 @@ class Reader {
     size_t line;
   };
 
-  std::vector<LGroup> m_g;
+  mutable GroupStream m_g;  // read as it is asked for
   size_t m_i = 0;
   AcDbDatabase* m_db;
   DbImpl* m_d;
@@ -662,7 +793,10 @@ class Reader {
   std::vector<BlockDef> m_blocks;
   std::vector<Stub*> m_entities, m_objects;
   std::vector<PendingEntry> m_dictEntries;
-  std::unordered_map<Stub*, size_t> m_lines;
+  Groups m_spare;  // the group buffer the next record is gathered in
+  TypeClasses m_lastClasses;
+  // Where each object began, for messages about it: a list, as it is searched only when one fails.
+  std::vector<std::pair<Stub*, size_t>> m_lines;
 };
 
 // ---- Writing ----------------------------------------------------------------------------------
@@ -747,25 +881,25 @@ class Writer {
   }
   void group(const Group& g) {
     switch (g.kind) {
-      case GKind::Str: pair(g.code, g.s); break;
-      case GKind::Real: real(g.code, g.r); break;
+      case GKind::Str: pair(g.code, g.s()); break;
+      case GKind::Real: real(g.code, g.r()); break;
       case GKind::Point:
-        real(g.code, g.p[0]);
-        real(g.code + 10, g.p[1]);
-        if (g.dim == 3) real(g.code + 20, g.p[2]);
+        real(g.code, g.p()[0]);
+        real(g.code + 10, g.p()[1]);
+        if (g.dim == 3) real(g.code + 20, g.p()[2]);
         break;
       case GKind::Int16:
       case GKind::Int32:
       case GKind::Int64:
-      case GKind::Bool: integer(g.code, g.i); break;
+      case GKind::Bool: integer(g.code, g.i()); break;
       case GKind::Bin: {
         static const char* hex = "0123456789ABCDEF";
         code(g.code);
-        for (uint8_t b : g.bin) m_out += hex[b >> 4], m_out += hex[b & 15];
+        for (uint8_t b : g.bin()) m_out += hex[b >> 4], m_out += hex[b & 15];
         m_out += '\n';
         break;
       }
-      case GKind::Handle: pair(g.code, hex_handle(g.h)); break;
+      case GKind::Handle: pair(g.code, hex_handle(g.h())); break;
     }
   }
   void section(const char* name) {
@@ -811,7 +945,7 @@ class Writer {
     for (Stub* r : td->children) count += !r->obj->impl()->erased;
     for (Group& g : data) {
       if (g.code == 2) continue;
-      if (g.code == 70) g.i = count;
+      if (g.code == 70) g.setInt(count);
       group(g);
     }
     xdata(td);
@@ -872,19 +1006,10 @@ class Writer {
 
 }  // namespace
 
-Acad::ErrorStatus read_dxf(const std::string& bytes, AcDbDatabase* into, std::u16string& message) {
+Acad::ErrorStatus read_dxf(std::string_view bytes, AcDbDatabase* into, std::u16string& message) {
   try {
-    std::vector<RawPair> raw = tokenize(bytes);
-    // The text encoding follows the version: UTF-8 from AC1021 on, the code page before.
-    bool unicode = false;
-    for (size_t i = 0; i + 1 < raw.size() && i < 2000; ++i)
-      if (raw[i].code == 9 && trim(raw[i].value) == "$ACADVER") {
-        const std::string v = trim(raw[i + 1].value);
-        unicode = v >= "AC1021";
-        break;
-      }
     Warnings warnings;
-    Reader r(to_groups(raw, unicode, warnings), into);
+    Reader r(bytes, unicode_text(bytes), warnings, into);
     r.run();
     std::vector<std::u16string>& kept = into->impl()->readWarnings;
     kept = std::move(warnings.kept);

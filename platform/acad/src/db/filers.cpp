@@ -179,18 +179,18 @@ class ItemFiler : public AcDbDwgFiler {
   void writeGroup(const Group& g) {
     writeInt16(g.code);
     switch (g.kind) {
-      case GKind::Str: writeString(u16(g.s).c_str()); break;
-      case GKind::Real: writeDouble(g.r); break;
+      case GKind::Str: writeString(u16(g.s()).c_str()); break;
+      case GKind::Real: writeDouble(g.r()); break;
       case GKind::Point:
         writeInt8(int8_t(g.dim));
-        writePoint3d(AcGePoint3d(g.p[0], g.p[1], g.p[2]));
+        writePoint3d(AcGePoint3d(g.p()[0], g.p()[1], g.p()[2]));
         break;
-      case GKind::Int16: writeInt16(int16_t(g.i)); break;
-      case GKind::Int32: writeInt32(int32_t(g.i)); break;
-      case GKind::Int64: writeInt64(g.i); break;
-      case GKind::Bool: writeBool(g.i != 0); break;
-      case GKind::Bin: writeBinaryChunk(g.bin.data(), uint32_t(g.bin.size())); break;
-      case GKind::Handle: writeHandle(kTagHandle, g.h); break;
+      case GKind::Int16: writeInt16(int16_t(g.i())); break;
+      case GKind::Int32: writeInt32(int32_t(g.i())); break;
+      case GKind::Int64: writeInt64(g.i()); break;
+      case GKind::Bool: writeBool(g.i() != 0); break;
+      case GKind::Bin: writeBinaryChunk(g.bin().data(), uint32_t(g.bin().size())); break;
+      case GKind::Handle: writeHandle(kTagHandle, g.h()); break;
     }
   }
   bool readGroup(Group& g, std::string_view dxfType) {
@@ -203,40 +203,60 @@ class ItemFiler : public AcDbDwgFiler {
       case GKind::Str: {
         std::u16string s;
         if (readString(s) != Acad::eOk) return false;
-        g.s = u8(s);
+        g.setText(u8(s));
         return true;
       }
-      case GKind::Real: return readDouble(&g.r) == Acad::eOk;
+      case GKind::Real: {
+        double v;
+        if (readDouble(&v) != Acad::eOk) return false;
+        g.setReal(v);
+        return true;
+      }
       case GKind::Point: {
         int8_t dim = 3;
         AcGePoint3d p;
         if (readInt8(&dim) != Acad::eOk || readPoint3d(&p) != Acad::eOk) return false;
         if (dim != 2 && dim != 3) return fail(), false;
         g.dim = uint8_t(dim);
-        g.p[0] = p.x, g.p[1] = p.y, g.p[2] = p.z;
+        g.setPoint(p.x, p.y, p.z);
         return true;
       }
       case GKind::Int16: {
         int16_t v;
         if (readInt16(&v) != Acad::eOk) return false;
-        g.i = v;
+        g.setInt(v);
         return true;
       }
       case GKind::Int32: {
         int32_t v;
         if (readInt32(&v) != Acad::eOk) return false;
-        g.i = v;
+        g.setInt(v);
         return true;
       }
-      case GKind::Int64: return readInt64(&g.i) == Acad::eOk;
+      case GKind::Int64: {
+        int64_t v;
+        if (readInt64(&v) != Acad::eOk) return false;
+        g.setInt(v);
+        return true;
+      }
       case GKind::Bool: {
         bool b;
         if (readBool(&b) != Acad::eOk) return false;
-        g.i = b;
+        g.setInt(b);
         return true;
       }
-      case GKind::Bin: return readBinaryChunk(g.bin) == Acad::eOk;
-      case GKind::Handle: return readHandle(kTagHandle, &g.h) == Acad::eOk;
+      case GKind::Bin: {
+        std::vector<uint8_t> v;
+        if (readBinaryChunk(v) != Acad::eOk) return false;
+        g.setBinary(v.data(), v.size());
+        return true;
+      }
+      case GKind::Handle: {
+        uint64_t v;
+        if (readHandle(kTagHandle, &v) != Acad::eOk) return false;
+        g.setHandle(v);
+        return true;
+      }
     }
     return false;
   }
@@ -306,7 +326,7 @@ class GroupDxfFiler : public AcDbDxfFiler {
   bool atSubclassData(const ACHAR* name) override {
     if (atEOF()) return false;
     const Group& g = (*m_in)[m_pos];
-    if (g.code != 100 || !iequal(u16(g.s), name ? name : u"")) return false;
+    if (g.code != 100 || !iequal(u16(g.s()), name ? name : u"")) return false;
     ++m_pos;
     return true;
   }
@@ -333,11 +353,7 @@ class GroupDxfFiler : public AcDbDxfFiler {
   Acad::ErrorStatus writeItem(AcDb::DxfCode c, bool v) override { return put(Group::integer(c, v ? 1 : 0)); }
   Acad::ErrorStatus writeItem(AcDb::DxfCode c, const AcDbObjectId& v) override { return put(Group::handle(c, v.handle())); }
   Acad::ErrorStatus writeItem(AcDb::DxfCode c, const void* bytes, uint32_t size) override {
-    Group g;
-    g.code = int16_t(c);
-    g.kind = GKind::Bin;
-    g.bin.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
-    return put(std::move(g));
+    return put(Group::binary(c, bytes, size));
   }
   Groups& out() { return m_out; }
   const std::u16string& message() const { return m_message; }
@@ -470,7 +486,7 @@ Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* filer) {
   d->data.clear();
   if (isKindOf(AcDbEntity::desc())) {
     // The base data of a custom entity is its "AcDbEntity" section.
-    if (f->peek() && f->peek()->code == 100 && f->peek()->s == "AcDbEntity") {
+    if (f->peek() && f->peek()->code == 100 && f->peek()->s() == "AcDbEntity") {
       d->data.push_back(*f->peek());
       f->skip();
       while (const Group* g = f->peek()) {

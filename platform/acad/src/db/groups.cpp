@@ -4,6 +4,7 @@
 #include <win32/text.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace ovacad {
 
@@ -67,25 +68,54 @@ bool is_own_handle_code(std::string_view dxfType, int code) {
   return code == (dxfType == "DIMSTYLE" ? 105 : 5);
 }
 
-Group Group::str(int code, std::string v) {
+const double Group::kZeroPoint[3] = {0, 0, 0};
+
+void Group::setBytes(const void* data, size_t size) {
+  // Sizes from files are checked against the file-wide cap before they reach a group; one beyond
+  // 32 bits is a caller's fault.
+  if (size > UINT32_MAX) throw std::length_error("group value too long");
+  // Made first and stored after: the value given may be this group's own.
+  Value v;
+  if (size > kInline) {
+    v.heap = new char[size];
+    std::memcpy(v.heap, data, size);
+  } else if (size) {
+    std::memcpy(v.small, data, size);
+  }
+  release();
+  m_v = v;
+  m_size = uint32_t(size);
+}
+void Group::copyValue(const Group& o) {
+  m_size = 0;
+  if (o.m_size > kInline) {
+    m_v.heap = new char[o.m_size];
+    std::memcpy(m_v.heap, o.m_v.heap, o.m_size);
+  } else {
+    m_v = o.m_v;
+  }
+  m_size = o.m_size;
+}
+
+Group Group::str(int code, std::string_view v) {
   Group g;
   g.code = int16_t(code);
   g.kind = group_kind(code);
-  g.s = std::move(v);
+  g.setText(v);
   return g;
 }
 Group Group::real(int code, double v) {
   Group g;
   g.code = int16_t(code);
   g.kind = GKind::Real;
-  g.r = v;
+  g.setReal(v);
   return g;
 }
 Group Group::point(int code, double x, double y, double z, int dim) {
   Group g;
   g.code = int16_t(code);
   g.kind = GKind::Point;
-  g.p[0] = x, g.p[1] = y, g.p[2] = z;
+  g.setPoint(x, y, z);
   g.dim = uint8_t(dim);
   return g;
 }
@@ -93,25 +123,32 @@ Group Group::integer(int code, int64_t v) {
   Group g;
   g.code = int16_t(code);
   g.kind = group_kind(code);
-  g.i = v;
+  g.setInt(v);
   return g;
 }
 Group Group::handle(int code, uint64_t v) {
   Group g;
   g.code = int16_t(code);
   g.kind = GKind::Handle;
-  g.h = v;
+  g.setHandle(v);
+  return g;
+}
+Group Group::binary(int code, const void* data, size_t size) {
+  Group g;
+  g.code = int16_t(code);
+  g.kind = GKind::Bin;
+  g.setBinary(data, size);
   return g;
 }
 bool Group::operator==(const Group& o) const {
   if (code != o.code || kind != o.kind) return false;
   switch (kind) {
-    case GKind::Str: return s == o.s;
-    case GKind::Real: return r == o.r;
-    case GKind::Point: return dim == o.dim && std::memcmp(p, o.p, sizeof p) == 0;
-    case GKind::Bin: return bin == o.bin;
-    case GKind::Handle: return h == o.h;
-    default: return i == o.i;
+    case GKind::Str: return s() == o.s();
+    case GKind::Real: return r() == o.r();
+    case GKind::Point: return dim == o.dim && std::memcmp(p(), o.p(), 3 * sizeof(double)) == 0;
+    case GKind::Bin: return bytes() == o.bytes();
+    case GKind::Handle: return h() == o.h();
+    default: return i() == o.i();
   }
 }
 
@@ -127,19 +164,19 @@ Group* find_group(Groups& g, int code) {
 }
 std::string group_string(const Groups& g, int code, const char* dflt) {
   const Group* x = find_group(g, code);
-  return x ? x->s : std::string(dflt);
+  return x ? std::string(x->s()) : std::string(dflt);
 }
 double group_real(const Groups& g, int code, double dflt) {
   const Group* x = find_group(g, code);
-  return x ? x->r : dflt;
+  return x ? x->r() : dflt;
 }
 int64_t group_int(const Groups& g, int code, int64_t dflt) {
   const Group* x = find_group(g, code);
-  return x ? x->i : dflt;
+  return x ? x->i() : dflt;
 }
 AcGePoint3d group_point(const Groups& g, int code, AcGePoint3d dflt) {
   const Group* x = find_group(g, code);
-  return x ? AcGePoint3d(x->p[0], x->p[1], x->p[2]) : dflt;
+  return x ? AcGePoint3d(x->p()[0], x->p()[1], x->p()[2]) : dflt;
 }
 void set_group(Groups& g, Group v) {
   if (Group* x = find_group(g, v.code)) {
@@ -157,12 +194,12 @@ size_t xdata_size(const std::vector<XApp>& apps) {
     for (const Group& g : a.groups) {
       n += 2;
       switch (g.kind) {
-        case GKind::Str: n += g.s.size() + 2; break;
+        case GKind::Str: n += g.s().size() + 2; break;
         case GKind::Real: n += 8; break;
         case GKind::Point: n += 24; break;
         case GKind::Int16: n += 2; break;
         case GKind::Int32: n += 4; break;
-        case GKind::Bin: n += g.bin.size() + 1; break;
+        case GKind::Bin: n += g.bin().size() + 1; break;
         case GKind::Handle: n += 8; break;
         default: n += 8; break;
       }
@@ -180,12 +217,67 @@ bool iequal(std::u16string_view a, std::u16string_view b) {
     if (u16toupper(a[i]) != u16toupper(b[i])) return false;
   return true;
 }
-bool iequal8(std::string_view a, std::string_view b) { return iequal(u16(a), u16(b)); }
+namespace {
+bool ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+}  // namespace
+bool iequal8(std::string_view a, std::string_view b) {
+  // Names are nearly always plain ASCII, which folds byte by byte as UTF-16 does.
+  if (ascii(a) && ascii(b)) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
+  }
+  return iequal(u16(a), u16(b));
+}
+bool iequal_utf8(std::string_view a, std::u16string_view b) {
+  if (ascii(a)) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (u16toupper(char16_t(uint8_t(a[i]))) != u16toupper(b[i])) return false;
+    return true;
+  }
+  return iequal(u16(a), b);
+}
+std::string fold_name(std::string_view utf8) {
+  if (ascii(utf8)) {
+    std::string out(utf8);
+    for (char& c : out) c = ascii_upper(c);
+    return out;
+  }
+  // Text read from UTF-8 holds no lone surrogates, so the folded UTF-16 goes back to UTF-8 one to one.
+  std::u16string w = u16(utf8);
+  for (char16_t& c : w) c = u16toupper(c);
+  return u8(w);
+}
+
+void HeaderVars::push_back(HeaderVar v) {
+  m_index.emplace(fold_name(v.name), m_vars.size());
+  m_vars.push_back(std::move(v));
+}
+const HeaderVar* HeaderVars::find(std::string_view name) const {
+  auto it = m_index.find(fold_name(name));
+  return it == m_index.end() ? nullptr : &m_vars[it->second];
+}
+HeaderVar* HeaderVars::find(std::string_view name) {
+  auto it = m_index.find(fold_name(name));
+  return it == m_index.end() ? nullptr : &m_vars[it->second];
+}
 
 std::string hex_handle(uint64_t h) {
-  char buf[24];
-  snprintf(buf, sizeof buf, "%llX", (unsigned long long)h);
-  return buf;
+  // Upper-case digits without leading zeros, as "%llX" writes them (every entity list has one).
+  char buf[16];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = "0123456789ABCDEF"[h & 15];
+    h >>= 4;
+  } while (h);
+  return std::string(p, size_t(buf + sizeof buf - p));
 }
 bool parse_hex_handle(std::string_view s, uint64_t& h) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

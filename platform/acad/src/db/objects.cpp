@@ -134,8 +134,8 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
     if (!cur || rb->restype < 1000 || rb->restype > 1071) return Acad::eInvalidInput;
     Group g;
     if (!resbuf_to_group(rb, g, database())) return Acad::eInvalidInput;
-    if (g.code == 1004 && g.bin.size() > kMaxXdataChunk) return Acad::eInvalidInput;
-    if (g.code == 1000 && g.s.size() > 255) return Acad::eInvalidInput;
+    if (g.code == 1004 && g.bin().size() > kMaxXdataChunk) return Acad::eInvalidInput;
+    if (g.code == 1000 && g.s().size() > 255) return Acad::eInvalidInput;
     cur->groups.push_back(std::move(g));
   }
   for (XApp& a : given) {
@@ -202,8 +202,15 @@ AcDbObjectIdArray AcDbObject::getPersistentReactors() const {
 // ---- AcDbEntity -------------------------------------------------------------------------------
 ACRX_DEFINE_MEMBERS(AcDbEntity, AcDbObject)
 
+namespace {
+thread_local bool t_toBeFiledIn = false;
+}
+MadeToBeFiledIn::MadeToBeFiledIn() : m_was(t_toBeFiledIn) { t_toBeFiledIn = true; }
+MadeToBeFiledIn::~MadeToBeFiledIn() { t_toBeFiledIn = m_was; }
+bool MadeToBeFiledIn::now() { return t_toBeFiledIn; }
+
 AcDbEntity::AcDbEntity() {
-  impl()->data = {Group::str(100, "AcDbEntity"), Group::str(8, "0")};
+  if (!MadeToBeFiledIn::now()) impl()->data = {Group::str(100, "AcDbEntity"), Group::str(8, "0")};
 }
 
 namespace {
@@ -216,7 +223,7 @@ void set_entity_group(Groups& data, Group g) {
   }
   size_t at = data.size();
   for (size_t i = 0; i < data.size(); ++i)
-    if (data[i].code == 100 && data[i].s == "AcDbEntity") {
+    if (data[i].code == 100 && data[i].s() == "AcDbEntity") {
       at = i + 1;
       while (at < data.size() && data[at].code != 100) ++at;
       break;
@@ -232,7 +239,7 @@ const ACHAR* AcDbEntity::layer() const {
 }
 AcDbObjectId AcDbEntity::layerId() const {
   if (!database()) return AcDbObjectId();
-  return AcDbObjectId(database()->impl()->tableRecord(kLayer, u16(group_string(impl()->data, 8, "0"))));
+  return AcDbObjectId(database()->impl()->tableRecord(kLayer, group_string(impl()->data, 8, "0")));
 }
 Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* name, bool) {
   if (!name || !*name) return Acad::eInvalidInput;
@@ -270,7 +277,7 @@ Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility v, bool) {
 }
 AcGeVector3d AcDbEntity::normal() const {
   const Group* g = find_group(impl()->data, 210);
-  return g ? AcGeVector3d(g->p[0], g->p[1], g->p[2]) : AcGeVector3d(0, 0, 1);
+  return g ? AcGeVector3d(g->p()[0], g->p()[1], g->p()[2]) : AcGeVector3d(0, 0, 1);
 }
 
 void AcDbExtents::addPoint(const AcGePoint3d& p) {
@@ -294,7 +301,7 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const {
     for (int code = 10; code <= 13; ++code) {
       const Group* p = find_group(g, code);
       if (!p) continue;
-      const AcGePoint3d q(p->p[0], p->p[1], p->p[2]);
+      const AcGePoint3d q(p->p()[0], p->p()[1], p->p()[2]);
       box.addPoint(ocs ? m * q : q);
     }
   } else if (type == "CIRCLE" || type == "ARC") {
@@ -331,11 +338,11 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const {
 }
 
 // ---- Built-in entities ------------------------------------------------------------------------
-#define OVACAD_DEFINE_BUILTIN(NAME, BASE)                          \
-  ACRX_DEFINE_MEMBERS(NAME, BASE)                                  \
-  NAME::NAME() {                                                   \
-    impl()->builtin = true;                                        \
-    impl()->data = normalize_groups(u8(NAME::desc()->dxfName()), {}); \
+#define OVACAD_DEFINE_BUILTIN(NAME, BASE)                                                      \
+  ACRX_DEFINE_MEMBERS(NAME, BASE)                                                              \
+  NAME::NAME() {                                                                               \
+    impl()->builtin = true;                                                                    \
+    if (!MadeToBeFiledIn::now()) impl()->data = normalize_groups(u8(NAME::desc()->dxfName()), {}); \
   }
 
 OVACAD_DEFINE_BUILTIN(AcDbCurve, AcDbEntity)
@@ -360,7 +367,7 @@ AcDbMInsertBlock::AcDbMInsertBlock() {
   impl()->builtin = true;
   impl()->data = normalize_groups("INSERT", {});
   for (Group& g : impl()->data)
-    if (g.code == 100 && g.s == "AcDbBlockReference") g.s = "AcDbMInsertBlock";
+    if (g.code == 100 && g.s() == "AcDbBlockReference") g.setText("AcDbMInsertBlock");
 }
 OVACAD_DEFINE_BUILTIN(AcDbAttribute, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbAttributeDefinition, AcDbEntity)
@@ -423,7 +430,7 @@ unsigned int AcDbPolyline::numVerts() const { return unsigned(lwpoly_vertices(im
 Acad::ErrorStatus AcDbPolyline::getPointAt(unsigned int index, AcGePoint3d& p) const {
   auto v = lwpoly_vertices(impl()->data);
   if (index >= v.size()) return Acad::eInvalidIndex;
-  p = AcGeMatrix3d::planeToWorld(normal()).apply(AcGePoint3d(v[index]->p[0], v[index]->p[1], elevation()));
+  p = AcGeMatrix3d::planeToWorld(normal()).apply(AcGePoint3d(v[index]->p()[0], v[index]->p()[1], elevation()));
   return Acad::eOk;
 }
 Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) const {
@@ -435,7 +442,7 @@ Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) co
     if (n++ != index) continue;
     bulge = 0;
     for (size_t k = i + 1; k < g.size() && g[k].code != 10; ++k)
-      if (g[k].code == 42) bulge = g[k].r;
+      if (g[k].code == 42) bulge = g[k].r();
     return Acad::eOk;
   }
   return Acad::eInvalidIndex;
@@ -445,7 +452,7 @@ double AcDbPolyline::elevation() const { return group_real(impl()->data, 38, 0);
 
 AcDbObjectId AcDbBlockReference::blockTableRecord() const {
   if (!database()) return AcDbObjectId();
-  return AcDbObjectId(database()->impl()->blockRecord(u16(group_string(impl()->data, 2))));
+  return AcDbObjectId(database()->impl()->tableRecord(kBlockRecord, group_string(impl()->data, 2)));
 }
 AcGePoint3d AcDbBlockReference::position() const { return group_point(impl()->data, 10); }
 AcGeVector3d AcDbBlockReference::scaleFactors() const {
@@ -604,7 +611,7 @@ std::string dxf_name_of(const AcDbObject* obj) {
 
 bool is_multi_insert(const Groups& data) {
   for (const Group& g : data)
-    if (g.code == 100 && g.s == "AcDbMInsertBlock") return true;
+    if (g.code == 100 && g.s() == "AcDbMInsertBlock") return true;
   return group_int(data, 70, 1) > 1 || group_int(data, 71, 1) > 1;
 }
 
@@ -638,9 +645,15 @@ AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool en
       default: o = new AcDbSymbolTable; break;
     }
   } else {
-    const std::u16string name = u16(dxfName);
+    // The built-in names are ASCII: compared unit by unit, without making text for every object.
+    auto named = [&](const char16_t* dxf) {
+      size_t i = 0;
+      for (; i < dxfName.size() && dxf[i]; ++i)
+        if (char16_t(uint8_t(dxfName[i])) != dxf[i]) return false;
+      return i == dxfName.size() && !dxf[i];
+    };
     for (const Builtin& b : kBuiltins) {
-      if (!*b.dxf || name != b.dxf || b.desc() == AcDbProxyObject::desc() || b.desc() == AcDbProxyEntity::desc())
+      if (!*b.dxf || !named(b.dxf) || b.desc() == AcDbProxyObject::desc() || b.desc() == AcDbProxyEntity::desc())
         continue;
       o = static_cast<AcDbObject*>(b.desc()->create());
       break;

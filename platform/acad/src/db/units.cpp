@@ -19,7 +19,7 @@ int header_int(const char* name, int dflt) {
   AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
   if (!db) return dflt;
   const HeaderVar* v = db->impl()->headerVar(name);
-  return v && !v->groups.empty() ? int(v->groups[0].i) : dflt;
+  return v && !v->groups.empty() ? int(v->groups[0].i()) : dflt;
 }
 
 std::string fixed(double v, int prec) {

@@ -176,7 +176,7 @@ int cmd_ucs(Args& a) {
 // The view's mode bits (VIEWMODE; bit 1 perspective), kept with the document.
 int view_mode(DocState* d) {
   auto it = d->vars.find(u"VIEWMODE");
-  return it == d->vars.end() ? 0 : int(it->second.i);
+  return it == d->vars.end() ? 0 : int(it->second.i());
 }
 
 // VIEW: Save the current view under a name, Restore a named view.

@@ -55,12 +55,26 @@ int compare_numbers(double a, double b, const std::u16string& op) {
   return -1;  // not an operator
 }
 
+// The UTF-16 form of the text group tested last: a filter of several names tests one group of
+// the entity against each.
+struct TextOfGroup {
+  const Group* group = nullptr;
+  std::u16string text;
+  const std::u16string& of(const Group& g) {
+    if (group != &g) {
+      text = u16(g.s());
+      group = &g;
+    }
+    return text;
+  }
+};
+
 // Does one group of the entity satisfy the filter group under the operator?
-int group_matches(const Group& have, const resbuf* want, const std::u16string& op) {
+int group_matches(const Group& have, const resbuf* want, const std::u16string& op, TextOfGroup& texts) {
   switch (have.kind) {
     case GKind::Str: {
       if (!want->resval.rstring) return -1;
-      const std::u16string s = u16(have.s);
+      const std::u16string& s = texts.of(have);
       const bool m = acutWcMatch(s.c_str(), want->resval.rstring) == RTNORM;
       if (op.empty() || op == u"=") return m;
       if (op == u"!=" || op == u"/=" || op == u"<>") return !m;
@@ -79,38 +93,54 @@ int group_matches(const Group& have, const resbuf* want, const std::u16string& o
         }
       }
       for (int k = 0; k < 3; ++k) {
-        const int r = compare_numbers(have.p[k], want->resval.rpoint[k], ops[k]);
+        const int r = compare_numbers(have.p()[k], want->resval.rpoint[k], ops[k]);
         if (r < 0) return -1;
         if (!r) return 0;
       }
       return 1;
     }
-    case GKind::Real: return compare_numbers(have.r, want->resval.rreal, op.empty() ? u"=" : op);
+    case GKind::Real: return compare_numbers(have.r(), want->resval.rreal, op.empty() ? u"=" : op);
     case GKind::Int16:
-    case GKind::Bool: return compare_numbers(double(have.i), want->resval.rint, op.empty() ? u"=" : op);
-    case GKind::Int32: return compare_numbers(double(have.i), want->resval.rlong, op.empty() ? u"=" : op);
-    case GKind::Int64: return compare_numbers(double(have.i), double(want->resval.mnInt64), op.empty() ? u"=" : op);
+    case GKind::Bool: return compare_numbers(double(have.i()), want->resval.rint, op.empty() ? u"=" : op);
+    case GKind::Int32: return compare_numbers(double(have.i()), want->resval.rlong, op.empty() ? u"=" : op);
+    case GKind::Int64: return compare_numbers(double(have.i()), double(want->resval.mnInt64), op.empty() ? u"=" : op);
     case GKind::Handle: {
       Stub* s = stub_of(want->resval.rlname);
-      return (s ? s->handle : 0) == have.h ? (op.empty() || op == u"=") : (op == u"!=" || op == u"/=" || op == u"<>");
+      return (s ? s->handle : 0) == have.h() ? (op.empty() || op == u"=") : (op == u"!=" || op == u"/=" || op == u"<>");
     }
     default: return 0;
   }
 }
 
-// The groups a filter sees: the type, the handle, the data (with the defaults of the common ones).
-Groups filter_view(Stub* s) {
-  Groups v;
-  v.push_back(Group::str(0, list_type_of(s->obj)));
-  const Groups& d = s->obj->impl()->data;
-  v.insert(v.end(), d.begin(), d.end());
-  if (!find_group(d, 8)) v.push_back(Group::str(8, "0"));
-  if (!find_group(d, 62)) v.push_back(Group::integer(62, 256));
-  if (!find_group(d, 6)) v.push_back(Group::str(6, "BYLAYER"));
-  if (!find_group(d, 67)) v.push_back(Group::integer(67, 0));
-  if (!find_group(d, 210)) v.push_back(Group::point(210, 0, 0, 1));
-  return v;
-}
+// The groups a filter sees: the type, the data, and the defaults of the common groups the data
+// lacks. Walked in that order for one code at a time, without copying the entity's groups for
+// each test of each entity.
+class FilterView {
+ public:
+  explicit FilterView(Stub* s) : m_stub(s), m_data(s->obj->impl()->data) {}
+  // Calls f with each group of the code in the view's order until f answers non-zero; that answer,
+  // or 0.
+  template <class F>
+  int each(int code, F f) {
+    if (code == 0) {
+      if (!m_type) m_type = std::make_unique<Group>(Group::str(0, list_type_of(m_stub->obj)));
+      if (const int r = f(*m_type)) return r;
+    }
+    for (const Group& g : m_data)
+      if (g.code == code)
+        if (const int r = f(g)) return r;
+    static const Group defaults[] = {Group::str(8, "0"), Group::integer(62, 256), Group::str(6, "BYLAYER"),
+                                     Group::integer(67, 0), Group::point(210, 0, 0, 1)};
+    for (const Group& g : defaults)
+      if (g.code == code && !find_group(m_data, code)) return f(g);
+    return 0;
+  }
+
+ private:
+  Stub* m_stub;
+  const Groups& m_data;
+  std::unique_ptr<Group> m_type;  // made when a filter asks for the type
+};
 
 // Evaluates the filter for one entity with an explicit stack (no recursion); -1 for a bad filter.
 int filter_matches(Stub* s, const resbuf* filter) {
@@ -120,7 +150,8 @@ int filter_matches(Stub* s, const resbuf* filter) {
     std::vector<bool> results;
   };
   std::vector<Frame> stack(1, Frame{u"AND", {}});
-  const Groups view = filter_view(s);
+  FilterView view(s);
+  TextOfGroup texts;
   std::u16string pending;
   auto close = [&](const Frame& f) -> int {
     const auto& r = f.results;
@@ -168,16 +199,10 @@ int filter_matches(Stub* s, const resbuf* filter) {
       continue;
     }
     const int code = rb->restype == RTDXF0 ? 0 : rb->restype;
-    bool any = false;
-    for (const Group& g : view) {
-      if (g.code != code) continue;
-      const int r = group_matches(g, rb, pending);
-      if (r < 0) return -1;
-      if (r) {
-        any = true;
-        break;
-      }
-    }
+    // The first group that matches ends the search; one the filter cannot test ends the filter.
+    const int found = view.each(code, [&](const Group& g) { return group_matches(g, rb, pending, texts); });
+    if (found < 0) return -1;
+    const bool any = found > 0;
     // A relational test of a group the entity lacks fails, as does an equality.
     pending.clear();
     stack.back().results.push_back(any);

@@ -224,12 +224,12 @@ int acedGetVar(const ACHAR* sym, resbuf* result) {
   if (!v || !get_value(*v, g)) return RTERROR;
   result->rbnext = nullptr;
   switch (v->type) {
-    case RTSHORT: result->restype = RTSHORT, result->resval.rint = short(g.i); break;
-    case RTREAL: result->restype = RTREAL, result->resval.rreal = g.r; break;
-    case RTSTR: result->restype = RTSTR, result->resval.rstring = acutNewString(u16(g.s).c_str()); break;
+    case RTSHORT: result->restype = RTSHORT, result->resval.rint = short(g.i()); break;
+    case RTREAL: result->restype = RTREAL, result->resval.rreal = g.r(); break;
+    case RTSTR: result->restype = RTSTR, result->resval.rstring = acutNewString(u16(g.s()).c_str()); break;
     default:
       result->restype = short(v->type);
-      std::memcpy(result->resval.rpoint, g.p, sizeof g.p);
+      std::memcpy(result->resval.rpoint, g.p(), sizeof result->resval.rpoint);
       break;
   }
   return RTNORM;

@@ -1,0 +1,47 @@
+# Writes a terrain of triangular 3D faces, as survey programs hand them over: a height field over
+# a grid of one-metre cells, each cell two faces, on three layers by height.
+#   python3 terrain_drawing.py OUT.dxf FACES        (FACES even; the grid is near square)
+import math
+import sys
+
+import ezdxf
+
+out, faces = sys.argv[1], int(sys.argv[2])
+cells = faces // 2
+# The widest grid side that divides the cell count and keeps the grid near square.
+rows = max(d for d in range(1, int(math.isqrt(cells)) + 1) if cells % d == 0)
+cols = cells // rows
+
+
+def height(x, y):
+    return 12 * math.sin(x / 47.0) * math.cos(y / 61.0) + 3 * math.sin(x / 9.0 + y / 13.0) + 0.02 * x
+
+
+doc = ezdxf.new("R2010")
+doc.units = ezdxf.units.M
+bands = [("TERRAIN_LOW", 3), ("TERRAIN_MID", 30), ("TERRAIN_HIGH", 8)]
+for name, colour in bands:
+    doc.layers.add(name, color=colour)
+msp = doc.modelspace()
+z = [[height(c, r) for c in range(cols + 1)] for r in range(rows + 1)]
+lo = min(min(row) for row in z)
+hi = max(max(row) for row in z)
+
+
+def layer(zs):
+    t = (sum(zs) / len(zs) - lo) / (hi - lo or 1)
+    return bands[min(2, int(t * 3))][0]
+
+
+for r in range(rows):
+    for c in range(cols):
+        a = (c, r, z[r][c])
+        b = (c + 1, r, z[r][c + 1])
+        d = (c + 1, r + 1, z[r + 1][c + 1])
+        e = (c, r + 1, z[r + 1][c])
+        for tri in ((a, b, d), (a, d, e)):
+            msp.add_3dface([tri[0], tri[1], tri[2], tri[2]], dxfattribs={"layer": layer([p[2] for p in tri])})
+doc.header["$EXTMIN"] = (0, 0, lo)
+doc.header["$EXTMAX"] = (cols, rows, hi)
+doc.saveas(out)
+print(f"{rows * cols * 2} faces on a {cols} x {rows} grid")
