@@ -10,6 +10,16 @@
 
 class AcApDocument;
 
+// A document's transaction manager, as far as graphics go: entities whose graphics changed
+// (recordGraphicsModified) wait for the flush that redraws them.
+class AcTransactionManager {
+ public:
+  void queueForGraphicsFlush() {}
+  // Redraws what waits: the entities leave the queue and are counted as redrawn.
+  void flushGraphics();
+  AcApDocument* m_doc = nullptr;
+};
+
 class AcApDocManagerReactor {
  public:
   virtual ~AcApDocManagerReactor() = default;
@@ -38,12 +48,14 @@ class AcApDocument {
   void appendTranscript(const std::u16string& text) { m_transcript += text; }
   // The mode of the latest lock held, kNotLocked when none.
   int lockMode() const { return m_lockMode; }
+  AcTransactionManager* transactionManager() { return &m_transactions; }
 
   AcDbDatabase* m_db = nullptr;
   std::u16string m_fileName, m_title, m_transcript;
   HWND m_window = nullptr;
   int m_lockMode = kNotLocked;
   int m_lockCount = 0;
+  AcTransactionManager m_transactions;
 };
 
 class AcApDocManager {
@@ -94,4 +106,9 @@ AcApDocument* curDoc();
 // takes WM_COPYDATA of kind 1 (UTF-16 text, its terminator within the byte count or not) as text
 // for the current document's command line, as sendStringToExecute queues it; it answers TRUE.
 HWND adsw_acadMainWnd();
+// Entities of the document waiting for a graphics flush, and how many flushes redrew (in all).
+int ovacad_graphics_pending(const AcApDocument* doc);
+int ovacad_graphics_redrawn(const AcApDocument* doc);
+// Text printed while no document is open: the command line of the empty session.
+const std::u16string& ovacad_session_transcript();
 HWND adsw_acadDocWnd();

@@ -32,6 +32,18 @@ AcEditor* acedEditorPtr();
 
 // ---- Commands ---------------------------------------------------------------------------------
 using AcRxFunctionPtr = void (*)();
+// A registered command as the command stack hands it out: valid while it stays registered.
+class AcEdCommand : public AcRxObject {
+ public:
+  AcRxFunctionPtr functionAddr() const { return m_fn; }
+  int commandFlags() const { return m_flags; }
+  const ACHAR* globalName() const { return m_global.c_str(); }
+  const ACHAR* localName() const { return m_local.c_str(); }
+
+  AcRxFunctionPtr m_fn = nullptr;
+  int m_flags = 0;
+  std::u16string m_global, m_local;
+};
 namespace ACRX_CMD {
 // kTRANSPARENT: may run at a prompt of another command; kSESSION: runs in the application context,
 // without a lock of the document.
@@ -50,6 +62,10 @@ class AcEdCommandStack : public AcRxObject {
   Acad::ErrorStatus removeCmd(const ACHAR* groupName, const ACHAR* globalName);
   Acad::ErrorStatus removeGroup(const ACHAR* groupName);
   bool has(const ACHAR* name) const;
+  // The command of that global (or local) name, in any group; null when none. Names are matched
+  // without regard to case and without "_", "." and "-" prefixes.
+  AcEdCommand* lookupGlobalCmd(const ACHAR* globalName);
+  AcEdCommand* lookupLocalCmd(const ACHAR* localName);
 };
 AcEdCommandStack* acedRegCmdsPtr();
 #define acedRegCmds acedRegCmdsPtr()
@@ -63,6 +79,9 @@ AcEdCommandStack* acedRegCmdsPtr();
 // under a lock of its document that tells the reactors its global name: a veto stops it.
 int acedCommand(int rtype, ...);
 int acedCmd(const resbuf* rb);
+// The global name of the innermost command running in the document (an acutNewString copy the
+// caller frees; "" when none runs); eInvalidInput for a document that is not open.
+Acad::ErrorStatus acedGetCommandForDocument(AcApDocument* doc, ACHAR*& globalCmdName);
 
 // ---- Input ------------------------------------------------------------------------------------
 // Every prompt takes the current document's typed input first (what the "Command:" prompt took
@@ -126,8 +145,9 @@ int acedTrans(const ads_point pt, const resbuf* from, const resbuf* to, int disp
 int acedVports(resbuf** vlist);
 
 // ---- Selection sets ---------------------------------------------------------------------------
-// str: "_X" the whole drawing, "_P" the previous set, "_L" the last entity, null interactive
-// (the user's picks until an answer that is no pick). The filter: groups matched against entity
+// str: "_X" the whole drawing, "_P" the previous set, "_L" the last entity, "_I" the implied
+// (pickfirst) set, null interactive (the user's picks until an answer that is no pick) or, with
+// pt1, what passes through that world point (entities whose extents hold it in x and y). The filter: groups matched against entity
 // data with -4 logical ("<AND" ... "AND>", OR, XOR, NOT) and relational operators, -3 with
 // application names, strings as wild-card patterns. At most 128 sets are open at once.
 int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss);
@@ -138,6 +158,18 @@ int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result);
 int acedSSDel(const ads_name ename, const ads_name ss);
 int acedSSMemb(const ads_name ename, const ads_name ss);
 int ovacad_open_selection_sets();
+// The document's pickfirst (implied) set: the set's entities, or none for a null or empty set.
+// The grip set is not kept.
+int acedSSSetFirst(const ads_name pset, const ads_name unused);
+// The current selection set: the objects the user selected last in the current document.
+Acad::ErrorStatus acedGetCurrentSelectionSet(AcDbObjectIdArray& sset);
+
+// ---- Status bar and graphics ------------------------------------------------------------------
+// The status bar's progress meter, recorded for tests: "meter LABEL MIN MAX", "pos N", "restore".
+int acedSetStatusBarProgressMeter(const ACHAR* label, int minPos, int maxPos);
+int acedSetStatusBarProgressMeterPos(int pos);
+void acedRestoreStatusBar();
+const std::vector<std::u16string>& ovacad_status_bar_record();
 
 // ---- AutoLISP ---------------------------------------------------------------------------------
 // Defines a function for the current document; calling it sends the defining module

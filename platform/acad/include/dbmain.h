@@ -406,6 +406,8 @@ class AcDbEntity : public AcDbObject {
   // The world box of the entity's geometry: lines, points, faces, solids and traces by their
   // corners, circles and arcs by their curve. Other entities have none (eNullEntityExtents).
   Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const;
+  // The entity (open for write) has new graphics: it waits for its document's graphics flush.
+  void recordGraphicsModified(bool setModified = true);
 };
 
 // The built-in entity classes. Their data is the groups they file; the accessors below are the

@@ -798,3 +798,98 @@ TEST_F(CadEditor, ChpropSetsTheColourOfEverySelectedObjectAndRefusesOtherOptions
   EXPECT_EQ(colour(e1), 256);
 }
 }  // namespace
+
+// The pickfirst set answers "_I" until it is cleared; the current selection set is the user's
+// last choice; a point selects what passes through it; opening sets and freeing them balances.
+TEST_F(CadEditor, ImpliedCurrentAndPointSelections) {
+  ads_point a{0, 0, 0}, b{10, 0, 0}, c{5, -5, 0}, d{5, 5, 0}, far1{20, 20, 0}, far2{30, 30, 0};
+  resbuf* l0 = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 0);
+  ASSERT_EQ(acdbEntMake(l0), RTNORM);
+  acutRelRb(l0);
+  ads_name first, second, third;
+  acdbEntLast(first);
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, c, 11, d, 0);
+  ASSERT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  acdbEntLast(second);
+  l = acutBuildList(RTDXF0, u"LINE", 10, far1, 11, far2, 0);
+  ASSERT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  acdbEntLast(third);
+
+  ads_name ss;
+  EXPECT_EQ(acedSSGet(u"_I", nullptr, nullptr, nullptr, ss), RTERROR);
+  ads_name pick;
+  ASSERT_EQ(acedSSAdd(first, nullptr, pick), RTNORM);
+  ASSERT_EQ(acedSSAdd(third, pick, pick), RTNORM);
+  ASSERT_EQ(acedSSSetFirst(pick, nullptr), RTNORM);
+  acedSSFree(pick);
+  ASSERT_EQ(acedSSGet(u"_I", nullptr, nullptr, nullptr, ss), RTNORM);
+  int32_t n = 0;
+  acedSSLength(ss, &n);
+  EXPECT_EQ(n, 2);
+  acedSSFree(ss);
+  ASSERT_EQ(acedSSSetFirst(nullptr, nullptr), RTNORM);
+  EXPECT_EQ(acedSSGet(u"_I", nullptr, nullptr, nullptr, ss), RTERROR);
+
+  ads_point through{5, 0, 0};
+  ASSERT_EQ(acedSSGet(nullptr, through, nullptr, nullptr, ss), RTNORM);
+  acedSSLength(ss, &n);
+  EXPECT_EQ(n, 2);  // the two lines that cross there, not the far one
+  EXPECT_EQ(acedSSMemb(third, ss), RTERROR);
+  acedSSFree(ss);
+  AcDbObjectIdArray current;
+  ASSERT_EQ(acedGetCurrentSelectionSet(current), Acad::eOk);
+  AcDbObjectId i1, i2;
+  acdbGetObjectId(i1, first);
+  acdbGetObjectId(i2, second);
+  EXPECT_EQ(current, (AcDbObjectIdArray{i1, i2}));
+  EXPECT_EQ(ovacad_open_selection_sets(), 0);
+}
+
+// Commands are found by global and local name; the document names the command running in it.
+TEST_F(CadEditor, CommandLookupsAndTheRunningCommandsName) {
+  static std::string running;
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVTESTCMDS", u"GLOBALNAME", u"LOKAL", 0,
+                                    [] {
+                                      ACHAR* name = nullptr;
+                                      acedGetCommandForDocument(curDoc(), name);
+                                      running = s8(name);
+                                      acutDelString(name);
+                                    }),
+            Acad::eOk);
+  AcEdCommand* g = acedRegCmds->lookupGlobalCmd(u"_.globalname");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(acedRegCmds->lookupLocalCmd(u"lokal"), g);
+  EXPECT_EQ(acedRegCmds->lookupGlobalCmd(u"LOKAL"), nullptr);
+  EXPECT_EQ(acedRegCmds->lookupLocalCmd(u"GLOBALNAME"), nullptr);
+  ovacad_run_script(u"LOKAL\n");
+  EXPECT_EQ(running, "GLOBALNAME");
+  ACHAR* name = nullptr;
+  ASSERT_EQ(acedGetCommandForDocument(doc, name), Acad::eOk);
+  EXPECT_EQ(s8(name), "");
+  acutDelString(name);
+  acedRegCmds->removeGroup(u"OVTESTCMDS");
+  EXPECT_EQ(acedRegCmds->lookupGlobalCmd(u"GLOBALNAME"), nullptr);
+}
+
+// Graphics changes wait for the document's flush; the status bar's meter is recorded.
+TEST_F(CadEditor, GraphicsWaitForTheFlushAndTheMeterIsRecorded) {
+  ads_point a{0, 0, 0}, b{1, 0, 0};
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 0);
+  ASSERT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  AcDbEntity* e = nullptr;
+  ASSERT_EQ(acdbOpenAcDbEntity(e, last_entity_id(), AcDb::kForWrite), Acad::eOk);
+  e->recordGraphicsModified(true);
+  e->recordGraphicsModified(true);
+  e->close();
+  EXPECT_EQ(ovacad_graphics_pending(doc), 1);
+  doc->transactionManager()->flushGraphics();
+  EXPECT_EQ(ovacad_graphics_pending(doc), 0);
+  EXPECT_EQ(ovacad_graphics_redrawn(doc), 1);
+  acedSetStatusBarProgressMeter(u"Loading", 0, 100);
+  acedSetStatusBarProgressMeterPos(40);
+  acedRestoreStatusBar();
+  EXPECT_EQ(ovacad_status_bar_record(), (std::vector<std::u16string>{u"meter Loading 0 100", u"pos 40", u"restore"}));
+}

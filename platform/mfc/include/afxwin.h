@@ -342,6 +342,22 @@ class CCmdTarget : public CObject {
 
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
+
+  // The object's automation interface (null when it offers none), with a reference added on
+  // request. A class that offers automation sets m_pDispatch to the interface it owns.
+  IDispatch* GetIDispatch(BOOL addRef) {
+    if (m_pDispatch && addRef) m_pDispatch->AddRef();
+    return m_pDispatch;
+  }
+
+ protected:
+  IDispatch* m_pDispatch = nullptr;
+};
+
+// The application object of a program (here: of the host that loads the plug-ins).
+class CWinApp : public CCmdTarget {
+ public:
+  CWinApp() = default;
 };
 
 // ---- Windows --------------------------------------------------------------------------------------

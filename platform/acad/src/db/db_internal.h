@@ -274,6 +274,10 @@ class DbImpl {
   std::vector<AcDbEntity*> pendingEntities;
   void* pendingXdata = nullptr;  // resbuf chain given with the BLOCK list
   Stub* lastMade = nullptr;
+  // Entities whose graphics changed since the document's last graphics flush, and the number
+  // of entities the flushes redrew.
+  std::vector<Stub*> graphicsPending;
+  int graphicsRedrawn = 0;
   std::vector<AcDbDatabaseReactor*> reactors;
   // Tells the reactors (a copy of the list: a reactor may remove itself).
   template <class F>

@@ -290,6 +290,13 @@ void AcDbExtents::addPoint(const AcGePoint3d& p) {
   m_max = AcGePoint3d(std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z));
 }
 
+void AcDbEntity::recordGraphicsModified(bool setModified) {
+  assertWriteEnabled(false, setModified);
+  if (!impl()->stub || !impl()->stub->db) return;
+  auto& pending = impl()->stub->db->impl()->graphicsPending;
+  if (std::find(pending.begin(), pending.end(), impl()->stub) == pending.end()) pending.push_back(impl()->stub);
+}
+
 Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const {
   const Groups& g = impl()->data;
   const std::string type = dxf_name_of(this);

@@ -601,6 +601,11 @@ Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* group, const ACHAR* 
   c.flags = flags;
   c.fn = fn;
   c.module = editor().currentModule;
+  c.object = std::make_shared<AcEdCommand>();
+  c.object->m_fn = fn;
+  c.object->m_flags = flags;
+  c.object->m_global = c.global;
+  c.object->m_local = c.local;
   editor().commands.push_back(c);
   return Acad::eOk;
 }
@@ -620,6 +625,30 @@ Acad::ErrorStatus AcEdCommandStack::removeGroup(const ACHAR* group) {
   return n == v.size() ? Acad::eKeyNotFound : Acad::eOk;
 }
 bool AcEdCommandStack::has(const ACHAR* name) const { return name && find_command(name); }
+AcEdCommand* AcEdCommandStack::lookupGlobalCmd(const ACHAR* name) {
+  if (!name) return nullptr;
+  const std::u16string n = strip_option(name);
+  for (Command& c : editor().commands)
+    if (iequal(c.global, n)) return c.object.get();
+  return nullptr;
+}
+AcEdCommand* AcEdCommandStack::lookupLocalCmd(const ACHAR* name) {
+  if (!name) return nullptr;
+  const std::u16string n = strip_option(name);
+  for (Command& c : editor().commands)
+    if (iequal(c.local, n)) return c.object.get();
+  return nullptr;
+}
+Acad::ErrorStatus acedGetCommandForDocument(AcApDocument* doc, ACHAR*& name) {
+  name = nullptr;
+  DocState* d = doc_state(doc);
+  if (!d) return Acad::eInvalidInput;
+  std::u16string running;
+  for (const ActiveCommand& c : editor().commandStack)
+    if (c.doc == d) running = c.name;
+  name = acutNewString(running.c_str());
+  return Acad::eOk;
+}
 AcEdCommandStack* acedRegCmdsPtr() {
   static AcEdCommandStack* s = [] {
     auto* stack = new AcEdCommandStack;

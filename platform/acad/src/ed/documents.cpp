@@ -24,6 +24,7 @@ DocState* doc_state(const AcApDocument* doc) {
 
 void transcript(const std::u16string& text) {
   if (DocState* d = current_doc()) d->doc->appendTranscript(text);
+  else editor().sessionTranscript += text;
 }
 
 namespace {
@@ -75,6 +76,7 @@ DocState* add_document(std::unique_ptr<AcDbDatabase> db, const std::u16string& f
   const size_t slash = title.find_last_of(u"\\/");
   if (slash != std::u16string::npos) title = title.substr(slash + 1);
   d->doc->m_title = title;
+  d->doc->m_transactions.m_doc = d->doc.get();
   // What reading the file let pass is told on the drawing's command line first.
   for (const std::u16string& w : d->db->impl()->readWarnings) d->doc->appendTranscript(w + u"\n");
   d->doc->m_window = CreateWindowExW(0, u"OvCadDrawing", title.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 1024, 768,

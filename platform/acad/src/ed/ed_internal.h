@@ -59,6 +59,7 @@ struct DocState {
   bool typedFromScript = false;
   std::deque<QueuedInput> queue;
   std::vector<DocLock> locks;
+  std::vector<Stub*> pickfirst;  // the implied selection (acedSSSetFirst)
 };
 
 // A command in progress, innermost last: CMDACTIVE and CMDNAMES read the stack.
@@ -75,6 +76,7 @@ struct Command {
   int flags = 0;
   AcRxFunctionPtr fn = nullptr;
   void* module = nullptr;
+  std::shared_ptr<AcEdCommand> object;  // what the command stack's look-ups hand out
 };
 
 struct Module {
@@ -113,6 +115,8 @@ struct Editor {
   int appContext = 0;        // executeInApplicationContext calls in progress
   bool scriptRunning = false;  // the "Command:" prompt is reading a script's text
   bool refuseLocks = false;    // a test's choice: lockDocument refuses every lock
+  std::u16string sessionTranscript;  // printed while no document is open
+  std::vector<std::u16string> statusBar;  // the progress meter's record
 };
 Editor& editor();
 // Tells the editor reactors (a copy of the list: a reactor may remove itself).

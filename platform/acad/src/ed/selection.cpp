@@ -222,7 +222,26 @@ void collect_all(DbImpl* db, std::vector<Stub*>& out) {
 
 }  // namespace
 
-int acedSSGet(const ACHAR* str, const void*, const void*, const resbuf* filter, ads_name ss) {
+namespace {
+bool live_in(const Stub* s, const DocState* d) { return s && s->obj && !s->obj->impl()->erased && s->db == d->db.get(); }
+
+// Entities of the layouts whose extents hold the world point in x and y.
+void collect_through(DbImpl* db, const double* p, std::vector<Stub*>& out) {
+  std::vector<Stub*> all;
+  collect_all(db, all);
+  for (Stub* s : all) {
+    AcDbExtents box;
+    auto* ent = AcDbEntity::cast(s->obj);
+    if (!ent || ent->getGeomExtents(box) != Acad::eOk) continue;
+    const double tol = 1e-9;
+    if (p[0] >= box.minPoint().x - tol && p[0] <= box.maxPoint().x + tol && p[1] >= box.minPoint().y - tol &&
+        p[1] <= box.maxPoint().y + tol)
+      out.push_back(s);
+  }
+}
+}  // namespace
+
+int acedSSGet(const ACHAR* str, const void* pt1, const void*, const resbuf* filter, ads_name ss) {
   if (!ss) return RTERROR;
   ads_name_clear(ss);
   DocState* d = current_doc();
@@ -239,6 +258,21 @@ int acedSSGet(const ACHAR* str, const void*, const void*, const resbuf* filter, 
   } else if (mode == u"L") {
     ads_name e;
     if (acdbEntLast(e) == RTNORM) candidates.push_back(stub_of(e));
+  } else if (mode == u"I") {
+    // The implied selection is not the user's new choice: the previous set stays.
+    for (Stub* s : d->pickfirst)
+      if (live_in(s, d)) candidates.push_back(s);
+    if (candidates.empty()) return RTERROR;
+    std::vector<Stub*> chosen;
+    for (Stub* s : candidates) {
+      const int m = filter_matches(s, filter);
+      if (m < 0) return RTERROR;
+      if (m) chosen.push_back(s);
+    }
+    if (chosen.empty()) return RTERROR;
+    return new_set(std::move(chosen), ss);
+  } else if (mode.empty() && pt1) {
+    collect_through(d->db->impl(), static_cast<const double*>(pt1), candidates);
   } else if (mode.empty()) {
     ads_name e;
     ads_point pt;
@@ -307,3 +341,27 @@ int acedSSMemb(const ads_name ename, const ads_name ss) {
   return s && e && std::find(s->begin(), s->end(), e) != s->end() ? RTNORM : RTERROR;
 }
 int ovacad_open_selection_sets() { return int(sets().open.size()); }
+
+int acedSSSetFirst(const ads_name pset, const ads_name) {
+  DocState* d = current_doc();
+  if (!d) return RTERROR;
+  if (!pset || ads_name_nil(pset)) {
+    d->pickfirst.clear();
+    return RTNORM;
+  }
+  std::vector<Stub*>* s = find_set(pset);
+  if (!s) return RTERROR;
+  d->pickfirst.clear();
+  for (Stub* e : *s)
+    if (live_in(e, d)) d->pickfirst.push_back(e);
+  return RTNORM;
+}
+
+Acad::ErrorStatus acedGetCurrentSelectionSet(AcDbObjectIdArray& sset) {
+  sset.clear();
+  DocState* d = current_doc();
+  if (!d) return Acad::eNoDocument;
+  for (Stub* s : editor().previous)
+    if (live_in(s, d)) sset.push_back(AcDbObjectId(s));
+  return Acad::eOk;
+}

@@ -5,3 +5,6 @@
 
 // The same window object for as long as the frame lives; null when the host has no frame.
 CWnd* acedGetAcadFrame();
+
+// The host's application object; its IDispatch (GetIDispatch) answers IAcadApplication (acadi.h).
+CWinApp* acedGetAcadWinApp();

@@ -87,3 +87,55 @@ TEST(AcadFrame, IsTheHostsFrameAndTakesCommandLineText) {
 }
 
 }  // namespace
+
+// The application object's automation: SendCommand runs the text on the command line before it
+// returns, the scroll-bar preference is kept, and without a drawing ActiveDocument fails.
+#include <acadi.h>
+TEST(AcadAutomation, SendCommandRunsTheTextAndPreferencesAreKept) {
+  IDispatch* disp = acedGetAcadWinApp()->GetIDispatch(FALSE);
+  ASSERT_NE(disp, nullptr);
+  IAcadApplication* app = nullptr;
+  ASSERT_EQ(disp->QueryInterface(IID_IAcadApplication, reinterpret_cast<void**>(&app)), S_OK);
+  IAcadDocument* doc = nullptr;
+  EXPECT_EQ(app->get_ActiveDocument(&doc), E_FAIL);
+  EXPECT_EQ(doc, nullptr);
+
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  ASSERT_EQ(app->get_ActiveDocument(&doc), S_OK);
+  BSTR text = SysAllocString(u"(setq a 5) ");
+  EXPECT_EQ(doc->SendCommand(text), S_OK);
+  SysFreeString(text);
+  resbuf* a = nullptr;
+  ASSERT_EQ(acedGetSym(u"a", &a), RTNORM);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->restype, RTSHORT);
+  EXPECT_EQ(a->resval.rint, 5);
+  acutRelRb(a);
+
+  IAcadPreferences* prefs = nullptr;
+  IAcadPreferencesDisplay* display = nullptr;
+  ASSERT_EQ(app->get_Preferences(&prefs), S_OK);
+  ASSERT_EQ(prefs->get_Display(&display), S_OK);
+  VARIANT_BOOL shown = VARIANT_FALSE;
+  EXPECT_EQ(display->get_DisplayScrollBars(&shown), S_OK);
+  EXPECT_EQ(shown, VARIANT_TRUE);
+  EXPECT_EQ(display->put_DisplayScrollBars(VARIANT_FALSE), S_OK);
+  EXPECT_EQ(display->get_DisplayScrollBars(&shown), S_OK);
+  EXPECT_EQ(shown, VARIANT_FALSE);
+  display->Release();
+  prefs->Release();
+
+  // A document object outlives its drawing only as a failing one.
+  acDocManagerPtr()->closeDocument(curDoc());
+  text = SysAllocString(u"(setq a 6) ");
+  EXPECT_EQ(doc->SendCommand(text), E_FAIL);
+  SysFreeString(text);
+  doc->Release();
+  app->Release();
+}
+
+TEST(AcadAutomation, ErrorsCarryTheSystemTextOrTheirCode) {
+  EXPECT_EQ(_com_error(E_FAIL).ErrorMessage(), u"Unspecified error");
+  EXPECT_EQ(_com_error(HRESULT(0x80040205)).ErrorMessage(), u"IDispatch error #5");
+  EXPECT_EQ(_com_error(HRESULT(0x80991234)).ErrorMessage(), u"Unknown error 0x80991234");
+}

@@ -15,3 +15,37 @@ BOOL SysReAllocStringLen(BSTR* bstr, LPCOLESTR text, UINT length);
 void SysFreeString(BSTR bstr);                       // a null string is accepted
 UINT SysStringLen(BSTR bstr);                        // characters; 0 for null
 UINT SysStringByteLen(BSTR bstr);
+
+// ---- Automation objects -------------------------------------------------------------------------
+#include "shlobj.h"  // IUnknown, IID
+
+using VARIANT_BOOL = short;
+#define VARIANT_TRUE ((VARIANT_BOOL)-1)
+#define VARIANT_FALSE ((VARIANT_BOOL)0)
+#define DISP_E_EXCEPTION ((HRESULT)0x80020009)
+
+extern const IID IID_IDispatch;
+// An object reached by automation. Its interfaces are called through their own methods here;
+// an object offers no type information for late binding (GetTypeInfoCount answers 0).
+struct IDispatch : IUnknown {
+  virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
+
+ protected:
+  ~IDispatch() = default;
+};
+
+// The failure of an automation call, as the compiler's interface wrappers raise it: the result
+// code and the system's text for it.
+class _com_error {
+ public:
+  explicit _com_error(HRESULT hr) : m_hr(hr) {}
+  HRESULT Error() const { return m_hr; }
+  // The system's message for the code without its trailing line break; else "IDispatch error #n"
+  // (n = code - 0x80040200) for codes from 0x80040200 to 0x8004FFFF, else "Unknown error 0x...".
+  std::u16string ErrorMessage() const;
+
+ private:
+  HRESULT m_hr;
+};
+// Raises _com_error for a failed result.
+inline void _com_issue_error(HRESULT hr) { throw _com_error(hr); }
