@@ -13,7 +13,7 @@ struct Services {
   std::vector<std::u16string> trace;
   std::unique_ptr<CNKT_XMLStringTable> localized, english;
   HICON icon = nullptr;
-  std::vector<std::u16string> commands, topics;
+  std::vector<std::u16string> topics;
   std::vector<IOV4EventSink*> sinks;
 };
 Services& services() {
@@ -76,17 +76,6 @@ void SetUserDWORDValue(const WCHAR* name, DWORD value) {
   RegCloseKey(key);
 }
 
-BOOL SendCommandToAcad(const WCHAR* command) {
-  std::lock_guard<std::mutex> g(services().mu);
-  services().commands.push_back(command ? command : u"");
-  return TRUE;
-}
-
-std::vector<std::u16string> OV4SentCommands() {
-  std::lock_guard<std::mutex> g(services().mu);
-  return services().commands;
-}
-
 void ShowHelpTopic(const CString& topic) {
   std::lock_guard<std::mutex> g(services().mu);
   services().topics.push_back(topic.IsEmpty() ? std::u16string(u"idh_welcome") : topic.str());
@@ -99,12 +88,21 @@ std::vector<std::u16string> OV4ShownHelpTopics() {
 
 void OV4ClearRecords() {
   std::lock_guard<std::mutex> g(services().mu);
-  services().commands.clear();
   services().topics.clear();
   services().trace.clear();
 }
 
-IOV4EventSink::~IOV4EventSink() { UnregisterEventSink(this); }
+IOV4EventSink::~IOV4EventSink() { ::UnregisterEventSink(this); }
+
+int IOV4EventSink::RegisterEventSink(AcApDocument*) {
+  if (IsEventSinkRegistered(this)) return 0;
+  ::RegisterEventSink(this);
+  return 1;
+}
+int IOV4EventSink::UnregisterEventSink() {
+  ::UnregisterEventSink(this);
+  return 1;
+}
 
 void RegisterEventSink(IOV4EventSink* sink) {
   std::lock_guard<std::mutex> g(services().mu);

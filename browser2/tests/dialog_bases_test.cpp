@@ -1,6 +1,7 @@
 // The plug-in's dialog, panel and docking-bar bases in the host's classes, on the window layer.
 #include <browser2/OV4DockControlBar.h>
 #include <browser2/OV4Docker.h>
+#include <browser2/Utility.h>
 #include <gtest/gtest.h>
 #include <win32/paths.h>
 #include <win32/user_script.h>
@@ -148,6 +149,7 @@ class Frame : public CWnd {
 
 TEST(OV4DockControlBar, KeepFloatingSettingMenuAndDismissCommand) {
   StringTables tables;
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);  // takes the command
   Frame frame;
   ASSERT_TRUE(frame.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
   auto* bar = static_cast<COV4DockControlBar*>(RUNTIME_CLASS(COV4DockControlBar)->CreateObject());
@@ -195,9 +197,10 @@ TEST(OV4DockControlBar, KeepFloatingSettingMenuAndDismissCommand) {
   // Dismissing sends the host its command, blank included, and the base still gets it.
   ovw::script_menu_pick(ID_OV4_DISMISSFLOATING);
   bar->SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(20, 20));
-  const auto sent = OV4SentCommands();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], u"_.ov4_dismissfloatingmanagers ");
+  ovacad_run_pending_input();
+  const std::u16string typed = curDoc()->transcript();
+  EXPECT_EQ(typed.find(u"Command: _.ov4_dismissfloatingmanagers\n"), typed.rfind(u"Command: _.ov4_dismissfloatingmanagers\n"));
+  EXPECT_NE(typed.find(u"Command: _.ov4_dismissfloatingmanagers\n"), std::u16string::npos);
   ASSERT_EQ(frame.commands.size(), 1u);
   EXPECT_EQ(frame.commands[0], UINT(ID_OV4_DISMISSFLOATING));
 

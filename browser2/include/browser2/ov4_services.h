@@ -33,21 +33,29 @@ class COV4 {
 DWORD GetUserDWORDValue(const WCHAR* name, DWORD defaultValue);
 void SetUserDWORDValue(const WCHAR* name, DWORD value);
 
-// Commands for the host and help topics, recorded in order.
+// Help topics, recorded in order. Command strings for the host: Utility.h.
 BOOL SendCommandToAcad(const WCHAR* command);
-std::vector<std::u16string> OV4SentCommands();
 void ShowHelpTopic(const CString& topic);  // an empty topic is "idh_welcome"
 std::vector<std::u16string> OV4ShownHelpTopics();
 void OV4ClearRecords();
 
 // The application's notifications reach registered sinks; a sink leaves the registry when it is
 // destroyed, so a destroyed object is never notified.
+class AcApDocument;
 class IOV4EventSink {
  public:
   IOV4EventSink() = default;
   virtual ~IOV4EventSink();
   IOV4EventSink(const IOV4EventSink&) = delete;
   IOV4EventSink& operator=(const IOV4EventSink&) = delete;
+  // Registers the sink for the document's notifications (null: every document's); non-zero when
+  // registered, 0 when it was registered already.
+  int RegisterEventSink(AcApDocument* document);
+  int UnregisterEventSink();
+  // The notifications used so far, each empty by default. The lazy timer's tick comes while the
+  // host is idle (no command active, timers enabled).
+  virtual void OnLazyTimer() {}
+  virtual void OnDocumentWillBeDestroyed(AcApDocument*) {}
 };
 void RegisterEventSink(IOV4EventSink* sink);
 void UnregisterEventSink(IOV4EventSink* sink);

@@ -346,6 +346,12 @@ class AcDbExtents {
   const AcGePoint3d& minPoint() const { return m_min; }
   const AcGePoint3d& maxPoint() const { return m_max; }
   void addPoint(const AcGePoint3d& p);
+  Acad::ErrorStatus set(const AcGePoint3d& lo, const AcGePoint3d& hi) {
+    m_min = lo, m_max = hi, m_empty = false;
+    return Acad::eOk;
+  }
+  // The box around the eight transformed corners.
+  void transformBy(const AcGeMatrix3d& m);
 
  private:
   AcGePoint3d m_min, m_max;

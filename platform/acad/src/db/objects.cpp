@@ -290,6 +290,14 @@ void AcDbExtents::addPoint(const AcGePoint3d& p) {
   m_max = AcGePoint3d(std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z));
 }
 
+void AcDbExtents::transformBy(const AcGeMatrix3d& m) {
+  if (m_empty) return;
+  const AcGePoint3d lo = m_min, hi = m_max;
+  m_empty = true;
+  for (int i = 0; i < 8; ++i)
+    addPoint(m.apply(AcGePoint3d(i & 4 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 1 ? hi.z : lo.z)));
+}
+
 void AcDbEntity::recordGraphicsModified(bool setModified) {
   assertWriteEnabled(false, setModified);
   if (!impl()->stub || !impl()->stub->db) return;

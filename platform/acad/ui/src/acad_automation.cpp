@@ -65,7 +65,7 @@ struct Preferences : SessionObject<IAcadPreferences> {
 };
 
 // A document as automation sees it; it lives while references to it remain.
-struct Document : IAcadDocument {
+struct Document final : IAcadDocument {
   explicit Document(AcApDocument* d) : doc(d) {}
   AcApDocument* doc;
   std::atomic<ULONG> refs{1};

@@ -1,0 +1,198 @@
+#pragma once
+// The plug-in's shared utilities: command strings for the CAD host, ordered object collections and
+// entity extents, result-buffer chains, command-line prompting with keywords, drawing and database
+// helpers and the command-line and interaction helpers of the commands.
+#include <browser2/ov4_services.h>
+
+#include "aced.h"
+#include "dbmain.h"
+
+#include <nkt/variant.h>
+#include <nkt/wide_string.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// ---- Commands for the host --------------------------------------------------------------------
+// Command strings are "_." + the global command name + a blank; the lines of a multi-step command
+// are separated by "\n".
+//
+// As typed input to the host's frame (WM_COPYDATA); a running command is cancelled first (two
+// Escapes to the current document). Always TRUE.
+BOOL SendCommandToAcad(const WCHAR* command);
+// Like SendCommandToAcad, but while a command runs a string that names a command registered by a
+// module calls that command's function at once, inside the running command. A leading "!" forces
+// the send (the "!" is not sent). Always TRUE.
+BOOL RunAcadCommand(const WCHAR* command);
+// Synchronously through the host's automation object: returns when the host has processed the
+// text. FALSE after an automation error, whose text is printed as "Error: %s".
+BOOL SendCommandToAcadCOM(const WCHAR* command);
+// Cancels a running command from the text command line (two Escape key presses); TRUE when no
+// command runs afterwards.
+BOOL CancelActiveAcadCommand();
+
+// The queue of command strings sent one a tick of the lazy timer, oldest first, while the host is
+// idle (the event-sink manager calls OnLazyTimer only then).
+class COV4CommandHandler : public IOV4EventSink {
+ public:
+  COV4CommandHandler();
+  ~COV4CommandHandler() override;
+  BOOL QueueCommand(const WCHAR* command);
+  void OnLazyTimer() override;
+  size_t QueuedCount() const { return m_queue.size(); }
+
+ private:
+  std::vector<std::u16string> m_queue;
+};
+
+// ---- Result-buffer chains -----------------------------------------------------------------------
+BOOL IsStringResType(int resultType);
+// Links tail behind the chain's last node (nothing for a null chain).
+void AppendResbuf(resbuf* chain, resbuf* tail);
+// A copy of the chain (strings copied); null for a null chain and for an entity list (codes below
+// 5000), which prints "Attempting to copy an entity list\n".
+resbuf* DuplicateResbuf(const resbuf* chain);
+// Prints the chain as a list on the command line.
+void PrintResbuf(const resbuf* chain);
+int GetResbufTypeForVariant(const CNKTVariant& value);
+// A copy made with the host's allocator, or null.
+WCHAR* DuplicateAcutString(const WCHAR* text);
+
+class CResbufIter;
+// Holds one chain and releases it when it owns it. Copying and assigning hand the ownership over:
+// the target owns exactly when the source did, and the source keeps pointing at the chain without
+// owning it.
+class CResbufPtr {
+ public:
+  CResbufPtr() = default;
+  CResbufPtr(resbuf* chain) : m_chain(chain), m_owns(true) {}
+  CResbufPtr(const resbuf* chain) : m_chain(const_cast<resbuf*>(chain)), m_owns(false) {}
+  CResbufPtr(const CNKTVariant& value) { *this = value; }
+  CResbufPtr(CResbufPtr& other) : m_chain(other.m_chain), m_owns(other.m_owns) { other.m_owns = false; }
+  ~CResbufPtr() { Free(); }
+
+  void Free();
+  void Attach(resbuf* chain);
+  CResbufPtr& operator=(const resbuf* chain);
+  CResbufPtr& operator=(CResbufPtr& other);
+  CResbufPtr& operator=(const CNKTVariant& value);
+  bool Disown() {
+    const bool was = m_owns;
+    m_owns = false;
+    return was;
+  }
+  void Own() { m_owns = true; }
+  bool Owns() const { return m_owns; }
+  resbuf* Get() const { return m_chain; }
+  operator resbuf*() const { return m_chain; }
+  bool IsNull() const { return m_chain == nullptr; }
+  bool IsValid() const { return m_chain != nullptr; }
+  resbuf** GetAddressForOutput();
+  resbuf* Duplicate() const { return DuplicateResbuf(m_chain); }
+  resbuf* Append(short resultType);
+  resbuf* Last() const;
+  resbuf* FindXDataStart() const;
+  int Count() const;
+  resbuf* GetAt(int index) const;
+  AcDbObjectId GetObjectId(AcDbObjectId& out) const;
+  void GetIterator(CResbufIter& out) const;
+
+ private:
+  resbuf* m_chain = nullptr;
+  bool m_owns = false;
+};
+
+class CResbufIter {
+ public:
+  CResbufIter() = default;
+  explicit CResbufIter(const CResbufPtr& chain) : m_current(chain.Get()), m_first(chain.Get()) {}
+  void Reset() { m_current = m_first; }
+  resbuf* Next() {
+    resbuf* r = m_current;
+    if (r) m_current = r->rbnext;
+    return r;
+  }
+
+ private:
+  friend class CResbufPtr;
+  resbuf* m_current = nullptr;
+  resbuf* m_first = nullptr;
+};
+
+// ---- Object collections and extents ------------------------------------------------------------
+struct OV4ObjectIdHash {
+  size_t operator()(const AcDbObjectId& id) const { return std::hash<const void*>()(id.stub()); }
+};
+
+// An ordered set of object ids: insertion order, each id once, walked by index or by a cursor.
+// Membership is indexed, so filling a collection of n ids costs n steps.
+class COV4ObjectCollection {
+ public:
+  COV4ObjectCollection() = default;
+  explicit COV4ObjectCollection(AcDbObjectId id) { Add(id); }
+  explicit COV4ObjectCollection(const ads_name selectionSet) { AddSelectionSet(selectionSet); }
+  // Empties this, rewinds the other's cursor and reads it through the cursor (which ends past its
+  // last id).
+  COV4ObjectCollection(const COV4ObjectCollection& other) { *this = other; }
+  COV4ObjectCollection& operator=(const COV4ObjectCollection& other);
+  virtual ~COV4ObjectCollection() = default;
+
+  COV4ObjectCollection& operator+=(const COV4ObjectCollection& other);
+  COV4ObjectCollection& operator+=(AcDbObjectId id) {
+    Add(id);
+    return *this;
+  }
+  COV4ObjectCollection& operator+=(const ads_name selectionSet) {
+    AddSelectionSet(selectionSet);
+    return *this;
+  }
+
+  BOOL Add(AcDbObjectId id);
+  BOOL Remove(AcDbObjectId id);
+  BOOL AddSelectionSet(const ads_name selectionSet);
+  BOOL RemoveAll();
+  void ResetCursor() const { m_cursor = 0; }
+  int Count() const { return int(m_ids.size()); }
+  AcDbObjectId GetAt(int index) const;
+  BOOL GetNext(AcDbObjectId& out) const;
+  AcDbObject* OpenNext() const;
+  BOOL Contains(AcDbObjectId id) const { return m_index.count(id) != 0; }
+  int Find(AcDbObjectId id) const;
+
+  BOOL FromPickfirst(BOOL allowCurrent);
+  BOOL SetPickfirst() const;
+  BOOL AddToPickfirst() const;
+  BOOL SelectOne(BOOL usePickfirst);
+  BOOL Select(BOOL usePickfirst);
+  BOOL SelectAtPoint(const ads_point point);
+  int ImpliedSelectionCount() const;
+  void RecordGraphicsModified() const;
+
+ private:
+  std::vector<AcDbObjectId> m_ids;
+  std::unordered_map<AcDbObjectId, int, OV4ObjectIdHash> m_index;  // id to its place in m_ids
+  mutable int m_cursor = 0;
+};
+COV4ObjectCollection operator+(const COV4ObjectCollection& a, const COV4ObjectCollection& b);
+// Clears the pickfirst set.
+BOOL ClearPickfirst();
+
+// The axis-aligned extents of one entity.
+class CObjectExtents : public AcDbExtents {
+ public:
+  CObjectExtents() = default;
+  explicit CObjectExtents(const AcDbObjectId& id) { Read(id); }
+  bool Read(const AcDbObjectId& id);
+  AcGePoint3d MinPoint() const { return minPoint(); }
+  AcGePoint3d MaxPoint() const { return maxPoint(); }
+  double SizeX() const { return maxPoint().x - minPoint().x; }
+  double SizeY() const { return maxPoint().y - minPoint().y; }
+  double SizeZ() const { return maxPoint().z - minPoint().z; }
+  AcGePoint3d Center() const;
+  // Appends the eight corners: x from max to min outermost, then y, then z.
+  void GetCorners(std::vector<AcGePoint3d>& out) const;
+  void TransformBy(const AcGeMatrix3d& m) { transformBy(m); }
+  void SetMinPoint(const AcGePoint3d& p) { set(p, maxPoint()); }
+  void SetMaxPoint(const AcGePoint3d& p) { set(minPoint(), p); }
+};

@@ -1,0 +1,516 @@
+// The plug-in's shared utilities: command strings for the host, object collections and extents,
+// result-buffer chains.
+#include <browser2/Utility.h>
+
+#include <acadi.h>
+#include <rxmfcapi.h>
+
+#include "acdocman.h"
+
+#include <win32/text.h>
+
+#include <algorithm>
+
+namespace {
+
+// A command (or AutoLISP) is running in the current document: CMDACTIVE is not 0.
+bool command_active() {
+  resbuf rb{};
+  if (acedGetVar(u"CMDACTIVE", &rb) != RTNORM) return false;
+  return rb.restype == RTSHORT ? rb.resval.rint != 0 : false;
+}
+
+// The current document locked for writing for a scope. While a command runs the command's own
+// lock covers the write, so none is taken and the scope counts as locked.
+class DocWriteLock {
+ public:
+  DocWriteLock() {
+    AcApDocument* doc = curDoc();
+    if (!doc) return;
+    if (command_active()) {
+      m_ok = true;
+      return;
+    }
+    m_doc = acDocManagerPtr()->lockDocument(doc, AcApDocument::kWrite) == Acad::eOk ? doc : nullptr;
+    m_ok = m_doc != nullptr;
+  }
+  ~DocWriteLock() {
+    if (m_doc) acDocManagerPtr()->unlockDocument(m_doc);
+  }
+  bool Failed() const { return !m_ok; }
+
+ private:
+  AcApDocument* m_doc = nullptr;
+  bool m_ok = false;
+};
+
+}  // namespace
+
+// ---- Commands for the host --------------------------------------------------------------------
+namespace {
+// The message of the send in flight: WM_COPYDATA is sent synchronously, so one record serves.
+COPYDATASTRUCT g_copyData;
+}  // namespace
+
+BOOL SendCommandToAcad(const WCHAR* command) {
+  if (!command) command = u"";
+  if (command_active() && curDoc()) {
+    // Two Escapes cancel the running command and a prompt nested in it.
+    acDocManagerPtr()->sendStringToExecute(curDoc(), u"\x1b\x1b", true, false, true);
+  }
+  g_copyData.dwData = 1;
+  g_copyData.cbData = DWORD(2 * u16len(command) + 2);
+  g_copyData.lpData = const_cast<WCHAR*>(command);
+  if (CWnd* frame = acedGetAcadFrame()) ::SendMessageW(frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&g_copyData));
+  g_copyData.lpData = nullptr;
+  return TRUE;
+}
+
+BOOL RunAcadCommand(const WCHAR* command) {
+  std::u16string text = command ? command : u"";
+  const bool forced = !text.empty() && text[0] == u'!';
+  if (forced) text.erase(0, 1);
+  if (!forced && command_active()) {
+    // The bare global name: trimmed, then one "_", one "." and one "-", in that order.
+    std::u16string name = text;
+    const size_t first = name.find_first_not_of(u" \t\r\n");
+    name = first == std::u16string::npos ? std::u16string() : name.substr(first);
+    const size_t last = name.find_last_not_of(u" \t\r\n");
+    name = last == std::u16string::npos ? std::u16string() : name.substr(0, last + 1);
+    for (char16_t prefix : {u'_', u'.', u'-'})
+      if (!name.empty() && name[0] == prefix) name.erase(0, 1);
+    auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(u"ACAD_REGISTERED_COMMANDS"));
+    AcEdCommand* cmd = stack ? stack->lookupGlobalCmd(name.c_str()) : nullptr;
+    if (cmd && cmd->functionAddr()) {
+      cmd->functionAddr()();
+      return TRUE;
+    }
+  }
+  // The caller's text as given (less a forcing "!"): the trimmed and stripped name would reach
+  // the host as another command, or as a command without the blank that enters it.
+  return SendCommandToAcad(text.c_str());
+}
+
+BOOL SendCommandToAcadCOM(const WCHAR* command) {
+  IAcadApplication* app = nullptr;
+  IAcadDocument* doc = nullptr;
+  BSTR text = nullptr;
+  try {
+    CWinApp* winApp = acedGetAcadWinApp();
+    IDispatch* disp = winApp ? winApp->GetIDispatch(FALSE) : nullptr;
+    if (!disp) _com_issue_error(E_POINTER);
+    HRESULT hr = disp->QueryInterface(IID_IAcadApplication, reinterpret_cast<void**>(&app));
+    if (FAILED(hr)) _com_issue_error(hr);
+    if (!app) _com_issue_error(E_POINTER);
+    hr = app->get_ActiveDocument(&doc);
+    if (FAILED(hr)) _com_issue_error(hr);
+    if (!doc) _com_issue_error(E_POINTER);
+    text = SysAllocString(command ? command : u"");
+    hr = doc->SendCommand(text);
+    if (FAILED(hr)) _com_issue_error(hr);
+  } catch (const _com_error& e) {
+    const std::u16string message = e.ErrorMessage();
+    if (!message.empty()) acutPrintf(u"Error: %s", message.c_str());
+    SysFreeString(text);
+    if (doc) doc->Release();
+    if (app) app->Release();
+    return FALSE;
+  }
+  SysFreeString(text);
+  doc->Release();
+  app->Release();
+  return TRUE;
+}
+
+COV4CommandHandler::COV4CommandHandler() { RegisterEventSink(nullptr); }
+
+COV4CommandHandler::~COV4CommandHandler() {
+  // What is still queued goes unsent.
+  m_queue.clear();
+}
+
+BOOL COV4CommandHandler::QueueCommand(const WCHAR* command) {
+  m_queue.push_back(command ? command : u"");
+  return TRUE;
+}
+
+void COV4CommandHandler::OnLazyTimer() {
+  if (m_queue.empty()) return;
+  const std::u16string oldest = m_queue.front();
+  m_queue.erase(m_queue.begin());
+  SendCommandToAcad(oldest.c_str());
+}
+
+// ---- Result-buffer chains -----------------------------------------------------------------------
+BOOL IsStringResType(int type) { return type == RTSTR; }
+
+void AppendResbuf(resbuf* chain, resbuf* tail) {
+  if (!chain) return;
+  while (chain->rbnext) chain = chain->rbnext;
+  chain->rbnext = tail;
+}
+
+resbuf* DuplicateResbuf(const resbuf* chain) {
+  resbuf* head = nullptr;
+  resbuf* last = nullptr;
+  for (const resbuf* rb = chain; rb; rb = rb->rbnext) {
+    if (rb->restype < 5000) {
+      acutPrintf(u"Attempting to copy an entity list\n");
+      // The copy made so far is the caller's no more: it goes.
+      acutRelRb(head);
+      return nullptr;
+    }
+    resbuf* copy = acutNewRb(rb->restype);
+    if (!copy) {
+      acutRelRb(head);
+      return nullptr;
+    }
+    if (IsStringResType(rb->restype)) {
+      copy->resval.rstring = rb->resval.rstring ? acutNewString(rb->resval.rstring) : nullptr;
+    } else {
+      copy->resval = rb->resval;
+    }
+    copy->rbnext = nullptr;
+    if (last) last->rbnext = copy;
+    else head = copy;
+    last = copy;
+  }
+  return head;
+}
+
+void PrintResbuf(const resbuf* chain) {
+  acutPrintf(u"\n(");
+  for (const resbuf* rb = chain; rb; rb = rb->rbnext) {
+    switch (rb->restype) {
+      case RTREAL: acutPrintf(u"%g", rb->resval.rreal); break;
+      case RTSHORT: acutPrintf(u"%d", int(rb->resval.rint)); break;
+      case RTSTR: acutPrintf(u"\"%s\"", rb->resval.rstring ? rb->resval.rstring : u""); break;
+      case RT3DPOINT:
+        acutPrintf(u"(%g %g %g)", rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]);
+        break;
+      case RTLB: acutPrintf(u"("); break;
+      case RTLE: acutPrintf(u")"); break;
+      default: break;
+    }
+    acutPrintf(u" ");
+  }
+  acutPrintf(u")\n");
+}
+
+int GetResbufTypeForVariant(const CNKTVariant& value) {
+  switch (value.Type()) {
+    case NKTVT_INT: return RTSHORT;
+    case NKTVT_FLOAT:
+    case NKTVT_DOUBLE: return RTREAL;
+    case NKTVT_3DA: return RT3DPOINT;
+    case NKTVT_STRING: return RTSTR;
+    default: return RTNONE;
+  }
+}
+
+WCHAR* DuplicateAcutString(const WCHAR* text) { return text ? acutNewString(text) : nullptr; }
+
+void CResbufPtr::Free() {
+  if (m_owns && m_chain) acutRelRb(m_chain);
+  m_chain = nullptr;
+  m_owns = false;
+}
+
+void CResbufPtr::Attach(resbuf* chain) {
+  Free();
+  m_chain = chain;
+  m_owns = true;
+}
+
+CResbufPtr& CResbufPtr::operator=(const resbuf* chain) {
+  // The chain held already: freeing it first would leave the holder pointing at released memory.
+  if (chain == m_chain) return *this;
+  Free();
+  m_chain = const_cast<resbuf*>(chain);
+  return *this;
+}
+
+CResbufPtr& CResbufPtr::operator=(CResbufPtr& other) {
+  if (&other == this) return *this;
+  if (other.m_chain == m_chain) {
+    // Two holders of one chain: one owner stays, whichever it was.
+    m_owns = m_owns || other.m_owns;
+    other.m_owns = false;
+    return *this;
+  }
+  Free();
+  m_chain = other.m_chain;
+  m_owns = other.m_owns;
+  other.m_owns = false;
+  return *this;
+}
+
+CResbufPtr& CResbufPtr::operator=(const CNKTVariant& value) {
+  Free();
+  CNKTVariant v(value);  // the accessors may give the value its type
+  const int type = GetResbufTypeForVariant(v);
+  if (type == RTNONE) return *this;
+  resbuf* rb = Append(short(type));
+  if (!rb) return *this;
+  switch (type) {
+    case RTREAL: rb->resval.rreal = v.AsDouble(); break;
+    case RTSHORT: rb->resval.rint = short(v.AsInteger()); break;
+    case RTSTR: rb->resval.rstring = acutNewString(v.AsString()); break;
+    case RT3DPOINT: v.As3dArray(rb->resval.rpoint); break;
+    default: break;
+  }
+  m_owns = true;
+  return *this;
+}
+
+resbuf** CResbufPtr::GetAddressForOutput() {
+  Free();
+  m_owns = true;
+  return &m_chain;
+}
+
+resbuf* CResbufPtr::Append(short type) {
+  resbuf* rb = acutNewRb(type);
+  if (!rb) return nullptr;
+  rb->rbnext = nullptr;
+  if (resbuf* last = Last()) last->rbnext = rb;
+  else m_chain = rb;
+  return rb;
+}
+
+resbuf* CResbufPtr::Last() const {
+  resbuf* rb = m_chain;
+  while (rb && rb->rbnext) rb = rb->rbnext;
+  return rb;
+}
+
+resbuf* CResbufPtr::FindXDataStart() const {
+  for (resbuf* rb = m_chain; rb; rb = rb->rbnext)
+    if (rb->restype == -3) return rb;
+  return nullptr;
+}
+
+int CResbufPtr::Count() const {
+  int n = 0;
+  for (resbuf* rb = m_chain; rb; rb = rb->rbnext) ++n;
+  return n;
+}
+
+resbuf* CResbufPtr::GetAt(int index) const {
+  if (index < 0) return nullptr;
+  resbuf* rb = m_chain;
+  for (; rb && index > 0; --index) rb = rb->rbnext;
+  return rb;
+}
+
+AcDbObjectId CResbufPtr::GetObjectId(AcDbObjectId& out) const {
+  out = AcDbObjectId();
+  for (resbuf* rb = m_chain; rb; rb = rb->rbnext)
+    if (rb->restype == -1) {
+      if (acdbGetObjectId(out, rb->resval.rlname) != Acad::eOk) out = AcDbObjectId();
+      break;
+    }
+  return out;
+}
+
+void CResbufPtr::GetIterator(CResbufIter& out) const { out.m_current = out.m_first = m_chain; }
+
+// ---- Object collections -------------------------------------------------------------------------
+COV4ObjectCollection& COV4ObjectCollection::operator=(const COV4ObjectCollection& other) {
+  if (&other == this) {
+    m_cursor = 0;
+    return *this;
+  }
+  RemoveAll();
+  other.ResetCursor();
+  AcDbObjectId id;
+  while (other.GetNext(id)) Add(id);
+  return *this;
+}
+
+COV4ObjectCollection& COV4ObjectCollection::operator+=(const COV4ObjectCollection& other) {
+  // By index: the other's cursor stays where it is (and a collection added to itself is whole).
+  const int n = other.Count();
+  for (int i = 0; i < n; ++i) Add(other.GetAt(i));
+  return *this;
+}
+
+COV4ObjectCollection operator+(const COV4ObjectCollection& a, const COV4ObjectCollection& b) {
+  COV4ObjectCollection sum(a);
+  sum += b;
+  return sum;
+}
+
+BOOL COV4ObjectCollection::Add(AcDbObjectId id) {
+  if (!m_index.emplace(id, int(m_ids.size())).second) return FALSE;
+  m_ids.push_back(id);
+  return TRUE;
+}
+
+BOOL COV4ObjectCollection::Remove(AcDbObjectId id) {
+  auto it = m_index.find(id);
+  if (it == m_index.end()) return FALSE;
+  const int at = it->second;
+  m_index.erase(it);
+  m_ids.erase(m_ids.begin() + at);
+  for (int i = at; i < int(m_ids.size()); ++i) m_index[m_ids[size_t(i)]] = i;
+  return TRUE;
+}
+
+BOOL COV4ObjectCollection::RemoveAll() {
+  m_ids.clear();
+  m_index.clear();
+  m_cursor = 0;
+  return TRUE;
+}
+
+AcDbObjectId COV4ObjectCollection::GetAt(int index) const {
+  return index < 0 || index >= Count() ? AcDbObjectId() : m_ids[size_t(index)];
+}
+
+BOOL COV4ObjectCollection::GetNext(AcDbObjectId& out) const {
+  if (m_cursor < 0 || m_cursor >= Count()) return FALSE;
+  out = m_ids[size_t(m_cursor++)];
+  return TRUE;
+}
+
+AcDbObject* COV4ObjectCollection::OpenNext() const {
+  AcDbObjectId id;
+  if (!GetNext(id)) return nullptr;
+  AcDbObject* obj = nullptr;
+  return acdbOpenAcDbObject(obj, id, AcDb::kForRead) == Acad::eOk ? obj : nullptr;
+}
+
+int COV4ObjectCollection::Find(AcDbObjectId id) const {
+  auto it = m_index.find(id);
+  return it == m_index.end() ? -1 : it->second;
+}
+
+BOOL COV4ObjectCollection::AddSelectionSet(const ads_name ss) {
+  int32_t length = 0;
+  if (acedSSLength(ss, &length) != RTNORM || length < 1) return FALSE;
+  BOOL converted = FALSE;
+  for (int32_t i = 0; i < length; ++i) {
+    ads_name ent;
+    AcDbObjectId id;
+    if (acedSSName(ss, i, ent) == RTNORM && acdbGetObjectId(id, ent) == Acad::eOk) {
+      Add(id);
+      converted = TRUE;
+    }
+  }
+  return converted;
+}
+
+BOOL COV4ObjectCollection::FromPickfirst(BOOL allowCurrent) {
+  RemoveAll();
+  ads_name ss;
+  if (acedSSGet(u"_I", nullptr, nullptr, nullptr, ss) == RTNORM) {
+    const BOOL added = AddSelectionSet(ss);
+    acedSSFree(ss);
+    return added;
+  }
+  if (!allowCurrent) return FALSE;
+  AcDbObjectIdArray current;
+  if (acedGetCurrentSelectionSet(current) != Acad::eOk) return FALSE;
+  for (const AcDbObjectId& id : current) Add(id);
+  return Count() > 0;
+}
+
+BOOL COV4ObjectCollection::SetPickfirst() const {
+  ads_name ss;
+  if (acedSSAdd(nullptr, nullptr, ss) != RTNORM) return FALSE;
+  for (const AcDbObjectId& id : m_ids) {
+    ads_name ent;
+    if (acdbGetAdsName(ent, id) == Acad::eOk) acedSSAdd(ent, ss, ss);
+  }
+  const int r = acedSSSetFirst(ss, nullptr);
+  acedSSFree(ss);
+  acedRedraw(nullptr, 0);
+  return r == RTNORM;
+}
+
+BOOL COV4ObjectCollection::AddToPickfirst() const {
+  COV4ObjectCollection all;
+  all.FromPickfirst(FALSE);
+  all += *this;
+  return all.SetPickfirst();
+}
+
+BOOL ClearPickfirst() { return COV4ObjectCollection().SetPickfirst(); }
+
+BOOL COV4ObjectCollection::SelectOne(BOOL usePickfirst) {
+  if (usePickfirst) FromPickfirst(TRUE);
+  else RemoveAll();
+  if (Count() == 1) return TRUE;
+  RemoveAll();
+  ads_name ent;
+  ads_point pt;
+  if (acedEntSel(COV4::GetOV4String(50701, false), ent, pt) != RTNORM) return FALSE;
+  AcDbObjectId id;
+  if (acdbGetObjectId(id, ent) != Acad::eOk) return FALSE;
+  Add(id);
+  return TRUE;
+}
+
+BOOL COV4ObjectCollection::Select(BOOL usePickfirst) {
+  if (usePickfirst) FromPickfirst(TRUE);
+  else RemoveAll();
+  if (Count() > 0) return TRUE;
+  ads_name ss;
+  if (acedSSGet(nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) return FALSE;
+  AddSelectionSet(ss);
+  acedSSFree(ss);
+  return TRUE;
+}
+
+BOOL COV4ObjectCollection::SelectAtPoint(const ads_point point) {
+  ads_name ss;
+  if (acedSSGet(nullptr, point, nullptr, nullptr, ss) != RTNORM) return FALSE;
+  AddSelectionSet(ss);
+  acedSSFree(ss);
+  return TRUE;
+}
+
+int COV4ObjectCollection::ImpliedSelectionCount() const {
+  ads_name ss;
+  if (acedSSGet(u"_I", nullptr, nullptr, nullptr, ss) != RTNORM) return 0;
+  int32_t length = 0;
+  const int r = acedSSLength(ss, &length);
+  acedSSFree(ss);
+  return r == RTNORM && length >= 1 ? int(length) : 0;
+}
+
+void COV4ObjectCollection::RecordGraphicsModified() const {
+  DocWriteLock lock;
+  if (lock.Failed()) return;
+  for (const AcDbObjectId& id : m_ids) {
+    AcDbObject* obj = nullptr;
+    if (acdbOpenAcDbObject(obj, id, AcDb::kForWrite) != Acad::eOk) continue;
+    if (auto* ent = AcDbEntity::cast(obj)) ent->recordGraphicsModified(true);
+    obj->close();
+  }
+  if (AcApDocument* doc = curDoc()) doc->transactionManager()->flushGraphics();
+}
+
+// ---- Extents ------------------------------------------------------------------------------------
+bool CObjectExtents::Read(const AcDbObjectId& id) {
+  AcDbEntity* ent = nullptr;
+  if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+  AcDbExtents box;
+  const bool ok = ent->getGeomExtents(box) == Acad::eOk;
+  ent->close();
+  if (ok) set(box.minPoint(), box.maxPoint());
+  return ok;
+}
+
+AcGePoint3d CObjectExtents::Center() const {
+  return AcGePoint3d((maxPoint().x + minPoint().x) * 0.5, (maxPoint().y + minPoint().y) * 0.5,
+                     (maxPoint().z + minPoint().z) * 0.5);
+}
+
+void CObjectExtents::GetCorners(std::vector<AcGePoint3d>& out) const {
+  const AcGePoint3d lo = minPoint(), hi = maxPoint();
+  for (double x : {hi.x, lo.x})
+    for (double y : {hi.y, lo.y})
+      for (double z : {hi.z, lo.z}) out.emplace_back(x, y, z);
+}
