@@ -1,0 +1,155 @@
+// The document manager over drawings open in the CAD stand-in with the render host's documents and
+// the scene-object toolkit, as the plug-in runs it.
+#include <browser2/OV4DocumentManager.h>
+
+#include "scene_fixture.h"
+
+#include <win32/paths.h>
+
+#include <fstream>
+
+namespace {
+
+bool g_failLoads = false;
+
+class FailingDoc : public COV4Doc {
+ public:
+  int LoadModel(OV4AC_LOAD_PROGRESS, void*, int) override { return 0; }
+};
+
+// The toolkit host's documents are the plug-in's.
+class PlugInToolkit : public COv4AcToolkit {
+ public:
+  COv4AcDoc* AllocateNewDocument() override { return g_failLoads ? new FailingDoc : new COV4Doc; }
+};
+
+// The drawing storage's flags, as a test sets them.
+class Manager : public COV4DocumentManager {
+ public:
+  bool storage = false;
+  COV4ReloadFlags flags;
+
+ protected:
+  bool ReadReloadFlags(AcApDocument*, COV4ReloadFlags& out) override {
+    out = flags;
+    return storage;
+  }
+};
+
+class DocumentManager : public scenetest::SceneObjects {};
+
+TEST_F(DocumentManager, ADrawingMadeCurrentAgainAfterItsEndWasAnnouncedGetsANewView) {
+  AcApDocument* drawing = open();
+  start(new PlugInToolkit);
+  Manager m;
+  int created = 7;
+  EXPECT_EQ(m.GetViewForDocument(drawing, &created), nullptr);  // not made current yet
+  EXPECT_EQ(created, 0);
+  m.MarkDocumentInitialized(drawing);
+  COV4View* first = m.GetViewForDocument(drawing, &created);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(m.GetViewForDocument(drawing, &created), first);
+  EXPECT_EQ(created, 0);
+  m.MarkDocumentDestroyed(drawing);
+  m.DeleteView(drawing);
+  EXPECT_FALSE(m.IsDocumentValid(drawing));
+  EXPECT_EQ(m.GetViewForDocument(drawing, &created), nullptr);
+  m.MarkDocumentInitialized(drawing);
+  EXPECT_TRUE(m.IsDocumentValid(drawing));
+  ASSERT_NE(m.GetViewForDocument(drawing, &created), nullptr);
+  EXPECT_EQ(created, 1);
+  EXPECT_FALSE(m.IsDocumentValid(nullptr));
+}
+
+TEST_F(DocumentManager, WhenTheModelMustBeLoadedAgain) {
+  AcApDocument* drawing = open(scenetest::sample_drawing("box-on-floor.dxf"));
+  start(new PlugInToolkit);
+  Manager m;
+  m.MarkDocumentInitialized(drawing);
+  COV4View* view = m.GetViewForDocument(drawing);
+  ASSERT_NE(view, nullptr);
+  auto* doc = dynamic_cast<COV4Doc*>(toolkit->GetOvDoc(drawing));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(m.LoadModel(drawing, 1), 1);
+  EXPECT_EQ(view->m_modelLoaded, 1);
+  EXPECT_EQ(m.IsLoadModelRequired(drawing), 0);
+
+  struct Case {
+    const char* what;
+    bool storage;
+    COV4ReloadFlags flags;
+    int methodAtLoad, method, daylightAtLoad, daylight;
+    int required;
+  } cases[] = {
+      {"loaded, nothing changed", true, {}, 0, 0, 1, 1, 0},
+      {"force-reload beats ignore-changes", true, {1, 1, 0}, 0, 0, 1, 1, 1},
+      {"ignore-changes with a loaded model", true, {0, 1, 0}, 0, 1, 1, 1, 0},
+      {"render method changed", false, {}, 0, 1, 1, 1, 1},
+      {"daylight changed under radiosity", false, {}, 1, 1, 1, 2, 1},
+      {"daylight changed under ray tracing", false, {}, 0, 0, 1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m.storage = c.storage;
+    m.flags = c.flags;
+    view->m_renderMethodAtLoad = c.methodAtLoad;
+    view->m_daylightModeAtLoad = c.daylightAtLoad;
+    doc->SetRenderMethod(c.method);
+    view->SetDaylightMode(c.daylight);
+    EXPECT_EQ(m.IsLoadModelRequired(drawing), c.required);
+  }
+}
+
+TEST_F(DocumentManager, AFailedLoadLeavesTheModelUnloaded) {
+  g_failLoads = true;
+  AcApDocument* drawing = open(scenetest::sample_drawing("box-on-floor.dxf"));
+  start(new PlugInToolkit);
+  Manager m;
+  m.MarkDocumentInitialized(drawing);
+  COV4View* view = m.GetViewForDocument(drawing);
+  ASSERT_NE(view, nullptr);
+  view->m_modelLoaded = 1;
+  EXPECT_EQ(m.LoadModel(drawing, 1), 0);
+  EXPECT_EQ(view->m_modelLoaded, 0);
+  g_failLoads = false;
+}
+
+TEST_F(DocumentManager, RenderSelectionAndTheLoadsMeter) {
+  AcApDocument* drawing = open(scenetest::sample_drawing("box-on-floor.dxf"));
+  start(new PlugInToolkit);
+  Manager m;
+  m.MarkDocumentInitialized(drawing);
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, ss), RTNORM);
+  COV4ObjectCollection all(ss);
+  acedSSFree(ss);
+  ASSERT_GT(all.Count(), 1);
+  COV4ObjectCollection(all.GetAt(0)).SetPickfirst();
+  EXPECT_EQ(m.SelectObjectsToRender(true), 1);
+  const AcDbObjectId first = all.GetAt(0), second = all.GetAt(1);
+  EXPECT_TRUE(m.IsInRenderSelection(&first));
+  EXPECT_FALSE(m.IsInRenderSelection(&second));
+  EXPECT_FALSE(m.IsInRenderSelection(nullptr));
+  m.ClearRenderSelection();
+  EXPECT_FALSE(m.IsInRenderSelection(&first));
+  EXPECT_FALSE(m.IsRenderSelectedOnly(drawing));
+
+  const std::u16string xml =
+      u"<xml>\r\n\t<string id=\"50507\" localized=\"50507: Loading model\"/>\r\n"
+      u"\t<string id=\"50503\" localized=\"50503: Reading faces\"/>\r\n"
+      u"\t<string id=\"50504\" localized=\"50504: Making meshes\"/>\r\n</xml>\r\n";
+  {
+    std::ofstream out(ovw_host_path(u"C:\\strings.xml"), std::ios::binary);
+    out << "\xFF\xFE";
+    for (char16_t ch : xml) out << char(ch & 0xFF) << char(ch >> 8);
+  }
+  COV4::SetStringTables(u"C:\\strings.xml", nullptr);
+  for (int code : {1, 2, 100, 102, 200, 202, 7}) EXPECT_EQ(LoadModelProgressCallback(code, 0.5f), 1);
+  COV4::SetStringTables(nullptr, nullptr);
+  EXPECT_EQ(ovacad_status_bar_record(),
+            (std::vector<std::u16string>{u"meter Loading model 0 100", u"restore", u"meter Reading faces 0 100", u"restore",
+                                         u"meter Making meshes 0 100", u"restore"}));
+}
+
+}  // namespace
