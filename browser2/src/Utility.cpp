@@ -514,3 +514,524 @@ void CObjectExtents::GetCorners(std::vector<AcGePoint3d>& out) const {
     for (double y : {hi.y, lo.y})
       for (double z : {hi.z, lo.z}) out.emplace_back(x, y, z);
 }
+
+// ---- Command-line prompting ---------------------------------------------------------------------
+void COV4ScriptingMgr::Clear() {
+  if (m_collection) m_collection->RemoveAll();
+  m_prompt.Empty();
+  m_options.clear();
+}
+
+void COV4ScriptingMgr::AddOption(const WCHAR* localKeyword, const WCHAR* globalKeyword) {
+  m_options.push_back(command_option{localKeyword ? localKeyword : u"", globalKeyword ? globalKeyword : u""});
+}
+
+BOOL COV4ScriptingMgr::GetOptionList(CString& out) const {
+  if (m_options.empty()) return FALSE;
+  CString list = u"[";
+  for (size_t i = 0; i < m_options.size(); ++i) {
+    if (i) list += u"/";
+    list += m_options[i].local;
+  }
+  list += u"]";
+  out = list;
+  return TRUE;
+}
+
+BOOL COV4ScriptingMgr::SetupKeywords() {
+  if (m_options.empty()) return FALSE;
+  // Local keywords, "_", then the global ones: the host accepts either and answers the global one.
+  CString list;
+  for (const auto& o : m_options) list += o.local + u" ";
+  list += u"_ ";
+  for (const auto& o : m_options) list += o.global + u" ";
+  list.Trim();
+  acedInitGet(1, list);
+  return TRUE;
+}
+
+BOOL COV4ScriptingMgr::GetInteger(int& out) {
+  SetupKeywords();
+  int v = 0;
+  if (acedGetInt(m_prompt, &v) != RTNORM) return FALSE;
+  out = v;
+  return TRUE;
+}
+
+BOOL COV4ScriptingMgr::GetReal(double& out) {
+  SetupKeywords();
+  double v = 0;
+  if (acedGetReal(m_prompt, &v) != RTNORM) return FALSE;
+  out = v;
+  return TRUE;
+}
+
+BOOL COV4ScriptingMgr::GetString(CString& out) {
+  SetupKeywords();
+  WCHAR buffer[132] = u"";
+  if (acedGetString(1, m_prompt, buffer, 132) != RTNORM) return FALSE;
+  out = buffer;
+  return TRUE;
+}
+
+BOOL COV4ScriptingMgr::GetPoint(const double* base, ads_point out) {
+  SetupKeywords();
+  ads_point p;
+  if (acedGetPoint(base, m_prompt, p) != RTNORM) return FALSE;
+  ads_point_set(p, out);
+  return TRUE;
+}
+
+BOOL COV4ScriptingMgr::GetKeyword(CString& out) {
+  if (!SetupKeywords()) return FALSE;
+  WCHAR buffer[132] = u"";
+  if (acedGetKword(m_prompt, buffer, 132) != RTNORM) return FALSE;
+  out = buffer;
+  return TRUE;
+}
+
+BOOL COV4ScriptingMgr::GetOption(int& index) {
+  CString keyword;
+  if (!GetKeyword(keyword)) return FALSE;
+  for (size_t i = 0; i < m_options.size(); ++i)
+    if (m_options[i].global.Compare(keyword) == 0) {
+      index = int(i);
+      return TRUE;
+    }
+  return FALSE;
+}
+
+BOOL COV4ScriptingMgr::SelectObjects(BOOL single, BOOL usePickfirst) {
+  // The prompt is text: a '%' in it is printed, not taken as a format.
+  acutPrintf(u"\n%s", static_cast<const WCHAR*>(m_prompt));
+  return single ? m_collection->SelectOne(usePickfirst) : m_collection->Select(usePickfirst);
+}
+
+namespace {
+// Opens the id for read as T; null (nothing left open) when it is null, does not open or is no T.
+template <class T>
+T* open_as(const AcDbObjectId& id) {
+  if (id.isNull()) return nullptr;
+  T* obj = nullptr;
+  return acdbOpenObject(obj, id, AcDb::kForRead) == Acad::eOk ? obj : nullptr;
+}
+bool near(double a, double b) { return std::abs(a - b) <= 1e-10; }
+bool near(const AcGePoint3d& p, double x, double y, double z) { return near(p.x, x) && near(p.y, y) && near(p.z, z); }
+}  // namespace
+
+BOOL COV4DomeSourceCheck::IsDomeSourceInsert() const {
+  auto* ref = open_as<AcDbBlockReference>(m_id);
+  if (!ref) return FALSE;
+  const AcDbObjectId block = ref->blockTableRecord();
+  ref->close();
+  return COV4DomeSourceCheck(block).IsDomeSourceBlock();
+}
+
+BOOL COV4DomeSourceCheck::IsDomeSourceBlock() const {
+  auto* rec = open_as<AcDbBlockTableRecord>(m_id);
+  if (!rec) return FALSE;
+  const bool named = u16icmp(rec->getName(), u"OV4_DOMELIGHTSOURCE") == 0;
+  const AcDbObjectIdArray ids = rec->entityIds();
+  rec->close();
+  return named && !ids.empty() && COV4DomeSourceCheck(ids.front()).IsDomeSourceLine();
+}
+
+BOOL COV4DomeSourceCheck::IsDomeSourceLine() const {
+  auto* line = open_as<AcDbLine>(m_id);
+  if (!line) return FALSE;
+  const double t = line->thickness();
+  const bool ok = t >= 1.9 && t <= 2.1 && line->visibility() == AcDb::kInvisible && near(line->startPoint(), 3, 2, 1) &&
+                  near(line->endPoint(), 1, 2, 3);
+  line->close();
+  return ok;
+}
+
+// ---- Drawing and database helpers ---------------------------------------------------------------
+CAcadDocSwitch::CAcadDocSwitch(AcApDocument* doc) {
+  AcApDocument* current = curDoc();
+  if (!doc || doc == current) return;
+  m_previous = current;
+  acDocManagerPtr()->setCurDocument(doc, AcApDocument::kNone, false);
+}
+
+CAcadDocSwitch::~CAcadDocSwitch() {
+  if (m_previous) acDocManagerPtr()->setCurDocument(m_previous, AcApDocument::kNone, false);
+}
+
+BOOL ScanAcadDocument(AcApDocument* doc, OV4ScanCallback callback, DWORD_PTR data, AcDbObjectId& stoppedAt) {
+  if (!doc || !doc->database() || !callback) return FALSE;
+  AcDbBlockTable* table = nullptr;
+  if (doc->database()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return FALSE;
+  const AcDbObjectIdArray records = table->recordIds();
+  table->close();
+  for (const AcDbObjectId& recordId : records) {
+    auto* rec = open_as<AcDbBlockTableRecord>(recordId);
+    if (!rec) continue;
+    // An attached or overlaid reference's entities belong to the other drawing.
+    const bool external = rec->isFromExternalReference();
+    const AcDbObjectIdArray entities = external ? AcDbObjectIdArray() : rec->entityIds();
+    rec->close();
+    for (const AcDbObjectId& id : entities) {
+      AcDbObject* obj = nullptr;
+      if (acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) continue;
+      obj->close();
+      if (!callback(id, data)) {
+        stoppedAt = id;
+        return TRUE;
+      }
+    }
+  }
+  return FALSE;
+}
+
+DWORD DocumentObjectCount(AcApDocument* doc) {
+  DWORD count = 0;
+  AcDbObjectId unused;
+  ScanAcadDocument(
+      doc,
+      [](AcDbObjectId, DWORD_PTR data) -> BOOL {
+        ++*reinterpret_cast<DWORD*>(data);
+        return TRUE;
+      },
+      reinterpret_cast<DWORD_PTR>(&count), unused);
+  return count;
+}
+
+BOOL IsBlockInDrawing(const WCHAR* name, AcDbObjectId& out) {
+  AcDbDatabase* db = curDoc() ? curDoc()->database() : nullptr;
+  AcDbBlockTable* table = nullptr;
+  if (!db || !name || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return FALSE;
+  const AcDbObjectIdArray records = table->recordIds();
+  table->close();
+  for (const AcDbObjectId& id : records) {
+    auto* rec = open_as<AcDbBlockTableRecord>(id);
+    if (!rec) continue;
+    const bool match = u16icmp(rec->getName(), name) == 0;
+    rec->close();
+    if (match) {
+      out = id;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+AcDbObjectId GetEntityBlockId(AcDbObjectId id) {
+  auto* ent = open_as<AcDbEntity>(id);
+  if (!ent) return AcDbObjectId();
+  const AcDbObjectId owner = ent->blockId();
+  ent->close();
+  return owner;
+}
+
+BOOL InsertDwgAsBlock(const WCHAR* file, const WCHAR* name, AcDbObjectId& out) {
+  DocWriteLock lock;
+  if (lock.Failed() || !file || !name) return FALSE;
+  AcDbDatabase* work = acdbHostApplicationServices()->workingDatabase();
+  if (!work) return FALSE;
+  auto* source = new AcDbDatabase(false, true);
+  source->readDwgFile(file);  // what could not be read shows as a missing model space below
+  const Acad::ErrorStatus es = work->insert(out, u"*MODEL_SPACE", name, source, true);
+  delete source;
+  return es == Acad::eOk;
+}
+
+BOOL AddEntityToBlock(AcDbEntity* entity, const WCHAR* name, AcDbObjectId& out) {
+  DocWriteLock lock;
+  if (lock.Failed() || !entity || !name) return FALSE;
+  AcDbDatabase* db = curDoc() ? curDoc()->database() : nullptr;
+  if (!db) return FALSE;
+  AcDbBlockTable* table = nullptr;
+  if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return FALSE;
+  AcDbSymbolTableRecord* found = nullptr;
+  AcDbBlockTableRecord* rec = nullptr;
+  if (table->getAt(name, found, AcDb::kForWrite) == Acad::eOk) {
+    rec = AcDbBlockTableRecord::cast(found);
+  } else {
+    rec = new AcDbBlockTableRecord;
+    rec->setName(name);
+    if (table->upgradeOpen() != Acad::eOk || table->add(rec) != Acad::eOk) {
+      delete rec;
+      table->close();
+      return FALSE;
+    }
+  }
+  const Acad::ErrorStatus es = rec ? rec->appendAcDbEntity(out, entity) : Acad::eNotThatKindOfClass;
+  if (rec) rec->close();
+  table->close();
+  return es == Acad::eOk;
+}
+
+BOOL AddEntityToDwg(AcDbEntity* entity, AcDbObjectId& out) { return AddEntityToBlock(entity, u"*Model_Space", out); }
+
+BOOL CreateAnonymousBlock(AcDbObjectId& out) {
+  const ads_point origin{0, 0, 0};
+  resbuf* header = acutBuildList(RTDXF0, u"BLOCK", 2, u"*ANON", 10, origin, 70, 1, 0);
+  if (!header) return FALSE;
+  const int made = acdbEntMake(header);
+  acutRelRb(header);
+  if (made != RTNORM) return FALSE;
+  resbuf* end = acutBuildList(RTDXF0, u"ENDBLK", 0);
+  if (!end) return FALSE;
+  const int ended = acdbEntMake(end);
+  acutRelRb(end);
+  if (ended != RTKWORD) return FALSE;
+  WCHAR name[512] = u"";
+  if (acedGetInput(name, 512) != RTNORM) return FALSE;
+  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+  AcDbBlockTable* table = nullptr;
+  if (!db || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return FALSE;
+  const bool found = table->getAt(name, out) == Acad::eOk;
+  table->close();
+  return found;
+}
+
+BOOL GetBlockInsertionPoint(AcDbObjectId id, AcGePoint3d& out) {
+  auto* ref = open_as<AcDbBlockReference>(id);
+  if (!ref) return FALSE;
+  out = ref->position();
+  ref->close();
+  return TRUE;
+}
+
+BOOL GetBlockInsertionPoint(AcDbObjectId id, ads_point out) {
+  AcGePoint3d p;
+  if (!GetBlockInsertionPoint(id, p)) return FALSE;
+  out[0] = p.x, out[1] = p.y, out[2] = p.z;
+  return TRUE;
+}
+
+BOOL IsObjectThisType(AcDbObjectId id, AcRxClass* cls) {
+  if (!cls) return FALSE;
+  AcDbObject* obj = nullptr;
+  if (acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) return FALSE;
+  const bool is = obj->isKindOf(cls);
+  obj->close();
+  return is;
+}
+
+CString GetObjectEntityType(AcDbObjectId id) {
+  ads_name ent;
+  if (acdbGetAdsName(ent, id) != Acad::eOk) return CString();
+  CResbufPtr list(acdbEntGet(ent));
+  for (resbuf* rb = list.Get(); rb; rb = rb->rbnext)
+    if (rb->restype == 0) return CString(rb->resval.rstring ? rb->resval.rstring : u"");
+  return CString();
+}
+
+CString GetEntityLayerName(AcDbObjectId id) {
+  AcDbEntity* ent = nullptr;
+  if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) return CString();
+  CString layer = ent->layer();
+  ent->close();
+  return layer;
+}
+
+int GetEntityColorIndex(AcDbObjectId id) {
+  AcDbEntity* ent = nullptr;
+  if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) return -1;
+  const int color = ent->colorIndex();
+  ent->close();
+  return color;
+}
+
+CString GetHandleString(AcDbObjectId id) {
+  WCHAR buffer[17] = u"";
+  id.handle().getIntoAsciiBuffer(buffer, 17);
+  return CString(buffer);
+}
+
+AcDbObjectId GetObjectIdFromHandle(const WCHAR* handle) {
+  ads_name ent;
+  AcDbObjectId id;
+  if (!handle || acdbHandEnt(handle, ent) != RTNORM || acdbGetObjectId(id, ent) != Acad::eOk || !id.isValid())
+    return AcDbObjectId();
+  AcDbObject* obj = nullptr;
+  // An erased object does not open: its handle names nothing.
+  if (acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+  const bool erased = obj->isErased();
+  obj->close();
+  return erased ? AcDbObjectId() : id;
+}
+
+namespace {
+template <class Record, class Table>
+Record* open_named_record(Acad::ErrorStatus (AcDbDatabase::*getTable)(Table*&, AcDb::OpenMode), const WCHAR* name,
+                          AcDb::OpenMode mode) {
+  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+  Table* table = nullptr;
+  if (!db || !name || (db->*getTable)(table, AcDb::kForRead) != Acad::eOk) return nullptr;
+  const AcDbObjectIdArray records = table->recordIds();
+  table->close();
+  for (const AcDbObjectId& id : records) {
+    Record* rec = nullptr;
+    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) continue;
+    const bool match = u16icmp(rec->getName(), name) == 0;
+    rec->close();
+    if (match && acdbOpenObject(rec, id, mode) == Acad::eOk) return rec;
+  }
+  return nullptr;
+}
+}  // namespace
+
+AcDbViewportTableRecord* GetCurrentAcadView(AcDb::OpenMode mode) {
+  return open_named_record<AcDbViewportTableRecord>(&AcDbDatabase::getViewportTable, u"*ACTIVE", mode);
+}
+
+AcDbViewTableRecord* GetAcadView(const WCHAR* name) {
+  return open_named_record<AcDbViewTableRecord>(&AcDbDatabase::getViewTable, name, AcDb::kForRead);
+}
+
+// ---- Command-line and interaction helpers -------------------------------------------------------
+BOOL GetActiveCommandName(CString& out) {
+  ACHAR* name = nullptr;
+  if (acedGetCommandForDocument(curDoc(), name) != Acad::eOk) return FALSE;
+  out = name ? name : u"";
+  acutDelString(name);
+  return TRUE;
+}
+
+BOOL IsInteractiveCommandName(const WCHAR* name) {
+  if (!name || !*name) return TRUE;
+  auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(u"ACAD_REGISTERED_COMMANDS"));
+  if (!stack) return TRUE;
+  if (!stack->lookupLocalCmd(name) && !stack->lookupGlobalCmd(name)) return TRUE;
+  CString trimmed = name;
+  trimmed.Trim();
+  return trimmed.Find(u'-') < 0;
+}
+
+BOOL IsInteractiveCommand() {
+  CString name;
+  if (!GetActiveCommandName(name)) return FALSE;
+  return IsInteractiveCommandName(name);
+}
+
+void StripCommandPrefix(CString& text) {
+  while (!text.IsEmpty() && (text[0] == u'_' || text[0] == u'.' || text[0] == u'-' || text[0] == u'*')) text.Delete(0, 1);
+}
+
+namespace {
+// The raytrace layout is the current one: the active layout is the one named by string 5001.
+bool raytrace_layout_current() {
+  resbuf rb{};
+  if (acedGetVar(u"CTAB", &rb) != RTNORM || rb.restype != RTSTR) return false;
+  const bool current = rb.resval.rstring && u16icmp(rb.resval.rstring, COV4::GetOV4String(5001, false)) == 0;
+  acutDelString(rb.resval.rstring);
+  return current;
+}
+bool is_key_message(UINT message) {
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_SYSKEYDOWN ||
+         message == WM_SYSKEYUP;
+}
+}  // namespace
+
+BOOL PumpWaitingMessages() {
+  for (int i = 0; i < 50; ++i) {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    // Only the Escape key stops the wait: other messages carry 27 as a command id or key flags.
+    if (is_key_message(msg.message) && msg.wParam == VK_ESCAPE && raytrace_layout_current()) return FALSE;
+  }
+  Sleep(2);
+  return TRUE;
+}
+
+resbuf* InvokeLisp(const CNKTString& function, resbuf* arguments) {
+  resbuf* head = acutNewRb(RTSTR);
+  if (!head) {
+    acutPrintf(u"kiSWEEP: Unable to allocate buffer\n");
+    return nullptr;
+  }
+  head->resval.rstring = DuplicateAcutString(function);
+  if (!head->resval.rstring) {
+    acutPrintf(u"kiSWEEP: Unable to allocate string\n");
+    acutRelRb(head);
+    return nullptr;
+  }
+  head->rbnext = arguments;
+  resbuf* result = nullptr;
+  const int r = acedInvoke(head, &result);
+  head->rbnext = nullptr;  // the arguments stay the caller's
+  acutRelRb(head);
+  if (r == RTNORM && result) return result;
+  acutRelRb(result);
+  return nullptr;
+}
+
+BOOL PromptForNamedView(CString& name) {
+  COV4ScriptingMgr prompt;
+  prompt.SetPrompt(COV4::GetOV4String(70901, false));
+  CString typed;
+  if (!prompt.GetString(typed)) return FALSE;
+  if (AcDbViewTableRecord* view = GetAcadView(typed)) {
+    view->close();
+    name = typed;
+    return TRUE;
+  }
+  acutPrintf(u"\n%s\n", static_cast<const WCHAR*>(COV4::GetOV4String(70902, false)));
+  return FALSE;
+}
+
+BOOL PickSingleObjectOfTwoTypes(AcRxClass* a, AcRxClass* b, AcDbObjectId& out) {
+  if (HWND view = adsw_acadDocWnd()) SetFocus(view);
+  COV4ObjectCollection one;
+  if (!one.SelectOne(TRUE)) return FALSE;
+  const AcDbObjectId id = one.GetAt(0);
+  if (!IsObjectThisType(id, a) && !IsObjectThisType(id, b)) return FALSE;
+  out = id;
+  return TRUE;
+}
+
+BOOL PickSingleObjectOfType(AcRxClass* cls, AcDbObjectId& out) { return PickSingleObjectOfTwoTypes(cls, nullptr, out); }
+
+namespace {
+// The display preferences through the application's automation object; raises _com_error.
+IAcadPreferencesDisplay* display_preferences() {
+  CWinApp* winApp = acedGetAcadWinApp();
+  IDispatch* disp = winApp ? winApp->GetIDispatch(FALSE) : nullptr;
+  if (!disp) _com_issue_error(E_POINTER);
+  IAcadApplication* app = nullptr;
+  HRESULT hr = disp->QueryInterface(IID_IAcadApplication, reinterpret_cast<void**>(&app));
+  if (FAILED(hr) || !app) _com_issue_error(FAILED(hr) ? hr : E_POINTER);
+  IAcadPreferences* prefs = nullptr;
+  hr = app->get_Preferences(&prefs);
+  app->Release();
+  if (FAILED(hr) || !prefs) _com_issue_error(FAILED(hr) ? hr : E_POINTER);
+  IAcadPreferencesDisplay* display = nullptr;
+  hr = prefs->get_Display(&display);
+  prefs->Release();
+  if (FAILED(hr) || !display) _com_issue_error(FAILED(hr) ? hr : E_POINTER);
+  return display;
+}
+}  // namespace
+
+void SetScrollbarVisibility(BOOL visible) {
+  try {
+    IAcadPreferencesDisplay* display = display_preferences();
+    const HRESULT hr = display->put_DisplayScrollBars(visible ? VARIANT_TRUE : VARIANT_FALSE);
+    display->Release();
+    if (FAILED(hr)) _com_issue_error(hr);
+  } catch (const _com_error& e) {
+    acutPrintf(u"Error: %s", e.ErrorMessage().c_str());
+  }
+}
+
+BOOL GetScrollbarVisibility(BOOL* visible) {
+  try {
+    IAcadPreferencesDisplay* display = display_preferences();
+    VARIANT_BOOL shown = VARIANT_FALSE;
+    const HRESULT hr = display->get_DisplayScrollBars(&shown);
+    display->Release();
+    if (FAILED(hr)) _com_issue_error(hr);
+    if (visible) *visible = shown == VARIANT_TRUE;
+    return TRUE;
+  } catch (const _com_error& e) {
+    acutPrintf(u"Error: %s", e.ErrorMessage().c_str());
+    return FALSE;
+  }
+}
+
+void DebugBeep(int, int) {}

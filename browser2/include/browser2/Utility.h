@@ -196,3 +196,127 @@ class CObjectExtents : public AcDbExtents {
   void SetMinPoint(const AcGePoint3d& p) { set(p, maxPoint()); }
   void SetMaxPoint(const AcGePoint3d& p) { set(minPoint(), p); }
 };
+
+// ---- Command-line prompting ---------------------------------------------------------------------
+// A prompt and keyword options, each with a local (shown) and a global keyword: whatever the user
+// types, the command sees the global keyword or the option's index.
+class COV4ScriptingMgr {
+ public:
+  struct command_option {
+    CString local, global;
+  };
+  COV4ScriptingMgr() : m_collection(new COV4ObjectCollection) {}
+  ~COV4ScriptingMgr() {
+    Clear();
+    delete m_collection;
+  }
+  COV4ScriptingMgr(const COV4ScriptingMgr&) = delete;
+  COV4ScriptingMgr& operator=(const COV4ScriptingMgr&) = delete;
+
+  void Clear();
+  void SetPrompt(const WCHAR* prompt) { m_prompt = prompt ? prompt : u""; }
+  void AddOption(const WCHAR* localKeyword, const WCHAR* globalKeyword);
+  // "[A/B/C]"; FALSE (out untouched) without options.
+  BOOL GetOptionList(CString& out) const;
+  BOOL GetInteger(int& out);
+  BOOL GetReal(double& out);
+  BOOL GetString(CString& out);
+  BOOL GetPoint(const double* base, ads_point out);
+  BOOL GetKeyword(CString& out);
+  BOOL GetOption(int& index);
+  // Prints the prompt, then fills the collection by one pick or a selection.
+  BOOL SelectObjects(BOOL single, BOOL usePickfirst);
+  COV4ObjectCollection* Collection() const { return m_collection; }
+
+ private:
+  BOOL SetupKeywords();
+  CString m_prompt;
+  COV4ObjectCollection* m_collection;
+  std::vector<command_option> m_options;
+};
+
+// The marker block of a dome light source: a block "OV4_DOMELIGHTSOURCE" whose first entity is an
+// invisible line from (3,2,1) to (1,2,3) of thickness 1.9 to 2.1.
+class COV4DomeSourceCheck {
+ public:
+  explicit COV4DomeSourceCheck(const AcDbObjectId& id) : m_id(id) {}
+  BOOL IsDomeSourceInsert() const;
+  BOOL IsDomeSourceBlock() const;
+  BOOL IsDomeSourceLine() const;
+
+ private:
+  AcDbObjectId m_id;
+};
+
+// ---- Drawing and database helpers ---------------------------------------------------------------
+// Makes the document current for the guard's life (nothing when it is current already).
+class CAcadDocSwitch {
+ public:
+  explicit CAcadDocSwitch(AcApDocument* doc);
+  virtual ~CAcadDocSwitch();
+
+ private:
+  AcApDocument* m_previous = nullptr;
+};
+
+// The callback's data is the caller's and often a pointer: pointer-sized here (a DWORD on the
+// platform's 32-bit build).
+using OV4ScanCallback = BOOL (*)(AcDbObjectId id, DWORD_PTR data);
+// Calls back for every entity of every block record (model space, paper spaces, block
+// definitions) but those of external references; TRUE when the callback stopped the scan (FALSE
+// from it), its entity's id in stoppedAt.
+BOOL ScanAcadDocument(AcApDocument* doc, OV4ScanCallback callback, DWORD_PTR data, AcDbObjectId& stoppedAt);
+DWORD DocumentObjectCount(AcApDocument* doc);
+BOOL IsBlockInDrawing(const WCHAR* name, AcDbObjectId& out);
+// The block record that owns the entity; null for anything else.
+AcDbObjectId GetEntityBlockId(AcDbObjectId id);
+BOOL InsertDwgAsBlock(const WCHAR* file, const WCHAR* name, AcDbObjectId& out);
+BOOL AddEntityToBlock(AcDbEntity* entity, const WCHAR* name, AcDbObjectId& out);
+BOOL AddEntityToDwg(AcDbEntity* entity, AcDbObjectId& out);
+BOOL CreateAnonymousBlock(AcDbObjectId& out);
+BOOL GetBlockInsertionPoint(AcDbObjectId id, AcGePoint3d& out);
+BOOL GetBlockInsertionPoint(AcDbObjectId id, ads_point out);
+BOOL IsObjectThisType(AcDbObjectId id, AcRxClass* cls);
+CString GetObjectEntityType(AcDbObjectId id);
+CString GetEntityLayerName(AcDbObjectId id);
+int GetEntityColorIndex(AcDbObjectId id);
+CString GetHandleString(AcDbObjectId id);
+AcDbObjectId GetObjectIdFromHandle(const WCHAR* handle);
+// The working database's "*ACTIVE" viewport record opened in the mode, a named view opened for
+// read; the caller closes them. Null when there is none.
+AcDbViewportTableRecord* GetCurrentAcadView(AcDb::OpenMode mode);
+AcDbViewTableRecord* GetAcadView(const WCHAR* name);
+
+// ---- Command-line and interaction helpers -------------------------------------------------------
+BOOL GetActiveCommandName(CString& out);
+// TRUE unless the name is a registered command's name holding a '-' (its command-line form).
+BOOL IsInteractiveCommandName(const WCHAR* name);
+BOOL IsInteractiveCommand();
+// Removes leading '_', '.', '-' and '*' in any order and number.
+void StripCommandPrefix(CString& text);
+// Handles up to 50 waiting messages, then pauses 2 ms: FALSE right after an Escape key message
+// while the raytrace layout is current.
+BOOL PumpWaitingMessages();
+// Calls an AutoLISP function with the caller's arguments (left intact and unlinked); the result
+// chain, which the caller releases, or null.
+resbuf* InvokeLisp(const CNKTString& function, resbuf* arguments);
+BOOL PromptForNamedView(CString& name);
+BOOL PickSingleObjectOfTwoTypes(AcRxClass* a, AcRxClass* b, AcDbObjectId& out);
+BOOL PickSingleObjectOfType(AcRxClass* cls, AcDbObjectId& out);
+void SetScrollbarVisibility(BOOL visible);
+BOOL GetScrollbarVisibility(BOOL* visible);
+void DebugBeep(int frequency, int duration);
+
+// The status bar's progress meter for the guard's life.
+class CAcadProgressMeter {
+ public:
+  CAcadProgressMeter(const CNKTString& label, int maximum) : m_label(label), m_maximum(maximum) {
+    acedSetStatusBarProgressMeter(m_label, 0, m_maximum);
+  }
+  ~CAcadProgressMeter() { acedRestoreStatusBar(); }
+  void SetPos(int pos) { acedSetStatusBarProgressMeterPos(pos); }
+
+ private:
+  CNKTString m_label;
+  int m_maximum;
+};

@@ -63,7 +63,7 @@ class AcEdCommandStack : public AcRxObject {
   Acad::ErrorStatus removeGroup(const ACHAR* groupName);
   bool has(const ACHAR* name) const;
   // The command of that global (or local) name, in any group; null when none. Names are matched
-  // without regard to case and without "_", "." and "-" prefixes.
+  // without regard to case and without "_" and "." prefixes; "-NAME" is a command of its own.
   AcEdCommand* lookupGlobalCmd(const ACHAR* globalName);
   AcEdCommand* lookupLocalCmd(const ACHAR* localName);
 };

@@ -815,6 +815,10 @@ class AcDbDatabase : public AcRxObject {
   Acad::ErrorStatus getRegAppTable(AcDbRegAppTable*& t, AcDb::OpenMode mode);
   Acad::ErrorStatus getDimStyleTable(AcDbDimStyleTable*& t, AcDb::OpenMode mode);
   Acad::ErrorStatus getNamedObjectsDictionary(AcDbDictionary*& d, AcDb::OpenMode mode);
+  // Copies the source drawing's block (for instance "*MODEL_SPACE") into a new block definition
+  // of this drawing; eDuplicateRecordName when this drawing has a block of that name already.
+  Acad::ErrorStatus insert(AcDbObjectId& blockId, const ACHAR* sourceBlockName, const ACHAR* destinationBlockName,
+                           AcDbDatabase* source, bool preserveSourceDatabase = true);
   AcDbObjectId blockTableId() const;
   AcDbObjectId layerTableId() const;
   AcDbObjectId regAppTableId() const;

@@ -323,7 +323,7 @@ TEST_F(CadEditor, PromptsTakeTheTypedLineThenTheUserAndCancelWhenNobodyAnswers) 
   a.v[0] = 2.5;
   ovw::script_cad_answer(a);
   ovacad_run_pending_input();
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"point 5100 3 4 0", "keyword -5005 B",  // the global name
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"point 5100 3 4 0", "keyword 5100 B",  // the global name
                                               "distance 5100 2.5", "more -5002"}));
   EXPECT_NE(doc->transcript().find(u"More: *Cancel*"), std::u16string::npos);
   acutPrintf(u"%d %s\n", 42, u"printed");

@@ -53,7 +53,7 @@ TEST_F(CadHost, ModuleCommandAnswersAndLispFunctionInOneRun) {
   const char* expected[] = {"testapp: init\n",
                             "testapp: load drawing room.dxf current=1\n",
                             "testapp: point 5100 1,2,0",
-                            "testapp: keyword -5005 Green",
+                            "testapp: keyword 5100 Green",
                             "testapp: distance 5100 2.5",
                             "testapp: beyond -5002",
                             "Command: (myfn 21)\n(7 21 \"done\")\n",

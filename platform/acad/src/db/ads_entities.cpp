@@ -148,6 +148,10 @@ bool entity_valid(DbImpl* db, const std::string& type, const Groups& g) {
 
 Acad::ErrorStatus set_xdata_from(AcDbObject* obj, const resbuf* x) { return x ? obj->setXData(x) : Acad::eOk; }
 
+}  // namespace
+void (*ovacad::g_made_block_keyword)(const std::u16string& name) = nullptr;
+namespace {
+
 int anon_block_number(DbImpl* db) {
   int n = 0;
   for (Stub* s : db->tables[kBlockRecord]->obj->impl()->children) {
@@ -206,6 +210,11 @@ int end_block(DbImpl* db, const ListParts& endParts) {
   }
   db->pendingEntities.clear();
   db->lastMade = rec;
+  // An anonymous block's name is the host's to choose: it answers with a keyword, the name.
+  if (anonymous) {
+    if (g_made_block_keyword) g_made_block_keyword(u16(name));
+    return RTKWORD;
+  }
   return RTNORM;
 }
 

@@ -274,6 +274,45 @@ void DbImpl::completeStructure() {
   if (!headerVar("$ACADVER")) setHeaderVar("$ACADVER", {Group::str(1, "AC1024")});
 }
 
+// Copies a drawing file's model space into a block of this drawing (INSERT "name=file"); blocks
+// its entities insert come along.
+bool copy_block(DbImpl* to, AcDbDatabase* from, Stub* fromRecord, const std::string& name, int depth) {
+  if (depth > 32) return false;
+  ObjData* fr = fromRecord->obj->impl();
+  std::vector<AcDbEntity*> made;
+  for (Stub* e : fr->children) {
+    if (e->obj->impl()->erased) continue;
+    const std::string type = dxf_name_of(e->obj);
+    Groups g;
+    for (const Group& x : e->obj->impl()->data)
+      if (x.kind != GKind::Handle) g.push_back(x);  // references into the other drawing do not carry over
+    if (type == "INSERT") {
+      const std::string inner = group_string(g, 2);
+      if (!to->blockRecord(u16(inner))) {
+        Stub* src = from->impl()->blockRecord(u16(inner));
+        if (!src || !copy_block(to, from, src, inner, depth + 1)) return false;
+      }
+    }
+    AcDbObject* o = create_for_dxf(type, g, true);
+    o->impl()->data = g;
+    for (const XApp& x : e->obj->impl()->xdata) {
+      if (!to->tableRecord(kAppid, u16(x.name))) acdbRegApp(u16(x.name).c_str());
+      o->impl()->xdata.push_back(x);
+    }
+    made.push_back(AcDbEntity::cast(o));
+  }
+  AcDbSymbolTableRecord* r = to->newRecord(kBlockRecord, name);
+  AcDbSymbolTable::cast(to->tables[kBlockRecord]->obj)->add(r);
+  auto* btr = AcDbBlockTableRecord::cast(r);
+  for (AcDbEntity* e : made) {
+    // Layers the copied entities name are made here.
+    btr->appendAcDbEntity(e);
+    e->close();
+  }
+  r->close();
+  return true;
+}
+
 }  // namespace ovacad
 
 // ---- Symbol tables ----------------------------------------------------------------------------
@@ -929,4 +968,19 @@ Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec
 }
 Acad::ErrorStatus AcDbDictionaryIterator::getObject(AcDbObject*& obj, AcDb::OpenMode mode) const {
   return acdbOpenAcDbObject(obj, objectId(), mode);
+}
+
+Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* sourceBlockName,
+                                       const ACHAR* destinationBlockName, AcDbDatabase* source, bool) {
+  blockId = AcDbObjectId();
+  if (!source || !sourceBlockName || !destinationBlockName || !*destinationBlockName) return Acad::eInvalidInput;
+  Stub* from = source->impl()->blockRecord(sourceBlockName);
+  if (!from) return Acad::eKeyNotFound;
+  if (impl()->blockRecord(destinationBlockName)) return Acad::eDuplicateRecordName;
+  AcDbDatabase* work = acdbHostApplicationServices()->workingDatabase();
+  const bool copied = copy_block(impl(), source, from, u8(destinationBlockName), 0);
+  acdbHostApplicationServices()->setWorkingDatabase(work);
+  if (!copied) return Acad::eInvalidInput;
+  blockId = AcDbObjectId(impl()->blockRecord(destinationBlockName));
+  return Acad::eOk;
 }

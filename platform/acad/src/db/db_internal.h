@@ -316,6 +316,14 @@ class DbImpl {
   std::string structureFault(const Stub** at = nullptr) const;
 };
 
+// Where the name of an anonymous block made by acdbEntMake goes: the editor takes it as the
+// keyword acedGetInput answers (set by the editor library when it loads).
+extern void (*g_made_block_keyword)(const std::u16string& name);
+
+// Copies the entities of another drawing's block record into a new block of this drawing (the
+// blocks they insert come along); false when the copy fails.
+bool copy_block(DbImpl* to, AcDbDatabase* from, Stub* fromRecord, const std::string& name, int depth);
+
 // Creates an object for a DXF type name (entity when inEntities and the type is unknown).
 AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool entity);
 // While one lives on a thread, the database's own classes are made without the groups they start

@@ -241,45 +241,6 @@ int cmd_cvport(Args& a) {
   return set_var_internal(u"CVPORT", &rb);
 }
 
-// Copies a drawing file's model space into a block of this drawing (INSERT "name=file"); blocks
-// its entities insert come along.
-bool copy_block(DbImpl* to, AcDbDatabase* from, Stub* fromRecord, const std::string& name, int depth) {
-  if (depth > 32) return false;
-  ObjData* fr = fromRecord->obj->impl();
-  std::vector<AcDbEntity*> made;
-  for (Stub* e : fr->children) {
-    if (e->obj->impl()->erased) continue;
-    const std::string type = dxf_name_of(e->obj);
-    Groups g;
-    for (const Group& x : e->obj->impl()->data)
-      if (x.kind != GKind::Handle) g.push_back(x);  // references into the other drawing do not carry over
-    if (type == "INSERT") {
-      const std::string inner = group_string(g, 2);
-      if (!to->blockRecord(u16(inner))) {
-        Stub* src = from->impl()->blockRecord(u16(inner));
-        if (!src || !copy_block(to, from, src, inner, depth + 1)) return false;
-      }
-    }
-    AcDbObject* o = create_for_dxf(type, g, true);
-    o->impl()->data = g;
-    for (const XApp& x : e->obj->impl()->xdata) {
-      if (!to->tableRecord(kAppid, u16(x.name))) acdbRegApp(u16(x.name).c_str());
-      o->impl()->xdata.push_back(x);
-    }
-    made.push_back(AcDbEntity::cast(o));
-  }
-  AcDbSymbolTableRecord* r = to->newRecord(kBlockRecord, name);
-  AcDbSymbolTable::cast(to->tables[kBlockRecord]->obj)->add(r);
-  auto* btr = AcDbBlockTableRecord::cast(r);
-  for (AcDbEntity* e : made) {
-    // Layers the copied entities name are made here.
-    btr->appendAcDbEntity(e);
-    e->close();
-  }
-  r->close();
-  return true;
-}
-
 // INSERT: block name (or "name=file"), insertion point, scale (a factor, or X/XYZ and three), rotation.
 int cmd_insert(Args& a) {
   DocState* d = current_doc();
@@ -486,8 +447,15 @@ const Builtin* find_builtin(const std::u16string& name) {
   return nullptr;
 }
 
+// A module's command by name: "_" (global name) and "." (not redefined) prefixes go, while a
+// "-" is part of the name (the command-line form is a command of its own).
+std::u16string command_name(std::u16string s) {
+  while (!s.empty() && (s[0] == u'_' || s[0] == u'.')) s.erase(0, 1);
+  return s;
+}
+
 Command* find_command(const std::u16string& name) {
-  const std::u16string n = strip_option(name);
+  const std::u16string n = command_name(name);
   for (Command& c : editor().commands)
     if (iequal(c.global, n) || iequal(c.local, n)) return &c;
   return nullptr;
@@ -627,14 +595,14 @@ Acad::ErrorStatus AcEdCommandStack::removeGroup(const ACHAR* group) {
 bool AcEdCommandStack::has(const ACHAR* name) const { return name && find_command(name); }
 AcEdCommand* AcEdCommandStack::lookupGlobalCmd(const ACHAR* name) {
   if (!name) return nullptr;
-  const std::u16string n = strip_option(name);
+  const std::u16string n = command_name(name);
   for (Command& c : editor().commands)
     if (iequal(c.global, n)) return c.object.get();
   return nullptr;
 }
 AcEdCommand* AcEdCommandStack::lookupLocalCmd(const ACHAR* name) {
   if (!name) return nullptr;
-  const std::u16string n = strip_option(name);
+  const std::u16string n = command_name(name);
   for (Command& c : editor().commands)
     if (iequal(c.local, n)) return c.object.get();
   return nullptr;
@@ -681,6 +649,7 @@ struct RegisterEditorEntries {
   RegisterEditorEntries() {
     acedRegCmdsPtr();
     acedEditorPtr();
+    g_made_block_keyword = [](const std::u16string& name) { editor().lastKeyword = name; };
   }
 } g_registerEditorEntries;
 }  // namespace

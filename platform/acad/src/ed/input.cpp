@@ -363,7 +363,9 @@ int acedGetInt(const ACHAR* prompt, int* result) {
   return r;
 }
 int acedGetKword(const ACHAR* prompt, ACHAR* result, size_t bufLen) {
-  return get_value(Want::Kword, nullptr, prompt, nullptr, nullptr, result, bufLen);
+  // The keyword is what this prompt asks for: it answers RTNORM with it.
+  const int r = get_value(Want::Kword, nullptr, prompt, nullptr, nullptr, result, bufLen);
+  return r == RTKWORD ? RTNORM : r;
 }
 int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen) {
   take_initget();

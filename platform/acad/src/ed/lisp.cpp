@@ -959,7 +959,7 @@ LPtr builtin(const std::u16string& n, std::vector<LPtr>& a, bool& found) {
     }
     if (n == u"GETKWORD") {
       ACHAR kw[512];
-      return acedGetKword(prompt.c_str(), kw, 512) == RTKWORD ? str(kw) : nil();
+      return acedGetKword(prompt.c_str(), kw, 512) == RTNORM ? str(kw) : nil();
     }
     if (n == u"GETSTRING") {
       ACHAR buf[2049];
