@@ -774,6 +774,37 @@ class AcDbXrecord : public AcDbObject {
   Acad::ErrorStatus setFromRbChain(const resbuf& chain, AcDbDatabase* db = nullptr);
 };
 
+// A layout of the drawing, an entry of the named-objects dictionary "ACAD_LAYOUT": its name, its
+// tab order and the block record that holds its entities (model space for the model layout).
+class AcDbLayout : public AcDbObject {
+  ACRX_DECLARE_MEMBERS(AcDbLayout);
+
+ public:
+  AcDbLayout();
+  Acad::ErrorStatus getLayoutName(const ACHAR*& name) const;  // valid until the layout changes
+  Acad::ErrorStatus setLayoutName(const ACHAR* name);
+  AcDbObjectId getBlockTableRecordId() const;
+  Acad::ErrorStatus setBlockTableRecordId(AcDbObjectId id);
+  int getTabOrder() const;
+  void setTabOrder(int order);
+  // The layout of model space.
+  bool modelType() const;
+};
+
+// The layouts of the current drawing: the one active (CTAB), making another current (which sets
+// TILEMODE: 1 for the model layout, 0 for a paper layout). A drawing that has no layouts yet gets
+// "Model" (model space) and "Layout1" (paper space) the first time they are asked for.
+class AcDbLayoutManager {
+ public:
+  virtual ~AcDbLayoutManager() = default;
+  // The active layout's name; with allowModel false, null while the model layout is active.
+  virtual const ACHAR* findActiveLayout(bool allowModel) = 0;
+  virtual Acad::ErrorStatus setCurrentLayout(const ACHAR* name) = 0;
+  // The layout object of that name (without regard to case), null when none.
+  virtual AcDbObjectId findLayoutNamed(const ACHAR* name, const AcDbDatabase* db = nullptr) = 0;
+  virtual int countLayouts(AcDbDatabase* db = nullptr) = 0;
+};
+
 // ---- The database -----------------------------------------------------------------------------
 // Told of changes made through the object interfaces (not of what a file brings in).
 class AcDbDatabaseReactor : public AcRxObject {
@@ -889,6 +920,9 @@ class AcDbHostApplicationServices : public AcRxObject {
   // The temporary folder as a Windows path ending in a separator.
   Acad::ErrorStatus getTempPath(UINT size, ACHAR* buffer) const;
   const ACHAR* product() const;
+  // The host's layout manager; null in a program without the drawing editor.
+  AcDbLayoutManager* layoutManager() const;
+  void setLayoutManager(AcDbLayoutManager* manager);
 };
 AcDbHostApplicationServices* acdbHostApplicationServices();
 void acdbSetHostApplicationServices(AcDbHostApplicationServices* services);

@@ -893,3 +893,56 @@ TEST_F(CadEditor, GraphicsWaitForTheFlushAndTheMeterIsRecorded) {
   acedRestoreStatusBar();
   EXPECT_EQ(ovacad_status_bar_record(), (std::vector<std::u16string>{u"meter Loading 0 100", u"pos 40", u"restore"}));
 }
+
+// A drawing's layouts: made the first time they are asked for, the active one follows CTAB, and
+// making one current sets TILEMODE by its kind.
+TEST_F(CadEditor, LayoutsAndTheActiveOne) {
+  AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->countLayouts(), 2);
+  EXPECT_EQ(s8(m->findActiveLayout(true)), "Model");
+  EXPECT_EQ(m->findActiveLayout(false), nullptr);
+  ASSERT_EQ(m->setCurrentLayout(u"layout1"), Acad::eOk);
+  EXPECT_EQ(s8(m->findActiveLayout(false)), "Layout1");
+  EXPECT_EQ(var_text(u"TILEMODE"), "0");
+  AcDbLayout* paper = nullptr;
+  ASSERT_EQ(acdbOpenObject(paper, m->findLayoutNamed(u"LAYOUT1"), AcDb::kForRead), Acad::eOk);
+  EXPECT_FALSE(paper->modelType());
+  EXPECT_EQ(paper->getBlockTableRecordId().stub(), db->impl()->paperSpace());
+  paper->close();
+  ASSERT_EQ(m->setCurrentLayout(u"Model"), Acad::eOk);
+  EXPECT_EQ(var_text(u"TILEMODE"), "1");
+  EXPECT_EQ(m->setCurrentLayout(u"Nowhere"), Acad::eKeyNotFound);
+  EXPECT_TRUE(m->findLayoutNamed(u"Nowhere").isNull());
+  // The layouts are the drawing's: they are filed with it.
+  AcDbDictionary* nod = nullptr;
+  ASSERT_EQ(db->getNamedObjectsDictionary(nod, AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(nod->has(u"ACAD_LAYOUT"));
+  nod->close();
+}
+
+// Another drawing's model space becomes a block definition of this one.
+TEST_F(CadEditor, InsertCopiesAnotherDrawingsBlock) {
+  AcDbDatabase other(true);
+  AcDbBlockTable* t = nullptr;
+  ASSERT_EQ(other.getBlockTable(t, AcDb::kForRead), Acad::eOk);
+  AcDbSymbolTableRecord* ms = nullptr;
+  ASSERT_EQ(t->getAt(AcDbBlockTableRecord::kModelSpace, ms, AcDb::kForWrite), Acad::eOk);
+  t->close();
+  for (int i = 0; i < 2; ++i) {
+    auto* l = new AcDbLine;
+    l->setEndPoint(AcGePoint3d(i + 1, 0, 0));
+    AcDbBlockTableRecord::cast(ms)->appendAcDbEntity(l);
+    l->close();
+  }
+  ms->close();
+  AcDbObjectId block;
+  ASSERT_EQ(db->insert(block, u"*MODEL_SPACE", u"COPIED", &other), Acad::eOk);
+  AcDbBlockTableRecord* rec = nullptr;
+  ASSERT_EQ(acdbOpenObject(rec, block, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(rec->entityIds().size(), 2u);
+  EXPECT_EQ(s8(rec->getName()), "COPIED");
+  rec->close();
+  EXPECT_EQ(db->insert(block, u"*MODEL_SPACE", u"copied", &other), Acad::eDuplicateRecordName);
+  EXPECT_EQ(db->insert(block, u"NOSUCH", u"X", &other), Acad::eKeyNotFound);
+}

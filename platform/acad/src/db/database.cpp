@@ -629,6 +629,39 @@ std::vector<std::pair<std::u16string, AcDbObjectId>> AcDbDictionary::entries() c
   return out;
 }
 
+ACRX_DEFINE_MEMBERS(AcDbLayout, AcDbObject)
+AcDbLayout::AcDbLayout() {
+  impl()->builtin = true;
+  impl()->data = {Group::str(100, "AcDbLayout"), Group::str(1, ""), Group::integer(70, 1), Group::integer(71, 0)};
+}
+Acad::ErrorStatus AcDbLayout::getLayoutName(const ACHAR*& name) const {
+  static thread_local std::u16string t;
+  t = u16(group_string(impl()->data, 1));
+  name = t.c_str();
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbLayout::setLayoutName(const ACHAR* name) {
+  if (!name || !*name) return Acad::eInvalidInput;
+  set_group(impl()->data, Group::str(1, u8(name)));
+  return Acad::eOk;
+}
+AcDbObjectId AcDbLayout::getBlockTableRecordId() const {
+  const Group* g = find_group(impl()->data, 330);
+  AcDbDatabase* db = database();
+  return g && db ? AcDbObjectId(db->impl()->lookup(g->h())) : AcDbObjectId();
+}
+Acad::ErrorStatus AcDbLayout::setBlockTableRecordId(AcDbObjectId id) {
+  set_group(impl()->data, Group::handle(330, id.isNull() ? 0 : id.handle().value()));
+  return Acad::eOk;
+}
+int AcDbLayout::getTabOrder() const { return int(group_int(impl()->data, 71, 0)); }
+void AcDbLayout::setTabOrder(int order) { set_group(impl()->data, Group::integer(71, order)); }
+bool AcDbLayout::modelType() const {
+  const AcDbObjectId rec = getBlockTableRecordId();
+  AcDbDatabase* db = database();
+  return db && !rec.isNull() && rec.stub() == db->impl()->modelSpace();
+}
+
 ACRX_DEFINE_MEMBERS(AcDbXrecord, AcDbObject)
 AcDbXrecord::AcDbXrecord() {
   impl()->builtin = true;
@@ -940,6 +973,11 @@ Acad::ErrorStatus AcDbHostApplicationServices::getTempPath(UINT size, ACHAR* buf
   return Acad::eOk;
 }
 const ACHAR* AcDbHostApplicationServices::product() const { return u"Orvista CAD host"; }
+namespace {
+AcDbLayoutManager* g_layoutManager = nullptr;
+}  // namespace
+AcDbLayoutManager* AcDbHostApplicationServices::layoutManager() const { return g_layoutManager; }
+void AcDbHostApplicationServices::setLayoutManager(AcDbLayoutManager* m) { g_layoutManager = m; }
 AcDbHostApplicationServices* acdbHostApplicationServices() {
   static AcDbHostApplicationServices dflt;
   return g_services ? g_services : &dflt;

@@ -572,6 +572,7 @@ const Builtin kBuiltins[] = {
     B(AcDbLinetypeTableRecord, u"LTYPE"), B(AcDbTextStyleTableRecord, u"STYLE"), B(AcDbViewTableRecord, u"VIEW"),
     B(AcDbUCSTableRecord, u"UCS"), B(AcDbViewportTableRecord, u"VPORT"), B(AcDbRegAppTableRecord, u"APPID"),
     B(AcDbDimStyleTableRecord, u"DIMSTYLE"), B(AcDbDictionary, u"DICTIONARY"), B(AcDbXrecord, u"XRECORD"),
+    B(AcDbLayout, u"LAYOUT"),
     B(AcDbDatabase, u""),
 };
 #undef B
