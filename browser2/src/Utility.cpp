@@ -10,6 +10,7 @@
 #include <win32/text.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -1035,3 +1036,164 @@ BOOL GetScrollbarVisibility(BOOL* visible) {
 }
 
 void DebugBeep(int, int) {}
+
+// ---- Layouts and the parallel view --------------------------------------------------------------
+CString GetModelSpaceLayoutName() {
+  AcDbDatabase* db = curDoc() ? curDoc()->database() : nullptr;
+  AcDbDictionary* nod = nullptr;
+  CString name = u"Model";
+  if (!db || db->getNamedObjectsDictionary(nod, AcDb::kForRead) != Acad::eOk) return name;
+  AcDbObjectId dictId;
+  const bool has = nod->getAt(u"ACAD_LAYOUT", dictId) == Acad::eOk;
+  nod->close();
+  auto* dict = has ? open_as<AcDbDictionary>(dictId) : nullptr;
+  if (!dict) return name;
+  for (const auto& [key, id] : dict->entries()) {
+    auto* layout = open_as<AcDbLayout>(id);
+    if (!layout) continue;
+    if (layout->modelType()) {
+      const ACHAR* n = nullptr;
+      layout->getLayoutName(n);
+      name = n;
+    }
+    layout->close();
+  }
+  dict->close();
+  return name;
+}
+
+CTempSwitchToModel::CTempSwitchToModel() {
+  DocWriteLock lock;
+  if (lock.Failed()) return;
+  AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager();
+  const ACHAR* active = m ? m->findActiveLayout(true) : nullptr;
+  m_previous = active ? active : u"";
+  const CString model = GetModelSpaceLayoutName();
+  if (m_previous.CompareNoCase(model) == 0) return;
+  if (m) m->setCurrentLayout(model);
+}
+
+CTempSwitchToModel::~CTempSwitchToModel() {
+  if (m_previous.IsEmpty() || m_previous.CompareNoCase(GetModelSpaceLayoutName()) == 0) return;
+  DocWriteLock lock;
+  if (lock.Failed()) return;
+  if (AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager()) m->setCurrentLayout(m_previous);
+}
+
+BOOL IsObjectInBlock(AcDbObject* object) {
+  auto* ent = object ? AcDbEntity::cast(object) : nullptr;
+  if (!ent || ent->blockId().isNull()) return FALSE;
+  AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager();
+  if (!m) return FALSE;
+  // The model layout by its name in this drawing: it need not be called "Model".
+  const CString modelName = GetModelSpaceLayoutName();
+  auto* layout = open_as<AcDbLayout>(m->findLayoutNamed(modelName, ent->database()));
+  if (!layout) return FALSE;
+  const AcDbObjectId modelSpace = layout->getBlockTableRecordId();
+  layout->close();
+  return ent->blockId() != modelSpace;
+}
+
+BOOL IsObjectIdInBlock(AcDbObjectId id) {
+  AcDbObject* obj = nullptr;
+  if (acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) return FALSE;
+  const BOOL in = IsObjectInBlock(obj);
+  obj->close();
+  return in;
+}
+
+BOOL DeleteEntity(AcDbObjectId id) {
+  CTempSwitchToModel model;
+  DocWriteLock lock;
+  if (lock.Failed() || id.isNull() || !id.isValid()) return FALSE;
+  AcDbObject* obj = nullptr;
+  if (acdbOpenAcDbObject(obj, id, AcDb::kForWrite) != Acad::eOk) return FALSE;
+  obj->close();
+  ads_name ent;
+  if (acdbGetAdsName(ent, id) != Acad::eOk || acdbEntDel(ent) != RTNORM) return FALSE;
+  return TRUE;
+}
+
+namespace {
+int g_parallelViewNesting = 0;
+int g_parallelViewGuards = 0;  // raised with the nesting, read by nobody
+
+// Runs a command: inside a command through acedCmd with the given answers, else as a synchronous
+// command string.
+void run_view_command(std::initializer_list<const WCHAR*> answers, const WCHAR* commandString) {
+  if (command_active()) {
+    CResbufPtr list;
+    for (const WCHAR* a : answers) {
+      resbuf* rb = list.Append(RTSTR);
+      if (rb) rb->resval.rstring = acutNewString(a);
+    }
+    list.Own();
+    acedCmd(list);
+  } else {
+    SendCommandToAcadCOM(commandString);
+  }
+}
+
+bool world_plan_view() {
+  resbuf dir{};
+  if (acedGetVar(u"VIEWDIR", &dir) != RTNORM) return false;
+  resbuf ucs{}, wcs{};
+  ucs.restype = wcs.restype = RTSHORT;
+  ucs.resval.rint = 1;
+  wcs.resval.rint = 0;
+  ads_point w;
+  if (acedTrans(dir.resval.rpoint, &ucs, &wcs, 1, w) != RTNORM) return false;
+  const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+  if (len == 0) return false;
+  const double tol = 1e-10;
+  return std::abs(w[0] / len) <= tol && std::abs(w[1] / len) <= tol && std::abs(w[2] / len - 1) <= tol;
+}
+}  // namespace
+
+int CAcadGetParallelView::NestingCount() { return g_parallelViewNesting; }
+
+CAcadGetParallelView::CAcadGetParallelView(BOOL planWanted) {
+  if (GetUserDWORDValue(u"SwitchToPlanViewAlways", 0) == 0) return;
+  m_counted = true;
+  ++g_parallelViewGuards;
+  if (++g_parallelViewNesting != 1) return;
+  resbuf mode{};
+  const bool perspective = acedGetVar(u"VIEWMODE", &mode) == RTNORM && (mode.resval.rint & 1);
+  if (perspective) {
+    if (planWanted && !world_plan_view() && SwitchToPlanView()) return;
+    TurnPerspectiveOff();
+    return;
+  }
+  if (planWanted && !world_plan_view()) SwitchToPlanView();
+}
+
+CAcadGetParallelView::~CAcadGetParallelView() {
+  // The view the guard saved stays as it is: the user picked in the view it gave.
+  if (m_counted) --g_parallelViewNesting;
+}
+
+BOOL CAcadGetParallelView::SwitchToPlanView() {
+  CWnd* frame = acedGetAcadFrame();
+  if (::MessageBoxW(frame ? frame->m_hWnd : nullptr, COV4::GetOV4String(2010, false), COV4::GetOV4String(14, false),
+                    MB_ICONQUESTION | MB_YESNO) != IDYES)
+    return FALSE;
+  SaveCurrentView();
+  run_view_command({u"_.plan", u""}, u"_.plan  ");
+  m_changed = TRUE;
+  return TRUE;
+}
+
+BOOL CAcadGetParallelView::TurnPerspectiveOff() {
+  SaveCurrentView();
+  run_view_command({u"_.dview", u"", u"_o", u""}, u"_.dview _o  ");
+  m_changed = TRUE;
+  return TRUE;
+}
+
+BOOL CAcadGetParallelView::SaveCurrentView() {
+  // Typed, the line break enters the name; as an answer the name stands alone.
+  const std::u16string name = u16format(u"ov4planswitch_%d", m_number);
+  const std::u16string command = u16format(u"_.-view _s ov4planswitch_%d\n", m_number);
+  run_view_command({u"_.-view", u"_S", name.c_str()}, command.c_str());
+  return TRUE;
+}

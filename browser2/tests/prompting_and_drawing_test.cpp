@@ -7,6 +7,7 @@
 #include <win32/text.h>
 #include <win32/user_script.h>
 
+#include "ed_internal.h"
 #include "ov_test_env.h"
 #include "ov_test_programs.h"
 
@@ -333,6 +334,88 @@ TEST_F(Prompting, NamedViewsAndTheScrollBarPreference) {
   SetScrollbarVisibility(FALSE);
   ASSERT_TRUE(GetScrollbarVisibility(&visible));
   EXPECT_FALSE(visible);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Prompting, ModelSpaceForAWhileFromAPaperLayout) {
+  AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->setCurrentLayout(u"Layout1"), Acad::eOk);
+  {
+    CTempSwitchToModel model;
+    EXPECT_EQ(std::u16string(m->findActiveLayout(true)), u"Model");
+  }
+  EXPECT_EQ(std::u16string(m->findActiveLayout(true)), u"Layout1");
+  ASSERT_EQ(m->setCurrentLayout(u"Model"), Acad::eOk);
+  {
+    CTempSwitchToModel model;
+    EXPECT_EQ(std::u16string(m->findActiveLayout(true)), u"Model");
+  }
+  EXPECT_EQ(std::u16string(m->findActiveLayout(true)), u"Model");
+  EXPECT_EQ(GetModelSpaceLayoutName().str(), u"Model");
+
+  // An entity of model space is in no block; one of a block definition or paper space is.
+  const double o[3] = {0, 0, 0}, p[3] = {1, 1, 0};
+  const AcDbObjectId inModel = make(acutBuildList(RTDXF0, u"LINE", 10, o, 11, p, 0));
+  AcDbObjectId onPaper;
+  auto* paperLine = new AcDbLine;
+  ASSERT_TRUE(AddEntityToBlock(paperLine, u"*Paper_Space", onPaper));
+  paperLine->close();
+  EXPECT_FALSE(IsObjectIdInBlock(inModel));
+  EXPECT_TRUE(IsObjectIdInBlock(onPaper));
+  // A drawing whose model layout has another name is still understood.
+  AcDbLayout* layout = nullptr;
+  ASSERT_EQ(acdbOpenObject(layout, m->findLayoutNamed(u"Model"), AcDb::kForWrite), Acad::eOk);
+  layout->setLayoutName(u"Modell");
+  layout->close();
+  EXPECT_EQ(GetModelSpaceLayoutName().str(), u"Modell");
+  EXPECT_FALSE(IsObjectIdInBlock(inModel));
+  EXPECT_TRUE(IsObjectIdInBlock(onPaper));
+
+  EXPECT_TRUE(DeleteEntity(inModel));
+  EXPECT_FALSE(DeleteEntity(inModel));  // erased: it does not open
+  EXPECT_FALSE(DeleteEntity(AcDbObjectId()));
+}
+
+// Each guard's end lowers the nesting: the next run's outermost guard acts again.
+TEST_F(Prompting, TheParallelViewGuardActsOncePerRun) {
+  auto perspective = [] { ovacad::current_doc()->vars[u"VIEWMODE"] = ovacad::Group::integer(70, 1); };
+  auto perspective_on = [] {
+    resbuf r{};
+    acedGetVar(u"VIEWMODE", &r);
+    return (r.resval.rint & 1) != 0;
+  };
+  perspective();
+  { CAcadGetParallelView off(FALSE); }  // the setting is off: nothing happens
+  EXPECT_TRUE(perspective_on());
+  EXPECT_EQ(CAcadGetParallelView::NestingCount(), 0);
+  SetUserDWORDValue(u"SwitchToPlanViewAlways", 1);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    perspective();
+    {
+      CAcadGetParallelView outer(FALSE);
+      EXPECT_FALSE(perspective_on());
+      perspective();
+      CAcadGetParallelView inner(FALSE);
+      EXPECT_TRUE(perspective_on());  // the inner guard leaves it
+      EXPECT_EQ(CAcadGetParallelView::NestingCount(), 2);
+    }
+    EXPECT_EQ(CAcadGetParallelView::NestingCount(), 0);
+  }
+  EXPECT_NE(GetAcadView(u"ov4planswitch_0"), nullptr);
+  if (AcDbViewTableRecord* v = GetAcadView(u"ov4planswitch_0")) v->close();
+  // A plan view offered and accepted.
+  ads_point dir{1, 1, 1};
+  ovacad::current_doc()->viewDir = AcGeVector3d(dir[0], dir[1], dir[2]).normal();
+  ovw::script_message_box(IDYES);
+  { CAcadGetParallelView plan(TRUE); }
+  resbuf r{};
+  ASSERT_EQ(acedGetVar(u"VIEWDIR", &r), RTNORM);
+  EXPECT_EQ(r.resval.rpoint[2], 1);
 }
 
 }  // namespace

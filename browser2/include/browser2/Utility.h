@@ -261,6 +261,43 @@ class CAcadDocSwitch {
 
 // The callback's data is the caller's and often a pointer: pointer-sized here (a DWORD on the
 // platform's 32-bit build).
+// Model space for the guard's life: back to the layout that was current at its start (when that
+// was a paper layout). Nothing while the document cannot be locked.
+class CTempSwitchToModel {
+ public:
+  CTempSwitchToModel();
+  virtual ~CTempSwitchToModel();
+
+ private:
+  CString m_previous;
+};
+
+// The model layout's name ("Model" when the drawing names none).
+CString GetModelSpaceLayoutName();
+// TRUE when the entity lies in a block definition or on a paper layout.
+extern "C" BOOL IsObjectInBlock(AcDbObject* object);
+BOOL IsObjectIdInBlock(AcDbObjectId id);
+// Erases the entity (in model space, the document locked).
+BOOL DeleteEntity(AcDbObjectId id);
+
+// Before the user picks: with the user setting "SwitchToPlanViewAlways", offers the plan view
+// (saving the current view first) or turns perspective off. Only the outermost of nested guards
+// acts; each guard's end lowers the nesting again.
+class CAcadGetParallelView {
+ public:
+  explicit CAcadGetParallelView(BOOL planWanted);
+  ~CAcadGetParallelView();
+  static int NestingCount();
+
+ private:
+  BOOL SwitchToPlanView();
+  BOOL TurnPerspectiveOff();
+  BOOL SaveCurrentView();
+  int m_number = 0;
+  BOOL m_changed = FALSE;
+  bool m_counted = false;
+};
+
 using OV4ScanCallback = BOOL (*)(AcDbObjectId id, DWORD_PTR data);
 // Calls back for every entity of every block record (model space, paper spaces, block
 // definitions) but those of external references; TRUE when the callback stopped the scan (FALSE

@@ -72,7 +72,7 @@ AcEdCommandStack* acedRegCmdsPtr();
 
 // Runs a command with its answers, synchronously: pairs of type and value ended by 0 or RTNONE.
 // The command's name may carry "_" and "." prefixes; an answer list that ends before the command
-// does takes the defaults of the rest. Built in: VIEW, UCS, PLAN, INSERT ("name=file"), CVPORT,
+// does takes the defaults of the rest. Built in: VIEW, UCS, PLAN, DVIEW (Off), INSERT ("name=file"), CVPORT,
 // SELECT, CHPROP, LINE, REDRAW, REGEN.
 // Every command runs on the command stack (CMDACTIVE: 1 a command, 2 a transparent one, 4 a
 // script, 32 AutoLISP; CMDNAMES: the names from the outermost, inner ones after an apostrophe)

@@ -230,6 +230,29 @@ int cmd_plan(Args& a) {
   return RTNORM;
 }
 
+// DVIEW: the objects to show while adjusting (an empty answer: none), then options until an
+// empty answer. Only Off (perspective off) is known here; any other option fails the command.
+int cmd_dview(Args& a) {
+  DocState* d = current_doc();
+  std::u16string t;
+  // The objects: entity handles; an answer that names none is the first option.
+  bool option = false;
+  while (a.next(t) && !t.empty()) {
+    ads_name en;
+    if (acdbHandEnt(t.c_str(), en) != RTNORM) {
+      option = true;
+      break;
+    }
+  }
+  while (option || (a.next(t) && !t.empty())) {
+    option = false;
+    const std::u16string o = strip_option(t);
+    if (o != u"O" && o != u"OFF") return RTERROR;
+    d->vars[u"VIEWMODE"] = Group::integer(70, view_mode(d) & ~1);
+  }
+  return RTNORM;
+}
+
 int cmd_cvport(Args& a) {
   std::u16string v;
   if (!a.next(v) || v.empty()) return RTNORM;
@@ -434,7 +457,7 @@ struct Builtin {
   bool prompts = false;
 };
 const Builtin kBuiltins[] = {
-    {u"UCS", cmd_ucs}, {u"VIEW", cmd_view}, {u"PLAN", cmd_plan}, {u"INSERT", cmd_insert}, {u"CVPORT", cmd_cvport},
+    {u"UCS", cmd_ucs}, {u"VIEW", cmd_view}, {u"PLAN", cmd_plan}, {u"INSERT", cmd_insert}, {u"CVPORT", cmd_cvport}, {u"DVIEW", cmd_dview},
     {u"SELECT", cmd_select}, {u"CHPROP", cmd_chprop}, {u"REDRAW", [](Args&) { return RTNORM; }},
     {u"REDRAWALL", [](Args&) { return RTNORM; }},
     {u"REGEN", [](Args&) { return RTNORM; }}, {u"LINE", cmd_line, true},
