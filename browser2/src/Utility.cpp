@@ -1197,3 +1197,25 @@ BOOL CAcadGetParallelView::SaveCurrentView() {
   run_view_command({u"_.-view", u"_S", name.c_str()}, command.c_str());
   return TRUE;
 }
+
+BOOL PickFloorElevation(const COV4FloorLevels& floors, double& elevation) {
+  if (!floors.elevation || floors.metresPerUnit == 0) return FALSE;
+  COV4ScriptingMgr prompt;
+  // Each option carries its floor's number: lower floors are -1, -2, ... in the storage.
+  std::vector<int> numbers;
+  for (int floor = -floors.lowerFloors; floor <= floors.upperFloors; ++floor) {
+    if (floor == 0) continue;
+    const std::u16string keyword = u16format(u"%d", floor);
+    prompt.AddOption(keyword.c_str(), keyword.c_str());
+    numbers.push_back(floor);
+  }
+  CString list;
+  prompt.GetOptionList(list);
+  const std::u16string text = u16format(u"%s %s: ", static_cast<const WCHAR*>(COV4::GetOV4String(50880, false)),
+                                        static_cast<const WCHAR*>(list));
+  prompt.SetPrompt(text.c_str());
+  int index = -1;
+  if (!prompt.GetOption(index) || index < 0 || index >= int(numbers.size())) return FALSE;
+  elevation = floors.elevation(numbers[size_t(index)], floors.user) / floors.metresPerUnit;
+  return TRUE;
+}

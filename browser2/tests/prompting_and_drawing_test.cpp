@@ -419,3 +419,38 @@ TEST_F(Prompting, TheParallelViewGuardActsOncePerRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each floor offered carries its own number: lower floors are negative, and without lower floors
+// the choice is the floor of that number.
+TEST_F(Prompting, FloorsOfferedByTheirNumbers) {
+  COV4FloorLevels floors;
+  floors.elevation = [](int floor, void*) { return floor * 3.0; };  // metres
+  floors.metresPerUnit = 0.5;
+  struct Case {
+    int lower, upper;
+    const char16_t* typed;
+    BOOL picked;
+    double elevation;
+  } cases[] = {{0, 3, u"2", TRUE, 12}, {2, 1, u"-2", TRUE, -12}, {2, 1, u"1", TRUE, 6}, {2, 1, u"0", FALSE, 0},
+               {0, 3, u"-1", FALSE, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf16_to_utf8(c.typed));
+    floors.lowerFloors = c.lower;
+    floors.upperFloors = c.upper;
+    answer(ovw::CadAnswer::Keyword, c.typed);
+    double e = 0;
+    EXPECT_EQ(PickFloorElevation(floors, e), c.picked);
+    if (c.picked) EXPECT_EQ(e, c.elevation);
+    ovw::script_clear();
+  }
+  floors.lowerFloors = 0;
+  floors.upperFloors = 3;
+  answer(ovw::CadAnswer::Keyword, u"3");
+  double e = 0;
+  ASSERT_TRUE(PickFloorElevation(floors, e));
+  EXPECT_NE(doc->transcript().find(u"[1/2/3]: "), std::u16string::npos);
+}
+
+}  // namespace

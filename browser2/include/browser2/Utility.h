@@ -340,6 +340,19 @@ resbuf* InvokeLisp(const CNKTString& function, resbuf* arguments);
 BOOL PromptForNamedView(CString& name);
 BOOL PickSingleObjectOfTwoTypes(AcRxClass* a, AcRxClass* b, AcDbObjectId& out);
 BOOL PickSingleObjectOfType(AcRxClass* cls, AcDbObjectId& out);
+// The floors a drawing's storage offers: the numbers of lower and of upper floors, each floor's
+// elevation in metres (n >= 1 upper floor n, n <= -1 lower floor -n) and the drawing's metres per
+// unit.
+struct COV4FloorLevels {
+  int lowerFloors = 0;
+  int upperFloors = 0;
+  double (*elevation)(int floor, void* user) = nullptr;
+  void* user = nullptr;
+  double metresPerUnit = 1;
+};
+// Offers the floors as keywords "-L".."-1", "1".."U" (prompt string 50880 and the list) and gives
+// the chosen floor's elevation in drawing units. FALSE when nothing was chosen.
+BOOL PickFloorElevation(const COV4FloorLevels& floors, double& elevation);
 void SetScrollbarVisibility(BOOL visible);
 BOOL GetScrollbarVisibility(BOOL* visible);
 void DebugBeep(int frequency, int duration);
