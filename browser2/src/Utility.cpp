@@ -123,6 +123,17 @@ BOOL SendCommandToAcadCOM(const WCHAR* command) {
   return TRUE;
 }
 
+BOOL CancelActiveAcadCommand() {
+  if (CWnd* line = acedGetAcadTextCmdLine()) line->SetFocus();
+  // Two presses of the Escape key where the keyboard focus is: a command and a prompt nested in it.
+  if (HWND focus = GetFocus())
+    for (int i = 0; i < 2; ++i) {
+      ::SendMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+      ::SendMessageW(focus, WM_KEYUP, VK_ESCAPE, LPARAM(0xC0010001));
+    }
+  return !command_active();
+}
+
 COV4CommandHandler::COV4CommandHandler() { RegisterEventSink(nullptr); }
 
 COV4CommandHandler::~COV4CommandHandler() {

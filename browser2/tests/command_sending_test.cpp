@@ -104,6 +104,27 @@ TEST_F(CommandSending, WhileACommandWaitsAtAPrompt) {
   }
 }
 
+// Escape pressed twice on the text command line: the waiting command is cancelled; it is still
+// on its way out when the call returns.
+TEST_F(CommandSending, CancellingTheRunningCommandFromTheCommandLine) {
+  EXPECT_TRUE(CancelActiveAcadCommand());  // none runs
+  static BOOL cancelled = TRUE;
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVTESTCMDS", u"WAITER", u"WAITER", 0,
+                                    [] {
+                                      acDocManagerPtr()->executeInApplicationContext(
+                                          [](void*) { cancelled = CancelActiveAcadCommand(); }, nullptr);
+                                      ads_point p;
+                                      g_seen.push_back("point " + std::to_string(acedGetPoint(nullptr, u"Point: ", p)));
+                                    }),
+            Acad::eOk);
+  ovw::CadAnswer a;
+  a.kind = ovw::CadAnswer::Point;
+  ovw::script_cad_answer(a);
+  ovacad_run_script(u"WAITER\n");
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"point " + std::to_string(RTCAN)}));
+}
+
 TEST_F(CommandSending, ThroughAutomationTheCommandHasRunOnReturn) {
   EXPECT_TRUE(SendCommandToAcadCOM(u"(setq a 5) "));
   resbuf* a = nullptr;

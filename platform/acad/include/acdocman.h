@@ -112,3 +112,6 @@ int ovacad_graphics_redrawn(const AcApDocument* doc);
 // Text printed while no document is open: the command line of the empty session.
 const std::u16string& ovacad_session_transcript();
 HWND adsw_acadDocWnd();
+// The text command line, a child of the frame: the Escape key pressed in it (WM_KEYDOWN) is typed
+// on the current drawing's command line.
+HWND adsw_acadTextCmdLineWnd();

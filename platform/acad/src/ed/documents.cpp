@@ -47,6 +47,18 @@ LRESULT CALLBACK host_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+HWND g_commandLine = nullptr;
+
+// The text command line: the Escape key pressed there is typed on the current drawing's command
+// line, where it cancels a running command.
+LRESULT CALLBACK command_line_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN && wp == VK_ESCAPE) {
+    if (DocState* d = current_doc()) queue_command_line(d, u"\x1b", false);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
 HWND frame_window() {
   Editor& e = editor();
   if (e.frame && IsWindow(e.frame)) return e.frame;
@@ -56,6 +68,9 @@ HWND frame_window() {
     wc.lpszClassName = u"OvCadFrame";
     RegisterClassW(&wc);
     wc.lpszClassName = u"OvCadDrawing";
+    RegisterClassW(&wc);
+    wc.lpfnWndProc = command_line_proc;
+    wc.lpszClassName = u"OvCadCommandLine";
     RegisterClassW(&wc);
     return true;
   }();
@@ -315,6 +330,13 @@ void AcApDocManager::removeReactor(AcApDocManagerReactor* r) {
 const ACHAR* AcApDocManager::lastError() const { return editor().lastError.c_str(); }
 
 HWND adsw_acadMainWnd() { return frame_window(); }
+HWND adsw_acadTextCmdLineWnd() {
+  const HWND frame = frame_window();
+  if (!g_commandLine || !IsWindow(g_commandLine))
+    g_commandLine = CreateWindowExW(0, u"OvCadCommandLine", u"", WS_CHILD | WS_VISIBLE, 0, 900, 1280, 120, frame, nullptr,
+                                    nullptr, nullptr);
+  return g_commandLine;
+}
 HWND adsw_acadDocWnd() {
   DocState* d = current_doc();
   return d ? d->doc->m_window : nullptr;

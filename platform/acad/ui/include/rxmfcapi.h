@@ -6,5 +6,8 @@
 // The same window object for as long as the frame lives; null when the host has no frame.
 CWnd* acedGetAcadFrame();
 
+// The text command line window (see adsw_acadTextCmdLineWnd); null when the host has no frame.
+CWnd* acedGetAcadTextCmdLine();
+
 // The host's application object; its IDispatch (GetIDispatch) answers IAcadApplication (acadi.h).
 CWinApp* acedGetAcadWinApp();

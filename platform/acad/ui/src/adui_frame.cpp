@@ -14,3 +14,14 @@ CWnd* acedGetAcadFrame() {
   }
   return frame;
 }
+
+CWnd* acedGetAcadTextCmdLine() {
+  static CWnd* line = new CWnd;
+  const HWND window = adsw_acadTextCmdLineWnd();
+  if (!window) return nullptr;
+  if (line->m_hWnd != window) {
+    if (line->m_hWnd) line->Detach();
+    line->Attach(window);
+  }
+  return line;
+}
