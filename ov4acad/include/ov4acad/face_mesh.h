@@ -52,6 +52,15 @@ int ac_read_face_file(FILE* file, struct ac_translate_ctx* ctx, ac_mesh_callback
 // face is dropped whole, the file stays in step), 0 when its body cannot be read.
 int ac_read_face_entity(FILE* file, const struct ac_face_object_record* header, struct ac_translate_ctx* ctx,
                         ac_mesh_callback callback);
+// Progress of a loading pass, shared by the face reader and the custom-object pass: 1 when the
+// user cancelled in the progress window (outside toolkit mode); and the fraction reported, through
+// the translate callback with the code in toolkit mode (its answer), else into the document's
+// progress record and window (1).
+int ac_loading_cancelled(struct _OV3_DOCUMENT* doc);
+int ac_loading_progress(struct _OV3_DOCUMENT* doc, int code, double fraction);
+// Releases the context's entity data and its decal and wave lists, as after each entity.
+void ac_release_entity(struct ac_translate_ctx* ctx);
+
 // The mesh callback of both passes: merges the properties and creates the core's mesh.
 int ac_mesh_to_render(struct ac_face_mesh* mesh, struct ac_translate_ctx* ctx);
 
