@@ -7,6 +7,8 @@
 //                mesh whose first row is one point (a pole), with edge colours (the first edge 6).
 //   AECTestOther (AEC_TEST_OTHER): a class of another case, drawing a shell that must never be
 //                captured.
+// Its command AECTESTSCENE puts into model space a wall (colour 3), a wall in the block "AEC_B1"
+// whose base is (10, 0, 0) inserted at the origin, and an AECTestOther.
 #include "acgi.h"
 #include "aced.h"
 #include "rxregsvc.h"
@@ -70,6 +72,51 @@ class AECTestOther : public AcDbEntity {
 };
 ACRX_DXF_DEFINE_MEMBERS(AECTestOther, AcDbEntity, 29, 6, 0, AEC_TEST_OTHER, AecTestObjects)
 
+AcDbObjectId model_space(AcDbDatabase* db) {
+  AcDbBlockTable* bt = nullptr;
+  AcDbObjectId ms;
+  if (db->getBlockTable(bt, AcDb::kForRead) != Acad::eOk) return ms;
+  bt->getAt(AcDbBlockTableRecord::kModelSpace, ms);
+  bt->close();
+  return ms;
+}
+
+void append(AcDbObjectId owner, AcDbEntity* e) {
+  AcDbBlockTableRecord* rec = nullptr;
+  if (acdbOpenObject(rec, owner, AcDb::kForWrite) != Acad::eOk) {
+    delete e;
+    return;
+  }
+  if (rec->appendAcDbEntity(e) == Acad::eOk) e->close();
+  else delete e;
+  rec->close();
+}
+
+void scene() {
+  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+  const AcDbObjectId ms = model_space(db);
+  auto* wall = new AecTestWall;
+  wall->setColorIndex(3);
+  append(ms, wall);
+  AcDbBlockTable* bt = nullptr;
+  if (db->getBlockTable(bt, AcDb::kForWrite) != Acad::eOk) return;
+  auto* block = new AcDbBlockTableRecord;
+  block->setName(u"AEC_B1");
+  AcDbObjectId blockId;
+  const bool added = bt->add(blockId, block) == Acad::eOk;
+  if (added) block->setOrigin(AcGePoint3d(10, 0, 0));
+  block->close();
+  bt->close();
+  if (!added) return;
+  append(blockId, new AecTestWall);
+  auto* ref = new AcDbBlockReference;
+  ref->setBlockTableRecord(blockId);
+  ref->setPosition(AcGePoint3d(0, 0, 0));
+  append(ms, ref);
+  append(ms, new AECTestOther);
+  acutPrintf(u"\nAEC test scene made.\n");
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -80,8 +127,10 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       AecTestSlab::rxInit();
       AECTestOther::rxInit();
       acrxBuildClassHierarchy();
+      acedRegCmds->addCommand(u"AECTESTOBJECTS", u"AECTESTSCENE", u"AECTESTSCENE", ACRX_CMD::kMODAL, scene);
       break;
     case AcRx::kUnloadAppMsg:
+      acedRegCmds->removeGroup(u"AECTESTOBJECTS");
       deleteAcRxClass(AecTestWall::desc());
       deleteAcRxClass(AecTestSlab::desc());
       deleteAcRxClass(AECTestOther::desc());
