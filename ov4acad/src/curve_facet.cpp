@@ -54,10 +54,6 @@ int32_t add_point(V3 p) {
 }
 void add_triangle(int32_t a, int32_t b, int32_t c) { g_triangles.insert(g_triangles.end(), {a, b, c}); }
 
-void transform_point(const double m[16], const double p[3], double out[3]) {
-  for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
-}
-
 // The gathered points (through the context's transform) and triangles as a mesh; null when it
 // cannot be allocated.
 ac_face_mesh* gathered_mesh(const ac_translate_ctx* ctx) {
@@ -67,7 +63,7 @@ ac_face_mesh* gathered_mesh(const ac_translate_ctx* ctx) {
   if (!mesh) return nullptr;
   for (size_t i = 0; i < n; ++i) {
     double p[3];
-    transform_point(ctx->transform, &g_points[3 * i], p);
+    ac_transform_point(ctx->transform, &g_points[3 * i], p);
     ac_mesh_set_vertex(mesh->vertices, int32_t(i), p, mesh->min, mesh->max);
   }
   for (size_t t = 0; t + 2 < g_triangles.size(); t += 3) {
@@ -606,7 +602,7 @@ int ac_facet_circle(AcDbObjectId id, int n, ac_translate_ctx* ctx, ac_mesh_callb
   auto set = [&](int64_t index, V3 p) {
     double q[3], o[3];
     put(q, p);
-    transform_point(ctx->transform, q, o);
+    ac_transform_point(ctx->transform, q, o);
     ac_mesh_set_vertex(mesh->vertices, int32_t(index), o, mesh->min, mesh->max);
   };
   const AcGePoint3d centre = ocs * AcGePoint3d(r.centre.x, r.centre.y, r.centre.z);
@@ -657,7 +653,7 @@ int ac_facet_arc(AcDbObjectId id, int n, ac_translate_ctx* ctx, ac_mesh_callback
     for (int64_t i = 0; i <= pieces; ++i) {
       double q[3], o[3];
       put(q, round_point(r, ocs, r.start + double(i) * (r.end - r.start) / pieces, double(k) * r.thickness / rings));
-      transform_point(ctx->transform, q, o);
+      ac_transform_point(ctx->transform, q, o);
       ac_mesh_set_vertex(mesh->vertices, int32_t((pieces + 1) * k + i), o, mesh->min, mesh->max);
     }
   bool made = true;

@@ -39,19 +39,6 @@ AcRxClass* class_named(AcRxClass*& cached, const ACHAR* name) {
     return class_named(cached, u## #NAME);     \
   }
 
-void transform_point(const double m[16], const AcGePoint3d& p, double out[3]) {
-  for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * p.x + m[4 * r + 1] * p.y + m[4 * r + 2] * p.z + m[4 * r + 3];
-}
-void multiply(const double a[16], const double b[16], double out[16]) {
-  double t[16];
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      double s = 0;
-      for (int k = 0; k < 4; ++k) s += a[4 * r + k] * b[4 * k + c];
-      t[4 * r + c] = s;
-    }
-  std::memcpy(out, t, sizeof t);
-}
 
 // Hands a finished mesh to the context's callback with the entity's properties, then releases the
 // entity's data as the face reader does after each entity.
@@ -172,7 +159,7 @@ int ac_shell_to_face_mesh(ac_translate_ctx* ctx, const double xform[16], uint32_
   if (!mesh) return 0;
   for (uint32_t i = 0; i < p; ++i) {
     double q[3];
-    transform_point(xform, points[i], q);
+    ac_transform_point(xform, &points[i].x, q);
     ac_mesh_set_vertex(mesh->vertices, int32_t(i), q, mesh->min, mesh->max);
   }
   ac_tess_polygon poly{mesh, 0, {0, 0, 0}, 0};
@@ -216,7 +203,7 @@ int ac_grid_to_face_mesh(ac_translate_ctx* ctx, const double xform[16], uint32_t
   std::vector<int32_t> map(total);
   for (uint64_t k = 0; k < total; ++k) {
     double q[3];
-    transform_point(xform, points[k], q);
+    ac_transform_point(xform, &points[k].x, q);
     ac_mesh_set_vertex(mesh->vertices, int32_t(k), q, mesh->min, mesh->max);
     map[k] = int32_t(k);
   }
@@ -298,7 +285,7 @@ void CMyCaptureTransforms::reset(ac_translate_ctx* ctx) {
 }
 void CMyCaptureTransforms::push(const AcGeMatrix3d& m) {
   m_stack.emplace_back(m_current, m_current + 16);
-  multiply(m_current, &m.entry[0][0], m_current);
+  ac_multiply_matrices(m_current, &m.entry[0][0], m_current);
 }
 void CMyCaptureTransforms::pop() {
   if (m_stack.empty()) return;
@@ -306,92 +293,34 @@ void CMyCaptureTransforms::pop() {
   m_stack.pop_back();
 }
 
-// Pushed transforms compose onto the capture transform, so later primitives arrive where the
-// object meant them; a normal pushes the plane of that normal.
-Adesk::Boolean CMyCustomWorldGeometry::pushModelTransform(const AcGeMatrix3d& xform) {
-  m_xf.push(xform);
-  return 0;
-}
-Adesk::Boolean CMyCustomWorldGeometry::pushModelTransform(const AcGeVector3d& normal) {
-  m_xf.push(AcGeMatrix3d::planeToWorld(normal));
-  return 0;
-}
-Adesk::Boolean CMyCustomWorldGeometry::popModelTransform() {
-  m_xf.pop();
-  return 0;
-}
-Adesk::Boolean CMyCustomViewportGeometry::pushModelTransform(const AcGeMatrix3d& xform) {
-  m_xf.push(xform);
-  return 0;
-}
-Adesk::Boolean CMyCustomViewportGeometry::pushModelTransform(const AcGeVector3d& normal) {
-  m_xf.push(AcGeMatrix3d::planeToWorld(normal));
-  return 0;
-}
-Adesk::Boolean CMyCustomViewportGeometry::popModelTransform() {
-  m_xf.pop();
-  return 0;
-}
-
 Adesk::Boolean CMyCustomWorldGeometry::shell(Adesk::UInt32 nv, const AcGePoint3d* pts, Adesk::UInt32 fls,
                                              const Adesk::Int32* fl, const AcGiEdgeData*, const AcGiFaceData* fd,
                                              const AcGiVertexData*, const resbuf*, bool) const {
-  ac_translate_ctx* ctx = m_draw->captureContext();
+  ac_translate_ctx* ctx = m_ctx;
   if (!ctx) return 0;
   if (fd && fd->colors()) ctx->properties.colour_index = fd->colors()[0];
-  ac_shell_to_face_mesh(ctx, const_cast<CMyCustomWorldGeometry*>(this)->m_xf.current(), nv, pts, fls, fl);
+  ac_shell_to_face_mesh(ctx, m_xf.current(), nv, pts, fls, fl);
   return 0;
 }
 
 Adesk::Boolean CMyCustomViewportGeometry::shell(Adesk::UInt32 nv, const AcGePoint3d* pts, Adesk::UInt32 fls,
                                                 const Adesk::Int32* fl, const AcGiEdgeData* ed, const AcGiFaceData*,
                                                 const AcGiVertexData*, const resbuf*, bool) const {
-  ac_translate_ctx* ctx = m_draw->captureContext();
+  ac_translate_ctx* ctx = m_ctx;
   if (!ctx) return 0;
   if (ed && ed->colors()) ctx->properties.colour_index = ed->colors()[0];
-  ac_shell_to_face_mesh(ctx, const_cast<CMyCustomViewportGeometry*>(this)->m_xf.current(), nv, pts, fls, fl);
+  ac_shell_to_face_mesh(ctx, m_xf.current(), nv, pts, fls, fl);
   return 0;
 }
 
 Adesk::Boolean CMyCustomViewportGeometry::mesh(Adesk::UInt32 rows, Adesk::UInt32 columns, const AcGePoint3d* pts,
                                                const AcGiEdgeData* ed, const AcGiFaceData*, const AcGiVertexData*,
                                                bool) const {
-  ac_translate_ctx* ctx = m_draw->captureContext();
+  ac_translate_ctx* ctx = m_ctx;
   if (!ctx) return 0;
   if (ed && ed->colors()) ctx->properties.colour_index = ed->colors()[0];
   return Adesk::Boolean(
-      ac_grid_to_face_mesh(ctx, const_cast<CMyCustomViewportGeometry*>(this)->m_xf.current(), rows, columns, pts));
-}
-
-// ---- Draw objects -------------------------------------------------------------------------------
-
-CMyCustomWorldDraw::CMyCustomWorldDraw()
-    : m_traits(new CMyCustomSubEntityTraits), m_geometry(new CMyCustomWorldGeometry(this)),
-      m_context(new CMyCustomContext) {}
-CMyCustomWorldDraw::~CMyCustomWorldDraw() {
-  delete m_traits;
-  delete m_geometry;
-  delete m_context;
-}
-void CMyCustomWorldDraw::setCaptureContext(ac_translate_ctx* ctx) {
-  m_ctx = ctx;
-  m_traits->setCaptureContext(ctx);
-  m_geometry->transforms().reset(ctx);
-}
-
-CMyCustomViewportDraw::CMyCustomViewportDraw()
-    : m_traits(new CMyCustomSubEntityTraits), m_geometry(new CMyCustomViewportGeometry(this)),
-      m_context(new CMyCustomContext), m_viewport(new CMyAcGiViewport) {}
-CMyCustomViewportDraw::~CMyCustomViewportDraw() {
-  delete m_traits;
-  delete m_geometry;
-  delete m_context;
-  delete m_viewport;
-}
-void CMyCustomViewportDraw::setCaptureContext(ac_translate_ctx* ctx) {
-  m_ctx = ctx;
-  m_traits->setCaptureContext(ctx);
-  m_geometry->transforms().reset(ctx);
+      ac_grid_to_face_mesh(ctx, m_xf.current(), rows, columns, pts));
 }
 
 // ---- The pass -----------------------------------------------------------------------------------
@@ -420,7 +349,7 @@ int ac_capture_block_reference(ac_translate_ctx* ctx, AcDbEntity* entity) {
   // insert record's does.
   double M[16];
   if (ctx->depth == 0) std::memcpy(M, &B.entry[0][0], sizeof M);
-  else multiply(ctx->insert_matrix, &B.entry[0][0], M);
+  else ac_multiply_matrices(ctx->insert_matrix, &B.entry[0][0], M);
   ac_face_object_record record{};
   record.tag = 'U';
   record.flags = 2;

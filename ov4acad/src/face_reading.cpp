@@ -39,21 +39,8 @@ namespace {
 
 double g_vertex_transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-void transform_point(const double m[16], const double p[3], double out[3]) {
-  for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
-}
 void rotate_vector(const double m[16], const double v[3], double out[3]) {
   for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * v[0] + m[4 * r + 1] * v[1] + m[4 * r + 2] * v[2];
-}
-void multiply(const double a[16], const double b[16], double out[16]) {
-  double t[16];
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      double s = 0;
-      for (int k = 0; k < 4; ++k) s += a[4 * r + k] * b[4 * k + c];
-      t[4 * r + c] = s;
-    }
-  std::memcpy(out, t, sizeof t);
 }
 
 // The decal and wave lists belong to the properties record that read them; cleared once released
@@ -162,7 +149,7 @@ bool read_entity(AcFaceStream& in, const ac_face_object_record& r, ac_translate_
   if (ok && (r.flags & 8)) ok = in.normals(r.vertex_count, nullptr);  // this reader keeps no normals
   for (int32_t i = 0; ok && i < r.vertex_count; ++i) {
     double p[3];
-    transform_point(g_vertex_transform, &xyz[size_t(i) * 3], p);
+    ac_transform_point(g_vertex_transform, &xyz[size_t(i) * 3], p);
     ac_mesh_set_vertex(mesh->vertices, i, p, mesh->min, mesh->max);
   }
   ac_face_polygon poly;
@@ -293,6 +280,21 @@ void ac_release_entity(ac_translate_ctx* ctx) {
   release_lists(ctx->properties);
 }
 
+void ac_transform_point(const double m[16], const double p[3], double out[3]) {
+  for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
+}
+
+void ac_multiply_matrices(const double a[16], const double b[16], double out[16]) {
+  double t[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      double s = 0;
+      for (int k = 0; k < 4; ++k) s += a[4 * r + k] * b[4 * k + c];
+      t[4 * r + c] = s;
+    }
+  std::memcpy(out, t, sizeof t);
+}
+
 // ---- Meshes -------------------------------------------------------------------------------------
 
 ac_face_mesh* ac_mesh_new(int32_t vertex_count) {
@@ -383,7 +385,7 @@ int ac_make_mapping_transform(ac_translate_ctx* ctx) {
   double rz[3], ra[3], offset[3];
   rotate_vector(ctx->rotation, z, rz);
   rotate_vector(ctx->rotation, a, ra);
-  transform_point(ctx->transform, m.offset, offset);
+  ac_transform_point(ctx->transform, m.offset, offset);
   for (int i = 0; i < 3; ++i) {
     const double s = m.scale[i];
     rec->InverseScale[i] = std::fabs(s) < 1e-10 ? (s < 0 ? -1e15 : 1e12) : 1.0 / s;
@@ -431,7 +433,7 @@ ac_translate_ctx* ac_read_insert(const ac_face_object_record* header, ac_transla
   std::memcpy(ctx->insert_matrix, payload->xform, sizeof ctx->insert_matrix);
   ctx->insert_matrix[12] = ctx->insert_matrix[13] = ctx->insert_matrix[14] = 0;
   ctx->insert_matrix[15] = 1;
-  multiply(g_vertex_transform, ctx->insert_matrix, ctx->transform);
+  ac_multiply_matrices(g_vertex_transform, ctx->insert_matrix, ctx->transform);
   for (int a = 0; a < 3; ++a)
     ctx->scales[a] = std::sqrt(ctx->transform[a] * ctx->transform[a] + ctx->transform[4 + a] * ctx->transform[4 + a] +
                                ctx->transform[8 + a] * ctx->transform[8 + a]);

@@ -10,6 +10,7 @@
 #include "ov4acad/curve_facet.h"
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/model_load.h"
+#include "recorded_meshes.h"
 #include "translate_pass.h"
 
 #include <gtest/gtest.h>
@@ -24,26 +25,8 @@ using namespace acadtest;
 
 namespace {
 
-struct Mesh {
-  std::vector<std::array<int32_t, 3>> tris;
-  std::vector<std::array<double, 3>> points;
-};
-std::vector<Mesh>* g_meshes = nullptr;
-int record(ac_face_mesh* m, ac_translate_ctx*) {
-  Mesh out;
-  for (const ac_mesh_group* g = m->groups; g; g = g->next) {
-    EXPECT_EQ(g->face_count, 1);
-    for (const ac_mesh_face* f = g->first; f; f = f->next) {
-      EXPECT_EQ(f->count, 3);
-      out.tris.push_back({f->indices[0], f->indices[1], f->indices[2]});
-    }
-  }
-  std::reverse(out.tris.begin(), out.tris.end());
-  for (int32_t i = 0; i < m->vertex_count; ++i)
-    out.points.push_back({m->vertices[3 * i], m->vertices[3 * i + 1], m->vertices[3 * i + 2]});
-  g_meshes->push_back(out);
-  return 1;
-}
+using Mesh = ov4test::RecordedMesh;
+constexpr auto record = ov4test::record_mesh;
 
 bool has_point(const Mesh& m, double x, double y, double z) {
   for (const auto& p : m.points)
@@ -58,12 +41,12 @@ class CurveFaceting : public ::testing::Test {
     db = acdbHostApplicationServices()->workingDatabase();
     doc = ov_open_document();
     ASSERT_NE(doc, nullptr);
-    g_meshes = &meshes;
+    ov4test::g_recorded = &meshes;
     ac_set_toolkit_request(1);
   }
   void TearDown() override {
     ac_set_toolkit_request(0);
-    g_meshes = nullptr;
+    ov4test::g_recorded = nullptr;
     ov_close_document(doc);
   }
   // Loads the case's drawing into a fresh document and facets all of it through the pipeline and

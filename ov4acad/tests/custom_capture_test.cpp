@@ -9,6 +9,7 @@
 #include "ov4acad/custom_capture.h"
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/model_load.h"
+#include "recorded_meshes.h"
 #include "translate_pass.h"
 
 #include <gtest/gtest.h>
@@ -21,42 +22,8 @@ using namespace acadtest;
 
 namespace {
 
-struct Mesh {
-  std::vector<std::array<int32_t, 3>> tris;
-  std::vector<std::array<double, 3>> points;
-  int colour = 0;
-  double area() const {
-    double a = 0;
-    for (const auto& t : tris) {
-      const auto &p = points[size_t(t[0])], &q = points[size_t(t[1])], &r = points[size_t(t[2])];
-      const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-      const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-      a += std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / 2;
-    }
-    return a;
-  }
-  double min(int axis) const {
-    double m = 1e300;
-    for (const auto& p : points) m = std::min(m, p[size_t(axis)]);
-    return m;
-  }
-};
-std::vector<Mesh>* g_meshes = nullptr;
-int record(ac_face_mesh* m, ac_translate_ctx*) {
-  Mesh out;
-  for (const ac_mesh_group* g = m->groups; g; g = g->next) {
-    EXPECT_EQ(g->face_count, 1);
-    for (const ac_mesh_face* f = g->first; f; f = f->next) {
-      EXPECT_EQ(f->count, 3);
-      out.tris.push_back({f->indices[0], f->indices[1], f->indices[2]});
-    }
-  }
-  for (int32_t i = 0; i < m->vertex_count; ++i)
-    out.points.push_back({m->vertices[3 * i], m->vertices[3 * i + 1], m->vertices[3 * i + 2]});
-  out.colour = m->properties.colour_index;
-  g_meshes->push_back(out);
-  return 1;
-}
+using Mesh = ov4test::RecordedMesh;
+constexpr auto record = ov4test::record_mesh;
 
 std::vector<std::pair<int, float>>* g_progress = nullptr;
 int note_progress(intptr_t, int code, float fraction) {
@@ -72,7 +39,7 @@ class Capture : public ::testing::Test {
     ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
     doc = ov_open_document();
     ASSERT_NE(doc, nullptr);
-    g_meshes = &meshes;
+    ov4test::g_recorded = &meshes;
     g_progress = &progress;
     ac_set_toolkit_request(1);
     ac_set_translate_cb(note_progress);
@@ -85,7 +52,7 @@ class Capture : public ::testing::Test {
   void TearDown() override {
     ac_set_toolkit_request(0);
     ac_set_translate_cb(nullptr);
-    g_meshes = nullptr;
+    ov4test::g_recorded = nullptr;
     g_progress = nullptr;
     ov_close_document(doc);
   }

@@ -97,19 +97,32 @@ class CMyCaptureTransforms {
   std::vector<std::vector<double>> m_stack;
 };
 
-class CMyCustomWorldDraw;
-class CMyCustomViewportDraw;
-
-class CMyCustomWorldGeometry : public AcGiWorldGeometry {
+// What the world and the viewport geometry share: the model transforms pushed on top of the
+// capture transform, and every primitive that gives no surface (accepted and dropped).
+template <class Base>
+class CMyCaptureGeometry : public Base {
  public:
-  explicit CMyCustomWorldGeometry(CMyCustomWorldDraw* draw) : m_draw(draw) {}
-  AcRxClass* isA() const override;
-  CMyCaptureTransforms& transforms() { return m_xf; }
+  // The entity's capture context; the transforms start again from its transform.
+  void setCaptureContext(struct ac_translate_ctx* ctx) {
+    m_ctx = ctx;
+    m_xf.reset(ctx);
+  }
   void getModelToWorldTransform(AcGeMatrix3d&) const override {}
   void getWorldToModelTransform(AcGeMatrix3d&) const override {}
-  Adesk::Boolean pushModelTransform(const AcGeMatrix3d& xform) override;
-  Adesk::Boolean pushModelTransform(const AcGeVector3d& normal) override;
-  Adesk::Boolean popModelTransform() override;
+  // Pushed transforms compose onto the capture transform, so that later primitives arrive where
+  // the object meant them; a normal pushes the plane of that normal.
+  Adesk::Boolean pushModelTransform(const AcGeMatrix3d& xform) override {
+    m_xf.push(xform);
+    return 0;
+  }
+  Adesk::Boolean pushModelTransform(const AcGeVector3d& normal) override {
+    m_xf.push(AcGeMatrix3d::planeToWorld(normal));
+    return 0;
+  }
+  Adesk::Boolean popModelTransform() override {
+    m_xf.pop();
+    return 0;
+  }
   AcGeMatrix3d pushPositionTransform(int, const AcGePoint3d&) override { return {}; }
   AcGeMatrix3d pushPositionTransform(int, const AcGePoint2d&) override { return {}; }
   AcGeMatrix3d pushScaleTransform(int, const AcGePoint3d&) override { return {}; }
@@ -132,13 +145,6 @@ class CMyCustomWorldGeometry : public AcGiWorldGeometry {
                              const AcGePoint3d*) const override {
     return 0;
   }
-  Adesk::Boolean mesh(Adesk::UInt32, Adesk::UInt32, const AcGePoint3d*, const AcGiEdgeData*, const AcGiFaceData*,
-                      const AcGiVertexData*, bool) const override {
-    return 0;
-  }
-  Adesk::Boolean shell(Adesk::UInt32 nbVertex, const AcGePoint3d* points, Adesk::UInt32 faceListSize,
-                       const Adesk::Int32* faceList, const AcGiEdgeData* edgeData, const AcGiFaceData* faceData,
-                       const AcGiVertexData* vertexData, const resbuf* xdata, bool autoNormals) const override;
   Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, double, double, double,
                       const ACHAR*) const override {
     return 0;
@@ -150,7 +156,6 @@ class CMyCustomWorldGeometry : public AcGiWorldGeometry {
   Adesk::Boolean xline(const AcGePoint3d&, const AcGePoint3d&) const override { return 0; }
   Adesk::Boolean ray(const AcGePoint3d&, const AcGePoint3d&) const override { return 0; }
   Adesk::Boolean pline(const AcDbPolyline&, Adesk::UInt32, Adesk::UInt32) const override { return 0; }
-  Adesk::Boolean draw(AcGiDrawable*) const override { return 1; }
   Adesk::Boolean image(const AcGiImageBGRA32&, const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&) override {
     return 0;
   }
@@ -162,83 +167,43 @@ class CMyCustomWorldGeometry : public AcGiWorldGeometry {
   Adesk::Boolean pushClipBoundary(const AcGePoint3d*, Adesk::UInt32) override { return 0; }
   void popClipBoundary() override {}
   // World lines and point lists are drawn as two-point polylines, which give nothing.
-  Adesk::Boolean worldLine(const AcGePoint3d pts[2]) override { return polyline(2, pts, nullptr, -1); }
+  Adesk::Boolean worldLine(const AcGePoint3d pts[2]) override { return this->polyline(2, pts, nullptr, -1); }
   Adesk::Boolean polypoint(Adesk::UInt32, const AcGePoint3d*, const AcGeVector3d*, const intptr_t*) const override {
     return 0;
   }
   Adesk::Boolean edge(Adesk::UInt32, const AcGePoint3d*) const override { return 1; }
-  void setExtents(AcGePoint3d*) const override {}
-  void startAttributesSegment() override {}
 
- private:
-  CMyCustomWorldDraw* m_draw;
+ protected:
+  struct ac_translate_ctx* m_ctx = nullptr;
   CMyCaptureTransforms m_xf;
 };
 
-class CMyCustomViewportGeometry : public AcGiViewportGeometry {
+class CMyCustomWorldGeometry : public CMyCaptureGeometry<AcGiWorldGeometry> {
  public:
-  explicit CMyCustomViewportGeometry(CMyCustomViewportDraw* draw) : m_draw(draw) {}
   AcRxClass* isA() const override;
-  CMyCaptureTransforms& transforms() { return m_xf; }
-  void getModelToWorldTransform(AcGeMatrix3d&) const override {}
-  void getWorldToModelTransform(AcGeMatrix3d&) const override {}
-  Adesk::Boolean pushModelTransform(const AcGeMatrix3d& xform) override;
-  Adesk::Boolean pushModelTransform(const AcGeVector3d& normal) override;
-  Adesk::Boolean popModelTransform() override;
-  AcGeMatrix3d pushPositionTransform(int, const AcGePoint3d&) override { return {}; }
-  AcGeMatrix3d pushPositionTransform(int, const AcGePoint2d&) override { return {}; }
-  AcGeMatrix3d pushScaleTransform(int, const AcGePoint3d&) override { return {}; }
-  AcGeMatrix3d pushScaleTransform(int, const AcGePoint2d&) override { return {}; }
-  AcGeMatrix3d pushOrientationTransform(int) override { return {}; }
-  Adesk::Boolean circle(const AcGePoint3d&, const AcGePoint3d&, const AcGePoint3d&) const override { return 0; }
-  Adesk::Boolean circle(const AcGePoint3d&, double, const AcGeVector3d&) const override { return 0; }
-  Adesk::Boolean circularArc(const AcGePoint3d&, const AcGePoint3d&, const AcGePoint3d&, AcGiArcType) const override {
+  Adesk::Boolean mesh(Adesk::UInt32, Adesk::UInt32, const AcGePoint3d*, const AcGiEdgeData*, const AcGiFaceData*,
+                      const AcGiVertexData*, bool) const override {
     return 0;
   }
-  Adesk::Boolean circularArc(const AcGePoint3d&, double, const AcGeVector3d&, const AcGeVector3d&, double,
-                             AcGiArcType) const override {
-    return 0;
-  }
-  Adesk::Boolean polyline(const AcGiPolyline&) const override { return 0; }
-  Adesk::Boolean polyPolyline(Adesk::UInt32, const AcGiPolyline*) const override { return 0; }
-  Adesk::Boolean polyline(Adesk::UInt32, const AcGePoint3d*, const AcGeVector3d*, intptr_t) const override { return 0; }
-  Adesk::Boolean polygon(Adesk::UInt32, const AcGePoint3d*) const override { return 0; }
-  Adesk::Boolean polyPolygon(Adesk::UInt32, const Adesk::UInt32*, const AcGePoint3d*, const Adesk::UInt32*,
-                             const AcGePoint3d*) const override {
-    return 0;
-  }
+  // Colour from the face data, then the shell's surface.
+  Adesk::Boolean shell(Adesk::UInt32 nbVertex, const AcGePoint3d* points, Adesk::UInt32 faceListSize,
+                       const Adesk::Int32* faceList, const AcGiEdgeData* edgeData, const AcGiFaceData* faceData,
+                       const AcGiVertexData* vertexData, const resbuf* xdata, bool autoNormals) const override;
+  Adesk::Boolean draw(AcGiDrawable*) const override { return 1; }
+  void setExtents(AcGePoint3d*) const override {}
+  void startAttributesSegment() override {}
+};
+
+class CMyCustomViewportGeometry : public CMyCaptureGeometry<AcGiViewportGeometry> {
+ public:
+  AcRxClass* isA() const override;
+  // Colour from the edge data, then the grid's or the shell's surface.
   Adesk::Boolean mesh(Adesk::UInt32 rows, Adesk::UInt32 columns, const AcGePoint3d* points, const AcGiEdgeData* edgeData,
                       const AcGiFaceData* faceData, const AcGiVertexData* vertexData, bool autoNormals) const override;
   Adesk::Boolean shell(Adesk::UInt32 nbVertex, const AcGePoint3d* points, Adesk::UInt32 faceListSize,
                        const Adesk::Int32* faceList, const AcGiEdgeData* edgeData, const AcGiFaceData* faceData,
                        const AcGiVertexData* vertexData, const resbuf* xdata, bool autoNormals) const override;
-  Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, double, double, double,
-                      const ACHAR*) const override {
-    return 0;
-  }
-  Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, const ACHAR*, Adesk::Int32,
-                      Adesk::Boolean, const AcGiTextStyle&) const override {
-    return 0;
-  }
-  Adesk::Boolean xline(const AcGePoint3d&, const AcGePoint3d&) const override { return 0; }
-  Adesk::Boolean ray(const AcGePoint3d&, const AcGePoint3d&) const override { return 0; }
-  Adesk::Boolean pline(const AcDbPolyline&, Adesk::UInt32, Adesk::UInt32) const override { return 0; }
   Adesk::Boolean draw(AcGiDrawable*) const override { return 0; }
-  Adesk::Boolean image(const AcGiImageBGRA32&, const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&) override {
-    return 0;
-  }
-  Adesk::Boolean rowOfDots(int, const AcGePoint3d&, const AcGeVector3d&) const override { return 0; }
-  Adesk::Boolean ellipticalArc(const AcGePoint3d&, const AcGeVector3d&, double, double, double, double, double,
-                               AcGiArcType) const override {
-    return 0;
-  }
-  Adesk::Boolean pushClipBoundary(const AcGePoint3d*, Adesk::UInt32) override { return 0; }
-  void popClipBoundary() override {}
-  Adesk::Boolean worldLine(const AcGePoint3d pts[2]) override { return polyline(2, pts, nullptr, -1); }
-  Adesk::Boolean polypoint(Adesk::UInt32, const AcGePoint3d*, const AcGeVector3d*, const intptr_t*) const override {
-    return 0;
-  }
-  Adesk::Boolean edge(Adesk::UInt32, const AcGePoint3d*) const override { return 1; }
   Adesk::Boolean polylineEye(Adesk::UInt32, const AcGePoint3d*) const override { return 0; }
   Adesk::Boolean polygonEye(Adesk::UInt32, const AcGePoint3d*) const override { return 0; }
   Adesk::Boolean polylineDc(Adesk::UInt32, const AcGePoint3d*) const override { return 0; }
@@ -252,10 +217,6 @@ class CMyCustomViewportGeometry : public AcGiViewportGeometry {
     return 0;
   }
   Adesk::Boolean polypointDc(Adesk::UInt32, const AcGePoint3d*) const override { return 0; }
-
- private:
-  CMyCustomViewportDraw* m_draw;
-  CMyCaptureTransforms m_xf;
 };
 
 class CMyAcGiViewport : public AcGiViewport {
@@ -285,65 +246,62 @@ class CMyAcGiViewport : public AcGiViewport {
   bool isCameraFrozen() const override { return false; }
 };
 
-class CMyCustomWorldDraw : public AcGiWorldDraw {
+// What the world and the viewport draw objects share: they own their traits, geometry and
+// context, pose as the render command's regeneration and lend the capture context to their traits
+// and geometry.
+template <class Base, class Geometry>
+class CMyCaptureDraw : public Base {
  public:
-  CMyCustomWorldDraw();
-  ~CMyCustomWorldDraw() override;
-  CMyCustomWorldDraw(const CMyCustomWorldDraw&) = delete;
-  CMyCustomWorldDraw& operator=(const CMyCustomWorldDraw&) = delete;
-  AcRxClass* isA() const override;
+  CMyCaptureDraw() : m_traits(new CMyCustomSubEntityTraits), m_geometry(new Geometry), m_context(new CMyCustomContext) {}
+  ~CMyCaptureDraw() override {
+    delete m_traits;
+    delete m_geometry;
+    delete m_context;
+  }
+  CMyCaptureDraw(const CMyCaptureDraw&) = delete;
+  CMyCaptureDraw& operator=(const CMyCaptureDraw&) = delete;
   AcGiRegenType regenType() const override { return kAcGiRenderCommand; }
   Adesk::Boolean regenAbort() const override { return 0; }
   AcGiSubEntityTraits& subEntityTraits() const override { return *m_traits; }
   AcGiGeometry* rawGeometry() const override { return m_geometry; }
   Adesk::Boolean isDragging() const override { return 0; }
   double deviation(const AcGiDeviationType, const AcGePoint3d&) const override { return m_deviation; }
-  Adesk::UInt32 numberOfIsolines() const override { return 1; }
   AcGiContext* context() override { return m_context; }
   bool secondaryCall() const override { return false; }
-  AcGiWorldGeometry& geometry() const override { return *m_geometry; }
+  Geometry& geometry() const override { return *m_geometry; }
   void setDeviation(double d) { m_deviation = d; }
-  void setCaptureContext(struct ac_translate_ctx* ctx);
+  void setCaptureContext(struct ac_translate_ctx* ctx) {
+    m_ctx = ctx;
+    m_traits->setCaptureContext(ctx);
+    m_geometry->setCaptureContext(ctx);
+  }
   struct ac_translate_ctx* captureContext() const { return m_ctx; }
 
- private:
+ protected:
   CMyCustomSubEntityTraits* m_traits;
-  CMyCustomWorldGeometry* m_geometry;
+  Geometry* m_geometry;
   CMyCustomContext* m_context;
   double m_deviation = 0;
   struct ac_translate_ctx* m_ctx = nullptr;
 };
 
-class CMyCustomViewportDraw : public AcGiViewportDraw {
+class CMyCustomWorldDraw : public CMyCaptureDraw<AcGiWorldDraw, CMyCustomWorldGeometry> {
  public:
-  CMyCustomViewportDraw();
-  ~CMyCustomViewportDraw() override;
-  CMyCustomViewportDraw(const CMyCustomViewportDraw&) = delete;
-  CMyCustomViewportDraw& operator=(const CMyCustomViewportDraw&) = delete;
   AcRxClass* isA() const override;
-  AcGiRegenType regenType() const override { return kAcGiRenderCommand; }
-  Adesk::Boolean regenAbort() const override { return 0; }
-  AcGiSubEntityTraits& subEntityTraits() const override { return *m_traits; }
-  AcGiGeometry* rawGeometry() const override { return m_geometry; }
-  Adesk::Boolean isDragging() const override { return 0; }
-  double deviation(const AcGiDeviationType, const AcGePoint3d&) const override { return m_deviation; }
+  Adesk::UInt32 numberOfIsolines() const override { return 1; }
+};
+
+class CMyCustomViewportDraw : public CMyCaptureDraw<AcGiViewportDraw, CMyCustomViewportGeometry> {
+ public:
+  CMyCustomViewportDraw() : m_viewport(new CMyAcGiViewport) {}
+  ~CMyCustomViewportDraw() override { delete m_viewport; }
+  AcRxClass* isA() const override;
   Adesk::UInt32 numberOfIsolines() const override { return 4; }
-  AcGiContext* context() override { return m_context; }
-  bool secondaryCall() const override { return false; }
   AcGiViewport& viewport() const override { return *m_viewport; }
-  AcGiViewportGeometry& geometry() const override { return *m_geometry; }
   Adesk::UInt32 sequenceNumber() const override { return 0; }
   Adesk::Boolean isValidId(const intptr_t) const override { return 0; }
   AcDbObjectId viewportObjectId() const override { return AcDbObjectId(); }
-  void setDeviation(double d) { m_deviation = d; }
-  void setCaptureContext(struct ac_translate_ctx* ctx);
-  struct ac_translate_ctx* captureContext() const { return m_ctx; }
 
  private:
-  CMyCustomSubEntityTraits* m_traits;
-  CMyCustomViewportGeometry* m_geometry;
-  CMyCustomContext* m_context;
   CMyAcGiViewport* m_viewport;
-  double m_deviation = 0;
-  struct ac_translate_ctx* m_ctx = nullptr;
 };

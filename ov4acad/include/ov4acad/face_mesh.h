@@ -75,6 +75,11 @@ struct ac_translate_ctx* ac_read_insert(const struct ac_face_object_record* head
                                         const struct ac_face_insert_ext* payload, int creation);
 struct ac_translate_ctx* ac_close_insert(struct ac_translate_ctx* ctx);
 
+// Row-major 4x4 transforms as the contexts keep them: a point through m (its first three rows),
+// and a x b (out may be a or b).
+void ac_transform_point(const double m[16], const double p[3], double out[3]);
+void ac_multiply_matrices(const double a[16], const double b[16], double out[16]);
+
 // The vertex transform of the faceting step (world to render coordinates).
 const double* ac_vertex_transform(void);
 void ac_set_vertex_transform(const double m[16]);
