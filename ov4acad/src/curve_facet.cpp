@@ -259,9 +259,12 @@ void add_polyline_segments(ac_curve* c, const std::vector<Vertex>& v, int n, Kin
   }
 }
 
+// An entity's own resolution counts from 4 up to a bound, so that a value from a file sizes no
+// mesh beyond what any display would show.
+constexpr int kMaxOwnSegments = 1024;
 int entity_segments(const ac_translate_ctx* ctx) {
   const int own = ctx->properties.circle_resolution;
-  if (own != -1) return std::max(own, 4);
+  if (own != -1) return std::clamp(own, 4, kMaxOwnSegments);
   return g_segments;
 }
 

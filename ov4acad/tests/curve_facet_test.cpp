@@ -84,7 +84,7 @@ TEST_F(CurveFaceting, SegmentsPerCircleAndArcPieces) {
     size_t points, triangles;
   } cases[] = {
       {"circle 0.5", 17, 16}, {"circle 10", 81, 80},       {"circle 0.1", 17, 16},
-      {"circle 0.5 2", 5, 4}, {"bulge 0.41421356237", 0, 8}, {"bulge 1e-6", 0, 4},
+      {"circle 0.5 2", 5, 4}, {"circle 0.5 100000", 1025, 1024}, {"bulge 0.41421356237", 0, 8}, {"bulge 1e-6", 0, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
