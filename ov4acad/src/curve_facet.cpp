@@ -396,7 +396,7 @@ ac_curve_segment* ac_curve_add_line(ac_curve* curve, ac_curve_segment* prev, con
 ac_curve_segment* ac_curve_add_arc(ac_curve* curve, ac_curve_segment* prev, double bulge, const double start[3],
                                    const double centre[3], int n, double w0, double w1) {
   const double theta = 4 * std::atan(bulge);
-  const int count = std::max(2, int(std::fabs(theta) / (2 * kPi) * n + 0.5));
+  const int count = std::max(2, int(std::min(std::fabs(theta) / (2 * kPi) * std::max(n, 0) + 0.5, 1e6)));
   const double wstep = (w1 - w0) / count;
   const V3 c = v3(centre), axis = v3(curve->normal), r = v3(start) - c;
   V3 from = v3(start);
