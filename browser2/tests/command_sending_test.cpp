@@ -100,7 +100,9 @@ TEST_F(CommandSending, WhileACommandWaitsAtAPrompt) {
     want.insert(at + 1, "point " + std::to_string(c.waiterPoint));
     EXPECT_EQ(g_seen, want);
     const std::u16string t = doc->transcript().substr(before);
-    if (c.typed) EXPECT_NE(t.find(c.typed), std::u16string::npos) << utf16_to_utf8(t);
+    if (c.typed) {
+      EXPECT_NE(t.find(c.typed), std::u16string::npos) << utf16_to_utf8(t);
+    }
   }
 }
 

@@ -442,7 +442,9 @@ TEST_F(Prompting, FloorsOfferedByTheirNumbers) {
     answer(ovw::CadAnswer::Keyword, c.typed);
     double e = 0;
     EXPECT_EQ(PickFloorElevation(floors, e), c.picked);
-    if (c.picked) EXPECT_EQ(e, c.elevation);
+    if (c.picked) {
+      EXPECT_EQ(e, c.elevation);
+    }
     ovw::script_clear();
   }
   floors.lowerFloors = 0;
