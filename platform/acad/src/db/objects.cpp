@@ -402,7 +402,7 @@ namespace {
 // A vertex without widths of its own takes its polyline's.
 double vertex_width(const AcDbVertex* v, int code) {
   if (const Group* g = find_group(v->impl()->data, code)) return g->r();
-  const Stub* owner = v->impl()->parent;
+  const Stub* owner = v->impl()->rare().parent;
   return owner && owner->obj ? group_real(owner->obj->impl()->data, code, 0) : 0;
 }
 }  // namespace
