@@ -42,6 +42,7 @@ Module* find_module(const ACHAR* name) {
 // Drops what a module left behind: its commands and functions.
 void forget_module(Module* m) {
   Editor& e = editor();
+  forget_tab_registrations(m);
   auto& c = e.commands;
   c.erase(std::remove_if(c.begin(), c.end(), [&](const Command& x) { return x.module == m; }), c.end());
   for (auto& d : e.docs) {

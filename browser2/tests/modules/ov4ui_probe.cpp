@@ -1,0 +1,45 @@
+// A module the headless host loads before the plug-in. It puts a command of its own into the
+// plug-in's group "OV4_", answers (ov4probe_undo) with the host's undo records, and when it is
+// unloaded (after the plug-in, which was loaded later) prints whether that command is still
+// registered and whether the plug-in still answers GetOv4Object.
+#include <aced.h>
+#include <win32/modules.h>
+
+namespace {
+
+void probe_command() {}
+
+void report_after_plug_in() {
+  const bool registered = acedRegCmds->has(u"OV4PROBE");
+  acutPrintf(u"probe: OV4_ command %s\n", registered ? u"registered" : u"gone");
+  HMODULE plugIn = GetModuleHandleW(u"ov4_UI18.arx");
+  using Getter = void* (*)();
+  auto get = plugIn ? reinterpret_cast<Getter>(reinterpret_cast<void*>(GetProcAddress(plugIn, "GetOv4Object"))) : nullptr;
+  acutPrintf(u"probe: application object %s\n", !get ? u"unbound" : get() ? u"present" : u"null");
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
+  switch (msg) {
+    case AcRx::kInitAppMsg:
+      acedRegCmds->addCommand(u"OV4_", u"OV4PROBE", u"OV4PROBE", ACRX_CMD::kMODAL, probe_command);
+      break;
+    case AcRx::kLoadDwgMsg:
+      acedDefun(u"ov4probe_undo", 1);
+      break;
+    case AcRx::kInvkSubrMsg:
+      if (acedGetFunCode() == 1) acedRetInt(int(ovacad_undo_records().size()));
+      break;
+    case AcRx::kPreQuitMsg:
+      acutPrintf(u"probe: quitting\n");
+      break;
+    case AcRx::kUnloadAppMsg:
+      report_after_plug_in();
+      acedRegCmds->removeGroup(u"OV4_");
+      break;
+    default:
+      break;
+  }
+  return AcRx::kRetOK;
+}

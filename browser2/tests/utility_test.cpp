@@ -1,0 +1,127 @@
+// The plug-in's settings, content-path, help, locale and module helpers.
+#include <aced.h>
+#include <acdocman.h>
+#include <gtest/gtest.h>
+#include <win32/modules.h>
+
+#include "ov4_fixture.h"
+
+using namespace ov4test;
+
+namespace {
+std::u16string w(const WCHAR* s) { return s; }
+}  // namespace
+
+TEST(Utility, UserSettingsAreCreatedWithTheFirstDefault) {
+  EXPECT_EQ(GetUserDWORDValue(u"ShowStartDockerAtStartup", 1), 1u);
+  EXPECT_EQ(GetUserDWORDValue(u"ShowStartDockerAtStartup", 0), 1u);
+  SetUserDWORDValue(u"ShowStartDockerAtStartup", 7);
+  EXPECT_EQ(GetUserDWORDValue(u"ShowStartDockerAtStartup", 0), 7u);
+}
+
+TEST(Utility, SemicolonListsFromTheMachineSettings) {
+  AppObject app({});
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_SETTINGS_KEY, u"FactoryLibs", u"Metals;Woods");
+  const char16_t* expected[] = {u"Metals", u"Woods"};
+  CString out;
+  for (UINT i = 0; i < 2; ++i) {
+    ASSERT_TRUE(GetSemicolonDelimitedValue(i, u"FactoryLibs", out));
+    EXPECT_EQ(out, CString(expected[i]));
+  }
+  EXPECT_FALSE(GetSemicolonDelimitedValue(2, u"FactoryLibs", out));  // beyond the list
+  g_pOV4->SetLoadWithoutUI(TRUE);
+  EXPECT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  EXPECT_FALSE(GetSemicolonDelimitedValue(0, u"Missing", out));
+  EXPECT_NE(curDoc()->transcript().find(u"Long Integer expected"), std::u16string::npos);
+  acDocManagerPtr()->closeDocument(curDoc());
+}
+
+TEST(Utility, SplitContentPaths) {
+  struct Case {
+    const char16_t *path, *library, *rest;
+  } cases[] = {{u"Metals", u"Metals", u""},
+               {u"Metals\\Brushed\\Steel", u"Metals", u"Brushed\\Steel"},
+               {u"Metals\\\\Steel", u"Metals", u"Steel"},
+               {u"\\Steel", u"", u"Steel"}};
+  for (const Case& c : cases) {
+    WCHAR lib[MAX_PATH] = u"x", rest[MAX_PATH] = u"x";
+    EXPECT_TRUE(SplitContentPath(c.path, lib, rest));
+    EXPECT_EQ(w(lib), c.library);
+    EXPECT_EQ(w(rest), c.rest);
+    char nlib[MAX_PATH], nrest[MAX_PATH];
+    EXPECT_TRUE(SplitContentPath(CNKTString(c.path).Ansi(), nlib, nrest));
+    EXPECT_EQ(std::string(nlib), CNKTString(c.library).Ansi());
+    EXPECT_EQ(std::string(nrest), CNKTString(c.rest).Ansi());
+  }
+}
+
+// Without the namespace extension every name stays as it is; with it (loaded by someone else)
+// each component is translated, and empty components end the walk.
+TEST(Utility, LocalizedContentText) {
+  struct Case {
+    const char16_t *text, *without, *with;
+  } cases[] = {{u"Metals", u"Metals", u"Metalle"},
+               {u"Metals\\Brushed\\", u"Metals\\Brushed", u"Metalle\\Geb\u00FCrstet"},
+               {u"Metals\\Brushed\\\\Steel", u"Metals\\Brushed", u"Metalle\\Geb\u00FCrstet"},
+               {u"Metals\\\\Steel", u"Metals\\\\Steel", u"Metals\\\\Steel"},
+               {u"Wood", u"Wood", u"Wood"}};
+  for (const Case& c : cases) EXPECT_EQ(w(GetLocalizedContentText(c.text).Wide()), c.without) << CNKTString(c.text).Ansi();
+  HMODULE nse = LoadLibraryW(ovw_windows_path(TEST_NSE).c_str());
+  ASSERT_NE(nse, nullptr);
+  for (const Case& c : cases) EXPECT_EQ(w(GetLocalizedContentText(c.text).Wide()), c.with) << CNKTString(c.text).Ansi();
+  FreeLibrary(nse);
+}
+
+// The locale's help file, else the English one, else nothing.
+TEST(Utility, HelpFallsBackToEnglish) {
+  AppObject app({});
+  ovacad_clear_records();
+  ShowHelpTopic(CString());
+  EXPECT_TRUE(ovacad_help_requests().empty());
+  write_text(root_path(u"Help\\OV4_1033.chm"), "help");
+  CNKTRegistry().WriteString(HKEY_CURRENT_USER, OV4_REG_ROOT_KEY, u"LanguageID", u"1036");
+  g_pOV4->ExtractLocaleId();
+  ShowHelpTopic(CString());
+  write_text(root_path(u"Help\\OV4_1036.chm"), "aide");
+  ShowHelpTopic(CString(u"Lights/idh_light_daylight"));
+  const auto help = ovacad_help_requests();
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0].file, root_path(u"Help\\OV4_1033.chm"));
+  EXPECT_EQ(help[0].topic, u"idh_welcome");
+  EXPECT_EQ(help[1].file, root_path(u"Help\\OV4_1036.chm"));
+  EXPECT_EQ(help[1].topic, u"Lights/idh_light_daylight");
+}
+
+TEST(Utility, LocaleCodesAndFileKinds) {
+  struct Case {
+    const char16_t* code;
+    int locale;
+  } cases[] = {{u"409", 1033}, {u"40C", 1036}, {u"40c", 1036}, {u"407", 1031}, {u"816", 2070},
+               {u"40A", 1034}, {u"", 1033},    {u"999", 1033}};
+  for (const Case& c : cases) EXPECT_EQ(ConvertToHalvekLocaleID(c.code), c.locale) << CNKTString(c.code).Ansi();
+  EXPECT_TRUE(IsTargaOrTiffFile(u"C:\\a.b\\image.TIFF"));
+  EXPECT_FALSE(IsTargaOrTiffFile(u"C:\\image.png"));
+  EXPECT_TRUE(IsJpegFile(u"photo.Jp2"));
+  EXPECT_FALSE(IsJpegFile(u"photo.jpgx"));
+}
+
+// The two paths the namespace extension asks for, bound by their C names.
+TEST(Utility, PathExportsAnswerByTheirCNames) {
+  using Ext = BOOL (*)(WCHAR*, int);
+  auto toRoot = reinterpret_cast<Ext>(reinterpret_cast<void*>(GetProcAddress(nullptr, "ExtGetPathToRoot")));
+  auto toDoc = reinterpret_cast<Ext>(reinterpret_cast<void*>(GetProcAddress(nullptr, "ExtGetPathToActiveDoc")));
+  ASSERT_NE(toRoot, nullptr);
+  ASSERT_NE(toDoc, nullptr);
+  WCHAR out[MAX_PATH] = u"untouched";
+  EXPECT_FALSE(toRoot(out, MAX_PATH));
+  EXPECT_FALSE(toDoc(out, MAX_PATH));
+  EXPECT_FALSE(toDoc(nullptr, MAX_PATH));
+  EXPECT_EQ(w(out), u"untouched");
+  install(false);
+  EXPECT_TRUE(toRoot(out, 8));
+  EXPECT_EQ(w(out), std::u16string(kRoot).substr(0, 7));
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  EXPECT_TRUE(toDoc(out, MAX_PATH));
+  EXPECT_EQ(w(out), w(curDoc()->fileName()));
+  acDocManagerPtr()->closeDocument(curDoc());
+}
