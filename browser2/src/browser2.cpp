@@ -1,5 +1,6 @@
 // The plug-in's library entry, its module entry point and application class: initialisation,
 // each drawing's start, the pre-quit step, the options tab and the unload.
+#include <browser2/AcadDocLock.h>
 #include <browser2/OV4.h>
 #include <browser2/Utility.h>
 
@@ -134,8 +135,8 @@ int COV4App::Initialize(void* packet) {
 AcRx::AppRetCode COV4App::On_kLoadDwgMsg(void* packet) {
   const AcRx::AppRetCode base = Base(AcRx::kLoadDwgMsg, packet);
   if (!g_pOV4) return base;
-  // Slot: the current document is locked for the whole sequence; the AutoLISP functions and
-  // help topics are defined for it.
+  CAcadDocLock lock;
+  // Slot: the AutoLISP functions and help topics are defined for this document.
   g_pOV4->Start();
   // Slot: the virgin-document and document-load steps for the current document.
   if (CWnd* view = acedGetAcadDwgView()) view->SetFocus();

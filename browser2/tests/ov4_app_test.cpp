@@ -3,6 +3,7 @@
 #include <aced.h>
 #include <acdocman.h>
 #include <adui.h>
+#include <browser2/AcadDocLock.h>
 #include <gtest/gtest.h>
 #include <win32/clock.h>
 #include <win32/messagebox.h>
@@ -321,4 +322,29 @@ TEST(OV4Entry, TheLibraryIsAnExtensionModuleInTheResourceChain) {
   // Icon 2510 of the plug-in is found through the chain while another module is current.
   AfxSetResourceHandle(nullptr);
   EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCEW(2510), RT_GROUP_ICON), OV4ModuleHandle());
+}
+
+// The plug-in's document lock: taken and given back outside commands; not taken (but reported as
+// held) while the document is locked already; failed when the host refuses it.
+TEST(OV4Object, DocumentLock) {
+  Drawing drawing;
+  AcApDocument* doc = curDoc();
+  EXPECT_EQ(doc->lockMode(), int(AcApDocument::kNotLocked));
+  {
+    CAcadDocLock lock;
+    EXPECT_FALSE(lock.Failed());
+    EXPECT_EQ(doc->lockMode(), int(AcApDocument::kWrite));
+    {
+      CAcadDocLock inner(doc);
+      EXPECT_TRUE(inner.IsLocked());
+    }
+    EXPECT_EQ(doc->lockMode(), int(AcApDocument::kWrite));
+  }
+  EXPECT_EQ(doc->lockMode(), int(AcApDocument::kNotLocked));
+  ovacad_refuse_document_locks(true);
+  {
+    CAcadDocLock refused;
+    EXPECT_TRUE(refused.Failed());
+  }
+  ovacad_refuse_document_locks(false);
 }

@@ -125,3 +125,27 @@ TEST(Utility, PathExportsAnswerByTheirCNames) {
   EXPECT_EQ(w(out), w(curDoc()->fileName()));
   acDocManagerPtr()->closeDocument(curDoc());
 }
+
+// A program in a folder with a blank in its name runs to its end, quoted or not; a shorter program
+// that the unquoted line's first word names is never started.
+TEST(Utility, RunProcessAndWaitStartsTheWholeProgramName) {
+  auto place = [](const std::u16string& windowsPath) {
+    const std::string h = host(windowsPath);
+    std::filesystem::create_directories(std::filesystem::path(h).parent_path());
+    std::filesystem::copy_file(MARKER_TOOL, h, std::filesystem::copy_options::overwrite_existing);
+  };
+  place(u"C:\\Program Files\\Orvista Test\\marker");
+  place(u"C:\\Program");  // "C:\Program.exe"
+  std::filesystem::create_directories(host(u"C:\\out"));
+  RunProcessAndWait(u"\"C:\\Program Files\\Orvista Test\\marker.exe\" C:\\out\\a.txt one");
+  RunProcessAndWait(u"C:\\Program Files\\Orvista Test\\marker.exe C:\\out\\b.txt \"two words\"");
+  RunProcessAndWait(u"C:\\Nowhere\\missing.exe C:\\out\\c.txt");
+  auto read = [](const char16_t* p) {
+    std::ifstream f(host(p), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read(u"C:\\out\\a.txt"), "one");
+  EXPECT_EQ(read(u"C:\\out\\b.txt"), "two words");
+  EXPECT_FALSE(std::filesystem::exists(host(u"C:\\out\\c.txt")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host(u"C:\\out")), std::filesystem::directory_iterator()), 2);
+}
