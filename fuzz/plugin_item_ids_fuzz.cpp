@@ -12,6 +12,7 @@
 // The readers trace and look up texts through the application object, which a fuzzing process
 // does not have: these stand for it, answering as it does when no application object exists.
 COV4* g_pOV4 = nullptr;
+COV4::~COV4() {}
 void COV4::DebugInfo(const WCHAR*, const char*, const char*, int) {}
 const CNKTString& COV4::GetOV4String(int, bool) {
   static const CNKTString none(u"???");

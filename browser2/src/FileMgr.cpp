@@ -73,7 +73,7 @@ BOOL CFileMgr::GetFileExtension(char* out) {
 
 BOOL CFileMgr::GetFileName(WCHAR* out) {
   OV4_TRACE();
-  lstrcpynW(out, m_path + last_separator() + 1, MAX_PATH);
+  lstrcpynW(out, m_path + (last_separator() + 1), MAX_PATH);
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // The plug-in's registry settings, module, content-path, help, shell and locale helpers.
 #include <browser2/OV4.h>
+#include <browser2/PidlMgr.h>
 #include <browser2/Utility.h>
 
 #include <aced.h>
@@ -74,6 +75,82 @@ int OV4PropertyRefresh() {
   using Refresh = int (*)();
   auto refresh = reinterpret_cast<Refresh>(reinterpret_cast<void*>(GetProcAddress(palette, "Ov4PropertyRefresh")));
   return refresh ? refresh() : 0;
+}
+
+LPITEMIDLIST GetPidlToNamespaceRoot() {
+  OV4_TRACE();
+  IShellFolder* desktop = nullptr;
+  if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return nullptr;
+  WCHAR computerName[] = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+  WCHAR junctionName[] = u"::{C60E5934-92E5-4480-BC05-B1DA38AFDF49}";
+  LPITEMIDLIST computer = nullptr, junction = nullptr, result = nullptr;
+  IShellFolder* computerFolder = nullptr;
+  if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, computerName, nullptr, &computer, nullptr)) &&
+      SUCCEEDED(desktop->BindToObject(computer, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&computerFolder))) &&
+      SUCCEEDED(computerFolder->ParseDisplayName(nullptr, nullptr, junctionName, nullptr, &junction, nullptr)))
+    result = CPidlMgr().Concatenate(computer, junction);
+  CPidlMgr().Delete(computer);
+  CPidlMgr().Delete(junction);
+  if (computerFolder) computerFolder->Release();
+  desktop->Release();
+  return result;
+}
+
+BOOL GetStringFromPidl(const ITEMIDLIST* list, DWORD flags, CString& out) {
+  OV4_TRACE();
+  if (!list) return FALSE;
+  IShellFolder* desktop = nullptr;
+  if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return FALSE;
+  STRRET name{};
+  const HRESULT hr = desktop->GetDisplayNameOf(list, flags, &name);
+  BOOL ok = FALSE;
+  if (hr == S_OK) {
+    WCHAR text[MAX_PATH] = {};
+    if (SUCCEEDED(StrRetToBufW(&name, list, text, MAX_PATH))) {
+      out = text;
+      ok = TRUE;
+    }
+  }
+  desktop->Release();
+  return ok;
+}
+
+BOOL IsCurrentDwgContentFolder(ITEMIDLIST* list) {
+  OV4_TRACE();
+  CString path;
+  if (!GetStringFromPidl(list, SHGDN_FORPARSING, path)) return FALSE;
+  WCHAR common[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common))) return FALSE;
+  const std::u16string folder = std::u16string(common) + u"\\Orvista\\Current DWG Content";
+  return path.CompareNoCase(folder.c_str()) == 0;
+}
+
+namespace {
+int browse_callback(HWND dialog, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+  return 0;
+}
+}  // namespace
+
+BOOL BrowseForFolder(HWND owner, const WCHAR* title, const WCHAR* initialFolder, CString& out) {
+  OV4_TRACE();
+  BROWSEINFOW info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = title;
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  info.lpfn = browse_callback;
+  info.lParam = reinterpret_cast<LPARAM>(initialFolder);
+  LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
+  if (!chosen) return FALSE;
+  WCHAR path[MAX_PATH] = {};
+  const BOOL ok = SHGetPathFromIDListW(chosen, path);
+  if (ok) out = path;
+  IMalloc* allocator = nullptr;
+  if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator) {
+    allocator->Free(chosen);
+    allocator->Release();
+  }
+  return ok;
 }
 
 BOOL SplitContentPath(const WCHAR* path, WCHAR* library, WCHAR* rest) {

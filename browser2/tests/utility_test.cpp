@@ -149,3 +149,42 @@ TEST(Utility, RunProcessAndWaitStartsTheWholeProgramName) {
   EXPECT_FALSE(std::filesystem::exists(host(u"C:\\out\\c.txt")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host(u"C:\\out")), std::filesystem::directory_iterator()), 2);
 }
+
+// The namespace's root goes through the computer folder to the junction, which must be registered.
+TEST(Utility, NamespaceRootAndParsingNames) {
+  EXPECT_EQ(GetPidlToNamespaceRoot(), nullptr);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{C60E5934-92E5-4480-BC05-B1DA38AFDF49}", 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  LPITEMIDLIST root = GetPidlToNamespaceRoot();
+  ASSERT_NE(root, nullptr);
+  CString name;
+  ASSERT_TRUE(GetStringFromPidl(root, SHGDN_FORPARSING, name));
+  EXPECT_EQ(name, CString(u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{C60E5934-92E5-4480-BC05-B1DA38AFDF49}"));
+  WCHAR path[MAX_PATH];
+  EXPECT_FALSE(SHGetPathFromIDListW(root, path));  // no file-system path
+  EXPECT_FALSE(IsCurrentDwgContentFolder(root));
+  ILFree(root);
+  EXPECT_FALSE(GetStringFromPidl(nullptr, SHGDN_FORPARSING, name));
+
+  // The drawing's content folder, by its file-system list.
+  WCHAR common[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common), S_OK);
+  std::u16string folder = std::u16string(common) + u"\\Orvista\\Current DWG Content";
+  std::filesystem::create_directories(host(folder));
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  LPITEMIDLIST list = nullptr;
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, folder.data(), nullptr, &list, nullptr), S_OK);
+  EXPECT_TRUE(IsCurrentDwgContentFolder(list));
+  ILFree(list);
+  std::u16string other = std::u16string(common) + u"\\Orvista";
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, other.data(), nullptr, &list, nullptr), S_OK);
+  EXPECT_FALSE(IsCurrentDwgContentFolder(list));
+  ILFree(list);
+  desktop->Release();
+  CString chosen;
+  EXPECT_FALSE(BrowseForFolder(nullptr, u"Folder", common, chosen));  // nobody answers: cancelled
+}

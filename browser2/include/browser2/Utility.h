@@ -3,6 +3,7 @@
 #include <afxwin.h>
 #include <nkt/wide_string.h>
 #include <win32/shell.h>
+#include <win32/shlobj.h>
 
 #define OV4_SETTINGS_KEY u"Software\\Halvek\\Orvista\\Version 4.0\\Settings"
 
@@ -21,6 +22,16 @@ BOOL LoadArxModule(const WCHAR* fileName);
 BOOL UnloadArxModule(const WCHAR* moduleName);
 // The Properties-palette module's refresh, when that module is loaded: its result, else 0.
 int OV4PropertyRefresh();
+
+// The content-library namespace: the absolute list of its root (computer folder, then the
+// namespace's junction), or null; the caller frees it with the shell's allocator.
+LPITEMIDLIST GetPidlToNamespaceRoot();
+// The desktop's name of the list with the given SHGDN flags.
+BOOL GetStringFromPidl(const ITEMIDLIST* list, DWORD flags, CString& out);
+// The list's parsing path is the common application-data folder's "Orvista\Current DWG Content".
+BOOL IsCurrentDwgContentFolder(ITEMIDLIST* list);
+// The folder picker: TRUE with the chosen file-system folder.
+BOOL BrowseForFolder(HWND owner, const WCHAR* title, const WCHAR* initialFolder, CString& out);
 
 // Content paths: the library (before the first '\') and the rest; always TRUE.
 BOOL SplitContentPath(const WCHAR* path, WCHAR* library, WCHAR* rest);
