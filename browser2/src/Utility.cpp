@@ -1,5 +1,6 @@
 // The plug-in's registry settings, module, content-path, help, shell and locale helpers.
 #include <browser2/OV4.h>
+#include <browser2/FileMgr.h>
 #include <browser2/PidlMgr.h>
 #include <browser2/Utility.h>
 
@@ -13,6 +14,7 @@
 #include <win32/modules.h>
 #include <win32/processthreads.h>
 #include <win32/shellapi.h>
+#include <win32/shobjidl.h>
 #include <win32/text.h>
 
 #include <string>
@@ -113,6 +115,33 @@ BOOL GetStringFromPidl(const ITEMIDLIST* list, DWORD flags, CString& out) {
   }
   desktop->Release();
   return ok;
+}
+
+LPITEMIDLIST ResolveNSEShortcut(ITEMIDLIST* list) {
+  OV4_TRACE();
+  WCHAR path[MAX_PATH] = {};
+  if (!list || !SHGetPathFromIDListW(list, path)) return nullptr;
+  WCHAR ext[MAX_PATH] = {};
+  if (!CFileMgr(path).GetFileExtension(ext)) return nullptr;
+  CNKTString lower(ext);
+  lower.MakeLower();
+  if (lstrcmpW(lower.Wide(), u"lnk") != 0) return nullptr;
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link))))
+    return nullptr;
+  LPITEMIDLIST result = nullptr;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    LPITEMIDLIST target = nullptr;
+    if (SUCCEEDED(file->Load(path, STGM_READ)) && SUCCEEDED(link->Resolve(nullptr, SLR_NO_UI)) &&
+        link->GetIDList(&target) == S_OK) {
+      result = CPidlMgr().Copy(target);
+      CPidlMgr().Delete(target);
+    }
+    file->Release();
+  }
+  link->Release();
+  return result;
 }
 
 BOOL IsCurrentDwgContentFolder(ITEMIDLIST* list) {

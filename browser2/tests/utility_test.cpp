@@ -3,6 +3,7 @@
 #include <acdocman.h>
 #include <gtest/gtest.h>
 #include <win32/modules.h>
+#include <win32/shobjidl.h>
 
 #include "ov4_fixture.h"
 
@@ -187,4 +188,45 @@ TEST(Utility, NamespaceRootAndParsingNames) {
   desktop->Release();
   CString chosen;
   EXPECT_FALSE(BrowseForFolder(nullptr, u"Folder", common, chosen));  // nobody answers: cancelled
+}
+
+// A shortcut of the namespace resolves to its target, whatever the case of its extension;
+// folders, other files and dangling shortcuts give nothing.
+TEST(Utility, ShortcutsResolveToTheirTargets) {
+  std::filesystem::create_directories(host(u"C:\\Lib\\Woods"));
+  write_text(u"C:\\Lib\\Woods\\oak.mat", "x");
+  IShellLinkW* link = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link)),
+            S_OK);
+  ASSERT_EQ(link->SetPath(u"C:\\Lib\\Woods\\oak.mat"), S_OK);
+  IPersistFile* file = nullptr;
+  ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+  ASSERT_EQ(file->Save(u"C:\\Lib\\Oak.LNK", TRUE), S_OK);
+  file->Release();
+  link->Release();
+  write_text(u"C:\\Lib\\plain", "x");
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  auto list_of = [&](std::u16string path) {
+    LPITEMIDLIST l = nullptr;
+    EXPECT_EQ(desktop->ParseDisplayName(nullptr, nullptr, path.data(), nullptr, &l, nullptr), S_OK);
+    return l;
+  };
+  LPITEMIDLIST shortcut = list_of(u"C:\\Lib\\Oak.LNK");
+  LPITEMIDLIST target = ResolveNSEShortcut(shortcut);
+  ASSERT_NE(target, nullptr);
+  WCHAR path[MAX_PATH];
+  ASSERT_TRUE(SHGetPathFromIDListW(target, path));
+  EXPECT_EQ(w(path), u"C:\\Lib\\Woods\\oak.mat");
+  ILFree(target);
+  for (const char16_t* p : {u"C:\\Lib\\Woods", u"C:\\Lib\\plain"}) {
+    LPITEMIDLIST l = list_of(p);
+    EXPECT_EQ(ResolveNSEShortcut(l), nullptr);
+    ILFree(l);
+  }
+  std::filesystem::remove(host(u"C:\\Lib\\Woods\\oak.mat"));
+  EXPECT_EQ(ResolveNSEShortcut(shortcut), nullptr);
+  ILFree(shortcut);
+  desktop->Release();
+  EXPECT_EQ(ResolveNSEShortcut(nullptr), nullptr);
 }

@@ -26,6 +26,9 @@ int OV4PropertyRefresh();
 // The content-library namespace: the absolute list of its root (computer folder, then the
 // namespace's junction), or null; the caller frees it with the shell's allocator.
 LPITEMIDLIST GetPidlToNamespaceRoot();
+// The target of a shortcut file ("lnk", in any case) that the list names, as a new list; null for
+// anything else or a shortcut that does not resolve.
+LPITEMIDLIST ResolveNSEShortcut(ITEMIDLIST* list);
 // The desktop's name of the list with the given SHGDN flags.
 BOOL GetStringFromPidl(const ITEMIDLIST* list, DWORD flags, CString& out);
 // The list's parsing path is the common application-data folder's "Orvista\Current DWG Content".
