@@ -1,5 +1,7 @@
 // The application object: construction and destruction, its settings and shared flags, and the
 // one-time start, the closing steps of every drawing's start and the step before the host quits.
+#include <browser2/AcadDictionaryMgr.h>
+#include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/Utility.h>
@@ -77,6 +79,57 @@ BOOL COV4::SetCurrentlyRenderingDocument(AcApDocument* doc) {
   if (m_pRenderingDocument && doc) return FALSE;
   m_pRenderingDocument = doc;
   return TRUE;
+}
+
+namespace {
+
+// The storage class is registered by the drawing-storage code under its own name; it derives from
+// AcDbObject alone, so an object of it is that object.
+AcRxClass* storage_class() { return dynamic_cast<AcRxClass*>(acrxClassDictionary()->at(u"COV4DocumentStorage")); }
+COV4DocumentStorage* as_storage(AcDbObject* o) { return static_cast<COV4DocumentStorage*>(static_cast<void*>(o)); }
+
+}  // namespace
+
+COV4DocumentStorage* COV4::GetDocumentStorageObject(AcApDocument* doc, BOOL create) {
+  OV4_TRACE();
+  // A wrong entry removed sends the search round once more, with the same arguments.
+  for (int round = 0; round < 2; ++round) {
+    if (m_bInDocumentCreationPhase) return nullptr;
+    AcRxClass* cls = storage_class();
+    if (!cls) return nullptr;
+    AcDbDictionary* dict = CAcadDictionaryMgr(doc, u"OV4DOCUMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, true);
+    if (!dict) return nullptr;
+    if (dict->numEntries() == 0 && create) {
+      CAcadDocLock lock;
+      if (!lock.Failed() && dict->upgradeOpen() == Acad::eOk) {
+        AcDbObject* fresh = dynamic_cast<AcDbObject*>(cls->create());
+        AcDbObjectId id;
+        if (fresh && dict->setAt(u"Main", fresh, id) != Acad::eOk) delete fresh;
+        else if (fresh) fresh->close();
+      }
+    }
+    AcDbObject* main = nullptr;
+    if (dict->getAt(u"Main", main, AcDb::kForRead) == Acad::eOk && main) {
+      if (main->isKindOf(cls)) {
+        dict->close();
+        return as_storage(main);
+      }
+      const AcDbObjectId wrong = main->objectId();
+      main->close();
+      if (dict->upgradeOpen() == Acad::eOk && dict->remove(u"Main") == Acad::eOk) {
+        AcDbObject* gone = nullptr;
+        if (acdbOpenAcDbObject(gone, wrong, AcDb::kForWrite) == Acad::eOk) {
+          gone->erase();
+          gone->close();
+        }
+        dict->close();
+        continue;
+      }
+    }
+    dict->close();
+    return nullptr;
+  }
+  return nullptr;
 }
 
 int COV4::InCommand() {

@@ -12,6 +12,7 @@
 class AcApDocument;
 class CThemeHelperST;
 class CMyOv3Toolkit;
+class COV4DocumentStorage;
 // Services of the plug-in that join the application object as they are built: each stays null
 // until its own code fills its place in COV4::Start (see the slots there).
 class COV4SplashDlg;
@@ -129,6 +130,10 @@ class COV4 : public IOV4EventSink {
   // FALSE (nothing changed) while a rendering document is set and the argument is not null.
   BOOL SetCurrentlyRenderingDocument(AcApDocument* doc);
   AcApDocument* GetCurrentlyRenderingDocument() const { return m_pRenderingDocument; }
+  // The drawing's storage object (entry "Main" of "OV4DOCUMENTSTORAGEDICT"), open for read (the
+  // caller closes it), made when create is set; an entry of another class is removed and erased
+  // first. Null in the document-creation phase, without dictionary, lock or storage class.
+  COV4DocumentStorage* GetDocumentStorageObject(AcApDocument* doc, BOOL create);
   int InCommand();
   bool ActiveCommandName(CString& name);
   BOOL NoDocumentsAvailable();

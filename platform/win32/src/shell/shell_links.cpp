@@ -29,7 +29,7 @@ struct Reader {
   size_t at = 0;
   bool take(void* out, size_t n) {
     if (n > b.size() - at) return false;
-    std::memcpy(out, b.data() + at, n);
+    if (n) std::memcpy(out, b.data() + at, n);
     at += n;
     return true;
   }
