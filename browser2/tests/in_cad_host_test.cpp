@@ -104,3 +104,34 @@ TEST(PlugInInCadHost, WithoutLoggingNoLogIsMade) {
   EXPECT_FALSE(std::filesystem::exists(ov4test::host(std::u16string(kDesktop) + u"\\OV4.log")));
   EXPECT_NE(t.find("probe: application object null\n"), std::string::npos) << t;
 }
+
+// An installation of the test's own, holding the Properties-palette module: the start loads it
+// from the root and has it refresh, the step before quitting unloads it by its name, before the
+// plug-in itself goes; the plug-in's root is what its export gives.
+TEST(PlugInInCadHost, CompanionModulesLoadFromTheRootAndUnloadBeforeThePlugIn) {
+  install_staged(false);
+  const std::u16string root = u"C:\\Program Files\\Orvista";
+  namespace fs = std::filesystem;
+  fs::create_directories(ov4test::host(root + u"\\Languages"));
+  const auto copy = fs::copy_options::overwrite_existing;
+  fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/libOV4_1033.so", ov4test::host(root + u"\\Languages\\libOV4_1033.so"), copy);
+  fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/OV4_1033.xml", ov4test::host(root + u"\\Languages\\OV4_1033.xml"), copy);
+  fs::copy_file(FAKE_OPM, ov4test::host(root + u"\\libov4_opm18.so"), copy);
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", root.c_str());
+  int status = -1;
+  const std::string t = run_host({}, &status);
+  ASSERT_EQ(status, 0) << t;
+  const size_t loaded = t.find("opm: loaded\n"), refreshed = t.find("opm: refresh\n"), unloaded = t.find("opm: unloaded\n"),
+               gone = t.find("probe: OV4_ command gone\n");
+  ASSERT_NE(loaded, std::string::npos) << t;
+  ASSERT_NE(refreshed, std::string::npos) << t;
+  ASSERT_NE(unloaded, std::string::npos) << t;
+  // Each drawing keeps its own command line: the start is told in the first, the quit in the current.
+  EXPECT_LT(loaded, refreshed);
+  EXPECT_LT(unloaded, gone);
+  EXPECT_EQ(count(t, "opm: loaded\n"), 1u);  // the second drawing's start loads nothing again
+  EXPECT_EQ(t.find("Couldn't load ov4_opm18.arx"), std::string::npos);
+  EXPECT_EQ(t.find("ov4_opm18.arx failed to unload"), std::string::npos);
+  EXPECT_NE(t.find("Couldn't load ov4_OvCameraAxWrapper18.arx\n"), std::string::npos);
+  EXPECT_NE(t.find("probe: root C:\\Program Files\\Orvista\n"), std::string::npos) << t;
+}

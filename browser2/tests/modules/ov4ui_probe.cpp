@@ -1,7 +1,8 @@
 // A module the headless host loads before the plug-in. It puts a command of its own into the
 // plug-in's group "OV4_", answers (ov4probe_undo) with the host's undo records, and when it is
 // unloaded (after the plug-in, which was loaded later) prints whether that command is still
-// registered and whether the plug-in still answers GetOv4Object.
+// registered, whether the plug-in still answers GetOv4Object, and the root its ExtGetPathToRoot
+// gives.
 #include <aced.h>
 #include <win32/modules.h>
 
@@ -16,6 +17,10 @@ void report_after_plug_in() {
   using Getter = void* (*)();
   auto get = plugIn ? reinterpret_cast<Getter>(reinterpret_cast<void*>(GetProcAddress(plugIn, "GetOv4Object"))) : nullptr;
   acutPrintf(u"probe: application object %s\n", !get ? u"unbound" : get() ? u"present" : u"null");
+  using ToRoot = int (*)(WCHAR*, int);
+  auto toRoot = plugIn ? reinterpret_cast<ToRoot>(reinterpret_cast<void*>(GetProcAddress(plugIn, "ExtGetPathToRoot"))) : nullptr;
+  WCHAR root[260] = u"";
+  if (toRoot && toRoot(root, 260)) acutPrintf(u"probe: root %s\n", root);
 }
 
 }  // namespace
