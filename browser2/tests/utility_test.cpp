@@ -230,3 +230,21 @@ TEST(Utility, ShortcutsResolveToTheirTargets) {
   desktop->Release();
   EXPECT_EQ(ResolveNSEShortcut(nullptr), nullptr);
 }
+
+TEST(Utility, ProfileKeyUnitsAndThePaletteRefresh) {
+  const std::u16string profiles = u"Software\\Halvek\\CAD Host\\R18.0\\Profiles";
+  EXPECT_EQ(GetCurrentProfileKey(), CString((profiles + u"\\").c_str()));
+  CNKTRegistry().WriteString(HKEY_CURRENT_USER, profiles.c_str(), u"", u"Render");
+  EXPECT_EQ(GetCurrentProfileKey(), CString((profiles + u"\\Render").c_str()));
+  EXPECT_EQ(OV4PropertyRefresh(), 0);  // the palette module is not loaded
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  resbuf rb{};
+  rb.restype = RTSHORT;
+  rb.resval.rint = 2;
+  ASSERT_EQ(acedSetVar(u"LUNITS", &rb), RTNORM);
+  EXPECT_EQ(GetLinearUnitsCode(), 1);
+  rb.resval.rint = 4;
+  ASSERT_EQ(acedSetVar(u"LUNITS", &rb), RTNORM);
+  EXPECT_EQ(GetLinearUnitsCode(), 3);
+  acDocManagerPtr()->closeDocument(curDoc());
+}
