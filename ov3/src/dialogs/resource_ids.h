@@ -4,13 +4,14 @@
 // Templates.
 #define IDD_OV_NOTIFY_BOX 125
 #define IDD_OV_NAME 177
+#define IDD_OV_OVERWRITE 164
 #define IDD_OV_PROGRESS 202
-#define IDD_OV_ENV_MAIN 230
-#define IDD_OV_ENV_IMAGE 231
-#define IDD_OV_ENV_CLOUDS 232
-#define IDD_OV_ENV_GROUND 233
-#define IDD_OV_ENV_HAZE 234
-#define IDD_OV_ENV_REFLECTED_MAIN 235
+#define IDD_OV_ENV_MAIN 1543
+#define IDD_OV_ENV_IMAGE 260
+#define IDD_OV_ENV_CLOUDS 1541
+#define IDD_OV_ENV_GROUND 254
+#define IDD_OV_ENV_HAZE 253
+#define IDD_OV_ENV_REFLECTED_MAIN 1573
 
 // Controls.
 #define IDC_OV_PROGRESS_BAR 1001
@@ -22,9 +23,11 @@
 #define IDC_OV_NAME_LABEL 1327
 #define IDC_OV_ENV_LOAD 1340
 #define IDC_OV_ENV_SAVE 1341
+#define IDC_OV_OVERWRITE_TEXT 1257
 
 // Icons.
 #define IDI_OV_DROPDOWN 141
 
 // Texts of the main string table.
+#define IDS_OV_NO_NAME 5060
 #define IDS_OV_DEFAULT_NAME 5061
