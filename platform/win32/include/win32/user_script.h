@@ -11,6 +11,7 @@
 //    question meets the same script.
 #include "types.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ void script_type(int controlId, const std::u16string& text);
 // box or tab control of the active dialog, as a user's click does.
 void script_choose(int controlId, const std::u16string& itemText);
 void script_choose_index(int controlId, int index);
+// The person looks at the active dialog: the function runs then, on the dialog's thread, with the
+// dialog (to read its texts, save it as a picture, check what it shows).
+void script_look(std::function<void(HWND dialog)> look);
 // Presses and releases a key in the window that has the focus (through the queue, so the dialog
 // manager sees Tab, Enter and Escape).
 void script_key(int vk);

@@ -14,7 +14,7 @@ using namespace ovw::user;
 
 namespace {
 
-enum class Kind { Click, ClickText, ClickWindow, Type, Choose, ChooseIndex, Key, Pointer, Wait };
+enum class Kind { Click, ClickText, ClickWindow, Type, Choose, ChooseIndex, Key, Pointer, Wait, Look };
 
 enum class Hand { Press, Release, Move, DoubleClick, Wheel, CaptureLost };
 
@@ -30,6 +30,7 @@ struct Action {
   PointerButton button = PointerButton::Left;
   unsigned keys = 0;
   int delta = 0;
+  std::function<void(HWND)> look;
 };
 
 struct Script {
@@ -317,6 +318,9 @@ bool script_dialog_idle(HWND dialog) {
       break;
     }
     case Kind::Pointer: run_pointer(dialog, a); break;
+    case Kind::Look:
+      if (a.look) a.look(dialog);
+      break;
     case Kind::Wait:
       if (clock_test_mode()) clock_advance(uint64_t(a.index));
       else clock_sleep(uint64_t(a.index));
@@ -347,6 +351,11 @@ void script_type(int controlId, const std::u16string& text) { push({Kind::Type, 
 void script_choose(int controlId, const std::u16string& itemText) { push({Kind::Choose, controlId, -1, itemText}); }
 void script_choose_index(int controlId, int index) { push({Kind::ChooseIndex, controlId, index}); }
 void script_key(int vk) { push({Kind::Key, vk}); }
+void script_look(std::function<void(HWND)> look) {
+  Action a{Kind::Look};
+  a.look = std::move(look);
+  push(std::move(a));
+}
 
 namespace {
 void push_pointer(Hand hand, PointerAt at, PointerButton button, unsigned keys, int delta = 0) {
