@@ -147,6 +147,8 @@ TEST(ColourPicker, BarColumnsFollowTheGammaTableOrTheCube) {
 // and a picture of each is kept for a person to look at.
 TEST(ColourPicker, PagesShowEveryTextWithinItsControl) {
   use_core_resources();
+  ov_build_gamma_tables();
+  ov_build_gamma_tables_2048();
   const std::filesystem::path dir = ov_test_sandbox();
   auto check = [&](const char* name) {
     return [name, dir](HWND dialog) {
@@ -168,6 +170,10 @@ TEST(ColourPicker, PagesShowEveryTextWithinItsControl) {
         GetClientRect(c, &rc);
         const bool box = (GetWindowLongPtrW(c, GWL_STYLE) & 0xF) >= BS_CHECKBOX;  // check and radio boxes
         EXPECT_LE(extent.cx + (box ? 16 : 0), rc.right) << name << ": " << std::string(t, t + lstrlenW(t));
+        RECT inside, whole;
+        GetWindowRect(c, &inside);
+        GetWindowRect(top, &whole);
+        EXPECT_LE(inside.right, whole.right) << name << ": a control beyond the window's edge";
         EXPECT_EQ(nullptr, std::u16string(t).find(u"^^") == 0 ? c : nullptr) << "a key left unreplaced";
         ++looked;
       }
