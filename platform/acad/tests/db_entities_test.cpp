@@ -158,7 +158,8 @@ TEST_F(CadEntities, BlockListsRedefineABlockAndInsertsNeedTheirBlock) {
       acutRelRb(l);
     }
     resbuf* e = acutBuildList(RTDXF0, u"ENDBLK", 0);
-    ASSERT_EQ(acdbEntMake(e), RTNORM);
+    // The end of an anonymous block answers a keyword: its name (acedGetInput).
+    ASSERT_EQ(acdbEntMake(e), RTKWORD);
     acutRelRb(e);
   };
   define(3, 1);
