@@ -189,6 +189,53 @@ int ac_store_rpc(resbuf* chain, const ac_rpc_record* r) {
 
 // ---- Symbol ----------------------------------------------------------------------------------------
 
+int ac_draw_rpc_preview(const _OV3_RPCPREVIEWMESH* mesh) {
+  if (!mesh || !mesh->vertices || !mesh->faces) return 0;
+  const int nv = mesh->vertex_count;
+  // A face: three vertex indices, then a flag for each of its edges (1: drawn). An index outside
+  // the vertices ends the drawing.
+  int drawn = 0;
+  for (int f = 0; f < mesh->face_count; ++f) {
+    const int32_t* face = mesh->faces + 6 * size_t(f);
+    for (int k = 0; k < 3; ++k)
+      if (face[k] < 0 || face[k] >= nv) return drawn;
+    for (int k = 0; k < 3; ++k)
+      if (face[3 + k] == 1) {
+        line(mesh->vertices + 3 * size_t(face[k]), mesh->vertices + 3 * size_t(face[(k + 1) % 3]), 3);
+        ++drawn;
+      }
+  }
+  return drawn;
+}
+
+ac_face_mesh* ac_rpc_face_mesh(const _OV3_RPCPREVIEWMESH* mesh, double to_model, const double transform[16]) {
+  const int nv = mesh && mesh->vertices && mesh->vertex_count > 0 ? mesh->vertex_count : 0;
+  ac_face_mesh* m = ac_mesh_new(nv);
+  if (!m) return nullptr;
+  for (int i = 0; i < nv; ++i) {
+    const double* v = mesh->vertices + 3 * size_t(i);
+    const double p[3] = {v[0] * to_model, v[1] * to_model, v[2] * to_model};
+    double w[3];
+    apply_point(transform, p, w);
+    ac_mesh_set_vertex(m->vertices, i, w, m->min, m->max);
+  }
+  // The vendor's indices are trusted no further than its vertices reach: a triangle naming a vertex
+  // that is not there is left out.
+  int32_t kept = 0;
+  for (int f = 0; mesh && mesh->faces && f < mesh->face_count; ++f) {
+    const int32_t* face = mesh->faces + 6 * size_t(f);
+    bool inside = true;
+    for (int k = 0; k < 3; ++k) inside = inside && face[k] >= 0 && face[k] < nv;
+    if (!inside) continue;
+    ac_mesh_group* g = ac_mesh_add_group(&m->groups);
+    if (!g || !ac_mesh_add_face(g, 3, face)) break;
+    ++kept;
+  }
+  m->extra_flags = 0x3;
+  m->extra_value = kept;
+  return m;
+}
+
 int ac_make_rpc_symbol_block(const WCHAR* file, double width, double height, double pivot, char* name) {
   name[0] = 0;
   const double u = doc_inverse_scale();
@@ -202,18 +249,7 @@ int ac_make_rpc_symbol_block(const WCHAR* file, double width, double height, dou
   for (int i = 0; i < 4; ++i) line(outline[i], outline[i + 1], 0);
   const double mark[3] = {0, -u / 2, 0};
   line(o, mark, 3);
-  if (mesh && mesh->vertices && mesh->faces) {
-    const int nv = mesh->vertex_count;
-    // A face: three vertex indices, then a flag for each of its edges (1: drawn). An index outside
-    // the vertices ends the drawing.
-    bool whole = true;
-    for (int f = 0; whole && f < mesh->face_count; ++f) {
-      const int32_t* face = mesh->faces + 6 * size_t(f);
-      for (int k = 0; k < 3; ++k) whole = whole && face[k] >= 0 && face[k] < nv;
-      for (int k = 0; whole && k < 3; ++k)
-        if (face[3 + k] == 1) line(mesh->vertices + 3 * size_t(face[k]), mesh->vertices + 3 * size_t(face[(k + 1) % 3]), 3);
-    }
-  }
+  ac_draw_rpc_preview(mesh);
   const int st = make(acutBuildList(RTDXF0, u"ENDBLK", RTNONE));
   if (mesh) ov_rpc_destroy_preview_mesh(mesh);
   WCHAR wide[512] = u"";
@@ -381,32 +417,9 @@ int ac_rpc_to_render(resbuf* chain, ac_translate_ctx* parent, ac_translate_ctx* 
       ov_free(block);
       return 1;
     }
-    const int nv = mesh->vertices ? mesh->vertex_count : 0;
-    ac_face_mesh* m = ac_mesh_new(nv > 0 ? nv : 0);
+    ac_face_mesh* m = ac_rpc_face_mesh(mesh, kInch / s, own->transform);
     if (m) {
-      const double to_model = kInch / s;
-      for (int i = 0; i < nv; ++i) {
-        const double* v = mesh->vertices + 3 * size_t(i);
-        const double p[3] = {v[0] * to_model, v[1] * to_model, v[2] * to_model};
-        double w[3];
-        apply_point(own->transform, p, w);
-        ac_mesh_set_vertex(m->vertices, i, w, m->min, m->max);
-      }
-      // The vendor's indices are trusted no further than its vertices reach: a triangle naming a
-      // vertex that is not there is left out.
-      int32_t kept = 0;
-      for (int f = 0; mesh->faces && f < mesh->face_count; ++f) {
-        const int32_t* face = mesh->faces + 6 * size_t(f);
-        bool inside = true;
-        for (int k = 0; k < 3; ++k) inside = inside && face[k] >= 0 && face[k] < nv;
-        if (!inside) continue;
-        ac_mesh_group* g = ac_mesh_add_group(&m->groups);
-        if (!g || !ac_mesh_add_face(g, 3, face)) break;
-        ++kept;
-      }
       m->properties = parent->properties;
-      m->extra_flags = 0x3;
-      m->extra_value = kept;
       ac_mesh_content content{};
       content.file = file;
       content.block = block;

@@ -47,5 +47,14 @@ int ac_edit_picked_rpc(void);
 // The object's symbol block (pivot, outline, facing mark, the preview mesh's marked edges); the
 // name into name (512 bytes). 1.
 int ac_make_rpc_symbol_block(const WCHAR* file, double width, double height, double pivot, char* name);
+// The preview mesh's edges marked 1 as LINEs of colour 3 into the block being made, until a face
+// names a vertex that is not there; the lines drawn.
+struct _OV3_RPCPREVIEWMESH;
+struct ac_face_mesh;
+int ac_draw_rpc_preview(const struct _OV3_RPCPREVIEWMESH* mesh);
+// The vendor's render mesh as a temporary mesh: vertices times to_model through the transform, one
+// group a triangle (a triangle naming a missing vertex is left out), flags 0x3 and the triangles
+// kept. Null without memory.
+struct ac_face_mesh* ac_rpc_face_mesh(const struct _OV3_RPCPREVIEWMESH* mesh, double to_model, const double transform[16]);
 // Model loading: a render mesh (content files above version 4) or a view-dependent plane. 1.
 int ac_rpc_to_render(resbuf* chain, ac_translate_ctx* parent, ac_translate_ctx* own);
