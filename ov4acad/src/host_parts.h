@@ -79,6 +79,8 @@ struct HostParts {
   ac_pan* (*get_all_panoramas)();
   void (*free_pan)(ac_pan* record);
   int (*panoramas_to_inserts)();
+  // The plant-instance dialog (nonzero on OK).
+  int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
 };
 
 HostParts& host_parts();

@@ -94,3 +94,8 @@ int change_inserts_to_panorama_objects(void) {
   auto f = ov4::host_parts().inserts_to_panoramas;
   return f ? f() : 0;
 }
+
+int ac_edit_plant_instance(HWND parent, ac_plant_instance* plant, _OV3_DOCUMENT* doc) {
+  auto f = ov4::host_parts().edit_plant_instance;
+  return f ? f(parent, plant, doc) : 0;
+}

@@ -63,3 +63,6 @@ OV4_API ac_pan* ov_get_all_panoramas(void);
 OV4_API int ac_free_pan(ac_pan* record);
 OV4_API int change_panorama_objects_to_inserts(void);
 OV4_API int change_inserts_to_panorama_objects(void);
+// The plant-instance dialog on the record: nonzero on OK.
+struct ac_plant_instance;
+OV4_API int ac_edit_plant_instance(HWND parent, ac_plant_instance* plant, _OV3_DOCUMENT* doc);
