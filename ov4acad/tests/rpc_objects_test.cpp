@@ -24,6 +24,7 @@ namespace {
 // The answer of the content dialog the program brings, and what it was shown.
 int g_edit_answer = 0;
 double g_edit_shown[2] = {0, 0};
+double g_edit_width = 0;  // when not 0, the width the dialog gives back
 }  // namespace
 
 // The core's content dialog, which a program may bring itself: this one answers as the test says.
@@ -31,6 +32,7 @@ extern "C" __attribute__((visibility("default"))) int ov_edit_rpc(HWND, _OV3_DOC
                                                                   double* height) {
   g_edit_shown[0] = *width;
   g_edit_shown[1] = *height;
+  if (g_edit_answer && g_edit_width) *width = g_edit_width;
   return g_edit_answer;
 }
 
@@ -45,6 +47,7 @@ class ContentObjects : public ov4test::LightDrawing {
     lstrcpynW(ov_bin_dir, (ovw_windows_path(std::string(OV3_INSTALL_TREE_DIR) + "/common/bin") + u"\\").c_str(),
               OV3_DIR_CHARS);
     g_edit_answer = 0;
+    g_edit_width = 0;
   }
   void TearDown() override {
     ovw::script_clear();
@@ -143,6 +146,32 @@ TEST_F(ContentObjects, APlacedObjectTakesItsSizeFromTheFileAndStandsOnItsPivot) 
   EXPECT_EQ(lines[1].count, 1);  // the pivot
   EXPECT_EQ(lines[3].count, 1 + 3);  // the facing mark and the first triangle's edges
 
+  // Picked and edited: the dialog's new width, a new symbol for it.
+  resbuf* own = acdbEntGet(e);
+  const std::u16string handle = find_rb(own, 5)->resval.rstring, block = find_rb(own, 2)->resval.rstring;
+  acutRelRb(own);
+  ovw::CadAnswer pick;
+  pick.kind = ovw::CadAnswer::Pick;
+  pick.text = handle;
+  ovw::script_cad_answer(pick);
+  g_edit_width = 48;
+  ASSERT_EQ(ac_edit_picked_rpc(), 1);
+  chain = acdbEntGetX(e, RegappRb());
+  ASSERT_EQ(ac_get_rpc(chain, &r), 1);
+  EXPECT_EQ(r.width, 48);
+  EXPECT_NE(std::u16string(find_rb(chain, 2)->resval.rstring), block);
+  acutRelRb(chain);
+  lines = block_lines(e);
+  EXPECT_EQ(n6(lines[0].lo) + " " + n6(lines[0].hi), "-36 12");
+  // A cancelled edit changes nothing.
+  ovw::script_cad_answer(pick);
+  g_edit_answer = 0;
+  EXPECT_EQ(ac_edit_picked_rpc(), 0);
+  chain = acdbEntGetX(e, RegappRb());
+  ASSERT_EQ(ac_get_rpc(chain, &r), 1);
+  EXPECT_EQ(r.width, 48);
+  acutRelRb(chain);
+
   // A plain insert is no content object.
   define_block(u"PLAIN");
   const double o[3] = {0, 0, 0};
@@ -179,6 +208,20 @@ TEST_F(ContentObjects, ObjectsBecomeRenderMeshesOrBillboardsAndKeepTheirParamete
   r.block = const_cast<BYTE*>(second);
   r.length = 3;
   ac_store_rpc(chain, &r);  // a rewrite replaces the block
+  acutRelRb(chain);
+  chain = acdbEntGetX(car, RegappRb());
+  ASSERT_EQ(ac_get_rpc(chain, &back), 1);
+  ASSERT_EQ(back.length, 3);
+  EXPECT_EQ(std::memcmp(back.block, second, 3), 0);
+  ov_free(back.block);
+  // The block is the drawing file's: it comes back byte for byte when the file is opened again.
+  resbuf* own_list = acdbEntGet(car);
+  const std::u16string handle = find_rb(own_list, 5)->resval.rstring;
+  acutRelRb(own_list);
+  const std::string dwg = temp_path("car.dwg");
+  ASSERT_EQ(curDoc()->database()->saveAs(wpath(dwg).c_str()), Acad::eOk);
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(dwg).c_str()), Acad::eOk);
+  ASSERT_EQ(acdbHandEnt(handle.c_str(), car), RTNORM);
   acutRelRb(chain);
   chain = acdbEntGetX(car, RegappRb());
   ASSERT_EQ(ac_get_rpc(chain, &back), 1);
