@@ -12,6 +12,7 @@
 #include "ov4acad/insert_objects.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/translate.h"
+#include "keyed_values.h"
 #include "resbuf_util.h"
 
 #include "aced.h"
@@ -23,6 +24,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+
+using ov4::doc_inverse_scale;
+using ov4::doc_scale;
+using ov4::set_int;
+using ov4::set_point;
+using ov4::set_real;
 
 namespace {
 
@@ -41,14 +48,6 @@ int g_plant_ui = 1;
 _OV3_MEMORY_LIST* g_stroke_memory = nullptr;
 ac_plant_stroke* g_strokes = nullptr;
 
-double doc_scale() {
-  const _OV3_DOCUMENT* d = host_get_current_doc();
-  return d && d->scale > 0 ? d->scale : 1.0;
-}
-double doc_inverse_scale() {
-  const _OV3_DOCUMENT* d = host_get_current_doc();
-  return d && d->inverse_scale > 0 ? d->inverse_scale : 1.0;
-}
 int doc_season() {
   const _OV3_DOCUMENT* d = host_get_current_doc();
   return d ? d->season : 3;
@@ -63,9 +62,6 @@ double length(const double a[3], const double b[3]) {
   return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
-void set_int(int key, resbuf* chain, int v) { ac_xd_set(key, chain, acutBuildList(1070, short(v), RTNONE)); }
-void set_real(int key, resbuf* chain, double v) { ac_xd_set(key, chain, acutBuildList(1040, v, RTNONE)); }
-void set_point(int key, resbuf* chain, const double* p, int code) { ac_xd_set(key, chain, acutBuildList(code, p, RTNONE)); }
 
 // The keys into the record; the handle too.
 void read_plant_xdata(ac_plant_instance* p, resbuf* chain) {

@@ -17,6 +17,7 @@
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/translate.h"
+#include "keyed_values.h"
 #include "resbuf_util.h"
 
 #include "acdocman.h"
@@ -28,6 +29,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+
+using ov4::doc_inverse_scale;
+using ov4::doc_scale;
+using ov4::set_int;
+using ov4::set_point;
+using ov4::set_real;
 
 namespace {
 
@@ -41,18 +48,7 @@ enum Key {
   kPivot = 8013, kXAxis = 8020, kZAxis = 8021, kFrame = 8030, kFrameOffset = 8031, kFrameRate = 8032,
 };
 
-double doc_scale() {
-  const _OV3_DOCUMENT* d = host_get_current_doc();
-  return d && d->scale > 0 ? d->scale : 1.0;
-}
-double doc_inverse_scale() {
-  const _OV3_DOCUMENT* d = host_get_current_doc();
-  return d && d->inverse_scale > 0 ? d->inverse_scale : 1.0;
-}
 
-void set_int(int key, resbuf* chain, int v) { ac_xd_set(key, chain, acutBuildList(1070, short(v), RTNONE)); }
-void set_real(int key, resbuf* chain, double v) { ac_xd_set(key, chain, acutBuildList(1040, v, RTNONE)); }
-void set_point(int key, resbuf* chain, const double* p, int code) { ac_xd_set(key, chain, acutBuildList(code, p, RTNONE)); }
 
 // The content file's information; false when the bridge cannot read it.
 bool file_info(const WCHAR* file, _OV3_RPCINFO& info) {
