@@ -2,6 +2,7 @@
 
 #include "acdbads.h"
 #include "ov4acad/binary_data.h"
+#include "ov4acad/custom_capture.h"
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
@@ -103,7 +104,7 @@ ov4::HostParts memory_parts() {
   p.detach_doc_window = [](_OV3_DOCUMENT* doc) {
     std::erase_if(g_doc_windows, [&](const ov4::DocWindowRecord& r) { return r.doc == doc; });
   };
-  p.free_module_records = [] {};
+  p.free_module_records = [] { ac_free_capture_records(); };
   p.init_table_reader = [] {};
   ov4::install_control_window(p);
   return p;

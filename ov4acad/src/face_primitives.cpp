@@ -335,7 +335,14 @@ int AcRePipeline::plinePrimitive(const AcDbPolyline& pl) {
         AcGeCircArc3d arc;
         pl.getArcSegAt(i, arc);
         arc.getSamplePoints(arcSegments(arc.radius(), arc.endAng() - arc.startAng()), samples);
-        if (!samples.empty()) pts.insert(pts.end(), samples.begin(), samples.end() - 1);
+        // An arc too flat for the display's resolution is its chord: its start point stays.
+        if (samples.size() < 2) {
+          AcGePoint3d p;
+          pl.getPointAt(i, p);
+          pts.push_back(p);
+        } else {
+          pts.insert(pts.end(), samples.begin(), samples.end() - 1);
+        }
         break;
       }
       case AcDbPolyline::kPoint: {

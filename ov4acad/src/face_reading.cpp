@@ -6,6 +6,8 @@
 #include "ov4acad/insert_objects.h"
 
 #include "ov4acad/cad_util.h"
+#include "ov4acad/curve_facet.h"
+#include "ov4acad/custom_capture.h"
 #include "ov4acad/face_file.h"
 #include "ov4acad/model_load.h"
 #include "host_parts.h"
@@ -37,21 +39,8 @@ namespace {
 
 double g_vertex_transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-void transform_point(const double m[16], const double p[3], double out[3]) {
-  for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
-}
 void rotate_vector(const double m[16], const double v[3], double out[3]) {
   for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * v[0] + m[4 * r + 1] * v[1] + m[4 * r + 2] * v[2];
-}
-void multiply(const double a[16], const double b[16], double out[16]) {
-  double t[16];
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      double s = 0;
-      for (int k = 0; k < 4; ++k) s += a[4 * r + k] * b[4 * k + c];
-      t[4 * r + c] = s;
-    }
-  std::memcpy(out, t, sizeof t);
 }
 
 // The decal and wave lists belong to the properties record that read them; cleared once released
@@ -113,6 +102,18 @@ void read_properties(ac_translate_ctx* ctx, const double placement[16]) {
   ac_make_mapping_transform(ctx);
 }
 
+// The entity curve faceting took last at the current insert level: an entity drawn through several
+// primitives has a shell record for each, one after the other, and is meshed from the drawing once.
+struct CurveTaken {
+  bool valid = false;
+  int32_t name[2] = {0, 0};
+};
+CurveTaken g_curve_taken;
+
+bool taken_already(const ac_face_object_record& r) {
+  return g_curve_taken.valid && g_curve_taken.name[0] == r.name[0] && g_curve_taken.name[1] == r.name[1];
+}
+
 // One shell: meshed, passed over, or dropped whole when one of its faces is bad; false only when
 // its body cannot be read in step.
 bool read_entity(AcFaceStream& in, const ac_face_object_record& r, ac_translate_ctx* ctx, ac_mesh_callback cb) {
@@ -121,8 +122,15 @@ bool read_entity(AcFaceStream& in, const ac_face_object_record& r, ac_translate_
   release_entity_data(ctx);
   if (!in.shell_fits(r)) return false;
   ctx->entity_data = acdbEntGetX(ctx->entity, RegappRb());
+  // Curves are offered to curve faceting first (never a line); what it takes is not read here.
   bool pass_over = !ctx->entity_data || !ac_entity_is_renderable(ctx) ||
-                   (ctx->flags & (OV4_CTX_NOT_MESHED | OV4_CTX_PLANT)) != 0;
+                   (ctx->flags & (OV4_CTX_NOT_MESHED | OV4_CTX_PLANT)) != 0 || taken_already(r);
+  if (!pass_over && ac_facet_curve_entity(ctx, cb, r.kind) != 0) {
+    pass_over = true;
+    g_curve_taken.valid = true;
+    g_curve_taken.name[0] = r.name[0];
+    g_curve_taken.name[1] = r.name[1];
+  }
   if (!pass_over) {
     ac_load_entity_properties(ctx);
     const uint32_t f = ctx->properties.flags;
@@ -141,7 +149,7 @@ bool read_entity(AcFaceStream& in, const ac_face_object_record& r, ac_translate_
   if (ok && (r.flags & 8)) ok = in.normals(r.vertex_count, nullptr);  // this reader keeps no normals
   for (int32_t i = 0; ok && i < r.vertex_count; ++i) {
     double p[3];
-    transform_point(g_vertex_transform, &xyz[size_t(i) * 3], p);
+    ac_transform_point(g_vertex_transform, &xyz[size_t(i) * 3], p);
     ac_mesh_set_vertex(mesh->vertices, i, p, mesh->min, mesh->max);
   }
   ac_face_polygon poly;
@@ -194,21 +202,10 @@ class FaceReader {
 };
 
 bool FaceReader::progress(int32_t i, int32_t count) {
-  _OV3_DOCUMENT* doc = m_top->document;
-  const bool toolkit = ac_toolkit_request() != 0;
-  if (!toolkit && doc && progress_state(doc) == OV3_PROGRESS_CANCELLED) return false;
+  if (ac_loading_cancelled(m_top->document)) return false;
   if (i % 32 != 0 && i >= 64) return true;
   const double fraction = count < 2 ? 0.0 : double(i) / double(count - 1);
-  if (toolkit) return ac_translate_progress(ac_lights_pass() ? 101 : 201, float(fraction)) != 0;
-  if (doc) {
-    doc->progress.bar.fraction = fraction;
-    u16snprintf(doc->progress.bar.text, 64, u"%.0f%%", fraction * 100.0);
-    if (doc->progress.dialog) {
-      ov_set_progress_window(&doc->progress);
-      ov_put_window_on_top_of_host(doc->progress.dialog);
-    }
-  }
-  return true;
+  return ac_loading_progress(m_top->document, ac_lights_pass() ? 101 : 201, fraction) != 0;
 }
 
 int FaceReader::run() {
@@ -221,11 +218,16 @@ int FaceReader::run() {
   if (uint64_t(h.record_count) * sizeof(ac_face_object_record) > m_in.left()) return 0;
   ac_translate_ctx* ctx = m_top;
   int result = 1;
+  g_curve_taken = CurveTaken();
   for (int32_t i = 0; i < h.record_count && result; ++i) {
     ac_face_object_record r{};
     if (!progress(i, h.record_count) || !m_in.record(r)) {
       result = 0;
-    } else if (r.tag == 'E') {
+      continue;
+    }
+    // Another insert level: the same entity there is drawn again.
+    if (r.tag != 'E') g_curve_taken = CurveTaken();
+    if (r.tag == 'E') {
       // A shell that cannot be read in step stops the file: what follows would be misread.
       if (!read_entity(m_in, r, ctx, m_cb)) result = 0;
     } else if (r.tag == 'O') {
@@ -255,6 +257,43 @@ int FaceReader::run() {
 }
 
 }  // namespace
+
+int ac_loading_cancelled(_OV3_DOCUMENT* doc) {
+  return !ac_toolkit_request() && doc && progress_state(doc) == OV3_PROGRESS_CANCELLED ? 1 : 0;
+}
+
+int ac_loading_progress(_OV3_DOCUMENT* doc, int code, double fraction) {
+  if (ac_toolkit_request()) return ac_translate_progress(code, float(fraction)) != 0 ? 1 : 0;
+  if (doc) {
+    doc->progress.bar.fraction = fraction;
+    u16snprintf(doc->progress.bar.text, 64, u"%.0f%%", fraction * 100.0);
+    if (doc->progress.dialog) {
+      ov_set_progress_window(&doc->progress);
+      ov_put_window_on_top_of_host(doc->progress.dialog);
+    }
+  }
+  return 1;
+}
+
+void ac_release_entity(ac_translate_ctx* ctx) {
+  release_entity_data(ctx);
+  release_lists(ctx->properties);
+}
+
+void ac_transform_point(const double m[16], const double p[3], double out[3]) {
+  for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
+}
+
+void ac_multiply_matrices(const double a[16], const double b[16], double out[16]) {
+  double t[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      double s = 0;
+      for (int k = 0; k < 4; ++k) s += a[4 * r + k] * b[4 * k + c];
+      t[4 * r + c] = s;
+    }
+  std::memcpy(out, t, sizeof t);
+}
 
 // ---- Meshes -------------------------------------------------------------------------------------
 
@@ -346,7 +385,7 @@ int ac_make_mapping_transform(ac_translate_ctx* ctx) {
   double rz[3], ra[3], offset[3];
   rotate_vector(ctx->rotation, z, rz);
   rotate_vector(ctx->rotation, a, ra);
-  transform_point(ctx->transform, m.offset, offset);
+  ac_transform_point(ctx->transform, m.offset, offset);
   for (int i = 0; i < 3; ++i) {
     const double s = m.scale[i];
     rec->InverseScale[i] = std::fabs(s) < 1e-10 ? (s < 0 ? -1e15 : 1e12) : 1.0 / s;
@@ -394,7 +433,7 @@ ac_translate_ctx* ac_read_insert(const ac_face_object_record* header, ac_transla
   std::memcpy(ctx->insert_matrix, payload->xform, sizeof ctx->insert_matrix);
   ctx->insert_matrix[12] = ctx->insert_matrix[13] = ctx->insert_matrix[14] = 0;
   ctx->insert_matrix[15] = 1;
-  multiply(g_vertex_transform, ctx->insert_matrix, ctx->transform);
+  ac_multiply_matrices(g_vertex_transform, ctx->insert_matrix, ctx->transform);
   for (int a = 0; a < 3; ++a)
     ctx->scales[a] = std::sqrt(ctx->transform[a] * ctx->transform[a] + ctx->transform[4 + a] * ctx->transform[4 + a] +
                                ctx->transform[8 + a] * ctx->transform[8 + a]);
@@ -445,6 +484,7 @@ int ac_read_face_entity(FILE* file, const ac_face_object_record* header, ac_tran
                         ac_mesh_callback callback) {
   if (!file || !header || !ctx) return 0;
   AcFaceStream in(file);
+  g_curve_taken = CurveTaken();
   return read_entity(in, *header, ctx, callback) ? 1 : 0;
 }
 
@@ -457,6 +497,8 @@ int ac_facet_selection(ac_translate_ctx* ctx, ac_mesh_callback callback) {
   if (!ctx) return 0;
   ac_set_vertex_transform(ctx->transform);
   ctx->mesh_callback = callback;
+  if (AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase())
+    ac_set_curve_segments(ac_curve_segments_from_facetres(db->facetres()));
   const bool toolkit = ac_toolkit_request() != 0;
   // Outside toolkit mode the control window runs the load while the CAD window is disabled. The
   // face pipeline works in the CAD window, so that window takes input again and a notification box
@@ -519,5 +561,8 @@ int ac_facet_selection(ac_translate_ctx* ctx, ac_mesh_callback callback) {
   acutDelString(name);
   if (result <= 0) return result;
   if (toolkit && !ac_translate_progress(202, 1.0f)) return 0;
+  // The objects kept out of the pipeline draw themselves into the capture; an empty pass set (-1)
+  // leaves the result as it is.
+  if (ctx->flags & OV4_CTX_CUSTOM_PASS) result &= ac_capture_custom_objects(ctx);
   return result;
 }

@@ -622,6 +622,18 @@ TEST_F(FacePrimitives, LightweightPolylineWallsAndHiddenLayers) {
   EXPECT_EQ(rec.shells.size(), 2u);
 }
 
+// A flat polyline with widths reaches the face file once: its wide segments filled as one shell (a
+// quadrilateral a segment), its polyline primitive adding nothing.
+TEST_F(FacePipeline, FlatWidePolylineIsOneShell) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0}, c[3] = {4, 4, 0};
+  make(acutBuildList(RTDXF0, u"LWPOLYLINE", 90, 3, 70, 0, 43, 1.0, 10, a, 10, b, 10, c, 0));
+  const ac_face_file f = parse(run());
+  EXPECT_EQ(tags(f), "E");
+  ASSERT_EQ(f.shells.size(), 1u);
+  EXPECT_EQ(f.shells[0].faces.size(), 2u);
+  EXPECT_EQ(f.shells[0].points.size(), 3u * 8u);
+}
+
 TEST_F(FacePipeline, NormalsAndExtendedDataFlags) {
   ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
   block(u"B", [] {

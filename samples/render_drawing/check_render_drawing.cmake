@@ -1,7 +1,11 @@
 # Runs scripts/render-drawing on the build's own programs and judges the outcome.
-#   -DSCRIPT= -DBUILD_DIR= -DDRAWING= -DOUT= -DCASE=picture|nothing|passed-over
+#   -DSCRIPT= -DBUILD_DIR= -DDRAWING= -DOUT= -DCASE=picture|nothing|passed-over|curves [-DSIZE=WxH]
+if(NOT SIZE)
+  set(SIZE 80x60)
+endif()
+string(REPLACE "x" " " SIZE_WORDS ${SIZE})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env OV_RENDER_DRAWING_NO_BUILD=1 OV_BUILD_DIR=${BUILD_DIR}
-                        ${SCRIPT} ${DRAWING} --size 80x60 --quality 1 --out ${OUT}
+                        ${SCRIPT} ${DRAWING} --size ${SIZE} --quality 1 --out ${OUT}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 if(CASE STREQUAL "nothing")
@@ -24,8 +28,8 @@ if(NOT out MATCHES "\ndone in ([0-9]+\\.[0-9]+) s\n" OR NOT CMAKE_MATCH_1 GREATE
   message(FATAL_ERROR "the trace did not report a time above 0")
 endif()
 execute_process(COMMAND identify -format "%m %w %h" ${OUT} RESULT_VARIABLE id OUTPUT_VARIABLE format)
-if(NOT id EQUAL 0 OR NOT format MATCHES "^BMP3? 80 60$")
-  message(FATAL_ERROR "identify read '${format}' (status ${id}), not an 80 x 60 BMP")
+if(NOT id EQUAL 0 OR NOT format MATCHES "^BMP3? ${SIZE_WORDS}$")
+  message(FATAL_ERROR "identify read '${format}' (status ${id}), not a ${SIZE} BMP")
 endif()
 if(CASE STREQUAL "passed-over")
   # Solids kept as raw data are named once with their count; the face beside them still renders.
@@ -34,10 +38,6 @@ if(CASE STREQUAL "passed-over")
   endif()
   return()
 endif()
-# The stored camera looks down on the box from the front right: the background fills the top
-# corner, the box the middle and the floor the bottom. Each must be a colour of its own. The lamp
-# stands in front of the box, to the right and above: the floor just left of the box, at (-3, 0.5, 0)
-# in the drawing, lies in the box's shadow, darker than the box's lit top.
 function(pixel x y var)
   execute_process(COMMAND convert ${OUT} -crop 1x1+${x}+${y} -depth 8 txt:-
                   OUTPUT_VARIABLE txt RESULT_VARIABLE rc)
@@ -46,6 +46,28 @@ function(pixel x y var)
   endif()
   set(${var} "${CMAKE_MATCH_1};${CMAKE_MATCH_2};${CMAKE_MATCH_3}" PARENT_SCOPE)
 endfunction()
+if(CASE STREQUAL "curves")
+  # The stored camera looks at the red band's outer corner, which only its mitre covers: the
+  # image's centre is red.
+  string(REGEX MATCH "^([0-9]+) ([0-9]+)$" _ "${SIZE_WORDS}")
+  math(EXPR cx "${CMAKE_MATCH_1} / 2")
+  math(EXPR cy "${CMAKE_MATCH_2} / 2")
+  pixel(${cx} ${cy} corner)
+  message("mitred corner ${corner}")
+  list(GET corner 0 r)
+  list(GET corner 1 g)
+  list(GET corner 2 b)
+  math(EXPR g20 "${g} + 20")
+  math(EXPR b20 "${b} + 20")
+  if(NOT r GREATER g20 OR NOT r GREATER b20)
+    message(FATAL_ERROR "the band's mitred corner is not red (${corner})")
+  endif()
+  return()
+endif()
+# The stored camera looks down on the box from the front right: the background fills the top
+# corner, the box the middle and the floor the bottom. Each must be a colour of its own. The lamp
+# stands in front of the box, to the right and above: the floor just left of the box, at (-3, 0.5, 0)
+# in the drawing, lies in the box's shadow, darker than the box's lit top.
 pixel(2 2 background)
 pixel(40 30 box)
 pixel(40 56 floor)

@@ -63,6 +63,15 @@ int ac_read_face_file(FILE* file, struct ac_translate_ctx* ctx, ac_mesh_callback
 // face is dropped whole, the file stays in step), 0 when its body cannot be read.
 int ac_read_face_entity(FILE* file, const struct ac_face_object_record* header, struct ac_translate_ctx* ctx,
                         ac_mesh_callback callback);
+// Progress of a loading pass, shared by the face reader and the custom-object pass: 1 when the
+// user cancelled in the progress window (outside toolkit mode); and the fraction reported, through
+// the translate callback with the code in toolkit mode (its answer), else into the document's
+// progress record and window (1).
+int ac_loading_cancelled(struct _OV3_DOCUMENT* doc);
+int ac_loading_progress(struct _OV3_DOCUMENT* doc, int code, double fraction);
+// Releases the context's entity data and its decal and wave lists, as after each entity.
+void ac_release_entity(struct ac_translate_ctx* ctx);
+
 // The mesh callback of both passes: merges the properties and creates the core's mesh.
 int ac_mesh_to_render(struct ac_face_mesh* mesh, struct ac_translate_ctx* ctx);
 // The core's property record of merged render properties placed by the context's transform, and
@@ -84,6 +93,11 @@ int ac_make_mapping_transform(struct ac_translate_ctx* ctx);
 struct ac_translate_ctx* ac_read_insert(const struct ac_face_object_record* header, struct ac_translate_ctx* parent,
                                         const struct ac_face_insert_ext* payload, int creation);
 struct ac_translate_ctx* ac_close_insert(struct ac_translate_ctx* ctx);
+
+// Row-major 4x4 transforms as the contexts keep them: a point through m (its first three rows),
+// and a x b (out may be a or b).
+void ac_transform_point(const double m[16], const double p[3], double out[3]);
+void ac_multiply_matrices(const double a[16], const double b[16], double out[16]);
 
 // The vertex transform of the faceting step (world to render coordinates).
 const double* ac_vertex_transform(void);

@@ -57,6 +57,12 @@ int acdbAngToS(ads_real value, int unit, int prec, ACHAR* str);
 int acdbDisToF(const ACHAR* str, int unit, ads_real* value);
 int acdbAngToF(const ACHAR* str, int unit, ads_real* value);
 
+// The crossing of the line from1-to1 with the line from2-to2 into result: RTNORM, or RTNONE when
+// they are parallel or pass each other in space. With teston the lines are the segments between
+// their points (a crossing beyond either end is none); without, they are unbounded.
+int acdbInters(const ads_point from1, const ads_point to1, const ads_point from2, const ads_point to2, int teston,
+               ads_point result);
+
 // Wild-card match as the platform's: # digit, @ letter, . non-alphanumeric, * any run, ? one
 // character, ~ (first) negates, [...] and [~...] sets, ` escapes, commas separate alternatives;
 // case is ignored. RTNORM for a match, RTERROR otherwise.

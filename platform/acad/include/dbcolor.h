@@ -45,7 +45,13 @@ class AcCmEntityColor {
 
   // The palette: 0x00RRGGBB of an index colour (index 0 and 256 answer white).
   static uint32_t lookUpRGB(int index);
+  // The index colour (1-255) nearest to red, green and blue.
+  static Adesk::UInt8 lookUpACI(Adesk::UInt8 red, Adesk::UInt8 green, Adesk::UInt8 blue);
 
  private:
   uint32_t m_value = uint32_t(kByColor) << 24;
 };
+
+// The palette's colour of an index 0-255 as the window system's colour value (red in the low
+// byte, then green, then blue); index 0 is black, anything outside 0-255 answers 0.
+unsigned long acedGetRGB(int color);

@@ -476,14 +476,39 @@ OVACAD_DECLARE_BUILTIN(AcDbPolyline, AcDbCurve)
   // The segment from vertex index to the next (the first again after the last when closed).
   SegType segType(unsigned int index) const;
   Acad::ErrorStatus getArcSegAt(unsigned int index, AcGeCircArc3d& arc) const;  // world coordinates
+  // The vertex's own widths (40, 41), else the constant width (43) for both.
+  Acad::ErrorStatus getWidthsAt(unsigned int index, double& startWidth, double& endWidth) const;
   Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const;
   Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const;
+};
+class AcDb2dVertex;
+// Walks the vertices of a polyline in order.
+class AcDbObjectIterator {
+ public:
+  explicit AcDbObjectIterator(std::vector<AcDbObjectId> ids) : m_ids(std::move(ids)) {}
+  void start() { m_at = 0; }
+  bool done() const { return m_at >= m_ids.size(); }
+  void step() { ++m_at; }
+  AcDbObjectId objectId() const { return done() ? AcDbObjectId() : m_ids[m_at]; }
+
+ private:
+  std::vector<AcDbObjectId> m_ids;
+  size_t m_at = 0;
 };
 OVACAD_DECLARE_BUILTIN(AcDb2dPolyline, AcDbCurve)
   // Its vertices in object coordinates at its elevation (spline frame points left out), the
   // closing segment when closed, arcs where a vertex has a bulge: with a thickness, walls along
-  // the normal.
+  // the normal; a flat one fills its wide segments.
   bool subWorldDraw(AcGiWorldDraw* wd) override;
+  bool isClosed() const;       // 70 bit 1
+  Adesk::Int16 flags() const;  // 70: 1 closed, 2 curve fit, 4 spline fit, 16 mesh, 64 polyface
+  double elevation() const;    // the z of its own point (10)
+  double defaultStartWidth() const;  // 40
+  double defaultEndWidth() const;    // 41
+  // Its vertices in order (the caller deletes the iterator).
+  AcDbObjectIterator* vertexIterator() const;
+  // A vertex's position in world coordinates: its x and y at the polyline's elevation.
+  AcGePoint3d vertexPosition(const AcDb2dVertex& vertex) const;
 };
 OVACAD_DECLARE_BUILTIN(AcDb3dPolyline, AcDbCurve)
   bool subWorldDraw(AcGiWorldDraw* wd) override;
@@ -498,10 +523,24 @@ OVACAD_DECLARE_BUILTIN(AcDbPolygonMesh, AcDbEntity)
 OVACAD_DECLARE_BUILTIN(AcDbVertex, AcDbEntity)
   AcGePoint3d position() const;
 };
+// A vertex of a 2D polyline: its point in object coordinates, the bulge of the segment that
+// starts at it and that segment's widths (its own 40 and 41, else the polyline's defaults).
+namespace AcDb {
+enum Vertex2dType { k2dVertex = 0, k2dSplineCtlVertex = 1, k2dSplineFitVertex = 2, k2dCurveFitVertex = 3 };
+}
+OVACAD_DECLARE_BUILTIN(AcDb2dVertex, AcDbVertex)
+  double bulge() const;
+  double startWidth() const;
+  double endWidth() const;
+  AcDb::Vertex2dType vertexType() const;  // from 70: 16 control, 8 spline fit, 1 curve fit
+};
 OVACAD_DECLARE_BUILTIN(AcDbSequenceEnd, AcDbEntity) };
 OVACAD_DECLARE_BUILTIN(AcDbBlockReference, AcDbEntity)
   AcDbObjectId blockTableRecord() const;
   AcGePoint3d position() const;
+  // The block inserted (its name is what the reference files) and the insertion point.
+  Acad::ErrorStatus setBlockTableRecord(AcDbObjectId block);
+  Acad::ErrorStatus setPosition(const AcGePoint3d& p);
   AcGeVector3d scaleFactors() const;  // (41, 42, 43)
   double rotation() const;            // radians
   // Block coordinates to world: scale, rotate about the normal, move to the position in object

@@ -227,6 +227,27 @@ TEST(CadColors, IndexTrueAndByColours) {
   EXPECT_EQ(AcCmEntityColor(10, 20, 30).trueColor(), 0x0A141Eu);
 }
 
+// The palette answers in the window system's byte order, and every colour of it finds its way
+// back to an index of the same colour; a colour between entries takes the nearest.
+TEST(CadColors, PaletteLooksUpBothWays) {
+  EXPECT_EQ(acedGetRGB(1), 0x0000FFul);   // red in the low byte
+  EXPECT_EQ(acedGetRGB(5), 0xFF0000ul);   // blue in the high byte
+  EXPECT_EQ(acedGetRGB(30), 0x007FFFul);  // hue 30 degrees at full level: (255, 127, 0)
+  for (int out : {0, -1, 256}) EXPECT_EQ(acedGetRGB(out), 0ul) << out;
+  for (int i = 1; i < 256; ++i) {
+    const uint32_t c = AcCmEntityColor::lookUpRGB(i);
+    EXPECT_EQ(acedGetRGB(i), (c >> 16) | (c & 0xFF00) | ((c & 0xFF) << 16)) << i;
+    const int back = AcCmEntityColor::lookUpACI(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+    EXPECT_EQ(AcCmEntityColor::lookUpRGB(back), c) << i;
+    EXPECT_LE(back, i) << i;
+  }
+  const struct {
+    uint8_t r, g, b;
+    int index;
+  } near[] = {{250, 5, 5, 1}, {130, 130, 130, 8}, {250, 250, 250, 7}, {0, 0, 0, 18}};  // 18: (38, 0, 0)
+  for (const auto& n : near) EXPECT_EQ(AcCmEntityColor::lookUpACI(n.r, n.g, n.b), n.index) << int(n.r);
+}
+
 TEST_F(CadDrawing, EntitiesDrawTheirPrimitives) {
   Recorder r;
   const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {2, 2, 0}, n[3] = {0, 0, 1};
@@ -250,6 +271,116 @@ TEST_F(CadDrawing, EntitiesDrawTheirPrimitives) {
   EXPECT_EQ(drawLast(r), "arc 0 0 0 r1 from 6.12323e-17 1 0 sweep 4.71239 kind 0");
   make(acutBuildList(RTDXF0, u"LWPOLYLINE", 90, 3, 70, 1, 10, a, 10, b, 10, c, 0));
   EXPECT_EQ(drawLast(r), "pline 3 0 0");
+}
+
+// Widths: a flat lightweight polyline fills its wide segments as one shell (a quadrilateral a
+// straight segment, its width going from the vertex's start to its end width), then hands itself
+// to the polyline primitive; a thick one leaves the widths to that primitive.
+TEST_F(CadDrawing, WidePolylinesFillTheirSegments) {
+  Recorder r;
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0}, c[3] = {4, 4, 0};
+  make(acutBuildList(RTDXF0, u"LWPOLYLINE", 90, 3, 70, 0, 43, 1.0, 10, a, 40, 2.0, 41, 0.0, 10, b, 10, c, 0));
+  AcDbEntity* ent = nullptr;
+  ASSERT_EQ(acdbOpenAcDbEntity(ent, last_entity_id(), AcDb::kForRead), Acad::eOk);
+  auto* pl = AcDbPolyline::cast(ent);
+  ASSERT_NE(pl, nullptr);
+  double w0 = -1, w1 = -1;
+  EXPECT_EQ(pl->getWidthsAt(0, w0, w1), Acad::eOk);
+  EXPECT_EQ(w0, 2.0);
+  EXPECT_EQ(w1, 0.0);
+  EXPECT_EQ(pl->getWidthsAt(1, w0, w1), Acad::eOk);  // none of its own: the constant width
+  EXPECT_EQ(w0, 1.0);
+  EXPECT_EQ(w1, 1.0);
+  EXPECT_EQ(pl->getWidthsAt(3, w0, w1), Acad::eInvalidIndex);
+  ent->close();
+  EXPECT_EQ(drawLast(r), "shell 8; pline 3 0 0");
+  EXPECT_EQ(r.lastFaces, (std::vector<Adesk::Int32>{4, 0, 1, 2, 3, 4, 4, 5, 6, 7}));
+  const AcGePoint3d first[4] = {{0, 1, 0}, {4, 0, 0}, {4, 0, 0}, {0, -1, 0}};
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(r.lastPoints[size_t(i)].isEqualTo(first[i])) << i;
+  EXPECT_TRUE(r.lastPoints[4].isEqualTo({3.5, 0, 0}));
+  // No width, or a thickness: no shell.
+  make(acutBuildList(RTDXF0, u"LWPOLYLINE", 90, 2, 70, 0, 10, a, 10, b, 0));
+  EXPECT_EQ(drawLast(r), "pline 2 0 0");
+  make(acutBuildList(RTDXF0, u"LWPOLYLINE", 90, 2, 70, 0, 39, 2.0, 43, 1.0, 10, a, 10, b, 0));
+  EXPECT_EQ(drawLast(r), "pline 2 0 0");
+}
+
+// A 2D polyline as ezdxf writes it: its vertices are 2D vertices with their bulges, widths (their
+// own, else the polyline's defaults) and kinds, in object coordinates at the polyline's elevation;
+// its flags say closed; a flat one fills its wide segments, its arcs in pieces.
+TEST_F(CadDrawing, TwoDimensionalPolylineVertices) {
+  const std::string file = temp_path("poly2d.dxf");
+  const std::string script =
+      "import ezdxf,sys\n"
+      "d=ezdxf.new('R2010')\n"
+      "p=d.modelspace().add_polyline2d([(0,0,0.5,0.5,0),(4,0,1,2,1),(4,4)],format='xyseb',close=True,"
+      "dxfattribs={'default_start_width':3,'default_end_width':3,'elevation':(0,0,2)})\n"
+      "p.vertices[2].dxf.flags=16\n"
+      "d.saveas(sys.argv[1])\n";
+  write_file(temp_path("poly2d.py"), script);
+  int status = -1;
+  const std::string out = run(python() + " " + temp_path("poly2d.py") + " " + file, &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(db.dxfIn(wpath(file).c_str()), Acad::eOk) << s8(db.lastErrorMessage());
+  AcDbEntity* ent = nullptr;
+  ASSERT_EQ(acdbOpenAcDbEntity(ent, last_entity_id(), AcDb::kForRead), Acad::eOk);
+  auto* pl = AcDb2dPolyline::cast(ent);
+  ASSERT_NE(pl, nullptr);
+  EXPECT_TRUE(pl->isClosed());
+  EXPECT_EQ(pl->flags() & 1, 1);
+  EXPECT_EQ(pl->elevation(), 2.0);
+  struct Want {
+    double x, y, w0, w1, bulge;
+    AcDb::Vertex2dType type;
+  } want[] = {{0, 0, 0.5, 0.5, 0, AcDb::k2dVertex}, {4, 0, 1, 2, 1, AcDb::k2dVertex},
+              {4, 4, 3, 3, 0, AcDb::k2dSplineCtlVertex}};
+  AcDbObjectIterator* it = pl->vertexIterator();
+  size_t k = 0;
+  for (it->start(); !it->done(); it->step(), ++k) {
+    ASSERT_LT(k, 3u);
+    AcDbEntity* ve = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(ve, it->objectId(), AcDb::kForRead), Acad::eOk);
+    auto* v = AcDb2dVertex::cast(ve);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(pl->vertexPosition(*v).isEqualTo({want[k].x, want[k].y, 2})) << k;
+    EXPECT_EQ(v->startWidth(), want[k].w0) << k;
+    EXPECT_EQ(v->endWidth(), want[k].w1) << k;
+    EXPECT_EQ(v->bulge(), want[k].bulge) << k;
+    EXPECT_EQ(v->vertexType(), want[k].type) << k;
+    ve->close();
+  }
+  EXPECT_EQ(k, 3u);
+  delete it;
+  ent->close();
+  Recorder r;
+  const std::string calls = drawLast(r);
+  // The control vertex is off the curve: the straight segment and the closing half circle in
+  // pieces (deviation 1 at radius 2: 2 of them) make the shell; the polyline and the arc follow.
+  EXPECT_EQ(calls.substr(0, 9), "shell 12;") << calls;
+}
+
+// Unbounded lines cross wherever they meet; segments only within both; parallel lines and lines
+// passing each other in space never.
+TEST(CadGeometry, LineIntersections) {
+  const struct {
+    double a[3], b[3], c[3], d[3];
+    int teston, status;
+    double at[3];
+  } cases[] = {
+      {{0, 0, 0}, {1, 0, 0}, {3, -1, 0}, {3, 1, 0}, 0, RTNORM, {3, 0, 0}},
+      {{0, 0, 0}, {1, 0, 0}, {3, -1, 0}, {3, 1, 0}, 1, RTNONE, {}},
+      {{0, 0, 0}, {4, 0, 0}, {3, -1, 0}, {3, 1, 0}, 1, RTNORM, {3, 0, 0}},
+      {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 2, 0}, 0, RTNONE, {}},
+      {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 1}, 0, RTNONE, {}},
+      {{0, 0, 5}, {1, 1, 5}, {2, 0, 5}, {1, 1, 5}, 0, RTNORM, {1, 1, 5}},
+      {{0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, 0, RTNONE, {}},
+  };
+  for (const auto& c : cases) {
+    ads_point r = {-7, -7, -7};
+    EXPECT_EQ(acdbInters(c.a, c.b, c.c, c.d, c.teston, r), c.status) << c.a[0] << " " << c.teston;
+    if (c.status == RTNORM)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(r[k], c.at[k], 1e-12);
+  }
 }
 
 TEST_F(CadDrawing, MeshesAndPolyfaces) {

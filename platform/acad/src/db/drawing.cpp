@@ -14,45 +14,68 @@ using namespace ovacad;
 
 // ---- Entity colours ---------------------------------------------------------------------------
 namespace {
-// The index palette: 1-9 named colours, 10-249 twenty-four hues in steps of 15 degrees, each in
-// five brightness levels at full and at half saturation, 250-255 six greys.
+// The index palette: 1-9 the standard colours, 10-249 twenty-four hues 15 degrees apart in five
+// brightnesses, each full and half saturated, 250-255 six greys; 0 (by block) black.
 struct Palette {
   uint32_t rgb[256];
   Palette() {
-    static const uint32_t named[10] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
-                                       0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
-    std::memcpy(rgb, named, sizeof named);
-    static const int levels[5] = {255, 204, 153, 127, 76};
+    static const uint32_t standard[10] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
+                                          0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
+    std::memcpy(rgb, standard, sizeof standard);
+    static const int levels[5] = {255, 165, 127, 76, 38};
     for (int i = 10; i < 250; ++i) {
-      const double hue = (i / 10 - 1) * 15.0;
-      const double v = levels[(i % 10) / 2];
-      const double s = (i % 2) ? 0.5 : 1.0;
-      // Hue, saturation and value to red, green and blue.
-      const double h = hue / 60.0;
-      const int sector = int(h) % 6;
-      const double f = h - std::floor(h);
-      const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-      double r = 0, g = 0, b = 0;
-      switch (sector) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        default: r = v, g = p, b = q; break;
+      const int angle = (i - 10) / 10 * 15;
+      const int level = levels[(i - 10) % 10 / 2];
+      const bool pale = (i - 10) % 2 == 1;
+      // Full saturation: the brightest channel at the level, the others by the hue's place in its
+      // sixth of the circle; a half saturated colour takes each channel halfway to the level.
+      const int rise = level * (angle % 60) / 60, fall = level * (60 - angle % 60) / 60;
+      int c[3];
+      switch (angle / 60) {
+        case 0: c[0] = level, c[1] = rise, c[2] = 0; break;
+        case 1: c[0] = fall, c[1] = level, c[2] = 0; break;
+        case 2: c[0] = 0, c[1] = level, c[2] = rise; break;
+        case 3: c[0] = 0, c[1] = fall, c[2] = level; break;
+        case 4: c[0] = rise, c[1] = 0, c[2] = level; break;
+        default: c[0] = level, c[1] = 0, c[2] = fall; break;
       }
-      rgb[i] = (uint32_t(std::floor(r)) << 16) | (uint32_t(std::floor(g)) << 8) | uint32_t(std::floor(b));
+      uint32_t v = 0;
+      for (int k = 0; k < 3; ++k) v = v << 8 | uint32_t(pale ? c[k] + (level - c[k]) / 2 : c[k]);
+      rgb[i] = v;
     }
-    static const int greys[6] = {51, 91, 132, 173, 214, 255};
+    static const int greys[6] = {51, 92, 133, 173, 214, 255};
     for (int i = 0; i < 6; ++i) rgb[250 + i] = uint32_t(greys[i]) * 0x010101u;
   }
 };
+const Palette& palette() {
+  static const Palette p;
+  return p;
+}
 }  // namespace
 
 uint32_t AcCmEntityColor::lookUpRGB(int index) {
-  static const Palette palette;
   if (index <= 0 || index >= 256) return 0xFFFFFF;
-  return palette.rgb[index];
+  return palette().rgb[index];
+}
+
+Adesk::UInt8 AcCmEntityColor::lookUpACI(Adesk::UInt8 r, Adesk::UInt8 g, Adesk::UInt8 b) {
+  // The nearest by the squared distance of the channels; the lowest index among equals, so that
+  // the standard colours win over the hue rows that repeat them.
+  int best = 1;
+  long bestDistance = -1;
+  for (int i = 1; i < 256; ++i) {
+    const uint32_t c = palette().rgb[i];
+    const long dr = long(c >> 16) - r, dg = long((c >> 8) & 0xFF) - g, db = long(c & 0xFF) - b;
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
+  }
+  return Adesk::UInt8(best);
+}
+
+unsigned long acedGetRGB(int color) {
+  if (color < 0 || color > 255) return 0;
+  const uint32_t c = palette().rgb[color];
+  return (c >> 16) | (c & 0xFF00) | ((c & 0xFF) << 16);
 }
 
 Adesk::Int16 AcCmEntityColor::colorIndex() const {
@@ -206,11 +229,53 @@ int curve_segments(AcGiWorldDraw* wd, double radius, double sweep) {
   return n >= 1 ? int(std::min(n, double(kMaxCurveSegments))) : 1;
 }
 
-// A polyline's vertex: where it lies (world) and the bulge of the segment that starts there.
+// A polyline's vertex: where it lies (world), the bulge and the widths of the segment that starts
+// there.
 struct PolyVertex {
   AcGePoint3d p;
   double bulge = 0;
+  double w0 = 0, w1 = 0;
 };
+
+// The wide segments of a flat polyline filled as the host shows them: one shell of a quadrilateral
+// for each straight segment and for each piece of an arc, its width going from the start width to
+// the end width. Segments without width add nothing.
+void fill_wide_segments(AcGiWorldDraw* wd, const std::vector<PolyVertex>& v, bool closed, const AcGeVector3d& n) {
+  if (v.size() < 2) return;
+  const AcGeVector3d nrm = n.normal();
+  std::vector<AcGePoint3d> pts;
+  std::vector<Adesk::Int32> faces;
+  auto quad = [&](const AcGePoint3d& a, const AcGePoint3d& b, const AcGeVector3d& sa, const AcGeVector3d& sb,
+                  double wa, double wb) {
+    const Adesk::Int32 k = Adesk::Int32(pts.size());
+    pts.push_back(a - sa * (wa / 2));
+    pts.push_back(b - sb * (wb / 2));
+    pts.push_back(b + sb * (wb / 2));
+    pts.push_back(a + sa * (wa / 2));
+    faces.insert(faces.end(), {4, k, k + 1, k + 2, k + 3});
+  };
+  const size_t segments = closed ? v.size() : v.size() - 1;
+  for (size_t i = 0; i < segments; ++i) {
+    const PolyVertex& a = v[i];
+    const PolyVertex& b = v[(i + 1) % v.size()];
+    if ((a.w0 == 0 && a.w1 == 0) || !std::isfinite(a.w0) || !std::isfinite(a.w1) || a.p.isEqualTo(b.p)) continue;
+    if (a.bulge == 0 || !std::isfinite(a.bulge)) {
+      const AcGeVector3d side = (b.p - a.p).crossProduct(nrm).normal();
+      quad(a.p, b.p, side, side, a.w0, a.w1);
+      continue;
+    }
+    const AcGeCircArc3d arc = bulge_arc(a.p, b.p, a.bulge, nrm);
+    const int k = std::max(2, curve_segments(wd, arc.radius(), arc.endAng()));
+    std::vector<AcGePoint3d> along;
+    arc.getSamplePoints(k + 1, along);
+    for (int j = 0; j < k; ++j) {
+      const AcGeVector3d s0 = (along[j] - arc.center()).normal(), s1 = (along[j + 1] - arc.center()).normal();
+      quad(along[j], along[j + 1], s0, s1, a.w0 + (a.w1 - a.w0) * j / k, a.w0 + (a.w1 - a.w0) * (j + 1) / k);
+    }
+  }
+  if (!faces.empty())
+    wd->geometry().shell(Adesk::UInt32(pts.size()), pts.data(), Adesk::UInt32(faces.size()), faces.data());
+}
 
 // The segments of a polyline in the plane of the normal: runs of straight segments as one
 // polyline, each arc segment as an arc, all with the normal (so that a thickness gives walls).
@@ -388,7 +453,17 @@ bool AcDbTrace::subWorldDraw(AcGiWorldDraw* wd) {
 }
 
 bool AcDbPolyline::subWorldDraw(AcGiWorldDraw* wd) {
-  if (wd) wd->geometry().pline(*this, 0, 0);
+  if (!wd) return true;
+  if (thickness() == 0) {
+    std::vector<PolyVertex> v(numVerts());
+    for (unsigned i = 0; i < v.size(); ++i) {
+      getPointAt(i, v[i].p);
+      getBulgeAt(i, v[i].bulge);
+      getWidthsAt(i, v[i].w0, v[i].w1);
+    }
+    fill_wide_segments(wd, v, isClosed(), normal());
+  }
+  wd->geometry().pline(*this, 0, 0);
   return true;
 }
 
@@ -403,9 +478,12 @@ bool AcDb2dPolyline::subWorldDraw(AcGiWorldDraw* wd) {
   for (const Groups* x : vertex_groups(this)) {
     if (group_int(*x, 70, 0) & 16) continue;  // a spline's frame point, not on the curve
     const AcGePoint3d q = group_point(*x, 10);
-    v.push_back({ocs * AcGePoint3d(q.x, q.y, elevation), group_real(*x, 42, 0)});
+    v.push_back({ocs * AcGePoint3d(q.x, q.y, elevation), group_real(*x, 42, 0),
+                 group_real(*x, 40, group_real(g, 40, 0)), group_real(*x, 41, group_real(g, 41, 0))});
   }
-  draw_segments(wd->geometry(), v, group_int(g, 70, 0) & 1, n);
+  const bool closed = group_int(g, 70, 0) & 1;
+  if (thickness() == 0) fill_wide_segments(wd, v, closed, n);
+  draw_segments(wd->geometry(), v, closed, n);
   return true;
 }
 

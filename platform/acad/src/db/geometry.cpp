@@ -1,6 +1,8 @@
 // Points, vectors and transforms.
 #include "gegeom.h"
+#include "acdbads.h"
 
+#include <algorithm>
 #include <cstring>
 
 const AcGePoint3d AcGePoint3d::kOrigin(0, 0, 0);
@@ -171,4 +173,23 @@ void AcGeCircArc3d::getSamplePoints(int count, std::vector<AcGePoint3d>& points)
   points.reserve(size_t(count));
   const double step = (m_end - m_start) / (count - 1);
   for (int i = 0; i < count; ++i) points.push_back(evalPoint(i == count - 1 ? m_end : m_start + step * i));
+}
+
+int acdbInters(const ads_point from1, const ads_point to1, const ads_point from2, const ads_point to2, int teston,
+               ads_point result) {
+  const AcGePoint3d a(from1[0], from1[1], from1[2]), c(from2[0], from2[1], from2[2]);
+  const AcGeVector3d u = AcGePoint3d(to1[0], to1[1], to1[2]) - a, v = AcGePoint3d(to2[0], to2[1], to2[2]) - c;
+  const AcGeVector3d w = a - c;
+  // The closest points a + s u and c + t v; they must meet for a crossing.
+  const double uu = u.dotProduct(u), uv = u.dotProduct(v), vv = v.dotProduct(v);
+  const double uw = u.dotProduct(w), vw = v.dotProduct(w);
+  const double den = uu * vv - uv * uv;
+  if (!(uu > 0) || !(vv > 0) || !(den > 1e-12 * uu * vv)) return RTNONE;
+  const double s = (uv * vw - vv * uw) / den, t = (uu * vw - uv * uw) / den;
+  const AcGePoint3d p = a + u * s, q = c + v * t;
+  const double scale = std::max({1.0, std::sqrt(uu), std::sqrt(vv), w.length()});
+  if (!(p.distanceTo(q) <= 1e-9 * scale)) return RTNONE;
+  if (teston && (s < 0 || s > 1 || t < 0 || t > 1)) return RTNONE;
+  result[0] = p.x, result[1] = p.y, result[2] = p.z;
+  return RTNORM;
 }

@@ -360,6 +360,7 @@ OVACAD_DEFINE_BUILTIN(AcDb3dPolyline, AcDbCurve)
 OVACAD_DEFINE_BUILTIN(AcDbPolyFaceMesh, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbPolygonMesh, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbVertex, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDb2dVertex, AcDbVertex)
 OVACAD_DEFINE_BUILTIN(AcDbSequenceEnd, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbBlockReference, AcDbEntity)
 ACRX_DEFINE_MEMBERS(AcDbMInsertBlock, AcDbBlockReference)
@@ -397,6 +398,39 @@ double AcDbArc::startAngle() const { return group_real(impl()->data, 50) * M_PI 
 double AcDbArc::endAngle() const { return group_real(impl()->data, 51) * M_PI / 180; }
 AcGePoint3d AcDbPoint::position() const { return group_point(impl()->data, 10); }
 AcGePoint3d AcDbVertex::position() const { return group_point(impl()->data, 10); }
+namespace {
+// A vertex without widths of its own takes its polyline's.
+double vertex_width(const AcDbVertex* v, int code) {
+  if (const Group* g = find_group(v->impl()->data, code)) return g->r();
+  const Stub* owner = v->impl()->parent;
+  return owner && owner->obj ? group_real(owner->obj->impl()->data, code, 0) : 0;
+}
+}  // namespace
+double AcDb2dVertex::bulge() const { return group_real(impl()->data, 42, 0); }
+double AcDb2dVertex::startWidth() const { return vertex_width(this, 40); }
+double AcDb2dVertex::endWidth() const { return vertex_width(this, 41); }
+AcDb::Vertex2dType AcDb2dVertex::vertexType() const {
+  const int64_t f = group_int(impl()->data, 70, 0);
+  if (f & 16) return AcDb::k2dSplineCtlVertex;
+  if (f & 8) return AcDb::k2dSplineFitVertex;
+  if (f & 1) return AcDb::k2dCurveFitVertex;
+  return AcDb::k2dVertex;
+}
+bool AcDb2dPolyline::isClosed() const { return group_int(impl()->data, 70, 0) & 1; }
+Adesk::Int16 AcDb2dPolyline::flags() const { return Adesk::Int16(group_int(impl()->data, 70, 0)); }
+double AcDb2dPolyline::elevation() const { return group_point(impl()->data, 10).z; }
+double AcDb2dPolyline::defaultStartWidth() const { return group_real(impl()->data, 40, 0); }
+double AcDb2dPolyline::defaultEndWidth() const { return group_real(impl()->data, 41, 0); }
+AcDbObjectIterator* AcDb2dPolyline::vertexIterator() const {
+  std::vector<AcDbObjectId> ids;
+  for (Stub* s : impl()->children)
+    if (s && s->obj && !s->obj->impl()->erased && AcDb2dVertex::cast(s->obj)) ids.push_back(AcDbObjectId(s));
+  return new AcDbObjectIterator(std::move(ids));
+}
+AcGePoint3d AcDb2dPolyline::vertexPosition(const AcDb2dVertex& vertex) const {
+  const AcGePoint3d q = vertex.position();
+  return AcGeMatrix3d::planeToWorld(normal()).apply(AcGePoint3d(q.x, q.y, elevation()));
+}
 const ACHAR* AcDbText::textString() const {
   t_text = u16(group_string(impl()->data, 1));
   return t_text.c_str();
@@ -447,6 +481,22 @@ Acad::ErrorStatus AcDbPolyline::getBulgeAt(unsigned int index, double& bulge) co
   }
   return Acad::eInvalidIndex;
 }
+Acad::ErrorStatus AcDbPolyline::getWidthsAt(unsigned int index, double& startWidth, double& endWidth) const {
+  // A vertex's 40 and 41 follow its 10 before the next vertex.
+  unsigned n = 0;
+  const Groups& g = impl()->data;
+  for (size_t i = 0; i < g.size(); ++i) {
+    if (g[i].code != 10) continue;
+    if (n++ != index) continue;
+    startWidth = endWidth = group_real(g, 43, 0);
+    for (size_t k = i + 1; k < g.size() && g[k].code != 10; ++k) {
+      if (g[k].code == 40) startWidth = g[k].r();
+      if (g[k].code == 41) endWidth = g[k].r();
+    }
+    return Acad::eOk;
+  }
+  return Acad::eInvalidIndex;
+}
 bool AcDbPolyline::isClosed() const { return group_int(impl()->data, 70, 0) & 1; }
 double AcDbPolyline::elevation() const { return group_real(impl()->data, 38, 0); }
 
@@ -455,6 +505,16 @@ AcDbObjectId AcDbBlockReference::blockTableRecord() const {
   return AcDbObjectId(database()->impl()->tableRecord(kBlockRecord, group_string(impl()->data, 2)));
 }
 AcGePoint3d AcDbBlockReference::position() const { return group_point(impl()->data, 10); }
+Acad::ErrorStatus AcDbBlockReference::setBlockTableRecord(AcDbObjectId block) {
+  auto* rec = block.isValid() && block.stub()->obj ? AcDbBlockTableRecord::cast(block.stub()->obj) : nullptr;
+  if (!rec) return Acad::eInvalidInput;
+  set_group(impl()->data, Group::str(2, u8(rec->getName())));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockReference::setPosition(const AcGePoint3d& p) {
+  set_group(impl()->data, Group::point(10, p.x, p.y, p.z));
+  return Acad::eOk;
+}
 AcGeVector3d AcDbBlockReference::scaleFactors() const {
   return {group_real(impl()->data, 41, 1), group_real(impl()->data, 42, 1), group_real(impl()->data, 43, 1)};
 }
@@ -544,7 +604,7 @@ const Builtin kBuiltins[] = {
     B(AcDbArc, u"ARC"), B(AcDbPoint, u"POINT"), B(AcDbText, u"TEXT"), B(AcDbFace, u"3DFACE"),
     B(AcDbSolid, u"SOLID"), B(AcDbTrace, u"TRACE"), B(AcDbPolyline, u"LWPOLYLINE"),
     B(AcDb2dPolyline, u"POLYLINE"), B(AcDb3dPolyline, u"POLYLINE"), B(AcDbPolyFaceMesh, u"POLYLINE"),
-    B(AcDbPolygonMesh, u"POLYLINE"), B(AcDbVertex, u"VERTEX"), B(AcDbSequenceEnd, u"SEQEND"),
+    B(AcDbPolygonMesh, u"POLYLINE"), B(AcDbVertex, u"VERTEX"), B(AcDb2dVertex, u"VERTEX"), B(AcDbSequenceEnd, u"SEQEND"),
     B(AcDbBlockReference, u"INSERT"), B(AcDbMInsertBlock, u"INSERT"), B(AcDbAttribute, u"ATTRIB"),
     B(AcDbAttributeDefinition, u"ATTDEF"), B(AcDb3dSolid, u"3DSOLID"), B(AcDbRegion, u"REGION"),
     B(AcDbHatch, u"HATCH"), B(AcDbSubDMesh, u"MESH"), B(AcDbViewport, u"VIEWPORT"),
@@ -628,6 +688,10 @@ AcDbObject* create_for_dxf(std::string_view dxfName, const Groups& data, bool en
     else if (flags & 16) o = new AcDbPolygonMesh;
     else if (flags & 8) o = new AcDb3dPolyline;
     else o = new AcDb2dPolyline;
+  } else if (dxfName == "VERTEX") {
+    // 32, 64 and 128 mark the vertices of 3D polylines, meshes and polyface meshes.
+    if (group_int(data, 70, 0) & (32 | 64 | 128)) o = new AcDbVertex;
+    else o = new AcDb2dVertex;
   } else if (dxfName == "INSERT") {
     o = is_multi_insert(data) ? new AcDbMInsertBlock : new AcDbBlockReference;
   } else if (dxfName == "TABLE") {
