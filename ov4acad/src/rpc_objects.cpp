@@ -125,11 +125,6 @@ int edit_rpc(HWND parent, WCHAR* file, double* width, double* height) {
   return edit ? edit(parent, host_get_current_doc(), file, width, height) : 0;
 }
 
-void apply_point(const double m[16], const double v[3], double out[3]) {
-  double r[3];
-  for (int i = 0; i < 3; ++i) r[i] = m[4 * i] * v[0] + m[4 * i + 1] * v[1] + m[4 * i + 2] * v[2] + m[4 * i + 3];
-  std::memcpy(out, r, sizeof r);
-}
 void apply_vector(const double m[16], const double v[3], double out[3]) {
   double r[3];
   for (int i = 0; i < 3; ++i) r[i] = m[4 * i] * v[0] + m[4 * i + 1] * v[1] + m[4 * i + 2] * v[2];
@@ -212,7 +207,7 @@ ac_face_mesh* ac_rpc_face_mesh(const _OV3_RPCPREVIEWMESH* mesh, double to_model,
     const double* v = mesh->vertices + 3 * size_t(i);
     const double p[3] = {v[0] * to_model, v[1] * to_model, v[2] * to_model};
     double w[3];
-    apply_point(transform, p, w);
+    ac_transform_point(transform, p, w);
     ac_mesh_set_vertex(m->vertices, i, w, m->min, m->max);
   }
   // The vendor's indices are trusted no further than its vertices reach: a triangle naming a vertex
@@ -372,9 +367,9 @@ int ac_rpc_to_render(resbuf* chain, ac_translate_ctx* parent, ac_translate_ctx* 
   _OV3_DOCUMENT* doc = parent->document;
   const double s = doc && doc->scale > 0 ? doc->scale : 1.0;
   const double o[3] = {0, 0, 0}, xd[3] = {1, 0, 0}, zd[3] = {0, 0, 1};
-  double location[3], x[3], z[3], width = 1, height = 1, pivot = 0;
-  ac_xd_get_point(kLocation, chain, location, o);
-  apply_point(parent->transform, location, location);
+  double stored[3], location[3], x[3], z[3], width = 1, height = 1, pivot = 0;
+  ac_xd_get_point(kLocation, chain, stored, o);
+  ac_transform_point(parent->transform, stored, location);
   ac_xd_get_real(kWidth, chain, &width, 1);
   ac_xd_get_real(kHeight, chain, &height, 1);
   width *= s;
@@ -405,7 +400,7 @@ int ac_rpc_to_render(resbuf* chain, ac_translate_ctx* parent, ac_translate_ctx* 
     // The eye of the render view in the object's own coordinates.
     double inverse[16], reciprocal = 0, smallest = 0, eye[3] = {0, 0, 0};
     InvertMatrix(own->transform, inverse, &reciprocal, &smallest);
-    if (doc) apply_point(inverse, doc->views[1].eye, eye);
+    if (doc) ac_transform_point(inverse, doc->views[1].eye, eye);
     for (double& e : eye) e *= kEyeUnits;
     _OV3_RPCPREVIEWMESH* mesh = nullptr;
     ov_rpc_get_render_mesh(file, eye, &mesh, nullptr, block, length, doc ? doc->frame : 0);
