@@ -916,6 +916,8 @@ class AcDbHostApplicationServices : public AcRxObject {
   // The temporary folder as a Windows path ending in a separator.
   Acad::ErrorStatus getTempPath(UINT size, ACHAR* buffer) const;
   const ACHAR* product() const;
+  // The host's own key under the user's and the machine's registry roots.
+  const ACHAR* getRegistryProductRootKey() const;
 };
 AcDbHostApplicationServices* acdbHostApplicationServices();
 void acdbSetHostApplicationServices(AcDbHostApplicationServices* services);

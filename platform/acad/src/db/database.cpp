@@ -943,6 +943,9 @@ Acad::ErrorStatus AcDbHostApplicationServices::getTempPath(UINT size, ACHAR* buf
   return Acad::eOk;
 }
 const ACHAR* AcDbHostApplicationServices::product() const { return u"Orvista CAD host"; }
+const ACHAR* AcDbHostApplicationServices::getRegistryProductRootKey() const {
+  return u"Software\\Halvek\\CAD Host\\R18.0";
+}
 AcDbHostApplicationServices* acdbHostApplicationServices() {
   static AcDbHostApplicationServices dflt;
   return g_services ? g_services : &dflt;

@@ -566,6 +566,29 @@ int cmd_rotate(Args& a) {
   return RTNORM;
 }
 
+// UNDO: the control (All, None, One) and Auto (On, Off) options are recorded; the host keeps no
+// undo history of its own, so nothing else changes.
+int cmd_undo(Args& a) {
+  std::u16string opt, mode;
+  if (!a.next(opt)) return RTNORM;
+  const std::u16string o = strip_option(opt);
+  if (o == u"C" || o == u"CONTROL") {
+    const std::u16string m = a.next(mode) ? strip_option(mode) : u"A";
+    const char16_t* kinds[][2] = {{u"A", u"All"}, {u"ALL", u"All"}, {u"N", u"None"}, {u"NONE", u"None"},
+                                  {u"O", u"One"}, {u"ONE", u"One"}};
+    for (auto& k : kinds)
+      if (m == k[0]) return ovacad_record_undo(std::u16string(u"Control ") + k[1]), RTNORM;
+    return RTERROR;
+  }
+  if (o == u"A" || o == u"AUTO") {
+    const std::u16string m = a.next(mode) ? strip_option(mode) : u"ON";
+    if (m != u"ON" && m != u"OFF") return RTERROR;
+    ovacad_record_undo(m == u"ON" ? u"Auto On" : u"Auto Off");
+    return RTNORM;
+  }
+  return RTERROR;
+}
+
 struct Builtin {
   const char16_t* name;
   int (*run)(Args&);
@@ -579,6 +602,8 @@ const Builtin kBuiltins[] = {
     {u"REDRAWALL", [](Args&) { return RTNORM; }},
     {u"REGEN", [](Args&) { return RTNORM; }}, {u"LINE", cmd_line, true},
     {u"CIRCLE", cmd_circle}, {u"ROTATE", cmd_rotate},
+    {u"UNDO", cmd_undo}, {u"QUIT", [](Args&) { return ovacad_quit(), RTNORM; }},
+    {u"OPTIONS", [](Args&) { return ovacad_open_options(), RTNORM; }},
 };
 
 const Builtin* find_builtin(const std::u16string& name) {
@@ -860,6 +885,7 @@ int ovacad_run_pending_input() {
   int last = RTNORM;
   for (int guard = 0; guard < 1000000; ++guard) {
     e.scriptRunning = false;
+    if (e.quitting) return last;  // nothing more is read once the host quits
     DocState* d = current_doc();
     if (!d) return RTERROR;
     std::u16string& in = d->typed;

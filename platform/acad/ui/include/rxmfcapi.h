@@ -5,3 +5,6 @@
 
 // The same window object for as long as the frame lives; null when the host has no frame.
 CWnd* acedGetAcadFrame();
+// The current drawing's window as an MFC window (one object, re-attached as the current drawing
+// changes); null without a drawing.
+CWnd* acedGetAcadDwgView();

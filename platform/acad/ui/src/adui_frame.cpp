@@ -14,3 +14,17 @@ CWnd* acedGetAcadFrame() {
   }
   return frame;
 }
+
+CWnd* acedGetAcadDwgView() {
+  static CWnd* view = new CWnd;
+  const HWND window = adsw_acadDocWnd();
+  if (!window) {
+    if (view->m_hWnd) view->Detach();
+    return nullptr;
+  }
+  if (view->m_hWnd != window) {
+    if (view->m_hWnd) view->Detach();
+    view->Attach(window);
+  }
+  return view;
+}
