@@ -8,7 +8,6 @@
 
 namespace {
 OV3_MATERIAL_BROWSER_FN g_browser = nullptr;
-OV3_COLOR_PICKER_FN g_picker = nullptr;
 int g_no_pick = 0;
 int g_themed = 0;
 unsigned char g_sky[3] = {54, 227, 252};
@@ -33,14 +32,6 @@ int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN hook) {
   g_browser = hook;
   return 1;
 }
-int ov_install_color_picker(OV3_COLOR_PICKER_FN hook) {
-  g_picker = hook;
-  return 1;
-}
-OV3_COLOR_PICKER_FN ov_installed_color_picker() { return g_picker; }
-// The core's colour sheet asks the installed picker first; its own sheet answers Cancel here.
-int ov_color_picker(HWND parent, _OV3_COLOR_REQUEST* request) { return g_picker ? g_picker(parent, request) : 0; }
-int ov_color_temp(HWND, _OV3_COLOR_TEMP*) { return 0; }
 int ov_material_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_plant_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_get_sunsky_data(_OV3_DOCUMENT*, _OV3_SUNSKY_DATA* data) {
