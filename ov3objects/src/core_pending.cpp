@@ -13,6 +13,7 @@ int g_themed = 0;
 unsigned char g_sky[3] = {54, 227, 252};
 int g_no_caching = 1;
 int g_lightlib_save = 1;
+OV3_PICK_LIGHT_POINTS_FN g_pick_points = nullptr;
 
 // A core entry point found by name: the core's own first, then one the program exports.
 template <class Fn>
@@ -43,6 +44,11 @@ int ov_no_pick_button(int hide) {
   g_no_pick = hide;
   return 1;
 }
+int ov_set_pick_light_points(OV3_PICK_LIGHT_POINTS_FN fn) {
+  g_pick_points = fn;
+  return 1;
+}
+OV3_PICK_LIGHT_POINTS_FN ov_pick_light_points() { return g_pick_points; }
 int ov_SetThemedApp(int on) {
   g_themed = on;
   return 1;

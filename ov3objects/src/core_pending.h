@@ -16,6 +16,7 @@
 #include "ov3/light.h"
 #include "ov3/radiosity.h"
 #include "ov3/screen_frustum.h"
+#include "ov3objects/light_services.h"
 
 struct _OV3_DOCUMENT;
 struct _OV3_LUMINAIRE;
@@ -38,7 +39,6 @@ int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_get_sunsky_data(_OV3_DOCUMENT* doc, _OV3_SUNSKY_DATA* data);
 int ov_store_sunsky_data(_OV3_DOCUMENT* doc, const _OV3_SUNSKY_DATA* data);
 int ov_SunSkyPropSheet(HWND parent, _OV3_SUNSKY_DATA* data);
-int ov_no_pick_button(int hide);
 int ov_SetThemedApp(int on);
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);
 int ov_set_no_bitmap_caching(int off);
@@ -53,7 +53,6 @@ int ov_save_rendering(HWND parent, _OV3_IMAGE_FILE* request, _OV3_RENDER_VIEW* v
 // non-interactive run would.
 typedef int (*OV3_LIGHT_SHEET_FN)(_OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* light);
 typedef int (*OV3_LUMINAIRE_EDITOR_FN)(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key);
-int ov3_run_light_sheet(const char* name, _OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* light);
 int ov_edit_luminaire_def(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key);
 int ov_set_lightlib_interactive_save(int on);
 int ov_lightlib_interactive_save();

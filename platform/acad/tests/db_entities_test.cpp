@@ -193,7 +193,8 @@ TEST_F(CadEntities, BlockListsRedefineABlockAndInsertsNeedTheirBlock) {
     acdbEntMake(b);
     acutRelRb(b);
     resbuf* e = acutBuildList(RTDXF0, u"ENDBLK", 0);
-    ASSERT_EQ(acdbEntMake(e), RTNORM);
+    // The end of an anonymous block answers a keyword: its name (acedGetInput).
+    ASSERT_EQ(acdbEntMake(e), RTKWORD);
     acutRelRb(e);
     const std::u16string name = u"*U" + utf8_to_utf16(std::to_string(k));
     ASSERT_EQ(acdbTblObjName(u"BLOCK", name.c_str(), rec), RTNORM) << k;

@@ -206,6 +206,11 @@ int end_block(DbImpl* db, const ListParts& endParts) {
   }
   db->pendingEntities.clear();
   db->lastMade = rec;
+  // The caller learns an anonymous block's name as a keyword answer (acedGetInput).
+  if (anonymous) {
+    if (g_block_name_sink) g_block_name_sink(u16(name));
+    return RTKWORD;
+  }
   return RTNORM;
 }
 
@@ -365,7 +370,7 @@ int acdbEntMake(const resbuf* list) { return make_entity(list, nullptr); }
 int acdbEntMakeX(const resbuf* list, ads_name result) {
   Stub* s = nullptr;
   const int r = make_entity(list, &s);
-  ename_of(r == RTNORM ? s : nullptr, result);
+  ename_of(r == RTNORM || r == RTKWORD ? s : nullptr, result);
   return r;
 }
 

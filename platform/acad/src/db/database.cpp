@@ -838,8 +838,49 @@ Acad::ErrorStatus AcDbDatabase::dxfIn(const ACHAR* fileName) {
   return Acad::eOk;
 }
 
+namespace ovacad {
+void (*g_block_name_sink)(const std::u16string& name) = nullptr;
+
+int purge_unreferenced_anonymous_blocks(DbImpl* db) {
+  if (!db->tables[kBlockRecord]) return 0;
+  int purged = 0;
+  // A purged block may hold the last reference to another: go again until nothing changes.
+  for (bool again = true; again;) {
+    again = false;
+    std::vector<std::string> named;
+    for (Stub* rec : db->tables[kBlockRecord]->obj->impl()->children) {
+      if (rec->obj->impl()->erased) continue;
+      for (Stub* e : rec->obj->impl()->children) {
+        const ObjData* d = e->obj->impl();
+        if (d->erased) continue;
+        const std::string type = dxf_name_of(e->obj);
+        if (type == "INSERT" || type == "DIMENSION") named.push_back(fold_name(group_string(d->data, 2)));
+      }
+    }
+    std::sort(named.begin(), named.end());
+    for (Stub* rec : db->tables[kBlockRecord]->obj->impl()->children) {
+      ObjData* rd = rec->obj->impl();
+      if (rd->erased) continue;
+      const std::string name = group_string(rd->data, 2);
+      if (name.size() < 2 || name[0] != '*' || (name[1] != 'U' && name[1] != 'u')) continue;
+      if (std::binary_search(named.begin(), named.end(), fold_name(name))) continue;
+      for (Stub* e : rd->children) e->obj->impl()->erased = true;
+      rd->children.clear();
+      if (rd->blockBegin) rd->blockBegin->obj->impl()->erased = true;
+      if (rd->blockEnd) rd->blockEnd->obj->impl()->erased = true;
+      rec->obj->erase();
+      ++purged;
+      again = true;
+    }
+  }
+  return purged;
+}
+}  // namespace ovacad
+
 Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName) {
   if (!fileName) return Acad::eInvalidInput;
+  // Saving drops the anonymous blocks nothing refers to any more (a rebuilt symbol's old block).
+  purge_unreferenced_anonymous_blocks(m_p.get());
   Acad::ErrorStatus es = write_file(fileName, write_dwg(this));
   if (es == Acad::eOk) m_p->fileName = fileName;
   else m_p->error(u"cannot write \"" + std::u16string(fileName) + u"\"");
@@ -847,6 +888,7 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName) {
 }
 Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName) {
   if (!fileName) return Acad::eInvalidInput;
+  purge_unreferenced_anonymous_blocks(m_p.get());
   Acad::ErrorStatus es = write_file(fileName, write_dxf(this));
   if (es != Acad::eOk) m_p->error(u"cannot write \"" + std::u16string(fileName) + u"\"");
   return es;

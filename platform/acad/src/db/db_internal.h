@@ -372,6 +372,12 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
 std::string write_dwg(AcDbDatabase* db);
 // Moves everything a freshly read database holds into the target (whose old content goes).
 void adopt_database(AcDbDatabase* target, AcDbDatabase* source);
+// Erases the anonymous ("*U") blocks that no block reference of the drawing names, as saving a
+// drawing does; blocks only a purged block referred to go too. The number purged.
+int purge_unreferenced_anonymous_blocks(DbImpl* db);
+// The editor's keyword input: an anonymous block ended by acdbEntMake leaves its new name there,
+// for acedGetInput. Set by the editor library when it loads; null without one.
+extern void (*g_block_name_sink)(const std::u16string& name);
 
 // Filers over groups (DXF) and over typed items (drawing file).
 class GroupDxfFiler;
