@@ -866,8 +866,8 @@ int purge_unreferenced_anonymous_blocks(DbImpl* db) {
       if (std::binary_search(named.begin(), named.end(), fold_name(name))) continue;
       for (Stub* e : rd->children) e->obj->impl()->erased = true;
       rd->children.clear();
-      if (rd->blockBegin) rd->blockBegin->obj->impl()->erased = true;
-      if (rd->blockEnd) rd->blockEnd->obj->impl()->erased = true;
+      if (rd->rare().blockBegin) rd->rare().blockBegin->obj->impl()->erased = true;
+      if (rd->rare().blockEnd) rd->rare().blockEnd->obj->impl()->erased = true;
       rec->obj->erase();
       ++purged;
       again = true;
