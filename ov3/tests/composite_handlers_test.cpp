@@ -201,6 +201,8 @@ TEST(Legend, ToggleFollowsTheDocumentAndIsInertWithoutTheHostsDocument) {
   HBITMAP bm = CreateBitmap(40, 40, 1, 24, nullptr);
   HGDIOBJ old = SelectObject(dc, bm);
   HWND button = CreateWindowExW(0, u"Button", u"", WS_POPUP | BS_OWNERDRAW, 0, 0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  // The legend's dialog starts it first, as every dialog does: that loads the toggle's icons.
+  ov_legend_message_handler(nullptr, WM_INITDIALOG, 0, 0, nullptr, 0, 126, nullptr, 0);
   auto draw = [&] {
     RECT all{0, 0, 40, 40};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));

@@ -49,6 +49,8 @@ LRESULT CALLBACK recorder(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 class Pointer : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Timers run on the test clock: a timer a test sets is due only when the test waits for it.
+    ovw::clock_set_test_mode(true);
     ovw::script_clear();
     g_seen.clear();
     g_captureOnPress = false;
@@ -78,6 +80,7 @@ class Pointer : public ::testing::Test {
   void TearDown() override {
     DestroyWindow(top_);
     ovw::script_clear();
+    ovw::clock_set_test_mode(false);
   }
   HWND child(const char16_t* cls, int id, int x, int y, int w, int h) {
     return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE, x, y, w, h, top_, reinterpret_cast<HMENU>(intptr_t(id)),
@@ -213,7 +216,6 @@ TEST_F(Pointer, WheelGoesToTheFocusAndUpToItsParent) {
 }
 
 TEST_F(Pointer, HeldButtonSeesTheTimerOfEachWaitOnTheTestClock) {
-  ovw::clock_set_test_mode(true);
   g_captureOnPress = true;
   ovw::script_pointer_press(ovw::at_control(10, 1, 1), ovw::PointerButton::Left, ovw::PointerControl);
   ovw::script_wait(10);
@@ -221,7 +223,6 @@ TEST_F(Pointer, HeldButtonSeesTheTimerOfEachWaitOnTheTestClock) {
   ovw::script_wait(5);  // not yet due
   ovw::script_pointer_release(ovw::at_control(10, 1, 1));
   run();
-  ovw::clock_set_test_mode(false);
   EXPECT_EQ((std::vector<UINT>{WM_LBUTTONDOWN, WM_TIMER, WM_TIMER, WM_LBUTTONUP, WM_CAPTURECHANGED}),
             messages_of(plain_));
   EXPECT_TRUE(g_seen[1].controlDown);
