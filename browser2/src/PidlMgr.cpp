@@ -193,7 +193,7 @@ BOOL CPidlMgr::getItemText(LPCITEMIDLIST list, WCHAR* out, UINT size) {
   DWORD stored = 0;
   field(list, kTextLength, stored);
   const size_t n = std::min<size_t>({size_t(size), size_t(stored), text.size()});
-  // As wcsncpy: the rest of the count is zeros, no terminator when the count is used up.
+  // A bounded copy: the rest of the count is zeros, no terminator when the count is used up.
   for (size_t i = 0; i < std::min<size_t>(size, stored); ++i) out[i] = i < n ? text[i] : u'\0';
   if (n < size) out[n] = 0;
   return TRUE;
