@@ -2,3 +2,4 @@
 ov_add_fuzzer(win32_metafile_fuzz SOURCES win32_metafile_fuzz.cpp LIBS ovwin32)
 ov_add_fuzzer(win32_registry_fuzz SOURCES win32_registry_fuzz.cpp LIBS ovwin32)
 target_include_directories(win32_registry_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/src)
+ov_add_fuzzer(win32_shell_link_fuzz SOURCES win32_shell_link_fuzz.cpp LIBS ovwin32)

@@ -41,8 +41,8 @@ void COV4Dialog::EndModalLoop(int result) {
 BOOL COV4Dialog::OnInitDialog() {
   OV4_TRACE();
   CAcUiDialog::OnInitDialog();
-  if (CNKT_XMLStringTable* table = COV4::GetOV4StringTable()) table->LocalizeWindow(this);
-  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(COV4::GetAppIcon()));
+  if (CNKTUnicodeStringTable* table = g_pOV4 ? g_pOV4->GetOV4StringTable() : nullptr) table->LocalizeWindow(this);
+  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_pOV4 ? g_pOV4->GetAppIcon() : nullptr));
   if (m_bPositionSaved) {
     const RECT& r = m_savedWindowRect;
     MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);

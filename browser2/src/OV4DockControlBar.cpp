@@ -21,13 +21,13 @@ BOOL COV4DockControlBar::AddCustomMenuItems(LPARAM menuArg) {
   OV4_TRACE();
   // The menu handle is pointer-sized: the whole argument is the handle.
   HMENU menu = reinterpret_cast<HMENU>(menuArg);
-  if (!menu) return TRUE;
+  if (!menu || !g_pOV4) return TRUE;
   InsertMenuW(menu, 2, MF_BYPOSITION | MF_STRING | (m_bKeepFloating ? MF_UNCHECKED : MF_CHECKED), ID_OV4_KEEPFLOATING,
-              COV4::GetOV4String(150, false).Wide());
+              g_pOV4->GetOV4String(150, false).Wide());
   InsertMenuW(menu, 3, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-  InsertMenuW(menu, 4, MF_BYPOSITION | MF_STRING | MF_DEFAULT, ID_OV4_DISMISSFLOATING, COV4::GetOV4String(154, false).Wide());
+  InsertMenuW(menu, 4, MF_BYPOSITION | MF_STRING | MF_DEFAULT, ID_OV4_DISMISSFLOATING, g_pOV4->GetOV4String(154, false).Wide());
   const UINT keepId = GetMenuItemID(menu, 1);
-  ModifyMenuW(menu, 1, MF_BYPOSITION | MF_STRING, keepId, COV4::GetOV4String(9, false).Wide());
+  ModifyMenuW(menu, 1, MF_BYPOSITION | MF_STRING, keepId, g_pOV4->GetOV4String(9, false).Wide());
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // The document manager: a render view for each drawing, the drawings' life as the toolkit sees
 // it, the decision to reload a model and the load, the render selection.
+#include <browser2/OV4.h>
 #include <browser2/OV4DocumentManager.h>
 
 #include "ov4acobjects/toolkit.h"
@@ -19,6 +20,7 @@ int load_progress(int code, float fraction, void* user) {
 }  // namespace
 
 int COV4Doc::SafeLoadModel(LoadProgress progress, AcApDocument*, int) {
+  OV4_TRACE();
   struct Loading {
     int& flag;
     explicit Loading(int& f) : flag(f) { flag = 1; }
@@ -30,6 +32,7 @@ int COV4Doc::SafeLoadModel(LoadProgress progress, AcApDocument*, int) {
 COV4DocumentManager::COV4DocumentManager() : m_renderSelection(new COV4ObjectCollection) { RegisterEventSink(nullptr); }
 
 COV4DocumentManager::~COV4DocumentManager() {
+  OV4_TRACE();
   DeleteAllViews();
   m_initialized.clear();
   delete m_renderSelection;
@@ -37,6 +40,7 @@ COV4DocumentManager::~COV4DocumentManager() {
 }
 
 COV4Doc* COV4DocumentManager::DocumentOf(AcApDocument* doc) {
+  OV4_TRACE();
   COv4AcToolkit* toolkit = ov4ac_toolkit();
   return toolkit && doc ? dynamic_cast<COV4Doc*>(toolkit->GetOvDoc(doc)) : nullptr;
 }
@@ -46,6 +50,7 @@ bool COV4DocumentManager::ReadReloadFlags(AcApDocument*, COV4ReloadFlags&) { ret
 COV4View* COV4DocumentManager::NewView(AcApDocument* doc, COV4Doc* rdoc) { return new COV4View(doc, rdoc, u"Main"); }
 
 COV4View* COV4DocumentManager::GetViewForDocument(AcApDocument* doc, int* created) {
+  OV4_TRACE();
   if (created) *created = 0;
   if (!IsDocumentValid(doc)) return nullptr;
   COV4Doc* rdoc = DocumentOf(doc);
@@ -66,6 +71,7 @@ COV4View* COV4DocumentManager::GetViewForDocument(AcApDocument* doc, int* create
 }
 
 void COV4DocumentManager::DeleteView(AcApDocument* doc) {
+  OV4_TRACE();
   auto it = m_views.find(doc);
   if (it == m_views.end()) return;
   if (COV4View* view = it->second) {
@@ -76,6 +82,7 @@ void COV4DocumentManager::DeleteView(AcApDocument* doc) {
 }
 
 void COV4DocumentManager::DeleteAllViews() {
+  OV4_TRACE();
   for (auto& [doc, view] : m_views) {
     if (!view) continue;
     if (view->IsRaytracing()) view->StopRaytracing(1);
@@ -85,6 +92,7 @@ void COV4DocumentManager::DeleteAllViews() {
 }
 
 int COV4DocumentManager::LoadModel(AcApDocument* doc, int flag) {
+  OV4_TRACE();
   COV4View* view = GetViewForDocument(doc);
   COV4Doc* rdoc = DocumentOf(doc);
   if (!view || !rdoc) return 0;
@@ -100,6 +108,7 @@ int COV4DocumentManager::LoadModel(AcApDocument* doc, int flag) {
 }
 
 int COV4DocumentManager::IsLoadModelRequired(AcApDocument* doc) {
+  OV4_TRACE();
   COV4View* view = GetViewForDocument(doc);
   if (!view) return 0;
   COV4ReloadFlags flags;
@@ -116,34 +125,42 @@ int COV4DocumentManager::IsLoadModelRequired(AcApDocument* doc) {
 }
 
 bool COV4DocumentManager::IsRenderSelectedOnly(AcApDocument* doc) {
+  OV4_TRACE();
   COV4ReloadFlags flags;
   return ReadReloadFlags(doc, flags) && flags.renderSelectedOnly;
 }
 
 bool COV4DocumentManager::IsDocumentInitialized(AcApDocument* doc) const {
+  OV4_TRACE();
   return std::find(m_initialized.begin(), m_initialized.end(), doc) != m_initialized.end();
 }
 bool COV4DocumentManager::IsDocumentDestroyed(AcApDocument* doc) const {
+  OV4_TRACE();
   return std::find(m_destroyed.begin(), m_destroyed.end(), doc) != m_destroyed.end();
 }
 bool COV4DocumentManager::IsDocumentValid(AcApDocument* doc) const {
+  OV4_TRACE();
   return doc && IsDocumentInitialized(doc) && !IsDocumentDestroyed(doc);
 }
 
 void COV4DocumentManager::MarkDocumentInitialized(AcApDocument* doc) {
+  OV4_TRACE();
   if (!IsDocumentInitialized(doc)) m_initialized.push_back(doc);
   m_destroyed.erase(std::remove(m_destroyed.begin(), m_destroyed.end(), doc), m_destroyed.end());
 }
 
 void COV4DocumentManager::MarkDocumentDestroyed(AcApDocument* doc) {
+  OV4_TRACE();
   if (!IsDocumentDestroyed(doc)) m_destroyed.push_back(doc);
 }
 
 void COV4DocumentManager::ClearRenderSelection() {
+  OV4_TRACE();
   if (m_renderSelection) m_renderSelection->RemoveAll();
 }
 
 int COV4DocumentManager::SelectObjectsToRender(bool usePickfirst) {
+  OV4_TRACE();
   if (!m_renderSelection || !m_renderSelection->Select(usePickfirst)) return 0;
   return m_renderSelection->Count();
 }
@@ -153,8 +170,11 @@ bool COV4DocumentManager::IsInRenderSelection(const AcDbObjectId* id) const {
 }
 
 namespace {
-// The meter of the load in progress.
-void new_meter(int stringId) { acedSetStatusBarProgressMeter(COV4::GetOV4String(stringId, false), 0, 100); }
+// The meter of the load in progress, labelled with the application object's text.
+void new_meter(int stringId) {
+  const CNKTString label = g_pOV4 ? g_pOV4->GetOV4String(stringId, false) : CNKTString();
+  acedSetStatusBarProgressMeter(label, 0, 100);
+}
 }  // namespace
 
 int LoadModelProgressCallback(int code, float fraction) {

@@ -1,51 +1,376 @@
-// The plug-in's shared utilities: command strings for the host, object collections and extents,
-// result-buffer chains.
+// The plug-in's shared utilities: registry settings, modules, content paths, help, the shell and
+// locales; command strings for the host, object collections and extents, result-buffer chains,
+// command-line prompting, drawing and database helpers and the interaction helpers.
+#include <browser2/AcadDocLock.h>
+#include <browser2/FileMgr.h>
+#include <browser2/OV4.h>
+#include <browser2/PidlMgr.h>
 #include <browser2/Utility.h>
 
 #include <acadi.h>
+#include <aced.h>
+#include <acdocman.h>
+#include <nkt/delimited_string.h>
+#include <nkt/file_utils.h>
+#include <nkt/registry.h>
 #include <rxmfcapi.h>
-
-#include "acdocman.h"
-
+#include <win32/gdi.h>
+#include <win32/modules.h>
+#include <win32/processthreads.h>
+#include <win32/shellapi.h>
+#include <win32/shobjidl.h>
 #include <win32/text.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
-// A command (or AutoLISP) is running in the current document: CMDACTIVE is not 0.
-bool command_active() {
-  resbuf rb{};
-  if (acedGetVar(u"CMDACTIVE", &rb) != RTNORM) return false;
-  return rb.restype == RTSHORT ? rb.resval.rint != 0 : false;
-}
-
-// The current document locked for writing for a scope. While a command runs the command's own
-// lock covers the write, so none is taken and the scope counts as locked.
-class DocWriteLock {
- public:
-  DocWriteLock() {
-    AcApDocument* doc = curDoc();
-    if (!doc) return;
-    if (command_active()) {
-      m_ok = true;
-      return;
-    }
-    m_doc = acDocManagerPtr()->lockDocument(doc, AcApDocument::kWrite) == Acad::eOk ? doc : nullptr;
-    m_ok = m_doc != nullptr;
-  }
-  ~DocWriteLock() {
-    if (m_doc) acDocManagerPtr()->unlockDocument(m_doc);
-  }
-  bool Failed() const { return !m_ok; }
-
- private:
-  AcApDocument* m_doc = nullptr;
-  bool m_ok = false;
-};
+// The application object's text of the id (a copy); empty without the application object.
+CNKTString ov4_string(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false) : CNKTString(); }
 
 }  // namespace
+
+// ---- Settings, modules, files and the shell -----------------------------------------------------
+DWORD GetUserDWORDValue(const WCHAR* name, DWORD defaultValue) {
+  OV4_TRACE();
+  DWORD value = defaultValue;
+  CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, name, value, defaultValue);
+  return value;
+}
+
+void SetUserDWORDValue(const WCHAR* name, DWORD value) {
+  OV4_TRACE();
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, name, value);
+}
+
+BOOL GetSemicolonDelimitedValue(UINT index, const WCHAR* name, CString& out) {
+  OV4_TRACE();
+  CNKTString text;
+  if (!CNKTRegistry().ReadString(HKEY_LOCAL_MACHINE, OV4_SETTINGS_KEY, name, text)) {
+    if (g_pOV4) g_pOV4->ErrorBox(u"Long Integer expected");
+    return FALSE;
+  }
+  CNKTSemicolonDelimitedString list(text.Wide());
+  CNKTString field;
+  if (!list.GetField(int(index), field) || field.IsEmpty()) return FALSE;
+  out = field.Wide();
+  return TRUE;
+}
+
+CString GetCurrentProfileKey() {
+  OV4_TRACE();
+  const CString profiles = CString(acdbHostApplicationServices()->getRegistryProductRootKey()) + u"\\Profiles";
+  CNKTString name;
+  if (!CNKTRegistry().ReadString(HKEY_CURRENT_USER, profiles.GetString(), u"", name)) name = u"";
+  return profiles + u"\\" + CString(name.Wide());
+}
+
+BOOL LoadArxModule(const WCHAR* fileName) {
+  OV4_TRACE();
+  const CNKTString root = g_pOV4 ? g_pOV4->GetRootPath() : CNKTString();
+  const CNKTString path = root + u"\\" + fileName;
+  if (acedArxLoad(path) == RTNORM) return TRUE;
+  acutPrintf(u"\nCouldn't load %s\n", fileName);
+  return FALSE;
+}
+
+BOOL UnloadArxModule(const WCHAR* moduleName) {
+  OV4_TRACE();
+  if (acedArxUnload(moduleName) == RTNORM) return TRUE;
+  acutPrintf(u"%s failed to unload\n", moduleName);
+  return FALSE;
+}
+
+int OV4PropertyRefresh() {
+  OV4_TRACE();
+  HMODULE palette = GetModuleHandleW(u"ov4_opm18.arx");
+  if (!palette) return 0;
+  using Refresh = int (*)();
+  auto refresh = reinterpret_cast<Refresh>(reinterpret_cast<void*>(GetProcAddress(palette, "Ov4PropertyRefresh")));
+  return refresh ? refresh() : 0;
+}
+
+LPITEMIDLIST GetPidlToNamespaceRoot() {
+  OV4_TRACE();
+  IShellFolder* desktop = nullptr;
+  if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return nullptr;
+  WCHAR computerName[] = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+  WCHAR junctionName[] = u"::{C60E5934-92E5-4480-BC05-B1DA38AFDF49}";
+  LPITEMIDLIST computer = nullptr, junction = nullptr, result = nullptr;
+  IShellFolder* computerFolder = nullptr;
+  if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, computerName, nullptr, &computer, nullptr)) &&
+      SUCCEEDED(desktop->BindToObject(computer, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&computerFolder))) &&
+      SUCCEEDED(computerFolder->ParseDisplayName(nullptr, nullptr, junctionName, nullptr, &junction, nullptr)))
+    result = CPidlMgr().Concatenate(computer, junction);
+  CPidlMgr().Delete(computer);
+  CPidlMgr().Delete(junction);
+  if (computerFolder) computerFolder->Release();
+  desktop->Release();
+  return result;
+}
+
+BOOL GetStringFromPidl(const ITEMIDLIST* list, DWORD flags, CString& out) {
+  OV4_TRACE();
+  if (!list) return FALSE;
+  IShellFolder* desktop = nullptr;
+  if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return FALSE;
+  STRRET name{};
+  const HRESULT hr = desktop->GetDisplayNameOf(list, flags, &name);
+  BOOL ok = FALSE;
+  if (hr == S_OK) {
+    WCHAR text[MAX_PATH] = {};
+    if (SUCCEEDED(StrRetToBufW(&name, list, text, MAX_PATH))) {
+      out = text;
+      ok = TRUE;
+    }
+  }
+  desktop->Release();
+  return ok;
+}
+
+LPITEMIDLIST ResolveNSEShortcut(ITEMIDLIST* list) {
+  OV4_TRACE();
+  WCHAR path[MAX_PATH] = {};
+  if (!list || !SHGetPathFromIDListW(list, path)) return nullptr;
+  WCHAR ext[MAX_PATH] = {};
+  if (!CFileMgr(path).GetFileExtension(ext)) return nullptr;
+  CNKTString lower(ext);
+  lower.MakeLower();
+  if (lstrcmpW(lower.Wide(), u"lnk") != 0) return nullptr;
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link))))
+    return nullptr;
+  LPITEMIDLIST result = nullptr;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    LPITEMIDLIST target = nullptr;
+    if (SUCCEEDED(file->Load(path, STGM_READ)) && SUCCEEDED(link->Resolve(nullptr, SLR_NO_UI)) &&
+        link->GetIDList(&target) == S_OK) {
+      result = CPidlMgr().Copy(target);
+      CPidlMgr().Delete(target);
+    }
+    file->Release();
+  }
+  link->Release();
+  return result;
+}
+
+BOOL IsCurrentDwgContentFolder(ITEMIDLIST* list) {
+  OV4_TRACE();
+  CString path;
+  if (!GetStringFromPidl(list, SHGDN_FORPARSING, path)) return FALSE;
+  WCHAR common[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common))) return FALSE;
+  const std::u16string folder = std::u16string(common) + u"\\Orvista\\Current DWG Content";
+  return path.CompareNoCase(folder.c_str()) == 0;
+}
+
+namespace {
+int browse_callback(HWND dialog, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+  return 0;
+}
+}  // namespace
+
+BOOL BrowseForFolder(HWND owner, const WCHAR* title, const WCHAR* initialFolder, CString& out) {
+  OV4_TRACE();
+  BROWSEINFOW info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = title;
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  info.lpfn = browse_callback;
+  info.lParam = reinterpret_cast<LPARAM>(initialFolder);
+  LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
+  if (!chosen) return FALSE;
+  WCHAR path[MAX_PATH] = {};
+  const BOOL ok = SHGetPathFromIDListW(chosen, path);
+  if (ok) out = path;
+  IMalloc* allocator = nullptr;
+  if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator) {
+    allocator->Free(chosen);
+    allocator->Release();
+  }
+  return ok;
+}
+
+BOOL SplitContentPath(const WCHAR* path, WCHAR* library, WCHAR* rest) {
+  OV4_TRACE();
+  const std::u16string p = path ? path : u"";
+  const size_t at = p.find(u'\\');
+  std::u16string lib = p, tail;
+  if (at != std::u16string::npos) {
+    lib = p.substr(0, at);
+    tail = p.substr(at + 1);
+    if (!tail.empty() && tail[0] == u'\\') tail.erase(0, 1);
+  }
+  lstrcpynW(library, lib.c_str(), MAX_PATH);
+  lstrcpynW(rest, tail.c_str(), MAX_PATH);
+  return TRUE;
+}
+
+BOOL SplitContentPath(const char* path, char* library, char* rest) {
+  OV4_TRACE();
+  WCHAR lib[264] = {}, tail[264] = {};
+  const CNKTString wide(path ? path : "");
+  const BOOL ok = SplitContentPath(wide.Wide(), lib, tail);
+  lstrcpynA(library, CNKTString(lib).Ansi(), MAX_PATH);
+  lstrcpynA(rest, CNKTString(tail).Ansi(), MAX_PATH);
+  return ok;
+}
+
+CNKTString GetLocalizedContentText(const CNKTString& text) {
+  OV4_TRACE();
+  // The components between single backslashes, empty ones kept: an empty component ends the walk.
+  std::vector<std::u16string> parts;
+  const std::u16string whole = text.Wide();
+  for (size_t start = 0;;) {
+    const size_t end = whole.find(u'\\', start);
+    parts.push_back(whole.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  if (parts.size() > 1 && !parts[1].empty()) {
+    std::u16string result;
+    for (const std::u16string& part : parts) {
+      if (part.empty()) break;
+      result += GetLocalizedContentText(CNKTString(part.c_str())).Wide();
+      result += u'\\';
+    }
+    while (!result.empty() && (result.back() == u'\\' || result.back() == u'/')) result.pop_back();
+    return CNKTString(result.c_str());
+  }
+  HMODULE nse = GetModuleHandleW(u"ov4_nse3.dll");
+  using Localize = BOOL (*)(const WCHAR*, WCHAR*);
+  auto localize = nse ? reinterpret_cast<Localize>(reinterpret_cast<void*>(GetProcAddress(nse, "ExtGetLocalizedContentText")))
+                      : nullptr;
+  if (localize) {
+    WCHAR out[261] = {};
+    if (localize(text.Wide(), out)) {
+      out[260] = 0;
+      return CNKTString(out);
+    }
+  }
+  return text;
+}
+
+void ShowHelpTopic(const CString& topic) {
+  OV4_TRACE();
+  const CString t = topic.IsEmpty() ? CString(u"idh_welcome") : topic;
+  CNKTString root;
+  if (!OV4ReadRootPath(root)) return;
+  const int locale = g_pOV4 ? g_pOV4->LocaleId() : 1033;
+  CNKTString file;
+  file.Format(u"%S\\Help\\OV4_%d.chm", root.Wide(), locale);
+  if (!NKTIsExistingFile(file)) {
+    file.Format(u"%S\\Help\\OV4_%d.chm", root.Wide(), 1033);
+    if (!NKTIsExistingFile(file)) return;
+  }
+  acedHelp(file, t, 0);
+}
+
+namespace {
+
+// A line whose program is not quoted gets its program quoted: the longest part before a blank (or
+// the whole line) that names an existing program, so that a folder with blanks in its name is never
+// taken for a shorter program.
+std::u16string with_quoted_program(const std::u16string& line) {
+  if (line.empty() || line[0] == u'"') return line;
+  for (size_t end = line.size();; --end) {
+    if (end == line.size() || line[end] == u' ' || line[end] == u'\t') {
+      const std::u16string program = line.substr(0, end);
+      if (!ovw::module_resolve(program.c_str()).empty()) return u"\"" + program + u"\"" + line.substr(end);
+    }
+    if (end == 0) return line;
+  }
+}
+
+}  // namespace
+
+void RunProcessAndWait(const WCHAR* commandLine) {
+  OV4_TRACE();
+  WCHAR line[MAX_PATH];
+  lstrcpynW(line, with_quoted_program(commandLine ? commandLine : u"").c_str(), MAX_PATH);
+  STARTUPINFOW si{};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
+HINSTANCE ShellOpenFile(const WCHAR* file) {
+  OV4_TRACE();
+  return ShellExecuteW(nullptr, u"open", file, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+namespace {
+bool extension_is(const WCHAR* file, std::initializer_list<const WCHAR*> kinds) {
+  const CNKTString ext = NKTGetFileExtension(file);
+  for (const WCHAR* k : kinds)
+    if (lstrcmpiW(ext.Wide(), k) == 0) return true;
+  return false;
+}
+}  // namespace
+
+BOOL IsTargaOrTiffFile(const WCHAR* file) {
+  OV4_TRACE();
+  return extension_is(file, {u"tga", u"tif", u"tiff"});
+}
+
+BOOL IsJpegFile(const WCHAR* file) {
+  OV4_TRACE();
+  return extension_is(file, {u"jpeg", u"jpg", u"jp2"});
+}
+
+int ConvertToHalvekLocaleID(const WCHAR* code) {
+  OV4_TRACE();
+  static const struct {
+    const WCHAR* code;
+    int locale;
+  } kCodes[] = {{u"409", 1033}, {u"404", 1033}, {u"804", 1033}, {u"405", 1029}, {u"40c", 1036}, {u"407", 1031},
+                {u"410", 1040}, {u"411", 1041}, {u"415", 1045}, {u"416", 1046}, {u"816", 2070}, {u"40a", 1034}};
+  for (const auto& c : kCodes)
+    if (code && lstrcmpiW(code, c.code) == 0) return c.locale;
+  return 1033;
+}
+
+int GetLinearUnitsCode() {
+  OV4_TRACE();
+  resbuf rb{};
+  if (acedGetVar(u"LUNITS", &rb) == RTNORM && rb.resval.rint == 2) return 1;
+  return 3;
+}
+
+void WarnIf16BitDisplay() {
+  OV4_TRACE();
+  HDC screen = CreateCompatibleDC(nullptr);
+  const int bits = screen ? GetDeviceCaps(screen, BITSPIXEL) : 0;
+  if (screen) DeleteDC(screen);
+  if (bits != 16 || !g_pOV4) return;
+  CWnd* frame = acedGetAcadFrame();
+  g_pOV4->MessageBoxW(frame ? frame->m_hWnd : nullptr, 42, 14, MB_OK);
+}
+
+BOOL ExtGetPathToActiveDoc(WCHAR* out, int length) {
+  OV4_TRACE();
+  if (!out) return FALSE;
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  if (!doc) return FALSE;
+  lstrcpynW(out, doc->fileName(), length);
+  return TRUE;
+}
+
+BOOL ExtGetPathToRoot(WCHAR* out, int length) {
+  OV4_TRACE();
+  if (!out) return FALSE;
+  CNKTString root;
+  if (!OV4ReadRootPath(root)) return FALSE;
+  lstrcpynW(out, root.Wide(), length);
+  return TRUE;
+}
 
 // ---- Commands for the host --------------------------------------------------------------------
 namespace {
@@ -54,8 +379,9 @@ COPYDATASTRUCT g_copyData;
 }  // namespace
 
 BOOL SendCommandToAcad(const WCHAR* command) {
+  OV4_TRACE();
   if (!command) command = u"";
-  if (command_active() && curDoc()) {
+  if (COV4::InCommand() && curDoc()) {
     // Two Escapes cancel the running command and a prompt nested in it.
     acDocManagerPtr()->sendStringToExecute(curDoc(), u"\x1b\x1b", true, false, true);
   }
@@ -68,10 +394,11 @@ BOOL SendCommandToAcad(const WCHAR* command) {
 }
 
 BOOL RunAcadCommand(const WCHAR* command) {
+  OV4_TRACE();
   std::u16string text = command ? command : u"";
   const bool forced = !text.empty() && text[0] == u'!';
   if (forced) text.erase(0, 1);
-  if (!forced && command_active()) {
+  if (!forced && COV4::InCommand()) {
     // The bare global name: trimmed, then one "_", one "." and one "-", in that order.
     std::u16string name = text;
     const size_t first = name.find_first_not_of(u" \t\r\n");
@@ -93,6 +420,7 @@ BOOL RunAcadCommand(const WCHAR* command) {
 }
 
 BOOL SendCommandToAcadCOM(const WCHAR* command) {
+  OV4_TRACE();
   IAcadApplication* app = nullptr;
   IAcadDocument* doc = nullptr;
   BSTR text = nullptr;
@@ -124,6 +452,7 @@ BOOL SendCommandToAcadCOM(const WCHAR* command) {
 }
 
 BOOL CancelActiveAcadCommand() {
+  OV4_TRACE();
   if (CWnd* line = acedGetAcadTextCmdLine()) line->SetFocus();
   // Two presses of the Escape key where the keyboard focus is: a command and a prompt nested in it.
   if (HWND focus = GetFocus())
@@ -131,22 +460,25 @@ BOOL CancelActiveAcadCommand() {
       ::SendMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
       ::SendMessageW(focus, WM_KEYUP, VK_ESCAPE, LPARAM(0xC0010001));
     }
-  return !command_active();
+  return !COV4::InCommand();
 }
 
 COV4CommandHandler::COV4CommandHandler() { RegisterEventSink(nullptr); }
 
 COV4CommandHandler::~COV4CommandHandler() {
+  OV4_TRACE();
   // What is still queued goes unsent.
   m_queue.clear();
 }
 
 BOOL COV4CommandHandler::QueueCommand(const WCHAR* command) {
+  OV4_TRACE();
   m_queue.push_back(command ? command : u"");
   return TRUE;
 }
 
 void COV4CommandHandler::OnLazyTimer() {
+  OV4_TRACE();
   if (m_queue.empty()) return;
   const std::u16string oldest = m_queue.front();
   m_queue.erase(m_queue.begin());
@@ -157,12 +489,14 @@ void COV4CommandHandler::OnLazyTimer() {
 BOOL IsStringResType(int type) { return type == RTSTR; }
 
 void AppendResbuf(resbuf* chain, resbuf* tail) {
+  OV4_TRACE();
   if (!chain) return;
   while (chain->rbnext) chain = chain->rbnext;
   chain->rbnext = tail;
 }
 
 resbuf* DuplicateResbuf(const resbuf* chain) {
+  OV4_TRACE();
   resbuf* head = nullptr;
   resbuf* last = nullptr;
   for (const resbuf* rb = chain; rb; rb = rb->rbnext) {
@@ -191,6 +525,7 @@ resbuf* DuplicateResbuf(const resbuf* chain) {
 }
 
 void PrintResbuf(const resbuf* chain) {
+  OV4_TRACE();
   acutPrintf(u"\n(");
   for (const resbuf* rb = chain; rb; rb = rb->rbnext) {
     switch (rb->restype) {
@@ -210,6 +545,7 @@ void PrintResbuf(const resbuf* chain) {
 }
 
 int GetResbufTypeForVariant(const CNKTVariant& value) {
+  OV4_TRACE();
   switch (value.Type()) {
     case NKTVT_INT: return RTSHORT;
     case NKTVT_FLOAT:
@@ -229,12 +565,14 @@ void CResbufPtr::Free() {
 }
 
 void CResbufPtr::Attach(resbuf* chain) {
+  OV4_TRACE();
   Free();
   m_chain = chain;
   m_owns = true;
 }
 
 CResbufPtr& CResbufPtr::operator=(const resbuf* chain) {
+  OV4_TRACE();
   // The chain held already: freeing it first would leave the holder pointing at released memory.
   if (chain == m_chain) return *this;
   Free();
@@ -243,6 +581,7 @@ CResbufPtr& CResbufPtr::operator=(const resbuf* chain) {
 }
 
 CResbufPtr& CResbufPtr::operator=(CResbufPtr& other) {
+  OV4_TRACE();
   if (&other == this) return *this;
   if (other.m_chain == m_chain) {
     // Two holders of one chain: one owner stays, whichever it was.
@@ -258,6 +597,7 @@ CResbufPtr& CResbufPtr::operator=(CResbufPtr& other) {
 }
 
 CResbufPtr& CResbufPtr::operator=(const CNKTVariant& value) {
+  OV4_TRACE();
   Free();
   CNKTVariant v(value);  // the accessors may give the value its type
   const int type = GetResbufTypeForVariant(v);
@@ -276,6 +616,7 @@ CResbufPtr& CResbufPtr::operator=(const CNKTVariant& value) {
 }
 
 resbuf** CResbufPtr::GetAddressForOutput() {
+  OV4_TRACE();
   Free();
   m_owns = true;
   return &m_chain;
@@ -297,6 +638,7 @@ resbuf* CResbufPtr::Last() const {
 }
 
 resbuf* CResbufPtr::FindXDataStart() const {
+  OV4_TRACE();
   for (resbuf* rb = m_chain; rb; rb = rb->rbnext)
     if (rb->restype == -3) return rb;
   return nullptr;
@@ -316,6 +658,7 @@ resbuf* CResbufPtr::GetAt(int index) const {
 }
 
 AcDbObjectId CResbufPtr::GetObjectId(AcDbObjectId& out) const {
+  OV4_TRACE();
   out = AcDbObjectId();
   for (resbuf* rb = m_chain; rb; rb = rb->rbnext)
     if (rb->restype == -1) {
@@ -329,6 +672,7 @@ void CResbufPtr::GetIterator(CResbufIter& out) const { out.m_current = out.m_fir
 
 // ---- Object collections -------------------------------------------------------------------------
 COV4ObjectCollection& COV4ObjectCollection::operator=(const COV4ObjectCollection& other) {
+  OV4_TRACE();
   if (&other == this) {
     m_cursor = 0;
     return *this;
@@ -341,6 +685,7 @@ COV4ObjectCollection& COV4ObjectCollection::operator=(const COV4ObjectCollection
 }
 
 COV4ObjectCollection& COV4ObjectCollection::operator+=(const COV4ObjectCollection& other) {
+  OV4_TRACE();
   // By index: the other's cursor stays where it is (and a collection added to itself is whole).
   const int n = other.Count();
   for (int i = 0; i < n; ++i) Add(other.GetAt(i));
@@ -348,6 +693,7 @@ COV4ObjectCollection& COV4ObjectCollection::operator+=(const COV4ObjectCollectio
 }
 
 COV4ObjectCollection operator+(const COV4ObjectCollection& a, const COV4ObjectCollection& b) {
+  OV4_TRACE();
   COV4ObjectCollection sum(a);
   sum += b;
   return sum;
@@ -360,6 +706,7 @@ BOOL COV4ObjectCollection::Add(AcDbObjectId id) {
 }
 
 BOOL COV4ObjectCollection::Remove(AcDbObjectId id) {
+  OV4_TRACE();
   auto it = m_index.find(id);
   if (it == m_index.end()) return FALSE;
   const int at = it->second;
@@ -370,6 +717,7 @@ BOOL COV4ObjectCollection::Remove(AcDbObjectId id) {
 }
 
 BOOL COV4ObjectCollection::RemoveAll() {
+  OV4_TRACE();
   m_ids.clear();
   m_index.clear();
   m_cursor = 0;
@@ -387,6 +735,7 @@ BOOL COV4ObjectCollection::GetNext(AcDbObjectId& out) const {
 }
 
 AcDbObject* COV4ObjectCollection::OpenNext() const {
+  OV4_TRACE();
   AcDbObjectId id;
   if (!GetNext(id)) return nullptr;
   AcDbObject* obj = nullptr;
@@ -399,6 +748,7 @@ int COV4ObjectCollection::Find(AcDbObjectId id) const {
 }
 
 BOOL COV4ObjectCollection::AddSelectionSet(const ads_name ss) {
+  OV4_TRACE();
   int32_t length = 0;
   if (acedSSLength(ss, &length) != RTNORM || length < 1) return FALSE;
   BOOL converted = FALSE;
@@ -414,6 +764,7 @@ BOOL COV4ObjectCollection::AddSelectionSet(const ads_name ss) {
 }
 
 BOOL COV4ObjectCollection::FromPickfirst(BOOL allowCurrent) {
+  OV4_TRACE();
   RemoveAll();
   ads_name ss;
   if (acedSSGet(u"_I", nullptr, nullptr, nullptr, ss) == RTNORM) {
@@ -429,6 +780,7 @@ BOOL COV4ObjectCollection::FromPickfirst(BOOL allowCurrent) {
 }
 
 BOOL COV4ObjectCollection::SetPickfirst() const {
+  OV4_TRACE();
   ads_name ss;
   if (acedSSAdd(nullptr, nullptr, ss) != RTNORM) return FALSE;
   for (const AcDbObjectId& id : m_ids) {
@@ -442,6 +794,7 @@ BOOL COV4ObjectCollection::SetPickfirst() const {
 }
 
 BOOL COV4ObjectCollection::AddToPickfirst() const {
+  OV4_TRACE();
   COV4ObjectCollection all;
   all.FromPickfirst(FALSE);
   all += *this;
@@ -451,13 +804,14 @@ BOOL COV4ObjectCollection::AddToPickfirst() const {
 BOOL ClearPickfirst() { return COV4ObjectCollection().SetPickfirst(); }
 
 BOOL COV4ObjectCollection::SelectOne(BOOL usePickfirst) {
+  OV4_TRACE();
   if (usePickfirst) FromPickfirst(TRUE);
   else RemoveAll();
   if (Count() == 1) return TRUE;
   RemoveAll();
   ads_name ent;
   ads_point pt;
-  if (acedEntSel(COV4::GetOV4String(50701, false), ent, pt) != RTNORM) return FALSE;
+  if (acedEntSel(ov4_string(50701), ent, pt) != RTNORM) return FALSE;
   AcDbObjectId id;
   if (acdbGetObjectId(id, ent) != Acad::eOk) return FALSE;
   Add(id);
@@ -465,6 +819,7 @@ BOOL COV4ObjectCollection::SelectOne(BOOL usePickfirst) {
 }
 
 BOOL COV4ObjectCollection::Select(BOOL usePickfirst) {
+  OV4_TRACE();
   if (usePickfirst) FromPickfirst(TRUE);
   else RemoveAll();
   if (Count() > 0) return TRUE;
@@ -476,6 +831,7 @@ BOOL COV4ObjectCollection::Select(BOOL usePickfirst) {
 }
 
 BOOL COV4ObjectCollection::SelectAtPoint(const ads_point point) {
+  OV4_TRACE();
   ads_name ss;
   if (acedSSGet(nullptr, point, nullptr, nullptr, ss) != RTNORM) return FALSE;
   AddSelectionSet(ss);
@@ -484,6 +840,7 @@ BOOL COV4ObjectCollection::SelectAtPoint(const ads_point point) {
 }
 
 int COV4ObjectCollection::ImpliedSelectionCount() const {
+  OV4_TRACE();
   ads_name ss;
   if (acedSSGet(u"_I", nullptr, nullptr, nullptr, ss) != RTNORM) return 0;
   int32_t length = 0;
@@ -493,7 +850,8 @@ int COV4ObjectCollection::ImpliedSelectionCount() const {
 }
 
 void COV4ObjectCollection::RecordGraphicsModified() const {
-  DocWriteLock lock;
+  OV4_TRACE();
+  CAcadDocLock lock;
   if (lock.Failed()) return;
   for (const AcDbObjectId& id : m_ids) {
     AcDbObject* obj = nullptr;
@@ -506,6 +864,7 @@ void COV4ObjectCollection::RecordGraphicsModified() const {
 
 // ---- Extents ------------------------------------------------------------------------------------
 bool CObjectExtents::Read(const AcDbObjectId& id) {
+  OV4_TRACE();
   AcDbEntity* ent = nullptr;
   if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) return false;
   AcDbExtents box;
@@ -516,11 +875,13 @@ bool CObjectExtents::Read(const AcDbObjectId& id) {
 }
 
 AcGePoint3d CObjectExtents::Center() const {
+  OV4_TRACE();
   return AcGePoint3d((maxPoint().x + minPoint().x) * 0.5, (maxPoint().y + minPoint().y) * 0.5,
                      (maxPoint().z + minPoint().z) * 0.5);
 }
 
 void CObjectExtents::GetCorners(std::vector<AcGePoint3d>& out) const {
+  OV4_TRACE();
   const AcGePoint3d lo = minPoint(), hi = maxPoint();
   for (double x : {hi.x, lo.x})
     for (double y : {hi.y, lo.y})
@@ -529,16 +890,19 @@ void CObjectExtents::GetCorners(std::vector<AcGePoint3d>& out) const {
 
 // ---- Command-line prompting ---------------------------------------------------------------------
 void COV4ScriptingMgr::Clear() {
+  OV4_TRACE();
   if (m_collection) m_collection->RemoveAll();
   m_prompt.Empty();
   m_options.clear();
 }
 
 void COV4ScriptingMgr::AddOption(const WCHAR* localKeyword, const WCHAR* globalKeyword) {
+  OV4_TRACE();
   m_options.push_back(command_option{localKeyword ? localKeyword : u"", globalKeyword ? globalKeyword : u""});
 }
 
 BOOL COV4ScriptingMgr::GetOptionList(CString& out) const {
+  OV4_TRACE();
   if (m_options.empty()) return FALSE;
   CString list = u"[";
   for (size_t i = 0; i < m_options.size(); ++i) {
@@ -551,6 +915,7 @@ BOOL COV4ScriptingMgr::GetOptionList(CString& out) const {
 }
 
 BOOL COV4ScriptingMgr::SetupKeywords() {
+  OV4_TRACE();
   if (m_options.empty()) return FALSE;
   // Local keywords, "_", then the global ones: the host accepts either and answers the global one.
   CString list;
@@ -563,6 +928,7 @@ BOOL COV4ScriptingMgr::SetupKeywords() {
 }
 
 BOOL COV4ScriptingMgr::GetInteger(int& out) {
+  OV4_TRACE();
   SetupKeywords();
   int v = 0;
   if (acedGetInt(m_prompt, &v) != RTNORM) return FALSE;
@@ -571,6 +937,7 @@ BOOL COV4ScriptingMgr::GetInteger(int& out) {
 }
 
 BOOL COV4ScriptingMgr::GetReal(double& out) {
+  OV4_TRACE();
   SetupKeywords();
   double v = 0;
   if (acedGetReal(m_prompt, &v) != RTNORM) return FALSE;
@@ -579,6 +946,7 @@ BOOL COV4ScriptingMgr::GetReal(double& out) {
 }
 
 BOOL COV4ScriptingMgr::GetString(CString& out) {
+  OV4_TRACE();
   SetupKeywords();
   WCHAR buffer[132] = u"";
   if (acedGetString(1, m_prompt, buffer, 132) != RTNORM) return FALSE;
@@ -587,6 +955,7 @@ BOOL COV4ScriptingMgr::GetString(CString& out) {
 }
 
 BOOL COV4ScriptingMgr::GetPoint(const double* base, ads_point out) {
+  OV4_TRACE();
   SetupKeywords();
   ads_point p;
   if (acedGetPoint(base, m_prompt, p) != RTNORM) return FALSE;
@@ -595,6 +964,7 @@ BOOL COV4ScriptingMgr::GetPoint(const double* base, ads_point out) {
 }
 
 BOOL COV4ScriptingMgr::GetKeyword(CString& out) {
+  OV4_TRACE();
   if (!SetupKeywords()) return FALSE;
   WCHAR buffer[132] = u"";
   if (acedGetKword(m_prompt, buffer, 132) != RTNORM) return FALSE;
@@ -603,6 +973,7 @@ BOOL COV4ScriptingMgr::GetKeyword(CString& out) {
 }
 
 BOOL COV4ScriptingMgr::GetOption(int& index) {
+  OV4_TRACE();
   CString keyword;
   if (!GetKeyword(keyword)) return FALSE;
   for (size_t i = 0; i < m_options.size(); ++i)
@@ -614,6 +985,7 @@ BOOL COV4ScriptingMgr::GetOption(int& index) {
 }
 
 BOOL COV4ScriptingMgr::SelectObjects(BOOL single, BOOL usePickfirst) {
+  OV4_TRACE();
   // The prompt is text: a '%' in it is printed, not taken as a format.
   acutPrintf(u"\n%s", static_cast<const WCHAR*>(m_prompt));
   return single ? m_collection->SelectOne(usePickfirst) : m_collection->Select(usePickfirst);
@@ -632,6 +1004,7 @@ bool near(const AcGePoint3d& p, double x, double y, double z) { return near(p.x,
 }  // namespace
 
 BOOL COV4DomeSourceCheck::IsDomeSourceInsert() const {
+  OV4_TRACE();
   auto* ref = open_as<AcDbBlockReference>(m_id);
   if (!ref) return FALSE;
   const AcDbObjectId block = ref->blockTableRecord();
@@ -640,6 +1013,7 @@ BOOL COV4DomeSourceCheck::IsDomeSourceInsert() const {
 }
 
 BOOL COV4DomeSourceCheck::IsDomeSourceBlock() const {
+  OV4_TRACE();
   auto* rec = open_as<AcDbBlockTableRecord>(m_id);
   if (!rec) return FALSE;
   const bool named = u16icmp(rec->getName(), u"OV4_DOMELIGHTSOURCE") == 0;
@@ -649,6 +1023,7 @@ BOOL COV4DomeSourceCheck::IsDomeSourceBlock() const {
 }
 
 BOOL COV4DomeSourceCheck::IsDomeSourceLine() const {
+  OV4_TRACE();
   auto* line = open_as<AcDbLine>(m_id);
   if (!line) return FALSE;
   const double t = line->thickness();
@@ -660,6 +1035,7 @@ BOOL COV4DomeSourceCheck::IsDomeSourceLine() const {
 
 // ---- Drawing and database helpers ---------------------------------------------------------------
 CAcadDocSwitch::CAcadDocSwitch(AcApDocument* doc) {
+  OV4_TRACE();
   AcApDocument* current = curDoc();
   if (!doc || doc == current) return;
   m_previous = current;
@@ -667,10 +1043,12 @@ CAcadDocSwitch::CAcadDocSwitch(AcApDocument* doc) {
 }
 
 CAcadDocSwitch::~CAcadDocSwitch() {
+  OV4_TRACE();
   if (m_previous) acDocManagerPtr()->setCurDocument(m_previous, AcApDocument::kNone, false);
 }
 
 BOOL ScanAcadDocument(AcApDocument* doc, OV4ScanCallback callback, DWORD_PTR data, AcDbObjectId& stoppedAt) {
+  OV4_TRACE();
   if (!doc || !doc->database() || !callback) return FALSE;
   AcDbBlockTable* table = nullptr;
   if (doc->database()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return FALSE;
@@ -697,6 +1075,7 @@ BOOL ScanAcadDocument(AcApDocument* doc, OV4ScanCallback callback, DWORD_PTR dat
 }
 
 DWORD DocumentObjectCount(AcApDocument* doc) {
+  OV4_TRACE();
   DWORD count = 0;
   AcDbObjectId unused;
   ScanAcadDocument(
@@ -710,6 +1089,7 @@ DWORD DocumentObjectCount(AcApDocument* doc) {
 }
 
 BOOL IsBlockInDrawing(const WCHAR* name, AcDbObjectId& out) {
+  OV4_TRACE();
   AcDbDatabase* db = curDoc() ? curDoc()->database() : nullptr;
   AcDbBlockTable* table = nullptr;
   if (!db || !name || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return FALSE;
@@ -729,6 +1109,7 @@ BOOL IsBlockInDrawing(const WCHAR* name, AcDbObjectId& out) {
 }
 
 AcDbObjectId GetEntityBlockId(AcDbObjectId id) {
+  OV4_TRACE();
   auto* ent = open_as<AcDbEntity>(id);
   if (!ent) return AcDbObjectId();
   const AcDbObjectId owner = ent->blockId();
@@ -737,7 +1118,8 @@ AcDbObjectId GetEntityBlockId(AcDbObjectId id) {
 }
 
 BOOL InsertDwgAsBlock(const WCHAR* file, const WCHAR* name, AcDbObjectId& out) {
-  DocWriteLock lock;
+  OV4_TRACE();
+  CAcadDocLock lock;
   if (lock.Failed() || !file || !name) return FALSE;
   AcDbDatabase* work = acdbHostApplicationServices()->workingDatabase();
   if (!work) return FALSE;
@@ -749,7 +1131,8 @@ BOOL InsertDwgAsBlock(const WCHAR* file, const WCHAR* name, AcDbObjectId& out) {
 }
 
 BOOL AddEntityToBlock(AcDbEntity* entity, const WCHAR* name, AcDbObjectId& out) {
-  DocWriteLock lock;
+  OV4_TRACE();
+  CAcadDocLock lock;
   if (lock.Failed() || !entity || !name) return FALSE;
   AcDbDatabase* db = curDoc() ? curDoc()->database() : nullptr;
   if (!db) return FALSE;
@@ -777,6 +1160,7 @@ BOOL AddEntityToBlock(AcDbEntity* entity, const WCHAR* name, AcDbObjectId& out) 
 BOOL AddEntityToDwg(AcDbEntity* entity, AcDbObjectId& out) { return AddEntityToBlock(entity, u"*Model_Space", out); }
 
 BOOL CreateAnonymousBlock(AcDbObjectId& out) {
+  OV4_TRACE();
   const ads_point origin{0, 0, 0};
   resbuf* header = acutBuildList(RTDXF0, u"BLOCK", 2, u"*ANON", 10, origin, 70, 1, 0);
   if (!header) return FALSE;
@@ -799,6 +1183,7 @@ BOOL CreateAnonymousBlock(AcDbObjectId& out) {
 }
 
 BOOL GetBlockInsertionPoint(AcDbObjectId id, AcGePoint3d& out) {
+  OV4_TRACE();
   auto* ref = open_as<AcDbBlockReference>(id);
   if (!ref) return FALSE;
   out = ref->position();
@@ -807,6 +1192,7 @@ BOOL GetBlockInsertionPoint(AcDbObjectId id, AcGePoint3d& out) {
 }
 
 BOOL GetBlockInsertionPoint(AcDbObjectId id, ads_point out) {
+  OV4_TRACE();
   AcGePoint3d p;
   if (!GetBlockInsertionPoint(id, p)) return FALSE;
   out[0] = p.x, out[1] = p.y, out[2] = p.z;
@@ -814,6 +1200,7 @@ BOOL GetBlockInsertionPoint(AcDbObjectId id, ads_point out) {
 }
 
 BOOL IsObjectThisType(AcDbObjectId id, AcRxClass* cls) {
+  OV4_TRACE();
   if (!cls) return FALSE;
   AcDbObject* obj = nullptr;
   if (acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) return FALSE;
@@ -823,6 +1210,7 @@ BOOL IsObjectThisType(AcDbObjectId id, AcRxClass* cls) {
 }
 
 CString GetObjectEntityType(AcDbObjectId id) {
+  OV4_TRACE();
   ads_name ent;
   if (acdbGetAdsName(ent, id) != Acad::eOk) return CString();
   CResbufPtr list(acdbEntGet(ent));
@@ -832,6 +1220,7 @@ CString GetObjectEntityType(AcDbObjectId id) {
 }
 
 CString GetEntityLayerName(AcDbObjectId id) {
+  OV4_TRACE();
   AcDbEntity* ent = nullptr;
   if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) return CString();
   CString layer = ent->layer();
@@ -840,6 +1229,7 @@ CString GetEntityLayerName(AcDbObjectId id) {
 }
 
 int GetEntityColorIndex(AcDbObjectId id) {
+  OV4_TRACE();
   AcDbEntity* ent = nullptr;
   if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) return -1;
   const int color = ent->colorIndex();
@@ -848,12 +1238,14 @@ int GetEntityColorIndex(AcDbObjectId id) {
 }
 
 CString GetHandleString(AcDbObjectId id) {
+  OV4_TRACE();
   WCHAR buffer[17] = u"";
   id.handle().getIntoAsciiBuffer(buffer, 17);
   return CString(buffer);
 }
 
 AcDbObjectId GetObjectIdFromHandle(const WCHAR* handle) {
+  OV4_TRACE();
   ads_name ent;
   AcDbObjectId id;
   if (!handle || acdbHandEnt(handle, ent) != RTNORM || acdbGetObjectId(id, ent) != Acad::eOk || !id.isValid())
@@ -887,15 +1279,18 @@ Record* open_named_record(Acad::ErrorStatus (AcDbDatabase::*getTable)(Table*&, A
 }  // namespace
 
 AcDbViewportTableRecord* GetCurrentAcadView(AcDb::OpenMode mode) {
+  OV4_TRACE();
   return open_named_record<AcDbViewportTableRecord>(&AcDbDatabase::getViewportTable, u"*ACTIVE", mode);
 }
 
 AcDbViewTableRecord* GetAcadView(const WCHAR* name) {
+  OV4_TRACE();
   return open_named_record<AcDbViewTableRecord>(&AcDbDatabase::getViewTable, name, AcDb::kForRead);
 }
 
 // ---- Command-line and interaction helpers -------------------------------------------------------
 BOOL GetActiveCommandName(CString& out) {
+  OV4_TRACE();
   ACHAR* name = nullptr;
   if (acedGetCommandForDocument(curDoc(), name) != Acad::eOk) return FALSE;
   out = name ? name : u"";
@@ -904,6 +1299,7 @@ BOOL GetActiveCommandName(CString& out) {
 }
 
 BOOL IsInteractiveCommandName(const WCHAR* name) {
+  OV4_TRACE();
   if (!name || !*name) return TRUE;
   auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(u"ACAD_REGISTERED_COMMANDS"));
   if (!stack) return TRUE;
@@ -914,12 +1310,14 @@ BOOL IsInteractiveCommandName(const WCHAR* name) {
 }
 
 BOOL IsInteractiveCommand() {
+  OV4_TRACE();
   CString name;
   if (!GetActiveCommandName(name)) return FALSE;
   return IsInteractiveCommandName(name);
 }
 
 void StripCommandPrefix(CString& text) {
+  OV4_TRACE();
   while (!text.IsEmpty() && (text[0] == u'_' || text[0] == u'.' || text[0] == u'-' || text[0] == u'*')) text.Delete(0, 1);
 }
 
@@ -928,7 +1326,7 @@ namespace {
 bool raytrace_layout_current() {
   resbuf rb{};
   if (acedGetVar(u"CTAB", &rb) != RTNORM || rb.restype != RTSTR) return false;
-  const bool current = rb.resval.rstring && u16icmp(rb.resval.rstring, COV4::GetOV4String(5001, false)) == 0;
+  const bool current = rb.resval.rstring && u16icmp(rb.resval.rstring, ov4_string(5001)) == 0;
   acutDelString(rb.resval.rstring);
   return current;
 }
@@ -939,6 +1337,7 @@ bool is_key_message(UINT message) {
 }  // namespace
 
 BOOL PumpWaitingMessages() {
+  OV4_TRACE();
   for (int i = 0; i < 50; ++i) {
     MSG msg;
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
@@ -952,6 +1351,7 @@ BOOL PumpWaitingMessages() {
 }
 
 resbuf* InvokeLisp(const CNKTString& function, resbuf* arguments) {
+  OV4_TRACE();
   resbuf* head = acutNewRb(RTSTR);
   if (!head) {
     acutPrintf(u"kiSWEEP: Unable to allocate buffer\n");
@@ -974,8 +1374,9 @@ resbuf* InvokeLisp(const CNKTString& function, resbuf* arguments) {
 }
 
 BOOL PromptForNamedView(CString& name) {
+  OV4_TRACE();
   COV4ScriptingMgr prompt;
-  prompt.SetPrompt(COV4::GetOV4String(70901, false));
+  prompt.SetPrompt(ov4_string(70901));
   CString typed;
   if (!prompt.GetString(typed)) return FALSE;
   if (AcDbViewTableRecord* view = GetAcadView(typed)) {
@@ -983,11 +1384,12 @@ BOOL PromptForNamedView(CString& name) {
     name = typed;
     return TRUE;
   }
-  acutPrintf(u"\n%s\n", static_cast<const WCHAR*>(COV4::GetOV4String(70902, false)));
+  acutPrintf(u"\n%s\n", static_cast<const WCHAR*>(ov4_string(70902)));
   return FALSE;
 }
 
 BOOL PickSingleObjectOfTwoTypes(AcRxClass* a, AcRxClass* b, AcDbObjectId& out) {
+  OV4_TRACE();
   if (HWND view = adsw_acadDocWnd()) SetFocus(view);
   COV4ObjectCollection one;
   if (!one.SelectOne(TRUE)) return FALSE;
@@ -1021,6 +1423,7 @@ IAcadPreferencesDisplay* display_preferences() {
 }  // namespace
 
 void SetScrollbarVisibility(BOOL visible) {
+  OV4_TRACE();
   try {
     IAcadPreferencesDisplay* display = display_preferences();
     const HRESULT hr = display->put_DisplayScrollBars(visible ? VARIANT_TRUE : VARIANT_FALSE);
@@ -1032,6 +1435,7 @@ void SetScrollbarVisibility(BOOL visible) {
 }
 
 BOOL GetScrollbarVisibility(BOOL* visible) {
+  OV4_TRACE();
   try {
     IAcadPreferencesDisplay* display = display_preferences();
     VARIANT_BOOL shown = VARIANT_FALSE;
@@ -1050,6 +1454,7 @@ void DebugBeep(int, int) {}
 
 // ---- Layouts and the parallel view --------------------------------------------------------------
 CString GetModelSpaceLayoutName() {
+  OV4_TRACE();
   AcDbDatabase* db = curDoc() ? curDoc()->database() : nullptr;
   AcDbDictionary* nod = nullptr;
   CString name = u"Model";
@@ -1074,7 +1479,8 @@ CString GetModelSpaceLayoutName() {
 }
 
 CTempSwitchToModel::CTempSwitchToModel() {
-  DocWriteLock lock;
+  OV4_TRACE();
+  CAcadDocLock lock;
   if (lock.Failed()) return;
   AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager();
   const ACHAR* active = m ? m->findActiveLayout(true) : nullptr;
@@ -1085,13 +1491,15 @@ CTempSwitchToModel::CTempSwitchToModel() {
 }
 
 CTempSwitchToModel::~CTempSwitchToModel() {
+  OV4_TRACE();
   if (m_previous.IsEmpty() || m_previous.CompareNoCase(GetModelSpaceLayoutName()) == 0) return;
-  DocWriteLock lock;
+  CAcadDocLock lock;
   if (lock.Failed()) return;
   if (AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager()) m->setCurrentLayout(m_previous);
 }
 
 BOOL IsObjectInBlock(AcDbObject* object) {
+  OV4_TRACE();
   auto* ent = object ? AcDbEntity::cast(object) : nullptr;
   if (!ent || ent->blockId().isNull()) return FALSE;
   AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager();
@@ -1106,6 +1514,7 @@ BOOL IsObjectInBlock(AcDbObject* object) {
 }
 
 BOOL IsObjectIdInBlock(AcDbObjectId id) {
+  OV4_TRACE();
   AcDbObject* obj = nullptr;
   if (acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) return FALSE;
   const BOOL in = IsObjectInBlock(obj);
@@ -1114,8 +1523,9 @@ BOOL IsObjectIdInBlock(AcDbObjectId id) {
 }
 
 BOOL DeleteEntity(AcDbObjectId id) {
+  OV4_TRACE();
   CTempSwitchToModel model;
-  DocWriteLock lock;
+  CAcadDocLock lock;
   if (lock.Failed() || id.isNull() || !id.isValid()) return FALSE;
   AcDbObject* obj = nullptr;
   if (acdbOpenAcDbObject(obj, id, AcDb::kForWrite) != Acad::eOk) return FALSE;
@@ -1132,7 +1542,7 @@ int g_parallelViewGuards = 0;  // raised with the nesting, read by nobody
 // Runs a command: inside a command through acedCmd with the given answers, else as a synchronous
 // command string.
 void run_view_command(std::initializer_list<const WCHAR*> answers, const WCHAR* commandString) {
-  if (command_active()) {
+  if (COV4::InCommand()) {
     CResbufPtr list;
     for (const WCHAR* a : answers) {
       resbuf* rb = list.Append(RTSTR);
@@ -1164,6 +1574,7 @@ bool world_plan_view() {
 int CAcadGetParallelView::NestingCount() { return g_parallelViewNesting; }
 
 CAcadGetParallelView::CAcadGetParallelView(BOOL planWanted) {
+  OV4_TRACE();
   if (GetUserDWORDValue(u"SwitchToPlanViewAlways", 0) == 0) return;
   m_counted = true;
   ++g_parallelViewGuards;
@@ -1179,14 +1590,15 @@ CAcadGetParallelView::CAcadGetParallelView(BOOL planWanted) {
 }
 
 CAcadGetParallelView::~CAcadGetParallelView() {
+  OV4_TRACE();
   // The view the guard saved stays as it is: the user picked in the view it gave.
   if (m_counted) --g_parallelViewNesting;
 }
 
 BOOL CAcadGetParallelView::SwitchToPlanView() {
+  OV4_TRACE();
   CWnd* frame = acedGetAcadFrame();
-  if (::MessageBoxW(frame ? frame->m_hWnd : nullptr, COV4::GetOV4String(2010, false), COV4::GetOV4String(14, false),
-                    MB_ICONQUESTION | MB_YESNO) != IDYES)
+  if (!g_pOV4 || g_pOV4->MessageBoxW(frame ? frame->m_hWnd : nullptr, 2010, 14, MB_ICONQUESTION | MB_YESNO) != IDYES)
     return FALSE;
   SaveCurrentView();
   run_view_command({u"_.plan", u""}, u"_.plan  ");
@@ -1195,6 +1607,7 @@ BOOL CAcadGetParallelView::SwitchToPlanView() {
 }
 
 BOOL CAcadGetParallelView::TurnPerspectiveOff() {
+  OV4_TRACE();
   SaveCurrentView();
   run_view_command({u"_.dview", u"", u"_o", u""}, u"_.dview _o  ");
   m_changed = TRUE;
@@ -1202,6 +1615,7 @@ BOOL CAcadGetParallelView::TurnPerspectiveOff() {
 }
 
 BOOL CAcadGetParallelView::SaveCurrentView() {
+  OV4_TRACE();
   // Typed, the line break enters the name; as an answer the name stands alone.
   const std::u16string name = u16format(u"ov4planswitch_%d", m_number);
   const std::u16string command = u16format(u"_.-view _s ov4planswitch_%d\n", m_number);
@@ -1210,6 +1624,7 @@ BOOL CAcadGetParallelView::SaveCurrentView() {
 }
 
 BOOL PickFloorElevation(const COV4FloorLevels& floors, double& elevation) {
+  OV4_TRACE();
   if (!floors.elevation || floors.metresPerUnit == 0) return FALSE;
   COV4ScriptingMgr prompt;
   // Each option carries its floor's number: lower floors are -1, -2, ... in the storage.
@@ -1222,7 +1637,7 @@ BOOL PickFloorElevation(const COV4FloorLevels& floors, double& elevation) {
   }
   CString list;
   prompt.GetOptionList(list);
-  const std::u16string text = u16format(u"%s %s: ", static_cast<const WCHAR*>(COV4::GetOV4String(50880, false)),
+  const std::u16string text = u16format(u"%s %s: ", static_cast<const WCHAR*>(ov4_string(50880)),
                                         static_cast<const WCHAR*>(list));
   prompt.SetPrompt(text.c_str());
   int index = -1;

@@ -6,34 +6,25 @@
 #include <win32/paths.h>
 #include <win32/user_script.h>
 
-#include <fstream>
+#include "ov4_fixture.h"
 
 namespace {
 
 constexpr UINT kDialog = 600;
 
-// The application's XML string table, UTF-16 with its mark.
+// The application object over an installation whose English table holds the dialogs' texts.
 struct StringTables {
-  StringTables() {
-    const std::u16string xml =
-        u"<xml>\r\n"
-        u"\t<string id=\"1207\" localized=\"1207: Render settings\"/>\r\n"
-        u"\t<string id=\"1208\" localized=\"1208: Quality\"/>\r\n"
-        u"\t<string id=\"9\" localized=\"9: Hide managers\"/>\r\n"
-        u"\t<string id=\"150\" localized=\"150: Keep floating\"/>\r\n"
-        u"\t<string id=\"154\" localized=\"154: Dismiss floating managers\"/>\r\n";
-    std::ofstream out(ovw_host_path(u"C:\\strings.xml"), std::ios::binary);
-    out << "\xFF\xFE";
-    for (char16_t c : xml) out << char(c & 0xFF) << char(c >> 8);
-    out.close();
-    COV4::SetStringTables(u"C:\\strings.xml", nullptr);
+  StringTables()
+      : app({{1207, u"Render settings"}, {1208, u"Quality"}, {9, u"Hide managers"}, {150, u"Keep floating"},
+             {154, u"Dismiss floating managers"}}) {
+    ov4test::write_text(ov4test::root_path(u"Help\\OV4_1033.chm"), "help");
   }
   ~StringTables() {
-    COV4::SetStringTables(nullptr, nullptr);
-    OV4ClearRecords();
+    ovacad_clear_records();
     AdUiClearHelpRequests();
     ovw::script_clear();
   }
+  ov4test::AppObject app;
 };
 
 class RenderDialog : public COV4Dialog {
@@ -74,7 +65,6 @@ class RenderDialog : public COV4Dialog {
 
 TEST(OV4Dialog, LocalizesColoursRemembersItsPlaceAndShowsHelp) {
   StringTables tables;
-  COV4::SetAppIcon(LoadIconW(nullptr, IDI_APPLICATION));
   RenderDialog dlg;
   // F1 on the dialog, then the help button, then OK.
   ovw::script_key(VK_F1);
@@ -82,10 +72,11 @@ TEST(OV4Dialog, LocalizesColoursRemembersItsPlaceAndShowsHelp) {
   ovw::script_click(IDOK);
   EXPECT_EQ(dlg.DoModal(), IDOK);
 
-  CNKTString expected = COV4::GetOV4StringTable()->Lookup(1207);
+  CNKTString expected = g_pOV4->GetOV4StringTable()->Lookup(1207);
   EXPECT_EQ(dlg.caption, expected.Wide());
-  EXPECT_EQ(dlg.label.Find(COV4::GetOV4StringTable()->Lookup(1208).Wide()), 0);
-  EXPECT_EQ(dlg.icon, COV4::GetAppIcon());
+  EXPECT_EQ(dlg.label.Find(g_pOV4->GetOV4StringTable()->Lookup(1208).Wide()), 0);
+  ASSERT_NE(g_pOV4->GetAppIcon(), nullptr);
+  EXPECT_EQ(dlg.icon, g_pOV4->GetAppIcon());
 
   HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
   EXPECT_EQ(dlg.labelBrush, dlg.GetDialogBackgroundBrush());
@@ -96,10 +87,11 @@ TEST(OV4Dialog, LocalizesColoursRemembersItsPlaceAndShowsHelp) {
   EXPECT_EQ(dlg.buttonBrush, face);
 
   // The help button shows the topic only; F1 shows it and then the host's help.
-  const auto topics = OV4ShownHelpTopics();
+  const auto topics = ovacad_help_requests();
   ASSERT_EQ(topics.size(), 2u);
-  EXPECT_EQ(topics[0], u"Managers/Render");
-  EXPECT_EQ(topics[1], u"Managers/Render");
+  EXPECT_EQ(topics[0].topic, u"Managers/Render");
+  EXPECT_EQ(topics[1].topic, u"Managers/Render");
+  EXPECT_EQ(topics[0].file, ov4test::root_path(u"Help\\OV4_1033.chm"));
   EXPECT_EQ(AdUiHelpRequests().size(), 1u);
 
   // The same object reopens where it closed.
@@ -178,7 +170,7 @@ TEST(OV4DockControlBar, KeepFloatingSettingMenuAndDismissCommand) {
   EXPECT_EQ(GetMenuItemID(menu, 1), UINT(ID_ADUI_HIDEBAR));
   WCHAR text[64] = {};
   GetMenuStringW(menu, 1, text, 64, MF_BYPOSITION);
-  EXPECT_EQ(std::u16string(text), std::u16string(COV4::GetOV4String(9, false).Wide()));
+  EXPECT_EQ(std::u16string(text), std::u16string(g_pOV4->GetOV4String(9, false).Wide()));
   DestroyMenu(menu);
   EXPECT_TRUE(bar->AddCustomMenuItems(0));
 

@@ -2,6 +2,7 @@
 // the scene-object toolkit, as the plug-in runs it.
 #include <browser2/OV4DocumentManager.h>
 
+#include "ov4_fixture.h"
 #include "scene_fixture.h"
 
 #include <win32/paths.h>
@@ -135,18 +136,9 @@ TEST_F(DocumentManager, RenderSelectionAndTheLoadsMeter) {
   EXPECT_FALSE(m.IsInRenderSelection(&first));
   EXPECT_FALSE(m.IsRenderSelectedOnly(drawing));
 
-  const std::u16string xml =
-      u"<xml>\r\n\t<string id=\"50507\" localized=\"50507: Loading model\"/>\r\n"
-      u"\t<string id=\"50503\" localized=\"50503: Reading faces\"/>\r\n"
-      u"\t<string id=\"50504\" localized=\"50504: Making meshes\"/>\r\n</xml>\r\n";
-  {
-    std::ofstream out(ovw_host_path(u"C:\\strings.xml"), std::ios::binary);
-    out << "\xFF\xFE";
-    for (char16_t ch : xml) out << char(ch & 0xFF) << char(ch >> 8);
-  }
-  COV4::SetStringTables(u"C:\\strings.xml", nullptr);
+  ov4test::AppObject app({{50507, u"Loading model"}, {50503, u"Reading faces"}, {50504, u"Making meshes"}}, false);
+  ovacad_clear_records();  // what earlier loads of this program showed
   for (int code : {1, 2, 100, 102, 200, 202, 7}) EXPECT_EQ(LoadModelProgressCallback(code, 0.5f), 1);
-  COV4::SetStringTables(nullptr, nullptr);
   EXPECT_EQ(ovacad_status_bar_record(),
             (std::vector<std::u16string>{u"meter Loading model 0 100", u"restore", u"meter Reading faces 0 100", u"restore",
                                          u"meter Making meshes 0 100", u"restore"}));

@@ -8,6 +8,7 @@
 #include <win32/user_script.h>
 
 #include "ed_internal.h"
+#include "ov4_fixture.h"
 #include "ov_test_env.h"
 #include "ov_test_programs.h"
 
@@ -19,6 +20,10 @@ namespace {
 
 class Prompting : public ::testing::Test {
  protected:
+  Prompting()
+      : app({{5001, u"Raytrace"}, {14, u"Orvista"}, {2010, u"Switch to the plan view?"}, {50880, u"Floor"},
+             {70901, u"View name"}, {70902, u"No such view"}},
+            false) {}
   void SetUp() override {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
     doc = curDoc();
@@ -43,6 +48,7 @@ class Prompting : public ::testing::Test {
     acdbGetObjectId(id, e);
     return id;
   }
+  ov4test::AppObject app;
   AcApDocument* doc = nullptr;
 };
 
@@ -263,11 +269,10 @@ TEST_F(Prompting, ThePumpHandlesFiftyAPassAndStopsOnEscapeOnTheRaytraceLayout) {
   while (PeekMessageW(&drain, nullptr, 0, 0, PM_REMOVE)) ++left;
   EXPECT_EQ(left, 70);
 
-  // The raytrace layout is the one named by string 5001 (no table here: its fallback text).
+  // The raytrace layout is the one named by string 5001.
   resbuf tab{};
   tab.restype = RTSTR;
-  const CNKTString raytrace = COV4::GetOV4String(5001, false);
-  tab.resval.rstring = const_cast<ACHAR*>(static_cast<const WCHAR*>(raytrace));
+  tab.resval.rstring = const_cast<ACHAR*>(u"Raytrace");
   struct Case {
     UINT message;
     bool raytraceLayout;

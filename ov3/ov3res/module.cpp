@@ -10,6 +10,8 @@ ovw::res::Module resources() {
   ov3res_add_small_dialogs(m);
   ov3res_add_progress(m);
   ov3res_add_environment_pages(m);
+  ov3res_add_colour_dialogs(m);
+  ov3res_add_control_icons(m);
   return m;
 }
 

@@ -24,6 +24,16 @@ void ov3res_add_small_dialogs(ovw::res::Module& m) {
   };
   m.dialogs.push_back(name);
 
+  Dialog overwrite{.id = IDD_OV_OVERWRITE, .caption = u"^^5068Overwrite File",
+                   .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                   .font = u"MS Sans Serif", .pointSize = 8, .cx = 220, .cy = 70};
+  overwrite.controls = {
+      Control{IDC_OV_OVERWRITE_TEXT, u"Static", u"", WS_VISIBLE | SS_LEFT, 0, 7, 7, 206, 30},
+      Control{IDOK, u"Button", u"^^5064OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 109, 49, 50, 14},
+      Control{IDCANCEL, u"Button", u"^^5065Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 163, 49, 50, 14},
+  };
+  m.dialogs.push_back(overwrite);
+
   // A black arrow pointing down, seven pixels wide at the top, on a clear square.
   ovw::res::Icon arrow{IDI_OV_DROPDOWN, 16, 16, std::vector<uint32_t>(16 * 16, 0u)};
   for (int row = 0; row < 4; ++row)

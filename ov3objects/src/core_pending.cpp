@@ -8,12 +8,12 @@
 
 namespace {
 OV3_MATERIAL_BROWSER_FN g_browser = nullptr;
-OV3_COLOR_PICKER_FN g_picker = nullptr;
 int g_no_pick = 0;
 int g_themed = 0;
 unsigned char g_sky[3] = {54, 227, 252};
 int g_no_caching = 1;
 int g_lightlib_save = 1;
+OV3_PICK_LIGHT_POINTS_FN g_pick_points = nullptr;
 
 // A core entry point found by name: the core's own first, then one the program exports.
 template <class Fn>
@@ -32,14 +32,6 @@ int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN hook) {
   g_browser = hook;
   return 1;
 }
-int ov_install_color_picker(OV3_COLOR_PICKER_FN hook) {
-  g_picker = hook;
-  return 1;
-}
-OV3_COLOR_PICKER_FN ov_installed_color_picker() { return g_picker; }
-// The core's colour sheet asks the installed picker first; its own sheet answers Cancel here.
-int ov_color_picker(HWND parent, _OV3_COLOR_REQUEST* request) { return g_picker ? g_picker(parent, request) : 0; }
-int ov_color_temp(HWND, _OV3_COLOR_TEMP*) { return 0; }
 int ov_material_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_plant_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_get_sunsky_data(_OV3_DOCUMENT*, _OV3_SUNSKY_DATA* data) {
@@ -52,6 +44,11 @@ int ov_no_pick_button(int hide) {
   g_no_pick = hide;
   return 1;
 }
+int ov_set_pick_light_points(OV3_PICK_LIGHT_POINTS_FN fn) {
+  g_pick_points = fn;
+  return 1;
+}
+OV3_PICK_LIGHT_POINTS_FN ov_pick_light_points() { return g_pick_points; }
 int ov_SetThemedApp(int on) {
   g_themed = on;
   return 1;

@@ -1,7 +1,6 @@
 #pragma once
-// Core services that the toolkit calls and the core does not offer yet: the dialogs (colour, colour
-// temperature, material and plant libraries, environment, sun and sky), the save dialog and a few
-// process-wide switches. Each is the contract the toolkit relies on, answered here by a small
+// Core services that the toolkit calls and the core does not offer yet: the dialogs (material and
+// plant libraries, environment, sun and sky), the save dialog and a few process-wide switches. Each is the contract the toolkit relies on, answered here by a small
 // stand-in that keeps the state the contract promises (a dialog answers Cancel, as a non-interactive
 // run would). When the core provides one of them, its declaration here goes and the core's header
 // takes its place.
@@ -12,10 +11,12 @@
 #include "ov3/background.h"
 #include "ov3/bitmap.h"
 #include "ov3/colour.h"
+#include "ov3/colour_controls.h"
 #include "ov3/dialogs.h"
 #include "ov3/light.h"
 #include "ov3/radiosity.h"
 #include "ov3/screen_frustum.h"
+#include "ov3objects/light_services.h"
 
 struct _OV3_DOCUMENT;
 struct _OV3_LUMINAIRE;
@@ -23,10 +24,6 @@ struct _OV3_RMESH;
 struct _OV3_RENDER_VIEW;
 struct _OV3_IMAGE_FILE;
 
-struct _OV3_COLOR_TEMP {
-  float kelvin;
-  int palette_index;
-};
 // The sun and sky exchange record of the sun and sky sheet.
 struct _OV3_SUNSKY_DATA {
   int flags;   // 8: only the settings and colour pages
@@ -35,19 +32,13 @@ struct _OV3_SUNSKY_DATA {
 };
 
 typedef int (*OV3_MATERIAL_BROWSER_FN)(void* owner, HWND parent, WCHAR* name, WCHAR* library);
-typedef int (*OV3_COLOR_PICKER_FN)(HWND parent, _OV3_COLOR_REQUEST* request);
 
 int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN hook);
-int ov_install_color_picker(OV3_COLOR_PICKER_FN hook);
-OV3_COLOR_PICKER_FN ov_installed_color_picker();
-int ov_color_picker(HWND parent, _OV3_COLOR_REQUEST* request);
-int ov_color_temp(HWND parent, _OV3_COLOR_TEMP* request);
 int ov_material_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_get_sunsky_data(_OV3_DOCUMENT* doc, _OV3_SUNSKY_DATA* data);
 int ov_store_sunsky_data(_OV3_DOCUMENT* doc, const _OV3_SUNSKY_DATA* data);
 int ov_SunSkyPropSheet(HWND parent, _OV3_SUNSKY_DATA* data);
-int ov_no_pick_button(int hide);
 int ov_SetThemedApp(int on);
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);
 int ov_set_no_bitmap_caching(int off);
@@ -62,7 +53,6 @@ int ov_save_rendering(HWND parent, _OV3_IMAGE_FILE* request, _OV3_RENDER_VIEW* v
 // non-interactive run would.
 typedef int (*OV3_LIGHT_SHEET_FN)(_OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* light);
 typedef int (*OV3_LUMINAIRE_EDITOR_FN)(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key);
-int ov3_run_light_sheet(const char* name, _OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* light);
 int ov_edit_luminaire_def(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key);
 int ov_set_lightlib_interactive_save(int on);
 int ov_lightlib_interactive_save();

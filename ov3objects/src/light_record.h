@@ -3,6 +3,8 @@
 // "GONIOMETRY", and the lamp table that conversions through watts use.
 #include <cstdint>
 
+#include "ov3objects/light_services.h"
+
 class COv3WriteBuffer;
 struct _OV3_LIGHT;
 
@@ -15,4 +17,3 @@ int ov3_write_light_record(const _OV3_LIGHT* light, COv3WriteBuffer* buffer);
 int ov3_read_light_record(_OV3_LIGHT* light, const void* data, int length);
 // Lamp types 1 to 6 have an efficacy (lumens per watt); no other type converts through watts.
 int ov3_lamp_type_ok(int lampType);
-float ov3_lamp_efficacy(int lampType);

@@ -214,7 +214,7 @@ int COv3Toolkit::NotImplemented(const char* text) {
   return MessageBoxW(GetClientAppWindow(), wide, u"Not Implemented", MB_OK);
 }
 
-HPALETTE COv3Toolkit::Palette() { return ov_graphlib_palette(nullptr); }
+HPALETTE COv3Toolkit::Palette() { return ov_graphlib_palette(nullptr, 0, nullptr); }
 
 int COv3Toolkit::InstallColorPicker(COv3ColorPicker* picker) {
   g_host_state.picker = picker;

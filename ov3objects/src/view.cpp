@@ -798,7 +798,7 @@ int COv3View::DisplayRaytracingInWindow(HWND window) {
   }
   DisplayRaytracingInDibSection(display_, 1);
   HDC dc = GetDC(window);
-  HPALETTE palette = ov_graphlib_palette(window);
+  HPALETTE palette = ov_graphlib_palette(nullptr, 0, nullptr);
   HPALETTE old_palette = nullptr;
   if (palette) {
     old_palette = SelectPalette(dc, palette, FALSE);

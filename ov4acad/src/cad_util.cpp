@@ -387,6 +387,8 @@ int ov_delete_object(const ads_name ent) { return ac_delete_entity(ent); }
 int ac_tag_view_dependent(const ads_name ent) {
   resbuf* data = acdbEntGet(ent);
   if (!data) return 0;
+  // A drawing's data can name only applications it has registered.
+  acdbRegApp(u"OV3_VIEW_DEPENDENT_PLANE");
   ac_rb_append(data, acutBuildList(-3, 1001, u"OV3_VIEW_DEPENDENT_PLANE", 1070, 8000, 1070, 1, RTNONE));
   acdbEntMod(data);
   acutRelRb(data);

@@ -35,8 +35,10 @@ struct GeometryRef {
 }  // namespace
 
 struct ov4::GeometryMaterials {
-  std::unordered_map<const _OV3_MATERIAL*, GeometryRef*> refs;  // one a material
-  std::vector<GeometryRef*> plain;      // meshes without a material: one each
+  // One a material, and one (under null) that every mesh without a material shares: the default
+  // material the core puts into it is the same for all of them, and one a mesh cost a big
+  // drawing more memory than its faces.
+  std::unordered_map<const _OV3_MATERIAL*, GeometryRef*> refs;
   std::vector<_OV3_MATERIAL*> dropped;  // released when the geometry is emptied
 };
 
@@ -83,7 +85,6 @@ void for_each_material(ov4::DocMaterials* b, F f) {
   for (ac_material_entry& c : b->colours) f(c.material);
   if (b->geometry) {
     for (auto& [m, r] : b->geometry->refs) f(r->ref.material);
-    for (GeometryRef* r : b->geometry->plain) f(r->ref.material);
     for (_OV3_MATERIAL* m : b->geometry->dropped) f(m);
   }
 }
@@ -166,16 +167,12 @@ _OV3_MATERIAL_REF* ac_geometry_material_ref(_OV3_DOCUMENT* doc, const ac_materia
   if (!b) return nullptr;
   if (!b->geometry) b->geometry = new ov4::GeometryMaterials;
   _OV3_MATERIAL* m = entry ? entry->material : nullptr;
-  // Meshes without a material each get their own reference: the core gives each a default one.
-  if (m) {
-    auto it = b->geometry->refs.find(m);
-    if (it != b->geometry->refs.end()) return &it->second->ref;
-  }
+  auto it = b->geometry->refs.find(m);
+  if (it != b->geometry->refs.end()) return &it->second->ref;
   auto* r = static_cast<GeometryRef*>(ov_calloc(1, sizeof(GeometryRef)));
   if (!r) return nullptr;
   r->ref.material = r->given = m;
-  if (m) b->geometry->refs.emplace(m, r);
-  else b->geometry->plain.push_back(r);
+  b->geometry->refs.emplace(m, r);
   return &r->ref;
 }
 
@@ -188,9 +185,7 @@ int ac_release_geometry_materials(_OV3_DOCUMENT* doc) {
     ov_free(r);
   };
   for (auto& [m, r] : g->refs) release(r);
-  for (GeometryRef* r : g->plain) release(r);
   g->refs.clear();
-  g->plain.clear();
   for (_OV3_MATERIAL* m : g->dropped) free_material(m);
   g->dropped.clear();
   return 1;

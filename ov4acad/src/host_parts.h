@@ -79,6 +79,12 @@ struct HostParts {
   ac_pan* (*get_all_panoramas)();
   void (*free_pan)(ac_pan* record);
   int (*panoramas_to_inserts)();
+  // The plant-instance dialog (nonzero on OK).
+  int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
+  // Placing new lights and a luminaire's write-back (nonzero on success).
+  int (*insert_light)(struct ac_light* light, int64_t* ename);
+  int (*insert_distant_light)(struct ac_light* light, int64_t* ename);
+  int (*edit_luminaire)(struct ac_light_context* node);
 };
 
 HostParts& host_parts();

@@ -10,6 +10,8 @@
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/lights.h"
 #include "ov4acad/model_load.h"
+#include "ov4acad/plants.h"
+#include "ov4acad/rpc_objects.h"
 #include "ov4acad/zones.h"
 #include "resbuf_util.h"
 
@@ -24,8 +26,8 @@ constexpr int kPlantTag = 3199;
 constexpr double kPi = 3.1415926535;
 
 int g_numbering = 0;
-ac_plant_render_fn g_plant_renderer = nullptr;
-ac_content_render_fn g_content_renderer = nullptr;
+ac_plant_render_fn g_plant_renderer = ac_plant_to_render;
+ac_content_render_fn g_content_renderer = ac_rpc_to_render;
 int g_next_number = 0;
 
 void apply3(const double m[16], const double v[3], double out[3]) {
@@ -190,8 +192,8 @@ done:
 }
 
 void ac_install_insert_renderers(ac_plant_render_fn plant, ac_content_render_fn content) {
-  g_plant_renderer = plant;
-  g_content_renderer = content;
+  g_plant_renderer = plant ? plant : ac_plant_to_render;
+  g_content_renderer = content ? content : ac_rpc_to_render;
 }
 
 int ac_insert_objects_to_render(ac_translate_ctx* ctx, resbuf* data) {
@@ -200,12 +202,12 @@ int ac_insert_objects_to_render(ac_translate_ctx* ctx, resbuf* data) {
   if (ac_xd_get_int(kPlantTag, data, &plant, 0) && plant != 0) {
     // The plant's outline block is a symbol: the plant itself is what renders.
     ctx->flags |= OV4_CTX_PLANT;
-    return g_plant_renderer ? g_plant_renderer(data, ctx) : 0;
+    return g_plant_renderer(data, ctx);
   }
   if (ac_has_content_key(data)) {
     ac_load_entity_properties(ctx->parent);
     ctx->flags |= OV4_CTX_NOT_MESHED;
-    return g_content_renderer ? g_content_renderer(data, ctx->parent, ctx) : 0;
+    return g_content_renderer(data, ctx->parent, ctx);
   }
   if (ac_is_lightsource(data) && !ac_external_solution_on()) return ac_insert_light_to_render(ctx, data);
   return 0;

@@ -14,6 +14,7 @@
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/zones.h"
+#include "keyed_values.h"
 #include "resbuf_util.h"
 
 #include <algorithm>
@@ -22,6 +23,12 @@
 #include <cwctype>
 #include <string>
 #include <vector>
+
+using ov4::doc_inverse_scale;
+using ov4::doc_scale;
+using ov4::set_int;
+using ov4::set_point;
+using ov4::set_real;
 
 namespace {
 
@@ -46,19 +53,8 @@ enum Key {
   kMaterialLibrary = 3011, kMaterialName = 3012,
 };
 
-// Metres per drawing unit of the current render document (1 without one).
-double doc_scale() {
-  const _OV3_DOCUMENT* d = host_get_current_doc();
-  return d && d->scale > 0 ? d->scale : 1.0;
-}
-double doc_inverse_scale() {
-  const _OV3_DOCUMENT* d = host_get_current_doc();
-  return d && d->inverse_scale > 0 ? d->inverse_scale : 1.0;
-}
 
-void set_int(int key, resbuf* chain, int v) { ac_xd_set(key, chain, acutBuildList(1070, short(v), RTNONE)); }
-void set_real(int key, resbuf* chain, double v, int code = 1040) { ac_xd_set(key, chain, acutBuildList(code, v, RTNONE)); }
-void set_point(int key, resbuf* chain, const double* p, int code) { ac_xd_set(key, chain, acutBuildList(code, p, RTNONE)); }
+using ov4::set_point;
 void set_point(int key, resbuf* chain, const float* p, int code) {
   const double d[3] = {p[0], p[1], p[2]};
   set_point(key, chain, d, code);

@@ -9,6 +9,8 @@
 #include "ov3/material.h"
 #include "ov3/mesh.h"
 #include "ov3/prim.h"
+#include "ov3/rpc_content.h"
+#include "ov3/memory.h"
 
 #include <cstring>
 #include <memory>
@@ -45,6 +47,45 @@ BYTE channel(double v) {
 
 }  // namespace
 
+void ac_render_properties(const ac_object_properties& merged, const ac_translate_ctx* ctx, _OV3_OBJECT_PROPERTIES* out) {
+  const ac_object_properties& p = merged;
+  _OV3_OBJECT_PROPERTIES& o = *out;
+  o.flags = int32_t(p.flags);
+  o.host_word = p.value_3020;
+  o.break_angle = p.break_angle;
+  o.self_luminance_on = p.self_lum_type;
+  o.self_luminance_level = p.self_lum_value;
+  std::memcpy(o.self_luminance_color, p.self_lum_colour, sizeof o.self_luminance_color);
+  o.decals = p.decals;
+  o.waves = p.waves;
+  std::memcpy(o.transform, ctx->transform, sizeof o.transform);
+  // Patch area, element area, minimum element area, contrast limit.
+  for (int i = 0; i < 4; ++i) o.radiosity_params[i] = p.meshing[1 + i];
+}
+
+void ac_render_entity(ac_translate_ctx* ctx, int colour_index, _OV3_OBJECT_PROPERTIES* properties, _OV3_ENTITY* e) {
+  // The colour: the material's average surface, else a middle grey.
+  double rgb[3] = {128.0 / 255, 128.0 / 255, 128.0 / 255};
+  if (ctx->material && ctx->material->material && ctx->material->material->Surface) {
+    const _OV3_SURFACE* s = ctx->material->material->Surface;
+    for (int i = 0; i < 3; ++i) rgb[i] = double(s->DiffuseReflectionColor[i]) * s->DiffuseReflectance;
+  }
+  *e = _OV3_ENTITY{};
+  e->properties = properties;
+  e->light = ctx->own_light;
+  e->light_list = ctx->folder_light;
+  e->material = ac_geometry_material_ref(ctx->document, ctx->material);
+  e->target = ctx->group_prims;
+  e->host_pointer = ctx->group_rmeshes;
+  e->memory = ctx->group_memory;
+  e->prim_counter = ctx->group_prim_count;
+  e->counters = ctx->group_counters;
+  e->bounds = ctx->group_box;
+  e->area_total = ctx->group_area;
+  for (int i = 0; i < 3; ++i) e->attr_bytes[i] = channel(rgb[i]);
+  e->attr_bytes[3] = BYTE(colour_index & 0xff);
+}
+
 int ac_mesh_to_render(ac_face_mesh* mesh, ac_translate_ctx* ctx) {
   if (!mesh || !ctx || !ctx->document) return 0;
   _OV3_DOCUMENT* doc = ctx->document;
@@ -58,18 +99,14 @@ int ac_mesh_to_render(ac_face_mesh* mesh, ac_translate_ctx* ctx) {
   auto desc = std::make_unique<_OV3_MESH_DESC>();
   std::memset(desc.get(), 0, sizeof(_OV3_MESH_DESC));
   _OV3_OBJECT_PROPERTIES& o = desc->properties;
-  o.flags = int32_t(p.flags);
-  o.host_word = p.value_3020;
-  o.break_angle = p.break_angle;
+  ac_render_properties(p, ctx, &o);
   o.mapping = mesh->mapping;
-  o.self_luminance_on = p.self_lum_type;
-  o.self_luminance_level = p.self_lum_value;
-  std::memcpy(o.self_luminance_color, p.self_lum_colour, sizeof o.self_luminance_color);
-  o.decals = p.decals;
-  o.waves = p.waves;
-  std::memcpy(o.transform, ctx->transform, sizeof o.transform);
-  // Patch area, element area, minimum element area, contrast limit.
-  for (int i = 0; i < 4; ++i) o.radiosity_params[i] = p.meshing[1 + i];
+  // A content object's mesh: its file, placed by its own insert, kept a render mesh.
+  if (mesh->content) {
+    o.flags |= int32_t(mesh->content->property_flags);
+    std::memcpy(o.transform, mesh->content->transform, sizeof o.transform);
+    lstrcpynW(o.content_file, mesh->content->file, 512);
+  }
 
   // Every face of the mesh becomes one polygon of the description.
   size_t faces = 0;
@@ -91,29 +128,20 @@ int ac_mesh_to_render(ac_face_mesh* mesh, ac_translate_ctx* ctx) {
   desc->flags = int32_t(mesh->extra_flags);
   desc->face_count = int(faces);
 
-  // The colour: the material's average surface, else a middle grey.
-  double rgb[3] = {128.0 / 255, 128.0 / 255, 128.0 / 255};
-  if (ctx->material && ctx->material->material && ctx->material->material->Surface) {
-    const _OV3_SURFACE* s = ctx->material->material->Surface;
-    for (int i = 0; i < 3; ++i) rgb[i] = double(s->DiffuseReflectionColor[i]) * s->DiffuseReflectance;
-  }
-
-  _OV3_ENTITY e{};
-  e.properties = &o;
-  e.light = ctx->own_light;
-  e.light_list = ctx->folder_light;
-  e.material = ac_geometry_material_ref(doc, ctx->material);
-  e.target = ctx->group_prims;
-  e.host_pointer = ctx->group_rmeshes;
-  e.memory = ctx->group_memory;
-  e.prim_counter = ctx->group_prim_count;
-  e.counters = ctx->group_counters;
+  _OV3_ENTITY e;
+  ac_render_entity(ctx, p.colour_index, &o, &e);
   e.mesh = desc.get();
-  e.bounds = ctx->group_box;
-  e.area_total = ctx->group_area;
-  for (int i = 0; i < 3; ++i) e.attr_bytes[i] = channel(rgb[i]);
-  e.attr_bytes[3] = BYTE(p.colour_index & 0xff);
   e.build_flags = BYTE(mesh->extra_flags & 0x2);
   e.face_count = (mesh->extra_flags & 0x2) ? mesh->extra_value : int(faces);
-  return ov_create_mesh(doc, &e);
+  _OV3_RPC_MESH* before = doc->rpc_meshes;
+  const int made = ov_create_mesh(doc, &e);
+  // The content mesh the core listed keeps its own copy of the object's parameter block.
+  if (made && mesh->content && mesh->content->length > 0 && doc->rpc_meshes != before && doc->rpc_meshes) {
+    if (void* copy = ov_malloc(mesh->content->length)) {
+      std::memcpy(copy, mesh->content->block, size_t(mesh->content->length));
+      doc->rpc_meshes->block = copy;
+      doc->rpc_meshes->length = mesh->content->length;
+    }
+  }
+  return made;
 }

@@ -640,6 +640,9 @@ TEST_F(Materials, MaterialsAMeshUsesOutliveTheirEntriesUntilTheGeometryIsEmptied
   _OV3_MATERIAL_REF* by_name = ac_geometry_material_ref(doc, ac_get_explicit_entry(u"Walls", u"Plaster"));
   _OV3_MATERIAL_REF* none = ac_geometry_material_ref(doc, ac_layer_entry_or_default(u"Nowhere"));
   EXPECT_EQ(ac_geometry_material_ref(doc, ac_find_layer_entry(u"Walls")), by_layer);  // one per material
+  // Meshes without a material share one reference, and so the one default material the core makes.
+  EXPECT_EQ(ac_geometry_material_ref(doc, ac_layer_entry_or_default(u"Elsewhere")), none);
+  EXPECT_NE(none, by_layer);
   for (_OV3_MATERIAL_REF* ref : {by_layer, by_name, none})
     ASSERT_EQ(ov_test_add_triangles(doc, {0, 0, 0, 1, 0, 0, 0, 1, 0}, ref), 1);
 

@@ -27,6 +27,8 @@
 
 using ov4ac::library;
 using ov4ac::ToolkitRequest;
+using ov4ac::lock_active_drawing;
+using ov4ac::unlock_active_drawing;
 
 namespace {
 
@@ -129,14 +131,22 @@ int COv4AcDoc::UIPlantLibrary(HWND parent, WCHAR* name, WCHAR* library_name) {
 }
 
 // ---- The drawing --------------------------------------------------------------------------------------
-int COv4AcDoc::Store() {
+namespace ov4ac {
+bool lock_active_drawing() {
   AcApDocument* drawing = curDoc();
-  if (!drawing || acDocManagerPtr()->lockDocument(drawing, AcApDocument::kWrite, nullptr, nullptr, true) != Acad::eOk)
-    return 0;
+  return drawing && acDocManagerPtr()->lockDocument(drawing, AcApDocument::kWrite, nullptr, nullptr, true) == Acad::eOk;
+}
+void unlock_active_drawing() {
+  if (AcApDocument* drawing = curDoc()) acDocManagerPtr()->unlockDocument(drawing);
+}
+}  // namespace ov4ac
+
+int COv4AcDoc::Store() {
+  if (!lock_active_drawing()) return 0;
   enter_ov();
   leave_ov();
   const int result = ac_store_doc(Data());
-  acDocManagerPtr()->unlockDocument(drawing);
+  unlock_active_drawing();
   return result;
 }
 

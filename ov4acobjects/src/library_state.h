@@ -34,6 +34,11 @@ int search_libraries(const WCHAR* folder, const WCHAR* pattern, int (*per_file)(
 int browse_material(WCHAR* name, WCHAR* library, HWND parent);
 int drawing_ends(void* host_document, AcApDocument* drawing);
 
+// Locks the active drawing for writing (prompting allowed): false when the lock is refused, and
+// then nothing may be written. Unlock gives it back.
+bool lock_active_drawing();
+void unlock_active_drawing();
+
 // Switches the render host's toolkit-request mode on for the scope.
 struct ToolkitRequest {
   ToolkitRequest();

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace sample {
@@ -94,8 +95,10 @@ struct DrawingRender {
 };
 
 // Seconds each stage took on the wall clock: the model load, the ray trace (with its voxel grid).
+// A caller that measures more than time (the benchmark's memory) is told when the load has ended.
 struct DrawingRenderTimes {
   double load = 0, trace = 0;
+  std::function<void()> loaded;
 };
 
 // Renders the current drawing as asked with the toolkit (made at the first render); true when the
@@ -117,7 +120,10 @@ inline bool render_open_drawing(COv4AcToolkit*& toolkit, const DrawingRender& r,
   }
   say("loading the drawing");
   const int loaded = doc->LoadModel(on_load_progress, nullptr, 0);
-  if (times) times->load = seconds_since(loading);
+  if (times) {
+    times->load = seconds_since(loading);
+    if (times->loaded) times->loaded();
+  }
   if (loaded != 1) {
     if (loaded == RTERROR)
       say("Nothing renderable in the drawing (selection status " + std::to_string(loaded) + "); no image written.");

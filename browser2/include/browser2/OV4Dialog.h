@@ -3,7 +3,8 @@
 // its own background with transparent labels, a remembered position for a reopened modal dialog,
 // and a help topic.
 #include <adui.h>
-#include <browser2/ov4_services.h>
+#include <browser2/OV4.h>
+#include <browser2/Utility.h>
 
 class COV4Dialog : public CAcUiDialog {
   DECLARE_DYNAMIC(COV4Dialog)

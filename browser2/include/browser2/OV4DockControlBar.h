@@ -2,7 +2,8 @@
 // The docking-panel frame of the managers: a host docking bar with a per-panel keep-floating
 // setting and two items of its own in the bar's menu.
 #include <adui.h>
-#include <browser2/ov4_services.h>
+#include <browser2/OV4.h>
+#include <browser2/Utility.h>
 
 #define ID_OV4_KEEPFLOATING 1000
 #define ID_OV4_DISMISSFLOATING 175

@@ -19,6 +19,8 @@ ovw::res::Module resources() {
                            Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 90, 80, 50, 14},
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 144, 80, 50, 14},
                        }});
+  // The product icon, as the plug-in's own module holds it.
+  m.icons.push_back({.id = 2510, .width = 32, .height = 32});
   return m;
 }
 

@@ -152,3 +152,8 @@ OV3_API int ov_center_icon(HDC dc, const RECT* rect, HICON icon);
 OV3_API int ov_init_dropdown_button(HWND button);
 // Gives the button back its own procedure and redraws it; 0 for no button or nothing to restore.
 OV3_API int ov_release_dropdown_button(HWND button);
+
+// ---- Content objects ---------------------------------------------------------------------------------
+// Asks for a content file (buffer of 256 characters, in and out): a file the content bridge cannot
+// read is refused with a warning and the dialog opens again. 1 when a file was chosen, 0 cancelled.
+OV3_API int ov_get_rpc_filename(HWND owner, WCHAR* file);

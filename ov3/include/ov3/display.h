@@ -118,8 +118,10 @@ OV3_API int ov_set_rt_world_log_avg_luminance(struct _OV3_DOCUMENT* document, st
 OV3_API int ov_turn_off_display(int flag);
 OV3_API int ov_disable_raytrace_display(int flag);
 OV3_API void* ov_external_display(void* target);
-// The display palette, realised in the window's DC when one is given; null before start-up.
-OV3_API HPALETTE ov_graphlib_palette(HWND window);
+// The display palette routine (the OpenGL module's when one is loaded, else the core's): with no
+// device context the palette; index 0 or 1 selects and realises it in the DC; a higher index sets
+// the animated entry index + 214 (at most 255) to the colour's three ints 0..255.
+OV3_API HPALETTE ov_graphlib_palette(HDC dc, int index, const int* rgb);
 OV3_API DWORD ov_get_last_display_time(void);
 OV3_API int ov_is_display_pending(void);
 OV3_API int ov_send_display_idle_msg(void);

@@ -245,6 +245,7 @@ struct _OV3_DOCUMENT {
   double rad_avg_reflectance[3];
   double rad_ambient[3];          // guarded by the ambient lock
   int rad_vertices_current;
+  int view_flags;                 // 0x1: the render window's legend offers its motion toggle
 
   // Ray tracing.
   int raytrace_pause;

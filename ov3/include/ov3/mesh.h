@@ -72,12 +72,13 @@ struct _OV3_MESH_DESC {
   int face_count;
 };
 
-// What all faces of one render mesh share.
+// What all faces of one render mesh share. The two 4-byte fields lie together (32 bytes, not 40):
+// each 3D face of a drawing is a mesh of its own, with a record of its own.
 struct _OV3_YMESH_ATTR {
   int32_t flags;
+  BYTE attr_bytes[4];
   struct _OV3_MATERIAL_REF* material;
   struct _OV3_MAPPING* mapping;
-  BYTE attr_bytes[4];
   struct _OV3_PRIM_ATTR* attrs;
 };
 

@@ -31,11 +31,13 @@ struct _OV3_FRUSTUM_BOUNDS {
   WORD x0, y0, x1, y1;
 };
 
+// The primitive's screen bounds sit in each of its entries (in what would be the entry's padding
+// beside a pointer to one shared record), so a primitive of one bucket costs one record.
 struct _OV3_FRUSTUM_ENTRY {
   struct _OV3_FRUSTUM_ENTRY* next;
   struct _OV3_PRIM* prim;
+  struct _OV3_FRUSTUM_BOUNDS bounds;
   float depth;  // nearest depth along the view direction, never above the true one
-  struct _OV3_FRUSTUM_BOUNDS* bounds;
 };
 
 #define OV3_FRUSTUM_BUCKETS 1024

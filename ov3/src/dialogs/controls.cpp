@@ -1,18 +1,14 @@
 // Colour swatches and edit boxes that keep the Enter and Tab keys.
 #include "image/gamma.h"
 #include "ov3/dialogs.h"
+#include "dialogs/colour_controls_internal.h"
 
 namespace {
 
 // The procedure the first subclassed edit had; every later edit box is of the same class.
 WNDPROC g_edit_procedure = nullptr;
 
-BYTE display_byte(float component) {
-  int index = static_cast<int>(component * 2047.0f + 0.5f);
-  if (index < 0) index = 0;
-  if (index > 2047) index = 2047;
-  return ov_display_gamma_2048_bytes[index];
-}
+BYTE display_byte(float component) { return ov_display_byte(component); }
 
 LRESULT edit_box_procedure(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {

@@ -58,7 +58,7 @@ OV3_STATE OvDisplayState& ov_display_state();
 
 // Pending flag of the mailbox: read, set and cleared atomically; clearing wakes every waiter.
 int ov_display_pending_get();
-void ov_display_pending_set(int value);
+OV3_STATE void ov_display_pending_set(int value);  // visible to the core's tests as well
 
 // Image width and height a view shows: its buffer's, else the view's own.
 void ov_view_image_size(const _OV3_RENDER_VIEW* view, int* width, int* height);

@@ -67,12 +67,8 @@ HPALETTE ov_core_palette(HDC dc, int index, const int* color) {
   return g_core_palette;
 }
 
-// The palette of the bound display module (the core's own in toolkit mode); null before start-up.
-OV3_API HPALETTE ov_graphlib_palette(HWND window) {
-  if (!ov_gl.gl_palette) return nullptr;
-  if (!window) return ov_gl.gl_palette(nullptr, 0, nullptr);
-  HDC dc = GetDC(window);
-  HPALETTE palette = ov_gl.gl_palette(dc, 0, nullptr);
-  ReleaseDC(window, dc);
-  return palette;
+// The display palette routine: the OpenGL module's when the core bound one, else the core's own.
+OV3_API HPALETTE ov_graphlib_palette(HDC dc, int index, const int* rgb) {
+  auto routine = ov_gl.gl_palette ? ov_gl.gl_palette : ov_core_palette;
+  return routine(dc, index, rgb);
 }

@@ -106,7 +106,7 @@ struct Range {
   }
 };
 
-bool add_entry(_OV3_SCREEN_FRUSTUM* f, int bucket, _OV3_PRIM* prim, float depth, _OV3_FRUSTUM_BOUNDS* bounds) {
+bool add_entry(_OV3_SCREEN_FRUSTUM* f, int bucket, _OV3_PRIM* prim, float depth, const _OV3_FRUSTUM_BOUNDS& bounds) {
   auto* entry = static_cast<_OV3_FRUSTUM_ENTRY*>(ov_new_object(f->memory, sizeof(_OV3_FRUSTUM_ENTRY)));
   if (!entry) return false;
   entry->prim = prim;
@@ -118,20 +118,16 @@ bool add_entry(_OV3_SCREEN_FRUSTUM* f, int bucket, _OV3_PRIM* prim, float depth,
   return true;
 }
 
-// Enters the primitive into every bucket of the range with one shared bounds record.
+// Enters the primitive into every bucket of the range, each entry with the range's bounds.
 int add_range(_OV3_SCREEN_FRUSTUM* f, _OV3_PRIM* prim, const Range& r) {
-  auto* bounds = static_cast<_OV3_FRUSTUM_BOUNDS*>(ov_new_object(f->memory, sizeof(_OV3_FRUSTUM_BOUNDS)));
-  if (!bounds) {
-    g_failed.store(1);
-    return 0;
-  }
-  bounds->x0 = low_bound(r.x0);
-  bounds->y0 = low_bound(r.y0);
-  bounds->x1 = high_bound(r.x1);
-  bounds->y1 = high_bound(r.y1);
+  _OV3_FRUSTUM_BOUNDS bounds;
+  bounds.x0 = low_bound(r.x0);
+  bounds.y0 = low_bound(r.y0);
+  bounds.x1 = high_bound(r.x1);
+  bounds.y1 = high_bound(r.y1);
   const float depth = depth_toward_eye(r.depth);
-  for (int by = bounds->y0 >> 11; by <= bounds->y1 >> 11; ++by)
-    for (int bx = bounds->x0 >> 11; bx <= bounds->x1 >> 11; ++bx)
+  for (int by = bounds.y0 >> 11; by <= bounds.y1 >> 11; ++by)
+    for (int bx = bounds.x0 >> 11; bx <= bounds.x1 >> 11; ++bx)
       if (!add_entry(f, by * 32 + bx, prim, depth, bounds)) {
         g_failed.store(1);
         return 0;
@@ -636,7 +632,7 @@ OV3_API int ov_trace_frustum_cell(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, _O
   int hit = 0;
   for (const _OV3_FRUSTUM_ENTRY* e = f->heads[bucket]; e; e = e->next) {
     if (ray->t < 1e12 && (e->depth > ray->t || e->depth >= 1e12f)) break;
-    const _OV3_FRUSTUM_BOUNDS* b = e->bounds;
+    const _OV3_FRUSTUM_BOUNDS* b = &e->bounds;
     if (sx < b->x0 || sx > b->x1 || sy < b->y0 || sy > b->y1) continue;
     _OV3_PRIM* prim = e->prim;
     if (prim->vft->intersect && prim->vft->intersect(ray, prim, 0.0, 1e12)) hit = 1;

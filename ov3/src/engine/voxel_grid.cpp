@@ -142,10 +142,68 @@ _OV3_VOXEL_NODE* new_node(_OV3_DOCUMENT* doc, _OV3_VOXEL_LEVEL* level) {
   return node;
 }
 
+// While a build enters its primitives (on the build's thread), the links come from a memory list of
+// their own: once they are laid out in face blocks the whole list goes, where links cut from the
+// grid's memory between its nodes would stay there, unused, as long as the grid. A link made for a
+// built grid comes from the grid's memory.
+thread_local _OV3_MEMORY_LIST* t_build_links = nullptr;
+
 _OV3_VOXEL_LINK* take_link(_OV3_DOCUMENT* doc) {
   if (doc->free_link_top >= 0) return static_cast<_OV3_VOXEL_LINK*>(doc->free_links[doc->free_link_top--]);
-  return static_cast<_OV3_VOXEL_LINK*>(ov_new_object(doc->voxel_memory, sizeof(_OV3_VOXEL_LINK)));
+  _OV3_MEMORY_LIST* from = t_build_links ? t_build_links : doc->voxel_memory;
+  return static_cast<_OV3_VOXEL_LINK*>(ov_new_object(from, sizeof(_OV3_VOXEL_LINK)));
 }
+
+// Hands the blocks of a build's link list to the grid's memory (links still in use when their
+// lay-out ran out of memory), leaving the list empty. The grid's blocks keep their order after
+// them, so the grid's next object still comes from its own last block.
+void adopt_blocks(_OV3_MEMORY_LIST* grid, _OV3_MEMORY_LIST* links) {
+  if (!links->first) return;
+  if (grid->first) {
+    links->last->next = grid->first;
+    grid->first->prev = links->last;
+  } else {
+    grid->last = links->last;
+    grid->next_free = links->next_free;
+  }
+  grid->first = links->first;
+  grid->count += links->count;
+  grid->alloc += links->alloc;
+  links->first = links->last = nullptr;
+  links->next_free = nullptr;
+  links->count = links->alloc = 0;
+}
+
+// The build's link list for as long as the build enters primitives: at its end the links either
+// went into face blocks (and the list with them) or stay in use and join the grid's memory.
+class BuildLinks {
+ public:
+  explicit BuildLinks(_OV3_DOCUMENT* doc) : doc_(doc) {
+    if (ov_init_memory_list(&list_, kGridBlock)) t_build_links = list_;
+  }
+  BuildLinks(const BuildLinks&) = delete;
+  BuildLinks& operator=(const BuildLinks&) = delete;
+  bool ready() const { return list_ != nullptr; }
+  // Every link of the list is in a face block now, or was given back: none is read again.
+  void laid_out() { laid_out_ = true; }
+  ~BuildLinks() {
+    t_build_links = nullptr;
+    if (!list_) return;
+    if (laid_out_) {
+      // The free-link stack held links of this list.
+      doc_->free_link_top = -1;
+    } else if (doc_->voxel_memory) {
+      adopt_blocks(doc_->voxel_memory, list_);
+    }
+    ov_free_memory_list(&list_);
+    ov_free(list_);
+  }
+
+ private:
+  _OV3_DOCUMENT* doc_;
+  _OV3_MEMORY_LIST* list_ = nullptr;
+  bool laid_out_ = false;
+};
 
 // Links that do not fit on a full stack stay in the memory list until the next build.
 void release_links(_OV3_DOCUMENT* doc, _OV3_VOXEL_LINK* link) {
@@ -457,14 +515,20 @@ bool build_body(_OV3_DOCUMENT* doc) {
   ov_progress_bar_store(&doc->progress.bar, 0.0, false);
   g_entered = 0;
   g_total = doc->group_a.prim_count + doc->group_b.prim_count;
-  if (!insert_prim_list(doc, doc->group_a.prims) || !insert_prim_list(doc, doc->group_b.prims)) {
-    return false;
-  }
-  int64_t extra = 0;
-  if (lay_out_links(doc, root, extra)) {
-    // The live links now carry their cells' face blocks.
-    grid->memory = static_cast<int>(std::min<int64_t>(grid->memory + extra, INT_MAX));
-    grid->face_links = 1;
+  {
+    // The build's links go (or join the grid's memory) before the grid is reported ready.
+    BuildLinks links(doc);
+    if (!links.ready()) return false;
+    if (!insert_prim_list(doc, doc->group_a.prims) || !insert_prim_list(doc, doc->group_b.prims)) {
+      return false;
+    }
+    int64_t extra = 0;
+    if (lay_out_links(doc, root, extra)) {
+      // The live links now carry their cells' face blocks.
+      grid->memory = static_cast<int>(std::min<int64_t>(grid->memory + extra, INT_MAX));
+      grid->face_links = 1;
+      links.laid_out();
+    }
   }
   std::atomic_ref<int>(doc->progress.state).store(2);
   doc->flags |= 0x20;

@@ -73,13 +73,16 @@ class OV3OBJ_API COv3Rpc : public COv3Entity {
   // The point (core coordinates) from which a mesh object is seen when its geometry is built.
   void SetViewPoint(const double p[3]);
 
+ protected:
+  // Takes the block over (the previous one is freed); null leaves none.
+  void SetParameters(void* block, int length);
+
  private:
   void ParamTable(_OV3_PARAM_DESC* table);
   // The found full path of the file into path (MAX_PATH characters): 0 when it is not found.
   int FindFile(WCHAR* path);
   int AttachBillboard();
   int AttachMesh();
-  void SetParameters(void* block, int length);
 
   WCHAR file_name_[512] = {};
   double location_[3] = {};

@@ -22,6 +22,16 @@ struct ac_mesh_group {
   struct ac_mesh_face* first;
 };
 
+// What a content object's mesh carries beside its faces (none for other meshes).
+struct ac_mesh_content {
+  const WCHAR* file;
+  const void* block;              // the object's parameter block, copied by the core's mesh
+  int32_t length;
+  double location[3];             // world
+  double transform[16];           // the insert's own placement
+  uint32_t property_flags;        // ORed into the render properties (0x200: a render mesh)
+};
+
 // A temporary mesh: it lives for one call of the mesh callback.
 struct ac_face_mesh {
   int32_t vertex_count;
@@ -33,6 +43,7 @@ struct ac_face_mesh {
   uint32_t extra_flags;           // 0x2: extra_value goes to the core
   int32_t extra_value;
   struct _OV3_MAPPING* mapping;   // the entity's mapping transform (not owned), or null
+  const struct ac_mesh_content* content;  // a content object's, or null
 };
 
 struct ac_face_mesh* ac_mesh_new(int32_t vertex_count);
@@ -63,6 +74,14 @@ void ac_release_entity(struct ac_translate_ctx* ctx);
 
 // The mesh callback of both passes: merges the properties and creates the core's mesh.
 int ac_mesh_to_render(struct ac_face_mesh* mesh, struct ac_translate_ctx* ctx);
+// The core's property record of merged render properties placed by the context's transform, and
+// the build record of an object made at the context's level (its group, material and colour).
+struct _OV3_OBJECT_PROPERTIES;
+struct _OV3_ENTITY;
+void ac_render_properties(const struct ac_object_properties& merged, const struct ac_translate_ctx* ctx,
+                          struct _OV3_OBJECT_PROPERTIES* out);
+void ac_render_entity(struct ac_translate_ctx* ctx, int colour_index, struct _OV3_OBJECT_PROPERTIES* properties,
+                      struct _OV3_ENTITY* e);
 
 // The entity's render properties into the context, inheriting from the insert that opened it.
 int ac_load_entity_properties(struct ac_translate_ctx* ctx);

@@ -29,8 +29,8 @@ int ac_insert_light_to_render(ac_translate_ctx* ctx, resbuf* data);
 
 // The renderers of plant inserts (the insert's chain and its own level) and of content-object
 // inserts (the chain, the enclosing level whose current entity is the insert, and the insert's own
-// level): each answers 1 when it made its object, 0 when not. The plant and content-object code
-// installs them; until then such inserts make nothing, and their blocks are still not meshed.
+// level): each answers 1 when it made its object, 0 when not. They are ac_plant_to_render and
+// ac_rpc_to_render; a test may put its own in (null puts those back).
 typedef int (*ac_plant_render_fn)(resbuf* data, ac_translate_ctx* ctx);
 typedef int (*ac_content_render_fn)(resbuf* data, ac_translate_ctx* parent, ac_translate_ctx* own);
 void ac_install_insert_renderers(ac_plant_render_fn plant, ac_content_render_fn content);

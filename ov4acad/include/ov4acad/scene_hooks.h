@@ -63,3 +63,15 @@ OV4_API ac_pan* ov_get_all_panoramas(void);
 OV4_API int ac_free_pan(ac_pan* record);
 OV4_API int change_panorama_objects_to_inserts(void);
 OV4_API int change_inserts_to_panorama_objects(void);
+// The plant-instance dialog on the record: nonzero on OK.
+struct ac_plant_instance;
+OV4_API int ac_edit_plant_instance(HWND parent, ac_plant_instance* plant, _OV3_DOCUMENT* doc);
+// A new light entity for the record's kind (or the distant-light block) with the record stored into
+// it; the entity's name out. Nonzero on success.
+struct ac_light;
+struct ac_light_context;
+OV4_API int ac_insert_light(ac_light* light, ads_name ename);
+OV4_API int ac_insert_distant_light(ac_light* light, ads_name ename);
+// A luminaire's record completed from its library entry and written into its entity; nonzero on
+// success.
+OV4_API int edit_luminaire(ac_light_context* node);

@@ -3,7 +3,9 @@
 // every prompt from the answers file (the scriptable user), runs a script and AutoLISP through the
 // command line, writes the command line's transcript and saves the drawing. A failed open, load or
 // save ends it with a non-zero status. It runs on the real clock; --test-clock puts it on the test
-// clock, on which timed waits and pauses pass at once.
+// clock, on which timed waits and pauses pass at once. The host quits at the end (or when the QUIT
+// command runs, after which nothing more is read): every module hears kPreQuitMsg, then the modules
+// unload, the last loaded first; --exit says so explicitly.
 //
 //   cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...
 //           [--transcript FILE] [--save FILE] [--test-clock] [--exit]
@@ -147,13 +149,9 @@ int main(int argc, char** argv) {
   }
   AcApDocument* doc = curDoc();
   auto finish = [&](int code) {
-    // Modules unload (hearing of each drawing first), then the transcripts are written whatever
-    // happened and the drawings close.
-    for (resbuf* l = acedArxLoaded(); l; l = acedArxLoaded()) {
-      const bool ok = acrxUnloadModule(l->resval.rstring);
-      acutRelRb(l);
-      if (!ok) break;
-    }
+    // The host quits (modules hear it, then unload, hearing of each drawing first); then the
+    // transcripts are written whatever happened and the drawings close.
+    ovacad_quit();
     while (acDocManagerPtr()->documentCount() > 0) {
       AcApDocument* d = acDocManagerPtr()->curDocument();
       std::string text = utf16_to_utf8(d->transcript());
@@ -196,10 +194,11 @@ int main(int argc, char** argv) {
   }
   // Each expression is typed on the current drawing's command line.
   for (const std::string& e : evals) {
+    if (AcadIsQuitting()) break;
     acDocManagerPtr()->sendStringToExecute(curDoc(), (utf8_to_utf16(e) + u"\n").c_str(), false);
     ovacad_run_pending_input();
   }
-  if (!save.empty()) {
+  if (!save.empty() && !AcadIsQuitting()) {
     doc = curDoc();
     const std::u16string path = ovw_windows_path(save);
     es = ends_with(save, ".dxf") ? doc->database()->dxfOut(path.c_str()) : doc->database()->saveAs(path.c_str());

@@ -212,3 +212,51 @@ int ovacad_run_script(const std::u16string& text);
 // A test's choice: while set, lockDocument refuses every lock (eLockViolation).
 void ovacad_refuse_document_locks(bool refuse);
 void acedDisableDefaultARXExceptionHandler(bool disable);
+
+// ---- Application ------------------------------------------------------------------------------
+// Quitting: every module hears kPreQuitMsg, then the modules are unloaded, the last loaded first.
+// The QUIT command and the host's end run it once; afterwards no command-line input is read.
+void ovacad_quit();
+bool AcadIsQuitting();
+
+// Extended tabs of the host's own dialogs: a module registered for a dialog ("OptionsDialog" for
+// the OPTIONS command) hears kInitDialogMsg with the dialog's tab manager as its packet when the
+// dialog opens, and adds its tab pages there.
+class CAdUiTabChildDialog;
+class CAdUiTabExtensionManager {
+ public:
+  struct Tab {
+    HINSTANCE resource;
+    UINT templateId;
+    std::u16string name;
+    CAdUiTabChildDialog* dialog;
+  };
+  explicit CAdUiTabExtensionManager(const ACHAR* dialogName) : m_dialogName(dialogName ? dialogName : u"") {}
+  const ACHAR* GetDialogName() const { return m_dialogName.c_str(); }
+  // FALSE without a dialog or name.
+  BOOL AddTab(HINSTANCE resource, UINT templateId, const ACHAR* tabName, CAdUiTabChildDialog* dialog);
+  const std::vector<Tab>& tabs() const { return m_tabs; }
+
+ private:
+  std::u16string m_dialogName;
+  std::vector<Tab> m_tabs;
+};
+// The calling module's registration (acrxCurrentApp); a second one for the same dialog is no error.
+BOOL acedRegisterExtendedTab(const ACHAR* appName, const ACHAR* dialogName);
+// Opens the options dialog: the registered modules add their tabs. The host's dialogs are not
+// shown; the manager of the last opening is kept for tests (null before the first).
+void ovacad_open_options();
+const CAdUiTabExtensionManager* ovacad_options_tabs();
+
+// Recorders: help requests (file, topic, command), and the UNDO command's control and Auto
+// choices ("Control None", "Auto On" ...), in order.
+int acedHelp(const ACHAR* fileName, const ACHAR* topic, int command);
+struct OvHelpRequest {
+  std::u16string file, topic;
+  int command;
+};
+std::vector<OvHelpRequest> ovacad_help_requests();
+void ovacad_record_undo(const std::u16string& what);
+std::vector<std::u16string> ovacad_undo_records();
+// Empties these records and the status-bar meter's.
+void ovacad_clear_records();

@@ -271,6 +271,10 @@ class AcDbObject : public AcGiDrawable {
   ~AcDbObject() override;
   AcDbObject(const AcDbObject&) = delete;
   AcDbObject& operator=(const AcDbObject&) = delete;
+  // A big drawing has an object of a few bytes for each of its entities: the small ones come
+  // from record pools, without the heap's bookkeeping for each.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   AcDbObjectId objectId() const;
   AcDbObjectId ownerId() const;
@@ -962,6 +966,8 @@ class AcDbHostApplicationServices : public AcRxObject {
   // The host's layout manager; null in a program without the drawing editor.
   AcDbLayoutManager* layoutManager() const;
   void setLayoutManager(AcDbLayoutManager* manager);
+  // The host's own key under the user's and the machine's registry roots.
+  const ACHAR* getRegistryProductRootKey() const;
 };
 AcDbHostApplicationServices* acdbHostApplicationServices();
 void acdbSetHostApplicationServices(AcDbHostApplicationServices* services);

@@ -20,7 +20,8 @@ using AcRxEntryPointFn = AcRx::AppRetCode (*)(AcRx::AppMsgCode msg, void* appId)
 bool acrxLoadModule(const ACHAR* moduleName, bool printIt, bool asCmd = false);
 // Sends kUnloadDwgMsg for each open drawing and kUnloadAppMsg, then unloads.
 bool acrxUnloadModule(const ACHAR* moduleName, bool asCmd = false);
-// Names of the loaded modules, as given when loaded (acedArxLoaded gives them as a list).
+// Names of the loaded modules, as given when loaded (acedArxLoaded gives them as a list). A name
+// without a folder also finds a module loaded by a path with that file name.
 bool acrxModuleLoaded(const ACHAR* moduleName);
 bool acrxRegisterAppMDIAware(void* appId);
 bool acrxRegisterAppNotMDIAware(void* appId);

@@ -148,12 +148,12 @@ TEST_F(DxfDrawing, BrokenFilesFailWithTheLineAndLeaveNothing) {
 
 // DXF text from "code value|code value|...": one pair a line each, codes right-aligned as DXF
 // writers put them.
-std::string pairs(const std::string& spec) {
+std::string pairs(const std::string& line) {
   std::string out;
-  for (size_t at = 0; at <= spec.size();) {
-    size_t bar = spec.find('|', at);
-    if (bar == std::string::npos) bar = spec.size();
-    const std::string item = spec.substr(at, bar - at);
+  for (size_t at = 0; at <= line.size();) {
+    size_t bar = line.find('|', at);
+    if (bar == std::string::npos) bar = line.size();
+    const std::string item = line.substr(at, bar - at);
     const size_t sp = item.find(' ');
     char code[8];
     snprintf(code, sizeof code, "%3s", item.substr(0, sp).c_str());

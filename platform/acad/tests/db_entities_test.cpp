@@ -187,12 +187,13 @@ TEST_F(CadEntities, BlockListsRedefineABlockAndInsertsNeedTheirBlock) {
   resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"NO_SUCH_BLOCK", 10, o, 0);
   EXPECT_EQ(acdbEntMake(ins), RTERROR);
   acutRelRb(ins);
-  // Anonymous blocks get the next "*U" name; their end answers with a keyword (the name).
+  // Anonymous blocks get the next "*U" name.
   for (int k = 1; k <= 2; ++k) {
     resbuf* b = acutBuildList(RTDXF0, u"BLOCK", 2, u"*U", 70, 1, 10, o, 0);
     acdbEntMake(b);
     acutRelRb(b);
     resbuf* e = acutBuildList(RTDXF0, u"ENDBLK", 0);
+    // The end of an anonymous block answers a keyword: its name (acedGetInput).
     ASSERT_EQ(acdbEntMake(e), RTKWORD);
     acutRelRb(e);
     const std::u16string name = u"*U" + utf8_to_utf16(std::to_string(k));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <random>
 #include <unordered_map>
 
@@ -120,13 +121,16 @@ TEST(CadHeader, VariablesAreFoundWithoutRegardToCaseTheFirstOfANameWinningAndKee
 TEST(CadHandles, TheTableFindsEveryHandleThroughFilingsReplacementsAndErasures) {
   // Checked against the standard map over a long random run: neighbouring and scattered handles,
   // many erasures (which move entries back within their runs) and the table's growth.
-  std::vector<ovacad::Stub> stubs(512);
+  // A stub is filed under the handle it holds; a filing under a handle filed already replaces the
+  // stub there.
+  std::deque<ovacad::Stub> stubs;
   ovacad::HandleIndex index;
   std::unordered_map<uint64_t, ovacad::Stub*> model;
   std::mt19937_64 rng(7);
   for (int step = 0; step < 200000; ++step) {
     const uint64_t h = rng() % 4 == 0 ? rng() : 1 + rng() % 3000;
-    ovacad::Stub* s = &stubs[rng() % stubs.size()];
+    ovacad::Stub* s = &stubs.emplace_back();
+    s->handle = h;
     if (rng() % 3 == 0) {
       index.erase(h);
       model.erase(h);
@@ -137,9 +141,7 @@ TEST(CadHandles, TheTableFindsEveryHandleThroughFilingsReplacementsAndErasures) 
     if (step % 997 == 0) {
       ASSERT_EQ(index.size(), model.size()) << step;
       for (const auto& [k, v] : model) {
-        const auto* e = index.find(k);
-        ASSERT_NE(e, index.end()) << step;
-        ASSERT_EQ(e->second, v) << step;
+        ASSERT_EQ(index.find(k), v) << step;
       }
       for (uint64_t k = 1; k <= 3000; ++k) ASSERT_EQ(index.count(k), model.count(k)) << step << " " << k;
     }

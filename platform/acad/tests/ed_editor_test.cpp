@@ -797,6 +797,124 @@ TEST_F(CadEditor, ChpropSetsTheColourOfEverySelectedObjectAndRefusesOtherOptions
   EXPECT_EQ(acedCommand(RTSTR, u"_.CHPROP", RTSTR, u"", 0), RTERROR);
   EXPECT_EQ(colour(e1), 256);
 }
+
+// An anonymous block made through its BLOCK and ENDBLK lists: the block's name.
+std::u16string make_anonymous_block(const double from[3], const double to[3]) {
+  const double o[3] = {0, 0, 0};
+  resbuf* b = acutBuildList(RTDXF0, u"BLOCK", 2, u"*ANON", 70, 1, 10, o, 0);
+  EXPECT_EQ(acdbEntMake(b), RTNORM);
+  acutRelRb(b);
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, from, 11, to, 0);
+  EXPECT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  resbuf* e = acutBuildList(RTDXF0, u"ENDBLK", 0);
+  EXPECT_EQ(acdbEntMake(e), RTKWORD);
+  acutRelRb(e);
+  ACHAR name[64] = u"";
+  EXPECT_EQ(acedGetInput(name, 64), RTNORM);
+  return name;
+}
+
+TEST_F(CadEditor, AnonymousBlockEndAnswersItsNameAndSavingDropsTheUnreferencedOnes) {
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+  const std::u16string first = make_anonymous_block(a, b);
+  const std::u16string second = make_anonymous_block(a, b);
+  EXPECT_EQ(s8(first.c_str()), "*U1");
+  EXPECT_EQ(s8(second.c_str()), "*U2");
+  // A block inside another anonymous block is referenced only as long as that block is.
+  const std::u16string inner = make_anonymous_block(a, b);
+  const double o[3] = {0, 0, 0};
+  resbuf* outer = acutBuildList(RTDXF0, u"BLOCK", 2, u"*U", 70, 1, 10, o, 0);
+  acdbEntMake(outer);
+  acutRelRb(outer);
+  resbuf* nested = acutBuildList(RTDXF0, u"INSERT", 2, inner.c_str(), 10, o, 0);
+  ASSERT_EQ(acdbEntMake(nested), RTNORM);
+  acutRelRb(nested);
+  resbuf* end = acutBuildList(RTDXF0, u"ENDBLK", 0);
+  ASSERT_EQ(acdbEntMake(end), RTKWORD);
+  acutRelRb(end);
+  // Only the second is inserted in the model.
+  resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, second.c_str(), 10, o, 0);
+  ASSERT_EQ(acdbEntMake(ins), RTNORM);
+  acutRelRb(ins);
+  // AutoLISP's entmake of a block end answers the name as well.
+  lisp(u"(entmake '((0 . \"BLOCK\") (2 . \"*U\") (70 . 1) (10 0.0 0.0 0.0)))");
+  EXPECT_EQ(lisp(u"(entmake '((0 . \"ENDBLK\")))"), "\"*U5\"");
+  for (const char* file : {"purge.dwg", "purge.dxf"}) {
+    const std::u16string path = wpath(temp_path(file));
+    if (std::string(file).find(".dxf") != std::string::npos) ASSERT_EQ(db->dxfOut(path.c_str()), Acad::eOk);
+    else ASSERT_EQ(db->saveAs(path.c_str()), Acad::eOk);
+    AcDbDatabase reread(false);
+    ASSERT_EQ(reread.readDwgFile(path.c_str()), Acad::eOk) << file;
+    std::vector<std::string> anonymous;
+    for (ovacad::Stub* rec : reread.impl()->tables[ovacad::kBlockRecord]->obj->impl()->children) {
+      if (rec->obj->impl()->erased) continue;
+      const std::string n = ovacad::group_string(rec->obj->impl()->data, 2);
+      if (n.rfind("*U", 0) == 0) anonymous.push_back(n);
+    }
+    EXPECT_EQ(anonymous, std::vector<std::string>{"*U2"}) << file;
+  }
+}
+
+TEST_F(CadEditor, CircleAndRotateWorkInTheUserCoordinateSystem) {
+  // A user system moved to (10, 0, 0) and turned a quarter about z.
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"_3", RTSTR, u"*10,0,0", RTSTR, u"*10,1,0", RTSTR, u"*9,0,0", 0), RTNORM);
+  const double c[3] = {1, 0, 0};
+  ASSERT_EQ(acedCommand(RTSTR, u"_.CIRCLE", RT3DPOINT, c, RTREAL, 0.5, 0), RTNORM);
+  ads_name circle;
+  acdbEntLast(circle);
+  resbuf* l = acdbEntGet(circle);
+  EXPECT_EQ(s8(find_rb(l, 0)->resval.rstring), "CIRCLE");
+  EXPECT_EQ(p6(find_rb(l, 10)->resval.rpoint), "10 1 0");
+  EXPECT_EQ(n6(find_rb(l, 40)->resval.rreal), "0.5");
+  acutRelRb(l);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.CIRCLE", RT3DPOINT, c, RTREAL, 0.0, 0), RTERROR);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"_W", 0), RTNORM);
+
+  // An insert and a line turned about (1, 0, 0); the angle comes from the user at the pause.
+  const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0};
+  resbuf* b = acutBuildList(RTDXF0, u"BLOCK", 2, u"MARK", 10, o, 0);
+  acdbEntMake(b);
+  acutRelRb(b);
+  resbuf* in = acutBuildList(RTDXF0, u"LINE", 10, o, 11, x, 0);
+  acdbEntMake(in);
+  acutRelRb(in);
+  resbuf* e = acutBuildList(RTDXF0, u"ENDBLK", 0);
+  ASSERT_EQ(acdbEntMake(e), RTNORM);  // a named block answers plainly
+  acutRelRb(e);
+  const double at[3] = {3, 0, 0}, far[3] = {3, 2, 0};
+  resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"MARK", 10, at, 50, 10.0, 0);
+  ASSERT_EQ(acdbEntMake(ins), RTNORM);
+  acutRelRb(ins);
+  ads_name insert, line;
+  acdbEntLast(insert);
+  resbuf* ll = acutBuildList(RTDXF0, u"LINE", 10, at, 11, far, 0);
+  ASSERT_EQ(acdbEntMake(ll), RTNORM);
+  acutRelRb(ll);
+  acdbEntLast(line);
+  ovw::CadAnswer angle;
+  angle.kind = ovw::CadAnswer::Real;
+  angle.v[0] = 90;
+  ovw::script_cad_answer(angle);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.ROTATE", RTENAME, insert, RTENAME, line, RTSTR, u"", RT3DPOINT, x, RTSTR, u"\\", 0),
+            RTNORM);
+  l = acdbEntGet(insert);
+  EXPECT_EQ(p6(find_rb(l, 10)->resval.rpoint), "1 2 0");
+  EXPECT_EQ(n6(find_rb(l, 50)->resval.rreal), "100");
+  acutRelRb(l);
+  l = acdbEntGet(line);
+  EXPECT_EQ(p6(find_rb(l, 10)->resval.rpoint), "1 2 0");
+  EXPECT_EQ(p6(find_rb(l, 11)->resval.rpoint), "-1 2 0");
+  acutRelRb(l);
+  // A cancelled pause leaves everything as it was.
+  ovw::CadAnswer cancel;
+  cancel.kind = ovw::CadAnswer::Cancel;
+  ovw::script_cad_answer(cancel);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.ROTATE", RTENAME, insert, RTSTR, u"", RT3DPOINT, x, RTSTR, u"\\", 0), RTCAN);
+  l = acdbEntGet(insert);
+  EXPECT_EQ(n6(find_rb(l, 50)->resval.rreal), "100");
+  acutRelRb(l);
+}
 }  // namespace
 
 // The pickfirst set answers "_I" until it is cleared; the current selection set is the user's

@@ -27,6 +27,39 @@ HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE resource);
 
+// ---- Extension modules -----------------------------------------------------------------------------
+// A library that shares the program's module state registers itself as an extension module; each
+// CDynLinkLibrary made for it joins the resource chain, which is searched after the current
+// resource handle when a resource is looked up by id.
+struct AFX_EXTENSION_MODULE {
+  BOOL bInitialized;
+  HMODULE hModule;
+  HMODULE hResource;
+};
+// Records the module; FALSE for a null module. A second call for an initialised record does nothing.
+BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& module, HMODULE instance);
+// Deletes the module's libraries of the chain and marks the record not initialised.
+void AfxTermExtensionModule(AFX_EXTENSION_MODULE& module, BOOL all = FALSE);
+
+class CDynLinkLibrary {
+ public:
+  // Joins the resource chain (at its head) with the module's code and resource handles.
+  explicit CDynLinkLibrary(AFX_EXTENSION_MODULE& module, BOOL system = FALSE);
+  CDynLinkLibrary(HINSTANCE module, HINSTANCE resource);
+  CDynLinkLibrary(const CDynLinkLibrary&) = delete;
+  CDynLinkLibrary& operator=(const CDynLinkLibrary&) = delete;
+  virtual ~CDynLinkLibrary();  // leaves the chain
+
+  HMODULE m_hModule;
+  HMODULE m_hResource;
+  BOOL m_bSystem;
+};
+// The libraries of the chain, most recent first.
+std::vector<CDynLinkLibrary*> AfxDynLinkLibraries();
+// The module that holds the resource: the current resource handle when it does, else the first
+// library of the chain that does, else the current resource handle.
+HINSTANCE AfxFindResourceHandle(LPCWSTR name, LPCWSTR type);
+
 // ---- GDI objects ----------------------------------------------------------------------------------
 class CGdiObject : public CObject {
   DECLARE_DYNAMIC(CGdiObject)

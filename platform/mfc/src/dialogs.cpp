@@ -21,7 +21,7 @@ CDialog::~CDialog() {
 }
 
 BOOL CDialog::CreateDlg(LPCWSTR templateName, CWnd* parent) {
-  HINSTANCE resource = m_hResource ? m_hResource : AfxGetResourceHandle();
+  HINSTANCE resource = m_hResource ? m_hResource : AfxFindResourceHandle(templateName, RT_DIALOG);
   HWND owner = parent ? parent->m_hWnd : nullptr;
   // The dialog's own window is the first the creation hook sees; its controls stay plain windows.
   HWND hwnd = ovmfc::create_window_for(this, [&] { return CreateDialogParamW(resource, templateName, owner, AfxDlgProc, 0); });

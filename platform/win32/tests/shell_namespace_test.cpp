@@ -1,6 +1,7 @@
 // The shell's folder objects, item names and the folder-browse dialog over the path mapping.
 #include "win32/files.h"
 #include "win32/paths.h"
+#include "win32/registry.h"
 #include "win32/shlobj.h"
 #include "win32/text.h"
 #include "win32/user.h"
@@ -211,4 +212,42 @@ TEST(ShellNamespace, BrowseReturnsTheScriptedOrTheSelectedFolder) {
     EXPECT_EQ(std::u16string(display), std::u16string(c.chosen).substr(std::u16string(c.chosen).rfind(u'\\') + 1));
     CoTaskMemFree(list);
   }
+}
+
+// "::{CLSID}" names: the computer folder holds the drives; another junction is there only when
+// its class is registered.
+TEST(ShellNamespace, JunctionParseNames) {
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  WCHAR computerName[] = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+  WCHAR junctionName[] = u"::{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+  LPITEMIDLIST computer = nullptr, junction = nullptr;
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, computerName, nullptr, &computer, nullptr), S_OK);
+  IShellFolder* folder = nullptr;
+  ASSERT_EQ(desktop->BindToObject(computer, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)), S_OK);
+  EXPECT_NE(folder->ParseDisplayName(nullptr, nullptr, junctionName, nullptr, &junction, nullptr), S_OK);
+  EXPECT_EQ(junction, nullptr);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(folder->ParseDisplayName(nullptr, nullptr, junctionName, nullptr, &junction, nullptr), S_OK);
+  LPITEMIDLIST both = ILCombine(computer, junction);
+  STRRET name{};
+  ASSERT_EQ(desktop->GetDisplayNameOf(both, SHGDN_FORPARSING, &name), S_OK);
+  WCHAR text[MAX_PATH];
+  StrRetToBufW(&name, both, text, MAX_PATH);
+  EXPECT_EQ(std::u16string(text), std::u16string(computerName) + u"\\" + junctionName);
+  EXPECT_FALSE(SHGetPathFromIDListW(both, text));
+  // A drive through the computer folder is the file system's.
+  CreateDirectoryW(u"C:\\junctiontest", nullptr);
+  WCHAR throughComputer[] = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\C:\\junctiontest";
+  LPITEMIDLIST drivePath = nullptr;
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, throughComputer, nullptr, &drivePath, nullptr), S_OK);
+  ASSERT_TRUE(SHGetPathFromIDListW(drivePath, text));
+  EXPECT_EQ(std::u16string(text), u"C:\\junctiontest");
+  for (LPITEMIDLIST l : {computer, junction, both, drivePath}) ILFree(l);
+  folder->Release();
+  desktop->Release();
 }

@@ -51,12 +51,12 @@ resbuf* object_list(Stub* s) {
     for (uint64_t h : d->reactors) append(tail, ename_rb(330, db->lookup(h)));
     append(tail, string_rb(102, "}"));
   }
-  if (d->xdict) {
+  if (d->rare().xdict) {
     append(tail, string_rb(102, "{ACAD_XDICTIONARY"));
-    append(tail, ename_rb(360, db->lookup(d->xdict)));
+    append(tail, ename_rb(360, db->lookup(d->rare().xdict)));
     append(tail, string_rb(102, "}"));
   }
-  if (d->builtin && !d->proxy && is_builtin_class(s->obj->isA())) {
+  if (d->builtin && !d->rare().proxy && is_builtin_class(s->obj->isA())) {
     // The database's own classes file their groups as they hold them: no copy through a filer for
     // each entity asked for.
     for (const Group& g : d->data) append(tail, group_to_resbuf(g, s->db));
@@ -148,10 +148,6 @@ bool entity_valid(DbImpl* db, const std::string& type, const Groups& g) {
 
 Acad::ErrorStatus set_xdata_from(AcDbObject* obj, const resbuf* x) { return x ? obj->setXData(x) : Acad::eOk; }
 
-}  // namespace
-void (*ovacad::g_made_block_keyword)(const std::u16string& name) = nullptr;
-namespace {
-
 int anon_block_number(DbImpl* db) {
   int n = 0;
   for (Stub* s : db->tables[kBlockRecord]->obj->impl()->children) {
@@ -190,7 +186,7 @@ int end_block(DbImpl* db, const ListParts& endParts) {
   Groups begin;
   set_group(blockData, Group::str(2, name));
   if (!find_group(blockData, 3)) blockData.push_back(Group::str(3, name));
-  rd->blockBegin->obj->impl()->data = normalize_groups("BLOCK", blockData);
+  rd->rare().blockBegin->obj->impl()->data = normalize_groups("BLOCK", blockData);
   // Extended data given with the BLOCK list belongs to the block.
   if (const resbuf* x = reinterpret_cast<const resbuf*>(db->pendingXdata)) {
     Acad::ErrorStatus es = rec->obj->setXData(x);
@@ -210,9 +206,9 @@ int end_block(DbImpl* db, const ListParts& endParts) {
   }
   db->pendingEntities.clear();
   db->lastMade = rec;
-  // An anonymous block's name is the host's to choose: it answers with a keyword, the name.
+  // The caller learns an anonymous block's name as a keyword answer (acedGetInput).
   if (anonymous) {
-    if (g_made_block_keyword) g_made_block_keyword(u16(name));
+    if (g_block_name_sink) g_block_name_sink(u16(name));
     return RTKWORD;
   }
   return RTNORM;
@@ -374,7 +370,7 @@ int acdbEntMake(const resbuf* list) { return make_entity(list, nullptr); }
 int acdbEntMakeX(const resbuf* list, ads_name result) {
   Stub* s = nullptr;
   const int r = make_entity(list, &s);
-  ename_of(r == RTNORM ? s : nullptr, result);
+  ename_of(r == RTNORM || r == RTKWORD ? s : nullptr, result);
   return r;
 }
 
@@ -415,12 +411,12 @@ int acdbEntNext(const ads_name ent, ads_name result) {
     Stub* s = stub_of(ent);
     if (!s) return RTERROR;
     ObjData* d = s->obj->impl();
-    if (!d->children.empty() || d->seqend) {
+    if (!d->children.empty() || d->rare().seqend) {
       next = firstLive(d->children, 0);
-      if (!next) next = d->seqend;
-    } else if (Stub* parent = d->parent) {
+      if (!next) next = d->rare().seqend;
+    } else if (Stub* parent = d->rare().parent) {
       ObjData* pd = parent->obj->impl();
-      if (pd->seqend == s) {
+      if (pd->rare().seqend == s) {
         // After a complex entity's end marker comes what follows the entity itself.
         Stub* outer = s->db->impl()->lookup(pd->owner);
         if (!outer) return RTERROR;
@@ -432,7 +428,7 @@ int acdbEntNext(const ads_name ent, ads_name result) {
         auto it = std::find(v.begin(), v.end(), s);
         if (it == v.end()) return RTERROR;
         next = firstLive(v, size_t(it - v.begin()) + 1);
-        if (!next) next = pd->seqend;
+        if (!next) next = pd->rare().seqend;
       }
     } else {
       Stub* owner = s->db->impl()->lookup(d->owner);
@@ -492,7 +488,7 @@ resbuf* table_list(Stub* s, int t) {
   ObjData* d = s->obj->impl();
   append(tail, string_rb(0, t == kBlockRecord ? "BLOCK" : kTableNames[t]));
   if (t == kBlockRecord) {
-    const Groups& b = d->blockBegin ? d->blockBegin->obj->impl()->data : d->data;
+    const Groups& b = d->rare().blockBegin ? d->rare().blockBegin->obj->impl()->data : d->data;
     append(tail, string_rb(2, group_string(d->data, 2)));
     append(tail, group_to_resbuf(Group::integer(70, group_int(b, 70, 0)), s->db));
     const AcGePoint3d o = group_point(b, 10);

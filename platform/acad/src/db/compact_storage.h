@@ -3,6 +3,7 @@
 // of thousands of times: a list or text that costs one pointer while it is empty (most objects have
 // no extended data, reactors, children or dictionary entries), and pools of fixed-size records that
 // spare the heap's bookkeeping for each.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -145,13 +146,16 @@ class LargeBlock {
 // long as the process. Safe from any thread.
 class FixedPool {
  public:
-  explicit FixedPool(size_t size) : m_size(size < sizeof(void*) ? sizeof(void*) : (size + 15) / 16 * 16) {}
+  // Records lie size apart, rounded up to their alignment (at least a pointer's, which a freed
+  // record holds).
+  FixedPool(size_t size, size_t align) : m_size(round_up(std::max(size, sizeof(void*)), std::max(align, alignof(void*)))) {}
   FixedPool(const FixedPool&) = delete;
   FixedPool& operator=(const FixedPool&) = delete;
   void* allocate();
   void release(void* p);
 
  private:
+  static size_t round_up(size_t n, size_t align) { return (n + align - 1) / align * align; }
   const size_t m_size;
   std::mutex m_lock;
   void* m_free = nullptr;  // freed records, each holding the next

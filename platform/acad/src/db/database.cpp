@@ -170,8 +170,8 @@ std::string DbImpl::structureFault(const Stub** at) const {
         return fault(r, "a " + dxf_name_of(r->obj) + " object (" + hex_handle(r->handle) + ") in the " + kTableNames[t] + " table");
       if (t != kBlockRecord) continue;
       ObjData* d = r->obj->impl();
-      if (d->blockBegin && !AcDbBlockBegin::cast(d->blockBegin->obj)) return fault(d->blockBegin, "block " + hex_handle(r->handle) + " begins with no BLOCK");
-      if (d->blockEnd && !AcDbBlockEnd::cast(d->blockEnd->obj)) return fault(d->blockEnd, "block " + hex_handle(r->handle) + " ends with no ENDBLK");
+      if (d->rare().blockBegin && !AcDbBlockBegin::cast(d->rare().blockBegin->obj)) return fault(d->rare().blockBegin, "block " + hex_handle(r->handle) + " begins with no BLOCK");
+      if (d->rare().blockEnd && !AcDbBlockEnd::cast(d->rare().blockEnd->obj)) return fault(d->rare().blockEnd, "block " + hex_handle(r->handle) + " ends with no ENDBLK");
       for (Stub* e : d->children)
         if (!AcDbEntity::cast(e->obj) || AcDbBlockBegin::cast(e->obj) || AcDbBlockEnd::cast(e->obj))
           return fault(e, "block " + hex_handle(r->handle) + " holds " + dxf_name_of(e->obj) + " " + hex_handle(e->handle));
@@ -180,11 +180,11 @@ std::string DbImpl::structureFault(const Stub** at) const {
   for (const auto& st : stubs) {
     ObjData* d = st->obj->impl();
     if (AcDbSymbolTable::cast(st->obj) || AcDbBlockTableRecord::cast(st->obj)) continue;
-    if (!d->children.empty() || d->seqend) {
+    if (!d->children.empty() || d->rare().seqend) {
       if (!AcDbEntity::cast(st->obj)) return fault(st.get(), "object " + hex_handle(st->handle) + " holds entities");
       for (Stub* c : d->children)
         if (!AcDbEntity::cast(c->obj)) return fault(c, "entity " + hex_handle(st->handle) + " holds " + dxf_name_of(c->obj));
-      if (d->seqend && !AcDbSequenceEnd::cast(d->seqend->obj)) return fault(d->seqend, "entity " + hex_handle(st->handle) + " ends with no SEQEND");
+      if (d->rare().seqend && !AcDbSequenceEnd::cast(d->rare().seqend->obj)) return fault(d->rare().seqend, "entity " + hex_handle(st->handle) + " ends with no SEQEND");
     }
     if (!d->entries.empty() && !AcDbDictionary::cast(st->obj) && !d->builtin)
       return fault(st.get(), "object " + hex_handle(st->handle) + " has dictionary entries");
@@ -208,19 +208,19 @@ Stub* DbImpl::ensureLayer(const std::string& name) {
 void DbImpl::ensureBlockEnds(Stub* br) {
   ObjData* d = br->obj->impl();
   const std::string name = group_string(d->data, 2);
-  if (!d->blockBegin) {
+  if (!d->rare().blockBegin) {
     AcDbObject* b = create_for_dxf("BLOCK", {}, true);
     b->impl()->data = normalize_groups("BLOCK", {Group::str(8, "0"), Group::str(2, name), Group::integer(70, 0),
                                                  Group::point(10, 0, 0, 0), Group::str(3, name), Group::str(1, "")});
     b->impl()->writer = false;
-    d->blockBegin = add(b);
+    d->setRare().blockBegin = add(b);
     b->impl()->owner = br->handle;
   }
-  if (!d->blockEnd) {
+  if (!d->rare().blockEnd) {
     AcDbObject* e = create_for_dxf("ENDBLK", {}, true);
     e->impl()->data = normalize_groups("ENDBLK", {Group::str(8, "0")});
     e->impl()->writer = false;
-    d->blockEnd = add(e);
+    d->setRare().blockEnd = add(e);
     e->impl()->owner = br->handle;
   }
 }
@@ -461,14 +461,14 @@ AcDbObjectIdArray AcDbBlockTableRecord::entityIds() const {
 bool AcDbBlockTableRecord::isAnonymous() const {
   const std::string n = group_string(impl()->data, 2);
   return (!n.empty() && n[0] == '*' && !isLayout()) ||
-         (impl()->blockBegin && (group_int(impl()->blockBegin->obj->impl()->data, 70, 0) & 1));
+         (impl()->rare().blockBegin && (group_int(impl()->rare().blockBegin->obj->impl()->data, 70, 0) & 1));
 }
 bool AcDbBlockTableRecord::isLayout() const {
   const std::u16string n = u16(group_string(impl()->data, 2));
   return iequal(n.substr(0, 12), u"*Model_Space") || iequal(n.substr(0, 12), u"*Paper_Space");
 }
 bool AcDbBlockTableRecord::isFromExternalReference() const {
-  return impl()->blockBegin && (group_int(impl()->blockBegin->obj->impl()->data, 70, 0) & 4);
+  return impl()->rare().blockBegin && (group_int(impl()->rare().blockBegin->obj->impl()->data, 70, 0) & 4);
 }
 bool AcDbBlockTableRecord::hasAttributeDefinitions() const {
   for (Stub* s : impl()->children)
@@ -476,11 +476,11 @@ bool AcDbBlockTableRecord::hasAttributeDefinitions() const {
   return false;
 }
 AcGePoint3d AcDbBlockTableRecord::origin() const {
-  return impl()->blockBegin ? group_point(impl()->blockBegin->obj->impl()->data, 10) : AcGePoint3d();
+  return impl()->rare().blockBegin ? group_point(impl()->rare().blockBegin->obj->impl()->data, 10) : AcGePoint3d();
 }
 Acad::ErrorStatus AcDbBlockTableRecord::setOrigin(const AcGePoint3d& p) {
-  if (!impl()->blockBegin) return Acad::eNotInDatabase;
-  set_group(impl()->blockBegin->obj->impl()->data, Group::point(10, p.x, p.y, p.z));
+  if (!impl()->rare().blockBegin) return Acad::eNotInDatabase;
+  set_group(impl()->rare().blockBegin->obj->impl()->data, Group::point(10, p.x, p.y, p.z));
   return Acad::eOk;
 }
 
@@ -567,11 +567,11 @@ Acad::ErrorStatus AcDbDictionary::setAt(const ACHAR* keyIn, AcDbObject* obj, AcD
   std::u16string key = keyIn;
   if (key == u"*") {
     // Anonymous keys count on from the largest "*A<n>" the dictionary holds.
-    int n = impl()->anonCounter;
+    int n = impl()->rare().anonCounter;
     for (DictEntry& e : impl()->entries)
       if (e.key.size() > 2 && e.key[0] == '*' && (e.key[1] == 'A' || e.key[1] == 'a'))
         n = std::max(n, std::atoi(e.key.c_str() + 2));
-    impl()->anonCounter = n + 1;
+    impl()->setRare().anonCounter = n + 1;
     key = u"*A" + u16(std::to_string(n + 1));
   }
   // Replacing an entry erases the object it held, which takes opening that object for write: an
@@ -910,8 +910,49 @@ Acad::ErrorStatus AcDbDatabase::dxfIn(const ACHAR* fileName) {
   return Acad::eOk;
 }
 
+namespace ovacad {
+void (*g_block_name_sink)(const std::u16string& name) = nullptr;
+
+int purge_unreferenced_anonymous_blocks(DbImpl* db) {
+  if (!db->tables[kBlockRecord]) return 0;
+  int purged = 0;
+  // A purged block may hold the last reference to another: go again until nothing changes.
+  for (bool again = true; again;) {
+    again = false;
+    std::vector<std::string> named;
+    for (Stub* rec : db->tables[kBlockRecord]->obj->impl()->children) {
+      if (rec->obj->impl()->erased) continue;
+      for (Stub* e : rec->obj->impl()->children) {
+        const ObjData* d = e->obj->impl();
+        if (d->erased) continue;
+        const std::string type = dxf_name_of(e->obj);
+        if (type == "INSERT" || type == "DIMENSION") named.push_back(fold_name(group_string(d->data, 2)));
+      }
+    }
+    std::sort(named.begin(), named.end());
+    for (Stub* rec : db->tables[kBlockRecord]->obj->impl()->children) {
+      ObjData* rd = rec->obj->impl();
+      if (rd->erased) continue;
+      const std::string name = group_string(rd->data, 2);
+      if (name.size() < 2 || name[0] != '*' || (name[1] != 'U' && name[1] != 'u')) continue;
+      if (std::binary_search(named.begin(), named.end(), fold_name(name))) continue;
+      for (Stub* e : rd->children) e->obj->impl()->erased = true;
+      rd->children.clear();
+      if (rd->rare().blockBegin) rd->rare().blockBegin->obj->impl()->erased = true;
+      if (rd->rare().blockEnd) rd->rare().blockEnd->obj->impl()->erased = true;
+      rec->obj->erase();
+      ++purged;
+      again = true;
+    }
+  }
+  return purged;
+}
+}  // namespace ovacad
+
 Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName) {
   if (!fileName) return Acad::eInvalidInput;
+  // Saving drops the anonymous blocks nothing refers to any more (a rebuilt symbol's old block).
+  purge_unreferenced_anonymous_blocks(m_p.get());
   Acad::ErrorStatus es = write_file(fileName, write_dwg(this));
   if (es == Acad::eOk) m_p->fileName = fileName;
   else m_p->error(u"cannot write \"" + std::u16string(fileName) + u"\"");
@@ -919,6 +960,7 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName) {
 }
 Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName) {
   if (!fileName) return Acad::eInvalidInput;
+  purge_unreferenced_anonymous_blocks(m_p.get());
   Acad::ErrorStatus es = write_file(fileName, write_dxf(this));
   if (es != Acad::eOk) m_p->error(u"cannot write \"" + std::u16string(fileName) + u"\"");
   return es;
@@ -978,6 +1020,9 @@ AcDbLayoutManager* g_layoutManager = nullptr;
 }  // namespace
 AcDbLayoutManager* AcDbHostApplicationServices::layoutManager() const { return g_layoutManager; }
 void AcDbHostApplicationServices::setLayoutManager(AcDbLayoutManager* m) { g_layoutManager = m; }
+const ACHAR* AcDbHostApplicationServices::getRegistryProductRootKey() const {
+  return u"Software\\Halvek\\CAD Host\\R18.0";
+}
 AcDbHostApplicationServices* acdbHostApplicationServices() {
   static AcDbHostApplicationServices dflt;
   return g_services ? g_services : &dflt;

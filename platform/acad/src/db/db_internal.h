@@ -146,14 +146,14 @@ struct Stub {
   static void operator delete(void* p);
 };
 
-// The stubs of a drawing by handle: an open-addressed table of handle and stub pairs (a node of a
-// hashed map for each of a big drawing's objects costs three times as much). Reads like the map
-// it stands for: find answers the pair or end(), and index[h] = stub files a stub.
+// The stubs of a drawing by handle: an open-addressed table of stubs, each found by the handle it
+// holds (a node of a hashed map for each of a big drawing's objects costs three times as much, a
+// handle beside each stub twice as much). Reads like the map it stands for: find answers the stub
+// or null, and index[h] = stub files a stub whose handle is h (a stub changes its handle only
+// while it is out of the index).
 class HandleIndex {
  public:
-  using Entry = std::pair<uint64_t, Stub*>;
-  const Entry* find(uint64_t h) const;
-  const Entry* end() const { return nullptr; }
+  Stub* find(uint64_t h) const;
   size_t count(uint64_t h) const { return find(h) ? 1 : 0; }
   size_t size() const { return m_size; }
   void erase(uint64_t h);
@@ -175,7 +175,7 @@ class HandleIndex {
 
  private:
   size_t slotOf(uint64_t h) const;
-  std::vector<Entry> m_slots;  // empty slots hold a null stub; size a power of two
+  std::vector<Stub*> m_slots;  // empty slots are null; size a power of two
   size_t m_size = 0;
 };
 
@@ -194,22 +194,28 @@ struct ProxyInfo {
 // An object's data, one for each object of a drawing: the lists most objects leave empty cost a
 // pointer each until they are used, and the records come from a pool.
 struct ObjData {
+  // What few objects have: an extension dictionary, a proxy's class and data, the links of block
+  // records and of entities with sub-entities, a dictionary's counter of anonymous names. Read
+  // through rare() (all empty for an object without them), set through setRare().
+  struct Rare {
+    uint64_t xdict = 0;
+    std::unique_ptr<ProxyInfo> proxy;
+    Stub* blockBegin = nullptr;  // block records
+    Stub* blockEnd = nullptr;
+    Stub* seqend = nullptr;  // entities with sub-entities
+    Stub* parent = nullptr;  // a vertex, attribute or end marker: its entity
+    int anonCounter = 0;     // dictionaries: last "*A<n>"
+  };
+
   Stub* stub = nullptr;
   uint64_t owner = 0;
   SparseText dxfName;  // what the object files as ("LINE", "DICTIONARY", a custom class's name)
   Groups data;
   SparseVector<XApp> xdata;
-  uint64_t xdict = 0;
   SparseVector<uint64_t> reactors;
-  std::unique_ptr<ProxyInfo> proxy;
   // Containers: table records, block entities, an entity's vertices or attributes.
   SparseVector<Stub*> children;
-  Stub* blockBegin = nullptr;  // block records
-  Stub* blockEnd = nullptr;
-  Stub* seqend = nullptr;      // entities with sub-entities
-  Stub* parent = nullptr;      // a vertex, attribute or end marker: its entity
   SparseVector<DictEntry> entries;  // dictionaries
-  int anonCounter = 0;              // dictionaries: last "*A<n>"
   int readers = 0;
   int filing = 0;        // being filed by the database, which opens nothing to do so
   bool builtin = false;  // data is wholly the groups above
@@ -217,8 +223,21 @@ struct ObjData {
   bool writer = false;
   bool changed = false;  // opened for write since it was last closed
 
+  const Rare& rare() const {
+    // Never destroyed: objects are still read by other objects' destructors at exit.
+    static const Rare* const none = new Rare;
+    return m_rare ? *m_rare : *none;
+  }
+  Rare& setRare() {
+    if (!m_rare) m_rare = std::make_unique<Rare>();
+    return *m_rare;
+  }
+
   static void* operator new(size_t size);
   static void operator delete(void* p);
+
+ private:
+  std::unique_ptr<Rare> m_rare;
 };
 
 struct HeaderVar {
@@ -287,8 +306,7 @@ class DbImpl {
 
   Stub* add(AcDbObject* obj, uint64_t handle = 0);  // 0: next handle
   Stub* lookup(uint64_t h) const {
-    auto it = byHandle.find(h);
-    return it == byHandle.end() ? nullptr : it->second;
+    return byHandle.find(h);
   }
   AcDbObject* object(uint64_t h) const {
     Stub* s = lookup(h);
@@ -315,10 +333,6 @@ class DbImpl {
   // set to the object at fault.
   std::string structureFault(const Stub** at = nullptr) const;
 };
-
-// Where the name of an anonymous block made by acdbEntMake goes: the editor takes it as the
-// keyword acedGetInput answers (set by the editor library when it loads).
-extern void (*g_made_block_keyword)(const std::u16string& name);
 
 // Copies the entities of another drawing's block record into a new block of this drawing (the
 // blocks they insert come along); false when the copy fails.
@@ -366,6 +380,12 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
 std::string write_dwg(AcDbDatabase* db);
 // Moves everything a freshly read database holds into the target (whose old content goes).
 void adopt_database(AcDbDatabase* target, AcDbDatabase* source);
+// Erases the anonymous ("*U") blocks that no block reference of the drawing names, as saving a
+// drawing does; blocks only a purged block referred to go too. The number purged.
+int purge_unreferenced_anonymous_blocks(DbImpl* db);
+// The editor's keyword input: an anonymous block ended by acdbEntMake leaves its new name there,
+// for acedGetInput. Set by the editor library when it loads; null without one.
+extern void (*g_block_name_sink)(const std::u16string& name);
 
 // Filers over groups (DXF) and over typed items (drawing file).
 class GroupDxfFiler;

@@ -565,7 +565,7 @@ class Reader {
       obj->impl()->writer = false;
     } else if (rec && rec->cppName.compare(0, 4, u"AcDb") != 0 && !cls) {
       obj = entity ? static_cast<AcDbObject*>(new AcDbProxyEntity) : new AcDbProxyObject;
-      obj->impl()->proxy->cls = *rec;
+      obj->impl()->rare().proxy->cls = *rec;
       obj->impl()->writer = false;
     } else {
       MadeToBeFiledIn filedIn;  // its data follows at once
@@ -584,7 +584,7 @@ class Reader {
     ObjData* d = obj->impl();
     d->owner = p.owner;
     d->reactors = p.reactors;
-    d->xdict = p.xdict;
+    if (p.xdict || d->rare().xdict) d->setRare().xdict = p.xdict;
     d->xdata = std::move(p.xdata);
     if (isDictionaryType(p.type))
       for (auto& e : m_dictEntries)
@@ -611,9 +611,9 @@ class Reader {
       if ((sub || seqend) && parent) {
         ObjData* pd = parent->obj->impl();
         if (!s->obj->impl()->owner) s->obj->impl()->owner = parent->handle;
-        s->obj->impl()->parent = parent;
+        s->obj->impl()->setRare().parent = parent;
         if (seqend) {
-          pd->seqend = s;
+          pd->setRare().seqend = s;
           parent = nullptr;
         } else {
           pd->children.push_back(s);
@@ -731,9 +731,9 @@ class Reader {
         m_d->tables[kBlockRecord]->obj->impl()->children.push_back(rec);
       }
       ObjData* rd = rec->obj->impl();
-      if (rd->blockBegin) fail(b.line, "block " + name + " is defined twice");
-      rd->blockBegin = b.begin;
-      rd->blockEnd = b.end;
+      if (rd->rare().blockBegin) fail(b.line, "block " + name + " is defined twice");
+      rd->setRare().blockBegin = b.begin;
+      rd->setRare().blockEnd = b.end;
       bd->owner = rec->handle;
       b.end->obj->impl()->owner = rec->handle;
       for (Stub* e : b.entities) {
@@ -826,10 +826,10 @@ class Writer {
     for (Stub* br : m_d->tables[kBlockRecord]->obj->impl()->children) {
       if (br->obj->impl()->erased) continue;
       ObjData* bd = br->obj->impl();
-      if (bd->blockBegin) object(bd->blockBegin);
+      if (bd->rare().blockBegin) object(bd->rare().blockBegin);
       if (!AcDbBlockTableRecord::cast(br->obj)->isLayout() || !(br == m_d->modelSpace() || br == m_d->paperSpace()))
         for (Stub* e : bd->children) entity(e);
-      if (bd->blockEnd) object(bd->blockEnd);
+      if (bd->rare().blockEnd) object(bd->rare().blockEnd);
     }
     endsec();
     section("ENTITIES");
@@ -913,7 +913,7 @@ class Writer {
     std::vector<ClassRec> recs = m_d->classes;
     for (auto& st : m_d->stubs) {
       const AcDbObject* o = st->obj;
-      if (o->impl()->erased || (o->impl()->builtin && !o->impl()->proxy)) continue;
+      if (o->impl()->erased || (o->impl()->builtin && !o->impl()->rare().proxy)) continue;
       ClassRec r = class_record(o);
       bool have = false;
       for (const ClassRec& x : recs) have |= iequal(x.dxfName, r.dxfName);
@@ -961,9 +961,9 @@ class Writer {
       for (uint64_t h : d->reactors) pair(330, hex_handle(h));
       pair(102, "}");
     }
-    if (d->xdict) {
+    if (d->rare().xdict) {
       pair(102, "{ACAD_XDICTIONARY");
-      pair(360, hex_handle(d->xdict));
+      pair(360, hex_handle(d->rare().xdict));
       pair(102, "}");
     }
     pair(330, hex_handle(d->owner));
@@ -996,7 +996,7 @@ class Writer {
     object(s);
     ObjData* d = s->obj->impl();
     for (Stub* c : d->children) object(c);
-    if (d->seqend) object(d->seqend);
+    if (d->rare().seqend) object(d->rare().seqend);
   }
 
   AcDbDatabase* m_db;

@@ -376,7 +376,7 @@ Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler* filer) const {
   const ObjData* d = impl();
   f->writeInt32(int32_t(d->reactors.size()));
   for (uint64_t h : d->reactors) f->writeHandle(kTagSoftPointer, h);
-  f->writeHandle(kTagHardOwner, d->xdict);
+  f->writeHandle(kTagHardOwner, d->rare().xdict);
   f->writeInt32(int32_t(d->xdata.size()));
   for (const XApp& a : d->xdata) {
     f->writeString(u16(a.name).c_str());
@@ -389,9 +389,9 @@ Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler* filer) const {
     f->writeInt32(live);
     for (Stub* s : d->children)
       if (!s->obj->impl()->erased) f->writeHandle(kTagHandle, s->handle);
-    f->writeHandle(kTagHandle, d->blockBegin ? d->blockBegin->handle : 0);
-    f->writeHandle(kTagHandle, d->blockEnd ? d->blockEnd->handle : 0);
-    f->writeHandle(kTagHandle, d->seqend ? d->seqend->handle : 0);
+    f->writeHandle(kTagHandle, d->rare().blockBegin ? d->rare().blockBegin->handle : 0);
+    f->writeHandle(kTagHandle, d->rare().blockEnd ? d->rare().blockEnd->handle : 0);
+    f->writeHandle(kTagHandle, d->rare().seqend ? d->rare().seqend->handle : 0);
     int32_t liveEntries = 0;
     for (const DictEntry& e : d->entries) liveEntries += !e.stub->obj->impl()->erased;
     f->writeInt32(liveEntries);
@@ -402,7 +402,7 @@ Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler* filer) const {
       f->writeHandle(kTagHandle, e.stub->handle);
     }
   }
-  if (d->proxy) f->bytes().append(reinterpret_cast<const char*>(d->proxy->dwgRest.data()), d->proxy->dwgRest.size());
+  if (d->rare().proxy) f->bytes().append(reinterpret_cast<const char*>(d->rare().proxy->dwgRest.data()), d->rare().proxy->dwgRest.size());
   return f->filerStatus();
 }
 
@@ -416,7 +416,9 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* filer) {
   d->reactors.resize(n);
   for (uint32_t i = 0; i < n; ++i)
     if (f->readHandle(kTagSoftPointer, &d->reactors[i]) != Acad::eOk) return f->filerStatus();
-  if (f->readHandle(kTagHardOwner, &d->xdict) != Acad::eOk) return f->filerStatus();
+  uint64_t xdict = 0;
+  if (f->readHandle(kTagHardOwner, &xdict) != Acad::eOk) return f->filerStatus();
+  if (xdict || d->rare().xdict) d->setRare().xdict = xdict;
   if (!f->readCount(n, 9)) return f->filerStatus();
   d->xdata.clear();
   for (uint32_t i = 0; i < n; ++i) {
@@ -449,7 +451,12 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* filer) {
     if (f->readHandle(kTagHandle, &hb) != Acad::eOk || f->readHandle(kTagHandle, &he) != Acad::eOk ||
         f->readHandle(kTagHandle, &hs) != Acad::eOk)
       return f->filerStatus();
-    if (!resolve(hb, d->blockBegin) || !resolve(he, d->blockEnd) || !resolve(hs, d->seqend)) return f->filerStatus();
+    Stub *begin = nullptr, *end = nullptr, *seqend = nullptr;
+    if (!resolve(hb, begin) || !resolve(he, end) || !resolve(hs, seqend)) return f->filerStatus();
+    if (begin || end || seqend || d->rare().blockBegin || d->rare().blockEnd || d->rare().seqend) {
+      ObjData::Rare& r = d->setRare();
+      r.blockBegin = begin, r.blockEnd = end, r.seqend = seqend;
+    }
     if (!f->readCount(n, 16)) return f->filerStatus();
     d->entries.clear();
     for (uint32_t i = 0; i < n; ++i) {
@@ -470,8 +477,8 @@ Acad::ErrorStatus AcDbObject::dxfOutFields(AcDbDxfFiler* filer) const {
   auto* f = dynamic_cast<GroupDxfFiler*>(filer);
   if (!f) return Acad::eInvalidInput;
   for (const Group& g : impl()->data) f->put(g);
-  if (impl()->proxy)
-    for (const Group& g : impl()->proxy->dxfRest) f->put(g);
+  if (impl()->rare().proxy)
+    for (const Group& g : impl()->rare().proxy->dxfRest) f->put(g);
   return Acad::eOk;
 }
 
@@ -498,7 +505,7 @@ Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* filer) {
       d->data = {Group::str(100, "AcDbEntity"), Group::str(8, "0")};
     }
   }
-  if (d->proxy) d->proxy->dxfRest = f->rest();
+  if (d->rare().proxy) d->rare().proxy->dxfRest = f->rest();
   return Acad::eOk;
 }
 
@@ -545,8 +552,8 @@ Acad::ErrorStatus dwg_in_object(AcDbObject* obj, const std::string& in, AcDbData
   Acad::ErrorStatus es = obj->dwgInFields(&f);
   if (es == Acad::eMakeMeProxy) return es;
   if (es == Acad::eOk) es = f.filerStatus();
-  if (es == Acad::eOk && obj->impl()->proxy) {
-    obj->impl()->proxy->dwgRest.assign(in.begin() + long(f.pos()), in.end());
+  if (es == Acad::eOk && obj->impl()->rare().proxy) {
+    obj->impl()->rare().proxy->dwgRest.assign(in.begin() + long(f.pos()), in.end());
     return Acad::eOk;
   }
   if (es == Acad::eOk && !f.atEnd()) {
@@ -733,7 +740,7 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
     if (!obj || AcDbProxyObject::cast(obj) || AcDbProxyEntity::cast(obj)) {
       delete obj;
       obj = cr.isEntity ? static_cast<AcDbObject*>(new AcDbProxyEntity) : new AcDbProxyObject;
-      obj->impl()->proxy->cls = cr;
+      obj->impl()->rare().proxy->cls = cr;
     }
     obj->impl()->writer = false;
     r.stub = d->add(obj, h);
@@ -749,7 +756,7 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
       const ClassRec cr = d->classes[size_t(r.cls)];
       delete r.stub->obj;
       AcDbObject* p = cr.isEntity ? static_cast<AcDbObject*>(new AcDbProxyEntity) : new AcDbProxyObject;
-      p->impl()->proxy->cls = cr;
+      p->impl()->rare().proxy->cls = cr;
       p->impl()->writer = false;
       p->impl()->stub = r.stub;
       r.stub->obj = p;
@@ -788,8 +795,8 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
   for (Rec& r : recs) {
     ObjData* od = r.stub->obj->impl();
     if (!r.stub->obj->isKindOf(AcDbEntity::desc())) continue;
-    for (Stub* c : od->children) c->obj->impl()->parent = r.stub;
-    if (od->seqend) od->seqend->obj->impl()->parent = r.stub;
+    for (Stub* c : od->children) c->obj->impl()->setRare().parent = r.stub;
+    if (od->rare().seqend) od->rare().seqend->obj->impl()->setRare().parent = r.stub;
   }
   return Acad::eOk;
 }

@@ -158,12 +158,12 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
 }
 
 AcDbObjectId AcDbObject::extensionDictionary() const {
-  if (!m_p->xdict || !m_p->stub) return AcDbObjectId();
-  return AcDbObjectId(m_p->stub->db->impl()->lookup(m_p->xdict));
+  if (!m_p->rare().xdict || !m_p->stub) return AcDbObjectId();
+  return AcDbObjectId(m_p->stub->db->impl()->lookup(m_p->rare().xdict));
 }
 Acad::ErrorStatus AcDbObject::createExtensionDictionary() {
   if (!m_p->stub) return Acad::eNotInDatabase;
-  if (m_p->xdict && m_p->stub->db->impl()->lookup(m_p->xdict)) return Acad::eAlreadyInDb;
+  if (m_p->rare().xdict && m_p->stub->db->impl()->lookup(m_p->rare().xdict)) return Acad::eAlreadyInDb;
   auto* d = new AcDbDictionary;
   d->setHardOwner(true);
   AcDbObjectId id;
@@ -171,7 +171,7 @@ Acad::ErrorStatus AcDbObject::createExtensionDictionary() {
   d->impl()->owner = m_p->stub->handle;
   d->impl()->reactors.push_back(m_p->stub->handle);
   d->close();
-  m_p->xdict = id.handle();
+  m_p->setRare().xdict = id.handle();
   return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::releaseExtensionDictionary() {
@@ -179,7 +179,7 @@ Acad::ErrorStatus AcDbObject::releaseExtensionDictionary() {
   if (id.isNull()) return Acad::eOk;
   if (!id.stub()->obj->impl()->entries.empty()) return Acad::eContainerNotEmpty;
   id.stub()->obj->erase();
-  m_p->xdict = 0;
+  m_p->setRare().xdict = 0;
   return Acad::eOk;
 }
 void AcDbObject::addPersistentReactor(AcDbObjectId r) {
@@ -417,7 +417,7 @@ namespace {
 // A vertex without widths of its own takes its polyline's.
 double vertex_width(const AcDbVertex* v, int code) {
   if (const Group* g = find_group(v->impl()->data, code)) return g->r();
-  const Stub* owner = v->impl()->parent;
+  const Stub* owner = v->impl()->rare().parent;
   return owner && owner->obj ? group_real(owner->obj->impl()->data, code, 0) : 0;
 }
 }  // namespace
@@ -588,17 +588,17 @@ AcGeMatrix3d AcDbMInsertBlock::cellTransform(Adesk::UInt16 row, Adesk::UInt16 co
 // ---- Proxies ----------------------------------------------------------------------------------
 ACRX_DEFINE_MEMBERS(AcDbProxyObject, AcDbObject)
 ACRX_DEFINE_MEMBERS(AcDbProxyEntity, AcDbEntity)
-AcDbProxyObject::AcDbProxyObject() { impl()->proxy = std::make_unique<ProxyInfo>(); }
+AcDbProxyObject::AcDbProxyObject() { impl()->setRare().proxy = std::make_unique<ProxyInfo>(); }
 AcDbProxyEntity::AcDbProxyEntity() {
-  impl()->proxy = std::make_unique<ProxyInfo>();
+  impl()->setRare().proxy = std::make_unique<ProxyInfo>();
   impl()->data.clear();
 }
-const ACHAR* AcDbProxyObject::originalClassName() const { return impl()->proxy->cls.cppName.c_str(); }
-const ACHAR* AcDbProxyObject::originalDxfName() const { return impl()->proxy->cls.dxfName.c_str(); }
-const ACHAR* AcDbProxyObject::applicationDescription() const { return impl()->proxy->cls.appName.c_str(); }
-const ACHAR* AcDbProxyEntity::originalClassName() const { return impl()->proxy->cls.cppName.c_str(); }
-const ACHAR* AcDbProxyEntity::originalDxfName() const { return impl()->proxy->cls.dxfName.c_str(); }
-const ACHAR* AcDbProxyEntity::applicationDescription() const { return impl()->proxy->cls.appName.c_str(); }
+const ACHAR* AcDbProxyObject::originalClassName() const { return impl()->rare().proxy->cls.cppName.c_str(); }
+const ACHAR* AcDbProxyObject::originalDxfName() const { return impl()->rare().proxy->cls.dxfName.c_str(); }
+const ACHAR* AcDbProxyObject::applicationDescription() const { return impl()->rare().proxy->cls.appName.c_str(); }
+const ACHAR* AcDbProxyEntity::originalClassName() const { return impl()->rare().proxy->cls.cppName.c_str(); }
+const ACHAR* AcDbProxyEntity::originalDxfName() const { return impl()->rare().proxy->cls.dxfName.c_str(); }
+const ACHAR* AcDbProxyEntity::applicationDescription() const { return impl()->rare().proxy->cls.appName.c_str(); }
 
 // ---- Class registration -----------------------------------------------------------------------
 namespace {
@@ -668,7 +668,7 @@ bool is_builtin_class(const AcRxClass* cls) {
 ClassRec class_record(const AcDbObject* obj) {
   ClassRec r;
   const ObjData* d = obj->impl();
-  if (d->proxy) return d->proxy->cls;
+  if (d->rare().proxy) return d->rare().proxy->cls;
   const AcRxClass* c = obj->isA();
   r.cppName = c->name();
   r.dxfName = u16(dxf_name_of(obj));
@@ -681,7 +681,7 @@ ClassRec class_record(const AcDbObject* obj) {
 std::string dxf_name_of(const AcDbObject* obj) {
   const ObjData* d = obj->impl();
   if (!d->dxfName.empty()) return d->dxfName;
-  if (d->proxy) return u8(d->proxy->cls.dxfName);
+  if (d->rare().proxy) return u8(d->rare().proxy->cls.dxfName);
   return u8(obj->isA()->dxfName());
 }
 
@@ -692,7 +692,7 @@ bool is_multi_insert(const Groups& data) {
 }
 
 std::string list_type_of(const AcDbObject* obj) {
-  if (!obj->impl()->proxy) return dxf_name_of(obj);
+  if (!obj->impl()->rare().proxy) return dxf_name_of(obj);
   return AcDbEntity::cast(obj) ? "ACAD_PROXY_ENTITY" : "ACAD_PROXY_OBJECT";
 }
 

@@ -449,6 +449,130 @@ int cmd_line(Args&) {
   }
 }
 
+// A point answer of a built-in command in world coordinates (user coordinates unless typed with a
+// leading "*").
+bool world_point_answer(const std::u16string& t, AcGePoint3d& p) {
+  bool world = false;
+  if (!parse_point_text(t, p, world)) return false;
+  if (!world) p = ucs_to_world(current_ucs(), p);
+  return true;
+}
+
+std::u16string current_layer_name() {
+  resbuf layer{};
+  std::u16string name = u"0";
+  if (acedGetVar(u"CLAYER", &layer) == RTNORM && layer.restype == RTSTR) {
+    name = layer.resval.rstring;
+    acutDelString(layer.resval.rstring);
+  }
+  return name;
+}
+
+// CIRCLE: centre point, then radius, a CIRCLE entity on the current layer in the plane of the
+// current coordinate system.
+int cmd_circle(Args& a) {
+  std::u16string t;
+  AcGePoint3d c;
+  if (!a.next(t) || !world_point_answer(t, c)) return RTERROR;
+  double r = 0;
+  if (!a.next(t) || !number(t, r) || !(r > 0)) return RTERROR;
+  const Ucs u = current_ucs();
+  const AcGeVector3d z = u.x.crossProduct(u.y).normal();
+  // The centre is kept in the circle's own (object) coordinates.
+  const AcGePoint3d oc = AcGeMatrix3d::planeToWorld(z).inverse().apply(c);
+  const double centre[3] = {oc.x, oc.y, oc.z}, normal[3] = {z.x, z.y, z.z};
+  const std::u16string layer = current_layer_name();
+  resbuf* list = acutBuildList(RTDXF0, u"CIRCLE", 8, layer.c_str(), 10, centre, 40, r, 210, normal, 0);
+  const int st = acdbEntMake(list);
+  acutRelRb(list);
+  return st;
+}
+
+// The angle answer of ROTATE: a number in degrees, or a point whose direction from the base point
+// (in the current coordinate system's plane) gives it. Radians.
+bool rotation_answer(const std::u16string& t, const AcGePoint3d& base, double& angle) {
+  if (t.find(u',') != std::u16string::npos) {
+    AcGePoint3d p;
+    if (!world_point_answer(t, p)) return false;
+    const Ucs u = current_ucs();
+    const AcGeVector3d d = p - base;
+    angle = std::atan2(d.dotProduct(u.y), d.dotProduct(u.x));
+    return true;
+  }
+  return acdbAngToF(t.c_str(), 0, &angle) == RTNORM;
+}
+
+// Turns one entity's groups by m (a rotation by angle about axis): points of world-coordinate
+// entities directly, points of entities in their own coordinate system through it, and the
+// rotation of inserts, texts and blocks whose plane is the rotation's.
+void rotate_groups(Groups& g, const std::string& type, const AcGeMatrix3d& m, double angle, const AcGeVector3d& axis) {
+  const bool world = type == "LINE" || type == "POINT" || type == "3DFACE" || type == "SOLID" || type == "RAY" ||
+                     type == "XLINE";
+  const AcGePoint3d n = group_point(g, 210, AcGePoint3d(0, 0, 1));
+  const AcGeVector3d normal(n.x, n.y, n.z);
+  const AcGeMatrix3d ocs = world ? AcGeMatrix3d() : AcGeMatrix3d::planeToWorld(normal);
+  const AcGeMatrix3d back = ocs.inverse();
+  for (int code : {10, 11, 12, 13}) {
+    if (!find_group(g, code) || (!world && code != 10 && type != "TEXT")) continue;
+    const AcGePoint3d p = back.apply(m.apply(ocs.apply(group_point(g, code))));
+    set_group(g, Group::point(code, p.x, p.y, p.z));
+  }
+  if (!world && (type == "INSERT" || type == "TEXT" || type == "MTEXT")) {
+    const double along = normal.normal().dotProduct(axis);
+    if (std::fabs(std::fabs(along) - 1) < 1e-9) {
+      const double deg = group_real(g, 50) + (along > 0 ? angle : -angle) * 180 / M_PI;
+      set_group(g, Group::real(50, deg));
+    }
+  }
+}
+
+// ROTATE: the objects (until an empty answer), the base point, the angle; each turns about the
+// current coordinate system's z axis through the base point.
+int cmd_rotate(Args& a) {
+  if (select_objects(a) != RTNORM) return RTERROR;
+  const std::vector<Stub*> objects = editor().previous;
+  std::u16string t;
+  AcGePoint3d base;
+  if (!a.next(t) || !world_point_answer(t, base)) return RTERROR;
+  double angle = 0;
+  if (!a.next(t) || !rotation_answer(t, base, angle)) return RTERROR;
+  const Ucs u = current_ucs();
+  const AcGeVector3d axis = u.x.crossProduct(u.y).normal();
+  AcGeMatrix3d m;
+  m.setToRotation(angle, axis, base);
+  for (Stub* s : objects) {
+    auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
+    if (!ent) continue;
+    rotate_groups(ent->impl()->data, dxf_name_of(ent), m, angle, axis);
+    DbImpl* db = s->db->impl();
+    db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
+  }
+  return RTNORM;
+}
+
+// UNDO: the control (All, None, One) and Auto (On, Off) options are recorded; the host keeps no
+// undo history of its own, so nothing else changes.
+int cmd_undo(Args& a) {
+  std::u16string opt, mode;
+  if (!a.next(opt)) return RTNORM;
+  const std::u16string o = strip_option(opt);
+  if (o == u"C" || o == u"CONTROL") {
+    const std::u16string m = a.next(mode) ? strip_option(mode) : u"A";
+    const char16_t* kinds[][2] = {{u"A", u"All"}, {u"ALL", u"All"}, {u"N", u"None"}, {u"NONE", u"None"},
+                                  {u"O", u"One"}, {u"ONE", u"One"}};
+    for (auto& k : kinds)
+      if (m == k[0]) return ovacad_record_undo(std::u16string(u"Control ") + k[1]), RTNORM;
+    return RTERROR;
+  }
+  if (o == u"A" || o == u"AUTO") {
+    const std::u16string m = a.next(mode) ? strip_option(mode) : u"ON";
+    if (m != u"ON" && m != u"OFF") return RTERROR;
+    ovacad_record_undo(m == u"ON" ? u"Auto On" : u"Auto Off");
+    return RTNORM;
+  }
+  return RTERROR;
+}
+
 struct Builtin {
   const char16_t* name;
   int (*run)(Args&);
@@ -461,6 +585,9 @@ const Builtin kBuiltins[] = {
     {u"SELECT", cmd_select}, {u"CHPROP", cmd_chprop}, {u"REDRAW", [](Args&) { return RTNORM; }},
     {u"REDRAWALL", [](Args&) { return RTNORM; }},
     {u"REGEN", [](Args&) { return RTNORM; }}, {u"LINE", cmd_line, true},
+    {u"CIRCLE", cmd_circle}, {u"ROTATE", cmd_rotate},
+    {u"UNDO", cmd_undo}, {u"QUIT", [](Args&) { return ovacad_quit(), RTNORM; }},
+    {u"OPTIONS", [](Args&) { return ovacad_open_options(), RTNORM; }},
 };
 
 const Builtin* find_builtin(const std::u16string& name) {
@@ -672,7 +799,6 @@ struct RegisterEditorEntries {
   RegisterEditorEntries() {
     acedRegCmdsPtr();
     acedEditorPtr();
-    g_made_block_keyword = [](const std::u16string& name) { editor().lastKeyword = name; };
   }
 } g_registerEditorEntries;
 }  // namespace
@@ -779,6 +905,7 @@ int ovacad_run_pending_input() {
   int last = RTNORM;
   for (int guard = 0; guard < 1000000; ++guard) {
     e.scriptRunning = false;
+    if (e.quitting) return last;  // nothing more is read once the host quits
     DocState* d = current_doc();
     if (!d) return RTERROR;
     std::u16string& in = d->typed;

@@ -117,6 +117,7 @@ struct Editor {
   bool refuseLocks = false;    // a test's choice: lockDocument refuses every lock
   std::u16string sessionTranscript;  // printed while no document is open
   std::vector<std::u16string> statusBar;  // the progress meter's record
+  bool quitting = false;       // the quit sequence has begun
 };
 Editor& editor();
 // Tells the editor reactors (a copy of the list: a reactor may remove itself).
@@ -170,6 +171,8 @@ resbuf* copy_rb_chain(const resbuf* rb);
 
 // Sends a message to every loaded module, or to one.
 void send_to_modules(AcRx::AppMsgCode msg);
+// A module that leaves forgets its extended-tab registrations.
+void forget_tab_registrations(void* module);
 AcRx::AppRetCode send_to_module(Module* m, AcRx::AppMsgCode msg);
 
 Ucs current_ucs();

@@ -380,6 +380,14 @@ int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen)
   echo(prompt, a.text);
   return RTNORM;
 }
+namespace {
+// An anonymous block made through acdbEntMake answers its name as the last keyword.
+const bool g_block_sink_set = [] {
+  ovacad::g_block_name_sink = [](const std::u16string& name) { ovacad::editor().lastKeyword = name; };
+  return true;
+}();
+}  // namespace
+
 int acedGetInput(ACHAR* str, size_t bufLen) {
   if (!str || editor().lastKeyword.size() + 1 > bufLen) return RTERROR;
   u16cpy(str, editor().lastKeyword.c_str());

@@ -891,6 +891,8 @@ LPtr builtin(const std::u16string& n, std::vector<LPtr>& a, bool& found) {
     resbuf* rb = entity_list_to_rb(a[0]);
     const int r = n == u"ENTMOD" ? acdbEntMod(rb) : acdbEntMake(rb);
     acutRelRb(rb);
+    // An anonymous block's end answers the block's name.
+    if (r == RTKWORD && n == u"ENTMAKE") return str(editor().lastKeyword);
     return r == RTNORM ? a[0] : nil();
   }
   if (n == u"ENTDEL") {

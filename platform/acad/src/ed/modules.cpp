@@ -26,22 +26,37 @@ AcRx::AppRetCode send_to_module(Module* m, AcRx::AppMsgCode msg) {
 }
 
 void send_to_modules(AcRx::AppMsgCode msg) {
-  for (auto& m : editor().modules) send_to_module(m.get(), msg);
+  // A module may load or unload others while it hears the message: each module of the list as it
+  // was hears it once, while it is still loaded.
+  std::vector<Module*> now;
+  for (auto& m : editor().modules) now.push_back(m.get());
+  for (Module* m : now) {
+    auto& v = editor().modules;
+    if (std::any_of(v.begin(), v.end(), [&](auto& x) { return x.get() == m; })) send_to_module(m, msg);
+  }
 }
 
 }  // namespace ovacad
 
 namespace {
 
+// A module by the name it was loaded with, or, for a name without a folder, by its file name.
 Module* find_module(const ACHAR* name) {
+  const std::u16string wanted = name ? name : u"";
   for (auto& m : editor().modules)
-    if (iequal(m->name, name)) return m.get();
+    if (iequal(m->name, wanted)) return m.get();
+  if (wanted.find_first_of(u"\\/") != std::u16string::npos) return nullptr;
+  for (auto& m : editor().modules) {
+    const size_t sep = m->name.find_last_of(u"\\/");
+    if (sep != std::u16string::npos && iequal(std::u16string_view(m->name).substr(sep + 1), wanted)) return m.get();
+  }
   return nullptr;
 }
 
 // Drops what a module left behind: its commands and functions.
 void forget_module(Module* m) {
   Editor& e = editor();
+  forget_tab_registrations(m);
   auto& c = e.commands;
   c.erase(std::remove_if(c.begin(), c.end(), [&](const Command& x) { return x.module == m; }), c.end());
   for (auto& d : e.docs) {

@@ -80,8 +80,18 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acrxBuildClassHierarchy();
       acedRegCmds->addCommand(u"OVTESTAPP", u"OVTEST", u"OVTEST", ACRX_CMD::kMODAL, test_command);
       acedRegCmds->addCommand(u"OVTESTAPP", u"OVADDREC", u"OVADDREC", ACRX_CMD::kMODAL, add_record);
+      acedRegisterExtendedTab(u"testapp.arx", u"OptionsDialog");
       acutPrintf(u"testapp: init\n");
       break;
+    case AcRx::kPreQuitMsg: acutPrintf(u"testapp: quitting\n"); break;
+    case AcRx::kInitDialogMsg: {
+      // The tab page stands for itself: the host keeps the pointer it was given.
+      static int page;
+      auto* tabs = static_cast<CAdUiTabExtensionManager*>(appId);
+      const BOOL added = tabs->AddTab(nullptr, 77, u"Test tab", reinterpret_cast<CAdUiTabChildDialog*>(&page));
+      acutPrintf(u"testapp: %s tab %d\n", tabs->GetDialogName(), int(added));
+      break;
+    }
     case AcRx::kLoadDwgMsg:
       acedDefun(u"myfn", 7);
       acutPrintf(u"testapp: load drawing %s current=%d\n", curDoc()->docTitle(),

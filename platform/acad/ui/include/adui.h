@@ -82,3 +82,8 @@ class CAdUiDockControlBar : public CControlBar {
 class CAcUiDockControlBar : public CAdUiDockControlBar {
   DECLARE_DYNCREATE(CAcUiDockControlBar)
 };
+
+// Readies the host's dialog classes for a library that uses them; every call after the first is
+// counted and does nothing more.
+void InitAcUiDLL();
+int ovacad_acui_init_calls();

@@ -11,3 +11,7 @@ CWnd* acedGetAcadTextCmdLine();
 
 // The host's application object; its IDispatch (GetIDispatch) answers IAcadApplication (acadi.h).
 CWinApp* acedGetAcadWinApp();
+
+// The current drawing's window as an MFC window (one object, re-attached as the current drawing
+// changes); null without a drawing.
+CWnd* acedGetAcadDwgView();

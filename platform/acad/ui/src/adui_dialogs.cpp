@@ -68,3 +68,9 @@ BEGIN_MESSAGE_MAP(CAdUiDialog, CAdUiBaseDialog)
 END_MESSAGE_MAP()
 
 CAcUiDialog::CAcUiDialog(UINT templateId, CWnd* parent, HINSTANCE resource) : CAdUiDialog(templateId, parent, resource) {}
+
+namespace {
+int g_acuiInits = 0;
+}
+void InitAcUiDLL() { ++g_acuiInits; }
+int ovacad_acui_init_calls() { return g_acuiInits; }

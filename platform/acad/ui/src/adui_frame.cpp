@@ -1,27 +1,35 @@
-// The host's frame window as an MFC window.
+// The host's frame, text command line and drawing windows as MFC windows.
 #include <rxmfcapi.h>
 
 #include "acdocman.h"
 
-CWnd* acedGetAcadFrame() {
-  // Kept for the process: callers hold the pointer, as they would the frame's own object.
-  static CWnd* frame = new CWnd;
-  const HWND window = adsw_acadMainWnd();
-  if (!window) return nullptr;
-  if (frame->m_hWnd != window) {
-    if (frame->m_hWnd) frame->Detach();
-    frame->Attach(window);
+namespace {
+// One object for the process, re-attached as the host's window changes: callers hold the pointer,
+// as they would the window's own object. Null while the host has no such window.
+CWnd* attached(CWnd* object, HWND window) {
+  if (!window) {
+    if (object->m_hWnd) object->Detach();
+    return nullptr;
   }
-  return frame;
+  if (object->m_hWnd != window) {
+    if (object->m_hWnd) object->Detach();
+    object->Attach(window);
+  }
+  return object;
+}
+}  // namespace
+
+CWnd* acedGetAcadFrame() {
+  static CWnd* frame = new CWnd;
+  return attached(frame, adsw_acadMainWnd());
 }
 
 CWnd* acedGetAcadTextCmdLine() {
   static CWnd* line = new CWnd;
-  const HWND window = adsw_acadTextCmdLineWnd();
-  if (!window) return nullptr;
-  if (line->m_hWnd != window) {
-    if (line->m_hWnd) line->Detach();
-    line->Attach(window);
-  }
-  return line;
+  return attached(line, adsw_acadTextCmdLineWnd());
+}
+
+CWnd* acedGetAcadDwgView() {
+  static CWnd* view = new CWnd;
+  return attached(view, adsw_acadDocWnd());
 }

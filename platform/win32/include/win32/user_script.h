@@ -11,6 +11,7 @@
 //    question meets the same script.
 #include "types.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ void script_type(int controlId, const std::u16string& text);
 // box or tab control of the active dialog, as a user's click does.
 void script_choose(int controlId, const std::u16string& itemText);
 void script_choose_index(int controlId, int index);
+// The person looks at the active dialog: the function runs then, on the dialog's thread, with the
+// dialog (to read its texts, save it as a picture, check what it shows).
+void script_look(std::function<void(HWND dialog)> look);
 // Presses and releases a key in the window that has the focus (through the queue, so the dialog
 // manager sees Tab, Enter and Escape).
 void script_key(int vk);
@@ -80,6 +84,41 @@ bool script_take_cad_answer(CadAnswer& out);
 // Moves the pointer to a screen point: the cursor position changes and the window under it gets
 // WM_MOUSEMOVE (through its queue), as a person's hand on the mouse does.
 void script_move_cursor(POINT screen);
+
+// What a person's hand does with the mouse, queued as dialog actions and taken in turn with the
+// others. Each action happens at a point: in the client area of a control of the active dialog
+// (found by id as a typed or clicked control is), or on the screen. The message goes where the
+// platform sends it: to the window that has the capture, else to the enabled window under the
+// point that does not let the pointer through (a static without SS_NOTIFY does), in its client
+// coordinates, after WM_SETCURSOR; nothing when the point lies outside every window. wParam holds
+// the buttons still down and the modifier keys; a wheel turn goes to the focus window with the
+// screen point. The modifier keys an action names are held while it happens, and stay held with a
+// pressed button until the release; GetKeyState shows them and the buttons meanwhile. Messages are
+// handed to the window at once, on the dialog's thread, so what the window posts (timers, its own
+// messages) comes after, as with a person's hand.
+enum class PointerButton { Left, Right };
+enum : unsigned { PointerShift = 1, PointerControl = 2 };
+struct PointerAt {
+  int controlId = -1;  // -1: pt is a screen point
+  POINT pt{0, 0};
+};
+inline PointerAt at_control(int id, int x, int y) { return PointerAt{id, {x, y}}; }
+inline PointerAt at_screen(int x, int y) { return PointerAt{-1, {x, y}}; }
+void script_pointer_press(PointerAt at, PointerButton button = PointerButton::Left, unsigned keys = 0);
+void script_pointer_release(PointerAt at, PointerButton button = PointerButton::Left, unsigned keys = 0);
+void script_pointer_move(PointerAt at, unsigned keys = 0);
+// A press and a release at one point.
+void script_pointer_click(PointerAt at, PointerButton button = PointerButton::Left, unsigned keys = 0);
+// Two clicks in quick succession: down, up, then WM_xBUTTONDBLCLK and up for a window whose class
+// has CS_DBLCLKS, a second down and up for any other.
+void script_pointer_double_click(PointerAt at, PointerButton button = PointerButton::Left, unsigned keys = 0);
+// Turns the wheel by delta (WHEEL_DELTA, 120, a notch; positive away from the user).
+void script_pointer_wheel(PointerAt at, int delta, unsigned keys = 0);
+// Another program takes the pointer: the window that has the capture loses it (WM_CAPTURECHANGED).
+void script_pointer_capture_lost();
+// The person waits: the clock moves on by ms (at once in the clock's test mode), so that timers the
+// windows started come due and reach them through the modal loop.
+void script_wait(unsigned ms);
 
 // ---- Folder browser ---------------------------------------------------------------------------
 // Moves the folder browser's selection, in order, before its answer is taken: a folder path

@@ -41,4 +41,9 @@ using SysColorSource = COLORREF (*)(int index);
 void set_sys_color_source(SysColorSource fn);
 COLORREF sys_color(int index);
 
+// Told, outside GDI's lock, when realising a window's palette changed the system palette of a
+// palette screen: the window manager then tells every top-level window (WM_PALETTECHANGED).
+using PaletteChangedSink = void (*)(HWND realisedBy);
+void set_palette_changed_sink(PaletteChangedSink fn);
+
 }  // namespace ovw::gdi

@@ -6,6 +6,7 @@
 #include "handles.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -27,7 +28,12 @@ struct Surface {
   bool top_down = true;
   int stride = 0;
   uint8_t* bits = nullptr;
-  std::unique_ptr<uint8_t[]> own;  // the pixels unless they belong to a caller (a DIB being drawn)
+  // The pixels unless they belong to a caller (a DIB being drawn). Zeroed by the allocator, so the
+  // pages of a big surface nobody draws on (the screen of a headless process) take no memory.
+  struct FreePixels {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreePixels> own;
   uint32_t masks[3] = {0, 0, 0};   // red, green, blue masks of 16 and 32-bit pixels
   bool bitfields = false;          // the masks came from the caller
   std::vector<RGBQUAD> table;      // colours of indexed pixels

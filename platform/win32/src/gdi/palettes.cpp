@@ -1,5 +1,6 @@
 #include "gdi/gdi_objects.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -47,7 +48,24 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL forceBackground) {
   return prev;
 }
 
+namespace {
+std::atomic<ovw::gdi::PaletteChangedSink> g_palette_sink{nullptr};
+UINT realize(HDC hdc, bool& systemChanged);
+}  // namespace
+
+void ovw::gdi::set_palette_changed_sink(PaletteChangedSink fn) { g_palette_sink = fn; }
+
 UINT RealizePalette(HDC hdc) {
+  bool changed = false;
+  UINT r = realize(hdc, changed);
+  if (changed)
+    if (auto sink = g_palette_sink.load())
+      if (HWND w = ovw::gdi::window_dc_window(hdc)) sink(w);
+  return r;
+}
+
+namespace {
+UINT realize(HDC hdc, bool& systemChanged) {
   OV_GDI_LOCK;
   auto dc = get_dc(hdc);
   if (!dc) return GDI_ERROR;
@@ -73,6 +91,8 @@ UINT RealizePalette(HDC hdc) {
       if (!used[size_t(s)]) {
         slot = s;
         used[size_t(s)] = true;
+        const PALETTEENTRY& was = sys->entries[size_t(s)];
+        if (was.peRed != e.peRed || was.peGreen != e.peGreen || was.peBlue != e.peBlue) systemChanged = true;
         sys->entries[size_t(s)] = PALETTEENTRY{e.peRed, e.peGreen, e.peBlue, 0};
       }
     if (slot < 0) {  // system palette full: the nearest colour it has
@@ -87,6 +107,7 @@ UINT RealizePalette(HDC hdc) {
   sys->touch();
   return UINT(pal.entries.size());
 }
+}  // namespace
 
 BOOL AnimatePalette(HPALETTE hpal, UINT start, UINT count, const PALETTEENTRY* entries) {
   OV_GDI_LOCK;

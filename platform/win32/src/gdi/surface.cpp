@@ -1,6 +1,7 @@
 #include "gdi/gdi_objects.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace ovw::gdi {
@@ -46,9 +47,8 @@ std::shared_ptr<Surface> Surface::make(int w, int h, int bpp, bool topDown, cons
   s->bpp = bpp;
   s->top_down = topDown;
   s->stride = int(stride);
-  s->own.reset(new (std::nothrow) uint8_t[size_t(stride) * size_t(h)]);
+  s->own.reset(static_cast<uint8_t*>(std::calloc(size_t(stride) * size_t(h), 1)));
   if (!s->own) return nullptr;
-  std::memset(s->own.get(), 0, size_t(stride) * size_t(h));
   s->bits = s->own.get();
   s->set_masks(masks);
   if (bpp == 1) s->table = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};

@@ -213,6 +213,9 @@ BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path) {
     std::u16string name((cb - sizeof(USHORT)) / 2, u'\0');
     std::memcpy(name.data(), p + sizeof(USHORT), name.size() * 2);
     name = name.c_str();
+    // The computer folder holds the drives: a list through it names the same paths.
+    if (out.empty() && p == reinterpret_cast<const BYTE*>(list) && u16icmp(name.c_str(), u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}") == 0)
+      continue;
     if (out.empty()) {
       if (name.size() != 3 || name[1] != u':' || name[2] != u'\\') return FALSE;  // not a drive root
       out = name;

@@ -1,6 +1,7 @@
 // The shell's name space over the path mapping: the desktop folder, file-system folder objects,
 // item names and attributes, task memory through IMalloc, and COM's per-thread start.
 #include "win32/files.h"
+#include "win32/registry.h"
 #include "win32/shlobj.h"
 #include "win32/text.h"
 
@@ -50,6 +51,23 @@ bool item_names(LPCITEMIDLIST list, std::vector<std::u16string>& names) {
 
 bool is_drive_root(const std::u16string& name) { return name.size() == 3 && name[1] == u':' && name[2] == u'\\'; }
 
+// Junctions: "::{CLSID}" items. The computer folder holds the drives; another junction exists when
+// its class is registered (HKEY_CLASSES_ROOT\CLSID\{...}), on the desktop or in the computer folder.
+const char16_t kComputer[] = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+bool is_junction(const std::u16string& name) {
+  return name.size() == 40 && name.compare(0, 3, u"::{") == 0 && name.back() == u'}';
+}
+bool is_computer(const std::u16string& name) { return u16icmp(name.c_str(), kComputer) == 0; }
+bool junction_registered(const std::u16string& name) {
+  HKEY key = nullptr;
+  const std::u16string sub = u"CLSID\\" + name.substr(2);
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+// A path of the name space outside the file system: one or two junctions.
+bool is_junction_path(const std::u16string& path) { return path.compare(0, 2, u"::") == 0; }
+
 // The path of the items below a folder (the desktop when folder is empty, whose items start with a
 // drive root). The empty list gives the folder itself.
 bool path_below(const std::u16string& folder, LPCITEMIDLIST list, std::u16string& path) {
@@ -57,11 +75,23 @@ bool path_below(const std::u16string& folder, LPCITEMIDLIST list, std::u16string
   if (!item_names(list, names)) return false;
   path = folder;
   for (const std::u16string& name : names) {
-    if (path.empty()) {
+    if (is_junction(name)) {
+      if (path.empty() && is_computer(name)) {
+        path = kComputer;
+        continue;
+      }
+      if ((path.empty() || is_computer(path)) && !is_computer(name) && junction_registered(name)) {
+        path = path.empty() ? name : path + u"\\" + name;
+        continue;
+      }
+      return false;
+    }
+    if (path.empty() || is_computer(path)) {
       if (!is_drive_root(name)) return false;
       path = name;
       continue;
     }
+    if (is_junction_path(path)) return false;  // nothing lies inside another junction here
     if (is_drive_root(name) || name.find(u'\\') != std::u16string::npos) return false;
     if (path.back() != u'\\') path += u'\\';
     path += name;
@@ -89,6 +119,21 @@ LPITEMIDLIST list_of(const std::vector<std::u16string>& names) {
 // a relative one. Either separator is taken; empty elements are skipped.
 bool split_name(const std::u16string& text, bool absolute, std::vector<std::u16string>& names) {
   size_t start = 0;
+  if (text.compare(0, 2, u"::") == 0) {
+    // Junctions and, after the computer's, a drive ("X:" alone is its root).
+    while (start < text.size()) {
+      size_t end = text.find_first_of(u"\\/", start);
+      if (end == std::u16string::npos) end = text.size();
+      std::u16string name = text.substr(start, end - start);
+      if (name.size() == 2 && name[1] == u':' && u16isalpha(name[0])) name = std::u16string(1, WCHAR(u16toupper(name[0]))) + u":\\";
+      if (!name.empty()) {
+        if (name == u"." || name == u"..") return false;
+        names.push_back(name);
+      }
+      start = end + 1;
+    }
+    return !names.empty();
+  }
   if (absolute) {
     if (text.size() < 2 || text[1] != u':' || !u16isalpha(text[0]) || (text.size() > 2 && text[2] != u'\\' && text[2] != u'/'))
       return false;
@@ -126,6 +171,8 @@ bool has_subfolder(const std::u16string& folder) {
 
 // What the shell says of a file or folder; 0 when there is none at the path.
 SFGAOF attributes_of(const std::u16string& path) {
+  if (is_computer(path)) return SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
+  if (is_junction_path(path)) return junction_registered(path.substr(path.rfind(u':') - 1)) ? SFGAO_FOLDER : 0;
   const DWORD a = GetFileAttributesW(path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return 0;
   SFGAOF result = SFGAO_FILESYSTEM | SFGAO_CANCOPY;

@@ -5,6 +5,7 @@
 #include "win32/text.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ovw;
 using namespace ovw::user;
@@ -117,6 +118,7 @@ struct TrackState {
   int selStart = 0, selEnd = 0;
   std::vector<int> tics;
   HWND buddies[2] = {nullptr, nullptr};
+  bool dragging = false;
 };
 
 LRESULT CALLBACK trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -220,7 +222,60 @@ LRESULT CALLBACK trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
-    case WM_LBUTTONDOWN: SetFocus(h); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: {
+      // The pointer: the thumb is dragged (TB_THUMBTRACK while it moves, TB_THUMBPOSITION where it
+      // is let go); a press beside it pages toward the press. The channel runs between margins of
+      // half a thumb at either end.
+      const bool vert = (control_style(h) & TBS_VERT) != 0;
+      RECT rc;
+      GetClientRect(h, &rc);
+      constexpr int kMargin = 8;
+      const int length = std::max(1, (vert ? rc.bottom : rc.right) - 2 * kMargin);
+      const int range = std::max(1, st->max - st->min);
+      const int at = (vert ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp)) - kMargin;
+      const int thumbAt = int((long long)(st->pos - st->min) * length / range);
+      auto position_at = [&](int p) {
+        return std::clamp(st->min + int(std::lround(double(p) * range / length)), st->min, std::max(st->min, st->max));
+      };
+      HWND parent = control_parent(h);
+      UINT m = vert ? WM_VSCROLL : WM_HSCROLL;
+      auto tell = [&](int code, int pos) {
+        if (parent) SendMessageW(parent, m, MAKEWPARAM(code, WORD(pos)), reinterpret_cast<LPARAM>(h));
+      };
+      if (msg == WM_LBUTTONDOWN) {
+        SetFocus(h);
+        if (std::abs(at - thumbAt) <= 5) {
+          st->dragging = true;
+          SetCapture(h);
+          return 0;
+        }
+        int code = at < thumbAt ? TB_PAGEUP : TB_PAGEDOWN;
+        st->pos = std::clamp(st->pos + (code == TB_PAGEUP ? -st->page : st->page), st->min, std::max(st->min, st->max));
+        InvalidateRect(h, nullptr, TRUE);
+        tell(code, 0);
+        tell(TB_ENDTRACK, 0);
+        return 0;
+      }
+      if (!st->dragging) return 0;
+      if (msg == WM_MOUSEMOVE) {
+        st->pos = position_at(at);
+        InvalidateRect(h, nullptr, TRUE);
+        tell(TB_THUMBTRACK, st->pos);
+        return 0;
+      }
+      st->dragging = false;
+      if (msg == WM_LBUTTONUP) {
+        st->pos = position_at(at);
+        if (GetCapture() == h) ReleaseCapture();
+      }
+      InvalidateRect(h, nullptr, TRUE);
+      tell(TB_THUMBPOSITION, st->pos);
+      tell(TB_ENDTRACK, 0);
+      return 0;
+    }
     case WM_PAINT: paint_plain(h, WM_CTLCOLORSTATIC, u"", 0); return 0;
   }
   return DefWindowProcW(h, msg, wp, lp);

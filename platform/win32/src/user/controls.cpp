@@ -340,6 +340,10 @@ LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto st = control_state<StaticState>(h);
       return st ? reinterpret_cast<LRESULT>(st->image) : 0;
     }
+    case WM_NCHITTEST:
+      // A static that sends no notifications lets the pointer through to its parent.
+      if (!(control_style(h) & SS_NOTIFY)) return HTTRANSPARENT;
+      return DefWindowProcW(h, msg, wp, lp);
     case WM_LBUTTONDOWN:
       if (control_style(h) & SS_NOTIFY) notify_parent_command(h, STN_CLICKED);
       return 0;
@@ -1065,6 +1069,59 @@ LRESULT CALLBACK scrollbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         SendMessageW(parent, m, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(h));
         SendMessageW(parent, m, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(h));
       }
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: {
+      // The pointer: an arrow asks for a line, the channel either side of the thumb for a page, the
+      // thumb is dragged (SB_THUMBTRACK while it moves, SB_THUMBPOSITION where it is let go).
+      const bool vert = (control_style(h) & SBS_VERT) != 0;
+      RECT rc;
+      GetClientRect(h, &rc);
+      const int length = vert ? rc.bottom : rc.right;
+      const int arrow = std::min(GetSystemMetrics(vert ? SM_CYVSCROLL : SM_CXHSCROLL), length / 2);
+      const int thumb = std::max(8, std::min(arrow, length - 2 * arrow));
+      const int channel = std::max(1, length - 2 * arrow - thumb);
+      const int range = std::max(1, st->max - st->min);
+      const int at = vert ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp);
+      auto position_at = [&](int p) { return clamp_pos(*st, st->min + int((long long)(p - arrow - thumb / 2) * range / channel)); };
+      HWND parent = control_parent(h);
+      UINT m = vert ? WM_VSCROLL : WM_HSCROLL;
+      auto tell = [&](int code, int pos) {
+        if (parent) SendMessageW(parent, m, MAKEWPARAM(code, WORD(pos)), reinterpret_cast<LPARAM>(h));
+      };
+      if (msg == WM_LBUTTONDOWN) {
+        const int thumbAt = arrow + int((long long)(st->pos - st->min) * channel / range);
+        int code;
+        if (at < arrow) code = SB_LINEUP;
+        else if (at >= length - arrow) code = SB_LINEDOWN;
+        else if (at < thumbAt) code = SB_PAGEUP;
+        else if (at >= thumbAt + thumb) code = SB_PAGEDOWN;
+        else {
+          st->trackPos = st->pos;
+          st->dragging = true;
+          SetCapture(h);
+          return 0;
+        }
+        tell(code, 0);
+        tell(SB_ENDSCROLL, 0);
+        return 0;
+      }
+      if (!st->dragging) return 0;
+      if (msg == WM_MOUSEMOVE) {
+        st->trackPos = position_at(at);
+        tell(SB_THUMBTRACK, st->trackPos);
+        return 0;
+      }
+      st->dragging = false;
+      if (msg == WM_LBUTTONUP) {
+        st->trackPos = position_at(at);
+        if (GetCapture() == h) ReleaseCapture();
+      }
+      tell(SB_THUMBPOSITION, st->trackPos);
+      tell(SB_ENDSCROLL, 0);
       return 0;
     }
     case WM_PAINT: paint_plain(h, WM_CTLCOLORSCROLLBAR, u"", 0); return 0;

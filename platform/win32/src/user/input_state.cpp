@@ -47,6 +47,8 @@ HWND SetActiveWindow(HWND hwnd) {
   }
   if (hwnd) {
     g_foreground = hwnd;
+    // On a palette screen the window coming to the front may realise its palette first.
+    if (ovw::gdi_screen_bits() == 8) SendMessageW(hwnd, WM_QUERYNEWPALETTE, 0, 0);
     SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
     SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     // A window activated without a focused descendant takes the focus itself.
@@ -191,6 +193,18 @@ constexpr COLORREF kSysColors[31] = {
     RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),       RGB(255, 255, 225),
     RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240), RGB(192, 192, 192), RGB(49, 106, 197),
     RGB(212, 208, 200)};
+
+// A window realised a palette that changed the system palette: every top-level window hears of it
+// (on its own thread), so that windows drawn with palettes realise theirs again.
+void palette_changed(HWND realisedBy) {
+  for (HWND t : top_level_windows()) {
+    auto w = get_window(t);
+    if (!w) continue;
+    if (w->threadId == current_tid()) SendMessageW(t, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(realisedBy), 0);
+    else PostMessageW(t, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(realisedBy), 0);
+  }
+}
+[[maybe_unused]] const bool g_paletteSinkRegistered = (gdi::set_palette_changed_sink(palette_changed), true);
 
 [[maybe_unused]] const bool g_colorsRegistered = (gdi::set_sys_color_source([](int i) -> COLORREF { return GetSysColor(i); }), true);
 }  // namespace

@@ -107,8 +107,9 @@ bool show_page(HWND sheet, Sheet* s, int index) {
   RECT area;
   GetClientRect(s->tab, &area);
   SendMessageW(s->tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  // The page lies above the tab control, so that the pointer reaches the page's controls.
   if (GetWindowLongW(page->window, GWL_STYLE) & WS_CHILD)
-    SetWindowPos(page->window, nullptr, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(page->window, HWND_TOP, area.left, area.top, 0, 0, SWP_NOSIZE);
   ShowWindow(page->window, SW_SHOW);
   HWND help = GetDlgItem(sheet, IDHELP);
   if (help) EnableWindow(help, (page->record.dwFlags & PSP_HASHELP) != 0);

@@ -67,6 +67,7 @@ struct ScrollData {
   UINT page = 0;
   int pos = 0, trackPos = 0;
   bool shown = false;
+  bool dragging = false;  // a scroll bar control's thumb under the pointer
 };
 
 struct Window : Object {

@@ -1,6 +1,7 @@
 // The scriptable user: queued actions taken by idle modal loops, pop-up menus and file dialogs.
 #include "controls_internal.h"
 
+#include "win32/clock.h"
 #include "win32/messagebox.h"
 #include "win32/text.h"
 #include "win32/user_script.h"
@@ -13,7 +14,9 @@ using namespace ovw::user;
 
 namespace {
 
-enum class Kind { Click, ClickText, ClickWindow, Type, Choose, ChooseIndex, Key };
+enum class Kind { Click, ClickText, ClickWindow, Type, Choose, ChooseIndex, Key, Pointer, Wait, Look };
+
+enum class Hand { Press, Release, Move, DoubleClick, Wheel, CaptureLost };
 
 struct Action {
   Kind kind;
@@ -21,6 +24,13 @@ struct Action {
   int index = -1;
   std::u16string text;
   WindowQuery query;
+  // Pointer actions.
+  Hand hand = Hand::Move;
+  PointerAt at;
+  PointerButton button = PointerButton::Left;
+  unsigned keys = 0;
+  int delta = 0;
+  std::function<void(HWND)> look;
 };
 
 struct Script {
@@ -125,6 +135,139 @@ void choose(HWND ctl, int index, const std::u16string* text) {
   }
 }
 
+// ---- The pointer --------------------------------------------------------------------------------
+
+void hold_keys(unsigned keys) {
+  key_state_set(VK_SHIFT, (keys & PointerShift) != 0);
+  key_state_set(VK_CONTROL, (keys & PointerControl) != 0);
+}
+
+WPARAM key_flags() {
+  WPARAM f = 0;
+  if (GetKeyState(VK_LBUTTON) & 0x8000) f |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) & 0x8000) f |= MK_RBUTTON;
+  if (GetKeyState(VK_SHIFT) & 0x8000) f |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) & 0x8000) f |= MK_CONTROL;
+  return f;
+}
+
+bool screen_point(HWND dialog, const PointerAt& at, POINT& out) {
+  out = at.pt;
+  if (at.controlId == -1) return true;
+  HWND ctl = at.controlId == 0 ? dialog : find_in(dialog, at.controlId);
+  if (!ctl) return false;
+  return ClientToScreen(ctl, &out) != FALSE;
+}
+
+// The window a person's pointer reaches at a screen point: the capture, else the deepest window
+// under it, passed up to the parent while it is disabled or lets the pointer through.
+HWND pointer_target(POINT screen, LRESULT& hit) {
+  hit = HTCLIENT;
+  if (HWND c = GetCapture()) return c;
+  HWND h = WindowFromPoint(screen);
+  while (h) {
+    if (IsWindowEnabled(h)) {
+      hit = SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+      if (hit != HTTRANSPARENT) return h;
+    }
+    if (!(GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD)) {
+      // A disabled top-level window takes no pointer input at all.
+      return nullptr;
+    }
+    h = GetParent(h);
+  }
+  return nullptr;
+}
+
+bool class_has_double_clicks(HWND h) {
+  WmGuard g(wm_lock());
+  auto w = get_window(h);
+  return w && w->cls && (w->cls->style & CS_DBLCLKS);
+}
+
+void hand_to(HWND target, UINT msg, WPARAM wp, LPARAM lp, POINT screen) {
+  if (!IsWindow(target)) return;
+  MSG m{target, msg, wp, lp, DWORD(clock_now_ms()), screen};
+  current_queue().last = m;
+  DispatchMessageW(&m);
+}
+
+// One message of the pointer at a point: WM_SETCURSOR first while nobody holds the capture, then
+// the message in the target's client coordinates.
+void pointer_message(POINT screen, UINT msg) {
+  LRESULT hit;
+  HWND target = pointer_target(screen, hit);
+  if (!target) return;
+  bool captured = GetCapture() == target;
+  if (!captured) {
+    if (hit != HTCLIENT) return;  // the frame and caption are not the client's
+    SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, msg));
+  }
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  hand_to(target, msg, key_flags(), MAKELPARAM(client.x, client.y), screen);
+}
+
+UINT button_message(PointerButton b, Hand what) {
+  bool left = b == PointerButton::Left;
+  switch (what) {
+    case Hand::Press: return left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+    case Hand::Release: return left ? WM_LBUTTONUP : WM_RBUTTONUP;
+    default: return left ? WM_LBUTTONDBLCLK : WM_RBUTTONDBLCLK;
+  }
+}
+
+void press(POINT screen, PointerButton b) {
+  key_state_set(b == PointerButton::Left ? VK_LBUTTON : VK_RBUTTON, true);
+  pointer_message(screen, button_message(b, Hand::Press));
+}
+
+void release(POINT screen, PointerButton b) {
+  key_state_set(b == PointerButton::Left ? VK_LBUTTON : VK_RBUTTON, false);
+  pointer_message(screen, button_message(b, Hand::Release));
+}
+
+void run_pointer(HWND dialog, const Action& a) {
+  if (a.hand == Hand::CaptureLost) {
+    if (GetCapture()) ReleaseCapture();
+    return;
+  }
+  POINT screen;
+  if (!screen_point(dialog, a.at, screen)) return;
+  SetCursorPos(screen.x, screen.y);
+  hold_keys(a.keys);
+  switch (a.hand) {
+    case Hand::Press: press(screen, a.button); break;
+    case Hand::Release: release(screen, a.button); break;
+    case Hand::Move: pointer_message(screen, WM_MOUSEMOVE); break;
+    case Hand::DoubleClick: {
+      press(screen, a.button);
+      release(screen, a.button);
+      LRESULT hit;
+      HWND target = pointer_target(screen, hit);
+      if (target && class_has_double_clicks(target)) {
+        key_state_set(a.button == PointerButton::Left ? VK_LBUTTON : VK_RBUTTON, true);
+        pointer_message(screen, button_message(a.button, Hand::DoubleClick));
+      } else {
+        press(screen, a.button);
+        key_state_set(a.button == PointerButton::Left ? VK_LBUTTON : VK_RBUTTON, true);
+      }
+      release(screen, a.button);
+      break;
+    }
+    case Hand::Wheel: {
+      HWND f = GetFocus();
+      if (!f) f = dialog;
+      if (IsWindow(f))
+        hand_to(f, WM_MOUSEWHEEL, MAKEWPARAM(WORD(key_flags()), WORD(short(a.delta))), MAKELPARAM(screen.x, screen.y), screen);
+      break;
+    }
+    case Hand::CaptureLost: break;
+  }
+  // The modifiers are let go with the last button.
+  if (!(GetKeyState(VK_LBUTTON) & 0x8000) && !(GetKeyState(VK_RBUTTON) & 0x8000)) hold_keys(0);
+}
+
 }  // namespace
 
 namespace ovw::user {
@@ -174,6 +317,14 @@ bool script_dialog_idle(HWND dialog) {
       }
       break;
     }
+    case Kind::Pointer: run_pointer(dialog, a); break;
+    case Kind::Look:
+      if (a.look) a.look(dialog);
+      break;
+    case Kind::Wait:
+      if (clock_test_mode()) clock_advance(uint64_t(a.index));
+      else clock_sleep(uint64_t(a.index));
+      break;
   }
   return true;
 }
@@ -200,6 +351,45 @@ void script_type(int controlId, const std::u16string& text) { push({Kind::Type, 
 void script_choose(int controlId, const std::u16string& itemText) { push({Kind::Choose, controlId, -1, itemText}); }
 void script_choose_index(int controlId, int index) { push({Kind::ChooseIndex, controlId, index}); }
 void script_key(int vk) { push({Kind::Key, vk}); }
+void script_look(std::function<void(HWND)> look) {
+  Action a{Kind::Look};
+  a.look = std::move(look);
+  push(std::move(a));
+}
+
+namespace {
+void push_pointer(Hand hand, PointerAt at, PointerButton button, unsigned keys, int delta = 0) {
+  Action a{Kind::Pointer};
+  a.hand = hand;
+  a.at = at;
+  a.button = button;
+  a.keys = keys;
+  a.delta = delta;
+  push(std::move(a));
+}
+}  // namespace
+
+void script_pointer_press(PointerAt at, PointerButton button, unsigned keys) { push_pointer(Hand::Press, at, button, keys); }
+void script_pointer_release(PointerAt at, PointerButton button, unsigned keys) {
+  push_pointer(Hand::Release, at, button, keys);
+}
+void script_pointer_move(PointerAt at, unsigned keys) { push_pointer(Hand::Move, at, PointerButton::Left, keys); }
+void script_pointer_click(PointerAt at, PointerButton button, unsigned keys) {
+  script_pointer_press(at, button, keys);
+  script_pointer_release(at, button, keys);
+}
+void script_pointer_double_click(PointerAt at, PointerButton button, unsigned keys) {
+  push_pointer(Hand::DoubleClick, at, button, keys);
+}
+void script_pointer_wheel(PointerAt at, int delta, unsigned keys) {
+  push_pointer(Hand::Wheel, at, PointerButton::Left, keys, delta);
+}
+void script_pointer_capture_lost() { push_pointer(Hand::CaptureLost, {}, PointerButton::Left, 0); }
+void script_wait(unsigned ms) {
+  Action a{Kind::Wait};
+  a.index = int(ms);
+  push(std::move(a));
+}
 
 void script_menu_pick(UINT_PTR id) {
   std::lock_guard<std::mutex> g(script().mu);

@@ -1416,6 +1416,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetCursorPos(&info.MousePos);
       return SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
     }
+    case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
     case WM_HELP: {
       // Unanswered requests travel up to the parent, as the platform does.
@@ -1425,7 +1426,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto w = get_window(hwnd);
         if (w && (w->style & WS_CHILD)) p = w->parent;
       }
-      if (p) return SendMessageW(p, msg, msg == WM_HELP ? wParam : WPARAM(hwnd), lParam);
+      if (p) return SendMessageW(p, msg, msg == WM_CONTEXTMENU ? WPARAM(hwnd) : wParam, lParam);
       return 0;
     }
     case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE

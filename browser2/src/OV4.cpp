@@ -1,0 +1,309 @@
+// The application object: construction and destruction, its settings and shared flags, and the
+// one-time start, the closing steps of every drawing's start and the step before the host quits.
+#include <browser2/AcadDictionaryMgr.h>
+#include <browser2/AcadDocLock.h>
+#include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4.h>
+#include <browser2/OV4DocumentManager.h>
+#include <browser2/Utility.h>
+
+#include <aced.h>
+#include <acdocman.h>
+#include <nkt/diagnostics.h>
+#include <nkt/file_utils.h>
+#include <nkt/registry.h>
+#include <rxmfcapi.h>
+#include <win32/kernel.h>
+#include <win32/modules.h>
+#include <win32/shellapi.h>
+
+COV4* g_pOV4 = nullptr;
+UINT g_uOV4Messages[5] = {};
+
+namespace {
+
+HINSTANCE g_hModule = nullptr;
+
+// The companion modules loaded at start and unloaded before the host quits.
+const WCHAR* const kCompanionModules[] = {u"ov4_eTransmit18.arx", u"ov4_opm18.arx", u"ov4_OvCameraAxWrapper18.arx"};
+
+// The maker's page about video-card driver problems.
+const WCHAR kVideoCardPage[] = u"http://www.halvek.com/orvista/support/videocards.html";
+
+}  // namespace
+
+COV4* GetOv4Object() { return g_pOV4; }
+HINSTANCE OV4ModuleHandle() { return g_hModule; }
+void OV4SetModuleHandle(HINSTANCE module) { g_hModule = module; }
+
+bool OV4ReadRootPath(CNKTString& root) {
+  return CNKTRegistry().ReadString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", root);
+}
+
+COV4::COV4() : m_pLogFile(new CFile) {
+  static const WCHAR* const kMessages[5] = {u"HVX.Orvista4.DragDrop.Activate", u"HVX.Orvista4.DragDrop.Deactivate",
+                                            u"Orvista4.Emergency.Cancel.Rendering",
+                                            u"HVX.AutoCADOptionsTabsCreated", u"HVX.Orvista4.InsertObject"};
+  for (int i = 0; i < 5; ++i) g_uOV4Messages[i] = RegisterWindowMessageW(kMessages[i]);
+  // Slot: the event-sink manager and the command list join here with their own code.
+  m_pThemeHelper = new CThemeHelperST;
+  if (!OV4ReadRootPath(m_strRootPath)) acutPrintf(u"OV4: Critical failure - no ROOT path specified\n");
+  DWORD withoutUI = 0;
+  if (CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LoadWithoutUI", withoutUI))
+    m_bLoadWithoutUI = withoutUI != 0;
+}
+
+COV4::~COV4() {
+  // Slot: the three thread hooks are removed here once they are installed by the start.
+  // Slot: the post-effect host, docker manager, layout controls and the three reactors.
+  // Slot: the drop-target override ends, then the API object and the drop target go.
+  if (m_pEnglishStrings != m_pLocalizedStrings) delete m_pEnglishStrings;
+  delete m_pLocalizedStrings;
+  m_pEnglishStrings = m_pLocalizedStrings = nullptr;
+  delete m_pDocumentManager;
+  m_pDocumentManager = nullptr;
+  delete m_pToolkit;
+  m_pToolkit = nullptr;
+  if (m_hProductIcon) DestroyIcon(m_hProductIcon);
+  delete m_pThemeHelper;
+  // Slot: the splash dialog, units handler, rendering server and command list.
+  if (m_pLogFile->m_hFile != CFile::hFileNull) m_pLogFile->Abort();
+  delete m_pLogFile;
+  m_pLogFile = nullptr;  // traces from here on write nothing
+  delete m_pCommandHandler;  // what it still holds goes unsent
+  m_pCommandHandler = nullptr;
+  WriteLoggingFlag();
+  // Slot: the event-sink manager.
+  m_kisweepStrings.RemoveAll();
+}
+
+BOOL COV4::SetCurrentlyRenderingDocument(AcApDocument* doc) {
+  OV4_TRACE();
+  if (m_pRenderingDocument && doc) return FALSE;
+  m_pRenderingDocument = doc;
+  return TRUE;
+}
+
+namespace {
+
+// The storage class is registered by the drawing-storage code under its own name; it derives from
+// AcDbObject alone, so an object of it is that object.
+AcRxClass* storage_class() { return dynamic_cast<AcRxClass*>(acrxClassDictionary()->at(u"COV4DocumentStorage")); }
+COV4DocumentStorage* as_storage(AcDbObject* o) { return static_cast<COV4DocumentStorage*>(static_cast<void*>(o)); }
+
+}  // namespace
+
+COV4DocumentStorage* COV4::GetDocumentStorageObject(AcApDocument* doc, BOOL create) {
+  OV4_TRACE();
+  // A wrong entry removed sends the search round once more, with the same arguments.
+  for (int round = 0; round < 2; ++round) {
+    if (m_bInDocumentCreationPhase) return nullptr;
+    AcRxClass* cls = storage_class();
+    if (!cls) return nullptr;
+    AcDbDictionary* dict = CAcadDictionaryMgr(doc, u"OV4DOCUMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, true);
+    if (!dict) return nullptr;
+    if (dict->numEntries() == 0 && create) {
+      CAcadDocLock lock;
+      if (!lock.Failed() && dict->upgradeOpen() == Acad::eOk) {
+        AcDbObject* fresh = dynamic_cast<AcDbObject*>(cls->create());
+        AcDbObjectId id;
+        if (fresh && dict->setAt(u"Main", fresh, id) != Acad::eOk) delete fresh;
+        else if (fresh) fresh->close();
+      }
+    }
+    AcDbObject* main = nullptr;
+    if (dict->getAt(u"Main", main, AcDb::kForRead) == Acad::eOk && main) {
+      if (main->isKindOf(cls)) {
+        dict->close();
+        return as_storage(main);
+      }
+      const AcDbObjectId wrong = main->objectId();
+      main->close();
+      if (dict->upgradeOpen() == Acad::eOk && dict->remove(u"Main") == Acad::eOk) {
+        AcDbObject* gone = nullptr;
+        if (acdbOpenAcDbObject(gone, wrong, AcDb::kForWrite) == Acad::eOk) {
+          gone->erase();
+          gone->close();
+        }
+        dict->close();
+        continue;
+      }
+    }
+    dict->close();
+    return nullptr;
+  }
+  return nullptr;
+}
+
+int COV4::InCommand() {
+  OV4_TRACE();
+  resbuf rb{};
+  if (acedGetVar(u"CMDACTIVE", &rb) != RTNORM) return 0;
+  return rb.resval.rint;
+}
+
+bool COV4::ActiveCommandName(CString& name) {
+  OV4_TRACE();
+  resbuf rb{};
+  if (acedGetVar(u"CMDNAMES", &rb) != RTNORM || rb.restype != RTSTR) return false;
+  name = rb.resval.rstring;
+  acutDelString(rb.resval.rstring);
+  return true;
+}
+
+BOOL COV4::NoDocumentsAvailable() {
+  OV4_TRACE();
+  return acDocManagerPtr()->documentCount() == 0 || AcadIsQuitting();
+}
+
+bool COV4::IsDocumentInitialized(AcApDocument* doc) {
+  OV4_TRACE();
+  return m_pDocumentManager && m_pDocumentManager->IsDocumentInitialized(doc);
+}
+
+BOOL COV4::ModalRendering() {
+  OV4_TRACE();
+  // The stored choice, created as 0 when missing.
+  DWORD value = 0;
+  if (!CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"UseModalRendering", value, 0)) return FALSE;
+  return value != 0;
+}
+
+BOOL COV4::IsAutomaticSwitchEnabled() {
+  OV4_TRACE();
+  DWORD value = 1;
+  CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"SwitchLayoutsOnTabChange", value, 1);
+  return value != 0;
+}
+
+void COV4::SetRegistryProgress(int percent) {
+  OV4_TRACE();
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LastRaytraceProgress", DWORD(percent));
+}
+
+void COV4::RegenerateCameraDisplay() {
+  OV4_TRACE();
+  const DWORD now = GetTickCount();
+  // Renewed after 100 ms, or when the tick counter wrapped.
+  if (now - m_dwCameraDisplayTime > 100 || now < m_dwCameraDisplayTime) m_dwCameraDisplayTime = now;
+}
+
+tagOV4_OS_ID COV4::GetOSVer() {
+  OV4_TRACE();
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  GetVersionExW(&v);
+  constexpr DWORD kPlatformNT = 2;
+  if (v.dwMajorVersion == 4) {
+    if (v.dwPlatformId == kPlatformNT) return OV4_OS_NT4;
+    if (v.dwMinorVersion == 0) return OV4_OS_WIN95;
+    if (v.dwMinorVersion == 10) return OV4_OS_WIN98;
+    return OV4_OS_WINME;
+  }
+  if (v.dwMajorVersion == 5) {
+    if (v.dwMinorVersion == 0) return OV4_OS_WIN2000;
+    if (v.dwMinorVersion == 1) return OV4_OS_WINXP;
+    return OV4_OS_LATER;
+  }
+  return OV4_OS_LATER;
+}
+
+int COV4::Start() {
+  OV4_TRACE();
+  if (m_bFullyStarted) return 1;
+  // Slot: the crash filter is installed here when "CreateCrashDump" (default 1) asks for it.
+  GetUserDWORDValue(u"CreateCrashDump", 1);
+  // Slot: the application object registers as event sink for all documents.
+  m_pCommandHandler = new COV4CommandHandler;
+  // Slot: the units handler.
+  SetUserDWORDValue(u"StartupComplete", 0);
+  if (!LoadedWithoutUI()) {
+    WarnIf16BitDisplay();
+    // Slot: the splash dialog (template 12039), shown under the localized resources.
+  }
+  Ov3Init();
+  NKTSetResourceFolder(m_strRootPath + u"\\support");
+  InitializeKisweepStrings();
+  // Slot, in this order: the API object and the rendering server.
+  m_pDocumentManager = new COV4DocumentManager;
+  // Slot, in this order: the content-usage list, drop target, layout-control list (and the current
+  // document's control), the document-manager and two editor reactors, the missing-content dialog
+  // object and the docker manager.
+  m_bDropTargetOverride = FALSE;
+  m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));
+  if (m_pToolkit) m_pToolkit->DisableRenderingSaveRequest(1);
+  // Slot: the docker manager creates the docking panels (without user interface when so loaded).
+  for (const WCHAR* module : kCompanionModules) LoadArxModule(module);
+  SetRegistryProgress(0);
+  // Slot: the statistics rows are registered.
+  InitializePostEffects();
+  // Slot: the call-window-procedure, get-message and mouse hooks of this thread.
+  m_bFullyStarted = TRUE;
+  // Slot: the lazy timer (2802, 1000 ms) on the host's frame while timers are enabled.
+  OV4PropertyRefresh();
+  // The image-support library stays loaded for the process's life; a failure is of no account.
+  LoadLibraryW(m_strRootPath + u"\\support\\NKTImageSupport_mcl4.dll");
+  return 1;
+}
+
+void COV4::Ov3Init() {
+  OV4_TRACE();
+  m_pToolkit = new CMyOv3Toolkit;
+  m_pToolkit->AcInit();
+  CNKTString root;
+  if (OV4ReadRootPath(root)) {
+    NKTRemoveTrailingBackslash(root);
+    CNKTString core, host;
+    core.Format(u"%S\\Languages\\OV3_%d.UNI", root.Wide(), m_nLocaleId);
+    host.Format(u"%S\\Languages\\OV3AC_%d.UNI", root.Wide(), m_nLocaleId);
+    std::u16string c = core.Wide(), h = host.Wide();
+    if (m_pToolkit->LoadUnicodeFiles(c.data(), h.data()) < 1) DebugBeep(768, 10);
+  }
+  m_pToolkit->SetThemedApp(1);
+  m_pToolkit->SetHeapGenerateExceptions(0);
+  m_pToolkit->SetLowMemoryThreshold(0.1);
+}
+
+void COV4::InitializePostEffects() {
+  OV4_TRACE();
+  // Slot: the post-effect host object, then the post-effect modules below ROOT "\plug-ins\".
+}
+
+int COV4::FinalizeStart() {
+  OV4_TRACE();
+  // Slot: the splash dialog is destroyed here.
+  // Slot: the docker manager updates every panel and the event sinks hear of the render settings.
+  if (!LoadedWithoutUI() && GetUserDWORDValue(u"ShowStartDockerAtStartup", 1) != 0) {
+    // Slot: the docker manager shows the start panel (kind 11).
+    SetUserDWORDValue(u"ShowStartDockerAtStartup", 0);
+  }
+  SetUserDWORDValue(u"StartupComplete", 1);
+  // Slot: the docker manager makes sure the managers 2, 6, 7, 3, 4, 5, 8 and 9 exist.
+  // The drawing's undo history starts here, without echo on the command line.
+  resbuf echo{};
+  const bool haveEcho = acedGetVar(u"CMDECHO", &echo) == RTNORM;
+  resbuf off{};
+  off.restype = RTSHORT;
+  off.resval.rint = 0;
+  acedSetVar(u"CMDECHO", &off);
+  acedCommand(RTSTR, u"_.undo", RTSTR, u"_c", RTSTR, u"_n", 0);
+  acedCommand(RTSTR, u"_.undo", RTSTR, u"_a", 0);
+  if (haveEcho) acedSetVar(u"CMDECHO", &echo);
+  CheckIfPreviousCrashedInVideoCardDriver();
+  return 1;
+}
+
+void COV4::CheckIfPreviousCrashedInVideoCardDriver() {
+  OV4_TRACE();
+  if (GetUserDWORDValue(u"UseOpenGL", 0) == 0) return;
+  SetUserDWORDValue(u"UseOpenGL", 0);
+  ErrorBox(GetOV4String(91, false));
+  ShellExecuteW(nullptr, u"open", kVideoCardPage, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+int COV4::End() {
+  OV4_TRACE();
+  // Slot: the docker manager ends its panels.
+  for (const WCHAR* module : kCompanionModules) UnloadArxModule(module);
+  return 1;
+}

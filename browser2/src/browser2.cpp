@@ -1,0 +1,196 @@
+// The plug-in's library entry, its module entry point and application class: initialisation,
+// each drawing's start, the pre-quit step, the options tab and the unload.
+#include <browser2/AcadDocLock.h>
+#include <browser2/OV4.h>
+#include <browser2/Utility.h>
+
+#include <aced.h>
+#include <acdocman.h>
+#include <adui.h>
+#include <nkt/registry.h>
+#include <rxmfcapi.h>
+#include <win32/commctrl.h>
+#include <win32/dllmain.h>
+#include <win32/messagebox.h>
+#include <win32/paths.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+AFX_EXTENSION_MODULE g_extensionModule = {FALSE, nullptr, nullptr};
+bool g_attached = false;
+
+// The module the plug-in's code lives in: the program itself when it is linked in.
+HINSTANCE own_module() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&own_module), &info) || !info.dli_fname) return GetModuleHandleW(nullptr);
+  HMODULE h = GetModuleHandleW(ovw_windows_path(info.dli_fname).c_str());
+  return h ? h : GetModuleHandleW(nullptr);
+}
+
+// The group the product's commands are registered in.
+const WCHAR kCommandGroup[] = u"OV4_";
+
+}  // namespace
+
+// The platform's library entry. Process attach: the module handle, the extension module with its
+// library in the resource chain, the host's dialog classes. Process detach: the extension module
+// ends when it began.
+extern "C" BOOL OV4DllMain(HINSTANCE instance, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    OV4SetModuleHandle(instance);
+    if (AfxInitExtensionModule(g_extensionModule, instance)) new CDynLinkLibrary(g_extensionModule);
+    InitAcUiDLL();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    if (g_extensionModule.bInitialized) AfxTermExtensionModule(g_extensionModule);
+  }
+  return TRUE;
+}
+
+namespace {
+
+// The library attaches when the host first calls in, once its module handle is known.
+void ensure_attached() {
+  if (g_attached) return;
+  g_attached = true;
+  OV4DllMain(own_module(), DLL_PROCESS_ATTACH, nullptr);
+}
+
+struct DetachAtExit {
+  ~DetachAtExit() {
+    if (g_attached) OV4DllMain(OV4ModuleHandle(), DLL_PROCESS_DETACH, nullptr);
+  }
+} g_detachAtExit;
+
+}  // namespace
+
+// The application class of the module: the handlers the plug-in overrides, the others the base's.
+class COV4App {
+ public:
+  AcRx::AppRetCode On_kInitAppMsg(void* packet);
+  AcRx::AppRetCode On_kLoadDwgMsg(void* packet);
+  AcRx::AppRetCode On_kUnloadDwgMsg(void* packet);
+  AcRx::AppRetCode On_kInvkSubrMsg(void* packet);
+  AcRx::AppRetCode On_kPreQuitMsg(void* packet);
+  AcRx::AppRetCode On_kInitDialogMsg(void* packet);
+  AcRx::AppRetCode On_kUnloadAppMsg(void* packet);
+
+  AcRx::AppRetCode Dispatch(AcRx::AppMsgCode msg, void* packet);
+
+ private:
+  // The base's handlers: each message's default answer.
+  static AcRx::AppRetCode Base(AcRx::AppMsgCode, void*) { return AcRx::kRetOK; }
+  // Initialisation: 0 on success, 3 on failure.
+  int Initialize(void* packet);
+};
+
+AcRx::AppRetCode COV4App::Dispatch(AcRx::AppMsgCode msg, void* packet) {
+  switch (msg) {
+    case AcRx::kNullMsg: return Base(msg, packet);
+    case AcRx::kInitAppMsg: return On_kInitAppMsg(packet);
+    case AcRx::kLoadDwgMsg: return On_kLoadDwgMsg(packet);
+    case AcRx::kUnloadDwgMsg: return On_kUnloadDwgMsg(packet);
+    case AcRx::kInvkSubrMsg: return On_kInvkSubrMsg(packet);
+    case AcRx::kPreQuitMsg: return On_kPreQuitMsg(packet);
+    case AcRx::kInitDialogMsg: return On_kInitDialogMsg(packet);
+    case AcRx::kUnloadAppMsg: return On_kUnloadAppMsg(packet);
+    default:
+      if (msg >= 1 && msg <= 15) return Base(msg, packet);
+      return AcRx::kRetOK;
+  }
+}
+
+AcRx::AppRetCode COV4App::On_kInitAppMsg(void* packet) {
+  const AcRx::AppRetCode base = Base(AcRx::kInitAppMsg, packet);
+  acrxUnlockApplication(packet);
+  acrxRegisterAppMDIAware(packet);
+  if (Initialize(packet) != 0) return AcRx::kRetError;
+  return base;
+}
+
+int COV4App::Initialize(void* packet) {
+  if (GetUserDWORDValue(u"DisableExceptionHandler", 0) != 0) acedDisableDefaultARXExceptionHandler(true);
+  g_pOV4 = nullptr;
+  g_pOV4 = new COV4;
+  g_pOV4->FixKnownBetaRelatedProblems();
+  g_pOV4->ExtractLocaleId();
+  if (!g_pOV4->InitializeLocalizedResources()) return 3;
+  if (!g_pOV4->Ov4StringTableInit()) {
+    ::MessageBoxW(nullptr, u"The string table could not be found", u"Missing XML file", MB_OK | MB_ICONWARNING);
+    delete g_pOV4;
+    g_pOV4 = nullptr;
+    return 3;
+  }
+  g_pOV4->ReadLoggingFlag();
+  InitCommonControls();
+  // Slot: the command table's commands are registered in the group "OV4_", in table order.
+  acedRegisterExtendedTab(u"ov4_ui18.arx", u"OptionsDialog");
+  // Slot: the eight drawing-storage classes are registered here, then the class hierarchy built.
+  if (CWnd* view = acedGetAcadDwgView()) view->SetFocus();
+  // Slot: the default and the entity context menus (title string 14).
+  return 0;
+}
+
+AcRx::AppRetCode COV4App::On_kLoadDwgMsg(void* packet) {
+  const AcRx::AppRetCode base = Base(AcRx::kLoadDwgMsg, packet);
+  if (!g_pOV4) return base;
+  CAcadDocLock lock;
+  // Slot: the AutoLISP functions and help topics are defined for this document.
+  g_pOV4->Start();
+  // Slot: the virgin-document and document-load steps for the current document.
+  if (CWnd* view = acedGetAcadDwgView()) view->SetFocus();
+  g_pOV4->FinalizeStart();
+  return base;
+}
+
+AcRx::AppRetCode COV4App::On_kUnloadDwgMsg(void* packet) {
+  const AcRx::AppRetCode base = Base(AcRx::kUnloadDwgMsg, packet);
+  // Slot: the AutoLISP functions are undefined.
+  return base;
+}
+
+AcRx::AppRetCode COV4App::On_kInvkSubrMsg(void* packet) {
+  const AcRx::AppRetCode base = Base(AcRx::kInvkSubrMsg, packet);
+  // Slot: the AutoLISP dispatch; its own result is not returned.
+  return base;
+}
+
+AcRx::AppRetCode COV4App::On_kPreQuitMsg(void*) {
+  if (g_pOV4) g_pOV4->End();
+  return AcRx::kRetOK;
+}
+
+AcRx::AppRetCode COV4App::On_kInitDialogMsg(void*) {
+  // Slot: the options page of the product: a page left from an earlier opening is deleted, a new
+  // one made over the host's document window under the localized resources and added with the
+  // tab manager's AddTab (template 12041, tab name string 14). Until it exists no tab is added.
+  return AcRx::kRetOK;
+}
+
+AcRx::AppRetCode COV4App::On_kUnloadAppMsg(void* packet) {
+  const AcRx::AppRetCode base = Base(AcRx::kUnloadAppMsg, packet);
+  // Slot: the context menus are removed and deleted.
+  // The companion modules the start loaded, when they are still there.
+  static const WCHAR* const kCompanions[] = {u"ov4_eTransmit18.arx", u"ov4_opm18.arx"};
+  for (const WCHAR* module : kCompanions)
+    if (acrxModuleLoaded(module)) acedArxUnload(module);
+  // Slot: the eight drawing-storage classes are deleted.
+  delete g_pOV4;
+  g_pOV4 = nullptr;
+  if (AcEdCommandStack* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(u"ACAD_REGISTERED_COMMANDS")))
+    stack->removeGroup(kCommandGroup);
+  return base;
+}
+
+namespace {
+COV4App& the_app() {
+  static COV4App app;
+  return app;
+}
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* packet) {
+  ensure_attached();
+  return the_app().Dispatch(msg, packet);
+}

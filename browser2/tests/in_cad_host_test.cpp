@@ -1,0 +1,138 @@
+// The plug-in as the host loads it: a host process with two drawings loads a probe module, the
+// render host and the staged plug-in, runs a few expressions and quits. The registry and the
+// drive folder are the test's, shared with the host.
+#include "acad_test_util.h"
+#include "ov4_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+using namespace acadtest;
+
+namespace {
+
+const WCHAR kDesktop[] = u"C:\\Users\\Tester\\Desktop";
+
+// The staged installation is the plug-in's root; the test's registry says so.
+void install_staged(bool logging) {
+  CNKTRegistry reg;
+  reg.WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", ovw_windows_path(OV3_INSTALL_TREE_DIR).c_str());
+  reg.WriteString(HKEY_LOCAL_MACHINE, OV4_REG_ROOT_KEY, u"LanguageID", u"1033");
+  reg.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"EnableLogging", logging ? 1 : 0);
+  reg.WriteString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                  u"Desktop", kDesktop);
+  std::filesystem::create_directories(ov4test::host(kDesktop));
+  std::filesystem::remove(ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"));
+}
+
+std::string run_host(const std::vector<std::string>& evals, int* status) {
+  const std::string transcript = temp_path("transcript.txt");
+  std::string args = std::string(CADHOST) + " --test-clock --open " + OV_EMPTY_DRAWING + " --open " + OV_EMPTY_DRAWING +
+                     " --load " + OV4UI_PROBE + " --load " + OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " +
+                     OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --transcript " + transcript;
+  for (const std::string& e : evals) args += " --eval '" + e + "'";
+  args += " --exit";
+  const std::string out = run(args, status);
+  return read_file(transcript) + out;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Loaded into a host with two drawings: one start (which makes the command handler and the document
+// manager), two closing steps (each clearing the undo history with echo off and restoring it), the
+// companion modules reported missing, the quit heard before the unload, and after the unload
+// neither the product's command group nor the application object is left.
+TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
+  install_staged(true);
+  int status = -1;
+  const std::string t = run_host({"(ov4probe_undo)", "(getvar \"CMDECHO\")", "(ov4probe_slots)"}, &status);
+  ASSERT_EQ(status, 0) << t;
+  EXPECT_EQ(count(t, "Couldn't load ov4_eTransmit18.arx\n"), 1u) << t;
+  EXPECT_EQ(count(t, "Couldn't load ov4_opm18.arx\n"), 1u);
+  EXPECT_EQ(count(t, "Couldn't load ov4_OvCameraAxWrapper18.arx\n"), 1u);
+  EXPECT_NE(t.find("Command: (ov4probe_undo)\n4\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("Command: (getvar \"CMDECHO\")\n1\n"), std::string::npos);
+  EXPECT_NE(t.find("probe: command handler made, document manager made\n"), std::string::npos) << t;
+  const size_t quit = t.find("probe: quitting\n");
+  const size_t unloadedModules = t.find("ov4_eTransmit18.arx failed to unload\n");
+  const size_t gone = t.find("probe: OV4_ command gone\n");
+  ASSERT_NE(quit, std::string::npos) << t;
+  ASSERT_NE(unloadedModules, std::string::npos) << t;
+  ASSERT_NE(gone, std::string::npos) << t;
+  EXPECT_LT(quit, unloadedModules);
+  EXPECT_LT(unloadedModules, gone);
+  EXPECT_NE(t.find("probe: application object null\n"), std::string::npos) << t;
+
+  DWORD complete = 0;
+  EXPECT_TRUE(CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"StartupComplete", complete));
+  EXPECT_EQ(complete, 1u);
+
+  // The trace log: UTF-16 without mark, every line in the one form; one start, two closings.
+  int st = -1;
+  const std::string log = run("iconv -f UTF-16LE -t UTF-8 '" + ov4test::host(std::u16string(kDesktop) + u"\\OV4.log") + "'", &st);
+  ASSERT_EQ(st, 0);
+  const std::regex line(
+      "Compile Date: [A-Z][a-z]{2} [ 0-9]\\d \\d{4} \\tTick Count: -?\\d+ \\tModule: [^\\\\/\\t]+ \\tFunction: [^\\t]+ "
+      "\\tLine #: \\d+\\r");
+  std::istringstream lines(log);
+  std::string l;
+  size_t n = 0;
+  while (std::getline(lines, l)) {
+    ++n;
+    EXPECT_TRUE(std::regex_match(l, line)) << l;
+  }
+  EXPECT_GT(n, 10u);
+  EXPECT_EQ(count(log, "\tFunction: COV4::Start \t"), 2u);  // the second returns at once
+  EXPECT_EQ(count(log, "\tFunction: COV4::Ov3Init \t"), 1u);
+  EXPECT_EQ(count(log, "\tFunction: COV4::FinalizeStart \t"), 2u);
+  EXPECT_EQ(count(log, "\tFunction: COV4::End \t"), 1u);
+}
+
+// With logging off no log is made; OPTIONS offers the registered tab manager to the plug-in.
+TEST(PlugInInCadHost, WithoutLoggingNoLogIsMade) {
+  install_staged(false);
+  int status = -1;
+  const std::string t = run_host({"OPTIONS"}, &status);
+  ASSERT_EQ(status, 0) << t;
+  EXPECT_FALSE(std::filesystem::exists(ov4test::host(std::u16string(kDesktop) + u"\\OV4.log")));
+  EXPECT_NE(t.find("probe: application object null\n"), std::string::npos) << t;
+}
+
+// An installation of the test's own, holding the Properties-palette module: the start loads it
+// from the root and has it refresh, the step before quitting unloads it by its name, before the
+// plug-in itself goes; the plug-in's root is what its export gives.
+TEST(PlugInInCadHost, CompanionModulesLoadFromTheRootAndUnloadBeforeThePlugIn) {
+  install_staged(false);
+  const std::u16string root = u"C:\\Program Files\\Orvista";
+  namespace fs = std::filesystem;
+  fs::create_directories(ov4test::host(root + u"\\Languages"));
+  const auto copy = fs::copy_options::overwrite_existing;
+  fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/libOV4_1033.so", ov4test::host(root + u"\\Languages\\libOV4_1033.so"), copy);
+  fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/OV4_1033.xml", ov4test::host(root + u"\\Languages\\OV4_1033.xml"), copy);
+  fs::copy_file(FAKE_OPM, ov4test::host(root + u"\\libov4_opm18.so"), copy);
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", root.c_str());
+  int status = -1;
+  const std::string t = run_host({}, &status);
+  ASSERT_EQ(status, 0) << t;
+  const size_t loaded = t.find("opm: loaded\n"), refreshed = t.find("opm: refresh\n"), unloaded = t.find("opm: unloaded\n"),
+               gone = t.find("probe: OV4_ command gone\n");
+  ASSERT_NE(loaded, std::string::npos) << t;
+  ASSERT_NE(refreshed, std::string::npos) << t;
+  ASSERT_NE(unloaded, std::string::npos) << t;
+  // Each drawing keeps its own command line: the start is told in the first, the quit in the current.
+  EXPECT_LT(loaded, refreshed);
+  EXPECT_LT(unloaded, gone);
+  EXPECT_EQ(count(t, "opm: loaded\n"), 1u);  // the second drawing's start loads nothing again
+  EXPECT_EQ(t.find("Couldn't load ov4_opm18.arx"), std::string::npos);
+  EXPECT_EQ(t.find("ov4_opm18.arx failed to unload"), std::string::npos);
+  EXPECT_NE(t.find("Couldn't load ov4_OvCameraAxWrapper18.arx\n"), std::string::npos);
+  EXPECT_NE(t.find("probe: root C:\\Program Files\\Orvista\n"), std::string::npos) << t;
+}

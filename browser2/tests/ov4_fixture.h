@@ -1,0 +1,78 @@
+#pragma once
+// An installation of the plug-in in the test's drive folder: its root in the machine's registry,
+// string tables in Languages\ (UTF-16 with the byte-order mark, as they ship), the English
+// resource library copied from the staged installation, and the application object made over it
+// as the plug-in's initialisation makes it.
+#include <browser2/OV4.h>
+#include <browser2/Utility.h>
+#include <nkt/registry.h>
+#include <win32/paths.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov4test {
+
+inline const WCHAR kRoot[] = u"C:\\Program Files\\Orvista";
+
+inline std::string host(const std::u16string& windowsPath) { return ovw_host_path(windowsPath); }
+
+inline void write_utf16(const std::u16string& windowsPath, const std::u16string& text, bool bom = true) {
+  std::filesystem::create_directories(std::filesystem::path(host(windowsPath)).parent_path());
+  std::ofstream out(host(windowsPath), std::ios::binary | std::ios::trunc);
+  if (bom) out << "\xFF\xFE";
+  for (char16_t c : text) out << char(c & 0xFF) << char(c >> 8);
+}
+
+inline void write_text(const std::u16string& windowsPath, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(host(windowsPath)).parent_path());
+  std::ofstream(host(windowsPath), std::ios::binary | std::ios::trunc) << text;
+}
+
+// A string table of (id, text) entries; each text is stored after its id and ": ", as the tables
+// write them.
+inline void write_table(const std::u16string& windowsPath, const std::vector<std::pair<int, std::u16string>>& entries) {
+  std::u16string xml = u"<xml>\r\n";
+  for (const auto& e : entries) {
+    const std::u16string id = CNKTString(std::to_string(e.first).c_str()).Wide();
+    xml += u"\t<string id=\"" + id + u"\" localized=\"" + id + u": " + e.second + u"\"/>\r\n";
+  }
+  write_utf16(windowsPath, xml + u"</xml>\r\n");
+}
+
+inline std::u16string root_path(const std::u16string& rest) { return std::u16string(kRoot) + u"\\" + rest; }
+
+// The installation's root in the registry, and the English resource library in Languages\.
+inline void install(bool withResources = true) {
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", kRoot);
+  std::filesystem::create_directories(host(root_path(u"Languages")));
+  if (withResources)
+    std::filesystem::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/libOV4_1033.so",
+                               host(root_path(u"Languages\\libOV4_1033.so")),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// The application object over the installation, its locale and tables set up as at initialisation
+// (without the resource library, for a program that never loads the plug-in's resources).
+struct AppObject {
+  explicit AppObject(const std::vector<std::pair<int, std::u16string>>& english, bool withResources = true) {
+    install(withResources);
+    write_table(root_path(u"Languages\\OV4_1033.xml"), english);
+    OV4SetModuleHandle(GetModuleHandleW(nullptr));
+    g_pOV4 = new COV4;
+    g_pOV4->ExtractLocaleId();
+    g_pOV4->InitializeLocalizedResources();
+    g_pOV4->Ov4StringTableInit();
+  }
+  ~AppObject() {
+    delete g_pOV4;
+    g_pOV4 = nullptr;
+  }
+  AppObject(const AppObject&) = delete;
+  AppObject& operator=(const AppObject&) = delete;
+};
+
+}  // namespace ov4test

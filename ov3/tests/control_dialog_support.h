@@ -1,0 +1,71 @@
+#pragma once
+// A test dialog (template 9001 of the test dialogs' module) whose procedure passes every message
+// through the handlers a test binds, and what a person does to it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "dialog_test_support.h"
+#include "win32/commctrl.h"
+#include "win32/user_script.h"
+
+using HandlerChain = std::function<int(HWND, UINT, WPARAM, LPARAM)>;
+
+inline std::u16string dialog_text(HWND dialog, int id) {
+  WCHAR text[512] = {};
+  GetWindowTextW(GetDlgItem(dialog, id), text, 512);
+  return text;
+}
+
+class TestDialog {
+ public:
+  explicit TestDialog(HandlerChain chain) : chain_(std::move(chain)) { ovw::script_clear(); }
+  INT_PTR run() {
+    static HMODULE module = LoadLibraryW(u"ov3testdialogs");
+    EXPECT_NE(nullptr, module);
+    INT_PTR r = DialogBoxParamW(module, MAKEINTRESOURCEW(9001), nullptr, proc, reinterpret_cast<LPARAM>(this));
+    EXPECT_EQ(0u, ovw::script_pending()) << "the dialog ended before the person did all";
+    ovw::script_clear();
+    return r;
+  }
+  // The texts of the dialog's controls when it ended.
+  std::u16string text(int id) const {
+    auto it = texts_.find(id);
+    return it == texts_.end() ? u"" : it->second;
+  }
+  HWND window() const { return window_; }
+
+ private:
+  static INT_PTR CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_INITDIALOG) SetWindowLongPtrW(h, DWLP_USER, l);
+    auto* self = reinterpret_cast<TestDialog*>(GetWindowLongPtrW(h, DWLP_USER));
+    if (!self) return FALSE;
+    if (m == WM_INITDIALOG) self->window_ = h;
+    if (int r = self->chain_(h, m, w, l)) return r;
+    if (m == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+      for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        self->texts_[GetDlgCtrlID(c)] = dialog_text(h, GetDlgCtrlID(c));
+      EndDialog(h, LOWORD(w));
+      return TRUE;
+    }
+    return m == WM_INITDIALOG;
+  }
+  HandlerChain chain_;
+  std::map<int, std::u16string> texts_;
+  HWND window_ = nullptr;
+};
+
+// A pointer click on OK: the focus leaves the control that had it, as a person's click does.
+inline void ok() { ovw::script_pointer_click(ovw::at_control(IDOK, 5, 5)); }
+inline void cancel() { ovw::script_pointer_click(ovw::at_control(IDCANCEL, 5, 5)); }
+inline void type_and_ok(int id, const std::u16string& text) {
+  ovw::script_type(id, text);
+  ok();
+}
+// The up and down halves of an up-down control 12 dialog units high.
+inline void click_up(int id) { ovw::script_pointer_click(ovw::at_control(id, 3, 3)); }
+inline void click_down(int id) { ovw::script_pointer_click(ovw::at_control(id, 3, 14)); }

@@ -1,0 +1,78 @@
+// Child processes: the program by the quoting rules (no shorter prefix tried), arguments, folder,
+// environment, waiting and exit codes. The shell serves as the child, copied into a folder whose
+// name has a blank.
+#include "win32/errors.h"
+#include "win32/paths.h"
+#include "win32/processthreads.h"
+#include "win32/text.h"
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void place_shell(const std::u16string& windowsPath) {
+  const std::string host = ovw_host_path(windowsPath);
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  std::filesystem::copy_file("/bin/sh", host, std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+TEST(Processes, CommandLineArguments) {
+  struct Case {
+    const char16_t* line;
+    std::vector<std::u16string> args;
+  } cases[] = {
+      {u"C:\\Program Files\\x.exe a", {u"C:\\Program", u"Files\\x.exe", u"a"}},
+      {u"\"C:\\Program Files\\x.exe\" \"two words\" b", {u"C:\\Program Files\\x.exe", u"two words", u"b"}},
+      {u"\"C:\\dir\\\"x y", {u"C:\\dir\\", u"x", u"y"}},  // the program name ends at its quote
+      {u"p a\\\\\"b c\" d", {u"p", u"a\\b c", u"d"}},
+      {u"p a\\\"b \\\\c \"x\"\"y\"", {u"p", u"a\"b", u"\\\\c", u"x\"y"}},
+      {u"p\t  \"\"", {u"p", u""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ovw::command_line_arguments(c.line), c.args) << utf16_to_utf8(c.line);
+}
+
+// A program in a folder with a blank starts when it is quoted, in the given folder, with its
+// arguments; the wait ends with it and its exit code is read. Unquoted, the line names the
+// shorter "C:\Program", which is never looked for further.
+TEST(Processes, QuotedProgramRunsAndIsWaitedFor) {
+  place_shell(u"C:\\Program Files\\Tools\\sh");  // the program "sh.exe" names
+  std::filesystem::create_directories(ovw_host_path(u"C:\\work"));
+  std::u16string line = u"\"C:\\Program Files\\Tools\\sh.exe\" -c \"printf '%s|%s' \\\"$1\\\" \\\"$2\\\" > out.txt; exit 7\" sh \"two words\" x";
+  STARTUPINFOW si{};
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, u"C:\\work", &si, &pi));
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(read(ovw_host_path(u"C:\\work\\out.txt")), "two words|x");
+  EXPECT_TRUE(CloseHandle(pi.hProcess));
+  EXPECT_TRUE(CloseHandle(pi.hThread));
+
+  std::u16string unquoted = u"C:\\Program Files\\Tools\\sh.exe -c \"exit 0\"";
+  EXPECT_FALSE(CreateProcessW(nullptr, unquoted.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  // An application name needs no quoting; a block of its own is the child's environment.
+  const char16_t env[] = u"OV_GREETING=hello\0";
+  std::u16string withFolder = u"sh -c \"printf %s \\\"$OV_GREETING\\\" > greeting.txt\"";
+  ASSERT_TRUE(CreateProcessW(u"C:\\Program Files\\Tools\\sh.exe", withFolder.data(), nullptr, nullptr, FALSE,
+                             CREATE_UNICODE_ENVIRONMENT, const_cast<char16_t*>(env), u"C:\\work", &si, &pi));
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  EXPECT_EQ(read(ovw_host_path(u"C:\\work\\greeting.txt")), "hello");
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
