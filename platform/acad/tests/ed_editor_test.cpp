@@ -920,6 +920,7 @@ TEST_F(CadEditor, CircleAndRotateWorkInTheUserCoordinateSystem) {
 // The pickfirst set answers "_I" until it is cleared; the current selection set is the user's
 // last choice; a point selects what passes through it; opening sets and freeing them balances.
 TEST_F(CadEditor, ImpliedCurrentAndPointSelections) {
+  const int openBefore = ovacad_open_selection_sets();  // sets other work of this program left open
   ads_point a{0, 0, 0}, b{10, 0, 0}, c{5, -5, 0}, d{5, 5, 0}, far1{20, 20, 0}, far2{30, 30, 0};
   resbuf* l0 = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 0);
   ASSERT_EQ(acdbEntMake(l0), RTNORM);
@@ -962,7 +963,7 @@ TEST_F(CadEditor, ImpliedCurrentAndPointSelections) {
   acdbGetObjectId(i1, first);
   acdbGetObjectId(i2, second);
   EXPECT_EQ(current, (AcDbObjectIdArray{i1, i2}));
-  EXPECT_EQ(ovacad_open_selection_sets(), 0);
+  EXPECT_EQ(ovacad_open_selection_sets(), openBefore);
 }
 
 // Commands are found by global and local name; the document names the command running in it.
