@@ -8,3 +8,11 @@
 // or a transparent display, which this host does not offer.
 bool acgsDisplayImage(int viewportNumber, int originX, int originY, int imageWidth, int imageHeight,
                       const void* imageData, int transparency);
+
+#include <vector>
+// The last image shown, as it was handed over, for tests to read (all zero before the first).
+struct OvDisplayedImage {
+  int viewport = 0, originX = 0, originY = 0, width = 0, height = 0;
+  std::vector<unsigned char> bytes;
+};
+const OvDisplayedImage& ovacad_last_displayed_image();

@@ -8,7 +8,13 @@
 namespace {
 // The one model-space viewport the host shows (see acedVports).
 constexpr int kModelViewport = 2;
+OvDisplayedImage& last_image() {
+  static OvDisplayedImage image;
+  return image;
+}
 }  // namespace
+
+const OvDisplayedImage& ovacad_last_displayed_image() { return last_image(); }
 
 bool acgsDisplayImage(int viewportNumber, int originX, int originY, int imageWidth, int imageHeight,
                       const void* imageData, int transparency) {
@@ -16,6 +22,9 @@ bool acgsDisplayImage(int viewportNumber, int originX, int originY, int imageWid
     return false;
   const HWND window = adsw_acadDocWnd();
   if (!window) return false;
+  const auto* bytes = static_cast<const unsigned char*>(imageData);
+  last_image() = {viewportNumber, originX, originY, imageWidth, imageHeight,
+                  std::vector<unsigned char>(bytes, bytes + size_t(imageWidth) * size_t(imageHeight) * 4)};
   RECT client{};
   GetClientRect(window, &client);
   BITMAPINFO bmi{};
