@@ -4,6 +4,7 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4UnitsHandler.h>
 #include <browser2/Utility.h>
 
 #include <aced.h>
@@ -64,7 +65,10 @@ COV4::~COV4() {
   m_pToolkit = nullptr;
   if (m_hProductIcon) DestroyIcon(m_hProductIcon);
   delete m_pThemeHelper;
-  // Slot: the splash dialog, units handler, rendering server and command list.
+  // Slot: the splash dialog.
+  delete m_pUnitsHandler;
+  m_pUnitsHandler = nullptr;
+  // Slot: the rendering server and command list.
   if (m_pLogFile->m_hFile != CFile::hFileNull) m_pLogFile->Abort();
   delete m_pLogFile;
   m_pLogFile = nullptr;  // traces from here on write nothing
@@ -212,7 +216,8 @@ int COV4::Start() {
   // Slot: the crash filter is installed here when "CreateCrashDump" (default 1) asks for it.
   GetUserDWORDValue(u"CreateCrashDump", 1);
   // Slot: the application object registers as event sink for all documents.
-  // Slot: the command handler and the units handler.
+  // Slot: the command handler.
+  if (!m_pUnitsHandler) m_pUnitsHandler = new COV4UnitsHandler;
   SetUserDWORDValue(u"StartupComplete", 0);
   if (!LoadedWithoutUI()) {
     WarnIf16BitDisplay();
