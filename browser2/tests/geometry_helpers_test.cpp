@@ -293,6 +293,7 @@ TEST(GeometryHelpers, MaterialColoursAndNames) {
   // A library that cannot be read loads nothing and keeps what the material held.
   other->SetLibrary(u"C:\\Libs\\Missing.mlib");
   EXPECT_EQ(other->Load(), 0);
+  EXPECT_EQ(GetMaterialColor(other), RGB(0, 0, 0));  // no record: an empty surface
   delete matte;
   delete other;
 }
