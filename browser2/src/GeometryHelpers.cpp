@@ -5,6 +5,7 @@
 #include <aced.h>
 #include <dbcolor.h>
 #include <nkt/bitmap.h>
+#include <nkt/diagnostics.h>
 #include <ov3objects/entity.h>
 #include <ov3objects/scene.h>
 #include <win32/text.h>
@@ -39,40 +40,8 @@ CString PackNumberWithZeros(int value, int width) {
   return text;
 }
 
-// One pass with a single fallback point: each '*' remembers where the pattern resumes and how much
-// text it has swallowed so far; a mismatch lets the last '*' swallow one character more. A later
-// '*' never needs an earlier one to give back what it took, so this finds every match the
-// try-every-split search finds, in time proportional to pattern x text at worst.
-BOOL WildCardMatch(const WCHAR* pattern, const WCHAR* text) {
-  if (!pattern || !text) return FALSE;
-  const WCHAR* p = pattern;
-  const WCHAR* t = text;
-  const WCHAR* starPattern = nullptr;  // just after the last '*' met
-  const WCHAR* starText = nullptr;     // where its run would end next
-  auto same = [](WCHAR pc, WCHAR tc) {
-    if (pc == u'?') return tc != u'.';
-    return u16nicmp(&pc, &tc, 1) == 0;
-  };
-  while (*t) {
-    if (*p == u'*') {
-      while (*p == u'*') ++p;
-      if (!*p) return TRUE;
-      starPattern = p;
-      starText = t;
-      continue;
-    }
-    if (*p && same(*p, *t)) {
-      ++p;
-      ++t;
-      continue;
-    }
-    if (!starPattern) return FALSE;
-    p = starPattern;
-    t = ++starText;
-  }
-  while (*p == u'*') ++p;
-  return *p == 0;
-}
+// The utility library's matching of file names, which runs without recursion.
+BOOL WildCardMatch(const WCHAR* pattern, const WCHAR* text) { return NKTWildcardMatch(pattern, text); }
 
 int* SetFlag(int* flags, int bits, BOOL on) {
   if (!on) return ClearFlag(flags, bits);

@@ -225,18 +225,23 @@ uint32_t EPixFile::putMatIfd() {
   putShort(0);
   putLong(m_materialCount);
   putLong(m_lastMaterial);
+  return putSingleSampleIfd(16, strips, block, 0);
+}
+
+// The depth and material directories: one sample a pixel, nine entries.
+uint32_t EPixFile::putSingleSampleIfd(uint16_t bits, const StripTables& strips, uint32_t block, uint32_t next) {
   const uint32_t ifd = tell();
   putShort(9);
   taggedShort(kImageWidth, m_width);
   taggedShort(kImageLength, m_height);
-  taggedShort(kBitsPerSample, 16);
+  taggedShort(kBitsPerSample, bits);
   taggedShort(kCompression, 1);
   taggedLong(kStripOffsets, m_height, strips.offsets);
   taggedShort(kSamplesPerPixel, 1);
   taggedShort(kRowsPerStrip, 1);
   taggedShort(kStripByteCounts, uint32_t(m_height), strips.counts);
   taggedLong(kPrivateBlock, block);
-  putLong(0);
+  putLong(next);
   return ifd;
 }
 
@@ -259,19 +264,7 @@ uint32_t EPixFile::putZIfd(uint32_t next) {
   putDouble(m_view.farDistance);
   putDouble(m_view.scale);
   putLong(uint32_t(m_view.units));
-  const uint32_t ifd = tell();
-  putShort(9);
-  taggedShort(kImageWidth, m_width);
-  taggedShort(kImageLength, m_height);
-  taggedShort(kBitsPerSample, 32);
-  taggedShort(kCompression, 1);
-  taggedLong(kStripOffsets, m_height, strips.offsets);
-  taggedShort(kSamplesPerPixel, 1);
-  taggedShort(kRowsPerStrip, 1);
-  taggedShort(kStripByteCounts, uint32_t(m_height), strips.counts);
-  taggedLong(kPrivateBlock, block);
-  putLong(next);
-  return ifd;
+  return putSingleSampleIfd(32, strips, block, next);
 }
 
 uint32_t EPixFile::putRgbIfd(uint32_t next) {

@@ -90,6 +90,7 @@ class EPixFile {
     uint32_t offsets, counts;
   };
   StripTables putStripTables(uint32_t offsetInRow, uint16_t bytesPerRow);
+  uint32_t putSingleSampleIfd(uint16_t bits, const StripTables& strips, uint32_t block, uint32_t next);
   uint32_t putMatIfd();
   uint32_t putZIfd(uint32_t next);
   uint32_t putRgbIfd(uint32_t next);
