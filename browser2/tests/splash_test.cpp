@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "ov4_fixture.h"
+#include "ov_test_env.h"
 #include "ov_test_files.h"
 #include "ov_test_programs.h"
 
@@ -191,4 +192,25 @@ TEST(OV4SplashDlg, ClicksCloseAndOnlyTheActiveBannerRunsTheCheck) {
     if (c.sends && !sent.empty()) EXPECT_EQ(sent[0], u"_.ov4_CheckForUpdates ");
     OV4ClearRecords();
   }
+}
+
+// The start shows the splash in the middle of the host's frame; the end of the start takes it away.
+TEST(OV4SplashDlg, TheStartShowsItUntilTheStartEnds) {
+  OV_TEST_IN_FRESH_PROCESS();  // the start brings the toolkit up for the process
+  Installation inst;
+  g_pOV4->SetLoadWithoutUI(FALSE);
+  g_pOV4->Start();
+  COV4SplashDlg* splash = g_pOV4->GetSplashDlg();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(IsWindow(splash->m_hWnd));
+  EXPECT_TRUE(splash->IsWindowVisible());
+  const HWND window = splash->m_hWnd;
+  CRect frame, own;
+  GetWindowRect(adsw_acadMainWnd(), &frame);
+  splash->GetWindowRect(&own);
+  EXPECT_NEAR(own.left + own.Width() / 2, frame.left + frame.Width() / 2, 1);
+  EXPECT_NEAR(own.top + own.Height() / 2, frame.top + frame.Height() / 2, 1);
+  g_pOV4->FinalizeStart();
+  EXPECT_EQ(g_pOV4->GetSplashDlg(), nullptr);
+  EXPECT_FALSE(IsWindow(window));
 }
