@@ -10,7 +10,6 @@
 #include "win32/heap.h"
 #include "win32/modules.h"
 #include "win32/files.h"
-#include "win32/mailslots.h"
 #include "win32/registry.h"
 #include "win32/messagebox.h"
 #include "win32/resources.h"

@@ -6,6 +6,7 @@
 // thread context has no bytes here, as there are no structured exceptions to capture it).
 #include "types.h"
 #include "kernel.h"
+#include "processthreads.h"
 
 enum MINIDUMP_TYPE : DWORD { MiniDumpNormal = 0x00000000 };
 

@@ -43,7 +43,6 @@ int GetThreadPriority(HANDLE thread);
 DWORD GetCurrentThreadId();
 HANDLE GetCurrentThread();  // a pseudo handle that names the calling thread in every thread call
 DWORD GetCurrentProcessId();
-HANDLE GetCurrentProcess();  // a pseudo handle ((HANDLE)-1) that names the calling process
 
 // ---- Events, mutexes, semaphores, waits ---------------------------------------------------------
 // A name makes the object shared within the process: creating it again gives a new handle to the

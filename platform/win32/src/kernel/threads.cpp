@@ -257,4 +257,3 @@ DWORD GetCurrentThreadId() { return current_thread_id(); }
 HANDLE GetCurrentThread() { return current_thread_pseudo(); }
 
 DWORD GetCurrentProcessId() { return DWORD(getpid()); }
-HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(intptr_t(-1)); }
