@@ -25,6 +25,8 @@ bool entry_relative_path(std::string_view name, std::string& relative, bool& fol
     }
     start = end + 1;
   }
+  // A drive may also hide behind dropped "." parts (".\C:x").
+  if (relative.size() >= 2 && relative[1] == ':') return false;
   return !relative.empty();
 }
 

@@ -35,6 +35,7 @@ TEST(ZipEntryNames, SafeAndUnsafe) {
       {"\\Windows\\x", false, "", false},
       {"C:\\x.txt", false, "", false},
       {"c:x.txt", false, "", false},
+      {".\\C:xt", false, "", false},
       {"..", false, "", false},
       {"a/../../x", false, "", false},
       {"a\\..\\x", false, "", false},
