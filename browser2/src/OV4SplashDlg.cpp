@@ -1,6 +1,7 @@
 // The splash window: version texts painted onto the splash picture, and the update banner.
 #include <browser2/GeometryHelpers.h>
 #include <browser2/OV4SplashDlg.h>
+#include <browser2/OV4UpdateCheck.h>
 
 #include <aced.h>
 #include <nkt/image_io.h>
@@ -36,6 +37,18 @@ CString template_text(CWnd* dialog, int id) {
   return text;
 }
 
+// The plug-in's update check behind the banner's questions.
+class PluginUpdateCheck : public IOV4SplashUpdateCheck {
+ public:
+  BOOL IsEnabled() override { return m_check.IsEnabled(); }
+  BOOL Check() override { return m_check.Check(); }
+  BOOL IsNewBuildAvailable() override { return m_check.IsNewBuildAvailable(); }
+  CString GetButtonCaption() override { return m_check.GetButtonCaption(); }
+
+ private:
+  COV4UpdateCheck m_check;
+};
+
 int mul_div(int a, int b, int c) { return c ? int((int64_t(a) * b + c / 2) / c) : -1; }
 
 }  // namespace
@@ -43,6 +56,10 @@ int mul_div(int a, int b, int c) { return c ? int((int64_t(a) * b + c / 2) / c) 
 COV4SplashDlg::COV4SplashDlg(CWnd* parent, IOV4SplashUpdateCheck* updateCheck)
     : COV4Dialog(OV4_SPLASH_TEMPLATE, parent), m_pUpdateCheck(updateCheck) {
   OV4_TRACE();
+  if (!m_pUpdateCheck) {
+    m_ownUpdateCheck = std::make_unique<PluginUpdateCheck>();
+    m_pUpdateCheck = m_ownUpdateCheck.get();
+  }
   if (g_pOV4) m_hSplash = CNKT_BMPImageReader(g_pOV4->GetRootPath() + u"\\Support\\ov4_splash.bmp").Read();
   m_bBanner = FALSE;
   m_slideTime = 0;

@@ -4,6 +4,8 @@
 // and runs the update check when clicked.
 #include <browser2/OV4Dialog.h>
 
+#include <memory>
+
 // What the banner asks of the update check.
 class IOV4SplashUpdateCheck {
  public:
@@ -23,8 +25,8 @@ class IOV4SplashUpdateCheck {
 class COV4SplashDlg : public COV4Dialog {
   DECLARE_MESSAGE_MAP()
  public:
-  // The update check (not owned) is asked when the banner is tried; without one the banner stays
-  // inactive, as after a failed check.
+  // The update check (not owned) is asked when the banner is tried; without one the plug-in's own
+  // update check is.
   explicit COV4SplashDlg(CWnd* parent = nullptr, IOV4SplashUpdateCheck* updateCheck = nullptr);
   ~COV4SplashDlg() override;
 
@@ -64,4 +66,5 @@ class COV4SplashDlg : public COV4Dialog {
   BOOL m_bBanner = FALSE;
   double m_slideTime = 0;
   IOV4SplashUpdateCheck* m_pUpdateCheck;
+  std::unique_ptr<IOV4SplashUpdateCheck> m_ownUpdateCheck;
 };
