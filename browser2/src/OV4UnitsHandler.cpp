@@ -6,7 +6,7 @@
 
 COV4UnitsHandler::COV4UnitsHandler() {
   OV4_TRACE();
-  RegisterEventSink(this);
+  RegisterEventSink(nullptr);  // for every document
 }
 
 void COV4UnitsHandler::Add(COV4RealNumberEdit* edit) {

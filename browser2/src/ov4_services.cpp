@@ -49,12 +49,12 @@ bool IsEventSinkRegistered(const IOV4EventSink* sink) {
 }
 
 void OV4BroadcastCommandEnded(const WCHAR* command) {
-  std::vector<IOV4EventSink*> sinks;
+  std::vector<IOV4EventSink*> members;
   {
-    std::lock_guard<std::mutex> g(services().mu);
-    sinks = services().sinks;
+    std::lock_guard<std::mutex> g(sinks().mu);
+    members = sinks().members;
   }
   // A sink may leave the registry while it is told; one that has left is not told.
-  for (IOV4EventSink* sink : sinks)
+  for (IOV4EventSink* sink : members)
     if (IsEventSinkRegistered(sink)) sink->OnCommandEnded(command);
 }

@@ -56,13 +56,11 @@ struct Installation {
     r.WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista\\Version 4.0\\", u"VersionType", u"Professional");
     r.WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista\\Version 4.0\\", u"Language", u"English");
     ovw::clock_set_test_mode(true);
-    EXPECT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
-    OV4ClearRecords();
+    EXPECT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);  // takes the commands
   }
   ~Installation() {
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
     ovw::script_clear();
-    OV4ClearRecords();
   }
   AppObject app;
   COV4ResourceOverride localized{true};
@@ -179,6 +177,17 @@ TEST(OV4SplashDlg, ClicksCloseAndOnlyTheActiveBannerRunsTheCheck) {
     int control;
     bool sends;
   } cases[] = {{TRUE, OV4_SPLASH_BANNER, true}, {TRUE, 1016, false}, {FALSE, 1016, false}};
+  // The command reaches the drawing's command line as typed (the blank entering it).
+  const auto typed = [] {
+    ovacad_run_pending_input();
+    const std::u16string t = curDoc()->transcript();
+    size_t n = 0;
+    for (size_t at = t.find(u"Command: _.ov4_CheckForUpdates\n"); at != std::u16string::npos;
+         at = t.find(u"Command: _.ov4_CheckForUpdates\n", at + 1))
+      ++n;
+    return n;
+  };
+  size_t before = 0;
   for (const Case& c : cases) {
     FakeUpdateCheck check;
     check.newBuild = c.banner;
@@ -187,10 +196,9 @@ TEST(OV4SplashDlg, ClicksCloseAndOnlyTheActiveBannerRunsTheCheck) {
     for (int i = 0; i < 40; ++i) ovw::script_wait(1);
     ovw::script_pointer_click(ovw::at_control(c.control, 3, 3));
     EXPECT_EQ(splash.DoModal(), IDOK);
-    const std::vector<std::u16string> sent = OV4SentCommands();
-    EXPECT_EQ(sent.size(), c.sends ? 1u : 0u) << c.control;
-    if (c.sends && !sent.empty()) EXPECT_EQ(sent[0], u"_.ov4_CheckForUpdates ");
-    OV4ClearRecords();
+    const size_t now = typed();
+    EXPECT_EQ(now - before, c.sends ? 1u : 0u) << c.control;
+    before = now;
   }
 }
 
