@@ -1,0 +1,52 @@
+#pragma once
+// The extension module's application object: its string tables, content dictionary, language and
+// the debug box every part of the module reports through.
+#include <nkt/string_table_pair.h>
+#include <nkt/wide_string.h>
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+class COv4_nse3App {
+ public:
+  COv4_nse3App();
+  ~COv4_nse3App();
+  COv4_nse3App(const COv4_nse3App&) = delete;
+  COv4_nse3App& operator=(const COv4_nse3App&) = delete;
+
+  // The string of the extension's table (the user's language, else English). While no table is
+  // loaded: a debug box and "???". The text stays valid while the module is loaded.
+  const WCHAR* GetNSEString(int id);
+  // The content translation dictionary; null when none is loaded.
+  CNKTContentDictionary* GetTranslationDictionary() { return m_pDictionary.get(); }
+  int GetLanguageID() const { return m_languageId; }
+  // Reads "LanguageID" (user, else machine, which is then copied to the user); 1033 when neither.
+  void ReadLanguageID();
+  // Loads the string table pair and, for a language other than English, the content dictionary.
+  BOOL LoadStringTable();
+  BOOL AreStringsAvailable() const { return m_stringsAvailable; }
+  void SetStringsAvailable(BOOL available) { m_stringsAvailable = available; }
+  BOOL LocalizeWindow(HWND window);
+  // A warning box titled "Orvista 4 NSE", shown only while "NKTDebug" is on.
+  void DebugMessageBox(const WCHAR* text);
+
+ private:
+  std::unique_ptr<CNKTStringTablePair> m_pStrings;
+  std::unique_ptr<CNKTContentDictionary> m_pDictionary;
+  int m_languageId = 1033;
+  BOOL m_stringsAvailable = TRUE;
+  // Texts handed out by GetNSEString, kept for the module's life (other modules hold the pointers).
+  std::mutex m_textLock;
+  std::deque<std::u16string> m_texts;
+  std::unordered_map<int, const std::u16string*> m_latest;
+};
+
+extern COv4_nse3App theApp;
+
+// The installation folder: the machine "ROOT" of the library paths, without trailing separators.
+BOOL GetNseRootFolder(CNKTString& root);
