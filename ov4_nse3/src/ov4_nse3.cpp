@@ -1,12 +1,15 @@
 // The extension's application object: strings, dictionary and language.
 #include "ov4_nse3.h"
 
+#include "MyOv3Toolkit.h"
 #include "Settings.h"
 
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 
 #include <win32/messagebox.h>
+#include <win32/modules.h>
+#include <win32/user.h>
 #include <win32/text.h>
 
 #include <cstdlib>
@@ -91,4 +94,30 @@ BOOL COv4_nse3App::LoadStringTable() {
 BOOL COv4_nse3App::LocalizeWindow(HWND window) {
   if (!m_pStrings || !window) return FALSE;
   return m_pStrings->LocalizeWindow(window);
+}
+
+HWND COv4_nse3App::GetSafeLastCabinetWindow() const { return m_lastCabinet && IsWindow(m_lastCabinet) ? m_lastCabinet : nullptr; }
+
+void COv4_nse3App::CreateToolkit() { m_pToolkit = std::make_unique<CMyOv3Toolkit>(); }
+void COv4_nse3App::DeleteToolkit() { m_pToolkit.reset(); }
+
+void COv4_nse3App::SetDocumentScale() {
+  COv3Doc* document = m_pToolkit ? m_pToolkit->CurrentDocument() : nullptr;
+  if (!document) return;
+  int unit = 0;
+  double value = 0.0;
+  HMODULE plugin = nullptr;
+  for (const WCHAR* name : {u"ov4_browser2.arx", u"ov4_ui16.arx", u"ov4_ui17.arx", u"ov4_ui18.arx"})
+    if ((plugin = GetModuleHandleW(name))) break;
+  using Scale = BOOL (*)(int*, double*);
+  auto scale = plugin ? reinterpret_cast<Scale>(reinterpret_cast<void*>(GetProcAddress(plugin, "GetCurrentScale"))) : nullptr;
+  if (scale) {
+    if (!scale(&unit, &value)) return;
+  } else {
+    DWORD units = 0;
+    CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, kOv4SettingsKey, u"DefaultUnitsType", units);
+    unit = int(units);
+    value = 1.0;
+  }
+  document->SetScale(value * NseUnitFactor(unit));
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+class CMyOv3Toolkit;
+
 class COv4_nse3App {
  public:
   COv4_nse3App();
@@ -35,7 +37,21 @@ class COv4_nse3App {
   // A warning box titled "Orvista 4 NSE", shown only while "NKTDebug" is on.
   void DebugMessageBox(const WCHAR* text);
 
+  // The owner window of the last folder view, answered only while it is still a window.
+  HWND GetSafeLastCabinetWindow() const;
+  void SetSafeLastCabinetWindow(HWND window) { m_lastCabinet = window; }
+
+  // The toolkit host; made when the module starts.
+  CMyOv3Toolkit* GetToolkit() { return m_pToolkit.get(); }
+  void CreateToolkit();
+  void DeleteToolkit();
+  // Gives the toolkit's current document the scale of the current drawing's units: the UI
+  // plug-in's when it is loaded and answers, else the user's "DefaultUnitsType" in metres.
+  void SetDocumentScale();
+
  private:
+  std::unique_ptr<CMyOv3Toolkit> m_pToolkit;
+  HWND m_lastCabinet = nullptr;
   std::unique_ptr<CNKTStringTablePair> m_pStrings;
   std::unique_ptr<CNKTContentDictionary> m_pDictionary;
   int m_languageId = 1033;
