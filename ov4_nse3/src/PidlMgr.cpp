@@ -2,6 +2,8 @@
 #include "PidlMgr.h"
 
 #include "LibraryControl.h"
+#include "MyOv3Toolkit.h"
+#include "NseHelpers.h"
 #include "Settings.h"
 #include "ov4_nse3.h"
 
@@ -303,9 +305,32 @@ int CPidlMgr::Compare(LPARAM column, LPCITEMIDLIST first, LPCITEMIDLIST second) 
       GetDateModified(b, &fb);
       return compare_times(fa, fb);
     }
+    case 4:
+      if (GetObjectType(a) == OT_LIBRARY) {
+        GetPathToLibrary(first, ta, MAX_PATH);
+        GetPathToLibrary(second, tb, MAX_PATH);
+      } else {
+        GetBotanicalName(first, ta);
+        GetBotanicalName(second, tb);
+      }
+      return sign(lstrcmpiW(ta, tb));
     default:
       return 0;
   }
+}
+
+BOOL CPidlMgr::GetPathToLibrary(LPCITEMIDLIST list, WCHAR* out, UINT length) {
+  if (!out || !length) return FALSE;
+  out[0] = 0;
+  WCHAR library[MAX_PATH] = {}, path[MAX_PATH] = {};
+  if (!GetLibraryNameAndPath(list, library, path)) return FALSE;
+  const DWORD type = GetLibraryType(last_item(list));
+  const WCHAR* extension = type == LT_LIGHTS ? u".llib" : type == LT_PLANTS ? u".plib" : u".mlib";
+  WCHAR found[MAX_PATH] = {};
+  CMyOv3Toolkit* toolkit = theApp.GetToolkit();
+  if (!toolkit || !toolkit->Ov4FindLibraryFile((std::u16string(library) + extension).c_str(), found)) return FALSE;
+  copy_out(found, out, length);
+  return TRUE;
 }
 
 CNKTString GetRootFolderName(int type) {

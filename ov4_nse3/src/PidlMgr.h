@@ -49,6 +49,9 @@ class CPidlMgr {
   BOOL GetDateModified(LPCITEMIDLIST item, FILETIME* time);
   BOOL GetDateModified(LPCITEMIDLIST item, WCHAR* out, UINT size);
   BOOL GetLibraryNameAndPath(LPCITEMIDLIST list, WCHAR* library, WCHAR* path);
+  // The library file of the list's library, found in the library folders; empty and FALSE when
+  // not found.
+  BOOL GetPathToLibrary(LPCITEMIDLIST list, WCHAR* out, UINT length);
   LPITEMIDLIST GetPidlFromPath(const WCHAR* path, BOOL makeEntry);
   // -1, 0 or 1: folders before files, then by the column (the low 16 bits of the sort parameter).
   int Compare(LPARAM column, LPCITEMIDLIST first, LPCITEMIDLIST second);

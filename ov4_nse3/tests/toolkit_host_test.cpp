@@ -2,6 +2,7 @@
 // caches, the recursion limit, the enumerator's lists, and the scale of the toolkit's document.
 #include "LibraryEnumerator.h"
 #include "MyOv3Toolkit.h"
+#include "PidlMgr.h"
 #include "Settings.h"
 #include "nse_install.h"
 #include "ov4_nse3.h"
@@ -223,4 +224,33 @@ TEST(DocumentScale, UnitFactors) {
     double metres;
   } cases[] = {{-1, 1}, {0, 1}, {1, 0.001}, {2, 0.01}, {3, 0.0254}, {4, 0.3048}, {5, 1}, {-2, 1}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(NseUnitFactor(c.code), c.metres) << c.code;
+}
+
+// A library item's file, and the order of libraries by that file's path.
+TEST_F(ToolkitHost, LibraryItemsFindTheirFilesAndSortByThem) {
+  theApp.CreateToolkit();
+  CPidlMgr m;
+  WIN32_FIND_DATAW fd{};
+  auto library_list = [&](const WCHAR* name, MYLIBRARYTYPE type) {
+    LPITEMIDLIST root = m.createItem(nullptr, u"Materials", PT_FOLDER, fd, type, OT_ROOTFOLDER);
+    LPITEMIDLIST library = m.createItem(nullptr, name, PT_FOLDER, fd, type, OT_LIBRARY);
+    LPITEMIDLIST list = m.Concatenate(root, library);
+    m.Delete(root);
+    m.Delete(library);
+    return list;
+  };
+  LPITEMIDLIST stone = library_list(u"Stone", LT_MATERIALS), wood = library_list(u"Wood", LT_MATERIALS),
+               lamps = library_list(u"Lamps", LT_LIGHTS), glass = library_list(u"Glass", LT_MATERIALS);
+  WCHAR path[MAX_PATH];
+  ASSERT_TRUE(m.GetPathToLibrary(stone, path, MAX_PATH));
+  EXPECT_EQ(w(path), u"C:\\User Libraries\\Stone.mlib");
+  ASSERT_TRUE(m.GetPathToLibrary(lamps, path, MAX_PATH));
+  EXPECT_EQ(w(path), u"C:\\More\\Lamps.llib");
+  EXPECT_FALSE(m.GetPathToLibrary(glass, path, MAX_PATH));
+  EXPECT_EQ(w(path), u"");
+  EXPECT_EQ(m.Compare(0, stone, wood), -1);
+  EXPECT_EQ(m.Compare(4, stone, wood), 1);  // C:\User Libraries after C:\Listed
+  EXPECT_EQ(m.Compare(4, wood, stone), -1);
+  for (LPITEMIDLIST p : {stone, wood, lamps, glass}) m.Delete(p);
+  theApp.DeleteToolkit();
 }
