@@ -4,6 +4,7 @@
 #include "LibraryControl.h"
 #include "MyOv3Toolkit.h"
 #include "NseHelpers.h"
+#include "NseTrace.h"
 #include "Settings.h"
 #include "ov4_nse3.h"
 
@@ -331,6 +332,13 @@ BOOL CPidlMgr::GetPathToLibrary(LPCITEMIDLIST list, WCHAR* out, UINT length) {
   if (!toolkit || !toolkit->Ov4FindLibraryFile((std::u16string(library) + extension).c_str(), found)) return FALSE;
   copy_out(found, out, length);
   return TRUE;
+}
+
+void CPidlMgr::PrintPidlPath(LPCITEMIDLIST list) {
+  if (!NseTraceLog().IsEnabled()) return;
+  WCHAR path[MAX_PATH] = {};
+  getPidlPath(list, path, MAX_PATH, FALSE);
+  NSE_TRACE();
 }
 
 CNKTString GetRootFolderName(int type) {

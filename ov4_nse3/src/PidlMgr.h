@@ -55,6 +55,8 @@ class CPidlMgr {
   LPITEMIDLIST GetPidlFromPath(const WCHAR* path, BOOL makeEntry);
   // -1, 0 or 1: folders before files, then by the column (the low 16 bits of the sort parameter).
   int Compare(LPARAM column, LPCITEMIDLIST first, LPCITEMIDLIST second);
+  // The list's text path, built for the trace log only.
+  void PrintPidlPath(LPCITEMIDLIST list);
 
  private:
   IMalloc* m_pMalloc = nullptr;
