@@ -1,14 +1,38 @@
-// What the extension exports by name to other modules: its strings and the translation of content
-// names. The texts stay owned by the module.
+// What the extension exports: its entry, the in-process server's functions, and by name to other
+// modules its strings and the translation of content names (the texts stay owned by the module).
 #include "ov4_nse3.h"
 
+#include <win32/dllmain.h>
+#include <win32/shobjidl.h>
 #include <win32/text.h>
 
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#ifndef CLASS_E_CLASSNOTAVAILABLE
+#define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111)
+#endif
+
 extern "C" {
+
+// The module's entry: the application object is made as the module loads; its start-up runs at the
+// attach and decides whether the module stays loaded.
+__attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) theApp.Construct();
+  return AfxModuleAppEntry(theApp, instance, reason);
+}
+
+// The module stays loaded for the life of the process.
+__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_FALSE; }
+
+// The class objects of the namespace junction, the shell folder, the thumbnail handlers and the
+// image context menu come with those classes; none is served while the strings are missing.
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID, REFIID, void** object) {
+  if (object) *object = nullptr;
+  if (!theApp.AreStringsAvailable()) return E_NOTIMPL;
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
 
 __attribute__((visibility("default"))) const WCHAR* ExtGetNSEWideString(int id) { return theApp.GetNSEString(id); }
 

@@ -2,11 +2,14 @@
 #include "ov4_nse3.h"
 
 #include "MyOv3Toolkit.h"
+#include "NseTrace.h"
 #include "Settings.h"
 
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 
+#include <win32/files.h>
+#include <win32/kernel.h>
 #include <win32/messagebox.h>
 #include <win32/modules.h>
 #include <win32/user.h>
@@ -16,8 +19,60 @@
 
 COv4_nse3App theApp;
 
-COv4_nse3App::COv4_nse3App() = default;
+int NseOSCode(const OSVERSIONINFOW& version) {
+  if (version.dwMajorVersion == 4) {
+    if (version.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS) return 1;
+    return version.dwMinorVersion == 0 ? 0 : version.dwMinorVersion == 10 ? 2 : 4;
+  }
+  return version.dwMinorVersion == 0 ? 3 : version.dwMinorVersion == 1 ? 5 : 6;
+}
+
+COv4_nse3App::COv4_nse3App() : CWinApp(u"ov4_nse3") {
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (GetVersionExW(&version)) m_osCode = NseOSCode(version);
+}
+
 COv4_nse3App::~COv4_nse3App() = default;
+
+void COv4_nse3App::Construct() {
+  NseTraceLog().ReadSwitch();
+  SetUserDWORDValue(u"IEISupport", 1);
+  CNKTString root;
+  if (!GetNseRootFolder(root)) return;
+  WCHAR temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  CNKTString target = temp;
+  NKTRemoveTrailingBackslash(target);
+  CopyFileW((root + u"\\nse_iei.ov4").Wide(), (target + u"\\nse_iei.ov4").Wide(), FALSE);
+}
+
+BOOL COv4_nse3App::InitInstance() {
+  WCHAR process[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, process, MAX_PATH);
+  InstallNseCrashFilter(process);
+  CNKTString root;
+  if (!GetNseRootFolder(root)) return FALSE;
+  for (const WCHAR* file : {u"\\OV4Resources.dll", u"\\nse_iei.ov4"}) {
+    const CNKTString path = root + file;
+    if (!NKTFileExists(path.Wide())) {
+      DebugMessageBox((path + u" missing").Wide());
+      return FALSE;
+    }
+  }
+  CreateToolkit();
+  ReadLanguageID();
+  if (!LoadStringTable()) {
+    MessageBoxW(nullptr, u"The file ov4_nse_LCID.xml could not be found", u"Missing UNI file", MB_OK | MB_ICONWARNING);
+    SetStringsAvailable(FALSE);
+  }
+  return CWinApp::InitInstance();
+}
+
+int COv4_nse3App::ExitInstance() {
+  DeleteToolkit();
+  return CWinApp::ExitInstance();
+}
 
 BOOL GetNseRootFolder(CNKTString& root) {
   CNKTString value;

@@ -4,6 +4,7 @@
 #include <nkt/string_table_pair.h>
 #include <nkt/wide_string.h>
 
+#include <afxwin.h>
 #include <windows.h>
 
 #include <deque>
@@ -14,12 +15,21 @@
 
 class CMyOv3Toolkit;
 
-class COv4_nse3App {
+class COv4_nse3App : public CWinApp {
  public:
   COv4_nse3App();
-  ~COv4_nse3App();
+  ~COv4_nse3App() override;
   COv4_nse3App(const COv4_nse3App&) = delete;
   COv4_nse3App& operator=(const COv4_nse3App&) = delete;
+
+  // What the module does as it is loaded, before InitInstance: the logging switch, "IEISupport" 1,
+  // and the parsing-name file copied from the installation to the temporary folder.
+  void Construct();
+  // Crash filter (in the shell's processes), resource check, toolkit host, language and strings.
+  // FALSE without the installation's resources: the module does not load.
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  int GetOSCode() const { return m_osCode; }
 
   // The string of the extension's table (the user's language, else English). While no table is
   // loaded: a debug box and "???". The text stays valid while the module is loaded.
@@ -50,6 +60,7 @@ class COv4_nse3App {
   void SetDocumentScale();
 
  private:
+  int m_osCode = 0;
   std::unique_ptr<CMyOv3Toolkit> m_pToolkit;
   HWND m_lastCabinet = nullptr;
   std::unique_ptr<CNKTStringTablePair> m_pStrings;
@@ -63,6 +74,10 @@ class COv4_nse3App {
 };
 
 extern COv4_nse3App theApp;
+
+// The system's code of a Windows version: 0, 2, 4 for the 9x family (minor 0, 10, other), 1 for
+// NT 4, then 3, 5, 6 for minor 0, 1, other of later versions.
+int NseOSCode(const OSVERSIONINFOW& version);
 
 // The installation folder: the machine "ROOT" of the library paths, without trailing separators.
 BOOL GetNseRootFolder(CNKTString& root);
