@@ -6,6 +6,7 @@
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 
+#include <win32/dbghelp.h>
 #include <win32/files.h>
 #include <win32/messagebox.h>
 #include <win32/modules.h>
@@ -116,8 +117,8 @@ LONG NseCrashFilter(EXCEPTION_POINTERS* exception) {
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
           OutputDebugStringW(u"writing minidump\r\n");
-          // The dump itself (normal kind, the exception record and this thread) is written once the
-          // platform layer writes minidumps; the file already names the crash.
+          MINIDUMP_EXCEPTION_INFORMATION info{GetCurrentThreadId(), exception, FALSE};
+          MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &info, nullptr, nullptr);
           CloseHandle(file);
         }
       }

@@ -109,7 +109,10 @@ TEST(CrashFilter, OnlyInTheShellsProcessesOneDumpAProcessAndThePreviousFilterRun
   EXPECT_EQ(installed(&pointers), EXCEPTION_EXECUTE_HANDLER);
   EXPECT_EQ(g_previousCalls, 2);
   EXPECT_FALSE(NseTraceLog().IsEnabled());
-  EXPECT_EQ(GetFileAttributesW(ovw_windows_path(desktop_file(u"\\OV4NseCrash (2).dmp")).c_str()) != INVALID_FILE_ATTRIBUTES, true);
+  // The one dump: a minidump of this process with the exception's stream.
+  const auto dump = ov_test::load(desktop_file(u"\\OV4NseCrash (2).dmp"));
+  ASSERT_GE(dump.size(), 4u);
+  EXPECT_EQ(std::string(dump.begin(), dump.begin() + 4), "MDMP");
   EXPECT_EQ(GetFileAttributesW(ovw_windows_path(desktop_file(u"\\OV4NseCrash (3).dmp")).c_str()), INVALID_FILE_ATTRIBUTES);
   int dumps = 0;
   for (const auto& said : ovw::debug_output()) dumps += said == u"writing minidump\r\n";
