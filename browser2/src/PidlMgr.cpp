@@ -12,39 +12,18 @@
 
 namespace {
 
-// Data offsets of an item's fields.
-constexpr UINT kSignature = 0, kKind = 12, kLibrary = 16, kObject = 20, kSizeHigh = 24, kSizeLow = 28,
-               kAttributes = 32, kTimeLow = 36, kTimeHigh = 40, kTextLength = 44, kTypeLength = 48, kText = 52;
-const char16_t kSignatureText[5] = {u'*', u'Q', u'X', u'*', 0};
-
-UINT cb_of(LPCITEMIDLIST item) {
-  USHORT cb = 0;
-  memcpy(&cb, item, sizeof cb);
-  return cb;
-}
-
-LPCITEMIDLIST next_of(LPCITEMIDLIST item) {
-  return reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const BYTE*>(item) + cb_of(item));
-}
-
-// The data bytes of an item that its size covers.
-UINT data_size(LPCITEMIDLIST item) {
-  const UINT cb = cb_of(item);
-  return cb > 2 ? cb - 2 : 0;
-}
-const BYTE* data_of(LPCITEMIDLIST item) { return reinterpret_cast<const BYTE*>(item) + 2; }
-
-// A 32-bit field of the item, when the item holds it.
-bool field(LPCITEMIDLIST item, UINT offset, DWORD& out) {
-  if (!item || offset + 4 > data_size(item)) return false;
-  memcpy(&out, data_of(item) + offset, 4);
-  return true;
-}
-
-bool has_signature(LPCITEMIDLIST item) {
-  return item && cb_of(item) != 0 && data_size(item) >= sizeof kSignatureText &&
-         memcmp(data_of(item) + kSignature, kSignatureText, sizeof kSignatureText) == 0;
-}
+using ov4item::cb_of;
+using ov4item::data_of;
+using ov4item::data_size;
+using ov4item::field;
+using ov4item::has_signature;
+using ov4item::kKind;
+using ov4item::kLibrary;
+using ov4item::kObject;
+using ov4item::kTextLength;
+using ov4item::kTimeHigh;
+using ov4item::kTimeLow;
+using ov4item::next_of;
 
 LPCITEMIDLIST last_item(LPCITEMIDLIST list) {
   if (!list || cb_of(list) == 0) return nullptr;
@@ -53,19 +32,8 @@ LPCITEMIDLIST last_item(LPCITEMIDLIST list) {
   return last;
 }
 
-// The item's text as stored (8-bit, up to its zero), within the item and its stored length.
-std::string item_text(LPCITEMIDLIST item) {
-  DWORD stored = 0;
-  if (!field(item, kTextLength, stored) || data_size(item) <= kText) return std::string();
-  const UINT room = data_size(item) - kText;
-  const char* text = reinterpret_cast<const char*>(data_of(item) + kText);
-  size_t n = 0;
-  while (n < room && n < stored && text[n]) ++n;
-  return std::string(text, n);
-}
-
 std::u16string wide_text(LPCITEMIDLIST item) {
-  const std::string narrow = item_text(item);
+  const std::string narrow = ov4item::text_of(item);
   if (narrow.empty()) return std::u16string();
   const int n = MultiByteToWideChar(CP_ACP, 0, narrow.data(), int(narrow.size()), nullptr, 0);
   std::u16string wide(size_t(n > 0 ? n : 0), u'\0');
@@ -298,32 +266,12 @@ BOOL CPidlMgr::GetDateModified(LPCITEMIDLIST list, WCHAR* out, UINT size) {
 LPITEMIDLIST CPidlMgr::createItem(LPCITEMIDLIST, const WCHAR* text, tagMYPIDLTYPE kind, const WIN32_FIND_DATAW& find,
                                   tagMYLIBRARYTYPE library, tagMYOBJECTTYPE object) {
   OV4_TRACE();
-  const char* type = kind == PT_ROOT ? "Root" : kind == PT_FOLDER ? "Folder" : "File";
   const std::string narrow = CNKTString(text ? text : u"").Ansi();
-  const UINT typeLength = UINT(strlen(type));
-  UINT n = UINT(narrow.size() + 1) + typeLength + 1;
-  // A root item keeps room for the find data's names; that room stays zero.
-  if (kind == PT_ROOT) n += UINT(lstrlenW(find.cFileName) + 1) + UINT(lstrlenW(find.cAlternateFileName) + 1);
-  if (n + 56 > 0xFFFF) return nullptr;
-  auto* item = static_cast<BYTE*>(CoTaskMemAlloc(n + 62));
+  const UINT bytes = ov4item::allocation_size(narrow, kind, find);
+  if (!bytes) return nullptr;
+  auto* item = static_cast<BYTE*>(CoTaskMemAlloc(bytes));
   if (!item) return nullptr;
-  memset(item, 0, n + 62);
-  const USHORT cb = USHORT(n + 56);
-  memcpy(item, &cb, 2);
-  BYTE* data = item + 2;
-  auto put = [&](UINT offset, DWORD v) { memcpy(data + offset, &v, 4); };
-  memcpy(data + kSignature, kSignatureText, sizeof kSignatureText);
-  put(kKind, DWORD(kind));
-  put(kTextLength, DWORD(narrow.size() + 1));
-  put(kLibrary, DWORD(library));
-  put(kObject, DWORD(object));
-  memcpy(data + kText, narrow.c_str(), narrow.size() + 1);
-  put(kTypeLength, typeLength);
-  memcpy(data + kText + narrow.size() + 1, type, typeLength);
-  put(kSizeHigh, find.nFileSizeHigh);
-  put(kSizeLow, find.nFileSizeLow);
-  put(kAttributes, find.dwFileAttributes);
-  put(kTimeLow, find.ftLastWriteTime.dwLowDateTime);
-  put(kTimeHigh, find.ftLastWriteTime.dwHighDateTime);
+  memset(item, 0, bytes);
+  ov4item::write(item, bytes, narrow, kind, find, library, object);
   return reinterpret_cast<LPITEMIDLIST>(item);
 }

@@ -1,16 +1,7 @@
 #pragma once
-// Item-ID lists of the content-library namespace: made, taken apart and compared. An item of the
-// namespace is its 16-bit size followed by its data: the signature "*QX*" (UTF-16, with its zero),
-// kind, library type, object type, file size, attributes, last-write time, the lengths of its text
-// and type word, then the text (8-bit, with its zero) and the type word. Lists come from drag and
-// drop, so no field is read beyond the size its item gives.
-#include <windows.h>
-#include <win32/files.h>
-#include <win32/shell.h>
-
-enum tagMYPIDLTYPE : int { PT_ROOT = 0, PT_FOLDER = 1, PT_FILE = 2 };
-enum tagMYLIBRARYTYPE : int { LT_MATERIALS = 0, LT_LIGHTS = 1, LT_CONTENT = 4, LT_PLANTS = 5, LT_IMAGES = 9, LT_NONE = 255 };
-enum tagMYOBJECTTYPE : int { OT_ROOTFOLDER = 0, OT_LEAF = 4, OT_FIRST_PRIMITIVE_LIGHT = 16, OT_LAST_PRIMITIVE_LIGHT = 23 };
+// Item-ID lists of the content-library namespace: made, taken apart and compared. The item record
+// and its readers are the extension's (ov4_nse3/ItemData.h), so both modules read one layout.
+#include <ov4_nse3/ItemData.h>
 
 class CPidlMgr {
  public:

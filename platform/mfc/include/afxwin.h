@@ -826,3 +826,23 @@ class CPropertySheet : public CWnd {
   CString m_caption;
   CWnd* m_pParentWnd;
 };
+
+// ---- A module's application object ------------------------------------------------------------------
+// A library with an application object of its own (a regular module) starts and ends it from its
+// entry: AfxModuleAppEntry records the module's instance and runs InitInstance at the process
+// attach (its answer is the entry's: FALSE fails the load) and ExitInstance at the detach.
+class CWinApp {
+ public:
+  explicit CWinApp(LPCWSTR appName = nullptr);
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+  virtual ~CWinApp();
+  virtual BOOL InitInstance();  // TRUE
+  virtual int ExitInstance();   // 0
+
+  HINSTANCE m_hInstance = nullptr;
+  LPCWSTR m_pszAppName = nullptr;
+};
+// The application object made last that still exists; null when none.
+CWinApp* AfxGetApp();
+BOOL AfxModuleAppEntry(CWinApp& app, HINSTANCE instance, DWORD reason);

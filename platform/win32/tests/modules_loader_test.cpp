@@ -216,3 +216,29 @@ TEST(Modules, AnsiNamesFindTheSameModuleAndItsFileName) {
   EXPECT_EQ(std::string(cut), std::string(narrow, 4));
   FreeLibrary(m);
 }
+
+// The module's entry sees the first load and the last free; refusing the attach fails the load.
+TEST(Modules, TheEntrySeesAttachAndDetachAndCanRefuse) {
+  unsetenv("OV_ATTACH_LOG");
+  HMODULE a = LoadLibraryW(u"ovtestattach.dll");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(LoadLibraryW(u"ovtestattach.dll"), a);
+  EXPECT_STREQ(getenv("OV_ATTACH_LOG"), "A");
+  FreeLibrary(a);
+  EXPECT_STREQ(getenv("OV_ATTACH_LOG"), "A");
+  FreeLibrary(a);
+  EXPECT_STREQ(getenv("OV_ATTACH_LOG"), "AD");
+  EXPECT_EQ(GetModuleHandleW(u"ovtestattach.dll"), nullptr);
+
+  setenv("OV_ATTACH_REFUSE", "1", 1);
+  EXPECT_EQ(LoadLibraryW(u"ovtestattach.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DLL_INIT_FAILED));
+  EXPECT_STREQ(getenv("OV_ATTACH_LOG"), "ADA");  // no detach for a module that never attached
+  EXPECT_EQ(GetModuleHandleW(u"ovtestattach.dll"), nullptr);
+  unsetenv("OV_ATTACH_REFUSE");
+  // A data file is only read.
+  HMODULE data = LoadLibraryExW(u"ovtestattach.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data, nullptr);
+  FreeLibrary(data);
+  EXPECT_STREQ(getenv("OV_ATTACH_LOG"), "ADA");
+}

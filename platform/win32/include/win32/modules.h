@@ -19,7 +19,10 @@ using FARPROC = INT_PTR (*)();
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002u
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008u
 
-// Loading an already loaded module counts one more reference and gives the same handle.
+// Loading an already loaded module counts one more reference and gives the same handle. A module's
+// own export "DllMain" (BOOL (HINSTANCE, DWORD reason, LPVOID)) is its entry: the first load calls
+// it with DLL_PROCESS_ATTACH (FALSE fails the load with ERROR_DLL_INIT_FAILED), the last
+// FreeLibrary with DLL_PROCESS_DETACH. Data files are not attached.
 HMODULE LoadLibraryW(LPCWSTR name);
 // A data file is just loaded. LOAD_WITH_ALTERED_SEARCH_PATH: the libraries the module needs are
 // looked for in its own folder first.

@@ -1,4 +1,5 @@
 // Modules on dlopen/dlsym, and the one resolver from a module name to the file built here.
+#include "win32/dllmain.h"
 #include "win32/modules.h"
 #include "win32/paths.h"
 #include "win32/text.h"
@@ -32,7 +33,23 @@ struct ModuleObj : Object {
   std::string path;
   int refs = 0;         // LoadLibrary references, each holding one dlopen reference
   bool pinned = false;  // the program, or a module found in the process: never unloaded here
+  bool attached = false;  // its entry saw the process attach, so it sees the detach
 };
+
+// A module's entry: its own export "DllMain", called with the process attach and detach.
+using DllEntry = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+DllEntry entry_of(void* dl) {
+  void* sym = dlsym(dl, "DllMain");
+  if (!sym) return nullptr;
+  // Only the module's own entry, never one of a library it uses.
+  struct link_map* own = nullptr;
+  struct link_map* found = nullptr;
+  Dl_info info;
+  if (dlinfo(dl, RTLD_DI_LINKMAP, &own) != 0 || dladdr1(sym, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 ||
+      found != own)
+    return nullptr;
+  return reinterpret_cast<DllEntry>(sym);
+}
 
 // Recursive: a module's constructors may load or look up modules while it is being loaded.
 std::recursive_mutex& modules_lock() {
@@ -337,6 +354,17 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD flags) {
     return nullptr;
   }
   by_dl()[dl] = h;
+  // The module's entry sees the process attach; a module that refuses it is not loaded.
+  if (!(flags & LOAD_LIBRARY_AS_DATAFILE)) {
+    if (DllEntry entry = entry_of(dl); entry && !entry(handle_of<HINSTANCE>(h), DLL_PROCESS_ATTACH, nullptr)) {
+      by_dl().erase(dl);
+      handle_remove(h);
+      dlclose(dl);
+      SetLastError(ERROR_DLL_INIT_FAILED);
+      return nullptr;
+    }
+    m->attached = true;
+  }
   return handle_of<HMODULE>(h);
 }
 
@@ -347,6 +375,8 @@ BOOL FreeLibrary(HMODULE module) {
   if (m->refs == 0) return TRUE;  // the program or a module this layer did not load
   --m->refs;
   void* dl = m->dl;
+  if (m->refs == 0 && m->attached)
+    if (DllEntry entry = entry_of(dl)) entry(module, DLL_PROCESS_DETACH, nullptr);
   if (m->refs == 0 && !m->pinned) {
     by_dl().erase(dl);
     handle_remove(reinterpret_cast<uintptr_t>(module));

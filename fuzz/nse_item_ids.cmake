@@ -1,0 +1,2 @@
+# The content-library extension's readers of item-ID lists handed over by other processes.
+ov_add_fuzzer(nse_item_ids_fuzz SOURCES nse_item_ids_fuzz.cpp LIBS ov4nse_parts)
