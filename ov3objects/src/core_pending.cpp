@@ -9,7 +9,6 @@
 namespace {
 OV3_MATERIAL_BROWSER_FN g_browser = nullptr;
 int g_no_pick = 0;
-int g_themed = 0;
 unsigned char g_sky[3] = {54, 227, 252};
 int g_no_caching = 1;
 int g_lightlib_save = 1;
@@ -49,10 +48,6 @@ int ov_set_pick_light_points(OV3_PICK_LIGHT_POINTS_FN fn) {
   return 1;
 }
 OV3_PICK_LIGHT_POINTS_FN ov_pick_light_points() { return g_pick_points; }
-int ov_SetThemedApp(int on) {
-  g_themed = on;
-  return 1;
-}
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]) {
   for (int i = 0; i < 3; ++i) g_sky[i] = rgb[i];
   return 1;

@@ -13,6 +13,7 @@
 #include "ov3/colour.h"
 #include "ov3/colour_controls.h"
 #include "ov3/dialogs.h"
+#include "ov3/exposure.h"
 #include "ov3/light.h"
 #include "ov3/radiosity.h"
 #include "ov3/screen_frustum.h"
@@ -39,7 +40,6 @@ int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_get_sunsky_data(_OV3_DOCUMENT* doc, _OV3_SUNSKY_DATA* data);
 int ov_store_sunsky_data(_OV3_DOCUMENT* doc, const _OV3_SUNSKY_DATA* data);
 int ov_SunSkyPropSheet(HWND parent, _OV3_SUNSKY_DATA* data);
-int ov_SetThemedApp(int on);
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);
 int ov_set_no_bitmap_caching(int off);
 int ov_no_bitmap_caching();

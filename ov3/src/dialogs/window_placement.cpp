@@ -56,12 +56,15 @@ OV3_API int ov_center_tab_page(HWND tab, HWND page) {
 }
 
 OV3_API int ov_put_window_on_top_of_host(HWND window) {
-  if (ov_host_is_background()) return 1;
+  // A host working in the background keeps the front; so does any program the user is in.
+  if (ov_host_is_background()) return 0;
   HWND foreground = GetForegroundWindow();
   HWND host = ov_host_hwnd();
   HWND frame = ov_host_hwnd_parent();
   bool host_in_front = foreground && ((host && (foreground == host || IsChild(host, foreground))) ||
                                       (frame && (foreground == frame || IsChild(frame, foreground))));
-  if (host_in_front) SetForegroundWindow(window);
+  if (!host_in_front) return 0;
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(window);
   return 1;
 }
