@@ -387,12 +387,6 @@ class CCmdTarget : public CObject {
   IDispatch* m_pDispatch = nullptr;
 };
 
-// The application object of a program (here: of the host that loads the plug-ins).
-class CWinApp : public CCmdTarget {
- public:
-  CWinApp() = default;
-};
-
 // ---- Windows --------------------------------------------------------------------------------------
 // A CWnd is a window of the window layer: its handle maps to it in the thread's handle map while it
 // is attached, and its procedure is the framework's, which routes each message through the maps and
@@ -830,8 +824,9 @@ class CPropertySheet : public CWnd {
 // ---- A module's application object ------------------------------------------------------------------
 // A library with an application object of its own (a regular module) starts and ends it from its
 // entry: AfxModuleAppEntry records the module's instance and runs InitInstance at the process
-// attach (its answer is the entry's: FALSE fails the load) and ExitInstance at the detach.
-class CWinApp {
+// attach (its answer is the entry's: FALSE fails the load) and ExitInstance at the detach. The host
+// program has one too, offering its automation through the command target's interface.
+class CWinApp : public CCmdTarget {
  public:
   explicit CWinApp(LPCWSTR appName = nullptr);
   CWinApp(const CWinApp&) = delete;
