@@ -12,6 +12,7 @@ ovw::res::Module resources() {
   ov3res_add_environment_pages(m);
   ov3res_add_colour_dialogs(m);
   ov3res_add_control_icons(m);
+  ov3res_add_bitmap_dialogs(m);
   return m;
 }
 

@@ -151,36 +151,7 @@ TEST(ColourPicker, PagesShowEveryTextWithinItsControl) {
   ov_build_gamma_tables_2048();
   const std::filesystem::path dir = ov_test_sandbox();
   auto check = [&](const char* name) {
-    return [name, dir](HWND dialog) {
-      HWND top = GetAncestor(dialog, GA_ROOT);
-      EXPECT_TRUE(ovw::save_png(top, (dir / name).string()));
-      HDC dc = GetDC(top);
-      HGDIOBJ old = SelectObject(dc, ov_get_window_font());
-      std::vector<HWND> all = ovw::user_find_windows(ovw::WindowQuery{});
-      int looked = 0;
-      for (HWND c : all) {
-        if (GetAncestor(c, GA_ROOT) != top || !IsWindowVisible(c)) continue;
-        WCHAR cls[32], t[256];
-        GetClassNameW(c, cls, 32);
-        GetWindowTextW(c, t, 256);
-        if (!t[0] || (std::u16string(cls) != u"Static" && std::u16string(cls) != u"Button")) continue;
-        SIZE extent;
-        GetTextExtentPoint32W(dc, t, lstrlenW(t), &extent);
-        RECT rc;
-        GetClientRect(c, &rc);
-        const bool box = (GetWindowLongPtrW(c, GWL_STYLE) & 0xF) >= BS_CHECKBOX;  // check and radio boxes
-        EXPECT_LE(extent.cx + (box ? 16 : 0), rc.right) << name << ": " << std::string(t, t + lstrlenW(t));
-        RECT inside, whole;
-        GetWindowRect(c, &inside);
-        GetWindowRect(top, &whole);
-        EXPECT_LE(inside.right, whole.right) << name << ": a control beyond the window's edge";
-        EXPECT_EQ(nullptr, std::u16string(t).find(u"^^") == 0 ? c : nullptr) << "a key left unreplaced";
-        ++looked;
-      }
-      EXPECT_GT(looked, 2) << name;
-      SelectObject(dc, old);
-      ReleaseDC(top, dc);
-    };
+    return [name, dir](HWND dialog) { expect_picture_with_fitting_texts(dialog, (dir / name).string()); };
   };
   ovw::script_clear();
   _OV3_COLOR_REQUEST r = request_of(0.8f, 0.4f, 0.1f);

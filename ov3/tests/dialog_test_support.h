@@ -1,14 +1,18 @@
 #pragma once
 // What the dialog tests share: the core's resource library and its string table as the build
-// stages them in the installation tree.
+// stages them in the installation tree, and the check of a dialog's picture.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/core_state.h"
+#include "ov3/dialogs.h"
 #include "ov3/strings.h"
+#include "win32/gdi.h"
+#include "win32/user_script.h"
 
 #ifndef OV3_INSTALL_TREE
 #error "the build names the staged installation tree"
@@ -31,4 +35,38 @@ inline std::u16string window_text(HWND window) {
   WCHAR text[512] = {};
   GetWindowTextW(window, text, 512);
   return text;
+}
+
+// Saves a picture of the dialog's top window for a person to look at, and checks what a person
+// would see wrong: a text of a static or button wider than its control in the dialog font, a
+// control beyond the window's edge, a key of the string table left unreplaced.
+inline void expect_picture_with_fitting_texts(HWND dialog, const std::string& png) {
+  HWND top = GetAncestor(dialog, GA_ROOT);
+  EXPECT_TRUE(ovw::save_png(top, png));
+  HDC dc = GetDC(top);
+  HGDIOBJ old = SelectObject(dc, ov_get_window_font());
+  std::vector<HWND> all = ovw::user_find_windows(ovw::WindowQuery{});
+  int looked = 0;
+  for (HWND c : all) {
+    if (GetAncestor(c, GA_ROOT) != top || !IsWindowVisible(c)) continue;
+    WCHAR cls[32], t[256];
+    GetClassNameW(c, cls, 32);
+    GetWindowTextW(c, t, 256);
+    if (!t[0] || (std::u16string(cls) != u"Static" && std::u16string(cls) != u"Button")) continue;
+    SIZE extent;
+    GetTextExtentPoint32W(dc, t, lstrlenW(t), &extent);
+    RECT rc;
+    GetClientRect(c, &rc);
+    const bool box = (GetWindowLongPtrW(c, GWL_STYLE) & 0xF) >= BS_CHECKBOX;  // check and radio boxes
+    EXPECT_LE(extent.cx + (box ? 16 : 0), rc.right) << png << ": " << std::string(t, t + lstrlenW(t));
+    RECT inside, whole;
+    GetWindowRect(c, &inside);
+    GetWindowRect(top, &whole);
+    EXPECT_LE(inside.right, whole.right) << png << ": a control beyond the window's edge";
+    EXPECT_EQ(nullptr, std::u16string(t).find(u"^^") == 0 ? c : nullptr) << "a key left unreplaced";
+    ++looked;
+  }
+  EXPECT_GT(looked, 2) << png;
+  SelectObject(dc, old);
+  ReleaseDC(top, dc);
 }
