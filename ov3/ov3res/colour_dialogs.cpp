@@ -28,7 +28,7 @@ void ov3res_add_colour_dialogs(ovw::res::Module& m) {
     short y = short(5 + i * 15 + (i >= 3 ? 5 : 0));
     DWORD group = i == 0 ? WS_GROUP : 0;
     palettes.controls.push_back(Control{IDC_OV_PICK_RED + i, u"Button", channels[i],
-                                        WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | group, 0, 122, y, 50, 10});
+                                        DWORD(WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON) | group, 0, 122, y, 50, 10});
     palettes.controls.push_back(
         Control{IDC_OV_PICK_READOUT + i, u"Static", u"", WS_VISIBLE | SS_RIGHT, 0, 172, y, 24, 10});
   }

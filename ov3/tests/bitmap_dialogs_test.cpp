@@ -144,6 +144,16 @@ TEST(BitmapDib, RowsAreBlueGreenRedPaddedToFourBytes) {
   EXPECT_EQ(RGB(21, 22, 33), RGB(rgb[9 + 6], rgb[9 + 7], rgb[9 + 8]));  // (2, 1)
   ov_free(rgb);
 
+  // Chosen by the person, the same picture.
+  ovw::script_clear();
+  ovw::script_file_answer(path);
+  dib = ov_get_dib_from_image(nullptr, &info, &bits);
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(RGB(1, 2, 30), RGB(static_cast<const BYTE*>(bits)[2], static_cast<const BYTE*>(bits)[1],
+                               static_cast<const BYTE*>(bits)[0]));
+  ov_free_dib(dib);
+  ovw::script_file_cancel();
+  EXPECT_EQ(nullptr, ov_get_dib_from_image(nullptr, &info, &bits));
   EXPECT_EQ(nullptr, ov_get_dib_from_image_file(u"C:\\missing.bmp", &info, &bits));
   EXPECT_EQ(nullptr, ov_get_glimage_from_image_file(u"C:\\missing.bmp", &header));
 }
