@@ -106,8 +106,9 @@ TEST(PlugInInCadHost, WithoutLoggingNoLogIsMade) {
 }
 
 // An installation of the test's own, holding the Properties-palette module: the start loads it
-// from the root and has it refresh, the step before quitting unloads it by its name, before the
-// plug-in itself goes; the plug-in's root is what its export gives.
+// from the root and has it refresh (while "StartupComplete" says 0, the start not finished), the
+// step before quitting unloads it by its name, before the plug-in itself goes; the plug-in's root
+// is what its export gives.
 TEST(PlugInInCadHost, CompanionModulesLoadFromTheRootAndUnloadBeforeThePlugIn) {
   install_staged(false);
   const std::u16string root = u"C:\\Program Files\\Orvista";
@@ -118,10 +119,12 @@ TEST(PlugInInCadHost, CompanionModulesLoadFromTheRootAndUnloadBeforeThePlugIn) {
   fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/OV4_1033.xml", ov4test::host(root + u"\\Languages\\OV4_1033.xml"), copy);
   fs::copy_file(FAKE_OPM, ov4test::host(root + u"\\libov4_opm18.so"), copy);
   CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", root.c_str());
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"StartupComplete", 1);  // an earlier session's
   int status = -1;
   const std::string t = run_host({}, &status);
   ASSERT_EQ(status, 0) << t;
-  const size_t loaded = t.find("opm: loaded\n"), refreshed = t.find("opm: refresh\n"), unloaded = t.find("opm: unloaded\n"),
+  const size_t loaded = t.find("opm: loaded\n"), refreshed = t.find("opm: refresh, StartupComplete 0\n"),
+               unloaded = t.find("opm: unloaded\n"),
                gone = t.find("probe: OV4_ command gone\n");
   ASSERT_NE(loaded, std::string::npos) << t;
   ASSERT_NE(refreshed, std::string::npos) << t;

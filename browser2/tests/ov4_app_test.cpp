@@ -270,6 +270,9 @@ TEST(OV4Object, SettingsFlagsAndTheRenderingDocument) {
   CString name = u"stale";
   EXPECT_TRUE(g_pOV4->ActiveCommandName(name));
   EXPECT_EQ(name, CString(u""));
+  // Without the docker manager there is no environment manager, and the command line says so.
+  EXPECT_EQ(g_pOV4->GetEnvironmentManager(curDoc()), nullptr);
+  EXPECT_NE(curDoc()->transcript().find(u"Environment Manager not there!\n"), std::u16string::npos);
 }
 
 TEST(OV4Object, TheConstructorReadsRootAndLoadWithoutUI) {

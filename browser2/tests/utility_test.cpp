@@ -73,6 +73,19 @@ TEST(Utility, LocalizedContentText) {
   FreeLibrary(nse);
 }
 
+// The namespace extension's own texts come from it while it is loaded, "???" otherwise.
+TEST(Utility, NamespaceTextsComeFromTheLoadedExtension) {
+  AppObject app({});
+  EXPECT_EQ(w(g_pOV4->GetNSEWString(1)), u"???");
+  EXPECT_EQ(std::string(g_pOV4->GetNSEString(3)), "???");
+  HMODULE nse = LoadLibraryW(ovw_windows_path(TEST_NSE).c_str());
+  ASSERT_NE(nse, nullptr);
+  EXPECT_EQ(w(g_pOV4->GetNSEWString(1)), u"Pflanzen");
+  EXPECT_EQ(std::string(g_pOV4->GetNSEString(3)), "Inhalte");
+  FreeLibrary(nse);
+  EXPECT_EQ(w(g_pOV4->GetNSEWString(1)), u"???");
+}
+
 // The locale's help file, else the English one, else nothing.
 TEST(Utility, HelpFallsBackToEnglish) {
   AppObject app({});

@@ -1,5 +1,6 @@
 // Plant instances in a drawing: placing them at points and over groundcover areas, their keys and
-// tag, group edits, the symbols saving keeps, and the render plant and text record made of them.
+// tag, group edits, the symbols saving keeps, and the render plant and text record made of them;
+// a whole model load of a drawing with plants and content objects, as the core receives them.
 #include "core/core_state.h"
 #include "db_internal.h"
 #include "light_drawing.h"
@@ -7,16 +8,85 @@
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/plants.h"
+#include "ov4acad/rpc_objects.h"
+#include "ov3/mesh.h"
+#include "ov3/prim.h"
+#include "ov3/vdplane.h"
+#include "rpc_content_file.h"
 
+#include <win32/clock.h>
 #include <win32/user_script.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
 using namespace acadtest;
+
+namespace {
+
+// What model loading hands the core, noted while a test listens; every call then goes on to the
+// core's own entry.
+struct CoreCalls {
+  struct Plant {
+    std::u16string name, library;
+    _OV3_PLANT_INSTANCE context;
+  };
+  struct Mesh {
+    int32_t flags;
+    std::u16string content_file;
+    std::vector<double> vertices;
+  };
+  struct Plane {
+    int kind;
+    bool content;
+    double base[3];
+    double width, height;
+  };
+  std::vector<Plant> plants;
+  std::vector<Mesh> meshes;
+  std::vector<Plane> planes;
+};
+CoreCalls* g_core_calls = nullptr;
+
+template <typename Fn>
+Fn core_entry(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int ov_create_plant(const WCHAR* name, const WCHAR* library, _OV3_PLANT_INSTANCE* c, _OV3_ENTITY* entity) {
+  if (g_core_calls && c) g_core_calls->plants.push_back({name, library, *c});
+  static const auto core = core_entry<int (*)(const WCHAR*, const WCHAR*, _OV3_PLANT_INSTANCE*, _OV3_ENTITY*)>("ov_create_plant");
+  return core(name, library, c, entity);
+}
+
+extern "C" int ov_create_mesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
+  if (g_core_calls && entity && entity->mesh && entity->properties) {
+    const _OV3_MESH_DESC* m = entity->mesh;
+    g_core_calls->meshes.push_back({entity->properties->flags, entity->properties->content_file,
+                                    std::vector<double>(m->vertices, m->vertices + 3 * m->vertex_count)});
+  }
+  static const auto core = core_entry<int (*)(_OV3_DOCUMENT*, _OV3_ENTITY*)>("ov_create_mesh");
+  return core(document, entity);
+}
+
+extern "C" int ov_vdplane_create(_OV3_DOCUMENT* document, _OV3_ENTITY* entity, int kind, const double base[3],
+                                 double width, double height, const double axes[9], double anchor,
+                                 const _OV3_VDPLANE_CONTENT* content) {
+  if (g_core_calls) g_core_calls->planes.push_back({kind, content != nullptr, {base[0], base[1], base[2]}, width, height});
+  static const auto core =
+      core_entry<int (*)(_OV3_DOCUMENT*, _OV3_ENTITY*, int, const double*, double, double, const double*, double,
+                         const _OV3_VDPLANE_CONTENT*)>("ov_vdplane_create");
+  return core(document, entity, kind, base, width, height, axes, anchor, content);
+}
 
 namespace {
 
@@ -374,6 +444,137 @@ TEST_F(Plants, ARenderPlantTakesTheInstancesAxesSeasonAndDetailAndAnOffPlantMake
   EXPECT_EQ(ac_plant_to_render(chain, &l->own), 1);
   EXPECT_EQ(*l->top.group_prim_count - before, grown);
   acutRelRb(chain);
+}
+
+}  // namespace
+
+namespace {
+
+// A drawing with a plant and content objects, loaded whole: the content bridge and the vendor's
+// libraries come from the installation tree, as at run time.
+class LoadedScene : public Plants {
+ protected:
+  void SetUp() override {
+    Plants::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(acdbRegApp(u"OV3_VIEW_DEPENDENT_PLANE"), RTNORM);
+    lstrcpynW(ov_bin_dir, (ovw_windows_path(std::string(OV3_INSTALL_TREE_DIR) + "/common/bin") + u"\\").c_str(),
+              OV3_DIR_CHARS);
+    ovw::clock_set_test_mode(true);  // the load's pause
+  }
+  void TearDown() override {
+    g_core_calls = nullptr;
+    ac_set_toolkit_request(0);
+    Plants::TearDown();
+  }
+  static std::u16string content(const char* name, const rpc_content::ContentFile& c) {
+    EXPECT_TRUE(rpc_content::write_file(temp_path(name), c));
+    return ovw_windows_path(temp_path(name));
+  }
+  // The last entity's keys changed and written back.
+  static void set_last(int key, resbuf* value) {
+    ads_name e;
+    acdbEntLast(e);
+    resbuf* chain = acdbEntGetX(e, RegappRb());
+    ac_xd_set(key, chain, value);
+    ASSERT_EQ(acdbEntMod(chain), RTNORM);
+    acutRelRb(chain);
+  }
+  // The last insert's own transform, as the platform reckons it.
+  static AcGeMatrix3d insert_transform() {
+    ads_name e;
+    acdbEntLast(e);
+    AcDbObjectId id;
+    AcDbEntity* ent = nullptr;
+    AcGeMatrix3d m;
+    if (acdbGetObjectId(id, e) == Acad::eOk && acdbOpenAcDbEntity(ent, id, AcDb::kForRead) == Acad::eOk) {
+      if (const AcDbBlockReference* ref = AcDbBlockReference::cast(ent)) m = ref->blockTransform();
+      ent->close();
+    }
+    return m;
+  }
+  static void apply(const double* m, const double p[3], double out[3]) {
+    for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
+  }
+};
+
+TEST_F(LoadedScene, PlantsAndContentObjectsReachTheCoreAsTheDrawingHoldsThem) {
+  OV_TEST_IN_FRESH_PROCESS();
+  doc->scale = 0.001;  // millimetres
+  doc->inverse_scale = 1000;
+  ac_plant_insert_ui(0);
+  ac_plant_instance oak = record(u"Oak");
+  oak.flags = AC_PLANT_OWN_SEASON | AC_PLANT_LOD_HIGH;
+  oak.season = 5;
+  oak.points[0][0] = 3000, oak.points[0][1] = -1500;
+  ASSERT_EQ(ac_insert_plant(&oak), 1);
+  const double turned[3] = {0, 1, 0};  // a quarter turn
+  ASSERT_NO_FATAL_FAILURE(set_last(3204, acutBuildList(1013, turned, RTNONE)));
+  ac_plant_instance off = record(u"Oak");
+  off.points[0][0] = -3000;
+  ASSERT_EQ(ac_insert_plant(&off), 1);
+  ASSERT_NO_FATAL_FAILURE(set_last(3200, acutBuildList(1070, short(AC_PLANT_OFF), RTNONE)));
+
+  const rpc_content::ContentFile car = rpc_content::make_fixture(5);
+  const std::u16string car_file = content("car.rpc", car);
+  const double car_at[3] = {4000, 1000, 0}, z[3] = {0, 0, 1};
+  ASSERT_EQ(ac_insert_rpc(car_file.c_str(), car_at, 1800, 1500, z, turned), 1);
+  const AcGeMatrix3d car_insert = insert_transform();
+  // A plain plane whose file has gone: its picture is not needed to place it.
+  const std::u16string sign_file = content("sign.rpc", rpc_content::make_fixture(4));
+  const double sign_at[3] = {-2000, 500, 0}, x[3] = {1, 0, 0};
+  ASSERT_EQ(ac_insert_rpc(sign_file.c_str(), sign_at, 600, 2000, z, x), 1);
+  ASSERT_NO_FATAL_FAILURE(set_last(8001, acutBuildList(1070, short(2), RTNONE)));
+  std::filesystem::remove(temp_path("sign.rpc"));
+
+  CoreCalls calls;
+  g_core_calls = &calls;
+  ac_set_toolkit_request(1);
+  ac_force_reload(doc, 0x44);
+  ASSERT_EQ(acad_load_model(doc, 0, 0, 0), 1);
+  g_core_calls = nullptr;
+  const double* model = ac_model_matrix();
+
+  // One plant: the switched-off one makes nothing.
+  ASSERT_EQ(calls.plants.size(), 1u);
+  const _OV3_PLANT_INSTANCE& c = calls.plants[0].context;
+  EXPECT_EQ(calls.plants[0].name, u"Oak");
+  EXPECT_EQ(calls.plants[0].library, u"Grow");
+  EXPECT_EQ(p6(c.axis[0]) + " " + p6(c.axis[1]) + " " + p6(c.axis[2]), "0 1 0 -1 0 0 0 0 1");
+  double origin[3];
+  apply(model, oak.points[0], origin);
+  EXPECT_EQ(p6(c.origin), p6(origin));
+  EXPECT_EQ(c.season, 5);
+  EXPECT_EQ(c.detail, 3);
+  EXPECT_EQ(c.base_radius, oak.diameter / 2);
+
+  // The newer object: the vendor's mesh in inches, a render mesh placed by its insert.
+  std::vector<const CoreCalls::Mesh*> content_meshes;
+  for (const auto& m : calls.meshes)
+    if (!m.content_file.empty()) content_meshes.push_back(&m);
+  ASSERT_EQ(content_meshes.size(), 1u);
+  const CoreCalls::Mesh& mesh = *content_meshes[0];
+  EXPECT_EQ(mesh.content_file, car_file);
+  EXPECT_TRUE(mesh.flags & OV3_PROP_RENDER_MESH);
+  ASSERT_EQ(mesh.vertices.size(), car.renderMesh.vertices.size());
+  const double k = 0.0254 * doc->inverse_scale;
+  for (size_t i = 0; i < car.renderMesh.vertex_count(); ++i) {
+    const double* v = &car.renderMesh.vertices[3 * i];
+    const double units[3] = {k * v[0], k * v[1], k * v[2]};  // inches to drawing units
+    double placed[3], expected[3];
+    apply(&car_insert.entry[0][0], units, placed);
+    apply(model, placed, expected);
+    EXPECT_EQ(p6(&mesh.vertices[3 * i]), p6(expected)) << i;
+  }
+
+  // The plain plane: a billboard at its location, in core units, without a file.
+  ASSERT_EQ(calls.planes.size(), 1u);
+  EXPECT_EQ(calls.planes[0].kind, 2);
+  EXPECT_FALSE(calls.planes[0].content);
+  double base[3];
+  apply(model, sign_at, base);
+  EXPECT_EQ(p6(calls.planes[0].base), p6(base));
+  EXPECT_EQ(n6(calls.planes[0].width) + " " + n6(calls.planes[0].height), "0.6 2");
 }
 
 }  // namespace

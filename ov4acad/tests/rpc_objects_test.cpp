@@ -194,7 +194,7 @@ TEST_F(ContentObjects, ObjectsBecomeRenderMeshesOrBillboardsAndKeepTheirParamete
   ac_rpc_record r{};
   ASSERT_EQ(ac_get_rpc(chain, &r), 1);
   EXPECT_EQ(r.version, 5);
-  const BYTE first[5] = {1, 2, 3, 4, 5}, second[3] = {9, 8, 7};
+  const BYTE first[5] = {1, 2, 3, 4, 5}, second[3] = {0, 255, 128};
   r.block = const_cast<BYTE*>(first);
   r.length = 5;
   ASSERT_EQ(ac_store_rpc(chain, &r), 1);
@@ -228,6 +228,15 @@ TEST_F(ContentObjects, ObjectsBecomeRenderMeshesOrBillboardsAndKeepTheirParamete
   ASSERT_EQ(back.length, 3);
   EXPECT_EQ(std::memcmp(back.block, second, 3), 0);
   ov_free(back.block);
+  // Another process, with the render host loaded before it opens the file, reads the same bytes.
+  const std::string t = temp_path("block.txt");
+  int status = -1;
+  const std::string out = run(std::string(CADHOST) + " --load " + OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " +
+                                  OV4_PROBE + " --transcript " + t + " --eval '(ovp_block \"" + dwg + "\" \"" +
+                                  s8(handle.c_str()) + "\" \"OV3_RPC3_INFO\")'",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(read_file(t).find("\n(0 255 128)\n"), std::string::npos) << read_file(t);
 
   // Loading: the newer object is the vendor's mesh, a render mesh even in a radiosity document,
   // placed by its insert; the plain plane is a billboard without a file.

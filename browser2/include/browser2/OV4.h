@@ -32,6 +32,8 @@ class COV4EventSinkManager;
 class COV4RenderingServer;
 class COV4CommandHandler;
 class COV4PostEffectHost;
+class COV4EnvironmentManager;
+class COV4LayoutControl;
 
 #define OV4_REG_ROOT_KEY u"Software\\Halvek\\Orvista\\Version 4.0\\"
 #define OV4_PATHS_KEY u"Software\\Halvek\\Orvista\\Version 4.0\\Paths"
@@ -149,6 +151,23 @@ class COV4 : public IOV4EventSink {
   void RebuildMenus() {}
   void EndModelessHandler() {}
   BOOL SetWalkaboutCameraVisiblilty(AcApDocument*) { return TRUE; }
+  // The current drawing's walkabout camera: the one its storage object names, when that camera
+  // is flagged as walkabout camera; made from the drawing's view when missing (FALSE when none
+  // could be made, TRUE when one was there already); woken (TRUE when it woke).
+  BOOL IsWalkAboutCameraInDocument();
+  BOOL CreateWalkaboutCamera();
+  BOOL WakeUpWalkaboutCamera();
+  // A drawing's managers: null while the services that hold them are not there.
+  COV4EnvironmentManager* GetEnvironmentManager(AcApDocument* doc);
+  COV4LayoutControl* GetLayoutControlManager(AcApDocument* doc);
+  COV4LayoutControl* GetLayoutControlManager(HWND view);
+  // The current drawing's content is scanned again at its next update.
+  void SetCurDwgContentDirty();
+  // Stops the rendering as the stop command does.
+  void EmergencyCancelRendering();
+  // The content-library namespace's texts by id ("???" while they are not to be had).
+  const char* GetNSEString(int id);
+  const WCHAR* GetNSEWString(int id);
 
  private:
   COV4SplashDlg* m_pSplashDlg = nullptr;

@@ -10,6 +10,8 @@
 //   (ovp_activate I)  makes open drawing I (from 0) the current drawing
 //   (ovp_version)     (major minor build) of the loaded render host's file
 //   (ovp_proxies)     the application of every proxy entity left in the current drawing
+//   (ovp_block F H K) opens drawing file F (a host path; the loaded modules' classes known), answers the bytes
+//                     the render host finds under key K of the entity with handle H, and closes it
 // N is not used: it tells the calls of a script apart in its transcript.
 // The module also registers an entity class filed under the render host's application "Orvista"
 // (as its panorama entity is), so that such a class can be known before the render host loads.
@@ -17,8 +19,11 @@
 #include "dbmain.h"
 
 #include <win32/modules.h>
+#include <win32/paths.h>
 #include <win32/resources.h>
+#include <win32/text.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +31,7 @@ struct _OV3_DOCUMENT;
 
 namespace {
 
-enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies };
+enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies, kBlock };
 
 std::vector<_OV3_DOCUMENT*> g_seen;
 
@@ -160,6 +165,31 @@ void answer() {
       acutRelRb(head.rbnext);
       return;
     }
+    case kBlock: {
+      const WCHAR* text[3] = {nullptr, nullptr, nullptr};
+      int n = 0;
+      for (const resbuf* a = acedGetArgs(); a && n < 3; a = a->rbnext)
+        if (a->restype == RTSTR) text[n++] = a->resval.rstring;
+      using Read = int32_t (*)(const ads_name, const WCHAR*, void*);
+      auto read = export_of<Read>("ac_read_binary_data_from_entity");
+      AcApDocument* typed_in = curDoc();
+      if (n < 3 || !read || acDocManagerPtr()->appContextOpenDocument(ovw_windows_path(utf16_to_utf8(text[0])).c_str()) != Acad::eOk) {
+        acedRetNil();
+        return;
+      }
+      AcApDocument* opened = curDoc();
+      std::vector<int> bytes;
+      ads_name e;
+      if (acdbHandEnt(text[1], e) == RTNORM) {
+        std::vector<uint8_t> block(size_t(std::max(read(e, text[2], nullptr), 0)));
+        if (!block.empty()) read(e, text[2], block.data());
+        bytes.assign(block.begin(), block.end());
+      }
+      acDocManagerPtr()->closeDocument(opened);
+      acDocManagerPtr()->activateDocument(typed_in);
+      ret_ints(bytes);
+      return;
+    }
     default: acedRetNil();
   }
 }
@@ -180,7 +210,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         int code;
       } fns[] = {{u"ovp_docs", kDocs},         {u"ovp_init", kInit},       {u"ovp_enter", kEnter},
                  {u"ovp_choose", kChoose},     {u"ovp_activate", kActivate}, {u"ovp_version", kVersion},
-                 {u"ovp_proxies", kProxies}};
+                 {u"ovp_proxies", kProxies},   {u"ovp_block", kBlock}};
       for (const auto& f : fns) acedDefun(f.name, f.code);
       break;
     }

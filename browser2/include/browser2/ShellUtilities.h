@@ -1,0 +1,12 @@
+#pragma once
+// What the plug-in uses of the shell support library's helpers until that library joins it: the
+// content-library namespace extension's texts, bound by name in the extension ("ov4_nse3.dll")
+// when it is loaded. The texts stay the extension's.
+#include <win32/types.h>
+
+class COV4ShellUtilities {
+ public:
+  // The extension's text of the id; "???" without the extension or its export.
+  static const WCHAR* GetNSE_WString(int id);
+  static const char* GetNSE_String(int id);
+};

@@ -1,0 +1,71 @@
+// The application object's ways to a drawing's managers and services, and to the content-library
+// namespace's texts.
+#include <browser2/OV4.h>
+#include <browser2/ShellUtilities.h>
+
+#include <aced.h>
+#include <win32/modules.h>
+
+namespace {
+
+// Looked up again on every call: the extension may come and go with the shell.
+template <typename Fn>
+Fn nse_export(const char* name) {
+  HMODULE nse = GetModuleHandleW(u"ov4_nse3.dll");
+  return nse ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(nse, name))) : nullptr;
+}
+
+}  // namespace
+
+const WCHAR* COV4ShellUtilities::GetNSE_WString(int id) {
+  auto text = nse_export<const WCHAR* (*)(int)>("ExtGetNSEWideString");
+  return text ? text(id) : u"???";
+}
+
+const char* COV4ShellUtilities::GetNSE_String(int id) {
+  auto text = nse_export<const char* (*)(int)>("ExtGetNSEString");
+  return text ? text(id) : "???";
+}
+
+const char* COV4::GetNSEString(int id) {
+  OV4_TRACE();
+  return COV4ShellUtilities::GetNSE_String(id);
+}
+
+const WCHAR* COV4::GetNSEWString(int id) {
+  OV4_TRACE();
+  return COV4ShellUtilities::GetNSE_WString(id);
+}
+
+COV4EnvironmentManager* COV4::GetEnvironmentManager(AcApDocument*) {
+  OV4_TRACE();
+  if (!m_pDockerManager) {
+    acutPrintf(u"Environment Manager not there!\n");
+    return nullptr;
+  }
+  // Slot: the docker manager's environment-manager list answers the drawing's manager, made at
+  // its first request.
+  return nullptr;
+}
+
+COV4LayoutControl* COV4::GetLayoutControlManager(AcApDocument*) {
+  OV4_TRACE();
+  // Slot: the layout-control list answers the drawing's control, made at its first request.
+  return nullptr;
+}
+
+COV4LayoutControl* COV4::GetLayoutControlManager(HWND) {
+  OV4_TRACE();
+  // Slot: the layout-control list answers the control whose view window this is.
+  return nullptr;
+}
+
+void COV4::SetCurDwgContentDirty() {
+  OV4_TRACE();
+  // Slot: the content-usage list marks the current drawing's record for a new scan.
+}
+
+void COV4::EmergencyCancelRendering() {
+  OV4_TRACE();
+  // Slot: the stop command's handler runs here.
+}

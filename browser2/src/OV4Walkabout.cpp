@@ -1,0 +1,99 @@
+// The walkabout camera of the current drawing: found through the drawing's storage object, made
+// from the drawing's render view when it is missing, and woken for the walkabout view.
+#include <browser2/AcadDocLock.h>
+#include <browser2/OV4.h>
+#include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4Walkabout.h>
+#include <browser2/Utility.h>
+
+#include <acdocman.h>
+#include <ov4_OvCamera.h>
+
+namespace {
+
+OV4WalkaboutCameraMaker g_makeCamera = nullptr;
+
+// The object under the id open in the mode as a camera entity, else null (and nothing left open).
+ov4_OvCamera* open_camera(AcDbObjectId id, AcDb::OpenMode mode) {
+  AcDbObject* o = nullptr;
+  if (id.isNull() || !id.isValid() || !ov4_OvCamera::desc() || acdbOpenAcDbObject(o, id, mode) != Acad::eOk)
+    return nullptr;
+  if (ov4_OvCamera* camera = ov4_OvCamera::cast(o)) return camera;
+  o->close();
+  return nullptr;
+}
+
+// The walkabout camera id the storage object holds (made when missing); null without storage, or
+// when it cannot be opened for write and forWrite asks for that.
+AcDbObjectId stored_walkabout_camera(bool forWrite) {
+  AcDbObjectId id;
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
+  if (!storage) return id;
+  AcDbObject* o = OV4StorageObject(storage);
+  IOV4DocumentStorage* s = OV4StorageInterface(storage);
+  if (s && (!forWrite || o->upgradeOpen() == Acad::eOk)) s->GetWalkaboutCameraId(id);
+  o->close();
+  return id;
+}
+
+}  // namespace
+
+IOV4DocumentStorage::~IOV4DocumentStorage() = default;
+
+AcDbObject* OV4StorageObject(COV4DocumentStorage* storage) {
+  return static_cast<AcDbObject*>(static_cast<void*>(storage));
+}
+IOV4DocumentStorage* OV4StorageInterface(COV4DocumentStorage* storage) {
+  return storage ? dynamic_cast<IOV4DocumentStorage*>(OV4StorageObject(storage)) : nullptr;
+}
+
+void OV4SetWalkaboutCameraMaker(OV4WalkaboutCameraMaker maker) { g_makeCamera = maker; }
+
+BOOL COV4::IsWalkAboutCameraInDocument() {
+  OV4_TRACE();
+  // Only the camera the storage names counts: a camera flagged as walkabout camera elsewhere in
+  // the drawing does not make the drawing's walkabout camera (decisions.md).
+  ov4_OvCamera* camera = open_camera(stored_walkabout_camera(false), AcDb::kForRead);
+  if (!camera) return FALSE;
+  int flagged = 0;
+  camera->IsCurrentWalkaboutCamera(flagged);
+  camera->close();
+  return flagged ? TRUE : FALSE;
+}
+
+BOOL COV4::CreateWalkaboutCamera() {
+  OV4_TRACE();
+  if (IsWalkAboutCameraInDocument()) return TRUE;
+  // No camera made: the drawing still has no walkabout camera, and the answer says so.
+  AcDbObjectId id;
+  if (!g_makeCamera || !g_makeCamera(curDoc(), id) || id.isNull()) return FALSE;
+  CAcadDocLock lock;
+  if (lock.Failed()) return FALSE;
+  COV4DocumentStorage* storage = GetDocumentStorageObject(curDoc(), TRUE);
+  if (!storage) return FALSE;
+  AcDbObject* o = OV4StorageObject(storage);
+  IOV4DocumentStorage* s = OV4StorageInterface(storage);
+  const BOOL kept = s && o->upgradeOpen() == Acad::eOk && s->SetWalkaboutCameraId(id);
+  o->close();
+  if (!kept) return FALSE;
+  const DWORD visible = GetUserDWORDValue(u"WalkaboutCameraVisibleInNewDoc", 1);
+  if (ov4_OvCamera* camera = open_camera(id, AcDb::kForWrite)) {
+    camera->setVisible(visible ? 1 : 0);
+    camera->close();
+  }
+  // Slot: the drawing's camera manager records the camera and rebuilds its tree at once.
+  // Slot: the event sinks hear of the current drawing's render settings.
+  return TRUE;
+}
+
+BOOL COV4::WakeUpWalkaboutCamera() {
+  OV4_TRACE();
+  CAcadDocLock lock;
+  if (lock.Failed()) return FALSE;
+  if (!CreateWalkaboutCamera()) return FALSE;
+  ov4_OvCamera* camera = open_camera(stored_walkabout_camera(true), AcDb::kForWrite);
+  if (!camera) return FALSE;
+  const bool awake = camera->WakeUp() == Acad::eOk;
+  camera->close();
+  return awake ? TRUE : FALSE;
+}
