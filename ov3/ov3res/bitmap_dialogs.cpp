@@ -30,8 +30,6 @@ void add_panel(Dialog& d) {
       Control{IDC_OV_PANEL_PATH, u"Edit", u"", kEdit | ES_READONLY, 0, 7, 104, 130, 12},
       Control{IDC_OV_PANEL_BROWSE, u"Button", u"^^2321Browse...", WS_VISIBLE | WS_TABSTOP, 0, 141, 103, 52, 14},
       Control{-1, u"Static", u"^^2330Mask:", kText, 0, 102, 7, 90, 10},
-      Control{IDC_OV_PANEL_MASK_TYPE, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 102, 18, 92,
-              60},
       Control{IDC_OV_PANEL_SHOW_MASK, u"Button", u"^^2334Show mask", kCheck, 0, 102, 35, 70, 10},
       Control{IDC_OV_PANEL_PREVIEW_SWATCH, u"Button", u"", kOwnerDrawn, 0, 176, 33, 18, 12},
       Control{IDC_OV_PANEL_INVERT, u"Button", u"^^2335Invert", kCheck, 0, 102, 49, 44, 10},
@@ -44,6 +42,9 @@ void add_panel(Dialog& d) {
       Control{IDC_OV_PANEL_BLUR_LABEL, u"Static", u"^^2338Blur:", kText, 0, 102, 92, 34, 10},
       Control{IDC_OV_PANEL_BLUR, u"Edit", u"", kEdit, 0, 138, 90, 40, 12},
       spin(IDC_OV_PANEL_BLUR_SPIN, 178, 90),
+      // Last, so that its dropped list lies below the controls it covers while closed.
+      Control{IDC_OV_PANEL_MASK_TYPE, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 102, 18, 92,
+              60},
   };
   d.controls.insert(d.controls.end(), panel.begin(), panel.end());
 }

@@ -55,9 +55,14 @@ struct HostChooser {
       if (answer > 0) u16cpy(buffer, path.c_str());
       return answer;
     };
+    saved_switch = ov_hostfuncs_on.load();
     ov_hostfuncs_on = 1;
   }
-  ~HostChooser() { ov_host.host_select_bitmap = nullptr; }
+  ~HostChooser() {
+    ov_host.host_select_bitmap = nullptr;
+    ov_hostfuncs_on = saved_switch;
+  }
+  int saved_switch = 0;
 };
 
 TEST(BitmapChooser, HostChooserAnswersOrHandsOverToTheCoreDialog) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "image/display_palette.h"
+#include "ov_test_env.h"
 #include "image/gamma.h"
 #include "materials/preview_scene.h"
 #include "ov3/material.h"
@@ -128,6 +129,8 @@ TEST(PreviewInstance, EditsUnderTheLockDuringPassesAreSafe) {
 // On a screen of fewer than 15 bits a slot holds palette indices of the 216-colour cube: the window
 // shows only cube colours, and a red material stays red through the dither.
 TEST(PreviewInstance, PaletteScreensGiveEightBitSlotsOfTheCube) {
+  // The dither tables a palette screen's start-up builds stay for the process.
+  OV_TEST_IN_FRESH_PROCESS();
   ov_init_dither_tables();
   ovw::gdi_set_screen_bits(8);
   {
