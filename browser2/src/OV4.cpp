@@ -4,6 +4,8 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4SplashDlg.h>
+#include <browser2/OV4UnitsHandler.h>
 #include <browser2/Utility.h>
 
 #include <aced.h>
@@ -64,7 +66,10 @@ COV4::~COV4() {
   m_pToolkit = nullptr;
   if (m_hProductIcon) DestroyIcon(m_hProductIcon);
   delete m_pThemeHelper;
-  // Slot: the splash dialog, units handler, rendering server and command list.
+  DestroySplash();
+  delete m_pUnitsHandler;
+  m_pUnitsHandler = nullptr;
+  // Slot: the rendering server and command list.
   if (m_pLogFile->m_hFile != CFile::hFileNull) m_pLogFile->Abort();
   delete m_pLogFile;
   m_pLogFile = nullptr;  // traces from here on write nothing
@@ -212,11 +217,23 @@ int COV4::Start() {
   // Slot: the crash filter is installed here when "CreateCrashDump" (default 1) asks for it.
   GetUserDWORDValue(u"CreateCrashDump", 1);
   // Slot: the application object registers as event sink for all documents.
-  // Slot: the command handler and the units handler.
+  // Slot: the command handler.
+  if (!m_pUnitsHandler) m_pUnitsHandler = new COV4UnitsHandler;
   SetUserDWORDValue(u"StartupComplete", 0);
   if (!LoadedWithoutUI()) {
     WarnIf16BitDisplay();
-    // Slot: the splash dialog (template 12039), shown under the localized resources.
+    // The splash, modeless over the host's frame, in the middle of it.
+    COV4ResourceOverride localized(true);
+    CWnd* frame = acedGetAcadFrame();
+    m_pSplashDlg = new COV4SplashDlg(frame);
+    if (m_pSplashDlg->Create(OV4_SPLASH_TEMPLATE, frame)) {
+      CRect outer(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)), own;
+      if (frame) frame->GetWindowRect(&outer);
+      m_pSplashDlg->GetWindowRect(&own);
+      m_pSplashDlg->SetWindowPos(nullptr, outer.left + (outer.Width() - own.Width()) / 2,
+                                 outer.top + (outer.Height() - own.Height()) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      m_pSplashDlg->ShowWindow(SW_SHOW);
+    }
   }
   Ov3Init();
   NKTSetResourceFolder(m_strRootPath + u"\\support");
@@ -239,6 +256,13 @@ int COV4::Start() {
   // The image-support library stays loaded for the process's life; a failure is of no account.
   LoadLibraryW(m_strRootPath + u"\\support\\NKTImageSupport_mcl4.dll");
   return 1;
+}
+
+void COV4::DestroySplash() {
+  if (!m_pSplashDlg) return;
+  if (m_pSplashDlg->m_hWnd) m_pSplashDlg->DestroyWindow();
+  delete m_pSplashDlg;
+  m_pSplashDlg = nullptr;
 }
 
 void COV4::Ov3Init() {
@@ -267,7 +291,7 @@ void COV4::InitializePostEffects() {
 
 int COV4::FinalizeStart() {
   OV4_TRACE();
-  // Slot: the splash dialog is destroyed here.
+  DestroySplash();
   // Slot: the docker manager updates every panel and the event sinks hear of the render settings.
   if (!LoadedWithoutUI() && GetUserDWORDValue(u"ShowStartDockerAtStartup", 1) != 0) {
     // Slot: the docker manager shows the start panel (kind 11).

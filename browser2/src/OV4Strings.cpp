@@ -1,5 +1,6 @@
 // The application object's locale, localized resources and string tables, the kiSWEEP texts,
 // message boxes and the trace log.
+#include <browser2/Diagnostics.h>
 #include <browser2/OV4.h>
 #include <browser2/Utility.h>
 
@@ -16,11 +17,6 @@ namespace {
 
 // The log is emptied when it has grown past this many bytes.
 constexpr ULONGLONG kLogLimit = 0xAFFFF;
-
-// A debug message of the utility library: shown only while its debug switch is on.
-void DebugMessageBox(const WCHAR* text) {
-  if (CNKTRegistry().IsDebugEnabled()) ::MessageBoxW(nullptr, text, u"Orvista", MB_OK | MB_ICONWARNING);
-}
 
 // A module file exists when the name resolves to a file built here.
 bool module_file_exists(const WCHAR* path) { return !ovw::module_resolve(path).empty(); }

@@ -1,6 +1,7 @@
 // The plug-in's library entry, its module entry point and application class: initialisation,
 // each drawing's start, the pre-quit step, the options tab and the unload.
 #include <browser2/AcadDocLock.h>
+#include <browser2/Diagnostics.h>
 #include <browser2/OV4.h>
 #include <browser2/Utility.h>
 
@@ -40,6 +41,7 @@ const WCHAR kCommandGroup[] = u"OV4_";
 extern "C" BOOL OV4DllMain(HINSTANCE instance, DWORD reason, void*) {
   if (reason == DLL_PROCESS_ATTACH) {
     OV4SetModuleHandle(instance);
+    ArmCrashDump();  // one crash dump for each load
     if (AfxInitExtensionModule(g_extensionModule, instance)) new CDynLinkLibrary(g_extensionModule);
     InitAcUiDLL();
   } else if (reason == DLL_PROCESS_DETACH) {

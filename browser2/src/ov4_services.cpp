@@ -53,3 +53,14 @@ bool IsEventSinkRegistered(const IOV4EventSink* sink) {
   auto& v = services().sinks;
   return std::find(v.begin(), v.end(), sink) != v.end();
 }
+
+void OV4BroadcastCommandEnded(const WCHAR* command) {
+  std::vector<IOV4EventSink*> sinks;
+  {
+    std::lock_guard<std::mutex> g(services().mu);
+    sinks = services().sinks;
+  }
+  // A sink may leave the registry while it is told; one that has left is not told.
+  for (IOV4EventSink* sink : sinks)
+    if (IsEventSinkRegistered(sink)) sink->OnCommandEnded(command);
+}

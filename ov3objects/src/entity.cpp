@@ -44,6 +44,12 @@ int COv3Surface::Init(const _OV3_SURFACE* surface) {
   return 1;
 }
 
+int COv3Surface::DiffuseReflectionColor(float out[3]) const {
+  if (!surface_ || !out) return 0;
+  for (int i = 0; i < 3; ++i) out[i] = surface_->DiffuseReflectionColor[i];
+  return 1;
+}
+
 COv3Entity::COv3Entity(COv3Doc* doc) : doc_(doc) {
   ov3_default_material();
   if (doc && doc->EntityProperties()) doc->EntityProperties()->break_angle = break_angle_;

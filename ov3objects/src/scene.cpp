@@ -6,7 +6,9 @@
 #include "ov3/environment.h"
 #include "ov3/light.h"
 #include "ov3/material.h"
+#include "ov3/material_library.h"
 #include "ov3objects/document.h"
+#include "ov3objects/entity.h"
 
 #include <win32/text.h>
 
@@ -28,6 +30,17 @@ int COv3Material::SetData(_OV3_MATERIAL* record, int freeOld) {
   return 1;
 }
 int COv3Material::Write(COv3WriteBuffer*, int) { return 0; }
+int COv3Material::Load() {
+  _OV3_MATERIAL* loaded = ov_load_material_from_library(name_, library_);
+  if (!loaded) return 0;
+  SetData(loaded, 1);
+  return 1;
+}
+int COv3Material::GetAverageSurface(COv3Surface* surface) {
+  if (!record_ || !surface) return 0;
+  if (!record_->Surface && !ov_make_average_surface(record_)) return 0;
+  return surface->Init(record_->Surface);
+}
 _OV3_MAPPING* COv3Mapping::Data() { return nullptr; }
 int COv3Mapping::Write(COv3WriteBuffer*) { return 0; }
 

@@ -84,6 +84,7 @@ class COV4 : public IOV4EventSink {
   int FinalizeStart();
   int End();
   void CheckIfPreviousCrashedInVideoCardDriver();
+  COV4SplashDlg* GetSplashDlg() const { return m_pSplashDlg; }
 
   // ---- Accessors and flags ----
   CNKTString GetRootPath() const { return m_strRootPath; }
@@ -170,6 +171,7 @@ class COV4 : public IOV4EventSink {
   const WCHAR* GetNSEWString(int id);
 
  private:
+  void DestroySplash();
   COV4SplashDlg* m_pSplashDlg = nullptr;
   COV4MissingContentDlg* m_pMissingContentDlg = nullptr;
   CNKTString m_strRootPath;

@@ -21,7 +21,11 @@ class IOV4EventSink {
   virtual ~IOV4EventSink();
   IOV4EventSink(const IOV4EventSink&) = delete;
   IOV4EventSink& operator=(const IOV4EventSink&) = delete;
+  // A command of the host has ended (its global name).
+  virtual void OnCommandEnded(const WCHAR* /*command*/) {}
 };
 void RegisterEventSink(IOV4EventSink* sink);
 void UnregisterEventSink(IOV4EventSink* sink);
 bool IsEventSinkRegistered(const IOV4EventSink* sink);
+// Tells every registered sink, in the order they registered, that a command has ended.
+void OV4BroadcastCommandEnded(const WCHAR* command);

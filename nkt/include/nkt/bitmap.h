@@ -9,4 +9,7 @@ class CNKTBitmap : public CBitmap {
   int GetWidth() const;
   int GetHeight() const;
   int GetBitsPerPixel() const;
+  // Reverses the order of the rows (the bottom row becomes the top one), through 24-bit rows; when
+  // the pixels cannot be read nothing changes.
+  void FlipVertically();
 };

@@ -34,6 +34,8 @@ class OV3OBJ_API COv3Surface : public COv3Base {
   ~COv3Surface() override;
   virtual int Init(const _OV3_SURFACE* surface);
   const _OV3_SURFACE* Data() const { return surface_; }
+  // The diffuse reflection colour, components 0 to 1; 0 when the surface holds nothing.
+  int DiffuseReflectionColor(float out[3]) const;
 
  private:
   _OV3_SURFACE* surface_;

@@ -4,6 +4,8 @@
 #include "ov3objects/base.h"
 #include "ov3objects/light.h"
 
+class COv3Surface;
+
 class COv3Doc;
 class COv3WriteBuffer;
 struct _OV3_MATERIAL;
@@ -24,6 +26,11 @@ class OV3OBJ_API COv3Material : public COv3Base {
   virtual int SetData(_OV3_MATERIAL* record, int freeOld);
   // Appends the material's record: the bytes written, 0 for none, -1 when the buffer cannot grow.
   virtual int Write(COv3WriteBuffer* buffer, int mode);
+  // Loads the material of its name from its library in place of the record it kept; 0 when the
+  // library has no such material or cannot be read (the record kept before stays).
+  virtual int Load();
+  // Fills the surface with the material's average surface; 0 without a record.
+  virtual int GetAverageSurface(COv3Surface* surface);
 
  private:
   _OV3_MATERIAL* record_ = nullptr;

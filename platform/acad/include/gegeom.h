@@ -81,10 +81,69 @@ class AcGeMatrix3d {
 inline AcGePoint3d operator*(const AcGeMatrix3d& m, const AcGePoint3d& p) { return m.apply(p); }
 inline AcGeVector3d operator*(const AcGeMatrix3d& m, const AcGeVector3d& v) { return m.apply(v); }
 
+// The tolerances of comparisons: points within equalPoint are one point; vectors within
+// equalVector are one vector (and a vector no longer than it has no direction).
+class AcGeTol {
+ public:
+  double equalPoint() const { return m_point; }
+  double equalVector() const { return m_vector; }
+  void setEqualPoint(double t) { m_point = t; }
+  void setEqualVector(double t) { m_vector = t; }
+
+ private:
+  double m_point = 1e-10, m_vector = 1e-12;
+};
+// The global tolerance every comparison takes unless given another.
+struct AcGeContext {
+  static AcGeTol gTol;
+};
+
+// A bounded curve in space.
+class AcGeCurve3d {
+ public:
+  virtual ~AcGeCurve3d() = default;
+  // count points evenly spaced along the curve from its start to its end, both included (one
+  // point: the start; none for a count below 1).
+  virtual void getSamplePoints(int count, std::vector<AcGePoint3d>& points) const = 0;
+};
+
+// A curve along a straight line.
+class AcGeLinearEnt3d : public AcGeCurve3d {
+ public:
+  // True when the two meet in exactly one point (which it gives); lines along one another do not
+  // intersect, they overlap.
+  bool intersectWith(const AcGeLinearEnt3d& other, AcGePoint3d& point, const AcGeTol& tol = AcGeContext::gTol) const;
+  // True when the two run along one another over more than a point: the shared part is a new
+  // entity the caller deletes.
+  bool overlap(const AcGeLinearEnt3d& other, AcGeLinearEnt3d*& shared, const AcGeTol& tol = AcGeContext::gTol) const;
+  AcGePoint3d pointOnLine() const { return m_start; }
+  AcGeVector3d direction() const { return (m_end - m_start).normal(); }
+
+ protected:
+  AcGeLinearEnt3d() = default;
+  AcGeLinearEnt3d(const AcGePoint3d& a, const AcGePoint3d& b) : m_start(a), m_end(b) {}
+  AcGePoint3d m_start, m_end;
+};
+
+// The straight segment between two points.
+class AcGeLineSeg3d : public AcGeLinearEnt3d {
+ public:
+  AcGeLineSeg3d() = default;
+  AcGeLineSeg3d(const AcGePoint3d& start, const AcGePoint3d& end) : AcGeLinearEnt3d(start, end) {}
+  AcGeLineSeg3d& set(const AcGePoint3d& start, const AcGePoint3d& end) {
+    m_start = start, m_end = end;
+    return *this;
+  }
+  AcGePoint3d startPoint() const { return m_start; }
+  AcGePoint3d endPoint() const { return m_end; }
+  double length() const { return m_start.distanceTo(m_end); }
+  void getSamplePoints(int count, std::vector<AcGePoint3d>& points) const override;
+};
+
 // A circular arc in space: centre, normal, the reference vector from which angles are measured
 // (at right angles to the normal), radius and the start and end angles, counter-clockwise about
 // the normal. A full circle runs from 0 to 2 pi.
-class AcGeCircArc3d {
+class AcGeCircArc3d : public AcGeCurve3d {
  public:
   AcGeCircArc3d() = default;
   AcGeCircArc3d(const AcGePoint3d& center, const AcGeVector3d& normal, double radius);
@@ -102,7 +161,7 @@ class AcGeCircArc3d {
   AcGePoint3d startPoint() const { return evalPoint(m_start); }
   AcGePoint3d endPoint() const { return evalPoint(m_end); }
   // count points evenly spaced from the start to the end, both included (one point: the start).
-  void getSamplePoints(int count, std::vector<AcGePoint3d>& points) const;
+  void getSamplePoints(int count, std::vector<AcGePoint3d>& points) const override;
 
  private:
   AcGePoint3d m_center;

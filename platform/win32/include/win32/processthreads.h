@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// A pseudo handle ((HANDLE)-1) that names the calling process.
+HANDLE GetCurrentProcess();
+
 #define CREATE_UNICODE_ENVIRONMENT 0x00000400u
 
 struct STARTUPINFOW {

@@ -1,6 +1,7 @@
 // File handles: CreateFileW and the calls on an open file.
 #include "file_util.h"
 #include "handles.h"
+#include "mailslot_internal.h"
 #include "path_util.h"
 #include "win32/errors.h"
 
@@ -54,6 +55,7 @@ struct FileObject : Object {
   DWORD access = 0;
   DWORD shareMode = 0;
   bool deleteOnClose = false;
+  std::shared_ptr<MailslotEnd> mailslot;  // set for a mailslot's server or client (fd stays -1)
   bool canRead() const { return access & (GENERIC_READ | GENERIC_ALL); }
   bool canWrite() const { return access & (GENERIC_WRITE | GENERIC_ALL); }
 };
@@ -110,6 +112,7 @@ BOOL transfer(HANDLE file, bool writing, char* buffer, DWORD count, LPDWORD done
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (f->mailslot) return mailslot_transfer(*f->mailslot, writing, buffer, count, done);
   if (!seek_to(f->fd, ov)) {
     SetLastError(win_error_from_errno(errno));
     return FALSE;
@@ -155,12 +158,41 @@ bool move_pointer(FileObject& f, int64_t distance, DWORD method, int64_t& newPos
 }
 
 }  // namespace
+
+HANDLE file_handle_for_mailslot(std::shared_ptr<MailslotEnd> end, DWORD access) {
+  auto f = std::make_shared<FileObject>();
+  f->mailslot = std::move(end);
+  f->access = access;
+  uintptr_t h = handle_insert(std::move(f));
+  if (!h) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle_of<HANDLE>(h);
+}
+
+std::shared_ptr<MailslotEnd> mailslot_of_handle(HANDLE h) {
+  auto f = handle_get<FileObject>(h, ObjKind::File);
+  if (!f || !f->mailslot) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return f->mailslot;
+}
+
 }  // namespace ovw
 
 using namespace ovw;
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE) {
+  if (is_mailslot_name(fileName)) {
+    if (disposition != OPEN_EXISTING) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+    }
+    return mailslot_open_client(fileName, desiredAccess);
+  }
   std::string host;
   if (!host_path_for(fileName, host)) return INVALID_HANDLE_VALUE;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
@@ -358,7 +390,9 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
   auto f = file_of(file);
   if (!f) return FALSE;
   FILETIME c, a, w;
-  if (!host_file_times(f->fd, "", AT_EMPTY_PATH, c, a, w)) {
+  if (f->mailslot) {
+    mailslot_times(*f->mailslot, c, a, w);
+  } else if (!host_file_times(f->fd, "", AT_EMPTY_PATH, c, a, w)) {
     SetLastError(win_error_from_errno(errno));
     return FALSE;
   }

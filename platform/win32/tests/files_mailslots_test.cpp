@@ -1,0 +1,190 @@
+// Mailslots: messages written by another process are read whole and in order, names are one per
+// machine and slot, the read time-out runs on the platform's clock, and the folder is the user's.
+#include "ov_test_env.h"
+#include "win32/clock.h"
+#include "win32/errors.h"
+#include "win32/kernel.h"
+#include "win32/mailslots.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Each test keeps its slots in a runtime folder of its own sandbox, under a machine name of its own.
+void use_private_runtime(const char* machine) {
+  const std::string run = std::string(ov_test_sandbox()) + "/run";
+  mkdir(run.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  setenv("OV_COMPUTERNAME", machine, 1);
+}
+
+std::string slots_folder() { return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/mailslots"; }
+
+bool write_to(const char16_t* name, const std::string& text) {
+  HANDLE h = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == text.size();
+}
+
+std::string read_one(HANDLE slot) {
+  char buffer[256];
+  DWORD got = 0;
+  if (!ReadFile(slot, buffer, sizeof buffer, &got, nullptr)) return "<failed>";
+  return std::string(buffer, got);
+}
+
+}  // namespace
+
+// The writer's half, run in a child process by ChildWritesAreReadInOrder.
+TEST(Mailslots, ChildHalf) {
+  if (!std::getenv("OV_MAILSLOT_CHILD")) GTEST_SKIP() << "runs as the child of ChildWritesAreReadInOrder";
+  ASSERT_TRUE(write_to(u"\\\\.\\mailslot\\OV\\Jobs", "first"));
+  ASSERT_TRUE(write_to(u"\\\\.\\mailslot\\ov\\jobs", "second message"));
+  ASSERT_TRUE(write_to(u"\\\\*\\mailslot\\ov\\jobs", ""));  // every machine's slot of that name
+  ASSERT_TRUE(write_to(u"\\\\*\\mailslot\\ov\\jobs", "last"));
+}
+
+TEST(Mailslots, ChildWritesAreReadInOrder) {
+  use_private_runtime("ORVHOST");
+  HANDLE slot = CreateMailslotW(u"\\\\.\\mailslot\\ov\\jobs", 0, 0, nullptr);
+  ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+  DWORD next = 0, count = 99;
+  ASSERT_TRUE(GetMailslotInfo(slot, nullptr, &next, &count, nullptr));
+  EXPECT_EQ(next, MAILSLOT_NO_MESSAGE);
+  EXPECT_EQ(count, 0u);
+
+  std::string filter = "--gtest_filter=Mailslots.ChildHalf";
+  char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.emplace_back("OV_MAILSLOT_CHILD=1");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+
+  DWORD maxSize = 1;
+  ASSERT_TRUE(GetMailslotInfo(slot, &maxSize, &next, &count, nullptr));
+  EXPECT_EQ(maxSize, 0u);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(next, 5u);
+  // A buffer too small for the next message leaves it waiting.
+  char small[3];
+  DWORD got = 7;
+  EXPECT_FALSE(ReadFile(slot, small, sizeof small, &got, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(read_one(slot), "first");
+  ASSERT_TRUE(GetMailslotInfo(slot, nullptr, &next, nullptr, nullptr));
+  EXPECT_EQ(next, 14u);
+  EXPECT_EQ(read_one(slot), "second message");
+  ASSERT_TRUE(GetMailslotInfo(slot, nullptr, &next, &count, nullptr));
+  EXPECT_EQ(next, 0u);  // an empty message is a message
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(read_one(slot), "");
+  EXPECT_EQ(read_one(slot), "last");
+  ASSERT_TRUE(GetMailslotInfo(slot, nullptr, &next, &count, nullptr));
+  EXPECT_EQ(next, MAILSLOT_NO_MESSAGE);
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(CloseHandle(slot));
+}
+
+// A bound name is refused until its server closes; a socket left by a dead server is taken over; a
+// client reaches another machine's slot by name but this machine's only when it exists; a slot
+// handle has times; the folder is refused once others may enter it.
+TEST(Mailslots, NamesMachinesAndFolder) {
+  use_private_runtime("ORVHOST");
+  HANDLE a = CreateMailslotW(u"\\\\.\\mailslot\\ov\\info", 400, 0, nullptr);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateMailslotW(u"\\\\.\\mailslot\\OV\\INFO", 400, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(CreateMailslotW(u"\\\\ORVHOST\\mailslot\\x", 0, 0, nullptr), INVALID_HANDLE_VALUE);  // only "."
+  FILETIME created{}, accessed{}, written{};
+  ASSERT_TRUE(GetFileTime(a, &created, &accessed, &written));
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& f) { return (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  EXPECT_GT(ticks(created), 0u);
+  EXPECT_LE(ticks(created), ticks(now));
+  ASSERT_TRUE(CloseHandle(a));
+  HANDLE again = CreateMailslotW(u"\\\\.\\mailslot\\ov\\info", 400, 0, nullptr);
+  ASSERT_NE(again, INVALID_HANDLE_VALUE);
+  CloseHandle(again);
+
+  // A dead server's socket file.
+  const std::string stale = slots_folder() + "/orvhost/stale";
+  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, stale.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+  HANDLE taken = CreateMailslotW(u"\\\\.\\mailslot\\stale", 0, 0, nullptr);
+  EXPECT_NE(taken, INVALID_HANDLE_VALUE);
+  CloseHandle(taken);
+
+  EXPECT_EQ(CreateFileW(u"\\\\.\\mailslot\\nobody", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+
+  // A server on machine OTHER, written to by name from machine ORVHOST.
+  setenv("OV_COMPUTERNAME", "other", 1);
+  HANDLE other = CreateMailslotW(u"\\\\.\\mailslot\\queue", 0, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  setenv("OV_COMPUTERNAME", "ORVHOST", 1);
+  EXPECT_TRUE(write_to(u"\\\\Other\\mailslot\\Queue", "to other"));
+  EXPECT_EQ(read_one(other), "to other");
+  CloseHandle(other);
+
+  struct stat st;
+  ASSERT_EQ(stat(slots_folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  chmod(slots_folder().c_str(), 0755);
+  EXPECT_EQ(CreateMailslotW(u"\\\\.\\mailslot\\open", 0, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  chmod(slots_folder().c_str(), 0700);
+}
+
+// With nothing waiting a read waits for its time-out on the clock, which a test moves at once.
+TEST(Mailslots, ReadTimesOutOnTheClock) {
+  use_private_runtime("ORVHOST");
+  ovw::clock_set_test_mode(true);
+  HANDLE slot = CreateMailslotW(u"\\\\.\\mailslot\\wait", 0, 0, nullptr);
+  ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetMailslotInfo(slot, 5000));
+  DWORD timeout = 0;
+  ASSERT_TRUE(GetMailslotInfo(slot, nullptr, nullptr, nullptr, &timeout));
+  EXPECT_EQ(timeout, 5000u);
+  const uint64_t before = ovw::clock_now_ms();
+  char buffer[16];
+  DWORD got = 0;
+  EXPECT_FALSE(ReadFile(slot, buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SEM_TIMEOUT));
+  EXPECT_GE(ovw::clock_now_ms() - before, 5000u);
+  // A message already waiting is read without any wait.
+  ASSERT_TRUE(write_to(u"\\\\.\\mailslot\\wait", "here"));
+  const uint64_t second = ovw::clock_now_ms();
+  EXPECT_EQ(read_one(slot), "here");
+  EXPECT_EQ(ovw::clock_now_ms() - second, 0u);
+  CloseHandle(slot);
+}
