@@ -1,5 +1,5 @@
 #pragma once
-// A test dialog (template 9001 of the test dialogs' module) whose procedure passes every message
+// A test dialog (template 9001 of the test dialogs' module, or another of its templates) whose procedure passes every message
 // through the handlers a test binds, and what a person does to it.
 #include <windows.h>
 
@@ -23,11 +23,13 @@ inline std::u16string dialog_text(HWND dialog, int id) {
 
 class TestDialog {
  public:
-  explicit TestDialog(HandlerChain chain) : chain_(std::move(chain)) { ovw::script_clear(); }
+  explicit TestDialog(HandlerChain chain, int template_id = 9001) : chain_(std::move(chain)), template_(template_id) {
+    ovw::script_clear();
+  }
   INT_PTR run() {
     static HMODULE module = LoadLibraryW(u"ov3testdialogs");
     EXPECT_NE(nullptr, module);
-    INT_PTR r = DialogBoxParamW(module, MAKEINTRESOURCEW(9001), nullptr, proc, reinterpret_cast<LPARAM>(this));
+    INT_PTR r = DialogBoxParamW(module, MAKEINTRESOURCEW(template_), nullptr, proc, reinterpret_cast<LPARAM>(this));
     EXPECT_EQ(0u, ovw::script_pending()) << "the dialog ended before the person did all";
     ovw::script_clear();
     return r;
@@ -57,6 +59,7 @@ class TestDialog {
   HandlerChain chain_;
   std::map<int, std::u16string> texts_;
   HWND window_ = nullptr;
+  int template_;
 };
 
 // A pointer click on OK: the focus leaves the control that had it, as a person's click does.

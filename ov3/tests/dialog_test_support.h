@@ -1,6 +1,6 @@
 #pragma once
 // What the dialog tests share: the core's resource library and its string table as the build
-// stages them in the installation tree.
+// stages them in the installation tree, and the check of a dialog's picture.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -271,8 +271,8 @@ TEST_F(ModelDisplayTest, APlanarBackgroundImageIsDrawnUnlessItLiesWhollyOffTheWi
     EXPECT_EQ("gl_clear", log[1]);
     EXPECT_EQ("gl_setup_raster 1", log[2]);
   }
-  EXPECT_EQ(4, view_->model_background_size.width);
-  EXPECT_EQ(2, view_->model_background_size.height);
+  EXPECT_EQ(4, view_->model_background_size.biWidth);
+  EXPECT_EQ(2, view_->model_background_size.biHeight);
   // Without the view's switch, or with the environment's background image off, the picture is
   // left out.
   view_->model_flags = 0;

@@ -144,7 +144,6 @@ OV3_API int ov_display_branches(struct _OV3_DOCUMENT* document, int unused, INT_
 // ---- Saving the model view ------------------------------------------------------------------------------
 struct _OV3_IMAGE_FILE;
 struct _OV3_ROW_REQUEST;
-struct _OV3_GL_IMAGE_SIZE;
 // Asks for a file name and saves what the render window shows in the format of its extension;
 // 0 when the dialog is cancelled.
 OV3_API int ov_save_model_view(int redraw, HWND owner);
@@ -153,5 +152,6 @@ OV3_API int ov_save_model_view(int redraw, HWND owner);
 OV3_API int ov_save_model_view_ex(int redraw, int unused1, int unused2, struct _OV3_IMAGE_FILE* file);
 OV3_API int ov_model_view_row(struct _OV3_IMAGE_FILE* file, struct _OV3_ROW_REQUEST* request);
 // An image file as red, green, blue bytes without row padding, the first row lowest, for the module's
-// pixel writes; the size record gets its width and height. Released with ov_free; null when unreadable.
-OV3_API void* ov_get_glimage_from_image_file(const WCHAR* path, struct _OV3_GL_IMAGE_SIZE* size);
+// pixel writes; header gets the picture's 40-byte header (width, height, 1 plane, 24 bits, no
+// compression, the rest 0). Released with ov_free; null when unreadable.
+OV3_API void* ov_get_glimage_from_image_file(const WCHAR* path, BITMAPINFOHEADER* header);

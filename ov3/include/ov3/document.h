@@ -91,12 +91,6 @@ struct _OV3_ENVIRONMENT {
 };
 
 // ---- A camera on a document with everything that belongs to showing it ---------------------------
-struct _OV3_GL_IMAGE_SIZE {
-  int word;
-  int width;
-  int height;
-};
-
 struct _OV3_RENDER_VIEW {
   int kind;                       // 1 image view, 2 model view
   int display_type;
@@ -152,7 +146,7 @@ struct _OV3_RENDER_VIEW {
   int model_flags;
   float model_background[3];
   void* model_background_image;
-  _OV3_GL_IMAGE_SIZE model_background_size;
+  BITMAPINFOHEADER model_background_size;  // of the picture above: biWidth, biHeight
   struct _OV3_DOCUMENT* document;
   CRITICAL_SECTION row_lock;
   int current_row;                // -1 when none

@@ -48,6 +48,15 @@ int pixel_bytes() { return ov_previewer_low_colour() ? 1 : 3; }
 void lock(_OV3_PREVIEW_INSTANCE* inst) { WaitForSingleObject(inst->lock, INFINITE); }
 void unlock(_OV3_PREVIEW_INSTANCE* inst) { ReleaseMutex(inst->lock); }
 
+// An instance whose materials were loaded with bitmap caching off owns their pictures: they are
+// freed with caching off too, and the caller's caching state comes back after.
+void free_slot_material(const _OV3_PREVIEW_INSTANCE* inst, _OV3_MATERIAL* material) {
+  const int saved = ov_bitmap_ui_not_cached();
+  if (inst->bitmaps_not_cached) ov_set_bitmap_ui_not_cached(1);
+  free_material(material);
+  ov_set_bitmap_ui_not_cached(saved);
+}
+
 // Copies the slot's picture into its window at (2, 2), with the core's palette realised.
 void show_image(_OV3_PREVIEW_INSTANCE* inst, const _OV3_PREVIEW_SLOT& slot, HDC dc) {
   HPALETTE palette = ov_graphlib_palette(nullptr, 0, nullptr);
@@ -177,7 +186,7 @@ OV3_API int InitPreviewInstance(HWND owner, _OV3_PREVIEW_INSTANCE* inst, _OV3_MA
       slot.flags |= 1;
     } else if (g_reload && (slot.flags & 1)) {
       if (inst->lock) lock(inst);
-      free_material(slot.root);
+      free_slot_material(inst, slot.root);
       slot.root = inst->bitmaps_not_cached ? ov_load_from_library(slot.material_name, slot.library_name)
                                            : ov_load_from_library_ex(slot.material_name, slot.library_name, 1);
       slot.edited = slot.root;
@@ -223,7 +232,7 @@ OV3_API int ov_SetPreviewEvent(_OV3_PREVIEW_INSTANCE* inst, int wait) {
 
 OV3_API int free_preview_material(_OV3_PREVIEW_INSTANCE* inst, _OV3_MATERIAL* material) {
   if (inst->lock) lock(inst);
-  free_material(material);
+  free_slot_material(inst, material);
   if (inst->lock) unlock(inst);
   return 1;
 }

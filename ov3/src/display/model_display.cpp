@@ -148,7 +148,7 @@ void ov_begin_model_frame(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, HWND 
       env.image_projection == 0) {
     if (!view->model_background_image)
       view->model_background_image = ov_get_glimage_from_image_file(env.image_file, &view->model_background_size);
-    const int iw = view->model_background_size.width, ih = view->model_background_size.height;
+    const int iw = view->model_background_size.biWidth, ih = view->model_background_size.biHeight;
     RECT rc;
     GetClientRect(window, &rc);
     if (view->model_background_image && iw > 0 && ih > 0 && ov_gl.gl_write_pixel_block_char) {
@@ -260,39 +260,6 @@ OV3_API int ov_display_objects(_OV3_DOCUMENT* document, int, INT_PTR a, OV3_DRAW
 OV3_API int ov_display_branches(_OV3_DOCUMENT* document, int, INT_PTR, OV3_DRAW_ITEM_FN item, INT_PTR c) {
   if (document && item) draw_branches(document, item, c);
   return 1;
-}
-
-// ---- Background images for OpenGL ------------------------------------------------------------------
-
-OV3_API void* ov_get_glimage_from_image_file(const WCHAR* path, _OV3_GL_IMAGE_SIZE* size) {
-  if (!path || !size) return nullptr;
-  _OV3_IMAGE_FILE request{};
-  lstrcpynW(request.path, path, OV3_IMAGE_PATH_CHARS);
-  _OV3_BITMAP* list = nullptr;
-  _OV3_BITMAP* bitmap = ov_read_bitmap(&request, &list);
-  if (!bitmap || !bitmap->pixels || bitmap->width <= 0 || bitmap->height <= 0) {
-    if (list) ov_free_bitmap(list);
-    return nullptr;
-  }
-  const int64_t pixels = int64_t(bitmap->width) * bitmap->height;
-  BYTE* rgb = pixels * 3 <= 0x7FFFFFFF ? static_cast<BYTE*>(ov_malloc(static_cast<int>(pixels * 3))) : nullptr;
-  if (rgb) {
-    // Rows run from the bottom in both; a grey picture repeats its byte, alpha is dropped.
-    const int n = bitmap->bytes_per_pixel;
-    for (int64_t i = 0; i < pixels; ++i) {
-      const BYTE* s = bitmap->pixels + i * n;
-      for (int k = 0; k < 3; ++k) rgb[3 * i + k] = n >= 3 ? s[k] : s[0];
-    }
-    size->word = 0;
-    size->width = bitmap->width;
-    size->height = bitmap->height;
-  }
-  for (_OV3_BITMAP* b = list; b;) {
-    _OV3_BITMAP* next = b->next;
-    ov_free_bitmap(b);
-    b = next;
-  }
-  return rgb;
 }
 
 // ---- Saving the model view -------------------------------------------------------------------------

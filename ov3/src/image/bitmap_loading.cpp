@@ -6,6 +6,7 @@
 
 #include "core/core_state.h"
 #include "image/codec_common.h"
+#include "image/temp_bitmaps.h"
 #include "ov3/document.h"
 #include "ov3/material.h"
 #include "ov3/memory.h"
@@ -103,6 +104,8 @@ OV3_API int ov_use_temp_bitmap_list(int on) {
   g_use_temp = on;
   return 1;
 }
+
+bool ov_temp_bitmap_list_in_use() { return g_use_temp != 0; }
 
 OV3_API int ov_replace_temp_bitmap(int on) {
   g_replace_temp = on;

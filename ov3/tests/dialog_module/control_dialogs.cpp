@@ -1,5 +1,6 @@
 // Test dialogs for the control handlers: edit boxes with up-down controls, a scroll bar, a
-// trackbar, a check box, owner-drawn buttons and a combo box, as the core's own pages lay them out.
+// trackbar, a check box, owner-drawn buttons and a combo box, as the core's own pages lay them out;
+// and a page with a tree of image maps and its buttons.
 #include <windows.h>
 
 #include "win32/commctrl.h"
@@ -41,6 +42,19 @@ ovw::res::Module resources() {
       Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 260, 180, 50, 14},
   };
   m.dialogs.push_back(d);
+
+  // A material editor's page of image maps.
+  Dialog maps{.id = 9002, .caption = u"Maps", .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+              .font = u"MS Sans Serif", .pointSize = 8, .cx = 240, .cy = 120};
+  maps.controls = {
+      Control{1240, WC_TREEVIEWW, u"", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 5, 5, 150, 90},
+      Control{1011, u"Button", u"Add", WS_VISIBLE | WS_TABSTOP, 0, 165, 5, 60, 14},
+      Control{1012, u"Button", u"Edit", WS_VISIBLE | WS_TABSTOP, 0, 165, 22, 60, 14},
+      Control{1013, u"Button", u"Remove", WS_VISIBLE | WS_TABSTOP, 0, 165, 39, 60, 14},
+      Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 120, 100, 50, 14},
+      Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 180, 100, 50, 14},
+  };
+  m.dialogs.push_back(maps);
   return m;
 }
 
