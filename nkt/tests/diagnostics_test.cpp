@@ -172,10 +172,10 @@ TEST(NKTResourceLibrary, FoundFromFolderFileOrSearchPath) {
   }
 }
 
-TEST(NKTThemeHelper, WithoutThemeLibraryAnswersUnthemed) {
-  EXPECT_EQ(LoadLibraryW(u"UxTheme.dll"), nullptr);
+TEST(NKTThemeHelper, WithoutThemeDrawingAnswersUnthemed) {
+  // The theme library here offers a dialog's page texture only: every drawing call answers
+  // unthemed, as without the library.
   CThemeHelperST helper;
-  EXPECT_EQ(helper.GetThemeLibrary(), nullptr);
   RECT rc{0, 0, 10, 10};
   EXPECT_EQ(helper.OpenThemeData(nullptr, u"BUTTON"), nullptr);
   EXPECT_EQ(helper.CloseThemeData(nullptr), E_FAIL);
