@@ -140,6 +140,11 @@ COV4DocumentStorage* COV4::GetDocumentStorageObject(AcApDocument* doc, BOOL crea
   return nullptr;
 }
 
+AcApLayoutManager* COV4::LayoutManager() {
+  OV4_TRACE();
+  return dynamic_cast<AcApLayoutManager*>(acdbHostApplicationServices()->layoutManager());
+}
+
 int COV4::InCommand() {
   OV4_TRACE();
   resbuf rb{};

@@ -53,6 +53,8 @@ COV4View* COV4DocumentManager::GetViewForDocument(AcApDocument* doc, int* create
   OV4_TRACE();
   if (created) *created = 0;
   if (!IsDocumentValid(doc)) return nullptr;
+  // No view until the plug-in has finished starting: what a view reaches is made by the start.
+  if (g_pOV4 && !g_pOV4->IsOV4FullyStarted()) return nullptr;
   COV4Doc* rdoc = DocumentOf(doc);
   if (!rdoc) return nullptr;
   auto it = m_views.find(doc);

@@ -4,6 +4,7 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/FileMgr.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4DocumentManager.h>
 #include <browser2/PidlMgr.h>
 #include <browser2/Utility.h>
 
@@ -557,6 +558,17 @@ int GetResbufTypeForVariant(const CNKTVariant& value) {
 }
 
 WCHAR* DuplicateAcutString(const WCHAR* text) { return text ? acutNewString(text) : nullptr; }
+
+AcApDocument* GetCheckedCurrentDocument() {
+  OV4_TRACE();
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  COV4DocumentManager* manager = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
+  if (manager && !manager->IsDocumentValid(doc)) {
+    acutPrintf(u"\nDocument was not valid\n");
+    DebugBeep(0, 0);
+  }
+  return doc;
+}
 
 void CResbufPtr::Free() {
   if (m_owns && m_chain) acutRelRb(m_chain);
@@ -1482,7 +1494,7 @@ CTempSwitchToModel::CTempSwitchToModel() {
   OV4_TRACE();
   CAcadDocLock lock;
   if (lock.Failed()) return;
-  AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager();
+  AcApLayoutManager* m = COV4::LayoutManager();
   const ACHAR* active = m ? m->findActiveLayout(true) : nullptr;
   m_previous = active ? active : u"";
   const CString model = GetModelSpaceLayoutName();
@@ -1495,14 +1507,14 @@ CTempSwitchToModel::~CTempSwitchToModel() {
   if (m_previous.IsEmpty() || m_previous.CompareNoCase(GetModelSpaceLayoutName()) == 0) return;
   CAcadDocLock lock;
   if (lock.Failed()) return;
-  if (AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager()) m->setCurrentLayout(m_previous);
+  if (AcApLayoutManager* m = COV4::LayoutManager()) m->setCurrentLayout(m_previous);
 }
 
 BOOL IsObjectInBlock(AcDbObject* object) {
   OV4_TRACE();
   auto* ent = object ? AcDbEntity::cast(object) : nullptr;
   if (!ent || ent->blockId().isNull()) return FALSE;
-  AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager();
+  AcApLayoutManager* m = COV4::LayoutManager();
   if (!m) return FALSE;
   // The model layout by its name in this drawing: it need not be called "Model".
   const CString modelName = GetModelSpaceLayoutName();

@@ -63,6 +63,21 @@ TEST_F(DocumentManager, ADrawingMadeCurrentAgainAfterItsEndWasAnnouncedGetsANewV
   EXPECT_FALSE(m.IsDocumentValid(nullptr));
 }
 
+TEST_F(DocumentManager, NoViewWhileTheApplicationObjectHasNotFinishedItsStart) {
+  AcApDocument* drawing = open();
+  start(new PlugInToolkit);
+  Manager m;
+  m.MarkDocumentInitialized(drawing);
+  {
+    ov4test::AppObject app({}, false);  // made by the initialisation, its start still due
+    int created = 7;
+    EXPECT_EQ(m.GetViewForDocument(drawing, &created), nullptr);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(drawing->transcript().find(u"No View"), std::u16string::npos);
+  }
+  EXPECT_NE(m.GetViewForDocument(drawing), nullptr);
+}
+
 TEST_F(DocumentManager, WhenTheModelMustBeLoadedAgain) {
   AcApDocument* drawing = open(scenetest::sample_drawing("box-on-floor.dxf"));
   start(new PlugInToolkit);

@@ -4,6 +4,7 @@
 #include <acdocman.h>
 #include <adui.h>
 #include <browser2/AcadDocLock.h>
+#include <browser2/OV4DocumentManager.h>
 #include <gtest/gtest.h>
 #include <win32/clock.h>
 #include <win32/messagebox.h>
@@ -329,6 +330,28 @@ TEST(OV4Entry, TheLibraryIsAnExtensionModuleInTheResourceChain) {
 
 // The plug-in's document lock: taken and given back outside commands; not taken (but reported as
 // held) while the document is locked already; failed when the host refuses it.
+// The current document is said to be not valid only once the document manager exists and does not
+// count it; it is returned either way.
+TEST(OV4Object, TheCheckedCurrentDocument) {
+  OV_TEST_IN_FRESH_PROCESS();  // the start brings the toolkit up for the process
+  AppObject app({});
+  Drawing drawing;
+  AcApDocument* doc = curDoc();
+  const std::u16string said = u"\nDocument was not valid\n";
+  EXPECT_EQ(GetCheckedCurrentDocument(), doc);
+  EXPECT_EQ(doc->transcript().find(said), std::u16string::npos);
+  g_pOV4->SetLoadWithoutUI(TRUE);
+  g_pOV4->Start();
+  COV4DocumentManager* manager = g_pOV4->GetDocumentManager();
+  ASSERT_NE(manager, nullptr);
+  manager->MarkDocumentInitialized(doc);
+  EXPECT_EQ(GetCheckedCurrentDocument(), doc);
+  EXPECT_EQ(doc->transcript().find(said), std::u16string::npos);
+  manager->MarkDocumentDestroyed(doc);
+  EXPECT_EQ(GetCheckedCurrentDocument(), doc);
+  EXPECT_NE(doc->transcript().find(said), std::u16string::npos);
+}
+
 TEST(OV4Object, DocumentLock) {
   Drawing drawing;
   AcApDocument* doc = curDoc();

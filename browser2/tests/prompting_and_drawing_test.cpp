@@ -346,8 +346,9 @@ TEST_F(Prompting, NamedViewsAndTheScrollBarPreference) {
 namespace {
 
 TEST_F(Prompting, ModelSpaceForAWhileFromAPaperLayout) {
-  AcDbLayoutManager* m = acdbHostApplicationServices()->layoutManager();
+  AcApLayoutManager* m = COV4::LayoutManager();
   ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m, acdbHostApplicationServices()->layoutManager());
   ASSERT_EQ(m->setCurrentLayout(u"Layout1"), Acad::eOk);
   {
     CTempSwitchToModel model;
@@ -458,6 +459,17 @@ TEST_F(Prompting, FloorsOfferedByTheirNumbers) {
   double e = 0;
   ASSERT_TRUE(PickFloorElevation(floors, e));
   EXPECT_NE(doc->transcript().find(u"[1/2/3]: "), std::u16string::npos);
+}
+
+// Without a drawing the layout manager is still the application's, with no active layout; the
+// model-space guard then changes nothing.
+TEST(LayoutManager, WithoutADrawing) {
+  ASSERT_EQ(acDocManagerPtr()->documentCount(), 0);
+  AcApLayoutManager* m = COV4::LayoutManager();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(std::u16string(m->findActiveLayout(true)), u"");
+  { CTempSwitchToModel model; }
+  EXPECT_EQ(acDocManagerPtr()->documentCount(), 0);
 }
 
 }  // namespace

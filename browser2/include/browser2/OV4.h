@@ -10,6 +10,7 @@
 #include <nkt/wide_string.h>
 
 class AcApDocument;
+class AcApLayoutManager;
 class CThemeHelperST;
 class CMyOv3Toolkit;
 class COV4DocumentStorage;
@@ -140,6 +141,9 @@ class COV4 : public IOV4EventSink {
   // A command (or AutoLISP) is running in the current document: CMDACTIVE is not 0. Asked of the
   // class, so the utilities and the document lock ask the one question with or without the object.
   static int InCommand();
+  // The application's layout manager (null when the host has none); a class question too, as the
+  // model-space guard asks it with or without the object.
+  static AcApLayoutManager* LayoutManager();
   bool ActiveCommandName(CString& name);
   BOOL NoDocumentsAvailable();
   bool IsDocumentInitialized(AcApDocument* doc);

@@ -118,6 +118,9 @@ void PrintResbuf(const resbuf* chain);
 int GetResbufTypeForVariant(const CNKTVariant& value);
 // A copy made with the host's allocator, or null.
 WCHAR* DuplicateAcutString(const WCHAR* text);
+// The CAD program's current document, said on the command line (with a beep) when the plug-in's
+// document manager does not count it valid; returned either way, so the caller still decides.
+AcApDocument* GetCheckedCurrentDocument();
 
 class CResbufIter;
 // Holds one chain and releases it when it owns it. Copying and assigning hand the ownership over:

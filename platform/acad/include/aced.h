@@ -9,6 +9,10 @@
 #include <vector>
 
 // ---- Editor reactors ---------------------------------------------------------------------------
+// The application's own layout manager: the database-side one as the user interface holds it (the
+// layout tabs follow it). The host installs one, reached as acdbHostApplicationServices()'s.
+class AcApLayoutManager : public AcDbLayoutManager {};
+
 class AcEditorReactor : public AcRxObject {
  public:
   virtual void commandWillStart(const ACHAR* /*cmdStr*/) {}

@@ -51,7 +51,7 @@ std::u16string text_var(const char16_t* name) {
   return s;
 }
 
-class LayoutManager : public AcDbLayoutManager {
+class LayoutManager : public AcApLayoutManager {
  public:
   const ACHAR* findActiveLayout(bool allowModel) override {
     m_active = text_var(u"CTAB");
