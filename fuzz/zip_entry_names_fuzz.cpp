@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       start = end + 1;
     }
   }
-  // The first line as a specification, the rest as a name.
+  // The first line as a pattern, the rest as a name.
   const size_t nl = input.find('\n');
-  if (nl != std::string::npos) (void)ovzip::spec_matches(input.substr(0, nl), input.substr(nl + 1));
+  if (nl != std::string::npos) (void)ovzip::pattern_matches(input.substr(0, nl), input.substr(nl + 1));
   return 0;
 }

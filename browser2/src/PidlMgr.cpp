@@ -25,22 +25,6 @@ using ov4item::kTimeHigh;
 using ov4item::kTimeLow;
 using ov4item::next_of;
 
-LPCITEMIDLIST last_item(LPCITEMIDLIST list) {
-  if (!list || cb_of(list) == 0) return nullptr;
-  LPCITEMIDLIST last = list;
-  for (LPCITEMIDLIST p = next_of(list); cb_of(p) != 0; p = next_of(p)) last = p;
-  return last;
-}
-
-std::u16string wide_text(LPCITEMIDLIST item) {
-  const std::string narrow = ov4item::text_of(item);
-  if (narrow.empty()) return std::u16string();
-  const int n = MultiByteToWideChar(CP_ACP, 0, narrow.data(), int(narrow.size()), nullptr, 0);
-  std::u16string wide(size_t(n > 0 ? n : 0), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, narrow.data(), int(narrow.size()), wide.data(), n);
-  return wide;
-}
-
 LPITEMIDLIST new_list(const BYTE* items, UINT bytes) {
   auto* out = static_cast<BYTE*>(CoTaskMemAlloc(bytes + 3));
   if (!out) return nullptr;
@@ -91,7 +75,7 @@ UINT CPidlMgr::GetPidlLength(LPCITEMIDLIST list) {
 LPITEMIDLIST CPidlMgr::Truncate(LPCITEMIDLIST list) {
   OV4_TRACE();
   if (!list) return nullptr;
-  LPCITEMIDLIST last = last_item(list);
+  LPCITEMIDLIST last = ov4item::last_of(list);
   const UINT bytes = last ? UINT(reinterpret_cast<const BYTE*>(last) - reinterpret_cast<const BYTE*>(list)) : 0;
   return new_list(reinterpret_cast<const BYTE*>(list), bytes);
 }
@@ -115,7 +99,7 @@ BOOL CPidlMgr::IsOV4Pidl(LPCITEMIDLIST list) {
 tagMYPIDLTYPE CPidlMgr::getType(LPCITEMIDLIST list) {
   OV4_TRACE();
   DWORD kind = 4;
-  field(last_item(list), kKind, kind);
+  field(ov4item::last_of(list), kKind, kind);
   return tagMYPIDLTYPE(kind);
 }
 
@@ -136,13 +120,13 @@ tagMYOBJECTTYPE CPidlMgr::GetObjectType(LPCITEMIDLIST list) {
 BOOL CPidlMgr::IsFolder(LPCITEMIDLIST list) {
   OV4_TRACE();
   DWORD object = 0;
-  return field(last_item(list), kObject, object) && object <= 2;
+  return field(ov4item::last_of(list), kObject, object) && object <= 2;
 }
 
 BOOL CPidlMgr::IsLeafOrPrimLight(LPCITEMIDLIST list) {
   OV4_TRACE();
   DWORD object = 0;
-  return field(last_item(list), kObject, object) &&
+  return field(ov4item::last_of(list), kObject, object) &&
          (object == OT_LEAF || (object >= OT_FIRST_PRIMITIVE_LIGHT && object <= OT_LAST_PRIMITIVE_LIGHT));
 }
 
@@ -157,7 +141,7 @@ BOOL CPidlMgr::getItemText(LPCITEMIDLIST list, WCHAR* out, UINT size) {
   OV4_TRACE();
   if (size) out[0] = 0;
   if (!list) return FALSE;
-  const std::u16string text = cb_of(list) ? wide_text(list) : std::u16string();
+  const std::u16string text = cb_of(list) ? ov4item::wide_text_of(list) : std::u16string();
   DWORD stored = 0;
   field(list, kTextLength, stored);
   const size_t n = std::min<size_t>({size_t(size), size_t(stored), text.size()});
@@ -178,7 +162,7 @@ BOOL CPidlMgr::getPidlPath(LPCITEMIDLIST list, WCHAR* out, UINT size) {
     first = false;
     DWORD stored = 0;
     field(p, kTextLength, stored);
-    const std::u16string text = wide_text(p);
+    const std::u16string text = ov4item::wide_text_of(p);
     path += text.substr(0, std::min<size_t>({size_t(size), size_t(stored), text.size()}));
   }
   // The whole path is cut at the buffer, its terminator included.
@@ -210,7 +194,7 @@ BOOL CPidlMgr::GetLibraryNameAndPath(LPCITEMIDLIST list, WCHAR* library, WCHAR* 
     lstrcpynW(library, afterRoot.substr(0, second).c_str(), MAX_PATH);
     inner = afterRoot.substr(second + 1);
     DWORD object = 0;
-    field(last_item(list), kObject, object);
+    field(ov4item::last_of(list), kObject, object);
     if (object != OT_LEAF) inner += u'\\';
   }
   lstrcpynW(path, inner.c_str(), MAX_PATH);

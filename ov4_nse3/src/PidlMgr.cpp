@@ -23,22 +23,6 @@ using ov4item::next_of;
 
 namespace {
 
-LPCITEMIDLIST last_item(LPCITEMIDLIST list) {
-  if (!list || cb_of(list) == 0) return nullptr;
-  LPCITEMIDLIST last = list;
-  for (LPCITEMIDLIST p = next_of(list); cb_of(p) != 0; p = next_of(p)) last = p;
-  return last;
-}
-
-std::u16string wide_text(LPCITEMIDLIST item) {
-  const std::string narrow = ov4item::text_of(item);
-  if (narrow.empty()) return std::u16string();
-  const int n = MultiByteToWideChar(CP_ACP, 0, narrow.data(), int(narrow.size()), nullptr, 0);
-  std::u16string wide(size_t(n > 0 ? n : 0), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, narrow.data(), int(narrow.size()), wide.data(), n);
-  return wide;
-}
-
 void copy_out(const std::u16string& text, WCHAR* out, UINT size) {
   if (size) lstrcpynW(out, text.c_str(), int(std::min<UINT>(size, 0x7FFFFFFF)));
 }
@@ -93,7 +77,7 @@ UINT CPidlMgr::GetPidlLength(LPCITEMIDLIST list) {
 
 LPITEMIDLIST CPidlMgr::Truncate(LPCITEMIDLIST list) {
   if (!list) return nullptr;
-  LPCITEMIDLIST last = last_item(list);
+  LPCITEMIDLIST last = ov4item::last_of(list);
   const UINT bytes = last ? UINT(reinterpret_cast<const BYTE*>(last) - reinterpret_cast<const BYTE*>(list)) : 0;
   return allocate_list(reinterpret_cast<const BYTE*>(list), bytes);
 }
@@ -111,7 +95,7 @@ LPITEMIDLIST CPidlMgr::GetSimplePidl(LPCITEMIDLIST list, int i) {
 
 MYPIDLTYPE CPidlMgr::getType(LPCITEMIDLIST list) {
   DWORD kind = 4;
-  field(last_item(list), ov4item::kKind, kind);
+  field(ov4item::last_of(list), ov4item::kKind, kind);
   return MYPIDLTYPE(kind);
 }
 
@@ -131,7 +115,7 @@ BOOL CPidlMgr::IsOV4Pidl(LPCITEMIDLIST item) { return ov4item::has_signature(ite
 
 BOOL CPidlMgr::IsFolder(LPCITEMIDLIST list) {
   DWORD object = 0;
-  return field(last_item(list), ov4item::kObject, object) && object <= OT_FOLDER;
+  return field(ov4item::last_of(list), ov4item::kObject, object) && object <= OT_FOLDER;
 }
 
 LPITEMIDLIST CPidlMgr::GetPointerToRoot(LPCITEMIDLIST list) {
@@ -166,7 +150,7 @@ BOOL CPidlMgr::getItemText(LPCITEMIDLIST item, WCHAR* out, UINT size, BOOL trans
   if (size) out[0] = 0;
   DWORD stored = 0;
   if (!ov4item::lengths_fit(item) || !field(item, ov4item::kTextLength, stored)) return TRUE;
-  const std::u16string text = wide_text(item);
+  const std::u16string text = ov4item::wide_text_of(item);
   // At most min(text length, size) characters: the zero goes with them when they cover it.
   const size_t count = std::min<size_t>(stored, size);
   for (size_t i = 0; i < count; ++i) out[i] = i < text.size() ? text[i] : u'\0';
@@ -248,7 +232,7 @@ BOOL CPidlMgr::GetLibraryNameAndPath(LPCITEMIDLIST list, WCHAR* library, WCHAR* 
            MAX_PATH);
   if (second != std::u16string::npos) {
     inner = p.substr(second + 1);
-    if (GetObjectType(last_item(list)) != OT_LEAF) inner += u'\\';
+    if (GetObjectType(ov4item::last_of(list)) != OT_LEAF) inner += u'\\';
   }
   copy_out(inner, path, MAX_PATH);
   return TRUE;
@@ -274,7 +258,7 @@ LPITEMIDLIST CPidlMgr::GetPidlFromPath(const WCHAR* path, BOOL makeEntry) {
       const size_t dot = name.rfind(u'.');
       if (dot != std::u16string::npos) name.resize(dot);
       WIN32_FIND_DATAW none{};
-      LPITEMIDLIST entry = createItem(folder, name.c_str(), PT_FILE, none, GetLibraryType(last_item(folder)), OT_LEAF);
+      LPITEMIDLIST entry = createItem(folder, name.c_str(), PT_FILE, none, GetLibraryType(ov4item::last_of(folder)), OT_LEAF);
       if (entry) result = Concatenate(folder, entry);
       Delete(entry);
       Delete(folder);
@@ -285,7 +269,7 @@ LPITEMIDLIST CPidlMgr::GetPidlFromPath(const WCHAR* path, BOOL makeEntry) {
 }
 
 int CPidlMgr::Compare(LPARAM column, LPCITEMIDLIST first, LPCITEMIDLIST second) {
-  LPCITEMIDLIST a = last_item(first), b = last_item(second);
+  LPCITEMIDLIST a = ov4item::last_of(first), b = ov4item::last_of(second);
   if (!a || !b) return 1;
   const MYPIDLTYPE ka = getType(first), kb = getType(second);
   if (ka == PT_FOLDER && kb == PT_FILE) return -1;
@@ -325,7 +309,7 @@ BOOL CPidlMgr::GetPathToLibrary(LPCITEMIDLIST list, WCHAR* out, UINT length) {
   out[0] = 0;
   WCHAR library[MAX_PATH] = {}, path[MAX_PATH] = {};
   if (!GetLibraryNameAndPath(list, library, path)) return FALSE;
-  const DWORD type = GetLibraryType(last_item(list));
+  const DWORD type = GetLibraryType(ov4item::last_of(list));
   const WCHAR* extension = type == LT_LIGHTS ? u".llib" : type == LT_PLANTS ? u".plib" : u".mlib";
   WCHAR found[MAX_PATH] = {};
   CMyOv3Toolkit* toolkit = theApp.GetToolkit();

@@ -413,7 +413,7 @@ struct COV4FloorLevels {
   void* user = nullptr;
   double metresPerUnit = 1;
 };
-// Offers the floors as keywords "-L".."-1", "1".."U" (prompt string 50880 and the list) and gives
+// Offers the floors as keywords from -L to -1 and from 1 to U (prompt string 50880 and the list) and gives
 // the chosen floor's elevation in drawing units. FALSE when nothing was chosen.
 BOOL PickFloorElevation(const COV4FloorLevels& floors, double& elevation);
 void SetScrollbarVisibility(BOOL visible);

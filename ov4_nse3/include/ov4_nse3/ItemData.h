@@ -109,6 +109,24 @@ inline std::string text_of(LPCITEMIDLIST item) {
   return std::string(text, n);
 }
 
+// The stored text in the system's code page, widened.
+inline std::u16string wide_text_of(LPCITEMIDLIST item) {
+  const std::string narrow = text_of(item);
+  if (narrow.empty()) return std::u16string();
+  const int n = MultiByteToWideChar(CP_ACP, 0, narrow.data(), int(narrow.size()), nullptr, 0);
+  std::u16string wide(size_t(n > 0 ? n : 0), u'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, narrow.data(), int(narrow.size()), wide.data(), n);
+  return wide;
+}
+
+// The last item of a list; null for an empty list.
+inline LPCITEMIDLIST last_of(LPCITEMIDLIST list) {
+  if (!list || cb_of(list) == 0) return nullptr;
+  LPCITEMIDLIST last = list;
+  for (LPCITEMIDLIST p = next_of(list); cb_of(p) != 0; p = next_of(p)) last = p;
+  return last;
+}
+
 // The whole record of an item that carries the signature; false for anything else.
 inline bool read(LPCITEMIDLIST item, MYPIDLDATA& out) {
   if (!has_signature(item)) return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The parameter blocks of the zip modules ZIPDLL.DLL (ZipDllExec) and UNZDLL.DLL (UnzDllExec), shared
 // by the modules and their callers. The fields stand in the order the callers fill them; address
-// fields (the callback, the archive name, the file specifications) are pointer-sized, so the
+// fields (the callback, the archive name, the file patterns) are pointer-sized, so the
 // offsets after the first of them are wider than on a 32-bit system. Fields without a name here
 // carry no meaning to the modules and keep the values the callers' defaults give them.
 #include <win32/types.h>
@@ -36,7 +36,7 @@ struct ZipParams {
   DWORD Flag4;               // 1
   DWORD Reserved4[7];        // 0
   BYTE Reserved5[8];         // 0
-  DWORD FileCount;           // file specifications given
+  DWORD FileCount;           // file patterns given
   char* ZipFileName;         // the archive, 8-bit text
   DWORD Marker;              // 7
   char* FileSpecs[ZIP_DLL_MAX_SPECS];  // 8-bit paths of the files to add
@@ -50,7 +50,7 @@ struct UnzipParams {
   DWORD Reserved1[10];       // 0
   DWORD Flag1;               // 1
   DWORD Flag2;               // 1
-  DWORD FileCount;           // file specifications given
+  DWORD FileCount;           // file patterns given
   char* ZipFileName;         // the archive, 8-bit text
   DWORD Marker;              // 7
   char* FileSpecs[ZIP_DLL_MAX_SPECS];  // 8-bit name patterns of the entries to extract

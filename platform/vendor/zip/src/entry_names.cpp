@@ -1,4 +1,4 @@
-// Entry names and file specifications of the zip modules.
+// Entry names and file patterns of the zip modules.
 #include "entry_names.h"
 
 #include <cctype>
@@ -30,8 +30,8 @@ bool entry_relative_path(std::string_view name, std::string& relative, bool& fol
   return !relative.empty();
 }
 
-bool spec_matches(std::string_view spec, std::string_view name) {
-  if (spec == "*.*") spec = "*";
+bool pattern_matches(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") pattern = "*";
   auto same = [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
   };
@@ -39,10 +39,10 @@ bool spec_matches(std::string_view spec, std::string_view name) {
   // once per star, so the cost stays linear in the number of stars times the name's length.
   size_t s = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (s < spec.size() && (spec[s] == '?' || (spec[s] != '*' && same(spec[s], name[n])))) {
+    if (s < pattern.size() && (pattern[s] == '?' || (pattern[s] != '*' && same(pattern[s], name[n])))) {
       ++s;
       ++n;
-    } else if (s < spec.size() && spec[s] == '*') {
+    } else if (s < pattern.size() && pattern[s] == '*') {
       star = s++;
       resume = n;
     } else if (star != std::string_view::npos) {
@@ -52,8 +52,8 @@ bool spec_matches(std::string_view spec, std::string_view name) {
       return false;
     }
   }
-  while (s < spec.size() && spec[s] == '*') ++s;
-  return s == spec.size();
+  while (s < pattern.size() && pattern[s] == '*') ++s;
+  return s == pattern.size();
 }
 
 }  // namespace ovzip

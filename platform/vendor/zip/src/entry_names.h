@@ -1,6 +1,6 @@
 #pragma once
 // The names the zip modules work with: where an archive entry may be extracted to, and which
-// entries a caller's file specification picks.
+// entries a caller's file pattern picks.
 #include <string>
 #include <string_view>
 
@@ -12,8 +12,8 @@ namespace ovzip {
 // folder: the entry is a folder (its name ends with a separator).
 bool entry_relative_path(std::string_view name, std::string& relative, bool& folder);
 
-// Whether a name matches a file specification with '*' and '?', without regard to ASCII case;
+// Whether a name matches a file pattern with '*' and '?', without regard to ASCII case;
 // "*.*" matches every name, with or without a dot. Linear in the lengths (no backtracking blow-up).
-bool spec_matches(std::string_view spec, std::string_view name);
+bool pattern_matches(std::string_view pattern, std::string_view name);
 
 }  // namespace ovzip

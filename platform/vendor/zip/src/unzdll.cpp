@@ -1,4 +1,4 @@
-// UNZDLL.DLL: extracts the entries that the file specifications pick into the current folder. An
+// UNZDLL.DLL: extracts the entries that the file patterns pick into the current folder. An
 // entry whose name is absolute or climbs out of that folder is skipped and reported; nothing is
 // written through a symbolic link.
 #include "entry_names.h"
@@ -110,7 +110,7 @@ extern "C" __attribute__((visibility("default"))) DWORD UnzDllExec(UnzipParams* 
     const std::string name = raw;
     bool picked = false;
     for (DWORD s = 0; s < params->FileCount && !picked; ++s)
-      picked = params->FileSpecs[s] && ovzip::spec_matches(ovzip::utf8_of(params->FileSpecs[s]), name);
+      picked = params->FileSpecs[s] && ovzip::pattern_matches(ovzip::utf8_of(params->FileSpecs[s]), name);
     if (!picked) continue;
     std::string relative;
     bool folder = false;

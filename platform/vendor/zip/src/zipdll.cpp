@@ -48,24 +48,24 @@ extern "C" __attribute__((visibility("default"))) DWORD ZipDllExec(ZipParams* pa
   const zip_uint32_t level = params->Level > 9 ? 9 : params->Level;
   DWORD added = 0;
   for (DWORD i = 0; i < params->FileCount; ++i) {
-    const char* spec = params->FileSpecs[i];
-    const std::string host = ovzip::host_path_of(spec);
+    const char* file = params->FileSpecs[i];
+    const std::string host = ovzip::host_path_of(file);
     struct stat st;
     if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
       zip_error_t error;
       zip_error_init_with_code(&error, ZIP_ER_NOENT);
-      ovzip::report(callback, ZIP_ER_NOENT, library_error(&error) + ": " + (spec ? spec : ""));
+      ovzip::report(callback, ZIP_ER_NOENT, library_error(&error) + ": " + (file ? file : ""));
       zip_error_fini(&error);
       continue;
     }
     zip_source_t* source = zip_source_file(archive, host.c_str(), 0, -1);
-    zip_int64_t index = source ? zip_file_add(archive, ovzip::utf8_of(file_name_of(spec).c_str()).c_str(), source,
+    zip_int64_t index = source ? zip_file_add(archive, ovzip::utf8_of(file_name_of(file).c_str()).c_str(), source,
                                               ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
                                : -1;
     if (index < 0) {
       if (source) zip_source_free(source);
       zip_error_t* error = zip_get_error(archive);
-      ovzip::report(callback, DWORD(zip_error_code_zip(error)), library_error(error) + ": " + spec);
+      ovzip::report(callback, DWORD(zip_error_code_zip(error)), library_error(error) + ": " + file);
       zip_error_clear(archive);
       continue;
     }

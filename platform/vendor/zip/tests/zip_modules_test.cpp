@@ -1,4 +1,4 @@
-// The zip modules: which entry names may be extracted and which a specification picks; an archive
+// The zip modules: which entry names may be extracted and which a pattern picks; an archive
 // with hostile names extracts only what stays inside the current folder, and says what it skipped.
 #include "entry_names.h"
 #include "zip_params.h"
@@ -53,16 +53,16 @@ TEST(ZipEntryNames, SafeAndUnsafe) {
 }
 
 TEST(ZipEntryNames, Specifications) {
-  EXPECT_TRUE(ovzip::spec_matches("*.*", "noext"));
-  EXPECT_TRUE(ovzip::spec_matches("*.*", "dir/a.b"));
-  EXPECT_TRUE(ovzip::spec_matches("*.BMP", "maps/wood.bmp"));
-  EXPECT_TRUE(ovzip::spec_matches("a?c", "abc"));
-  EXPECT_FALSE(ovzip::spec_matches("a?c", "ac"));
-  EXPECT_FALSE(ovzip::spec_matches("*.bmp", "wood.bmpx"));
-  EXPECT_TRUE(ovzip::spec_matches("*a*b*c*", "xxaxxbxxcxx"));
+  EXPECT_TRUE(ovzip::pattern_matches("*.*", "noext"));
+  EXPECT_TRUE(ovzip::pattern_matches("*.*", "dir/a.b"));
+  EXPECT_TRUE(ovzip::pattern_matches("*.BMP", "maps/wood.bmp"));
+  EXPECT_TRUE(ovzip::pattern_matches("a?c", "abc"));
+  EXPECT_FALSE(ovzip::pattern_matches("a?c", "ac"));
+  EXPECT_FALSE(ovzip::pattern_matches("*.bmp", "wood.bmpx"));
+  EXPECT_TRUE(ovzip::pattern_matches("*a*b*c*", "xxaxxbxxcxx"));
   // Many stars against a long name that fails at its end: answered without exponential work.
   const std::string stars(60, '*');
-  EXPECT_FALSE(ovzip::spec_matches(stars + "b", std::string(5000, 'a')));
+  EXPECT_FALSE(ovzip::pattern_matches(stars + "b", std::string(5000, 'a')));
 }
 
 namespace {
