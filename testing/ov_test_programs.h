@@ -1,5 +1,6 @@
 #pragma once
 // Outside programs a test runs to judge what was written (image tools, symbol listers, converters).
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,23 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+extern char** environ;
+
+// This test program again, running only the named test, with the environment plus `marker`=1 so
+// that the test knows it is the other half. The child's process id; 0 when it could not be started.
+inline pid_t ov_test_spawn_half(const std::string& test, const std::string& marker) {
+  std::string filter = "--gtest_filter=" + test;
+  char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(marker + "=1");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) == 0 ? pid : 0;
+}
 
 // Runs the program with its arguments, no shell between them, so that no path can change the
 // command; gives what it printed on standard output. *status is its exit code, -1 when it could not

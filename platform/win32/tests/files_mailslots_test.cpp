@@ -8,11 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ov_test_programs.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -70,16 +70,8 @@ TEST(Mailslots, ChildWritesAreReadInOrder) {
   EXPECT_EQ(next, MAILSLOT_NO_MESSAGE);
   EXPECT_EQ(count, 0u);
 
-  std::string filter = "--gtest_filter=Mailslots.ChildHalf";
-  char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.emplace_back("OV_MAILSLOT_CHILD=1");
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+  const pid_t pid = ov_test_spawn_half("Mailslots.ChildHalf", "OV_MAILSLOT_CHILD");
+  ASSERT_NE(pid, 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ov_test_programs.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using ovw::reg::Key;
@@ -229,16 +229,8 @@ TEST(RegistryProcesses, ShareOneRegistry) {
             ERROR_SUCCESS);
 
   // This program again, running only the child's half, with the same registry file.
-  std::string filter = "--gtest_filter=RegistryProcesses.ChildHalf";
-  char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.emplace_back("OV_REGISTRY_CHILD=1");
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+  const pid_t pid = ov_test_spawn_half("RegistryProcesses.ChildHalf", "OV_REGISTRY_CHILD");
+  ASSERT_NE(pid, 0);
 
   // The child answers, then writes its values; once the answer is here the parent writes its own,
   // so that both write at the same time. Every value of both must survive.
