@@ -1,6 +1,9 @@
 // Build tool: writes the place page's files into a folder: ov_city.uni with every built-in city, in
-// the table's order, as the city list writes it, and ov_maps.uni with the names of the 22 maps.
+// the table's order, as the city list writes it, and ov_maps.uni with the names of the 22 maps. With
+// --atlas it writes instead the map table as the rows of a C++ initializer, from which the map
+// library's pictures are drawn.
 //   place_files_writer <folder>
+//   place_files_writer --atlas <file>
 #include <windows.h>
 
 #include <win32/files.h>
@@ -31,9 +34,26 @@ int map_index_of(int id) {
   return find.found;
 }
 
+int write_atlas_rows(const char* path) {
+  FILE* f = std::fopen(path, "w");
+  if (!f) return 1;
+  std::fprintf(f, "// Written by place_files_writer from the core's map table: id, west, north, east, south, name.\n");
+  ov_enum_maps(
+      [](void* user, const _OV3_MAP* map) {
+        std::string name;
+        for (const WCHAR* c = map->name; *c; ++c) name += static_cast<char>(*c);
+        std::fprintf(static_cast<FILE*>(user), "{%d, %.17g, %.17g, %.17g, %.17g, u\"%s\"},\n", map->id, map->west,
+                     map->north, map->east, map->south, name.c_str());
+        return 1;
+      },
+      f);
+  return std::fclose(f) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--atlas") return write_atlas_rows(argv[2]);
   if (argc != 2) {
     std::fprintf(stderr, "usage: place_files_writer <folder>\n");
     return 2;

@@ -218,3 +218,36 @@ TEST(PlaceData, NearestBuiltInCity) {
   // The south-west corner of South America: no city within 30 degrees.
   EXPECT_EQ(0, ov_nearest_builtin_city(south, -62 * kRad, -120 * kRad, &c));
 }
+
+// The map library staged in the bin folder: a 211 x 164 picture for every map, its lines of every
+// 10 degrees where the page puts those degrees.
+TEST(MapLibrary, EveryMapHasItsPictureWithLinesInTheirPlace) {
+  HMODULE atlas = LoadLibraryW((installation_root() + u"common\\bin\\AtlasPick.dll").c_str());
+  ASSERT_NE(nullptr, atlas);
+  for (int id = 129; id <= 150; ++id) {
+    HBITMAP b = LoadBitmapW(atlas, MAKEINTRESOURCEW(id));
+    ASSERT_NE(nullptr, b) << id;
+    BITMAP info{};
+    GetObjectW(b, sizeof info, &info);
+    EXPECT_EQ(211, info.bmWidth);
+    EXPECT_EQ(164, info.bmHeight);
+    DeleteObject(b);
+  }
+  EXPECT_EQ(nullptr, LoadBitmapW(atlas, MAKEINTRESOURCEW(151)));
+  // "Europe, Western": longitude 0 and latitude 40 as the page maps them.
+  _OV3_MAP m{};
+  ASSERT_EQ(1, ov_find_map_by_id(144, &m));
+  const int x = int(std::trunc((0 - m.west) / (m.east - m.west) * 211 + 0.5));
+  const int y = 164 - int(std::trunc((40 * kRad - m.south) / (m.north - m.south) * 164 + 0.5));
+  HBITMAP b = LoadBitmapW(atlas, MAKEINTRESOURCEW(144));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b);
+  const COLORREF grid = RGB(110, 110, 110);
+  EXPECT_EQ(grid, GetPixel(dc, x, 120));
+  EXPECT_EQ(grid, GetPixel(dc, 180, y));
+  EXPECT_NE(grid, GetPixel(dc, x + 3, 120));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(b);
+  FreeLibrary(atlas);
+}

@@ -60,3 +60,23 @@ OV3_API int ov_parse_sunsky_block(FILE* stream);
 // be made or written, or (loading) when it does not begin with the block's header.
 OV3_API int ov_save_sunsky_file(HWND owner);
 OV3_API int ov_load_sunsky_file(HWND owner);
+
+struct _OV3_SUNSKY;
+struct _OV3_DOCUMENT;
+// Clears the record and fills it from the document's sun and sky settings. 1.
+OV3_API int ov_get_sunsky_data(struct _OV3_SUNSKY_DATA* data, struct _OV3_SUNSKY* sunsky,
+                               struct _OV3_DOCUMENT* document);
+// Stores the record into the document's settings and recomputes the sun's direction. 1.
+OV3_API int ov_store_sunsky_data(struct _OV3_SUNSKY_DATA* data, struct _OV3_SUNSKY* sunsky,
+                                 struct _OV3_DOCUMENT* document);
+// The document's settings as a block in a host's settings file; nothing without settings.
+OV3_API void save_sunsky_config_info(FILE* stream, struct _OV3_DOCUMENT* document);
+// A block of a host's settings file into the document's settings: what the block parser answers,
+// 0 (and nothing changed) without settings.
+OV3_API int read_sunsky_config_info(FILE* stream, struct _OV3_DOCUMENT* document);
+// A day of the year counted from 1 (1..365) as month 1..12 and day of the month; outside that
+// range nothing is written. Either output may be null. 1.
+OV3_API int ov_DayOfYearToMonthDay(int day_of_year, int* month, int* day);
+// Month 1..12 and day of the month as the day of the year counted from 0; a null output is left
+// alone. 1.
+OV3_API int ov_MonthDayToDayOfYear(int month, int day, int* day_of_year);

@@ -314,7 +314,8 @@ OV3_API int ov_SetDialogBackgroundAsPropertyPage(HWND dialog) {
   if (!tried) {
     tried = true;
     if (HMODULE theme = LoadLibraryW(u"uxtheme.dll"))
-      enable_texture = reinterpret_cast<EnableTexture>(GetProcAddress(theme, "EnableThemeDialogTexture"));
+      enable_texture = reinterpret_cast<EnableTexture>(
+          reinterpret_cast<void*>(GetProcAddress(theme, "EnableThemeDialogTexture")));
   }
   // 6: the texture is on, and it is the tab control's.
   return enable_texture ? static_cast<int>(enable_texture(dialog, 6)) : 0;

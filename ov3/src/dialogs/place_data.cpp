@@ -302,15 +302,21 @@ OV3_API int ov_nearest_builtin_city(_OV3_MAP map, double latitude, double longit
 
 OV3_API int ov_place_spare(void) { return 0; }
 
+// Each slot holds its routine as a plain code address; the page casts it back to its own type.
+template <typename F>
+FARPROC slot(F routine) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(routine));
+}
+
 OV3_API void ov_get_place_routines(FARPROC routines[10]) {
-  routines[0] = reinterpret_cast<FARPROC>(&ov_enum_maps);
-  routines[1] = reinterpret_cast<FARPROC>(&ov_find_map_by_name);
-  routines[2] = reinterpret_cast<FARPROC>(&ov_find_map_by_id);
-  routines[3] = reinterpret_cast<FARPROC>(&ov_find_map_at);
-  routines[4] = reinterpret_cast<FARPROC>(&ov_read_city_database);
-  routines[5] = reinterpret_cast<FARPROC>(&ov_find_builtin_city);
-  routines[6] = reinterpret_cast<FARPROC>(&ov_nearest_builtin_city);
-  for (int i = 7; i < 10; ++i) routines[i] = reinterpret_cast<FARPROC>(&ov_place_spare);
+  routines[0] = slot(&ov_enum_maps);
+  routines[1] = slot(&ov_find_map_by_name);
+  routines[2] = slot(&ov_find_map_by_id);
+  routines[3] = slot(&ov_find_map_at);
+  routines[4] = slot(&ov_read_city_database);
+  routines[5] = slot(&ov_find_builtin_city);
+  routines[6] = slot(&ov_nearest_builtin_city);
+  for (int i = 7; i < 10; ++i) routines[i] = slot(&ov_place_spare);
 }
 
 OV3_API const _OV3_TIME_ZONE* ov_time_zones(void) { return kTimeZones; }
