@@ -51,9 +51,9 @@ constexpr int kDeleteQuestion = 4008;
 constexpr int kHelpTopic = 311;
 constexpr int kMapWidth = 211;
 constexpr int kMapHeight = 164;
-constexpr double kPageDegrees = 57.295827908797776;
-constexpr double kTurn = 6.28318;
-constexpr double kDegreeStep = 0.017453277777777776;
+constexpr double kPageDegrees = kSunskyPageDegrees;
+constexpr double kTurn = kSunskyTurn;
+constexpr double kDegreeStep = kSunskyDegreeStep;
 
 using EnumMaps = int (*)(OV3_MAP_CALLBACK, void*);
 using FindMapByName = int (*)(const WCHAR*, _OV3_MAP*);
@@ -388,7 +388,6 @@ void coordinate_stepped(HWND page, int spin, const NMUPDOWN* step) {
 }
 
 void initialise(HWND page) {
-  _OV3_SUNSKY_DATA& d = data();
   if (ov_toolkit_host) ShowWindow(GetDlgItem(page, kRemember), SW_HIDE);
   ov_sunsky_page_started(page);
   g_page.first_recompute = true;
@@ -404,20 +403,20 @@ void initialise(HWND page) {
   RECT client;
   GetClientRect(list, &client);
   SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(2 * client.right), 0);
-  // The picture: a window of the map's size centred where the template put it.
+  // The picture: the map and its two-pixel sunken edge on every side, centred where the template put
+  // it. Its last column and row then lie where a click maps to the map's east and south edges.
   HWND picture = GetDlgItem(page, kPicture);
   RECT r;
   GetWindowRect(picture, &r);
   MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
-  MoveWindow(picture, (r.left + r.right - kMapWidth) / 2, (r.top + r.bottom - kMapHeight) / 2, kMapWidth, kMapHeight,
-             TRUE);
+  const int width = kMapWidth + 4, height = kMapHeight + 4;
+  MoveWindow(picture, (r.left + r.right - width) / 2, (r.top + r.bottom - height) / 2, width, height, TRUE);
   g_page.picture_procedure =
       reinterpret_cast<WNDPROC>(SetWindowLongPtrW(picture, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(picture_procedure)));
   CheckDlgButton(page, kNearest, BST_UNCHECKED);
   SendMessageW(page, OV3_SUNSKY_RECOMPUTE, 1, 0);
   fill_time_zones(GetDlgItem(page, kTimeZone));
   select_time_zone(page);
-  (void)d;
 }
 
 // ---- The city dialog -------------------------------------------------------------------------------------
