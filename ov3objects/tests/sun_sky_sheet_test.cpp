@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ov3/colour_controls.h"
 #include "ov3/document.h"
 #include "ov3/light.h"
 #include "ov3/sunsky_data.h"
@@ -253,4 +254,34 @@ TEST_F(SunSky, ALoadedFileReopensTheSheetOnItsValues) {
   EXPECT_DOUBLE_EQ(0.75, s->cloudiness);
   EXPECT_EQ(200, s->date);
   EXPECT_EQ(0u, ovw::script_pending());
+}
+
+// In RGB mode a swatch opens the picker on its colour: what the picker shows while it runs reaches
+// the colour, a confirmed pick keeps it and a cancelled one puts the colour from before back.
+TEST_F(SunSky, RgbSwatchesTakeAConfirmedPickOnly) {
+  static int answer = 0;
+  static float seen_while_open = 0;
+  ov_install_color_picker([](HWND, _OV3_COLOR_REQUEST* r) {
+    r->rgb[0] = 0.2f, r->rgb[1] = 0.4f, r->rgb[2] = 0.6f;
+    r->callback(r->user_data, r);
+    seen_while_open = ov_sunsky_working_copy()->SUN_RGB[1];
+    return answer;
+  });
+  s->flags = 0;
+  s->sun_rgb[0] = s->sun_rgb[1] = s->sun_rgb[2] = 1;
+  for (int a : {0, 1}) {
+    answer = a;
+    bool temperatures_shown = true;
+    ovw::script_choose(IDC_PROPSHEET_TAB, u"Colors");
+    ovw::script_choose(1384, u"RGB values");
+    ovw::script_look([&](HWND sheet) { temperatures_shown = IsWindowVisible(GetDlgItem(page_of(sheet), 1376)); });
+    ovw::script_click(1385);
+    ovw::script_click(IDOK);
+    ASSERT_EQ(1, doc->UISunSettings(nullptr));
+    EXPECT_FALSE(temperatures_shown);
+    EXPECT_EQ(2, s->flags & 2);
+    EXPECT_FLOAT_EQ(0.4f, seen_while_open);
+    EXPECT_FLOAT_EQ(a ? 0.4f : 1.0f, s->sun_rgb[1]) << "answer " << a;
+  }
+  ov_install_color_picker(nullptr);
 }
