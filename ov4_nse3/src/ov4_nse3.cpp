@@ -3,8 +3,10 @@
 
 #include "MyOv3Toolkit.h"
 #include "NseTrace.h"
+#include "Registration.h"
 #include "Settings.h"
 
+#include <nkt/diagnostics.h>
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 
@@ -62,6 +64,8 @@ BOOL COv4_nse3App::InitInstance() {
   }
   CreateToolkit();
   ReadLanguageID();
+  NseAtlModule().Init(NseObjectMap(), m_hInstance);
+  StartCore();
   if (!LoadStringTable()) {
     MessageBoxW(nullptr, u"The file ov4_nse_LCID.xml could not be found", u"Missing UNI file", MB_OK | MB_ICONWARNING);
     SetStringsAvailable(FALSE);
@@ -71,7 +75,26 @@ BOOL COv4_nse3App::InitInstance() {
 
 int COv4_nse3App::ExitInstance() {
   DeleteToolkit();
+  NseAtlModule().Term();
   return CWinApp::ExitInstance();
+}
+
+void COv4_nse3App::StartCore() {
+  if (m_coreInitialised || !m_pToolkit) return;
+  CNKTRegistry registry;
+  CNKTString root, uni;
+  registry.ReadString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"ROOT", root);
+  registry.ReadString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"UNI", uni);
+  NKTRemoveTrailingBackslash(root);
+  NKTRemoveTrailingBackslash(uni);
+  const CNKTString bin = root + u"\\bin";
+  const CNKTString strings = NKTFormatPlain(u"%s\\Languages\\%d", uni.Wide(), m_languageId);
+  m_pToolkit->Init(nullptr, bin.Ansi(), strings.Ansi());
+  const DWORD sky = GetUserDWORDValue(u"PlantPreviewBackground", 0xFFFFE0);
+  const unsigned char rgb[3] = {BYTE(sky & 0xFF), BYTE(sky >> 8 & 0xFF), BYTE(sky >> 16 & 0xFF)};
+  m_pToolkit->SetPlantPreviewSkyColor(rgb);
+  if (NKTIsAppThemed()) m_pToolkit->SetThemedApp(1);
+  m_coreInitialised = true;
 }
 
 BOOL GetNseRootFolder(CNKTString& root) {

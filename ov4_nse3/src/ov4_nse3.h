@@ -55,12 +55,17 @@ class COv4_nse3App : public CWinApp {
   CMyOv3Toolkit* GetToolkit() { return m_pToolkit.get(); }
   void CreateToolkit();
   void DeleteToolkit();
+  // Once per process: the toolkit's core with the installation's "bin" folder and the core strings
+  // of the language, the plant previews' sky colour, and the theme when the process runs themed.
+  void StartCore();
+  bool IsCoreInitialised() const { return m_coreInitialised; }
   // Gives the toolkit's current document the scale of the current drawing's units: the UI
   // plug-in's when it is loaded and answers, else the user's "DefaultUnitsType" in metres.
   void SetDocumentScale();
 
  private:
   int m_osCode = 0;
+  bool m_coreInitialised = false;
   std::unique_ptr<CMyOv3Toolkit> m_pToolkit;
   HWND m_lastCabinet = nullptr;
   std::unique_ptr<CNKTStringTablePair> m_pStrings;
