@@ -80,6 +80,9 @@ struct Script {
 // Reads a script; false (and nothing in `out`) when it cannot be read. Replacements are made later.
 bool parse_script(const std::u16string& text, Script& out);
 std::u16string script_text(const void* bytes, size_t size);  // UTF-16 with its mark, else UTF-8
+// Makes the replacements in names and data and checks every value's data; false when a name is not
+// given or data does not fit its type.
+bool resolve_script(Script& script, const std::vector<std::pair<std::u16string, std::u16string>>& replacements);
 }  // namespace ovatl
 
 class CRegObject {

@@ -293,6 +293,12 @@ bool parse_script(const std::u16string& text, Script& out) {
   return true;
 }
 
+bool resolve_script(Script& script, const std::vector<std::pair<std::u16string, std::u16string>>& replacements) {
+  for (ScriptRoot& root : script.roots)
+    if (!resolve(root.keys, replacements)) return false;
+  return true;
+}
+
 std::u16string script_text(const void* bytes, size_t size) {
   const auto* p = static_cast<const BYTE*>(bytes);
   if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
@@ -324,8 +330,7 @@ HRESULT CRegObject::ClearReplacements() {
 HRESULT CRegObject::Run(const std::u16string& text, bool doRegister) {
   ovatl::Script script;
   if (!ovatl::parse_script(text, script)) return E_FAIL;
-  for (ovatl::ScriptRoot& root : script.roots)
-    if (!ovatl::resolve(root.keys, m_replacements)) return E_FAIL;
+  if (!ovatl::resolve_script(script, m_replacements)) return E_FAIL;
   for (const ovatl::ScriptRoot& root : script.roots) {
     if (!doRegister) {
       ovatl::unregister_keys(root.root, root.keys);
