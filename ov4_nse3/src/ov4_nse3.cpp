@@ -10,6 +10,7 @@
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 
+#include <win32/clipboard.h>
 #include <win32/files.h>
 #include <win32/kernel.h>
 #include <win32/messagebox.h>
@@ -19,6 +20,16 @@
 
 #include <cstdlib>
 
+// Made as the module loads, in this order: the trace log, the clipboard formats and window messages
+// of the drag-and-drop exchange, then the application object.
+[[maybe_unused]] static CNseTraceLog& g_traceLog = NseTraceLog();
+const UINT g_cfOv4Nse = RegisterClipboardFormatW(u"OV4NSE_CF");
+const UINT g_cfShellIdList = RegisterClipboardFormatW(u"Shell IDList Array");
+const UINT g_cfPreferredDropEffect = RegisterClipboardFormatW(u"Preferred DropEffect");
+const UINT g_cfFileContents = RegisterClipboardFormatW(u"FileContents");
+const UINT g_cfFileGroupDescriptor = RegisterClipboardFormatW(u"FileGroupDescriptor");
+const UINT g_msgDragDropActivate = RegisterWindowMessageW(u"HVX.Orvista4.DragDrop.Activate");
+const UINT g_msgDragDropDeactivate = RegisterWindowMessageW(u"HVX.Orvista4.DragDrop.Deactivate");
 COv4_nse3App theApp;
 
 int NseOSCode(const OSVERSIONINFOW& version) {
@@ -35,7 +46,13 @@ COv4_nse3App::COv4_nse3App() : CWinApp(u"ov4_nse3") {
   if (GetVersionExW(&version)) m_osCode = NseOSCode(version);
 }
 
-COv4_nse3App::~COv4_nse3App() = default;
+COv4_nse3App::~COv4_nse3App() { CoTaskMemFree(m_pidlStem); }
+
+void COv4_nse3App::SetPidlStem(LPCITEMIDLIST list) {
+  if (!list || list == m_pidlStem || (m_pidlStem && ILGetSize(list) == ILGetSize(m_pidlStem))) return;
+  CoTaskMemFree(m_pidlStem);
+  m_pidlStem = ILClone(list);
+}
 
 void COv4_nse3App::Construct() {
   NseTraceLog().ReadSwitch();

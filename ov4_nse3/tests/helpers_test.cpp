@@ -268,3 +268,24 @@ TEST(NseHelpers, SaveLocationsOutsideTheNamespaceAreAskedAgain) {
   SetNseContentSaveDialogMaker(nullptr);
   g_script = nullptr;
 }
+
+// The junction's list is kept from the first root folder; a list of the held one's size is taken as
+// the same list.
+TEST(NseHelpers, ThePidlStemChangesOnlyForAListOfAnotherSize) {
+  CreateDirectoryW(u"C:\\Work", nullptr);
+  CreateDirectoryW(u"C:\\Wall", nullptr);
+  CreateDirectoryW(u"C:\\Work\\Stone", nullptr);
+  LPITEMIDLIST work = parse(u"C:\\Work"), wall = parse(u"C:\\Wall"), stone = parse(u"C:\\Work\\Stone");
+  theApp.SetPidlStem(nullptr);
+  EXPECT_EQ(theApp.GetPidlStem(), nullptr);
+  theApp.SetPidlStem(work);
+  ASSERT_NE(theApp.GetPidlStem(), nullptr);
+  EXPECT_NE(theApp.GetPidlStem(), work);  // a copy
+  EXPECT_EQ(parsing_name(theApp.GetPidlStem()), u"C:\\Work");
+  theApp.SetPidlStem(theApp.GetPidlStem());
+  theApp.SetPidlStem(wall);  // the same size
+  EXPECT_EQ(parsing_name(theApp.GetPidlStem()), u"C:\\Work");
+  theApp.SetPidlStem(stone);
+  EXPECT_EQ(parsing_name(theApp.GetPidlStem()), u"C:\\Work\\Stone");
+  for (LPITEMIDLIST l : {work, wall, stone}) ILFree(l);
+}
