@@ -198,3 +198,26 @@ TEST(AtlServer, AJunctionBindsToItsServersFolder) {
   desktop->Release();
   FreeLibrary(server);
 }
+
+// A registration that names no usable server.
+TEST(AtlServer, ActivationFailsForAServerThatCannotServe) {
+  const CLSID someClass = {0x7D1C0A14, 0x3B6E, 0x4F2A, {0x9C, 0x41, 0x5E, 0x0D, 0x6B, 0x7A, 0x22, 0x10}};
+  const char16_t* key = u"CLSID\\{7D1C0A14-3B6E-4F2A-9C41-5E0D6B7A2210}\\InprocServer32";
+  WCHAR platform[MAX_PATH] = {};
+  ASSERT_NE(GetModuleHandleW(u"ovwin32.dll"), nullptr);
+  GetModuleFileNameW(GetModuleHandleW(u"ovwin32.dll"), platform, MAX_PATH);
+  struct Case {
+    const char16_t* server;
+    HRESULT result;
+  } cases[] = {{u"C:\\Nowhere\\missing.dll", CO_E_DLLNOTFOUND}, {platform, CO_E_ERRORINDLL}};
+  for (const Case& c : cases) {
+    write_key(key, c.server);
+    IUnknown* object = nullptr;
+    EXPECT_EQ(CoCreateInstance(someClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)), c.result)
+        << narrow(c.server);
+    EXPECT_EQ(object, nullptr);
+  }
+  IUnknown* object = nullptr;
+  EXPECT_EQ(CoCreateInstance(someClass, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
+            REGDB_E_CLASSNOTREG);  // only in-process servers are registered here
+}
