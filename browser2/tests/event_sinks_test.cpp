@@ -11,6 +11,7 @@
 #include "ov_test_env.h"
 #include "scene_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -389,4 +390,39 @@ TEST_F(EventSinks, TheHostsCommandsReachTheSinks) {
   acedRegCmds->removeGroup(u"OVSINKTEST");
   EXPECT_EQ(forA.heard, (std::vector<std::u16string>{u"start NOTHING", u"end NOTHING"}));
   EXPECT_TRUE(forB.heard.empty());
+}
+
+namespace {
+int g_ran = 0;
+// The messages due now, as the host's main loop handles them.
+void pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+}  // namespace
+
+// The application's one-second timer ticks the current drawing's sinks, and the command handler
+// sends what it queued, one string a tick.
+TEST_F(EventSinks, TheLazyTimerTicksTheCurrentDrawing) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  Recorder forA, forB;
+  forA.RegisterEventSink(a);
+  forB.RegisterEventSink(b);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"QUEUED", u"QUEUED", 0, [] { ++g_ran; }), Acad::eOk);
+  g_pOV4->CommandHandler()->QueueCommand(u"QUEUED ");
+  g_pOV4->CommandHandler()->QueueCommand(u"QUEUED ");
+  pump();
+  EXPECT_TRUE(forA.got.empty());  // not due yet
+  for (int tick = 1; tick <= 3; ++tick) {
+    ovw::clock_advance(1000);
+    pump();
+    ovacad_run_pending_input();
+    EXPECT_EQ(std::count(forA.got.begin(), forA.got.end(), 42), tick);
+    EXPECT_EQ(g_ran, std::min(tick, 2));
+  }
+  // The two queued commands ran in A, and A's sinks heard them start and end.
+  EXPECT_EQ(std::count(forA.got.begin(), forA.got.end(), 27), 2);
+  EXPECT_TRUE(forB.got.empty());
+  acedRegCmds->removeGroup(u"OVSINKTEST");
 }
