@@ -50,6 +50,7 @@ TEST_F(DocumentLock, NestedLocksLockOnceAndAnotherDrawingIsLockedOfItsOwn) {
     CAcadDocLock outer;  // the current drawing, A
     EXPECT_TRUE(outer.IsLocked());
     EXPECT_EQ(a->lockMode(), int(AcApDocument::kWrite));
+    EXPECT_EQ(a->m_lockCount, 1);
     {
       CAcadDocLock inner(a);
       EXPECT_TRUE(inner.IsLocked());
@@ -59,10 +60,12 @@ TEST_F(DocumentLock, NestedLocksLockOnceAndAnotherDrawingIsLockedOfItsOwn) {
       EXPECT_EQ(CAcadDocLock::LockedDocumentCount(), 2);
     }
     EXPECT_EQ(a->lockMode(), int(AcApDocument::kWrite));  // the inner lock gave back nothing
+    EXPECT_EQ(a->m_lockCount, 1);
     EXPECT_TRUE(CAcadDocLock::IsDocumentListed(a));
     EXPECT_FALSE(CAcadDocLock::IsDocumentListed(b));
   }
   EXPECT_EQ(a->lockMode(), int(AcApDocument::kNotLocked));
+  EXPECT_EQ(a->m_lockCount, 0);
   EXPECT_EQ(CAcadDocLock::LockedDocumentCount(), 0);
   EXPECT_EQ(witness.changes, (Changes{u"A ov4_internal_change", u"B ov4_internal_change", u"B #ov4_internal_change",
                                       u"A #ov4_internal_change"}));
