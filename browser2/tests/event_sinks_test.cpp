@@ -6,6 +6,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4UnitsHandler.h>
 
 #include "ov4_fixture.h"
 #include "ov_test_env.h"
@@ -374,7 +375,8 @@ TEST_F(EventSinks, GatesAndRegistration) {
   EXPECT_EQ(sink.UnregisterEventSink(), 0);
 }
 
-// The host's commands reach the sinks through the application's editor reactor.
+// The host's commands reach the sinks through the application's editor reactor; the end of a
+// units command has the number edits in drawing units show their values again.
 TEST_F(EventSinks, TheHostsCommandsReachTheSinks) {
   OV_TEST_IN_FRESH_PROCESS();
   BringUp();
@@ -385,10 +387,22 @@ TEST_F(EventSinks, TheHostsCommandsReachTheSinks) {
   } forA, forB;
   forA.RegisterEventSink(a);
   forB.RegisterEventSink(b);
+  struct Edit : COV4RealNumberEdit {
+    int reformats = 0;
+    void Reformat() override { ++reformats; }
+  } edit;
+  ASSERT_NE(g_pOV4->GetUnitsHandler(), nullptr);
+  g_pOV4->GetUnitsHandler()->Add(&edit);
   ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"NOTHING", u"NOTHING", 0, [] {}), Acad::eOk);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"MYUNITS", u"MYUNITS", 0, [] {}), Acad::eOk);
   ASSERT_EQ(acedCommand(RTSTR, u"NOTHING", 0), RTNORM);
+  EXPECT_EQ(edit.reformats, 0);
+  ASSERT_EQ(acedCommand(RTSTR, u"MYUNITS", 0), RTNORM);
+  EXPECT_EQ(edit.reformats, 1);
+  g_pOV4->GetUnitsHandler()->Remove(&edit);
   acedRegCmds->removeGroup(u"OVSINKTEST");
-  EXPECT_EQ(forA.heard, (std::vector<std::u16string>{u"start NOTHING", u"end NOTHING"}));
+  EXPECT_EQ(forA.heard,
+            (std::vector<std::u16string>{u"start NOTHING", u"end NOTHING", u"start MYUNITS", u"end MYUNITS"}));
   EXPECT_TRUE(forB.heard.empty());
 }
 
