@@ -181,11 +181,9 @@ BOOL GetSavedLocation(CWnd* parent, int type, WCHAR* library, WCHAR* path) {
       DisplayError(parent, 120, 122);
       continue;
     }
+    // A folder's path ends in its separator already.
     std::u16string result = chosenPath;
-    if (object != OT_LEAF) {
-      if (!result.empty()) result += u"\\";
-      result += fileName;
-    }
+    if (object != OT_LEAF) result += fileName;
     lstrcpynW(library, chosenLibrary, MAX_PATH);
     lstrcpynW(path, result.c_str(), MAX_PATH);
     return TRUE;

@@ -10,6 +10,7 @@
 #include <ov_test_window.h>
 #include <win32/htmlhelp.h>
 #include <win32/messagebox.h>
+#include <win32/paths.h>
 #include <win32/shobjidl.h>
 
 #include <filesystem>
@@ -20,10 +21,11 @@
 namespace {
 
 std::u16string w(const WCHAR* s) { return s ? s : u""; }
+std::string narrow_of(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 void load_strings() {
   nse_test::set_root();
-  nse_test::write_strings(1033, {{0, u"Materials"}, {1, u"Plants"}, {120, u"Save"}, {121, u"Not in a library"}, {123, u"A root"}});
+  nse_test::write_strings(1033, {{0, u"Materials"}, {1, u"Plants"}, {120, u"Save"}, {121, u"Not in a library"}, {122, u"Read-only"}, {123, u"A root"}});
   theApp.ReadLanguageID();
   ASSERT_TRUE(theApp.LoadStringTable());
 }
@@ -288,4 +290,59 @@ TEST(NseHelpers, ThePidlStemChangesOnlyForAListOfAnotherSize) {
   theApp.SetPidlStem(stone);
   EXPECT_EQ(parsing_name(theApp.GetPidlStem()), u"C:\\Work\\Stone");
   for (LPITEMIDLIST l : {work, wall, stone}) ILFree(l);
+}
+
+namespace {
+
+// The test namespace folder answers for the junction's class.
+void register_test_namespace() {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\\InprocServer32", 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string module = ovw_windows_path(TEST_NAMESPACE);
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()), DWORD((module.size() + 1) * 2));
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+// Inside a library the place chosen gives the library and the path, with the file name unless an
+// entry was chosen; a root folder or a read-only library is refused and asked again.
+TEST(NseHelpers, ASaveLocationInsideALibraryGivesTheLibraryAndThePath) {
+  load_strings();
+  register_test_namespace();
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"UserLibraries", u"C:\\User Libraries");
+  std::filesystem::create_directories(ov_test::host("User Libraries"));
+  ov_test::save(ov_test::host("User Libraries/Stone.mlib"), {'x'});
+  ov_test::save(ov_test::host("User Libraries/Wood.mlib"), {'x'});
+  SetFileAttributesW(u"C:\\User Libraries\\Stone.mlib", FILE_ATTRIBUTE_READONLY);
+  theApp.CreateToolkit();
+  SetNseContentSaveDialogMaker(&make_scripted);
+  struct Case {
+    std::vector<std::u16string> places;
+    const char16_t* library;
+    const char16_t* path;
+    std::vector<std::u16string> errors;
+  } cases[] = {
+      {{u"Materials", u"Materials\\Wood\\Oak"}, u"Wood", u"Oak\\Grey", {u"A root"}},
+      {{u"Materials\\Stone\\Granite", u"Materials\\Wood"}, u"Wood", u"Grey", {u"Read-only"}},
+      {{u"Materials\\Wood\\Oak\\Old.mat"}, u"Wood", u"Oak\\Old", {}},
+  };
+  for (const Case& c : cases) {
+    ovw::msgbox_clear();
+    SaveScript script;
+    script.places = c.places;
+    g_script = &script;
+    WCHAR library[MAX_PATH] = u"Stone", path[MAX_PATH] = u"Granite\\Grey";
+    ASSERT_TRUE(GetSavedLocation(nullptr, 0, library, path)) << narrow_of(c.places.back());
+    EXPECT_EQ(w(library), c.library);
+    EXPECT_EQ(w(path), c.path);
+    std::vector<std::u16string> errors;
+    for (const auto& box : ovw::msgbox_log()) errors.push_back(box.text);
+    EXPECT_EQ(errors, c.errors) << narrow_of(c.places.back());
+  }
+  SetNseContentSaveDialogMaker(nullptr);
+  g_script = nullptr;
+  theApp.DeleteToolkit();
 }
