@@ -50,6 +50,16 @@ LSTATUS set_text(HKEY root, const std::u16string& keyName, const WCHAR* name, co
   return set_value(root, keyName, name, type, text.c_str(), DWORD((text.size() + 1) * sizeof(WCHAR)));
 }
 
+// A key with neither subkeys nor values: one this module alone had a use for.
+bool key_is_empty(HKEY root, const WCHAR* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD subKeys = 0, values = 0;
+  RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  return subKeys == 0 && values == 0;
+}
+
 }  // namespace
 
 CComModule& NseAtlModule() {
@@ -111,8 +121,20 @@ HRESULT NseRegisterServer() {
 
 HRESULT NseUnregisterServer() {
   const std::u16string junction = kJunctionKey;
+  // What registration wrote beside the scripts goes first: the scripts' classes can only go once
+  // their icons are gone, and a handler left under ".ov4" would name a class no longer there.
+  const std::u16string views = junction + u"\\shellex\\ExtShellFolderViews";
+  for (const std::u16string& key : {views + u"\\{5984FFE0-28D4-11CF-AE66-08002B2E1262}", views + u"\\{8BEBB290-52D0-11d0-B7F4-00C04FD706EC}",
+                                    views, junction + u"\\shellex"})
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str());
   for (const WCHAR* sub : {u"\\InprocServer32", u"\\DefaultIcon", u"\\ShellFolder", u""})
     RegDeleteKeyW(HKEY_CLASSES_ROOT, (junction + sub).c_str());
+  RegDeleteKeyW(HKEY_CLASSES_ROOT, u".ov4\\ShellEx\\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}");
+  for (const WCHAR* key : {u".ov4\\ShellEx", u".ov4"})
+    if (key_is_empty(HKEY_CLASSES_ROOT, key)) RegDeleteKeyW(HKEY_CLASSES_ROOT, key);
+  for (const WCHAR* type : {u"OrvistaMaterialLibrary", u"OrvistaPlantingLibrary", u"OrvistaLightingLibrary", u"Orvista.Image.Document",
+                            u"HighDynamicRangeImage"})
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, (std::u16string(type) + u"\\DefaultIcon").c_str());
   HKEY approved = nullptr;
   const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kApprovedKey, 0, KEY_SET_VALUE, &approved);
   if (status == ERROR_ACCESS_DENIED) {

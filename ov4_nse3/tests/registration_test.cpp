@@ -101,5 +101,9 @@ TEST(NseRegistration, OlderShellsGetTheWebViewKeys) {
                    "X\\ExtShellFolderViews\\{8BEBB290-52D0-11d0-B7F4-00C04FD706EC} [Attributes] = d 0x60000000",
                    "X\\ExtShellFolderViews\\{8BEBB290-52D0-11d0-B7F4-00C04FD706EC} [ISV] = e "
                    "'{8BEBB290-52D0-11d0-B7F4-00C04FD706EC}'"}));
+  // Unregistering takes the web view with the junction's class.
+  ASSERT_EQ(call(module, "DllUnregisterServer"), S_OK);
+  HKEY gone = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{C60E5934-92E5-4480-BC05-B1DA38AFDF49}", 0, KEY_READ, &gone), ERROR_SUCCESS);
   FreeLibrary(module);
 }
