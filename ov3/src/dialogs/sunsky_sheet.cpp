@@ -137,7 +137,7 @@ OV3_API int ov_SunSkyPropSheet(HWND parent, _OV3_SUNSKY_DATA* record) {
     }
     if (!g_sheet.reopen) break;
     g_sheet.reopen = false;
-    reopened = true;
+    reopened = result == 1;
   }
   const _OV3_SUNSKY_DATA& d = working();
   if (result != 0 && d.remember_place && d.PLACE[0]) remember_city(d.PLACE);
