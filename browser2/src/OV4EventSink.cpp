@@ -1,10 +1,28 @@
-// The event-sink interface's default handlers: each does nothing, so a sink overrides only what it
-// hears.
+// The event-sink interface: registration with the application's manager, and the default handlers,
+// each empty, so a sink overrides only what it hears.
+#include <browser2/OV4.h>
 #include <browser2/OV4EventSink.h>
+#include <browser2/OV4EventSinkManager.h>
 
 IOV4EventSink::IOV4EventSink() = default;
 IOV4EventSink::IOV4EventSink(const IOV4EventSink&) {}
 IOV4EventSink& IOV4EventSink::operator=(const IOV4EventSink&) { return *this; }
+
+namespace {
+COV4EventSinkManager* sink_manager() { return g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr; }
+}  // namespace
+
+IOV4EventSink::~IOV4EventSink() { UnregisterEventSink(); }
+
+int IOV4EventSink::RegisterEventSink(AcApDocument* document) {
+  COV4EventSinkManager* manager = sink_manager();
+  return manager ? manager->Register(this, document) : 0;
+}
+
+int IOV4EventSink::UnregisterEventSink() {
+  COV4EventSinkManager* manager = sink_manager();
+  return manager ? manager->Unregister(this) : 0;
+}
 
 void IOV4EventSink::OnDatabaseChanged(const AcDbDatabase*, const AcDbObject*) {}
 void IOV4EventSink::OnObjectAppended(const AcDbDatabase*, const AcDbObject*) {}

@@ -5,7 +5,7 @@
 // commands and panels share.
 #include <afxcoll.h>
 #include <afxwin.h>
-#include <browser2/ov4_services.h>
+#include <browser2/OV4EventSink.h>
 #include <nkt/string_table.h>
 #include <nkt/wide_string.h>
 

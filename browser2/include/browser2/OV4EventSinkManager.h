@@ -104,6 +104,12 @@ class OV4_EVENT_SINK_EXPORT COV4EventSinkManager {
   void OnLazyTimer(AcApDocument* doc);
 
  private:
+  // The walk of every broadcast (defined beside the broadcasters).
+  template <class Notify, class After>
+  void Walk(AcApDocument* filter, bool all, Notify&& notify, After&& after);
+  template <class Notify>
+  void Walk(AcApDocument* filter, bool all, Notify&& notify);
+
   std::vector<EVENT_SINK_INFO> m_sinks;
   bool m_bEnabled = true;
   int m_nDepth = 0;              // broadcasts walking the array now (nested ones included)
