@@ -3,6 +3,9 @@
 // unloaded (after the plug-in, which was loaded later) prints whether that command is still
 // registered, whether the plug-in still answers GetOv4Object, and the root its ExtGetPathToRoot
 // gives. (ov4probe_slots) prints which of the application object's services its start made.
+// (ov4probe_open "path") opens a drawing, with every class the modules registered, as the current
+// one and prints the status.
+#include <acdocman.h>
 #include <aced.h>
 #include <browser2/OV4.h>
 #include <win32/modules.h>
@@ -49,9 +52,18 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     case AcRx::kLoadDwgMsg:
       acedDefun(u"ov4probe_undo", 1);
       acedDefun(u"ov4probe_slots", 2);
+      acedDefun(u"ov4probe_open", 3);
       break;
     case AcRx::kInvkSubrMsg:
       if (acedGetFunCode() == 1) acedRetInt(int(ovacad_undo_records().size()));
+      if (acedGetFunCode() == 3) {
+        const resbuf* args = acedGetArgs();  // the host's own list
+        const int es = args && args->restype == RTSTR
+                           ? int(acDocManagerPtr()->appContextOpenDocument(args->resval.rstring))
+                           : -1;
+        acutPrintf(u"probe: opened with status %d\n", es);
+        acedRetVoid();
+      }
       if (acedGetFunCode() == 2) {
         report_slots();
         acedRetVoid();
