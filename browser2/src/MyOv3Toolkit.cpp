@@ -3,6 +3,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LocalizedFileDialog.h>
 #include <browser2/OV4SSLibraryEnumerator.h>
 #include <browser2/PidlMgr.h>
@@ -244,7 +245,10 @@ int CMyOv3Toolkit::AcadDocToBeDestroyed(COv4AcDoc* doc, AcApDocument* drawing) {
   OV4_TRACE();
   // Slot: an unsaved image in the drawing's raytrace window is offered for saving (string 6003)
   // once the layout controls and the image saving are there.
-  // Slot: the event sinks hear OnDocumentDeactivated, then OnDocumentWillBeDestroyed.
+  if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr) {
+    sinks->OnDocumentDeactivated(drawing);
+    sinks->OnDocumentWillBeDestroyed(drawing);
+  }
   const int result = COv4AcToolkit::AcadDocToBeDestroyed(doc, drawing);
   if (COV4DocumentManager* manager = document_manager()) {
     manager->DeleteView(drawing);

@@ -154,7 +154,7 @@ TEST_F(DocumentManager, RenderSelectionAndTheLoadsMeter) {
 
   ov4test::AppObject app({{50507, u"Loading model"}, {50503, u"Reading faces"}, {50504, u"Making meshes"}}, false);
   ovacad_clear_records();  // what earlier loads of this program showed
-  for (int code : {1, 2, 100, 102, 200, 202, 7}) EXPECT_EQ(LoadModelProgressCallback(code, 0.5f), 1);
+  for (int code : {1, 2, 100, 102, 200, 202, 7}) EXPECT_EQ(LoadModelProgressCallback(code, 0.5f, nullptr), 1);
   EXPECT_EQ(ovacad_status_bar_record(),
             (std::vector<std::u16string>{u"meter Loading model 0 100", u"restore", u"meter Reading faces 0 100", u"restore",
                                          u"meter Making meshes 0 100", u"restore"}));
