@@ -1,18 +1,26 @@
 // The plug-in's per-drawing document over drawings open in the CAD stand-in with the render host's
 // documents: the guarded load, the entities and lights a load takes, the scale, the reflected
 // background's defaults and the HDR background record.
+#include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4ZoneHelper.h>
 #include <browser2/Utility.h>
 
 #include "ov3/background.h"
 #include "ov4_fixture.h"
+#include "ov_test_env.h"
 #include "ov4acobjects/model_viewer.h"
 #include "ov4acobjects/view.h"
 #include "scene_fixture.h"
 
 #include <win32/messagebox.h>
+#include <win32/user_script.h>
+
+#include <memory>
 
 #include <cmath>
 #include <vector>
@@ -272,4 +280,148 @@ TEST_F(Ov4Document, LayerMaterialsRoundTrip) {
   ovacad_refuse_document_locks(true);
   EXPECT_FALSE(doc->SetLayerMaterialAssignment(u"0", u"Other.mlib", u"X"));
   ovacad_refuse_document_locks(false);
+}
+
+namespace {
+
+// Counts the models the sinks hear loaded and the settings changes.
+struct LoadSink : IOV4EventSink {
+  int loaded = 0, settings = 0;
+  void OnModelLoaded(AcApDocument*) override { ++loaded; }
+  void OnRaytraceSettingsChanged(AcApDocument*) override { ++settings; }
+};
+
+// The plug-in started over the sample drawing, its storage class registered, a sink for every
+// drawing, and the drawing's document taken up.
+class Ov4DocumentInPlugIn : public Ov4Document {
+ protected:
+  ProbedDoc* bring_up() {
+    drawing = open(scenetest::sample_drawing("box-on-floor.dxf"));
+    COV4DocumentStorage::rxInit();
+    acrxBuildClassHierarchy();
+    app = std::make_unique<ov4test::AppObject>(std::vector<std::pair<int, std::u16string>>{}, false);
+    g_pOV4->SetLoadWithoutUI(TRUE);
+    g_pOV4->Start();
+    g_pOV4->SetLoadWithoutUI(FALSE);  // the render selection is the user's
+    start(new ProbedToolkit);
+    g_pOV4->GetDocumentManager()->MarkDocumentInitialized(drawing);
+    sink.RegisterEventSink(nullptr);
+    return dynamic_cast<ProbedDoc*>(toolkit->CurrentAcadDoc(nullptr));
+  }
+  void TearDown() override {
+    sink.UnregisterEventSink();
+    app.reset();
+    Ov4Document::TearDown();
+  }
+  // A storage flag, written as a command of the plug-in writes it.
+  void set_storage(void (COV4DocumentStorage::*set)(BOOL), BOOL on) {
+    CAcadDocLock lock(drawing);
+    COV4DocumentStorage* s = g_pOV4->GetDocumentStorageObject(drawing, TRUE);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->upgradeOpen(), Acad::eOk);
+    (s->*set)(on);
+    s->close();
+  }
+  BOOL storage(BOOL (COV4DocumentStorage::*get)() const) {
+    COV4DocumentStorage* s = g_pOV4->GetDocumentStorageObject(drawing, FALSE);
+    if (!s) return -1;
+    const BOOL v = (s->*get)();
+    s->close();
+    return v;
+  }
+  std::unique_ptr<ov4test::AppObject> app;
+  AcApDocument* drawing = nullptr;
+  LoadSink sink;
+};
+
+}  // namespace
+
+// The storage's flags steer the load: a refused question leaves force reload as it was, a load
+// clears it and records the radiosity load; render-selected-only asks for objects, and nothing
+// picked loads nothing; a picked entity is loaded though its zone is off. Each load is heard once.
+TEST_F(Ov4DocumentInPlugIn, TheDrawingsStorageSteersTheLoad) {
+  OV_TEST_IN_FRESH_PROCESS();  // the start brings the toolkit up for the process
+  ProbedDoc* doc = bring_up();
+  ASSERT_NE(doc, nullptr);
+  set_storage(&COV4DocumentStorage::SetForceReload, TRUE);
+  doc->solution = 1;
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LoadModelLoseRadiosityMessage", 0);
+  ovw::msgbox_push_answer(IDCANCEL);
+  EXPECT_EQ(doc->SafeLoadModel(nullptr, drawing, 0), 0);
+  EXPECT_EQ(storage(&COV4DocumentStorage::ForceReload), TRUE);
+  EXPECT_EQ(sink.loaded, 0);
+  doc->solution = 0;
+  doc->SetRenderMethod(1);
+  EXPECT_GE(doc->SafeLoadModel(nullptr, drawing, 0), 1);
+  EXPECT_EQ(storage(&COV4DocumentStorage::ForceReload), FALSE);
+  EXPECT_EQ(storage(&COV4DocumentStorage::GetLoadedForRadiosity), TRUE);
+  EXPECT_TRUE(doc->RadiosityModelAvailable());
+  EXPECT_EQ(sink.loaded, 1);
+
+  // Render selected only: nothing picked (the prompt cancelled) loads nothing.
+  set_storage(&COV4DocumentStorage::SetRenderSelectedOnly, TRUE);
+  set_storage(&COV4DocumentStorage::SetForceReload, TRUE);
+  doc->loadingSeen = 0;
+  EXPECT_EQ(doc->SafeLoadModel(nullptr, drawing, 0), 0);
+  EXPECT_EQ(doc->loadingSeen, 0);
+  EXPECT_EQ(storage(&COV4DocumentStorage::ForceReload), FALSE);
+  EXPECT_EQ(sink.loaded, 1);
+
+  // One entity picked, its zone switched off: it is taken, the others are not.
+  ads_name ss;
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, ss), RTNORM);
+  ads_name e0, e1;
+  acedSSName(ss, 0, e0);
+  acedSSName(ss, 1, e1);
+  acedSSFree(ss);
+  AcDbObjectId picked, other;
+  acdbGetObjectId(picked, e0);
+  acdbGetObjectId(other, e1);
+  ovw::CadAnswer pick;
+  pick.kind = ovw::CadAnswer::Pick;
+  pick.text = GetHandleString(picked).GetString();
+  ovw::script_cad_answer(pick);
+  COV4ZoneHelper::SetZoneState(u"OV4_LIGHTZONE", u"Off", FALSE, 1.0);
+  EXPECT_GE(doc->SafeLoadModel(nullptr, drawing, 0), 1);
+  EXPECT_TRUE(doc->IsRenderSelectedOnly());
+  EntityData inOffZone(picked, u"OV4_LIGHTZONE", u"Off");
+  EntityData notPicked(other, nullptr, nullptr);
+  EXPECT_EQ(doc->ValidateEntity(inOffZone.head), 1);
+  EXPECT_EQ(doc->ValidateEntity(notPicked.head), 0);
+  EXPECT_EQ(sink.loaded, 2);
+}
+
+// The scale change is announced only when the scale moved; the HDR background record goes to the
+// drawing and back, and into the environment's luminance settings.
+TEST_F(Ov4DocumentInPlugIn, ScaleAnnouncementsAndTheHDRBackgroundRecord) {
+  OV_TEST_IN_FRESH_PROCESS();
+  ProbedDoc* doc = bring_up();
+  ASSERT_NE(doc, nullptr);
+  doc->SetScaleType(4);
+  doc->SetScaleMultiplier(2);
+  doc->UpdateScale();
+  EXPECT_EQ(sink.settings, 1);
+  doc->UpdateScale();
+  EXPECT_EQ(sink.settings, 1);
+
+  COV4EnvironmentExtensions written;
+  written.m_strFilename = u"C:\\HDR\\Sky.hdr";
+  written.m_dRotation = 0.5;
+  written.m_dTransparency = 0.25;
+  written.m_dBlurAmount = 0.125;
+  written.m_iBlurSamples = 12;
+  written.m_iProjection = 5;
+  written.m_strDomeLightHandle = u"2F";
+  ASSERT_TRUE(written.WriteToDocument(drawing));
+  COV4EnvironmentExtensions read;
+  ASSERT_EQ(read.ReadFromDocument(drawing), 1);
+  EXPECT_TRUE(read == written);
+  ASSERT_EQ(doc->ApplyEnvironmentExtensions(drawing), 1);
+  const _OV3_ENVIRONMENT& e = doc->Data()->environment;
+  EXPECT_FLOAT_EQ(e.luminance_rotation, 0.5f);
+  EXPECT_FLOAT_EQ(e.luminance_transparency, 0.25f);
+  EXPECT_FLOAT_EQ(e.luminance_blur, 0.125f);
+  EXPECT_EQ(e.luminance_blur_samples, 12);
+  EXPECT_EQ(doc->Data()->env_flags & OV3_ENV_LUMINANCE, 0);  // switched off in the record
+  EXPECT_FALSE(doc->IsDomeSourcePresent(drawing));           // the handle names nothing
 }
