@@ -3,6 +3,7 @@
 // library files, help topics and the material browser.
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4EventSink.h>
 
 #include <nkt/file_utils.h>
 
@@ -71,7 +72,15 @@ TEST_F(ToolkitHost, ADrawingHasItsDocumentOnlyBetweenBeingCurrentAndItsEnd) {
   EXPECT_EQ(host->SpecificAcadDoc(a), nullptr);
   ASSERT_NE(manager->GetViewForDocument(b), nullptr);
 
+  struct Ends : IOV4EventSink {
+    std::vector<int> heard;
+    void OnDocumentDeactivated(AcApDocument*) override { heard.push_back(7); }
+    void OnDocumentWillBeDestroyed(AcApDocument*) override { heard.push_back(5); }
+  } ends;
+  ends.RegisterEventSink(b);
   EXPECT_EQ(host->AcadDocToBeDestroyed(docB, b), -1);
+  EXPECT_EQ(ends.heard, (std::vector<int>{7, 5}));
+  ends.UnregisterEventSink();
   EXPECT_EQ(host->SpecificAcadDoc(b), nullptr);
   EXPECT_TRUE(manager->IsDocumentDestroyed(b));
   EXPECT_EQ(manager->GetViewForDocument(b), nullptr);
