@@ -29,6 +29,9 @@ namespace {
 
 HINSTANCE g_hModule = nullptr;
 
+// The lazy timer's identifier on the host's frame.
+constexpr UINT_PTR kLazyTimer = 2802;
+
 // The companion modules loaded at start and unloaded before the host quits.
 const WCHAR* const kCompanionModules[] = {u"ov4_eTransmit18.arx", u"ov4_opm18.arx", u"ov4_OvCameraAxWrapper18.arx"};
 
@@ -60,6 +63,9 @@ COV4::COV4() : m_pLogFile(new CFile) {
 }
 
 COV4::~COV4() {
+  // The timer's procedure is this module's code, which may be unloaded after this.
+  if (m_bLazyTimerSet)
+    if (CWnd* frame = acedGetAcadFrame(); frame && frame->m_hWnd) ::KillTimer(frame->m_hWnd, kLazyTimer);
   // Slot: the three thread hooks are removed here once they are installed by the start.
   // Slot: the post-effect host, docker manager, layout controls and the two other reactors.
   delete m_pEditorReactor;
@@ -264,11 +270,19 @@ int COV4::Start() {
   InitializePostEffects();
   // Slot: the call-window-procedure, get-message and mouse hooks of this thread.
   m_bFullyStarted = TRUE;
-  // Slot: the lazy timer (2802, 1000 ms) on the host's frame while timers are enabled.
+  // The lazy timer gives the event sinks their idle work once a second.
+  if (m_bTimersEnabled)
+    if (CWnd* frame = acedGetAcadFrame(); frame && frame->m_hWnd)
+      m_bLazyTimerSet = ::SetTimer(frame->m_hWnd, kLazyTimer, 1000, LazyTimerProc) != 0;
   OV4PropertyRefresh();
   // The image-support library stays loaded for the process's life; a failure is of no account.
   LoadLibraryW(m_strRootPath + u"\\support\\NKTImageSupport_mcl4.dll");
   return 1;
+}
+
+void CALLBACK COV4::LazyTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_pOV4 || !g_pOV4->m_pEventSinkManager) return;
+  if (AcApDocument* doc = acDocManagerPtr()->curDocument()) g_pOV4->m_pEventSinkManager->OnLazyTimer(doc);
 }
 
 void COV4::DestroySplash() {
@@ -304,7 +318,8 @@ void COV4::InitializePostEffects() {
 int COV4::FinalizeStart() {
   OV4_TRACE();
   DestroySplash();
-  // Slot: the docker manager updates every panel and the event sinks hear of the render settings.
+  // Slot: the docker manager updates every panel.
+  m_pEventSinkManager->OnRaytraceSettingsChanged(acDocManagerPtr()->curDocument());
   if (!LoadedWithoutUI() && GetUserDWORDValue(u"ShowStartDockerAtStartup", 1) != 0) {
     // Slot: the docker manager shows the start panel (kind 11).
     SetUserDWORDValue(u"ShowStartDockerAtStartup", 0);

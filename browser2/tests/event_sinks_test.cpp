@@ -6,11 +6,13 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4UnitsHandler.h>
 
 #include "ov4_fixture.h"
 #include "ov_test_env.h"
 #include "scene_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -373,7 +375,8 @@ TEST_F(EventSinks, GatesAndRegistration) {
   EXPECT_EQ(sink.UnregisterEventSink(), 0);
 }
 
-// The host's commands reach the sinks through the application's editor reactor.
+// The host's commands reach the sinks through the application's editor reactor; the end of a
+// units command has the number edits in drawing units show their values again.
 TEST_F(EventSinks, TheHostsCommandsReachTheSinks) {
   OV_TEST_IN_FRESH_PROCESS();
   BringUp();
@@ -384,9 +387,56 @@ TEST_F(EventSinks, TheHostsCommandsReachTheSinks) {
   } forA, forB;
   forA.RegisterEventSink(a);
   forB.RegisterEventSink(b);
+  struct Edit : COV4RealNumberEdit {
+    int reformats = 0;
+    void Reformat() override { ++reformats; }
+  } edit;
+  ASSERT_NE(g_pOV4->GetUnitsHandler(), nullptr);
+  g_pOV4->GetUnitsHandler()->Add(&edit);
   ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"NOTHING", u"NOTHING", 0, [] {}), Acad::eOk);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"MYUNITS", u"MYUNITS", 0, [] {}), Acad::eOk);
   ASSERT_EQ(acedCommand(RTSTR, u"NOTHING", 0), RTNORM);
+  EXPECT_EQ(edit.reformats, 0);
+  ASSERT_EQ(acedCommand(RTSTR, u"MYUNITS", 0), RTNORM);
+  EXPECT_EQ(edit.reformats, 1);
+  g_pOV4->GetUnitsHandler()->Remove(&edit);
   acedRegCmds->removeGroup(u"OVSINKTEST");
-  EXPECT_EQ(forA.heard, (std::vector<std::u16string>{u"start NOTHING", u"end NOTHING"}));
+  EXPECT_EQ(forA.heard,
+            (std::vector<std::u16string>{u"start NOTHING", u"end NOTHING", u"start MYUNITS", u"end MYUNITS"}));
   EXPECT_TRUE(forB.heard.empty());
+}
+
+namespace {
+int g_ran = 0;
+// The messages due now, as the host's main loop handles them.
+void pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+}  // namespace
+
+// The application's one-second timer ticks the current drawing's sinks, and the command handler
+// sends what it queued, one string a tick.
+TEST_F(EventSinks, TheLazyTimerTicksTheCurrentDrawing) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  Recorder forA, forB;
+  forA.RegisterEventSink(a);
+  forB.RegisterEventSink(b);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"QUEUED", u"QUEUED", 0, [] { ++g_ran; }), Acad::eOk);
+  g_pOV4->CommandHandler()->QueueCommand(u"QUEUED ");
+  g_pOV4->CommandHandler()->QueueCommand(u"QUEUED ");
+  pump();
+  EXPECT_TRUE(forA.got.empty());  // not due yet
+  for (int tick = 1; tick <= 3; ++tick) {
+    ovw::clock_advance(1000);
+    pump();
+    ovacad_run_pending_input();
+    EXPECT_EQ(std::count(forA.got.begin(), forA.got.end(), 42), tick);
+    EXPECT_EQ(g_ran, std::min(tick, 2));
+  }
+  // The two queued commands ran in A, and A's sinks heard them start and end.
+  EXPECT_EQ(std::count(forA.got.begin(), forA.got.end(), 27), 2);
+  EXPECT_TRUE(forB.got.empty());
+  acedRegCmds->removeGroup(u"OVSINKTEST");
 }
