@@ -11,6 +11,7 @@
 #include <browser2/Utility.h>
 
 #include "ov3/background.h"
+#include "ov3objects/scene.h"
 #include "ov4_fixture.h"
 #include "ov_test_env.h"
 #include "ov4acobjects/model_viewer.h"
@@ -424,4 +425,26 @@ TEST_F(Ov4DocumentInPlugIn, ScaleAnnouncementsAndTheHDRBackgroundRecord) {
   EXPECT_EQ(e.luminance_blur_samples, 12);
   EXPECT_EQ(doc->Data()->env_flags & OV3_ENV_LUMINANCE, 0);  // switched off in the record
   EXPECT_FALSE(doc->IsDomeSourcePresent(drawing));           // the handle names nothing
+}
+
+// An interior daylight radiosity with the sun on and no daylight source in the drawing is refused
+// with its message; with the sun off it loads.
+TEST_F(Ov4DocumentInPlugIn, InteriorDaylightWithoutADaylightSourceIsRefused) {
+  OV_TEST_IN_FRESH_PROCESS();
+  ProbedDoc* doc = bring_up();
+  ASSERT_NE(doc, nullptr);
+  COV4View* view = g_pOV4->GetDocumentManager()->GetViewForDocument(drawing);
+  ASSERT_NE(view, nullptr);
+  view->SetDaylightMode(2);
+  doc->SetRenderMethod(1);
+  doc->Sun()->SetOn(1);
+  ovw::msgbox_clear();
+  EXPECT_EQ(doc->SafeLoadModel(nullptr, drawing, 0), 0);
+  const auto boxes = ovw::msgbox_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].type & 0xF, UINT(MB_OK));
+  EXPECT_EQ(sink.loaded, 0);
+  doc->Sun()->SetOn(0);
+  EXPECT_GE(doc->SafeLoadModel(nullptr, drawing, 0), 1);
+  EXPECT_EQ(ovw::msgbox_log().size(), 1u);
 }
