@@ -4,6 +4,7 @@
 // each single item.
 #include <browser2/FileMgr.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4EventSinkManager.h>
 #include <browser2/PidlMgr.h>
 
 #include <cstring>
@@ -19,6 +20,12 @@ const CNKTString& COV4::GetOV4String(int, bool) {
   return none;
 }
 std::u16string ov4_trace_function_name(const char*) { return std::u16string(); }
+// Without an application object there is no sink manager to ask.
+int COV4EventSinkManager::Register(IOV4EventSink*, AcApDocument*) { return 0; }
+int COV4EventSinkManager::Unregister(IOV4EventSink*) { return 0; }
+COV4EventSinkManager::~COV4EventSinkManager() {}
+void COV4EventSinkManager::OnRadiosityStarted(AcApDocument*) {}
+void COV4EventSinkManager::OnRadiosityEnded(AcApDocument*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<BYTE> list;

@@ -6,6 +6,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4CommandList.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EditorReactor.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4SplashDlg.h>
@@ -108,38 +109,29 @@ BOOL COV4::SetCurrentlyRenderingDocument(AcApDocument* doc) {
   return TRUE;
 }
 
-namespace {
-
-// The storage class is registered by the drawing-storage code under its own name; it derives from
-// AcDbObject alone, so an object of it is that object.
-AcRxClass* storage_class() { return dynamic_cast<AcRxClass*>(acrxClassDictionary()->at(u"COV4DocumentStorage")); }
-COV4DocumentStorage* as_storage(AcDbObject* o) { return static_cast<COV4DocumentStorage*>(static_cast<void*>(o)); }
-
-}  // namespace
-
 COV4DocumentStorage* COV4::GetDocumentStorageObject(AcApDocument* doc, BOOL create) {
   OV4_TRACE();
   // A wrong entry removed sends the search round once more, with the same arguments.
   for (int round = 0; round < 2; ++round) {
     if (m_bInDocumentCreationPhase) return nullptr;
-    AcRxClass* cls = storage_class();
+    AcRxClass* cls = COV4DocumentStorage::desc();
     if (!cls) return nullptr;
     AcDbDictionary* dict = CAcadDictionaryMgr(doc, u"OV4DOCUMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, true);
     if (!dict) return nullptr;
     if (dict->numEntries() == 0 && create) {
       CAcadDocLock lock;
       if (!lock.Failed() && dict->upgradeOpen() == Acad::eOk) {
-        AcDbObject* fresh = dynamic_cast<AcDbObject*>(cls->create());
+        auto* fresh = new COV4DocumentStorage;
         AcDbObjectId id;
-        if (fresh && dict->setAt(u"Main", fresh, id) != Acad::eOk) delete fresh;
-        else if (fresh) fresh->close();
+        if (dict->setAt(u"Main", fresh, id) != Acad::eOk) delete fresh;
+        else fresh->close();
       }
     }
     AcDbObject* main = nullptr;
     if (dict->getAt(u"Main", main, AcDb::kForRead) == Acad::eOk && main) {
       if (main->isKindOf(cls)) {
         dict->close();
-        return as_storage(main);
+        return COV4DocumentStorage::cast(main);
       }
       const AcDbObjectId wrong = main->objectId();
       main->close();

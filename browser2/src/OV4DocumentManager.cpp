@@ -12,23 +12,6 @@
 COV4View::COV4View(AcApDocument* drawing, COV4Doc* doc, const WCHAR* name) : COv4AcView(doc, name), m_drawing(drawing) {}
 COV4View::~COV4View() = default;
 
-namespace {
-int load_progress(int code, float fraction, void* user) {
-  auto progress = reinterpret_cast<COV4Doc::LoadProgress>(user);
-  return progress ? progress(code, fraction) : 1;
-}
-}  // namespace
-
-int COV4Doc::SafeLoadModel(LoadProgress progress, AcApDocument*, int) {
-  OV4_TRACE();
-  struct Loading {
-    int& flag;
-    explicit Loading(int& f) : flag(f) { flag = 1; }
-    ~Loading() { flag = 0; }
-  } loading(m_loading);
-  return LoadModel(load_progress, reinterpret_cast<void*>(progress), 0);
-}
-
 COV4DocumentManager::COV4DocumentManager() : m_renderSelection(new COV4ObjectCollection) { RegisterEventSink(nullptr); }
 
 COV4DocumentManager::~COV4DocumentManager() {
@@ -179,7 +162,7 @@ void new_meter(int stringId) {
 }
 }  // namespace
 
-int LoadModelProgressCallback(int code, float fraction) {
+int LoadModelProgressCallback(int code, float fraction, void*) {
   switch (code) {
     case 1: new_meter(50507); break;
     case 100: new_meter(50503); break;

@@ -30,23 +30,12 @@ AcDbObjectId stored_walkabout_camera(bool forWrite) {
   AcDbObjectId id;
   COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
   if (!storage) return id;
-  AcDbObject* o = OV4StorageObject(storage);
-  IOV4DocumentStorage* s = OV4StorageInterface(storage);
-  if (s && (!forWrite || o->upgradeOpen() == Acad::eOk)) s->GetWalkaboutCameraId(id);
-  o->close();
+  if (!forWrite || storage->upgradeOpen() == Acad::eOk) storage->GetWalkaboutCameraId(id);
+  storage->close();
   return id;
 }
 
 }  // namespace
-
-IOV4DocumentStorage::~IOV4DocumentStorage() = default;
-
-AcDbObject* OV4StorageObject(COV4DocumentStorage* storage) {
-  return static_cast<AcDbObject*>(static_cast<void*>(storage));
-}
-IOV4DocumentStorage* OV4StorageInterface(COV4DocumentStorage* storage) {
-  return storage ? dynamic_cast<IOV4DocumentStorage*>(OV4StorageObject(storage)) : nullptr;
-}
 
 void OV4SetWalkaboutCameraMaker(OV4WalkaboutCameraMaker maker) { g_makeCamera = maker; }
 
@@ -72,10 +61,8 @@ BOOL COV4::CreateWalkaboutCamera() {
   if (lock.Failed()) return FALSE;
   COV4DocumentStorage* storage = GetDocumentStorageObject(curDoc(), TRUE);
   if (!storage) return FALSE;
-  AcDbObject* o = OV4StorageObject(storage);
-  IOV4DocumentStorage* s = OV4StorageInterface(storage);
-  const BOOL kept = s && o->upgradeOpen() == Acad::eOk && s->SetWalkaboutCameraId(id);
-  o->close();
+  const BOOL kept = storage->upgradeOpen() == Acad::eOk && storage->SetWalkaboutCameraId(id);
+  storage->close();
   if (!kept) return FALSE;
   const DWORD visible = GetUserDWORDValue(u"WalkaboutCameraVisibleInNewDoc", 1);
   if (ov4_OvCamera* camera = open_camera(id, AcDb::kForWrite)) {

@@ -4,6 +4,7 @@
 #include <browser2/Diagnostics.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4CommandList.h>
+#include <browser2/OV4DocumentStorage.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
 
@@ -127,7 +128,10 @@ int COV4App::Initialize(void* packet) {
   InitCommonControls();
   RegisterOV4Commands(kOV4CommandGroup);
   acedRegisterExtendedTab(u"ov4_ui18.arx", u"OptionsDialog");
-  // Slot: the eight drawing-storage classes are registered here, then the class hierarchy built.
+  // The drawing-storage classes, then the class hierarchy. Slot: the content, environment and five
+  // zone storage classes come first, in that order.
+  COV4DocumentStorage::rxInit();
+  acrxBuildClassHierarchy();
   if (CWnd* view = acedGetAcadDwgView()) view->SetFocus();
   // Slot: the default and the entity context menus (title string 14).
   return 0;
@@ -176,7 +180,8 @@ AcRx::AppRetCode COV4App::On_kUnloadAppMsg(void* packet) {
   static const WCHAR* const kCompanions[] = {u"ov4_eTransmit18.arx", u"ov4_opm18.arx"};
   for (const WCHAR* module : kCompanions)
     if (acrxModuleLoaded(module)) acedArxUnload(module);
-  // Slot: the eight drawing-storage classes are deleted.
+  // The drawing-storage classes go. Slot: the content, environment and five zone storage classes.
+  deleteAcRxClass(COV4DocumentStorage::desc());
   delete g_pOV4;
   g_pOV4 = nullptr;
   if (AcEdCommandStack* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(u"ACAD_REGISTERED_COMMANDS")))

@@ -1,6 +1,7 @@
 // The document manager over drawings open in the CAD stand-in with the render host's documents and
 // the scene-object toolkit, as the plug-in runs it.
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4DocumentStorage.h>
 
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
@@ -153,10 +154,47 @@ TEST_F(DocumentManager, RenderSelectionAndTheLoadsMeter) {
 
   ov4test::AppObject app({{50507, u"Loading model"}, {50503, u"Reading faces"}, {50504, u"Making meshes"}}, false);
   ovacad_clear_records();  // what earlier loads of this program showed
-  for (int code : {1, 2, 100, 102, 200, 202, 7}) EXPECT_EQ(LoadModelProgressCallback(code, 0.5f), 1);
+  for (int code : {1, 2, 100, 102, 200, 202, 7}) EXPECT_EQ(LoadModelProgressCallback(code, 0.5f, nullptr), 1);
   EXPECT_EQ(ovacad_status_bar_record(),
             (std::vector<std::u16string>{u"meter Loading model 0 100", u"restore", u"meter Reading faces 0 100", u"restore",
                                          u"meter Making meshes 0 100", u"restore"}));
+}
+
+// The drawing's HDR background through its storage: a ".HDR" file whose first 50 bytes lack the
+// Radiance mark is refused with string 276 on the command line and no view is kept; a Radiance
+// file loads into a view of its own with the stored projection, tone operator and brightness.
+TEST_F(DocumentManager, TheStorageLoadsOnlyRadianceFilesAsHdrBackgrounds) {
+  AcApDocument* drawing = open();
+  start(new PlugInToolkit);
+  ov4test::AppObject app({{276, u"%s is not a Radiance HDR file."}}, false);
+  COV4DocumentStorage::rxInit();
+  acrxBuildClassHierarchy();
+  COV4DocumentStorage* s = g_pOV4->GetDocumentStorageObject(drawing, TRUE);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->upgradeOpen(), Acad::eOk);
+  EXPECT_FALSE(s->LoadHDRBackground());  // no file named
+  const std::u16string plain = u"C:\\Skies\\PLAIN.HDR", sky = u"C:\\Skies\\sky.hdr";
+  ov4test::write_text(plain, std::string(60, ' ') + "#?RADIANCE\n");  // the mark past byte 50
+  std::string rgbe = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n";
+  for (int i = 0; i < 4; ++i) rgbe += std::string("\x80\x40\x20\x81", 4);
+  ov4test::write_text(sky, rgbe);
+  s->SetHDRBackgroundProjection(3);
+  s->SetHDRBackgroundToneOperator(2);
+  s->SetHDRBackgroundBrightness(1.5);
+  s->SetHDRBackgroundFilename(sky.c_str());
+  ASSERT_TRUE(s->LoadHDRBackground());
+  COV4View* view = s->GetHDRBackgroundView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Projection(), 3);
+  EXPECT_EQ(view->ToneOperator(), 2);
+  EXPECT_FLOAT_EQ(view->Brightness(), 1.5f);
+
+  s->SetHDRBackgroundFilename(plain.c_str());
+  const size_t before = drawing->transcript().size();
+  EXPECT_FALSE(s->LoadHDRBackground());
+  EXPECT_EQ(drawing->transcript().substr(before), u"C:\\Skies\\PLAIN.HDR is not a Radiance HDR file.\n");
+  EXPECT_EQ(s->GetHDRBackgroundView(), nullptr);
+  s->close();
 }
 
 }  // namespace

@@ -449,14 +449,17 @@ ac_translate_ctx* ac_read_insert(const ac_face_object_record* header, ac_transla
     ctx->mapping = parent->mapping;
   }
 
+  // The insert's data is the parent's only while the insert is read: it goes on every way out.
   if (ac_is_dome_source(parent->entity_data)) {
     ctx->dome_marker = 1;
     ctx->flags |= OV4_CTX_NOT_MESHED;
+    release_entity_data(parent);
     return ctx;
   }
   if (ac_entity_validator_refuses(parent->entity_data)) {
     ctx->flags |= OV4_CTX_NOT_MESHED;
     if (ac_is_any_dome_source(parent->entity_data)) ctx->dome_marker = 1;
+    release_entity_data(parent);
     return ctx;
   }
   // The custom-object pass (creation 1) only walks through the block.

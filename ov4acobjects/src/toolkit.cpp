@@ -88,9 +88,11 @@ int load_progress(intptr_t caller, int code, float fraction) {
   return progress ? progress(code, fraction, reinterpret_cast<void*>(caller)) : 1;
 }
 
+// The toolkit answers 1 for a file found and may answer -1 (no current drawing, nothing searched):
+// only a find has filled the path, so anything else reaches the core as not found.
 int find_file(const WCHAR* name, WCHAR* path) {
   COv4AcToolkit* toolkit = library().toolkit;
-  return toolkit ? toolkit->FindFile(name, path) : 0;
+  return toolkit && toolkit->FindFile(name, path) > 0 ? 1 : 0;
 }
 
 int search_libraries(const WCHAR* folder, const WCHAR* pattern, OV3_LIBFILE_FOUND_FN per_file, void* user) {

@@ -3,6 +3,7 @@
 // ready for rendering work and which are on their way out, whether a drawing's model must be
 // loaded before the next rendering, the load itself, and the objects a render-selected-only
 // rendering renders.
+#include <browser2/OV4Doc.h>
 #include <browser2/Utility.h>
 
 #include "ov4acobjects/document.h"
@@ -10,8 +11,6 @@
 
 #include <unordered_map>
 #include <vector>
-
-class COV4Doc;
 
 // The plug-in's render view of a drawing, with the three fields the document manager keeps.
 class COV4View : public COv4AcView {
@@ -26,18 +25,6 @@ class COV4View : public COv4AcView {
 
  private:
   AcApDocument* m_drawing;
-};
-
-// The plug-in's render document of a drawing.
-class COV4Doc : public COv4AcDoc {
- public:
-  using LoadProgress = int (*)(int code, float fraction);
-  // Loads the drawing's model; above 0 on success.
-  virtual int SafeLoadModel(LoadProgress progress, AcApDocument* drawing, int flag);
-  int IsLoadingModel() const { return m_loading; }
-
- private:
-  int m_loading = 0;
 };
 
 // What the manager reads of a drawing's storage object.
@@ -85,4 +72,4 @@ class COV4DocumentManager : public IOV4EventSink {
 };
 
 // The progress of a model load on the status bar's meter; always 1 (go on).
-int LoadModelProgressCallback(int code, float fraction);
+int LoadModelProgressCallback(int code, float fraction, void* drawing);

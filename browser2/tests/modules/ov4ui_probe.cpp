@@ -4,7 +4,10 @@
 // registered, whether the plug-in still answers GetOv4Object, and the root its ExtGetPathToRoot
 // gives. (ov4probe_slots) prints which of the application object's services its start made;
 // (ov4probe_group) how many registrations the group "OV4_" holds besides the probe's own, and the
-// current drawing's help topics (their number, the first and the last).
+// current drawing's help topics (their number, the first and the last). (ov4probe_open "path")
+// opens a drawing, with every class the modules registered, as the current one and prints the
+// status.
+#include <acdocman.h>
 #include <aced.h>
 #include <browser2/OV4.h>
 #include <win32/modules.h>
@@ -68,9 +71,18 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedDefun(u"ov4probe_undo", 1);
       acedDefun(u"ov4probe_slots", 2);
       acedDefun(u"ov4probe_group", 3);
+      acedDefun(u"ov4probe_open", 4);
       break;
     case AcRx::kInvkSubrMsg:
       if (acedGetFunCode() == 1) acedRetInt(int(ovacad_undo_records().size()));
+      if (acedGetFunCode() == 4) {
+        const resbuf* args = acedGetArgs();  // the host's own list
+        const int es = args && args->restype == RTSTR
+                           ? int(acDocManagerPtr()->appContextOpenDocument(args->resval.rstring))
+                           : -1;
+        acutPrintf(u"probe: opened with status %d\n", es);
+        acedRetVoid();
+      }
       if (acedGetFunCode() == 2) {
         report_slots();
         acedRetVoid();

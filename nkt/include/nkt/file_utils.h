@@ -35,6 +35,11 @@ CNKTString NKTMakeUniqueFileName(const WCHAR* path);
 // subfolders (those whose names begin with '.' are never entered) down to depth levels below.
 bool NKTFindFileInTree(const WCHAR* folder, const WCHAR* name, CNKTString& found,
                        CNKTDelimitedString* alternativeExtensions, int depth);
+// The same search under the name the plug-ins' file finders call it by.
+inline bool NKTFindFileInFolderTree(const WCHAR* folder, const WCHAR* name, CNKTString& found,
+                                    CNKTDelimitedString* alternativeExtensions, int depth) {
+  return NKTFindFileInTree(folder, name, found, alternativeExtensions, depth);
+}
 // Creates the folder and its missing parents; false when it already exists.
 bool NKTCreateFolderPath(const WCHAR* path);
 // Copies when the destination is missing or older; true only when the copy was made.

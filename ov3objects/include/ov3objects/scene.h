@@ -45,23 +45,116 @@ class OV3OBJ_API COv3Mapping : public COv3Base {
   virtual int Write(COv3WriteBuffer* buffer);
 };
 
-// One of the document's environments: its settings live in the core document's record.
+class COv3View;
+
+class COv3Environment;
+
+// The background image of an environment: its settings live in the environment's record, looked
+// up at every call (the document may be bound to another core document meanwhile).
+class OV3OBJ_API COv3BackgroundImageMap : public COv3Base {
+ public:
+  explicit COv3BackgroundImageMap(COv3Environment* environment) : environment_(environment) {}
+  ~COv3BackgroundImageMap() override = default;
+  // The file name as stored; above 0 when one was copied (buffer of 260 characters).
+  virtual int FileName(WCHAR* out);
+  virtual int SetFileName(const WCHAR* name);
+  virtual int Flags();
+  virtual int SetFlags(int flags);
+  virtual int Projection();
+  virtual int SetProjection(int projection);
+  virtual float Opacity();
+  virtual int SetOpacity(float opacity);
+  virtual int PlanarScale(float out[2]);
+  virtual int SetPlanarScale(const float scale[2]);
+  virtual int PlanarOffset(float out[2]);
+  virtual int SetPlanarOffset(const float offset[2]);
+  virtual int CylindricalProjectionAngles(float out[4]);
+  virtual int SetCylindricalProjectionAngles(const float angles[4]);
+  virtual int SphericalProjectionAngles(float out[4]);
+  virtual int SetSphericalProjectionAngles(const float angles[4]);
+  virtual int MaskType();
+  virtual int SetMaskType(int type);
+  virtual int MaskFlags();
+  virtual int SetMaskFlags(int flags);
+  virtual int MaskColor(float out[3]);
+  virtual int SetMaskColor(const float rgb[3]);
+  virtual float MaskRange();
+  virtual int SetMaskRange(float range);
+  virtual float MaskBlur();
+  virtual int SetMaskBlur(float blur);
+
+ private:
+  _OV3_ENVIRONMENT* record();
+  COv3Environment* environment_;
+};
+
+// One of the document's environments: its settings live in the core document's record, its
+// switches in the document's environment flags (the reflected environment has its own bits).
 class OV3OBJ_API COv3Environment : public COv3Base {
  public:
   explicit COv3Environment(COv3Doc* doc);
-  ~COv3Environment() override = default;
+  ~COv3Environment() override;
   virtual _OV3_ENVIRONMENT* Data();
   // Cloud settings as a new document has them.
   virtual int SetDefaultClouds();
+  // The rendering's alpha channel (one switch of the document).
+  virtual int AlphaChannelOn();
+  virtual int SetAlphaChannelOn(int on);
+  // The environment's background image map (owned by the environment); null without a record.
+  virtual COv3BackgroundImageMap* BackgroundImageMap();
+  virtual int BackgroundImageOn();
+  virtual int SetBackgroundImageOn(int on);
+  // The image-based background luminance: the view that holds the image (null for none) and its
+  // intensity, rotation, transparency and blur.
+  virtual int SetBackgroundLuminanceOn(int on, COv3View* view, float intensity);
+  virtual int BackgroundLuminanceOn();
+  virtual int SetBackgroundLuminanceRotation(float rotation);
+  virtual int SetBackgroundLuminanceTransparency(float transparency);
+  virtual int SetBackgroundLuminanceBlur(float blur);
+  virtual int SetBackgroundLuminanceBlurSamples(int samples);
+  // Background colours (0..1 each), colour mode and gradient angles (radians).
+  virtual int SetBackgroundColor(const float rgb[3]);
+  virtual int SetLowerBackgroundColor(const float rgb[3]);
+  virtual int SetMiddleBackgroundColor(const float rgb[3]);
+  virtual int SetBackgroundColorMode(int mode);
+  virtual int SetGradientColorAngles(const float angles[3]);
+  // Clouds: the switch, then their parameters.
+  virtual int CloudsOn();
+  virtual int SetCloudsOn(int on);
+  virtual int SetCloudSeed(int seed);
+  virtual int SetCloudRotation(float rotation);
+  virtual int SetCloudFlags(int flags);
+  virtual int SetCloudSheetScale(const float scale[3]);
+  virtual int SetCloudSheetColor(const float rgb[3]);
+  virtual int SetCloudSheetDensity(float density);
+  virtual int SetCloudSheetTransparency(float transparency);
+  virtual int SetCloudSheetHorizon(float horizon);
+  virtual int SetCloud3DScale(const float scale[3]);
+  virtual int SetCloud3DColor(const float rgb[3]);
+  virtual int SetCloud3DVerticalScale(float scale);
+  virtual int SetCloud3DNumber(int number);
 
  protected:
+  // The document's flag of a switch: the main environment's bit, or the reflected one's.
+  virtual int FlagBit(int mainBit);
+  int Switch(int mainBit);
+  int SetSwitch(int mainBit, int on);
   COv3Doc* doc_;
+
+ private:
+  COv3BackgroundImageMap* image_map_ = nullptr;
 };
 
+// The environment seen only in reflections.
 class OV3OBJ_API COv3GlobalReflectedEnv : public COv3Environment {
  public:
   explicit COv3GlobalReflectedEnv(COv3Doc* doc) : COv3Environment(doc) {}
   _OV3_ENVIRONMENT* Data() override;
+  virtual int On();
+  virtual int SetOn(int on);
+
+ protected:
+  int FlagBit(int mainBit) override;
 };
 
 // The document's sun: its settings live in the core document's sun and sky record.

@@ -179,6 +179,9 @@ class AcDbDwgFiler : public AcRxObject {
   virtual Acad::ErrorStatus writeBinaryChunk(const void* data, uint32_t size) = 0;
   virtual Acad::ErrorStatus readBytes(void* data, uint32_t size) = 0;
   virtual Acad::ErrorStatus writeBytes(const void* data, uint32_t size) = 0;
+  // A handle kept as it is: never translated to an object of the database.
+  virtual Acad::ErrorStatus readAcDbHandle(AcDbHandle* h) = 0;
+  virtual Acad::ErrorStatus writeAcDbHandle(const AcDbHandle& h) = 0;
   virtual Acad::ErrorStatus readHardOwnershipId(AcDbHardOwnershipId* id) = 0;
   virtual Acad::ErrorStatus writeHardOwnershipId(const AcDbHardOwnershipId& id) = 0;
   virtual Acad::ErrorStatus readSoftOwnershipId(AcDbSoftOwnershipId* id) = 0;

@@ -155,6 +155,13 @@ class ItemFiler : public AcDbDwgFiler {
   }
   Acad::ErrorStatus writeBytes(const void* data, uint32_t size) override { return writeBinaryChunk(data, size); }
 
+  Acad::ErrorStatus readAcDbHandle(AcDbHandle* h) override {
+    uint64_t v = 0;
+    Acad::ErrorStatus es = get(kTagHandle, &v);
+    if (es == Acad::eOk) *h = AcDbHandle(v);
+    return es;
+  }
+  Acad::ErrorStatus writeAcDbHandle(const AcDbHandle& h) override { return put(kTagHandle, h.value()); }
   Acad::ErrorStatus readHandle(Tag tag, uint64_t* h) { return get(tag, h); }
   Acad::ErrorStatus writeHandle(Tag tag, uint64_t h) { return put(tag, h); }
   Acad::ErrorStatus readId(Tag tag, AcDbObjectId* id) {

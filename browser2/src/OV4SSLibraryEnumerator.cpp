@@ -1,0 +1,38 @@
+// The namespace's library files of a content type, read through the folders the namespace
+// extension itself enumerates.
+#include <browser2/OV4SSLibraryEnumerator.h>
+
+#include "LibraryEnumerator.h"
+
+COV4SSLibraryEnumeratorEx::COV4SSLibraryEnumeratorEx(BOOL includeInternalLibraries)
+    : m_bIncludeInternal(includeInternalLibraries) {}
+
+COV4SSLibraryEnumeratorEx::~COV4SSLibraryEnumeratorEx() { DeleteAllStrings(); }
+
+void COV4SSLibraryEnumeratorEx::DeleteAllStrings() {
+  m_paths.clear();
+  m_next = 0;
+}
+
+BOOL COV4SSLibraryEnumeratorEx::PopulateStringArray(int contentType) {
+  // The namespace lists internal libraries as hidden folders: they appear only when hidden items
+  // are asked for.
+  COV4LibraryEnumerator folders(m_bIncludeInternal ? 1 : 0);
+  folders.SetType(contentType);
+  CNKTString path;
+  while (folders.GetNextLibraryPath(path, nullptr)) m_paths.emplace_back(path.Wide());
+  return TRUE;
+}
+
+BOOL COV4SSLibraryEnumeratorEx::Reset(int contentType) {
+  if (contentType != 0 && contentType != 1 && contentType != 5) return FALSE;
+  DeleteAllStrings();
+  PopulateStringArray(contentType);
+  return TRUE;
+}
+
+BOOL COV4SSLibraryEnumeratorEx::GetNextPath(CNKTString& path) {
+  if (m_next >= m_paths.size()) return FALSE;
+  path = m_paths[m_next++].c_str();
+  return TRUE;
+}

@@ -1,0 +1,43 @@
+// The plug-in's zone reading on an entity's extended data as another program may have left it:
+// zone application names and zone names in any order and number among other items, read for the
+// entity's part in a load and for a light's dimming.
+#include "fuzz_input.h"
+#include "keyed_items.h"
+
+#include <browser2/OV4ZoneHelper.h>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ovfuzz::init();
+  COV4ZoneHelper::SetZoneState(u"OV4_LIGHTZONE", u"A", FALSE, 0.5);
+  COV4ZoneHelper::SetZoneState(u"OV4_LIGHTZONE", u"B", TRUE, 0.4);
+  COV4ZoneHelper::SetZoneState(u"OV4_PLANTZONE", u"A", FALSE, 1.0);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const char16_t* const kApps[] = {u"OV4_LIGHTZONE", u"ov4_plantzone", u"OV4_RPCZONE", u"OV4_CLIPPINGPLANEZONE",
+                                          u"OV4_CAMERAZONE", u"OTHERAPP"};
+  static const char16_t* const kZones[] = {u"A", u"b", u"C", u""};
+  ovfuzz::Bytes in{data, size};
+  resbuf* chain = acutBuildList(-3, RTNONE);
+  resbuf* tail = chain;
+  for (int i = 0; i < 4096 && in.n; ++i) {
+    uint8_t op = 0;
+    in.take(&op, 1);
+    resbuf* item = nullptr;
+    switch (op % 4) {
+      case 0: item = acutBuildList(1001, kApps[op / 4 % 6], RTNONE); break;
+      case 1: item = acutBuildList(1000, kZones[op / 4 % 4], RTNONE); break;
+      default: item = ovfuzz::next_item(in); break;
+    }
+    if (!item) break;
+    tail = tail->rbnext = item;
+  }
+  COV4ZoneHelper zones;
+  zones.IsEntityZoneOn(chain);
+  double value = 1.0;
+  zones.GetLightingZoneValue(chain, value);
+  zones.GetEntityId(chain);
+  acutRelRb(chain);
+  return 0;
+}
