@@ -4,6 +4,7 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4CommandList.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EditorReactor.h>
@@ -54,7 +55,7 @@ COV4::COV4() : m_pLogFile(new CFile) {
                                             u"HVX.AutoCADOptionsTabsCreated", u"HVX.Orvista4.InsertObject"};
   for (int i = 0; i < 5; ++i) g_uOV4Messages[i] = RegisterWindowMessageW(kMessages[i]);
   m_pEventSinkManager = new COV4EventSinkManager;
-  // Slot: the command list joins here with its own code.
+  m_pCommandList = new COV4CommandList;
   m_pThemeHelper = new CThemeHelperST;
   if (!OV4ReadRootPath(m_strRootPath)) acutPrintf(u"OV4: Critical failure - no ROOT path specified\n");
   DWORD withoutUI = 0;
@@ -83,7 +84,9 @@ COV4::~COV4() {
   DestroySplash();
   delete m_pUnitsHandler;
   m_pUnitsHandler = nullptr;
-  // Slot: the rendering server and command list.
+  // Slot: the rendering server; then the command list.
+  delete m_pCommandList;
+  m_pCommandList = nullptr;
   if (m_pLogFile->m_hFile != CFile::hFileNull) m_pLogFile->Abort();
   delete m_pLogFile;
   m_pLogFile = nullptr;  // traces from here on write nothing
