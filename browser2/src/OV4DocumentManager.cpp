@@ -2,6 +2,7 @@
 // it, the decision to reload a model and the load, the render selection.
 #include <browser2/OV4.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4DocumentStorage.h>
 
 #include "ov4acobjects/toolkit.h"
 
@@ -28,7 +29,15 @@ COV4Doc* COV4DocumentManager::DocumentOf(AcApDocument* doc) {
   return toolkit && doc ? dynamic_cast<COV4Doc*>(toolkit->GetOvDoc(doc)) : nullptr;
 }
 
-bool COV4DocumentManager::ReadReloadFlags(AcApDocument*, COV4ReloadFlags&) { return false; }
+bool COV4DocumentManager::ReadReloadFlags(AcApDocument* doc, COV4ReloadFlags& flags) {
+  COV4DocumentStorage* storage = g_pOV4 ? g_pOV4->GetDocumentStorageObject(doc, TRUE) : nullptr;
+  if (!storage) return false;
+  flags.forceReload = storage->ForceReload();
+  flags.ignoreChanges = storage->IgnoreChanges();
+  flags.renderSelectedOnly = storage->GetRenderSelectedOnly();
+  storage->close();
+  return true;
+}
 
 COV4View* COV4DocumentManager::NewView(AcApDocument* doc, COV4Doc* rdoc) { return new COV4View(doc, rdoc, u"Main"); }
 

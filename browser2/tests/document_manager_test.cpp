@@ -160,6 +160,33 @@ TEST_F(DocumentManager, RenderSelectionAndTheLoadsMeter) {
                                          u"meter Making meshes 0 100", u"restore"}));
 }
 
+// The manager reads the drawing storage's own flags; without the storage class there are none.
+TEST_F(DocumentManager, TheReloadFlagsComeFromTheDrawingsStorage) {
+  struct Reader : COV4DocumentManager {
+    using COV4DocumentManager::ReadReloadFlags;
+  } m;
+  AcApDocument* drawing = open();
+  ov4test::AppObject app({}, false);
+  COV4ReloadFlags flags;
+  EXPECT_FALSE(m.ReadReloadFlags(drawing, flags));
+  EXPECT_FALSE(m.IsRenderSelectedOnly(drawing));
+  COV4DocumentStorage::rxInit();
+  acrxBuildClassHierarchy();
+  COV4DocumentStorage* s = g_pOV4->GetDocumentStorageObject(drawing, TRUE);
+  ASSERT_NE(s, nullptr);
+  s->SetForceReload(TRUE);  // no access check: open for read will do
+  s->SetIgnoreChanges(TRUE);
+  s->close();
+  ASSERT_TRUE(m.ReadReloadFlags(drawing, flags));
+  EXPECT_EQ(flags.forceReload, 1);
+  EXPECT_EQ(flags.ignoreChanges, 1);
+  EXPECT_EQ(flags.renderSelectedOnly, 0);
+  s = g_pOV4->GetDocumentStorageObject(drawing, FALSE);
+  s->SetRenderSelectedOnly(TRUE);
+  s->close();
+  EXPECT_TRUE(m.IsRenderSelectedOnly(drawing));
+}
+
 // The drawing's HDR background through its storage: a ".HDR" file whose first 50 bytes lack the
 // Radiance mark is refused with string 276 on the command line and no view is kept; a Radiance
 // file loads into a view of its own with the stored projection, tone operator and brightness.

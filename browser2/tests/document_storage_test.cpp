@@ -234,6 +234,18 @@ using storagetest::filed_fields;
 using storagetest::state;
 using storagetest::uuid;
 
+// The call raises the platform's invalid-argument exception (released here).
+template <class Call>
+bool raises_invalid_argument(Call call) {
+  try {
+    call();
+  } catch (CInvalidArgException* e) {
+    e->Delete();
+    return true;
+  }
+  return false;
+}
+
 // A storage object outside any drawing, open for write as a new object is.
 struct Fields : Storage {
   void TearDown() override {
@@ -338,10 +350,10 @@ TEST_F(Fields, ANewStorageHoldsTheDefaultsAndItsClassTheRegisteredData) {
 // Floors count 1, 2 ... and -1, -2 ...: floor 0 and indexes past the arrays raise; a current floor
 // that names no level (a drawing from elsewhere) stands at 0.
 TEST_F(Fields, FloorNumbering) {
-  EXPECT_THROW(s->GetFloorLevel(0), CInvalidArgException*);
-  EXPECT_THROW(s->GetFloorLevel(4), CInvalidArgException*);
-  EXPECT_THROW(s->GetLowerFloorLevel(1), CInvalidArgException*);
-  EXPECT_THROW(s->GetUpperFloorLevel(-1), CInvalidArgException*);
+  EXPECT_TRUE(raises_invalid_argument([&] { s->GetFloorLevel(0); }));
+  EXPECT_TRUE(raises_invalid_argument([&] { s->GetFloorLevel(4); }));
+  EXPECT_TRUE(raises_invalid_argument([&] { s->GetLowerFloorLevel(1); }));
+  EXPECT_TRUE(raises_invalid_argument([&] { s->GetUpperFloorLevel(-1); }));
   s->SetCurrentFloor(-1);
   EXPECT_EQ(s->GetCurrentFloorLevel(), -3.0);
   for (int16_t floor : {0, 4, -2}) {
@@ -354,7 +366,7 @@ TEST_F(Fields, PlugInStates) {
   EXPECT_EQ(s->GetPlugInState(-1)->BufferSize(), 0u);
   EXPECT_EQ(s->GetPlugInState(-1)->Data(), nullptr);
   EXPECT_EQ(s->GetIndexForPlugIn(s->GetPlugInState(-1)->Uuid()), -1);
-  EXPECT_THROW(s->GetPlugInState(0), CInvalidArgException*);
+  EXPECT_TRUE(raises_invalid_argument([&] { s->GetPlugInState(0); }));
   EXPECT_FALSE(s->AddOrChangePlugInRecord(nullptr));
   // Duplicates come from drawings: a record with the ids A, B, A, C, B keeps A, B, C.
   const std::string dup = hand_made([](AcDbDwgFiler* f) {

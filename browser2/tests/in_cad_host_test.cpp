@@ -3,6 +3,10 @@
 // drive folder are the test's, shared with the host.
 #include "acad_test_util.h"
 #include "ov4_fixture.h"
+#include "storage_helpers.h"
+
+#include <browser2/AcadDictionaryMgr.h>
+#include <acdocman.h>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +31,13 @@ void install_staged(bool logging) {
   std::filesystem::remove(ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"));
 }
 
-std::string run_host(const std::vector<std::string>& evals, int* status) {
+std::string run_host(const std::vector<std::string>& evals, int* status, const std::string& save = "") {
   const std::string transcript = temp_path("transcript.txt");
   std::string args = std::string(CADHOST) + " --test-clock --open " + OV_EMPTY_DRAWING + " --open " + OV_EMPTY_DRAWING +
                      " --load " + OV4UI_PROBE + " --load " + OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " +
                      OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --transcript " + transcript;
   for (const std::string& e : evals) args += " --eval '" + e + "'";
+  if (!save.empty()) args += " --save " + save;
   args += " --exit";
   const std::string out = run(args, status);
   return read_file(transcript) + out;
@@ -138,6 +143,86 @@ TEST(PlugInInCadHost, CompanionModulesLoadFromTheRootAndUnloadBeforeThePlugIn) {
   EXPECT_EQ(t.find("ov4_opm18.arx failed to unload"), std::string::npos);
   EXPECT_NE(t.find("Couldn't load ov4_OvCameraAxWrapper18.arx\n"), std::string::npos);
   EXPECT_NE(t.find("probe: root C:\\Program Files\\Orvista\n"), std::string::npos) << t;
+}
+
+namespace {
+
+// The document storage of the current drawing, open for read; null when the drawing has none.
+COV4DocumentStorage* current_storage() {
+  AcDbDictionary* d = CAcadDictionaryMgr(nullptr, u"OV4DOCUMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  if (!d) return nullptr;
+  AcDbObject* o = nullptr;
+  d->getAt(u"Main", o, AcDb::kForRead);
+  d->close();
+  COV4DocumentStorage* s = COV4DocumentStorage::cast(o);
+  if (o && !s) o->close();
+  return s;
+}
+
+// A LISP string of a host path in its Windows form.
+std::string lisp_path(const std::string& host) {
+  std::string out;
+  for (char16_t c : ovw_windows_path(host)) {
+    if (c == u'\\') out += "\\\\";
+    else out += char(c);
+  }
+  return "\"" + out + "\"";
+}
+
+}  // namespace
+
+// A drawing's storage saved in the drawing file is opened by the host in another process, with the
+// plug-in's class, and saved as DXF; one saved as DXF is saved as a drawing file. Opened here again,
+// each gives back every filed field, the memory-only ones at their defaults; ezdxf reads both DXF
+// files with the storage's record.
+TEST(PlugInInCadHost, TheDocumentStorageTravelsThroughBothDrawingFiles) {
+  install_staged(false);
+  COV4DocumentStorage::rxInit();
+  acrxBuildClassHierarchy();
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcDbDatabase* db = curDoc()->database();
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4DOCUMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, true);
+  ASSERT_NE(dict, nullptr);
+  auto* made = new COV4DocumentStorage;
+  AcDbObjectId id;
+  ASSERT_EQ(dict->setAt(u"Main", made, id), Acad::eOk);
+  storagetest::fill(*made, db->currentSpaceId(), db->layerTableId());
+  made->SetViewportResolutionHeight(720);
+  made->SetLoadedForRadiosity(TRUE);
+  const std::string want = storagetest::filed_fields(*made);
+  made->close();
+  dict->close();
+  const std::string dwg = temp_path("storage.dwg"), dxf = temp_path("storage.dxf");
+  ASSERT_EQ(db->saveAs(wpath(dwg).c_str()), Acad::eOk);
+  ASSERT_EQ(db->dxfOut(wpath(dxf).c_str()), Acad::eOk);
+
+  for (const auto& [in, out] : {std::pair{dwg, temp_path("again.dxf")}, std::pair{dxf, temp_path("again.dwg")}}) {
+    SCOPED_TRACE(in);
+    int status = -1;
+    const std::string t = run_host({"(ov4probe_open " + lisp_path(in) + ")"}, &status, out);
+    ASSERT_EQ(status, 0) << t;
+    ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+    ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(out).c_str()), Acad::eOk);
+    COV4DocumentStorage* back = current_storage();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(storagetest::filed_fields(*back), want);
+    EXPECT_TRUE(storagetest::memory_fields_at_defaults(*back));
+    back->close();
+  }
+  // ezdxf finds the object with its class and its record, version first.
+  for (const std::string& file : {dxf, temp_path("again.dxf")}) {
+    int status = -1;
+    const std::string py = run(
+        python() + " -c 'import ezdxf,sys\n"
+        "doc = ezdxf.readfile(sys.argv[1])\n"
+        "objs = [o for o in doc.objects if o.dxftype() == \"OV4DOCUMENTSTORE\"]\n"
+        "tags = objs[0].xtags.get_subclass(\"COV4DocumentStorage\")\n"
+        "print(len(objs), tags[1].code, tags[1].value, len(tags))' " + file, &status);
+    EXPECT_EQ(status, 0) << py;
+    // The marker, the version, the 53 further single items of the record, four floor levels, each
+    // state's id, flag and size, and the states' data chunks (one and three).
+    EXPECT_EQ(py, "1 70 16 " + std::to_string(1 + 1 + 53 + 4 + 2 * 3 + 1 + 3) + "\n") << py;
+  }
 }
 
 // An installation in German with only the English help file: the group "OV4_" holds the 226

@@ -58,8 +58,7 @@ class COV4DocumentManager : public IOV4EventSink {
  protected:
   // The drawing's render document (the toolkit host's), null when it has none.
   virtual COV4Doc* DocumentOf(AcApDocument* doc);
-  // The drawing storage's reload flags; false when the storage cannot be opened. The storage
-  // object comes with the drawing storage; until then no drawing has one.
+  // The drawing storage's reload flags; false when the storage cannot be opened.
   virtual bool ReadReloadFlags(AcApDocument* doc, COV4ReloadFlags& flags);
   // Allocates a view; null when it cannot be made.
   virtual COV4View* NewView(AcApDocument* doc, COV4Doc* rdoc);

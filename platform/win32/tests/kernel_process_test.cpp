@@ -4,10 +4,12 @@
 #include "win32/errors.h"
 #include "win32/paths.h"
 #include "win32/processthreads.h"
+#include "win32/user.h"  // SW_SHOWNORMAL
 #include "win32/text.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,4 +77,21 @@ TEST(Processes, QuotedProgramRunsAndIsWaitedFor) {
   EXPECT_EQ(read(ovw_host_path(u"C:\\work\\greeting.txt")), "hello");
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
+}
+
+// WinExec starts the program its line names with the line's arguments, without a shell (a ";" is
+// an argument like any other), and answers only above 31; a missing program answers 2. The child
+// writes its arguments into a pipe that the test reads to its end.
+TEST(Processes, WinExecStartsTheProgramOfTheLine) {
+  place_shell(u"C:\\Program Files\\Tools\\sh");
+  const std::string fifo = ovw_host_path(u"C:\\work\\winexec.fifo");
+  std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string line = "\"C:\\Program Files\\Tools\\sh.exe\" -c \"printf '%s|%s|%s' \\\"$1\\\" \\\"$2\\\" \\\"$3\\\" > " + fifo +
+                           "\" sh \"two words\" ; \"q\\\"uote\"";
+  EXPECT_GT(WinExec(line.c_str(), SW_SHOWNORMAL), 31u);
+  EXPECT_EQ(read(fifo), "two words|;|q\"uote");
+
+  EXPECT_EQ(WinExec("\"C:\\Program Files\\Tools\\nothing.exe\" a", SW_SHOWNORMAL), 2u);
+  EXPECT_EQ(WinExec("C:\\Program Files\\Tools\\sh.exe -c \"exit 0\"", SW_SHOWNORMAL), 2u);  // names "C:\Program"
 }

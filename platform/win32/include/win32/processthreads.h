@@ -46,6 +46,12 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
 // STILL_ACTIVE while it runs, then its exit status (128 + the signal that ended it).
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 
+// Starts the program a command line (in the ANSI code page) names, as CreateProcessW does: the
+// line split by the quoting rules into an argument vector, the program found through the module
+// resolver, no shell. The status only: above 31 once started, 2 (ERROR_FILE_NOT_FOUND) when the
+// program does not exist, 0 when it could not be started otherwise. The window state is ignored.
+UINT WinExec(LPCSTR cmdLine, UINT cmdShow);
+
 namespace ovw {
 // The command line's arguments by the platform's quoting rules, the first one as a program name.
 std::vector<std::u16string> command_line_arguments(const std::u16string& commandLine);

@@ -158,6 +158,20 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   return TRUE;
 }
 
+UINT WinExec(LPCSTR cmdLine, UINT) {
+  if (!cmdLine) return 0;
+  std::u16string line = ansi_to_utf16(cmdLine);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? UINT(ERROR_FILE_NOT_FOUND) : 0;
+  // The watcher reaps the child; the caller gets no handle to it.
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return 33;
+}
+
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   auto p = handle_get<ProcessObj>(process, ObjKind::Process);
   if (!p || !exitCode) {
