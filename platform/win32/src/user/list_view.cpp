@@ -199,6 +199,20 @@ HWND begin_edit(HWND h, ListState& st, int index) {
   if (index < 0 || index >= int(st.rows.size())) return nullptr;
   ensure_visible(h, st, index);
   std::u16string text = row_text(st.rows[size_t(index)]);
+  int line = line_height(h);
+  int y = header_height(h, st) + (index - st.top) * line;
+  int w = st.columns.empty() ? 200 : st.columns[0].width;
+  RECT rc;
+  GetClientRect(h, &rc);
+  w = std::min(w, int(rc.right));
+  // The edit is there, hidden, when the owner hears of the beginning: the owner may limit it.
+  HWND e = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, 0, y - 1, w, line + 2, h,
+                           reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
+  if (!e) return nullptr;
+  SendMessageW(e, WM_SETFONT, SendMessageW(h, WM_GETFONT, 0, 0), 0);
+  SetWindowLongPtrW(e, GWLP_USERDATA, SetWindowLongPtrW(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(label_edit_proc)));
+  st.edit = e;
+  st.editing = index;
   NMLVDISPINFOW di{};
   di.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
   di.item.iItem = index;
@@ -206,21 +220,16 @@ HWND begin_edit(HWND h, ListState& st, int index) {
   di.item.state = st.rows[size_t(index)].state;
   di.item.pszText = text.data();
   di.item.cchTextMax = int(text.size()) + 1;
-  if (notify_parent(h, LVN_BEGINLABELEDITW, &di)) return nullptr;  // the owner refused
-  if (index >= int(st.rows.size())) return nullptr;
-  int line = line_height(h);
-  int y = header_height(h, st) + (index - st.top) * line;
-  int w = st.columns.empty() ? 200 : st.columns[0].width;
-  RECT rc;
-  GetClientRect(h, &rc);
-  w = std::min(w, int(rc.right));
-  HWND e = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, y - 1, w, line + 2, h,
-                           reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
-  if (!e) return nullptr;
-  SendMessageW(e, WM_SETFONT, SendMessageW(h, WM_GETFONT, 0, 0), 0);
-  SetWindowLongPtrW(e, GWLP_USERDATA, SetWindowLongPtrW(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(label_edit_proc)));
-  st.edit = e;
-  st.editing = index;
+  if (notify_parent(h, LVN_BEGINLABELEDITW, &di) || st.edit != e || index >= int(st.rows.size())) {
+    // The owner refused: the edit goes without a word of its end.
+    if (st.edit == e) {
+      st.edit = nullptr;
+      st.editing = -1;
+    }
+    if (IsWindow(e)) DestroyWindow(e);
+    return nullptr;
+  }
+  ShowWindow(e, SW_SHOW);
   SendMessageW(e, EM_SETSEL, 0, -1);
   SetFocus(e);
   return e;

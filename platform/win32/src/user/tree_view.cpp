@@ -144,8 +144,9 @@ uintptr_t insert_item(HWND h, TreeState& st, const TVINSERTSTRUCTW& in) {
   if (in.hInsertAfter == TVI_FIRST) {
     pos = 0;
   } else if (in.hInsertAfter == TVI_SORT) {
-    // Copies: asking the owner for a callback text may change the tree.
-    std::u16string key = n.callback ? std::u16string() : n.text;
+    // Copies: asking the owner for a callback text may change the tree. A new callback item's text
+    // is asked of the owner by its parameter, as the platform sorts it.
+    std::u16string key = n.callback ? item_text(h, 0, n) : n.text;
     std::vector<uintptr_t> ids = *sib;
     pos = 0;
     for (; pos < ids.size(); ++pos) {
