@@ -4,7 +4,10 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4CommandList.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4EditorReactor.h>
+#include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4SplashDlg.h>
 #include <browser2/OV4UnitsHandler.h>
 #include <browser2/Utility.h>
@@ -25,6 +28,9 @@ UINT g_uOV4Messages[5] = {};
 namespace {
 
 HINSTANCE g_hModule = nullptr;
+
+// The lazy timer's identifier on the host's frame.
+constexpr UINT_PTR kLazyTimer = 2802;
 
 // The companion modules loaded at start and unloaded before the host quits.
 const WCHAR* const kCompanionModules[] = {u"ov4_eTransmit18.arx", u"ov4_opm18.arx", u"ov4_OvCameraAxWrapper18.arx"};
@@ -47,7 +53,8 @@ COV4::COV4() : m_pLogFile(new CFile) {
                                             u"Orvista4.Emergency.Cancel.Rendering",
                                             u"HVX.AutoCADOptionsTabsCreated", u"HVX.Orvista4.InsertObject"};
   for (int i = 0; i < 5; ++i) g_uOV4Messages[i] = RegisterWindowMessageW(kMessages[i]);
-  // Slot: the event-sink manager and the command list join here with their own code.
+  m_pEventSinkManager = new COV4EventSinkManager;
+  m_pCommandList = new COV4CommandList;
   m_pThemeHelper = new CThemeHelperST;
   if (!OV4ReadRootPath(m_strRootPath)) acutPrintf(u"OV4: Critical failure - no ROOT path specified\n");
   DWORD withoutUI = 0;
@@ -56,8 +63,13 @@ COV4::COV4() : m_pLogFile(new CFile) {
 }
 
 COV4::~COV4() {
+  // The timer's procedure is this module's code, which may be unloaded after this.
+  if (m_bLazyTimerSet)
+    if (CWnd* frame = acedGetAcadFrame(); frame && frame->m_hWnd) ::KillTimer(frame->m_hWnd, kLazyTimer);
   // Slot: the three thread hooks are removed here once they are installed by the start.
-  // Slot: the post-effect host, docker manager, layout controls and the three reactors.
+  // Slot: the post-effect host, docker manager, layout controls and the two other reactors.
+  delete m_pEditorReactor;
+  m_pEditorReactor = nullptr;
   // Slot: the drop-target override ends, then the API object and the drop target go.
   if (m_pEnglishStrings != m_pLocalizedStrings) delete m_pEnglishStrings;
   delete m_pLocalizedStrings;
@@ -71,15 +83,22 @@ COV4::~COV4() {
   DestroySplash();
   delete m_pUnitsHandler;
   m_pUnitsHandler = nullptr;
-  // Slot: the rendering server and command list.
+  // Slot: the rendering server; then the command list.
+  delete m_pCommandList;
+  m_pCommandList = nullptr;
   if (m_pLogFile->m_hFile != CFile::hFileNull) m_pLogFile->Abort();
   delete m_pLogFile;
   m_pLogFile = nullptr;  // traces from here on write nothing
   delete m_pCommandHandler;  // what it still holds goes unsent
   m_pCommandHandler = nullptr;
   WriteLoggingFlag();
-  // Slot: the event-sink manager.
+  // Last: every sink the object owned has left it by now.
+  delete m_pEventSinkManager;
+  m_pEventSinkManager = nullptr;
   m_kisweepStrings.RemoveAll();
+  // The object's own sink part unregisters after this body, when the object is no application
+  // object any more: it finds none, as every sink outliving the application does.
+  if (g_pOV4 == this) g_pOV4 = nullptr;
 }
 
 BOOL COV4::SetCurrentlyRenderingDocument(AcApDocument* doc) {
@@ -223,7 +242,7 @@ int COV4::Start() {
   if (m_bFullyStarted) return 1;
   // Slot: the crash filter is installed here when "CreateCrashDump" (default 1) asks for it.
   GetUserDWORDValue(u"CreateCrashDump", 1);
-  // Slot: the application object registers as event sink for all documents.
+  RegisterEventSink(nullptr);  // the application hears every document's notifications
   m_pCommandHandler = new COV4CommandHandler;
   if (!m_pUnitsHandler) m_pUnitsHandler = new COV4UnitsHandler;
   SetUserDWORDValue(u"StartupComplete", 0);
@@ -248,8 +267,10 @@ int COV4::Start() {
   // Slot, in this order: the API object and the rendering server.
   m_pDocumentManager = new COV4DocumentManager;
   // Slot, in this order: the content-usage list, drop target, layout-control list (and the current
-  // document's control), the document-manager and two editor reactors, the missing-content dialog
-  // object and the docker manager.
+  // document's control), the document-manager reactor.
+  m_pEditorReactor = new ov4_MyEditorReactor(true);
+  // Slot, in this order: the second editor reactor, the missing-content dialog object and the
+  // docker manager.
   m_bDropTargetOverride = FALSE;
   m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));
   if (m_pToolkit) m_pToolkit->DisableRenderingSaveRequest(1);
@@ -260,11 +281,19 @@ int COV4::Start() {
   InitializePostEffects();
   // Slot: the call-window-procedure, get-message and mouse hooks of this thread.
   m_bFullyStarted = TRUE;
-  // Slot: the lazy timer (2802, 1000 ms) on the host's frame while timers are enabled.
+  // The lazy timer gives the event sinks their idle work once a second.
+  if (m_bTimersEnabled)
+    if (CWnd* frame = acedGetAcadFrame(); frame && frame->m_hWnd)
+      m_bLazyTimerSet = ::SetTimer(frame->m_hWnd, kLazyTimer, 1000, LazyTimerProc) != 0;
   OV4PropertyRefresh();
   // The image-support library stays loaded for the process's life; a failure is of no account.
   LoadLibraryW(m_strRootPath + u"\\support\\NKTImageSupport_mcl4.dll");
   return 1;
+}
+
+void CALLBACK COV4::LazyTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_pOV4 || !g_pOV4->m_pEventSinkManager) return;
+  if (AcApDocument* doc = acDocManagerPtr()->curDocument()) g_pOV4->m_pEventSinkManager->OnLazyTimer(doc);
 }
 
 void COV4::DestroySplash() {
@@ -300,7 +329,8 @@ void COV4::InitializePostEffects() {
 int COV4::FinalizeStart() {
   OV4_TRACE();
   DestroySplash();
-  // Slot: the docker manager updates every panel and the event sinks hear of the render settings.
+  // Slot: the docker manager updates every panel.
+  m_pEventSinkManager->OnRaytraceSettingsChanged(acDocManagerPtr()->curDocument());
   if (!LoadedWithoutUI() && GetUserDWORDValue(u"ShowStartDockerAtStartup", 1) != 0) {
     // Slot: the docker manager shows the start panel (kind 11).
     SetUserDWORDValue(u"ShowStartDockerAtStartup", 0);

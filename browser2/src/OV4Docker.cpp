@@ -8,7 +8,11 @@ COV4Docker::COV4Docker(UINT templateId, CWnd* parent, HINSTANCE resource) : COV4
   OV4_TRACE();
 }
 
-COV4Docker::~COV4Docker() { OV4_TRACE(); }
+COV4Docker::~COV4Docker() {
+  OV4_TRACE();
+  // Before the panel's window part goes: no notification reaches a half-destroyed panel.
+  UnregisterEventSink();
+}
 
 void COV4Docker::SetShown(BOOL shown) {
   OV4_TRACE();

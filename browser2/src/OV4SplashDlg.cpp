@@ -254,7 +254,7 @@ void COV4SplashDlg::OnLButtonDown(UINT, CPoint point) {
       CRect rect;
       banner->GetWindowRect(&rect);
       ScreenToClient(&rect);
-      if (rect.PtInRect(point)) SendCommandToAcad(u"_.ov4_CheckForUpdates ");
+      if (rect.PtInRect(point)) RunAcadCommand(u"_.ov4_CheckForUpdates ");
     }
   }
   EndDialog(IDOK);

@@ -3,6 +3,7 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4Walkabout.h>
 #include <browser2/Utility.h>
 
@@ -82,7 +83,7 @@ BOOL COV4::CreateWalkaboutCamera() {
     camera->close();
   }
   // Slot: the drawing's camera manager records the camera and rebuilds its tree at once.
-  // Slot: the event sinks hear of the current drawing's render settings.
+  if (m_pEventSinkManager) m_pEventSinkManager->OnRaytraceSettingsChanged(curDoc());
   return TRUE;
 }
 

@@ -3,7 +3,9 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/Diagnostics.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4CommandList.h>
 #include <browser2/Utility.h>
+#include <browser2/browser2Commands.h>
 
 #include <aced.h>
 #include <acdocman.h>
@@ -29,9 +31,6 @@ HINSTANCE own_module() {
   HMODULE h = GetModuleHandleW(ovw_windows_path(info.dli_fname).c_str());
   return h ? h : GetModuleHandleW(nullptr);
 }
-
-// The group the product's commands are registered in.
-const WCHAR kCommandGroup[] = u"OV4_";
 
 }  // namespace
 
@@ -126,7 +125,7 @@ int COV4App::Initialize(void* packet) {
   }
   g_pOV4->ReadLoggingFlag();
   InitCommonControls();
-  // Slot: the command table's commands are registered in the group "OV4_", in table order.
+  RegisterOV4Commands(kOV4CommandGroup);
   acedRegisterExtendedTab(u"ov4_ui18.arx", u"OptionsDialog");
   // Slot: the eight drawing-storage classes are registered here, then the class hierarchy built.
   if (CWnd* view = acedGetAcadDwgView()) view->SetFocus();
@@ -138,7 +137,7 @@ AcRx::AppRetCode COV4App::On_kLoadDwgMsg(void* packet) {
   const AcRx::AppRetCode base = Base(AcRx::kLoadDwgMsg, packet);
   if (!g_pOV4) return base;
   CAcadDocLock lock;
-  // Slot: the AutoLISP functions and help topics are defined for this document.
+  DefineLispFunctions();
   g_pOV4->Start();
   // Slot: the virgin-document and document-load steps for the current document.
   if (CWnd* view = acedGetAcadDwgView()) view->SetFocus();
@@ -148,13 +147,13 @@ AcRx::AppRetCode COV4App::On_kLoadDwgMsg(void* packet) {
 
 AcRx::AppRetCode COV4App::On_kUnloadDwgMsg(void* packet) {
   const AcRx::AppRetCode base = Base(AcRx::kUnloadDwgMsg, packet);
-  // Slot: the AutoLISP functions are undefined.
+  UndefineLispFunctions();
   return base;
 }
 
 AcRx::AppRetCode COV4App::On_kInvkSubrMsg(void* packet) {
   const AcRx::AppRetCode base = Base(AcRx::kInvkSubrMsg, packet);
-  // Slot: the AutoLISP dispatch; its own result is not returned.
+  DispatchLispFunction();  // the host hears the base result
   return base;
 }
 
@@ -181,7 +180,7 @@ AcRx::AppRetCode COV4App::On_kUnloadAppMsg(void* packet) {
   delete g_pOV4;
   g_pOV4 = nullptr;
   if (AcEdCommandStack* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(u"ACAD_REGISTERED_COMMANDS")))
-    stack->removeGroup(kCommandGroup);
+    stack->removeGroup(kOV4CommandGroup);
   return base;
 }
 

@@ -142,7 +142,6 @@ TEST_F(CommandSending, ThroughAutomationTheCommandHasRunOnReturn) {
 TEST_F(CommandSending, QueuedStringsLeaveOneATickOldestFirst) {
   {
     COV4CommandHandler handler;
-    EXPECT_TRUE(IsEventSinkRegistered(&handler));
     handler.QueueCommand(u"_.TESTA ");
     handler.QueueCommand(u"_.TESTB ");
     handler.QueueCommand(u"_.TESTA ");

@@ -1,6 +1,7 @@
 // The plug-in's dialog, panel and docking-bar bases in the host's classes, on the window layer.
 #include <browser2/OV4DockControlBar.h>
 #include <browser2/OV4Docker.h>
+#include <browser2/OV4EventSinkManager.h>
 #include <browser2/Utility.h>
 #include <gtest/gtest.h>
 #include <win32/paths.h>
@@ -108,10 +109,10 @@ class Panel : public COV4Docker {
   BOOL IsDocumentIndependent() override { return TRUE; }
 };
 
-TEST(OV4Docker, PanelsKeepTheHostColoursAndLeaveTheSinkRegistryWhenDestroyed) {
+TEST(OV4Docker, PanelsKeepTheHostColoursAndLeaveTheSinkManagerWhenDestroyed) {
   StringTables tables;
   auto* panel = new Panel;
-  RegisterEventSink(panel);
+  EXPECT_EQ(panel->RegisterEventSink(nullptr), 1);
   EXPECT_FALSE(panel->IsVisible());
   ASSERT_TRUE(panel->Create(kDialog, nullptr));
   panel->ShowWindow(SW_SHOW);
@@ -125,9 +126,11 @@ TEST(OV4Docker, PanelsKeepTheHostColoursAndLeaveTheSinkRegistryWhenDestroyed) {
   EXPECT_EQ(brush, GetSysColorBrush(COLOR_BTNFACE));
   EXPECT_EQ(::GetBkMode(dc.m_hDC), OPAQUE);
   IOV4EventSink* sink = panel;
-  EXPECT_TRUE(IsEventSinkRegistered(sink));
+  COV4EventSinkManager* sinks = g_pOV4->GetEventSinkManager();
+  EXPECT_TRUE(sinks->IsRegistered(sink));
   delete panel;
-  EXPECT_FALSE(IsEventSinkRegistered(sink));
+  EXPECT_FALSE(sinks->IsRegistered(sink));
+  EXPECT_EQ(sinks->GetCount(), 0);
 }
 
 class Frame : public CWnd {

@@ -139,3 +139,35 @@ TEST(PlugInInCadHost, CompanionModulesLoadFromTheRootAndUnloadBeforeThePlugIn) {
   EXPECT_NE(t.find("Couldn't load ov4_OvCameraAxWrapper18.arx\n"), std::string::npos);
   EXPECT_NE(t.find("probe: root C:\\Program Files\\Orvista\n"), std::string::npos) << t;
 }
+
+// An installation in German with only the English help file: the group "OV4_" holds the 226
+// registrations of the 113 commands (besides the probe's own), the English, German and "-" names
+// run the one handler, which says in German that it is not built yet; each drawing has the 64 help
+// topics against the English help file.
+TEST(PlugInInCadHost, GermanCommandsAndEnglishHelpTopics) {
+  install_staged(false);
+  const std::u16string root = u"C:\\Program Files\\Orvista";
+  namespace fs = std::filesystem;
+  fs::create_directories(ov4test::host(root + u"\\Languages"));
+  const auto copy = fs::copy_options::overwrite_existing;
+  fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/libOV4_1033.so", ov4test::host(root + u"\\Languages\\libOV4_1033.so"), copy);
+  fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/OV4_1033.xml", ov4test::host(root + u"\\Languages\\OV4_1033.xml"), copy);
+  ov4test::write_german_table(root);
+  ov4test::write_text(root + u"\\Help\\OV4_1033.chm", "help");
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", root.c_str());
+  ov4test::language(u"1031");
+  int status = -1;
+  const std::string t = run_host({"ov4_rt", "ov4_strahlverfolgung", "-ov4_rt", "_-ov4_strahlverfolgung", "ov4_laden",
+                                  "(ov4probe_group)"},
+                                 &status);
+  ASSERT_EQ(status, 0) << t;
+  EXPECT_NE(t.find("probe: OV4_ holds 226\n"), std::string::npos) << t;
+  EXPECT_EQ(count(t, "\nOrvista: ov4_strahlverfolgung is not built yet.\n"), 4u) << t;
+  EXPECT_EQ(count(t, "not built yet"), 4u);
+  EXPECT_NE(t.find("Unknown command \"OV4_LADEN\""), std::string::npos) << t;  // the loader's id
+  EXPECT_NE(t.find("probe: 64 help topics\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("probe: first ov4 C:\\Program Files\\Orvista\\Help\\OV4_1033.chm Managers/idh_manager_start 0\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("probe: last ov4_writevrmlfile Utilities/idh_export_to_vrml\n"), std::string::npos);
+  EXPECT_NE(t.find("probe: OV4_ command gone\n"), std::string::npos);
+}

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,29 @@ inline void install(bool withResources = true) {
     std::filesystem::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/libOV4_1033.so",
                                host(root_path(u"Languages\\libOV4_1033.so")),
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// The user's language, under the user's and the machine's key.
+inline void language(const WCHAR* id) {
+  CNKTRegistry().WriteString(HKEY_CURRENT_USER, OV4_REG_ROOT_KEY, u"LanguageID", id);
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_REG_ROOT_KEY, u"LanguageID", id);
+}
+
+// A German table of command names for every id of the range 90000 to 90118, the ids the loader
+// keeps for its own commands among them.
+inline std::map<int, std::u16string> german_names() {
+  std::map<int, std::u16string> names;
+  for (int id = 90000; id <= 90118; ++id) names[id] = u"ov4_de_" + std::u16string(CNKTString(std::to_string(id).c_str()).Wide());
+  names[90002] = u"ov4_strahlverfolgung";
+  names[90005] = u"ov4_anhalten";
+  names[90118] = u"ov4_leerbefehl";
+  names[90067] = u"ov4_laden";
+  return names;
+}
+inline void write_german_table(const std::u16string& root) {
+  std::vector<std::pair<int, std::u16string>> entries;
+  for (const auto& [id, name] : german_names()) entries.emplace_back(id, name);
+  write_table(root + u"\\Languages\\OV4_1031.xml", entries);
 }
 
 // The application object over the installation, its locale and tables set up as at initialisation

@@ -1,5 +1,6 @@
 // The plug-in's sounds by kind and their settings, and the number edits that follow the drawing's
 // units.
+#include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4Sound.h>
 #include <browser2/OV4UnitsHandler.h>
 #include <gtest/gtest.h>
@@ -73,7 +74,6 @@ TEST(OV4Sound, KindsSwitchesAndDefaultFiles) {
 
 TEST(OV4UnitsHandler, UnitCommandsRedisplayListedEdits) {
   COV4UnitsHandler handler;
-  EXPECT_TRUE(IsEventSinkRegistered(&handler));
   FakeRealNumberEdit a(&handler), b(&handler);
   handler.Add(&a);  // listed once
   EXPECT_EQ(handler.GetCount(), 2u);
@@ -87,11 +87,11 @@ TEST(OV4UnitsHandler, UnitCommandsRedisplayListedEdits) {
   handler.Remove(&stranger);  // not listed: nothing changes
   EXPECT_EQ(handler.GetCount(), 2u);
 
-  for (const WCHAR* command : {u"units", u"-UNITS", u"DdUnItS"}) OV4BroadcastCommandEnded(command);
+  for (const WCHAR* command : {u"units", u"-UNITS", u"DdUnItS"}) handler.OnCommandEnded(command);
   EXPECT_EQ(a.reformats, 3);
   EXPECT_EQ(b.reformats, 3);
   EXPECT_EQ(stranger.reformats, 0);
-  for (const WCHAR* command : {u"LINE", u"UNI", u"ov4_Render"}) OV4BroadcastCommandEnded(command);
+  for (const WCHAR* command : {u"LINE", u"UNI", u"ov4_Render"}) handler.OnCommandEnded(command);
   EXPECT_EQ(a.reformats, 3);
 }
 
@@ -103,8 +103,7 @@ TEST(OV4UnitsHandler, TheStartMakesOneAndTheEndLetsItGo) {
   g_pOV4->Start();
   COV4UnitsHandler* handler = g_pOV4->GetUnitsHandler();
   ASSERT_NE(handler, nullptr);
-  EXPECT_TRUE(IsEventSinkRegistered(handler));
-  delete g_pOV4;
+  EXPECT_TRUE(g_pOV4->GetEventSinkManager()->IsRegistered(handler));
+  delete g_pOV4;  // the handler with it: a leak would be reported
   g_pOV4 = nullptr;
-  EXPECT_FALSE(IsEventSinkRegistered(handler));
 }

@@ -202,6 +202,32 @@ TEST(OV4SplashDlg, ClicksCloseAndOnlyTheActiveBannerRunsTheCheck) {
   }
 }
 
+// Clicked while a command runs, the banner runs the registered update command there and then,
+// inside the running command, and queues nothing.
+TEST(OV4SplashDlg, ABannerClickInsideACommandRunsTheUpdateCommandAtOnce) {
+  Installation inst;
+  static int checks = 0, checksDuringClick = -1, answer = 0;
+  checks = 0;
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSPLASHTEST", u"ov4_checkforupdates", u"ov4_checkforupdates", 0, [] { ++checks; }),
+            Acad::eOk);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSPLASHTEST", u"OVSPLASHCLICK", u"OVSPLASHCLICK", 0,
+                                    [] {
+                                      FakeUpdateCheck check;
+                                      Splash splash(&check, TRUE);
+                                      for (int i = 0; i < 40; ++i) ovw::script_wait(1);
+                                      ovw::script_pointer_click(ovw::at_control(OV4_SPLASH_BANNER, 3, 3));
+                                      answer = int(splash.DoModal());
+                                      checksDuringClick = checks;
+                                    }),
+            Acad::eOk);
+  ovacad_run_script(u"OVSPLASHCLICK\n");
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(checksDuringClick, 1);
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(curDoc()->transcript().find(u"_.ov4_CheckForUpdates"), std::u16string::npos);
+  acedRegCmds->removeGroup(u"OVSPLASHTEST");
+}
+
 // The start shows the splash in the middle of the host's frame; the end of the start takes it away.
 TEST(OV4SplashDlg, TheStartShowsItUntilTheStartEnds) {
   OV_TEST_IN_FRESH_PROCESS();  // the start brings the toolkit up for the process

@@ -24,6 +24,8 @@
 using namespace ov4test;
 namespace fs = std::filesystem;
 
+extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* packet);
+
 namespace {
 
 // The output and exit status of a command run by the shell.
@@ -186,6 +188,20 @@ TEST(MailslotHelpers, ServerAndClient) {
   EXPECT_FALSE(client.Open(u".", u"nobody", nullptr));
   EXPECT_TRUE(server.Close());
   EXPECT_FALSE(server.Read(buffer, sizeof buffer, &got));
+}
+
+// Nothing is armed before the plug-in is loaded; the host's first call into it arms the one dump.
+TEST(CrashDump, LoadingThePlugInArmsIt) {
+  OV_TEST_IN_FRESH_PROCESS();  // the plug-in attaches once a process
+  CNKTRegistry().WriteString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                             u"Desktop", u"C:\\Users\\me\\Desktop");
+  fs::create_directories(host(u"C:\\Users\\me\\Desktop"));
+  const std::string dump = host(u"C:\\Users\\me\\Desktop\\OV4Crash.dmp");
+  EXPECT_EQ(WriteCrashDump(nullptr, u""), 0);
+  EXPECT_FALSE(fs::exists(dump));
+  acrxEntryPoint(AcRx::kNullMsg, nullptr);
+  EXPECT_EQ(WriteCrashDump(nullptr, u""), 0);
+  EXPECT_TRUE(fs::exists(dump));
 }
 
 // With the dump and its first variant on the desktop, two threads crashing at once write one dump,

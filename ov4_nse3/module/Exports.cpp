@@ -1,5 +1,6 @@
 // What the extension exports: its entry, the in-process server's functions, and by name to other
 // modules its strings and the translation of content names (the texts stay owned by the module).
+#include "Registration.h"
 #include "ov4_nse3.h"
 
 #include <win32/dllmain.h>
@@ -9,10 +10,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-
-#ifndef CLASS_E_CLASSNOTAVAILABLE
-#define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111)
-#endif
 
 extern "C" {
 
@@ -27,12 +24,15 @@ __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD re
 __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_FALSE; }
 
 // The class objects of the namespace junction, the shell folder, the thumbnail handlers and the
-// image context menu come with those classes; none is served while the strings are missing.
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID, REFIID, void** object) {
+// image context menu; none is served while the strings are missing.
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (object) *object = nullptr;
   if (!theApp.AreStringsAvailable()) return E_NOTIMPL;
-  return CLASS_E_CLASSNOTAVAILABLE;
+  return NseAtlModule().GetClassObject(clsid, iid, object);
 }
+
+__attribute__((visibility("default"))) HRESULT DllRegisterServer() { return NseRegisterServer(); }
+__attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return NseUnregisterServer(); }
 
 __attribute__((visibility("default"))) const WCHAR* ExtGetNSEWideString(int id) { return theApp.GetNSEString(id); }
 

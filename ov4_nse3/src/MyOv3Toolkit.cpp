@@ -1,8 +1,11 @@
 // The extension's toolkit host: library and file lookup through caches.
 #include "MyOv3Toolkit.h"
 
+#include "NseHelpers.h"
 #include "Settings.h"
 #include "ov4_nse3.h"
+
+#include <ov4_nse3/HelpTopics.h>
 
 #include <nkt/delimited_string.h>
 #include <nkt/file_utils.h>
@@ -55,6 +58,13 @@ HWND CMyOv3Toolkit::GetClientAppWindow() {
 }
 
 int CMyOv3Toolkit::StatusMessage(const WCHAR*) { return TRUE; }
+
+int CMyOv3Toolkit::Help(int topic) {
+  const WCHAR* page = ov4help::TopicForId(topic);
+  if (!page) return COv3Toolkit::Help(topic);
+  OpenHelpTopic(page);
+  return 1;
+}
 
 BOOL CMyOv3Toolkit::OV4FindFile(const WCHAR* name, WCHAR* out) {
   WCHAR own[MAX_PATH];

@@ -24,6 +24,8 @@ class CMyOv3Toolkit : public COv3Toolkit {
   int StatusMessage(const WCHAR* text) override;
   int FindLibraryFiles(const WCHAR* pattern, COv3FileList* list) override;
   int FindFile(const WCHAR* name, WCHAR* fullPath) override;
+  // A help id of the system's topic table opens its topic; any other goes to the toolkit.
+  int Help(int topic) override;
 
   BOOL OV4FindFile(const WCHAR* name, WCHAR* out);
   BOOL HoseCache();

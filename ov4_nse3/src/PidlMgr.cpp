@@ -5,6 +5,7 @@
 #include "MyOv3Toolkit.h"
 #include "NseHelpers.h"
 #include "NseTrace.h"
+#include "Registration.h"
 #include "Settings.h"
 #include "ov4_nse3.h"
 
@@ -340,4 +341,22 @@ BOOL GetPathToContentRoot(char* out, int type) {
   const std::string narrow = path.Ansi();
   std::memcpy(out, narrow.c_str(), narrow.size() + 1);
   return TRUE;
+}
+
+LPITEMIDLIST GetRefreshedPidl(LPCITEMIDLIST list) {
+  CPidlMgr pidls;
+  WCHAR path[MAX_PATH * 4] = {};
+  if (!list || !pidls.getPidlPath(list, path, MAX_PATH * 4, FALSE)) return nullptr;
+  // A new root folder of the namespace, made as the shell makes it, parses the path afresh.
+  IClassFactory* factory = nullptr;
+  if (FAILED(NseAtlModule().GetClassObject(CLSID_Ov4Nse3Junction, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+    return nullptr;
+  IShellFolder* root = nullptr;
+  const HRESULT made = factory->CreateInstance(nullptr, IID_IShellFolder, reinterpret_cast<void**>(&root));
+  factory->Release();
+  if (FAILED(made) || !root) return nullptr;
+  LPITEMIDLIST parsed = nullptr;
+  if (FAILED(root->ParseDisplayName(nullptr, nullptr, path, nullptr, &parsed, nullptr))) parsed = nullptr;
+  root->Release();
+  return parsed;
 }

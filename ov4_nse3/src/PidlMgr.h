@@ -67,3 +67,6 @@ class CPidlMgr {
 CNKTString GetRootFolderName(int type);
 // The namespace path of a content type's root folder (ANSI), always TRUE.
 BOOL GetPathToContentRoot(char* out, int type);
+// The list's untranslated text path parsed by a new root folder of the namespace: the list as the
+// folder finds it now (the caller's), or null when it does not.
+LPITEMIDLIST GetRefreshedPidl(LPCITEMIDLIST list);

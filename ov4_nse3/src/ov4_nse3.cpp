@@ -3,11 +3,14 @@
 
 #include "MyOv3Toolkit.h"
 #include "NseTrace.h"
+#include "Registration.h"
 #include "Settings.h"
 
+#include <nkt/diagnostics.h>
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 
+#include <win32/clipboard.h>
 #include <win32/files.h>
 #include <win32/kernel.h>
 #include <win32/messagebox.h>
@@ -17,6 +20,16 @@
 
 #include <cstdlib>
 
+// Made as the module loads, in this order: the trace log, the clipboard formats and window messages
+// of the drag-and-drop exchange, then the application object.
+[[maybe_unused]] static CNseTraceLog& g_traceLog = NseTraceLog();
+const UINT g_cfOv4Nse = RegisterClipboardFormatW(u"OV4NSE_CF");
+const UINT g_cfShellIdList = RegisterClipboardFormatW(u"Shell IDList Array");
+const UINT g_cfPreferredDropEffect = RegisterClipboardFormatW(u"Preferred DropEffect");
+const UINT g_cfFileContents = RegisterClipboardFormatW(u"FileContents");
+const UINT g_cfFileGroupDescriptor = RegisterClipboardFormatW(u"FileGroupDescriptor");
+const UINT g_msgDragDropActivate = RegisterWindowMessageW(u"HVX.Orvista4.DragDrop.Activate");
+const UINT g_msgDragDropDeactivate = RegisterWindowMessageW(u"HVX.Orvista4.DragDrop.Deactivate");
 COv4_nse3App theApp;
 
 int NseOSCode(const OSVERSIONINFOW& version) {
@@ -33,7 +46,13 @@ COv4_nse3App::COv4_nse3App() : CWinApp(u"ov4_nse3") {
   if (GetVersionExW(&version)) m_osCode = NseOSCode(version);
 }
 
-COv4_nse3App::~COv4_nse3App() = default;
+COv4_nse3App::~COv4_nse3App() { CoTaskMemFree(m_pidlStem); }
+
+void COv4_nse3App::SetPidlStem(LPCITEMIDLIST list) {
+  if (!list || list == m_pidlStem || (m_pidlStem && ILGetSize(list) == ILGetSize(m_pidlStem))) return;
+  CoTaskMemFree(m_pidlStem);
+  m_pidlStem = ILClone(list);
+}
 
 void COv4_nse3App::Construct() {
   NseTraceLog().ReadSwitch();
@@ -62,6 +81,8 @@ BOOL COv4_nse3App::InitInstance() {
   }
   CreateToolkit();
   ReadLanguageID();
+  NseAtlModule().Init(NseObjectMap(), m_hInstance);
+  StartCore();
   if (!LoadStringTable()) {
     MessageBoxW(nullptr, u"The file ov4_nse_LCID.xml could not be found", u"Missing UNI file", MB_OK | MB_ICONWARNING);
     SetStringsAvailable(FALSE);
@@ -71,7 +92,26 @@ BOOL COv4_nse3App::InitInstance() {
 
 int COv4_nse3App::ExitInstance() {
   DeleteToolkit();
+  NseAtlModule().Term();
   return CWinApp::ExitInstance();
+}
+
+void COv4_nse3App::StartCore() {
+  if (m_coreInitialised || !m_pToolkit) return;
+  CNKTRegistry registry;
+  CNKTString root, uni;
+  registry.ReadString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"ROOT", root);
+  registry.ReadString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"UNI", uni);
+  NKTRemoveTrailingBackslash(root);
+  NKTRemoveTrailingBackslash(uni);
+  const CNKTString bin = root + u"\\bin";
+  const CNKTString strings = NKTFormatPlain(u"%s\\Languages\\%d", uni.Wide(), m_languageId);
+  m_pToolkit->Init(nullptr, bin.Ansi(), strings.Ansi());
+  const DWORD sky = GetUserDWORDValue(u"PlantPreviewBackground", 0xFFFFE0);
+  const unsigned char rgb[3] = {BYTE(sky & 0xFF), BYTE(sky >> 8 & 0xFF), BYTE(sky >> 16 & 0xFF)};
+  m_pToolkit->SetPlantPreviewSkyColor(rgb);
+  if (NKTIsAppThemed()) m_pToolkit->SetThemedApp(1);
+  m_coreInitialised = true;
 }
 
 BOOL GetNseRootFolder(CNKTString& root) {

@@ -5,6 +5,7 @@
 #include <nkt/wide_string.h>
 
 #include <afxwin.h>
+#include <win32/shell.h>
 #include <windows.h>
 
 #include <deque>
@@ -47,6 +48,11 @@ class COv4_nse3App : public CWinApp {
   // A warning box titled "Orvista 4 NSE", shown only while "NKTDebug" is on.
   void DebugMessageBox(const WCHAR* text);
 
+  // The absolute list of the namespace junction, recorded by the first root folder: null, the list
+  // held and a list of the held one's size are ignored; the held list stays the application's.
+  LPCITEMIDLIST GetPidlStem() const { return m_pidlStem; }
+  void SetPidlStem(LPCITEMIDLIST list);
+
   // The owner window of the last folder view, answered only while it is still a window.
   HWND GetSafeLastCabinetWindow() const;
   void SetSafeLastCabinetWindow(HWND window) { m_lastCabinet = window; }
@@ -55,14 +61,20 @@ class COv4_nse3App : public CWinApp {
   CMyOv3Toolkit* GetToolkit() { return m_pToolkit.get(); }
   void CreateToolkit();
   void DeleteToolkit();
+  // Once per process: the toolkit's core with the installation's "bin" folder and the core strings
+  // of the language, the plant previews' sky colour, and the theme when the process runs themed.
+  void StartCore();
+  bool IsCoreInitialised() const { return m_coreInitialised; }
   // Gives the toolkit's current document the scale of the current drawing's units: the UI
   // plug-in's when it is loaded and answers, else the user's "DefaultUnitsType" in metres.
   void SetDocumentScale();
 
  private:
   int m_osCode = 0;
+  bool m_coreInitialised = false;
   std::unique_ptr<CMyOv3Toolkit> m_pToolkit;
   HWND m_lastCabinet = nullptr;
+  LPITEMIDLIST m_pidlStem = nullptr;
   std::unique_ptr<CNKTStringTablePair> m_pStrings;
   std::unique_ptr<CNKTContentDictionary> m_pDictionary;
   int m_languageId = 1033;
@@ -74,6 +86,10 @@ class COv4_nse3App : public CWinApp {
 };
 
 extern COv4_nse3App theApp;
+
+// The clipboard formats and window messages of the drag-and-drop exchange.
+extern const UINT g_cfOv4Nse, g_cfShellIdList, g_cfPreferredDropEffect, g_cfFileContents, g_cfFileGroupDescriptor;
+extern const UINT g_msgDragDropActivate, g_msgDragDropDeactivate;
 
 // The system's code of a Windows version: 0, 2, 4 for the 9x family (minor 0, 10, other), 1 for
 // NT 4, then 3, 5, 6 for minor 0, 1, other of later versions.

@@ -5,6 +5,7 @@
 #include "ov4_nse3.h"
 
 #include <nkt/registry.h>
+#include <ov3objects/toolkit.h>
 
 #include <gtest/gtest.h>
 #include <win32/messagebox.h>
@@ -140,4 +141,23 @@ TEST(NseModule, OSCodes) {
     EXPECT_EQ(NseOSCode(v), c.code) << c.major << "." << c.minor;
   }
   EXPECT_EQ(theApp.GetOSCode(), 5);  // the platform layer reports 5.1
+}
+
+// The installation the build stages: the module starts from it with its English strings, and its
+// start brings up the toolkit's core once.
+TEST(NseModule, StartsFromTheStagedInstallation) {
+  const std::u16string root = ovw_windows_path(OV4NSE_INSTALL_ROOT);
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"ROOT", root.c_str());
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"UNI", (root + u"\\").c_str());
+  HMODULE module = load_module();
+  ASSERT_NE(module, nullptr);
+  EXPECT_TRUE(ovw::msgbox_log().empty());  // no "Missing UNI file"
+  EXPECT_EQ(w(bound<const WCHAR* (*)(int)>(module, "ExtGetNSEWideString")(0)), u"Materials");
+  EXPECT_EQ(w(bound<const WCHAR* (*)(int)>(module, "ExtGetNSEWideString")(121)), u"Please choose a place inside an Orvista library.");
+  ASSERT_NE(ov3_toolkit(), nullptr);
+  EXPECT_NE(ov3_toolkit()->CurrentDocument(), nullptr);  // the core started
+  DWORD sky = 0;
+  EXPECT_TRUE(CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, kNseSettingsKey, u"PlantPreviewBackground", sky));
+  EXPECT_EQ(sky, 0xFFFFE0u);
+  FreeLibrary(module);
 }

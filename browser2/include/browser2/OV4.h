@@ -5,7 +5,7 @@
 // commands and panels share.
 #include <afxcoll.h>
 #include <afxwin.h>
-#include <browser2/ov4_services.h>
+#include <browser2/OV4EventSink.h>
 #include <nkt/string_table.h>
 #include <nkt/wide_string.h>
 
@@ -177,6 +177,8 @@ class COV4 : public IOV4EventSink {
   const WCHAR* GetNSEWString(int id);
 
  private:
+  // Every second: the lazy-timer broadcast for the current document.
+  static void CALLBACK LazyTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
   void DestroySplash();
   COV4SplashDlg* m_pSplashDlg = nullptr;
   COV4MissingContentDlg* m_pMissingContentDlg = nullptr;
@@ -218,6 +220,7 @@ class COV4 : public IOV4EventSink {
   bool m_bInDocumentCreationPhase = false;
   bool m_bLogFileOpen = false;
   bool m_bTimersEnabled = true;
+  bool m_bLazyTimerSet = false;
   CFile* m_pLogFile = nullptr;
   HINSTANCE m_hLocalizedResources = nullptr;
   CNKTUnicodeStringTable* m_pLocalizedStrings = nullptr;

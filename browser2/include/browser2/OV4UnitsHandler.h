@@ -3,7 +3,7 @@
 // again when a units command has ended.
 #include <afxwin.h>
 #include <browser2/OV4RealNumberEdit.h>
-#include <browser2/ov4_services.h>
+#include <browser2/OV4EventSink.h>
 
 #include <vector>
 

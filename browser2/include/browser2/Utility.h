@@ -4,7 +4,7 @@
 // result-buffer chains, command-line prompting with keywords, drawing and database helpers and the
 // command-line and interaction helpers of the commands.
 #include <afxwin.h>
-#include <browser2/ov4_services.h>
+#include <browser2/OV4EventSink.h>
 #include <nkt/variant.h>
 #include <nkt/wide_string.h>
 #include <win32/shell.h>

@@ -2,10 +2,14 @@
 // plug-in's group "OV4_", answers (ov4probe_undo) with the host's undo records, and when it is
 // unloaded (after the plug-in, which was loaded later) prints whether that command is still
 // registered, whether the plug-in still answers GetOv4Object, and the root its ExtGetPathToRoot
-// gives. (ov4probe_slots) prints which of the application object's services its start made.
+// gives. (ov4probe_slots) prints which of the application object's services its start made;
+// (ov4probe_group) how many registrations the group "OV4_" holds besides the probe's own, and the
+// current drawing's help topics (their number, the first and the last).
 #include <aced.h>
 #include <browser2/OV4.h>
 #include <win32/modules.h>
+
+#include <memory>
 
 namespace {
 
@@ -39,6 +43,20 @@ void report_slots() {
              app->GetDocumentManager() ? u"made" : u"missing");
 }
 
+void report_group() {
+  std::unique_ptr<AcEdCommandIterator> it(acedRegCmds->iterator());
+  int n = 0;
+  for (; !it->done(); it->next())
+    if (std::u16string(it->commandGroup()) == u"OV4_" && std::u16string(it->command()->globalName()) != u"OV4PROBE") ++n;
+  acutPrintf(u"probe: OV4_ holds %d\n", n);
+  const std::vector<OvFunHelp> help = ovacad_fun_help();
+  acutPrintf(u"probe: %d help topics\n", int(help.size()));
+  if (help.empty()) return;
+  acutPrintf(u"probe: first %s %s %s %d\n", help.front().name.c_str(), help.front().file.c_str(),
+             help.front().topic.c_str(), help.front().command);
+  acutPrintf(u"probe: last %s %s\n", help.back().name.c_str(), help.back().topic.c_str());
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -49,11 +67,16 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     case AcRx::kLoadDwgMsg:
       acedDefun(u"ov4probe_undo", 1);
       acedDefun(u"ov4probe_slots", 2);
+      acedDefun(u"ov4probe_group", 3);
       break;
     case AcRx::kInvkSubrMsg:
       if (acedGetFunCode() == 1) acedRetInt(int(ovacad_undo_records().size()));
       if (acedGetFunCode() == 2) {
         report_slots();
+        acedRetVoid();
+      }
+      if (acedGetFunCode() == 3) {
+        report_group();
         acedRetVoid();
       }
       break;

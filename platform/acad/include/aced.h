@@ -5,7 +5,9 @@
 #include "acdocman.h"
 #include "rxregsvc.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---- Editor reactors ---------------------------------------------------------------------------
@@ -36,6 +38,8 @@ AcEditor* acedEditorPtr();
 
 // ---- Commands ---------------------------------------------------------------------------------
 using AcRxFunctionPtr = void (*)();
+// The context-menu provider a command may name; the host keeps it with the command.
+class AcEdUIContext : public AcRxObject {};
 // A registered command as the command stack hands it out: valid while it stays registered.
 class AcEdCommand : public AcRxObject {
  public:
@@ -43,10 +47,16 @@ class AcEdCommand : public AcRxObject {
   int commandFlags() const { return m_flags; }
   const ACHAR* globalName() const { return m_global.c_str(); }
   const ACHAR* localName() const { return m_local.c_str(); }
+  AcEdUIContext* UIContext() const { return m_uiContext; }
+  int functionCode() const { return m_fcode; }
+  HINSTANCE resourceHandle() const { return m_resource; }
 
   AcRxFunctionPtr m_fn = nullptr;
   int m_flags = 0;
   std::u16string m_global, m_local;
+  AcEdUIContext* m_uiContext = nullptr;
+  int m_fcode = -1;
+  HINSTANCE m_resource = nullptr;
 };
 namespace ACRX_CMD {
 // kTRANSPARENT: may run at a prompt of another command; kSESSION: runs in the application context,
@@ -54,15 +64,19 @@ namespace ACRX_CMD {
 enum { kTRANSPARENT = 0x1, kMODAL = 0x0, kUSEPICKSET = 0x2, kREDRAW = 0x4, kNOPAPERSPACE = 0x10, kNOINTERRUPT = 0x80,
        kSESSION = 0x00200000 };
 }
+class AcEdCommandIterator;
 // In the system registry as "ACAD_REGISTERED_COMMANDS".
 class AcEdCommandStack : public AcRxObject {
  public:
   static AcEdCommandStack* cast(const AcRxObject* o) {
     return const_cast<AcEdCommandStack*>(dynamic_cast<const AcEdCommandStack*>(o));
   }
-  // A command name registered already (in any group) is refused with eDuplicateKey.
+  // A command name registered already (in any group) is refused with eDuplicateKey. The UI
+  // context, function code and resource handle are kept with the command; cmdPtrRet, when given,
+  // receives the registered command.
   Acad::ErrorStatus addCommand(const ACHAR* groupName, const ACHAR* globalName, const ACHAR* localName, int flags,
-                               AcRxFunctionPtr function);
+                               AcRxFunctionPtr function, AcEdUIContext* UIContext = nullptr, int fcode = -1,
+                               HINSTANCE hResourceHandle = nullptr, AcEdCommand** cmdPtrRet = nullptr);
   Acad::ErrorStatus removeCmd(const ACHAR* groupName, const ACHAR* globalName);
   Acad::ErrorStatus removeGroup(const ACHAR* groupName);
   bool has(const ACHAR* name) const;
@@ -70,6 +84,23 @@ class AcEdCommandStack : public AcRxObject {
   // without regard to case and without "_" and "." prefixes; "-NAME" is a command of its own.
   AcEdCommand* lookupGlobalCmd(const ACHAR* globalName);
   AcEdCommand* lookupLocalCmd(const ACHAR* localName);
+  // Every registered command with its group, in registration order, as the stack held them when
+  // the iterator was made (a command removed afterwards stays readable through it). The caller
+  // deletes the iterator.
+  AcEdCommandIterator* iterator();
+};
+class AcEdCommandIterator : public AcRxObject {
+ public:
+  bool done() const { return m_at >= m_entries.size(); }
+  bool next() {
+    if (!done()) ++m_at;
+    return !done();
+  }
+  const AcEdCommand* command() const { return done() ? nullptr : m_entries[m_at].second.get(); }
+  const ACHAR* commandGroup() const { return done() ? nullptr : m_entries[m_at].first.c_str(); }
+
+  std::vector<std::pair<std::u16string, std::shared_ptr<AcEdCommand>>> m_entries;
+  size_t m_at = 0;
 };
 AcEdCommandStack* acedRegCmdsPtr();
 #define acedRegCmds acedRegCmdsPtr()
@@ -193,6 +224,18 @@ int acedRetVal(const resbuf* rbuf);
 int acedRetNil();
 int acedRetT();
 int acedRetVoid();
+// The help topic of a function or command name in the current document (RTERROR without a document
+// or name): help file, topic and the help command (0 for a topic). Set again it replaces the
+// earlier one in its place; acedGetFunHelp copies into the buffers given (RTERROR when none is set).
+int acedSetFunHelp(const ACHAR* functionName, const ACHAR* helpFile, const ACHAR* topic, int command);
+int acedGetFunHelp(const ACHAR* functionName, ACHAR* helpFile = nullptr, size_t helpFileLength = 0,
+                   ACHAR* topic = nullptr, size_t topicLength = 0, int* command = nullptr);
+struct OvFunHelp {
+  std::u16string name, file, topic;
+  int command = 0;
+};
+// The current document's help topics in the order they were first set.
+std::vector<OvFunHelp> ovacad_fun_help();
 // Calls a defined function with a list whose first item is its name; the result is a new chain.
 int acedInvoke(const resbuf* args, resbuf** result);
 int acedGetSym(const ACHAR* sname, resbuf** value);

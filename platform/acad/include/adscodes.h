@@ -20,6 +20,9 @@ using ads_namep = int64_t*;
 #define RTFAIL (-5004)
 #define RTKWORD (-5005)
 #define RTINPUT (-5008)
+// What a module's AutoLISP dispatch reports of the function it ran: a result set, or an error.
+#define RSRSLT 1
+#define RSERR 3
 
 // Value types.
 #define RTNONE 5000

@@ -992,6 +992,73 @@ TEST_F(CadEditor, CommandLookupsAndTheRunningCommandsName) {
   EXPECT_EQ(acedRegCmds->lookupGlobalCmd(u"GLOBALNAME"), nullptr);
 }
 
+// The full registration keeps what it is given and hands the command back; the listing shows
+// every command with its group in registration order and stays readable when the group goes.
+TEST_F(CadEditor, CommandRegistrationsAreListedWithTheirGroups) {
+  static AcEdUIContext context;
+  AcRxFunctionPtr fn = [] {};
+  AcEdCommand* made = nullptr;
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVLISTA", u"OVFIRST", u"OVERSTER", ACRX_CMD::kUSEPICKSET | ACRX_CMD::kREDRAW, fn,
+                                    &context, 7, reinterpret_cast<HINSTANCE>(0x1234), &made),
+            Acad::eOk);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(acedRegCmds->lookupLocalCmd(u"oversteR"), made);
+  EXPECT_EQ(made->UIContext(), &context);
+  EXPECT_EQ(made->functionCode(), 7);
+  EXPECT_EQ(made->resourceHandle(), reinterpret_cast<HINSTANCE>(0x1234));
+  EXPECT_EQ(made->commandFlags(), 6);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVLISTB", u"OVOTHER", u"OVOTHER", 0, fn), Acad::eOk);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVLISTA", u"-OVFIRST", u"-OVERSTER", 1, fn), Acad::eOk);
+  // A refused registration hands nothing back and is not listed.
+  made = reinterpret_cast<AcEdCommand*>(&context);
+  EXPECT_EQ(acedRegCmds->addCommand(u"OVLISTA", u"OVERSTER", u"OVNEU", 0, fn, nullptr, -1, nullptr, &made),
+            Acad::eDuplicateKey);
+  EXPECT_EQ(made, nullptr);
+
+  std::unique_ptr<AcEdCommandIterator> it(acedRegCmds->iterator());
+  acedRegCmds->removeGroup(u"OVLISTA");
+  acedRegCmds->removeGroup(u"OVLISTB");
+  std::vector<std::string> listed;
+  for (; !it->done(); it->next()) {
+    const std::string group = s8(it->commandGroup());
+    if (group.rfind("OVLIST", 0) == 0)
+      listed.push_back(group + " " + s8(it->command()->globalName()) + " " + s8(it->command()->localName()) + " " +
+                       std::to_string(it->command()->functionCode()));
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"OVLISTA OVFIRST OVERSTER 7", "OVLISTB OVOTHER OVOTHER -1",
+                                              "OVLISTA -OVFIRST -OVERSTER -1"}));
+  EXPECT_FALSE(it->next());
+  EXPECT_EQ(it->command(), nullptr);
+}
+
+// Help topics belong to the document they were set in; setting one again replaces it in its place.
+TEST_F(CadEditor, FunctionHelpIsKeptPerDocument) {
+  EXPECT_EQ(acedSetFunHelp(u"ovcmd", u"C:\\Help\\a.chm", u"Topic/one", 0), RTNORM);
+  EXPECT_EQ(acedSetFunHelp(u"ovother", u"C:\\Help\\a.chm", u"Topic/two", 0), RTNORM);
+  EXPECT_EQ(acedSetFunHelp(u"OVCMD", u"C:\\Help\\b.chm", u"Topic/three", 2), RTNORM);
+  EXPECT_EQ(acedSetFunHelp(u"", u"x", u"y", 0), RTERROR);
+  std::vector<OvFunHelp> help = ovacad_fun_help();
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(s8(help[0].name.c_str()), "OVCMD");
+  EXPECT_EQ(s8(help[0].topic.c_str()), "Topic/three");
+  EXPECT_EQ(help[0].command, 2);
+  EXPECT_EQ(s8(help[1].topic.c_str()), "Topic/two");
+  ACHAR file[8], topic[64];
+  int command = -1;
+  ASSERT_EQ(acedGetFunHelp(u"ovcmd", file, 8, topic, 64, &command), RTNORM);
+  EXPECT_EQ(s8(file), "C:\\Help");  // cut to the buffer, ended
+  EXPECT_EQ(s8(topic), "Topic/three");
+  EXPECT_EQ(command, 2);
+  EXPECT_EQ(acedGetFunHelp(u"ovnone", file, 8), RTERROR);
+
+  AcApDocument* first = doc;
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  EXPECT_TRUE(ovacad_fun_help().empty());
+  EXPECT_EQ(acedGetFunHelp(u"ovcmd"), RTERROR);
+  acDocManagerPtr()->setCurDocument(first);
+  EXPECT_EQ(ovacad_fun_help().size(), 2u);
+}
+
 // Graphics changes wait for the document's flush; the status bar's meter is recorded.
 TEST_F(CadEditor, GraphicsWaitForTheFlushAndTheMeterIsRecorded) {
   ads_point a{0, 0, 0}, b{1, 0, 0};

@@ -709,7 +709,9 @@ bool run_transparent(const std::u16string& item) {
 using namespace ovacad;
 
 Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* group, const ACHAR* global, const ACHAR* local, int flags,
-                                               AcRxFunctionPtr fn) {
+                                               AcRxFunctionPtr fn, AcEdUIContext* uiContext, int fcode,
+                                               HINSTANCE resource, AcEdCommand** cmdPtrRet) {
+  if (cmdPtrRet) *cmdPtrRet = nullptr;
   if (!global || !*global || !fn) return Acad::eInvalidInput;
   if (find_command(global) || (local && find_command(local))) return Acad::eDuplicateKey;
   Command c;
@@ -724,6 +726,10 @@ Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* group, const ACHAR* 
   c.object->m_flags = flags;
   c.object->m_global = c.global;
   c.object->m_local = c.local;
+  c.object->m_uiContext = uiContext;
+  c.object->m_fcode = fcode;
+  c.object->m_resource = resource;
+  if (cmdPtrRet) *cmdPtrRet = c.object.get();
   editor().commands.push_back(c);
   return Acad::eOk;
 }
@@ -756,6 +762,11 @@ AcEdCommand* AcEdCommandStack::lookupLocalCmd(const ACHAR* name) {
   for (Command& c : editor().commands)
     if (iequal(c.local, n)) return c.object.get();
   return nullptr;
+}
+AcEdCommandIterator* AcEdCommandStack::iterator() {
+  auto* it = new AcEdCommandIterator;
+  for (const Command& c : editor().commands) it->m_entries.emplace_back(c.group, c.object);
+  return it;
 }
 Acad::ErrorStatus acedGetCommandForDocument(AcApDocument* doc, ACHAR*& name) {
   name = nullptr;

@@ -52,6 +52,7 @@ struct DocState {
   std::unique_ptr<AcApDocument> doc;
   std::unique_ptr<AcDbDatabase> db;
   std::vector<LispFunction> functions;      // acedDefun, per document
+  std::vector<OvFunHelp> funHelp;           // acedSetFunHelp, per document
   std::map<std::u16string, resbuf*> symbols;  // AutoLISP variables, upper-case names
   // The command line's input now being read: the "Command:" prompt takes it from the queue when it
   // has run out, and every prompt reads it (what is typed), before the scriptable user.

@@ -4,6 +4,7 @@
 
 #include <win32/text.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -1106,6 +1107,41 @@ int acedUndef(const ACHAR* name, int fcode) {
       return RTNORM;
     }
   return RTERROR;
+}
+int acedSetFunHelp(const ACHAR* name, const ACHAR* file, const ACHAR* topic, int command) {
+  DocState* d = current_doc();
+  if (!d || !name || !*name) return RTERROR;
+  OvFunHelp h{name, file ? file : u"", topic ? topic : u"", command};
+  for (OvFunHelp& x : d->funHelp)
+    if (iequal(x.name, name)) {
+      x = h;
+      return RTNORM;
+    }
+  d->funHelp.push_back(h);
+  return RTNORM;
+}
+int acedGetFunHelp(const ACHAR* name, ACHAR* file, size_t fileLength, ACHAR* topic, size_t topicLength, int* command) {
+  DocState* d = current_doc();
+  if (!d || !name) return RTERROR;
+  // Copies cut to the buffer's length, always ended.
+  const auto copy = [](const std::u16string& from, ACHAR* to, size_t length) {
+    if (!to || length == 0) return;
+    const size_t n = std::min(from.size(), length - 1);
+    std::copy_n(from.begin(), n, to);
+    to[n] = 0;
+  };
+  for (const OvFunHelp& x : d->funHelp)
+    if (iequal(x.name, name)) {
+      copy(x.file, file, fileLength);
+      copy(x.topic, topic, topicLength);
+      if (command) *command = x.command;
+      return RTNORM;
+    }
+  return RTERROR;
+}
+std::vector<OvFunHelp> ovacad_fun_help() {
+  DocState* d = current_doc();
+  return d ? d->funHelp : std::vector<OvFunHelp>();
 }
 int acedRegFunc(int (*fhdl)(), int fcode) {
   if (fhdl) editor().regFuncs[fcode] = fhdl;

@@ -2,18 +2,13 @@
 // The shell-link object: a shortcut file (the platform's binary shell-link format: the 76-byte
 // header, the target's item-ID list, and the name, working folder and arguments as counted UTF-16
 // strings) read and written through IPersistFile, its target through IShellLinkW. CoCreateInstance
-// makes the shell's own classes (the shell link); any other class is not registered here.
+// (win32/objbase.h) makes it without registration. IPersistFolder starts a folder object that a
+// name-space junction binds to (win32/shlobj.h).
 #include "files.h"
+#include "heap.h"
+#include "objbase.h"
 #include "shlobj.h"
 
-using CLSID = GUID;
-using REFCLSID = const CLSID&;
-using LPCOLESTR = const WCHAR*;
-using LPOLESTR = WCHAR*;
-
-#define CLSCTX_INPROC_SERVER 0x1
-#define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154)
-#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110)
 #define STGM_READ 0x00000000
 #define SLR_NO_UI 0x0001
 #define SLGP_SHORTPATH 0x0001
@@ -24,6 +19,7 @@ extern const CLSID CLSID_ShellLink;
 extern const IID IID_IShellLinkW;
 extern const IID IID_IPersist;
 extern const IID IID_IPersistFile;
+extern const IID IID_IPersistFolder;
 
 struct IPersist : IUnknown {
   virtual HRESULT GetClassID(CLSID* clsid) = 0;
@@ -43,6 +39,14 @@ struct IPersistFile : IPersist {
 
  protected:
   ~IPersistFile() = default;
+};
+
+struct IPersistFolder : IPersist {
+  // The folder's absolute item-ID list (the caller keeps it; the folder copies what it keeps).
+  virtual HRESULT Initialize(LPCITEMIDLIST list) = 0;
+
+ protected:
+  ~IPersistFolder() = default;
 };
 
 struct IShellLinkW : IUnknown {
@@ -70,4 +74,70 @@ struct IShellLinkW : IUnknown {
   ~IShellLinkW() = default;
 };
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
+// ---- Data objects and the windows of the shell's browsers --------------------------------------
+// A shell browser window (Explorer's, a file dialog's) answers WM_GETISHELLBROWSER with its
+// IShellBrowser, not counted; its active view hands out the selection as a data object, whose
+// "Shell IDList Array" is a CIDA in global memory: the parent folder's absolute list and each
+// item's list relative to it, at the offsets given.
+#define WM_GETISHELLBROWSER (WM_USER + 7)
+#define TYMED_HGLOBAL 1
+#define DVASPECT_CONTENT 1
+#define SVGIO_BACKGROUND 0x00000000
+#define SVGIO_SELECTION 0x00000001
+#define DV_E_FORMATETC ((HRESULT)0x80040064)
+#define CFSTR_SHELLIDLIST u"Shell IDList Array"
+
+using CLIPFORMAT = WORD;
+
+struct FORMATETC {
+  CLIPFORMAT cfFormat;
+  void* ptd;  // no target device here
+  DWORD dwAspect;
+  LONG lindex;
+  DWORD tymed;
+};
+
+struct STGMEDIUM {
+  DWORD tymed;
+  HGLOBAL hGlobal;
+  IUnknown* pUnkForRelease;  // null: the receiver frees the memory
+};
+
+// Frees the medium's memory (or releases its owner).
+void ReleaseStgMedium(STGMEDIUM* medium);
+
+struct CIDA {
+  UINT cidl;        // number of items; aoffset holds cidl + 1 offsets, the parent's first
+  UINT aoffset[1];
+};
+
+extern const IID IID_IDataObject;
+extern const IID IID_IShellView;
+extern const IID IID_IShellBrowser;
+
+struct IDataObject : IUnknown {
+  virtual HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) = 0;
+
+ protected:
+  ~IDataObject() = default;
+};
+
+struct IShellView : IUnknown {
+  // SVGIO_SELECTION with IID_IDataObject: the selection as a data object.
+  virtual HRESULT GetItemObject(UINT what, REFIID iid, void** object) = 0;
+
+ protected:
+  ~IShellView() = default;
+};
+
+struct IShellBrowser : IUnknown {
+  virtual HRESULT QueryActiveShellView(IShellView** view) = 0;  // counted
+
+ protected:
+  ~IShellBrowser() = default;
+};
+
+namespace ovw {
+// The shell link's instance for CoCreateInstance, which makes it without registration.
+HRESULT create_shell_link(IUnknown* outer, REFIID iid, void** object);
+}  // namespace ovw

@@ -1,5 +1,6 @@
 // The system's figures (version, processors, memory), the environment, the command line, the
 // unhandled-exception filter and the debugger output.
+#include "win32/system_version.h"
 #include "win32/kernel.h"
 #include "win32/text.h"
 
@@ -19,7 +20,8 @@ extern char** environ;
 namespace {
 std::atomic<long> g_processor_count{0};
 
-constexpr DWORD kMajor = 5, kMinor = 1, kBuild = 2600;
+constexpr DWORD kBuild = 2600;
+std::atomic<DWORD> g_major{5}, g_minor{1}, g_platform{VER_PLATFORM_WIN32_NT};
 
 // ---- Memory -------------------------------------------------------------------------------------
 std::atomic<double> g_testFreeShare{-1.0};
@@ -94,7 +96,16 @@ void append_quoted(std::string& line, const std::string& arg) {
 }  // namespace
 
 // ---- Version and processors ---------------------------------------------------------------------
-DWORD GetVersion() { return kMajor | (kMinor << 8) | (kBuild << 16); }
+DWORD GetVersion() {
+  const DWORD nine = g_platform == VER_PLATFORM_WIN32_WINDOWS ? 0x80000000u : 0;
+  return g_major | (g_minor << 8) | (nine ? nine : kBuild << 16);
+}
+
+void ovw::set_windows_version(DWORD major, DWORD minor, DWORD platformId) {
+  g_major = major;
+  g_minor = minor;
+  g_platform = platformId;
+}
 
 BOOL GetVersionExW(LPOSVERSIONINFOW info) {
   if (!info) {
@@ -106,10 +117,10 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  info->dwMajorVersion = kMajor;
-  info->dwMinorVersion = kMinor;
+  info->dwMajorVersion = g_major;
+  info->dwMinorVersion = g_minor;
   info->dwBuildNumber = kBuild;
-  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  info->dwPlatformId = g_platform;
   std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
   if (size == sizeof(OSVERSIONINFOEXW)) {
     auto* ex = static_cast<OSVERSIONINFOEXW*>(info);

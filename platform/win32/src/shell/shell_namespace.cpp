@@ -1,8 +1,10 @@
 // The shell's name space over the path mapping: the desktop folder, file-system folder objects,
 // item names and attributes, task memory through IMalloc, and COM's per-thread start.
 #include "win32/files.h"
+#include "win32/objbase.h"
 #include "win32/registry.h"
 #include "win32/shlobj.h"
+#include "win32/shobjidl.h"
 #include "win32/text.h"
 
 #include <algorithm>
@@ -65,6 +67,19 @@ bool junction_registered(const std::u16string& name) {
   RegCloseKey(key);
   return true;
 }
+// A junction whose class names an in-process server: the server's folder object answers for the
+// items below it.
+bool junction_server(const std::u16string& name, CLSID& clsid) {
+  if (!is_junction(name) || is_computer(name)) return false;
+  const std::u16string text = name.substr(2);
+  if (FAILED(CLSIDFromString(text.c_str(), &clsid))) return false;
+  HKEY key = nullptr;
+  const std::u16string sub = u"CLSID\\" + text + u"\\InprocServer32";
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
 // A path of the name space outside the file system: one or two junctions.
 bool is_junction_path(const std::u16string& path) { return path.compare(0, 2, u"::") == 0; }
 
@@ -113,6 +128,69 @@ LPITEMIDLIST list_of(const std::vector<std::u16string>& names) {
     p += cb;
   }
   return reinterpret_cast<LPITEMIDLIST>(list);
+}
+
+// A list from the desktop or the computer folder that passes a junction with a server: the class,
+// the byte size of the items up to and with the junction, and the items below it (at the list's
+// terminator when the list ends at the junction).
+struct ServerJunction {
+  CLSID clsid{};
+  size_t head = 0;
+  LPCITEMIDLIST rest = nullptr;
+};
+
+bool through_server(const std::u16string& folder, LPCITEMIDLIST list, ServerJunction& out) {
+  if (!list || !(folder.empty() || is_computer(folder))) return false;
+  const BYTE* start = reinterpret_cast<const BYTE*>(list);
+  bool inComputer = !folder.empty();
+  for (const BYTE* p = start;;) {
+    USHORT cb;
+    std::memcpy(&cb, p, sizeof cb);
+    if (cb < sizeof(USHORT) + 2 * sizeof(WCHAR)) return false;
+    std::u16string name((cb - sizeof(USHORT)) / sizeof(WCHAR), u'\0');
+    std::memcpy(name.data(), p + sizeof(USHORT), name.size() * sizeof(WCHAR));
+    name.resize(u16len(name.c_str()));
+    if (is_computer(name) && !inComputer && p == start) {
+      inComputer = true;
+      p += cb;
+      continue;
+    }
+    if (!junction_server(name, out.clsid)) return false;
+    out.head = size_t(p + cb - start);
+    out.rest = reinterpret_cast<LPCITEMIDLIST>(p + cb);
+    return true;
+  }
+}
+
+// The server's folder object for the junction, started with the junction's absolute list (the
+// folder's own items, then those of the list up to the junction).
+HRESULT bind_server(const std::u16string& folder, LPCITEMIDLIST list, const ServerJunction& junction,
+                    IShellFolder** server) {
+  *server = nullptr;
+  std::vector<std::u16string> own;
+  if (!folder.empty()) own.push_back(folder);
+  LPITEMIDLIST prefix = list_of(own);
+  std::vector<BYTE> head(reinterpret_cast<const BYTE*>(list), reinterpret_cast<const BYTE*>(list) + junction.head);
+  head.resize(head.size() + sizeof(USHORT), 0);
+  LPITEMIDLIST absolute = ILCombine(prefix, reinterpret_cast<LPCITEMIDLIST>(head.data()));
+  CoTaskMemFree(prefix);
+  if (!absolute) return E_OUTOFMEMORY;
+  IShellFolder* made = nullptr;
+  HRESULT hr = CoCreateInstance(junction.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IShellFolder, reinterpret_cast<void**>(&made));
+  if (SUCCEEDED(hr)) {
+    IPersistFolder* persist = nullptr;
+    if (SUCCEEDED(made->QueryInterface(IID_IPersistFolder, reinterpret_cast<void**>(&persist)))) {
+      hr = persist->Initialize(absolute);
+      persist->Release();
+    }
+    if (FAILED(hr)) {
+      made->Release();
+      made = nullptr;
+    }
+  }
+  ILFree(absolute);
+  *server = made;
+  return hr;
 }
 
 // The elements of a name: for the desktop an absolute path ("C:" or "C:\..." first), below a folder
@@ -217,10 +295,12 @@ class ShellFolder final : public IShellFolder {
     return ULONG(left);
   }
 
-  HRESULT ParseDisplayName(HWND, IBindCtx*, LPWSTR displayName, ULONG* eaten, LPITEMIDLIST* list,
+  HRESULT ParseDisplayName(HWND owner, IBindCtx* bindContext, LPWSTR displayName, ULONG* eaten, LPITEMIDLIST* list,
                            ULONG* attributes) override {
     if (!displayName || !list) return E_INVALIDARG;
     *list = nullptr;
+    const HRESULT below = parse_through_server(owner, bindContext, displayName, eaten, list, attributes);
+    if (below != S_FALSE) return below;
     std::vector<std::u16string> names;
     if (!split_name(displayName, m_path.empty(), names)) return E_INVALIDARG;
     LPITEMIDLIST made = list_of(names);
@@ -237,9 +317,19 @@ class ShellFolder final : public IShellFolder {
     return S_OK;
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST list, IBindCtx*, REFIID iid, void** object) override {
+  HRESULT BindToObject(LPCITEMIDLIST list, IBindCtx* bindContext, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
+    ServerJunction junction;
+    if (through_server(m_path, list, junction)) {
+      IShellFolder* server = nullptr;
+      const HRESULT hr = bind_server(m_path, list, junction, &server);
+      if (FAILED(hr)) return hr;
+      const HRESULT bound = ILGetSize(junction.rest) <= sizeof(USHORT) ? server->QueryInterface(iid, object)
+                                                                        : server->BindToObject(junction.rest, bindContext, iid, object);
+      server->Release();
+      return bound;
+    }
     if (iid != IID_IShellFolder && iid != IID_IUnknown) return E_NOINTERFACE;
     std::u16string path;
     if (!list || ILGetSize(list) <= sizeof(USHORT) || !path_below(m_path, list, path)) return E_INVALIDARG;
@@ -252,6 +342,19 @@ class ShellFolder final : public IShellFolder {
     if (!inOut || (count && !items)) return E_INVALIDARG;
     SFGAOF common = ~SFGAOF(0);
     for (UINT i = 0; i < count; ++i) {
+      ServerJunction junction;
+      if (through_server(m_path, items[i], junction) && ILGetSize(junction.rest) > sizeof(USHORT)) {
+        SFGAOF asked = *inOut;
+        IShellFolder* server = nullptr;
+        HRESULT hr = bind_server(m_path, items[i], junction, &server);
+        if (SUCCEEDED(hr)) {
+          hr = server->GetAttributesOf(1, &junction.rest, &asked);
+          server->Release();
+        }
+        if (FAILED(hr)) return hr;
+        common &= asked;
+        continue;
+      }
       std::u16string path;
       if (!path_below(m_path, items[i], path) || path == m_path) return E_INVALIDARG;
       const SFGAOF found = attributes_of(path);
@@ -264,6 +367,15 @@ class ShellFolder final : public IShellFolder {
 
   HRESULT GetDisplayNameOf(LPCITEMIDLIST item, DWORD flags, STRRET* name) override {
     if (!name) return E_INVALIDARG;
+    ServerJunction junction;
+    if (through_server(m_path, item, junction) && ILGetSize(junction.rest) > sizeof(USHORT)) {
+      IShellFolder* server = nullptr;
+      HRESULT hr = bind_server(m_path, item, junction, &server);
+      if (FAILED(hr)) return hr;
+      hr = server->GetDisplayNameOf(junction.rest, flags, name);
+      server->Release();
+      return hr;
+    }
     std::u16string path;
     if (!path_below(m_path, item, path)) return E_INVALIDARG;
     if (path.empty()) {  // the desktop itself
@@ -279,6 +391,51 @@ class ShellFolder final : public IShellFolder {
 
  private:
   ~ShellFolder() = default;
+
+  // A name that goes through a junction with a server and on below it: the server parses the rest,
+  // and the list is the junction's items joined with the server's. S_FALSE for any other name.
+  HRESULT parse_through_server(HWND owner, IBindCtx* bindContext, LPCWSTR displayName, ULONG* eaten,
+                               LPITEMIDLIST* list, ULONG* attributes) {
+    if (!(m_path.empty() || is_computer(m_path))) return S_FALSE;
+    const std::u16string text = displayName;
+    if (text.compare(0, 2, u"::") != 0) return S_FALSE;
+    std::vector<std::u16string> names;
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find_first_of(u"\\/", start);
+      if (end == std::u16string::npos) end = text.size();
+      std::u16string name = text.substr(start, end - start);
+      start = end + 1;
+      if (name.empty()) continue;
+      if (!is_junction(name)) return S_FALSE;
+      names.push_back(name);
+      if (is_computer(name)) continue;
+      if (start >= text.size()) return S_FALSE;  // the junction itself: the name space's own answer
+      LPITEMIDLIST head = list_of(names);
+      if (!head) return E_OUTOFMEMORY;
+      ServerJunction junction;
+      if (!through_server(m_path, head, junction)) {
+        CoTaskMemFree(head);
+        return S_FALSE;
+      }
+      IShellFolder* server = nullptr;
+      HRESULT hr = bind_server(m_path, head, junction, &server);
+      LPITEMIDLIST inner = nullptr;
+      if (SUCCEEDED(hr)) {
+        std::u16string rest = text.substr(start);
+        hr = server->ParseDisplayName(owner, bindContext, rest.data(), nullptr, &inner, attributes);
+        server->Release();
+      }
+      if (SUCCEEDED(hr)) {
+        *list = ILCombine(head, inner);
+        if (!*list) hr = E_OUTOFMEMORY;
+        else if (eaten) *eaten = ULONG(text.size());
+      }
+      ILFree(inner);
+      CoTaskMemFree(head);
+      return hr;
+    }
+    return S_FALSE;
+  }
 
   std::u16string m_path;
   std::atomic<LONG> m_references{1};

@@ -5,6 +5,7 @@
 
 #include "kernel/kernel_internal.h"
 #include "win32/clock.h"
+#include "win32/send_timeout.h"
 #include "win32/errors.h"
 #include "win32/kernel.h"
 #include "win32/text.h"
@@ -299,11 +300,40 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
 
 // ---- Sending and posting ----------------------------------------------------------------------
 
+// A message to one window; another thread's answer is waited for until the deadline (clock
+// milliseconds), after which the message stays in that thread's queue and *timedOut is set.
+static LRESULT send_to(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, uint64_t deadline, bool* timedOut);
+
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
     for (HWND t : top_level_windows()) SendMessageW(t, msg, wParam, lParam);
     return 0;
   }
+  bool timedOut = false;
+  return send_to(hwnd, msg, wParam, lParam, kNoDeadline, &timedOut);
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeout, DWORD_PTR* result) {
+  if (result) *result = 0;
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND t : top_level_windows()) SendMessageTimeoutW(t, msg, wParam, lParam, 0, timeout, nullptr);
+    return TRUE;
+  }
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  bool timedOut = false;
+  const LRESULT answer = send_to(hwnd, msg, wParam, lParam, clock_now_ms() + timeout, &timedOut);
+  if (timedOut) {
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+  }
+  if (result) *result = DWORD_PTR(answer);
+  return TRUE;
+}
+
+static LRESULT send_to(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, uint64_t deadline, bool* timedOut) {
   auto w = checked_window(hwnd);
   if (!w) return 0;
   DWORD tid = w->threadId;
@@ -335,8 +365,14 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::unique_lock<std::mutex> lk(kernel_lock());
     if (sm->done) break;
     if (!me.sent.empty()) continue;
-    clock_wait(lk, me.cv, kNoDeadline, [&] { return sm->done || !me.sent.empty(); });
+    clock_wait(lk, me.cv, deadline, [&] { return sm->done || !me.sent.empty(); });
     if (sm->done) break;
+    if (me.sent.empty() && deadline != kNoDeadline && clock_now_ms() >= deadline) {
+      // The message stays queued and its answer is dropped; the hold keeps this queue alive for the
+      // receiver's notice.
+      *timedOut = true;
+      return 0;
+    }
   }
   LRESULT r = sm->result;
   sm->senderHold.reset();

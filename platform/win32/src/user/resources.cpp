@@ -5,6 +5,7 @@
 #include "win32/errors.h"
 #include "win32/gdi.h"
 #include "win32/modules.h"
+#include "win32/resource_types.h"
 #include "win32/resources.h"
 #include "win32/text.h"
 
@@ -116,7 +117,7 @@ bool ovw_user_module_has_resource(HINSTANCE instance, LPCWSTR type, LPCWSTR name
 }
 
 HRSRC FindResourceW(HINSTANCE module, LPCWSTR name, LPCWSTR type) {
-  if (!IS_INTRESOURCE(name) || !IS_INTRESOURCE(type)) {
+  if (!IS_INTRESOURCE(name) || !type) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
@@ -126,7 +127,8 @@ HRSRC FindResourceW(HINSTANCE module, LPCWSTR name, LPCWSTR type) {
     return nullptr;
   }
   UINT id = UINT(reinterpret_cast<uintptr_t>(name));
-  UINT t = UINT(reinterpret_cast<uintptr_t>(type));
+  // A type by name is the number of its name.
+  const UINT t = IS_INTRESOURCE(type) ? UINT(reinterpret_cast<uintptr_t>(type)) : res::named_type(type);
   ResCache& c = cache();
   std::lock_guard<std::mutex> g(c.mu);
   auto key = std::make_tuple(reinterpret_cast<uintptr_t>(module), t, id);

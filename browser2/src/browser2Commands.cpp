@@ -1,0 +1,268 @@
+// The command table and the handlers of its commands. A command whose work is not built yet runs
+// the handler's frame (its trace) and says so on the command line; the two empty commands do
+// nothing.
+#include <browser2/OV4.h>
+#include <browser2/OV4CommandList.h>
+#include <browser2/browser2Commands.h>
+
+namespace {
+
+// The user reads the command's name in their own language.
+void command_not_built(int id) {
+  if (!g_pOV4) return;
+  const std::u16string name = g_pOV4->GetOV4String(id, false).Wide();
+  acutPrintf(u"\nOrvista: %s is not built yet.\n", name.c_str());
+}
+
+}  // namespace
+
+#define OV4_COMMAND_NOT_BUILT(handler, id) \
+  void handler() {                        \
+    OV4_TRACE();                          \
+    command_not_built(id);                \
+  }
+
+OV4_COMMAND_NOT_BUILT(ov4_OV4_RADM, 90000)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_RTM, 90001)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_RT, 90002)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_RTW, 90003)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_RAD, 90004)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_STOP, 90005)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_BATCHMANAGER, 90006)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_MAPPING, 90007)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_ASSIGNMATERIALBYOBJECT, 90008)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_TRANSPORT, 90009)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_DECALSANDWAVES, 90010)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_FLOORELEVATIONS, 90011)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_MODELSCALE, 90012)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_contentcheck, 90013)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_contentbrowser, 90014)
+OV4_COMMAND_NOT_BUILT(ov4_cameraregen, 90016)
+OV4_COMMAND_NOT_BUILT(ov4_switchtomodel, 90017)
+OV4_COMMAND_NOT_BUILT(ov4_switchtowalkabout, 90018)
+OV4_COMMAND_NOT_BUILT(ov4_rendersettings, 90019)
+OV4_COMMAND_NOT_BUILT(ov4_switchtoraytrace, 90020)
+OV4_COMMAND_NOT_BUILT(ov4_ov4, 90021)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_environmentbrowser, 90022)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_materialbrowser, 90023)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_statistics, 90024)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_clippingplanebrowser, 90025)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_plantbrowser, 90026)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_lightbrowser, 90027)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_rpcbrowser, 90028)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_rt, 90029)
+OV4_COMMAND_NOT_BUILT(ov4_OV4_CAMERABROWSER, 90030)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_rp, 90031)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_loadmodel, 90032)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_camera, 90033)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_plant, 90034)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_light, 90035)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_panorama, 90036)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_rpc, 90037)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_QueueNetworkRenderJob, 90038)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_TagPlant, 90039)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_UntagPlant, 90040)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_TagLight, 90041)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_UntagLight, 90042)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_PanoramaNetwork, 90043)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_WriteVRMLFile, 90044)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_WriteWalkaboutImage, 90045)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_PickPerspective, 90046)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_SaveRenderedImage, 90047)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_SaveRadiosityModel, 90048)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_LoadRadiosityModel, 90049)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_MaterialLibraries, 90050)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_PlantLibraries, 90051)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_LightingLibraries, 90052)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_Options, 90053)
+OV4_COMMAND_NOT_BUILT(ov4_togglelogging, 90054)
+OV4_COMMAND_NOT_BUILT(ov4_resetwalkaboutcamera, 90055)
+OV4_COMMAND_NOT_BUILT(ov4_camerafromnamedview, 90056)
+OV4_COMMAND_NOT_BUILT(ov4_savetoautocadview, 90057)
+OV4_COMMAND_NOT_BUILT(ov4_setaswalkaboutcamera, 90058)
+OV4_COMMAND_NOT_BUILT(ov4_setfromexistingcamera, 90059)
+OV4_COMMAND_NOT_BUILT(ov4_getautocadview, 90060)
+OV4_COMMAND_NOT_BUILT(ov4_settonamedview, 90061)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_start, 90062)
+OV4_COMMAND_NOT_BUILT(ov4_orvistawebsite, 90063)
+OV4_COMMAND_NOT_BUILT(ov4_checkforupdates, 90064)
+OV4_COMMAND_NOT_BUILT(ov4_newsgroup, 90065)
+OV4_COMMAND_NOT_BUILT(ov4_lumidesk, 90066)
+OV4_COMMAND_NOT_BUILT(ov4_dismissfloatingmanagers, 90071)
+OV4_COMMAND_NOT_BUILT(ov4_togglefloatingmanagers, 90072)
+OV4_COMMAND_NOT_BUILT(ov4_objectproperties, 90073)
+OV4_COMMAND_NOT_BUILT(ov4_setautocadviewfromcamera, 90074)
+OV4_COMMAND_NOT_BUILT(ov4_printimage, 90075)
+OV4_COMMAND_NOT_BUILT(ov4_openimageineditor, 90076)
+OV4_COMMAND_NOT_BUILT(ov4_openimageinviewer, 90077)
+OV4_COMMAND_NOT_BUILT(ov4_resetmaterialassignment, 90078)
+OV4_COMMAND_NOT_BUILT(ov4_editcamera, 90079)
+OV4_COMMAND_NOT_BUILT(ov4_editclippingplane, 90080)
+OV4_COMMAND_NOT_BUILT(ov4_multiplelightedit, 90081)
+OV4_COMMAND_NOT_BUILT(ov4_multipleplantedit, 90082)
+OV4_COMMAND_NOT_BUILT(ov4_editrpc, 90083)
+OV4_COMMAND_NOT_BUILT(ov4_pickcameraeye, 90084)
+OV4_COMMAND_NOT_BUILT(ov4_pickcameratarget, 90085)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_clippingplane, 90086)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_restoreDockers, 90087)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_SaveSchemeFile, 90088)
+OV4_COMMAND_NOT_BUILT(ov4_ov4_LoadSchemeFile, 90089)
+OV4_COMMAND_NOT_BUILT(ov4_parallelview, 90090)
+OV4_COMMAND_NOT_BUILT(ov4_missingmaterialcount, 90091)
+OV4_COMMAND_NOT_BUILT(ov4_duplicatewalkaboutcamera, 90092)
+OV4_COMMAND_NOT_BUILT(ov4_LoadPlanting, 90093)
+OV4_COMMAND_NOT_BUILT(ov4_SavePlanting, 90094)
+OV4_COMMAND_NOT_BUILT(ov4_LoadLighting, 90095)
+OV4_COMMAND_NOT_BUILT(ov4_SaveLighting, 90096)
+OV4_COMMAND_NOT_BUILT(ov4_LoadEnvironment, 90097)
+OV4_COMMAND_NOT_BUILT(ov4_SaveEnvironment, 90098)
+OV4_COMMAND_NOT_BUILT(ov4_LoadMaterials, 90099)
+OV4_COMMAND_NOT_BUILT(ov4_SaveMaterials, 90100)
+OV4_COMMAND_NOT_BUILT(ov4_LoadRaytraceSettings, 90101)
+OV4_COMMAND_NOT_BUILT(ov4_SaveRaytraceSettings, 90102)
+OV4_COMMAND_NOT_BUILT(ov4_LoadExposure, 90103)
+OV4_COMMAND_NOT_BUILT(ov4_SaveExposure, 90104)
+OV4_COMMAND_NOT_BUILT(ov4_purgeenvironmentimages, 90106)
+OV4_COMMAND_NOT_BUILT(ov4_walkaboutcameravisibility, 90107)
+OV4_COMMAND_NOT_BUILT(ov4_printactivecommands, 90108)
+OV4_COMMAND_NOT_BUILT(ov4_removestraywalkaboutcameras, 90109)
+OV4_COMMAND_NOT_BUILT(ov4_CreateCameraFromNamedView, 90110)
+OV4_COMMAND_NOT_BUILT(ov4_emptyimagecache, 90112)
+OV4_COMMAND_NOT_BUILT(ov4_helpcommand, 90113)
+OV4_COMMAND_NOT_BUILT(ov4_about, 90114)
+OV4_COMMAND_NOT_BUILT(ov4_userguide, 90115)
+OV4_COMMAND_NOT_BUILT(ov4_showtoolbars, 90116)
+OV4_COMMAND_NOT_BUILT(ov4_networkrenderinfo, 90117)
+
+#undef OV4_COMMAND_NOT_BUILT
+
+// Registered twice, as a place holder of two ids the product keeps; it does nothing.
+void ov4_emptycommand() { OV4_TRACE(); }
+
+namespace {
+
+// The ids 90067 to 90070, 90105 and 90111 belong to the loader's own commands: none of them here.
+const OV4CommandRow kCommands[] = {
+    {90000, 0, ov4_OV4_RADM},
+    {90001, 0, ov4_OV4_RTM},
+    {90002, 0, ov4_OV4_RT},
+    {90003, 0, ov4_OV4_RTW},
+    {90004, 0, ov4_OV4_RAD},
+    {90005, 0, ov4_OV4_STOP},
+    {90006, 0, ov4_OV4_BATCHMANAGER},
+    {90007, 2, ov4_OV4_MAPPING},
+    {90008, 2, ov4_OV4_ASSIGNMATERIALBYOBJECT},
+    {90009, 0, ov4_OV4_TRANSPORT},
+    {90010, 2, ov4_OV4_DECALSANDWAVES},
+    {90011, 0, ov4_OV4_FLOORELEVATIONS},
+    {90012, 0, ov4_OV4_MODELSCALE},
+    {90013, 1, ov4_ov4_contentcheck},
+    {90014, 0, ov4_ov4_contentbrowser},
+    {90015, 6, ov4_emptycommand},
+    {90016, 0, ov4_cameraregen},
+    {90017, 0, ov4_switchtomodel},
+    {90018, 0, ov4_switchtowalkabout},
+    {90019, 0, ov4_rendersettings},
+    {90020, 0, ov4_switchtoraytrace},
+    {90021, 1, ov4_ov4},
+    {90022, 0, ov4_ov4_environmentbrowser},
+    {90023, 0, ov4_ov4_materialbrowser},
+    {90024, 0, ov4_ov4_statistics},
+    {90025, 0, ov4_ov4_clippingplanebrowser},
+    {90026, 0, ov4_ov4_plantbrowser},
+    {90027, 0, ov4_ov4_lightbrowser},
+    {90028, 0, ov4_ov4_rpcbrowser},
+    {90029, 3, ov4_ov4_rt},
+    {90030, 0, ov4_OV4_CAMERABROWSER},
+    {90031, 0, ov4_ov4_rp},
+    {90032, 0, ov4_ov4_loadmodel},
+    {90033, 3, ov4_ov4_camera},
+    {90034, 3, ov4_ov4_plant},
+    {90035, 3, ov4_ov4_light},
+    {90036, 3, ov4_ov4_panorama},
+    {90037, 3, ov4_ov4_rpc},
+    {90038, 0, ov4_ov4_QueueNetworkRenderJob},
+    {90039, 0, ov4_ov4_TagPlant},
+    {90040, 0, ov4_ov4_UntagPlant},
+    {90041, 7, ov4_ov4_TagLight},
+    {90042, 0, ov4_ov4_UntagLight},
+    {90043, 0, ov4_ov4_PanoramaNetwork},
+    {90044, 0, ov4_ov4_WriteVRMLFile},
+    {90045, 0, ov4_ov4_WriteWalkaboutImage},
+    {90046, 0, ov4_ov4_PickPerspective},
+    {90047, 0, ov4_ov4_SaveRenderedImage},
+    {90048, 0, ov4_ov4_SaveRadiosityModel},
+    {90049, 0, ov4_ov4_LoadRadiosityModel},
+    {90050, 0, ov4_ov4_MaterialLibraries},
+    {90051, 0, ov4_ov4_PlantLibraries},
+    {90052, 0, ov4_ov4_LightingLibraries},
+    {90053, 0, ov4_ov4_Options},
+    {90054, 0, ov4_togglelogging},
+    {90055, 0, ov4_resetwalkaboutcamera},
+    {90056, 0, ov4_camerafromnamedview},
+    {90057, 0, ov4_savetoautocadview},
+    {90058, 0, ov4_setaswalkaboutcamera},
+    {90059, 0, ov4_setfromexistingcamera},
+    {90060, 0, ov4_getautocadview},
+    {90061, 0, ov4_settonamedview},
+    {90062, 0, ov4_ov4_start},
+    {90063, 0, ov4_orvistawebsite},
+    {90064, 0, ov4_checkforupdates},
+    {90065, 0, ov4_newsgroup},
+    {90066, 0, ov4_lumidesk},
+    {90071, 1, ov4_dismissfloatingmanagers},
+    {90072, 1, ov4_togglefloatingmanagers},
+    {90073, 2, ov4_objectproperties},
+    {90074, 0, ov4_setautocadviewfromcamera},
+    {90075, 0, ov4_printimage},
+    {90076, 0, ov4_openimageineditor},
+    {90077, 0, ov4_openimageinviewer},
+    {90078, 0, ov4_resetmaterialassignment},
+    {90079, 2, ov4_editcamera},
+    {90080, 2, ov4_editclippingplane},
+    {90081, 6, ov4_multiplelightedit},
+    {90082, 2, ov4_multipleplantedit},
+    {90083, 2, ov4_editrpc},
+    {90084, 0, ov4_pickcameraeye},
+    {90085, 0, ov4_pickcameratarget},
+    {90086, 0, ov4_ov4_clippingplane},
+    {90087, 1, ov4_ov4_restoreDockers},
+    {90088, 0, ov4_ov4_SaveSchemeFile},
+    {90089, 0, ov4_ov4_LoadSchemeFile},
+    {90090, 3, ov4_parallelview},
+    {90091, 4, ov4_missingmaterialcount},
+    {90092, 0, ov4_duplicatewalkaboutcamera},
+    {90093, 0, ov4_LoadPlanting},
+    {90094, 0, ov4_SavePlanting},
+    {90095, 0, ov4_LoadLighting},
+    {90096, 0, ov4_SaveLighting},
+    {90097, 0, ov4_LoadEnvironment},
+    {90098, 0, ov4_SaveEnvironment},
+    {90099, 0, ov4_LoadMaterials},
+    {90100, 0, ov4_SaveMaterials},
+    {90101, 0, ov4_LoadRaytraceSettings},
+    {90102, 0, ov4_SaveRaytraceSettings},
+    {90103, 0, ov4_LoadExposure},
+    {90104, 0, ov4_SaveExposure},
+    {90106, 0, ov4_purgeenvironmentimages},
+    {90107, 0, ov4_walkaboutcameravisibility},
+    {90108, 1, ov4_printactivecommands},
+    {90109, 0, ov4_removestraywalkaboutcameras},
+    {90110, 0, ov4_CreateCameraFromNamedView},
+    {90112, 1, ov4_emptyimagecache},
+    {90113, 1, ov4_helpcommand},
+    {90114, 0, ov4_about},
+    {90115, 0, ov4_userguide},
+    {90116, 0, ov4_showtoolbars},
+    {90117, 0, ov4_networkrenderinfo},
+    {90118, 0, ov4_emptycommand},
+};
+
+}  // namespace
+
+std::span<const OV4CommandRow> OV4CommandTable() { return kCommands; }
+
+void RegisterOV4Commands(const WCHAR* group) {
+  OV4_TRACE();
+  for (const OV4CommandRow& row : kCommands) RegisterOV4Command(group, row.id, row.flags, row.handler);
+}

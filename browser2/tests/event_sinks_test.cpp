@@ -1,0 +1,442 @@
+// The event sinks and their manager in the plug-in as it runs: two drawings open in the CAD
+// stand-in with their render documents, the application object started over them, and sinks
+// registered for one drawing, the other, or all.
+#include <aced.h>
+#include <acdocman.h>
+#include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4UnitsHandler.h>
+
+#include "ov4_fixture.h"
+#include "ov_test_env.h"
+#include "scene_fixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The toolkit host's documents are the plug-in's, so the document manager makes render views.
+class PlugInToolkit : public COv4AcToolkit {
+ public:
+  COv4AcDoc* AllocateNewDocument() override { return new COV4Doc; }
+};
+
+// Records the number of every notification it receives, in order.
+class Recorder : public IOV4EventSink {
+ public:
+  std::vector<int> got;
+  void OnDatabaseChanged(const AcDbDatabase*, const AcDbObject*) override { got.push_back(1); }
+  void OnObjectAppended(const AcDbDatabase*, const AcDbObject*) override { got.push_back(2); }
+  void OnObjectDeleted(const AcDbDatabase*, const AcDbObject*, int) override { got.push_back(3); }
+  void OnDocumentChange(AcApDocument*) override { got.push_back(4); }
+  void OnDocumentWillBeDestroyed(AcApDocument*) override { got.push_back(5); }
+  void OnDocumentActivated(AcApDocument*) override { got.push_back(6); }
+  void OnDocumentDeactivated(AcApDocument*) override { got.push_back(7); }
+  void OnDocumentBecameCurrent(AcApDocument*) override { got.push_back(8); }
+  void OnDocumentCreated(AcApDocument*) override { got.push_back(9); }
+  void OnDocumentCreateStarted(AcApDocument*) override { got.push_back(10); }
+  void OnDocumentCreateCanceled(AcApDocument*) override { got.push_back(11); }
+  void OnRenderingStarted(AcApDocument*) override { got.push_back(12); }
+  void OnRenderingEnded(AcApDocument*) override { got.push_back(13); }
+  void OnRadiosityStarted(AcApDocument*) override { got.push_back(14); }
+  void OnRadiosityEnded(AcApDocument*) override { got.push_back(15); }
+  void OnRaytraceSettingsChanged(AcApDocument*) override { got.push_back(16); }
+  void OnEnvironmentSettingsChanged(AcApDocument*) override { got.push_back(17); }
+  void OnRaytraceDisplayChanged(AcApDocument*) override { got.push_back(18); }
+  void OnPreferencesChanged() override { got.push_back(19); }
+  void OnRaytraceProgress(UINT_PTR, LONG_PTR) override { got.push_back(20); }
+  void OnRaytraceUpdate(UINT_PTR, LONG_PTR) override { got.push_back(21); }
+  void OnRadiosityProgress(UINT_PTR, LONG_PTR) override { got.push_back(22); }
+  void OnRadiosityUpdate(UINT_PTR, LONG_PTR) override { got.push_back(23); }
+  void OnForceRadiosityComplete(UINT_PTR, LONG_PTR) override { got.push_back(24); }
+  void OnForceBeginRaytracing(UINT_PTR, LONG_PTR) override { got.push_back(25); }
+  void OnCommandWillStart(const WCHAR*) override { got.push_back(26); }
+  void OnCommandEnded(const WCHAR*) override { got.push_back(27); }
+  void OnBeginSave(AcDbDatabase*, const WCHAR*) override { got.push_back(28); }
+  void OnSaveComplete(AcDbDatabase*, const WCHAR*) override { got.push_back(29); }
+  void OnLayoutSwitched(const WCHAR*) override { got.push_back(30); }
+  void OnQuitWillStart() override { got.push_back(31); }
+  void OnPickfirstModified() override { got.push_back(32); }
+  void OnMainFrameMovedOrResized(LONG_PTR, bool) override { got.push_back(33); }
+  void OnDocFrameMovedOrResized(LONG_PTR, bool) override { got.push_back(34); }
+  void OnWalkaboutViewUpdated(AcApDocument*) override { got.push_back(35); }
+  void OnWalkaboutModeChanged(AcApDocument*) override { got.push_back(36); }
+  void OnRenderingStateChanged() override { got.push_back(37); }
+  void OnModelLoaded(AcApDocument*) override { got.push_back(38); }
+  void OnLightingAnalysisScaleChanged(AcApDocument*) override { got.push_back(39); }
+  void OnLightingAnalysisMeterChanged(AcApDocument*, float) override { got.push_back(40); }
+  void OnPostEffectManagerCreated(AcApDocument*) override { got.push_back(41); }
+  void OnLazyTimer() override { got.push_back(42); }
+};
+
+class EventSinks : public scenetest::SceneObjects {
+ protected:
+  // Drawings A and B open, the plug-in started and both drawings taken up; A is current.
+  void BringUp() {
+    a = open();
+    b = open();
+    app = std::make_unique<ov4test::AppObject>(std::vector<std::pair<int, std::u16string>>{}, false);
+    g_pOV4->SetLoadWithoutUI(TRUE);
+    g_pOV4->Start();
+    start(new PlugInToolkit);
+    sinks = g_pOV4->GetEventSinkManager();
+    docs = g_pOV4->GetDocumentManager();
+    ASSERT_NE(sinks, nullptr);
+    ASSERT_NE(docs, nullptr);
+    docs->MarkDocumentInitialized(a);
+    docs->MarkDocumentInitialized(b);
+    ASSERT_EQ(acDocManagerPtr()->setCurDocument(a), Acad::eOk);
+  }
+  void TearDown() override {
+    app.reset();
+    scenetest::SceneObjects::TearDown();
+  }
+  std::unique_ptr<ov4test::AppObject> app;
+  AcApDocument* a = nullptr;
+  AcApDocument* b = nullptr;
+  COV4EventSinkManager* sinks = nullptr;
+  COV4DocumentManager* docs = nullptr;
+};
+
+// Which document a broadcast concerns: the one given (D), the database's (DB), the current one
+// (CUR), the rendering one (REN), none (ALL); KNOWN: every sink but only for a known document;
+// PICK: the current document's sinks without asking whether the document is known.
+enum Rule { D, DB, CUR, REN, ALL, KNOWN, PICK };
+
+struct Broadcast {
+  int number;
+  Rule rule;
+  std::function<void(COV4EventSinkManager*, AcApDocument*)> raise;
+};
+
+std::vector<Broadcast> all_broadcasts(const AcDbObject* object) {
+  using M = COV4EventSinkManager;
+  using Doc = AcApDocument;
+  return {
+      {1, DB, [=](M* m, Doc* d) { m->OnDatabaseChanged(d->database(), object); }},
+      {2, DB, [=](M* m, Doc* d) { m->OnObjectAppended(d->database(), object); }},
+      {3, DB, [=](M* m, Doc* d) { m->OnObjectDeleted(d->database(), object, 1); }},
+      {4, KNOWN, [](M* m, Doc* d) { m->OnDocumentChange(d); }},
+      {5, D, [](M* m, Doc* d) { m->OnDocumentWillBeDestroyed(d); }},
+      {6, D, [](M* m, Doc* d) { m->OnDocumentActivated(d); }},
+      {7, D, [](M* m, Doc* d) { m->OnDocumentDeactivated(d); }},
+      {8, D, [](M* m, Doc* d) { m->OnDocumentBecameCurrent(d); }},
+      {9, D, [](M* m, Doc* d) { m->OnDocumentCreated(d); }},
+      {10, D, [](M* m, Doc* d) { m->OnDocumentCreateStarted(d); }},
+      {11, D, [](M* m, Doc* d) { m->OnDocumentCreateCanceled(d); }},
+      {12, D, [](M* m, Doc* d) { m->OnRenderingStarted(d); }},
+      {13, D, [](M* m, Doc* d) { m->OnRenderingEnded(d); }},
+      {14, D, [](M* m, Doc* d) { m->OnRadiosityStarted(d); }},
+      {15, D, [](M* m, Doc* d) { m->OnRadiosityEnded(d); }},
+      {16, D, [](M* m, Doc* d) { m->OnRaytraceSettingsChanged(d); }},
+      {17, D, [](M* m, Doc* d) { m->OnEnvironmentSettingsChanged(d); }},
+      {18, D, [](M* m, Doc* d) { m->OnRaytraceDisplayChanged(d); }},
+      {19, ALL, [](M* m, Doc*) { m->OnPreferencesChanged(); }},
+      {20, REN, [](M* m, Doc*) { m->OnRaytraceProgress(1, 0); }},
+      {21, REN, [](M* m, Doc*) { m->OnRaytraceUpdate(0, 2); }},
+      {22, REN, [](M* m, Doc*) { m->OnRadiosityProgress(1001, 0); }},
+      {23, REN, [](M* m, Doc*) { m->OnRadiosityUpdate(0, 1001); }},
+      {24, REN, [](M* m, Doc*) { m->OnForceRadiosityComplete(0, 0); }},
+      {25, REN, [](M* m, Doc*) { m->OnForceBeginRaytracing(0, 0); }},
+      {26, CUR, [](M* m, Doc*) { m->OnCommandWillStart(u"LINE"); }},
+      {27, CUR, [](M* m, Doc*) { m->OnCommandEnded(u"LINE"); }},
+      {28, DB, [](M* m, Doc* d) { m->OnBeginSave(d->database(), u"C:\\a.dwg"); }},
+      {29, DB, [](M* m, Doc* d) { m->OnSaveComplete(d->database(), u"C:\\a.dwg"); }},
+      {30, CUR, [](M* m, Doc*) { m->OnLayoutSwitched(u"Layout1"); }},
+      {31, ALL, [](M* m, Doc*) { m->OnQuitWillStart(); }},
+      {32, PICK, [](M* m, Doc*) { m->OnPickfirstModified(); }},
+      {33, ALL, [](M* m, Doc*) { m->OnMainFrameMovedOrResized(LONG_PTR(0x7fff12345678), true); }},
+      {34, ALL, [](M* m, Doc*) { m->OnDocFrameMovedOrResized(LONG_PTR(0x7fff12345678), false); }},
+      {35, D, [](M* m, Doc* d) { m->OnWalkaboutViewUpdated(d); }},
+      {36, D, [](M* m, Doc* d) { m->OnWalkaboutModeChanged(d); }},
+      {37, ALL, [](M* m, Doc*) { m->OnRenderingStateChanged(); }},
+      {38, D, [](M* m, Doc* d) { m->OnModelLoaded(d); }},
+      {39, D, [](M* m, Doc* d) { m->OnLightingAnalysisScaleChanged(d); }},
+      {40, D, [](M* m, Doc* d) { m->OnLightingAnalysisMeterChanged(d, 0.5f); }},
+      {41, D, [](M* m, Doc* d) { m->OnPostEffectManagerCreated(d); }},
+      {42, D, [](M* m, Doc* d) { m->OnLazyTimer(d); }},
+  };
+}
+
+}  // namespace
+
+// Every notification for drawing A reaches the sinks its rule names: A's and everyone's while A is
+// known (and, for the renderer's, rendering); B's never, unless the broadcast goes to all.
+TEST_F(EventSinks, EveryBroadcastReachesTheSinksItsRuleNames) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  Recorder forA, forB, forAll;
+  ASSERT_EQ(forA.RegisterEventSink(a), 1);
+  ASSERT_EQ(forB.RegisterEventSink(b), 1);
+  ASSERT_EQ(forAll.RegisterEventSink(nullptr), 1);
+  AcDbDictionary object;
+  const std::vector<Broadcast> broadcasts = all_broadcasts(&object);
+  ASSERT_EQ(broadcasts.size(), 42u);
+
+  enum Case { kValid, kInvalid, kNoRendering };
+  for (Case c : {kValid, kInvalid, kNoRendering}) {
+    if (c == kInvalid) docs->MarkDocumentDestroyed(a);
+    else docs->MarkDocumentInitialized(a);
+    g_pOV4->SetCurrentlyRenderingDocument(nullptr);
+    if (c != kNoRendering) g_pOV4->SetCurrentlyRenderingDocument(a);
+    for (const Broadcast& bc : broadcasts) {
+      SCOPED_TRACE("case " + std::to_string(c) + ", notification " + std::to_string(bc.number));
+      forA.got.clear();
+      forB.got.clear();
+      forAll.got.clear();
+      bc.raise(sinks, a);
+      bool toA = true, toB = false;
+      switch (bc.rule) {
+        case ALL: toB = true; break;
+        case KNOWN: toA = toB = c != kInvalid; break;
+        case PICK: break;
+        case REN: toA = c == kValid; break;
+        default: toA = c != kInvalid; break;
+      }
+      const std::vector<int> once{bc.number}, none;
+      EXPECT_EQ(forA.got, toA ? once : none);
+      EXPECT_EQ(forAll.got, toA ? once : none);
+      EXPECT_EQ(forB.got, toB ? once : none);
+    }
+  }
+  // Every start of a rendering that held switching off was followed by an end that gave it back.
+  EXPECT_TRUE(acDocManagerPtr()->isDocumentActivationEnabled());
+}
+
+namespace {
+
+// Inside the lazy timer it unregisters itself, registers a newcomer and starts another broadcast.
+class Meddler : public Recorder {
+ public:
+  Recorder* newcomer = nullptr;
+  void OnLazyTimer() override {
+    Recorder::OnLazyTimer();
+    UnregisterEventSink();
+    newcomer->RegisterEventSink(nullptr);
+    g_pOV4->GetEventSinkManager()->OnPreferencesChanged();
+  }
+};
+
+// Destroys itself inside its own notification.
+class SelfDestroyer : public IOV4EventSink {
+ public:
+  explicit SelfDestroyer(int* calls) : calls_(calls) {}
+  void OnLazyTimer() override {
+    ++*calls_;
+    delete this;
+  }
+
+ private:
+  int* calls_;
+};
+
+}  // namespace
+
+TEST_F(EventSinks, SinksComingAndGoingInsideABroadcastMissNothing) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  const int before = sinks->GetCount();  // the application's own sinks
+  Recorder first, third, fourth, newcomer;
+  Meddler meddler;
+  meddler.newcomer = &newcomer;
+  first.RegisterEventSink(a);
+  meddler.RegisterEventSink(a);
+  third.RegisterEventSink(nullptr);
+  fourth.RegisterEventSink(a);
+  int destroyed = 0;
+  (new SelfDestroyer(&destroyed))->RegisterEventSink(a);
+
+  sinks->OnLazyTimer(a);
+  const std::vector<int> tickThenNested{42, 19}, nestedThenTick{19, 42};
+  EXPECT_EQ(first.got, tickThenNested);
+  EXPECT_EQ(meddler.got, std::vector<int>{42});  // gone before the nested broadcast
+  EXPECT_EQ(third.got, nestedThenTick);
+  EXPECT_EQ(fourth.got, nestedThenTick);
+  EXPECT_EQ(newcomer.got, nestedThenTick);  // registered inside: served by both
+  EXPECT_EQ(destroyed, 1);
+  // Compact after: the meddler's and the destroyed sink's entries are gone.
+  EXPECT_EQ(sinks->GetCount(), before + 4);
+  sinks->OnLazyTimer(a);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(meddler.got, std::vector<int>{42});
+  EXPECT_EQ(first.got.size(), 3u);
+}
+
+// The start of a rendering holds switching off once, and after each sink makes sure the view
+// exists and gives the host 10 ms; the end gives switching back, also once the drawing is gone.
+TEST_F(EventSinks, RenderingStartAndEnd) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  // What the application's own sinks (registered for every drawing) cost.
+  uint64_t t0 = ovw::clock_now_ms();
+  sinks->OnRenderingStarted(a);
+  sinks->OnRenderingEnded(a);
+  const uint64_t own = ovw::clock_now_ms() - t0;
+  EXPECT_EQ(own % 10, 0u);
+
+  struct ViewWatcher : IOV4EventSink {
+    std::vector<bool> viewThere;
+    void OnRenderingStarted(AcApDocument* doc) override {
+      // The view is there when it was made sure of after the sink before; dropped again here.
+      int created = 0;
+      g_pOV4->GetDocumentManager()->GetViewForDocument(doc, &created);
+      viewThere.push_back(created == 0);
+      g_pOV4->GetDocumentManager()->DeleteView(doc);
+    }
+  } one, two, three;
+  one.RegisterEventSink(a);
+  two.RegisterEventSink(nullptr);
+  three.RegisterEventSink(a);
+  Recorder other;
+  other.RegisterEventSink(b);  // not told: no view made, no time given
+
+  t0 = ovw::clock_now_ms();
+  sinks->OnRenderingStarted(a);
+  EXPECT_EQ(ovw::clock_now_ms() - t0, own + 30);
+  for (const ViewWatcher* w : {&one, &two, &three}) EXPECT_EQ(w->viewThere, std::vector<bool>{true});
+  int created = 0;
+  EXPECT_NE(docs->GetViewForDocument(a, &created), nullptr);
+  EXPECT_EQ(created, 0);  // made sure of after the last sink too
+  EXPECT_FALSE(acDocManagerPtr()->isDocumentActivationEnabled());
+  acDocManagerPtr()->enableDocumentActivation();  // held off exactly once
+  EXPECT_TRUE(acDocManagerPtr()->isDocumentActivationEnabled());
+  acDocManagerPtr()->disableDocumentActivation();
+  sinks->OnRenderingEnded(a);
+  EXPECT_TRUE(acDocManagerPtr()->isDocumentActivationEnabled());
+
+  // The drawing announced for destruction while it renders: the end tells nobody but still
+  // gives switching back.
+  sinks->OnRenderingStarted(a);
+  docs->MarkDocumentDestroyed(a);
+  sinks->OnRenderingEnded(a);
+  EXPECT_TRUE(acDocManagerPtr()->isDocumentActivationEnabled());
+  // A start that told nobody held nothing off, and its end gives back nothing.
+  acDocManagerPtr()->disableDocumentActivation();
+  sinks->OnRenderingStarted(a);
+  sinks->OnRenderingEnded(a);
+  EXPECT_FALSE(acDocManagerPtr()->isDocumentActivationEnabled());
+  acDocManagerPtr()->enableDocumentActivation();
+}
+
+namespace {
+COV4EventSinkManager* g_sinks = nullptr;
+AcApDocument* g_tickDocument = nullptr;
+}  // namespace
+
+// The broadcasts that wait: the lazy timer while a command runs or the timers are off, the render
+// settings while the special view is loaded, everything while the manager is disabled.
+// Registration is per object and the first filter stays.
+TEST_F(EventSinks, GatesAndRegistration) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  Recorder sink;
+  ASSERT_EQ(sink.RegisterEventSink(a), 1);
+  EXPECT_EQ(sink.RegisterEventSink(nullptr), 0);
+  EXPECT_EQ(sinks->Register(&sink, b), 0);
+  EXPECT_EQ(sinks->Register(nullptr, a), 0);
+  sinks->OnDocumentCreated(b);  // the first filter, A, stays
+  EXPECT_TRUE(sink.got.empty());
+  Recorder copy(sink);
+  sinks->OnDocumentCreated(a);
+  EXPECT_EQ(sink.got, std::vector<int>{9});
+  EXPECT_TRUE(copy.got.empty());  // a copy is not registered
+  EXPECT_EQ(copy.UnregisterEventSink(), 0);
+  sink.got.clear();
+
+  g_pOV4->EnableTimers(false);
+  sinks->OnLazyTimer(a);
+  g_pOV4->EnableTimers(true);
+  g_pOV4->SetSpecialViewLoaded(TRUE);
+  sinks->OnRaytraceSettingsChanged(a);
+  g_pOV4->SetSpecialViewLoaded(FALSE);
+  sinks->Enable(false);
+  sinks->OnPreferencesChanged();
+  sinks->OnDocumentCreated(a);
+  sinks->Enable(true);
+  // A command of the host runs the tick while it is active.
+  g_sinks = sinks;
+  g_tickDocument = a;
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"SINKTICK", u"SINKTICK", 0,
+                                    [] { g_sinks->OnLazyTimer(g_tickDocument); }),
+            Acad::eOk);
+  ASSERT_EQ(acedCommand(RTSTR, u"SINKTICK", 0), RTNORM);
+  acedRegCmds->removeGroup(u"OVSINKTEST");
+  EXPECT_EQ(sink.got, (std::vector<int>{26, 27}));  // the command itself, but no tick inside it
+  sink.got.clear();
+  sinks->OnLazyTimer(a);
+  sinks->OnRaytraceSettingsChanged(a);
+  EXPECT_EQ(sink.got, (std::vector<int>{42, 16}));
+  EXPECT_EQ(sink.UnregisterEventSink(), 1);
+  EXPECT_EQ(sink.UnregisterEventSink(), 0);
+}
+
+// The host's commands reach the sinks through the application's editor reactor; the end of a
+// units command has the number edits in drawing units show their values again.
+TEST_F(EventSinks, TheHostsCommandsReachTheSinks) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  struct Commands : IOV4EventSink {
+    std::vector<std::u16string> heard;
+    void OnCommandWillStart(const WCHAR* name) override { heard.push_back(u"start " + std::u16string(name)); }
+    void OnCommandEnded(const WCHAR* name) override { heard.push_back(u"end " + std::u16string(name)); }
+  } forA, forB;
+  forA.RegisterEventSink(a);
+  forB.RegisterEventSink(b);
+  struct Edit : COV4RealNumberEdit {
+    int reformats = 0;
+    void Reformat() override { ++reformats; }
+  } edit;
+  ASSERT_NE(g_pOV4->GetUnitsHandler(), nullptr);
+  g_pOV4->GetUnitsHandler()->Add(&edit);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"NOTHING", u"NOTHING", 0, [] {}), Acad::eOk);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"MYUNITS", u"MYUNITS", 0, [] {}), Acad::eOk);
+  ASSERT_EQ(acedCommand(RTSTR, u"NOTHING", 0), RTNORM);
+  EXPECT_EQ(edit.reformats, 0);
+  ASSERT_EQ(acedCommand(RTSTR, u"MYUNITS", 0), RTNORM);
+  EXPECT_EQ(edit.reformats, 1);
+  g_pOV4->GetUnitsHandler()->Remove(&edit);
+  acedRegCmds->removeGroup(u"OVSINKTEST");
+  EXPECT_EQ(forA.heard,
+            (std::vector<std::u16string>{u"start NOTHING", u"end NOTHING", u"start MYUNITS", u"end MYUNITS"}));
+  EXPECT_TRUE(forB.heard.empty());
+}
+
+namespace {
+int g_ran = 0;
+// The messages due now, as the host's main loop handles them.
+void pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+}  // namespace
+
+// The application's one-second timer ticks the current drawing's sinks, and the command handler
+// sends what it queued, one string a tick.
+TEST_F(EventSinks, TheLazyTimerTicksTheCurrentDrawing) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  Recorder forA, forB;
+  forA.RegisterEventSink(a);
+  forB.RegisterEventSink(b);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVSINKTEST", u"QUEUED", u"QUEUED", 0, [] { ++g_ran; }), Acad::eOk);
+  g_pOV4->CommandHandler()->QueueCommand(u"QUEUED ");
+  g_pOV4->CommandHandler()->QueueCommand(u"QUEUED ");
+  pump();
+  EXPECT_TRUE(forA.got.empty());  // not due yet
+  for (int tick = 1; tick <= 3; ++tick) {
+    ovw::clock_advance(1000);
+    pump();
+    ovacad_run_pending_input();
+    EXPECT_EQ(std::count(forA.got.begin(), forA.got.end(), 42), tick);
+    EXPECT_EQ(g_ran, std::min(tick, 2));
+  }
+  // The two queued commands ran in A, and A's sinks heard them start and end.
+  EXPECT_EQ(std::count(forA.got.begin(), forA.got.end(), 27), 2);
+  EXPECT_TRUE(forB.got.empty());
+  acedRegCmds->removeGroup(u"OVSINKTEST");
+}
