@@ -393,10 +393,23 @@ int split_notify(HWND dialog, _OV3_LIB_BROWSER* state, NMHDR* hdr) {
         answer(dialog, FALSE);
         return 1;
       }
-      case LVN_ENDLABELEDITW: {
+      case LVN_ENDLABELEDITW:
+      case LVN_ENDLABELEDITA: {
+        // The narrow form carries the same item with a narrow text.
         auto* di = reinterpret_cast<NMLVDISPINFOW*>(hdr);
+        std::u16string text;
+        bool has_text = di->item.pszText != nullptr;
+        if (has_text && hdr->code == LVN_ENDLABELEDITA) {
+          const char* narrow = reinterpret_cast<NMLVDISPINFOA*>(hdr)->item.pszText;
+          int n = MultiByteToWideChar(CP_ACP, 0, narrow, -1, nullptr, 0);
+          text.resize(size_t(n > 0 ? n : 1));
+          MultiByteToWideChar(CP_ACP, 0, narrow, -1, text.data(), n);
+          text.resize(u16len(text.c_str()));
+        } else if (has_text) {
+          text = di->item.pszText;
+        }
         auto* item = reinterpret_cast<_OV3_LIB_ITEM*>(ov_listview_get_item_data(list, di->item.iItem));
-        bool accept = di->item.pszText && state->on_rename && state->on_rename(dialog, state, item, di->item.pszText);
+        bool accept = has_text && state->on_rename && state->on_rename(dialog, state, item, text.c_str());
         answer(dialog, accept ? TRUE : FALSE);
         return 1;
       }
