@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "ov3/control_handlers.h"
 #include "ov3/place.h"
+#include "ov3/sunsky_data.h"
 #include "ov_test_env.h"
 #include "outside_tools.h"
 #include "win32/paths.h"
+#include "win32/prsht.h"
+#include "win32/registry.h"
+#include "win32/messagebox.h"
 
 namespace {
 
@@ -250,4 +255,198 @@ TEST(MapLibrary, EveryMapHasItsPictureWithLinesInTheirPlace) {
   DeleteDC(dc);
   DeleteObject(b);
   FreeLibrary(atlas);
+}
+
+// ---- The place page as a person uses it ----------------------------------------------------------------
+namespace {
+
+// A sheet opened on a record, with the string folder, the map library of the staged bin folder and
+// the registry's remembered city of its own.
+struct PageRun {
+  StringFolder folder;
+  _OV3_SUNSKY_DATA record{};
+  WCHAR kept_bin[OV3_DIR_CHARS];
+  explicit PageRun(const std::string& name) : folder(name, false) {
+    use_core_resources();
+    ovw::script_clear();
+    lstrcpynW(kept_bin, ov_bin_dir, OV3_DIR_CHARS);
+    lstrcpynW(ov_bin_dir, (installation_root() + u"common\\bin\\").c_str(), OV3_DIR_CHARS);
+    record.DATE = 172;
+    record.TIME = 720;
+    record.TIME_ZONE = 60;
+    record.SUN_CT0 = 5000;
+    // The place page first.
+    ovw::script_choose(IDC_PROPSHEET_TAB, u"Place");
+  }
+  ~PageRun() { lstrcpynW(ov_bin_dir, kept_bin, OV3_DIR_CHARS); }
+  int run() { return ov_SunSkyPropSheet(nullptr, &record); }
+};
+
+HWND page_of(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+std::u16string text_of(HWND page, int id) {
+  WCHAR t[300] = {};
+  GetWindowTextW(GetDlgItem(page, id), t, 300);
+  return t;
+}
+
+LRESULT selected(HWND page, int id) { return SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0); }
+
+_OV3_MAP map_of(int id) {
+  _OV3_MAP m{};
+  EXPECT_EQ(1, ov_find_map_by_id(id, &m));
+  return m;
+}
+
+}  // namespace
+
+// A point in "Europe, Western" and in "Africa" shows the later map, marked by a red cross centred
+// two pixels right of and below its place; every text of the page fits its control.
+TEST(PlacePage, APointInTwoMapsShowsTheLaterWithItsMark) {
+  PageRun r("page_look");
+  r.record.LATITUDE = 37.2 * kRad;
+  r.record.LONGITUDE = -3.6 * kRad;
+  const _OV3_MAP m = map_of(144);
+  const int x = int(std::trunc((r.record.LONGITUDE - m.west) / (m.east - m.west) * 211 + 0.5));
+  const int y = 164 - int(std::trunc((r.record.LATITUDE - m.south) / (m.north - m.south) * 164 + 0.5));
+  std::u16string map_shown;
+  COLORREF mark = 0, beside = 0;
+  LRESULT zone = -2;
+  ovw::script_look([&](HWND sheet) {
+    HWND page = page_of(sheet);
+    map_shown = text_of(page, 1001);
+    zone = selected(page, 1101);
+    EXPECT_GT(check_dialog_look(page, std::string(ov_test_sandbox()) + "/place_page.png"), 8);
+    HWND picture = GetDlgItem(page, 1002);
+    UpdateWindow(picture);
+    HDC dc = GetDC(picture);
+    mark = GetPixel(dc, x + 2, y + 2);
+    beside = GetPixel(dc, x + 2, y - 4);
+    ReleaseDC(picture, dc);
+  });
+  ovw::script_click(IDOK);
+  ASSERT_EQ(1, r.run());
+  EXPECT_EQ(u"Europe, Western", map_shown);
+  EXPECT_EQ(RGB(255, 0, 0), mark);
+  EXPECT_NE(RGB(255, 0, 0), beside);
+  EXPECT_EQ(16, zone);  // +01:00
+  EXPECT_EQ(144, r.record.current_map);
+  EXPECT_EQ(0u, ovw::script_pending());
+}
+
+// Clicks beyond the picture's edges are held to the map's bounds; with "Nearest city" checked a
+// click takes a built-in city within 0.01 radian at once, and takes none beyond 30 degrees.
+TEST(PlacePage, ClicksMapToTheMapAndSnapToCities) {
+  PageRun r("page_clicks");
+  r.record.LATITUDE = 48 * kRad;
+  r.record.LONGITUDE = 2 * kRad;
+  const _OV3_MAP europe = map_of(144);
+  double corner[4] = {};
+  std::u16string place_after_corner = u"?", snapped, far_place = u"?";
+  double snapped_at[2] = {};
+  ovw::script_pointer_click(ovw::at_control(1002, 214, 167));
+  ovw::script_look([&](HWND) {
+    const _OV3_SUNSKY_DATA* d = ov_sunsky_working_copy();
+    corner[0] = d->LONGITUDE, corner[1] = d->LATITUDE;
+    place_after_corner = d->PLACE;
+  });
+  ovw::script_pointer_click(ovw::at_control(1002, 0, 0));
+  ovw::script_look([&](HWND) {
+    corner[2] = ov_sunsky_working_copy()->LONGITUDE, corner[3] = ov_sunsky_working_copy()->LATITUDE;
+  });
+  ovw::script_click(1003);
+  // Near Granada and nearer Jaén, a later row: Granada lies within 0.01 radian in both ways.
+  ovw::script_choose(1001, u"Africa");
+  ovw::script_pointer_click(ovw::at_control(1002, 58, 4));
+  ovw::script_look([&](HWND) {
+    snapped = ov_sunsky_working_copy()->PLACE;
+    snapped_at[0] = ov_sunsky_working_copy()->LONGITUDE, snapped_at[1] = ov_sunsky_working_copy()->LATITUDE;
+  });
+  // The north-west of "Asia": no city of the map within 30 degrees.
+  ovw::script_choose(1001, u"Asia");
+  ovw::script_pointer_click(ovw::at_control(1002, 4, 4));
+  ovw::script_look([&](HWND) { far_place = ov_sunsky_working_copy()->PLACE; });
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(0, r.run());
+  EXPECT_DOUBLE_EQ(europe.east, corner[0]);
+  EXPECT_DOUBLE_EQ(europe.south, corner[1]);
+  EXPECT_EQ(u"", place_after_corner);
+  EXPECT_NEAR(europe.west + 2.0 / 211 * (europe.east - europe.west), corner[2], 1e-12);
+  EXPECT_NEAR(europe.north - 2.0 / 164 * (europe.north - europe.south), corner[3], 1e-12);
+  _OV3_BUILTIN_CITY granada{};
+  ASSERT_EQ(1, ov_find_builtin_city(u"Granada, España", &granada));
+  EXPECT_EQ(u"Granada, España", snapped);
+  EXPECT_DOUBLE_EQ(granada.longitude, snapped_at[0]);
+  EXPECT_DOUBLE_EQ(granada.latitude, snapped_at[1]);
+  EXPECT_EQ(u"", far_place);
+  EXPECT_EQ(0u, ovw::script_pending());
+}
+
+// Cities of the list set the time zone when a row has it; the list's menu adds a city through the
+// city dialog, which the file keeps, and deletes it again; OK with "Remember this place" leaves the
+// place for the render host.
+TEST(PlacePage, CityListMenuAndRememberedPlace) {
+  PageRun r("page_cities");
+  r.folder.write("ov_city.uni", u"Katmandú\t85.3240\t27.7172\t5.75\t3\t0\nRaro\t10.0000\t45.0000\t6.20\t9\t0\n");
+  LRESULT zones[2] = {-2, -2};
+  std::u16string place;
+  ovw::script_choose(1004, u"Katmandú");
+  ovw::script_look([&](HWND sheet) {
+    zones[0] = selected(page_of(sheet), 1101);
+    place = ov_sunsky_working_copy()->PLACE;
+  });
+  ovw::script_choose(1004, u"Raro");
+  ovw::script_look([&](HWND sheet) { zones[1] = selected(page_of(sheet), 1101); });
+  // New city: the dialog takes name, latitude, longitude, map and zone.
+  ovw::script_pointer_click(ovw::at_control(1004, 5, 5), ovw::PointerButton::Right);
+  ovw::script_menu_pick(40152);
+  ovw::script_type(1018, u"Villa Nueva");
+  ovw::script_type(1511, u"10");
+  ovw::script_type(1512, u"20");
+  ovw::script_choose(1001, u"Africa");
+  ovw::script_choose_index(1101, 17);
+  ovw::script_pointer_click(ovw::at_control(IDOK, 3, 3));
+  std::u16string added_place;
+  ovw::script_look([&](HWND sheet) {
+    added_place = ov_sunsky_working_copy()->PLACE;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_of(sheet), 1096)));
+  });
+  ovw::script_click(1096);
+  ovw::script_click(IDOK);
+  ASSERT_EQ(1, r.run());
+  EXPECT_EQ(8, zones[0]);  // +05:45
+  EXPECT_EQ(-1, zones[1]);
+  EXPECT_EQ(u"Katmandú", place);
+  EXPECT_EQ(u"Villa Nueva", added_place);
+  EXPECT_EQ(u"Villa Nueva", std::u16string(r.record.PLACE));
+  EXPECT_DOUBLE_EQ(10 * OV3_RADIANS_PER_DEGREE, r.record.LATITUDE);
+  EXPECT_DOUBLE_EQ(20 * OV3_RADIANS_PER_DEGREE, r.record.LONGITUDE);
+  EXPECT_EQ(0, r.record.TIME_ZONE);
+  EXPECT_EQ(129, r.record.current_map);
+  std::vector<_OV3_CITY> cities = read_cities();
+  ASSERT_EQ(3u, cities.size());
+  EXPECT_EQ(u"Villa Nueva", std::u16string(cities.back().name));  // written first, read last
+  EXPECT_EQ(0, cities.back().map_index);
+  EXPECT_EQ(1, cities.back().user);
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Halvek\\Orvista\\Version 3.0\\Miscellaneous",
+                                         0, KEY_READ, &key));
+  WCHAR city[64] = {};
+  DWORD size = sizeof city;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"CITY", nullptr, nullptr, reinterpret_cast<BYTE*>(city), &size));
+  RegCloseKey(key);
+  EXPECT_EQ(u"Villa Nueva", std::u16string(city));
+
+  // Deleted after the question is answered Yes: the file no longer holds it.
+  ovw::script_choose(IDC_PROPSHEET_TAB, u"Place");
+  ovw::script_choose(1004, u"Villa Nueva");
+  ovw::script_pointer_click(ovw::at_control(1004, 5, 5), ovw::PointerButton::Right);
+  ovw::script_menu_pick(40154);
+  ovw::script_message_box(IDYES);
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(0, r.run());
+  cities = read_cities();
+  ASSERT_EQ(2u, cities.size());
+  EXPECT_EQ(u"Katmandú", std::u16string(cities.back().name));
+  EXPECT_EQ(0u, ovw::script_pending());
 }

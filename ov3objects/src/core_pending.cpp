@@ -33,12 +33,6 @@ int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN hook) {
 }
 int ov_material_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_plant_library(WCHAR*, WCHAR*, HWND) { return 0; }
-int ov_get_sunsky_data(_OV3_DOCUMENT*, _OV3_SUNSKY_DATA* data) {
-  *data = _OV3_SUNSKY_DATA{};
-  return 1;
-}
-int ov_store_sunsky_data(_OV3_DOCUMENT*, const _OV3_SUNSKY_DATA*) { return 1; }
-int ov_SunSkyPropSheet(HWND, _OV3_SUNSKY_DATA*) { return 0; }
 int ov_no_pick_button(int hide) {
   g_no_pick = hide;
   return 1;

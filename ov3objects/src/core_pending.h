@@ -1,6 +1,6 @@
 #pragma once
 // Core services that the toolkit calls and the core does not offer yet: the dialogs (material and
-// plant libraries, environment, sun and sky), and a few process-wide switches. Each is the contract the toolkit relies on, answered here by a small
+// plant libraries) and a few process-wide switches. Each is the contract the toolkit relies on, answered here by a small
 // stand-in that keeps the state the contract promises (a dialog answers Cancel, as a non-interactive
 // run would). When the core provides one of them, its declaration here goes and the core's header
 // takes its place.
@@ -26,21 +26,11 @@ struct _OV3_RMESH;
 struct _OV3_RENDER_VIEW;
 struct _OV3_IMAGE_FILE;
 
-// The sun and sky exchange record of the sun and sky sheet.
-struct _OV3_SUNSKY_DATA {
-  int flags;   // 8: only the settings and colour pages
-  int date;    // day of the year, from 1 in the sheet
-  int time;
-};
-
 typedef int (*OV3_MATERIAL_BROWSER_FN)(void* owner, HWND parent, WCHAR* name, WCHAR* library);
 
 int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN hook);
 int ov_material_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
-int ov_get_sunsky_data(_OV3_DOCUMENT* doc, _OV3_SUNSKY_DATA* data);
-int ov_store_sunsky_data(_OV3_DOCUMENT* doc, const _OV3_SUNSKY_DATA* data);
-int ov_SunSkyPropSheet(HWND parent, _OV3_SUNSKY_DATA* data);
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);
 int ov_set_no_bitmap_caching(int off);
 int ov_no_bitmap_caching();

@@ -11,6 +11,7 @@
 #include "ov3/mesh.h"
 #include "ov3/plant.h"
 #include "ov3/rpc_content.h"
+#include "ov3/sunsky_data.h"
 #include "ov3/voxel_grid.h"
 #include "ov3/vrml.h"
 #include "ov3objects/entity.h"
@@ -490,27 +491,28 @@ int COv3Doc::UIReflectedEnvironment(HWND parent, double* viewDirFov) {
   return static_cast<int>(ov_reflected_environment(parent, core_));
 }
 
+// The sheet reads the day counted from 1 and answers it counted from 0, as the document keeps it.
 int COv3Doc::UISunSettings(HWND parent) {
-  if (IsRendering()) return 0;
+  if (IsRendering() || !core_->sunsky) return 0;
   enter_dialog(this, parent);
   _OV3_SUNSKY_DATA data;
-  ov_get_sunsky_data(core_, &data);
-  data.date += 1;  // the sheet counts days from 1
+  ov_get_sunsky_data(&data, core_->sunsky, core_);
+  data.DATE += 1;
   if (!ov_SunSkyPropSheet(parent, &data)) return 0;
-  ov_store_sunsky_data(core_, &data);
+  ov_store_sunsky_data(&data, core_->sunsky, core_);
   return 1;
 }
 
 int COv3Doc::UISunColorsAndProps(HWND parent) {
-  if (IsRendering()) return 0;
+  if (IsRendering() || !core_->sunsky) return 0;
   enter_dialog(this, parent);
   _OV3_SUNSKY_DATA data;
-  ov_get_sunsky_data(core_, &data);
-  data.date += 1;
-  data.flags |= 8;
+  ov_get_sunsky_data(&data, core_->sunsky, core_);
+  data.DATE += 1;
+  data.FLAGS |= 8;
   const int result = ov_SunSkyPropSheet(parent, &data);
-  data.flags &= ~8;
-  if (result) ov_store_sunsky_data(core_, &data);
+  data.FLAGS &= ~8;
+  if (result) ov_store_sunsky_data(&data, core_->sunsky, core_);
   return result;
 }
 

@@ -61,6 +61,11 @@ OV3_API int ov_parse_sunsky_block(FILE* stream);
 OV3_API int ov_save_sunsky_file(HWND owner);
 OV3_API int ov_load_sunsky_file(HWND owner);
 
+// The sun and sky sheet on the record: the place routines are stored into it, and after OK (1) it
+// holds the edited values with DATE counted from 0; 0 after Cancel. The record's DATE is read
+// counted from 1. OK with remember_place and a PLACE makes the place the render host's default.
+OV3_API int ov_SunSkyPropSheet(HWND parent, struct _OV3_SUNSKY_DATA* data);
+
 struct _OV3_SUNSKY;
 struct _OV3_DOCUMENT;
 // Clears the record and fills it from the document's sun and sky settings. 1.

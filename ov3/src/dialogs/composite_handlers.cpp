@@ -77,7 +77,7 @@ LRESULT CALLBACK legend_button(HWND button, UINT message, WPARAM wparam, LPARAM 
       KillTimer(button, kLegendTimer);
       SendMessageW(g_legend_owner, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button), lparam);
       refocus();
-      break;
+      return 0;  // the owner has been asked: the button's own release would ask a second time
     case WM_CAPTURECHANGED:
       KillTimer(button, kLegendTimer);
       refocus();

@@ -135,6 +135,27 @@ TEST(GdiFigures, EllipseAndRoundRectStayInsideTheirBoxAndAreSymmetric) {
   }
 }
 
+// The arc runs counter-clockwise from the start ray to the end ray: from the bottom to the top it
+// takes the right half, the other way round the left; it fills nothing and keeps the position.
+TEST(GdiFigures, ArcRunsCounterClockwiseBetweenItsRays) {
+  for (bool right : {true, false}) {
+    Canvas cv(41, 41);
+    MoveToEx(cv.dc, 3, 4, nullptr);
+    if (right) Arc(cv.dc, 0, 0, 41, 41, 20, 40, 20, 0);
+    else Arc(cv.dc, 0, 0, 41, 41, 20, 0, 20, 40);
+    const int on = right ? 40 : 0, off = right ? 0 : 40;
+    bool drawn = false;
+    for (int y = 18; y <= 22; ++y) drawn = drawn || cv.at(on, y) == kBlack || cv.at(on + (right ? -1 : 1), y) == kBlack;
+    EXPECT_TRUE(drawn) << "the side the arc passes";
+    for (int y = 10; y <= 30; ++y) EXPECT_EQ(kWhite, cv.at(off, y)) << "the other side, " << y;
+    EXPECT_EQ(kWhite, cv.at(20, 20)) << "nothing filled";
+    POINT at;
+    MoveToEx(cv.dc, 0, 0, &at);
+    EXPECT_EQ(3, at.x);
+    EXPECT_EQ(4, at.y);
+  }
+}
+
 TEST(GdiFigures, PolygonFillRules) {
   // A five-pointed star: its centre is inside by the winding rule, outside by even-odd.
   const POINT star[] = {{20, 2}, {31, 36}, {2, 15}, {38, 15}, {9, 36}};

@@ -280,3 +280,34 @@ TEST_F(Pointer, ScrollBarArrowsChannelAndThumb) {
 }
 
 }  // namespace
+
+// Releasing the right button asks the window under the pointer for its context menu, with the
+// screen point; a window that does not answer passes the request to its parent.
+TEST_F(Pointer, RightReleaseAsksForTheContextMenu) {
+  static std::vector<std::pair<HWND, LPARAM>> asked;
+  static HWND answered_by = nullptr;
+  asked.clear();
+  WNDCLASSW c{};
+  c.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_CONTEXTMENU) {
+      asked.push_back({reinterpret_cast<HWND>(wp), lp});
+      if (h == answered_by) return 0;
+    }
+    return DefWindowProcW(h, m, wp, lp);
+  };
+  c.lpszClassName = u"PointerMenu";
+  RegisterClassW(&c);
+  HWND parent = CreateWindowExW(0, u"PointerMenu", u"", WS_CHILD | WS_VISIBLE, 0, 150, 100, 50, top_, nullptr,
+                                nullptr, nullptr);
+  HWND inner = CreateWindowExW(0, u"PointerMenu", u"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 30, parent, nullptr,
+                               nullptr, nullptr);
+  answered_by = parent;
+  ovw::script_pointer_click(ovw::at_screen(125, 265), ovw::PointerButton::Right);
+  run();
+  ASSERT_EQ(2u, asked.size());  // the inner window, then its parent on its behalf
+  EXPECT_EQ(inner, asked[0].first);
+  EXPECT_EQ(inner, asked[1].first);
+  EXPECT_EQ(125, GET_X_LPARAM(asked[0].second));
+  EXPECT_EQ(265, GET_Y_LPARAM(asked[0].second));
+  DestroyWindow(parent);
+}

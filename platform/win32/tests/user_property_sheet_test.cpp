@@ -134,3 +134,42 @@ TEST(PropertySheet, TabsCarryThePageTitlesAndAStartPageTooFarIsTheFirst) {
   EXPECT_EQ(2, g_tab_count);
   EXPECT_EQ(u"Progress", g_second_title);
 }
+
+// A page larger than the sheet's first size: the sheet grows until the page lies within the tab
+// control, its buttons below the tab control and within the window.
+TEST(PropertySheet, TheSheetGrowsToHoldItsLargestPage) {
+  HINSTANCE resources = LoadLibraryW(u"ovusertestres");
+  PROPSHEETPAGEW pages[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+    pages[i].hInstance = resources;
+    pages[i].pszTemplate = MAKEINTRESOURCEW(i == 0 ? 100 : 103);
+    pages[i].pfnDlgProc = page_procedure;
+  }
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.nPages = 2;
+  header.nStartPage = 1;
+  header.ppsp = pages;
+  RECT page{}, corner{}, tab{}, ok{}, client{};
+  g_apply_answer = PSNRET_NOERROR;
+  ovw::script_clear();
+  ovw::script_look([&](HWND sheet) {
+    HWND shown = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    GetWindowRect(shown, &page);
+    GetWindowRect(GetDlgItem(shown, 1003), &corner);
+    GetWindowRect(GetDlgItem(sheet, IDC_PROPSHEET_TAB), &tab);
+    GetWindowRect(GetDlgItem(sheet, IDOK), &ok);
+    GetClientRect(sheet, &client);
+    MapWindowPoints(sheet, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  });
+  ovw::script_click(IDOK);
+  EXPECT_EQ(1, PropertySheetW(&header));
+  EXPECT_GE(page.right - page.left, 480);
+  EXPECT_LE(corner.right, tab.right);
+  EXPECT_LE(corner.bottom, tab.bottom);
+  EXPECT_GE(ok.top, tab.bottom);
+  EXPECT_LE(ok.bottom, client.bottom);
+  EXPECT_LE(tab.right, client.right);
+}

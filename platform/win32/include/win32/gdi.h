@@ -359,6 +359,10 @@ int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush);
 BOOL InvertRect(HDC hdc, const RECT* rc);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+// The outline of the ellipse in the rectangle, counter-clockwise from where the ray from its centre
+// through the start point meets it to where the ray through the end point does (the whole
+// ellipse when both rays are one); drawn with the pen, the current position left alone.
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseW, int ellipseH);
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT prev);
 BOOL LineTo(HDC hdc, int x, int y);

@@ -895,6 +895,7 @@ using PCOPYDATASTRUCT = COPYDATASTRUCT*;
 #define LB_SETITEMHEIGHT 0x01A0
 #define LB_GETITEMHEIGHT 0x01A1
 #define LB_FINDSTRINGEXACT 0x01A2
+#define LB_SETHORIZONTALEXTENT 0x0194  // kept, not used for scrolling
 #define LB_OKAY 0
 #define LB_ERR (-1)
 #define LB_ERRSPACE (-2)

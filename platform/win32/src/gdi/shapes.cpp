@@ -317,6 +317,31 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
   return TRUE;
 }
 
+BOOL Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  OV_GDI_LOCK;
+  auto dc = get_dc(hdc);
+  if (!dc) return FALSE;
+  // Angles are taken with y pointing up, so that counter-clockwise on the screen is growing angle.
+  // The box's right and bottom edges are outside it, as for Ellipse.
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0, a = (r - l - 1) / 2.0, e = (b - t - 1) / 2.0;
+  if (a <= 0 || e <= 0) return TRUE;
+  const double start = std::atan2(-(ys - cy) / e, (xs - cx) / a);
+  double end = std::atan2(-(ye - cy) / e, (xe - cx) / a);
+  const double turn = 2.0 * 3.141592653589793;
+  if (end <= start) end += turn;
+  const int steps = std::max(8, static_cast<int>((end - start) * std::max(a, e)));
+  std::vector<POINT> pts;
+  for (int i = 0; i <= steps; ++i) {
+    const double angle = start + (end - start) * i / steps;
+    pts.push_back(POINT{static_cast<LONG>(std::lround(cx + a * std::cos(angle))),
+                        static_cast<LONG>(std::lround(cy - e * std::sin(angle)))});
+  }
+  stroke_path(*dc, to_surface(*dc, pts.data(), static_cast<int>(pts.size())));
+  return TRUE;
+}
+
 BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int ew, int eh) {
   OV_GDI_LOCK;
   auto dc = get_dc(hdc);

@@ -86,22 +86,34 @@ void register_dialog_class() {
 
 namespace {
 
+// The template's font (null without one) and its dialog base units.
+HFONT template_font(const res::Dialog& t, int& bx, int& by) {
+  bx = 8;
+  by = 16;
+  if (!(t.style & DS_SETFONT) || t.font.empty()) return nullptr;
+  HDC screen = GetDC(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  if (dpi <= 0) dpi = 96;
+  HFONT font = CreateFontW(-((int(t.pointSize) * dpi + 36) / 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, 0, 0, 0, 0, t.font.c_str());
+  font_base_units(font, bx, by);
+  return font;
+}
+
+// The window rectangle of the template's dialog at the origin.
+RECT template_window_rect(const res::Dialog& t, int bx, int by) {
+  RECT r{0, 0, (t.cx * bx) / 4, (t.cy * by) / 8};
+  AdjustWindowRectEx(&r, t.style, t.menu != 0, t.exStyle);
+  return r;
+}
+
 HWND create_from_template(HINSTANCE instance, const res::Dialog& t, HWND owner, DLGPROC proc, LPARAM param) {
-  HFONT font = nullptr;
   int bx = 8, by = 16;
-  if ((t.style & DS_SETFONT) && !t.font.empty()) {
-    HDC screen = GetDC(nullptr);
-    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
-    if (dpi <= 0) dpi = 96;
-    font = CreateFontW(-((int(t.pointSize) * dpi + 36) / 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       0, 0, 0, 0, t.font.c_str());
-    font_base_units(font, bx, by);
-  }
+  HFONT font = template_font(t, bx, by);
   auto toPx = [&](int v, bool horiz) { return horiz ? (v * bx) / 4 : (v * by) / 8; };
-  RECT r{0, 0, toPx(t.cx, true), toPx(t.cy, false)};
+  RECT r = template_window_rect(t, bx, by);
   DWORD style = t.style;
-  AdjustWindowRectEx(&r, style, t.menu != 0, t.exStyle);
   int w = r.right - r.left, h = r.bottom - r.top;
   int x = toPx(t.x, true), y = toPx(t.y, false);
   if (style & WS_CHILD) {
@@ -158,6 +170,19 @@ HWND create_from_template(HINSTANCE instance, const res::Dialog& t, HWND owner, 
 }
 
 }  // namespace
+
+namespace ovw::user {
+
+SIZE dialog_template_size(HINSTANCE instance, LPCWSTR name) {
+  const res::Dialog* t = res::find_dialog(instance, name);
+  if (!t) return SIZE{0, 0};
+  int bx = 8, by = 16;
+  if (HFONT font = template_font(*t, bx, by)) DeleteObject(font);
+  RECT r = template_window_rect(*t, bx, by);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace ovw::user
 
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
   const res::Dialog* t = res::find_dialog(instance, templateName);

@@ -233,6 +233,46 @@ HWND make_button(HWND sheet, int id, const char16_t* text, int x, DWORD style) {
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
 }
 
+// The sheet grows, buttons and all, until its tab control's display area holds the largest page,
+// and is centred again; a sheet whose pages fit keeps its size.
+void fit_pages(HWND sheet, Sheet* s) {
+  int width = 0, height = 0;
+  for (HPROPSHEETPAGE handle : s->pages) {
+    auto page = page_of(handle);
+    if (!page) continue;
+    SIZE size = dialog_template_size(page->record.hInstance, page->record.pszTemplate);
+    width = std::max<int>(width, size.cx);
+    height = std::max<int>(height, size.cy);
+  }
+  RECT need{0, 0, width, height};
+  SendMessageW(s->tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&need));
+  RECT tab;
+  GetWindowRect(s->tab, &tab);
+  const int dx = std::max<int>(0, (need.right - need.left) - (tab.right - tab.left));
+  const int dy = std::max<int>(0, (need.bottom - need.top) - (tab.bottom - tab.top));
+  if (!dx && !dy) return;
+  SetWindowPos(s->tab, nullptr, 0, 0, tab.right - tab.left + dx, tab.bottom - tab.top + dy, SWP_NOMOVE | SWP_NOZORDER);
+  // The buttons go below the tab control, the window's client area ends below them.
+  GetWindowRect(s->tab, &tab);
+  MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&tab), 2);
+  const int buttons_top = tab.bottom + 8;
+  for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP}) {
+    HWND button = GetDlgItem(sheet, id);
+    if (!button) continue;
+    RECT r;
+    GetWindowRect(button, &r);
+    MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&r), 2);
+    SetWindowPos(button, nullptr, r.left + dx, buttons_top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  RECT whole, client;
+  GetWindowRect(sheet, &whole);
+  GetClientRect(sheet, &client);
+  const int w = whole.right - whole.left + dx;
+  const int h = (whole.bottom - whole.top) - client.bottom + buttons_top + 23 + 8;
+  SetWindowPos(sheet, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
+               SWP_NOZORDER);
+}
+
 }  // namespace
 
 HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW record) {
@@ -317,6 +357,7 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   make_button(sheet, IDHELP, u"Help", x + 240, BS_PUSHBUTTON);
 
   for (HPROPSHEETPAGE page : pages) SendMessageW(sheet, PSM_ADDPAGE, 0, reinterpret_cast<LPARAM>(page));
+  fit_pages(sheet, state.get());
   UINT start = header->nStartPage < pages.size() ? header->nStartPage : 0;
   state->started = true;
   if (!show_page(sheet, state.get(), static_cast<int>(start))) {

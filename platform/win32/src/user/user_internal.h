@@ -187,6 +187,8 @@ void wake_thread(DWORD tid);
 // ---- Dialogs and the scriptable user -----------------------------------------------------------
 void dialog_set_default_font_units(HWND dlg, int baseX, int baseY);
 bool is_dialog(HWND hwnd);
+// The window size in pixels of a dialog made from the template (0 x 0 when there is none).
+SIZE dialog_template_size(HINSTANCE instance, LPCWSTR name);
 // The scriptable user's turn in an idle modal loop: applies the next action for this dialog; false
 // when there is none (the loop then answers as a non-interactive run).
 bool script_dialog_idle(HWND dialog);

@@ -1416,6 +1416,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetCursorPos(&info.MousePos);
       return SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
     }
+    case WM_RBUTTONUP: {
+      // Releasing the right button asks the window for its context menu, at the screen point.
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &at);
+      SendMessageW(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), MAKELPARAM(at.x, at.y));
+      return 0;
+    }
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
     case WM_HELP: {

@@ -32,6 +32,10 @@ ovw::res::Module resources() {
   p.id = 102;
   p.status = true;
   m.dialogs.push_back(p);
+  // Dialog 103 is a page larger than a sheet's first size, with a control in its far corner.
+  ovw::res::Dialog big{.id = 103, .caption = u"Big", .style = WS_CHILD | WS_CAPTION, .cx = 240, .cy = 150};
+  big.controls = {Control{1003, u"Static", u"corner", WS_VISIBLE, 0, 200, 140, 40, 10}};
+  m.dialogs.push_back(big);
   m.menus.push_back({300,
                      {{u"&File", 0, 0, {{u"&Open", 40001, 0, {}}, {u"", 0, MF_SEPARATOR, {}}, {u"E&xit", 40002, MF_GRAYED, {}}}},
                       {u"&Help", 40010, 0, {}}}});
