@@ -14,6 +14,8 @@ ovw::res::Module resources() {
   ov3res_add_control_icons(m);
   ov3res_add_exposure_dialog(m);
   ov3res_add_bitmap_dialogs(m);
+  ov3res_add_library_dialogs(m);
+  ov3res_add_save_dialogs(m);
   ov3res_add_sunsky_pages(m);
   return m;
 }

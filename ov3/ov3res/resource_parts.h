@@ -12,4 +12,6 @@ void ov3res_add_colour_dialogs(ovw::res::Module& m);
 void ov3res_add_control_icons(ovw::res::Module& m);
 void ov3res_add_exposure_dialog(ovw::res::Module& m);
 void ov3res_add_bitmap_dialogs(ovw::res::Module& m);
+void ov3res_add_library_dialogs(ovw::res::Module& m);
+void ov3res_add_save_dialogs(ovw::res::Module& m);
 void ov3res_add_sunsky_pages(ovw::res::Module& m);

@@ -51,7 +51,6 @@ int ov_set_no_bitmap_caching(int off) {
   return 1;
 }
 int ov_no_bitmap_caching() { return g_no_caching; }
-int ov_save_rendering(HWND, _OV3_IMAGE_FILE*, _OV3_RENDER_VIEW*) { return 0; }
 int ov3_run_light_sheet(const char* name, _OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* light) {
   auto sheet = core_entry<OV3_LIGHT_SHEET_FN>(name);
   return sheet ? sheet(document, parent, light) : 0;

@@ -1,6 +1,6 @@
 #pragma once
 // Core services that the toolkit calls and the core does not offer yet: the dialogs (material and
-// plant libraries), the save dialog and a few process-wide switches. Each is the contract the toolkit relies on, answered here by a small
+// plant libraries) and a few process-wide switches. Each is the contract the toolkit relies on, answered here by a small
 // stand-in that keeps the state the contract promises (a dialog answers Cancel, as a non-interactive
 // run would). When the core provides one of them, its declaration here goes and the core's header
 // takes its place.
@@ -16,6 +16,7 @@
 #include "ov3/exposure.h"
 #include "ov3/light.h"
 #include "ov3/radiosity.h"
+#include "ov3/save_dialogs.h"
 #include "ov3/screen_frustum.h"
 #include "ov3objects/light_services.h"
 
@@ -33,9 +34,6 @@ int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);
 int ov_set_no_bitmap_caching(int off);
 int ov_no_bitmap_caching();
-// The core's save dialog for a rendering (format, quality and path chosen into the request); it
-// answers Cancel (0) here.
-int ov_save_rendering(HWND parent, _OV3_IMAGE_FILE* request, _OV3_RENDER_VIEW* view);
 
 // The core's light property sheets, one per kind, and its luminaire-definition editor. The toolkit
 // binds them by name from the core (and, for a program that brings sheets of its own, from the

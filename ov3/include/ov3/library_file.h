@@ -100,6 +100,12 @@ OV3_API int ov_file_delete_branch(HANDLE file, DWORD entry);
 OV3_API int ov_file_delete_node(HANDLE file, DWORD parent, DWORD entry, int kind);
 OV3_API int ov_libfile_delete_record(const WCHAR* path, const WCHAR* key);
 OV3_API int ov_libfile_delete_folder(const WCHAR* path, const WCHAR* key);
+// Lists the live entries of one folder in file order, its sub-folders first, then its records:
+// fn(user, kind, name, first sub-folder, first record) for each (the last two are 0 for a record);
+// fn answering 0 stops. 1 when both lists were read to their ends, 0 when the folder is not inside
+// the file or a link outside it, a loop or a damaged name ended a list.
+typedef int (*OV3_LIBFILE_CHILD_FN)(void* user, int kind, const WCHAR* name, DWORD first_sub, DWORD first_record);
+OV3_API int ov_file_list_folder(HANDLE file, DWORD folder, OV3_LIBFILE_CHILD_FN fn, void* user);
 OV3_API int ov_libfile_in_order_read_ex(HANDLE file, void* user, DWORD folder, const WCHAR* prefix,
                                         OV3_LIBFILE_WALK_FN record_fn, OV3_LIBFILE_WALK_FN folder_fn);
 OV3_API int ov_libfile_in_order_read(HANDLE file, void* user, DWORD folder, const WCHAR* prefix,

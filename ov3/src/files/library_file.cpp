@@ -614,6 +614,33 @@ OV3_API int ov_libfile_delete_folder(const WCHAR* path, const WCHAR* key) {
   return result;
 }
 
+OV3_API int ov_file_list_folder(HANDLE file, DWORD folder, OV3_LIBFILE_CHILD_FN fn, void* user) {
+  const DWORD size = file_size(file);
+  FolderNode node;
+  if (!fn || !read_folder(file, size, folder, &node)) return 0;
+  WCHAR name[OV_LIBFILE_MAX_NAME];
+  std::unordered_set<DWORD> seen;
+  for (DWORD entry = node.sub; entry;) {
+    FolderNode child;
+    if (!seen.insert(entry).second || !read_folder(file, size, entry, &child)) return 0;
+    if (child.name) {
+      if (!read_name(file, size, child.name, name, OV_LIBFILE_MAX_NAME)) return 0;
+      if (!fn(user, OV_CHUNK_FOLDER, name, child.sub, child.rec)) return 1;
+    }
+    entry = child.next;
+  }
+  for (DWORD entry = node.rec; entry;) {
+    DWORD next = 0, name_offset = 0;
+    if (!seen.insert(entry).second || !read_record_links(file, size, entry, &next, &name_offset)) return 0;
+    if (name_offset) {
+      if (!read_name(file, size, name_offset, name, OV_LIBFILE_MAX_NAME)) return 0;
+      if (!fn(user, OV_CHUNK_RECORD, name, 0, 0)) return 1;
+    }
+    entry = next;
+  }
+  return 1;
+}
+
 // ---- The in-order walk ------------------------------------------------------------------------------
 
 namespace {

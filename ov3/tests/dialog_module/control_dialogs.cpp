@@ -55,6 +55,24 @@ ovw::res::Module resources() {
       Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 180, 100, 50, 14},
   };
   m.dialogs.push_back(maps);
+
+  // Hosts of the library browser controls: the split view (tree 1099, path 1241, list 1465) and
+  // the tree view (tree 1099, path 1254).
+  Dialog split{.id = 9003, .caption = u"Split", .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+               .font = u"MS Sans Serif", .pointSize = 8, .cx = 300, .cy = 180};
+  split.controls = {
+      Control{1099, WC_TREEVIEWW, u"", WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 0, 5, 5, 140, 150},
+      Control{1465, WC_LISTVIEWW, u"", WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_EDITLABELS, 0, 150, 5, 145, 150},
+      Control{1241, u"Static", u"", WS_VISIBLE | SS_LEFT, 0, 5, 160, 290, 10},
+  };
+  m.dialogs.push_back(split);
+  Dialog tree{.id = 9004, .caption = u"Tree", .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+              .font = u"MS Sans Serif", .pointSize = 8, .cx = 200, .cy = 180};
+  tree.controls = {
+      Control{1099, WC_TREEVIEWW, u"", WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 0, 5, 5, 190, 150},
+      Control{1254, u"Static", u"", WS_VISIBLE | SS_LEFT, 0, 5, 160, 190, 10},
+  };
+  m.dialogs.push_back(tree);
   return m;
 }
 

@@ -333,6 +333,38 @@ TEST(UserDialogs, FileDialogsTakeScriptedPaths) {
   EXPECT_EQ(file[0], 12);
 }
 
+TEST(UserDialogs, FileAnswersNameTheChosenFilter) {
+  WCHAR file[MAX_PATH] = u"";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = u"JPEG (*.jpg)\0*.jpg\0BMP (*.bmp)\0*.bmp\0TARGA (*.tga)\0*.tga\0";
+  ofn.nFilterIndex = 3;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrDefExt = u"tga";
+
+  ovw::script_file_answer(u"C:\view.png", 2);
+  ASSERT_TRUE(GetSaveFileNameW(&ofn));
+  EXPECT_EQ(ofn.nFilterIndex, 2u);
+  EXPECT_EQ(std::u16string(file), u"C:\view.png");
+
+  // Without a named filter the starting one stays; with no starting one the first is shown.
+  ovw::script_file_answer(u"C:\view.png");
+  ASSERT_TRUE(GetSaveFileNameW(&ofn));
+  EXPECT_EQ(ofn.nFilterIndex, 2u);
+  ofn.nFilterIndex = 0;
+  ovw::script_file_answer(u"C:\view.png");
+  ASSERT_TRUE(GetSaveFileNameW(&ofn));
+  EXPECT_EQ(ofn.nFilterIndex, 1u);
+
+  // A filter the dialog does not offer is no choice: that answer is passed over for the next.
+  ovw::script_file_answer(u"C:\a.png", 4);
+  ovw::script_file_answer(u"C:\b.png", 3);
+  ASSERT_TRUE(GetOpenFileNameW(&ofn));
+  EXPECT_EQ(std::u16string(file), u"C:\b.png");
+  EXPECT_EQ(ofn.nFilterIndex, 3u);
+}
+
 TEST(UserDialogs, ResourcesOfTheModule) {
   HMODULE m = res_module();
   WCHAR buf[64];

@@ -204,6 +204,43 @@ using LPTCITEMW = TCITEMW*;
 #define TCN_SELCHANGE (TCN_FIRST - 1)
 #define TCN_SELCHANGING (TCN_FIRST - 2)
 
+// ---- Image lists ------------------------------------------------------------------------------
+// Images of one size kept in order; drawn at a point of a DC, with the masked colour left out for
+// images added with a mask colour under ILC_MASK. One image list at a time is being dragged in the
+// process: its image follows ImageList_DragMove over the window the drag is locked to.
+#define ILC_MASK 0x0001
+#define ILC_COLOR 0x0000
+#define ILC_COLORDDB 0x00FE
+#define ILC_COLOR4 0x0004
+#define ILC_COLOR8 0x0008
+#define ILC_COLOR16 0x0010
+#define ILC_COLOR24 0x0018
+#define ILC_COLOR32 0x0020
+#define ILD_NORMAL 0x0000
+#define ILD_TRANSPARENT 0x0001
+#define ILD_MASK 0x0010
+#define ILD_SELECTED 0x0004
+#define ILD_FOCUS 0x0002
+#define CLR_NONE 0xFFFFFFFFL
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+// Adds the images of a bitmap as wide as a multiple of the list's width; the index of the first,
+// -1 when the bitmap is not one or has another height.
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
+BOOL ImageList_Remove(HIMAGELIST list, int index);  // -1: all
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+BOOL ImageList_BeginDrag(HIMAGELIST track, int index, int dxHotspot, int dyHotspot);
+BOOL ImageList_DragEnter(HWND lock, int x, int y);  // window coordinates of lock (null: screen)
+BOOL ImageList_DragMove(int x, int y);
+BOOL ImageList_DragLeave(HWND lock);
+BOOL ImageList_DragShowNolock(BOOL show);
+void ImageList_EndDrag();
+// The image list being dragged (null when none), the drag position and the hotspot.
+HIMAGELIST ImageList_GetDragImage(POINT* pt, POINT* hotspot);
+
 // ==== Tree view and list view ==================================================================
 
 // ---- Tree view --------------------------------------------------------------------------------
@@ -216,6 +253,8 @@ using LPTCITEMW = TCITEMW*;
 #define TVS_HASBUTTONS 0x0001
 #define TVS_HASLINES 0x0002
 #define TVS_LINESATROOT 0x0004
+#define TVS_EDITLABELS 0x0008
+#define TVS_DISABLEDRAGDROP 0x0010
 #define TVS_SHOWSELALWAYS 0x0020
 #define TVIF_TEXT 0x0001
 #define TVIF_IMAGE 0x0002
@@ -223,11 +262,14 @@ using LPTCITEMW = TCITEMW*;
 #define TVIF_STATE 0x0008
 #define TVIF_HANDLE 0x0010
 #define TVIF_SELECTEDIMAGE 0x0020
+#define TVIF_CHILDREN 0x0040
+#define I_CHILDRENCALLBACK (-1)
 #define TVIS_FOCUSED 0x0001
 #define TVIS_SELECTED 0x0002
 #define TVIS_DROPHILITED 0x0008
 #define TVIS_BOLD 0x0010
 #define TVIS_EXPANDED 0x0020
+#define TVIS_EXPANDEDONCE 0x0040
 struct TVITEMW {
   UINT mask;
   HTREEITEM hItem;
@@ -253,12 +295,21 @@ using LPTVINSERTSTRUCTW = TVINSERTSTRUCTW*;
 #define TVM_GETCOUNT (TV_FIRST + 5)
 #define TVM_GETNEXTITEM (TV_FIRST + 10)
 #define TVM_SELECTITEM (TV_FIRST + 11)
+#define TVM_GETITEMRECT (TV_FIRST + 4)
+#define TVM_GETIMAGELIST (TV_FIRST + 8)
+#define TVM_SETIMAGELIST (TV_FIRST + 9)
+#define TVM_HITTEST (TV_FIRST + 17)
+#define TVM_CREATEDRAGIMAGE (TV_FIRST + 18)
+#define TVM_ENSUREVISIBLE (TV_FIRST + 20)
 #define TVM_INSERTITEMW (TV_FIRST + 50)
+#define TVSIL_NORMAL 0
+#define TVSIL_STATE 2
 #define TVM_GETITEMW (TV_FIRST + 62)
 #define TVM_SETITEMW (TV_FIRST + 63)
 #define TVE_COLLAPSE 0x0001
 #define TVE_EXPAND 0x0002
 #define TVE_TOGGLE 0x0003
+#define TVE_COLLAPSERESET 0x8000
 #define TVGN_ROOT 0x0000
 #define TVGN_NEXT 0x0001
 #define TVGN_PREVIOUS 0x0002
@@ -266,10 +317,24 @@ using LPTVINSERTSTRUCTW = TVINSERTSTRUCTW*;
 #define TVGN_CHILD 0x0004
 #define TVGN_DROPHILITE 0x0008
 #define TVGN_CARET 0x0009
+#define TVGN_FIRSTVISIBLE 0x0005
 #define TVC_UNKNOWN 0x0000
 #define TVN_FIRST (0U - 400U)
+#define TVC_BYMOUSE 0x0001
+#define TVC_BYKEYBOARD 0x0002
+// The control sends the wide codes; the narrow ones are what an owner written for both also takes.
+#define TVN_SELCHANGEDA (TVN_FIRST - 2)
+#define TVN_GETDISPINFOA (TVN_FIRST - 3)
+#define TVN_ITEMEXPANDINGA (TVN_FIRST - 5)
+#define TVN_ITEMEXPANDEDA (TVN_FIRST - 6)
+#define TVN_BEGINDRAGA (TVN_FIRST - 7)
+#define TVN_BEGINRDRAGA (TVN_FIRST - 8)
 #define TVN_SELCHANGEDW (TVN_FIRST - 51)
 #define TVN_GETDISPINFOW (TVN_FIRST - 52)
+#define TVN_ITEMEXPANDINGW (TVN_FIRST - 54)
+#define TVN_ITEMEXPANDEDW (TVN_FIRST - 55)
+#define TVN_BEGINDRAGW (TVN_FIRST - 56)
+#define TVN_BEGINRDRAGW (TVN_FIRST - 57)
 struct NMTREEVIEWW {
   NMHDR hdr;
   UINT action;
@@ -282,12 +347,56 @@ struct NMTVDISPINFOW {
   NMHDR hdr;
   TVITEMW item;
 };
+// The narrow forms of the item and the notifications, for owners that take both.
+struct TVITEMA {
+  UINT mask;
+  HTREEITEM hItem;
+  UINT state;
+  UINT stateMask;
+  LPSTR pszText;
+  int cchTextMax;
+  int iImage;
+  int iSelectedImage;
+  int cChildren;
+  LPARAM lParam;
+};
+struct NMTREEVIEWA {
+  NMHDR hdr;
+  UINT action;
+  TVITEMA itemOld;
+  TVITEMA itemNew;
+  POINT ptDrag;
+};
+struct NMTVDISPINFOA {
+  NMHDR hdr;
+  TVITEMA item;
+};
+#define TVHT_NOWHERE 0x0001
+#define TVHT_ONITEMICON 0x0002
+#define TVHT_ONITEMLABEL 0x0004
+#define TVHT_ONITEMINDENT 0x0008
+#define TVHT_ONITEMBUTTON 0x0010
+#define TVHT_ONITEMRIGHT 0x0020
+#define TVHT_ONITEMSTATEICON 0x0040
+#define TVHT_ONITEM (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)
+#define TVHT_ABOVE 0x0100
+#define TVHT_BELOW 0x0200
+#define TVHT_TORIGHT 0x0400
+#define TVHT_TOLEFT 0x0800
+struct TVHITTESTINFO {
+  POINT pt;  // client coordinates of the tree
+  UINT flags;
+  HTREEITEM hItem;
+};
+using LPTVHITTESTINFO = TVHITTESTINFO*;
 
 // ---- List view (report view) ------------------------------------------------------------------
 #define WC_LISTVIEWW u"SysListView32"
 #define LVS_REPORT 0x0001
 #define LVS_SINGLESEL 0x0004
 #define LVS_SHOWSELALWAYS 0x0008
+#define LVS_EDITLABELS 0x0200
+#define LVS_NOLABELWRAP 0x0080
 #define LVCF_FMT 0x0001
 #define LVCF_WIDTH 0x0002
 #define LVCF_TEXT 0x0004
@@ -347,8 +456,53 @@ struct LVFINDINFOW {
 #define LVM_FINDITEMW (LVM_FIRST + 83)
 #define LVM_INSERTCOLUMNW (LVM_FIRST + 97)
 #define LVM_SETITEMTEXTW (LVM_FIRST + 116)
+#define LVM_ENSUREVISIBLE (LVM_FIRST + 19)
+#define LVM_GETTOPINDEX (LVM_FIRST + 39)
+#define LVM_GETCOUNTPERPAGE (LVM_FIRST + 40)
+#define LVM_GETEDITCONTROL (LVM_FIRST + 24)
+#define LVM_GETSELECTEDCOUNT (LVM_FIRST + 50)
+#define LVM_EDITLABELW (LVM_FIRST + 118)
+#define LVM_CANCELEDITLABEL (LVM_FIRST + 179)
+#define LVM_HITTEST (LVM_FIRST + 18)
 #define LVN_FIRST (0U - 100U)
 #define LVN_ITEMCHANGED (LVN_FIRST - 1)
+#define LVN_BEGINDRAG (LVN_FIRST - 9)
+#define LVN_BEGINRDRAG (LVN_FIRST - 11)
+#define LVN_BEGINLABELEDITA (LVN_FIRST - 5)
+#define LVN_ENDLABELEDITA (LVN_FIRST - 6)
+#define LVN_BEGINLABELEDITW (LVN_FIRST - 75)
+#define LVN_ENDLABELEDITW (LVN_FIRST - 76)
+#define LVHT_NOWHERE 0x0001
+#define LVHT_ONITEMICON 0x0002
+#define LVHT_ONITEMLABEL 0x0004
+#define LVHT_ONITEM (LVHT_ONITEMICON | LVHT_ONITEMLABEL | 0x0008)
+struct LVHITTESTINFO {
+  POINT pt;
+  UINT flags;
+  int iItem;
+  int iSubItem;
+};
+// The label edit: the item with pszText the new text at the end (null when the edit was cancelled);
+// answering TRUE to the end keeps the new text, TRUE to the beginning refuses the edit.
+struct NMLVDISPINFOW {
+  NMHDR hdr;
+  LVITEMW item;
+};
+struct LVITEMA {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  LPSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+};
+struct NMLVDISPINFOA {
+  NMHDR hdr;
+  LVITEMA item;
+};
 struct NMLISTVIEW {
   NMHDR hdr;
   int iItem;

@@ -6,6 +6,24 @@
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
+// The system's text of an error code (FORMAT_MESSAGE_FROM_SYSTEM), as the platform words it, each
+// ending with a line break. With FORMAT_MESSAGE_ALLOCATE_BUFFER `buffer` receives a LocalAlloc'd
+// text (the caller frees it with LocalFree), else the text goes into `buffer` of `size` characters.
+// Inserts ("%1") stay as they are with FORMAT_MESSAGE_IGNORE_INSERTS; a width of
+// FORMAT_MESSAGE_MAX_WIDTH_MASK leaves the line breaks out. The result is the text's length; 0 with
+// ERROR_MR_MID_NOT_FOUND for a code that has no text, ERROR_INSUFFICIENT_BUFFER for a short buffer,
+// ERROR_INVALID_PARAMETER for what this layer does not format (texts of strings or modules, inserts
+// with arguments, wrapping at a width).
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer, DWORD size,
+                     void* arguments);
+
 // ---- Error codes --------------------------------------------------------------------------------
 #define ERROR_SUCCESS 0
 #define NO_ERROR 0
@@ -50,6 +68,7 @@ void SetLastError(DWORD code);
 #define ERROR_NEGATIVE_SEEK 131
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_NOT_LOCKED 158
+#define ERROR_MR_MID_NOT_FOUND 317
 #define ERROR_BAD_ARGUMENTS 160
 #define ERROR_BAD_PATHNAME 161
 #define ERROR_BUSY 170

@@ -60,10 +60,14 @@ void script_menu_pick_text(const std::u16string& text);
 void script_menu_cancel();
 bool script_take_menu_pick(MenuPick& out);  // for the menu code: false when no pick is queued
 
-void script_file_answer(const std::u16string& windowsPath);
+// A file answer may name the filter the user chose (from 1, in the dialog's filter list; 0 keeps the
+// filter the dialog starts with); the dialog reports it in nFilterIndex. An answer naming a filter
+// the dialog does not offer is passed over, as a choice nobody could make.
+void script_file_answer(const std::u16string& windowsPath, int filterIndex = 0);
 void script_file_cancel();
 // For the file dialogs: false when no answer is queued; cancel true for a cancelled answer.
 bool script_take_file_answer(std::u16string& path, bool& cancel);
+bool script_take_file_answer(std::u16string& path, bool& cancel, int& filterIndex);
 
 void script_message_box(int answer);
 

@@ -25,6 +25,14 @@ bool has_extension(const std::u16string& p) {
   return dot != std::u16string::npos && dot >= off && dot + 1 < p.size();
 }
 
+// The number of filters of the dialog: pairs of texts, the list ended by an empty text.
+int filter_count(LPCWSTR filter) {
+  if (!filter) return 0;
+  int texts = 0;
+  for (const char16_t* p = filter; *p; p += u16len(p) + 1) ++texts;
+  return texts / 2;
+}
+
 BOOL file_dialog(LPOPENFILENAMEW ofn, bool save) {
   t_error = 0;
   if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEW)) {
@@ -40,8 +48,10 @@ BOOL file_dialog(LPOPENFILENAMEW ofn, bool save) {
   for (;;) {
     std::u16string path;
     bool cancel = false;
-    if (!script_take_file_answer(path, cancel) || cancel) return FALSE;
+    int filter = 0;
+    if (!script_take_file_answer(path, cancel, filter) || cancel) return FALSE;
     if (path.empty()) continue;
+    if (filter < 0 || filter > filter_count(ofn->lpstrFilter)) continue;
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt && !has_extension(path)) {
       path += u".";
       path += ofn->lpstrDefExt;
@@ -64,6 +74,9 @@ BOOL file_dialog(LPOPENFILENAMEW ofn, bool save) {
       return FALSE;
     }
     lstrcpynW(ofn->lpstrFile, path.c_str(), int(ofn->nMaxFile));
+    // The filter shown: the one chosen, else the starting one (the first when none is named).
+    if (filter > 0) ofn->nFilterIndex = DWORD(filter);
+    else if (ofn->nFilterIndex == 0 && !ofn->lpstrCustomFilter && filter_count(ofn->lpstrFilter) > 0) ofn->nFilterIndex = 1;
     size_t off = name_offset(path);
     ofn->nFileOffset = WORD(off);
     size_t dot = path.find_last_of(u'.');

@@ -1,11 +1,14 @@
 // The list-view control in report view: columns, rows of texts with a parameter and a state each,
-// LVN_ITEMCHANGED on every state change; painted as text lines, one per row.
+// LVN_ITEMCHANGED on every state change; painted as text lines, one per row, from the top row on.
+// The mouse selects rows (Ctrl adds or removes one, Shift a range), starts drags and, with
+// LVS_EDITLABELS, a click on the one selected row edits its label in place, as a person's hand does.
 #include "controls_internal.h"
 
 #include "win32/gdi.h"
 #include "win32/text.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace ovw;
 using namespace ovw::user;
@@ -28,7 +31,20 @@ struct ListRow {
 struct ListState {
   std::vector<ListColumn> columns;
   std::vector<ListRow> rows;
+  int top = 0;      // the first row shown
+  int anchor = -1;  // where a Shift range starts
+  // A press that may become a drag, or a click that selects (or edits) on release.
+  int pressed = -1;
+  POINT pressAt{0, 0};
+  bool pressRight = false;
+  bool selectOnRelease = false;
+  bool editOnRelease = false;
+  // The label being edited: the edit window and its row.
+  HWND edit = nullptr;
+  int editing = -1;
 };
+
+constexpr UINT_PTR kEditId = 1;
 
 void notify_changed(HWND h, int index, UINT oldState, UINT newState, LPARAM param) {
   NMLISTVIEW nm{};
@@ -105,12 +121,193 @@ void paint_list(HWND h, ListState& st) {
       draw_row(0, heads, false);
       y += line;
     }
-    for (auto& r : st.rows) {
+    for (size_t i = size_t(std::max(0, st.top)); i < st.rows.size(); ++i) {
       if (y >= rc.bottom) break;
-      draw_row(y, r.texts, (r.state & LVIS_SELECTED) != 0);
+      draw_row(y, st.rows[i].texts, (st.rows[i].state & LVIS_SELECTED) != 0);
       y += line;
     }
   });
+}
+
+int line_height(HWND h) {
+  HDC dc = GetDC(h);
+  HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+  HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return std::max(1, int(tm.tmHeight) + 2);
+}
+
+int header_height(HWND h, const ListState& st) { return st.columns.empty() ? 0 : line_height(h); }
+
+int rows_per_page(HWND h, const ListState& st) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  return std::max(1, (int(rc.bottom) - header_height(h, st)) / line_height(h));
+}
+
+// The row under a client point, or -1.
+int row_at(HWND h, const ListState& st, POINT pt) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  int y = pt.y - header_height(h, st);
+  if (y < 0 || pt.x < 0 || pt.x >= rc.right || pt.y >= rc.bottom) return -1;
+  int i = st.top + y / line_height(h);
+  return i < int(st.rows.size()) ? i : -1;
+}
+
+void ensure_visible(HWND h, ListState& st, int index) {
+  int per = rows_per_page(h, st);
+  if (index < st.top) st.top = index;
+  else if (index >= st.top + per) st.top = index - per + 1;
+  st.top = std::max(0, std::min(st.top, std::max(0, int(st.rows.size()) - per)));
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+std::u16string row_text(const ListRow& r) { return r.texts.empty() ? std::u16string() : r.texts[0]; }
+
+void end_edit(HWND list, bool keep);
+
+// The edit of a label: Enter keeps the text, Escape drops it, and so does losing the focus keep it.
+LRESULT CALLBACK label_edit_proc(HWND e, UINT msg, WPARAM wp, LPARAM lp) {
+  auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(e, GWLP_USERDATA));
+  HWND list = GetParent(e);
+  switch (msg) {
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | CallWindowProcW(old, e, msg, wp, lp);
+    case WM_KEYDOWN:
+      if (wp == VK_RETURN || wp == VK_ESCAPE) {
+        end_edit(list, wp == VK_RETURN);
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wp == u'\r' || wp == 0x1B) return 0;
+      break;
+    case WM_KILLFOCUS: {
+      LRESULT r = CallWindowProcW(old, e, msg, wp, lp);
+      end_edit(list, true);
+      return r;
+    }
+  }
+  return CallWindowProcW(old, e, msg, wp, lp);
+}
+
+HWND begin_edit(HWND h, ListState& st, int index) {
+  end_edit(h, true);
+  if (index < 0 || index >= int(st.rows.size())) return nullptr;
+  ensure_visible(h, st, index);
+  std::u16string text = row_text(st.rows[size_t(index)]);
+  int line = line_height(h);
+  int y = header_height(h, st) + (index - st.top) * line;
+  int w = st.columns.empty() ? 200 : st.columns[0].width;
+  RECT rc;
+  GetClientRect(h, &rc);
+  w = std::min(w, int(rc.right));
+  // The edit is there, hidden, when the owner hears of the beginning: the owner may limit it.
+  HWND e = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, 0, y - 1, w, line + 2, h,
+                           reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
+  if (!e) return nullptr;
+  SendMessageW(e, WM_SETFONT, SendMessageW(h, WM_GETFONT, 0, 0), 0);
+  SetWindowLongPtrW(e, GWLP_USERDATA, SetWindowLongPtrW(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(label_edit_proc)));
+  st.edit = e;
+  st.editing = index;
+  NMLVDISPINFOW di{};
+  di.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+  di.item.iItem = index;
+  di.item.lParam = st.rows[size_t(index)].param;
+  di.item.state = st.rows[size_t(index)].state;
+  di.item.pszText = text.data();
+  di.item.cchTextMax = int(text.size()) + 1;
+  if (notify_parent(h, LVN_BEGINLABELEDITW, &di) || st.edit != e || index >= int(st.rows.size())) {
+    // The owner refused: the edit goes without a word of its end.
+    if (st.edit == e) {
+      st.edit = nullptr;
+      st.editing = -1;
+    }
+    if (IsWindow(e)) DestroyWindow(e);
+    return nullptr;
+  }
+  ShowWindow(e, SW_SHOW);
+  SendMessageW(e, EM_SETSEL, 0, -1);
+  SetFocus(e);
+  return e;
+}
+
+void end_edit(HWND list, bool keep) {
+  auto st = control_state<ListState>(list);
+  if (!st || !st->edit) return;
+  HWND e = st->edit;
+  int index = st->editing;
+  st->edit = nullptr;  // before anything that may come back here (the focus leaving the edit)
+  st->editing = -1;
+  int len = GetWindowTextLengthW(e);
+  std::u16string text(size_t(len) + 1, u'\0');
+  GetWindowTextW(e, text.data(), len + 1);
+  text.resize(size_t(len));
+  DestroyWindow(e);
+  if (index < 0 || index >= int(st->rows.size())) return;
+  NMLVDISPINFOW di{};
+  di.item.mask = LVIF_TEXT | LVIF_PARAM;
+  di.item.iItem = index;
+  di.item.lParam = st->rows[size_t(index)].param;
+  di.item.pszText = keep ? text.data() : nullptr;
+  di.item.cchTextMax = int(text.size()) + 1;
+  LRESULT accept = notify_parent(list, LVN_ENDLABELEDITW, &di);
+  if (accept && keep && index < int(st->rows.size())) {
+    set_text(st->rows[size_t(index)], 0, text.c_str());
+    InvalidateRect(list, nullptr, TRUE);
+  }
+}
+
+void notify_drag(HWND h, ListState& st, POINT pt) {
+  NMLISTVIEW nm{};
+  nm.iItem = st.pressed;
+  nm.ptAction = st.pressAt;
+  nm.lParam = st.rows[size_t(st.pressed)].param;
+  (void)pt;
+  notify_parent(h, st.pressRight ? LVN_BEGINRDRAG : LVN_BEGINDRAG, &nm);
+}
+
+void press(HWND h, ListState& st, POINT pt, bool right, WPARAM keys) {
+  end_edit(h, true);
+  SetFocus(h);
+  int i = row_at(h, st, pt);
+  st.pressed = i;
+  st.pressAt = pt;
+  st.pressRight = right;
+  st.selectOnRelease = st.editOnRelease = false;
+  bool single = (control_style(h) & LVS_SINGLESEL) != 0;
+  if (i < 0) {
+    if (!(keys & (MK_CONTROL | MK_SHIFT))) set_state(h, st, -1, 0, LVIS_SELECTED);
+    return;
+  }
+  bool selected = (st.rows[size_t(i)].state & LVIS_SELECTED) != 0;
+  if (!right && (keys & MK_CONTROL) && !single) {
+    set_state(h, st, i, (selected ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    st.anchor = i;
+  } else if (!right && (keys & MK_SHIFT) && !single && st.anchor >= 0 && st.anchor < int(st.rows.size())) {
+    int a = std::min(st.anchor, i), b = std::max(st.anchor, i);
+    for (int k = 0; k < int(st.rows.size()); ++k)
+      if (k < a || k > b) set_state(h, st, k, 0, LVIS_SELECTED);
+    for (int k = a; k <= b; ++k) set_state(h, st, k, LVIS_SELECTED, LVIS_SELECTED);
+    set_state(h, st, i, LVIS_FOCUSED, LVIS_FOCUSED);
+  } else if (selected) {
+    // A press on a selected row keeps the selection for a drag; the release settles it.
+    int count = 0;
+    for (auto& r : st.rows) count += (r.state & LVIS_SELECTED) ? 1 : 0;
+    st.editOnRelease = !right && count == 1 && (st.rows[size_t(i)].state & LVIS_FOCUSED) &&
+                       (control_style(h) & LVS_EDITLABELS);
+    st.selectOnRelease = !right && count > 1;
+    set_state(h, st, i, LVIS_FOCUSED, LVIS_FOCUSED);
+  } else {
+    for (int k = 0; k < int(st.rows.size()); ++k)
+      if (k != i) set_state(h, st, k, 0, LVIS_SELECTED);
+    set_state(h, st, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    st.anchor = i;
+  }
+  ensure_visible(h, st, i);
 }
 
 LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -192,15 +389,98 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_DELETEITEM: {
       int i = int(LONG(wp));
       if (i < 0 || i >= n) return FALSE;
+      if (st->editing == i) end_edit(h, false);
       st->rows.erase(st->rows.begin() + i);
+      if (st->editing > i) --st->editing;
+      st->top = std::max(0, std::min(st->top, int(st->rows.size()) - 1));
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     }
     case LVM_DELETEALLITEMS:
+      end_edit(h, false);
       st->rows.clear();
+      st->top = 0;
+      st->anchor = st->pressed = -1;
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     case LVM_GETITEMCOUNT: return n;
+    case LVM_GETSELECTEDCOUNT: {
+      int count = 0;
+      for (auto& r : st->rows) count += (r.state & LVIS_SELECTED) ? 1 : 0;
+      return count;
+    }
+    case LVM_ENSUREVISIBLE: {
+      int i = int(LONG(wp));
+      if (i < 0 || i >= n) return FALSE;
+      ensure_visible(h, *st, i);
+      return TRUE;
+    }
+    case LVM_GETTOPINDEX: return st->top;
+    case LVM_GETCOUNTPERPAGE: return rows_per_page(h, *st);
+    case LVM_HITTEST: {
+      auto* info = reinterpret_cast<LVHITTESTINFO*>(lp);
+      if (!info) return -1;
+      info->iItem = row_at(h, *st, info->pt);
+      info->iSubItem = 0;
+      info->flags = info->iItem < 0 ? LVHT_NOWHERE : LVHT_ONITEMLABEL;
+      return info->iItem;
+    }
+    case LVM_EDITLABELW: return reinterpret_cast<LRESULT>(begin_edit(h, *st, int(LONG(wp))));
+    case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(st->edit);
+    case LVM_CANCELEDITLABEL: end_edit(h, false); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      press(h, *st, POINT{short(LOWORD(lp)), short(HIWORD(lp))}, msg == WM_RBUTTONDOWN, wp);
+      return 0;
+    case WM_MOUSEMOVE: {
+      if (st->pressed < 0 || st->pressed >= n) return 0;
+      if (!(wp & (st->pressRight ? MK_RBUTTON : MK_LBUTTON))) {
+        st->pressed = -1;
+        return 0;
+      }
+      POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
+      if (std::abs(pt.x - st->pressAt.x) <= GetSystemMetrics(SM_CXDRAG) &&
+          std::abs(pt.y - st->pressAt.y) <= GetSystemMetrics(SM_CYDRAG))
+        return 0;
+      st->selectOnRelease = st->editOnRelease = false;
+      notify_drag(h, *st, pt);
+      st->pressed = -1;
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      int i = st->pressed;
+      st->pressed = -1;
+      if (i < 0 || i >= n) return 0;
+      if (st->editOnRelease) {
+        st->editOnRelease = false;
+        begin_edit(h, *st, i);
+      } else if (st->selectOnRelease) {
+        st->selectOnRelease = false;
+        for (int k = 0; k < n; ++k)
+          if (k != i) set_state(h, *st, k, 0, LVIS_SELECTED);
+        st->anchor = i;
+      }
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      bool click = st->pressRight;
+      st->pressed = -1;
+      st->pressRight = false;
+      if (click) {
+        NMHDR nm{};
+        if (!notify_parent(h, NM_RCLICK, &nm)) {
+          POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
+          ClientToScreen(h, &pt);
+          SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(pt.x, pt.y));
+        }
+      }
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+      NMHDR nm{};
+      notify_parent(h, NM_DBLCLK, &nm);
+      return 0;
+    }
     case LVM_GETNEXTITEM: {
       int start = int(LONG(wp));
       UINT want = UINT(lp) & (LVNI_SELECTED | LVNI_FOCUSED);

@@ -1,11 +1,16 @@
 // The tree-view control: items held by handle, text either stored or asked of the owner each time
-// it is needed, one caret and one drop-highlight item; painted as indented text lines.
+// it is needed, one caret and one drop-highlight item; painted as indented lines with the children
+// buttons and the images of its image list. The mouse selects, opens and closes items and starts
+// drags as a person's hand does; expanding asks the owner first (TVN_ITEMEXPANDINGW) when a person
+// does it, and for a message only while the item has never been expanded, as the platform does.
 #include "controls_internal.h"
 
 #include "win32/gdi.h"
 #include "win32/text.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 using namespace ovw;
@@ -20,6 +25,7 @@ struct TreeNode {
   UINT state = 0;
   int image = 0;
   int selImage = 0;
+  int cChildren = -2;  // TVIF_CHILDREN as given (1, 0 or I_CHILDRENCALLBACK); -2: by the child items
   uintptr_t parent = 0;  // 0: the invisible root
   std::vector<uintptr_t> children;
 };
@@ -31,7 +37,16 @@ struct TreeState {
   uintptr_t next = 1;
   uintptr_t caret = 0;
   uintptr_t drop = 0;
+  HIMAGELIST images = nullptr;
+  HIMAGELIST stateImages = nullptr;
+  int top = 0;  // the first line shown
+  // A press that may become a drag: the item, where, which button.
+  uintptr_t pressed = 0;
+  POINT pressAt{0, 0};
+  bool pressRight = false;
 };
+
+constexpr int kIndent = 19;
 
 HTREEITEM as_handle(uintptr_t id) { return reinterpret_cast<HTREEITEM>(id); }
 uintptr_t as_id(HTREEITEM h) { return reinterpret_cast<uintptr_t>(h); }
@@ -72,6 +87,7 @@ void remove_subtree(TreeState& st, uintptr_t id) {
   for (uintptr_t k : kids) remove_subtree(st, k);
   if (st.caret == id) st.caret = 0;
   if (st.drop == id) st.drop = 0;
+  if (st.pressed == id) st.pressed = 0;
   st.nodes.erase(id);
 }
 
@@ -84,7 +100,9 @@ void fill_notify_item(TVITEMW& out, uintptr_t id, TreeState& st) {
   }
 }
 
-bool select_item(HWND h, TreeState& st, UINT which, uintptr_t id) {
+void ensure_visible(HWND h, TreeState& st, uintptr_t id);
+
+bool select_item(HWND h, TreeState& st, UINT which, uintptr_t id, UINT action = TVC_UNKNOWN) {
   if (id != 0 && !st.nodes.count(id)) return false;
   UINT flag = which == TVGN_CARET ? TVIS_SELECTED : TVIS_DROPHILITED;
   uintptr_t& slot = which == TVGN_CARET ? st.caret : st.drop;
@@ -92,19 +110,13 @@ bool select_item(HWND h, TreeState& st, UINT which, uintptr_t id) {
   if (old == id) return true;
   if (auto* o = node_of(st, as_handle(old))) o->state &= ~flag;
   slot = id;
-  if (auto* n = node_of(st, as_handle(id))) {
-    n->state |= flag;
-    // The new caret is made visible: its ancestors open.
-    for (uintptr_t p = n->parent; which == TVGN_CARET && p != 0;) {
-      auto& pn = st.nodes[p];
-      pn.state |= TVIS_EXPANDED;
-      p = pn.parent;
-    }
-  }
+  if (auto* n = node_of(st, as_handle(id))) n->state |= flag;
+  // The new caret is made visible: its ancestors open, asking the owner as opening does.
+  if (which == TVGN_CARET && id) ensure_visible(h, st, id);
   InvalidateRect(h, nullptr, TRUE);
   if (which == TVGN_CARET) {
     NMTREEVIEWW nm{};
-    nm.action = TVC_UNKNOWN;
+    nm.action = action;
     fill_notify_item(nm.itemOld, old, st);
     fill_notify_item(nm.itemNew, id, st);
     notify_parent(h, TVN_SELCHANGEDW, &nm);
@@ -127,12 +139,14 @@ uintptr_t insert_item(HWND h, TreeState& st, const TVINSERTSTRUCTW& in) {
   if (it.mask & TVIF_STATE) n.state = it.state & it.stateMask;
   if (it.mask & TVIF_IMAGE) n.image = it.iImage;
   if (it.mask & TVIF_SELECTEDIMAGE) n.selImage = it.iSelectedImage;
+  if (it.mask & TVIF_CHILDREN) n.cChildren = it.cChildren;
   size_t pos = sib->size();
   if (in.hInsertAfter == TVI_FIRST) {
     pos = 0;
   } else if (in.hInsertAfter == TVI_SORT) {
-    // Copies: asking the owner for a callback text may change the tree.
-    std::u16string key = n.callback ? std::u16string() : n.text;
+    // Copies: asking the owner for a callback text may change the tree. A new callback item's text
+    // is asked of the owner by its parameter, as the platform sorts it.
+    std::u16string key = n.callback ? item_text(h, 0, n) : n.text;
     std::vector<uintptr_t> ids = *sib;
     pos = 0;
     for (; pos < ids.size(); ++pos) {
@@ -155,11 +169,37 @@ uintptr_t insert_item(HWND h, TreeState& st, const TVINSERTSTRUCTW& in) {
   return id;
 }
 
+struct Line {
+  uintptr_t id;
+  int depth;
+};
+
+// The lines of the open part of the tree, depth first.
+std::vector<Line> open_lines(const TreeState& st) {
+  std::vector<Line> out;
+  std::vector<Line> stack;
+  for (auto r = st.roots.rbegin(); r != st.roots.rend(); ++r) stack.push_back({*r, 0});
+  while (!stack.empty()) {
+    Line l = stack.back();
+    stack.pop_back();
+    auto it = st.nodes.find(l.id);
+    if (it == st.nodes.end()) continue;
+    out.push_back(l);
+    if (it->second.state & TVIS_EXPANDED)
+      for (auto c = it->second.children.rbegin(); c != it->second.children.rend(); ++c) stack.push_back({*c, l.depth + 1});
+  }
+  return out;
+}
+
 uintptr_t next_item(TreeState& st, UINT code, uintptr_t id) {
   switch (code) {
     case TVGN_ROOT: return st.roots.empty() ? 0 : st.roots.front();
     case TVGN_CARET: return st.caret;
     case TVGN_DROPHILITE: return st.drop;
+    case TVGN_FIRSTVISIBLE: {
+      std::vector<Line> lines = open_lines(st);
+      return size_t(st.top) < lines.size() ? lines[size_t(st.top)].id : 0;
+    }
     default: break;
   }
   if (code == TVGN_CHILD && (id == 0 || as_handle(id) == TVI_ROOT)) return st.roots.empty() ? 0 : st.roots.front();
@@ -179,20 +219,191 @@ uintptr_t next_item(TreeState& st, UINT code, uintptr_t id) {
   return 0;
 }
 
+bool has_children(HWND h, uintptr_t id, const TreeNode& n) {
+  if (n.cChildren == -2) return !n.children.empty();
+  if (n.cChildren == I_CHILDRENCALLBACK) {
+    NMTVDISPINFOW di{};
+    di.item.mask = TVIF_CHILDREN;
+    di.item.hItem = as_handle(id);
+    di.item.lParam = n.param;
+    notify_parent(h, TVN_GETDISPINFOW, &di);
+    return di.item.cChildren > 0;
+  }
+  return n.cChildren > 0;
+}
+
+int line_height(HWND h, const TreeState& st) {
+  HDC dc = GetDC(h);
+  HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+  HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  int cx = 0, cy = 0;
+  if (st.images) ImageList_GetIconSize(st.images, &cx, &cy);
+  return std::max({1, int(tm.tmHeight) + 2, cy + 1});
+}
+
+int text_width(HWND h, const std::u16string& text) {
+  HDC dc = GetDC(h);
+  HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+  HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+  SIZE sz{};
+  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &sz);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return int(sz.cx);
+}
+
+// Where the parts of a line lie: the button box, the image and the label.
+struct LineParts {
+  int button;  // left edge of the button column
+  int image;   // left edge of the image (equal to label without an image list)
+  int label;
+};
+LineParts parts_of(HWND h, const TreeState& st, int depth) {
+  DWORD style = control_style(h);
+  int x = 2 + depth * kIndent;
+  if (style & TVS_LINESATROOT) x += kIndent;
+  LineParts p{x - kIndent, x, x};
+  int cx = 0, cy = 0;
+  if (st.images && ImageList_GetIconSize(st.images, &cx, &cy)) p.label = x + cx + 3;
+  return p;
+}
+
+// The hit test of the platform's tree, in client coordinates.
+uintptr_t hit_test(HWND h, TreeState& st, POINT pt, UINT& flags) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  flags = 0;
+  if (pt.y < 0) flags |= TVHT_ABOVE;
+  if (pt.y >= rc.bottom) flags |= TVHT_BELOW;
+  if (pt.x < 0) flags |= TVHT_TOLEFT;
+  if (pt.x >= rc.right) flags |= TVHT_TORIGHT;
+  if (flags) return 0;
+  int line = line_height(h, st);
+  std::vector<Line> lines = open_lines(st);
+  size_t index = size_t(st.top) + size_t(pt.y / line);
+  if (index >= lines.size()) {
+    flags = TVHT_NOWHERE;
+    return 0;
+  }
+  const Line& l = lines[index];
+  TreeNode n = st.nodes[l.id];
+  LineParts p = parts_of(h, st, l.depth);
+  if (pt.x < p.button) flags = TVHT_ONITEMINDENT;
+  else if (pt.x < p.image) flags = (control_style(h) & TVS_HASBUTTONS) && has_children(h, l.id, n) ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
+  else if (pt.x < p.label) flags = TVHT_ONITEMICON;
+  else if (pt.x < p.label + text_width(h, item_text(h, l.id, n)) + 4) flags = TVHT_ONITEMLABEL;
+  else flags = TVHT_ONITEMRIGHT;
+  return l.id;
+}
+
+// The line of an item, or -1 when it is not on an open line.
+int line_of(const TreeState& st, uintptr_t id, int* depth = nullptr) {
+  std::vector<Line> lines = open_lines(st);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].id == id) {
+      if (depth) *depth = lines[i].depth;
+      return int(i);
+    }
+  return -1;
+}
+
+void clamp_top(HWND h, TreeState& st) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  int per = std::max(1, int(rc.bottom) / line_height(h, st));
+  int count = int(open_lines(st).size());
+  st.top = std::max(0, std::min(st.top, count - per));
+}
+
+// Opens, closes or toggles an item. A person's request (user) always asks the owner; a message
+// asks only while the item has never been expanded. The owner answering TRUE refuses.
+bool expand_item(HWND h, TreeState& st, uintptr_t id, UINT code, bool user) {
+  auto* n = node_of(st, as_handle(id));
+  if (!n) return false;
+  UINT action = code & 3;
+  bool open = (n->state & TVIS_EXPANDED) != 0;
+  if (action == TVE_TOGGLE) action = open ? TVE_COLLAPSE : TVE_EXPAND;
+  if (action != TVE_EXPAND && action != TVE_COLLAPSE) return false;
+  if ((action == TVE_EXPAND) == open && !(code & TVE_COLLAPSERESET)) return true;
+  bool ask = user || !(n->state & TVIS_EXPANDEDONCE);
+  NMTREEVIEWW nm{};
+  nm.action = action;
+  fill_notify_item(nm.itemNew, id, st);
+  if (ask && notify_parent(h, TVN_ITEMEXPANDINGW, &nm)) return false;
+  n = node_of(st, as_handle(id));  // the owner may have changed the tree meanwhile
+  if (!n) return false;
+  if (action == TVE_EXPAND) {
+    n->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+  } else {
+    n->state &= ~UINT(TVIS_EXPANDED);
+    if (code & TVE_COLLAPSERESET) {
+      n->state &= ~UINT(TVIS_EXPANDEDONCE);
+      std::vector<uintptr_t> kids = n->children;
+      for (uintptr_t k : kids) remove_subtree(st, k);
+      if (auto* again = node_of(st, as_handle(id))) again->children.clear();
+    }
+  }
+  clamp_top(h, st);
+  InvalidateRect(h, nullptr, TRUE);
+  if (ask) {
+    fill_notify_item(nm.itemNew, id, st);
+    notify_parent(h, TVN_ITEMEXPANDEDW, &nm);
+  }
+  return true;
+}
+
+// Opens the item's ancestors and scrolls it onto the lines shown.
+void ensure_visible(HWND h, TreeState& st, uintptr_t id) {
+  std::vector<uintptr_t> chain;
+  for (auto* n = node_of(st, as_handle(id)); n && n->parent;) {
+    chain.push_back(n->parent);
+    n = node_of(st, as_handle(n->parent));
+  }
+  for (auto a = chain.rbegin(); a != chain.rend(); ++a) expand_item(h, st, *a, TVE_EXPAND, false);
+  int line = line_of(st, id);
+  if (line < 0) return;
+  RECT rc;
+  GetClientRect(h, &rc);
+  int per = std::max(1, int(rc.bottom) / line_height(h, st));
+  if (line < st.top) st.top = line;
+  else if (line >= st.top + per) st.top = line - per + 1;
+  InvalidateRect(h, nullptr, TRUE);
+}
+
 void paint_tree(HWND h, TreeState& st) {
-  paint_text_lines(h, [&](HDC dc, const RECT& rc, int line) {
+  paint_text_lines(h, [&](HDC dc, const RECT& rc, int) {
+    int line = line_height(h, st);
+    bool buttons = (control_style(h) & TVS_HASBUTTONS) != 0;
+    std::vector<Line> lines = open_lines(st);
     int y = 0;
-    // Lines of the open part of the tree, depth first; copies, since painting may ask the owner.
-    std::vector<std::pair<uintptr_t, int>> stack;
-    for (auto r = st.roots.rbegin(); r != st.roots.rend(); ++r) stack.push_back({*r, 0});
-    while (!stack.empty() && y < rc.bottom) {
-      auto [id, depth] = stack.back();
-      stack.pop_back();
-      auto it = st.nodes.find(id);
+    for (size_t i = size_t(std::max(0, st.top)); i < lines.size() && y < rc.bottom; ++i, y += line) {
+      auto it = st.nodes.find(lines[i].id);
       if (it == st.nodes.end()) continue;
-      TreeNode n = it->second;
-      std::u16string text = item_text(h, id, n);
-      RECT lr{4 + depth * 16, y, rc.right, y + line};
+      TreeNode n = it->second;  // a copy: asking the owner may change the tree
+      std::u16string text = item_text(h, lines[i].id, n);
+      LineParts p = parts_of(h, st, lines[i].depth);
+      if (buttons && has_children(h, lines[i].id, n)) {
+        int cx = p.button + kIndent / 2, cy = y + line / 2;
+        RECT box{cx - 4, cy - 4, cx + 5, cy + 5};
+        FrameRect(dc, &box, GetSysColorBrush(COLOR_GRAYTEXT));
+        RECT bar{cx - 2, cy, cx + 3, cy + 1};
+        FillRect(dc, &bar, GetSysColorBrush(COLOR_WINDOWTEXT));
+        if (!(n.state & TVIS_EXPANDED)) {
+          RECT stem{cx, cy - 2, cx + 1, cy + 3};
+          FillRect(dc, &stem, GetSysColorBrush(COLOR_WINDOWTEXT));
+        }
+      }
+      if (st.images) {
+        int cx = 0, cy = 0;
+        ImageList_GetIconSize(st.images, &cx, &cy);
+        int image = (n.state & TVIS_SELECTED) ? n.selImage : n.image;
+        ImageList_Draw(st.images, image, dc, p.image, y + (line - cy) / 2, ILD_NORMAL);
+      }
+      RECT lr{p.label, y, rc.right, y + line};
       bool hilite = (n.state & (TVIS_SELECTED | TVIS_DROPHILITED)) != 0;
       if (hilite) {
         SIZE sz{};
@@ -204,11 +415,69 @@ void paint_tree(HWND h, TreeState& st) {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
       }
       DrawTextW(dc, text.c_str(), int(text.size()), &lr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
-      y += line;
-      if (n.state & TVIS_EXPANDED)
-        for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) stack.push_back({*c, depth + 1});
     }
   });
+}
+
+// The drag image of an item: its image and its text on the window colour, one image wide enough.
+HIMAGELIST create_drag_image(HWND h, TreeState& st, uintptr_t id) {
+  auto it = st.nodes.find(id);
+  if (it == st.nodes.end()) return nullptr;
+  TreeNode n = it->second;
+  std::u16string text = item_text(h, id, n);
+  int cx = 0, cy = 0;
+  if (st.images) ImageList_GetIconSize(st.images, &cx, &cy);
+  int line = line_height(h, st);
+  int imageW = st.images ? cx + 3 : 0;
+  int w = imageW + text_width(h, text) + 4;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -line;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBm = SelectObject(mem, bm);
+  RECT all{0, 0, w, line};
+  FillRect(mem, &all, GetSysColorBrush(COLOR_WINDOW));
+  if (st.images) ImageList_Draw(st.images, n.image, mem, 0, (line - cy) / 2, ILD_NORMAL);
+  HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = f ? SelectObject(mem, f) : nullptr;
+  SetBkMode(mem, TRANSPARENT);
+  SetTextColor(mem, GetSysColor(COLOR_WINDOWTEXT));
+  RECT tr{imageW, 0, w, line};
+  DrawTextW(mem, text.c_str(), int(text.size()), &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+  if (oldFont) SelectObject(mem, oldFont);
+  SelectObject(mem, oldBm);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  HIMAGELIST list = ImageList_Create(w, line, ILC_COLOR32, 1, 0);
+  ImageList_Add(list, bm, nullptr);
+  DeleteObject(bm);
+  return list;
+}
+
+// A drag begins once the pressed pointer has moved past the platform's drag distance.
+void track_press(HWND h, TreeState& st, POINT pt, bool buttonDown) {
+  if (!st.pressed) return;
+  if (!buttonDown) {
+    st.pressed = 0;
+    return;
+  }
+  if (std::abs(pt.x - st.pressAt.x) <= GetSystemMetrics(SM_CXDRAG) &&
+      std::abs(pt.y - st.pressAt.y) <= GetSystemMetrics(SM_CYDRAG))
+    return;
+  uintptr_t id = st.pressed;
+  st.pressed = 0;
+  if (control_style(h) & TVS_DISABLEDRAGDROP) return;
+  NMTREEVIEWW nm{};
+  nm.action = 0;
+  fill_notify_item(nm.itemNew, id, st);
+  nm.ptDrag = st.pressAt;
+  notify_parent(h, st.pressRight ? TVN_BEGINRDRAGW : TVN_BEGINDRAGW, &nm);
 }
 
 LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -237,6 +506,7 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (sib) sib->erase(std::remove(sib->begin(), sib->end(), id), sib->end());
         remove_subtree(*st, id);
       }
+      clamp_top(h, *st);
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     }
@@ -247,16 +517,95 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (which != TVGN_CARET && which != TVGN_DROPHILITE) return FALSE;
       return select_item(h, *st, which, as_id(reinterpret_cast<HTREEITEM>(lp)));
     }
-    case TVM_EXPAND: {
-      auto* n = node_of(*st, reinterpret_cast<HTREEITEM>(lp));
-      if (!n) return FALSE;
-      UINT code = UINT(wp) & 3;
-      if (code == TVE_EXPAND) n->state |= TVIS_EXPANDED;
-      else if (code == TVE_COLLAPSE) n->state &= ~TVIS_EXPANDED;
-      else if (code == TVE_TOGGLE) n->state ^= TVIS_EXPANDED;
-      else return FALSE;
-      InvalidateRect(h, nullptr, TRUE);
+    case TVM_EXPAND: return expand_item(h, *st, as_id(reinterpret_cast<HTREEITEM>(lp)), UINT(wp), false);
+    case TVM_ENSUREVISIBLE: {
+      uintptr_t id = as_id(reinterpret_cast<HTREEITEM>(lp));
+      if (!st->nodes.count(id)) return FALSE;
+      ensure_visible(h, *st, id);
       return TRUE;
+    }
+    case TVM_SETIMAGELIST: {
+      HIMAGELIST& slot = wp == TVSIL_STATE ? st->stateImages : st->images;
+      HIMAGELIST old = slot;
+      slot = reinterpret_cast<HIMAGELIST>(lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case TVM_GETIMAGELIST: return reinterpret_cast<LRESULT>(wp == TVSIL_STATE ? st->stateImages : st->images);
+    case TVM_HITTEST: {
+      auto* info = reinterpret_cast<TVHITTESTINFO*>(lp);
+      if (!info) return 0;
+      info->hItem = as_handle(hit_test(h, *st, info->pt, info->flags));
+      return reinterpret_cast<LRESULT>(info->hItem);
+    }
+    case TVM_CREATEDRAGIMAGE: return reinterpret_cast<LRESULT>(create_drag_image(h, *st, as_id(reinterpret_cast<HTREEITEM>(lp))));
+    case TVM_GETITEMRECT: {
+      auto* rc = reinterpret_cast<RECT*>(lp);
+      if (!rc) return FALSE;
+      uintptr_t id = 0;
+      std::memcpy(&id, rc, sizeof id);  // the item comes in the rectangle's first bytes
+      int depth = 0;
+      int line = line_of(*st, id, &depth);
+      if (line < 0) return FALSE;
+      int lh = line_height(h, *st);
+      RECT client;
+      GetClientRect(h, &client);
+      int y = (line - st->top) * lh;
+      *rc = RECT{0, y, client.right, y + lh};
+      if (wp) {
+        TreeNode copy = st->nodes[id];
+        LineParts p = parts_of(h, *st, depth);
+        rc->left = p.label;
+        rc->right = p.label + text_width(h, item_text(h, id, copy)) + 4;
+      }
+      return TRUE;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      SetFocus(h);
+      POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
+      UINT flags = 0;
+      uintptr_t id = hit_test(h, *st, pt, flags);
+      if (!id) return 0;
+      if (msg == WM_LBUTTONDOWN && (flags & TVHT_ONITEMBUTTON)) {
+        expand_item(h, *st, id, TVE_TOGGLE, true);
+        return 0;
+      }
+      if (!(flags & TVHT_ONITEM)) return 0;
+      if (msg == WM_LBUTTONDOWN) select_item(h, *st, TVGN_CARET, id, TVC_BYMOUSE);
+      st->pressed = st->nodes.count(id) ? id : 0;
+      st->pressAt = pt;
+      st->pressRight = msg == WM_RBUTTONDOWN;
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      track_press(h, *st, POINT{short(LOWORD(lp)), short(HIWORD(lp))},
+                  (wp & (st->pressRight ? MK_RBUTTON : MK_LBUTTON)) != 0);
+      return 0;
+    case WM_LBUTTONUP: st->pressed = 0; return 0;
+    case WM_RBUTTONUP: {
+      bool click = st->pressed != 0 && st->pressRight;
+      st->pressed = 0;
+      // A right click tells the owner, then asks for the context menu, as the platform's tree does.
+      if (click) {
+        NMHDR nm{};
+        if (!notify_parent(h, NM_RCLICK, &nm)) {
+          POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
+          ClientToScreen(h, &pt);
+          SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(pt.x, pt.y));
+        }
+      }
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+      POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
+      UINT flags = 0;
+      uintptr_t id = hit_test(h, *st, pt, flags);
+      if (id && (flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON))) {
+        NMHDR nm{};
+        if (!notify_parent(h, NM_DBLCLK, &nm)) expand_item(h, *st, id, TVE_TOGGLE, true);
+      }
+      return 0;
     }
     case TVM_GETITEMW: {
       auto* out = reinterpret_cast<TVITEMW*>(lp);
@@ -274,6 +623,7 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (out->mask & TVIF_STATE) out->state = n->state & out->stateMask;
       if (out->mask & TVIF_IMAGE) out->iImage = n->image;
       if (out->mask & TVIF_SELECTEDIMAGE) out->iSelectedImage = n->selImage;
+      if (out->mask & TVIF_CHILDREN) out->cChildren = n->cChildren == -2 ? (n->children.empty() ? 0 : 1) : n->cChildren;
       return TRUE;
     }
     case TVM_SETITEMW: {
@@ -288,6 +638,7 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (in->mask & TVIF_PARAM) n->param = in->lParam;
       if (in->mask & TVIF_IMAGE) n->image = in->iImage;
       if (in->mask & TVIF_SELECTEDIMAGE) n->selImage = in->iSelectedImage;
+      if (in->mask & TVIF_CHILDREN) n->cChildren = in->cChildren;
       if (in->mask & TVIF_STATE) {
         // State bits set here mark the item alone; the caret and drop item move by TVM_SELECTITEM.
         n->state = (n->state & ~in->stateMask) | (in->state & in->stateMask);

@@ -37,7 +37,12 @@ struct Script {
   std::mutex mu;
   std::deque<Action> actions;
   std::deque<MenuPick> picks;
-  std::deque<std::pair<std::u16string, bool>> files;
+  struct FileAnswer {
+    std::u16string path;
+    bool cancel = false;
+    int filter = 0;
+  };
+  std::deque<FileAnswer> files;
   std::deque<CadAnswer> cad;
   std::deque<std::u16string> browseMoves;
   std::vector<HWND> modal;  // dialogs whose modal loops run, innermost last
@@ -411,21 +416,26 @@ bool script_take_menu_pick(MenuPick& out) {
   return true;
 }
 
-void script_file_answer(const std::u16string& windowsPath) {
+void script_file_answer(const std::u16string& windowsPath, int filterIndex) {
   std::lock_guard<std::mutex> g(script().mu);
-  script().files.push_back({windowsPath, false});
+  script().files.push_back({windowsPath, false, filterIndex});
 }
 void script_file_cancel() {
   std::lock_guard<std::mutex> g(script().mu);
-  script().files.push_back({{}, true});
+  script().files.push_back({{}, true, 0});
 }
-bool script_take_file_answer(std::u16string& path, bool& cancel) {
+bool script_take_file_answer(std::u16string& path, bool& cancel, int& filterIndex) {
   std::lock_guard<std::mutex> g(script().mu);
   if (script().files.empty()) return false;
-  path = script().files.front().first;
-  cancel = script().files.front().second;
+  path = script().files.front().path;
+  cancel = script().files.front().cancel;
+  filterIndex = script().files.front().filter;
   script().files.pop_front();
   return true;
+}
+bool script_take_file_answer(std::u16string& path, bool& cancel) {
+  int filter = 0;
+  return script_take_file_answer(path, cancel, filter);
 }
 
 void script_message_box(int answer) { msgbox_push_answer(answer); }
