@@ -3,9 +3,7 @@
 // of exactly that length; every reader runs over the list, its last item and each single item.
 #include "PidlMgr.h"
 #include "fuzz_files.h"
-
-#include <cstring>
-#include <vector>
+#include "fuzz_item_ids.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ov_fuzz_init_drives();
@@ -13,23 +11,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<BYTE> list;
-  size_t at = 0;
-  while (at + 2 <= size) {
-    size_t cb = data[at] | size_t(data[at + 1]) << 8;
-    if (cb < 2) break;
-    if (cb > size - at) cb = size - at;
-    const size_t start = list.size();
-    list.insert(list.end(), data + at, data + at + cb);
-    const USHORT c = USHORT(cb);
-    std::memcpy(list.data() + start, &c, 2);
-    at += cb;
-  }
-  list.push_back(0);
-  list.push_back(0);
-  auto* heap = static_cast<BYTE*>(malloc(list.size()));
-  std::memcpy(heap, list.data(), list.size());
-  auto* pidl = reinterpret_cast<LPITEMIDLIST>(heap);
+  LPITEMIDLIST pidl = ov_fuzz_item_id_list(data, size);
 
   CPidlMgr m;
   WCHAR a[MAX_PATH], b[MAX_PATH], small[7];
@@ -67,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_all(one);
     m.Delete(one);
   }
-  free(heap);
+  free(pidl);
   return 0;
 }

@@ -7,8 +7,7 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/PidlMgr.h>
 
-#include <cstring>
-#include <vector>
+#include "fuzz_item_ids.h"
 
 // The readers trace and look up texts through the application object, which a fuzzing process
 // does not have: these stand for it, answering as it does when no application object exists.
@@ -28,23 +27,7 @@ void COV4EventSinkManager::OnRadiosityStarted(AcApDocument*) {}
 void COV4EventSinkManager::OnRadiosityEnded(AcApDocument*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<BYTE> list;
-  size_t at = 0;
-  while (at + 2 <= size) {
-    size_t cb = data[at] | size_t(data[at + 1]) << 8;
-    if (cb < 2) break;
-    if (cb > size - at) cb = size - at;
-    const size_t start = list.size();
-    list.insert(list.end(), data + at, data + at + cb);
-    const USHORT c = USHORT(cb);
-    memcpy(list.data() + start, &c, 2);
-    at += cb;
-  }
-  list.push_back(0);
-  list.push_back(0);
-  auto* heap = static_cast<BYTE*>(malloc(list.size()));
-  memcpy(heap, list.data(), list.size());
-  auto* pidl = reinterpret_cast<LPITEMIDLIST>(heap);
+  LPITEMIDLIST pidl = ov_fuzz_item_id_list(data, size);
 
   CPidlMgr m;
   WCHAR a[MAX_PATH], b[MAX_PATH], small[7];
@@ -89,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.UpOneLevel(a);
   f.GetJustFileName(a);
   f.GetJustFileName(n);
-  free(heap);
+  free(pidl);
   return 0;
 }

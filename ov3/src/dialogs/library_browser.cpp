@@ -113,6 +113,19 @@ HANDLE open_for_reading(const WCHAR* path) {
   return ov_libfile_open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
 }
 
+// The library's file opened at the key's record; INVALID_HANDLE_VALUE when the library is not
+// listed, the file cannot be opened or the key is not in it.
+HANDLE open_at_key(_OV3_LIBRARY_ENTRY* libraries, const WCHAR* library, const WCHAR* key) {
+  _OV3_LIBRARY_ENTRY* entry = ov_find_library(library, libraries);
+  if (!entry || !key) return INVALID_HANDLE_VALUE;
+  HANDLE file = open_for_reading(entry->path);
+  if (file != INVALID_HANDLE_VALUE && !ov_file_seek(file, key)) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
 _OV3_LIBRARY_ENTRY* entry_of_root(_OV3_LIB_FOLDER* root) {
   return root ? static_cast<_OV3_LIBRARY_ENTRY*>(root->parent) : nullptr;
 }
@@ -267,6 +280,17 @@ void* node_of_item(HWND tree, HTREEITEM item) {
   if (!item) return nullptr;
   ov_get_tree_data(tree, item, &data);
   return reinterpret_cast<void*>(data);
+}
+
+// The top-level item of the tree whose node is named `library` (the split view compares without
+// regard to case, the tree view exactly); null when none is.
+HTREEITEM root_item_named(HWND tree, const WCHAR* library, bool ignore_case) {
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    auto* node = static_cast<_OV3_LIB_FOLDER*>(node_of_item(tree, item));
+    if (node && (ignore_case ? u16icmp(node->name, library) : u16cmp(node->name, library)) == 0) break;
+  }
+  return item;
 }
 
 void answer(HWND dialog, LRESULT result) { SetWindowLongPtrW(dialog, DWLP_MSGRESULT, result); }
@@ -568,19 +592,9 @@ OV3_API _OV3_LIB_FOLDER* ov_libsplit_select_key(HWND dialog, _OV3_LIB_BROWSER* s
   HWND list = list_of(dialog, state);
   ov_listview_select_single_item(list, -1);
   state->current_item = nullptr;
-  _OV3_LIBRARY_ENTRY* entry = ov_find_library(library, state->libraries);
-  if (!entry || !key) return nullptr;
-  HANDLE file = open_for_reading(entry->path);
+  HANDLE file = open_at_key(state->libraries, library, key);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  if (!ov_file_seek(file, key)) {
-    CloseHandle(file);
-    return nullptr;
-  }
-  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-  for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-    auto* node = static_cast<_OV3_LIB_FOLDER*>(node_of_item(tree, item));
-    if (node && u16icmp(node->name, library) == 0) break;
-  }
+  HTREEITEM item = root_item_named(tree, library, true);
   if (!item) {
     CloseHandle(file);
     return nullptr;
@@ -706,19 +720,9 @@ OV3_API _OV3_LIBRARY_ENTRY* libtree_find_library(const WCHAR* name, const WCHAR*
 
 OV3_API void* ov_libtree_select_key(HWND dialog, _OV3_LIB_BROWSER* state, const WCHAR* key, const WCHAR* library) {
   HWND tree = tree_of(dialog, state);
-  _OV3_LIBRARY_ENTRY* entry = ov_find_library(library, state->libraries);
-  if (!entry || !key) return nullptr;
-  HANDLE file = open_for_reading(entry->path);
+  HANDLE file = open_at_key(state->libraries, library, key);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  if (!ov_file_seek(file, key)) {
-    CloseHandle(file);
-    return nullptr;
-  }
-  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-  for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-    auto* node = static_cast<_OV3_LIB_FOLDER*>(node_of_item(tree, item));
-    if (node && u16cmp(node->name, library) == 0) break;
-  }
+  HTREEITEM item = root_item_named(tree, library, false);
   if (!item) {
     CloseHandle(file);
     return nullptr;

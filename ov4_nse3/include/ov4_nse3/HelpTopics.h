@@ -122,6 +122,7 @@ inline constexpr TopicOfId kTopics[] = {
     {2100, u"Utilities/idh_dialog_light_fixture_record"},
     {2200, u"Managers/idh_manager_rpcs"},
 };
+static_assert(std::size(kTopics) == 106);
 
 // The topic of a help id; null for an id outside the table (the toolkit's own help answers it).
 inline const WCHAR* TopicForId(int id) {
