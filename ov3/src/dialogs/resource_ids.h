@@ -128,3 +128,52 @@
 #define IDS_OV_READ_ONLY_CAPTION 7066
 #define IDS_OV_READ_ONLY_TEXT 7067
 #define IDS_OV_PLANT_DEFAULT_NAME 7123
+
+// The material editor, its pages and its menu of blends.
+#define IDD_OV_MATERIAL_EDITOR_SMALL 104  // two preview slots, for short screens
+#define IDD_OV_MATERIAL_EDITOR 224        // four preview slots
+#define IDD_OV_MAT_MAIN 108
+#define IDD_OV_MAT_TRANSPARENCY 109
+#define IDD_OV_MAT_BUMPS_AND_MAPS 110
+#define IDD_OV_MAT_HOTSPOT 1571
+#define IDD_OV_MAT_MARBLE 114
+#define IDD_OV_MAT_GRANITE 242
+#define IDD_OV_MAT_WOOD 284
+#define IDD_OV_MAT_BLEND 245
+#define IDD_OV_MAT_ORIENTATION 1549  // also the bump sheet's Orientation page
+#define IDD_OV_MAT_TILE 246
+#define IDD_OV_MAT_MASK 1540
+#define IDD_OV_MAT_CLEAR_FINISH 1569
+#define IDD_OV_MAT_ANGULAR 1570
+#define IDM_OV_BLENDS 139
+#define IDC_OV_MAT_INSERT 3
+#define IDC_OV_MAT_TAB 1000
+#define IDC_OV_MAT_REMOVE 1115
+#define IDC_OV_MAT_PREVIEW_SIZE 1156
+#define IDC_OV_MAT_TREE 1237
+#define IDC_OV_MAT_SLOT1 1039  // 1039 .. 1042
+#define IDM_OV_TILE 40117
+#define IDM_OV_WOOD 40118
+#define IDM_OV_MARBLE 40119
+#define IDM_OV_GRANITE 40120
+#define IDM_OV_MASK 40121
+#define IDM_OV_BLEND 40122
+#define IDM_OV_CLEAR_FINISH 40159
+#define IDM_OV_ANGULAR 40160
+
+// The bump list and the bump sheet.
+#define IDD_OV_BUMP_MAIN 1547
+#define IDM_OV_BUMPS 141
+#define IDC_OV_BUMPS_ADD 1054
+#define IDC_OV_BUMPS_EDIT 1055
+#define IDC_OV_BUMPS_REMOVE 1056
+#define IDC_OV_BUMPS_TREE 1241
+#define IDM_OV_SANDPAPER 40128
+#define IDM_OV_RUBBLE 40129
+#define IDM_OV_PYRAMID 40130
+
+// The decal sheet's own pages (its Map page is the image-map sheet's).
+#define IDD_OV_DECAL_SETTINGS 1552
+#define IDD_OV_DECAL_FINISH 1553
+#define IDC_OV_DECAL_ADJUST 1489
+#define IDC_OV_DECAL_PROJECTION 1504
