@@ -14,6 +14,7 @@ void ov3res_add_exposure_dialog(ovw::res::Module& m);
 void ov3res_add_bitmap_dialogs(ovw::res::Module& m);
 void ov3res_add_library_dialogs(ovw::res::Module& m);
 void ov3res_add_save_dialogs(ovw::res::Module& m);
+void ov3res_add_material_browser(ovw::res::Module& m);
 void ov3res_add_sunsky_pages(ovw::res::Module& m);
 void ov3res_add_material_editor(ovw::res::Module& m);
 void ov3res_add_decal_pages(ovw::res::Module& m);
