@@ -3,6 +3,8 @@
 // preview renders on its own thread.
 #include "control_dialog_support.h"
 
+#include "bmp_bytes.h"
+
 #include "dialogs/resource_ids.h"
 #include "image/gamma.h"
 #include "materials/random_vectors.h"
@@ -12,6 +14,7 @@
 #include "ov3/material_editor.h"
 #include "ov3/noise.h"
 #include "ov_test_files.h"
+#include "win32/paths.h"
 #include "win32/prsht.h"
 
 #include <cmath>
@@ -274,6 +277,33 @@ TEST(MaterialPages, MainPageSelfLuminanceAndACancelledPickerRestoringThreeColour
     for (int i = 0; i < 3; ++i) EXPECT_EQ(0.5f, c[i]);
   EXPECT_FALSE(m->Flags & OV3_MATERIAL_HAS_SELF_LUMINANCE);
   EXPECT_EQ(0, m->SelfLuminance);
+  free_material(m);
+}
+
+TEST(MaterialPages, MaskTakesItsPictureBeforeItIsInsertedAndShowsIt) {
+  Editor editor;
+  const std::string path = sandbox("mask.bmp");
+  ov_test::save(path, ov_test_bmp24(4, 2));
+  const std::u16string picture = ovw_windows_path(path);
+  _OV3_MATERIAL* m = new_simple_material();
+  insert(IDM_OV_MASK);
+  ovw::script_file_cancel();  // nothing inserted
+  ovw::script_look([](HWND d) { EXPECT_EQ(1u, tree_items(d).size()); });
+  insert(IDM_OV_MASK);
+  ovw::script_file_answer(picture);
+  ovw::script_look([picture](HWND) {
+    EXPECT_EQ(picture, shown(1018));
+    EXPECT_EQ(u"Mask image 4 x 2", shown(1306));
+  });
+  look_at_pages({u"Mask", u"Orientation"}, "mask");
+  ok();
+  EXPECT_EQ(1, editor.run(&m));
+  ASSERT_EQ(OV3_BLEND_MASK, ov_blend_procedure_number(m->blend_procedure));
+  EXPECT_EQ(8, m->Frequency[0]);
+  EXPECT_EQ(16, m->Frequency[1]);  // the picture's proportions
+  ASSERT_NE(nullptr, m->ProcedureParams.mask_image);
+  EXPECT_EQ(picture, std::u16string(m->ProcedureParams.mask_image->file_name));
+  EXPECT_TRUE(m->BlendFlags & OV3_BLEND_ON_TEXTURE);
   free_material(m);
 }
 

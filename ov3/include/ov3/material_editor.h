@@ -20,6 +20,6 @@ OV3_API int ov_set_matlib_interactive_save(int flag);
 
 // Edits the decal in the three-page decal sheet (its picture and mask, settings, finish). 1 after
 // OK; after Cancel the decal is as it was.
-OV3_API INT_PTR ov_edit_decal(HWND parent, struct _OV3_DECAL* decal);
+OV3_API int ov_edit_decal(HWND parent, struct _OV3_DECAL* decal);
 // Nonzero hides the sheet's button that lets the host place the decal in the drawing. Returns 1.
 OV3_API int ov_no_decal_adjust_button(int hide);

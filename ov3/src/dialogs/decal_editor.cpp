@@ -110,7 +110,7 @@ OV3_API int ov_no_decal_adjust_button(int hide) {
   return 1;
 }
 
-OV3_API INT_PTR ov_edit_decal(HWND parent, _OV3_DECAL* decal) {
+OV3_API int ov_edit_decal(HWND parent, _OV3_DECAL* decal) {
   if (!decal) return 0;
   // Cancel gives back the record and what the panel changes of its image map.
   const _OV3_DECAL before = *decal;

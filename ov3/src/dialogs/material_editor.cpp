@@ -17,6 +17,7 @@
 #include "ov3/library_browser.h"
 #include "ov3/mapping.h"
 #include "ov3/material.h"
+#include "ov3/material_browser.h"
 #include "ov3/material_library.h"
 #include "ov3/memory.h"
 #include "ov3/preview_instance.h"
@@ -25,9 +26,6 @@
 #include "ov3/sys_calls.h"
 #include "dialogs/image_panel.h"
 #include "win32/commctrl.h"
-
-// Saving into a library belongs to the library browser.
-extern "C" __attribute__((weak)) int ov_ui_save_material(HWND parent, _OV3_LIB_BROWSER* state, _OV3_MATERIAL* material);
 
 namespace {
 
@@ -492,7 +490,7 @@ INT_PTR CALLBACK editor_procedure(HWND dialog, UINT message, WPARAM wparam, LPAR
           return TRUE;
         case IDOK: {
           if (!g_interactive_save) return finish(dialog, 1);
-          const int saved = ov_ui_save_material ? ov_ui_save_material(dialog, &g_save, g_editor.root) : 1;
+          const int saved = ov_ui_save_material(dialog, &g_save, g_editor.root);
           return saved ? finish(dialog, saved) : TRUE;
         }
         case IDCANCEL: return finish(dialog, 0);

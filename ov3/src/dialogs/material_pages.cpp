@@ -454,13 +454,13 @@ INT_PTR CALLBACK ov_mat_mask_page(HWND page, UINT message, WPARAM wparam, LPARAM
     if (g_mask_panel.preview) DeleteObject(g_mask_panel.preview);
     g_mask_panel = _OV3_IMAGE_PANEL{};
     g_mask_panel.image = node->ProcedureParams.mask_image;
-    show_mask(page, g_mask_panel.image);
   }
   if (message == WM_DESTROY && g_mask_panel.preview) {
     DeleteObject(g_mask_panel.preview);
     g_mask_panel.preview = nullptr;
   }
   if (bitmap_msg_handler_ex(page, message, wparam, lparam, 1297, &g_mask_panel)) return TRUE;
+  if (message == WM_INITDIALOG) show_mask(page, g_mask_panel.image);  // after the panel's own size text
   if (clicked(message, wparam, 1264)) {
     choose_mask(page, node);
     return TRUE;
