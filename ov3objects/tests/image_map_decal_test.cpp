@@ -206,6 +206,14 @@ TEST_F(ImageMapToolkit, DecalRecordsForAnEntity) {
   double normal[3];
   EXPECT_EQ(0, decal.GetFaceNormal(nullptr, normal));
   EXPECT_EQ(1.0, normal[2]);
+
+  // A document that goes before the decal takes its records with it: the decal's end touches none.
+  auto* outliving = new COv3Decal;
+  {
+    COv3Doc gone;
+    ASSERT_NE(nullptr, outliving->CoreRecord(&gone));
+  }
+  delete outliving;
 }
 
 // A square wall four units wide facing the camera, which looks along +y from the origin.
