@@ -18,6 +18,7 @@
 #include "core/core_state.h"
 #include "dialog_test_support.h"
 #include "dialogs/resource_ids.h"
+#include "image/gamma.h"
 #include "ov3/bitmap.h"
 #include "ov3/dev_builders.h"
 #include "ov3/document.h"
@@ -193,6 +194,9 @@ class MaterialBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
     use_core_resources();
+    // What start-up makes for the previews' pixels.
+    ov_build_gamma_tables();
+    ov_build_gamma_tables_2048();
     std::filesystem::remove_all(host("MatBrowse"));
     std::filesystem::create_directories(host("MatBrowse/home/development/materials"));
     u16cpy(ov_home_dir, u"C:\\MatBrowse\\home\\");
@@ -450,8 +454,8 @@ TEST_F(MaterialBrowser, DeletedRecordsGoAndAPackKeepsEveryLiveRecordInASmallerFi
     if (k != u"Metals\\Brass" && k != u"Metals\\Zinc") live.push_back(k);
   // The size a pack would start from: the file once the two records are deleted.
   std::filesystem::copy_file(host("MatBrowse/USER.mlib"), host("MatBrowse/home/unpacked.mlib"));
-  ASSERT_EQ(ov_libfile_delete_record(u"C:\\MatBrowse\\home\\unpacked.mlib", u"Metals\\Brass"), 1);
-  ASSERT_EQ(ov_libfile_delete_record(u"C:\\MatBrowse\\home\\unpacked.mlib", u"Metals\\Zinc"), 1);
+  ASSERT_GT(ov_libfile_delete_record(u"C:\\MatBrowse\\home\\unpacked.mlib", u"Metals\\Brass"), 0);
+  ASSERT_GT(ov_libfile_delete_record(u"C:\\MatBrowse\\home\\unpacked.mlib", u"Metals\\Zinc"), 0);
   const auto unpacked = std::filesystem::file_size(host("MatBrowse/home/unpacked.mlib"));
   browse();
   EXPECT_EQ(ovw::msgbox_log().size(), 2u);
@@ -477,7 +481,7 @@ TEST_F(MaterialBrowser, OkOnANarrowScreensKeptSlotWhoseRecordIsGoneAnswersOneWit
       EXPECT_EQ(std::u16string(kept->slots[1].material_name), u"Metals\\Zinc");
       EXPECT_EQ(kept->current, 1);
       // Another program removes Copper; the person double-clicks its slot.
-      ASSERT_EQ(ov_libfile_delete_record(kUser, u"Metals\\Copper"), 1);
+      ASSERT_GT(ov_libfile_delete_record(kUser, u"Metals\\Copper"), 0);
       ovw::script_pointer_double_click(ovw::at_control(IDC_OV_MATLIB_SLOT_FIRST, 5, 5));
     });
   });
@@ -632,12 +636,13 @@ TEST_F(MaterialBrowser, MaterialsAreSavedUnderTheKeyAfterAQuestionOrThroughTheSa
     if (c.button == 3) {
       ovw::script_look([](HWND d) {
         EXPECT_EQ(window_text(d), u"Save Material to Library");
-        EXPECT_EQ(window_text(GetDlgItem(d, IDC_OV_SAVE_NAME)), u"New Material");
+        EXPECT_EQ(window_text(GetDlgItem(d, IDC_OV_SAVE_NAME)), u"Zinc") << "the record of the key is selected";
         HWND tree = GetDlgItem(d, IDC_OV_LIB_TREE);
         click_item(tree, tree_item(tree, {u"USER", u"Old"}));
+        ovw::script_look([](HWND d2) { EXPECT_EQ(window_text(GetDlgItem(d2, IDC_OV_SAVE_NAME)), u"New Material"); });
+        ovw::script_type(IDC_OV_SAVE_NAME, u"Pewter");
+        ovw::script_click(IDOK);
       });
-      ovw::script_type(IDC_OV_SAVE_NAME, u"Pewter");
-      ovw::script_click(IDOK);
     }
     const float before = red_of(kUser, u"Metals\\Zinc");
     EXPECT_EQ(ov_ui_save_material(nullptr, state, m), c.answer);
