@@ -3,6 +3,10 @@
 // core, and the document's settings record.
 #include "core/core_state.h"
 #include "ov3/document.h"
+#include "ov3/library_file.h"
+#include "ov3/material.h"
+#include "ov3/material_browser.h"
+#include "ov3/material_library.h"
 #include "ov3/search_paths.h"
 #include "ov3/strings.h"
 #include "ov3/sys_calls.h"
@@ -17,7 +21,10 @@
 #include <win32/text.h>
 #include <win32/user_script.h>
 
+#include "ov_test_files.h"
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -310,6 +317,46 @@ TEST_F(Started, DialogsRecordTheirDocumentAndRefuseWhileRendering) {
   EXPECT_NE(&other, toolkit->CurrentDocument());
   other.Data()->radiosity_thread = 0;
   DestroyWindow(parent);
+}
+
+struct BrowsingDoc : COv3Doc {
+  int asked = 0;
+  int UIMaterialLibrary(HWND parent, WCHAR* name, WCHAR* library) override {
+    ++asked;
+    return COv3Doc::UIMaterialLibrary(parent, name, library);
+  }
+};
+
+// The core's dialogs ask through the browser the toolkit installed: the current document's own,
+// which opens the core's browser and answers the chosen record.
+TEST_F(Started, AMaterialAskedForByTheCoreIsChosenInTheDocumentsBrowser) {
+  start(new COv3Toolkit());
+  std::filesystem::create_directories(ov_test::host("TkMaterials"));
+  const WCHAR* path = u"C:\\TkMaterials\\USER.mlib";
+  HANDLE file = ov_matfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  _OV3_MATERIAL* m = ov_new_default_material();
+  ASSERT_NE(0u, ov_matfile_add_record(file, u"Metals\\Brass", m));
+  free_material(m);
+  CloseHandle(file);
+  std::u16string support = ov_support_dir;
+  u16cpy(ov_support_dir, u"C:\\TkMaterials\\");
+  BrowsingDoc doc;
+  toolkit->SetCurrentDocument(&doc);
+  ovw::script_look([](HWND browser) {
+    WCHAR path_text[256] = {};
+    GetDlgItemTextW(browser, 1241, path_text, 256);
+    EXPECT_EQ(u"USER\\Metals\\Brass", std::u16string(path_text));
+  });
+  ovw::script_click(IDOK);
+  WCHAR name[512] = u"Metals\\Brass", library[260] = u"user";
+  EXPECT_EQ(2, ov_browse_material(nullptr, name, library));
+  EXPECT_EQ(0u, ovw::script_pending());
+  EXPECT_EQ(1, doc.asked);
+  EXPECT_EQ(u"Metals\\Brass", std::u16string(name));
+  EXPECT_EQ(u"USER", std::u16string(library));
+  toolkit->SetCurrentDocument(nullptr);
+  u16cpy(ov_support_dir, support.c_str());
 }
 
 int g_rad_calls = 0;

@@ -691,6 +691,7 @@ OV3_API int ov_term_material_ui(void) {
     s.root = s.edited = nullptr;
     s.flags &= ~1u;
   }
+  g_kept.current = -1;
   free_as(g_kept, g_current);
   g_current = nullptr;
   free_as(g_selection, selection().root);
