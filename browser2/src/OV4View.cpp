@@ -92,6 +92,13 @@ void COV4View::OnRaytraceComplete() {
   }
 }
 
+BOOL COV4View::AutoSaveRendering(AcApDocument* drawing, BOOL force) {
+  CString path;
+  if (!AutoSavePath(drawing, force, path)) return FALSE;
+  m_lastAutosaveName = path;
+  return SaveRaytraceAs(path.GetString(), TRUE);
+}
+
 BOOL COV4View::AutoSavePath(AcApDocument* drawing, BOOL force, CString& path) {
   COv4AcDoc* doc = render_document(this);
   if (IsRaytracing() || !drawing || !doc) return FALSE;

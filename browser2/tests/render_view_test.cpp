@@ -3,6 +3,7 @@
 // the drawing's and a camera's render settings, the viewport's resolution, copying a view, the
 // cone of vision, reading image files with the status-bar meter and the completion actions.
 #include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4SaveImage.h>
 #include <browser2/OV4View.h>
 #include <nkt/registry.h>
 
@@ -11,6 +12,7 @@
 #include "ov3objects/utility.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
+#include "ov_test_programs.h"
 #include "scene_fixture.h"
 
 #include <acgs.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -434,6 +437,120 @@ TEST_F(RenderView, CompletionRunsTheCommandAndTheProgram) {
   ovacad_run_pending_input();
   EXPECT_EQ(ran, 1);
   acedRegCmds->removeGroup(u"OVVIEWTEST");
+}
+
+// The drawing's raytrace window as the image savers reach it: the bitmap the view was shown in.
+struct ShownImage : IOV4RaytraceImageWindow {
+  std::unique_ptr<COv3DibSection> dib;
+  COv3DibSection* GetDIB() override { return dib.get(); }
+  BOOL IsEmpty() override { return dib ? FALSE : TRUE; }
+  void SetImageSaved() override {}
+};
+ShownImage* g_shown = nullptr;
+IOV4RaytraceImageWindow* shown_image(AcApDocument*) { return g_shown; }
+
+// The drawing's automatic name in the auto-save format beside the drawing, made unique with " (n)"
+// before the dot; a drawing never saved saves into the user's documents; a mode without a format
+// ends the name in a dot; a name that could leave its folder saves nothing. The completion program
+// then gets the saved path as its last argument.
+TEST_F(RenderView, AutomaticSavesTakeUniqueNamesBesideTheDrawing) {
+  const std::u16string folder = u"C:\\renderings", personal = u"C:\\Users\\me\\Documents";
+  std::filesystem::create_directories(ovw_host_path(folder));
+  std::filesystem::create_directories(ovw_host_path(personal));
+  CNKTRegistry().WriteString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                             u"Personal", personal.c_str());
+  const std::string converter = ovw_host_path(std::u16string(ov4test::kRoot) + u"\\OV4IFConvert");
+  std::filesystem::create_directories(std::filesystem::path(converter).parent_path());
+  if (!std::filesystem::exists(std::filesystem::symlink_status(converter)))
+    std::filesystem::create_symlink(std::string(OV3_INSTALL_TREE_DIR) + "/OV4IFConvert", converter);
+  const std::string plan = ovw_host_path(folder + u"\\plan.dxf");
+  std::filesystem::copy_file(scenetest::sample_drawing("box-on-floor.dxf"), plan);
+  drawing = open(plan);
+  start(new PlugInToolkit);
+  register_storage();
+  auto* doc = dynamic_cast<COV4Doc*>(toolkit->CurrentAcadDoc(nullptr));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->LoadModel(nullptr, nullptr, 0), 1);
+  auto view = std::make_unique<COV4View>(drawing, doc, u"Main");
+  render(*view, 2);
+  ShownImage shown;
+  shown.dib = std::make_unique<COv3DibSection>(16, 12, 24);
+  ASSERT_EQ(view->DisplayInDibSection(shown.dib.get(), 0, 0), 1);
+  g_shown = &shown;
+  OV4SetRaytraceWindowSource(&shown_image);
+
+  doc->SetAutosaveName(u"house");
+  doc->SetAutosaveMode(0);
+  EXPECT_FALSE(view->AutoSaveRendering(drawing, TRUE));  // no automatic saving
+  doc->SetAutosaveMode(6);
+  EXPECT_FALSE(view->AutoSaveRendering(nullptr, TRUE));
+  EXPECT_FALSE(view->AutoSaveRendering(drawing, FALSE));  // the storage does not ask during rendering
+  COV4DocumentStorage* s = storage(drawing);
+  ASSERT_NE(s, nullptr);
+  s->SetRS_SaveImageDuringRender(TRUE);
+  s->close();
+  const std::u16string names[] = {u"house.png", u"house (1).png", u"house (2).png"};
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(utf16_to_utf8(name));
+    EXPECT_TRUE(view->AutoSaveRendering(drawing, name == names[0] ? FALSE : TRUE));
+    EXPECT_EQ(std::u16string(view->GetLastAutosaveName().GetString()), folder + u"\\" + name);
+    EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h %m", ovw_host_path(folder + u"\\" + name)}), "16 12 PNG");
+  }
+
+  // The completion program's last argument is the image just saved.
+  std::filesystem::create_directories(ovw_host_path(u"C:\\Tools"));
+  std::filesystem::copy_file(MARKER_TOOL, ovw_host_path(u"C:\\Tools\\marker"),
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string fifo = ovw_host_path(u"C:\\Tools\\saved.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CNKTRegistry r;
+  r.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"IsCompletionAcadCommand", 0);
+  r.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"IsCompletionDOSCommand", 1);
+  r.WriteString(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"CompletionDOSCommand", u"C:\\Tools\\marker.exe C:\\Tools\\saved.fifo");
+  r.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"IncludeFilenameForDOSCommand", 1);
+  view->OnRaytraceComplete();
+  {
+    std::ifstream in(fifo, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, utf16_to_utf8(folder + u"\\house (2).png"));
+  }
+
+  // A mode without a format leaves a dot at the end.
+  doc->SetAutosaveMode(9);
+  view->AutoSaveRendering(drawing, TRUE);
+  EXPECT_EQ(std::u16string(view->GetLastAutosaveName().GetString()), folder + u"\\house.");
+
+  // A name that would leave its folder saves nothing, anywhere.
+  doc->SetAutosaveMode(6);
+  doc->SetAutosaveName(u"..\\x");
+  const ULONGLONG before = ULONGLONG(std::distance(std::filesystem::directory_iterator(ovw_host_path(u"C:\\")),
+                                                   std::filesystem::directory_iterator()));
+  EXPECT_FALSE(view->AutoSaveRendering(drawing, TRUE));
+  EXPECT_EQ(utf16_to_utf8(view->GetLastAutosaveName().GetString()), utf16_to_utf8(folder + u"\\house."));  // unchanged
+  EXPECT_FALSE(std::filesystem::exists(ovw_host_path(u"C:\\x.png")));
+  EXPECT_EQ(ULONGLONG(std::distance(std::filesystem::directory_iterator(ovw_host_path(u"C:\\")),
+                                    std::filesystem::directory_iterator())),
+            before);
+
+  // A drawing never saved has no folder: the image goes into the user's documents.
+  doc->SetAutosaveName(u"house");
+  AcApDocument* fresh = open();
+  auto* freshDoc = dynamic_cast<COV4Doc*>(toolkit->CurrentAcadDoc(nullptr));
+  ASSERT_NE(freshDoc, nullptr);
+  freshDoc->SetAutosaveName(u"house");
+  freshDoc->SetAutosaveMode(6);
+  COV4View freshView(fresh, freshDoc, u"Main");
+  freshView.SetResolution(16, 12);
+  freshDoc->Data()->render_method = 2;
+  ASSERT_GT(freshView.StartRaytracing(nullptr, nullptr, 0, nullptr), 0);
+  wait_for_trace(freshDoc);
+  ASSERT_EQ(freshView.DisplayInDibSection(shown.dib.get(), 0, 0), 1);
+  EXPECT_TRUE(freshView.AutoSaveRendering(fresh, TRUE));
+  EXPECT_EQ(utf16_to_utf8(freshView.GetLastAutosaveName().GetString()), utf16_to_utf8(personal + u"\\house.png"));
+  EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h %m", ovw_host_path(personal + u"\\house.png")}), "16 12 PNG");
+
+  OV4SetRaytraceWindowSource(nullptr);
+  g_shown = nullptr;
 }
 
 }  // namespace
