@@ -12,6 +12,7 @@
 #include <nkt/registry.h>
 
 #include "ov3objects/scene.h"
+#include "ov3objects/document.h"
 #include "ov3objects/utility.h"
 #include "ov4_fixture.h"
 #include "ov_test_programs.h"
@@ -96,7 +97,8 @@ class SavedView : public scenetest::SceneObjects {
     COV4DocumentStorage::rxInit();
     acrxBuildClassHierarchy();
     app = std::make_unique<ov4test::AppObject>(std::vector<std::pair<int, std::u16string>>{
-        {35015, u"Radiosity Solution"}, {35016, u"Luminance Image"}, {35017, u"HDR Image"}, {35018, u"EPix Image"}},
+        {35015, u"Radiosity Solution"}, {35016, u"Luminance Image"}, {35017, u"HDR Image"}, {35018, u"EPix Image"},
+        {50505, u"Reading radiosity solution"}, {50506, u"Writing radiosity solution"}},
         false);
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
@@ -382,4 +384,36 @@ TEST_F(SavedView, TheEPixFileCarriesDepthsAndMaterials) {
   EXPECT_FALSE(view->SaveRaytraceAs((kOut + u"\\taken.epx").c_str(), TRUE));
   EXPECT_FALSE(view->WriteEPIXFile(u"C:\\no such folder\\x.epx"));
   EXPECT_TRUE(view->SaveRaytraceAs((kOut + u"\\after.epx").c_str(), TRUE));
+}
+
+// The radiosity file's progress shows on the status bar's meter and never stops the transfer; the
+// drawing's solution file is written and read through the document, with its meter.
+TEST_F(SavedView, RadiosityFilesShowTheirProgress) {
+  const size_t before = ovacad_status_bar_record().size();
+  struct Step {
+    int code;
+    float fraction;
+  } steps[] = {{200, 0}, {201, 0.5f}, {202, 1}, {300, 0}, {301, 0.25f}, {302, 1}, {7, 0.5f}};
+  for (const Step& s : steps) {
+    _OV3_RAD_CB_INFO info{};
+    info.code = s.code;
+    info.fraction = s.fraction;
+    EXPECT_EQ(1, COV4View::RadiosityFileProgressCallback(&info)) << s.code;
+  }
+  const std::vector<std::u16string>& record = ovacad_status_bar_record();
+  EXPECT_EQ((std::vector<std::u16string>{u"meter Writing radiosity solution 0 100", u"pos 50", u"restore",
+                                         u"meter Reading radiosity solution 0 100", u"pos 25", u"restore"}),
+            std::vector<std::u16string>(record.begin() + long(before), record.end()));
+
+  render(32, 24);
+  window.saved = FALSE;
+  const size_t written = record.size();
+  ASSERT_TRUE(view->SaveRaytraceAs((kOut + u"\\solution.RAD").c_str(), TRUE));
+  EXPECT_TRUE(window.saved);
+  EXPECT_TRUE(fs::is_regular_file(host(kOut + u"\\solution.RAD")));
+  ASSERT_GT(record.size(), written);
+  EXPECT_EQ(0u, record[written].rfind(u"meter ", 0));
+  EXPECT_EQ(u"restore", record.back());
+  EXPECT_TRUE(view->ReadRADFile((kOut + u"\\solution.RAD").c_str()));
+  EXPECT_FALSE(view->ReadRADFile((kOut + u"\\missing.rad").c_str()));
 }
