@@ -157,6 +157,11 @@ OVCAM_GETSET(TargetResidual, setTargetResidual, double, double, m_TargetResidual
 OVCAM_GETSET(ColorBleeding, setColorBleeding, double, double, m_ColorBleeding)
 OVCAM_GETSET(Dormant, SetDormant, int, int, m_Dormant)
 
+double ov4_OvCamera::FocalDistance() {
+  assertReadEnabled();
+  return m_camera.distanceTo(m_target);
+}
+
 Acad::ErrorStatus ov4_OvCamera::Name(WCHAR*& v) {
   OVCAM_TRACE("Name");
   assertReadEnabled();

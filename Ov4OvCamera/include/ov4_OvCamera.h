@@ -49,6 +49,8 @@ class OV4CAMERA_API ov4_OvCamera : public AcDbEntity {
   Acad::ErrorStatus target(AcGePoint3d& v);
   Acad::ErrorStatus setTarget(AcGePoint3d v);
   Acad::ErrorStatus angle(double& v);
+  // The distance from the camera point to the target point.
+  double FocalDistance();
   Acad::ErrorStatus setAngle(double v);
   Acad::ErrorStatus Name(WCHAR*& v);
   Acad::ErrorStatus setName(const WCHAR* v);

@@ -46,15 +46,6 @@ struct OpenGLRunning {
   ~OpenGLRunning() { SetUserDWORDValue(u"UseOpenGL", 0); }
 };
 
-struct IgnoringDocumentChanges {
-  IgnoringDocumentChanges() {
-    if (COv4AcToolkit* t = ov4ac_toolkit()) t->IgnoreAllDocumentChanges(1);
-  }
-  ~IgnoringDocumentChanges() {
-    if (COv4AcToolkit* t = ov4ac_toolkit()) t->IgnoreAllDocumentChanges(0);
-  }
-};
-
 }  // namespace
 
 COV4Doc::COV4Doc() { SetReflectiveBackgroundDefaults(); }
@@ -325,7 +316,7 @@ int COV4Doc::DisplayModel(COv4AcModelViewer* viewer) {
 }
 
 int COV4Doc::Store() {
-  IgnoringDocumentChanges ignoring;
+  CTempIgnoreDocumentChanges ignoring;
   return COv4AcDoc::Store();
 }
 

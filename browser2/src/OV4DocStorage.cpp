@@ -6,23 +6,16 @@
 
 #include "OV4DocStorage.h"
 
-namespace {
+OV4OpenStorage::OV4OpenStorage(AcApDocument* drawing)
+    : s(g_pOV4 ? g_pOV4->GetDocumentStorageObject(drawing, TRUE) : nullptr) {}
 
-// The storage open for read (made when missing), closed when the holder goes.
-struct OpenStorage {
-  explicit OpenStorage(AcApDocument* drawing) : s(g_pOV4 ? g_pOV4->GetDocumentStorageObject(drawing, TRUE) : nullptr) {}
-  ~OpenStorage() {
-    if (s) s->close();
-  }
-  OpenStorage(const OpenStorage&) = delete;
-  OpenStorage& operator=(const OpenStorage&) = delete;
-  COV4DocumentStorage* s;
-};
-
-}  // namespace
+void OV4OpenStorage::Close() {
+  if (s) s->close();
+  s = nullptr;
+}
 
 bool OV4TakeLoadFlags(AcApDocument* drawing, BOOL& renderSelectedOnly, int& forceReload) {
-  OpenStorage storage(drawing);
+  OV4OpenStorage storage(drawing);
   if (!storage.s) return false;
   renderSelectedOnly = storage.s->GetRenderSelectedOnly();
   forceReload = storage.s->ForceReload();
@@ -32,26 +25,26 @@ bool OV4TakeLoadFlags(AcApDocument* drawing, BOOL& renderSelectedOnly, int& forc
 }
 
 bool OV4SetLoadedForRadiosity(AcApDocument* drawing, BOOL loaded) {
-  OpenStorage storage(drawing);
+  OV4OpenStorage storage(drawing);
   if (!storage.s) return false;
   storage.s->SetLoadedForRadiosity(loaded);
   return true;
 }
 
 BOOL OV4GetLoadedForRadiosity(AcApDocument* drawing) {
-  OpenStorage storage(drawing);
+  OV4OpenStorage storage(drawing);
   return storage.s ? storage.s->GetLoadedForRadiosity() : 0;
 }
 
 bool OV4GetStoredProjection(AcApDocument* drawing, int& projection) {
-  OpenStorage storage(drawing);
+  OV4OpenStorage storage(drawing);
   if (!storage.s) return false;
   projection = storage.s->GetProjection();
   return true;
 }
 
 bool OV4ReadEnvironmentExtensions(AcApDocument* drawing, COV4EnvironmentExtensions& e) {
-  OpenStorage storage(drawing);
+  OV4OpenStorage storage(drawing);
   if (!storage.s) return false;
   COV4DocumentStorage* s = storage.s;
   e.m_bOn = s->GetHDRBackgroundOn();
@@ -71,7 +64,7 @@ bool OV4ReadEnvironmentExtensions(AcApDocument* drawing, COV4EnvironmentExtensio
 
 BOOL OV4WriteEnvironmentExtensions(AcApDocument* drawing, const COV4EnvironmentExtensions& e) {
   CAcadDocLock lock(drawing);
-  OpenStorage storage(drawing);
+  OV4OpenStorage storage(drawing);
   if (!storage.s || lock.Failed() || storage.s->upgradeOpen() != Acad::eOk) return FALSE;
   COV4DocumentStorage* s = storage.s;
   s->SetHDRBackgroundOn(e.m_bOn);
@@ -91,7 +84,7 @@ BOOL OV4WriteEnvironmentExtensions(AcApDocument* drawing, const COV4EnvironmentE
 
 bool OV4GetHDRBackgroundView(AcApDocument* drawing, bool on, COv3View*& view) {
   view = nullptr;
-  OpenStorage storage(drawing);
+  OV4OpenStorage storage(drawing);
   if (!storage.s) return false;
   if (on && storage.s->LoadHDRBackground()) view = storage.s->GetHDRBackgroundView();
   return true;

@@ -6,6 +6,18 @@
 
 class AcApDocument;
 class COv3View;
+class COV4DocumentStorage;
+
+// The drawing's storage open for read (made when missing), closed when the holder goes or when
+// Close is called; s is null when the drawing has none.
+struct OV4OpenStorage {
+  explicit OV4OpenStorage(AcApDocument* drawing);
+  ~OV4OpenStorage() { Close(); }
+  OV4OpenStorage(const OV4OpenStorage&) = delete;
+  OV4OpenStorage& operator=(const OV4OpenStorage&) = delete;
+  void Close();
+  COV4DocumentStorage* s;
+};
 
 // The render-selected-only flag and the force-reload flag; force reload is then cleared (when the
 // storage can be opened for write) and so is loaded-for-radiosity.

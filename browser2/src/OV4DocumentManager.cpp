@@ -10,9 +10,6 @@
 
 #include <algorithm>
 
-COV4View::COV4View(AcApDocument* drawing, COV4Doc* doc, const WCHAR* name) : COv4AcView(doc, name), m_drawing(drawing) {}
-COV4View::~COV4View() = default;
-
 COV4DocumentManager::COV4DocumentManager() : m_renderSelection(new COV4ObjectCollection) { RegisterEventSink(nullptr); }
 
 COV4DocumentManager::~COV4DocumentManager() {

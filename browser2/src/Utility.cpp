@@ -22,6 +22,8 @@
 #include <win32/shobjidl.h>
 #include <win32/text.h>
 
+#include "ov4acobjects/toolkit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -1656,4 +1658,11 @@ BOOL PickFloorElevation(const COV4FloorLevels& floors, double& elevation) {
   if (!prompt.GetOption(index) || index < 0 || index >= int(numbers.size())) return FALSE;
   elevation = floors.elevation(numbers[size_t(index)], floors.user) / floors.metresPerUnit;
   return TRUE;
+}
+
+CTempIgnoreDocumentChanges::CTempIgnoreDocumentChanges() {
+  if (COv4AcToolkit* t = ov4ac_toolkit()) t->IgnoreAllDocumentChanges(1);
+}
+CTempIgnoreDocumentChanges::~CTempIgnoreDocumentChanges() {
+  if (COv4AcToolkit* t = ov4ac_toolkit()) t->IgnoreAllDocumentChanges(0);
 }

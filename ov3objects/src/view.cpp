@@ -103,6 +103,17 @@ COv3View::~COv3View() {
   ov_term_pixel_cache(pixel_cache_);
 }
 
+int COv3View::AttachDocument(COv3Doc* doc) {
+  if (!doc || IsRaytracing()) return 0;
+  if (doc == doc_) return 1;
+  // The old document's progress reports must not reach a view that has left it.
+  _OV3_DOCUMENT* old = doc_->Data();
+  if (old->host_view == this) old->host_view = nullptr;
+  doc_ = doc;
+  record_->document = doc->Data();
+  return 1;
+}
+
 // ---- Camera -----------------------------------------------------------------------------------------
 int COv3View::SetEyePoint(const double p[3]) {
   std::memcpy(eye_, p, sizeof(eye_));

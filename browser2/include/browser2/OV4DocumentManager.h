@@ -4,6 +4,7 @@
 // loaded before the next rendering, the load itself, and the objects a render-selected-only
 // rendering renders.
 #include <browser2/OV4Doc.h>
+#include <browser2/OV4View.h>
 #include <browser2/Utility.h>
 
 #include "ov4acobjects/document.h"
@@ -11,21 +12,6 @@
 
 #include <unordered_map>
 #include <vector>
-
-// The plug-in's render view of a drawing, with the three fields the document manager keeps.
-class COV4View : public COv4AcView {
- public:
-  COV4View(AcApDocument* drawing, COV4Doc* doc, const WCHAR* name);
-  ~COV4View() override;
-  AcApDocument* Drawing() const { return m_drawing; }
-
-  int m_modelLoaded = 0;           // 1 after the document manager loaded the model for rendering
-  int m_renderMethodAtLoad = 0;
-  int m_daylightModeAtLoad = 0;
-
- private:
-  AcApDocument* m_drawing;
-};
 
 // What the manager reads of a drawing's storage object.
 struct COV4ReloadFlags {

@@ -433,3 +433,20 @@ class CAcadProgressMeter {
   CNKTString m_label;
   int m_maximum;
 };
+
+// The toolkit host ignores every document change for the guard's life (the plug-in's own writes of
+// settings must not look like the user's changes).
+class CTempIgnoreDocumentChanges {
+ public:
+  CTempIgnoreDocumentChanges();
+  ~CTempIgnoreDocumentChanges();
+  CTempIgnoreDocumentChanges(const CTempIgnoreDocumentChanges&) = delete;
+  CTempIgnoreDocumentChanges& operator=(const CTempIgnoreDocumentChanges&) = delete;
+};
+
+// The plug-in's status-bar meter from 0 to maximum under a label, for the object's lifetime (the
+// destructor restores the status bar).
+class COV4Progress : public CAcadProgressMeter {
+ public:
+  COV4Progress(const WCHAR* label, int maximum) : CAcadProgressMeter(CNKTString(label ? label : u""), maximum) {}
+};

@@ -194,6 +194,9 @@ class OV3OBJ_API COv3View : public COv3Base {
   void SetRaytraceProgress(OV3_RAYTRACE_PROGRESS progress, void* user);
   _OV3_RAYTRACE_ARGS* RaytraceRequest() { return run_; }
   void FillRaytraceRequest(int useRegion, const double region[2][2]);
+  // Moves the view to another document (a copy of a view takes the source's); refused (0) while
+  // the view traces.
+  int AttachDocument(COv3Doc* doc);
 
  private:
   int Retone();

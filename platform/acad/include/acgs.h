@@ -9,6 +9,11 @@
 bool acgsDisplayImage(int viewportNumber, int originX, int originY, int imageWidth, int imageHeight,
                       const void* imageData, int transparency);
 
+// The viewport's extent in its window's pixels (left and right, bottom and top; the viewport's
+// device coordinates count up from its lower-left corner). False for a viewport the current
+// drawing does not show.
+bool acgsGetViewportInfo(int viewportNumber, int& left, int& bottom, int& right, int& top);
+
 #include <vector>
 // The last image shown, as it was handed over, for tests to read (all zero before the first).
 struct OvDisplayedImage {

@@ -46,6 +46,20 @@ TEST(Processes, CommandLineArguments) {
   for (const Case& c : cases) EXPECT_EQ(ovw::command_line_arguments(c.line), c.args) << utf16_to_utf8(c.line);
 }
 
+// A line made of arguments reads back as exactly those arguments, whatever they hold.
+TEST(Processes, ArgumentsMadeIntoALineReadBackWhole) {
+  const std::vector<std::vector<std::u16string>> cases = {
+      {u"prog", u"plain", u"two words", u""},
+      {u"C:\\Program Files\\x", u"C:\\dir\\", u"end\\\\", u"a\"b", u"\\\"q\\\"", u"\"\""},
+      {u"p", u"tab\there", u"C:\\" + std::u16string(300, u'x') + u".tga"},
+      {u"p"},
+  };
+  for (const auto& args : cases) {
+    const std::u16string line = ovw::command_line_from_arguments(args);
+    EXPECT_EQ(ovw::command_line_arguments(line), args) << utf16_to_utf8(line);
+  }
+}
+
 // A program in a folder with a blank starts when it is quoted, in the given folder, with its
 // arguments; the wait ends with it and its exit code is read. Unquoted, the line names the
 // shorter "C:\Program", which is never looked for further.

@@ -16,6 +16,19 @@ OvDisplayedImage& last_image() {
 
 const OvDisplayedImage& ovacad_last_displayed_image() { return last_image(); }
 
+bool acgsGetViewportInfo(int viewportNumber, int& left, int& bottom, int& right, int& top) {
+  if (viewportNumber != kModelViewport) return false;
+  const HWND window = adsw_acadDocWnd();
+  if (!window) return false;
+  RECT client{};
+  if (!GetClientRect(window, &client)) return false;
+  left = 0;
+  bottom = 0;
+  right = client.right - client.left;
+  top = client.bottom - client.top;
+  return true;
+}
+
 bool acgsDisplayImage(int viewportNumber, int originX, int originY, int imageWidth, int imageHeight,
                       const void* imageData, int transparency) {
   if (viewportNumber != kModelViewport || !imageData || imageWidth <= 0 || imageHeight <= 0 || transparency)

@@ -55,4 +55,8 @@ UINT WinExec(LPCSTR cmdLine, UINT cmdShow);
 namespace ovw {
 // The command line's arguments by the platform's quoting rules, the first one as a program name.
 std::vector<std::u16string> command_line_arguments(const std::u16string& commandLine);
+// The command line that command_line_arguments takes back to exactly these arguments, whatever
+// characters they hold (blanks, quotes, backslashes, empty arguments); the first one is the program
+// name, which cannot hold a quote.
+std::u16string command_line_from_arguments(const std::vector<std::u16string>& arguments);
 }  // namespace ovw

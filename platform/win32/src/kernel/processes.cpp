@@ -78,6 +78,35 @@ std::vector<std::u16string> command_line_arguments(const std::u16string& line) {
   return args;
 }
 
+std::u16string command_line_from_arguments(const std::vector<std::u16string>& arguments) {
+  std::u16string line;
+  for (size_t a = 0; a < arguments.size(); ++a) {
+    const std::u16string& arg = arguments[a];
+    if (a) line += u' ';
+    if (a == 0) {
+      // The program name ends at its closing quote; backslashes in it are plain.
+      line += u'"' + arg + u'"';
+      continue;
+    }
+    line += u'"';
+    size_t backslashes = 0;
+    for (char16_t c : arg) {
+      if (c == u'\\') {
+        ++backslashes;
+        continue;
+      }
+      // Backslashes before a quote are doubled and the quote escaped; elsewhere they are plain.
+      line.append(c == u'"' ? 2 * backslashes + 1 : backslashes, u'\\');
+      backslashes = 0;
+      line += c;
+    }
+    // Before the closing quote they are doubled, so it stays a closing quote.
+    line.append(2 * backslashes, u'\\');
+    line += u'"';
+  }
+  return line;
+}
+
 }  // namespace ovw
 
 using namespace ovw;
