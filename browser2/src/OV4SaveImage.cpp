@@ -352,9 +352,12 @@ BOOL COV4View::WriteEPIXFile(const WCHAR* path) {
       COv3Material material;
       if (!doc->GetMaterialFromId(&material, materialId)) continue;
       const COLORREF colour = GetMaterialColor(&material);
-      std::u16string name = material.Library() ? material.Library() : u"";
+      WCHAR library[512] = {}, own[512] = {};
+      material.Library(library);
+      material.Name(own);
+      std::u16string name = library;
       name += u"\\";
-      name += material.Name() ? material.Name() : u"";
+      name += own;
       file.putMaterial(materialId, GetRValue(colour), GetGValue(colour), GetBValue(colour), ansi_of(name).c_str());
     }
     file.close();

@@ -374,7 +374,10 @@ TEST_F(SavedView, TheEPixFileCarriesDepthsAndMaterials) {
   for (unsigned short id : ids) {
     COv3Material material;
     ASSERT_EQ(1, doc->GetMaterialFromId(&material, id));
-    const std::string name = utf16_to_utf8(std::u16string(material.Library()) + u"\\" + material.Name());
+    WCHAR library[512] = {}, own[512] = {};
+    material.Library(library);
+    material.Name(own);
+    const std::string name = utf16_to_utf8(std::u16string(library) + u"\\" + own);
     const size_t first = text.find(name + '\0');
     EXPECT_NE(std::string::npos, first) << name;
     EXPECT_EQ(std::string::npos, text.find(name + '\0', first + 1)) << name;
