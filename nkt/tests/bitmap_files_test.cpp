@@ -88,26 +88,26 @@ TEST(CropBitmap, CopiesTheRectangleCutToTheBitmap) {
 TEST(BitmapFile, WritesTargaAndBmpByExtension) {
   Dib src(5, 3);
   RowAlpha alpha;
-  ASSERT_TRUE(CNKTBitmap::WriteToFile(src.bm, win("a.TGA"), FALSE, 32, &alpha));
-  Bytes tga = ov_test::load(ov_test::sandbox("a.TGA"));
+  ASSERT_TRUE(CNKTBitmap::WriteToFile(src.bm, win("file_alpha.TGA"), FALSE, 32, &alpha));
+  Bytes tga = ov_test::load(ov_test::sandbox("file_alpha.TGA"));
   ASSERT_EQ(18u + 5 * 3 * 4, tga.size());
   EXPECT_EQ(32, tga[16]);
   EXPECT_EQ(127, tga[18 + 3]);                 // the bottom row's alpha
   EXPECT_EQ(255, tga[18 + 5 * 4 + 3]);         // the next row's
   EXPECT_EQ((Bytes{0, 2, 7}), Bytes(tga.begin() + 18, tga.begin() + 21));  // bottom-left: x 0, y 2
 
-  ASSERT_TRUE(CNKTBitmap::WriteToFile(src.bm, win("b24.tga"), FALSE, 24, nullptr));
-  tga = ov_test::load(ov_test::sandbox("b24.tga"));
+  ASSERT_TRUE(CNKTBitmap::WriteToFile(src.bm, win("file_24.tga"), FALSE, 24, nullptr));
+  tga = ov_test::load(ov_test::sandbox("file_24.tga"));
   ASSERT_EQ(18u + 5 * 3 * 3, tga.size());
   EXPECT_EQ(24, tga[16]);
-  ASSERT_TRUE(CNKTBitmap::WriteToFile(src.bm, win("a.bmp"), FALSE, 24, nullptr));
-  const Bytes bmp = ov_test::load(ov_test::sandbox("a.bmp"));
+  ASSERT_TRUE(CNKTBitmap::WriteToFile(src.bm, win("file_24.bmp"), FALSE, 24, nullptr));
+  const Bytes bmp = ov_test::load(ov_test::sandbox("file_24.bmp"));
   ASSERT_GE(bmp.size(), 2u);
   EXPECT_EQ(Bytes({'B', 'M'}), Bytes(bmp.begin(), bmp.begin() + 2));
 
-  EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("a.png"), FALSE, 24, nullptr));
-  EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("b.tga"), TRUE, 24, nullptr));  // the support library
-  EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("c.tga"), FALSE, 16, nullptr));
-  EXPECT_FALSE(CNKTBitmap::WriteToFile(nullptr, win("d.tga"), FALSE, 24, nullptr));
-  EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("no folder/e.tga"), FALSE, 24, nullptr));
+  EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("file.png"), FALSE, 24, nullptr));
+  EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("file_support.tga"), TRUE, 24, nullptr));  // the support library
+  EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("file_16.tga"), FALSE, 16, nullptr));
+  EXPECT_FALSE(CNKTBitmap::WriteToFile(nullptr, win("file_none.tga"), FALSE, 24, nullptr));
+  EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("no folder/file.tga"), FALSE, 24, nullptr));
 }
