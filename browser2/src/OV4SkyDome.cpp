@@ -5,6 +5,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
+#include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
 
@@ -14,7 +15,6 @@
 #include "acdbads.h"
 #include "acdocman.h"
 #include "ov3objects/image_map.h"
-#include "ov4acobjects/view.h"
 
 #include <cmath>
 #include <memory>
@@ -285,7 +285,7 @@ int COV4SkyDome::SetColorFromImageMap(COv3ImageMap* map, double sampleArea) {
   if (!doc) doc = m_pDocument;
   const bool radiance = u16icmp(NKTGetFileExtension(file).Wide(), u"hdr") == 0;
   if (doc && NKTFileExists(file)) {
-    std::unique_ptr<COv4AcView> view(new COv4AcView(doc, u"HDRBackground"));
+    std::unique_ptr<COV4View> view(new COV4View(curDoc(), doc, u"HDRBackground"));
     if (view->ReadLumFile(file, radiance ? 2 : 1, 1, nullptr, nullptr) >= 0) {
       if (radiance) view->SetProjection(m_iHDRProjection);
       view->SetToneOperator(m_iHDRToneOperator);
