@@ -9,6 +9,7 @@
 #include <nkt/registry.h>
 
 #include "ov3/light.h"
+#include "acad_test_util.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
@@ -554,4 +555,60 @@ TEST_F(SkyDome, EditOpensTheLightDomeSheet) {
   EXPECT_EQ(dome.Edit(nullptr), 0);
   EXPECT_EQ(g_sheetCall.calls, 2);
   SetLightDomeSheet(nullptr);
+}
+
+// A stored dome goes through the drawing file, another run of the CAD host that saves it as DXF,
+// ezdxf, and back: every marker field and the settings its lights carry.
+TEST_F(SkyDome, ADomeSurvivesTheDrawingFileAnotherHostAndDXF) {
+  COV4SkyDome dome(doc, nullptr);
+  change_everything(dome);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  const std::u16string markerHandle = handle_of(marker);
+  const std::string dwg = acadtest::temp_path("dome.dwg"), dxf = acadtest::temp_path("dome.dxf");
+  ASSERT_EQ(curDoc()->database()->saveAs(acadtest::wpath(dwg).c_str()), Acad::eOk);
+  int status = -1;
+  const std::string out = acadtest::run(std::string(CADHOST) + " --open " + dwg + " --save " + dxf, &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string judged = acadtest::run(acadtest::python() + " " + SKYDOME_DATA + "/dome_dxf.py " + dxf, &status);
+  ASSERT_EQ(status, 0) << judged;
+  // The marker with the 37 groups after its name, version 3 first; the eleven lights with one each.
+  EXPECT_NE(judged.find(utf16_to_utf8(markerHandle) + " 37 3\n"), std::string::npos) << judged;
+  EXPECT_NE(judged.find("sources 11\n"), std::string::npos) << judged;
+  EXPECT_EQ(judged.find("audit errors"), std::string::npos) << judged;
+
+  open(dxf);
+  COV4Doc* other = dynamic_cast<COV4Doc*>(toolkit->CurrentAcadDoc(nullptr));
+  ASSERT_NE(other, nullptr);
+  AcDbObjectId reopened = GetObjectIdFromHandle(markerHandle.c_str());
+  ASSERT_FALSE(reopened.isNull());
+  COV4SkyDome back(other, nullptr);
+  ASSERT_EQ(back.LoadFromMarker(&reopened), 1);
+  WCHAR name[257];
+  back.Name(name);
+  EXPECT_EQ(std::u16string(name), u"Sky");
+  EXPECT_EQ(back.NumberOfLights(), 11);
+  CNKTString file;
+  back.ImageMapFilename(file);
+  EXPECT_EQ(std::u16string(file.Wide()), u"C:\\Images\\clouds.bmp");
+  EXPECT_FLOAT_EQ(back.SampleArea(), 0.3f);
+  EXPECT_FLOAT_EQ(back.DownOutput(), 2.0f);
+  EXPECT_FLOAT_EQ(back.UpOutput(), 0.5f);
+  EXPECT_FLOAT_EQ(back.FalloffExponent(), 2.0f);
+  EXPECT_FLOAT_EQ(back.LampColor(), 6500.0f);
+  EXPECT_EQ(back.Samples(), 3);
+  EXPECT_FLOAT_EQ(back.Jitter(), 0.05f);
+  EXPECT_FLOAT_EQ(back.ShadowSoftness(), 0.5f);
+  EXPECT_FLOAT_EQ(back.ShadowDarkness(), 0.75f);
+  EXPECT_EQ(back.On(), 0);
+  EXPECT_EQ(back.IsHDRIDome(), 1);
+  EXPECT_EQ(back.HDRBackgroundToneOperator(), 3);
+  EXPECT_EQ(back.HDRProjection(), 5);
+  EXPECT_DOUBLE_EQ(back.HDRRotation(), 0.7);
+  EXPECT_DOUBLE_EQ(back.HDRBackgroundBrightness(), 1.5);
+  EXPECT_DOUBLE_EQ(back.HDRBackgroundContrast(), 0.25);
+  EXPECT_DOUBLE_EQ(back.HDRBackgroundTransparency(), 0.4);
+  for (int i = 0; i < 11; ++i) {
+    ReadBack light(other, static_cast<COv4AcLight*>(back.LightArray()[i])->ObjectId());
+    EXPECT_GT(light.loaded, 0) << i;
+  }
 }
