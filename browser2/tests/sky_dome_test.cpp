@@ -8,9 +8,13 @@
 #include <browser2/Utility.h>
 #include <nkt/registry.h>
 
+#include "ov3/camera.h"
+#include "ov3/document.h"
 #include "ov3/light.h"
 #include "acad_test_util.h"
 #include "ov4_fixture.h"
+#include "ov3objects/view.h"
+#include "ov4acobjects/view.h"
 #include "scene_fixture.h"
 
 #include <win32/messagebox.h>
@@ -611,4 +615,107 @@ TEST_F(SkyDome, ADomeSurvivesTheDrawingFileAnotherHostAndDXF) {
     ReadBack light(other, static_cast<COv4AcLight*>(back.LightArray()[i])->ObjectId());
     EXPECT_GT(light.loaded, 0) << i;
   }
+}
+
+namespace {
+
+// An uncompressed Radiance picture of 8 x 4, black but for the pixel (x, row) of the file (row 0
+// the top), whose value is 50 in each channel.
+void write_hdr(const std::u16string& windowsPath, int bx, int brow) {
+  std::string bytes = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 8\n";
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool bright = x == bx && y == brow;
+      const char p[4] = {char(bright ? 200 : 0), char(bright ? 200 : 0), char(bright ? 200 : 0), char(bright ? 134 : 0)};
+      bytes.append(p, 4);
+    }
+  ov4test::write_text(windowsPath, bytes);
+}
+
+void wait_for_trace(_OV3_DOCUMENT* core) {
+  if (HANDLE thread = reinterpret_cast<HANDLE>(__atomic_load_n(&core->raytrace_thread, __ATOMIC_ACQUIRE)))
+    WaitForSingleObject(thread, INFINITE);
+}
+
+}  // namespace
+
+// A dome made from an 8 x 4 HDR image with one bright pixel ("HDR" read as Radiance in any case)
+// aims its lights that see the pixel at it, their strengths adding up to 10000; the box on the
+// floor, ray-traced through the render host, is lit on the side facing the pixel and throws its
+// shadow on the other.
+TEST_F(SkyDome, AnHDRDomeAimsAtItsBrightPixelAndLightsThatSide) {
+  open(scenetest::sample_drawing("box-on-floor.dxf"));
+  COV4Doc* box = dynamic_cast<COV4Doc*>(toolkit->CurrentAcadDoc(nullptr));
+  ASSERT_NE(box, nullptr);
+  AcDbObjectId boxMarker = add_marker();
+  const std::u16string path = u"C:\\sky.HDR";
+  // The brightness of the floor beside the box, left and right in the image, lit from one side.
+  auto floor_sides = [&](int column, double& left, double& right) {
+    // Which file row the view reads as its row 3 (altitudes of about 22 to 67 degrees).
+    int row = -1;
+    for (int r = 0; r < 4 && row < 0; ++r) {
+      write_hdr(path, column, r);
+      COv3Doc probe;
+      COv3View view(&probe, u"probe");
+      view.ReadLumFile(path.c_str(), 2, 0, nullptr, nullptr);
+      float a[3] = {0, 0, 0};
+      if (view.GetImagePixel(column, 3, nullptr, nullptr, a, nullptr, nullptr, nullptr) > 0 && a[0] > 1) row = r;
+    }
+    ASSERT_GE(row, 0);
+    // The dome of the marker, when it has one, so that storing replaces its lights.
+    COV4SkyDome dome(box, nullptr);
+    dome.LoadFromMarker(&boxMarker);
+    dome.SetHDRProjection(5);
+    dome.SetUseBitmap(1);
+    dome.SetImageMapFilename(path.c_str());
+    ASSERT_EQ(dome.StoreToMarker(&boxMarker), 1);
+    // Taken again on the generated lights, without the altitude reduction: the strengths of the
+    // down lights add up to 10000, and the lights that see the pixel look at it.
+    ASSERT_EQ(dome.SetImageMapFilename(path.c_str()), 1);
+    double sum = 0;
+    int lit = 0;
+    for (int i = 0; i < 60; ++i) {
+      COv3Light* l = dome.LightArray()[i];
+      sum += l->DirectNormalIlluminance();
+      if (l->DirectNormalIlluminance() < 1e-3) continue;
+      ++lit;
+      double z[3];
+      l->ZAxis(z);
+      float x = 0, y = 0;
+      ov_equirectangular_vector_to_pixels(z, 8, 4, &x, &y);
+      EXPECT_EQ(int(x + 0.5f), column) << i;
+      EXPECT_EQ(int(y + 0.5f), 3) << i;
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_NEAR(sum, 10000.0, 1.0);
+
+    ASSERT_EQ(box->LoadModel(nullptr, nullptr, 0), 1);
+    COv4AcView view(box, u"top");
+    const double eye[3] = {0, 0, 30}, down[3] = {0, 0, -1}, across[3] = {1, 0, 0};
+    view.SetProjection(2);
+    view.SetEyePoint(eye);
+    view.SetViewDirection(down);
+    view.SetViewAcrossVector(across);
+    view.SetFOV(0.4);
+    view.SetResolution(60, 60);
+    view.SetQualityLevel(1);
+    ASSERT_GT(view.StartRaytracing(nullptr, nullptr, 0, nullptr), 0);
+    wait_for_trace(box->Data());
+    left = right = 0;
+    for (int y = 27; y <= 32; ++y)
+      for (int x = 0; x < 6; ++x) {
+        // The radiance the trace found there.
+        float l[3] = {0, 0, 0}, r[3] = {0, 0, 0};
+        ASSERT_GT(view.GetImagePixel(18 + x, y, nullptr, nullptr, l, nullptr, nullptr, nullptr), 0);
+        ASSERT_GT(view.GetImagePixel(36 + x, y, nullptr, nullptr, r, nullptr, nullptr, nullptr), 0);
+        left += l[0] + l[1] + l[2];
+        right += r[0] + r[1] + r[2];
+      }
+  };
+  // Columns 2 and 6 of the picture look along +x and -x.
+  double left2 = 0, right2 = 0, left6 = 0, right6 = 0;
+  floor_sides(2, left2, right2);
+  floor_sides(6, left6, right6);
+  EXPECT_GT(right2, 1.5 * left2) << left2 << " " << right2;
+  EXPECT_GT(left6, 1.5 * right6) << left6 << " " << right6;
 }
