@@ -1,6 +1,7 @@
 // Storing a sky dome of 32 x 32 down and 32 x 32 up lights again and again in one drawing: every
 // store erases the 2048 references of the last one and makes 2048 new ones. Reports the time per
-// store and the erased objects the drawing holds afterwards.
+// store, the erased objects the drawing holds afterwards, and whether the marker took the data (a
+// marker naming 2048 lights needs more extended data than an entity may carry).
 #include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
 
@@ -48,16 +49,18 @@ void BM_StoreLargestDome(benchmark::State& state) {
   dome.SetVert(32);
   dome.SetUpHorz(32);
   dome.SetUpVert(32);
-  int stores = 0;
+  int stores = 0, written = 0;
   for (auto _ : state) {
-    if (dome.StoreToMarker(&marker) != 1) {
-      state.SkipWithError("the dome was not stored");
+    written = dome.StoreToMarker(&marker);
+    if (!dome.AreLightsAssociated()) {
+      state.SkipWithError("the dome's lights were not made");
       break;
     }
     ++stores;
   }
   state.counters["lights"] = dome.NumberOfLights();
   state.counters["stores"] = stores;
+  state.counters["marker_written"] = written;
   state.counters["erased_left"] = erased_in_model_space();
   acDocManagerPtr()->closeDocument(curDoc());
 }
