@@ -386,3 +386,35 @@ TEST_F(CadEntities, GeometricExtentsFollowTheCurvesAndTheirPlane) {
   EXPECT_EQ(ent->getGeomExtents(x), Acad::eNullEntityExtents);
   ent->close();
 }
+
+// A line made in code takes its thickness (39): the entity's getter and its entity list see it.
+TEST_F(CadEntities, ALineMadeInCodeTakesItsThickness) {
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+  AcDbSymbolTableRecord* ms = nullptr;
+  ASSERT_EQ(bt->getAt(AcDbBlockTableRecord::kModelSpace, ms, AcDb::kForWrite), Acad::eOk);
+  bt->close();
+  auto* l = new AcDbLine;
+  l->setStartPoint(AcGePoint3d(3, 2, 1));
+  ASSERT_EQ(l->setThickness(2.0), Acad::eOk);
+  ASSERT_EQ(l->setThickness(2.5), Acad::eOk);  // replaced, not added
+  AcDbObjectId id;
+  ASSERT_EQ(AcDbBlockTableRecord::cast(ms)->appendAcDbEntity(id, l), Acad::eOk);
+  l->close();
+  ms->close();
+  AcDbLine* back = nullptr;
+  ASSERT_EQ(acdbOpenObject(back, id, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(back->thickness(), 2.5);
+  back->close();
+  ads_name e;
+  acdbGetAdsName(e, id);
+  resbuf* list = acdbEntGet(e);
+  int thicknesses = 0;
+  for (const resbuf* rb = list; rb; rb = rb->rbnext)
+    if (rb->restype == 39) {
+      ++thicknesses;
+      EXPECT_EQ(rb->resval.rreal, 2.5);
+    }
+  acutRelRb(list);
+  EXPECT_EQ(thicknesses, 1);
+}
