@@ -306,7 +306,7 @@ int COv4AcSkyDome::SetLightArray(COv3Light** lights) { return COv3LightDome::Set
 int COv4AcSkyDome::Store() {
   COv3Light** lights = LightArray();
   if (!lights) return 0;
-  for (int i = 0; i < LightCount(); ++i) {
+  for (int i = 0; i < ArrayCount(); ++i) {
     auto* light = static_cast<COv4AcLight*>(lights[i]);
     AcDbObjectId id = light->ObjectId();
     light->Store(&id);
