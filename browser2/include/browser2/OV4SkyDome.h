@@ -13,6 +13,13 @@
 class COV4Doc;
 class COV4Light;
 class COv3ImageMap;
+class CWnd;
+
+// The light-dome property sheet as the dome opens it: (caption, the owner light, the parent
+// window) -> the sheet's end, IDOK when confirmed. Until a sheet is installed none opens and the
+// dome's Edit answers as a cancelled sheet does.
+typedef INT_PTR (*OV4_LIGHT_DOME_SHEET)(const WCHAR* caption, COV4Light* owner, CWnd* parent);
+void SetLightDomeSheet(OV4_LIGHT_DOME_SHEET sheet);
 
 class COV4SkyDome : public COv4AcSkyDome {
  public:

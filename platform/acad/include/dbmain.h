@@ -440,6 +440,8 @@ OVACAD_DECLARE_BUILTIN(AcDbLine, AcDbCurve)
   AcGePoint3d endPoint() const;
   Acad::ErrorStatus setStartPoint(const AcGePoint3d& p);
   Acad::ErrorStatus setEndPoint(const AcGePoint3d& p);
+  // The extrusion along the normal (39).
+  Acad::ErrorStatus setThickness(double thickness);
 };
 OVACAD_DECLARE_BUILTIN(AcDbCircle, AcDbCurve)
   bool subWorldDraw(AcGiWorldDraw* wd) override;

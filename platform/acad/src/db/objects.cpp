@@ -405,6 +405,10 @@ Acad::ErrorStatus AcDbLine::setEndPoint(const AcGePoint3d& p) {
   set_group(impl()->data, Group::point(11, p.x, p.y, p.z));
   return Acad::eOk;
 }
+Acad::ErrorStatus AcDbLine::setThickness(double thickness) {
+  set_group(impl()->data, Group::real(39, thickness));
+  return Acad::eOk;
+}
 AcGePoint3d AcDbCircle::center() const { return group_point(impl()->data, 10); }
 double AcDbCircle::radius() const { return group_real(impl()->data, 40); }
 AcGePoint3d AcDbArc::center() const { return group_point(impl()->data, 10); }
