@@ -63,7 +63,9 @@ class LightWrapper : public scenetest::SceneObjects {
   // A reference of the block at the point, in model space.
   static AcDbObjectId reference(AcDbObjectId block, const AcGePoint3d& at = AcGePoint3d(1, 2, 3)) {
     AcDbObjectId id;
-    EXPECT_TRUE(AddEntityToDwg(new AcDbBlockReference(at, block), id));
+    auto* ref = new AcDbBlockReference(at, block);
+    EXPECT_TRUE(AddEntityToDwg(ref, id));
+    ref->close();
     return id;
   }
   static std::string block_of(AcDbObjectId ref) {
@@ -405,7 +407,9 @@ TEST_F(LightWrapper, HDRDomesAreInsertedFromTheBackgroundSettings) {
     ++calls;
     light->SetType(20);
     AcDbObjectId id;
-    AddEntityToDwg(new AcDbBlockReference(AcGePoint3d(point[0], point[1], point[2]), light->GetLightBlockDefId(u"lt_domesource")), id);
+    auto* ref = new AcDbBlockReference(AcGePoint3d(point[0], point[1], point[2]), light->GetLightBlockDefId(u"lt_domesource"));
+    if (!AddEntityToDwg(ref, id)) return AcDbObjectId();
+    ref->close();
     if (light->Tag(&id, 0) < 1) return AcDbObjectId();
     return id;
   });
