@@ -22,10 +22,22 @@
 #include <win32/user_script.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
+
+// The core's light sheets as the program offers them: what the person does in the sheet and how it
+// ends.
+namespace {
+std::function<int(_OV3_LIGHT*)> g_sheet;
+int run_sheet(_OV3_LIGHT* light) { return g_sheet ? g_sheet(light) : 0; }
+}  // namespace
+extern "C" __attribute__((visibility("default"))) int ov_goniometric_light(_OV3_DOCUMENT*, HWND, _OV3_LIGHT* l) {
+  return run_sheet(l);
+}
+extern "C" __attribute__((visibility("default"))) int ov_luminaire(_OV3_DOCUMENT*, HWND, _OV3_LIGHT* l) { return run_sheet(l); }
 
 namespace {
 
@@ -56,6 +68,7 @@ class LightWrapper : public scenetest::SceneObjects {
   }
   void TearDown() override {
     COV4Light::SetDomeInsertion(nullptr);
+    g_sheet = nullptr;
     ovw::script_clear();
     app_.reset();
     SceneObjects::TearDown();
@@ -112,6 +125,15 @@ class LightWrapper : public scenetest::SceneObjects {
     }
     rec->close();
     ASSERT_EQ(model.saveAs(windowsPath.c_str()), Acad::eOk);
+  }
+  // An empty lighting library "office" among the user's libraries.
+  void office_library() {
+    CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, kLibPaths, u"UserLibraries", u"C:\\libs\\user");
+    fs::create_directories(ov4test::host(u"C:\\libs\\user"));
+    HANDLE made = ov_lightfile_open(u"C:\\libs\\user\\office.llib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    host->HoseCache();
   }
   static bool has_app(AcDbObjectId id, const WCHAR* app) {
     AcDbObject* o = nullptr;
@@ -260,16 +282,72 @@ TEST_F(LightWrapper, AGoniometricLightChangingGeometryIsRebound) {
   EXPECT_EQ(block_of(other), "ov3_lt_point");
 }
 
+// An edit that changes a goniometric light's geometry or a luminaire's fixture (in any case but
+// the old one's) shows the new block; a cancelled edit changes nothing.
+TEST_F(LightWrapper, EditingSwapsTheBlockOfANewGeometryOrFixture) {
+  OV_TEST_IN_FRESH_PROCESS();
+  ASSERT_NO_FATAL_FAILURE(office_library());
+  for (const char16_t* model : {u"lum_down", u"lum_wall"}) {
+    COv3LuminaireDef definition;
+    definition.SetModel(model);
+    ASSERT_GT(definition.Save(model == std::u16string(u"lum_down") ? u"Down light" : u"Wall light", u"office", nullptr), 0);
+    write_model(ov4test::root_path(u"Libraries\\Lights\\") + model + u".dwg", model[4] == u'd' ? 2 : 4);
+  }
+
+  COV4Light light(doc);
+  AcDbObjectId id = reference(light.GetLightBlockDefId(u"lt_point"));
+  light.Load(&id);  // no light yet: the entity is remembered all the same
+  light.SetType(6);
+  g_sheet = [](_OV3_LIGHT* l) {
+    l->Type = 2;
+    return 0;
+  };
+  EXPECT_EQ(light.Edit(nullptr), 0);
+  EXPECT_EQ(light.Geometry(), 1);
+  EXPECT_EQ(block_of(id), "ov3_lt_point");
+  g_sheet = [](_OV3_LIGHT* l) {
+    l->Type = 6;
+    return 1;
+  };
+  EXPECT_EQ(light.Edit(nullptr), 1);
+  EXPECT_EQ(block_of(id), "ov3_lt_spot");
+
+  COV4Light lum(doc);
+  AcDbObjectId fixture = reference(lum.GetLightBlockDefId(u"lum_down"));
+  lum.Load(&fixture);
+  lum.SetType(999);
+  lum.SetTypeFromString(u"office\\Down light");
+  static COV4Light* editing = nullptr;
+  editing = &lum;
+  g_sheet = [](_OV3_LIGHT*) {
+    editing->SetTypeFromString(u"OFFICE\\down LIGHT");
+    return 1;
+  };
+  EXPECT_EQ(lum.Edit(nullptr), 1);
+  EXPECT_EQ(block_of(fixture), "ov3_lum_down");
+  g_sheet = [](_OV3_LIGHT*) {
+    editing->SetTypeFromString(u"office\\Wall light");
+    return 1;
+  };
+  EXPECT_EQ(lum.Edit(nullptr), 1);
+  EXPECT_EQ(block_of(fixture), "ov3_lum_wall");
+  AcDbObjectId wall;
+  ASSERT_TRUE(IsBlockInDrawing(u"ov3_lum_wall", wall));
+  EXPECT_EQ(entities_in(wall), 4u);
+  // A fixture the libraries do not hold keeps the block.
+  g_sheet = [](_OV3_LIGHT*) {
+    editing->SetTypeFromString(u"office\\Missing");
+    return 1;
+  };
+  EXPECT_EQ(lum.Edit(nullptr), 0);
+  EXPECT_EQ(block_of(fixture), "ov3_lum_wall");
+}
+
 // A luminaire inserted by the light takes its definition's scale in drawing units, mirrored in z
 // when it hangs upside down, and its material override; the user's own block keeps its scale.
 TEST_F(LightWrapper, ALuminaireIsScaledToTheDrawingsUnits) {
   OV_TEST_IN_FRESH_PROCESS();
-  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, kLibPaths, u"UserLibraries", u"C:\\libs\\user");
-  fs::create_directories(ov4test::host(u"C:\\libs\\user"));
-  HANDLE made = ov_lightfile_open(u"C:\\libs\\user\\office.llib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
-  ASSERT_NE(made, INVALID_HANDLE_VALUE);
-  CloseHandle(made);
-  host->HoseCache();
+  ASSERT_NO_FATAL_FAILURE(office_library());
   COv3LuminaireDef definition;
   definition.SetModel(u"lum_box");
   definition.SetLuminaireScale(0.25f);
