@@ -38,6 +38,8 @@ class SkyDome : public scenetest::SceneObjects {
     marker = add_marker();
   }
   void TearDown() override {
+    SetUserDWORDValue(u"LDAltitudeEffectReduction", 1);
+    SetUserDWORDValue(u"LDUplightEffectReduction", 2);
     ovw::msgbox_clear();
     ovacad_refuse_document_locks(false);
     app.reset();
@@ -203,4 +205,353 @@ TEST_F(SkyDome, StoringANewDomeMakesItsSixtyFiveLights) {
                   1040, 1040, 1040, 1040})
     expected.push_back(c);
   EXPECT_EQ(codes, expected);
+}
+
+// Every store replaces the light sources: new handles in the marker, the old references erased.
+// Erasing and bringing back act on the generated lights only.
+TEST_F(SkyDome, StoringAgainReplacesEveryLightAndErasingComesBack) {
+  COV4SkyDome dome(doc, nullptr);
+  EXPECT_EQ(dome.EraseDomeLightSources(1), 0);  // nothing generated
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  std::vector<AcDbObjectId> first;
+  for (const std::u16string& h : marker_handles(marker)) first.push_back(GetObjectIdFromHandle(h.c_str()));
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  const std::vector<std::u16string> second = marker_handles(marker);
+  ASSERT_EQ(second.size(), 65u);
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_TRUE(is_erased(first[i])) << i;
+    EXPECT_NE(handle_of(first[i]), second[i]) << i;
+  }
+  EXPECT_EQ(live_sources().size(), 65u);
+
+  ASSERT_EQ(dome.EraseDomeLightSources(1), 1);
+  for (const std::u16string& h : second) EXPECT_TRUE(GetObjectIdFromHandle(h.c_str()).isNull()) << utf16_to_utf8(h);
+  EXPECT_TRUE(dome.AreLightsAssociated());  // the light objects stay
+  ASSERT_EQ(dome.EraseDomeLightSources(0), 1);
+  for (const std::u16string& h : second) EXPECT_FALSE(GetObjectIdFromHandle(h.c_str()).isNull()) << utf16_to_utf8(h);
+
+  ovacad_refuse_document_locks(true);
+  EXPECT_EQ(dome.EraseDomeLightSources(1), 0);
+  EXPECT_EQ(dome.StoreToMarker(&marker), 0);
+  ovacad_refuse_document_locks(false);
+}
+
+namespace {
+
+// Vetoes one lock of the plug-in: the n-th one counted from its making.
+struct LockVeto : AcApDocManagerReactor {
+  int countdown;
+  explicit LockVeto(int n) : countdown(n) {}
+  void documentLockModeChanged(AcApDocument*, int, int, int, const ACHAR* name) override {
+    if (!name || name[0] == u'#') return;
+    if (--countdown == 0) veto();
+  }
+};
+
+}  // namespace
+
+// A generation refused a lock halfway takes back the references it had made: nothing of the dome
+// is left in the drawing and the marker gets no data.
+TEST_F(SkyDome, AGenerationStoppedMidwayLeavesNothingBehind) {
+  COV4SkyDome dome(doc, nullptr);
+  LockVeto veto(40);
+  acDocManagerPtr()->addReactor(&veto);
+  EXPECT_EQ(dome.StoreToMarker(&marker), 0);
+  acDocManagerPtr()->removeReactor(&veto);
+  ASSERT_LE(veto.countdown, 0);  // the veto came during the generation
+  EXPECT_TRUE(live_sources().empty());
+  EXPECT_FALSE(dome.AreLightsAssociated());
+  resbuf* data = xdata_of(marker, u"OV4_DOMESOURCE");
+  EXPECT_EQ(data, nullptr);
+  acutRelRb(data);
+  // A later store makes the dome whole.
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  EXPECT_EQ(live_sources().size(), 65u);
+}
+
+namespace {
+
+// A dome with every stored setting away from its default.
+void change_everything(COV4SkyDome& dome) {
+  dome.SetName(u"Sky");
+  dome.SetHorz(4);
+  dome.SetVert(2);
+  dome.SetUpHorz(3);
+  dome.SetUpVert(1);
+  dome.SetImageMapFilename(u"C:\\Images\\clouds.bmp");
+  dome.SetSampleArea(0.3f);
+  dome.SetDownOutput(2.0f);
+  dome.SetUpOutput(0.5f);
+  dome.SetFalloffExponent(2.0f);
+  dome.SetLampColor(6500.0f);
+  dome.SetSamples(3);
+  dome.SetJitter(0.05f);
+  dome.SetShadowSoftness(0.5f);
+  dome.SetShadowDarkness(0.75f);
+  dome.SetOn(0);
+  dome.SetAsHDRIDome();
+  dome.SetHDRBackgroundToneOperator(3);
+  dome.SetHDRProjection(5);
+  dome.SetHDRRotation(0.7);
+  dome.SetHDRBackgroundBrightness(1.5);
+  dome.SetHDRBackgroundContrast(0.25);
+  dome.SetHDRBackgroundTransparency(0.4);
+}
+
+// The marker's groups with the version group set and only the first `keep` groups (all: -1).
+resbuf* variant(const resbuf* stored, int version, int keep, short changeCode = 0, int changeAt = -1) {
+  resbuf* copy = nullptr;
+  resbuf** tail = &copy;
+  for (const resbuf* rb = stored; rb; rb = rb->rbnext) {
+    if (rb->restype == 1040)
+      *tail = acutBuildList(1040, rb->resval.rreal, 0);
+    else if (rb->restype == 1070)
+      *tail = acutBuildList(1070, int(rb->resval.rint), 0);
+    else
+      *tail = acutBuildList(rb->restype, rb->resval.rstring, 0);
+    tail = &(*tail)->rbnext;
+  }
+  copy->rbnext->resval.rint = short(version);
+  int n = 0;
+  for (resbuf* rb = copy; rb; rb = rb->rbnext, ++n) {
+    if (n == changeAt) rb->restype = changeCode;
+    if (n + 1 == keep) {
+      acutRelRb(rb->rbnext);
+      rb->rbnext = nullptr;
+      break;
+    }
+  }
+  return copy;
+}
+
+}  // namespace
+
+// A stored dome loads back whole: the marker's fields and the settings its lights carry.
+TEST_F(SkyDome, AStoredDomeLoadsBackWhole) {
+  COV4SkyDome dome(doc, nullptr);
+  change_everything(dome);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  COV4SkyDome back(doc, nullptr);
+  ASSERT_EQ(back.LoadFromMarker(&marker), 1);
+  EXPECT_TRUE(back.AreLightsAssociated());
+  WCHAR name[257];
+  back.Name(name);
+  EXPECT_EQ(std::u16string(name), u"Sky");
+  EXPECT_EQ(back.Horz() * 1000 + back.Vert() * 100 + back.UpHorz() * 10 + back.UpVert(), 4231);
+  CNKTString file;
+  EXPECT_GT(back.ImageMapFilename(file), 0);
+  EXPECT_EQ(std::u16string(file.Wide()), u"C:\\Images\\clouds.bmp");
+  EXPECT_FLOAT_EQ(back.SampleArea(), 0.3f);
+  EXPECT_FLOAT_EQ(back.DownOutput(), 2.0f);
+  EXPECT_FLOAT_EQ(back.UpOutput(), 0.5f);
+  EXPECT_FLOAT_EQ(back.FalloffExponent(), 2.0f);
+  EXPECT_FLOAT_EQ(back.LampColor(), 6500.0f);
+  EXPECT_EQ(back.Samples(), 3);
+  EXPECT_FLOAT_EQ(back.Jitter(), 0.05f);
+  EXPECT_FLOAT_EQ(back.ShadowSoftness(), 0.5f);
+  EXPECT_FLOAT_EQ(back.ShadowDarkness(), 0.75f);
+  EXPECT_EQ(back.On(), 0);
+  EXPECT_EQ(back.IsHDRIDome(), 1);
+  EXPECT_EQ(back.HDRBackgroundToneOperator(), 3);
+  EXPECT_EQ(back.HDRProjection(), 5);
+  EXPECT_DOUBLE_EQ(back.HDRRotation(), 0.7);
+  EXPECT_DOUBLE_EQ(back.HDRBackgroundBrightness(), 1.5);
+  EXPECT_DOUBLE_EQ(back.HDRBackgroundContrast(), 0.25);
+  EXPECT_DOUBLE_EQ(back.HDRBackgroundTransparency(), 0.4);
+  // The loaded dome owns the drawing's lights: storing it replaces them.
+  const std::vector<std::u16string> before = marker_handles(marker);
+  ASSERT_EQ(back.StoreToMarker(&marker), 1);
+  EXPECT_TRUE(GetObjectIdFromHandle(before.front().c_str()).isNull());
+}
+
+// Versions 1 to 3 load, the older ones keeping the later fields' defaults; versions 0 and 4 are
+// refused with the warning; a marker cut short or carrying another code is refused without one.
+TEST_F(SkyDome, MarkerVersionsAndDamagedMarkers) {
+  COV4SkyDome dome(doc, nullptr);
+  change_everything(dome);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  resbuf* stored = xdata_of(marker, u"OV4_DOMESOURCE");
+  ASSERT_NE(stored, nullptr);
+  const int all = CResbufPtr(static_cast<const resbuf*>(stored)).Count();
+  ASSERT_EQ(all, 7 + 11 + 12 + 2 + 6);  // 4 x 2 + 3 x 1 handles
+  struct Case {
+    int version, keep;
+    short code;
+    int at;
+    int loads;
+    bool warned;
+  } cases[] = {
+      {3, -1, 0, -1, 1, false},       {2, all - 6, 0, -1, 1, false}, {1, all - 8, 0, -1, 1, false},
+      {0, -1, 0, -1, 0, true},        {4, -1, 0, -1, 0, true},       {3, all - 1, 0, -1, 0, false},
+      {1, 10, 0, -1, 0, false},       {3, 2, 0, -1, 0, false},       {3, -1, 1071, 4, 0, false},
+      {3, -1, 1000, 9, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << " keep " << c.keep << " code " << c.code);
+    resbuf* v = variant(stored, c.version, c.keep, c.code, c.at);
+    set_xdata(marker, v);
+    acutRelRb(v);
+    ovw::msgbox_clear();
+    COV4SkyDome back(doc, nullptr);
+    EXPECT_EQ(back.LoadFromMarker(&marker), c.loads);
+    const std::vector<ovw::MsgBoxRecord> boxes = ovw::msgbox_log();
+    ASSERT_EQ(boxes.size(), c.warned ? 1u : 0u);
+    if (c.warned) {
+      EXPECT_EQ(boxes[0].text, u"Dome too new");
+      EXPECT_EQ(boxes[0].caption, u"Orvista");
+    }
+    if (!c.loads) {
+      EXPECT_FALSE(back.AreLightsAssociated());
+      EXPECT_EQ(back.Horz(), 10);  // nothing taken
+      continue;
+    }
+    EXPECT_EQ(back.NumberOfLights(), 11);
+    EXPECT_FLOAT_EQ(back.DownOutput(), 2.0f);
+    EXPECT_EQ(back.IsHDRIDome(), c.version >= 2 ? 1 : 0);
+    EXPECT_EQ(back.HDRProjection(), c.version >= 3 ? 5 : 6);
+    EXPECT_DOUBLE_EQ(back.HDRBackgroundBrightness(), c.version >= 3 ? 1.5 : 1.0);
+    EXPECT_DOUBLE_EQ(back.HDRRotation(), c.version >= 3 ? 0.7 : 0.0);
+  }
+  acutRelRb(stored);
+  // A marker without the dome's data is no dome.
+  COV4SkyDome none(doc, nullptr);
+  const AcDbObjectId plain = add_marker();
+  EXPECT_EQ(none.LoadFromMarker(const_cast<AcDbObjectId*>(&plain)), 0);
+}
+
+// Shared settings only record without generated lights (1) and push to every light, stored
+// again, with them (0); a sample area outside 0..1 is refused; counts are clamped and drop the
+// generated lights, as a new output does.
+TEST_F(SkyDome, SettingsReachEveryGeneratedLight) {
+  COV4SkyDome dome(doc, nullptr);
+  EXPECT_EQ(dome.SetFalloffExponent(1.5f), 1);
+  EXPECT_FLOAT_EQ(dome.FalloffExponent(), 1.5f);
+  EXPECT_EQ(dome.SetSampleArea(1.5f), 0);
+  EXPECT_EQ(dome.SetSampleArea(-0.25f), 0);
+  EXPECT_FLOAT_EQ(dome.SampleArea(), 0.1f);
+  EXPECT_EQ(dome.SetSampleArea(1.0f), 1);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  EXPECT_EQ(dome.SetFalloffExponent(2.5f), 0);
+  EXPECT_EQ(dome.SetSamples(4), 0);
+  EXPECT_EQ(dome.SetLampColor(3200.0f), 0);
+  const std::vector<std::u16string> handles = marker_handles(marker);
+  for (const std::u16string& h : handles) {
+    ReadBack back(doc, GetObjectIdFromHandle(h.c_str()));
+    ASSERT_GT(back.loaded, 0);
+    EXPECT_FLOAT_EQ(back.light.FalloffExponent(), 2.5f);
+    EXPECT_EQ(back.light.ShadowSamples(), 4);
+    EXPECT_FLOAT_EQ(back.light.LampColor(), 3200.0f);
+  }
+
+  struct Count {
+    int asked, kept;
+  } counts[] = {{0, 1}, {40, 32}, {7, 7}};
+  for (const Count& c : counts) {
+    ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+    const std::vector<std::u16string> made = marker_handles(marker);
+    EXPECT_EQ(dome.SetHorz(c.asked), 1);
+    EXPECT_EQ(dome.Horz(), c.kept);
+    EXPECT_FALSE(dome.AreLightsAssociated());
+    EXPECT_TRUE(GetObjectIdFromHandle(made.front().c_str()).isNull());
+  }
+  EXPECT_EQ(dome.SetVert(40), 1);
+  EXPECT_EQ(dome.Vert(), 32);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  EXPECT_EQ(dome.SetDownOutput(3.0f), 1);
+  EXPECT_FALSE(dome.AreLightsAssociated());
+  EXPECT_TRUE(live_sources().empty());
+}
+
+// The altitude and up-light reductions from the user's settings; a setting of 0 counts as 1.
+TEST_F(SkyDome, TheReductionsComeFromTheUsersSettings) {
+  struct Case {
+    DWORD altitude, uplight;
+    double a, r;
+  } cases[] = {{3, 1, 3, 1}, {0, 0, 1, 1}, {2, 4, 2, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.altitude << " " << c.uplight);
+    SetUserDWORDValue(u"LDAltitudeEffectReduction", c.altitude);
+    SetUserDWORDValue(u"LDUplightEffectReduction", c.uplight);
+    COV4SkyDome dome(doc, nullptr);
+    ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+    for (int i : {0, 5, 59, 60, 64}) {
+      const double c0 = std::cos(static_cast<_OV3_LIGHT*>(dome.LightArray()[i]->Data())->Altitude);
+      const bool down = i < 60;
+      const double f = down ? (((9 * c0 + 1) / 10) + c.a - 1) / c.a : (((4 * c0 + 1) / 5) + c.a - 1) / c.a / c.r;
+      const double output = (down ? 0.0625 : 0.002) * f;
+      EXPECT_NEAR(static_cast<COv4AcLight*>(dome.LightArray()[i])->ParallelLightOutput(), output, 1e-6) << i;
+      EXPECT_TRUE(std::isfinite(dome.LightArray()[i]->OutputForSimpleRaytracing()));
+    }
+  }
+}
+
+// The presets act on an HDR image dome for any level asked but 0; a level outside 1..3 leaves one
+// light of each set and no samples. Every level is recorded.
+TEST_F(SkyDome, LuminosityPresets) {
+  struct Case {
+    int level, horz, vert, upHorz, upVert, samples;
+  } cases[] = {{1, 5, 3, 3, 1, 1}, {2, 10, 6, 5, 1, 2}, {3, 10, 10, 5, 2, 4}, {7, 1, 1, 1, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    COV4SkyDome dome(doc, nullptr);
+    dome.SetAsHDRIDome();
+    dome.SetHDRILuminosity(c.level);
+    EXPECT_EQ(dome.HDRILuminosity(), c.level);
+    EXPECT_EQ(dome.Horz(), c.horz);
+    EXPECT_EQ(dome.Vert(), c.vert);
+    EXPECT_EQ(dome.UpHorz(), c.upHorz);
+    EXPECT_EQ(dome.UpVert(), c.upVert);
+    EXPECT_EQ(dome.Samples(), c.samples);
+  }
+  COV4SkyDome hdr(doc, nullptr);
+  hdr.SetAsHDRIDome();
+  ASSERT_EQ(hdr.StoreToMarker(&marker), 1);
+  const std::vector<std::u16string> old = marker_handles(marker);
+  hdr.SetHDRILuminosity(2);
+  EXPECT_FALSE(hdr.AreLightsAssociated());
+  EXPECT_TRUE(GetObjectIdFromHandle(old.front().c_str()).isNull());
+  ASSERT_EQ(hdr.StoreToMarker(&marker), 1);
+  const std::vector<std::u16string> made = marker_handles(marker);
+  ASSERT_EQ(made.size(), 65u);
+  for (const std::u16string& h : made) EXPECT_EQ(ReadBack(doc, GetObjectIdFromHandle(h.c_str())).light.ShadowSamples(), 2);
+
+  COV4SkyDome plain(doc, nullptr);  // not an HDR image dome: only the level is recorded
+  plain.SetHDRILuminosity(1);
+  EXPECT_EQ(plain.HDRILuminosity(), 1);
+  EXPECT_EQ(plain.NumberOfLights(), 65);
+  COV4SkyDome zero(doc, nullptr);
+  zero.SetAsHDRIDome();
+  zero.SetHDRILuminosity(0);
+  EXPECT_EQ(zero.NumberOfLights(), 65);
+}
+
+namespace {
+struct SheetCall {
+  std::u16string caption;
+  COV4Light* owner = nullptr;
+  int calls = 0;
+  INT_PTR answer = IDOK;
+} g_sheetCall;
+INT_PTR fake_sheet(const WCHAR* caption, COV4Light* owner, CWnd* parent) {
+  g_sheetCall.caption = caption;
+  g_sheetCall.owner = owner;
+  ++g_sheetCall.calls;
+  EXPECT_EQ(parent, nullptr);
+  return g_sheetCall.answer;
+}
+}  // namespace
+
+// Edit opens the light-dome sheet for the owner light with its caption: 1 after OK only.
+TEST_F(SkyDome, EditOpensTheLightDomeSheet) {
+  auto* owner = reinterpret_cast<COV4Light*>(&g_sheetCall);  // only handed through
+  COV4SkyDome dome(doc, owner);
+  EXPECT_EQ(dome.Edit(nullptr), 0);  // no sheet installed
+  SetLightDomeSheet(fake_sheet);
+  EXPECT_EQ(dome.Edit(nullptr), 1);
+  EXPECT_EQ(g_sheetCall.caption, u"Sky Dome");
+  EXPECT_EQ(g_sheetCall.owner, owner);
+  g_sheetCall.answer = IDCANCEL;
+  EXPECT_EQ(dome.Edit(nullptr), 0);
+  EXPECT_EQ(g_sheetCall.calls, 2);
+  SetLightDomeSheet(nullptr);
 }
