@@ -392,7 +392,8 @@ bool COV4Light::DeleteHDRIDome(AcDbObjectId id) {
 
 bool COV4Light::InsertHDRIDome(AcDbObjectId& out, const COV4EnvironmentExtensions* extensions) {
   OV4_TRACE();
-  if (!extensions || extensions->m_iLuminosityIndex == 0) return true;
+  if (!extensions) return false;
+  if (extensions->m_iLuminosityIndex == 0) return true;
   double origin[3] = {0, 0, 0};
   AcDbObjectId id = g_domeInsertion ? g_domeInsertion(this, origin) : AcDbObjectId();
   if (!m_pSkyDome) return false;
