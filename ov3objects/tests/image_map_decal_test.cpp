@@ -1,6 +1,7 @@
 // Image maps and decals of the toolkit: the maps' defaults and their core records, the core's
 // release and copy of an attached record, decal records for an entity, and renderings in which
 // decals, materials and mappings take part.
+#include "dialogs/resource_ids.h"
 #include "ov3/decal.h"
 #include "ov3/document.h"
 #include "ov3/mapping.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <win32/paths.h>
 #include <win32/text.h>
+#include <win32/user.h>
+#include <win32/user_script.h>
 
 #include <atomic>
 #include <cmath>
@@ -91,6 +94,36 @@ TEST_F(ImageMapToolkit, MaterialImageMapsKeepTheirRecordsSettings) {
   EXPECT_EQ(nullptr, target.Data());
   EXPECT_EQ(1, target.SamplePixel(inside, rgb) > 0);
   // Both go at the end of the test: the sanitizer sees each record and picture freed once.
+}
+
+// The bitmap dialog on a background map: OK writes through the map's own setters into the document's
+// settings; Cancel leaves both as they were.
+TEST_F(ImageMapToolkit, EditingABackgroundMapWritesTheDocumentsSettings) {
+  COv3Doc doc;
+  COv3BackgroundImageMap* map = doc.Environment()->BackgroundImageMap();
+  ASSERT_NE(nullptr, map);
+  map->SetFileName(picture(u"leaf_simple_toothed.bmp").c_str());
+  map->SetMaskType(1);
+  std::u16string shown;
+  ovw::script_look([&](HWND d) {
+    WCHAR text[64] = {};
+    GetDlgItemTextW(d, IDC_OV_PANEL_RANGE, text, 64);
+    shown = text;
+  });
+  ovw::script_type(IDC_OV_PANEL_RANGE, u"0.5");
+  ovw::script_click(IDOK);
+  EXPECT_EQ(1, map->Edit(nullptr));
+  EXPECT_EQ(0u, ovw::script_pending());
+  EXPECT_EQ(0.1f, std::stof(std::string(shown.begin(), shown.end())));
+  EXPECT_FLOAT_EQ(0.5f, map->MaskRange());
+  EXPECT_FLOAT_EQ(0.5f, doc.Data()->environment.mask_range);
+  EXPECT_EQ(1, doc.Data()->environment.mask_type);
+
+  ovw::script_type(IDC_OV_PANEL_RANGE, u"0.9");
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(0, map->Edit(nullptr));
+  EXPECT_FLOAT_EQ(0.5f, doc.Data()->environment.mask_range);
+  EXPECT_FLOAT_EQ(0.5f, map->MaskRange());
 }
 
 // Counts the maps a program made that the core later releases.
@@ -173,6 +206,14 @@ TEST_F(ImageMapToolkit, DecalRecordsForAnEntity) {
   double normal[3];
   EXPECT_EQ(0, decal.GetFaceNormal(nullptr, normal));
   EXPECT_EQ(1.0, normal[2]);
+
+  // A document that goes before the decal takes its records with it: the decal's end touches none.
+  auto* outliving = new COv3Decal;
+  {
+    COv3Doc gone;
+    ASSERT_NE(nullptr, outliving->CoreRecord(&gone));
+  }
+  delete outliving;
 }
 
 // A square wall four units wide facing the camera, which looks along +y from the origin.
