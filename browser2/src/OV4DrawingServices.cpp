@@ -27,6 +27,11 @@ const char* COV4ShellUtilities::GetNSE_String(int id) {
   return text ? text(id) : "???";
 }
 
+CNKTString COV4ShellUtilities::GetLightPath() {
+  const CNKTString root = g_pOV4 ? g_pOV4->GetRootPath() : CNKTString();
+  return root + u"\\Libraries\\Lights";
+}
+
 const char* COV4::GetNSEString(int id) {
   OV4_TRACE();
   return COV4ShellUtilities::GetNSE_String(id);

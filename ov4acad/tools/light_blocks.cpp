@@ -1,6 +1,6 @@
 // Writes the light symbol drawings the render host inserts as light blocks: one drawing per symbol,
 // of unit size about the origin, with the light shining down its -Z axis. Run by the build into the
-// render host's support lights\ folder.
+// render host's support lights\ folder and the installation's Libraries\Lights folder.
 //   light_blocks OUTPUT_FOLDER
 #include "dbmain.h"
 
@@ -76,6 +76,20 @@ Symbol portal_symbol() {
   return s;
 }
 
+// A sky dome: the horizon circle and two arcs over the zenith.
+Symbol dome_symbol() {
+  Symbol s;
+  std::vector<std::array<double, 3>> horizon;
+  for (int i = 0; i < 16; ++i) horizon.push_back({0.5 * std::cos(i * M_PI / 8), 0.5 * std::sin(i * M_PI / 8), 0});
+  add_polygon(s, horizon);
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * M_PI / 8, b = (i + 1) * M_PI / 8;
+    s.push_back({{0.5 * std::cos(a), 0, 0.5 * std::sin(a)}, {0.5 * std::cos(b), 0, 0.5 * std::sin(b)}});
+    s.push_back({{0, 0.5 * std::cos(a), 0.5 * std::sin(a)}, {0, 0.5 * std::cos(b), 0.5 * std::sin(b)}});
+  }
+  return s;
+}
+
 bool write_symbol(const std::string& folder, const char* name, const Symbol& symbol) {
   AcDbDatabase db;
   AcDbBlockTable* table = nullptr;
@@ -118,7 +132,8 @@ int main(int argc, char** argv) {
     Symbol symbol;
   } symbols[] = {{"lt_point", point_symbol()},       {"lt_spot", spot_symbol()}, {"lt_area", area_symbol()},
                  {"lt_linear", linear_symbol()},     {"lt_parallel", arrow_symbol()},
-                 {"lt_day", portal_symbol()},        {"$ov3_arrow", arrow_symbol()}};
+                 {"lt_day", portal_symbol()},        {"lt_domesource", dome_symbol()},
+                 {"$ov3_arrow", arrow_symbol()}};
   for (const auto& s : symbols)
     if (!write_symbol(folder, s.name, s.symbol)) return 1;
   return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // What the plug-in uses of the shell support library's helpers until that library joins it: the
 // content-library namespace extension's texts, bound by name in the extension ("ov4_nse3.dll")
-// when it is loaded. The texts stay the extension's.
+// when it is loaded (the texts stay the extension's), and the installation's lights folder.
+#include <nkt/wide_string.h>
 #include <win32/types.h>
 
 class COV4ShellUtilities {
@@ -9,4 +10,6 @@ class COV4ShellUtilities {
   // The extension's text of the id; "???" without the extension or its export.
   static const WCHAR* GetNSE_WString(int id);
   static const char* GetNSE_String(int id);
+  // The installation root followed by "\Libraries\Lights" (the light blocks' drawings).
+  static CNKTString GetLightPath();
 };

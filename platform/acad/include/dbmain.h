@@ -553,12 +553,16 @@ OVACAD_DECLARE_BUILTIN(AcDb2dVertex, AcDbVertex)
 };
 OVACAD_DECLARE_BUILTIN(AcDbSequenceEnd, AcDbEntity) };
 OVACAD_DECLARE_BUILTIN(AcDbBlockReference, AcDbEntity)
+  // A reference made in code: the block inserted at the position, scale 1.
+  AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId block);
   AcDbObjectId blockTableRecord() const;
   AcGePoint3d position() const;
   // The block inserted (its name is what the reference files) and the insertion point.
   Acad::ErrorStatus setBlockTableRecord(AcDbObjectId block);
   Acad::ErrorStatus setPosition(const AcGePoint3d& p);
   AcGeVector3d scaleFactors() const;  // (41, 42, 43)
+  // A factor of 0 would collapse the block: eInvalidInput, nothing changed.
+  Acad::ErrorStatus setScaleFactors(const AcGeScale3d& scale);
   double rotation() const;            // radians
   // Block coordinates to world: scale, rotate about the normal, move to the position in object
   // coordinates, then from object coordinates to the world.

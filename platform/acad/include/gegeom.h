@@ -26,6 +26,15 @@ class AcGePoint3d {
   double& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
 };
 
+// Scale factors along x, y and z (a block reference's 41, 42 and 43).
+class AcGeScale3d {
+ public:
+  double sx = 1, sy = 1, sz = 1;
+  AcGeScale3d() = default;
+  explicit AcGeScale3d(double factor) : sx(factor), sy(factor), sz(factor) {}
+  AcGeScale3d(double x, double y, double z) : sx(x), sy(y), sz(z) {}
+};
+
 class AcGeVector3d {
  public:
   double x = 0, y = 0, z = 0;

@@ -418,3 +418,70 @@ TEST_F(CadEntities, ALineMadeInCodeTakesItsThickness) {
   acutRelRb(list);
   EXPECT_EQ(thicknesses, 1);
 }
+
+// A block reference made in code: placed, scaled and bound to another block, the factors and the
+// block kept through a DWG and a DXF round trip; a factor of 0 refused. An erased reference opens
+// only when erased objects are asked for.
+TEST_F(CadEntities, BlockReferencesMadeInCodeKeepPositionScaleAndRebinding) {
+  for (const char16_t* name : {u"A", u"B"}) {
+    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0};
+    for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, name, 70, 0, 10, o, RTNONE),
+                         acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, o, 11, x, RTNONE), acutBuildList(RTDXF0, u"ENDBLK", RTNONE)}) {
+      ASSERT_EQ(acdbEntMake(part), RTNORM);
+      acutRelRb(part);
+    }
+  }
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+  AcDbObjectId a, b, ms;
+  ASSERT_EQ(bt->getAt(u"A", a), Acad::eOk);
+  ASSERT_EQ(bt->getAt(u"B", b), Acad::eOk);
+  AcDbSymbolTableRecord* rec = nullptr;
+  ASSERT_EQ(bt->getAt(AcDbBlockTableRecord::kModelSpace, rec, AcDb::kForWrite), Acad::eOk);
+  bt->close();
+  auto* ref = new AcDbBlockReference(AcGePoint3d(1, 2, 3), a);
+  EXPECT_EQ(ref->scaleFactors().x, 1.0);
+  EXPECT_EQ(ref->setScaleFactors(AcGeScale3d(2, 0, 2)), Acad::eInvalidInput);
+  ASSERT_EQ(ref->setScaleFactors(AcGeScale3d(0.5, 0.5, -0.5)), Acad::eOk);
+  AcDbObjectId id;
+  ASSERT_EQ(AcDbBlockTableRecord::cast(rec)->appendAcDbEntity(id, ref), Acad::eOk);
+  EXPECT_EQ(ref->blockTableRecord(), a);
+  ASSERT_EQ(ref->setBlockTableRecord(b), Acad::eOk);
+  ref->close();
+  rec->close();
+  // (1, 0, 0) of the block lands at position + 0.5 x.
+  ASSERT_EQ(acdbOpenObject(ref, id, AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE((ref->blockTransform() * AcGePoint3d(1, 0, 1)).isEqualTo(AcGePoint3d(1.5, 2, 2.5)));
+  ref->close();
+  const std::string dwg = temp_path("made.dwg"), dxf = temp_path("made.dxf");
+  ASSERT_EQ(db.saveAs(wpath(dwg).c_str()), Acad::eOk);
+  ASSERT_EQ(db.dxfOut(wpath(dxf).c_str()), Acad::eOk);
+  for (const std::string& file : {dwg, dxf}) {
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(file == dwg ? back.readDwgFile(wpath(file).c_str()) : back.dxfIn(wpath(file).c_str()), Acad::eOk) << file;
+    AcDbObjectId backId;
+    ASSERT_EQ(back.getAcDbObjectId(backId, false, id.handle()), Acad::eOk) << file;
+    AcDbBlockReference* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, backId, AcDb::kForRead), Acad::eOk) << file;
+    const AcGeVector3d s = r->scaleFactors();
+    EXPECT_EQ(s.x, 0.5) << file;
+    EXPECT_EQ(s.z, -0.5) << file;
+    EXPECT_TRUE(r->position().isEqualTo(AcGePoint3d(1, 2, 3))) << file;
+    AcDbBlockTableRecord* block = nullptr;
+    ASSERT_EQ(acdbOpenObject(block, r->blockTableRecord(), AcDb::kForRead), Acad::eOk) << file;
+    EXPECT_EQ(s8(block->getName()), "B") << file;
+    block->close();
+    r->close();
+  }
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite), Acad::eOk);
+  ASSERT_EQ(o->erase(), Acad::eOk);
+  o->close();
+  EXPECT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForRead), Acad::eWasErased);
+  ASSERT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite, true), Acad::eOk);
+  EXPECT_TRUE(o->isErased());
+  ASSERT_EQ(o->erase(false), Acad::eOk);
+  o->close();
+  ASSERT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForRead), Acad::eOk);
+  o->close();
+}

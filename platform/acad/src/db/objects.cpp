@@ -534,6 +534,17 @@ Acad::ErrorStatus AcDbBlockReference::setPosition(const AcGePoint3d& p) {
   set_group(impl()->data, Group::point(10, p.x, p.y, p.z));
   return Acad::eOk;
 }
+AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId block) : AcDbBlockReference() {
+  setPosition(position);
+  setBlockTableRecord(block);
+}
+Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& scale) {
+  if (scale.sx == 0 || scale.sy == 0 || scale.sz == 0) return Acad::eInvalidInput;
+  set_group(impl()->data, Group::real(41, scale.sx));
+  set_group(impl()->data, Group::real(42, scale.sy));
+  set_group(impl()->data, Group::real(43, scale.sz));
+  return Acad::eOk;
+}
 AcGeVector3d AcDbBlockReference::scaleFactors() const {
   return {group_real(impl()->data, 41, 1), group_real(impl()->data, 42, 1), group_real(impl()->data, 43, 1)};
 }
