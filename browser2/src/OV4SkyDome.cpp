@@ -360,7 +360,7 @@ int COV4SkyDome::AddDummyXDataToLight(AcDbEntity* entity) {
 int COV4SkyDome::CreateLightSources() {
   OV4_TRACE();
   const int count = NumberOfLights();
-  CAcadProgressMeter meter(text_of(32207), count);
+  COV4Progress meter(text_of(32207), count);
   AcDbObjectId block;
   if (!IsBlockInDrawing(kSourceBlock, block) && !CreateDomeLightSourceBlock(block)) return 0;
 

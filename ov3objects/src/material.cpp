@@ -364,17 +364,7 @@ int COv3Material::Save(const FILETIME* time) {
   if (!record_) return 0;
   auto save = ov3_core_entry_as<SaveMaterialFn>("ov_save_material");
   if (time) ov_file_set_filetime(time);
-  int result = 0;
-  if (save) {
-    result = save(name_, library_, record_);
-  } else {
-    // The same steps as the core's saver: the library found by name, opened for writing.
-    HANDLE file = ov_matlib_open_write(library_);
-    if (file != INVALID_HANDLE_VALUE) {
-      result = ov_matfile_add_record(file, name_, record_) ? 1 : 0;
-      CloseHandle(file);
-    }
-  }
+  const int result = save ? save(name_, library_, record_) : 0;
   if (time) ov_file_set_filetime(nullptr);
   return result;
 }
