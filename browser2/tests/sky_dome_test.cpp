@@ -329,20 +329,11 @@ resbuf* variant(const resbuf* stored, int version, int keep, short changeCode = 
   return copy;
 }
 
-}  // namespace
-
-// A stored dome loads back whole: the marker's fields and the settings its lights carry.
-TEST_F(SkyDome, AStoredDomeLoadsBackWhole) {
-  COV4SkyDome dome(doc, nullptr);
-  change_everything(dome);
-  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
-  COV4SkyDome back(doc, nullptr);
-  ASSERT_EQ(back.LoadFromMarker(&marker), 1);
-  EXPECT_TRUE(back.AreLightsAssociated());
+// Every field change_everything set, as a dome loaded back from its marker must show it.
+void expect_everything_changed(COV4SkyDome& back) {
   WCHAR name[257];
   back.Name(name);
   EXPECT_EQ(std::u16string(name), u"Sky");
-  EXPECT_EQ(back.Horz() * 1000 + back.Vert() * 100 + back.UpHorz() * 10 + back.UpVert(), 4231);
   CNKTString file;
   EXPECT_GT(back.ImageMapFilename(file), 0);
   EXPECT_EQ(std::u16string(file.Wide()), u"C:\\Images\\clouds.bmp");
@@ -363,6 +354,20 @@ TEST_F(SkyDome, AStoredDomeLoadsBackWhole) {
   EXPECT_DOUBLE_EQ(back.HDRBackgroundBrightness(), 1.5);
   EXPECT_DOUBLE_EQ(back.HDRBackgroundContrast(), 0.25);
   EXPECT_DOUBLE_EQ(back.HDRBackgroundTransparency(), 0.4);
+}
+
+}  // namespace
+
+// A stored dome loads back whole: the marker's fields and the settings its lights carry.
+TEST_F(SkyDome, AStoredDomeLoadsBackWhole) {
+  COV4SkyDome dome(doc, nullptr);
+  change_everything(dome);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  COV4SkyDome back(doc, nullptr);
+  ASSERT_EQ(back.LoadFromMarker(&marker), 1);
+  EXPECT_TRUE(back.AreLightsAssociated());
+  expect_everything_changed(back);
+  EXPECT_EQ(back.Horz() * 1000 + back.Vert() * 100 + back.UpHorz() * 10 + back.UpVert(), 4231);
   // The loaded dome owns the drawing's lights: storing it replaces them.
   const std::vector<std::u16string> before = marker_handles(marker);
   ASSERT_EQ(back.StoreToMarker(&marker), 1);
@@ -587,30 +592,8 @@ TEST_F(SkyDome, ADomeSurvivesTheDrawingFileAnotherHostAndDXF) {
   ASSERT_FALSE(reopened.isNull());
   COV4SkyDome back(other, nullptr);
   ASSERT_EQ(back.LoadFromMarker(&reopened), 1);
-  WCHAR name[257];
-  back.Name(name);
-  EXPECT_EQ(std::u16string(name), u"Sky");
+  expect_everything_changed(back);
   EXPECT_EQ(back.NumberOfLights(), 11);
-  CNKTString file;
-  back.ImageMapFilename(file);
-  EXPECT_EQ(std::u16string(file.Wide()), u"C:\\Images\\clouds.bmp");
-  EXPECT_FLOAT_EQ(back.SampleArea(), 0.3f);
-  EXPECT_FLOAT_EQ(back.DownOutput(), 2.0f);
-  EXPECT_FLOAT_EQ(back.UpOutput(), 0.5f);
-  EXPECT_FLOAT_EQ(back.FalloffExponent(), 2.0f);
-  EXPECT_FLOAT_EQ(back.LampColor(), 6500.0f);
-  EXPECT_EQ(back.Samples(), 3);
-  EXPECT_FLOAT_EQ(back.Jitter(), 0.05f);
-  EXPECT_FLOAT_EQ(back.ShadowSoftness(), 0.5f);
-  EXPECT_FLOAT_EQ(back.ShadowDarkness(), 0.75f);
-  EXPECT_EQ(back.On(), 0);
-  EXPECT_EQ(back.IsHDRIDome(), 1);
-  EXPECT_EQ(back.HDRBackgroundToneOperator(), 3);
-  EXPECT_EQ(back.HDRProjection(), 5);
-  EXPECT_DOUBLE_EQ(back.HDRRotation(), 0.7);
-  EXPECT_DOUBLE_EQ(back.HDRBackgroundBrightness(), 1.5);
-  EXPECT_DOUBLE_EQ(back.HDRBackgroundContrast(), 0.25);
-  EXPECT_DOUBLE_EQ(back.HDRBackgroundTransparency(), 0.4);
   for (int i = 0; i < 11; ++i) {
     ReadBack light(other, static_cast<COv4AcLight*>(back.LightArray()[i])->ObjectId());
     EXPECT_GT(light.loaded, 0) << i;
