@@ -302,7 +302,12 @@ COLORREF GetMaterialColor(COv3Material* material) {
 BOOL AreMaterialsSame(COv3Material* a, COv3Material* b) {
   if (!a && !b) return TRUE;
   if (!a || !b) return FALSE;
-  return lstrcmpiW(a->Library(), b->Library()) == 0 && lstrcmpiW(a->Name(), b->Name()) == 0;
+  WCHAR library_a[512], library_b[512], name_a[512], name_b[512];
+  a->Library(library_a);
+  b->Library(library_b);
+  a->Name(name_a);
+  b->Name(name_b);
+  return lstrcmpiW(library_a, library_b) == 0 && lstrcmpiW(name_a, name_b) == 0;
 }
 
 COLORREF GetColorFromLayerDef(const WCHAR* layer) {

@@ -278,7 +278,8 @@ TEST(GeometryHelpers, MaterialColoursAndNames) {
   const float colour[3] = {1.0f, 0.5f, 0.25f};
   COv3Material* matte = new COv3Material;
   matte->SetData(ov_build_matte_material(colour), 1);
-  EXPECT_EQ(GetMaterialColor(matte), RGB(255, 127, 63));  // truncated, not rounded
+  // The surface reports display values: (1, 0.5, 0.25) linear is (1, 0.7297, 0.5325), truncated.
+  EXPECT_EQ(GetMaterialColor(matte), RGB(255, 186, 135));
 
   COv3Material* other = new COv3Material;
   matte->SetLibrary(u"C:\\Libs\\Woods.mlib");
@@ -293,7 +294,7 @@ TEST(GeometryHelpers, MaterialColoursAndNames) {
   // A library that cannot be read loads nothing and keeps what the material held.
   other->SetLibrary(u"C:\\Libs\\Missing.mlib");
   EXPECT_EQ(other->Load(), 0);
-  EXPECT_EQ(GetMaterialColor(other), RGB(0, 0, 0));  // no record: an empty surface
+  EXPECT_EQ(GetMaterialColor(other), RGB(221, 221, 221));  // the new material's grey 0.867 stays
   delete matte;
   delete other;
 }

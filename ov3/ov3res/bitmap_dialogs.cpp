@@ -86,22 +86,7 @@ void ov3res_add_bitmap_dialogs(ovw::res::Module& m) {
   m.dialogs.push_back(main);
 
   Dialog orientation = page(IDD_OV_IMAGE_MAP_ORIENTATION, u"^^900Orientation", 200, 130);
-  orientation.controls = {
-      Control{-1, u"Static", u"^^2342Origin:", kText, 0, 7, 7, 100, 10},
-      Control{-1, u"Static", u"X:", kText, 0, 7, 22, 10, 10},
-      Control{1264, u"Edit", u"", kEdit, 0, 18, 20, 48, 12},
-      Control{-1, u"Static", u"Y:", kText, 0, 72, 22, 10, 10},
-      Control{1265, u"Edit", u"", kEdit, 0, 83, 20, 48, 12},
-      Control{-1, u"Static", u"Z:", kText, 0, 137, 22, 10, 10},
-      Control{1266, u"Edit", u"", kEdit, 0, 148, 20, 46, 12},
-      Control{-1, u"Static", u"^^2343Plane:", kText, 0, 7, 44, 40, 10},
-      Control{1354, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 50, 42, 100, 60},
-      Control{-1, u"Static", u"^^2344Normal:", kText, 0, 7, 62, 40, 10},
-      Control{1356, u"Static", u"", kText, 0, 50, 62, 144, 10},
-      Control{-1, u"Static", u"^^2345Rotation:", kText, 0, 7, 80, 40, 10},
-      Control{1209, u"Edit", u"", kEdit, 0, 50, 78, 46, 12},
-      spin(1012, 96, 78),
-  };
+  ov3res_add_orientation_controls(orientation);
   m.dialogs.push_back(orientation);
 
   Dialog advanced = page(IDD_OV_IMAGE_MAP_ADVANCED, u"^^2340Advanced", 200, 130);
@@ -120,4 +105,24 @@ void ov3res_add_bitmap_dialogs(ovw::res::Module& m) {
       Control{1491, u"Button", u"^^2356Large", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 110, 57, 80, 10},
   };
   m.dialogs.push_back(advanced);
+}
+
+void ov3res_add_orientation_controls(Dialog& d) {
+  const std::vector<Control> controls = {
+      Control{-1, u"Static", u"^^2342Origin:", kText, 0, 7, 7, 100, 10},
+      Control{-1, u"Static", u"X:", kText, 0, 7, 22, 10, 10},
+      Control{1264, u"Edit", u"", kEdit, 0, 18, 20, 48, 12},
+      Control{-1, u"Static", u"Y:", kText, 0, 72, 22, 10, 10},
+      Control{1265, u"Edit", u"", kEdit, 0, 83, 20, 48, 12},
+      Control{-1, u"Static", u"Z:", kText, 0, 137, 22, 10, 10},
+      Control{1266, u"Edit", u"", kEdit, 0, 148, 20, 46, 12},
+      Control{-1, u"Static", u"^^2343Plane:", kText, 0, 7, 44, 40, 10},
+      Control{1354, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 50, 42, 100, 60},
+      Control{-1, u"Static", u"^^2344Normal:", kText, 0, 7, 62, 40, 10},
+      Control{1356, u"Static", u"", kText, 0, 50, 62, 144, 10},
+      Control{-1, u"Static", u"^^2345Rotation:", kText, 0, 7, 80, 40, 10},
+      Control{1209, u"Edit", u"", kEdit, 0, 50, 78, 46, 12},
+      spin(1012, 96, 78),
+  };
+  d.controls.insert(d.controls.end(), controls.begin(), controls.end());
 }

@@ -35,18 +35,7 @@ void ov3res_add_colour_dialogs(ovw::res::Module& m) {
   m.dialogs.push_back(palettes);
 
   Dialog bars = page(IDD_OV_PICK_BARS, u"^^704Bars", 200, 130);
-  const int labels[3] = {1221, 1225, 1228}, edits[3] = {1222, 1226, 1229}, spins[3] = {1223, 1227, 1230},
-            strips[3] = {1218, 1219, 1220};
-  for (int i = 0; i < 3; ++i) {
-    short y = short(10 + i * 28);
-    bars.controls.push_back(Control{labels[i], u"Static", u"^^720Red:", WS_VISIBLE | SS_LEFT, 0, 7, short(y + 2), 45, 10});
-    bars.controls.push_back(Control{edits[i], u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 54,
-                                    y, 34, 12});
-    bars.controls.push_back(Control{spins[i], UPDOWN_CLASSW, u"", WS_VISIBLE, 0, 88, y, 10, 12});
-    bars.controls.push_back(Control{strips[i], u"Button", u"", WS_VISIBLE | BS_OWNERDRAW, 0, 102, short(y - 4), 92, 21});
-  }
-  bars.controls.push_back(
-      Control{IDC_OV_BARS_MODE, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 54, 96, 70, 60});
+  ov3res_add_colour_bars(bars, 7, 10, 28);
   m.dialogs.push_back(bars);
 
   Dialog temperature{.id = IDD_OV_COLOR_TEMP, .caption = u"^^5069Colour Temperature",
@@ -60,4 +49,20 @@ void ov3res_add_colour_dialogs(ovw::res::Module& m) {
       Control{IDCANCEL, u"Button", u"^^5065Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 149, 42, 50, 14},
   };
   m.dialogs.push_back(temperature);
+}
+
+void ov3res_add_colour_bars(Dialog& d, short x, short y, short step) {
+  const int labels[3] = {1221, 1225, 1228}, edits[3] = {1222, 1226, 1229}, spins[3] = {1223, 1227, 1230},
+            strips[3] = {1218, 1219, 1220};
+  for (int i = 0; i < 3; ++i) {
+    const short row = short(y + i * step);
+    d.controls.push_back(Control{labels[i], u"Static", u"^^720Red:", WS_VISIBLE | SS_LEFT, 0, x, short(row + 2), 45, 10});
+    d.controls.push_back(Control{edits[i], u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0,
+                                 short(x + 47), row, 34, 12});
+    d.controls.push_back(Control{spins[i], UPDOWN_CLASSW, u"", WS_VISIBLE, 0, short(x + 81), row, 10, 12});
+    d.controls.push_back(
+        Control{strips[i], u"Button", u"", WS_VISIBLE | BS_OWNERDRAW, 0, short(x + 95), short(row - 4), 92, 21});
+  }
+  d.controls.push_back(Control{IDC_OV_BARS_MODE, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0,
+                               short(x + 47), short(y + 3 * step + 2), 70, 14});
 }

@@ -16,7 +16,10 @@ ovw::res::Module resources() {
   ov3res_add_bitmap_dialogs(m);
   ov3res_add_library_dialogs(m);
   ov3res_add_save_dialogs(m);
+  ov3res_add_material_browser(m);
   ov3res_add_sunsky_pages(m);
+  ov3res_add_material_editor(m);
+  ov3res_add_decal_pages(m);
   return m;
 }
 

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 namespace {
-OV3_MATERIAL_BROWSER_FN g_browser = nullptr;
 int g_no_pick = 0;
 unsigned char g_sky[3] = {54, 227, 252};
 int g_no_caching = 1;
@@ -27,11 +26,6 @@ Fn core_entry(const char* name) {
 }
 }  // namespace
 
-int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN hook) {
-  g_browser = hook;
-  return 1;
-}
-int ov_material_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_plant_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_no_pick_button(int hide) {
   g_no_pick = hide;

@@ -1,7 +1,7 @@
 #pragma once
-// Core services that the toolkit calls and the core does not offer yet: the dialogs (material and
-// plant libraries) and a few process-wide switches. Each is the contract the toolkit relies on, answered here by a small
-// stand-in that keeps the state the contract promises (a dialog answers Cancel, as a non-interactive
+// Core services that the toolkit calls and the core does not offer yet: the plant library dialog
+// and a few process-wide switches. Each is the contract the toolkit relies on, answered here by a
+// small stand-in that keeps the state the contract promises (a dialog answers Cancel, as a non-interactive
 // run would). When the core provides one of them, its declaration here goes and the core's header
 // takes its place.
 #include <windows.h>
@@ -15,6 +15,7 @@
 #include "ov3/dialogs.h"
 #include "ov3/exposure.h"
 #include "ov3/light.h"
+#include "ov3/material_browser.h"
 #include "ov3/radiosity.h"
 #include "ov3/save_dialogs.h"
 #include "ov3/screen_frustum.h"
@@ -26,10 +27,6 @@ struct _OV3_RMESH;
 struct _OV3_RENDER_VIEW;
 struct _OV3_IMAGE_FILE;
 
-typedef int (*OV3_MATERIAL_BROWSER_FN)(void* owner, HWND parent, WCHAR* name, WCHAR* library);
-
-int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN hook);
-int ov_material_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);
 int ov_set_no_bitmap_caching(int off);

@@ -157,6 +157,9 @@ COv3Doc::~COv3Doc() {
     // objects go, and the core no longer reaches this document through its links.
     DeleteLightObjects();
     if (core_->host_document == this) core_->host_document = nullptr;
+    // The bound core document keeps the decal records made here; they stop naming their decals,
+    // which no longer know this document.
+    ov3_decals_forget_document(this);
   }
   delete sun_;
   delete environment_;
@@ -357,6 +360,10 @@ int COv3Doc::RemoveAllGeometry() {
   core_->rpc_meshes = nullptr;
   for (COv3Rpc* rpc : read_content_) delete rpc;
   read_content_.clear();
+  // Decal records in the pool stop naming their decals; the pool's objects with memory elsewhere go.
+  ov3_decals_forget_document(this);
+  for (COv3Base* object : pool_objects_) delete object;
+  pool_objects_.clear();
   empty_box(core_->box);
   // The grid points into the primitives that go now: it goes with them, not only its flag.
   ov_free_voxel_grid(core_);

@@ -9,6 +9,7 @@
 #include "ov3/prim.h"
 #include "ov3/ray.h"
 #include "ov3objects/billboard_wave.h"
+#include "ov3objects/decal.h"
 #include "ov3objects/document.h"
 #include "ov3objects/param_text.h"
 #include "ov3objects/scene.h"
@@ -35,20 +36,6 @@ _OV3_PARAM_DESC g_entity_table[] = {{u"Flags", 1, 0, 0, 0},
                                     {nullptr, 0, 0, 0, 0}};
 
 }  // namespace
-
-COv3Surface::COv3Surface() : surface_(static_cast<_OV3_SURFACE*>(ov_calloc(1, sizeof(_OV3_SURFACE)))) {}
-COv3Surface::~COv3Surface() { ov_free(surface_); }
-int COv3Surface::Init(const _OV3_SURFACE* surface) {
-  if (!surface_ || !surface) return 0;
-  std::memcpy(surface_, surface, sizeof(_OV3_SURFACE));
-  return 1;
-}
-
-int COv3Surface::DiffuseReflectionColor(float out[3]) const {
-  if (!surface_ || !out) return 0;
-  for (int i = 0; i < 3; ++i) out[i] = surface_->DiffuseReflectionColor[i];
-  return 1;
-}
 
 COv3Entity::COv3Entity(COv3Doc* doc) : doc_(doc) {
   ov3_default_material();

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -527,13 +528,44 @@ int COv3Mesh::Read(const void* data, int length) {
     if (n > 0) {
       switch (block) {
         case 0: internal_->Read(bytes + pos, n); break;
-        // Materials and mappings read from a record arrive with their own classes; their blocks
-        // are passed over.
-        case 1: case 2: break;
+        case 1: ReadMaterialBlock(bytes + pos, static_cast<int>(n)); break;
+        case 2: ReadMappingBlock(bytes + pos, static_cast<int>(n)); break;
         default: COv3Entity::Read(bytes + pos, n); break;
       }
     }
     pos += n;
   }
   return 1;
+}
+
+// A material or mapping read from a record lives in the document's pool, as does the handle cell the
+// mesh holds it by; the document destroys the object before the pool goes.
+template <class Object>
+static Object* new_pool_object(COv3Doc* doc) {
+  if (!doc) return nullptr;
+  try {
+    Object* object = new (doc) Object(doc);
+    doc->KeepPoolObject(object);
+    return object;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void COv3Mesh::ReadMaterialBlock(const void* data, int length) {
+  auto* material = new_pool_object<COv3ExternalMaterial>(doc_);
+  auto** handle = static_cast<COv3Material**>(NewNode(sizeof(COv3Material*)));
+  if (!material || !handle) return;
+  material->Read(data, length, 1);
+  *handle = material;
+  material_ = handle;
+}
+
+void COv3Mesh::ReadMappingBlock(const void* data, int length) {
+  auto* mapping = new_pool_object<COv3ExternalMapping>(doc_);
+  auto** handle = static_cast<COv3Mapping**>(NewNode(sizeof(COv3Mapping*)));
+  if (!mapping || !handle) return;
+  mapping->Read(data, length);
+  *handle = mapping;
+  mapping_ = handle;
 }

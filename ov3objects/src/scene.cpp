@@ -1,5 +1,4 @@
-// What the document uses of its scene objects: materials and mappings as the document calls them,
-// and the sun and environments writing the core document's records.
+// The sun and environments a document owns, writing the core document's records.
 #include "ov3objects/scene.h"
 
 #include "ov3/background.h"
@@ -15,38 +14,6 @@
 #include <win32/text.h>
 
 #include <cstring>
-
-COv3Material::~COv3Material() { free_material(record_); }
-const WCHAR* COv3Material::Name() { return name_; }
-int COv3Material::SetName(const WCHAR* name) {
-  lstrcpynW(name_, name ? name : u"", 512);
-  return 1;
-}
-const WCHAR* COv3Material::Library() { return library_; }
-int COv3Material::SetLibrary(const WCHAR* library) {
-  lstrcpynW(library_, library ? library : u"", 512);
-  return 1;
-}
-_OV3_MATERIAL* COv3Material::Data() { return record_; }
-int COv3Material::SetData(_OV3_MATERIAL* record, int freeOld) {
-  if (freeOld && record_ != record) free_material(record_);
-  record_ = record;
-  return 1;
-}
-int COv3Material::Write(COv3WriteBuffer*, int) { return 0; }
-int COv3Material::Load() {
-  _OV3_MATERIAL* loaded = ov_load_material_from_library(name_, library_);
-  if (!loaded) return 0;
-  SetData(loaded, 1);
-  return 1;
-}
-int COv3Material::GetAverageSurface(COv3Surface* surface) {
-  if (!record_ || !surface) return 0;
-  if (!record_->Surface && !ov_make_average_surface(record_)) return 0;
-  return surface->Init(record_->Surface);
-}
-_OV3_MAPPING* COv3Mapping::Data() { return nullptr; }
-int COv3Mapping::Write(COv3WriteBuffer*) { return 0; }
 
 COv3Environment::COv3Environment(COv3Doc* doc) : doc_(doc) {}
 COv3Environment::~COv3Environment() { delete image_map_; }
@@ -97,6 +64,8 @@ COv3BackgroundImageMap* COv3Environment::BackgroundImageMap() {
   _OV3_ENVIRONMENT* e = doc_ && doc_->Data() ? Data() : nullptr;
   if (!e) return nullptr;
   if (!image_map_) image_map_ = new COv3BackgroundImageMap(this);
+  // The settings may have changed in the document since the map was last handed out.
+  image_map_->Update();
   return image_map_;
 }
 
@@ -155,46 +124,6 @@ int COv3Environment::SetGradientColorAngles(const float angles[3]) {
 
 int COv3GlobalReflectedEnv::On() { return Switch(OV3_ENV_REFLECTED); }
 int COv3GlobalReflectedEnv::SetOn(int on) { return SetSwitch(OV3_ENV_REFLECTED, on); }
-
-// ---- The background image map ---------------------------------------------------------------------
-
-_OV3_ENVIRONMENT* COv3BackgroundImageMap::record() { return environment_->Data(); }
-
-int COv3BackgroundImageMap::FileName(WCHAR* out) {
-  if (!out) return 0;
-  lstrcpynW(out, record()->image_file, 260);
-  return out[0] ? 1 : 0;
-}
-int COv3BackgroundImageMap::SetFileName(const WCHAR* name) {
-  lstrcpynW(record()->image_file, name ? name : u"", 260);
-  return 1;
-}
-#define OV3_MAP_VALUE(Get, Set, Type, field) \
-  Type COv3BackgroundImageMap::Get() { return record()->field; } \
-  int COv3BackgroundImageMap::Set(Type value) { record()->field = value; return 1; }
-#define OV3_MAP_ARRAY(Get, Set, n, field)                          \
-  int COv3BackgroundImageMap::Get(float out[n]) {                  \
-    std::memcpy(out, record()->field, n * sizeof(float));            \
-    return 1;                                                      \
-  }                                                                \
-  int COv3BackgroundImageMap::Set(const float v[n]) {              \
-    std::memcpy(record()->field, v, n * sizeof(float));              \
-    return 1;                                                      \
-  }
-OV3_MAP_VALUE(Flags, SetFlags, int, image_flags)
-OV3_MAP_VALUE(Projection, SetProjection, int, image_projection)
-OV3_MAP_VALUE(Opacity, SetOpacity, float, image_opacity)
-OV3_MAP_VALUE(MaskType, SetMaskType, int, mask_type)
-OV3_MAP_VALUE(MaskFlags, SetMaskFlags, int, mask_flags)
-OV3_MAP_VALUE(MaskRange, SetMaskRange, float, mask_range)
-OV3_MAP_VALUE(MaskBlur, SetMaskBlur, float, mask_blur)
-OV3_MAP_ARRAY(PlanarScale, SetPlanarScale, 2, planar_scale)
-OV3_MAP_ARRAY(PlanarOffset, SetPlanarOffset, 2, planar_offset)
-OV3_MAP_ARRAY(CylindricalProjectionAngles, SetCylindricalProjectionAngles, 4, cylindrical_angles)
-OV3_MAP_ARRAY(SphericalProjectionAngles, SetSphericalProjectionAngles, 4, spherical_angles)
-OV3_MAP_ARRAY(MaskColor, SetMaskColor, 3, mask_color)
-#undef OV3_MAP_VALUE
-#undef OV3_MAP_ARRAY
 
 COv3Sun::COv3Sun(COv3Doc* doc) : doc_(doc) {}
 int COv3Sun::SetOn(int on) {

@@ -365,7 +365,9 @@ TEST_F(SceneObjects, AMaterialByItsNumberIsACopyOfTheDrawingsOwn) {
   ASSERT_NE(material.Data(), nullptr);
   EXPECT_NE(material.Data(), own);
   EXPECT_EQ(material.Data()->Id, 500);
-  EXPECT_EQ(std::u16string(material.Name()), own->Name ? own->Name : u"");
+  WCHAR name[512];
+  material.Name(name);
+  EXPECT_EQ(std::u16string(name), own->Name ? own->Name : u"");
   EXPECT_EQ(doc->GetMaterialFromId(&material, 499), 0);
   EXPECT_EQ(material.Data(), nullptr);
 }

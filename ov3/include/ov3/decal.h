@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "ov3/api.h"
+#include "ov3/bitmap_dialogs.h"
 #include "ov3/image_file.h"
 #include "ov3/prim.h"
 
@@ -74,6 +75,8 @@ struct _OV3_DECAL {
   double U[3];  // across
   double V[3];  // up
   double N[3];  // normal; for cylindrical and spherical decals the axis
+  // What the decal editor's image panel shows; its preview exists only while the editor is open.
+  _OV3_IMAGE_PANEL panel;
 };
 
 // One decal as a primitive carries it; cut from the document's memory list (view-dependent decals

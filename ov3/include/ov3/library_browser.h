@@ -106,6 +106,9 @@ OV3_API int ov_lib_folder_key(void* node, WCHAR* key, WCHAR* library, int strip)
 OV3_API _OV3_LIB_FOLDER* ov_lib_folder_root(void* node);
 OV3_API _OV3_LIBRARY_ENTRY* ov_find_library(const WCHAR* name, _OV3_LIBRARY_ENTRY* list);
 OV3_API _OV3_LIB_FOLDER* ov_find_lib_folder(_OV3_LIB_FOLDER* first, const WCHAR* name);
+// Forgets what was read of a folder: its records and child folders are freed and its read and open
+// marks cleared, so that it is read anew when next opened. The views must show none of them.
+OV3_API int ov_lib_folder_forget(_OV3_LIB_FOLDER* folder);
 
 // ---- Tree view ----------------------------------------------------------------------------------
 OV3_API int ov_libtree_message_handler(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam, int tree_id,

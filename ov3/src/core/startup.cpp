@@ -1,6 +1,7 @@
 // Start-up and shut-down of the core, and the host's callback switches.
 #include "core/core_state.h"
 #include "display/gl_module.h"
+#include "ov3/material_browser.h"
 #include "ov3/previewer.h"
 #include "image/display_palette.h"
 #include "image/gamma.h"
@@ -138,6 +139,7 @@ int ov_term(void) {
   ov_set_main_string_table(nullptr);
   ov_free_noise_table();
   ov_term_search_paths();
+  ov_term_material_ui();
   ov_free_temp_bitmaps();
   ov_free_thread_lighting();
   ov_free_thread_samplers();
@@ -148,8 +150,7 @@ int ov_term(void) {
   // another module: no callback may lead into a host that has been unloaded. Every call through
   // an empty slot gives the neutral answer.
   bind_host_callbacks(nullptr);
-  // The material dialogs' cached materials and library trees are released here once the dialogs
-  // keep them. Modules stay loaded and the ambient lock stays initialised.
+  // Modules stay loaded and the ambient lock stays initialised.
   ov_terminated = 1;
   return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "core/core_state.h"
 #include "dialogs/image_panel.h"
+#include "dialogs/material_pages.h"
 #include "dialogs/resource_ids.h"
 #include "ov3/bitmap.h"
 #include "ov3/bitmap_dialogs.h"
@@ -52,16 +53,6 @@ _OV3_DOCUMENT* g_units_document = nullptr;  // drawing units of the sheet; none:
 _OV3_SCALE_CONTROL g_tile{};
 _OV3_REF_PLANE g_plane{};
 
-void lock_preview() {
-  if (g_link.preview && g_link.preview->lock) WaitForSingleObject(g_link.preview->lock, INFINITE);
-}
-void unlock_preview() {
-  if (g_link.preview && g_link.preview->lock) ReleaseMutex(g_link.preview->lock);
-}
-void wake_preview() {
-  if (g_link.preview) SetPreviewEvent(g_link.preview);
-}
-
 // When the image maps own their pictures, a backup of the list holds its own copies, so that
 // undoing and dropping it never frees a picture the other list still shows.
 void free_maps(_OV3_MAT_IMAGE* first, bool own_pictures) {
@@ -93,13 +84,13 @@ _OV3_MAT_IMAGE* copy_maps(const _OV3_MAT_IMAGE* first, bool own_pictures, bool* 
 
 // The list becomes the backup again (the edited list is freed), under the preview's lock.
 void restore_maps(_OV3_MATERIAL* material, _OV3_MAT_IMAGE* backup, bool own_pictures) {
-  lock_preview();
+  ov_mat_lock();
   _OV3_MAT_IMAGE* edited = material->ImageList;
   material->ImageList = backup;
   g_current = nullptr;
   free_maps(edited, own_pictures);
-  unlock_preview();
-  wake_preview();
+  ov_mat_unlock();
+  ov_mat_redraw();
 }
 
 void store_tile(_OV3_MAT_IMAGE* image) {
@@ -143,7 +134,7 @@ INT_PTR CALLBACK main_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam
   int changed = scale_control_msg_handler(page, message, wparam, lparam, &g_tile);
   if (changed) {
     if (changed > 0) store_tile(image);
-    wake_preview();
+    ov_mat_redraw();
     return TRUE;
   }
   int strength_ids[2] = {kStrength, kStrengthSpin};
@@ -152,7 +143,7 @@ INT_PTR CALLBACK main_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam
   if (float_msg_handler(page, message, wparam, lparam, strength_ids, &image->strength, 0.0, 1.0) ||
       float_msg_handler(page, message, wparam, lparam, relief_ids, &image->relief, -1.0, 1.0) ||
       toggle_msg_handler(page, message, wparam, lparam, kMirror, flags, OV3_IMAGE_MIRROR)) {
-    wake_preview();
+    ov_mat_redraw();
     return TRUE;
   }
   if (message == WM_COMMAND && LOWORD(wparam) == kFitHeight) {
@@ -161,7 +152,7 @@ INT_PTR CALLBACK main_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam
       g_tile.values[1] = double(bitmap->height) / bitmap->width * g_tile.values[0];
       store_tile(image);
       scale_control_msg_handler(page, WM_INITDIALOG, 0, 0, &g_tile);  // shows the values again
-      wake_preview();
+      ov_mat_redraw();
     }
     return TRUE;
   }
@@ -172,7 +163,7 @@ INT_PTR CALLBACK map_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
   if (message == WM_INITDIALOG) ov_init_window_text(page, nullptr);
   if (ov_prop_sheet_help_msg_handler(page, message, wparam, lparam, 221)) return TRUE;
   if (ov_image_panel_message(page, message, wparam, lparam, ov_bitmap_dialog_panel())) {
-    if (message == WM_COMMAND) wake_preview();
+    if (message == WM_COMMAND) ov_mat_redraw();
     return TRUE;
   }
   return message == WM_INITDIALOG;
@@ -188,7 +179,7 @@ INT_PTR CALLBACK orientation_page(HWND page, UINT message, WPARAM wparam, LPARAM
   if (point_msg_handler_ex(page, message, wparam, lparam, origin_ids, image->origin, factor) ||
       ov_ref_plane_message_handler(page, message, wparam, lparam, &g_plane)) {
     rebuild_matrix(image);
-    wake_preview();
+    ov_mat_redraw();
     return TRUE;
   }
   return message == WM_INITDIALOG;
@@ -206,14 +197,14 @@ INT_PTR CALLBACK advanced_page(HWND page, UINT message, WPARAM wparam, LPARAM lp
   }
   for (const auto& check : kAdvancedChecks)
     if (toggle_msg_handler(page, message, wparam, lparam, check.id, flags, check.bit)) {
-      wake_preview();
+      ov_mat_redraw();
       return TRUE;
     }
   if (message == WM_COMMAND && HIWORD(wparam) == BN_CLICKED)
     for (int i = 0; i < 4; ++i)
       if (LOWORD(wparam) == kChannelRadios[i]) {
         *flags = (*flags & ~kChannelBits) | (i ? 0x10u << (i - 1) : 0u);
-        wake_preview();
+        ov_mat_redraw();
         return TRUE;
       }
   return message == WM_INITDIALOG;
@@ -260,12 +251,12 @@ void add_map(HWND dialog, _OV3_MATERIAL* material) {
     free_maps(backup, own);
     return;
   }
-  lock_preview();
+  ov_mat_lock();
   _OV3_MAT_IMAGE** tail = &material->ImageList;
   while (*tail) tail = &(*tail)->next;
   *tail = added;
   g_current = added;
-  unlock_preview();
+  ov_mat_unlock();
   _OV3_IMAGE_FILE& file = ov_bitmap_dialog_panel()->file;
   file.path[0] = 0;
   _OV3_BITMAP* picture = nullptr;
@@ -273,7 +264,7 @@ void add_map(HWND dialog, _OV3_MATERIAL* material) {
     restore_maps(material, backup, own);
     return;
   }
-  lock_preview();
+  ov_mat_lock();
   added->bitmap = picture;
   lstrcpynW(added->file_name, file.path, OV3_MAT_IMAGE_PATH_CHARS);
   if (picture->width > 0) {
@@ -284,7 +275,7 @@ void add_map(HWND dialog, _OV3_MATERIAL* material) {
     added->mask->range = 0.1f;
     added->mask->range_byte = kAddedRange;
   }
-  unlock_preview();
+  ov_mat_unlock();
   if (run_sheet(dialog) > 0) free_maps(backup, own);
   else restore_maps(material, backup, own);
 }
@@ -301,7 +292,7 @@ void edit_map(HWND dialog, _OV3_MATERIAL* material) {
 
 void remove_map(_OV3_MATERIAL* material) {
   if (!g_current) return;
-  lock_preview();
+  ov_mat_lock();
   for (_OV3_MAT_IMAGE** link = &material->ImageList; *link; link = &(*link)->next)
     if (*link == g_current) {
       *link = g_current->next;
@@ -309,8 +300,8 @@ void remove_map(_OV3_MATERIAL* material) {
       break;
     }
   g_current = nullptr;
-  unlock_preview();
-  wake_preview();
+  ov_mat_unlock();
+  ov_mat_redraw();
 }
 
 }  // namespace

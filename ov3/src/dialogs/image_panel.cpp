@@ -354,8 +354,10 @@ bool ov_dialog_owns_pictures() {
 
 _OV3_IMAGE_PANEL* ov_bitmap_dialog_panel() { return &g_dialog_panel; }
 
-void ov_reset_bitmap_dialog_panel(_OV3_MAT_IMAGE* image) {
-  _OV3_IMAGE_PANEL& panel = g_dialog_panel;
+void ov_reset_bitmap_dialog_panel(_OV3_MAT_IMAGE* image) { ov_reset_image_panel(&g_dialog_panel, image); }
+
+void ov_reset_image_panel(_OV3_IMAGE_PANEL* target, _OV3_MAT_IMAGE* image) {
+  _OV3_IMAGE_PANEL& panel = *target;
   if (panel.preview) DeleteObject(panel.preview);
   panel.preview = nullptr;
   panel.preview_bits = nullptr;

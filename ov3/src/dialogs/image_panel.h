@@ -11,6 +11,8 @@ _OV3_IMAGE_PANEL* ov_bitmap_dialog_panel();
 // Readies the bitmap dialog's panel for another opening on the image map: the old preview freed
 // (the next may differ in size), the last preview colour chosen, the key colour's display bytes.
 void ov_reset_bitmap_dialog_panel(struct _OV3_MAT_IMAGE* image);
+// The same for a panel of the caller's own.
+void ov_reset_image_panel(_OV3_IMAGE_PANEL* panel, struct _OV3_MAT_IMAGE* image);
 // The list the dialogs read pictures into: the material document's when the object toolkit's hosts
 // edit materials of a document with bitmaps cached, else none.
 struct _OV3_BITMAP** ov_dialog_bitmap_list();

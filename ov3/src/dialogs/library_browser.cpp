@@ -344,8 +344,9 @@ void fill_list(HWND dialog, _OV3_LIB_BROWSER* state, _OV3_LIB_FOLDER* folder) {
   // Each at position 0: the items stand in the reverse of the file's order, so the list shows it.
   for (_OV3_LIB_ITEM* it = folder->items; it; it = it->next) {
     LVITEMW row{};
-    row.mask = LVIF_TEXT | LVIF_PARAM;
+    row.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
     row.iItem = 0;
+    row.iImage = 1;  // the record's picture
     row.pszText = it->name;
     row.lParam = reinterpret_cast<LPARAM>(it);
     ov_insert_listview_item(list, &row);
@@ -511,6 +512,13 @@ OV3_API _OV3_LIB_FOLDER* ov_find_lib_folder(_OV3_LIB_FOLDER* first, const WCHAR*
 
 // ---- Split view ----------------------------------------------------------------------------------------
 
+OV3_API int ov_lib_folder_forget(_OV3_LIB_FOLDER* folder) {
+  if (!folder) return 0;
+  free_children(folder);
+  folder->flags &= ~DWORD(OV3_LIB_FOLDER_READ | OV3_LIB_FOLDER_EXPANDED);
+  return 1;
+}
+
 OV3_API int ov_libsplit_expand(HANDLE file, const WCHAR* key, _OV3_LIB_FOLDER* folder) {
   return read_folder(file, key, folder, false);
 }
@@ -659,6 +667,7 @@ OV3_API int ov_libsplit_message_handler(HWND dialog, UINT message, WPARAM, LPARA
       ov_insert_listview_column(list, 0, &column);
       if (!g_split_images) g_split_images = make_images();
       SendMessageW(tree_of(dialog, state), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(g_split_images));
+      SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(g_split_images));
       ov_libsplit_init(dialog, state);
       return 0;
     }

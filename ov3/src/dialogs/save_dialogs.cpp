@@ -1,18 +1,22 @@
 // The core's save dialogs. A rendering: the file dialog chooses file and format, the quality dialog
-// the JPEG quality, and the image is written while the window shows the wait cursor. A luminaire
-// or a plant: the save-to-library dialog chooses a folder of a library (shown in the libraries'
-// tree view) and a name, asks before replacing a record, and makes new libraries and folders.
+// the JPEG quality, and the image is written while the window shows the wait cursor. A luminaire,
+// a plant or a material: the save-to-library dialog chooses a folder of a library (shown in the
+// libraries' tree view) and a name, asks before replacing a record, and makes new libraries and
+// folders (as the material browser does, through the same two helpers).
 #include "ov3/save_dialogs.h"
 
 #include <string>
 
 #include "core/core_state.h"
+#include "dialogs/library_dialogs.h"
 #include "dialogs/resource_ids.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/image_file.h"
 #include "ov3/library_file.h"
 #include "ov3/light_library.h"
+#include "ov3/material_browser.h"
+#include "ov3/material_library.h"
 #include "ov3/plant.h"
 #include "ov3/strings.h"
 #include "ov3/sys_calls.h"
@@ -135,39 +139,57 @@ OV3_API int ov_save_rendering(HWND window, _OV3_IMAGE_FILE* file, _OV3_RENDER_VI
 namespace {
 
 struct SaveKind {
-  int light;                 // 1 luminaires, 0 plants
-  const WCHAR* extension;    // of the search
-  const WCHAR* file_ext;     // of a new library file
+  OvLibKind kind;
+  const WCHAR* extension;  // of the search
   int caption;
+  int default_name;        // text of the proposed record name; 0: "Unnamed"
+  bool orvista_to_user;    // the third button proposes "USER" for a record of the shipped library
 };
-const SaveKind kLightKind{1, u"llib", u".llib", IDS_OV_SAVE_LIGHT_CAPTION};
-const SaveKind kPlantKind{0, u"plib", u".plib", IDS_OV_SAVE_PLANT_CAPTION};
+const SaveKind kLightKind{OV_LIB_LIGHTS, u"llib", IDS_OV_SAVE_LIGHT_CAPTION, 0, true};
+const SaveKind kPlantKind{OV_LIB_PLANTS, u"plib", IDS_OV_SAVE_PLANT_CAPTION, IDS_OV_PLANT_DEFAULT_NAME, true};
+const SaveKind kMaterialKind{OV_LIB_MATERIALS, u"mlib", IDS_OV_SAVE_MATERIAL_CAPTION, IDS_OV_MATERIAL_DEFAULT_NAME, false};
 
 _OV3_LIB_BROWSER g_light_state;
 _OV3_LIB_BROWSER g_plant_state;
-const SaveKind* g_kind = nullptr;  // the kind of the open save dialog
-HWND g_save_dialog = nullptr;
-
-_OV3_LIB_BROWSER& state_of(const SaveKind& kind) { return kind.light ? g_light_state : g_plant_state; }
+// The open save dialog's kind and state.
+const SaveKind* g_kind = nullptr;
+_OV3_LIB_BROWSER* g_state = nullptr;
 
 std::u16string default_name(const SaveKind& kind) {
-  return kind.light ? std::u16string(u"Unnamed") : std::u16string(ov_get_message(nullptr, IDS_OV_PLANT_DEFAULT_NAME));
+  return kind.default_name ? std::u16string(ov_get_message(nullptr, kind.default_name)) : std::u16string(u"Unnamed");
 }
 
-HANDLE open_kind(const SaveKind& kind, const WCHAR* path, DWORD disposition) {
-  return kind.light ? ov_lightfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, disposition)
-                    : ov_plantfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, disposition);
+const WCHAR* library_extension(OvLibKind kind) {
+  switch (kind) {
+    case OV_LIB_LIGHTS: return u".llib";
+    case OV_LIB_PLANTS: return u".plib";
+    default: return u".mlib";
+  }
 }
 
-HMENU menu_of(HWND dialog) { return GetMenu(dialog); }
+HANDLE open_kind(OvLibKind kind, const WCHAR* path, DWORD disposition) {
+  switch (kind) {
+    case OV_LIB_LIGHTS: return ov_lightfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, disposition);
+    case OV_LIB_PLANTS: return ov_plantfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, disposition);
+    default: return ov_matfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, disposition);
+  }
+}
+
+bool add_record(OvLibKind kind, HANDLE file, const WCHAR* key, void* record) {
+  switch (kind) {
+    case OV_LIB_LIGHTS: return ov_lightfile_add_record(file, key, static_cast<_OV3_LUMINAIRE*>(record)) != 0;
+    case OV_LIB_PLANTS: return ov_plantfile_add_record(file, key, static_cast<_OV3_PLANT*>(record)) != 0;
+    default: return ov_matfile_add_record(file, key, static_cast<_OV3_MATERIAL*>(record)) != 0;
+  }
+}
 
 void enable_new_folder(HWND dialog, bool on) {
-  if (HMENU m = menu_of(dialog)) EnableMenuItem(m, IDM_OV_NEW_FOLDER, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  if (HMENU m = GetMenu(dialog)) EnableMenuItem(m, IDM_OV_NEW_FOLDER, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
 
 int save_tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
-  if (!g_kind || !node) return 1;
-  _OV3_LIB_BROWSER& state = state_of(*g_kind);
+  if (!g_kind || !g_state || !node) return 1;
+  _OV3_LIB_BROWSER& state = *g_state;
   WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
   if (!ov_lib_folder_key(node, key, library, 0)) return 1;
   _OV3_LIB_FOLDER* root = ov_lib_folder_root(node);
@@ -215,62 +237,13 @@ void refill(HWND dialog, _OV3_LIB_BROWSER& state, const WCHAR* select_key, const
       ov_libtree_select_key(dialog, &state, select_key, select_library));
 }
 
-void new_library(HWND dialog, const SaveKind& kind, _OV3_LIB_BROWSER& state) {
-  WCHAR answer[MAX_PATH] = {};
-  std::u16string path;
-  int host = -1;
-  if (!kind.light && ov_try_host_get_new_library_name(&host, dialog, 2, answer)) {
-    if (host == 0) return;
-    if (host != -1) path = answer;
-  }
-  std::u16string name;
-  if (path.empty()) {
-    WCHAR typed[OV3_NAME_CHARS];
-    lstrcpynW(typed, ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_NAME), OV3_NAME_CHARS);
-    if (ui_get_name_dialog(dialog, 0, typed) != 1 || !typed[0]) return;
-    name = typed;
-    path = std::u16string(ov_support_dir) + name + kind.file_ext;
-  }
-  HANDLE file = open_kind(kind, path.c_str(), CREATE_NEW);  // never replaces a library
-  if (file == INVALID_HANDLE_VALUE) return;
-  CloseHandle(file);
-  refill(dialog, state, u"", name.empty() ? nullptr : name.c_str());
-}
-
-void new_folder(HWND dialog, const SaveKind& kind, _OV3_LIB_BROWSER& state) {
-  auto* node = state.current_folder;
-  if (!node || !node->flags) return;
-  WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
-  if (!ov_lib_folder_key(node, key, library, 0)) return;
-  WCHAR typed[OV3_NAME_CHARS];
-  lstrcpynW(typed, ov_get_message(nullptr, IDS_OV_NEW_FOLDER_NAME), OV3_NAME_CHARS);
-  for (;;) {
-    if (ui_get_name_dialog(dialog, 0, typed) != 1 || !typed[0]) return;
-    if (!ov_find_lib_folder(node->children, typed)) break;
-    WCHAR text[OV3_KEYED_TEXT_CHARS];
-    u16snprintf(text, OV3_KEYED_TEXT_CHARS, ov_get_message(nullptr, IDS_OV_DUPLICATE_FOLDER), typed);
-    ov_MessageBox(dialog, text, ov_get_message(nullptr, IDS_OV_DUPLICATE_FOLDER_CAPTION), MB_OK | MB_ICONWARNING);
-  }
-  std::u16string folder_key = std::u16string(key) + typed + u"\\";
-  if (folder_key.size() >= OV3_LIB_KEY_CHARS) return;
-  _OV3_LIBRARY_ENTRY* entry = static_cast<_OV3_LIBRARY_ENTRY*>(ov_lib_folder_root(node)->parent);
-  HANDLE file = open_kind(kind, entry->path, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD made = ov_file_insert_record(file, folder_key.c_str(), nullptr, nullptr);
-  CloseHandle(file);
-  if (!made) return;
-  node->flags |= OV3_LIB_FOLDER_READ | OV3_LIB_FOLDER_EXPANDED;
-  refill(dialog, state, folder_key.c_str(), library);
-}
-
 INT_PTR save_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   const SaveKind* kind = g_kind;
-  if (!kind) return FALSE;
-  _OV3_LIB_BROWSER& state = state_of(*kind);
+  if (!kind || !g_state) return FALSE;
+  _OV3_LIB_BROWSER& state = *g_state;
   if (ov_libtree_message_handler(dialog, message, wparam, lparam, IDC_OV_LIB_TREE, &state)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: {
-      g_save_dialog = dialog;
       ov_center_window(dialog);
       ov_init_window_text(dialog, nullptr);
       SetWindowTextW(dialog, ov_get_message(nullptr, kind->caption));
@@ -313,16 +286,27 @@ INT_PTR save_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) 
           return TRUE;
         }
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDM_OV_NEW_LIBRARY: new_library(dialog, *kind, state); return TRUE;
-        case IDM_OV_NEW_FOLDER: new_folder(dialog, *kind, state); return TRUE;
+        case IDM_OV_NEW_LIBRARY: {
+          std::u16string name;
+          if (ov_lib_dialog_new_library(dialog, kind->kind, name) == 1)
+            refill(dialog, state, u"", name.empty() ? nullptr : name.c_str());
+          return TRUE;
+        }
+        case IDM_OV_NEW_FOLDER: {
+          auto* node = state.current_folder;
+          std::u16string key, library;
+          if (!node || !node->flags || !ov_lib_dialog_new_folder(dialog, kind->kind, node, key, library)) return TRUE;
+          node->flags |= OV3_LIB_FOLDER_READ | OV3_LIB_FOLDER_EXPANDED;
+          refill(dialog, state, key.c_str(), library.c_str());
+          return TRUE;
+        }
       }
       break;
   }
   return FALSE;
 }
 
-int run_save_as(HWND parent, const SaveKind& kind) {
-  _OV3_LIB_BROWSER& state = state_of(kind);
+int run_save_as(HWND parent, const SaveKind& kind, _OV3_LIB_BROWSER& state) {
   state.current_folder = nullptr;
   u16cpy(state.record_name, default_name(kind).substr(0, OV3_LIB_RECORD_CHARS - 1).c_str());
   if (!state.library_name[0]) u16cpy(state.library_name, u"USER");
@@ -331,20 +315,22 @@ int run_save_as(HWND parent, const SaveKind& kind) {
   state.path_id = IDC_OV_SAVE_PATH;
   state.name_id = IDC_OV_SAVE_NAME;
   state.on_tree_select = save_tree_selected;
-  const SaveKind* outer = g_kind;
+  const SaveKind* outer_kind = g_kind;
+  _OV3_LIB_BROWSER* outer_state = g_state;
   g_kind = &kind;
+  g_state = &state;
   INT_PTR r = ov_DialogBoxParam(ov_resource_module, IDD_OV_SAVE_TO_LIBRARY, parent, save_procedure, 0);
-  g_kind = outer;
+  g_kind = outer_kind;
+  g_state = outer_state;
   return r == 2 ? 2 : 0;
 }
 
 // Writes the record into the state's library; on a library that cannot be opened says why.
 int write_record(HWND parent, const SaveKind& kind, _OV3_LIB_BROWSER& state, void* record) {
   SetLastError(0);
-  HANDLE file = state.library_path[0] ? open_kind(kind, state.library_path, OPEN_EXISTING) : INVALID_HANDLE_VALUE;
+  HANDLE file = state.library_path[0] ? open_kind(kind.kind, state.library_path, OPEN_EXISTING) : INVALID_HANDLE_VALUE;
   if (file != INVALID_HANDLE_VALUE) {
-    int added = kind.light ? ov_lightfile_add_record(file, state.key, static_cast<_OV3_LUMINAIRE*>(record))
-                           : ov_plantfile_add_record(file, state.key, static_cast<_OV3_PLANT*>(record)) != 0;
+    const bool added = add_record(kind.kind, file, state.key, record);
     CloseHandle(file);
     return added ? 1 : 0;
   }
@@ -366,10 +352,9 @@ int write_record(HWND parent, const SaveKind& kind, _OV3_LIB_BROWSER& state, voi
   return 0;
 }
 
-int save_record(HWND parent, const SaveKind& kind, void* record) {
-  _OV3_LIB_BROWSER& state = state_of(kind);
+int save_record(HWND parent, const SaveKind& kind, _OV3_LIB_BROWSER& state, void* record) {
   if (!state.key[0] || !state.library_path[0]) {
-    int r = run_save_as(parent, kind);
+    int r = run_save_as(parent, kind, state);
     if (!r) return 0;
     return write_record(parent, kind, state, record) ? r : 0;
   }
@@ -379,12 +364,12 @@ int save_record(HWND parent, const SaveKind& kind, void* record) {
     case 1: return write_record(parent, kind, state, record);
     case 2: {
       _OV3_LIB_BROWSER kept = state;
-      if (u16icmp(state.library_name, u"ORVISTA") == 0) {
+      state.record_name[0] = 0;
+      if (kind.orvista_to_user && u16icmp(state.library_name, u"ORVISTA") == 0) {
         u16cpy(state.library_name, u"USER");
         state.key[0] = 0;
-        state.record_name[0] = 0;
       }
-      int r = run_save_as(parent, kind);
+      int r = run_save_as(parent, kind, state);
       if (r) return write_record(parent, kind, state, record) ? r : 0;
       // Cancelled: the last place comes back; the libraries and the tree's nodes stay as they are.
       _OV3_LIBRARY_ENTRY* libraries = state.libraries;
@@ -404,9 +389,77 @@ int save_record(HWND parent, const SaveKind& kind, void* record) {
 
 }  // namespace
 
-OV3_API int ov_ui_save_light_as(HWND parent, int) { return run_save_as(parent, kLightKind); }
-OV3_API int ov_ui_save_plant_as(HWND parent, int) { return run_save_as(parent, kPlantKind); }
-OV3_API int ov_ui_save_light(HWND parent, _OV3_LUMINAIRE* luminaire) { return save_record(parent, kLightKind, luminaire); }
-OV3_API int ov_ui_save_plant(HWND parent, _OV3_PLANT* plant) { return save_record(parent, kPlantKind, plant); }
+// ---- Making libraries and folders (the save dialogs and the material browser) ---------------------
+
+int ov_lib_dialog_new_library(HWND dialog, OvLibKind kind, std::u16string& name) {
+  name.clear();
+  WCHAR answer[MAX_PATH] = {};
+  std::u16string path;
+  int host = -1;
+  const int host_kind = kind == OV_LIB_MATERIALS ? 1 : kind == OV_LIB_PLANTS ? 2 : 0;
+  if (host_kind && ov_try_host_get_new_library_name(&host, dialog, host_kind, answer)) {
+    if (host == 0) return 0;
+    if (host != -1) path = answer;
+  }
+  if (path.empty()) {
+    WCHAR typed[OV3_NAME_CHARS];
+    lstrcpynW(typed, ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_NAME), OV3_NAME_CHARS);
+    if (ui_get_name_dialog(dialog, 0, typed) != 1 || !typed[0]) return 0;
+    name = typed;
+    path = std::u16string(ov_support_dir) + name + library_extension(kind);
+  }
+  HANDLE file = open_kind(kind, path.c_str(), CREATE_NEW);  // never replaces a library
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  CloseHandle(file);
+  return 1;
+}
+
+int ov_lib_dialog_new_folder(HWND dialog, OvLibKind kind, _OV3_LIB_FOLDER* node, std::u16string& made,
+                             std::u16string& made_library) {
+  WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
+  if (!node || !node->flags || !ov_lib_folder_key(node, key, library, 0)) return 0;
+  WCHAR typed[OV3_NAME_CHARS];
+  lstrcpynW(typed, ov_get_message(nullptr, IDS_OV_NEW_FOLDER_NAME), OV3_NAME_CHARS);
+  for (;;) {
+    if (ui_get_name_dialog(dialog, 0, typed) != 1 || !typed[0]) return 0;
+    if (!ov_find_lib_folder(node->children, typed)) break;
+    WCHAR text[OV3_KEYED_TEXT_CHARS];
+    u16snprintf(text, OV3_KEYED_TEXT_CHARS, ov_get_message(nullptr, IDS_OV_DUPLICATE_FOLDER), typed);
+    ov_MessageBox(dialog, text, ov_get_message(nullptr, IDS_OV_DUPLICATE_FOLDER_CAPTION), MB_OK | MB_ICONWARNING);
+  }
+  std::u16string folder_key = std::u16string(key) + typed + u"\\";
+  if (folder_key.size() >= OV3_LIB_KEY_CHARS) return 0;
+  auto* entry = static_cast<_OV3_LIBRARY_ENTRY*>(ov_lib_folder_root(node)->parent);
+  HANDLE file = open_kind(kind, entry->path, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  DWORD inserted = ov_file_insert_record(file, folder_key.c_str(), nullptr, nullptr);
+  CloseHandle(file);
+  if (!inserted) return 0;
+  made = folder_key;
+  made_library = library;
+  return 1;
+}
+
+OV3_API int ov_ui_save_light_as(HWND parent, int) { return run_save_as(parent, kLightKind, g_light_state); }
+OV3_API int ov_ui_save_plant_as(HWND parent, int) { return run_save_as(parent, kPlantKind, g_plant_state); }
+OV3_API int ov_ui_save_light(HWND parent, _OV3_LUMINAIRE* luminaire) {
+  return save_record(parent, kLightKind, g_light_state, luminaire);
+}
+OV3_API int ov_ui_save_plant(HWND parent, _OV3_PLANT* plant) { return save_record(parent, kPlantKind, g_plant_state, plant); }
 OV3_API _OV3_LIB_BROWSER* ov_light_save_state(void) { return &g_light_state; }
 OV3_API _OV3_LIB_BROWSER* ov_plant_save_state(void) { return &g_plant_state; }
+
+OV3_API int ov_ui_save_material_as(HWND parent, _OV3_LIB_BROWSER* state, _OV3_MATERIAL*) {
+  return state ? run_save_as(parent, kMaterialKind, *state) : 0;
+}
+OV3_API int ov_ui_save_material(HWND parent, _OV3_LIB_BROWSER* state, _OV3_MATERIAL* material) {
+  return state && material ? save_record(parent, kMaterialKind, *state, material) : 0;
+}
+OV3_API int ov_save_material(const WCHAR* name, const WCHAR* library, _OV3_MATERIAL* material) {
+  if (!name || !library || !material) return 0;
+  HANDLE file = ov_matlib_open_write(library);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  const DWORD added = ov_matfile_add_record(file, name, material);
+  CloseHandle(file);
+  return added ? 1 : 0;
+}

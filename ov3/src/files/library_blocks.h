@@ -84,4 +84,8 @@ void set_blend_procedure(_OV3_MATERIAL* material, int number);
 // A copy of a material takes a share of its Mask picture when materials own that picture (one
 // the library reader made); a picture set from outside stays its setter's.
 void share_mask_image(_OV3_MAT_IMAGE* image);
+// Loads the picture an image record names: into no list while the bitmaps-not-cached switch is on
+// (the record then owns it and frees it with itself), else into the current document's material
+// pictures, else not at all.
+void load_picture(_OV3_MAT_IMAGE* image);
 }  // namespace ovmat

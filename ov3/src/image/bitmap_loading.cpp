@@ -106,6 +106,7 @@ OV3_API int ov_use_temp_bitmap_list(int on) {
 }
 
 bool ov_temp_bitmap_list_in_use() { return g_use_temp != 0; }
+int ov_temp_bitmap_count() { return g_temp_count; }
 
 OV3_API int ov_replace_temp_bitmap(int on) {
   g_replace_temp = on;

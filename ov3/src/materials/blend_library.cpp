@@ -114,11 +114,8 @@ OV3_API _OV3_MAT_IMAGE* ov_read_mask_image_chunk(HANDLE file, DWORD offset) {
   WCHAR found[MAX_PATH];
   if (!image->file_name[0] || !ov_findfile(nullptr, image->file_name, found)) return image;
   lstrcpynW(image->file_name, found, OV3_MAT_IMAGE_PATH_CHARS);
-  if (_OV3_DOCUMENT* document = ov_host_get_current_doc()) {
-    _OV3_IMAGE_FILE request = {};
-    lstrcpynW(request.path, found, OV3_IMAGE_PATH_CHARS);
-    image->bitmap = ov_read_bitmap(&request, &document->material_bitmaps);
-  }
+  // As an image map's picture: the record frees what it owns, so a picture it owns is in no list.
+  ovmat::load_picture(image);
   return image;
 }
 

@@ -193,22 +193,6 @@ bool read_bumps(HANDLE file, DWORD offset, _OV3_MATERIAL* m) {
   return true;
 }
 
-// The picture of an image map: into no list while the bitmaps-not-cached switch is on (the image
-// map owns it), else into the current document's material pictures, else not loaded.
-void load_picture(_OV3_MAT_IMAGE* image) {
-  _OV3_BITMAP** list = nullptr;
-  _OV3_DOCUMENT* document = nullptr;
-  if (!ov_bitmap_ui_not_cached()) {
-    document = ov_host_get_current_doc();
-    if (!document) return;
-    list = &document->material_bitmaps;
-  }
-  _OV3_IMAGE_FILE request = {};
-  lstrcpynW(request.path, image->file_name, OV3_IMAGE_PATH_CHARS);
-  image->bitmap = ov_read_bitmap(&request, list);
-  if (image->bitmap) lstrcpynW(image->file_name, request.path, OV3_MAT_IMAGE_PATH_CHARS);
-}
-
 bool read_images(HANDLE file, DWORD offset, _OV3_MATERIAL* m) {
   std::unordered_set<DWORD> seen;
   _OV3_MAT_IMAGE** tail = &m->ImageList;
@@ -245,7 +229,7 @@ bool read_images(HANDLE file, DWORD offset, _OV3_MATERIAL* m) {
     mask->range_byte = range > -1e9 && range < 1e9 ? int(range) : 0;
     // Names are at most 1024 bytes in the file; the record keeps what fits.
     if (!read_text(file, ov_le32(block + 4), image->file_name, 2 * (OV3_MAT_IMAGE_PATH_CHARS - 1))) return false;
-    load_picture(image);
+    ovmat::load_picture(image);
     offset = ov_le32(block);
   }
   return true;
@@ -337,6 +321,23 @@ int store_record(HANDLE file, DWORD record, void* material) {
 void* read_record_data(HANDLE file, DWORD offset) { return ov_matfile_read_node(file, offset); }
 
 }  // namespace
+
+// The picture of an image map: into no list while the bitmaps-not-cached switch is on (the image
+// map owns it), else into the current document's material pictures, else not loaded.
+void ovmat::load_picture(_OV3_MAT_IMAGE* image) {
+  _OV3_BITMAP** list = nullptr;
+  _OV3_DOCUMENT* document = nullptr;
+  if (!ov_bitmap_ui_not_cached()) {
+    document = ov_host_get_current_doc();
+    if (!document) return;
+    list = &document->material_bitmaps;
+  }
+  _OV3_IMAGE_FILE request = {};
+  lstrcpynW(request.path, image->file_name, OV3_IMAGE_PATH_CHARS);
+  image->bitmap = ov_read_bitmap(&request, list);
+  if (image->bitmap) lstrcpynW(image->file_name, request.path, OV3_MAT_IMAGE_PATH_CHARS);
+}
+
 
 OV3_API HANDLE ov_matfile_open(const WCHAR* path, DWORD access, DWORD share, DWORD disposition) {
   (void)kRegistered;

@@ -182,6 +182,9 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   COv3Doc* NextDocument() { return next_; }
   void SetNextDocument(COv3Doc* next) { next_ = next; }
   WCHAR* ModelPathBuffer() { return model_path_; }
+  // An object made in the document's pool that holds memory elsewhere (an entity reader's material
+  // or mapping): the document destroys it before the pool goes.
+  void KeepPoolObject(COv3Base* object) { pool_objects_.push_back(object); }
 
  protected:
   // Makes the radiosity request record when the document has none yet.
@@ -221,4 +224,5 @@ class OV3OBJ_API COv3Doc : public COv3Base {
   // Content objects made by the solution container's reader: the document made them, so it deletes
   // them with its geometry (their billboards and parameter blocks live on the heap, not in the pool).
   std::vector<COv3Rpc*> read_content_;
+  std::vector<COv3Base*> pool_objects_;
 };

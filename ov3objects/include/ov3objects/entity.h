@@ -4,10 +4,12 @@
 // smoothing limit and radiosity mesh parameters, the material at a point, and the object's settings
 // as parameter text.
 #include "ov3objects/base.h"
+#include "ov3objects/surface.h"
 
 class COv3Doc;
 class COv3Material;
 class COv3Mapping;
+class COv3Decal;
 class COv3Light;
 class COv3WriteBuffer;
 class COv3Wave;
@@ -26,29 +28,6 @@ struct _OV3_SURFACE;
 #define OV3_ENT_GLOW 0x10000
 #define OV3_ENT_NO_CAUSTICS 0x200000
 #define OV3_ENT_INTERNAL_REFLECTIONS 0x400000
-
-// A surface evaluated at a point of an entity.
-class OV3OBJ_API COv3Surface : public COv3Base {
- public:
-  COv3Surface();
-  ~COv3Surface() override;
-  virtual int Init(const _OV3_SURFACE* surface);
-  const _OV3_SURFACE* Data() const { return surface_; }
-  // The diffuse reflection colour, components 0 to 1; 0 when the surface holds nothing.
-  int DiffuseReflectionColor(float out[3]) const;
-
- private:
-  _OV3_SURFACE* surface_;
-};
-
-// Decals and waves (billboard_wave.h) hand the entity their core records.
-class OV3OBJ_API COv3Decal : public COv3Base {
- public:
-  ~COv3Decal() override = default;
-  // The decal's core record for doc, or null when it cannot be made. The record begins with its
-  // next link.
-  virtual void* CoreRecord(COv3Doc* doc) = 0;
-};
 
 class OV3OBJ_API COv3Entity : public COv3Base {
  public:

@@ -120,6 +120,8 @@ class OV3OBJ_API COv3Mesh : public COv3Entity {
   COv3InternalMesh* Internal() { return internal_; }
 
  private:
+  void ReadMaterialBlock(const void* data, int length);
+  void ReadMappingBlock(const void* data, int length);
   COv3InternalMesh* internal_ = nullptr;
   int type_ = 0;
 };

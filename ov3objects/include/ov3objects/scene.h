@@ -2,91 +2,19 @@
 // The scene objects a document keeps or hands on: what the document calls of materials and
 // mappings, and the sun and environments it owns, which write the core document's records.
 #include "ov3objects/base.h"
+#include "ov3objects/decal.h"
+#include "ov3objects/image_map.h"
 #include "ov3objects/light.h"
-
-class COv3Surface;
+#include "ov3objects/mapping.h"
+#include "ov3objects/material.h"
+#include "ov3objects/surface.h"
 
 class COv3Doc;
-class COv3WriteBuffer;
-struct _OV3_MATERIAL;
-struct _OV3_MAPPING;
 struct _OV3_ENVIRONMENT;
-
-class OV3OBJ_API COv3Material : public COv3Base {
- public:
-  ~COv3Material() override;
-  // The material's name and the library file it belongs to (each at most 511 characters).
-  virtual const WCHAR* Name();
-  virtual int SetName(const WCHAR* name);
-  virtual const WCHAR* Library();
-  virtual int SetLibrary(const WCHAR* library);
-  virtual _OV3_MATERIAL* Data();
-  // Keeps the record (which the material then owns); with freeOld the record kept before is freed
-  // first. 1.
-  virtual int SetData(_OV3_MATERIAL* record, int freeOld);
-  // Appends the material's record: the bytes written, 0 for none, -1 when the buffer cannot grow.
-  virtual int Write(COv3WriteBuffer* buffer, int mode);
-  // Loads the material of its name from its library in place of the record it kept; 0 when the
-  // library has no such material or cannot be read (the record kept before stays).
-  virtual int Load();
-  // Fills the surface with the material's average surface; 0 without a record.
-  virtual int GetAverageSurface(COv3Surface* surface);
-
- private:
-  _OV3_MATERIAL* record_ = nullptr;
-  WCHAR name_[512] = {};
-  WCHAR library_[512] = {};
-};
-
-class OV3OBJ_API COv3Mapping : public COv3Base {
- public:
-  ~COv3Mapping() override = default;
-  virtual _OV3_MAPPING* Data();
-  virtual int Write(COv3WriteBuffer* buffer);
-};
 
 class COv3View;
 
 class COv3Environment;
-
-// The background image of an environment: its settings live in the environment's record, looked
-// up at every call (the document may be bound to another core document meanwhile).
-class OV3OBJ_API COv3BackgroundImageMap : public COv3Base {
- public:
-  explicit COv3BackgroundImageMap(COv3Environment* environment) : environment_(environment) {}
-  ~COv3BackgroundImageMap() override = default;
-  // The file name as stored; above 0 when one was copied (buffer of 260 characters).
-  virtual int FileName(WCHAR* out);
-  virtual int SetFileName(const WCHAR* name);
-  virtual int Flags();
-  virtual int SetFlags(int flags);
-  virtual int Projection();
-  virtual int SetProjection(int projection);
-  virtual float Opacity();
-  virtual int SetOpacity(float opacity);
-  virtual int PlanarScale(float out[2]);
-  virtual int SetPlanarScale(const float scale[2]);
-  virtual int PlanarOffset(float out[2]);
-  virtual int SetPlanarOffset(const float offset[2]);
-  virtual int CylindricalProjectionAngles(float out[4]);
-  virtual int SetCylindricalProjectionAngles(const float angles[4]);
-  virtual int SphericalProjectionAngles(float out[4]);
-  virtual int SetSphericalProjectionAngles(const float angles[4]);
-  virtual int MaskType();
-  virtual int SetMaskType(int type);
-  virtual int MaskFlags();
-  virtual int SetMaskFlags(int flags);
-  virtual int MaskColor(float out[3]);
-  virtual int SetMaskColor(const float rgb[3]);
-  virtual float MaskRange();
-  virtual int SetMaskRange(float range);
-  virtual float MaskBlur();
-  virtual int SetMaskBlur(float blur);
-
- private:
-  _OV3_ENVIRONMENT* record();
-  COv3Environment* environment_;
-};
 
 // One of the document's environments: its settings live in the core document's record, its
 // switches in the document's environment flags (the reflected environment has its own bits).
@@ -133,6 +61,8 @@ class OV3OBJ_API COv3Environment : public COv3Base {
   virtual int SetCloud3DColor(const float rgb[3]);
   virtual int SetCloud3DVerticalScale(float scale);
   virtual int SetCloud3DNumber(int number);
+
+  COv3Doc* Document() { return doc_; }
 
  protected:
   // The document's flag of a switch: the main environment's bit, or the reflected one's.

@@ -413,6 +413,24 @@ TEST_F(ListFixture, LabelsAreEditedInPlaceAndTheOwnerDecides) {
   EXPECT_EQ(SendMessageW(lv, LVM_GETEDITCONTROL, 0, 0), 0);
 }
 
+TEST_F(ListFixture, RowsShowTheirImageOfTheSmallListBeforeTheirText) {
+  fill(2);
+  EXPECT_EQ(SendMessageW(lv, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images)), 0);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETIMAGELIST, LVSIL_SMALL, 0), reinterpret_cast<LRESULT>(images));
+  LVITEMW it{LVIF_IMAGE, 1};
+  it.iImage = 2;
+  SendMessageW(lv, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+  const int h = line();
+  ASSERT_GT(h, 0);
+  UpdateWindow(lv);
+  HDC dc = GetDC(lv);
+  EXPECT_EQ(GetPixel(dc, 0, h / 2), GetSysColor(COLOR_BTNFACE)) << "no image on the header line";
+  EXPECT_EQ(GetPixel(dc, 6, h + h / 2), RGB(255, 0, 0));  // row 0: image 0
+  EXPECT_EQ(GetPixel(dc, 6, 2 * h + h / 2), RGB(0, 0, 255));  // row 1: image 2
+  ReleaseDC(lv, dc);
+  EXPECT_EQ(SendMessageW(lv, LVM_SETIMAGELIST, LVSIL_SMALL, 0), reinterpret_cast<LRESULT>(images));
+}
+
 TEST_F(ListFixture, EnsureVisibleScrollsTheRowsShown) {
   fill(20, LVS_REPORT, 80);
   int per = int(SendMessageW(lv, LVM_GETCOUNTPERPAGE, 0, 0));

@@ -203,6 +203,24 @@ TEST_F(Pointer, DoubleClicksFollowTheClassStyle) {
     if (s.msg == WM_LBUTTONDBLCLK) EXPECT_EQ(WPARAM(MK_LBUTTON), s.wp);
 }
 
+TEST_F(Pointer, ADoubleClickOnAnOwnerDrawnButtonIsReportedAsOneAPushButtonTakesTwoClicks) {
+  HWND drawn = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 150, 40, 40, top_,
+                               reinterpret_cast<HMENU>(15), nullptr, nullptr);
+  HWND push = CreateWindowExW(0, u"Button", u"push", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 50, 150, 40, 40, top_,
+                              reinterpret_cast<HMENU>(16), nullptr, nullptr);
+  ovw::script_pointer_double_click(ovw::at_control(15, 5, 5));
+  ovw::script_pointer_double_click(ovw::at_control(16, 5, 5));
+  run();
+  std::vector<WPARAM> commands;
+  for (const Seen& s : g_seen)
+    if (s.hwnd == top_ && s.msg == WM_COMMAND) commands.push_back(s.wp);
+  EXPECT_EQ((std::vector<WPARAM>{MAKEWPARAM(15, BN_CLICKED), MAKEWPARAM(15, BN_DOUBLECLICKED), MAKEWPARAM(16, BN_CLICKED),
+                                  MAKEWPARAM(16, BN_CLICKED)}),
+            commands);
+  DestroyWindow(drawn);
+  DestroyWindow(push);
+}
+
 TEST_F(Pointer, WheelGoesToTheFocusAndUpToItsParent) {
   SetFocus(plain_);
   ovw::script_pointer_wheel(ovw::at_screen(120, 130), -WHEEL_DELTA, ovw::PointerControl);

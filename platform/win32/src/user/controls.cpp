@@ -259,6 +259,16 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto st = control_state<ButtonState>(h);
       return st ? reinterpret_cast<LRESULT>(st->image) : 0;
     }
+    case WM_LBUTTONDBLCLK: {
+      // Owner-drawn, notifying and radio buttons report the second click as a double click;
+      // other buttons take it as another press.
+      const DWORD type = control_style(h) & BS_TYPEMASK;
+      if (type == BS_OWNERDRAW || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON || (control_style(h) & BS_NOTIFY)) {
+        notify_parent_command(h, BN_DOUBLECLICKED);
+        return 0;
+      }
+      [[fallthrough]];
+    }
     case WM_LBUTTONDOWN:
       if (auto st = control_state<ButtonState>(h)) st->pushed = true;
       SetFocus(h);

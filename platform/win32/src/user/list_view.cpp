@@ -42,6 +42,7 @@ struct ListState {
   // The label being edited: the edit window and its row.
   HWND edit = nullptr;
   int editing = -1;
+  HIMAGELIST small = nullptr;  // the rows' images before their first column (not owned)
 };
 
 constexpr UINT_PTR kEditId = 1;
@@ -96,15 +97,22 @@ void set_text(ListRow& r, int sub, LPCWSTR text) {
 
 void paint_list(HWND h, ListState& st) {
   paint_text_lines(h, [&](HDC dc, const RECT& rc, int line) {
-    auto draw_row = [&](int y, const std::vector<std::u16string>& texts, bool hilite) {
+    // image: the row's image in the small image list, -1 for the header line.
+    auto draw_row = [&](int y, const std::vector<std::u16string>& texts, bool hilite, int image) {
       RECT row{0, y, rc.right, y + line};
       if (hilite) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
       SetTextColor(dc, GetSysColor(hilite ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
       int x = 0;
+      int indent = 0;  // the image's room before the first column's text
+      int cx = 0, cy = 0;
+      if (image >= 0 && st.small && ImageList_GetIconSize(st.small, &cx, &cy)) {
+        ImageList_Draw(st.small, image, dc, 2, y + (line - cy) / 2, ILD_NORMAL);
+        indent = cx + 2;
+      }
       size_t ncol = std::max<size_t>(st.columns.size(), 1);
       for (size_t c = 0; c < ncol && c < texts.size(); ++c) {
         int w = c < st.columns.size() ? st.columns[c].width : rc.right;
-        RECT cell{x + 2, y, x + w - 2, y + line};
+        RECT cell{x + 2 + (c == 0 ? indent : 0), y, x + w - 2, y + line};
         UINT align = DT_LEFT;
         if (c < st.columns.size() && st.columns[c].fmt == LVCFMT_RIGHT) align = DT_RIGHT;
         if (c < st.columns.size() && st.columns[c].fmt == LVCFMT_CENTER) align = DT_CENTER;
@@ -118,12 +126,12 @@ void paint_list(HWND h, ListState& st) {
       for (auto& c : st.columns) heads.push_back(c.text);
       RECT head{0, 0, rc.right, line};
       FillRect(dc, &head, GetSysColorBrush(COLOR_BTNFACE));
-      draw_row(0, heads, false);
+      draw_row(0, heads, false, -1);
       y += line;
     }
     for (size_t i = size_t(std::max(0, st.top)); i < st.rows.size(); ++i) {
       if (y >= rc.bottom) break;
-      draw_row(y, st.rows[i].texts, (st.rows[i].state & LVIS_SELECTED) != 0);
+      draw_row(y, st.rows[i].texts, (st.rows[i].state & LVIS_SELECTED) != 0, st.rows[i].image);
       y += line;
     }
   });
@@ -512,6 +520,14 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
       }
       return -1;
+    }
+    case LVM_GETIMAGELIST: return wp == LVSIL_SMALL ? reinterpret_cast<LRESULT>(st->small) : 0;
+    case LVM_SETIMAGELIST: {
+      if (wp != LVSIL_SMALL) return 0;
+      HIMAGELIST previous = st->small;
+      st->small = reinterpret_cast<HIMAGELIST>(lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(previous);
     }
     case WM_PAINT: paint_list(h, *st); return 0;
   }

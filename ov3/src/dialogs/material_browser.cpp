@@ -1,0 +1,720 @@
+// The material library browser: the libraries in the split view, the selected material rendered
+// large, and a row of kept slots in which the user holds materials to compare. Materials are
+// created and edited (through the material editor), copied by dragging, renamed, deleted; folders
+// and libraries are made and deleted, and a library packed. The browser's state, its slots and its
+// materials live from the first opening to the core's shut-down.
+#include "ov3/material_browser.h"
+
+#include <string>
+#include <vector>
+
+#include "core/core_state.h"
+#include "dialogs/library_dialogs.h"
+#include "dialogs/resource_ids.h"
+#include "image/temp_bitmaps.h"
+#include "ov3/bitmap.h"
+#include "ov3/dialogs.h"
+#include "ov3/document.h"
+#include "ov3/library_file.h"
+#include "ov3/material.h"
+#include "ov3/material_editor.h"
+#include "ov3/material_library.h"
+#include "ov3/memory.h"
+#include "ov3/preview_instance.h"
+#include "ov3/previewer.h"
+#include "ov3/strings.h"
+#include "ov3/sys_calls.h"
+
+namespace {
+
+constexpr int kMaxSlots = 12;
+constexpr int kMaxDeleted = 1024;      // records deleted by one command
+constexpr int kTempBitmapLimit = 10;   // more read while browsing: they are let go
+
+_OV3_LIB_BROWSER g_state;
+_OV3_LIB_BROWSER g_save_state;  // the material editor's save
+_OV3_MATERIAL* g_current = nullptr;  // the one selected record, as read
+_OV3_PREVIEW_INSTANCE g_selection;   // one slot on 1051: a copy of the current material
+_OV3_PREVIEW_SLOT g_selection_slot[1];
+_OV3_PREVIEW_INSTANCE g_kept;        // the kept slots on 1039..1050
+_OV3_PREVIEW_SLOT g_kept_slots[kMaxSlots];
+bool g_set_up = false;
+int g_slot_count = kMaxSlots;  // slots the open template shows
+int g_command_slot = -1;       // the kept slot a menu or double click names
+int g_flat_copy = 0;
+HWND g_dialog = nullptr;
+OV3_MATERIAL_BROWSER_FN g_installed = nullptr;
+
+void lock(_OV3_PREVIEW_INSTANCE& inst) {
+  if (inst.lock) WaitForSingleObject(inst.lock, INFINITE);
+}
+void unlock(_OV3_PREVIEW_INSTANCE& inst) {
+  if (inst.lock) ReleaseMutex(inst.lock);
+}
+
+// Frees a material as the instance's materials are freed (with bitmap caching off when the instance
+// loads without it). The caller holds the instance's lock when the material is shown.
+void free_as(const _OV3_PREVIEW_INSTANCE& inst, _OV3_MATERIAL* material) {
+  if (!material) return;
+  const int saved = ov_bitmap_ui_not_cached();
+  if (inst.bitmaps_not_cached) ov_set_bitmap_ui_not_cached(1);
+  free_material(material);
+  ov_set_bitmap_ui_not_cached(saved);
+}
+
+void enable(HWND dialog, UINT id, bool on) {
+  if (HMENU m = GetMenu(dialog)) EnableMenuItem(m, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+_OV3_PREVIEW_SLOT& selection() { return g_selection_slot[0]; }
+bool has_selection() { return (selection().flags & 1) && selection().material_name[0]; }
+
+void invalidate_kept(int slot) {
+  if (slot >= 0 && slot < g_slot_count && g_kept_slots[slot].window) InvalidateRect(g_kept_slots[slot].window, nullptr, FALSE);
+}
+
+// Menus as they are when nothing is selected in the list.
+void reset_menus(HWND dialog) {
+  enable(dialog, IDM_OV_MAT_EDIT, false);
+  enable(dialog, IDM_OV_MAT_DELETE, false);
+  enable(dialog, IDM_OV_DELETE_FOLDER, false);
+  enable(dialog, IDM_OV_NEW_FOLDER, false);
+  enable(dialog, IDM_OV_MAT_NEW_FROM, true);
+}
+
+// The record a kept slot or the selection names is not found: no record is current.
+void lose_record(HWND dialog) {
+  g_state.current_item = nullptr;
+  enable(dialog, IDM_OV_MAT_EDIT, false);
+  enable(dialog, IDM_OV_MAT_DELETE, false);
+  enable(dialog, IDM_OV_MAT_NEW_FROM, true);
+  ov_listview_select_single_item(GetDlgItem(dialog, IDC_OV_MATLIB_LIST), -1);
+}
+
+bool select_in_view(HWND dialog, const WCHAR* key, const WCHAR* library) {
+  if (!ov_libsplit_select_key(dialog, &g_state, key, library) || !g_state.current_item) {
+    lose_record(dialog);
+    return false;
+  }
+  return true;
+}
+
+void go_to_selection(HWND dialog) {
+  const _OV3_PREVIEW_SLOT& s = selection();
+  if (!has_selection()) return;
+  if (u16cmp(s.material_name, g_state.key) == 0 && u16cmp(s.library_name, g_state.library_name) == 0) return;
+  select_in_view(dialog, s.material_name, s.library_name);
+}
+
+// Fills an empty kept slot with a copy of the selection.
+void fill_from_selection(int slot) {
+  _OV3_PREVIEW_SLOT& k = g_kept_slots[slot];
+  lock(g_kept);
+  k.root = k.edited = dupe_material(selection().root);
+  if (k.root) {
+    lstrcpynW(k.material_name, selection().material_name, 1024);
+    lstrcpynW(k.library_name, selection().library_name, 260);
+    k.flags |= 1;
+  }
+  unlock(g_kept);
+  SetPreviewEvent(&g_kept);
+}
+
+void empty_slot(int slot) {
+  if (slot < 0 || slot >= g_slot_count) return;
+  _OV3_PREVIEW_SLOT& k = g_kept_slots[slot];
+  lock(g_kept);
+  free_as(g_kept, k.root);
+  k.root = k.edited = nullptr;
+  k.flags &= ~1u;
+  k.material_name[0] = 0;
+  k.library_name[0] = 0;
+  if (g_kept.current == slot) g_kept.current = -1;
+  unlock(g_kept);
+  invalidate_kept(slot);
+}
+
+// A click on a kept slot's control, as the person's click would reach the dialog.
+void click_slot(HWND dialog, int slot) {
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_OV_MATLIB_SLOT_FIRST + slot, BN_CLICKED),
+               reinterpret_cast<LPARAM>(g_kept_slots[slot].window));
+}
+
+// ---- Callbacks of the split view and of the kept slots --------------------------------------------
+
+int kept_slot_changed(int slot, void*) {
+  HWND dialog = g_dialog;
+  if (slot < 0 || slot >= g_slot_count) return 0;
+  const int previous = g_kept.current;
+  g_kept.current = slot;
+  invalidate_kept(previous);
+  _OV3_PREVIEW_SLOT& k = g_kept_slots[slot];
+  if (k.flags & 1) {
+    select_in_view(dialog, k.material_name, k.library_name);
+  } else if (selection().flags & 1) {
+    fill_from_selection(slot);
+  }
+  invalidate_kept(slot);
+  return 1;
+}
+
+int list_selected(HWND dialog, HWND, _OV3_LIB_ITEM*, int count, int) {
+  if (count != 1) {
+    enable(dialog, IDM_OV_MAT_EDIT, false);
+    enable(dialog, IDM_OV_MAT_NEW_FROM, false);
+    enable(dialog, IDM_OV_MAT_DELETE, count >= 2);
+    return 1;
+  }
+  enable(dialog, IDM_OV_MAT_EDIT, true);
+  enable(dialog, IDM_OV_MAT_NEW_FROM, true);
+  enable(dialog, IDM_OV_MAT_DELETE, true);
+  lock(g_kept);
+  free_as(g_kept, g_current);
+  g_current = nullptr;
+  unlock(g_kept);
+  if (!g_state.current_library) return 0;
+  HANDLE file = ov_matfile_open(g_state.current_library->path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  _OV3_MATERIAL* read = ov_libsplit_get_key(&g_state) ? ov_matfile_read_record(file, g_state.key) : nullptr;
+  CloseHandle(file);
+  if (!read) return 0;
+  lock(g_kept);
+  g_current = read;
+  unlock(g_kept);
+  _OV3_PREVIEW_SLOT& s = selection();
+  lock(g_selection);
+  free_as(g_selection, s.root);
+  s.root = s.edited = dupe_material(g_current);
+  lstrcpynW(s.material_name, g_state.key, 1024);
+  lstrcpynW(s.library_name, g_state.library_name, 260);
+  if (s.root) s.flags |= 1;
+  else s.flags &= ~1u;
+  unlock(g_selection);
+  SetPreviewEvent(&g_selection);
+  InvalidateRect(GetDlgItem(dialog, IDC_OV_MATLIB_SELECTION), nullptr, FALSE);
+  // The kept slot that holds this record is drawn as the current one.
+  const int previous = g_kept.current;
+  g_kept.current = -1;
+  for (int i = 0; i < g_slot_count; ++i) {
+    const _OV3_PREVIEW_SLOT& k = g_kept_slots[i];
+    if ((k.flags & 1) && u16cmp(k.material_name, g_state.key) == 0 && u16cmp(k.library_name, g_state.library_name) == 0) {
+      g_kept.current = i;
+      break;
+    }
+  }
+  if (previous != g_kept.current) {
+    invalidate_kept(previous);
+    invalidate_kept(g_kept.current);
+  }
+  return 1;
+}
+
+int tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
+  const bool folder = node && node->flags;
+  const bool root = folder && (node->flags & OV3_LIB_FOLDER_ROOT);
+  if (folder) {
+    enable(dialog, IDM_OV_DELETE_LIBRARY, root);
+    enable(dialog, IDM_OV_PACK_LIBRARY, root);
+  }
+  enable(dialog, IDM_OV_MAT_EDIT, false);
+  enable(dialog, IDM_OV_MAT_NEW_FROM, false);
+  enable(dialog, IDM_OV_MAT_DELETE, false);
+  enable(dialog, IDM_OV_DELETE_FOLDER, folder && !root);
+  enable(dialog, IDM_OV_NEW_FOLDER, true);
+  return 1;
+}
+
+// The list's selected records, at most kMaxDeleted, in list order.
+std::vector<_OV3_LIB_ITEM*> selected_records(HWND dialog) {
+  HWND list = GetDlgItem(dialog, IDC_OV_MATLIB_LIST);
+  std::vector<_OV3_LIB_ITEM*> out;
+  for (int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); i >= 0 && int(out.size()) < kMaxDeleted;
+       i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(i), LVNI_SELECTED)))
+    if (auto* item = reinterpret_cast<_OV3_LIB_ITEM*>(ov_listview_get_item_data(list, i))) out.push_back(item);
+  return out;
+}
+
+// A record's key (its folder's key and its name); empty when it would not fit.
+std::u16string record_key(_OV3_LIB_ITEM* item, std::u16string* library = nullptr) {
+  WCHAR key[OV3_LIB_KEY_CHARS], name[OV3_LIB_NAME_CHARS];
+  if (!item || !ov_lib_folder_key(item->parent, key, name, 0)) return {};
+  std::u16string k = std::u16string(key) + item->name;
+  if (k.size() >= OV3_LIB_KEY_CHARS) return {};
+  if (library) *library = name;
+  return k;
+}
+
+// Records dragged from the list and released over a folder of the tree are copied into it.
+int records_dropped(HWND dialog, _OV3_LIB_BROWSER* state) {
+  HWND tree = GetDlgItem(dialog, state->tree_id);
+  const int dropped = state->selected;
+  auto target_item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0));
+  LPARAM data = 0;
+  if (!target_item || !ov_get_tree_data(tree, target_item, &data)) return dropped;
+  auto* target = reinterpret_cast<_OV3_LIB_FOLDER*>(data);
+  std::vector<_OV3_LIB_ITEM*> records = selected_records(dialog);
+  if (!target || !target->flags || records.empty() || !state->current_library) return dropped;
+  _OV3_LIB_FOLDER* target_root = ov_lib_folder_root(target);
+  auto* target_library = target_root ? static_cast<_OV3_LIBRARY_ENTRY*>(target_root->parent) : nullptr;
+  if (!target_library) return dropped;
+  if (records[0]->parent == target && target_library == state->current_library) return dropped;
+  WCHAR target_key[OV3_LIB_KEY_CHARS], target_name[OV3_LIB_NAME_CHARS];
+  if (!ov_lib_folder_key(target, target_key, target_name, 0)) return dropped;
+  HANDLE to = ov_matfile_open(target_library->path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+  if (to == INVALID_HANDLE_VALUE) return dropped;
+  HANDLE from = ov_matfile_open(state->current_library->path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  if (from == INVALID_HANDLE_VALUE) {
+    CloseHandle(to);
+    return dropped;
+  }
+  const bool several = records.size() > 1;
+  bool replace_all = false;
+  for (_OV3_LIB_ITEM* item : records) {
+    const std::u16string key = record_key(item);
+    if (key.empty()) continue;
+    std::u16string copied = target_key;
+    if (g_flat_copy) {
+      for (char16_t c : key) copied += c == u'\\' ? u',' : c;
+    } else {
+      copied += item->name;
+    }
+    if (copied.size() >= OV3_LIB_KEY_CHARS) continue;  // refused whole, never cut
+    if (ov_file_seek(to, copied.c_str()) && !replace_all) {
+      const std::u16string shown = std::u16string(target_name) + u"\\" + copied;
+      const int answer = ov_libfile_copy_overwrite_warning(dialog, shown.c_str(), several ? 1 : 0);
+      if (answer == 0) continue;
+      if (answer == 2) replace_all = true;
+    }
+    _OV3_MATERIAL* material = ov_matfile_read_record(from, key.c_str());
+    if (!material) continue;
+    // The container puts the new record in place of a live one of the same key only once it is
+    // written whole: a failed write keeps the record that was there.
+    ov_matfile_add_record(to, copied.c_str(), material);
+    free_material(material);
+  }
+  CloseHandle(from);
+  CloseHandle(to);
+  // The view comes back on the folder the records came from.
+  WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
+  if (state->current_folder && ov_lib_folder_key(state->current_folder, key, library, 0)) {
+    u16cpy(state->key, key);
+    u16cpy(state->library_name, library);
+  }
+  ov_libsplit_init(dialog, state);
+  return dropped;
+}
+
+// A record of the list renamed in place: the record is written under its new key first, and only
+// then is the old key removed, so a failed write keeps the record and the list keeps its old name.
+int record_renamed(HWND dialog, _OV3_LIB_BROWSER* state, _OV3_LIB_ITEM* item, const WCHAR* name) {
+  if (!item || !name || !name[0] || !state->current_library) return 0;
+  for (const WCHAR* p = name; *p; ++p)
+    if (*p == u'\\') return 0;  // a name, not a key
+  std::u16string library;
+  const std::u16string old_key = record_key(item, &library);
+  if (old_key.empty()) return 0;
+  const std::u16string new_key = old_key.substr(0, old_key.size() - u16len(item->name)) + name;
+  if (new_key.size() >= OV3_LIB_KEY_CHARS || new_key == old_key) return 0;
+  const WCHAR* path = state->current_library->path;
+  if (ov_library_seek(path, new_key.c_str())) return 0;
+  HANDLE file = ov_matfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  _OV3_MATERIAL* material = ov_matfile_read_record(file, old_key.c_str());
+  const DWORD written = material ? ov_matfile_add_record(file, new_key.c_str(), material) : 0;
+  CloseHandle(file);
+  free_material(material);
+  if (!written) return 0;
+  ov_libfile_delete_record(path, old_key.c_str());
+  WCHAR* renamed = ov_dupestring(name);
+  if (!renamed) return 0;
+  ov_free(item->name);
+  item->name = renamed;
+  // The slots that showed the record under its old key follow it.
+  auto follow = [&](_OV3_PREVIEW_INSTANCE& inst, _OV3_PREVIEW_SLOT& s) {
+    if (!(s.flags & 1) || old_key != s.material_name || library != s.library_name) return;
+    lock(inst);
+    lstrcpynW(s.material_name, new_key.c_str(), 1024);
+    unlock(inst);
+  };
+  if (g_kept.current >= 0) follow(g_kept, g_kept_slots[g_kept.current]);
+  follow(g_selection, selection());
+  if (state->current_item == item) u16cpy(state->key, new_key.c_str());
+  (void)dialog;
+  return 1;
+}
+
+// ---- Commands --------------------------------------------------------------------------------------
+
+void run_editor(HWND dialog, const WCHAR* path, const WCHAR* library, const WCHAR* key) {
+  WCHAR p[OV3_LIB_PATH_CHARS], l[OV3_LIB_NAME_CHARS], k[OV3_LIB_KEY_CHARS];
+  lstrcpynW(p, path, OV3_LIB_PATH_CHARS);
+  lstrcpynW(l, library, OV3_LIB_NAME_CHARS);
+  lstrcpynW(k, key, OV3_LIB_KEY_CHARS);
+  ov_set_material_browser_running(0);
+  const int ok = ov_edit_material(dialog, &g_current, p, l, k);
+  ov_set_material_browser_running(1);
+  if (ok) {
+    u16cpy(g_state.library_path, p);
+    u16cpy(g_state.library_name, l);
+    u16cpy(g_state.key, k);
+  }
+  ov_libsplit_init(dialog, &g_state);
+  // Kept slots showing the record edited take it again from the selection.
+  for (int i = g_slot_count - 1; i >= 0; --i) {
+    const _OV3_PREVIEW_SLOT& s = g_kept_slots[i];
+    if (!(s.flags & 1) || u16cmp(s.material_name, g_state.key) != 0 || u16cmp(s.library_name, g_state.library_name) != 0)
+      continue;
+    g_command_slot = i;
+    empty_slot(i);
+    click_slot(dialog, i);
+  }
+}
+
+void delete_records(HWND dialog) {
+  std::vector<_OV3_LIB_ITEM*> records = selected_records(dialog);
+  _OV3_LIB_FOLDER* folder = g_state.current_folder;
+  if (records.empty() || !folder || !g_state.current_library) return;
+  const int text = records.size() == 1 ? IDS_OV_DELETE_RECORD_TEXT : IDS_OV_DELETE_RECORDS_TEXT;
+  if (ov_MessageBox(dialog, ov_get_message(nullptr, text), ov_get_message(nullptr, IDS_OV_DELETE_RECORDS_CAPTION),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  for (_OV3_LIB_ITEM* item : records) {
+    const std::u16string key = record_key(item);
+    if (!key.empty()) ov_libfile_delete_record(g_state.current_library->path, key.c_str());
+  }
+  // The folder is read anew: its tree item is closed and emptied before its nodes go.
+  HWND tree = GetDlgItem(dialog, IDC_OV_LIB_TREE);
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  SendMessageW(tree, TVM_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET, reinterpret_cast<LPARAM>(item));
+  SendMessageW(GetDlgItem(dialog, IDC_OV_MATLIB_LIST), LVM_DELETEALLITEMS, 0, 0);
+  g_state.current_item = nullptr;
+  ov_lib_folder_forget(folder);
+  reset_menus(dialog);
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, 0);
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+void new_library(HWND dialog) {
+  std::u16string name;
+  if (ov_lib_dialog_new_library(dialog, OV_LIB_MATERIALS, name) < 0)
+    ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_FAILED),
+                  ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_FAILED_CAPTION), MB_OK | MB_ICONWARNING);
+  ov_libsplit_init(dialog, &g_state);
+}
+
+void new_folder(HWND dialog) {
+  _OV3_LIB_FOLDER* folder = g_state.current_folder;
+  std::u16string key, library;
+  if (!folder || !ov_lib_dialog_new_folder(dialog, OV_LIB_MATERIALS, folder, key, library)) return;
+  folder->flags |= OV3_LIB_FOLDER_READ | OV3_LIB_FOLDER_EXPANDED;
+  u16cpy(g_state.key, key.c_str());
+  u16cpy(g_state.library_name, library.c_str());
+  ov_libsplit_init(dialog, &g_state);
+}
+
+void delete_folder(HWND dialog) {
+  _OV3_LIB_FOLDER* folder = g_state.current_folder;
+  if (!folder || !folder->flags || (folder->flags & OV3_LIB_FOLDER_ROOT) || !g_state.current_library) return;
+  if (ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_DELETE_FOLDER_TEXT),
+                    ov_get_message(nullptr, IDS_OV_DELETE_FOLDER_CAPTION), MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
+  WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
+  if (!ov_lib_folder_key(folder, key, library, 0)) return;
+  ov_libfile_delete_folder(g_state.current_library->path, key);
+  // The refill shows the parent folder.
+  std::u16string parent = key;
+  parent.pop_back();
+  const size_t slash = parent.find_last_of(u'\\');
+  parent = slash == std::u16string::npos ? std::u16string() : parent.substr(0, slash + 1);
+  u16cpy(g_state.key, parent.c_str());
+  ov_libsplit_init(dialog, &g_state);
+  reset_menus(dialog);
+}
+
+void delete_library(HWND dialog) {
+  if (!g_state.current_library || !g_state.current_folder || !(g_state.current_folder->flags & OV3_LIB_FOLDER_ROOT)) return;
+  if (ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_DELETE_LIBRARY_TEXT),
+                    ov_get_message(nullptr, IDS_OV_DELETE_LIBRARY_CAPTION), MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
+  ov_DeleteFile(g_state.current_library->path);
+  g_state.key[0] = 0;
+  ov_libsplit_init(dialog, &g_state);
+  reset_menus(dialog);
+}
+
+void close_previews() {
+  ClosePreviewInstance(&g_kept);
+  ClosePreviewInstance(&g_selection);
+}
+
+void show_menu(HWND dialog, int id, LPARAM at, void (*prepare)(HMENU)) {
+  HMENU menu = LoadMenuW(ov_resource_module, MAKEINTRESOURCEW(id));
+  if (!menu) return;
+  HMENU popup = GetSubMenu(menu, 0);
+  ov_set_menu_text(popup, nullptr);
+  if (prepare) prepare(popup);
+  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_LEFTBUTTON, short(LOWORD(at)), short(HIWORD(at)), 0, dialog, nullptr);
+  DestroyMenu(menu);
+}
+
+void prepare_record_menu(HMENU popup) {
+  const UINT one = g_state.selected == 1 ? MF_ENABLED : MF_GRAYED;
+  for (UINT id : {UINT(IDM_OV_MAT_EDIT), UINT(IDM_OV_MAT_NEW_FROM), UINT(IDM_OV_MAT_DELETE), UINT(IDOK)})
+    EnableMenuItem(popup, id, MF_BYCOMMAND | one);
+}
+
+void prepare_folder_menu(HMENU popup) {
+  _OV3_LIB_FOLDER* f = g_state.current_folder;
+  const bool root = f && (f->flags & OV3_LIB_FOLDER_ROOT);
+  EnableMenuItem(popup, IDM_OV_DELETE_FOLDER, MF_BYCOMMAND | (f && !root ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, IDM_OV_NEW_FOLDER, MF_BYCOMMAND | (f ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, IDM_OV_DELETE_LIBRARY, MF_BYCOMMAND | (root ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, IDM_OV_PACK_LIBRARY, MF_BYCOMMAND | (root ? MF_ENABLED : MF_GRAYED));
+  CheckMenuItem(popup, IDM_OV_FLAT_COPY, MF_BYCOMMAND | (g_flat_copy ? MF_CHECKED : MF_UNCHECKED));
+}
+
+int kept_slot_of(HWND window) {
+  for (int i = 0; i < g_slot_count; ++i)
+    if (g_kept_slots[i].window && g_kept_slots[i].window == window) return i;
+  return -1;
+}
+
+void context_menu(HWND dialog, HWND on, LPARAM at) {
+  if (on == GetDlgItem(dialog, IDC_OV_MATLIB_SELECTION)) {
+    if (!has_selection()) return;
+    go_to_selection(dialog);
+    show_menu(dialog, IDM_OV_MATLIB_RECORD, at, prepare_record_menu);
+  } else if (int slot = kept_slot_of(on); slot >= 0) {
+    if (!(g_kept_slots[slot].flags & 1)) return;
+    g_command_slot = slot;
+    show_menu(dialog, IDM_OV_MATLIB_SLOT, at, nullptr);
+  } else if (on == GetDlgItem(dialog, IDC_OV_MATLIB_LIST)) {
+    show_menu(dialog, IDM_OV_MATLIB_RECORD, at, prepare_record_menu);
+  } else if (on == GetDlgItem(dialog, IDC_OV_LIB_TREE)) {
+    show_menu(dialog, IDM_OV_MATLIB_FOLDER, at, prepare_folder_menu);
+  }
+}
+
+void init_dialog(HWND dialog) {
+  g_dialog = dialog;
+  if (!g_set_up) {
+    g_selection.slots = g_selection_slot;
+    g_selection.count = 1;
+    g_selection.current = 0;
+    g_selection_slot[0].control_id = IDC_OV_MATLIB_SELECTION;
+    g_kept.slots = g_kept_slots;
+    g_kept.count = kMaxSlots;
+    g_kept.current = -1;
+    g_kept.slot_changed = kept_slot_changed;
+    for (int i = 0; i < kMaxSlots; ++i) g_kept_slots[i].control_id = IDC_OV_MATLIB_SLOT_FIRST + i;
+    g_set_up = true;
+  }
+  g_kept.owner = g_selection.owner = dialog;
+  g_kept.data = g_selection.data = dialog;
+  // Slots the small template does not have are not looked for.
+  g_kept.count = g_slot_count;
+  g_kept.bitmaps_not_cached = g_selection.bitmaps_not_cached = ov_bitmap_ui_not_cached() ? 1 : 0;
+  for (int i = 0; i < g_slot_count; ++i) g_kept_slots[i].window = GetDlgItem(dialog, IDC_OV_MATLIB_SLOT_FIRST + i);
+  selection().window = GetDlgItem(dialog, IDC_OV_MATLIB_SELECTION);
+  InitPreviewInstance(dialog, &g_kept, nullptr);
+  _OV3_MATERIAL* start = (selection().flags & 1) ? nullptr : dupe_material(g_current);
+  InitPreviewInstance(dialog, &g_selection, start);
+  if (start && selection().root != start) free_material(start);
+  SetPreviewEvent(&g_selection);
+  ov_center_window(dialog);
+  ov_init_window_text(dialog, nullptr);
+  ov_set_menu_text(GetMenu(dialog), nullptr);
+  CheckMenuItem(GetMenu(dialog), IDM_OV_FLAT_COPY, MF_BYCOMMAND | (g_flat_copy ? MF_CHECKED : MF_UNCHECKED));
+}
+
+INT_PTR CALLBACK browser_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    init_dialog(dialog);
+    // The split view fills itself here, selecting the state's key.
+    ov_libsplit_message_handler(dialog, message, wparam, lparam, &g_state);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_OV_MATLIB_SELECTION && HIWORD(wparam) == 0) go_to_selection(dialog);
+  if (ov_libsplit_message_handler(dialog, message, wparam, lparam, &g_state)) return TRUE;
+  if (ov_preview_slot_message_handler(&g_kept, dialog, message, wparam, lparam)) return TRUE;
+  if (ov_preview_slot_message_handler(&g_selection, dialog, message, wparam, lparam)) return TRUE;
+  switch (message) {
+    case WM_CONTEXTMENU: context_menu(dialog, reinterpret_cast<HWND>(wparam), lparam); return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      const int code = HIWORD(wparam);
+      if (code == BN_DOUBLECLICKED) {
+        const int slot = id - IDC_OV_MATLIB_SLOT_FIRST;
+        if (slot >= 0 && slot < g_slot_count && (g_kept_slots[slot].flags & 1)) {
+          g_command_slot = slot;
+          SendMessageW(dialog, WM_COMMAND, IDM_OV_SLOT_USE, 0);
+        } else if (id == IDC_OV_MATLIB_SELECTION) {
+          SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+      }
+      switch (id) {
+        case IDOK:
+          if (code) return TRUE;
+          u16cpy(g_state.key, selection().material_name);
+          lstrcpynW(g_state.library_name, selection().library_name, OV3_LIB_NAME_CHARS);
+          close_previews();
+          EndDialog(dialog, has_selection() ? 1 : 0);
+          return TRUE;
+        case IDCANCEL:
+          close_previews();
+          EndDialog(dialog, 0);
+          return TRUE;
+        case IDC_OV_HELP_BUTTON: ov_help(OV3_MATLIB_HELP_TOPIC); return TRUE;
+        case IDM_OV_SLOT_USE:
+          if (g_command_slot >= 0 && g_command_slot < g_slot_count) {
+            lstrcpynW(g_state.key, g_kept_slots[g_command_slot].material_name, OV3_LIB_KEY_CHARS);
+            lstrcpynW(g_state.library_name, g_kept_slots[g_command_slot].library_name, OV3_LIB_NAME_CHARS);
+          }
+          close_previews();
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDM_OV_NEW_LIBRARY: new_library(dialog); return TRUE;
+        case IDM_OV_MAT_NEW: {
+          _OV3_MATERIAL* fresh = ov_new_default_material();
+          if (!fresh) return TRUE;
+          lock(g_kept);
+          free_as(g_kept, g_current);
+          g_current = fresh;
+          unlock(g_kept);
+          run_editor(dialog, u"", u"USER", u"");
+          return TRUE;
+        }
+        case IDM_OV_MAT_NEW_FROM: run_editor(dialog, u"", u"USER", u""); return TRUE;
+        case IDM_OV_MAT_EDIT:
+          if (!g_state.current_library || !ov_libsplit_get_key(&g_state)) return TRUE;
+          run_editor(dialog, g_state.current_library->path, g_state.library_name, g_state.key);
+          return TRUE;
+        case IDM_OV_MAT_DELETE: delete_records(dialog); return TRUE;
+        case IDM_OV_NEW_FOLDER: new_folder(dialog); return TRUE;
+        case IDM_OV_DELETE_FOLDER: delete_folder(dialog); return TRUE;
+        case IDM_OV_FLAT_COPY:
+          g_flat_copy = !g_flat_copy;
+          CheckMenuItem(GetMenu(dialog), IDM_OV_FLAT_COPY, MF_BYCOMMAND | (g_flat_copy ? MF_CHECKED : MF_UNCHECKED));
+          return TRUE;
+        case IDM_OV_DELETE_LIBRARY: delete_library(dialog); return TRUE;
+        case IDM_OV_SLOT_EMPTY: empty_slot(g_command_slot); return TRUE;
+        case IDM_OV_SLOT_REPLACE:
+          if (g_command_slot < 0 || g_command_slot >= g_slot_count) return TRUE;
+          empty_slot(g_command_slot);
+          click_slot(dialog, g_command_slot);
+          return TRUE;
+        case IDM_OV_PACK_LIBRARY:
+          if (g_state.current_library) ov_libfile_pack(g_state.current_library->path, u"MATERIAL", ov_matfile_copy_record, dialog);
+          return TRUE;
+      }
+      break;
+    }
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+OV3_API int ov_material_library(WCHAR* name, WCHAR* library, HWND parent) {
+  // Without a document the previews size their labels by their own unit system.
+  ov_set_mat_doc(ov_host_get_current_doc());
+  g_state.extension = u".mlib";
+  g_state.tree_id = IDC_OV_LIB_TREE;
+  g_state.path_id = IDC_OV_MATLIB_PATH;
+  g_state.list_id = IDC_OV_MATLIB_LIST;
+  g_state.on_tree_select = tree_selected;
+  g_state.on_list_select = list_selected;
+  g_state.on_rename = record_renamed;
+  g_state.on_drop = records_dropped;
+  if (name && name[0]) {
+    lstrcpynW(g_state.key, name, OV3_LIB_KEY_CHARS);
+    lstrcpynW(g_state.library_name, library ? library : u"", OV3_LIB_NAME_CHARS);
+  }
+  const bool narrow = GetSystemMetrics(SM_CXSCREEN) < 801;
+  g_slot_count = narrow ? 2 : kMaxSlots;
+  ov_set_material_browser_running(1);
+  ov_use_temp_bitmap_list(1);
+  INT_PTR result =
+      ov_DialogBoxParam(ov_resource_module, narrow ? IDD_OV_MATLIB_SMALL : IDD_OV_MATLIB, parent, browser_procedure, 0);
+  ov_use_temp_bitmap_list(0);
+  ov_set_material_browser_running(0);
+  g_dialog = nullptr;
+  // No pass runs any more once each lock has been had.
+  lock(g_kept);
+  unlock(g_kept);
+  lock(g_selection);
+  unlock(g_selection);
+  GdiFlush();
+  if (ov_temp_bitmap_count() > kTempBitmapLimit) {
+    // The pictures go; the kept slots load theirs again at the next start, and the selection and
+    // the current material, which may hold the pictures that went, are read again when chosen.
+    lock(g_kept);
+    free_as(g_kept, g_current);
+    g_current = nullptr;
+    unlock(g_kept);
+    lock(g_selection);
+    free_as(g_selection, selection().root);
+    selection().root = selection().edited = nullptr;
+    selection().flags &= ~1u;
+    unlock(g_selection);
+    ov_free_temp_bitmaps();
+    ov_set_preview_reload(1);
+  }
+  if (result > 0 && g_state.current_folder && g_state.current_item) {
+    if (name) lstrcpynW(name, g_state.key, OV3_LIB_KEY_CHARS);
+    if (library) lstrcpynW(library, g_state.library_name, MAX_PATH);
+    return 2;
+  }
+  if (name) name[0] = 0;
+  if (library) library[0] = 0;
+  return result > 0 ? int(result) : 0;
+}
+
+OV3_API int ov_install_material_browser(OV3_MATERIAL_BROWSER_FN browser) {
+  g_installed = browser;
+  return 1;
+}
+
+OV3_API int ov_browse_material(HWND parent, WCHAR* name, WCHAR* library) {
+  if (g_installed) {
+    _OV3_DOCUMENT* document = ov_host_get_current_doc();
+    return g_installed(document ? document->host_document : nullptr, parent, name, library);
+  }
+  return ov_material_library(name, library, parent);
+}
+
+OV3_API int ov_term_material_ui(void) {
+  for (_OV3_PREVIEW_SLOT& s : g_kept_slots) {
+    free_as(g_kept, s.root);
+    s.root = s.edited = nullptr;
+    s.flags &= ~1u;
+  }
+  free_as(g_kept, g_current);
+  g_current = nullptr;
+  free_as(g_selection, selection().root);
+  selection().root = selection().edited = nullptr;
+  selection().flags &= ~1u;
+  for (_OV3_PREVIEW_INSTANCE* inst : {&g_kept, &g_selection}) {
+    ClosePreviewInstance(inst);
+    for (int i = 0; i < (inst == &g_kept ? kMaxSlots : 1); ++i) {
+      if (inst->slots && inst->slots[i].image) DeleteObject(inst->slots[i].image);
+      if (inst->slots) inst->slots[i].image = nullptr, inst->slots[i].image_bits = nullptr;
+    }
+    ov_term_previewer(&inst->engine);
+    inst->prepared = 0;
+  }
+  for (_OV3_LIB_BROWSER* s : {&g_state, &g_save_state}) {
+    ov_libtree_free(s->libraries);
+    s->libraries = nullptr;
+    s->current_library = nullptr;
+    s->current_folder = nullptr;
+    s->current_item = nullptr;
+  }
+  return 1;
+}
+
+OV3_API _OV3_LIB_BROWSER* ov_material_save_state(void) { return &g_save_state; }
+
+OV3_API _OV3_PREVIEW_INSTANCE* ov_material_browser_preview(int kept) { return kept ? &g_kept : &g_selection; }
