@@ -9,6 +9,8 @@
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EditorReactor.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4DockerManager.h>
+#include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4SplashDlg.h>
 #include <browser2/OV4UnitsHandler.h>
 #include <browser2/Utility.h>
@@ -68,7 +70,11 @@ COV4::~COV4() {
   if (m_bLazyTimerSet)
     if (CWnd* frame = acedGetAcadFrame(); frame && frame->m_hWnd) ::KillTimer(frame->m_hWnd, kLazyTimer);
   // Slot: the three thread hooks are removed here once they are installed by the start.
-  // Slot: the post-effect host, docker manager, layout controls and the two other reactors.
+  // Slot: the post-effect host and the two other reactors.
+  delete m_pDockerManager;
+  m_pDockerManager = nullptr;
+  delete m_pLayoutControls;
+  m_pLayoutControls = nullptr;
   delete m_pEditorReactor;
   m_pEditorReactor = nullptr;
   // Slot: the drop-target override ends, then the API object and the drop target go.
@@ -258,15 +264,17 @@ int COV4::Start() {
   InitializeKisweepStrings();
   // Slot, in this order: the API object and the rendering server.
   m_pDocumentManager = new COV4DocumentManager;
-  // Slot, in this order: the content-usage list, drop target, layout-control list (and the current
-  // document's control), the document-manager reactor.
+  // Slot, in this order: the content-usage list and drop target.
+  m_pLayoutControls = new COV4LayoutControlList;
+  m_pLayoutControls->GetRecordForDocument(acDocManagerPtr()->curDocument());
+  // Slot: the document-manager reactor.
   m_pEditorReactor = new ov4_MyEditorReactor(true);
-  // Slot, in this order: the second editor reactor, the missing-content dialog object and the
-  // docker manager.
+  // Slot, in this order: the second editor reactor and the missing-content dialog object.
+  m_pDockerManager = new COV4DockerManager;
   m_bDropTargetOverride = FALSE;
   m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));
   if (m_pToolkit) m_pToolkit->DisableRenderingSaveRequest(1);
-  // Slot: the docker manager creates the docking panels (without user interface when so loaded).
+  m_pDockerManager->CreateDockingPanels(LoadedWithoutUI());
   for (const WCHAR* module : kCompanionModules) LoadArxModule(module);
   SetRegistryProgress(0);
   // Slot: the statistics rows are registered.
@@ -321,14 +329,15 @@ void COV4::InitializePostEffects() {
 int COV4::FinalizeStart() {
   OV4_TRACE();
   DestroySplash();
-  // Slot: the docker manager updates every panel.
+  if (m_pDockerManager) m_pDockerManager->UpdateAllDockers();
   m_pEventSinkManager->OnRaytraceSettingsChanged(acDocManagerPtr()->curDocument());
   if (!LoadedWithoutUI() && GetUserDWORDValue(u"ShowStartDockerAtStartup", 1) != 0) {
-    // Slot: the docker manager shows the start panel (kind 11).
+    if (m_pDockerManager) m_pDockerManager->EnsureManagerVisible(11);
     SetUserDWORDValue(u"ShowStartDockerAtStartup", 0);
   }
   SetUserDWORDValue(u"StartupComplete", 1);
-  // Slot: the docker manager makes sure the managers 2, 6, 7, 3, 4, 5, 8 and 9 exist.
+  if (m_pDockerManager)
+    for (int kind : {2, 6, 7, 3, 4, 5, 8, 9}) m_pDockerManager->EnsureManagerCreated(kind);
   // The drawing's undo history starts here, without echo on the command line.
   resbuf echo{};
   const bool haveEcho = acedGetVar(u"CMDECHO", &echo) == RTNORM;
@@ -353,7 +362,7 @@ void COV4::CheckIfPreviousCrashedInVideoCardDriver() {
 
 int COV4::End() {
   OV4_TRACE();
-  // Slot: the docker manager ends its panels.
+  if (m_pDockerManager) m_pDockerManager->OnEnd();
   for (const WCHAR* module : kCompanionModules) UnloadArxModule(module);
   return 1;
 }

@@ -1,6 +1,7 @@
 // The application object's ways to a drawing's managers and services, and to the content-library
 // namespace's texts.
 #include <browser2/OV4.h>
+#include <browser2/OV4LayoutControl.h>
 #include <browser2/ShellUtilities.h>
 
 #include <aced.h>
@@ -53,16 +54,14 @@ COV4EnvironmentManager* COV4::GetEnvironmentManager(AcApDocument*) {
   return nullptr;
 }
 
-COV4LayoutControl* COV4::GetLayoutControlManager(AcApDocument*) {
+COV4LayoutControl* COV4::GetLayoutControlManager(AcApDocument* doc) {
   OV4_TRACE();
-  // Slot: the layout-control list answers the drawing's control, made at its first request.
-  return nullptr;
+  return m_pLayoutControls ? m_pLayoutControls->GetRecordForDocument(doc) : nullptr;
 }
 
-COV4LayoutControl* COV4::GetLayoutControlManager(HWND) {
+COV4LayoutControl* COV4::GetLayoutControlManager(HWND view) {
   OV4_TRACE();
-  // Slot: the layout-control list answers the control whose view window this is.
-  return nullptr;
+  return m_pLayoutControls ? m_pLayoutControls->GetRecordForWindow(view) : nullptr;
 }
 
 void COV4::SetCurDwgContentDirty() {

@@ -13,7 +13,19 @@
 // ---- Editor reactors ---------------------------------------------------------------------------
 // The application's own layout manager: the database-side one as the user interface holds it (the
 // layout tabs follow it). The host installs one, reached as acdbHostApplicationServices()'s.
-class AcApLayoutManager : public AcDbLayoutManager {};
+class AcApLayoutManager : public AcDbLayoutManager {
+ public:
+  // Whether the drawing frames show the strip of layout tabs below the drawing (on by default);
+  // switching it lays the frames out again.
+  virtual bool showTabs() = 0;
+  virtual void setShowTabs(bool show) = 0;
+  // Entering a paper layout for the first time shows the page-setup dialog and makes a viewport
+  // while these are on (both on by default); the settings are kept for the session.
+  virtual bool showPageSetup() = 0;
+  virtual void setShowPageSetup(bool show) = 0;
+  virtual bool createViewports() = 0;
+  virtual void setCreateViewports(bool create) = 0;
+};
 
 class AcEditorReactor : public AcRxObject {
  public:

@@ -24,6 +24,9 @@ struct AFX_MODULE_STATE {
 
 AFX_MODULE_STATE* AfxGetModuleState();
 HINSTANCE AfxGetInstanceHandle();
+// A window class of the framework's procedure with these class style, cursor, background brush
+// and icon, registered once per combination; its name stays valid for the process.
+LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr, HICON icon = nullptr);
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE resource);
 
@@ -289,6 +292,8 @@ struct AFX_MSGMAP {
 #define WM_REFLECT_BASE 0xBC00
 #define WM_CTLCOLOR 0x0019  // the map's one entry for the WM_CTLCOLOR* family
 #define WM_FLOATSTATUS 0x036D
+// Sent by a frame to its children when it lays them out; a child that fits itself answers 1.
+#define WM_SIZEPARENT 0x0361
 // The kinds of colour request an OnCtlColor handler is given.
 #define CTLCOLOR_MSGBOX 0
 #define CTLCOLOR_EDIT 1
@@ -719,9 +724,29 @@ class CTabCtrl : public CWnd {
   DECLARE_DYNAMIC(CTabCtrl)
  public:
   int InsertItem(int index, LPCWSTR text);
+  int InsertItem(int index, const TCITEMW* item) {
+    return int(SendMessage(TCM_INSERTITEMW, WPARAM(index), reinterpret_cast<LPARAM>(item)));
+  }
+  BOOL GetItem(int index, TCITEMW* item) const {
+    return BOOL(SendMessage(TCM_GETITEMW, WPARAM(index), reinterpret_cast<LPARAM>(item)));
+  }
+  BOOL SetItem(int index, const TCITEMW* item) {
+    return BOOL(SendMessage(TCM_SETITEMW, WPARAM(index), reinterpret_cast<LPARAM>(item)));
+  }
+  BOOL DeleteItem(int index) { return BOOL(SendMessage(TCM_DELETEITEM, WPARAM(index))); }
+  BOOL DeleteAllItems() { return BOOL(SendMessage(TCM_DELETEALLITEMS)); }
   int GetItemCount() const { return int(SendMessage(TCM_GETITEMCOUNT)); }
   int GetCurSel() const { return int(SendMessage(TCM_GETCURSEL)); }
   int SetCurSel(int index) { return int(SendMessage(TCM_SETCURSEL, WPARAM(index))); }
+  void SetCurFocus(int index) { SendMessage(TCM_SETCURFOCUS, WPARAM(index)); }
+  int GetRowCount() const { return int(SendMessage(TCM_GETROWCOUNT)); }
+  BOOL GetItemRect(int index, LPRECT rect) const {
+    return BOOL(SendMessage(TCM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(rect)));
+  }
+  void AdjustRect(BOOL larger, LPRECT rect) { SendMessage(TCM_ADJUSTRECT, WPARAM(larger), reinterpret_cast<LPARAM>(rect)); }
+  HIMAGELIST SetImageList(HIMAGELIST list) {
+    return reinterpret_cast<HIMAGELIST>(SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list)));
+  }
 };
 
 class CListCtrl : public CWnd {
@@ -762,6 +787,18 @@ class CToolTipCtrl : public CWnd {
 // ---- Control bars ---------------------------------------------------------------------------------
 // The base of the frame's bars: a child window that paints its own face and passes the commands of
 // its controls on to its owner.
+// The sides a bar docks to (the frame's dock bars) and the alignments a bar allows.
+#define AFX_IDW_DOCKBAR_TOP 0xE81B
+#define AFX_IDW_DOCKBAR_LEFT 0xE81C
+#define AFX_IDW_DOCKBAR_RIGHT 0xE81D
+#define AFX_IDW_DOCKBAR_BOTTOM 0xE81E
+#define AFX_IDW_DOCKBAR_FLOAT 0xE81F
+#define CBRS_ALIGN_LEFT 0x1000L
+#define CBRS_ALIGN_TOP 0x2000L
+#define CBRS_ALIGN_RIGHT 0x4000L
+#define CBRS_ALIGN_BOTTOM 0x8000L
+#define CBRS_ALIGN_ANY 0xF000L
+
 class CControlBar : public CWnd {
   DECLARE_DYNAMIC(CControlBar)
   DECLARE_MESSAGE_MAP()
@@ -769,12 +806,37 @@ class CControlBar : public CWnd {
   CControlBar() = default;
   BOOL IsFloating() const { return m_bFloating; }
   void SetFloating(BOOL floating) { m_bFloating = floating; }
+  // Shown: the window has WS_VISIBLE.
+  BOOL IsVisible() const { return m_hWnd && (GetStyle() & WS_VISIBLE) != 0; }
+  // The sides (CBRS_ALIGN_*) the bar may dock to.
+  void EnableDocking(DWORD style) { m_dwDockStyle = style & CBRS_ALIGN_ANY; }
+  DWORD GetDockStyle() const { return m_dwDockStyle; }
+  // The side it is docked to (AFX_IDW_DOCKBAR_*), or AFX_IDW_DOCKBAR_FLOAT.
+  UINT GetDockSide() const { return m_bFloating ? AFX_IDW_DOCKBAR_FLOAT : m_nDockSide; }
   DWORD m_dwStyle = 0;
+  DWORD m_dwDockStyle = 0;
+  UINT m_nDockSide = AFX_IDW_DOCKBAR_RIGHT;
 
  protected:
   BOOL m_bFloating = TRUE;
   BOOL OnEraseBkgnd(CDC* dc);
   void OnPaint();
+};
+
+// ---- Frames ---------------------------------------------------------------------------------------
+// A frame that holds control bars: it shows and hides them, floats them at a point and docks them
+// to one of its sides. A docked bar lies along that side of the frame's client area, a floating
+// one keeps its size with its top-left corner at the point (screen coordinates).
+class CFrameWnd : public CWnd {
+  DECLARE_DYNAMIC(CFrameWnd)
+ public:
+  void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+  void FloatControlBar(CControlBar* bar, CPoint point, DWORD style = CBRS_ALIGN_TOP);
+  // FALSE for a side the bar does not allow.
+  BOOL DockControlBar(CControlBar* bar, UINT dockBarId = AFX_IDW_DOCKBAR_RIGHT);
+};
+class CMDIFrameWnd : public CFrameWnd {
+  DECLARE_DYNAMIC(CMDIFrameWnd)
 };
 
 // ---- Property sheets ------------------------------------------------------------------------------

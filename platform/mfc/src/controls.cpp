@@ -13,6 +13,45 @@ IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CToolTipCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
+IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
+IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL) {
+  if (!bar || !bar->m_hWnd) return;
+  bar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD) {
+  if (!bar || !bar->m_hWnd || !m_hWnd) return;
+  RECT r{};
+  bar->GetWindowRect(&r);
+  POINT at = point;
+  ::ScreenToClient(m_hWnd, &at);
+  bar->SetFloating(TRUE);
+  bar->SetWindowPos(nullptr, at.x, at.y, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CFrameWnd::DockControlBar(CControlBar* bar, UINT side) {
+  if (!bar || !bar->m_hWnd || !m_hWnd) return FALSE;
+  const DWORD needed = side == AFX_IDW_DOCKBAR_LEFT ? CBRS_ALIGN_LEFT : side == AFX_IDW_DOCKBAR_RIGHT ? CBRS_ALIGN_RIGHT
+                       : side == AFX_IDW_DOCKBAR_TOP ? CBRS_ALIGN_TOP : side == AFX_IDW_DOCKBAR_BOTTOM ? CBRS_ALIGN_BOTTOM : 0;
+  if (!needed || !(bar->m_dwDockStyle & needed)) return FALSE;
+  RECT client{}, r{};
+  GetClientRect(&client);
+  bar->GetWindowRect(&r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  int x = 0, y = 0, cx = w, cy = h;
+  switch (side) {
+    case AFX_IDW_DOCKBAR_LEFT: cy = client.bottom; break;
+    case AFX_IDW_DOCKBAR_RIGHT: x = client.right - w; cy = client.bottom; break;
+    case AFX_IDW_DOCKBAR_TOP: cx = client.right; break;
+    default: y = client.bottom - h; cx = client.right; break;
+  }
+  bar->SetFloating(FALSE);
+  bar->m_nDockSide = side;
+  bar->SetWindowPos(nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  return TRUE;
+}
 
 namespace {
 CString item_text(HWND control, UINT lengthMsg, UINT textMsg, int index) {

@@ -1,6 +1,10 @@
 // Windows of the class library on the window layer: the thread's handle map, the framework's
 // window procedure with message-map routing and reflection, subclassing, creation through the
 // thread's CBT hook, tooltips for child windows, modal loops and menus.
+#include <mutex>
+#include <set>
+#include <cstdio>
+#include <cstring>
 #include <afxwin.h>
 
 #include "mfc_internal.h"
@@ -187,6 +191,30 @@ HWND CWnd::UnsubclassWindow() {
 }
 
 // ---- Creation and destruction ---------------------------------------------------------------------
+
+LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
+  // One name per combination, kept for the process as class names are.
+  static std::mutex lock;
+  static std::set<std::u16string> names;
+  char buf[96];
+  snprintf(buf, sizeof buf, "Afx:%x:%llx:%llx:%llx", classStyle, (unsigned long long)(UINT_PTR)cursor,
+           (unsigned long long)(UINT_PTR)background, (unsigned long long)(UINT_PTR)icon);
+  std::u16string name(buf, buf + strlen(buf));
+  std::lock_guard<std::mutex> hold(lock);
+  auto it = names.insert(name).first;
+  WNDCLASSW known;
+  if (!GetClassInfoW(nullptr, it->c_str(), &known)) {
+    WNDCLASSW wc{};
+    wc.style = classStyle;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hCursor = cursor;
+    wc.hbrBackground = background;
+    wc.hIcon = icon;
+    wc.lpszClassName = it->c_str();
+    RegisterClassW(&wc);
+  }
+  return it->c_str();
+}
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCTW& cs) {
   if (!cs.lpszClass) {

@@ -49,6 +49,33 @@ LRESULT CALLBACK host_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 HWND g_commandLine = nullptr;
 
+// The drawing's frame lays out its drawing view above the strip of layout tabs; the strip is
+// hidden (and the view fills the frame) while layout tabs are switched off.
+constexpr int kLayoutTabsHeight = 20;
+void layout_drawing_frame(HWND frame) {
+  RECT rc;
+  GetClientRect(frame, &rc);
+  HWND view = nullptr, tabs = nullptr;
+  for (HWND child = GetWindow(frame, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    WCHAR cls[64] = {};
+    GetClassNameW(child, cls, 64);
+    if (u16icmp(cls, u"OvCadDrawing") == 0) view = child;
+    else if (u16icmp(cls, u"AcadSoftelTab") == 0) tabs = child;
+  }
+  const bool showTabs = tabs && ovacad_layout_tabs_shown();
+  const int strip = showTabs ? kLayoutTabsHeight : 0;
+  if (tabs) {
+    ShowWindow(tabs, showTabs ? SW_SHOWNA : SW_HIDE);
+    MoveWindow(tabs, 0, rc.bottom - kLayoutTabsHeight, rc.right, kLayoutTabsHeight, TRUE);
+  }
+  if (view) MoveWindow(view, 0, 0, rc.right, rc.bottom - strip, TRUE);
+}
+
+LRESULT CALLBACK drawing_frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SIZE) layout_drawing_frame(hwnd);
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
 // The text command line: the Escape key pressed there is typed on the current drawing's command
 // line, where it cancels a running command.
 LRESULT CALLBACK command_line_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -72,6 +99,12 @@ HWND frame_window() {
     wc.lpfnWndProc = command_line_proc;
     wc.lpszClassName = u"OvCadCommandLine";
     RegisterClassW(&wc);
+    wc.lpfnWndProc = drawing_frame_proc;
+    wc.lpszClassName = u"OvCadDrawingFrame";
+    RegisterClassW(&wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"AcadSoftelTab";
+    RegisterClassW(&wc);
     return true;
   }();
   (void)registered;
@@ -94,8 +127,14 @@ DocState* add_document(std::unique_ptr<AcDbDatabase> db, const std::u16string& f
   d->doc->m_transactions.m_doc = d->doc.get();
   // What reading the file let pass is told on the drawing's command line first.
   for (const std::u16string& w : d->db->impl()->readWarnings) d->doc->appendTranscript(w + u"\n");
+  // The drawing's frame holds its view (1024 x 768) and below it the strip of layout tabs.
+  HWND docFrame = CreateWindowExW(0, u"OvCadDrawingFrame", title.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                  1024, 768 + kLayoutTabsHeight, frame_window(), nullptr, nullptr, nullptr);
   d->doc->m_window = CreateWindowExW(0, u"OvCadDrawing", title.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 1024, 768,
-                                     frame_window(), nullptr, nullptr, nullptr);
+                                     docFrame, nullptr, nullptr, nullptr);
+  CreateWindowExW(0, u"AcadSoftelTab", u"", WS_CHILD | WS_VISIBLE, 0, 768, 1024, kLayoutTabsHeight, docFrame, nullptr,
+                  nullptr, nullptr);
+  layout_drawing_frame(docFrame);
   DocState* raw = d.get();
   e.docs.push_back(std::move(d));
   for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(e.reactors)) r->documentCreated(raw->doc.get());
@@ -272,7 +311,11 @@ Acad::ErrorStatus AcApDocManager::closeDocument(AcApDocument* doc) {
   setCurDocument(doc);
   for (auto& m : e.modules) send_to_module(m.get(), AcRx::kUnloadDwgMsg);
   for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(e.reactors)) r->documentToBeDestroyed(doc);
-  if (d->doc->m_window) DestroyWindow(d->doc->m_window);
+  // The drawing's frame takes its view and tab strip with it.
+  if (d->doc->m_window) {
+    HWND docFrame = GetParent(d->doc->m_window);
+    DestroyWindow(docFrame && docFrame != frame_window() ? docFrame : d->doc->m_window);
+  }
   for (auto& [k, v] : d->symbols) acutRelRb(v);
   auto it = std::find_if(e.docs.begin(), e.docs.end(), [&](auto& x) { return x.get() == d; });
   std::unique_ptr<DocState> gone = std::move(*it);
@@ -330,6 +373,11 @@ void AcApDocManager::removeReactor(AcApDocManagerReactor* r) {
 const ACHAR* AcApDocManager::lastError() const { return editor().lastError.c_str(); }
 
 HWND adsw_acadMainWnd() { return frame_window(); }
+void ovacad_relayout_drawing_frames() {
+  for (auto& d : editor().docs)
+    if (d->doc->m_window)
+      if (HWND f = GetParent(d->doc->m_window); f && f != frame_window()) layout_drawing_frame(f);
+}
 HWND adsw_acadTextCmdLineWnd() {
   const HWND frame = frame_window();
   if (!g_commandLine || !IsWindow(g_commandLine))

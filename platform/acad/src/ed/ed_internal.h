@@ -181,3 +181,8 @@ Ucs current_ucs();
 int set_var_internal(const std::u16string& name, const resbuf* value);
 
 }  // namespace ovacad
+
+// Whether the drawing frames show their strip of layout tabs; frames lay themselves out again
+// when that changes.
+bool ovacad_layout_tabs_shown();
+void ovacad_relayout_drawing_frames();

@@ -103,6 +103,15 @@ class LayoutManager : public AcApLayoutManager {
     dict->close();
     return found;
   }
+  bool showPageSetup() override { return m_showPageSetup; }
+  void setShowPageSetup(bool show) override { m_showPageSetup = show; }
+  bool createViewports() override { return m_createViewports; }
+  void setCreateViewports(bool create) override { m_createViewports = create; }
+  bool showTabs() override { return m_showTabs; }
+  void setShowTabs(bool show) override {
+    m_showTabs = show;
+    ovacad_relayout_drawing_frames();
+  }
   int countLayouts(AcDbDatabase* db) override {
     AcDbDictionary* dict = layouts_for_read(drawing_of(db));
     if (!dict) return 0;
@@ -113,13 +122,21 @@ class LayoutManager : public AcApLayoutManager {
 
  private:
   std::u16string m_active;
+  bool m_showTabs = true;
+  bool m_showPageSetup = true;
+  bool m_createViewports = true;
 };
+
+LayoutManager* g_manager = nullptr;
 
 struct InstallLayoutManager {
   InstallLayoutManager() {
     static LayoutManager manager;
+    g_manager = &manager;
     acdbHostApplicationServices()->setLayoutManager(&manager);
   }
 } g_installLayoutManager;
 
 }  // namespace
+
+bool ovacad_layout_tabs_shown() { return !g_manager || g_manager->showTabs(); }

@@ -8,6 +8,7 @@
 //    items first, then what the derived bar adds), commands it handles or passes to the frame, and
 //    a painted face.
 #include <afxwin.h>
+#include <win32/objbase.h>
 
 #include <string>
 #include <vector>
@@ -66,6 +67,22 @@ class CAdUiDockControlBar : public CControlBar {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   BOOL IsDockingAllowed() const { return m_bAllowDocking; }
+  // The bar's client area changed size (WM_SIZE): rect is the new client rectangle.
+  virtual void SizeChanged(CRect* rect, BOOL floating, int flags);
+  // The user closes the bar with its close button: TRUE lets the host hide it.
+  virtual bool OnClosing();
+  // The smallest size of the bar while it floats.
+  virtual void GetFloatingMinSize(long* width, long* height);
+  // The bar's tool identity (kept, not interpreted).
+  void SetToolID(const CLSID* id) { if (id) m_toolId = *id; }
+  // Puts the bar where the host last kept it, in this run or an earlier one: floating at its
+  // point or docked to its side, at its size. A bar the host has no place for docks to dockBarId,
+  // floating at rect when one is given. The host keeps each bar's place (under the lowest number
+  // free among the living bars when the bar was made) when the bar goes, and when
+  // SaveControlBarPlace is called.
+  void RestoreControlBar(UINT dockBarId = AFX_IDW_DOCKBAR_RIGHT, const RECT* rect = nullptr);
+  void SaveControlBarPlace();
+  int BarOrdinal() const { return m_nOrdinal; }
 
  protected:
   int OnCreate(LPCREATESTRUCTW cs);
@@ -76,7 +93,12 @@ class CAdUiDockControlBar : public CControlBar {
   void OnNcLButtonUp(UINT hit, CPoint point);
   LRESULT OnFloatStatus(WPARAM, LPARAM);
 
+  void OnDestroy();
+  void OnSize(UINT type, int cx, int cy);
+
   BOOL m_bAllowDocking = TRUE;
+  CLSID m_toolId{};
+  int m_nOrdinal = -1;
 };
 
 class CAcUiDockControlBar : public CAdUiDockControlBar {

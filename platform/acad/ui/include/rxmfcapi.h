@@ -3,8 +3,9 @@
 // command-line text (WM_COPYDATA of kind 1, see adsw_acadMainWnd).
 #include <afxwin.h>
 
-// The same window object for as long as the frame lives; null when the host has no frame.
-CWnd* acedGetAcadFrame();
+// The same window object for as long as the frame lives; null when the host has no frame. The
+// frame holds the docking bars (CFrameWnd's ShowControlBar, FloatControlBar, DockControlBar).
+CMDIFrameWnd* acedGetAcadFrame();
 
 // The text command line window (see adsw_acadTextCmdLineWnd); null when the host has no frame.
 CWnd* acedGetAcadTextCmdLine();

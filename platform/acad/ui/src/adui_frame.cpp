@@ -19,9 +19,9 @@ CWnd* attached(CWnd* object, HWND window) {
 }
 }  // namespace
 
-CWnd* acedGetAcadFrame() {
-  static CWnd* frame = new CWnd;
-  return attached(frame, adsw_acadMainWnd());
+CMDIFrameWnd* acedGetAcadFrame() {
+  static CMDIFrameWnd* frame = new CMDIFrameWnd;
+  return static_cast<CMDIFrameWnd*>(attached(frame, adsw_acadMainWnd()));
 }
 
 CWnd* acedGetAcadTextCmdLine() {

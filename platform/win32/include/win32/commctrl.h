@@ -192,6 +192,7 @@ using LPTCITEMW = TCITEMW*;
 #define TCM_GETITEMRECT (TCM_FIRST + 10)
 #define TCM_GETCURSEL (TCM_FIRST + 11)
 #define TCM_SETCURSEL (TCM_FIRST + 12)
+#define TCM_GETROWCOUNT (TCM_FIRST + 44)
 #define TCM_ADJUSTRECT (TCM_FIRST + 40)
 #define TCM_SETITEMSIZE (TCM_FIRST + 41)
 #define TCM_GETCURFOCUS (TCM_FIRST + 47)
@@ -230,6 +231,10 @@ BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 // -1 when the bitmap is not one or has another height.
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
+// index -1 appends the icon, drawn at the list's image size; else replaces that image. The new
+// index, or -1.
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+#define ImageList_AddIcon(list, icon) ImageList_ReplaceIcon(list, -1, icon)
 BOOL ImageList_Remove(HIMAGELIST list, int index);  // -1: all
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 BOOL ImageList_BeginDrag(HIMAGELIST track, int index, int dxHotspot, int dyHotspot);

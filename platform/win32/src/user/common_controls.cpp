@@ -464,18 +464,34 @@ struct TabState {
   int cur = -1;
   int focus = -1;
   int itemHeight = 20;
+  HIMAGELIST images = nullptr;  // not owned
 };
 
 constexpr int kTabBorder = 4;
 
+// Tabs lie in one row; a TCS_MULTILINE control starts a new row below when the next tab would
+// pass its right edge (a tab wider than the control gets a row of its own).
 void tab_item_rects(HWND h, const TabState& st, std::vector<RECT>& out) {
   out.clear();
-  int x = 2;
+  RECT client{};
+  GetClientRect(h, &client);
+  const bool multiline = (control_style(h) & TCS_MULTILINE) != 0;
+  int x = 2, y = 2;
   for (auto& it : st.items) {
-    int w = int(it.text.size()) * 6 + 12;
-    out.push_back({x, 2, x + w, 2 + st.itemHeight});
+    int w = int(it.text.size()) * 6 + 12 + (it.image >= 0 ? 18 : 0);
+    if (multiline && x > 2 && x + w > client.right - 2) {
+      x = 2;
+      y += st.itemHeight;
+    }
+    out.push_back({x, y, x + w, y + st.itemHeight});
     x += w;
   }
+}
+
+int tab_row_count(HWND h, const TabState& st) {
+  std::vector<RECT> rects;
+  tab_item_rects(h, st, rects);
+  return rects.empty() ? 0 : 1 + (rects.back().top - rects.front().top) / st.itemHeight;
 }
 
 LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -567,11 +583,18 @@ LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       *r = rects[size_t(i)];
       return TRUE;
     }
+    case TCM_GETROWCOUNT: return tab_row_count(h, *st);
+    case TCM_SETIMAGELIST: {
+      HIMAGELIST old = st->images;
+      st->images = reinterpret_cast<HIMAGELIST>(lp);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case TCM_GETIMAGELIST: return reinterpret_cast<LRESULT>(st->images);
     case TCM_ADJUSTRECT: {
-      // The display area lies inside the border and below the row of tabs.
+      // The display area lies inside the border and below the rows of tabs.
       auto* r = reinterpret_cast<RECT*>(lp);
       if (!r) return 0;
-      int top = kTabBorder + st->itemHeight;
+      int top = kTabBorder + st->itemHeight * std::max(1, tab_row_count(h, *st));
       if (wp) {
         r->left -= kTabBorder;
         r->top -= top;
@@ -596,6 +619,11 @@ LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           break;
         }
       }
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      NMHDR nm{};
+      notify_parent(h, NM_RCLICK, &nm);
       return 0;
     }
     case WM_KEYDOWN:

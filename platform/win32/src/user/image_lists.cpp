@@ -147,6 +147,29 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask) {
   return add_images(list, image, nullptr, true, mask & 0xFFFFFF);
 }
 
+int ImageList_ReplaceIcon(HIMAGELIST h, int index, HICON icon) {
+  int cx = 0, cy = 0;
+  if (!icon || !ImageList_GetIconSize(h, &cx, &cy)) return -1;
+  if (index != -1 && (index < 0 || index >= ImageList_GetImageCount(h))) return -1;
+  // The icon drawn over black with its own alpha, as the list keeps pictures.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreateBitmap(cx, cy, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  DrawIconEx(dc, 0, 0, icon, cx, cy, 0, nullptr, DI_NORMAL);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  int added = ImageList_Add(h, picture, nullptr);
+  DeleteObject(picture);
+  if (added < 0 || index == -1) return added;
+  // Replacing: the new picture takes the old one's place.
+  std::lock_guard<std::mutex> g(reg().mu);
+  ImageListObj* l = live_list(h);
+  if (!l) return -1;
+  std::swap(l->images[size_t(index)], l->images.back());
+  l->images.pop_back();
+  return index;
+}
+
 BOOL ImageList_Remove(HIMAGELIST h, int index) {
   std::lock_guard<std::mutex> g(reg().mu);
   ImageListObj* l = live_list(h);

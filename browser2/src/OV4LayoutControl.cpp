@@ -1,0 +1,292 @@
+// The layout control of a drawing and the list of them.
+#include <browser2/OV4.h>
+#include <browser2/OV4CommandList.h>
+#include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4DockerManager.h>
+#include <browser2/OV4LayoutControl.h>
+#include <browser2/Utility.h>
+#include <browser2/browser2Commands.h>
+
+#include <aced.h>
+#include <acdocman.h>
+#include <win32/text.h>
+
+#include <algorithm>
+
+const WCHAR* const g_szAllowedLayoutCommands[61] = {
+    u"LAYOUT_CONTROL", u"PROPERTIES", u"TOOLPALETTES", u"ADCENTER", u"PROPERTIESCLOSE", u"SAVE", u"SAVEAS", u"QSAVE",
+    u"NEW", u"QNEW", u"OPEN", u"ETRANSMIT", u"KISWEEP", u"AUDIT", u"RECOVER", u"DWGPROPS", u"CLEANSCREENON",
+    u"CLEANSCREENOFF", u"LAYER", u"COLOR", u"OPTIONS", u"APPLOAD", u"ADCCLOSE", u"TOOLPALETTESCLOSE",
+    u"OV4_PROPERTY_REFRESH", u"AUTO_SAVE", u"LAYOUT", u"REGENAUTO", u"REDRAWALL", u"REDRAW", u"REGEN", u"REGENALL",
+    u"PARTIALREGEN", u"USERI2", u"CMDECHO", u"OPM_CHGPROP", u"COORDS", u"U", u"LAYER_CONTROL", u"QUIT", u"CVPORT",
+    u"PDMODE", u"TILEMODE", u"LUNITS", u"LUPREC", u"UCSICON", u"OSMODE", u"ATTDIA", u"CLAYER", u"UCS", u"VIEW", u"UNDO",
+    u"END", u"HELP", u"STATUS", u"ABOUT", u"QVLAYOUT", u"QVDRAWING", u"NAVSMOTION", u"EXPORTLAYOUT", u""};
+
+namespace {
+OV4LayoutViewFactory g_viewFactories[3] = {};
+
+CString LayoutName(int id) { return g_pOV4 ? CString(g_pOV4->GetOV4String(id, false).Wide()) : CString(); }
+
+COV4LayoutView* MakeView(int viewType, AcApDocument* doc) {
+  if (g_viewFactories[viewType])
+    if (COV4LayoutView* view = g_viewFactories[viewType](doc)) return view;
+  // Until the window of its own is there the layout is covered plainly: black under the image,
+  // light gray under the walkabout view.
+  return new COV4PlainLayoutView(doc, viewType == OV4_VIEW_RAYTRACE ? BLACK_BRUSH : LTGRAY_BRUSH);
+}
+
+bool SameNoCase(const CString& a, const WCHAR* b) { return b && u16icmp(a, b) == 0; }
+}  // namespace
+
+void COV4LayoutControl::RegisterLayoutViewFactory(int viewType, OV4LayoutViewFactory factory) {
+  if (viewType == OV4_VIEW_WALKABOUT || viewType == OV4_VIEW_RAYTRACE) g_viewFactories[viewType] = factory;
+}
+
+COV4LayoutControl::COV4LayoutControl(AcApDocument* document) : m_pDocument(document) {
+  OV4_TRACE();
+  m_hDrawingView = document ? document->window() : nullptr;
+  m_raytraceName = LayoutName(5001);
+  m_walkaboutName = LayoutName(5000);
+  m_pWalkaboutWindow = MakeView(OV4_VIEW_WALKABOUT, document);
+  m_pRaytraceWindow = MakeView(OV4_VIEW_RAYTRACE, document);
+  BOOL visible = TRUE;
+  if (GetScrollbarVisibility(&visible)) m_bScrollBars = visible;
+  RegisterEventSink(document);
+}
+
+COV4LayoutControl::~COV4LayoutControl() {
+  OV4_TRACE();
+  UnregisterEventSink();
+  for (COV4LayoutView* view : {m_pRaytraceWindow, m_pWalkaboutWindow}) {
+    if (view && view->m_hWnd) view->DestroyWindow();
+    delete view;
+  }
+}
+
+COV4LayoutView* COV4LayoutControl::GetRaytraceView(BOOL onlyIfCreated) {
+  return onlyIfCreated && (!m_pRaytraceWindow || !m_pRaytraceWindow->m_hWnd) ? nullptr : m_pRaytraceWindow;
+}
+
+COV4LayoutView* COV4LayoutControl::GetRenderPreviewView(BOOL onlyIfCreated) {
+  return onlyIfCreated && (!m_pWalkaboutWindow || !m_pWalkaboutWindow->m_hWnd) ? nullptr : m_pWalkaboutWindow;
+}
+
+BOOL COV4LayoutControl::IsCurrentLayout(int viewType) {
+  OV4_TRACE();
+  AcApLayoutManager* layouts = COV4::LayoutManager();
+  if (!layouts) return FALSE;
+  const WCHAR* active = layouts->findActiveLayout(true);
+  if (!active) return FALSE;
+  switch (viewType) {
+    case OV4_VIEW_MODEL: return SameNoCase(GetModelSpaceLayoutName(), active);
+    case OV4_VIEW_WALKABOUT: return SameNoCase(m_walkaboutName, active);
+    case OV4_VIEW_RAYTRACE: return SameNoCase(m_raytraceName, active);
+  }
+  return FALSE;
+}
+
+void COV4LayoutControl::EnsureRaytraceViewAvailable() {
+  OV4_TRACE();
+  if (m_pRaytraceWindow) m_pRaytraceWindow->EnsureCreated();
+}
+
+void COV4LayoutControl::ShowCurrentOV4View() {
+  OV4_TRACE();
+  if (!m_bLayoutsReady) return;
+  COV4LayoutView* show = nullptr;
+  int kind = -1;
+  if (m_nCurrentView == OV4_VIEW_WALKABOUT) {
+    if (m_pRaytraceWindow && m_pRaytraceWindow->m_hWnd) m_pRaytraceWindow->ShowWindow(SW_HIDE);
+    show = m_pWalkaboutWindow;
+    kind = 9;
+  } else if (m_nCurrentView == OV4_VIEW_RAYTRACE) {
+    if (m_pWalkaboutWindow && m_pWalkaboutWindow->m_hWnd) m_pWalkaboutWindow->ShowWindow(SW_HIDE);
+    show = m_pRaytraceWindow;
+    kind = 8;
+  } else {
+    for (COV4LayoutView* view : {m_pRaytraceWindow, m_pWalkaboutWindow})
+      if (view && view->m_hWnd) view->ShowWindow(SW_HIDE);
+    if (m_hDrawingView && IsWindow(m_hDrawingView)) {
+      ::ShowWindow(m_hDrawingView, SW_SHOW);
+      ::SetFocus(m_hDrawingView);
+    }
+    return;
+  }
+  COV4DockerManager* dockers = OV4GetDockerManager();
+  if (dockers && dockers->IsOnVisibleDockingPanel(kind) && m_bSwitchedByCommand && g_pOV4 && g_pOV4->IsAutomaticSwitchEnabled())
+    dockers->EnsureManagerVisible(kind);
+  if (show && show->EnsureCreated()) {
+    if (m_hDrawingView && IsWindow(m_hDrawingView)) ::ShowWindow(m_hDrawingView, SW_HIDE);
+    show->ShowWindow(SW_SHOW);
+    show->UpdateOV4View(nullptr);
+    show->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+  }
+}
+
+void COV4LayoutControl::SetCurrentLayout(int viewType) {
+  m_nPreviousView = m_nCurrentView;
+  m_nCurrentView = viewType;
+}
+
+void COV4LayoutControl::SetCurrentLayout(const WCHAR* name) {
+  int type = OV4_VIEW_OTHER;
+  if (SameNoCase(m_walkaboutName, name)) type = OV4_VIEW_WALKABOUT;
+  else if (name && m_raytraceName == CString(name)) type = OV4_VIEW_RAYTRACE;
+  else if (SameNoCase(GetModelSpaceLayoutName(), name)) type = OV4_VIEW_MODEL;
+  SetCurrentLayout(type);
+}
+
+void COV4LayoutControl::SetCurrentLayoutToOV4Settings() {
+  AcApLayoutManager* layouts = COV4::LayoutManager();
+  if (!layouts) return;
+  m_bSavedShowPageSetup = layouts->showPageSetup();
+  m_bSavedCreateViewports = layouts->createViewports();
+  layouts->setShowPageSetup(false);
+  layouts->setCreateViewports(false);
+}
+
+void COV4LayoutControl::RestoreLayoutSettings() {
+  AcApLayoutManager* layouts = COV4::LayoutManager();
+  if (!layouts) return;
+  layouts->setShowPageSetup(m_bSavedShowPageSetup != FALSE);
+  layouts->setCreateViewports(m_bSavedCreateViewports != FALSE);
+}
+
+void COV4LayoutControl::OnLayoutWillChange(int viewType) {
+  OV4_TRACE();
+  if (!g_pOV4 || !g_pOV4->IsOV4FullyStarted() || !g_pOV4->IsDocumentInitialized(acDocManagerPtr()->curDocument()) ||
+      !m_bLayoutsReady)
+    return;
+  SetCurrentLayout(viewType);
+  if (m_nPreviousView != OV4_VIEW_WALKABOUT && m_nPreviousView != OV4_VIEW_RAYTRACE) SetCurrentLayoutToOV4Settings();
+  ShowCurrentOV4View();
+}
+
+void COV4LayoutControl::OnLayoutSwitched(const WCHAR* layout) {
+  OV4_TRACE();
+  if (!layout || acDocManagerPtr()->curDocument() != m_pDocument) return;
+  const bool ours = m_raytraceName == CString(layout) || SameNoCase(m_walkaboutName, layout);
+  SetScrollbarVisibility(ours ? FALSE : m_bScrollBars);
+  SetCurrentLayout(layout);
+  if (InOV4View()) {
+    if (g_pOV4 && g_pOV4->GetDocumentManager())
+      if (COV4View* view = g_pOV4->GetDocumentManager()->GetViewForDocument(m_pDocument, nullptr))
+        view->GetCurrentRaytraceSettings();
+  } else if (m_nPreviousView == OV4_VIEW_WALKABOUT || m_nPreviousView == OV4_VIEW_RAYTRACE) {
+    RestoreLayoutSettings();
+  }
+  ShowCurrentOV4View();
+  if (g_pOV4) g_pOV4->RegenerateCameraDisplay();
+}
+
+void COV4LayoutControl::OnRaytraceSettingsChanged(AcApDocument*) {
+  OV4_TRACE();
+  if (m_nCurrentView == OV4_VIEW_WALKABOUT && m_pWalkaboutWindow && m_pWalkaboutWindow->m_hWnd)
+    m_pWalkaboutWindow->UpdateOV4View(nullptr);
+  if (m_nCurrentView == OV4_VIEW_RAYTRACE && m_pRaytraceWindow && m_pRaytraceWindow->m_hWnd) {
+    m_pRaytraceWindow->Invalidate(FALSE);
+    m_pRaytraceWindow->UpdateOV4View(nullptr);
+  }
+}
+
+int COV4LayoutControl::IsAllowedCommand(const WCHAR* command, int* out) {
+  OV4_TRACE();
+  auto refuse = [&] {
+    if (out) *out = 0;
+    return 0;
+  };
+  if (!command) return refuse();
+  if (command[0] < 20) return 1;
+  CString name(command);
+  StripCommandPrefix(name);
+  if (AcEdCommandStack* stack = acedRegCmds)
+    if (AcEdCommand* found = stack->lookupGlobalCmd(name); found && found->commandFlags() == 1) return 1;
+  if (name.GetLength() > 0 && name[0] == u'(') return 1;
+  for (int i = 0; g_szAllowedLayoutCommands[i][0]; ++i)
+    if (SameNoCase(name, g_szAllowedLayoutCommands[i])) return 1;
+  if (g_pOV4 && g_pOV4->GetCommandList()) {
+    CString own;
+    for (int i = 0; g_pOV4->GetCommandList()->GetCommandAtIndex(i, own); ++i) {
+      StripCommandPrefix(own);
+      if (SameNoCase(own, name)) return 1;
+    }
+  }
+  return refuse();
+}
+
+void COV4LayoutControl::OnCommandWillStart(const WCHAR* command) {
+  OV4_TRACE();
+  if (!command || !command[0] || acDocManagerPtr()->curDocument() != m_pDocument) return;
+  int allowed = 1;
+  if (InOV4View() && !IsAllowedCommand(command, &allowed)) ov4_switchtomodel();
+}
+
+void COV4LayoutControl::OnCommandEnded(const WCHAR* command) {
+  OV4_TRACE();
+  if (!command || u16icmp(command, u"Options") != 0) return;
+  BOOL visible = m_bScrollBars;
+  if (GetScrollbarVisibility(&visible)) m_bScrollBars = visible;
+}
+
+void COV4LayoutControl::OnLazyTimer() {
+  if (!g_pOV4 || !g_pOV4->IsAutomaticSwitchEnabled() || COV4::InCommand() || !m_bSwitchPending) return;
+  const WCHAR* command = nullptr;
+  switch (m_nLastSelectedKind) {
+    case 6:
+    case 9: command = u"_.ov4_switchtowalkabout "; break;
+    case 8: {
+      COV4View* view = g_pOV4->GetDocumentManager()
+                           ? g_pOV4->GetDocumentManager()->GetViewForDocument(acDocManagerPtr()->curDocument(), nullptr)
+                           : nullptr;
+      if (!view) return;  // stays pending until the drawing has its view
+      // Rendering into the drawing's own viewport needs model space, not the raytrace layout.
+      command = (view->RaytraceFlags() & 0x2000) ? u"_.ov4_switchtomodel " : u"_.ov4_switchtoraytrace ";
+      break;
+    }
+    case 3:
+    case 4:
+    case 5:
+    case 7: command = u"_.ov4_switchtomodel "; break;
+  }
+  if (command) RunAcadCommand(command);
+  m_bSwitchPending = FALSE;
+}
+
+// ---- The list -----------------------------------------------------------------------------------
+
+COV4LayoutControlList::COV4LayoutControlList() {
+  OV4_TRACE();
+  RegisterEventSink(nullptr);
+}
+
+COV4LayoutControlList::~COV4LayoutControlList() {
+  OV4_TRACE();
+  UnregisterEventSink();
+  for (COV4LayoutControl* control : m_controls) delete control;
+}
+
+COV4LayoutControl* COV4LayoutControlList::GetRecordForDocument(AcApDocument* doc) {
+  if (!doc) return nullptr;
+  for (COV4LayoutControl* control : m_controls)
+    if (control->GetAcadDocument() == doc) return control;
+  m_controls.push_back(new COV4LayoutControl(doc));
+  return m_controls.back();
+}
+
+COV4LayoutControl* COV4LayoutControlList::GetRecordForWindow(HWND drawingView) {
+  for (COV4LayoutControl* control : m_controls)
+    if (control->DrawingViewWindow() == drawingView) return control;
+  return nullptr;
+}
+
+void COV4LayoutControlList::RemoveRecordForDocument(AcApDocument* doc) {
+  auto it = std::find_if(m_controls.begin(), m_controls.end(), [&](auto* c) { return c->GetAcadDocument() == doc; });
+  if (it == m_controls.end()) return;
+  COV4LayoutControl* gone = *it;
+  m_controls.erase(it);
+  delete gone;
+}
+
+void COV4LayoutControlList::OnDocumentChange(AcApDocument* doc) { GetRecordForDocument(doc); }
+
+void COV4LayoutControlList::OnDocumentWillBeDestroyed(AcApDocument* doc) { RemoveRecordForDocument(doc); }
