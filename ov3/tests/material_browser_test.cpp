@@ -661,4 +661,35 @@ TEST_F(MaterialBrowser, MaterialsAreSavedUnderTheKeyAfterAQuestionOrThroughTheSa
   free_material(m);
 }
 
+// Edit on the selected record opens the material editor; its OK saves over the record once the
+// person agrees, and the browser shows the record as written.
+TEST_F(MaterialBrowser, EditThenOkSavesOverTheRecordAndTheSelectionShowsIt) {
+  ovw::script_look([&](HWND d) {
+    HWND list = GetDlgItem(d, IDC_OV_MATLIB_LIST);
+    click_row(list, row_of(list, u"Brass"));
+    ovw::script_look([](HWND d1) { SendMessageW(d1, WM_COMMAND, IDM_OV_MAT_EDIT, 0); });
+    // In the editor: a self-luminance on the Main page, then OK, which asks before overwriting.
+    ovw::script_choose(IDC_OV_MAT_TAB, u"Main");
+    ovw::script_type(1271, u"0.5");
+    ovw::script_click(IDOK);
+    ovw::script_look([](HWND q) { EXPECT_EQ(window_text(GetDlgItem(q, IDC_OV_LIB_ITEM_TEXT)), u"USER\\Metals\\Brass"); });
+    ovw::script_click(IDOK);
+    ovw::script_look([](HWND d2) {
+      EXPECT_EQ(window_text(d2), u"Material Library");
+      _OV3_PREVIEW_INSTANCE* selection = ov_material_browser_preview(0);
+      EXPECT_EQ(std::u16string(selection->slots[0].material_name), u"Metals\\Brass");
+      ASSERT_NE(selection->slots[0].root, nullptr);
+      EXPECT_FLOAT_EQ(selection->slots[0].root->SelfLuminance, 1250);
+    });
+    ovw::script_click(IDCANCEL);
+  });
+  browse();
+  _OV3_MATERIAL* m = read_record(kUser, u"Metals\\Brass");
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->Flags & OV3_MATERIAL_HAS_SELF_LUMINANCE);
+  EXPECT_FLOAT_EQ(m->SelfLuminance, 1250);
+  EXPECT_FLOAT_EQ(m->Color[0], 0.3f) << "the rest of the record as it was";
+  free_material(m);
+}
+
 }  // namespace
