@@ -13,6 +13,7 @@
 
 #include "core/core_state.h"
 #include "dialog_test_support.h"
+#include "library_views.h"
 #include "ov3/library_browser.h"
 #include "ov3/library_file.h"
 #include "ov3/memory.h"
@@ -66,21 +67,11 @@ void run(int template_id, DLGPROC proc) {
   ovw::script_clear();
 }
 
-std::u16string node_name(HWND tree, HTREEITEM item) {
-  TVITEMW it{TVIF_PARAM, item};
-  if (!item || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it))) return u"<none>";
-  return reinterpret_cast<_OV3_LIB_FOLDER*>(it.lParam)->name;
-}
-
-HTREEITEM next(HWND tree, UINT code, HTREEITEM item = nullptr) {
-  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
-}
-
-HTREEITEM child_named(HWND tree, HTREEITEM parent, const std::u16string& name) {
-  for (HTREEITEM c = parent ? next(tree, TVGN_CHILD, parent) : next(tree, TVGN_ROOT); c; c = next(tree, TVGN_NEXT, c))
-    if (node_name(tree, c) == name) return c;
-  return nullptr;
-}
+using libviews::child_named;
+using libviews::label_point;
+using libviews::next;
+using libviews::node_name;
+using libviews::rows;
 
 UINT item_state(HWND tree, HTREEITEM item, int* children = nullptr) {
   TVITEMW it{TVIF_STATE | TVIF_CHILDREN, item, 0, 0xFF};
@@ -89,35 +80,8 @@ UINT item_state(HWND tree, HTREEITEM item, int* children = nullptr) {
   return it.state;
 }
 
-std::vector<std::u16string> rows(HWND list) {
-  std::vector<std::u16string> out;
-  int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR buf[256] = {};
-    LVITEMW it{LVIF_TEXT, i, 0, 0, 0, buf, 256};
-    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
-    out.push_back(buf);
-  }
-  return out;
-}
-
-// The middle of an item's label, in the tree's client coordinates.
-POINT label_point(HWND tree, HTREEITEM item) {
-  RECT r{};
-  std::memcpy(&r, &item, sizeof item);
-  SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
-  return POINT{r.left + 4, (r.top + r.bottom) / 2};
-}
-
 // The middle of a list row (below the header line), in the list's client coordinates.
-POINT row_point(HWND list, int row) {
-  LVHITTESTINFO info{};
-  for (int y = 0; y < 400; ++y) {
-    info.pt = POINT{10, y};
-    if (SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)) == row) return POINT{10, y + 3};
-  }
-  return POINT{-1, -1};
-}
+POINT row_point(HWND list, int row) { return libviews::row_point(list, row, 10, 400); }
 
 class LibraryBrowser : public ::testing::Test {
  protected:

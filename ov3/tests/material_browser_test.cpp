@@ -17,6 +17,7 @@
 
 #include "core/core_state.h"
 #include "dialog_test_support.h"
+#include "library_views.h"
 #include "dialogs/resource_ids.h"
 #include "image/gamma.h"
 #include "ov3/bitmap.h"
@@ -40,46 +41,19 @@ const WCHAR kUser[] = u"C:\\MatBrowse\\USER.mlib";
 
 // ---- What a person sees and where they point ---------------------------------------------------
 
-HTREEITEM next(HWND tree, UINT code, HTREEITEM item = nullptr) {
-  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
-}
-
-std::u16string node_name(HWND tree, HTREEITEM item) {
-  TVITEMW it{TVIF_PARAM, item};
-  if (!item || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it))) return u"<none>";
-  return reinterpret_cast<_OV3_LIB_FOLDER*>(it.lParam)->name;
-}
+using libviews::label_point;
+using libviews::next;
+using libviews::rows;
 
 // The item reached from the roots by the names given, opening each on the way.
 HTREEITEM tree_item(HWND tree, const std::vector<std::u16string>& path) {
   HTREEITEM parent = nullptr;
   for (const auto& name : path) {
     if (parent) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
-    HTREEITEM c = parent ? next(tree, TVGN_CHILD, parent) : next(tree, TVGN_ROOT);
-    while (c && node_name(tree, c) != name) c = next(tree, TVGN_NEXT, c);
-    if (!c) return nullptr;
-    parent = c;
+    parent = libviews::child_named(tree, parent, name);
+    if (!parent) return nullptr;
   }
   return parent;
-}
-
-POINT label_point(HWND tree, HTREEITEM item) {
-  RECT r{};
-  std::memcpy(&r, &item, sizeof item);
-  SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
-  return POINT{r.left + 4, (r.top + r.bottom) / 2};
-}
-
-std::vector<std::u16string> rows(HWND list) {
-  std::vector<std::u16string> out;
-  int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR buf[256] = {};
-    LVITEMW it{LVIF_TEXT, i, 0, 0, 0, buf, 256};
-    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
-    out.push_back(buf);
-  }
-  return out;
 }
 
 int row_of(HWND list, const std::u16string& name) {
@@ -90,14 +64,7 @@ int row_of(HWND list, const std::u16string& name) {
 }
 
 // The middle of a list row's text (below the header line), in the list's client coordinates.
-POINT row_point(HWND list, int row) {
-  LVHITTESTINFO info{};
-  for (int y = 0; y < 600; ++y) {
-    info.pt = POINT{40, y};
-    if (SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)) == row) return POINT{40, y + 3};
-  }
-  return POINT{-1, -1};
-}
+POINT row_point(HWND list, int row) { return libviews::row_point(list, row, 40, 600); }
 
 bool grayed(HWND dialog, UINT id) { return (GetMenuState(GetMenu(dialog), id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
 

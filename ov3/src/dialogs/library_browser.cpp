@@ -387,6 +387,14 @@ void split_list_changed(HWND dialog, _OV3_LIB_BROWSER* state) {
   if (state->on_list_select) state->on_list_select(dialog, list, state->current_item, count, g_programmatic);
 }
 
+// A folder's label asked for by the tree: its name, written as the notification's form wants it.
+int folder_display_info(NMHDR* hdr) {
+  auto* di = reinterpret_cast<NMTVDISPINFOW*>(hdr);
+  auto* node = static_cast<_OV3_LIB_FOLDER*>(reinterpret_cast<void*>(di->item.lParam));
+  if (node && node->name) copy_name_into(hdr, node->name);
+  return 1;
+}
+
 int split_notify(HWND dialog, _OV3_LIB_BROWSER* state, NMHDR* hdr) {
   HWND tree = tree_of(dialog, state);
   HWND list = list_of(dialog, state);
@@ -398,12 +406,7 @@ int split_notify(HWND dialog, _OV3_LIB_BROWSER* state, NMHDR* hdr) {
         answer(dialog, 0);
         return 1;
       case TVN_GETDISPINFOW:
-      case TVN_GETDISPINFOA: {
-        auto* di = reinterpret_cast<NMTVDISPINFOW*>(hdr);
-        auto* node = static_cast<_OV3_LIB_FOLDER*>(reinterpret_cast<void*>(di->item.lParam));
-        if (node && node->name) copy_name_into(hdr, node->name);
-        return 1;
-      }
+      case TVN_GETDISPINFOA: return folder_display_info(hdr);
       case TVN_SELCHANGEDW:
       case TVN_SELCHANGEDA: split_selection_changed(dialog, state, reinterpret_cast<NMTREEVIEWW*>(hdr)); return 1;
     }
@@ -807,12 +810,7 @@ OV3_API int ov_libtree_message_handler(HWND dialog, UINT message, WPARAM, LPARAM
           answer(dialog, 0);
           return 1;
         case TVN_GETDISPINFOW:
-        case TVN_GETDISPINFOA: {
-          auto* di = reinterpret_cast<NMTVDISPINFOW*>(hdr);
-          auto* node = static_cast<_OV3_LIB_FOLDER*>(reinterpret_cast<void*>(di->item.lParam));
-          if (node && node->name) copy_name_into(hdr, node->name);
-          return 1;
-        }
+        case TVN_GETDISPINFOA: return folder_display_info(hdr);
         case TVN_SELCHANGEDW:
         case TVN_SELCHANGEDA: {
           auto* nm = reinterpret_cast<NMTREEVIEWW*>(hdr);
