@@ -68,11 +68,12 @@ Dialog main_page(int id) {
       spin(1006, 80, 98),
       figure(1010, 100, 60, 40, 80),
       figure(1007, 150, 60, 64, 80, SS_NOTIFY),
-      Control{1570, u"Button", u"^^2019Show", WS_VISIBLE | BS_GROUPBOX, 0, 7, 146, 238, 46},
       check(1279, u"^^2009Background image", 14, 158, 100),
       check(1280, u"^^2010Clouds", 14, 172, 100),
       check(1281, u"^^2011Haze", 125, 158, 100),
       check(1282, u"^^2012Ground plane", 125, 172, 100),
+      // Below the switches it frames.
+      Control{1570, u"Button", u"^^2019Show", WS_VISIBLE | BS_GROUPBOX, 0, 7, 146, 238, 46},
       check(1283, u"^^2013Alpha channel", 7, 200, 100),
       button(IDC_OV_ENV_LOAD, u"^^2014Load...", 140, 197, 50),
       button(IDC_OV_ENV_SAVE, u"^^2015Save...", 195, 197, 50),

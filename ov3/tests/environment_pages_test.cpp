@@ -11,12 +11,14 @@
 #include <win32/commctrl.h>
 #include <win32/gdi.h>
 #include <win32/prsht.h>
+#include <win32/text.h>
 #include <win32/user_script.h>
 
 #include "core/core_state.h"
 #include "dialog_test_support.h"
 #include "dialogs/resource_ids.h"
 #include "image/gamma.h"
+#include "ov3/background.h"
 #include "ov3/colour.h"
 #include "ov3/document.h"
 #include "ov3/environment.h"
@@ -46,8 +48,11 @@ std::u16string text_of(HWND window) {
   return t;
 }
 
+// A linear channel as the display table shows it.
+int display_byte(float linear) { return ov_display_gamma_2048_bytes[std::clamp(int(linear * 2047.0f + 0.5f), 0, 2047)]; }
+
 COLORREF display_colour(float r, float g, float b) {
-  return RGB(ov_display_byte(r), ov_display_byte(g), ov_display_byte(b));
+  return RGB(display_byte(r), display_byte(g), display_byte(b));
 }
 
 // The gauge's logical units (the dial's centre at 0, radius 100, altitude up) turned into its
@@ -73,9 +78,15 @@ POINT handle_pixel(HWND gauge, int handle, double angle) {
   return gauge_pixel(gauge, r * std::cos(angle) - side * std::sin(angle), side * std::cos(angle) + r * std::sin(angle));
 }
 
-int g_view_calls = 0;
+// Lengths typed and shown as plain numbers, as a host with decimal units does.
+int host_numbers(int direction, double* value, WCHAR* text, int) {
+  if (direction == 0) return u16snprintf(text, 64, u"%g", *value) > 0;
+  WCHAR* end = nullptr;
+  *value = u16tod(text, &end);
+  return end != text;
+}
+
 int host_view(double* out) {
-  ++g_view_calls;
   out[0] = 0;
   out[1] = 10 * kDegree;  // altitude
   out[2] = 60 * kDegree;
@@ -90,6 +101,7 @@ class EnvironmentPages : public ::testing::Test {
     ov_build_gamma_tables();
     ov_build_gamma_tables_2048();
     ovw::gdi_set_screen_bits(24);
+    ov_host.host_format_io = host_numbers;
     d.doc->env_flags = 0;
     d.doc->last_env_page = 0;
     _OV3_ENVIRONMENT& e = d.doc->environment;
@@ -106,6 +118,7 @@ class EnvironmentPages : public ::testing::Test {
     ovw::gdi_set_screen_bits(24);
     ov_host.control_get_viewdir_and_fov = nullptr;
     ov_host.control_pickpoint = nullptr;
+    ov_host.host_format_io = nullptr;
     ov_install_material_browser(nullptr);
     ov_free_environment_settings();
   }
@@ -136,15 +149,21 @@ TEST_F(EnvironmentPages, PreviewShowsTheGradientForTheScreen) {
         for (int x = 0; x < rc.right; x += 5) {
           const COLORREF got = GetPixel(dc, x, y);
           if (bits == 8) {
-            ASSERT_EQ(0, GetRValue(got) % 51) << x << "," << y;
-            ASSERT_EQ(0, GetGValue(got) % 51) << x << "," << y;
-            ASSERT_EQ(0, GetBValue(got) % 51) << x << "," << y;
+            // The cube entry the ordered dither picks for the row's colour at this pixel.
+            float rgb[3];
+            const int row = h - 1 - y;
+            const double a = -3.141592653589793 / 2 + row * (3.1415926535 / h);
+            const double angles[3] = {30 * kDegree, 0, -30 * kDegree};
+            const float colors[9] = {1, 0, 0, 0.5f, 0, 0.5f, 0, 0, 1};
+            ov_gradient_color(angles, colors, a, rgb);
+            const int i = dither(x, row, BYTE(display_byte(rgb[0])), BYTE(display_byte(rgb[1])), BYTE(display_byte(rgb[2])));
+            ASSERT_EQ(RGB(i % 6 * 51, i / 6 % 6 * 51, i / 36 * 51), got) << x << "," << y;
             continue;
           }
           if (altitude >= 30) EXPECT_EQ(display_colour(1, 0, 0), got) << y;
           if (altitude <= -30) EXPECT_EQ(display_colour(0, 0, 1), got) << y;
           if (altitude == 0) {
-            const int mean = ov_display_byte(0.5f);
+            const int mean = display_byte(0.5f);
             EXPECT_NEAR(mean, GetRValue(got), 2);
             EXPECT_EQ(0, GetGValue(got));
             EXPECT_NEAR(mean, GetBValue(got), 2);

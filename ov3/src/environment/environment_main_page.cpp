@@ -53,20 +53,31 @@ void gradient_at(const _OV3_ENV_SETTINGS& s, double altitude, float out[3]) {
 }
 
 // ---- Preview -------------------------------------------------------------------------------------
-// Made once for the preview's size and kept for the process.
+// Made once for the preview's size and kept for the process; made again only when the screen's
+// depth changed since, so that a palette screen gets the dithered picture.
 struct PreviewBitmap {
   HBITMAP bitmap = nullptr;
   void* bits = nullptr;
-  int stride = 0, depth = 0, width = 0, height = 0;
+  int stride = 0, depth = 0, width = 0, height = 0, screen_bits = 0;
 };
 PreviewBitmap g_preview;
 
+int screen_bits() {
+  HDC screen = GetDC(nullptr);
+  const int bits = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  return bits;
+}
+
 void make_preview_bitmap(HWND page) {
-  if (g_preview.bitmap) return;
+  const int bits = screen_bits();
+  if (g_preview.bitmap && g_preview.screen_bits == bits) return;
+  if (g_preview.bitmap) DeleteObject(g_preview.bitmap);
   RECT rc{};
   GetClientRect(GetDlgItem(page, kPreview), &rc);
   g_preview.width = std::max<LONG>(1, rc.right);
   g_preview.height = std::max<LONG>(1, rc.bottom);
+  g_preview.screen_bits = bits;
   g_preview.bitmap = ov_make_dib_section(&g_preview.bits, &g_preview.stride, &g_preview.depth, g_preview.width,
                                          g_preview.height);
 }

@@ -93,7 +93,7 @@ std::vector<Page> reflected_pages(int flags) {
 
 // Runs the sheet until no page asks for it to be made again; the pages follow the settings' flags.
 template <typename PagesOf>
-INT_PTR run_sheet(HWND parent, int last_page, int caption, bool fog_step, PagesOf pages_of) {
+INT_PTR run_sheet(HWND parent, const int* last_page, int caption, bool fog_step, PagesOf pages_of) {
   const _OV3_STRING_TABLE table = ov_main_string_table();
   for (;;) {
     _OV3_ENV_SETTINGS* s = get_global_env_ptrs(nullptr);
@@ -101,7 +101,7 @@ INT_PTR run_sheet(HWND parent, int last_page, int caption, bool fog_step, PagesO
     std::vector<_OV3_PROP_PAGE> records;
     int start = 0;
     for (const Page& p : pages) {
-      if (p.kind == last_page) start = static_cast<int>(records.size());
+      if (p.kind == *last_page) start = static_cast<int>(records.size());
       records.push_back(p.record);
     }
     const INT_PTR result = ov_PropertySheetExStartPage(records.data(), static_cast<int>(records.size()), parent,
@@ -156,7 +156,7 @@ OV3_API INT_PTR ov_environment_ex(HWND parent, _OV3_DOCUMENT* document, int vari
   get_global_env_ptrs(nullptr)->editing_reflected = 0;
   ov_env_rebuild_request = 0;
   g_centre_once = true;
-  const INT_PTR result = run_sheet(parent, document->last_env_page, kEnvironmentCaption, true,
+  const INT_PTR result = run_sheet(parent, &document->last_env_page, kEnvironmentCaption, true,
                                    [variant](int flags) { return environment_pages(variant, flags); });
   if (result > 0) {
     store_environment_info(document);
@@ -179,7 +179,7 @@ OV3_API INT_PTR ov_reflected_environment(HWND parent, _OV3_DOCUMENT* document) {
   ov_env_rebuild_request = 0;
   g_centre_once = true;
   const INT_PTR result =
-      run_sheet(parent, document->last_reflected_page, kReflectedCaption, false, reflected_pages);
+      run_sheet(parent, &document->last_reflected_page, kReflectedCaption, false, reflected_pages);
   if (result > 0) store_reflected_environment_info(document);
   return result;
 }
