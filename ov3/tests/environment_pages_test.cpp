@@ -20,6 +20,7 @@
 #include "image/gamma.h"
 #include "ov3/background.h"
 #include "ov3/colour.h"
+#include "ov3/colour_controls.h"
 #include "ov3/document.h"
 #include "ov3/environment.h"
 #include "ov3/material_browser.h"
@@ -428,4 +429,40 @@ TEST_F(EnvironmentPages, PagesShowEveryControlAndTheHandles) {
   ovw::script_look([&](HWND dialog) { EXPECT_GT(check_dialog_look(dialog, (dir / "environment_ground.png").string()), 3); });
   ovw::script_click(IDCANCEL);
   ov_environment(nullptr, d.doc);
+}
+
+namespace {
+// A picker that shows the user trying green (the page hears of it at once) and then gives an answer.
+int g_picker_answer = 0;
+float g_colour_while_picking[3] = {};
+int green_picker(HWND, _OV3_COLOR_REQUEST* request) {
+  request->rgb[0] = 0, request->rgb[1] = 1, request->rgb[2] = 0;
+  request->callback(request->user_data, request);
+  std::copy_n(get_global_env_ptrs(nullptr)->COLOR0, 3, g_colour_while_picking);
+  return g_picker_answer;
+}
+}  // namespace
+
+// A colour tried in the picker shows at once and stays only when the picker is confirmed; a typed
+// angle stays between its neighbours.
+TEST_F(EnvironmentPages, PickedColoursAndTypedAnglesKeepTheirBounds) {
+  ov_install_color_picker(green_picker);
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    g_picker_answer = answer;
+    ovw::script_click(1008);
+    ovw::script_type(1003, u"40");  // ANGLE1 above ANGLE0 (30)
+    ovw::script_type(1005, u"-95");  // ANGLE2 below straight down
+    ovw::script_click(IDOK);
+    ASSERT_EQ(1, ov_environment(nullptr, d.doc));
+    EXPECT_EQ(1.0f, g_colour_while_picking[1]);
+    EXPECT_EQ(answer ? 1.0f : 0.0f, d.doc->environment.color[1]);
+    EXPECT_EQ(answer ? 0.0f : 1.0f, d.doc->environment.color[0]);
+    EXPECT_NEAR(30 * kDegree, d.doc->environment.gradient_angles[1], 1e-9);
+    EXPECT_NEAR(-3.141592653589793 / 2, d.doc->environment.gradient_angles[2], 1e-9);
+    d.doc->environment.color[0] = 1, d.doc->environment.color[1] = 0;
+    d.doc->environment.gradient_angles[1] = 0;
+    d.doc->environment.gradient_angles[2] = -30 * kDegree;
+  }
+  ov_install_color_picker(nullptr);
 }
