@@ -127,7 +127,8 @@ TEST(Sun, SettingsTextIsTheFlagsAndReadsOnlyWhole) {
   COv3Doc doc;
   COv3WriteBuffer buffer;
   const int bytes = doc.Sun()->Write(&buffer);
-  const std::u16string flags = u"Sun:Flags\t" + std::u16string(1, char16_t(u'0' + doc.Sun()->Flags())) + u"\n";
+  const std::string number = std::to_string(doc.Sun()->Flags());
+  const std::u16string flags = u"Sun:Flags\t" + std::u16string(number.begin(), number.end()) + u"\n";
   const std::u16string expected = lines({u"Version\t1.0\n", flags.c_str(), u"STOP\t\n"});
   ASSERT_EQ(int(expected.size() * 2), bytes);
   EXPECT_EQ(bytes, buffer.Offset());
