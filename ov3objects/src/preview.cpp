@@ -112,12 +112,13 @@ int COv3MaterialPreview::Update(int event) {
   return 1;
 }
 
+// The lock as the core's dialogs take it: a pass in progress gives way at its next row.
 void COv3MaterialPreview::Begin() {
-  if (instance_ && instance_->redraw && instance_->lock) WaitForSingleObject(instance_->lock, INFINITE);
+  if (instance_ && instance_->redraw) ov_preview_lock(instance_);
 }
 
 void COv3MaterialPreview::End() {
-  if (instance_ && instance_->redraw && instance_->lock) ReleaseMutex(instance_->lock);
+  if (instance_ && instance_->redraw) ov_preview_unlock(instance_);
 }
 
 // ---- Plant preview --------------------------------------------------------------------------------
