@@ -551,16 +551,18 @@ void post_request(int mode) {
 }  // namespace
 
 OV3_API int init_plant_previewer(_OV3_DOCUMENT* document) {
-  if (g.thread) return 1;
-  store(g.stop, 0);
-  store(g.busy, 0);
-  store(g.pending, 0);
-  g.set.document = document;
-  if (!g.event) g.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!g.lock_made) {
     InitializeCriticalSection(&g.lock);
     g.lock_made = true;
   }
+  EnterCriticalSection(&g.lock);
+  g.set.document = document;
+  LeaveCriticalSection(&g.lock);
+  if (g.thread) return 1;
+  store(g.stop, 0);
+  store(g.busy, 0);
+  store(g.pending, 0);
+  if (!g.event) g.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   g.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, previewer_thread, nullptr, 0, nullptr));
   if (g.thread) SetThreadPriority(g.thread, THREAD_PRIORITY_LOWEST);
   return 1;
