@@ -138,6 +138,10 @@ COv3PlantPreview::COv3PlantPreview() = default;
 COv3PlantPreview::~COv3PlantPreview() {
   if (!initialised_) return;
   if (const auto stop = ov3_core_entry_as<VoidFn>("term_plant_previewer")) stop();
+  // The previewer outlives this preview: it must not keep the definition or the picture, which go
+  // now, as the targets of a later request.
+  if (const auto draw = ov3_core_entry_as<DrawFn>("ov_pre_draw_plant"))
+    draw(nullptr, nullptr, nullptr, nullptr, 0, depth_, season_);
   if (bitmap_) DeleteObject(bitmap_);
 }
 

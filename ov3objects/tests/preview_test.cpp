@@ -92,4 +92,44 @@ TEST(PlantPreview, NeedsInitAndADefinition) {
   EXPECT_EQ(0, preview.Update(0));  // not initialised
 }
 
+// Through the core's plant previewer: the ray-traced picture of the standard tree, handed out as a
+// copy of its own depth.
+TEST(PlantPreview, DrawsTheDefinitionThroughThePlantPreviewer) {
+  ov_build_gamma_tables();
+  HWND window = preview_window();
+  {
+    COv3PlantDef tree;
+    COv3PlantPreview preview;
+    ASSERT_EQ(1, preview.Init(window, nullptr));
+    ASSERT_NE(nullptr, preview.PreviewDibSection());
+    EXPECT_EQ(0, preview.Update(1));  // no definition yet
+    preview.SetPlantDef(&tree);
+    ASSERT_EQ(1, preview.Update(1));
+    preview.Begin();
+    COv3DibSection* copy = preview.PreviewDibSectionCopy();
+    preview.End();
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(101, copy->Width());
+    ASSERT_EQ(77, copy->Height());
+    DIBSECTION dib{};
+    ASSERT_EQ(int(sizeof dib), GetObjectW(static_cast<HBITMAP>(preview.PreviewDibSection()), sizeof dib, &dib));
+    ASSERT_EQ(dib.dsBm.bmWidthBytes, copy->Linelen());
+    const auto* bits = static_cast<const BYTE*>(dib.dsBm.bmBits);
+    EXPECT_EQ(0, std::memcmp(bits, copy->Bits(), size_t(copy->Linelen()) * 77));
+    // The sky (blue, green, red in the rows) in a corner; the tree in the middle.
+    EXPECT_EQ(252, bits[0]);
+    EXPECT_EQ(227, bits[1]);
+    EXPECT_EQ(54, bits[2]);
+    int plant = 0;
+    for (int y = 20; y < 57; ++y)
+      for (int x = 30; x < 70; ++x) {
+        const BYTE* p = bits + size_t(y) * size_t(copy->Linelen()) + size_t(x) * 3;
+        plant += !(p[0] == 252 && p[1] == 227 && p[2] == 54);
+      }
+    EXPECT_GT(plant, 30);
+    delete copy;
+  }
+  DestroyWindow(window);
+}
+
 }  // namespace
