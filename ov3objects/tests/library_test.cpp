@@ -32,6 +32,7 @@ void add_tree(HANDLE file, const WCHAR* key, DWORD stamp) {
 struct Walk : ::testing::Test {
   COv3PlantLibrary library;
   void SetUp() override {
+    DeleteFileW(u"C:\\absent.plib");
     library.SetName(kPath);
     ASSERT_EQ(1, library.Create(1));
     HANDLE file = ov_plantfile_open(kPath, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
