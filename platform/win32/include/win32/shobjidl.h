@@ -49,6 +49,14 @@ struct IPersistFolder : IPersist {
   ~IPersistFolder() = default;
 };
 
+// The folder's absolute list: a copy (the caller's), or E_FAIL before Initialize.
+struct IPersistFolder2 : IPersistFolder {
+  virtual HRESULT GetCurFolder(LPITEMIDLIST* list) = 0;
+
+ protected:
+  ~IPersistFolder2() = default;
+};
+
 struct IShellLinkW : IUnknown {
   // The target's file-system path; S_FALSE and an empty path when it has none.
   virtual HRESULT GetPath(LPWSTR file, int size, WIN32_FIND_DATAW* findData, DWORD flags) = 0;
@@ -128,6 +136,17 @@ struct IShellView : IUnknown {
 
  protected:
   ~IShellView() = default;
+};
+
+// A browser that is a common file dialog's also answers ICommDlgBrowser.
+extern const IID IID_ICommDlgBrowser;
+struct ICommDlgBrowser : IUnknown {
+  virtual HRESULT OnDefaultCommand(IShellView* view) = 0;
+  virtual HRESULT OnStateChange(IShellView* view, ULONG change) = 0;
+  virtual HRESULT IncludeObject(IShellView* view, LPCITEMIDLIST item) = 0;
+
+ protected:
+  ~ICommDlgBrowser() = default;
 };
 
 struct IShellBrowser : IUnknown {
