@@ -178,6 +178,16 @@ TEST_F(DragAndDrop, TwoEntriesGiveTheirPathsAndTheirItemListArray) {
   EXPECT_EQ(data->QueryGetData(&stream), DV_E_DVASPECT);
   EXPECT_EQ(data->GetData(&stream, nullptr), E_INVALIDARG);
   EXPECT_EQ(data->DAdvise(nullptr, 0, nullptr, nullptr), OLE_E_ADVISENOTSUPPORTED);
+  // A cut sets the effect it prefers; the object owns the block it was given.
+  FORMATETC preferred{CLIPFORMAT(g_cfPreferredDropEffect), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM move{TYMED_HGLOBAL, GlobalAlloc(GPTR, sizeof(DWORD)), nullptr};
+  *static_cast<DWORD*>(GlobalLock(move.hGlobal)) = DROPEFFECT_MOVE;
+  GlobalUnlock(move.hGlobal);
+  EXPECT_EQ(data->SetData(&preferred, &move, TRUE), S_OK);
+  effect = data_of(data, g_cfPreferredDropEffect);
+  EXPECT_EQ(effect[0], DROPEFFECT_MOVE);
+  FORMATETC other{CLIPFORMAT(g_cfOv4Nse), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  EXPECT_EQ(data->SetData(&other, &move, FALSE), E_NOTIMPL);
   data->Release();
   granite->Release();
 }
