@@ -336,8 +336,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
   DcState& st = dc->st;
   HGDIOBJ prev = nullptr;
   switch (o->type) {
-    case OBJ_PEN: prev = st.hpen; st.hpen = obj; st.pen = std::static_pointer_cast<Pen>(o); return prev;
-    case OBJ_BRUSH: prev = st.hbrush; st.hbrush = obj; st.brush = std::static_pointer_cast<Brush>(o); return prev;
+    case OBJ_PEN: prev = st.hpen; st.hpen = obj; st.pen = std::static_pointer_cast<Pen>(o); emf_note_select(*dc, o, obj); return prev;
+    case OBJ_BRUSH:
+      // A metafile records brushes by their description, which a pattern's pixels are not part of.
+      if (dc->emf && std::static_pointer_cast<Brush>(o)->pattern) return nullptr;
+      prev = st.hbrush; st.hbrush = obj; st.brush = std::static_pointer_cast<Brush>(o); emf_note_select(*dc, o, obj); return prev;
     case OBJ_FONT: prev = st.hfont; st.hfont = obj; st.font = std::static_pointer_cast<Font>(o); return prev;
     case OBJ_REGION: return reinterpret_cast<HGDIOBJ>(intptr_t(SelectClipRgn(hdc, static_cast<HRGN>(obj))));
     case OBJ_BITMAP: {
@@ -444,7 +447,12 @@ int SetBkMode(HDC hdc, int mode) { return set_mode(hdc, mode, TRANSPARENT, OPAQU
 int GetBkMode(HDC hdc) { return get_mode(hdc, &DcState::bkmode); }
 int SetROP2(HDC hdc, int rop2) { return set_mode(hdc, rop2, R2_BLACK, R2_WHITE, [](DcState& s) -> int& { return s.rop2; }); }
 int GetROP2(HDC hdc) { return get_mode(hdc, &DcState::rop2); }
-int SetPolyFillMode(HDC hdc, int mode) { return set_mode(hdc, mode, ALTERNATE, WINDING, [](DcState& s) -> int& { return s.fill; }); }
+int SetPolyFillMode(HDC hdc, int mode) {
+  OV_GDI_LOCK;
+  int prev = set_mode(hdc, mode, ALTERNATE, WINDING, [](DcState& s) -> int& { return s.fill; });
+  if (auto dc = get_dc(hdc); dc && prev) emf_note_value(*dc, EMR_SETPOLYFILLMODE, DWORD(mode));
+  return prev;
+}
 int SetStretchBltMode(HDC hdc, int mode) { return set_mode(hdc, mode, BLACKONWHITE, HALFTONE, [](DcState& s) -> int& { return s.stretch; }); }
 int GetStretchBltMode(HDC hdc) { return get_mode(hdc, &DcState::stretch); }
 

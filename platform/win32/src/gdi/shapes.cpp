@@ -237,6 +237,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT prev) {
   auto dc = get_dc(hdc);
   if (!dc) return FALSE;
   if (prev) *prev = dc->st.cur;
+  emf_note_moveto(*dc, x, y);
   dc->st.cur = POINT{x, y};
   return TRUE;
 }
@@ -247,6 +248,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
   if (!dc) return FALSE;
   POINT pts[2] = {dc->st.cur, POINT{x, y}};
   stroke_path(*dc, to_surface(*dc, pts, 2));
+  emf_note_lineto(*dc, x, y);
   dc->st.cur = POINT{x, y};
   return TRUE;
 }
@@ -256,6 +258,7 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count) {
   auto dc = get_dc(hdc);
   if (!dc || !pts || count < 2) return FALSE;
   stroke_path(*dc, to_surface(*dc, pts, count));
+  emf_note_poly(*dc, EMR_POLYLINE, pts, count);
   return TRUE;
 }
 
@@ -298,6 +301,7 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count) {
   }
   p.push_back(p.front());
   stroke_path(*dc, p);
+  emf_note_poly(*dc, EMR_POLYGON, pts, count);
   return TRUE;
 }
 
@@ -306,6 +310,7 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
   auto dc = get_dc(hdc);
   if (!dc) return FALSE;
   draw_figure(*dc, to_sx(*dc, l), to_sy(*dc, t), to_sx(*dc, r), to_sy(*dc, b), inside_rect);
+  emf_note_box(*dc, EMR_RECTANGLE, l, t, r, b);
   return TRUE;
 }
 
@@ -314,6 +319,7 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
   auto dc = get_dc(hdc);
   if (!dc) return FALSE;
   draw_figure(*dc, to_sx(*dc, l), to_sy(*dc, t), to_sx(*dc, r), to_sy(*dc, b), inside_ellipse);
+  emf_note_box(*dc, EMR_ELLIPSE, l, t, r, b);
   return TRUE;
 }
 
