@@ -147,6 +147,41 @@ TEST(GdiMetafileDc, PictureStretchesOntoTheRectangleThroughTheTargetsOrigin) {
   DeleteEnhMetaFile(emf);
 }
 
+TEST(GdiMetafileDc, RecordedMappingAndTheTargetsMappingBothApply) {
+  // Logical units of a tenth of a pixel; a saved and restored state leaves the mapping as it was.
+  HENHMETAFILE emf = record(nullptr, nullptr, [](HDC dc) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 100, 100, nullptr);
+    SetViewportExtEx(dc, 10, 10, nullptr);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 0, 0, 200, 100);  // device 0..20 x 0..10
+    const int saved = SaveDC(dc);
+    SetWindowOrgEx(dc, 1000, 1000, nullptr);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    RestoreDC(dc, saved);
+    Rectangle(dc, 300, 0, 400, 100);  // device 30..40 x 0..10, black again
+  });
+  ASSERT_TRUE(emf);
+  EXPECT_EQ(0, header_of(emf).rclBounds.left);
+  EXPECT_EQ(39, header_of(emf).rclBounds.right);
+  EXPECT_EQ(9, header_of(emf).rclBounds.bottom);
+
+  // The target doubles its logical units, as a picture fitted into a larger button is.
+  Canvas c(90, 30);
+  SetMapMode(c.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(c.dc, 40, 10, nullptr);
+  SetViewportExtEx(c.dc, 80, 20, nullptr);
+  RECT to{0, 0, 40, 10};
+  ASSERT_TRUE(PlayEnhMetaFile(c.dc, emf, &to));
+  EXPECT_EQ(40 * 20 + 20 * 20, c.count(RGB(0, 0, 0))) << c.map(RGB(0, 0, 0));
+  EXPECT_EQ(RGB(0, 0, 0), c.at(39, 19));
+  EXPECT_EQ(RGB(255, 255, 255), c.at(40, 0));
+  EXPECT_EQ(RGB(0, 0, 0), c.at(60, 0));
+  EXPECT_EQ(RGB(0, 0, 0), c.at(79, 19));
+  EXPECT_EQ(MM_ANISOTROPIC, GetMapMode(c.dc)) << "the target's mapping stays";
+  DeleteEnhMetaFile(emf);
+}
+
 TEST(GdiMetafileDc, FileIsReadByTheOutsideConverter) {
   const std::u16string name = u"C:\\pictures\\scene.emf";
   const RECT frame{0, 0, 2117, 2117};  // about 80 pixels square in hundredths of a millimetre

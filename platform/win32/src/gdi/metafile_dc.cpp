@@ -156,9 +156,12 @@ void emf_note_poly(DC& dc, DWORD type, const POINT* pts, int count) {
 void emf_note_box(DC& dc, DWORD type, int l, int t, int r, int b) {
   if (!dc.emf) return;
   EmfRecorder& e = *dc.emf;
-  // The figure covers its box less the right and bottom edges.
-  POINT corners[2] = {POINT{std::min(l, r), std::min(t, b)}, POINT{std::max(l, r) - 1, std::max(t, b) - 1}};
-  grow_bounds(dc, device_box(dc, corners, 2), true);
+  // The figure covers its box less the right and bottom edges, in device pixels.
+  POINT corners[2] = {POINT{l, t}, POINT{r, b}};
+  RECTL box = device_box(dc, corners, 2);
+  box.right = std::max(box.left, box.right - 1);
+  box.bottom = std::max(box.top, box.bottom - 1);
+  grow_bounds(dc, box, true);
   size_t at = begin_record(e, type);
   put_rect(e.records, RECTL{l, t, r, b});
   end_record(e, at);
@@ -177,6 +180,30 @@ void emf_note_pair(DC& dc, DWORD type, LONG x, LONG y) {
   put32(dc.emf->records, DWORD(x));
   put32(dc.emf->records, DWORD(y));
   end_record(*dc.emf, at);
+}
+
+void emf_note_mapping(DC& dc) {
+  if (!dc.emf) return;
+  // The mapping as it now stands, the isotropic one as the extents it settled on, so that a player
+  // needs no device of its own to repeat it.
+  const DcState& st = dc.st;
+  const bool text = st.mapmode == MM_TEXT;
+  emf_note_value(dc, EMR_SETMAPMODE, text ? MM_TEXT : MM_ANISOTROPIC);
+  if (!text) {
+    emf_note_pair(dc, EMR_SETWINDOWEXTEX, st.wext.cx, st.wext.cy);
+    emf_note_pair(dc, EMR_SETVIEWPORTEXTEX, st.vext.cx, st.vext.cy);
+  }
+  emf_note_pair(dc, EMR_SETWINDOWORGEX, st.win.x, st.win.y);
+  emf_note_pair(dc, EMR_SETVIEWPORTORGEX, st.vp.x, st.vp.y);
+}
+
+void emf_note_state(DC& dc) {
+  if (!dc.emf) return;
+  emf_note_mapping(dc);
+  emf_note_select(dc, dc.st.pen, dc.st.hpen);
+  emf_note_select(dc, dc.st.brush, dc.st.hbrush);
+  emf_note_value(dc, EMR_SETPOLYFILLMODE, DWORD(dc.st.fill));
+  emf_note_pair(dc, EMR_MOVETOEX, dc.st.cur.x, dc.st.cur.y);
 }
 
 }  // namespace ovw::gdi
