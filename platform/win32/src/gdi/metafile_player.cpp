@@ -105,7 +105,9 @@ struct Player {
   int pen_width(LONG w) const {
     double sx = 1, sy = 1;
     pic.scale(sx, sy);
-    return int(std::lround(std::fmin(1e6, double(w) * std::fabs(sx * toRectX))));
+    // A pen wider than the picture's rectangle covers it already.
+    const double widest = std::fmax(std::fabs(double(rect.right) - rect.left), std::fabs(double(rect.bottom) - rect.top)) + 2;
+    return int(std::lround(std::fmin(widest, std::fabs(double(w) * sx * toRectX))));
   }
 
   void play(const std::vector<uint8_t>& b, size_t at, DWORD type, DWORD size) {

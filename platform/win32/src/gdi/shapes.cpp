@@ -66,6 +66,8 @@ const std::vector<int>& dash_pattern(int style) {
 }
 
 void stamp_disc(Mask& mk, int cx, int cy, int w) {
+  // A disc wholly off the mask sets nothing: a long wide line costs its length, not its area.
+  if (cx + w < mk.x0 || cx - w >= mk.x0 + mk.w || cy + w < mk.y0 || cy - w >= mk.y0 + mk.h) return;
   double c = (w - 1) / 2.0, r2 = (w / 2.0) * (w / 2.0);
   for (int j = 0; j < w; ++j)
     for (int i = 0; i < w; ++i)
