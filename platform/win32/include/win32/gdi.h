@@ -484,7 +484,39 @@ struct METAHEADER {
 #pragma pack(pop)
 static_assert(sizeof(ENHMETAHEADER) == 108 && sizeof(METAHEADER) == 18);
 
+// Record types written by the metafile DC and played back.
+#define EMR_POLYGON 3
+#define EMR_POLYLINE 4
+#define EMR_SETWINDOWEXTEX 9
+#define EMR_SETWINDOWORGEX 10
+#define EMR_SETVIEWPORTEXTEX 11
+#define EMR_SETVIEWPORTORGEX 12
+#define EMR_SETMAPMODE 17
+#define EMR_SETPOLYFILLMODE 19
+#define EMR_MOVETOEX 27
+#define EMR_SELECTOBJECT 37
+#define EMR_CREATEPEN 38
+#define EMR_CREATEBRUSHINDIRECT 39
+#define EMR_DELETEOBJECT 40
+#define EMR_ELLIPSE 42
+#define EMR_RECTANGLE 43
+#define EMR_LINETO 54
+
 HENHMETAFILE GetEnhMetaFileW(LPCWSTR fileName);
+// A DC that records what is drawn on it (pens, brushes, MoveToEx/LineTo, Polyline, Polygon,
+// Rectangle, Ellipse, the poly-fill mode and the mapping) as enhanced-metafile records. frame is the
+// picture's extent in hundredths of a millimetre (null: the bounds of what was drawn); fileName null
+// keeps the metafile in memory; description is "application\0title\0\0" or null. Other drawing calls
+// on it are not recorded, and a pattern brush cannot be selected into it.
+HDC CreateEnhMetaFileW(HDC reference, LPCWSTR fileName, const RECT* frame, LPCWSTR description);
+// Ends the recording: the DC is gone and the metafile (also written to the file, when named) is
+// returned; null when the file cannot be written.
+HENHMETAFILE CloseEnhMetaFile(HDC hdc);
+// Draws the metafile's records into hdc through hdc's own mapping, its frame stretched onto rect
+// (logical units; the frame's far edges are inside the picture, rect's right and bottom are not).
+// A metafile any of whose records is shorter than its contents, or names an object slot beyond its
+// handle count, draws nothing and gives FALSE. The DC's objects and modes are as before afterwards.
+BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE emf, const RECT* rect);
 // With a null header: the size of ENHMETAHEADER; else the bytes of it copied (at most size).
 UINT GetEnhMetaFileHeader(HENHMETAFILE emf, UINT size, LPENHMETAHEADER header);
 // With a null buffer: the metafile's size in bytes; else the bytes copied, 0 when the buffer is short.

@@ -326,6 +326,7 @@ BOOL RestoreDC(HDC hdc, int level) {
     dc->surface = dc->st.bitmap->surf;
   }
   dc_clip_changed(*dc);
+  emf_note_state(*dc);
   return TRUE;
 }
 
@@ -337,8 +338,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
   DcState& st = dc->st;
   HGDIOBJ prev = nullptr;
   switch (o->type) {
-    case OBJ_PEN: prev = st.hpen; st.hpen = obj; st.pen = std::static_pointer_cast<Pen>(o); return prev;
-    case OBJ_BRUSH: prev = st.hbrush; st.hbrush = obj; st.brush = std::static_pointer_cast<Brush>(o); return prev;
+    case OBJ_PEN: prev = st.hpen; st.hpen = obj; st.pen = std::static_pointer_cast<Pen>(o); emf_note_select(*dc, o, obj); return prev;
+    case OBJ_BRUSH:
+      // A metafile records brushes by their description, which a pattern's pixels are not part of.
+      if (dc->emf && std::static_pointer_cast<Brush>(o)->pattern) return nullptr;
+      prev = st.hbrush; st.hbrush = obj; st.brush = std::static_pointer_cast<Brush>(o); emf_note_select(*dc, o, obj); return prev;
     case OBJ_FONT: prev = st.hfont; st.hfont = obj; st.font = std::static_pointer_cast<Font>(o); return prev;
     case OBJ_REGION: return reinterpret_cast<HGDIOBJ>(intptr_t(SelectClipRgn(hdc, static_cast<HRGN>(obj))));
     case OBJ_BITMAP: {
@@ -445,7 +449,12 @@ int SetBkMode(HDC hdc, int mode) { return set_mode(hdc, mode, TRANSPARENT, OPAQU
 int GetBkMode(HDC hdc) { return get_mode(hdc, &DcState::bkmode); }
 int SetROP2(HDC hdc, int rop2) { return set_mode(hdc, rop2, R2_BLACK, R2_WHITE, [](DcState& s) -> int& { return s.rop2; }); }
 int GetROP2(HDC hdc) { return get_mode(hdc, &DcState::rop2); }
-int SetPolyFillMode(HDC hdc, int mode) { return set_mode(hdc, mode, ALTERNATE, WINDING, [](DcState& s) -> int& { return s.fill; }); }
+int SetPolyFillMode(HDC hdc, int mode) {
+  OV_GDI_LOCK;
+  int prev = set_mode(hdc, mode, ALTERNATE, WINDING, [](DcState& s) -> int& { return s.fill; });
+  if (auto dc = get_dc(hdc); dc && prev) emf_note_value(*dc, EMR_SETPOLYFILLMODE, DWORD(mode));
+  return prev;
+}
 int SetStretchBltMode(HDC hdc, int mode) { return set_mode(hdc, mode, BLACKONWHITE, HALFTONE, [](DcState& s) -> int& { return s.stretch; }); }
 int GetStretchBltMode(HDC hdc) { return get_mode(hdc, &DcState::stretch); }
 
@@ -457,6 +466,7 @@ BOOL set_origin(HDC hdc, int x, int y, LPPOINT prev, bool viewport, bool relativ
   POINT& p = viewport ? dc->st.vp : dc->st.win;
   if (prev) *prev = p;
   if (relative) { p.x += x; p.y += y; } else { p.x = x; p.y = y; }
+  if (x || y || !relative) emf_note_mapping(*dc);
   return TRUE;
 }
 }  // namespace
@@ -496,6 +506,7 @@ BOOL set_extent(HDC hdc, int x, int y, LPSIZE prev, bool viewport) {
   if (x == 0 || y == 0) return FALSE;
   e = SIZE{x, y};
   fix_isotropic(dc->st);
+  emf_note_mapping(*dc);
   return TRUE;
 }
 
@@ -537,6 +548,7 @@ int SetMapMode(HDC hdc, int mode) {
     if (st.wext.cx == 0 || st.wext.cy == 0 || st.vext.cx == 0 || st.vext.cy == 0) st.wext = st.vext = SIZE{1, 1};
     fix_isotropic(st);
   }
+  emf_note_mapping(*dc);
   return old;
 }
 

@@ -100,6 +100,16 @@ struct Palette : GdiObj {
   uint64_t stamp = 0;           // changes whenever an entry changes
   void touch();
 };
+// A metafile read from a file or recorded by a metafile DC: its bytes, checked whole before it got
+// its handle.
+struct MetaFile : GdiObj {
+  explicit MetaFile(int t) : GdiObj(t) {}
+  std::vector<uint8_t> bytes;
+};
+// The enhanced metafile's structure: header, records within the size it gives, the end record last.
+// Trims bytes after that size.
+bool valid_emf(std::vector<uint8_t>& b);
+std::shared_ptr<MetaFile> find_enh_metafile(HENHMETAFILE h);
 struct Font : GdiObj {
   Font() : GdiObj(OBJ_FONT) {}
   LOGFONTW lf{};
@@ -136,7 +146,8 @@ struct DcState {
   std::shared_ptr<Bitmap> bitmap;
 };
 
-enum class DcKind { Memory, Window, Screen };
+enum class DcKind { Memory, Window, Screen, Metafile };
+struct EmfRecorder;
 
 struct DC : Object {
   DC() : Object(ObjKind::DC) {}
@@ -152,6 +163,7 @@ struct DC : Object {
   Rects clip_cache;           // effective clip, surface coordinates
   bool clip_dirty = true;
   int clip_w = -1, clip_h = -1;  // surface size the cache was made for
+  std::shared_ptr<EmfRecorder> emf;  // a metafile DC's records
 };
 
 std::shared_ptr<DC> get_dc(HDC h);
@@ -222,6 +234,18 @@ std::shared_ptr<Palette> system_palette();
 // Surface format of the screen now (8-bit ones show through the system palette).
 std::shared_ptr<Surface> make_screen_surface(int w, int h);
 std::shared_ptr<Surface> make_compatible_surface(DC* dc, int w, int h);
+
+// ---- Metafile recording: each is called by the drawing call of its name once it has drawn ----------
+void emf_note_select(DC& dc, const std::shared_ptr<GdiObj>& obj, HGDIOBJ handle);
+void emf_note_moveto(DC& dc, int x, int y);
+void emf_note_lineto(DC& dc, int x, int y);
+void emf_note_poly(DC& dc, DWORD type, const POINT* pts, int count);
+void emf_note_box(DC& dc, DWORD type, int l, int t, int r, int b);
+void emf_note_value(DC& dc, DWORD type, DWORD value);
+void emf_note_pair(DC& dc, DWORD type, LONG x, LONG y);
+// After a change of the mapping, and after RestoreDC: the whole state written again.
+void emf_note_mapping(DC& dc);
+void emf_note_state(DC& dc);
 
 // ---- Regions ------------------------------------------------------------------------------------
 Rects rgn_combine(const Rects& a, const Rects& b, int mode);

@@ -66,6 +66,8 @@ const std::vector<int>& dash_pattern(int style) {
 }
 
 void stamp_disc(Mask& mk, int cx, int cy, int w) {
+  // A disc wholly off the mask sets nothing: a long wide line costs its length, not its area.
+  if (cx + w < mk.x0 || cx - w >= mk.x0 + mk.w || cy + w < mk.y0 || cy - w >= mk.y0 + mk.h) return;
   double c = (w - 1) / 2.0, r2 = (w / 2.0) * (w / 2.0);
   for (int j = 0; j < w; ++j)
     for (int i = 0; i < w; ++i)
@@ -295,6 +297,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT prev) {
   auto dc = get_dc(hdc);
   if (!dc) return FALSE;
   if (prev) *prev = dc->st.cur;
+  emf_note_moveto(*dc, x, y);
   dc->st.cur = POINT{x, y};
   return TRUE;
 }
@@ -305,6 +308,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
   if (!dc) return FALSE;
   POINT pts[2] = {dc->st.cur, POINT{x, y}};
   stroke_path(*dc, to_surface(*dc, pts, 2));
+  emf_note_lineto(*dc, x, y);
   dc->st.cur = POINT{x, y};
   return TRUE;
 }
@@ -314,6 +318,7 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count) {
   auto dc = get_dc(hdc);
   if (!dc || !pts || count < 2) return FALSE;
   stroke_path(*dc, to_surface(*dc, pts, count));
+  emf_note_poly(*dc, EMR_POLYLINE, pts, count);
   return TRUE;
 }
 
@@ -322,6 +327,7 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count) {
   auto dc = get_dc(hdc);
   if (!dc || !pts || count < 2) return FALSE;
   draw_polygon(*dc, to_surface(*dc, pts, count));
+  emf_note_poly(*dc, EMR_POLYGON, pts, count);
   return TRUE;
 }
 
@@ -330,6 +336,7 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
   auto dc = get_dc(hdc);
   if (!dc) return FALSE;
   draw_figure(*dc, to_sx(*dc, l), to_sy(*dc, t), to_sx(*dc, r), to_sy(*dc, b), inside_rect);
+  emf_note_box(*dc, EMR_RECTANGLE, l, t, r, b);
   return TRUE;
 }
 
@@ -338,6 +345,7 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
   auto dc = get_dc(hdc);
   if (!dc) return FALSE;
   draw_figure(*dc, to_sx(*dc, l), to_sy(*dc, t), to_sx(*dc, r), to_sy(*dc, b), inside_ellipse);
+  emf_note_box(*dc, EMR_ELLIPSE, l, t, r, b);
   return TRUE;
 }
 
