@@ -84,6 +84,12 @@ void COV4RaytraceManagerRenderingProgressSection::ArrangeControls(BOOL record) {
   }
 }
 
+void COV4RaytraceManagerRenderingProgressSection::show(CStatic& label, const CString& text) {
+  // The layout refits labels from their full texts, so the full text changes with the label.
+  SetFullText(UINT(label.GetDlgCtrlID()), text);
+  label.SetWindowText(text);
+}
+
 void COV4RaytraceManagerRenderingProgressSection::EnableDisableControls() {
   if (!m_hWnd) return;
   const BOOL enable = rendering_document() != nullptr;
@@ -200,23 +206,23 @@ void COV4RaytraceManagerRenderingProgressSection::DisplayTimerValues(float fract
   if (fraction == 0.0f) SetTimer(OV4_PROGRESS_TIMER, 500, nullptr);
   if (!m_pStartTime) return;
   const __time64_t elapsed = now - *m_pStartTime;
-  m_elapsed.SetWindowText(OV4FormatTimeSpan(elapsed));
+  show(m_elapsed, OV4FormatTimeSpan(elapsed));
   COV4View* view = view_of(doc);
   if (view && view->IsRaytracing()) {
-    m_phase.SetWindowText(text_of(20010));
+    show(m_phase, text_of(20010));
     if (fraction < 0.02f) {
-      m_remaining.SetWindowText(text_of(20000));
+      show(m_remaining, text_of(20000));
     } else {
       // Estimated from the time of the last change, so the time left falls between reports.
       const __time64_t estimate = __time64_t(double(m_lastChange - *m_pStartTime) / double(fraction));
       const __time64_t remaining = estimate < elapsed ? 0 : estimate - elapsed;
-      m_remaining.SetWindowText(OV4FormatTimeSpan(remaining));
+      show(m_remaining, OV4FormatTimeSpan(remaining));
     }
   } else if (COV4Doc* rdoc = render_doc_of(doc); rdoc && rdoc->IsCalculatingRadiosity()) {
-    m_phase.SetWindowText(text_of(20011));
+    show(m_phase, text_of(20011));
     CString converged;
     converged.Format(u"%.2f%%\n", double(fraction) * 100.0);
-    m_remaining.SetWindowText(converged);
+    show(m_remaining, converged);
   }
 }
 
@@ -224,7 +230,7 @@ void COV4RaytraceManagerRenderingProgressSection::DisplayCurrentRenderDocument()
   if (!m_hWnd) return;
   AcApDocument* doc = rendering_document();
   if (!doc) {
-    m_document.SetWindowText(text_of(20001));
+    show(m_document, text_of(20001));
     return;
   }
   WCHAR name[MAX_PATH] = {};
@@ -237,7 +243,7 @@ void COV4RaytraceManagerRenderingProgressSection::DisplayCurrentRenderDocument()
   else if (COV4Doc* rdoc = render_doc_of(doc); rdoc && rdoc->IsCalculatingRadiosity()) state = 20004;
   CString text;
   text.Format(u"%s: %s", LPCWSTR(text_of(state)), name);
-  m_document.SetWindowText(text);
+  show(m_document, text);
 }
 
 void COV4RaytraceManagerRenderingProgressSection::OnTimer(UINT_PTR id) {

@@ -43,6 +43,7 @@ class COV4RaytraceManagerRenderingProgressSection : public COV4RaytraceManagerSe
   BOOL OnHelpInfo(HELPINFO* info);
   // Controls follow the rendering unless the current drawing is the one rendering.
   void EnableUnlessRenderingCurrent();
+  void show(CStatic& label, const CString& text);
 
   CStatic m_document;
   CStatic m_label;
