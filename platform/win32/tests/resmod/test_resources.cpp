@@ -1,5 +1,5 @@
 // A small resource module for the window layer's tests: two dialogs, a menu, strings, an icon,
-// a bitmap and a block of raw data.
+// a cursor, a bitmap and a block of raw data.
 #include "win32/commctrl.h"
 #include "win32/resources.h"
 #include "win32/user.h"
@@ -52,6 +52,7 @@ ovw::res::Module resources() {
   m.icons.push_back({120, 32, 32, {}});
   m.icons.push_back({150, 24, 24, {}});
   m.bitmaps.push_back({129, 2, 1, {0x00FF0000u, 0x000000FFu}});
+  m.cursors.push_back({109, 32, 32, {}});
   m.data.push_back({10, 7, {1, 2, 3}});
   return m;
 }
