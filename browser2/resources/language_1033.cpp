@@ -28,6 +28,18 @@ ovw::res::Module resources() {
                            Control{1026, u"Static", u"", WS_VISIBLE | SS_CENTER, 0, 169, 0, 80, 12},
                            Control{1027, u"Static", u"", WS_VISIBLE, 0, 6, 32, 200, 8},
                        }});
+  // The render manager's rendering progress section: the rendering drawing, elapsed time, phase
+  // and time left, and the bar with its text.
+  m.dialogs.push_back({.id = 12088, .caption = u"", .style = WS_CHILD | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 180, .cy = 56,
+                       .controls = {
+                           Control{2921, u"Static", u"", WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, 5, 4, 170, 8},
+                           Control{2640, u"Static", u"Elapsed time:", WS_VISIBLE, 0, 5, 16, 80, 8},
+                           Control{2681, u"Static", u"", WS_VISIBLE, 0, 90, 16, 85, 8},
+                           Control{2650, u"Static", u"", WS_VISIBLE, 0, 5, 28, 80, 8},
+                           Control{2691, u"Static", u"", WS_VISIBLE, 0, 90, 28, 85, 8},
+                           Control{2491, PROGRESS_CLASSW, u"", WS_VISIBLE | WS_BORDER, 0, 5, 40, 170, 10},
+                       }});
   return m;
 }
 

@@ -46,12 +46,22 @@ inline void write_table(const std::u16string& windowsPath, const std::vector<std
 
 inline std::u16string root_path(const std::u16string& rest) { return std::u16string(kRoot) + u"\\" + rest; }
 
+// The English resource library: the staged installation's, or the one just built for a program
+// that stages no installation.
+inline std::string english_library() {
+#ifdef OV4_1033_MODULE
+  return OV4_1033_MODULE;
+#else
+  return std::string(OV3_INSTALL_TREE_DIR) + "/Languages/libOV4_1033.so";
+#endif
+}
+
 // The installation's root in the registry, and the English resource library in Languages\.
 inline void install(bool withResources = true) {
   CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", kRoot);
   std::filesystem::create_directories(host(root_path(u"Languages")));
   if (withResources)
-    std::filesystem::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Languages/libOV4_1033.so",
+    std::filesystem::copy_file(english_library(),
                                host(root_path(u"Languages\\libOV4_1033.so")),
                                std::filesystem::copy_options::overwrite_existing);
 }

@@ -98,6 +98,8 @@ class COV4 : public IOV4EventSink {
   COV4CommandList* GetCommandList() const { return m_pCommandList; }
   COV4EventSinkManager* GetEventSinkManager() const { return m_pEventSinkManager; }
   COV4RenderingServer* GetRenderingServer() const { return m_pRenderingServer; }
+  // Puts the rendering server in its place (null takes it away); the object stays its maker's.
+  void SetRenderingServer(COV4RenderingServer* server) { m_pRenderingServer = server; }
   COV4CommandHandler* CommandHandler() const { return m_pCommandHandler; }
   CThemeHelperST* GetThemeHelper() const { return m_pThemeHelper; }
   BOOL IsOV4FullyStarted() const { return m_bFullyStarted; }

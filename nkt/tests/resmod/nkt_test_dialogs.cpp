@@ -3,6 +3,9 @@
 #include "win32/resources.h"
 #include "win32/user.h"
 
+#include <cstdint>
+#include <vector>
+
 using ovw::res::Control;
 
 namespace {
@@ -29,6 +32,22 @@ ovw::res::Module resources() {
                            Control{503, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_READONLY, 0, 50, 20, 60, 12},
                            Control{504, u"Button", u"", WS_VISIBLE | BS_GROUPBOX, 0, 5, 35, 140, 20},
                        }});
+  // Hand-built templates for the template-rectangle readers: a DLGTEMPLATE at (4, 8) of 120 x 60,
+  // a DLGTEMPLATEEX at (-3, 5) of 200 x 90, and one cut off before its size.
+  auto le16 = [](std::vector<uint8_t>& v, int x) {
+    v.push_back(uint8_t(x & 0xFF));
+    v.push_back(uint8_t((x >> 8) & 0xFF));
+  };
+  std::vector<uint8_t> plain(10, 0);
+  plain[3] = 0x40;  // style WS_CHILD in the high byte of the first DWORD
+  for (int x : {4, 8, 120, 60, 0, 0, 0}) le16(plain, x);
+  m.data.push_back({5, 320, plain});
+  std::vector<uint8_t> extended = {1, 0, 0xFF, 0xFF};  // version 1, signature 0xFFFF
+  extended.resize(18, 0);                              // help id, styles, item count
+  for (int x : {-3, 5, 200, 90, 0, 0, 0}) le16(extended, x);
+  m.data.push_back({5, 321, extended});
+  std::vector<uint8_t> cut(plain.begin(), plain.begin() + 14);
+  m.data.push_back({5, 322, cut});
   return m;
 }
 

@@ -1,3 +1,5 @@
+#include "win32/clock.h"
+#include "win32/crt.h"
 #include "win32/kernel.h"
 
 #include <gtest/gtest.h>
@@ -83,4 +85,18 @@ TEST(Time, CurrentTimesFollowTheHostsClockAndZone) {
   ASSERT_TRUE(SystemTimeToFileTime(&loc, &fl));
   int64_t diff = int64_t(u64(fl) - u64(fu)) - int64_t(2 * 3600 * kTicksPerSecond);
   EXPECT_LT(std::llabs(diff), int64_t(5 * kTicksPerSecond));
+}
+
+TEST(Time, CalendarSecondsStartAtTheHostsTimeAndFollowTheTestClock) {
+  const bool wasTest = ovw::clock_test_mode();
+  ovw::clock_set_test_mode(true);
+  __time64_t first = 0;
+  const __time64_t now = _time64(&first);
+  EXPECT_EQ(now, first);
+  EXPECT_LE(std::llabs(int64_t(now) - int64_t(std::time(nullptr))), 2);
+  ovw::clock_advance(100000);
+  EXPECT_EQ(_time64(nullptr), now + 100);
+  ovw::clock_advance(499);
+  EXPECT_LE(_time64(nullptr) - now, 101);
+  ovw::clock_set_test_mode(wasTest);
 }

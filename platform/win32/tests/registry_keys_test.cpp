@@ -187,4 +187,29 @@ TEST(RegistryKeys, ClassesRootIsTheMachinesClassesKey) {
   EXPECT_EQ(subkeys(HKEY_CLASSES_ROOT), std::vector<std::u16string>{u"CLSID"});
 }
 
+TEST(RegistryKeys, ClassesRootOpensTheUsersOwnRegistrationFirst) {
+  auto set_default = [](HKEY root, const char16_t* path, const char16_t* text) {
+    HKEY k = create(root, path);
+    ASSERT_EQ(RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                             DWORD((std::char_traits<char16_t>::length(text) + 1) * 2)),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+  };
+  auto read_default = [](const char16_t* path) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &k) != ERROR_SUCCESS) return std::u16string(u"<none>");
+    WCHAR text[64] = {};
+    DWORD size = sizeof text;
+    LONG r = RegQueryValueExW(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS ? std::u16string(text) : std::u16string(u"<no value>");
+  };
+  set_default(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.ovpic", u"MachinePicture");
+  set_default(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.ovdoc", u"MachineDocument");
+  set_default(HKEY_CURRENT_USER, u"Software\\Classes\\.OVPIC", u"UserPicture");
+  EXPECT_EQ(read_default(u".ovpic"), u"UserPicture");
+  EXPECT_EQ(read_default(u".ovdoc"), u"MachineDocument");
+  EXPECT_EQ(read_default(u".ovnone"), u"<none>");
+}
+
 }  // namespace

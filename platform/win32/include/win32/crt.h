@@ -13,3 +13,11 @@ void crt_srand(unsigned seed);
 template <class T, size_t N>
 char (&ov_countof_helper(T (&)[N]))[N];
 #define _countof(a) (sizeof(ov_countof_helper(a)))
+
+// The platform's 64-bit calendar time.
+using __time64_t = long long;
+
+// Seconds since 1970 (UTC) on the stand-in's one clock: the calendar time when the process first
+// asked, moved on by the clock since, so the test clock's advances show in it. Also stored through
+// `out` when it is not null.
+__time64_t _time64(__time64_t* out);

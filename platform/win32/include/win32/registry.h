@@ -5,7 +5,9 @@
 // file and written at once to a temporary file that then replaces the registry file, so a reader
 // never sees half a file.
 //  - Roots: HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER; HKEY_CLASSES_ROOT is the key
-//    Software\Classes of HKEY_LOCAL_MACHINE, where machine-wide registrations live.
+//    Software\Classes of HKEY_LOCAL_MACHINE, where machine-wide registrations live, except that a
+//    subkey opened through it that the user's Software\Classes holds is opened there (the user's
+//    own file associations win).
 //  - Key and value names are compared without regard to case and keep the case they were created
 //    with. Subkeys are enumerated in name order without regard to case, values in the order they
 //    were created.

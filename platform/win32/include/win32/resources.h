@@ -145,8 +145,9 @@ const Dialog* find_dialog(HINSTANCE module, LPCWSTR name);
 
 // ---- Resource calls ---------------------------------------------------------------------------
 // FindResourceW finds string-table blocks (RT_STRING, block id = string id / 16 + 1, in the
-// platform's counted-string layout) and raw data; dialogs, menus, icons and bitmaps are loaded by
-// their own calls.
+// platform's counted-string layout), raw data, and dialogs (RT_DIALOG: raw data of type 5 first,
+// else the dialog record in the DLGTEMPLATE layout); menus, icons and bitmaps are loaded by their
+// own calls.
 HRSRC FindResourceW(HINSTANCE module, LPCWSTR name, LPCWSTR type);
 HGLOBAL LoadResource(HINSTANCE module, HRSRC res);
 LPVOID LockResource(HGLOBAL data);

@@ -65,3 +65,10 @@ std::vector<HelpRequest> help_requests();  // oldest first
 void help_requests_clear();
 
 }  // namespace ovw
+
+// The icons of a resource module (the file as named when it is found on the search path, else the
+// module that name stands for), in the order of their ids. index >= 0 is a position in that order,
+// a negative index -id names one icon by id. Up to `icons` large and small icons are handed out
+// (either array may be null); the result is their number, or with index -1 and both arrays null the
+// number of icons the module holds. The module stays loaded for the icons' sake.
+UINT ExtractIconExW(LPCWSTR file, int index, HICON* large, HICON* small, UINT icons);

@@ -223,7 +223,11 @@ std::string ovw::module_resolve(LPCWSTR name) {
     std::string folder = ovw_host_path(n.folder);
     if (folder.empty()) return {};
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return find_in_folder(folder, fileName);
+    std::string found = find_in_folder(folder, fileName);
+    // A file that carries the module's own name (an icon library copied in as "icons.dll") is
+    // that module too, as the platform would load it.
+    if (found.empty() && !n.ext.empty()) found = find_in_folder(folder, n.stem + "." + n.ext);
+    return found;
   }
   for (const std::string& folder : search_folders()) {
     std::string found = find_in_folder(folder, fileName);

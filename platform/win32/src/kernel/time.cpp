@@ -2,6 +2,7 @@
 // host's wall clock. File times count 100-nanosecond intervals since 1 January 1601 (UTC).
 #include "win32/clock.h"
 #include "win32/kernel.h"
+#include "win32/crt.h"
 
 #include "kernel_internal.h"
 
@@ -168,4 +169,13 @@ BOOL FileTimeToLocalFileTime(const FILETIME* ft, LPFILETIME local) {
   }
   from_u64(uint64_t(v), *local);
   return TRUE;
+}
+
+__time64_t _time64(__time64_t* out) {
+  // Milliseconds since 1970 at the clock's zero, fixed at the first call.
+  static const int64_t base = int64_t(now_ticks() / uint64_t(kTicksPerMs)) - kDays1601To1970 * 86400LL * 1000 -
+                              int64_t(ovw::clock_now_ms());
+  const __time64_t seconds = __time64_t((base + int64_t(ovw::clock_now_ms())) / 1000);
+  if (out) *out = seconds;
+  return seconds;
 }

@@ -132,6 +132,13 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, HKEY* res
   if (LONG r = resolve_handle(key, t)) return r;
   std::vector<std::u16string> rest = split(subKey);
   LONG status = store().read([&](Key(&roots)[kRootCount]) -> LONG {
+    // The classes root is the user's registrations over the machine's: a key the user's
+    // Software\Classes holds is opened there, any other in the machine's.
+    if (key == HKEY_CLASSES_ROOT && !rest.empty()) {
+      std::vector<std::u16string> user = t.path;
+      user.insert(user.end(), rest.begin(), rest.end());
+      if (find(roots, kUser, user, user.size())) t.root = kUser;
+    }
     Key* base;
     if (LONG r = key_of(roots, t, base)) return r;
     for (const auto& c : rest)

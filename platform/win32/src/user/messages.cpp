@@ -97,7 +97,8 @@ HWND paint_candidate(DWORD tid, HWND filter) {
   WmGuard g(wm_lock());
   for (HWND h : all_windows()) {
     auto w = get_window(h);
-    if (!w || w->threadId != tid || !w->needsPaint || w->destroying) continue;
+    // A window with redrawing switched off keeps its update area until it is switched on again.
+    if (!w || w->threadId != tid || !w->needsPaint || w->destroying || !w->redraw) continue;
     if (!IsWindowVisible(h)) continue;
     if (filter && filter != reinterpret_cast<HWND>(-1) && h != filter && !IsChild(filter, h)) continue;
     if (filter == reinterpret_cast<HWND>(-1)) continue;

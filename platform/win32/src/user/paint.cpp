@@ -135,7 +135,7 @@ BOOL UpdateWindow(HWND hwnd) {
   {
     WmGuard g(wm_lock());
     auto w = get_window(hwnd);
-    pending = w && w->needsPaint && IsWindowVisible(hwnd);
+    pending = w && w->needsPaint && w->redraw && IsWindowVisible(hwnd);
   }
   if (pending) {
     SendMessageW(hwnd, WM_PAINT, 0, 0);
@@ -193,3 +193,66 @@ HDC GetDC(HWND hwnd) {
 HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 
 int ReleaseDC(HWND, HDC dc) { return gdi::window_dc_release(dc) ? 1 : 0; }
+
+// The client area's pixels (or those of `rect`) move by (dx, dy); what they leave is invalidated
+// with erase. Without a rectangle the children move along, as the content they sit on does.
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rect, const RECT* clip) {
+  RECT cr;
+  std::vector<HWND> kids;
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    cr = client_rect_of(*w);
+    if (!rect) kids = w->children;
+  }
+  RECT area = rect ? *rect : cr;
+  if (clip) {
+    area.left = std::max(area.left, clip->left);
+    area.top = std::max(area.top, clip->top);
+    area.right = std::min(area.right, clip->right);
+    area.bottom = std::min(area.bottom, clip->bottom);
+  }
+  area.left = std::max(area.left, cr.left);
+  area.top = std::max(area.top, cr.top);
+  area.right = std::min(area.right, cr.right);
+  area.bottom = std::min(area.bottom, cr.bottom);
+  if (area.right > area.left && area.bottom > area.top && (dx || dy)) {
+    // The part of the area whose pixels stay inside it after the move.
+    RECT src{std::max(area.left, area.left - dx), std::max(area.top, area.top - dy),
+             std::min(area.right, area.right - dx), std::min(area.bottom, area.bottom - dy)};
+    if (src.right > src.left && src.bottom > src.top) {
+      if (HDC dc = GetDC(hwnd)) {
+        BitBlt(dc, src.left + dx, src.top + dy, src.right - src.left, src.bottom - src.top, dc, src.left, src.top,
+               SRCCOPY);
+        ReleaseDC(hwnd, dc);
+      }
+    }
+    // The strips that were uncovered.
+    if (dy > 0) {
+      RECT r{area.left, area.top, area.right, std::min(area.bottom, area.top + dy)};
+      invalidate(hwnd, &r, true);
+    } else if (dy < 0) {
+      RECT r{area.left, std::max(area.top, area.bottom + dy), area.right, area.bottom};
+      invalidate(hwnd, &r, true);
+    }
+    if (dx > 0) {
+      RECT r{area.left, area.top, std::min(area.right, area.left + dx), area.bottom};
+      invalidate(hwnd, &r, true);
+    } else if (dx < 0) {
+      RECT r{std::max(area.left, area.right + dx), area.top, area.right, area.bottom};
+      invalidate(hwnd, &r, true);
+    }
+  }
+  for (HWND k : kids) {
+    RECT wr;
+    if (!GetWindowRect(k, &wr)) continue;
+    POINT tl{wr.left, wr.top};
+    ScreenToClient(hwnd, &tl);
+    SetWindowPos(k, nullptr, tl.x + dx, tl.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return TRUE;
+}

@@ -103,6 +103,53 @@ std::vector<uint8_t> bitmap_dib(const res::Bitmap& b) {
   return v;
 }
 
+// A dialog template in the platform's DLGTEMPLATE layout, for callers that read its header.
+std::vector<uint8_t> dialog_template(const res::Dialog& d) {
+  std::vector<uint8_t> v;
+  auto put16 = [&](uint32_t x) {
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+  };
+  auto put32v = [&](uint32_t x) {
+    put16(x & 0xFFFF);
+    put16(x >> 16);
+  };
+  auto text = [&](const std::u16string& s) {
+    for (char16_t c : s) put16(c);
+    put16(0);
+  };
+  auto align = [&] {
+    while (v.size() % 4) v.push_back(0);
+  };
+  put32v(d.style | (d.font.empty() ? 0u : DWORD(DS_SETFONT)));
+  put32v(d.exStyle);
+  put16(uint32_t(d.controls.size()));
+  for (short s : {d.x, d.y, d.cx, d.cy}) put16(uint16_t(s));
+  if (d.menu) {
+    put16(0xFFFF);
+    put16(d.menu);
+  } else {
+    put16(0);
+  }
+  text(d.cls);
+  text(d.caption);
+  if (!d.font.empty()) {
+    put16(d.pointSize);
+    text(d.font);
+  }
+  for (const auto& c : d.controls) {
+    align();
+    put32v(c.style | WS_CHILD);
+    put32v(c.exStyle);
+    for (short s : {c.x, c.y, c.cx, c.cy}) put16(uint16_t(s));
+    put16(uint16_t(c.id));
+    text(c.cls);
+    text(c.text);
+    put16(0);
+  }
+  return v;
+}
+
 }  // namespace
 
 bool ovw_user_module_has_resource(HINSTANCE instance, LPCWSTR type, LPCWSTR name);
@@ -151,6 +198,13 @@ HRSRC FindResourceW(HINSTANCE module, LPCWSTR name, LPCWSTR type) {
         obj->bytes = d.bytes;
         found = true;
       }
+    // A dialog given as a template record reads as the template the platform's loader would see.
+    if (!found && type == RT_DIALOG)
+      for (auto& d : m->dialogs)
+        if (d.id == id) {
+          obj->bytes = dialog_template(d);
+          found = true;
+        }
   }
   if (!found) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);

@@ -1419,8 +1419,16 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(w->icons[wParam == 0 ? 0 : 1]);
     }
     case WM_SETREDRAW: {
-      WmGuard g(wm_lock());
-      if (auto w = get_window(hwnd)) w->redraw = wParam != 0;
+      DWORD wake = 0;
+      {
+        WmGuard g(wm_lock());
+        if (auto w = get_window(hwnd)) {
+          w->redraw = wParam != 0;
+          // What was invalidated meanwhile is painted now that redrawing is back.
+          if (w->redraw && w->needsPaint) wake = w->threadId;
+        }
+      }
+      if (wake) wake_thread(wake);
       return 0;
     }
     case WM_SETCURSOR: {

@@ -47,6 +47,10 @@ ovw::res::Module resources() {
   m.strings[5031] = u"Render";
   // Three by two: opaque red, half-covering blue, clear; opaque green, clear, opaque black.
   m.icons.push_back({141, 3, 2, {0xFFFF0000u, 0x800000FFu, 0x00000000u, 0xFF00FF00u, 0x00000000u, 0xFF000000u}});
+  // Further icons, so that positions in id order differ from ids: 120, 141, 150, 160.
+  m.icons.push_back({160, 16, 16, {}});
+  m.icons.push_back({120, 32, 32, {}});
+  m.icons.push_back({150, 24, 24, {}});
   m.bitmaps.push_back({129, 2, 1, {0x00FF0000u, 0x000000FFu}});
   m.cursors.push_back({109, 32, 32, {}});
   m.data.push_back({10, 7, {1, 2, 3}});
