@@ -124,11 +124,11 @@ class COV4RaytraceWindow : public COV4LayoutView, public IOV4EventSink, public I
   LRESULT OnZoom(WPARAM wParam, LPARAM);
   LRESULT OnPan(WPARAM, LPARAM);
   LRESULT OnZoomToFit(WPARAM, LPARAM);
+  // The document's current render view (the document manager's), or null.
+  virtual COV4View* DocumentView();
 
  private:
   void Repaint();
-  void EndPick();
-  COV4View* DocumentView() const;
 
   COv3DibSection* m_pImage = nullptr;
   int m_nZoomIndex = kOV4RaytraceZoom100;
