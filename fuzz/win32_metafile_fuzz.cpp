@@ -1,5 +1,5 @@
 // The stand-in's metafile loaders: the input as an enhanced and as a standard metafile, and each
-// loaded one's header and bits copied out.
+// loaded one's header and bits copied out; an enhanced one is also played into a small bitmap.
 #include "fuzz_input.h"
 
 #include <vector>
@@ -19,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetEnhMetaFileHeader(emf, sizeof header, &header);
     std::vector<BYTE> bits(GetEnhMetaFileBits(emf, 0, nullptr));
     if (!bits.empty()) GetEnhMetaFileBits(emf, UINT(bits.size()), bits.data());
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(dc, 48, 32);
+    HGDIOBJ old = SelectObject(dc, bm);
+    const RECT to{2, 3, 45, 30};
+    PlayEnhMetaFile(dc, emf, &to);
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
     DeleteEnhMetaFile(emf);
   }
   if (HMETAFILE wmf = GetMetaFileW(name)) {

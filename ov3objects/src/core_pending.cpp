@@ -8,7 +8,6 @@
 
 namespace {
 int g_no_pick = 0;
-unsigned char g_sky[3] = {54, 227, 252};
 int g_no_caching = 1;
 int g_lightlib_save = 1;
 OV3_PICK_LIGHT_POINTS_FN g_pick_points = nullptr;
@@ -36,10 +35,6 @@ int ov_set_pick_light_points(OV3_PICK_LIGHT_POINTS_FN fn) {
   return 1;
 }
 OV3_PICK_LIGHT_POINTS_FN ov_pick_light_points() { return g_pick_points; }
-int ov_set_plant_preview_sky_color(const unsigned char rgb[3]) {
-  for (int i = 0; i < 3; ++i) g_sky[i] = rgb[i];
-  return 1;
-}
 int ov_set_no_bitmap_caching(int off) {
   g_no_caching = off;
   return 1;

@@ -16,6 +16,7 @@
 #include "ov3/exposure.h"
 #include "ov3/light.h"
 #include "ov3/material_browser.h"
+#include "ov3/plant_previewer.h"
 #include "ov3/radiosity.h"
 #include "ov3/save_dialogs.h"
 #include "ov3/screen_frustum.h"
@@ -28,7 +29,6 @@ struct _OV3_RENDER_VIEW;
 struct _OV3_IMAGE_FILE;
 
 int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
-int ov_set_plant_preview_sky_color(const unsigned char rgb[3]);
 int ov_set_no_bitmap_caching(int off);
 int ov_no_bitmap_caching();
 

@@ -301,3 +301,40 @@ TEST(LightDome, AimAndStrengthFromAPanorama) {
     EXPECT_TRUE(std::isfinite(rec(l)->Rheostat));
   }
 }
+
+// A bright pixel below the horizon lights the upward set alone: its strengths add up to 1000 and
+// the lights that see the pixel aim at it; the main set sees only black, so no factor is returned.
+TEST(LightDome, TheUpwardSetIsLitFromBelowTheHorizon) {
+  write_hdr("below.hdr", 8, 4, 3, 3);
+  Dome d(4, 2, 4, 2);
+  ASSERT_EQ(d.dome.PositionLights(), 1);
+  COv3View view(&d.doc, u"HDRBackground");
+  ASSERT_EQ(view.ReadLumFile(ov_test::win("below.hdr").c_str(), 2, 0, nullptr, nullptr), 1);
+  view.SetProjection(5);
+  int w = 0, h = 0;
+  view.Resolution(w, h);
+  std::pair<int, int> bright{-1, -1};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float a[3] = {0, 0, 0};
+      if (view.GetImagePixel(x, y, nullptr, nullptr, a, nullptr, nullptr, nullptr) > 0 && a[0] > 1) bright = {x, y};
+    }
+  ASSERT_NE(bright.first, -1);
+
+  EXPECT_EQ(d.dome.SetLuminanceFromView(&view, 10.0, 10.0, 0.002, 0.002, 100, 100), 0.0f);
+  double main = 0, upward = 0;
+  int lit = 0;
+  for (int i = 0; i < 16; ++i) {
+    const double lux = d.lights[size_t(i)]->DirectNormalIlluminance();
+    EXPECT_TRUE(std::isfinite(lux)) << i;
+    (i < 8 ? main : upward) += lux;
+    if (i >= 8 && lux > 1e-3) {
+      ++lit;
+      EXPECT_EQ(pixel_of(view, rec(d.lights[size_t(i)])->AxisZ), bright) << i;
+      EXPECT_LT(rec(d.lights[size_t(i)])->Altitude, 0.0) << i;
+    }
+  }
+  EXPECT_GT(lit, 0);
+  EXPECT_EQ(main, 0.0);
+  EXPECT_NEAR(upward, 1000.0, 0.1);
+}

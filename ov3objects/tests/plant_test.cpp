@@ -6,6 +6,7 @@
 #include "ov3/document.h"
 #include "ov3/library_file.h"
 #include "ov3/plant.h"
+#include "ov3/plant_previewer.h"
 #include "ov3objects/document.h"
 #include "ov3objects/param_text.h"
 #include "ov3objects/plant.h"
@@ -693,14 +694,13 @@ TEST(PlantDef, SavedWithAFileTimeAndLoadedByName) {
 }  // namespace
 
 // ---- The plant editor, as a host program may provide it ------------------------------------------------
-// The toolkit finds the editor and the previewer by name; these stand where a core without its
-// dialogs has none, and record what the toolkit did around the edit.
+// The toolkit finds the editor and the previewer by name; the editor here stands where a core without
+// its dialogs has none and records what the toolkit did around the edit, the previewer is the core's.
 namespace {
 struct EditorLog {
   int answer = 1;
   int calls = 0;
   HWND parent = nullptr;
-  _OV3_DOCUMENT* previewed = nullptr;
   int previewer_running = 0;
   int save_flag = 1;
   int save_flag_while_editing = -1;
@@ -708,14 +708,11 @@ struct EditorLog {
 EditorLog g_editor;
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int init_plant_previewer(_OV3_DOCUMENT* doc) {
-  g_editor.previewed = doc;
-  g_editor.previewer_running = 1;
-  return 1;
-}
-extern "C" __attribute__((visibility("default"))) int term_plant_previewer() {
-  g_editor.previewer_running = 0;
-  return 1;
+// The core's previewer runs when a request with wait gets its pass (a stopped one leaves the
+// request pending).
+bool previewer_runs() {
+  ov_SetTreePreviewEvent(1, 0);
+  return ov_plant_previewer_pending() == 0;
 }
 extern "C" __attribute__((visibility("default"))) int ov_set_plantlib_interactive_save(int flag) {
   g_editor.save_flag = flag;
@@ -724,6 +721,7 @@ extern "C" __attribute__((visibility("default"))) int ov_set_plantlib_interactiv
 extern "C" __attribute__((visibility("default"))) int ov_edit_plant(HWND parent, _OV3_PLANT** plant, WCHAR* path,
                                                                     WCHAR* library, WCHAR* name) {
   ++g_editor.calls;
+  g_editor.previewer_running = previewer_runs();
   g_editor.parent = parent;
   g_editor.save_flag_while_editing = g_editor.save_flag;
   if (!g_editor.previewer_running || !g_editor.answer) return 0;
@@ -751,16 +749,16 @@ TEST(PlantDef, EditRunsTheEditorWithThePreviewerAndSavingAsAsked) {
   EXPECT_EQ(0, def.Edit(parent, 0));
   EXPECT_EQ(1, g_editor.calls);
   EXPECT_EQ(parent, g_editor.parent);
-  EXPECT_EQ(doc.Data(), g_editor.previewed);
   EXPECT_EQ(0, g_editor.save_flag_while_editing);
   EXPECT_EQ(1, g_editor.save_flag);
-  EXPECT_EQ(0, g_editor.previewer_running);
+  EXPECT_EQ(1, g_editor.previewer_running);
+  EXPECT_FALSE(previewer_runs());
   EXPECT_EQ(record, def.Data());
 
   g_editor.answer = 1;
   EXPECT_EQ(1, def.Edit(parent, 1));
   EXPECT_EQ(1, g_editor.save_flag_while_editing);
-  EXPECT_EQ(0, g_editor.previewer_running);
+  EXPECT_FALSE(previewer_runs());
   EXPECT_EQ(0x4, static_cast<_OV3_PLANT*>(def.Data())->flags & 0x4);
   WCHAR name[512], library[512];
   def.Name(name);

@@ -36,6 +36,11 @@ class CMyOv3Toolkit : public COv3Toolkit {
   BOOL IsLibraryReadOnly(const WCHAR* name, const WCHAR* extension);
   BOOL IsLibraryReadOnly(const WCHAR* name, int type);
 
+  // The host's one library enumerator and the lock its walks (and the editors, which must not run
+  // while a preview renders) hold.
+  COV4LibraryEnumerator& GetLibraryEnumerator() { return m_enumerator; }
+  std::recursive_mutex& GetLock() { return m_lock; }
+
   // How often the library folders were walked: what the caches save.
   int GetLibraryWalkCount() const { return m_walks; }
 

@@ -3,6 +3,8 @@
 // roots) is written here; the scripts write the classes, ProgIDs and file types.
 #include "Registration.h"
 
+#include "ShellFolder.h"
+
 #include "Settings.h"
 #include "ov4_nse3.h"
 
@@ -24,10 +26,10 @@ const CLSID CLSID_MyExtractImage = {0x90F739F7, 0x617E, 0x41D4, {0xAC, 0xD8, 0x2
 const CLSID CLSID_OV4ImageCtxExt = {0x55EE7774, 0x89BC, 0x4C2C, {0xB3, 0x12, 0x64, 0x59, 0x86, 0x07, 0x86, 0xE9}};
 const CLSID CLSID_HDRExtractImage = {0x903ED93D, 0xB30B, 0x44D1, {0x99, 0x31, 0x18, 0x9B, 0xC5, 0x3D, 0xE4, 0x0C}};
 
-// The classes come with the shell folder, the thumbnail handlers and the image context menu; until
-// a class is made here its class object is not available.
-const _ATL_OBJMAP_ENTRY kObjectMap[] = {{&CLSID_Ov4Nse3Junction, 102, nullptr},
-                                        {&CLSID_MyShellFolder, 102, nullptr},
+// The shell folder answers for the junction; the thumbnail handlers and the image context menu
+// come later: until a class is made here its class object is not available.
+const _ATL_OBJMAP_ENTRY kObjectMap[] = {{&CLSID_Ov4Nse3Junction, 102, CComCreator<CMyShellFolder>::CreateInstance},
+                                        {&CLSID_MyShellFolder, 102, CComCreator<CMyShellFolder>::CreateInstance},
                                         {&CLSID_MyExtractImage, 109, nullptr},
                                         {&CLSID_OV4ImageCtxExt, 126, nullptr},
                                         {&CLSID_HDRExtractImage, 128, nullptr},

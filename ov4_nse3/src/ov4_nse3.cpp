@@ -40,7 +40,9 @@ int NseOSCode(const OSVERSIONINFOW& version) {
   return version.dwMinorVersion == 0 ? 3 : version.dwMinorVersion == 1 ? 5 : 6;
 }
 
-COv4_nse3App::COv4_nse3App() : CWinApp(u"ov4_nse3") {
+COv4_nse3App::COv4_nse3App() : CWinApp(u"ov4_nse3") { ReadOSCode(); }
+
+void COv4_nse3App::ReadOSCode() {
   OSVERSIONINFOW version{};
   version.dwOSVersionInfoSize = sizeof version;
   if (GetVersionExW(&version)) m_osCode = NseOSCode(version);
@@ -90,7 +92,13 @@ BOOL COv4_nse3App::InitInstance() {
   return CWinApp::InitInstance();
 }
 
+void COv4_nse3App::ForgetPidlStem() {
+  CoTaskMemFree(m_pidlStem);
+  m_pidlStem = nullptr;
+}
+
 int COv4_nse3App::ExitInstance() {
+  ForgetPidlStem();
   DeleteToolkit();
   NseAtlModule().Term();
   return CWinApp::ExitInstance();

@@ -31,6 +31,8 @@ class COv4_nse3App : public CWinApp {
   BOOL InitInstance() override;
   int ExitInstance() override;
   int GetOSCode() const { return m_osCode; }
+  // Reads the system's version again (the module reads it once, as it is made).
+  void ReadOSCode();
 
   // The string of the extension's table (the user's language, else English). While no table is
   // loaded: a debug box and "???". The text stays valid while the module is loaded.
@@ -52,6 +54,8 @@ class COv4_nse3App : public CWinApp {
   // held and a list of the held one's size are ignored; the held list stays the application's.
   LPCITEMIDLIST GetPidlStem() const { return m_pidlStem; }
   void SetPidlStem(LPCITEMIDLIST list);
+  // Frees the recorded list (the module is going).
+  void ForgetPidlStem();
 
   // The owner window of the last folder view, answered only while it is still a window.
   HWND GetSafeLastCabinetWindow() const;

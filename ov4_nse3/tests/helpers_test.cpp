@@ -63,6 +63,19 @@ struct TestBrowser final : IShellBrowser, IShellView, IDataObject {
   HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
+  // What the helper does not use.
+  HRESULT BrowseObject(LPCITEMIDLIST, UINT) override { return E_NOTIMPL; }
+  HRESULT GetWindow(HWND*) override { return E_NOTIMPL; }
+  HRESULT Refresh() override { return E_NOTIMPL; }
+  HRESULT SelectItem(LPCITEMIDLIST, UINT) override { return E_NOTIMPL; }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
   HRESULT QueryActiveShellView(IShellView** view) override {
     *view = hasView ? static_cast<IShellView*>(this) : nullptr;
     return hasView ? S_OK : E_FAIL;

@@ -315,6 +315,7 @@ TEST(ItemTexts, TranslatedThroughTheContentDictionaryUnlessSwitchedOff) {
   CNKTRegistry registry;
   const WCHAR* key = u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Settings";
   DWORD value = 7;
+  registry.DeleteValue(HKEY_CURRENT_USER, key, u"TranslateContentNames");  // read by earlier tests of the process
   EXPECT_FALSE(registry.ReadDWORD(HKEY_CURRENT_USER, key, u"TranslateContentNames", value));
   m.getPidlPath(list, path, MAX_PATH, TRUE);
   EXPECT_EQ(w(path), u"Materials\\Pierre\\Gris");  // root folder names are not content names

@@ -37,8 +37,8 @@
 #define IDC_OV_NOTIFY_TEXT 1157
 #define IDC_OV_NAME_EDIT 1326
 #define IDC_OV_NAME_LABEL 1327
-#define IDC_OV_ENV_LOAD 1340
-#define IDC_OV_ENV_SAVE 1341
+#define IDC_OV_ENV_LOAD 118
+#define IDC_OV_ENV_SAVE 1276
 #define IDC_OV_OVERWRITE_TEXT 1257
 #define IDC_OV_PICK_RED 1066  // 1066..1068 red, green, blue; 1069..1071 hue, saturation, value
 #define IDC_OV_PICK_VALUE 1071
@@ -83,6 +83,7 @@
 #define IDI_OV_LEGEND_MOVE 176
 
 // Cursors.
+#define IDC_OV_ENV_GAUGE_CURSOR 109  // over a handle of the environment's angle gauge
 #define IDC_OV_EYEDROPPER_CURSOR 167
 
 // Texts of the main string table.

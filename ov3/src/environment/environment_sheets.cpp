@@ -4,7 +4,9 @@
 
 #include "core/core_state.h"
 #include "dialogs/resource_ids.h"
+#include "environment/environment_pages.h"
 #include "ov3/background.h"
+#include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/environment.h"
 #include "ov3/memory.h"
@@ -15,11 +17,16 @@
 
 namespace {
 
-enum PageKind { kMain, kImage, kClouds, kGround, kHaze };
+enum PageKind { kMain = kEnvPageMain, kImage = kEnvPageImage, kClouds = kEnvPageClouds, kGround = kEnvPageGround,
+                kHaze = kEnvPageHaze };
 
 constexpr int kSheetHeaderFlags = 136;
 constexpr int kEnvironmentCaption = 1999;
 constexpr int kReflectedCaption = 7103;
+
+// The sheet is centred when its first page starts, once for each opening by a host: a sheet made
+// again after a page switch stays where the user left it.
+bool g_centre_once = false;
 
 PageKind kind_of_template(WORD id) {
   switch (id) {
@@ -31,53 +38,8 @@ PageKind kind_of_template(WORD id) {
   }
 }
 
-// A page that is shown becomes the document's last page of its sheet, where the next sheet opens.
-void remember_page(HWND page) {
-  const _OV3_ENV_SETTINGS* s = get_global_env_ptrs(nullptr);
-  if (!s->document) return;
-  const int kind = static_cast<int>(GetWindowLongPtrW(page, GWLP_USERDATA));
-  (s->editing_reflected ? s->document->last_reflected_page : s->document->last_env_page) = kind;
-}
-
-INT_PTR page_message(HWND page, UINT message, LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lparam);
-    const WORD id = static_cast<WORD>(reinterpret_cast<UINT_PTR>(record->pszTemplate));
-    SetWindowLongPtrW(page, GWLP_USERDATA, kind_of_template(id));
-    return TRUE;
-  }
-  if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lparam)->code == static_cast<UINT>(PSN_SETACTIVE)) {
-    remember_page(page);
-    SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
-    return TRUE;
-  }
-  return FALSE;
-}
-
-// The main pages load and save ".en" files. A load changes the settings the page list depends on,
-// so the page asks for the sheet to be made again and closes it.
-INT_PTR CALLBACK main_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG && ov_env_single_page) {
-    ShowWindow(GetDlgItem(page, IDC_OV_ENV_LOAD), SW_HIDE);
-    ShowWindow(GetDlgItem(page, IDC_OV_ENV_SAVE), SW_HIDE);
-  }
-  if (message == WM_COMMAND) {
-    if (LOWORD(wparam) == IDC_OV_ENV_LOAD && ov_load_environment_file(page)) {
-      ov_env_rebuild_request = 1;
-      PostMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_OK, 0);
-      return TRUE;
-    }
-    if (LOWORD(wparam) == IDC_OV_ENV_SAVE) {
-      ov_save_environment_file(page);
-      return TRUE;
-    }
-    return FALSE;
-  }
-  return page_message(page, message, lparam);
-}
-
 INT_PTR CALLBACK feature_page(HWND page, UINT message, WPARAM, LPARAM lparam) {
-  return page_message(page, message, lparam);
+  return ov_env_page_message(page, message, lparam);
 }
 
 struct Page {
@@ -92,13 +54,13 @@ Page make_page(PageKind kind, bool reflected) {
     case kClouds:
       return {kind, {u"^^2060Clouds ", feature_page, &ov_resource_module, IDD_OV_ENV_CLOUDS, 0}};
     case kGround:
-      return {kind, {u"^^2090Ground Plane ", feature_page, &ov_resource_module, IDD_OV_ENV_GROUND, 0}};
+      return {kind, {u"^^2090Ground Plane ", ov_env_ground_page, &ov_resource_module, IDD_OV_ENV_GROUND, 0}};
     case kHaze:
-      return {kind, {u"^^2110Haze ", feature_page, &ov_resource_module, IDD_OV_ENV_HAZE, 0}};
+      return {kind, {u"^^2110Haze ", ov_env_haze_page, &ov_resource_module, IDD_OV_ENV_HAZE, 0}};
     case kMain:
     default:
       return {kMain,
-              {u"^^2000Main", main_page, &ov_resource_module,
+              {u"^^2000Main", ov_env_main_page, &ov_resource_module,
                static_cast<WORD>(reflected ? IDD_OV_ENV_REFLECTED_MAIN : IDD_OV_ENV_MAIN), 0}};
   }
 }
@@ -131,7 +93,7 @@ std::vector<Page> reflected_pages(int flags) {
 
 // Runs the sheet until no page asks for it to be made again; the pages follow the settings' flags.
 template <typename PagesOf>
-INT_PTR run_sheet(HWND parent, int last_page, int caption, bool fog_step, PagesOf pages_of) {
+INT_PTR run_sheet(HWND parent, const int* last_page, int caption, bool fog_step, PagesOf pages_of) {
   const _OV3_STRING_TABLE table = ov_main_string_table();
   for (;;) {
     _OV3_ENV_SETTINGS* s = get_global_env_ptrs(nullptr);
@@ -139,7 +101,7 @@ INT_PTR run_sheet(HWND parent, int last_page, int caption, bool fog_step, PagesO
     std::vector<_OV3_PROP_PAGE> records;
     int start = 0;
     for (const Page& p : pages) {
-      if (p.kind == last_page) start = static_cast<int>(records.size());
+      if (p.kind == *last_page) start = static_cast<int>(records.size());
       records.push_back(p.record);
     }
     const INT_PTR result = ov_PropertySheetExStartPage(records.data(), static_cast<int>(records.size()), parent,
@@ -153,12 +115,48 @@ INT_PTR run_sheet(HWND parent, int last_page, int caption, bool fog_step, PagesO
 
 }  // namespace
 
+void ov_env_page_started(HWND page) {
+  if (g_centre_once) {
+    ov_center_window(GetParent(page));
+    g_centre_once = false;
+  }
+  ov_init_window_text(page, nullptr);
+}
+
+void ov_env_reopen_sheet(HWND page) {
+  ov_env_rebuild_request = 1;
+  PostMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_OK, 0);
+}
+
+void ov_env_set_page_kind(bool reflected_sheet, int kind) {
+  _OV3_DOCUMENT* document = get_global_env_ptrs(nullptr)->document;
+  if (document) (reflected_sheet ? document->last_reflected_page : document->last_env_page) = kind;
+}
+
+// A page that is shown becomes the document's last page of its sheet, where the next sheet opens.
+INT_PTR ov_env_page_message(HWND page, UINT message, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lparam);
+    const WORD id = static_cast<WORD>(reinterpret_cast<UINT_PTR>(record->pszTemplate));
+    SetWindowLongPtrW(page, GWLP_USERDATA, kind_of_template(id));
+    return TRUE;
+  }
+  if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lparam)->code == static_cast<UINT>(PSN_SETACTIVE)) {
+    ov_env_set_page_kind(get_global_env_ptrs(nullptr)->editing_reflected != 0,
+                         static_cast<int>(GetWindowLongPtrW(page, GWLP_USERDATA)));
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 OV3_API INT_PTR ov_environment_ex(HWND parent, _OV3_DOCUMENT* document, int variant) {
   if (variant) ov_env_single_page = 1;
   get_environment_info(document);
   get_global_env_ptrs(nullptr)->editing_reflected = 0;
   ov_env_rebuild_request = 0;
-  const INT_PTR result = run_sheet(parent, document->last_env_page, kEnvironmentCaption, true,
+  g_centre_once = true;
+  const INT_PTR result = run_sheet(parent, &document->last_env_page, kEnvironmentCaption, true,
                                    [variant](int flags) { return environment_pages(variant, flags); });
   if (result > 0) {
     store_environment_info(document);
@@ -179,8 +177,9 @@ OV3_API INT_PTR ov_reflected_environment(HWND parent, _OV3_DOCUMENT* document) {
   get_reflected_environment_info(document);
   get_global_env_ptrs(nullptr)->editing_reflected = 1;
   ov_env_rebuild_request = 0;
+  g_centre_once = true;
   const INT_PTR result =
-      run_sheet(parent, document->last_reflected_page, kReflectedCaption, false, reflected_pages);
+      run_sheet(parent, &document->last_reflected_page, kReflectedCaption, false, reflected_pages);
   if (result > 0) store_reflected_environment_info(document);
   return result;
 }

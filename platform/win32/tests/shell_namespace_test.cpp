@@ -251,3 +251,80 @@ TEST(ShellNamespace, JunctionParseNames) {
   folder->Release();
   desktop->Release();
 }
+
+namespace {
+std::vector<std::u16string> listed(IShellFolder* folder, SHCONTF flags) {
+  std::vector<std::u16string> names;
+  IEnumIDList* items = nullptr;
+  if (FAILED(folder->EnumObjects(nullptr, flags, &items))) return {u"<failed>"};
+  LPITEMIDLIST item = nullptr;
+  while (items->Next(1, &item, nullptr) == S_OK) {
+    names.push_back(display_name(folder, item, SHGDN_NORMAL));
+    ILFree(item);
+  }
+  items->Release();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+TEST(ShellNamespace, FileSystemFoldersListCompareAndRenameTheirChildren) {
+  put(u"C:\\Lists\\b.txt", "x");
+  put(u"C:\\Lists\\a.txt", "x");
+  put(u"C:\\Lists\\Sub\\c.txt", "x");
+  Desktop desktop;
+  LPITEMIDLIST where = parse(desktop.folder, u"C:\\Lists");
+  IShellFolder* folder = nullptr;
+  ASSERT_EQ(desktop.folder->BindToObject(where, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)), S_OK);
+  using Names = std::vector<std::u16string>;
+  EXPECT_EQ(listed(folder, SHCONTF_FOLDERS), Names{u"Sub"});
+  EXPECT_EQ(listed(folder, SHCONTF_NONFOLDERS), (Names{u"a.txt", u"b.txt"}));
+  EXPECT_EQ(listed(folder, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), (Names{u"Sub", u"a.txt", u"b.txt"}));
+
+  // The cursor: Skip past the end answers S_FALSE; Next then gives nothing.
+  IEnumIDList* items = nullptr;
+  ASSERT_EQ(folder->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &items), S_OK);
+  EXPECT_EQ(items->Skip(1), S_OK);
+  EXPECT_EQ(items->Skip(1), S_FALSE);
+  LPITEMIDLIST none = nullptr;
+  ULONG fetched = 7;
+  EXPECT_EQ(items->Next(1, &none, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  EXPECT_EQ(items->Reset(), S_OK);
+  LPITEMIDLIST two[2] = {};
+  EXPECT_EQ(items->Next(2, two, nullptr), E_INVALIDARG);  // more than one needs the count back
+  EXPECT_EQ(items->Next(2, two, &fetched), S_OK);
+  EXPECT_EQ(fetched, 2u);
+  // A folder sorts before a file whatever the names; files by name.
+  LPITEMIDLIST sub = parse(folder, u"Sub"), a = parse(folder, u"a.txt");
+  EXPECT_EQ(short(HRESULT_CODE(folder->CompareIDs(0, sub, a))), -1);
+  EXPECT_EQ(short(HRESULT_CODE(folder->CompareIDs(0, a, sub))), 1);
+  EXPECT_EQ(short(HRESULT_CODE(folder->CompareIDs(0, a, a))), 0);
+  for (LPITEMIDLIST p : {two[0], two[1]}) ILFree(p);
+  items->Release();
+
+  LPITEMIDLIST renamed = nullptr;
+  ASSERT_EQ(folder->SetNameOf(nullptr, a, u"z.txt", SHGDN_INFOLDER, &renamed), S_OK);
+  EXPECT_EQ(display_name(folder, renamed, SHGDN_NORMAL), u"z.txt");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Lists\\a.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(u"C:\\Lists\\z.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(folder->SetNameOf(nullptr, renamed, u"..\\out.txt", 0, nullptr), E_INVALIDARG);
+  for (LPITEMIDLIST p : {sub, a, renamed, where}) ILFree(p);
+  folder->Release();
+}
+
+TEST(ShellNamespace, BindContextsCarryTheirOptions) {
+  IBindCtx* context = nullptr;
+  ASSERT_EQ(CreateBindCtx(0, &context), S_OK);
+  BIND_OPTS options{sizeof(BIND_OPTS), 0, 0, 0};
+  ASSERT_EQ(context->GetBindOptions(&options), S_OK);
+  EXPECT_EQ(options.grfMode, 2u);
+  options.grfMode = STGM_CREATE;
+  ASSERT_EQ(context->SetBindOptions(&options), S_OK);
+  BIND_OPTS back{sizeof(BIND_OPTS), 0, 0, 0};
+  context->GetBindOptions(&back);
+  EXPECT_EQ(back.grfMode, DWORD(STGM_CREATE));
+  BIND_OPTS small{4, 0, 0, 0};
+  EXPECT_EQ(context->GetBindOptions(&small), E_INVALIDARG);
+  context->Release();
+}

@@ -126,6 +126,13 @@ class TestFolder final : public IShellFolder, public IPersistFolder {
     below->Release();
     return hr;
   }
+  // Slots the tests do not reach.
+  HRESULT EnumObjects(HWND, SHCONTF, IEnumIDList**) override { return E_NOTIMPL; }
+  HRESULT BindToStorage(LPCITEMIDLIST, IBindCtx*, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT CompareIDs(LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return E_NOTIMPL; }
+  HRESULT CreateViewObject(HWND, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT GetUIObjectOf(HWND, UINT, LPCITEMIDLIST*, REFIID, UINT*, void**) override { return E_NOTIMPL; }
+  HRESULT SetNameOf(HWND, LPCITEMIDLIST, LPCWSTR, DWORD, LPITEMIDLIST*) override { return E_NOTIMPL; }
   HRESULT GetAttributesOf(UINT, LPCITEMIDLIST*, SFGAOF* inOut) override {
     *inOut &= SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
     return S_OK;

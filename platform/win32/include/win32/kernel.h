@@ -218,7 +218,16 @@ LPWSTR GetCommandLineW();  // the program's arguments as one line, quoted as the
 // Recorded for tests; also written to stderr when OV_DEBUG_OUTPUT is set to a nonempty value.
 void OutputDebugStringW(LPCWSTR text);
 
+// Nothing sounds here: each beep is recorded for tests to read. TRUE.
+BOOL Beep(DWORD frequency, DWORD duration);
+
 namespace ovw {
+struct BeepRecord {
+  DWORD frequency = 0;
+  DWORD duration = 0;
+};
+std::vector<BeepRecord> beeps();  // oldest first
+void beeps_clear();
 // The texts given to OutputDebugStringW, oldest first (the most recent 4096 are kept).
 std::vector<std::u16string> debug_output();
 void debug_output_clear();

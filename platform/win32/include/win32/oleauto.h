@@ -24,6 +24,23 @@ using VARIANT_BOOL = short;
 #define VARIANT_FALSE ((VARIANT_BOOL)0)
 #define DISP_E_EXCEPTION ((HRESULT)0x80020009)
 
+// A typed value of automation: empty, a 32-bit integer or an automation string (owned by the
+// variant; VariantClear frees it).
+using VARTYPE = unsigned short;
+#define VT_EMPTY 0
+#define VT_I4 3
+#define VT_BSTR 8
+struct VARIANT {
+  VARTYPE vt;
+  WORD wReserved1, wReserved2, wReserved3;
+  union {
+    LONG lVal;
+    BSTR bstrVal;
+  };
+};
+void VariantInit(VARIANT* value);      // VT_EMPTY
+HRESULT VariantClear(VARIANT* value);  // frees what it owns, then VT_EMPTY
+
 extern const IID IID_IDispatch;
 // An object reached by automation. Its interfaces are called through their own methods here;
 // an object offers no type information for late binding (GetTypeInfoCount answers 0).

@@ -107,6 +107,38 @@ using LPSHFILEOPSTRUCTW = SHFILEOPSTRUCTW*;
 // answered no, which also sets fAnyOperationsAborted).
 int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
 
+// ---- Change notifications ----------------------------------------------------------------------
+#define SHCNE_RENAMEITEM 0x00000001
+#define SHCNE_CREATE 0x00000002
+#define SHCNE_DELETE 0x00000004
+#define SHCNE_MKDIR 0x00000008
+#define SHCNE_RMDIR 0x00000010
+#define SHCNE_UPDATEDIR 0x00001000
+#define SHCNE_UPDATEITEM 0x00002000
+#define SHCNF_IDLIST 0x0000
+#define SHCNF_DWORD 0x0003
+#define SHCNF_PATHW 0x0005
+#define SHCNF_TYPE 0x00FF
+#define SHCNF_FLUSH 0x1000
+
+// Nothing listens here: every notification is recorded (item lists and paths copied) for tests.
+void SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2);
+
 // ---- Path tests ----------------------------------------------------------------------------------
 BOOL PathIsUNCW(LPCWSTR path);        // "\\server..." and "\\?\UNC\..."
 BOOL PathIsDirectoryW(LPCWSTR path);  // FILE_ATTRIBUTE_DIRECTORY for a folder, else FALSE
+
+#include <string>
+#include <vector>
+
+namespace ovw {
+struct ChangeNotice {
+  LONG event = 0;
+  UINT flags = 0;
+  std::vector<BYTE> list1, list2;  // the item lists' bytes with their terminators (SHCNF_IDLIST)
+  std::u16string path1, path2;     // SHCNF_PATHW
+  DWORD_PTR value1 = 0, value2 = 0;  // SHCNF_DWORD: the pointers' values
+};
+std::vector<ChangeNotice> change_notices();  // oldest first
+void change_notices_clear();
+}  // namespace ovw

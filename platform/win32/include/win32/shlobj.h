@@ -107,21 +107,132 @@ using SFGAOF = ULONG;
 #define SFGAO_HASSUBFOLDER 0x80000000
 
 // ---- Folders ----------------------------------------------------------------------------------------
-struct IBindCtx;  // bind contexts are not used here; callers pass null
+// A bind context carries the caller's bind options to a parse (STGM_CREATE: the name may be new);
+// the file-system folders ignore it.
+#define STGM_CREATE 0x00001000
+#define MK_E_NOTBOUND ((HRESULT)0x800401E9)
+struct BIND_OPTS {
+  DWORD cbStruct;
+  DWORD grfFlags;
+  DWORD grfMode;
+  DWORD dwTickCountDeadline;
+};
+extern const IID IID_IBindCtx;
+// The first slots of the platform's bind context: the bound objects and the options.
+struct IBindCtx : IUnknown {
+  virtual HRESULT RegisterObjectBound(IUnknown* object) = 0;
+  virtual HRESULT RevokeObjectBound(IUnknown* object) = 0;
+  virtual HRESULT ReleaseBoundObjects() = 0;
+  virtual HRESULT SetBindOptions(BIND_OPTS* options) = 0;
+  virtual HRESULT GetBindOptions(BIND_OPTS* options) = 0;
 
+ protected:
+  ~IBindCtx() = default;
+};
+// A new bind context (one reference) with default options (grfMode 2, read and write).
+HRESULT CreateBindCtx(DWORD reserved, IBindCtx** context);
+
+// What EnumObjects lists.
+using SHCONTF = DWORD;
+#define SHCONTF_FOLDERS 0x0020
+#define SHCONTF_NONFOLDERS 0x0040
+#define SHCONTF_INCLUDEHIDDEN 0x0080
+
+// CompareIDs' answer: the code (-1, 0 or 1 as a 16-bit value) in a success result.
+#define MAKE_HRESULT(sev, fac, code) ((HRESULT)(((unsigned long)(sev) << 31) | ((unsigned long)(fac) << 16) | ((unsigned long)(code))))
+#define HRESULT_CODE(hr) ((hr) & 0xFFFF)
+
+extern const IID IID_IEnumIDList;
+
+// A cursor over a folder's children: each list handed out is a one-item list the caller frees.
+struct IEnumIDList : IUnknown {
+  // Up to count lists; S_FALSE when fewer were left.
+  virtual HRESULT Next(ULONG count, LPITEMIDLIST* items, ULONG* fetched) = 0;
+  virtual HRESULT Skip(ULONG count) = 0;
+  virtual HRESULT Reset() = 0;
+  virtual HRESULT Clone(IEnumIDList** copy) = 0;
+
+ protected:
+  ~IEnumIDList() = default;
+};
+
+// The platform's slot order of a folder object.
 struct IShellFolder : IUnknown {
   // The list of a display name (a path below this folder, or an absolute path for the desktop);
   // eaten receives the characters used; attributes, when given, is narrowed to those of the item.
   virtual HRESULT ParseDisplayName(HWND owner, IBindCtx* bindContext, LPWSTR displayName, ULONG* eaten,
                                    LPITEMIDLIST* list, ULONG* attributes) = 0;
-  // A folder object for a folder below this one; only IID_IShellFolder.
+  // The folder's children as the flags ask (a file-system folder: its files and folders, hidden ones
+  // with SHCONTF_INCLUDEHIDDEN, in the order the file system lists them).
+  virtual HRESULT EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** items) = 0;
+  // A folder object for a folder below this one.
   virtual HRESULT BindToObject(LPCITEMIDLIST list, IBindCtx* bindContext, REFIID iid, void** object) = 0;
+  virtual HRESULT BindToStorage(LPCITEMIDLIST list, IBindCtx* bindContext, REFIID iid, void** object) = 0;
+  // MAKE_HRESULT(0, 0, code): code -1 (as a 16-bit value) when the first sorts first, 0, or 1.
+  virtual HRESULT CompareIDs(LPARAM column, LPCITEMIDLIST first, LPCITEMIDLIST second) = 0;
+  virtual HRESULT CreateViewObject(HWND owner, REFIID iid, void** object) = 0;
   // On entry the attributes asked for; on return those that all the items have.
   virtual HRESULT GetAttributesOf(UINT count, LPCITEMIDLIST* items, SFGAOF* inOut) = 0;
+  // An object for some children (a context menu, a data object, a drop target).
+  virtual HRESULT GetUIObjectOf(HWND owner, UINT count, LPCITEMIDLIST* items, REFIID iid, UINT* reserved,
+                                void** object) = 0;
   virtual HRESULT GetDisplayNameOf(LPCITEMIDLIST item, DWORD flags, STRRET* name) = 0;
+  // Renames a child; the new child's list (the caller's) goes to out when it is given.
+  virtual HRESULT SetNameOf(HWND owner, LPCITEMIDLIST item, LPCWSTR name, DWORD flags, LPITEMIDLIST* out) = 0;
 
  protected:
   ~IShellFolder() = default;
+};
+
+// ---- Details columns --------------------------------------------------------------------------------
+#define LVCFMT_LEFT 0x0000
+#define SHCOLSTATE_TYPE_STR 0x00000001
+#define SHCOLSTATE_TYPE_INT 0x00000002
+#define SHCOLSTATE_TYPE_DATE 0x00000003
+#define SHCOLSTATE_ONBYDEFAULT 0x00000010
+#define SHCOLSTATE_HIDDEN 0x00000100
+using SHCOLSTATEF = DWORD;
+
+// A column's heading (item null) or an item's value in it.
+struct SHELLDETAILS {
+  int fmt;
+  int cxChar;
+  STRRET str;
+};
+
+// A property of an item: its format and id.
+struct SHCOLUMNID {
+  GUID fmtid;
+  DWORD pid;
+};
+
+extern const IID IID_IShellFolder2;
+extern const IID IID_IShellDetails;
+extern const IID IID_IPersistFolder2;
+
+struct VARIANT;  // win32/oleauto.h
+struct IEnumExtraSearch;
+
+struct IShellFolder2 : IShellFolder {
+  virtual HRESULT GetDefaultSearchGUID(GUID* guid) = 0;
+  virtual HRESULT EnumSearches(IEnumExtraSearch** searches) = 0;
+  virtual HRESULT GetDefaultColumn(DWORD reserved, ULONG* sort, ULONG* display) = 0;
+  virtual HRESULT GetDefaultColumnState(UINT column, SHCOLSTATEF* state) = 0;
+  virtual HRESULT GetDetailsEx(LPCITEMIDLIST item, const SHCOLUMNID* property, VARIANT* value) = 0;
+  virtual HRESULT GetDetailsOf(LPCITEMIDLIST item, UINT column, SHELLDETAILS* details) = 0;
+  virtual HRESULT MapColumnToSCID(UINT column, SHCOLUMNID* property) = 0;
+
+ protected:
+  ~IShellFolder2() = default;
+};
+
+// The older form of the details columns.
+struct IShellDetails : IUnknown {
+  virtual HRESULT GetDetailsOf(LPCITEMIDLIST item, UINT column, SHELLDETAILS* details) = 0;
+  virtual HRESULT ColumnClick(UINT column) = 0;
+
+ protected:
+  ~IShellDetails() = default;
 };
 
 HRESULT SHGetDesktopFolder(IShellFolder** folder);

@@ -49,6 +49,14 @@ struct IPersistFolder : IPersist {
   ~IPersistFolder() = default;
 };
 
+// The folder's absolute list: a copy (the caller's), or E_FAIL before Initialize.
+struct IPersistFolder2 : IPersistFolder {
+  virtual HRESULT GetCurFolder(LPITEMIDLIST* list) = 0;
+
+ protected:
+  ~IPersistFolder2() = default;
+};
+
 struct IShellLinkW : IUnknown {
   // The target's file-system path; S_FALSE and an empty path when it has none.
   virtual HRESULT GetPath(LPWSTR file, int size, WIN32_FIND_DATAW* findData, DWORD flags) = 0;
@@ -115,14 +123,59 @@ extern const IID IID_IDataObject;
 extern const IID IID_IShellView;
 extern const IID IID_IShellBrowser;
 
+#define DATADIR_GET 1
+#define DATADIR_SET 2
+#define DV_E_TYMED ((HRESULT)0x80040069)
+#define DV_E_DVASPECT ((HRESULT)0x8004006B)
+#define DATA_S_SAMEFORMATETC ((HRESULT)0x00040130)
+#define OLE_S_USEREG ((HRESULT)0x00040000)
+#define OLE_E_ADVISENOTSUPPORTED ((HRESULT)0x80040003)
+
+extern const IID IID_IEnumFORMATETC;
+struct IAdviseSink;
+struct IEnumSTATDATA;
+
+// A cursor over the formats a data object offers.
+struct IEnumFORMATETC : IUnknown {
+  virtual HRESULT Next(ULONG count, FORMATETC* formats, ULONG* fetched) = 0;
+  virtual HRESULT Skip(ULONG count) = 0;
+  virtual HRESULT Reset() = 0;
+  virtual HRESULT Clone(IEnumFORMATETC** copy) = 0;
+
+ protected:
+  ~IEnumFORMATETC() = default;
+};
+
+// Data handed between programs (drag and drop, the clipboard), in the platform's slot order.
 struct IDataObject : IUnknown {
   virtual HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) = 0;
+  virtual HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) = 0;
+  virtual HRESULT QueryGetData(FORMATETC* format) = 0;
+  virtual HRESULT GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) = 0;
+  // With release TRUE the object owns the medium once it answers S_OK.
+  virtual HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) = 0;
+  virtual HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) = 0;
+  virtual HRESULT DAdvise(FORMATETC* format, DWORD flags, IAdviseSink* sink, DWORD* connection) = 0;
+  virtual HRESULT DUnadvise(DWORD connection) = 0;
+  virtual HRESULT EnumDAdvise(IEnumSTATDATA** advises) = 0;
 
  protected:
   ~IDataObject() = default;
 };
 
+#define SVSI_DESELECT 0x0000
+#define SVSI_SELECT 0x0001
+#define SVSI_EDIT 0x0003  // select and start editing the name
+#define SVSI_DESELECTOTHERS 0x0004
+#define SBSP_SAMEBROWSER 0x0001
+#define SBSP_DEFBROWSER 0x0000
+
+// A folder's view: the slots the system's code uses.
 struct IShellView : IUnknown {
+  virtual HRESULT GetWindow(HWND* window) = 0;
+  virtual HRESULT Refresh() = 0;
+  // The item (relative to the view's folder) selected, deselected or renamed by the user as flags say.
+  virtual HRESULT SelectItem(LPCITEMIDLIST item, UINT flags) = 0;
   // SVGIO_SELECTION with IID_IDataObject: the selection as a data object.
   virtual HRESULT GetItemObject(UINT what, REFIID iid, void** object) = 0;
 
@@ -130,7 +183,44 @@ struct IShellView : IUnknown {
   ~IShellView() = default;
 };
 
+// ---- Drag and drop -------------------------------------------------------------------------------
+#define DROPEFFECT_NONE 0
+#define DROPEFFECT_COPY 1
+#define DROPEFFECT_MOVE 2
+#define DROPEFFECT_LINK 4
+#define CF_HDROP 15
+
+struct POINTL {
+  LONG x;
+  LONG y;
+};
+
+extern const IID IID_IDropTarget;
+// A window's or a folder's side of a drop: keys are MK_* flags, effect DROPEFFECT_* in and out.
+struct IDropTarget : IUnknown {
+  virtual HRESULT DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) = 0;
+  virtual HRESULT DragOver(DWORD keys, POINTL point, DWORD* effect) = 0;
+  virtual HRESULT DragLeave() = 0;
+  virtual HRESULT Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) = 0;
+
+ protected:
+  ~IDropTarget() = default;
+};
+
+// A browser that is a common file dialog's also answers ICommDlgBrowser.
+extern const IID IID_ICommDlgBrowser;
+struct ICommDlgBrowser : IUnknown {
+  virtual HRESULT OnDefaultCommand(IShellView* view) = 0;
+  virtual HRESULT OnStateChange(IShellView* view, ULONG change) = 0;
+  virtual HRESULT IncludeObject(IShellView* view, LPCITEMIDLIST item) = 0;
+
+ protected:
+  ~ICommDlgBrowser() = default;
+};
+
 struct IShellBrowser : IUnknown {
+  // Shows the folder of an absolute list (SBSP_SAMEBROWSER: in this window).
+  virtual HRESULT BrowseObject(LPCITEMIDLIST list, UINT flags) = 0;
   virtual HRESULT QueryActiveShellView(IShellView** view) = 0;  // counted
 
  protected:

@@ -10,11 +10,6 @@
 namespace ovw::gdi {
 namespace {
 
-struct MetaFile : GdiObj {
-  explicit MetaFile(int type) : GdiObj(type) {}
-  std::vector<uint8_t> bytes;
-};
-
 DWORD read_u32(const std::vector<uint8_t>& b, size_t at) {
   return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
 }
@@ -41,6 +36,8 @@ bool read_file(LPCWSTR name, std::vector<uint8_t>& out) {
   return ok;
 }
 
+}  // namespace
+
 // An enhanced metafile: its header record first, then records of whole dwords up to the size the
 // header gives, the last of them the end record. Bytes after that size are not part of it.
 bool valid_emf(std::vector<uint8_t>& b) {
@@ -64,6 +61,8 @@ bool valid_emf(std::vector<uint8_t>& b) {
   b.resize(total);
   return true;
 }
+
+namespace {
 
 // A Windows metafile: the 18-byte header, then records of (size in words, function, parameters) up to
 // the size the header gives, the last of them the end record (function 0).
@@ -101,6 +100,12 @@ std::shared_ptr<MetaFile> find(const void* h, int type) {
   if (!mf) SetLastError(ERROR_INVALID_HANDLE);
   return mf;
 }
+
+}  // namespace
+
+std::shared_ptr<MetaFile> find_enh_metafile(HENHMETAFILE h) { return find(h, OBJ_ENHMETAFILE); }
+
+namespace {
 
 UINT copy_bits(const void* h, int type, UINT size, void* buffer) {
   OV_GDI_LOCK;

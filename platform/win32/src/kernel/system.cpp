@@ -346,3 +346,30 @@ void ovw::debug_output_clear() {
   std::lock_guard<std::mutex> lk(debug_lock());
   debug_records().clear();
 }
+
+namespace {
+std::mutex& beep_lock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<ovw::BeepRecord>& beep_records() {
+  static std::vector<ovw::BeepRecord> records;
+  return records;
+}
+}  // namespace
+
+BOOL Beep(DWORD frequency, DWORD duration) {
+  std::lock_guard<std::mutex> lk(beep_lock());
+  beep_records().push_back({frequency, duration});
+  return TRUE;
+}
+
+std::vector<ovw::BeepRecord> ovw::beeps() {
+  std::lock_guard<std::mutex> lk(beep_lock());
+  return beep_records();
+}
+
+void ovw::beeps_clear() {
+  std::lock_guard<std::mutex> lk(beep_lock());
+  beep_records().clear();
+}

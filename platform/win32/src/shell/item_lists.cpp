@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 LPVOID CoTaskMemAlloc(SIZE_T size) { return std::malloc(size ? size : 1); }
 
@@ -65,4 +66,49 @@ LPITEMIDLIST ILCombine(LPCITEMIDLIST first, LPCITEMIDLIST second) {
     std::memset(list + a, 0, b);
   }
   return reinterpret_cast<LPITEMIDLIST>(list);
+}
+
+// ---- Change notifications -------------------------------------------------------------------------
+
+namespace {
+std::mutex& notice_lock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<ovw::ChangeNotice>& notices() {
+  static std::vector<ovw::ChangeNotice> records;
+  return records;
+}
+}  // namespace
+
+void SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2) {
+  ovw::ChangeNotice notice;
+  notice.event = event;
+  notice.flags = flags;
+  auto take = [&](LPCVOID item, std::vector<BYTE>& list, std::u16string& path, DWORD_PTR& value) {
+    if (!item) return;
+    switch (flags & SHCNF_TYPE) {
+      case SHCNF_IDLIST: {
+        const auto* bytes = static_cast<const BYTE*>(item);
+        list.assign(bytes, bytes + ILGetSize(static_cast<LPCITEMIDLIST>(item)));
+        break;
+      }
+      case SHCNF_PATHW: path = static_cast<LPCWSTR>(item); break;
+      default: value = reinterpret_cast<DWORD_PTR>(item); break;
+    }
+  };
+  take(item1, notice.list1, notice.path1, notice.value1);
+  take(item2, notice.list2, notice.path2, notice.value2);
+  std::lock_guard<std::mutex> hold(notice_lock());
+  notices().push_back(std::move(notice));
+}
+
+std::vector<ovw::ChangeNotice> ovw::change_notices() {
+  std::lock_guard<std::mutex> hold(notice_lock());
+  return notices();
+}
+
+void ovw::change_notices_clear() {
+  std::lock_guard<std::mutex> hold(notice_lock());
+  notices().clear();
 }

@@ -17,6 +17,11 @@
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IMalloc = {0x00000002, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IShellFolder = {0x000214E6, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IEnumIDList = {0x000214F2, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IShellFolder2 = {0x93F2F68C, 0x1D1B, 0x11D3, {0xA3, 0x0E, 0x00, 0xC0, 0x4F, 0x79, 0xAB, 0xD1}};
+const IID IID_IShellDetails = {0x000214EC, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IPersistFolder2 = {0x1AC3D9F0, 0x175C, 0x11D1, {0x95, 0xBE, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x4F}};
+const IID IID_IBindCtx = {0x0000000E, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // ---- COM start --------------------------------------------------------------------------------------
 
@@ -275,6 +280,115 @@ HRESULT wide_name(const std::u16string& text, STRRET* name) {
   return S_OK;
 }
 
+// The children a file-system folder listed when it was asked, handed out as copies.
+class ListEnumerator final : public IEnumIDList {
+ public:
+  explicit ListEnumerator(std::vector<std::u16string> names) : m_names(std::move(names)) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IEnumIDList) return E_NOINTERFACE;
+    AddRef();
+    *object = static_cast<IEnumIDList*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return ULONG(++m_references); }
+  ULONG Release() override {
+    const LONG left = --m_references;
+    if (left == 0) delete this;
+    return ULONG(left);
+  }
+  HRESULT Next(ULONG count, LPITEMIDLIST* items, ULONG* fetched) override {
+    if (!items || (count > 1 && !fetched)) return E_INVALIDARG;
+    ULONG given = 0;
+    while (given < count && m_cursor < m_names.size()) {
+      items[given] = list_of({m_names[m_cursor]});
+      if (!items[given]) break;
+      ++given;
+      ++m_cursor;
+    }
+    if (fetched) *fetched = given;
+    return given == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    m_cursor = std::min(m_names.size(), m_cursor + count);
+    return m_cursor < m_names.size() ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    m_cursor = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumIDList** copy) override {
+    if (!copy) return E_INVALIDARG;
+    auto* made = new ListEnumerator(m_names);
+    made->m_cursor = m_cursor;
+    *copy = made;
+    return S_OK;
+  }
+
+ private:
+  ~ListEnumerator() = default;
+  std::vector<std::u16string> m_names;
+  size_t m_cursor = 0;
+  std::atomic<LONG> m_references{1};
+};
+
+class BindContext final : public IBindCtx {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IBindCtx) return E_NOINTERFACE;
+    AddRef();
+    *object = static_cast<IBindCtx*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return ULONG(++m_references); }
+  ULONG Release() override {
+    const LONG left = --m_references;
+    if (left == 0) {
+      ReleaseBoundObjects();
+      delete this;
+    }
+    return ULONG(left);
+  }
+  HRESULT RegisterObjectBound(IUnknown* object) override {
+    if (!object) return E_INVALIDARG;
+    object->AddRef();
+    m_bound.push_back(object);
+    return S_OK;
+  }
+  HRESULT RevokeObjectBound(IUnknown* object) override {
+    auto it = std::find(m_bound.begin(), m_bound.end(), object);
+    if (it == m_bound.end()) return MK_E_NOTBOUND;
+    (*it)->Release();
+    m_bound.erase(it);
+    return S_OK;
+  }
+  HRESULT ReleaseBoundObjects() override {
+    for (IUnknown* object : m_bound) object->Release();
+    m_bound.clear();
+    return S_OK;
+  }
+  HRESULT SetBindOptions(BIND_OPTS* options) override {
+    if (!options || options->cbStruct < sizeof(BIND_OPTS)) return E_INVALIDARG;
+    m_options = *options;
+    m_options.cbStruct = sizeof(BIND_OPTS);
+    return S_OK;
+  }
+  HRESULT GetBindOptions(BIND_OPTS* options) override {
+    if (!options || options->cbStruct < sizeof(BIND_OPTS)) return E_INVALIDARG;
+    *options = m_options;
+    return S_OK;
+  }
+
+ private:
+  ~BindContext() = default;
+  BIND_OPTS m_options{sizeof(BIND_OPTS), 0, 2, 0};
+  std::vector<IUnknown*> m_bound;
+  std::atomic<LONG> m_references{1};
+};
+
 // A folder of the name space: the desktop (empty path) or a file-system folder.
 class ShellFolder final : public IShellFolder {
  public:
@@ -314,6 +428,74 @@ class ShellFolder final : public IShellFolder {
     if (eaten) *eaten = ULONG(u16len(displayName));
     if (attributes) *attributes &= found;
     *list = made;
+    return S_OK;
+  }
+
+  // The desktop and the computer folder list nothing of their own here: only file-system folders do.
+  HRESULT EnumObjects(HWND, SHCONTF flags, IEnumIDList** items) override {
+    if (!items) return E_INVALIDARG;
+    *items = nullptr;
+    if (m_path.empty() || is_junction_path(m_path)) return E_NOTIMPL;
+    std::u16string pattern = m_path;
+    if (pattern.back() != u'\\') pattern += u'\\';
+    pattern += u'*';
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (u16cmp(found.cFileName, u".") == 0 || u16cmp(found.cFileName, u"..") == 0) continue;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && !(flags & SHCONTF_INCLUDEHIDDEN)) continue;
+        const bool folder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (folder ? (flags & SHCONTF_FOLDERS) : (flags & SHCONTF_NONFOLDERS)) names.push_back(found.cFileName);
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    } else if (!(attributes_of(m_path) & SFGAO_FOLDER)) {
+      return kNotFound;
+    }
+    *items = new ListEnumerator(std::move(names));
+    return S_OK;
+  }
+
+  HRESULT BindToStorage(LPCITEMIDLIST, IBindCtx*, REFIID, void** object) override {
+    if (object) *object = nullptr;
+    return E_NOTIMPL;
+  }
+
+  // Folders before files, then by path without regard to case.
+  HRESULT CompareIDs(LPARAM, LPCITEMIDLIST first, LPCITEMIDLIST second) override {
+    std::u16string a, b;
+    if (!path_below(m_path, first, a) || !path_below(m_path, second, b)) return E_INVALIDARG;
+    const bool fa = attributes_of(a) & SFGAO_FOLDER, fb = attributes_of(b) & SFGAO_FOLDER;
+    int order = fa != fb ? (fa ? -1 : 1) : u16icmp(a.c_str(), b.c_str());
+    order = order < 0 ? -1 : order > 0 ? 1 : 0;
+    return MAKE_HRESULT(0, 0, USHORT(short(order)));
+  }
+
+  HRESULT CreateViewObject(HWND, REFIID, void** object) override {
+    if (object) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+
+  HRESULT GetUIObjectOf(HWND, UINT, LPCITEMIDLIST*, REFIID, UINT*, void** object) override {
+    if (object) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+
+  // Renames a file or folder of this folder in place.
+  HRESULT SetNameOf(HWND, LPCITEMIDLIST item, LPCWSTR name, DWORD, LPITEMIDLIST* out) override {
+    if (out) *out = nullptr;
+    std::u16string path;
+    if (!name || !*name || m_path.empty() || is_junction_path(m_path) || !path_below(m_path, item, path) || path == m_path)
+      return E_INVALIDARG;
+    const std::u16string newName = name;
+    if (newName.find_first_of(u"\\/") != std::u16string::npos) return E_INVALIDARG;
+    std::u16string target = path.substr(0, path.rfind(u'\\') + 1) + newName;
+    if (!MoveFileW(path.c_str(), target.c_str())) return HRESULT_FROM_WIN32(GetLastError());
+    if (out) {
+      *out = list_of({newName});
+      if (!*out) return E_OUTOFMEMORY;
+    }
     return S_OK;
   }
 
@@ -467,6 +649,12 @@ class TaskAllocator final : public IMalloc {
 HRESULT SHGetDesktopFolder(IShellFolder** folder) {
   if (!folder) return E_INVALIDARG;
   *folder = new ShellFolder(std::u16string());
+  return S_OK;
+}
+
+HRESULT CreateBindCtx(DWORD, IBindCtx** context) {
+  if (!context) return E_INVALIDARG;
+  *context = new BindContext();
   return S_OK;
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+// What the environment sheet and its pages share inside the core.
+#include <windows.h>
+
+// The page kinds a document keeps as the page its sheets open at.
+enum : int { kEnvPageMain = 0, kEnvPageImage = 1, kEnvPageClouds = 2, kEnvPageGround = 3, kEnvPageHaze = 4 };
+
+// Centres the sheet the first time one of its pages starts, then gives the page its texts.
+void ov_env_page_started(HWND page);
+// Asks for the sheet to be made again with the pages the settings now call for, and closes it with OK.
+void ov_env_reopen_sheet(HWND page);
+// The bookkeeping every environment page shares: the page kind of its template, and the document's
+// last page of this sheet kept whenever a page is shown. TRUE when the message was taken.
+INT_PTR ov_env_page_message(HWND page, UINT message, LPARAM lparam);
+// Writes a page kind into the document's field of the main or of the reflected sheet.
+void ov_env_set_page_kind(bool reflected_sheet, int kind);
+
+INT_PTR CALLBACK ov_env_main_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK ov_env_haze_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK ov_env_ground_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);

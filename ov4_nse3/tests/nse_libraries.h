@@ -1,0 +1,115 @@
+#pragma once
+// Content libraries for the namespace's tests, written with the library container's own writers in
+// the sandbox's library folders, and the namespace's lists as the shell makes them.
+#include "PidlMgr.h"
+#include "ShellFolder.h"
+#include "nse_install.h"
+#include "ov4_nse3.h"
+
+#include <ov3/library_file.h>
+#include <ov3/material_library.h>
+
+#include <nkt/registry.h>
+
+#include <win32/files.h>
+#include <win32/paths.h>
+
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace nse_test {
+
+// A library file holding the given keys (folders end in "\"), made by the material library's opener.
+inline void write_library(const std::u16string& windowsPath, std::initializer_list<const WCHAR*> keys) {
+  std::filesystem::create_directories(std::filesystem::path(ovw_host_path(windowsPath)).parent_path());
+  HANDLE file = ov_matfile_open(windowsPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  for (const WCHAR* key : keys) ov_file_insert_record(file, key, nullptr, nullptr);
+  CloseHandle(file);
+}
+
+// Two library folders: the user's "C:\User Libraries" and the listed "C:\Listed". Stone.mlib is in
+// both; the user's copy is empty, so its contents come from the listed one. Wood.mlib is listed
+// only; Hidden.mlib lies in the internal libraries' folder.
+inline void write_fixture_libraries() {
+  set_root();
+  CNKTRegistry registry;
+  registry.WriteString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"UserLibraries", u"C:\\User Libraries");
+  registry.WriteString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"InternalLibraries", u"C:\\Internal");
+  registry.WriteString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"LIBRARY", u"C:\\Listed");
+  registry.WriteString(HKEY_CURRENT_USER, kNsePathsKey, u"UserLibraries", u"C:\\User Libraries");
+  registry.WriteString(HKEY_CURRENT_USER, kNsePathsKey, u"InternalLibraries", u"C:\\Internal");
+  write_library(u"C:\\User Libraries\\Stone.mlib", {});
+  write_library(u"C:\\Listed\\Stone.mlib",
+                {u"Granite\\Grey", u"Granite\\Red", u"Granite\\Polished\\", u"Marble\\", u"Slate"});
+  write_library(u"C:\\Listed\\Wood.mlib", {u"Oak"});
+  write_library(u"C:\\Internal\\Hidden.mlib", {u"Secret"});
+}
+
+// The English strings of the namespace's roots and columns.
+inline void write_namespace_strings() {
+  write_strings(1033, {{0, u"Materials"},  {1, u"Plants"},  {2, u"Lights"},      {3, u"RPC Content"},
+                       {4, u"Objects"},    {5, u"Favorites"}, {6, u"Read Me"},    {7, u"Web Site"},
+                       {23, u"Images"},    {500, u"Point"},  {501, u"Spot"},       {502, u"Linear"},
+                       {503, u"Area"},     {504, u"Sky Portal"}, {505, u"IES"},    {506, u"Sun"},
+                       {507, u"Ambient"},  {30, u"Material Folder"}, {40, u"Material Library"},
+                       {50, u"Material Group"}, {60, u"Material"}, {1200, u"Name"}, {1201, u"Size"},
+                       {1202, u"Type"},    {1203, u"Modified"}, {1204, u"Location"}, {1205, u"Botanical Name"},
+                       {70000, u"Orvista"}});
+}
+
+// The junction's absolute list as the desktop makes it: My Computer's item, then the junction's.
+inline LPITEMIDLIST junction_list() {
+  std::vector<BYTE> bytes;
+  for (const std::u16string name : {u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", u"::{C60E5934-92E5-4480-BC05-B1DA38AFDF49}"}) {
+    const USHORT cb = USHORT(2 + (name.size() + 1) * 2);
+    bytes.push_back(BYTE(cb & 0xFF));
+    bytes.push_back(BYTE(cb >> 8));
+    for (char16_t c : name) bytes.push_back(BYTE(c & 0xFF)), bytes.push_back(BYTE(c >> 8));
+    bytes.push_back(0), bytes.push_back(0);
+  }
+  bytes.push_back(0), bytes.push_back(0);
+  auto* list = static_cast<BYTE*>(CoTaskMemAlloc(bytes.size()));
+  std::memcpy(list, bytes.data(), bytes.size());
+  return reinterpret_cast<LPITEMIDLIST>(list);
+}
+
+// A junction folder initialised as the shell does (one reference, the caller's).
+inline CMyShellFolder* junction_folder() {
+  auto* folder = new CMyShellFolder();
+  LPITEMIDLIST junction = junction_list();
+  folder->Initialize(junction);
+  ILFree(junction);
+  return folder;
+}
+
+// The texts of a folder's children as its enumerator lists them.
+inline std::vector<std::u16string> children(IShellFolder* folder, DWORD flags, HRESULT* result = nullptr) {
+  std::vector<std::u16string> texts;
+  IEnumIDList* items = nullptr;
+  const HRESULT hr = folder->EnumObjects(nullptr, flags, &items);
+  if (result) *result = hr;
+  if (FAILED(hr)) return texts;
+  LPITEMIDLIST item = nullptr;
+  while (items->Next(1, &item, nullptr) == S_OK) {
+    texts.push_back(ov4item::wide_text_of(item));
+    ILFree(item);
+  }
+  items->Release();
+  return texts;
+}
+
+// A folder below another by the names of its children, as the shell binds it.
+inline IShellFolder* bind_path(IShellFolder* from, const std::u16string& path) {
+  std::u16string text = path;
+  LPITEMIDLIST list = nullptr;
+  if (FAILED(from->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &list, nullptr))) return nullptr;
+  IShellFolder* below = nullptr;
+  from->BindToObject(list, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&below));
+  ILFree(list);
+  return below;
+}
+
+}  // namespace nse_test
