@@ -4,6 +4,7 @@
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4RaytraceWindow.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
 
@@ -30,9 +31,9 @@ CString LayoutName(int id) { return g_pOV4 ? CString(g_pOV4->GetOV4String(id, fa
 COV4LayoutView* MakeView(int viewType, AcApDocument* doc) {
   if (g_viewFactories[viewType])
     if (COV4LayoutView* view = g_viewFactories[viewType](doc)) return view;
-  // Until the window of its own is there the layout is covered plainly: black under the image,
-  // light gray under the walkabout view.
-  return new COV4PlainLayoutView(doc, viewType == OV4_VIEW_RAYTRACE ? BLACK_BRUSH : LTGRAY_BRUSH);
+  if (viewType == OV4_VIEW_RAYTRACE) return COV4RaytraceWindow::Make(doc);
+  // Until the walkabout window is there its layout is covered plainly, light gray.
+  return new COV4PlainLayoutView(doc, LTGRAY_BRUSH);
 }
 
 bool SameNoCase(const CString& a, const WCHAR* b) { return b && u16icmp(a, b) == 0; }

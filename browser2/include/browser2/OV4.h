@@ -32,7 +32,7 @@ class COV4CommandList;
 class COV4EventSinkManager;
 class COV4RenderingServer;
 class COV4CommandHandler;
-class COV4PostEffectHost;
+class IOV4PostProcessHost;
 class COV4EnvironmentManager;
 class COV4LayoutControl;
 
@@ -101,6 +101,10 @@ class COV4 : public IOV4EventSink {
   // Puts the rendering server in its place (null takes it away); the object stays its maker's.
   void SetRenderingServer(COV4RenderingServer* server) { m_pRenderingServer = server; }
   COV4CommandHandler* CommandHandler() const { return m_pCommandHandler; }
+  // The post effects' host services, given to every effect chain (null until post effects are
+  // initialised; the one who sets it keeps it alive while the application object lives).
+  IOV4PostProcessHost* GetPostEffectHost() const { return m_pPostEffectHost; }
+  void SetPostEffectHost(IOV4PostProcessHost* host) { m_pPostEffectHost = host; }
   CThemeHelperST* GetThemeHelper() const { return m_pThemeHelper; }
   BOOL IsOV4FullyStarted() const { return m_bFullyStarted; }
   BOOL IsQuitting() const { return m_bQuitting; }
@@ -214,7 +218,7 @@ class COV4 : public IOV4EventSink {
   COV4EventSinkManager* m_pEventSinkManager = nullptr;
   COV4RenderingServer* m_pRenderingServer = nullptr;
   COV4CommandHandler* m_pCommandHandler = nullptr;
-  COV4PostEffectHost* m_pPostEffectHost = nullptr;
+  IOV4PostProcessHost* m_pPostEffectHost = nullptr;
   DWORD m_dwLastDocumentStorageVersion = 0;
   bool m_bLoggingEnabled = false;
   AcApDocument* m_pRenderingDocument = nullptr;

@@ -5,6 +5,8 @@
 
 #include "nkt/image_io.h"
 
+class CNKTString;
+
 class CNKTBitmap : public CBitmap {
  public:
   // 0 when there is no bitmap or its description cannot be read.
@@ -21,7 +23,17 @@ class CNKTBitmap : public CBitmap {
   // library), for any other extension and when the write fails.
   static BOOL WriteToFile(HBITMAP bitmap, const WCHAR* path, BOOL useSupportLibrary, int bitsPerPixel,
                           INKTBitmapAlphaCallback* alpha);
+
+  // Loads the image-support library at path for every bitmap of the process, replacing the one
+  // before (which stays loaded); its handle, or null (and no library) when the file cannot be loaded.
+  static HMODULE LoadImageSupportLibrary(const CNKTString& path);
+  static HMODULE ImageSupportLibrary();
 };
+
+// A new bitmap of width x height (each cut to 16 bits) made by the image-support library's
+// "GetRescaledImage" (rescale) or "GetResampledImage"; null when the library is not loaded, lacks
+// the function or fails. The caller deletes the result.
+HBITMAP NKTScaleBitmap(HBITMAP bitmap, int width, int height, bool rescale);
 
 // A new 32-bit bitmap (the caller's) holding the rectangle of the bitmap, rows and columns as the
 // bitmap shows them top down; null when the rectangle holds no pixel of the bitmap or the copy

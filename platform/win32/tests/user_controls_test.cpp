@@ -239,6 +239,54 @@ TEST_F(Controls, CommonControlsKeepValuesAndNotify) {
   EXPECT_EQ(r.top, 0);
 }
 
+// A tab whose item names an image of the control's image list shows it at its left, centred in
+// the tab's height; a tab without one, or a control without a list, shows none.
+TEST_F(Controls, TabsDrawTheirImagesFromTheImageList) {
+  HWND tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 60, parent,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(55)), nullptr, nullptr);
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24, 1, 1);
+  HDC screen = GetDC(nullptr);
+  HBITMAP green = CreateCompatibleBitmap(screen, 16, 16);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, green);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 200, 0));
+  RECT all{0, 0, 16, 16};
+  FillRect(mem, &all, brush);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(ImageList_Add(list, green, nullptr), 0);
+  struct Item {
+    const char16_t* text;
+    int image;
+  } items[] = {{u"Lit", 0}, {u"Dark", -1}};
+  for (const Item& i : items) {
+    TCITEMW it{};
+    it.mask = TCIF_TEXT | TCIF_IMAGE;
+    it.pszText = const_cast<LPWSTR>(i.text);
+    it.iImage = i.image;
+    SendMessageW(tab, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&it));
+  }
+  RECT lit{}, dark{};
+  SendMessageW(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&lit));
+  SendMessageW(tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&dark));
+  auto green_at = [&](const RECT& r) {
+    RedrawWindow(tab, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    HDC dc = GetDC(tab);
+    const COLORREF c = GetPixel(dc, r.left + 4 + 8, (r.top + r.bottom) / 2);
+    ReleaseDC(tab, dc);
+    return c == RGB(0, 200, 0);
+  };
+  EXPECT_FALSE(green_at(lit));  // no image list yet
+  SendMessageW(tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+  EXPECT_TRUE(green_at(lit));
+  EXPECT_FALSE(green_at(dark));
+  DestroyWindow(tab);
+  ImageList_Destroy(list);
+  DeleteObject(green);
+  DeleteObject(brush);
+}
+
 TEST(StatusText, PartsAreAlignedAtTabsInsideTheEdge) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateBitmap(300, 20, 1, 32, nullptr);

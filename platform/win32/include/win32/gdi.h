@@ -311,6 +311,41 @@ HGDIOBJ GetStockObject(int index);
 int GetDeviceCaps(HDC hdc, int index);
 BOOL GdiFlush();
 
+// ---- The virtual printer ------------------------------------------------------------------------
+// One printer stands in for every printer. Its settings are values of the user's key
+// "Software\Halvek\Virtual Printer": "LogPixelsX" and "LogPixelsY" (dots per inch, 300 when
+// missing or out of 1..4800), "PaperWidth" and "PaperHeight" (hundredths of an inch of the portrait
+// sheet, 850 x 1100 when missing or out of 100..10000), "Orientation" (DMORIENT_PORTRAIT 1 or
+// DMORIENT_LANDSCAPE 2, else portrait) and "OutputFolder" (a Windows path, default
+// "C:\Printer Output"). A printer DC draws like a memory DC on a white page of the sheet's size
+// at its resolution between StartPage and EndPage; EndPage writes the page as
+// "<OutputFolder>\<job>-<page>.png", job counting the documents started in the process from 1.
+#define DMORIENT_PORTRAIT 1
+#define DMORIENT_LANDSCAPE 2
+#define SP_ERROR (-1)
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define PHYSICALOFFSETX 112
+#define PHYSICALOFFSETY 113
+#define DT_RASPRINTER 2
+#define OV_VIRTUAL_PRINTER_KEY u"Software\\Halvek\\Virtual Printer"
+
+struct DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+};
+using LPDOCINFOW = DOCINFOW*;
+// A DC of the virtual printer in the orientation given (0: the printer's own).
+HDC ovw_create_printer_dc(int orientation);
+int StartDocW(HDC hdc, const DOCINFOW* info);  // the job number, or SP_ERROR
+int EndDoc(HDC hdc);
+int AbortDoc(HDC hdc);  // the pages written so far are removed
+int StartPage(HDC hdc);
+int EndPage(HDC hdc);   // writes the page; SP_ERROR when it cannot
+
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);

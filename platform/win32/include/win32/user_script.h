@@ -71,6 +71,17 @@ bool script_take_file_answer(std::u16string& path, bool& cancel, int& filterInde
 
 void script_message_box(int answer);
 
+// The print dialog's answer: OK on the virtual printer, in the orientation chosen (0 keeps the
+// printer's own, DMORIENT_PORTRAIT 1, DMORIENT_LANDSCAPE 2), or cancel. Without an answer the
+// dialog is cancelled.
+struct PrintAnswer {
+  bool cancel = false;
+  int orientation = 0;
+};
+void script_print_answer(const PrintAnswer& answer);
+void script_print_cancel();
+bool script_take_print_answer(PrintAnswer& out);
+
 // ---- CAD prompts ------------------------------------------------------------------------------
 // What the user answers at a drawing editor's prompt, in order: a point, a keyword, a number, a
 // text, a pick of an entity (by its handle, with the picked point) or a cancel (Escape). A prompt

@@ -296,6 +296,7 @@ HDC CreateCompatibleDC(HDC hdc) {
 }
 
 BOOL DeleteDC(HDC hdc) {
+  ovw::gdi::printer_forget(hdc);  // before GDI's lock: the printer takes its own lock first
   OV_GDI_LOCK;
   auto dc = get_dc(hdc);
   if (!dc || dc->kind != DcKind::Memory) return FALSE;  // window DCs go back with ReleaseDC
@@ -377,6 +378,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
+  if (int value = 0; ovw::gdi::printer_caps(hdc, index, value)) return value;
   OV_GDI_LOCK;
   if (hdc && !get_dc(hdc)) return 0;
   const int bits = g_screenBits, w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);

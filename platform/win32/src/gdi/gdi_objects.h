@@ -167,6 +167,9 @@ struct DC : Object {
 };
 
 std::shared_ptr<DC> get_dc(HDC h);
+// The virtual printer's answers for its DCs (false for any other DC), and its DC going away.
+bool printer_caps(HDC hdc, int index, int& value);
+void printer_forget(HDC hdc);
 // The effective clip in surface coordinates: surface bounds, the window's visible part and the
 // DC's clip region.
 const Rects& dc_clip(DC& dc);

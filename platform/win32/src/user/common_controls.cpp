@@ -631,9 +631,28 @@ LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       else if (wp == VK_LEFT && st->cur > 0) tab_user_select(h, st->cur - 1);
       return 0;
     case WM_PAINT: {
-      std::u16string all;
-      for (auto& t : st->items) all += t.text + u"  ";
-      paint_plain(h, WM_CTLCOLORSTATIC, all, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+      // The background first, then each tab in its rectangle: its image from the control's image
+      // list (when it has one and the tab names an image), its text after it.
+      paint_plain(h, WM_CTLCOLORSTATIC, u"", 0);
+      std::vector<RECT> rects;
+      tab_item_rects(h, *st, rects);
+      HDC dc = GetDC(h);
+      HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+      HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+      SetBkMode(dc, TRANSPARENT);
+      for (int i = 0; i < n; ++i) {
+        const TabItem& t = st->items[size_t(i)];
+        RECT r = rects[size_t(i)];
+        r.left += 6;
+        int cx = 0, cy = 0;
+        if (t.image >= 0 && st->images && ImageList_GetIconSize(st->images, &cx, &cy)) {
+          ImageList_Draw(st->images, t.image, dc, r.left - 2, r.top + (r.bottom - r.top - cy) / 2, ILD_NORMAL);
+          r.left += 16;
+        }
+        DrawTextW(dc, t.text.c_str(), int(t.text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      }
+      if (old) SelectObject(dc, old);
+      ReleaseDC(h, dc);
       return 0;
     }
   }

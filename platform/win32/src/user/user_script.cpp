@@ -45,6 +45,7 @@ struct Script {
   std::deque<FileAnswer> files;
   std::deque<CadAnswer> cad;
   std::deque<std::u16string> browseMoves;
+  std::deque<PrintAnswer> prints;
   std::vector<HWND> modal;  // dialogs whose modal loops run, innermost last
 };
 Script& script() {
@@ -440,6 +441,23 @@ bool script_take_file_answer(std::u16string& path, bool& cancel) {
 
 void script_message_box(int answer) { msgbox_push_answer(answer); }
 
+void script_print_answer(const PrintAnswer& answer) {
+  std::lock_guard<std::mutex> g(script().mu);
+  script().prints.push_back(answer);
+}
+void script_print_cancel() {
+  PrintAnswer cancel;
+  cancel.cancel = true;
+  script_print_answer(cancel);
+}
+bool script_take_print_answer(PrintAnswer& out) {
+  std::lock_guard<std::mutex> g(script().mu);
+  if (script().prints.empty()) return false;
+  out = script().prints.front();
+  script().prints.pop_front();
+  return true;
+}
+
 void script_cad_answer(const CadAnswer& answer) {
   std::lock_guard<std::mutex> g(script().mu);
   script().cad.push_back(answer);
@@ -455,7 +473,7 @@ bool script_take_cad_answer(CadAnswer& out) {
 size_t script_pending() {
   std::lock_guard<std::mutex> g(script().mu);
   return script().actions.size() + script().picks.size() + script().files.size() + script().cad.size() +
-         script().browseMoves.size();
+         script().browseMoves.size() + script().prints.size();
 }
 
 void script_clear() {
@@ -465,6 +483,7 @@ void script_clear() {
   script().files.clear();
   script().cad.clear();
   script().browseMoves.clear();
+  script().prints.clear();
 }
 
 void script_move_cursor(POINT screen) {

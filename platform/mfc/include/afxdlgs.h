@@ -1,0 +1,60 @@
+#pragma once
+// The print dialog and the print job's information, over the window layer's print dialog (answered
+// by the scriptable user on the virtual printer).
+#include <afxwin.h>
+#include <win32/commdlg.h>
+
+#include <algorithm>
+
+class CPrintDialog : public CDialog {
+ public:
+  // A print-setup dialog (printSetupOnly) or the print dialog itself, with the PD_ flags given.
+  explicit CPrintDialog(BOOL printSetupOnly, DWORD flags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS |
+                                                          PD_HIDEPRINTTOFILE | PD_NOSELECTION,
+                        CWnd* parent = nullptr)
+      : m_pParent(parent) {
+    m_pd.lStructSize = sizeof(PRINTDLGW);
+    m_pd.Flags = flags | (printSetupOnly ? PD_PRINTSETUP : PD_RETURNDC);
+    m_pd.nFromPage = m_pd.nToPage = m_pd.nMinPage = m_pd.nMaxPage = 0xFFFF;
+    m_pd.nCopies = 1;
+  }
+  // IDOK with a printer DC to be had, IDCANCEL otherwise.
+  INT_PTR DoModal() override {
+    m_pd.hwndOwner = m_pParent ? m_pParent->m_hWnd : nullptr;
+    return PrintDlgW(&m_pd) ? IDOK : IDCANCEL;
+  }
+  // The DC of the chosen printer; the caller deletes it.
+  HDC GetPrinterDC() const { return m_pd.hDC; }
+  int GetCopies() const { return m_pd.nCopies; }
+
+  PRINTDLGW m_pd{};
+
+ private:
+  CWnd* m_pParent;
+};
+
+// A print job's pages and the part of the page being drawn.
+class CPrintInfo {
+ public:
+  CPrintInfo() {
+    m_pPD = new CPrintDialog(FALSE);
+    SetMinPage(1);
+    SetMaxPage(0xFFFF);
+  }
+  ~CPrintInfo() { delete m_pPD; }
+  CPrintInfo(const CPrintInfo&) = delete;
+  CPrintInfo& operator=(const CPrintInfo&) = delete;
+
+  void SetMinPage(UINT page) { m_pPD->m_pd.nMinPage = WORD(page); }
+  void SetMaxPage(UINT page) { m_pPD->m_pd.nMaxPage = WORD(page); }
+  UINT GetMinPage() const { return m_pPD->m_pd.nMinPage; }
+  UINT GetMaxPage() const { return m_pPD->m_pd.nMaxPage; }
+  // Without page numbers chosen the job runs from the first to the last page.
+  UINT GetFromPage() const { return (m_pPD->m_pd.Flags & PD_PAGENUMS) ? m_pPD->m_pd.nFromPage : GetMinPage(); }
+  UINT GetToPage() const { return (m_pPD->m_pd.Flags & PD_PAGENUMS) ? m_pPD->m_pd.nToPage : GetMaxPage(); }
+
+  CPrintDialog* m_pPD;
+  BOOL m_bContinuePrinting = TRUE;
+  UINT m_nCurPage = 1;
+  CRect m_rectDraw;
+};
