@@ -575,12 +575,11 @@ int cmd_undo(Args& a) {
 
 bool g_refuseSaves = false;
 
-// SAVEAS: the file name (the drawing's own when the answer is empty or missing).
+// SAVEAS: the file name; without one nothing is written.
 int cmd_saveas(Args& a) {
   DocState* d = current_doc();
   std::u16string name;
-  if (!a.next(name) || name.empty()) name = d->doc->fileName();
-  if (name.empty()) return RTERROR;
+  if (!a.next(name) || name.empty()) return RTERROR;
   if (ovacad_save_document(d->doc.get(), name) != Acad::eOk) {
     transcript(u"Unable to save " + name + u".\n");
     return RTERROR;
