@@ -131,6 +131,25 @@ TEST(LayoutControl, ARefusedCommandRunsInModelSpace) {
   EXPECT_EQ(Active(), "Model");
   EXPECT_EQ(TileMode(), 1);
   EXPECT_EQ(s.control->CurrentViewType(), OV4_VIEW_MODEL);
+
+  // Whatever landed on the raytrace layout meanwhile is cleared off it when it is entered again.
+  AcDbLayout* layout = nullptr;
+  ASSERT_EQ(acdbOpenObject(layout, Layouts()->findLayoutNamed(u"Trace View"), AcDb::kForRead), Acad::eOk);
+  AcDbBlockTableRecord* paper = nullptr;
+  ASSERT_EQ(acdbOpenObject(paper, layout->getBlockTableRecordId(), AcDb::kForWrite), Acad::eOk);
+  layout->close();
+  auto* line = new AcDbLine;
+  line->setEndPoint(AcGePoint3d(1, 1, 0));
+  AcDbObjectId lineId;
+  paper->appendAcDbEntity(lineId, line);
+  line->close();
+  paper->close();
+  const size_t before = curDoc()->transcript().size();
+  s.Run(u"ov4_switchtoraytrace\n");
+  EXPECT_EQ(Active(), "Trace View");
+  AcDbEntity* gone = nullptr;
+  EXPECT_NE(acdbOpenObject(gone, lineId, AcDb::kForRead), Acad::eOk);
+  EXPECT_NE(curDoc()->transcript().find(u"Removed: AcDbLine\n", before), std::u16string::npos);
 }
 
 // Entering the plug-in's layouts from a paper layout of the user keeps the host's page-setup and
