@@ -14,6 +14,7 @@
 #include "ov3objects/scene.h"
 #include "ov4_fixture.h"
 #include "ov_test_env.h"
+#include "ov4acobjects/light.h"
 #include "ov4acobjects/model_viewer.h"
 #include "ov4acobjects/view.h"
 #include "scene_fixture.h"
@@ -428,8 +429,8 @@ TEST_F(Ov4DocumentInPlugIn, ScaleAnnouncementsAndTheHDRBackgroundRecord) {
 }
 
 // An interior daylight radiosity with the sun on and no daylight source in the drawing is refused
-// with its message; with the sun off it loads.
-TEST_F(Ov4DocumentInPlugIn, InteriorDaylightWithoutADaylightSourceIsRefused) {
+// with its message; with the sun off, or a daylight opening switched on, it loads.
+TEST_F(Ov4DocumentInPlugIn, InteriorDaylightLoadsOnlyWithTheSunOffOrADaylightSource) {
   OV_TEST_IN_FRESH_PROCESS();
   ProbedDoc* doc = bring_up();
   ASSERT_NE(doc, nullptr);
@@ -445,6 +446,22 @@ TEST_F(Ov4DocumentInPlugIn, InteriorDaylightWithoutADaylightSourceIsRefused) {
   EXPECT_EQ(boxes[0].type & 0xF, UINT(MB_OK));
   EXPECT_EQ(sink.loaded, 0);
   doc->Sun()->SetOn(0);
+  EXPECT_GE(doc->SafeLoadModel(nullptr, drawing, 0), 1);
+  EXPECT_EQ(ovw::msgbox_log().size(), 1u);
+
+  // A daylight opening switched on in the drawing lets the sun in: no question, the model loads.
+  doc->Sun()->SetOn(1);
+  COv4AcLight opening(doc, 0);
+  ASSERT_EQ(opening.SetType(7), 1);
+  opening.SetOn(1);
+  ads_name ss, first;
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, ss), RTNORM);
+  acedSSName(ss, 0, first);
+  acedSSFree(ss);
+  AcDbObjectId id;
+  acdbGetObjectId(id, first);
+  ASSERT_GE(opening.Store(&id), 1);  // the entity becomes the opening
+  ASSERT_EQ(opening.Type(), 7);
   EXPECT_GE(doc->SafeLoadModel(nullptr, drawing, 0), 1);
   EXPECT_EQ(ovw::msgbox_log().size(), 1u);
 }

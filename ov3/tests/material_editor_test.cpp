@@ -280,6 +280,21 @@ TEST(MaterialPages, MainPageSelfLuminanceAndACancelledPickerRestoringThreeColour
   free_material(m);
 }
 
+// Every keystroke writes the material and asks for a pass while the last one may still be running:
+// the edits wait for at most a row of the preview, and the material ends as typed (run under
+// ThreadSanitizer too).
+TEST(MaterialPages, TypingOnTheMainPageWhilePassesRunEndsAsTyped) {
+  Editor editor;
+  _OV3_MATERIAL* m = new_simple_material();
+  ovw::script_choose(IDC_OV_MAT_TAB, u"Main");
+  for (const char16_t* value : {u"0.1", u"0.9", u"0.25", u"1", u"0.5"}) ovw::script_type(1271, value);
+  ok();
+  EXPECT_EQ(1, editor.run(&m));
+  EXPECT_TRUE(m->Flags & OV3_MATERIAL_HAS_SELF_LUMINANCE);
+  EXPECT_FLOAT_EQ(1250, m->SelfLuminance);
+  free_material(m);
+}
+
 TEST(MaterialPages, MaskTakesItsPictureBeforeItIsInsertedAndShowsIt) {
   Editor editor;
   const std::string path = sandbox("mask.bmp");

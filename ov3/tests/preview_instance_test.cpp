@@ -55,8 +55,15 @@ struct Instance {
     ov_term_previewer(&inst.engine);
     DestroyWindow(owner);
   }
-  // The red share of the slot's picture: the mean of red over the mean of all channels.
-  double red_share(int slot) const {
+  // The red share of the slot's picture: the mean of red over the mean of all channels. Read under
+  // the lock, as the window reads it: a request that coalesced may still be running its pass.
+  double red_share(int slot) {
+    ov_preview_lock(&inst);
+    const double share = red_share_unlocked(slot);
+    ov_preview_unlock(&inst);
+    return share;
+  }
+  double red_share_unlocked(int slot) const {
     const auto* bits = static_cast<const BYTE*>(slots[slot].image_bits);
     const int stride = (inst.width * 3 + 3) & ~3;
     double sum[3] = {0, 0, 0};
@@ -96,7 +103,9 @@ TEST(PreviewInstance, RendersTheCurrentSlotOnItsThreadAndWaitingEndsAfterAPass) 
   EXPECT_NE(t.slots[0].root, t.slots[1].root);
   ov_SetPreviewEvent(&t.inst, 1);
   const size_t bytes = size_t((t.inst.width * 3 + 3) & ~3) * size_t(t.inst.height);
+  ov_preview_lock(&t.inst);
   EXPECT_EQ(0, std::memcmp(t.slots[0].image_bits, t.slots[1].image_bits, bytes));
+  ov_preview_unlock(&t.inst);
   EXPECT_EQ(t.slots[1].root, GetCurrentPreviewMaterial(&t.inst));
 
   // Stopped, a waiting request returns at once; started again, the instance renders.
@@ -107,20 +116,24 @@ TEST(PreviewInstance, RendersTheCurrentSlotOnItsThreadAndWaitingEndsAfterAPass) 
   EXPECT_EQ(1, ov_SetPreviewEvent(&t.inst, 1));
 }
 
-TEST(PreviewInstance, EditsUnderTheLockDuringPassesAreSafe) {
+// Edits take the lock while passes run; a pass an edit stopped runs again, so a waiting request
+// ends on a picture of the last material.
+TEST(PreviewInstance, EditsUnderTheLockDuringPassesAreSafeAndTheLastOneIsShown) {
   Instance t;
   const float grey[3] = {0.5f, 0.5f, 0.5f};
   InitPreviewInstance(t.owner, &t.inst, ov_build_matte_material(grey));
   for (int i = 0; i < 20; ++i) {
     SetPreviewEvent(&t.inst);
-    WaitForSingleObject(t.inst.lock, INFINITE);
+    ov_preview_lock(&t.inst);
     _OV3_MATERIAL* old = t.slots[0].root;
-    const float c[3] = {float(i % 2), 0.3f, 0.3f};
+    const float c[3] = {float(i % 2), 0.02f, 0.02f};
     t.slots[0].root = t.slots[0].edited = ov_build_matte_material(c);
     free_material(old);
-    ReleaseMutex(t.inst.lock);
+    ov_preview_unlock(&t.inst);
   }
   ov_SetPreviewEvent(&t.inst, 1);
+  EXPECT_GT(t.red_share(0), 0.4);
+  EXPECT_EQ(0, InterlockedCompareExchange(&t.inst.edits_waiting, 0, 0));
   ClosePreviewInstance(&t.inst);
   InitPreviewInstance(t.owner, &t.inst, nullptr);
   ov_SetPreviewEvent(&t.inst, 1);

@@ -41,6 +41,7 @@ typedef struct _OV3_PREVIEW_INSTANCE {
   int scale_type;  // 2 imperial sizes; 3 also no label on rendered pictures without a document
   LONG redraw_pending;  // read and written only through interlocked calls: the thread clears it
   int bitmaps_not_cached;
+  LONG edits_waiting;  // interlocked: callers of ov_preview_lock not yet holding the lock
 } _OV3_PREVIEW_INSTANCE;
 
 OV3_API int InitPreviewInstance(HWND owner, _OV3_PREVIEW_INSTANCE* instance, struct _OV3_MATERIAL* material);
@@ -48,6 +49,11 @@ OV3_API int ClosePreviewInstance(_OV3_PREVIEW_INSTANCE* instance);
 OV3_API int SetPreviewEvent(_OV3_PREVIEW_INSTANCE* instance);
 // With wait, returns once the thread has run a pass; at once on an instance that is not running.
 OV3_API int ov_SetPreviewEvent(_OV3_PREVIEW_INSTANCE* instance, int wait);
+// The lock as the dialog thread takes it around every change of a shown material. A pass in
+// progress gives way at its next row and runs again once the change is made, so an edit never
+// waits for a whole pass. Both do nothing on an instance that is not running.
+OV3_API void ov_preview_lock(_OV3_PREVIEW_INSTANCE* instance);
+OV3_API void ov_preview_unlock(_OV3_PREVIEW_INSTANCE* instance);
 OV3_API int free_preview_material(_OV3_PREVIEW_INSTANCE* instance, struct _OV3_MATERIAL* material);
 OV3_API struct _OV3_MATERIAL* GetCurrentPreviewMaterial(_OV3_PREVIEW_INSTANCE* instance);
 OV3_API int ov_preview_slot_message_handler(_OV3_PREVIEW_INSTANCE* instance, HWND dialog, UINT message,

@@ -45,12 +45,8 @@ int g_flat_copy = 0;
 HWND g_dialog = nullptr;
 OV3_MATERIAL_BROWSER_FN g_installed = nullptr;
 
-void lock(_OV3_PREVIEW_INSTANCE& inst) {
-  if (inst.lock) WaitForSingleObject(inst.lock, INFINITE);
-}
-void unlock(_OV3_PREVIEW_INSTANCE& inst) {
-  if (inst.lock) ReleaseMutex(inst.lock);
-}
+void lock(_OV3_PREVIEW_INSTANCE& inst) { ov_preview_lock(&inst); }
+void unlock(_OV3_PREVIEW_INSTANCE& inst) { ov_preview_unlock(&inst); }
 
 // Frees a material as the instance's materials are freed (with bitmap caching off when the instance
 // loads without it). The caller holds the instance's lock when the material is shown.

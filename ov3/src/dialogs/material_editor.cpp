@@ -510,10 +510,10 @@ void copy_in(WCHAR* to, const WCHAR* from, int chars) {
 // ---- What the pages share -----------------------------------------------------------------------------
 
 void ov_mat_lock() {
-  if (_OV3_PREVIEW_INSTANCE* p = ov_mat_editor_link()->preview; p && p->lock) WaitForSingleObject(p->lock, INFINITE);
+  ov_preview_lock(ov_mat_editor_link()->preview);
 }
 void ov_mat_unlock() {
-  if (_OV3_PREVIEW_INSTANCE* p = ov_mat_editor_link()->preview; p && p->lock) ReleaseMutex(p->lock);
+  ov_preview_unlock(ov_mat_editor_link()->preview);
 }
 void ov_mat_redraw() {
   if (_OV3_PREVIEW_INSTANCE* p = ov_mat_editor_link()->preview) SetPreviewEvent(p);

@@ -45,8 +45,15 @@ HBITMAP create_preview_dib(HDC dc, int width, int height, void** bits) {
 
 int pixel_bytes() { return ov_previewer_low_colour() ? 1 : 3; }
 
-void lock(_OV3_PREVIEW_INSTANCE* inst) { WaitForSingleObject(inst->lock, INFINITE); }
+// The render thread's own hold on the lock; everyone else goes through ov_preview_lock.
+void thread_lock(_OV3_PREVIEW_INSTANCE* inst) { WaitForSingleObject(inst->lock, INFINITE); }
+void lock(_OV3_PREVIEW_INSTANCE* inst) { ov_preview_lock(inst); }
 void unlock(_OV3_PREVIEW_INSTANCE* inst) { ReleaseMutex(inst->lock); }
+
+bool edit_waiting(_OV3_PREVIEW_INSTANCE* inst) { return InterlockedCompareExchange(&inst->edits_waiting, 0, 0) != 0; }
+
+// What render_current answers for a pass that gave way to an edit.
+constexpr int kPassGaveWay = -1;
 
 // An instance whose materials were loaded with bitmap caching off owns their pictures: they are
 // freed with caching off too, and the caller's caching state comes back after.
@@ -104,6 +111,10 @@ int render_current(_OV3_PREVIEW_INSTANCE* inst) {
   const _OV3_PREVIEW_HIT* hit = inst->engine.hits;
   auto* bits = static_cast<BYTE*>(slot.image_bits);
   for (int y = 0; y < inst->height; ++y) {
+    if (edit_waiting(inst)) {
+      if (dc) ReleaseDC(slot.window, dc);
+      return kPassGaveWay;
+    }
     BYTE* row = bits + size_t(y) * size_t(stride);
     for (int x = 0; x < inst->width; ++x) {
       BYTE rgb[3] = {0, 0, 0};
@@ -129,13 +140,20 @@ unsigned __stdcall preview_thread(void* argument) {
   auto* inst = static_cast<_OV3_PREVIEW_INSTANCE*>(argument);
   for (;;) {
     WaitForSingleObject(inst->redraw, INFINITE);
-    lock(inst);
-    if (std::atomic_ref<int>(inst->stop).load()) {
+    for (;;) {
+      thread_lock(inst);
+      if (std::atomic_ref<int>(inst->stop).load()) {
+        unlock(inst);
+        return 0;
+      }
+      const int rendered = render_current(inst);
       unlock(inst);
-      return 0;
+      if (rendered != kPassGaveWay) break;
+      // The pass starts again from the top once the edits that stopped it hold the lock; they
+      // take it before this thread can, and it waits behind them.
+      while (edit_waiting(inst)) Sleep(1);
     }
-    render_current(inst);
-    unlock(inst);
+    // Cleared only after a whole pass: a waiting request sees the material as it last changed.
     InterlockedExchange(&inst->redraw_pending, 0);
   }
 }
@@ -228,6 +246,17 @@ OV3_API int ov_SetPreviewEvent(_OV3_PREVIEW_INSTANCE* inst, int wait) {
   if (wait)
     while (InterlockedCompareExchange(&inst->redraw_pending, 0, 0) != 0) Sleep(10);
   return 1;
+}
+
+OV3_API void ov_preview_lock(_OV3_PREVIEW_INSTANCE* inst) {
+  if (!inst || !inst->lock) return;
+  InterlockedIncrement(&inst->edits_waiting);
+  WaitForSingleObject(inst->lock, INFINITE);
+  InterlockedDecrement(&inst->edits_waiting);
+}
+
+OV3_API void ov_preview_unlock(_OV3_PREVIEW_INSTANCE* inst) {
+  if (inst && inst->lock) ReleaseMutex(inst->lock);
 }
 
 OV3_API int free_preview_material(_OV3_PREVIEW_INSTANCE* inst, _OV3_MATERIAL* material) {
