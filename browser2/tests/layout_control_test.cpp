@@ -222,3 +222,40 @@ TEST(LayoutControl, SavedDrawingsHoldNeitherOfThePlugInsLayouts) {
   EXPECT_EQ(Active(), "Walk View");
   EXPECT_TRUE(s.control->AreLayoutsReady());
 }
+
+// A layout block changed in the drawing announces its layout's view, not while the drawing is
+// being saved; a loaded drawing's control follows the active tab and makes the known layouts again.
+TEST(LayoutControl, ChangedLayoutBlocksAndALoadedDrawing) {
+  OV_TEST_IN_FRESH_PROCESS();
+  Started s;
+  s.control->SwitchToRenderPreview();
+  s.Run(u"");
+  ASSERT_EQ(s.control->CurrentViewType(), OV4_VIEW_WALKABOUT);
+  auto block_of = [](const char16_t* name) {
+    AcDbLayout* layout = nullptr;
+    EXPECT_EQ(acdbOpenObject(layout, Layouts()->findLayoutNamed(name), AcDb::kForRead), Acad::eOk);
+    const AcDbObjectId id = layout->getBlockTableRecordId();
+    layout->close();
+    AcDbBlockTableRecord* block = nullptr;
+    EXPECT_EQ(acdbOpenObject(block, id, AcDb::kForRead), Acad::eOk);
+    return block;
+  };
+  AcDbDatabase* db = curDoc()->database();
+  AcDbBlockTableRecord* trace = block_of(u"Trace View");
+  g_pOV4->SetCurrentlySavingDocument(curDoc());
+  s.control->OnDatabaseChanged(db, trace);
+  EXPECT_EQ(s.control->CurrentViewType(), OV4_VIEW_WALKABOUT);
+  g_pOV4->SetCurrentlySavingDocument(nullptr);
+  s.control->OnDatabaseChanged(db, trace);
+  EXPECT_EQ(s.control->CurrentViewType(), OV4_VIEW_RAYTRACE);
+  trace->close();
+
+  // Loaded again: the layouts that were known are made again and the active tab decides the view.
+  ASSERT_EQ(s.control->RemoveLayouts(), 1);
+  EXPECT_FALSE(Exists(u"Trace View"));
+  ASSERT_EQ(Layouts()->setCurrentLayout(u"Layout1"), Acad::eOk);
+  EXPECT_EQ(s.control->OnDocumentLoad(), 1);
+  EXPECT_TRUE(Exists(u"Trace View") && Exists(u"Walk View"));
+  EXPECT_TRUE(s.control->AreLayoutsReady());
+  EXPECT_EQ(s.control->CurrentViewType(), OV4_VIEW_OTHER);
+}
