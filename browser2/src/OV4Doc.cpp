@@ -230,11 +230,11 @@ int COV4Doc::SetReflectiveBackgroundDefaults() {
   const float middle[3] = {0.5f, 0.8f, 1.0f};
   const float top[3] = {0.25f, 0.4f, 0.5f};
   const float angles[3] = {1.1519178f, 0.5585056f, 0.0f};
-  reflected->SetLowerBackgroundColor(white);
-  reflected->SetMiddleBackgroundColor(middle);
+  reflected->SetBackgroundLowerColor(white);
+  reflected->SetBackgroundMiddleColor(middle);
   reflected->SetBackgroundColor(top);
   reflected->SetBackgroundColorMode(0);
-  reflected->SetGradientColorAngles(angles);
+  reflected->SetBackgroundGradientColorAngles(angles);
   reflected->SetCloudsOn(0);
   reflected->SetCloudSeed(10);
   reflected->SetCloudRotation(0.0f);
@@ -246,7 +246,7 @@ int COV4Doc::SetReflectiveBackgroundDefaults() {
   reflected->SetCloudSheetHorizon(0.1f);
   reflected->SetCloud3DScale(white);
   reflected->SetCloud3DColor(white);
-  reflected->SetCloud3DVerticalScale(0.5f);
+  reflected->SetCloud3DScaleV(0.5f);
   reflected->SetCloud3DNumber(300);
   reflected->SetBackgroundImageOn(0);
   reflected->SetOn(0);

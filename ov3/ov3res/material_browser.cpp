@@ -13,7 +13,8 @@ namespace {
 constexpr DWORD kSlotStyle = WS_VISIBLE | BS_OWNERDRAW;
 
 struct Layout {
-  int id, cx, cy;
+  UINT id;
+  int cx, cy;
   short tree_w, list_w, views_h;
   short preview;        // the selection's square
   short slot, slot_gap; // the kept slots' squares

@@ -3,6 +3,7 @@
 #include "ov3objects/document.h"
 
 #include "core_pending.h"
+#include "param_record.h"
 #include "ov3/document.h"
 #include "ov3/environment.h"
 #include "ov3/light.h"
@@ -105,18 +106,19 @@ COv3Doc::COv3Doc() {
   core_->frame = 0;
   // 2, 3. The environments and their clouds.
   environment_ = new COv3Environment(this);
-  environment_->SetDefaultClouds();
+  ov_set_default_clouds(&core_->environment);
   reflected_ = new COv3GlobalReflectedEnv(this);
-  reflected_->SetDefaultClouds();
+  ov_set_default_clouds(&core_->reflected_environment);
   // 4. The sun.
   sun_ = new COv3Sun(this);
-  sun_->SetDate(180);
-  sun_->SetTime(840);
-  sun_->SetDaylightSaving(1);
-  sun_->SetTimeZone(-8.0);
-  sun_->SetLatitude(47.6);
-  sun_->SetLongitude(-122.3);
-  sun_->SetSunColorTemperature(5000.0f, 2000.0f);
+  sun_->SetSunDate(180);
+  sun_->SetSunTime(840);
+  sun_->SetSunDaylightTime(1);
+  sun_->SetSunTimeZone(-8.0);
+  sun_->SetSunLatitude(47.6);
+  sun_->SetSunLongitude(-122.3);
+  sun_->SetSunColorTempAtNoon(5000.0f);
+  sun_->SetSunColorTempAtSunriseSunset(2000.0f);
   sun_->SetSunIntensity(1.0f);
   sun_->SetSkyIntensity(1.0f);
   core_->sunsky->sky_color_temp[0] = 10000.0f;
@@ -525,16 +527,8 @@ int COv3Doc::UISunColorsAndProps(HWND parent) {
 
 // ---- Own settings -----------------------------------------------------------------------------------
 int COv3Doc::Write(COv3WriteBuffer* buffer) {
-  if (ov3_grow_failed(buffer->Grow(102400))) return -1;
-  int position = 0;
-  const WCHAR version[] = u"Version\t1.0\n";
-  std::memcpy(buffer->Buffer(), version, sizeof(version));
-  position = sizeof(version);
   DocSettings settings{core_->scale, core_->sunsky->flags};
-  if (WriteParamText(kDocTable, &settings, buffer, &position) < 0) return -1;
-  if (WriteParamText(ov3_param_stop, nullptr, buffer, &position) < 0) return -1;
-  buffer->SetOffset(position);
-  return position;
+  return ov3_write_versioned_record(kDocTable, &settings, buffer);
 }
 
 int COv3Doc::Read(const void* text, int size) {

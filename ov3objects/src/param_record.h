@@ -4,6 +4,7 @@
 #include "ov3objects/param_text.h"
 
 #include <cstddef>
+#include <cstring>
 
 // A key of such a record in its stored order: its name, kind and longest text.
 struct ov3_param_key {
@@ -33,4 +34,18 @@ inline int ov3_write_param_record(const _OV3_PARAM_DESC* table, const void* obje
   if (WriteParamText(ov3_param_stop, nullptr, buffer, &position) < 0) return -1;
   buffer->SetOffset(position);
   return position - start;
+}
+
+// Writes a whole settings text: "Version\t1.0\n" at the start of the buffer (its offset must be 0),
+// the table's lines and the "STOP" line, and leaves the offset behind them. The offset, or -1 when
+// the buffer could not grow.
+inline int ov3_write_versioned_record(const _OV3_PARAM_DESC* table, const void* object, COv3WriteBuffer* buffer) {
+  if (ov3_grow_failed(buffer->Grow(102400))) return -1;
+  static const WCHAR version[] = u"Version\t1.0\n";
+  std::memcpy(buffer->Buffer(), version, sizeof(version));
+  int position = sizeof(version);
+  if (WriteParamText(table, object, buffer, &position) < 0) return -1;
+  if (WriteParamText(ov3_param_stop, nullptr, buffer, &position) < 0) return -1;
+  buffer->SetOffset(position);
+  return position;
 }

@@ -3,6 +3,8 @@
 // Image files are in view_files.cpp.
 #include "ov3objects/view.h"
 
+#include "ov3/background.h"
+
 #include "core_pending.h"
 #include "vectors.h"
 #include "ov3/core.h"
@@ -92,6 +94,15 @@ COv3View::~COv3View() {
   _OV3_DOCUMENT* core = doc_->Data();
   // The core's progress reports must not reach a view that is gone.
   if (core->host_view == this) core->host_view = nullptr;
+  // An environment lit from this view's image forgets it rather than keep a record that is gone.
+  if (core->environment.luminance_view == record_) {
+    core->environment.luminance_view = nullptr;
+    core->env_flags &= ~OV3_ENV_LUMINANCE;
+  }
+  if (core->reflected_environment.luminance_view == record_) {
+    core->reflected_environment.luminance_view = nullptr;
+    core->env_flags &= ~OV3_ENV_REFLECTED_LUMINANCE;
+  }
   ov_free_histogram(record_->histogram);
   record_->histogram = nullptr;
   ov_free_raytrace_buffer(record_);

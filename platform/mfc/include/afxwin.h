@@ -3,16 +3,11 @@
 // the module state with its resource handle, the GDI object wrappers, device contexts, and a window
 // wrapper that answers for its handle.
 //
-// Drawing here is in the text mapping mode only (logical units are device pixels, shifted by the
-// window and viewport origins), which is all the stand-in's GDI offers: the map-mode and extent
-// calls report MM_TEXT and its unit extents and refuse other modes.
+// The map-mode, extent, origin and conversion calls are the GDI's, on the attribute DC (and the
+// output DC when it differs).
 #include <afx.h>
 #include <win32/prsht.h>
 
-
-#ifndef MM_TEXT
-#define MM_TEXT 1
-#endif
 
 // ---- Module state ---------------------------------------------------------------------------------
 // The module's instance and the module that resources are loaded from by id. One module state
@@ -151,7 +146,7 @@ class CDC : public CObject {
 
   int GetDeviceCaps(int index) const;
   int GetMapMode() const;
-  int SetMapMode(int mode);  // the previous mode; 0 (and no change) for a mode other than MM_TEXT
+  int SetMapMode(int mode);  // the previous mode; 0 (and no change) for a mode the GDI refuses
   SIZE GetWindowExt() const;
   SIZE SetWindowExt(SIZE extent);    // the previous extent; fixed in MM_TEXT
   SIZE GetViewportExt() const;

@@ -37,26 +37,48 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object) { return m_hDC ? ::SelectObject(m_hDC,
 
 int CDC::GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hAttribDC, index); }
 
-int CDC::GetMapMode() const { return m_hAttribDC ? MM_TEXT : 0; }
+int CDC::GetMapMode() const { return ::GetMapMode(m_hAttribDC); }
 
-int CDC::SetMapMode(int mode) { return m_hDC && mode == MM_TEXT ? MM_TEXT : 0; }
+int CDC::SetMapMode(int mode) {
+  if (m_hDC != m_hAttribDC) ::SetMapMode(m_hDC, mode);
+  return ::SetMapMode(m_hAttribDC, mode);
+}
 
-// In the text mode both extents are one unit a pixel, and setting them changes nothing.
-SIZE CDC::GetWindowExt() const { return SIZE{1, 1}; }
-SIZE CDC::SetWindowExt(SIZE) { return SIZE{1, 1}; }
-SIZE CDC::GetViewportExt() const { return SIZE{1, 1}; }
-SIZE CDC::SetViewportExt(SIZE) { return SIZE{1, 1}; }
+SIZE CDC::GetWindowExt() const {
+  SIZE extent{0, 0};
+  ::GetWindowExtEx(m_hAttribDC, &extent);
+  return extent;
+}
 
-// The GDI tells an origin only when it is changed: put it back at once.
+SIZE CDC::SetWindowExt(SIZE extent) {
+  SIZE previous{0, 0};
+  if (m_hDC != m_hAttribDC) ::SetWindowExtEx(m_hDC, extent.cx, extent.cy, nullptr);
+  ::SetWindowExtEx(m_hAttribDC, extent.cx, extent.cy, &previous);
+  return previous;
+}
+
+SIZE CDC::GetViewportExt() const {
+  SIZE extent{0, 0};
+  ::GetViewportExtEx(m_hAttribDC, &extent);
+  return extent;
+}
+
+SIZE CDC::SetViewportExt(SIZE extent) {
+  SIZE previous{0, 0};
+  if (m_hDC != m_hAttribDC) ::SetViewportExtEx(m_hDC, extent.cx, extent.cy, nullptr);
+  ::SetViewportExtEx(m_hAttribDC, extent.cx, extent.cy, &previous);
+  return previous;
+}
+
 POINT CDC::GetWindowOrg() const {
   POINT origin{0, 0};
-  if (::SetWindowOrgEx(m_hAttribDC, 0, 0, &origin)) ::SetWindowOrgEx(m_hAttribDC, origin.x, origin.y, nullptr);
+  ::GetWindowOrgEx(m_hAttribDC, &origin);
   return origin;
 }
 
 POINT CDC::GetViewportOrg() const {
   POINT origin{0, 0};
-  if (::SetViewportOrgEx(m_hAttribDC, 0, 0, &origin)) ::SetViewportOrgEx(m_hAttribDC, origin.x, origin.y, nullptr);
+  ::GetViewportOrgEx(m_hAttribDC, &origin);
   return origin;
 }
 
@@ -74,21 +96,8 @@ POINT CDC::SetViewportOrg(int x, int y) {
   return previous;
 }
 
-void CDC::LPtoDP(LPPOINT points, int count) const {
-  const POINT window = GetWindowOrg(), viewport = GetViewportOrg();
-  for (int i = 0; i < count; ++i) {
-    points[i].x += viewport.x - window.x;
-    points[i].y += viewport.y - window.y;
-  }
-}
-
-void CDC::DPtoLP(LPPOINT points, int count) const {
-  const POINT window = GetWindowOrg(), viewport = GetViewportOrg();
-  for (int i = 0; i < count; ++i) {
-    points[i].x += window.x - viewport.x;
-    points[i].y += window.y - viewport.y;
-  }
-}
+void CDC::LPtoDP(LPPOINT points, int count) const { ::LPtoDP(m_hAttribDC, points, count); }
+void CDC::DPtoLP(LPPOINT points, int count) const { ::DPtoLP(m_hAttribDC, points, count); }
 
 void CDC::LPtoDP(LPRECT rect) const { LPtoDP(reinterpret_cast<LPPOINT>(rect), 2); }
 void CDC::DPtoLP(LPRECT rect) const { DPtoLP(reinterpret_cast<LPPOINT>(rect), 2); }

@@ -390,4 +390,37 @@ TEST(UserDialogs, ResourcesOfTheModule) {
   EXPECT_TRUE(LoadBitmapW(m, MAKEINTRESOURCEW(129)));
 }
 
+// A class's cursor set after its windows exist reaches all of them: the field is the class's.
+TEST(UserClasses, ClassCursorFromAResourceModuleServesEveryWindowOfTheClass) {
+  HMODULE m = res_module();
+  HCURSOR hand = LoadCursorW(m, MAKEINTRESOURCEW(109));
+  ASSERT_TRUE(hand);
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hCursor = arrow;
+  wc.lpszClassName = u"OvClassCursorTest";
+  ASSERT_TRUE(RegisterClassExW(&wc));
+  HWND a = CreateWindowExW(0, u"OvClassCursorTest", u"a", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExW(0, u"OvClassCursorTest", u"b", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(SetClassLongPtrW(a, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(hand)), reinterpret_cast<ULONG_PTR>(arrow));
+  EXPECT_EQ(GetClassLongPtrW(b, GCLP_HCURSOR), reinterpret_cast<ULONG_PTR>(hand));
+  SetCursor(arrow);
+  EXPECT_TRUE(SendMessageW(b, WM_SETCURSOR, reinterpret_cast<WPARAM>(b), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+  EXPECT_EQ(GetCursor(), hand);
+  // Without a class cursor the window leaves the cursor to its parent (answers FALSE).
+  SetClassLongPtrW(a, GCLP_HCURSOR, 0);
+  EXPECT_FALSE(SendMessageW(a, WM_SETCURSOR, reinterpret_cast<WPARAM>(a), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+  EXPECT_EQ(GetClassLongPtrW(a, GCL_STYLE), 0u);
+  SetLastError(0);
+  EXPECT_EQ(GetClassLongPtrW(a, 12345), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_INDEX));
+  DestroyWindow(a);
+  DestroyWindow(b);
+  UnregisterClassW(u"OvClassCursorTest", nullptr);
+  SetCursor(nullptr);
+}
+
 }  // namespace

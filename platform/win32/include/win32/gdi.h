@@ -324,10 +324,30 @@ int SetStretchBltMode(HDC hdc, int mode);
 int GetStretchBltMode(HDC hdc);
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
-// Coordinates are MM_TEXT: device = logical - window origin + viewport origin.
+// Coordinates: device = (logical - window origin) * viewport extent / window extent + viewport
+// origin, rounded to the nearest pixel. MM_TEXT keeps both extents at 1 (extents cannot be set);
+// MM_ISOTROPIC starts from extents of tenths of a millimetre, a y axis pointing up, and shrinks one
+// viewport extent whenever an extent is set so that a logical unit is as long in x as in y;
+// MM_ANISOTROPIC takes the extents as given. Every drawing call (points, rectangles, block sizes,
+// geometric pen widths, clip rectangles) goes through this mapping.
+#define MM_TEXT 1
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+int SetMapMode(HDC hdc, int mode);  // the previous mode, 0 for another mode or a bad DC
+int GetMapMode(HDC hdc);
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT prev);
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT prev);
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT prev);
+BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT prev);
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT out);
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT out);
+// A zero extent fails; in MM_TEXT the call succeeds and changes nothing.
+BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE prev);
+BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE prev);
+BOOL GetViewportExtEx(HDC hdc, LPSIZE out);
+BOOL GetWindowExtEx(HDC hdc, LPSIZE out);
+BOOL DPtoLP(HDC hdc, LPPOINT pts, int count);
+BOOL LPtoDP(HDC hdc, LPPOINT pts, int count);
 
 // ---- Bitmaps ------------------------------------------------------------------------------------
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
@@ -363,6 +383,12 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 // through the start point meets it to where the ray through the end point does (the whole
 // ellipse when both rays are one); drawn with the pen, the current position left alone.
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+// Arc, drawn from a line that joins the current position to the arc's start; the current
+// position is left at the arc's end.
+BOOL ArcTo(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+// The wedge of the ellipse between the rays through the start and end points, taken as for Arc:
+// filled with the brush and outlined (arc and both radii) with the pen.
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseW, int ellipseH);
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT prev);
 BOOL LineTo(HDC hdc, int x, int y);
@@ -374,6 +400,9 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rc);
 // ---- Regions and clipping -----------------------------------------------------------------------
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rc);
+// The pixels whose centres lie inside the polygon by the fill mode (ALTERNATE or WINDING), as a
+// polygon filled with a null pen covers them. Null for fewer than 3 points or another mode.
+HRGN CreatePolygonRgn(const POINT* pts, int count, int fillMode);
 int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode);
 int GetRgnBox(HRGN rgn, LPRECT rc);
 int OffsetRgn(HRGN rgn, int dx, int dy);

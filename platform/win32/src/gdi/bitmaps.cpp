@@ -444,12 +444,13 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc,
   OV_GDI_LOCK;
   auto dc = get_dc(hdc);
   DibFormat f;
-  if (!dc || !bits || !parse_dib(bmi, usage, f)) return 0;
+  if (!dc || !bits || !parse_dib(bmi, usage, f) || wDest == INT32_MIN || hDest == INT32_MIN) return 0;
   auto src = wrap_dib(f, bits, f.h, dc.get());
   if (!src) return 0;
   // Source coordinates of a bottom-up DIB count from its bottom row.
   int top = f.top_down ? ySrc : f.h - ySrc - hSrc;
-  if (!stretch_blt_surface(*dc, to_sx(*dc, xDest), to_sy(*dc, yDest), wDest, hDest, src.get(), xSrc, top, wSrc, hSrc, rop, 0))
+  if (!stretch_blt_surface(*dc, to_sx(*dc, xDest), to_sy(*dc, yDest), to_sw(*dc, xDest, wDest), to_sh(*dc, yDest, hDest),
+                           src.get(), xSrc, top, wSrc, hSrc, rop, 0))
     return 0;
   return hSrc < 0 ? -hSrc : hSrc;
 }
@@ -457,14 +458,16 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc,
 BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop) {
   OV_GDI_LOCK;
   auto dst = get_dc(hdst);
-  if (!dst) return FALSE;
+  if (!dst || w == INT32_MIN || h == INT32_MIN || ws == INT32_MIN || hs == INT32_MIN) return FALSE;
   std::shared_ptr<DC> src;
   if (rop_uses_source(rop)) {
     src = get_dc(hsrc);
     if (!src) return FALSE;
   }
-  return stretch_blt_surface(*dst, to_sx(*dst, x), to_sy(*dst, y), w, h, src ? src->surface.get() : nullptr,
-                             src ? to_sx(*src, xs) : 0, src ? to_sy(*src, ys) : 0, ws, hs, rop,
+  // Each DC measures its own block: different mappings on the two sides stretch.
+  return stretch_blt_surface(*dst, to_sx(*dst, x), to_sy(*dst, y), to_sw(*dst, x, w), to_sh(*dst, y, h),
+                             src ? src->surface.get() : nullptr, src ? to_sx(*src, xs) : 0, src ? to_sy(*src, ys) : 0,
+                             src ? to_sw(*src, xs, ws) : ws, src ? to_sh(*src, ys, hs) : hs, rop,
                              src ? dc_shown(*src, src->st.bk) : 0)
              ? TRUE : FALSE;
 }
@@ -479,6 +482,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   if (!dc || rop_uses_source(rop) || w == INT32_MIN || h == INT32_MIN) return FALSE;
   // A negative extent reaches back from the point, which it leaves out, as a rectangle would.
   int sx = to_sx(*dc, x), sy = to_sy(*dc, y);
+  w = to_sw(*dc, x, w);
+  h = to_sh(*dc, y, h);
   if (w < 0) { sx = clamp_coord(int64_t(sx) + w); w = -w; }
   if (h < 0) { sy = clamp_coord(int64_t(sy) + h); h = -h; }
   return stretch_blt_surface(*dc, sx, sy, w, h, nullptr, 0, 0, 0, 0, rop, 0) ? TRUE : FALSE;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 
 namespace ovw::gdi {
@@ -463,6 +464,89 @@ BOOL set_origin(HDC hdc, int x, int y, LPPOINT prev, bool viewport, bool relativ
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT prev) { return set_origin(hdc, x, y, prev, true, false); }
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT prev) { return set_origin(hdc, x, y, prev, false, false); }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT prev) { return set_origin(hdc, dx, dy, prev, true, true); }
+BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT prev) { return set_origin(hdc, dx, dy, prev, false, true); }
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT out) { return out && set_origin(hdc, 0, 0, out, true, true); }
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT out) { return out && set_origin(hdc, 0, 0, out, false, true); }
+
+namespace {
+// Isotropic mapping: the viewport extent of the axis whose units would be longer shrinks until a
+// logical unit is as many pixels in x as in y; the signs (axis directions) stay. The screen's
+// pixels are square, so no aspect correction enters.
+void fix_isotropic(DcState& st) {
+  if (st.mapmode != MM_ISOTROPIC) return;
+  const double xs = std::fabs(double(st.vext.cx) / st.wext.cx), ys = std::fabs(double(st.vext.cy) / st.wext.cy);
+  if (xs > ys) {
+    const double v = double(st.vext.cx) * ys / xs;
+    st.vext.cx = LONG(std::llround(v));
+    if (st.vext.cx == 0) st.vext.cx = v < 0 ? -1 : 1;
+  } else if (ys > xs) {
+    const double v = double(st.vext.cy) * xs / ys;
+    st.vext.cy = LONG(std::llround(v));
+    if (st.vext.cy == 0) st.vext.cy = v < 0 ? -1 : 1;
+  }
+}
+
+BOOL set_extent(HDC hdc, int x, int y, LPSIZE prev, bool viewport) {
+  OV_GDI_LOCK;
+  auto dc = get_dc(hdc);
+  if (!dc) return FALSE;
+  SIZE& e = viewport ? dc->st.vext : dc->st.wext;
+  if (prev) *prev = e;
+  if (dc->st.mapmode == MM_TEXT) return TRUE;  // fixed extents
+  if (x == 0 || y == 0) return FALSE;
+  e = SIZE{x, y};
+  fix_isotropic(dc->st);
+  return TRUE;
+}
+
+BOOL get_extent(HDC hdc, LPSIZE out, bool viewport) {
+  OV_GDI_LOCK;
+  auto dc = get_dc(hdc);
+  if (!dc || !out) return FALSE;
+  *out = viewport ? dc->st.vext : dc->st.wext;
+  return TRUE;
+}
+
+BOOL map_points(HDC hdc, LPPOINT pts, int count, bool toDevice) {
+  OV_GDI_LOCK;
+  auto dc = get_dc(hdc);
+  if (!dc || (count > 0 && !pts) || count < 0) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    POINT& p = pts[i];
+    if (toDevice) p = POINT{clamp_coord(lp_to_dx(dc->st, p.x)), clamp_coord(lp_to_dy(dc->st, p.y))};
+    else p = POINT{dp_to_lx(dc->st, p.x), dp_to_ly(dc->st, p.y)};
+  }
+  return TRUE;
+}
+}  // namespace
+
+int SetMapMode(HDC hdc, int mode) {
+  OV_GDI_LOCK;
+  auto dc = get_dc(hdc);
+  if (!dc || (mode != MM_TEXT && mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC)) return 0;
+  DcState& st = dc->st;
+  const int old = st.mapmode;
+  if (mode == old) return old;
+  st.mapmode = mode;
+  if (mode == MM_TEXT) {
+    st.wext = st.vext = SIZE{1, 1};
+  } else if (mode == MM_ISOTROPIC) {
+    // Starts as tenths of a millimetre with y pointing up; anisotropic keeps the extents it finds.
+    st.wext = SIZE{GetDeviceCaps(hdc, HORZSIZE) * 10, GetDeviceCaps(hdc, VERTSIZE) * 10};
+    st.vext = SIZE{GetDeviceCaps(hdc, HORZRES), -GetDeviceCaps(hdc, VERTRES)};
+    if (st.wext.cx == 0 || st.wext.cy == 0 || st.vext.cx == 0 || st.vext.cy == 0) st.wext = st.vext = SIZE{1, 1};
+    fix_isotropic(st);
+  }
+  return old;
+}
+
+int GetMapMode(HDC hdc) { return get_mode(hdc, &DcState::mapmode); }
+BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE prev) { return set_extent(hdc, x, y, prev, true); }
+BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE prev) { return set_extent(hdc, x, y, prev, false); }
+BOOL GetViewportExtEx(HDC hdc, LPSIZE out) { return get_extent(hdc, out, true); }
+BOOL GetWindowExtEx(HDC hdc, LPSIZE out) { return get_extent(hdc, out, false); }
+BOOL LPtoDP(HDC hdc, LPPOINT pts, int count) { return map_points(hdc, pts, count, true); }
+BOOL DPtoLP(HDC hdc, LPPOINT pts, int count) { return map_points(hdc, pts, count, false); }
 
 // ---- Clipping -------------------------------------------------------------------------------------
 
@@ -489,8 +573,8 @@ int clip_with_rect(HDC hdc, int l, int t, int r, int b, int mode) {
   auto dc = get_dc(hdc);
   if (!dc) return ERROR;
   DcState& st = dc->st;
-  auto dx = [&](int v) { return clamp_coord(int64_t(v) - st.win.x + st.vp.x); };
-  auto dy = [&](int v) { return clamp_coord(int64_t(v) - st.win.y + st.vp.y); };
+  auto dx = [&](int v) { return clamp_coord(lp_to_dx(st, v)); };
+  auto dy = [&](int v) { return clamp_coord(lp_to_dy(st, v)); };
   RECT dev{dx(l), dy(t), dx(r), dy(b)};
   Rects base = st.has_clip ? st.clip : rgn_rect(dc_device_bounds(*dc));
   st.clip = rgn_combine(base, rgn_rect(dev), mode);
@@ -510,8 +594,13 @@ int GetClipBox(HDC hdc, LPRECT rc) {
   const Rects& c = dc_clip(*dc);
   RECT b = rgn_box(c);
   if (c.empty()) { *rc = RECT{0, 0, 0, 0}; return NULLREGION; }
-  int dx = dc->origin.x + dc->st.vp.x - dc->st.win.x, dy = dc->origin.y + dc->st.vp.y - dc->st.win.y;
-  *rc = RECT{b.left - dx, b.top - dy, b.right - dx, b.bottom - dy};
+  const DcState& st = dc->st;
+  const int ox = dc->origin.x, oy = dc->origin.y;
+  RECT l{dp_to_lx(st, b.left - ox), dp_to_ly(st, b.top - oy), dp_to_lx(st, b.right - ox), dp_to_ly(st, b.bottom - oy)};
+  // A flipped axis gives the box back in order.
+  if (l.left > l.right) std::swap(l.left, l.right);
+  if (l.top > l.bottom) std::swap(l.top, l.bottom);
+  *rc = l;
   return rgn_type(c);
 }
 

@@ -5,8 +5,11 @@
 #include "gdi/gdi_internal.h"
 #include "handles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -124,6 +127,8 @@ struct DcState {
   UINT align = 0;
   bool pal_background = false;
   POINT vp{0, 0}, win{0, 0}, cur{0, 0};
+  int mapmode = MM_TEXT;
+  SIZE wext{1, 1}, vext{1, 1};  // never 0
   bool has_clip = false;
   Rects clip;  // device coordinates
   // The memory DC's bitmap is part of what SaveDC keeps.
@@ -160,8 +165,38 @@ inline int clamp_coord(int64_t v) {
   constexpr int64_t kFar = int64_t(1) << 28;
   return int(v < -kFar ? -kFar : v > kFar ? kFar : v);
 }
-inline int to_sx(const DC& dc, int x) { return clamp_coord(int64_t(x) - dc.st.win.x + dc.st.vp.x + dc.origin.x); }
-inline int to_sy(const DC& dc, int y) { return clamp_coord(int64_t(y) - dc.st.win.y + dc.st.vp.y + dc.origin.y); }
+// The mapping mode's scaling works in doubles and rounds to the nearest unit; 1:1 extents take the
+// exact integer path that MM_TEXT always has.
+inline int64_t scale_coord(double v, LONG num, LONG den) {
+  double d = v * double(num) / double(den);
+  constexpr double kFar = double(int64_t(1) << 40);
+  return d < -kFar ? -int64_t(kFar) : d > kFar ? int64_t(kFar) : std::llround(d);
+}
+// Logical to device coordinates (the DC's own device, before the surface origin), and back.
+inline int64_t lp_to_dx(const DcState& st, double x) {
+  return (st.vext.cx == st.wext.cx ? std::llround(x - st.win.x) : scale_coord(x - st.win.x, st.vext.cx, st.wext.cx)) + st.vp.x;
+}
+inline int64_t lp_to_dy(const DcState& st, double y) {
+  return (st.vext.cy == st.wext.cy ? std::llround(y - st.win.y) : scale_coord(y - st.win.y, st.vext.cy, st.wext.cy)) + st.vp.y;
+}
+inline int dp_to_lx(const DcState& st, int x) {
+  return clamp_coord(scale_coord(double(x) - st.vp.x, st.wext.cx, st.vext.cx) + st.win.x);
+}
+inline int dp_to_ly(const DcState& st, int y) {
+  return clamp_coord(scale_coord(double(y) - st.vp.y, st.wext.cy, st.vext.cy) + st.win.y);
+}
+inline int to_sx(const DC& dc, double x) { return clamp_coord(lp_to_dx(dc.st, x) + dc.origin.x); }
+inline int to_sy(const DC& dc, double y) { return clamp_coord(lp_to_dy(dc.st, y) + dc.origin.y); }
+// A logical extent starting at a logical coordinate, in device pixels (negative when the axis or
+// the extent points back).
+inline int to_sw(const DC& dc, int x, int w) { return clamp_coord(int64_t(to_sx(dc, double(x) + w)) - to_sx(dc, x)); }
+inline int to_sh(const DC& dc, int y, int h) { return clamp_coord(int64_t(to_sy(dc, double(y) + h)) - to_sy(dc, y)); }
+// A geometric pen's width scales with the x extents; cosmetic pens (0 and 1) stay one pixel.
+inline int pen_width(const DC& dc, int width) {
+  if (width <= 1) return 1;
+  const double s = std::fabs(double(dc.st.vext.cx) / double(dc.st.wext.cx));
+  return int(std::clamp<double>(std::llround(width * s), 1.0, 4096.0));
+}
 bool in_clip(DC& dc, int sx, int sy);
 // The device rectangle a DC may draw in (the surface, or the window's part of it), device coordinates.
 RECT dc_device_bounds(DC& dc);
@@ -194,6 +229,10 @@ Rects rgn_rect(const RECT& r);
 int rgn_type(const Rects& r);
 RECT rgn_box(const Rects& r);
 bool rgn_contains(const Rects& r, int x, int y);
+// The runs [x0, x1) of each row y in [top, bottom) whose pixel centres lie inside a polygon, by the
+// winding or the even-odd rule, rows from top to bottom and runs from left to right.
+void polygon_spans(const std::vector<POINT>& p, bool winding, int top, int bottom,
+                   const std::function<void(int y, int x0, int x1)>& out);
 
 // ---- Fonts --------------------------------------------------------------------------------------
 std::shared_ptr<FontFace> font_face_for(const LOGFONTW& lf);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace ovw::gdi {
 namespace {
@@ -102,9 +103,74 @@ bool rgn_contains(const Rects& r, int x, int y) {
   return false;
 }
 
+void polygon_spans(const std::vector<POINT>& p, bool winding, int top, int bottom,
+                   const std::function<void(int y, int x0, int x1)>& out) {
+  std::vector<std::pair<double, int>> xs;
+  for (int y = top; y < bottom; ++y) {
+    const double yc = y + 0.5;
+    xs.clear();
+    for (size_t i = 0; i < p.size(); ++i) {
+      const POINT& a = p[i];
+      const POINT& b = p[(i + 1) % p.size()];
+      if ((a.y <= yc) == (b.y <= yc)) continue;
+      double x = a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
+      xs.push_back({x, b.y > a.y ? 1 : -1});
+    }
+    std::sort(xs.begin(), xs.end());
+    int wind = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      wind += xs[i].second;
+      if (!(winding ? wind != 0 : i % 2 == 0)) continue;
+      const int x0 = clamp_coord(int64_t(std::ceil(xs[i].first - 0.5)));
+      const int x1 = clamp_coord(int64_t(std::ceil(xs[i + 1].first - 0.5)));
+      if (x0 < x1) out(y, x0, x1);
+    }
+  }
+}
+
 }  // namespace ovw::gdi
 
 using namespace ovw::gdi;
+
+HRGN CreatePolygonRgn(const POINT* pts, int count, int fillMode) {
+  OV_GDI_LOCK;
+  if (!pts || count < 3 || (fillMode != ALTERNATE && fillMode != WINDING)) return nullptr;
+  std::vector<POINT> p(pts, pts + count);
+  int top = INT_MAX, bottom = INT_MIN;
+  for (POINT& q : p) {
+    q = POINT{clamp_coord(q.x), clamp_coord(q.y)};
+    top = std::min<int>(top, q.y);
+    bottom = std::max<int>(bottom, q.y);
+  }
+  // Rows of runs, merged into bands wherever consecutive rows have the same runs.
+  auto r = std::make_shared<Region>();
+  std::vector<std::pair<int, int>> runs, bandRuns;
+  size_t bandStart = 0;
+  int row = top, bandBottom = INT_MIN;
+  auto flush = [&](int y) {
+    if (runs.empty()) { bandRuns.clear(); return; }
+    if (bandBottom == y && runs == bandRuns) {
+      for (size_t k = bandStart; k < r->rects.size(); ++k) r->rects[k].bottom = y + 1;
+    } else {
+      bandStart = r->rects.size();
+      for (const auto& s : runs) r->rects.push_back(RECT{s.first, y, s.second, y + 1});
+      bandRuns = runs;
+    }
+    bandBottom = y + 1;
+  };
+  polygon_spans(p, fillMode == WINDING, top, bottom, [&](int y, int x0, int x1) {
+    if (y != row) {
+      flush(row);
+      runs.clear();
+      row = y;
+    }
+    // Winding runs of overlapping parts may touch: join them.
+    if (!runs.empty() && runs.back().second >= x0) runs.back().second = std::max(runs.back().second, x1);
+    else runs.push_back({x0, x1});
+  });
+  flush(row);
+  return static_cast<HRGN>(insert_obj(r));
+}
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   OV_GDI_LOCK;

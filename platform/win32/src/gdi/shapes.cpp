@@ -106,9 +106,10 @@ void stroke_path(DC& dc, const std::vector<POINT>& pts) {
   const Pen& pen = *dc.st.pen;
   if (pen.style == PS_NULL || pts.size() < 2) return;
   const uint32_t fg = dc_native(dc, pen.color);
-  if (pen.width > 1) {
+  const int penWidth = pen_width(dc, pen.width);
+  if (penWidth > 1) {
     RECT cb = clip_box(dc);
-    int pad = pen.width;
+    int pad = penWidth;
     Mask mk(cb.left - pad, cb.top - pad, cb.right + pad, cb.bottom + pad);
     for (size_t k = 0; k + 1 < pts.size(); ++k) {
       POINT a = pts[k], b = pts[k + 1];
@@ -116,7 +117,7 @@ void stroke_path(DC& dc, const std::vector<POINT>& pts) {
       int x = a.x, y = a.y, x1 = b.x, y1 = b.y;
       int dx = std::abs(x1 - x), dy = -std::abs(y1 - y), sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1, err = dx + dy;
       for (;;) {
-        stamp_disc(mk, x, y, pen.width);  // wide lines have round ends at both points
+        stamp_disc(mk, x, y, penWidth);  // wide lines have round ends at both points
         if (x == x1 && y == y1) break;
         int e2 = 2 * err;
         if (e2 >= dy) { err += dy; x += sx; }
@@ -170,7 +171,8 @@ void draw_figure(DC& dc, int l, int t, int r, int b, Inside inside) {
   // Peel the outline off the figure, one ring per unit of pen width.
   Mask core = in, edge(ml, mt, mr, mb);
   auto isIn = [&](const Mask& m, int x, int y) { return x >= l && x < r && y >= t && y < b && (m.inside(x, y) ? m.get(x, y) : inside(x, y, l, t, r, b)); };
-  for (int ring = 0; ring < pen.width; ++ring) {
+  const int penWidth = pen_width(dc, pen.width);
+  for (int ring = 0; ring < penWidth; ++ring) {
     Mask next = core;
     for (int y = mt; y < mb; ++y)
       for (int x = ml; x < mr; ++x)
@@ -181,7 +183,7 @@ void draw_figure(DC& dc, int l, int t, int r, int b, Inside inside) {
     core = std::move(next);
   }
   fill_mask(dc, core, *dc.st.brush);
-  if (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME || pen.width > 1) {
+  if (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME || penWidth > 1) {
     paint_mask(dc, edge, dc_native(dc, pen.color));
   } else {
     // Styled outlines follow the figure's edge as a closed path of pixels in row order of the
@@ -227,6 +229,62 @@ RECT surface_rect(DC& dc, const RECT& rc) {
   return RECT{to_sx(dc, rc.left), to_sy(dc, rc.top), to_sx(dc, rc.right), to_sy(dc, rc.bottom)};
 }
 
+// Fills a polygon given in surface coordinates with the brush (pixels whose centres lie inside,
+// by the DC's fill mode) and outlines it, closed, with the pen.
+void draw_polygon(DC& dc, std::vector<POINT> p) {
+  if (p.empty()) return;
+  RECT cb = clip_box(dc);
+  int top = cb.bottom, bottom = cb.top;
+  for (const POINT& q : p) { top = std::min<int>(top, q.y); bottom = std::max<int>(bottom, q.y); }
+  top = std::max<int>(top, cb.top);
+  bottom = std::min<int>(bottom, cb.bottom);
+  if (top < bottom) {
+    Mask mk(cb.left, top, cb.right, bottom);
+    polygon_spans(p, dc.st.fill == WINDING, top, bottom, [&](int y, int x0, int x1) {
+      for (int x = std::max<int>(x0, cb.left); x < std::min<int>(x1, cb.right); ++x) mk.at(x, y) = 1;
+    });
+    fill_mask(dc, mk, *dc.st.brush);
+  }
+  p.push_back(p.front());
+  stroke_path(dc, p);
+}
+
+// The points of an arc as Arc takes it (the ellipse in the box, counter-clockwise from the ray
+// through the start point to the ray through the end point), in surface coordinates. Angles are
+// taken in logical coordinates with y pointing up, so a mapping that flips an axis flips the
+// direction on the device as well; the box's right and bottom edges are outside it, as for Ellipse.
+// No points when the box is empty.
+struct ArcShape {
+  std::vector<POINT> pts;
+  POINT centre{};    // surface coordinates
+  POINT endLogical{};  // where the arc ends, logical coordinates
+};
+ArcShape arc_points(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  ArcShape out;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const double cx = (double(l) + r - 1) / 2.0, cy = (double(t) + b - 1) / 2.0, a = (double(r) - l - 1) / 2.0,
+               e = (double(b) - t - 1) / 2.0;
+  out.centre = POINT{to_sx(dc, cx), to_sy(dc, cy)};
+  if (a <= 0 || e <= 0) return out;
+  const double start = std::atan2(-(ys - cy) / e, (xs - cx) / a);
+  double end = std::atan2(-(ye - cy) / e, (xe - cx) / a);
+  const double turn = 2.0 * 3.141592653589793;
+  if (end <= start) end += turn;
+  // Steps of about a pixel on the device, however the mapping scales the box.
+  const double radius = std::max(std::abs(to_sx(dc, cx + a) - to_sx(dc, cx)), std::abs(to_sy(dc, cy + e) - to_sy(dc, cy)));
+  const int steps = std::clamp(static_cast<int>((end - start) * radius), 8, 1 << 16);
+  std::vector<POINT>& pts = out.pts;
+  pts.reserve(size_t(steps) + 1);
+  for (int i = 0; i <= steps; ++i) {
+    const double angle = start + (end - start) * i / steps;
+    POINT q{to_sx(dc, cx + a * std::cos(angle)), to_sy(dc, cy - e * std::sin(angle))};
+    if (pts.empty() || pts.back().x != q.x || pts.back().y != q.y) pts.push_back(q);
+  }
+  out.endLogical = POINT{LONG(std::lround(cx + a * std::cos(end))), LONG(std::lround(cy - e * std::sin(end)))};
+  return out;
+}
+
 }  // namespace
 }  // namespace ovw::gdi
 
@@ -263,41 +321,7 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count) {
   OV_GDI_LOCK;
   auto dc = get_dc(hdc);
   if (!dc || !pts || count < 2) return FALSE;
-  std::vector<POINT> p = to_surface(*dc, pts, count);
-  // Interior: pixels whose centres lie inside, by the even-odd or the winding rule.
-  RECT cb = clip_box(*dc);
-  int top = cb.bottom, bottom = cb.top;
-  for (const POINT& q : p) { top = std::min<int>(top, q.y); bottom = std::max<int>(bottom, q.y); }
-  top = std::max<int>(top, cb.top);
-  bottom = std::min<int>(bottom, cb.bottom);
-  if (top < bottom) {
-    Mask mk(cb.left, top, cb.right, bottom);
-    const bool winding = dc->st.fill == WINDING;
-    for (int y = top; y < bottom; ++y) {
-      double yc = y + 0.5;
-      std::vector<std::pair<double, int>> xs;
-      for (size_t i = 0; i < p.size(); ++i) {
-        const POINT& a = p[i];
-        const POINT& b = p[(i + 1) % p.size()];
-        if ((a.y <= yc) == (b.y <= yc)) continue;
-        double x = a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
-        xs.push_back({x, b.y > a.y ? 1 : -1});
-      }
-      std::sort(xs.begin(), xs.end());
-      int wind = 0;
-      for (size_t i = 0; i + 1 < xs.size(); ++i) {
-        wind += xs[i].second;
-        bool in = winding ? wind != 0 : (i % 2 == 0);
-        if (!in) continue;
-        int x0 = std::max<int>(cb.left, int(std::ceil(xs[i].first - 0.5)));
-        int x1 = std::min<int>(cb.right, int(std::ceil(xs[i + 1].first - 0.5)));
-        for (int x = x0; x < x1; ++x) mk.at(x, y) = 1;
-      }
-    }
-    fill_mask(*dc, mk, *dc->st.brush);
-  }
-  p.push_back(p.front());
-  stroke_path(*dc, p);
+  draw_polygon(*dc, to_surface(*dc, pts, count));
   return TRUE;
 }
 
@@ -321,24 +345,30 @@ BOOL Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
   OV_GDI_LOCK;
   auto dc = get_dc(hdc);
   if (!dc) return FALSE;
-  // Angles are taken with y pointing up, so that counter-clockwise on the screen is growing angle.
-  // The box's right and bottom edges are outside it, as for Ellipse.
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
-  const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0, a = (r - l - 1) / 2.0, e = (b - t - 1) / 2.0;
-  if (a <= 0 || e <= 0) return TRUE;
-  const double start = std::atan2(-(ys - cy) / e, (xs - cx) / a);
-  double end = std::atan2(-(ye - cy) / e, (xe - cx) / a);
-  const double turn = 2.0 * 3.141592653589793;
-  if (end <= start) end += turn;
-  const int steps = std::max(8, static_cast<int>((end - start) * std::max(a, e)));
-  std::vector<POINT> pts;
-  for (int i = 0; i <= steps; ++i) {
-    const double angle = start + (end - start) * i / steps;
-    pts.push_back(POINT{static_cast<LONG>(std::lround(cx + a * std::cos(angle))),
-                        static_cast<LONG>(std::lround(cy - e * std::sin(angle)))});
-  }
-  stroke_path(*dc, to_surface(*dc, pts.data(), static_cast<int>(pts.size())));
+  stroke_path(*dc, arc_points(*dc, l, t, r, b, xs, ys, xe, ye).pts);
+  return TRUE;
+}
+
+BOOL ArcTo(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  OV_GDI_LOCK;
+  auto dc = get_dc(hdc);
+  if (!dc) return FALSE;
+  ArcShape arc = arc_points(*dc, l, t, r, b, xs, ys, xe, ye);
+  if (arc.pts.empty()) return TRUE;
+  arc.pts.insert(arc.pts.begin(), POINT{to_sx(*dc, dc->st.cur.x), to_sy(*dc, dc->st.cur.y)});
+  stroke_path(*dc, arc.pts);
+  dc->st.cur = arc.endLogical;
+  return TRUE;
+}
+
+BOOL Pie(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  OV_GDI_LOCK;
+  auto dc = get_dc(hdc);
+  if (!dc) return FALSE;
+  ArcShape arc = arc_points(*dc, l, t, r, b, xs, ys, xe, ye);
+  if (arc.pts.empty()) return TRUE;
+  arc.pts.insert(arc.pts.begin(), arc.centre);
+  draw_polygon(*dc, std::move(arc.pts));
   return TRUE;
 }
 
@@ -446,8 +476,9 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
   if ((flags & BF_MIDDLE) && r.left < r.right && r.top < r.bottom)
     fill_color_rect(*dc, r, sys_color((flags & BF_MONO) ? kWindow : kBtnFace));
   if (flags & BF_ADJUST) {
-    int dx = to_sx(*dc, 0), dy = to_sy(*dc, 0);
-    *rc = RECT{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+    const DcState& st = dc->st;
+    const int ox = dc->origin.x, oy = dc->origin.y;
+    *rc = RECT{dp_to_lx(st, r.left - ox), dp_to_ly(st, r.top - oy), dp_to_lx(st, r.right - ox), dp_to_ly(st, r.bottom - oy)};
   }
   return TRUE;
 }

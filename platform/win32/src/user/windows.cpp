@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <map>
 
 namespace ovw::user {
@@ -235,6 +236,42 @@ BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* out) {
                    ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
   return TRUE;
 }
+
+namespace {
+// Reads a class field an index names, and stores `value` into it when `set`; the old value, or 0
+// with ERROR_INVALID_INDEX for an index that names none.
+ULONG_PTR class_long(HWND hwnd, int index, bool set, LONG_PTR value) {
+  WmGuard g(wm_lock());
+  auto w = checked_window(hwnd);
+  if (!w || !w->cls) return 0;
+  WndClass& c = *w->cls;
+  auto swap = [&](auto& field) {
+    using T = std::remove_reference_t<decltype(field)>;
+    ULONG_PTR old;
+    if constexpr (std::is_pointer_v<T>) {
+      old = reinterpret_cast<ULONG_PTR>(field);
+      if (set) field = reinterpret_cast<T>(value);
+    } else {
+      old = ULONG_PTR(field);
+      if (set) field = T(value);
+    }
+    return old;
+  };
+  switch (index) {
+    case GCLP_HCURSOR: return swap(c.cursor);
+    case GCLP_HBRBACKGROUND: return swap(c.background);
+    case GCLP_HICON: return swap(c.icon);
+    case GCLP_HICONSM: return swap(c.iconSm);
+    case GCLP_WNDPROC: return swap(c.proc);
+    case GCL_STYLE: return swap(c.style);
+  }
+  SetLastError(ERROR_INVALID_INDEX);
+  return 0;
+}
+}  // namespace
+
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) { return class_long(hwnd, index, false, 0); }
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) { return class_long(hwnd, index, true, value); }
 
 int GetClassNameW(HWND hwnd, LPWSTR buf, int maxCount) {
   if (!IsWindow(hwnd)) {

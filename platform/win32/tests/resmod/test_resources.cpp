@@ -1,5 +1,5 @@
 // A small resource module for the window layer's tests: two dialogs, a menu, strings, an icon,
-// a bitmap and a block of raw data.
+// a cursor, a bitmap and a block of raw data.
 #include "win32/commctrl.h"
 #include "win32/resources.h"
 #include "win32/user.h"
@@ -48,6 +48,7 @@ ovw::res::Module resources() {
   // Three by two: opaque red, half-covering blue, clear; opaque green, clear, opaque black.
   m.icons.push_back({141, 3, 2, {0xFFFF0000u, 0x800000FFu, 0x00000000u, 0xFF00FF00u, 0x00000000u, 0xFF000000u}});
   m.bitmaps.push_back({129, 2, 1, {0x00FF0000u, 0x000000FFu}});
+  m.cursors.push_back({109, 32, 32, {}});
   m.data.push_back({10, 7, {1, 2, 3}});
   return m;
 }
