@@ -1,4 +1,5 @@
 // The layout control of a drawing and the list of them.
+#include <browser2/AcadDocLock.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4CommandList.h>
 #include <browser2/OV4DocumentManager.h>
@@ -10,6 +11,8 @@
 
 #include <aced.h>
 #include <acdocman.h>
+#include <ov4acobjects/document.h>
+#include <ov4acobjects/toolkit.h>
 #include <win32/text.h>
 
 #include <algorithm>
@@ -37,6 +40,20 @@ COV4LayoutView* MakeView(int viewType, AcApDocument* doc) {
 }
 
 bool SameNoCase(const CString& a, const WCHAR* b) { return b && u16icmp(a, b) == 0; }
+
+// The drawing's render document, whose panoramas a saved drawing holds as plain inserts.
+COv4AcDoc* RenderDocumentOf(AcApDocument* doc) {
+  COv4AcToolkit* toolkit = ov4ac_toolkit();
+  return toolkit && doc ? toolkit->GetOvDoc(doc) : nullptr;
+}
+
+// A layout id that still names a live layout of the drawing.
+bool LayoutExists(AcDbObjectId id) {
+  AcDbLayout* layout = nullptr;
+  if (id.isNull() || acdbOpenObject(layout, id, AcDb::kForRead) != Acad::eOk) return false;
+  layout->close();
+  return true;
+}
 }  // namespace
 
 void COV4LayoutControl::RegisterLayoutViewFactory(int viewType, OV4LayoutViewFactory factory) {
@@ -84,6 +101,106 @@ BOOL COV4LayoutControl::IsCurrentLayout(int viewType) {
     case OV4_VIEW_RAYTRACE: return SameNoCase(m_raytraceName, active);
   }
   return FALSE;
+}
+
+void COV4LayoutControl::SwitchToRaytrace() {
+  OV4_TRACE();
+  CreateLayouts();
+  OnLayoutWillChange(OV4_VIEW_RAYTRACE);
+  RunAcadCommand(u"_.ov4_switchtoraytrace ");
+}
+
+void COV4LayoutControl::SwitchToRenderPreview() {
+  OV4_TRACE();
+  CreateLayouts();
+  OnLayoutWillChange(OV4_VIEW_WALKABOUT);
+  RunAcadCommand(u"_.ov4_switchtowalkabout ");
+  if (m_pWalkaboutWindow) {
+    m_pWalkaboutWindow->UpdateOV4View(nullptr);
+    if (m_pWalkaboutWindow->m_hWnd) m_pWalkaboutWindow->ShowWindow(SW_SHOW);
+  }
+}
+
+int COV4LayoutControl::CreateLayouts() {
+  OV4_TRACE();
+  AcApLayoutManager* layouts = COV4::LayoutManager();
+  if (!layouts) return 0;
+  {
+    CTempIgnoreDocumentChanges ignoring;
+    CAcadDocSwitch current(m_pDocument);
+    CAcadDocLock lock(m_pDocument);
+    AcDbDatabase* db = m_pDocument ? m_pDocument->database() : nullptr;
+    for (auto [name, id] : {std::pair{&m_walkaboutName, &m_walkaboutLayout}, std::pair{&m_raytraceName, &m_raytraceLayout}}) {
+      const AcDbObjectId found = layouts->findLayoutNamed(*name, db);
+      if (!found.isNull()) {
+        *id = found;
+        continue;
+      }
+      AcDbObjectId made, block;
+      if (layouts->createLayout(*name, made, block, db) == Acad::eOk) {
+        *id = made;
+        layouts->setDefaultPlotConfig(block);
+      }
+    }
+    layouts->updateLayoutTabs();
+    // Ready only when the host made (or had) both: a refused layout leaves nothing to switch to.
+    m_bLayoutsReady = LayoutExists(m_walkaboutLayout) && LayoutExists(m_raytraceLayout);
+    // Layouts of the names earlier versions gave them go, whether there or not.
+    for (int old : {5002, 5003}) layouts->deleteLayout(LayoutName(old), db);
+  }
+  ShowCurrentOV4View();
+  return m_bLayoutsReady ? 1 : 0;
+}
+
+int COV4LayoutControl::RemoveLayouts() {
+  OV4_TRACE();
+  AcApLayoutManager* layouts = COV4::LayoutManager();
+  if (!layouts) return 0;
+  CTempIgnoreDocumentChanges ignoring;
+  CAcadDocSwitch current(m_pDocument);
+  CAcadDocLock lock(m_pDocument);
+  AcDbDatabase* db = m_pDocument ? m_pDocument->database() : nullptr;
+  for (const CString* name : {&m_walkaboutName, &m_raytraceName})
+    if (!layouts->findLayoutNamed(*name, db).isNull()) layouts->deleteLayout(*name, db);
+  m_bLayoutsReady = FALSE;
+  return 1;
+}
+
+int COV4LayoutControl::OnDocumentLoad() {
+  OV4_TRACE();
+  AcApLayoutManager* layouts = COV4::LayoutManager();
+  if (!layouts) return 0;
+  const CString active = layouts->getActiveTab();
+  if (!m_walkaboutLayout.isNull() || !m_raytraceLayout.isNull()) CreateLayouts();
+  SetCurrentLayout(active);
+  ShowCurrentOV4View();
+  return 1;
+}
+
+void COV4LayoutControl::ClearLayout() {
+  OV4_TRACE();
+  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+  AcDbBlockTable* table = nullptr;
+  if (!db || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return;
+  AcDbSymbolTableRecord* record = nullptr;
+  const Acad::ErrorStatus es = table->getAt(AcDbBlockTableRecord::kPaperSpace, record, AcDb::kForRead);
+  table->close();
+  if (es != Acad::eOk) return;
+  AcDbBlockTableRecord* paper = AcDbBlockTableRecord::cast(record);
+  const AcDbObjectIdArray ids = paper ? paper->entityIds() : AcDbObjectIdArray();
+  record->close();
+  const CString removed = LayoutName(5050);
+  CAcadDocLock lock;
+  for (const AcDbObjectId& id : ids) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForWrite) != Acad::eOk) continue;
+    const WCHAR* cls = entity->isA()->name();
+    if (u16icmp(cls, u"AcDbViewport") != 0) {
+      acutPrintf(u"%s %s\n", static_cast<const WCHAR*>(removed), cls);
+      entity->erase();
+    }
+    entity->close();
+  }
 }
 
 void COV4LayoutControl::EnsureRaytraceViewAvailable() {
@@ -173,6 +290,7 @@ void COV4LayoutControl::OnLayoutSwitched(const WCHAR* layout) {
     if (g_pOV4 && g_pOV4->GetDocumentManager())
       if (COV4View* view = g_pOV4->GetDocumentManager()->GetViewForDocument(m_pDocument, nullptr))
         view->GetCurrentRaytraceSettings();
+    ClearLayout();
   } else if (m_nPreviousView == OV4_VIEW_WALKABOUT || m_nPreviousView == OV4_VIEW_RAYTRACE) {
     RestoreLayoutSettings();
   }
@@ -188,6 +306,55 @@ void COV4LayoutControl::OnRaytraceSettingsChanged(AcApDocument*) {
     m_pRaytraceWindow->Invalidate(FALSE);
     m_pRaytraceWindow->UpdateOV4View(nullptr);
   }
+}
+
+void COV4LayoutControl::OnDatabaseChanged(const AcDbDatabase* db, const AcDbObject* object) {
+  if (!m_pDocument || db != m_pDocument->database() || !object) return;
+  if (g_pOV4 && g_pOV4->CurrentlySavingDocument()) return;
+  const AcDbBlockTableRecord* block = AcDbBlockTableRecord::cast(object);
+  if (!block || !block->isLayout()) return;
+  const AcDbObjectId layout = block->getLayoutId();
+  if (!layout.isNull() && layout == m_raytraceLayout && m_nCurrentView != OV4_VIEW_RAYTRACE)
+    OnLayoutWillChange(OV4_VIEW_RAYTRACE);
+  else if (!layout.isNull() && layout == m_walkaboutLayout && m_nCurrentView != OV4_VIEW_WALKABOUT)
+    OnLayoutWillChange(OV4_VIEW_WALKABOUT);
+  resbuf tile{};
+  if (acedGetVar(u"TILEMODE", &tile) == RTNORM && tile.restype == RTSHORT && tile.resval.rint == 1)
+    OnLayoutWillChange(OV4_VIEW_MODEL);
+}
+
+void COV4LayoutControl::OnBeginSave(AcDbDatabase* db, const WCHAR*) {
+  OV4_TRACE();
+  if (!m_pDocument || db != m_pDocument->database()) return;
+  AcApLayoutManager* layouts = COV4::LayoutManager();
+  if (!layouts) return;
+  const WCHAR* active = layouts->findActiveLayout(true);
+  m_savingLayoutName = active ? active : u"";
+  if (IsCurrentLayout(OV4_VIEW_WALKABOUT) || IsCurrentLayout(OV4_VIEW_RAYTRACE)) {
+    CAcadDocLock lock(m_pDocument);
+    layouts->setCurrentLayout(GetModelSpaceLayoutName());
+  }
+  RemoveLayouts();
+  if (COv4AcDoc* rdoc = RenderDocumentOf(m_pDocument)) rdoc->ChangePanoramasToInserts();
+  m_bRestoreAfterSave = TRUE;
+}
+
+void COV4LayoutControl::OnSaveComplete(AcDbDatabase* db, const WCHAR*) {
+  OV4_TRACE();
+  if (!m_pDocument || db != m_pDocument->database() || !m_bRestoreAfterSave) return;
+  RestoreAfterSave();
+}
+
+void COV4LayoutControl::RestoreAfterSave() {
+  m_bRestoreAfterSave = FALSE;
+  if (COv4AcDoc* rdoc = RenderDocumentOf(m_pDocument)) rdoc->ChangeInsertsToPanoramas();
+  if (!m_walkaboutLayout.isNull() || !m_raytraceLayout.isNull()) CreateLayouts();
+  AcApLayoutManager* layouts = COV4::LayoutManager();
+  if (!layouts || m_savingLayoutName.IsEmpty()) return;
+  const WCHAR* active = layouts->findActiveLayout(true);
+  if (active && SameNoCase(m_savingLayoutName, active)) return;
+  CAcadDocLock lock(m_pDocument);
+  layouts->setCurrentLayout(m_savingLayoutName);
 }
 
 int COV4LayoutControl::IsAllowedCommand(const WCHAR* command, int* out) {
@@ -230,6 +397,12 @@ void COV4LayoutControl::OnCommandEnded(const WCHAR* command) {
 }
 
 void COV4LayoutControl::OnLazyTimer() {
+  // A save that failed never completed: once no command runs (saves run inside one) the drawing
+  // gets back what the save took away.
+  if (m_bRestoreAfterSave && !COV4::InCommand()) {
+    if (g_pOV4 && g_pOV4->CurrentlySavingDocument() == m_pDocument) g_pOV4->SetCurrentlySavingDocument(nullptr);
+    RestoreAfterSave();
+  }
   if (!g_pOV4 || !g_pOV4->IsAutomaticSwitchEnabled() || COV4::InCommand() || !m_bSwitchPending) return;
   const WCHAR* command = nullptr;
   switch (m_nLastSelectedKind) {

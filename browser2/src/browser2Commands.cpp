@@ -3,6 +3,10 @@
 // nothing.
 #include <browser2/OV4.h>
 #include <browser2/OV4CommandList.h>
+#include <browser2/OV4DockerManager.h>
+
+#include <acdocman.h>
+#include <browser2/OV4LayoutControl.h>
 #include <browser2/browser2Commands.h>
 
 namespace {
@@ -47,7 +51,13 @@ OV4_COMMAND_NOT_BUILT(ov4_ov4_clippingplanebrowser, 90025)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_plantbrowser, 90026)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_lightbrowser, 90027)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_rpcbrowser, 90028)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_rt, 90029)
+// The render panel forward and the raytrace layout current (made first when needed).
+void ov4_ov4_rt() {
+  OV4_TRACE();
+  if (COV4DockerManager* dockers = OV4GetDockerManager()) dockers->OpenDocker(8, FALSE);
+  if (AcApDocument* doc = acDocManagerPtr()->curDocument())
+    if (COV4LayoutControl* control = g_pOV4 ? g_pOV4->GetLayoutControlManager(doc) : nullptr) control->SwitchToRaytrace();
+}
 OV4_COMMAND_NOT_BUILT(ov4_OV4_CAMERABROWSER, 90030)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_rp, 90031)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_loadmodel, 90032)

@@ -112,6 +112,8 @@ class COV4 : public IOV4EventSink {
   long GetPickFirstSetCount() const { return m_nPickFirstCount; }
   long GetMaxSelectedForProps() const { return m_nMaxSelectedForProps; }
   AcApDocument* CurrentlySavingDocument() const { return m_pSavingDocument; }
+  // Set by the editor reactor from the start of a save to its end.
+  void SetCurrentlySavingDocument(AcApDocument* doc) { m_pSavingDocument = doc; }
   void SetRenderingTerminatedFlag(BOOL on) { m_bRenderingTerminated = on; }
   BOOL RenderingWasTerminated() const { return m_bRenderingTerminated; }
   void SetBatchJobRunning(BOOL on) { m_bBatchJobRunning = on; }

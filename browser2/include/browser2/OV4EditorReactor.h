@@ -1,6 +1,6 @@
 #pragma once
-// The plug-in's reactor on the host's editor: the host's commands reach the event sinks as the
-// event-sink manager's command notifications.
+// The plug-in's reactor on the host's editor: the host's commands, saves and layout switches reach
+// the event sinks as the event-sink manager's notifications.
 #include <aced.h>
 
 class ov4_MyEditorReactor : public AcEditorReactor {
@@ -13,6 +13,10 @@ class ov4_MyEditorReactor : public AcEditorReactor {
 
   void commandWillStart(const ACHAR* command) override;
   void commandEnded(const ACHAR* command) override;
+  // While a drawing is saved the application names it (COV4::CurrentlySavingDocument).
+  void beginSave(AcDbDatabase* db, const ACHAR* fileName) override;
+  void saveComplete(AcDbDatabase* db, const ACHAR* fileName) override;
+  void layoutSwitched(const ACHAR* layout) override;
 
  private:
   bool m_bAttached = false;

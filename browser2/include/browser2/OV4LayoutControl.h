@@ -8,6 +8,8 @@
 #include <browser2/OV4EventSink.h>
 #include <browser2/OV4LayoutView.h>
 
+#include <dbmain.h>
+
 #include <vector>
 
 class AcApDocument;
@@ -55,6 +57,20 @@ class COV4LayoutControl : public IOV4EventSink {
   // Marks the layouts ready, as making them does.
   void SetLayoutsReady(BOOL ready) { m_bLayoutsReady = ready; }
 
+  // Makes the two layouts when needed, announces the switch and sends the switch command.
+  void SwitchToRaytrace();
+  void SwitchToRenderPreview();
+  // Finds or makes the walkabout and raytrace layouts (and deletes the old-named ones): 1 when both
+  // exist afterwards, and only then are the layouts ready; 0 otherwise.
+  int CreateLayouts();
+  // Deletes both layouts (their ids are kept, so that they are made again later); not ready after.
+  int RemoveLayouts();
+  // The drawing was loaded: the layouts are made again when they were known, and the view type
+  // follows the active tab. 0 without a host layout manager.
+  int OnDocumentLoad();
+  // Erases everything but viewports from the current paper-space block, telling each on the
+  // command line.
+  void ClearLayout();
   void EnsureRaytraceViewAvailable();
   void ShowCurrentOV4View();
   void OnLayoutWillChange(int viewType);
@@ -70,6 +86,12 @@ class COV4LayoutControl : public IOV4EventSink {
   // 1 when the command may run while one of the two layouts is current; out is 0 when refused.
   int IsAllowedCommand(const WCHAR* command, int* out);
 
+  // Between a save's start and its end (or the next lazy tick after a failed save).
+  BOOL IsProtectingSave() const { return m_bRestoreAfterSave; }
+
+  void OnDatabaseChanged(const AcDbDatabase* db, const AcDbObject* object) override;
+  void OnBeginSave(AcDbDatabase* db, const WCHAR* fileName) override;
+  void OnSaveComplete(AcDbDatabase* db, const WCHAR* fileName) override;
   void OnRaytraceSettingsChanged(AcApDocument* doc) override;
   void OnCommandWillStart(const WCHAR* command) override;
   void OnCommandEnded(const WCHAR* command) override;
@@ -81,6 +103,8 @@ class COV4LayoutControl : public IOV4EventSink {
   void SetCurrentLayout(const WCHAR* layoutName);
   void SetCurrentLayoutToOV4Settings();
   void RestoreLayoutSettings();
+  // After a save, or after a save that failed: panoramas back, layouts back, the layout of before.
+  void RestoreAfterSave();
 
   AcApDocument* m_pDocument;
   COV4LayoutView* m_pRaytraceWindow = nullptr;
@@ -97,6 +121,10 @@ class COV4LayoutControl : public IOV4EventSink {
   CString m_raytraceName;
   CString m_walkaboutName;
   BOOL m_bScrollBars = TRUE;
+  AcDbObjectId m_walkaboutLayout;
+  AcDbObjectId m_raytraceLayout;
+  CString m_savingLayoutName;
+  BOOL m_bRestoreAfterSave = FALSE;
 };
 
 class COV4LayoutControlList : public IOV4EventSink {

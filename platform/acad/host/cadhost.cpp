@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   if (!save.empty() && !AcadIsQuitting()) {
     doc = curDoc();
     const std::u16string path = ovw_windows_path(save);
-    es = ends_with(save, ".dxf") ? doc->database()->dxfOut(path.c_str()) : doc->database()->saveAs(path.c_str());
+    es = ovacad_save_document(doc, path);
     if (es != Acad::eOk) {
       fprintf(stderr, "cadhost: cannot save %s (status %d)\n", save.c_str(), int(es));
       status = 6;

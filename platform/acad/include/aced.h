@@ -25,6 +25,14 @@ class AcApLayoutManager : public AcDbLayoutManager {
   virtual void setShowPageSetup(bool show) = 0;
   virtual bool createViewports() = 0;
   virtual void setCreateViewports(bool create) = 0;
+  // The drawing frames' strips show the current drawing's layouts again, in tab order (layouts
+  // made or deleted by programs appear there after this).
+  virtual void updateLayoutTabs() = 0;
+  // The name of the current drawing's active tab (the model layout's included).
+  virtual const ACHAR* getActiveTab() = 0;
+  // The layout of that paper-space block gets the host's default plot settings: no device, the
+  // "Letter" sheet in inches, the layout plotted at 1:1. eInvalidInput for a block of no layout.
+  virtual Acad::ErrorStatus setDefaultPlotConfig(AcDbObjectId blockId) = 0;
 };
 
 class AcEditorReactor : public AcRxObject {
@@ -37,6 +45,11 @@ class AcEditorReactor : public AcRxObject {
   virtual void lispEnded() {}
   virtual void lispCancelled() {}
   virtual void sysVarChanged(const ACHAR* /*varName*/, bool /*success*/) {}
+  // A drawing is about to be written to that file; saveComplete follows only when it was written.
+  virtual void beginSave(AcDbDatabase* /*db*/, const ACHAR* /*intendedName*/) {}
+  virtual void saveComplete(AcDbDatabase* /*db*/, const ACHAR* /*actualName*/) {}
+  // The current drawing's active layout changed to that one.
+  virtual void layoutSwitched(const ACHAR* /*newLayoutName*/) {}
 };
 // The editor, in the system registry as "AcEditor".
 class AcEditor : public AcRxObject {
@@ -268,6 +281,11 @@ int acedArxUnload(const ACHAR* app);
 int ovacad_run_pending_input();
 // Queues a script's text for the current document (CMDACTIVE has bit 4 while it runs) and runs it.
 int ovacad_run_script(const std::u16string& text);
+// Writes the drawing as the SAVEAS command does (a name ending ".dxf": DXF, else our drawing file),
+// telling the editor reactors beginSave before and saveComplete after a successful write.
+Acad::ErrorStatus ovacad_save_document(AcApDocument* doc, const std::u16string& fileName);
+// A test's choice: while set, every write of a drawing fails (eFileAccessErr) after beginSave.
+void ovacad_refuse_saves(bool refuse);
 // A test's choice: while set, lockDocument refuses every lock (eLockViolation).
 void ovacad_refuse_document_locks(bool refuse);
 void acedDisableDefaultARXExceptionHandler(bool disable);

@@ -702,6 +702,9 @@ class AcDbBlockTableRecord : public AcDbSymbolTableRecord {
   bool hasAttributeDefinitions() const;
   AcGePoint3d origin() const;
   Acad::ErrorStatus setOrigin(const AcGePoint3d& p);
+  // The layout a model- or paper-space block belongs to (group 340), null for other blocks.
+  AcDbObjectId getLayoutId() const;
+  Acad::ErrorStatus setLayoutId(AcDbObjectId id);
   static const ACHAR* const kModelSpace;
   static const ACHAR* const kPaperSpace;
 };
@@ -839,6 +842,11 @@ class AcDbLayout : public AcDbObject {
   Acad::ErrorStatus setBlockTableRecordId(AcDbObjectId id);
   int getTabOrder() const;
   void setTabOrder(int order);
+  // Plot settings (the AcDbPlotSettings section before the layout's own): no device, "Letter" in
+  // inches, the layout plotted at 1:1.
+  void setDefaultPlotSettings();
+  // The plot device's name, empty before plot settings were given.
+  std::u16string plotDeviceName() const;
   // The layout of model space.
   bool modelType() const;
 };
@@ -855,6 +863,14 @@ class AcDbLayoutManager {
   // The layout object of that name (without regard to case), null when none.
   virtual AcDbObjectId findLayoutNamed(const ACHAR* name, const AcDbDatabase* db = nullptr) = 0;
   virtual int countLayouts(AcDbDatabase* db = nullptr) = 0;
+  // A new paper layout after the last tab, with a paper-space block of its own ("*Paper_Space" and
+  // a number); eDuplicateRecordName when a layout has that name (without regard to case).
+  virtual Acad::ErrorStatus createLayout(const ACHAR* name, AcDbObjectId& layoutId, AcDbObjectId& blockId,
+                                         AcDbDatabase* db = nullptr) = 0;
+  // Erases the paper layout, its block and what the block holds; the tabs after it move up. The
+  // model layout cannot go (eInvalidInput); a missing one gives eKeyNotFound. Deleting the active
+  // layout makes the model layout active first.
+  virtual Acad::ErrorStatus deleteLayout(const ACHAR* name, AcDbDatabase* db = nullptr) = 0;
 };
 
 // ---- The database -----------------------------------------------------------------------------

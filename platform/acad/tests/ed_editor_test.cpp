@@ -1107,6 +1107,188 @@ TEST_F(CadEditor, LayoutsAndTheActiveOne) {
   nod->close();
 }
 
+namespace {
+// What the editor reactors hear of saves and layout switches, in order.
+struct SaveAndLayoutEars : AcEditorReactor {
+  SaveAndLayoutEars() { acedEditor->addReactor(this); }
+  ~SaveAndLayoutEars() override { acedEditor->removeReactor(this); }
+  void beginSave(AcDbDatabase*, const ACHAR* name) override { heard.push_back("begin " + file_of(name)); }
+  void saveComplete(AcDbDatabase*, const ACHAR* name) override { heard.push_back("complete " + file_of(name)); }
+  void layoutSwitched(const ACHAR* name) override { heard.push_back("switched " + s8(name)); }
+  static std::string file_of(const ACHAR* name) {
+    const std::string s = s8(name);
+    return s.substr(s.find_last_of("\\/") + 1);
+  }
+  std::vector<std::string> heard;
+};
+
+std::string block_name(AcDbObjectId block) {
+  AcDbBlockTableRecord* r = nullptr;
+  if (acdbOpenObject(r, block, AcDb::kForRead) != Acad::eOk) return "(none)";
+  const std::string n = s8(r->getName());
+  r->close();
+  return n;
+}
+
+// Name, tab order, block name and number of entities of each layout of the drawing, in tab order.
+std::string layouts_summary(AcDbDatabase* d) {
+  AcDbDictionary* nod = nullptr;
+  if (d->getNamedObjectsDictionary(nod, AcDb::kForRead) != Acad::eOk) return {};
+  AcDbObjectId dictId;
+  nod->getAt(u"ACAD_LAYOUT", dictId);
+  nod->close();
+  AcDbDictionary* dict = nullptr;
+  if (acdbOpenObject(dict, dictId, AcDb::kForRead) != Acad::eOk) return {};
+  std::map<int, std::string> rows;
+  for (const auto& [key, id] : dict->entries()) {
+    AcDbLayout* l = nullptr;
+    if (acdbOpenObject(l, id, AcDb::kForRead) != Acad::eOk) continue;
+    const ACHAR* n = nullptr;
+    l->getLayoutName(n);
+    const AcDbObjectId block = l->getBlockTableRecordId();
+    std::string row = s8(n) + ":" + block_name(block);
+    AcDbBlockTableRecord* r = nullptr;
+    if (acdbOpenObject(r, block, AcDb::kForRead) == Acad::eOk) {
+      row += ":" + std::to_string(r->entityIds().size());
+      if (r->getLayoutId() != id) row += ":unlinked";
+      r->close();
+    }
+    rows[l->getTabOrder()] = row;
+    l->close();
+  }
+  dict->close();
+  std::string out;
+  for (const auto& [order, row] : rows) out += (out.empty() ? "" : " ") + std::to_string(order) + "=" + row;
+  return out;
+}
+
+std::string strip_text(AcApDocument* doc) {
+  for (HWND c = GetWindow(GetParent(doc->window()), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    WCHAR cls[64] = {};
+    GetClassNameW(c, cls, 64);
+    if (std::u16string_view(cls) != u"AcadSoftelTab") continue;
+    WCHAR text[256] = {};
+    GetWindowTextW(c, text, 256);
+    std::string t = s8(text);
+    std::replace(t.begin(), t.end(), '\t', '|');
+    return t;
+  }
+  return "(no strip)";
+}
+
+void add_line_to(AcDbObjectId block) {
+  AcDbBlockTableRecord* r = nullptr;
+  ASSERT_EQ(acdbOpenObject(r, block, AcDb::kForWrite), Acad::eOk);
+  auto* line = new AcDbLine;
+  line->setEndPoint(AcGePoint3d(5, 5, 0));
+  r->appendAcDbEntity(line);
+  line->close();
+  r->close();
+}
+}  // namespace
+
+// Layouts made by a program get a paper-space block of their own after the last tab; the active
+// paper layout's block is "*Paper_Space"; deleting one takes its block and contents with it.
+TEST_F(CadEditor, ProgramsMakeAndDeleteLayouts) {
+  auto* m = dynamic_cast<AcApLayoutManager*>(acdbHostApplicationServices()->layoutManager());
+  ASSERT_NE(m, nullptr);
+  SaveAndLayoutEars ears;
+  AcDbObjectId a, aBlock, b, bBlock;
+  ASSERT_EQ(m->createLayout(u"Alpha", a, aBlock), Acad::eOk);
+  ASSERT_EQ(m->createLayout(u"Beta", b, bBlock), Acad::eOk);
+  AcDbObjectId again, againBlock;
+  EXPECT_EQ(m->createLayout(u"ALPHA", again, againBlock), Acad::eDuplicateRecordName);
+  EXPECT_EQ(m->createLayout(u"", again, againBlock), Acad::eInvalidInput);
+  EXPECT_TRUE(again.isNull());
+  EXPECT_EQ(m->findLayoutNamed(u"alpha"), a);
+  EXPECT_EQ(layouts_summary(db),
+            "0=Model:*Model_Space:0 1=Layout1:*Paper_Space:0 2=Alpha:*Paper_Space0:0 3=Beta:*Paper_Space1:0");
+  // The strip shows them once the tabs are brought up to date.
+  EXPECT_EQ(strip_text(doc), "");
+  m->updateLayoutTabs();
+  EXPECT_EQ(strip_text(doc), "Model|Layout1|Alpha|Beta");
+
+  EXPECT_EQ(m->setDefaultPlotConfig(aBlock), Acad::eOk);
+  EXPECT_EQ(m->setDefaultPlotConfig(db->currentSpaceId()), Acad::eOk);  // the model layout has one too
+  EXPECT_EQ(m->setDefaultPlotConfig(AcDbObjectId()), Acad::eInvalidInput);
+  AcDbLayout* layout = nullptr;
+  ASSERT_EQ(acdbOpenObject(layout, a, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(s8(layout->plotDeviceName().c_str()), "none_device");
+  const ACHAR* name = nullptr;
+  layout->getLayoutName(name);  // the plot settings' own name (group 1) is not the layout's
+  EXPECT_EQ(s8(name), "Alpha");
+  EXPECT_EQ(layout->getTabOrder(), 2);
+  layout->close();
+
+  // Active, a paper layout's block is "*Paper_Space"; the switch is heard once.
+  add_line_to(aBlock);
+  ASSERT_EQ(m->setCurrentLayout(u"alpha"), Acad::eOk);
+  ASSERT_EQ(m->setCurrentLayout(u"Alpha"), Acad::eOk);
+  EXPECT_EQ(s8(m->getActiveTab()), "Alpha");
+  EXPECT_EQ(ears.heard, std::vector<std::string>{"switched Alpha"});
+  EXPECT_EQ(block_name(aBlock), "*Paper_Space");
+  EXPECT_EQ(db->impl()->paperSpace(), aBlock.stub());
+  EXPECT_EQ(layouts_summary(db),
+            "0=Model:*Model_Space:0 1=Layout1:*Paper_Space0:0 2=Alpha:*Paper_Space:1 3=Beta:*Paper_Space1:0");
+
+  // Deleting the active layout makes the model layout active and hands "*Paper_Space" on.
+  AcDbObjectId line = AcDbBlockTableRecord::cast(aBlock.stub()->obj)->entityIds()[0];
+  ASSERT_EQ(m->deleteLayout(u"ALPHA"), Acad::eOk);
+  EXPECT_EQ(s8(m->getActiveTab()), "Model");
+  EXPECT_EQ(var_text(u"TILEMODE"), "1");
+  AcDbEntity* gone = nullptr;
+  EXPECT_NE(acdbOpenObject(gone, line, AcDb::kForRead), Acad::eOk);  // erased with its block
+  EXPECT_EQ(layouts_summary(db), "0=Model:*Model_Space:0 1=Layout1:*Paper_Space:0 2=Beta:*Paper_Space1:0");
+  EXPECT_EQ(m->deleteLayout(u"Alpha"), Acad::eKeyNotFound);
+  EXPECT_EQ(m->deleteLayout(u"Model"), Acad::eInvalidInput);
+  // The last paper layout is replaced by a fresh one.
+  ASSERT_EQ(m->deleteLayout(u"Layout1"), Acad::eOk);
+  ASSERT_EQ(m->deleteLayout(u"Beta"), Acad::eOk);
+  EXPECT_EQ(layouts_summary(db), "0=Model:*Model_Space:0 1=Layout1:*Paper_Space:0");
+  m->updateLayoutTabs();
+  EXPECT_EQ(strip_text(doc), "Model|Layout1");
+  EXPECT_EQ(ears.heard, (std::vector<std::string>{"switched Alpha", "switched Model"}));
+}
+
+// Made layouts, their blocks' contents and tab order are filed in both kinds of file; saves are
+// heard before and after, a failed one only before.
+TEST_F(CadEditor, MadeLayoutsAreFiledAndSavesAreHeard) {
+  auto* m = dynamic_cast<AcApLayoutManager*>(acdbHostApplicationServices()->layoutManager());
+  SaveAndLayoutEars ears;
+  AcDbObjectId id, block;
+  ASSERT_EQ(m->createLayout(u"Walk", id, block), Acad::eOk);
+  ASSERT_EQ(m->setDefaultPlotConfig(block), Acad::eOk);
+  add_line_to(block);
+  add_line_to(block);
+  ASSERT_EQ(m->createLayout(u"Trace", id, block), Acad::eOk);
+  const std::string expected =
+      "0=Model:*Model_Space:0 1=Layout1:*Paper_Space:0 2=Walk:*Paper_Space0:2 3=Trace:*Paper_Space1:0";
+  ASSERT_EQ(layouts_summary(db), expected);
+  for (const char* file : {"layouts.dxf", "layouts.dwg"}) {
+    const std::string path = temp_path(file);
+    ASSERT_EQ(ovacad_save_document(doc, wpath(path)), Acad::eOk) << file;
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDwgFile(wpath(path).c_str()), Acad::eOk) << file << s8(back.lastErrorMessage());
+    EXPECT_EQ(layouts_summary(&back), expected) << file;
+    const AcDbObjectId walk = m->findLayoutNamed(u"walk", &back);
+    AcDbLayout* l = nullptr;
+    ASSERT_EQ(acdbOpenObject(l, walk, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(s8(l->plotDeviceName().c_str()), "none_device") << file;
+    l->close();
+  }
+  // Another program reads the layouts of the DXF file.
+  int status = -1;
+  const std::string names = run(python() + " -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                                "print(' '.join(d.layout_names_in_taborder()))\" " + temp_path("layouts.dxf"), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(names, "Model Layout1 Walk Trace\n");
+  ovacad_refuse_saves(true);
+  EXPECT_EQ(ovacad_save_document(doc, wpath(temp_path("refused.dxf"))), Acad::eFileAccessErr);
+  ovacad_refuse_saves(false);
+  EXPECT_EQ(ears.heard, (std::vector<std::string>{"begin layouts.dxf", "complete layouts.dxf", "begin layouts.dwg",
+                                                  "complete layouts.dwg", "begin refused.dxf"}));
+}
+
 // Another drawing's model space becomes a block definition of this one.
 TEST_F(CadEditor, InsertCopiesAnotherDrawingsBlock) {
   AcDbDatabase other(true);

@@ -483,6 +483,15 @@ Acad::ErrorStatus AcDbBlockTableRecord::setOrigin(const AcGePoint3d& p) {
   set_group(impl()->rare().blockBegin->obj->impl()->data, Group::point(10, p.x, p.y, p.z));
   return Acad::eOk;
 }
+AcDbObjectId AcDbBlockTableRecord::getLayoutId() const {
+  const Group* g = find_group(impl()->data, 340);
+  AcDbDatabase* db = database();
+  return g && db ? AcDbObjectId(db->impl()->lookup(g->h())) : AcDbObjectId();
+}
+Acad::ErrorStatus AcDbBlockTableRecord::setLayoutId(AcDbObjectId id) {
+  set_group(impl()->data, Group::handle(340, id.isNull() ? 0 : id.handle().value()));
+  return Acad::eOk;
+}
 
 bool AcDbLayerTableRecord::isFrozen() const { return group_int(impl()->data, 70, 0) & 1; }
 Acad::ErrorStatus AcDbLayerTableRecord::setIsFrozen(bool f) {
@@ -630,36 +639,91 @@ std::vector<std::pair<std::u16string, AcDbObjectId>> AcDbDictionary::entries() c
 }
 
 ACRX_DEFINE_MEMBERS(AcDbLayout, AcDbObject)
+namespace {
+// A layout's own groups follow its "AcDbLayout" marker; the plot settings before it use some of
+// the same codes (1, 70), so the layout's are looked up in its own section only.
+size_t layout_section(const Groups& g) {
+  for (size_t i = 0; i < g.size(); ++i)
+    if (g[i].code == 100 && g[i].s() == "AcDbLayout") return i;
+  return 0;
+}
+const Group* layout_group(const Groups& g, int code) {
+  for (size_t i = layout_section(g); i < g.size(); ++i)
+    if (g[i].code == code) return &g[i];
+  return nullptr;
+}
+void set_layout_group(Groups& g, Group v) {
+  const size_t from = layout_section(g);
+  for (size_t i = from; i < g.size(); ++i)
+    if (g[i].code == v.code) {
+      g[i] = std::move(v);
+      return;
+    }
+  // Before the next subclass marker, else at the end.
+  size_t at = from + 1;
+  while (at < g.size() && g[at].code != 100) ++at;
+  g.insert(g.begin() + ptrdiff_t(std::min(at, g.size())), std::move(v));
+}
+}  // namespace
 AcDbLayout::AcDbLayout() {
   impl()->builtin = true;
-  impl()->data = {Group::str(100, "AcDbLayout"), Group::str(1, ""), Group::integer(70, 1), Group::integer(71, 0)};
+  // Plot settings without a device until the host gives the layout its defaults.
+  impl()->data = {Group::str(100, "AcDbPlotSettings"), Group::str(1, ""), Group::str(2, ""), Group::str(4, ""),
+                  Group::integer(70, 0), Group::str(100, "AcDbLayout"), Group::str(1, ""), Group::integer(70, 1),
+                  Group::integer(71, 0)};
 }
 Acad::ErrorStatus AcDbLayout::getLayoutName(const ACHAR*& name) const {
   static thread_local std::u16string t;
-  t = u16(group_string(impl()->data, 1));
+  const Group* g = layout_group(impl()->data, 1);
+  t = g ? u16(g->s()) : std::u16string();
   name = t.c_str();
   return Acad::eOk;
 }
 Acad::ErrorStatus AcDbLayout::setLayoutName(const ACHAR* name) {
   if (!name || !*name) return Acad::eInvalidInput;
-  set_group(impl()->data, Group::str(1, u8(name)));
+  set_layout_group(impl()->data, Group::str(1, u8(name)));
   return Acad::eOk;
 }
 AcDbObjectId AcDbLayout::getBlockTableRecordId() const {
-  const Group* g = find_group(impl()->data, 330);
+  const Group* g = layout_group(impl()->data, 330);
   AcDbDatabase* db = database();
   return g && db ? AcDbObjectId(db->impl()->lookup(g->h())) : AcDbObjectId();
 }
 Acad::ErrorStatus AcDbLayout::setBlockTableRecordId(AcDbObjectId id) {
-  set_group(impl()->data, Group::handle(330, id.isNull() ? 0 : id.handle().value()));
+  set_layout_group(impl()->data, Group::handle(330, id.isNull() ? 0 : id.handle().value()));
   return Acad::eOk;
 }
-int AcDbLayout::getTabOrder() const { return int(group_int(impl()->data, 71, 0)); }
-void AcDbLayout::setTabOrder(int order) { set_group(impl()->data, Group::integer(71, order)); }
+int AcDbLayout::getTabOrder() const {
+  const Group* g = layout_group(impl()->data, 71);
+  return g ? int(g->i()) : 0;
+}
+void AcDbLayout::setTabOrder(int order) { set_layout_group(impl()->data, Group::integer(71, order)); }
 bool AcDbLayout::modelType() const {
   const AcDbObjectId rec = getBlockTableRecordId();
   AcDbDatabase* db = database();
   return db && !rec.isNull() && rec.stub() == db->impl()->modelSpace();
+}
+void AcDbLayout::setDefaultPlotSettings() {
+  Groups& g = impl()->data;
+  const size_t own = layout_section(g);
+  g.erase(g.begin(), g.begin() + ptrdiff_t(own));  // earlier plot settings go
+  const Groups plot = {Group::str(100, "AcDbPlotSettings"), Group::str(1, ""), Group::str(2, "none_device"),
+                       Group::str(4, "Letter_(8.50_x_11.00_Inches)"), Group::str(6, ""), Group::real(40, 6.35),
+                       Group::real(41, 6.35), Group::real(42, 6.35), Group::real(43, 6.35), Group::real(44, 215.9),
+                       Group::real(45, 279.4), Group::real(46, 0), Group::real(47, 0), Group::real(48, 0),
+                       Group::real(49, 0), Group::real(140, 0), Group::real(141, 0), Group::real(142, 1),
+                       Group::real(143, 1), Group::integer(70, 688), Group::integer(72, 0), Group::integer(73, 0),
+                       Group::integer(74, 5), Group::str(7, ""), Group::integer(75, 16), Group::integer(76, 0),
+                       Group::integer(77, 2), Group::integer(78, 300), Group::real(147, 1), Group::real(148, 0),
+                       Group::real(149, 0)};
+  g.insert(g.begin(), plot.begin(), plot.end());
+}
+std::u16string AcDbLayout::plotDeviceName() const {
+  const Groups& g = impl()->data;
+  const size_t own = layout_section(g);
+  for (size_t i = 0; i < own; ++i)
+    if (g[i].code == 2) return u16(g[i].s());
+  return {};
 }
 
 ACRX_DEFINE_MEMBERS(AcDbXrecord, AcDbObject)

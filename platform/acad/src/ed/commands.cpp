@@ -573,6 +573,20 @@ int cmd_undo(Args& a) {
   return RTERROR;
 }
 
+bool g_refuseSaves = false;
+
+// SAVEAS: the file name; without one nothing is written.
+int cmd_saveas(Args& a) {
+  DocState* d = current_doc();
+  std::u16string name;
+  if (!a.next(name) || name.empty()) return RTERROR;
+  if (ovacad_save_document(d->doc.get(), name) != Acad::eOk) {
+    transcript(u"Unable to save " + name + u".\n");
+    return RTERROR;
+  }
+  return RTNORM;
+}
+
 struct Builtin {
   const char16_t* name;
   int (*run)(Args&);
@@ -588,6 +602,7 @@ const Builtin kBuiltins[] = {
     {u"CIRCLE", cmd_circle}, {u"ROTATE", cmd_rotate},
     {u"UNDO", cmd_undo}, {u"QUIT", [](Args&) { return ovacad_quit(), RTNORM; }},
     {u"OPTIONS", [](Args&) { return ovacad_open_options(), RTNORM; }},
+    {u"SAVEAS", cmd_saveas, true},
 };
 
 const Builtin* find_builtin(const std::u16string& name) {
@@ -1071,3 +1086,17 @@ int acedDragGen(const ads_name ss, const ACHAR* prompt, int, int (*scnf)(ads_poi
   return RTNORM;
 }
 int ovacad_drag_count() { return g_drags; }
+
+void ovacad_refuse_saves(bool refuse) { g_refuseSaves = refuse; }
+
+Acad::ErrorStatus ovacad_save_document(AcApDocument* doc, const std::u16string& fileName) {
+  AcDbDatabase* db = doc ? doc->database() : nullptr;
+  if (!db || fileName.empty()) return Acad::eInvalidInput;
+  notify_editor([&](AcEditorReactor* r) { r->beginSave(db, fileName.c_str()); });
+  const bool dxf = fileName.size() >= 4 && iequal(fileName.substr(fileName.size() - 4), u".dxf");
+  const Acad::ErrorStatus es =
+      g_refuseSaves ? Acad::eFileAccessErr : dxf ? db->dxfOut(fileName.c_str()) : db->saveAs(fileName.c_str());
+  // A failed write is told to nobody: the reactors heard only that it began.
+  if (es == Acad::eOk) notify_editor([&](AcEditorReactor* r) { r->saveComplete(db, fileName.c_str()); });
+  return es;
+}

@@ -185,4 +185,7 @@ int set_var_internal(const std::u16string& name, const resbuf* value);
 // Whether the drawing frames show their strip of layout tabs; frames lay themselves out again
 // when that changes.
 bool ovacad_layout_tabs_shown();
+// The drawing frame's strip of layout tabs names the drawing's layouts in tab order (its text:
+// the names separated by tab characters).
+void ovacad_show_layout_tabs(ovacad::DocState* d);
 void ovacad_relayout_drawing_frames();
