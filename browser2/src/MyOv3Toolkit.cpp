@@ -5,11 +5,13 @@
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LocalizedFileDialog.h>
+#include <browser2/OV4RaytraceWindow.h>
 #include <browser2/OV4SSLibraryEnumerator.h>
 #include <browser2/PidlMgr.h>
 #include <browser2/Utility.h>
 
 #include <acdocman.h>
+#include <rxmfcapi.h>
 #include <nkt/delimited_string.h>
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
@@ -129,8 +131,15 @@ COV4Doc* CMyOv3Toolkit::SpecificAcadDoc(AcApDocument* drawing) {
 
 int CMyOv3Toolkit::AcadDocToBeDestroyed(COv4AcDoc* doc, AcApDocument* drawing) {
   OV4_TRACE();
-  // Slot: an unsaved image in the drawing's raytrace window is offered for saving (string 6003)
-  // once the layout controls and the image saving are there.
+  // An image the user has not saved yet is offered for saving before the drawing goes.
+  if (COV4RaytraceWindow* window = COV4RaytraceWindow::ForDocument(drawing);
+      window && !window->IsEmpty() && !window->IsImageSaved() && g_pOV4)
+    if (COV4DocumentManager* manager = document_manager())
+      if (COV4View* view = manager->GetViewForDocument(drawing)) {
+        CWnd* frame = acedGetAcadFrame();
+        if (g_pOV4->MessageBoxW(frame ? frame->GetSafeHwnd() : nullptr, 6003, 14, MB_ICONQUESTION | MB_YESNO) == IDYES)
+          view->SaveRaytraceAs(frame);
+      }
   if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr) {
     sinks->OnDocumentDeactivated(drawing);
     sinks->OnDocumentWillBeDestroyed(drawing);

@@ -3,8 +3,10 @@
 // reductions through the image-support library; picks and their ways out; printing on the virtual
 // printer.
 #include <OV4PostProcessPlugIn.h>
+#include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4PostEffectImage.h>
 #include <browser2/OV4RaytraceWindow.h>
 #include <browser2/OV4View.h>
@@ -16,6 +18,7 @@
 #include "scene_fixture.h"
 
 #include <win32/clock.h>
+#include <win32/messagebox.h>
 #include <win32/paths.h>
 #include <win32/user_script.h>
 
@@ -445,4 +448,44 @@ TEST_F(RaytraceWindow, PrintingMakesOnePageAtThePrintersResolution) {
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h", printed[0]}), "3300 2550");
   EXPECT_EQ(ov_test_exec({"convert", printed[0], "-trim", "-format", "%w %h %X%Y", "info:"}), "3000 1998 +0+0");
+}
+
+// Closing a drawing whose raytrace window holds an image not saved yet asks whether to save it;
+// No saves nothing, and an image already saved is not asked about. The drawing ends either way.
+TEST_F(RaytraceWindow, ClosingTheDrawingOffersAnImageNotSavedYet) {
+  OV_TEST_IN_FRESH_PROCESS();
+  // The drawing's own raytrace window, from its layout control, showing an image.
+  auto shown = [&]() -> COV4RaytraceWindow* {
+    COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(drawing);
+    auto* window = control ? dynamic_cast<COV4RaytraceWindow*>(control->GetRaytraceView(FALSE)) : nullptr;
+    if (!window || !window->EnsureCreated()) return nullptr;
+    view->SetResolution(40, 30);
+    window->OnNewRaytrace(view.get());
+    return window->IsEmpty() ? nullptr : window;
+  };
+  CMyOv3Toolkit* host = g_pOV4->GetToolkitObject();
+  ASSERT_NE(host, nullptr);
+  COV4DocumentManager* documents = g_pOV4->GetDocumentManager();
+  g_pOV4->SetLoadWithoutUI(FALSE);  // a person is there to answer
+
+  // Saved already: nothing is asked.
+  COV4RaytraceWindow* window = shown();
+  ASSERT_NE(window, nullptr);
+  window->SetImageSaved();
+  ASSERT_NE(documents->GetViewForDocument(drawing), nullptr);
+  ovw::msgbox_clear();
+  host->AcadDocToBeDestroyed(rdoc, drawing);
+  EXPECT_TRUE(ovw::msgbox_log().empty());
+  EXPECT_TRUE(documents->IsDocumentDestroyed(drawing));
+
+  // Current again with a new image: asked, and No saves nothing; the drawing ends all the same.
+  documents->MarkDocumentInitialized(drawing);
+  ASSERT_NE(shown(), nullptr);
+  ASSERT_NE(documents->GetViewForDocument(drawing), nullptr);
+  ovw::msgbox_push_answer(IDNO);
+  host->AcadDocToBeDestroyed(rdoc, drawing);
+  const auto boxes = ovw::msgbox_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].type, UINT(MB_ICONQUESTION | MB_YESNO));
+  EXPECT_TRUE(documents->IsDocumentDestroyed(drawing));
 }
