@@ -11,6 +11,7 @@
 #include <browser2/Utility.h>
 
 #include "ov3/background.h"
+#include "ov3/colour.h"
 #include "ov3objects/scene.h"
 #include "ov4_fixture.h"
 #include "ov_test_env.h"
@@ -120,7 +121,13 @@ TEST_F(Ov4Document, ReflectedBackgroundDefaultsReachTheCoreRecords) {
   EXPECT_FLOAT_EQ(r.planar_scale[0], 2.0f);
   EXPECT_FLOAT_EQ(r.spherical_angles[2], 0.75f);
   EXPECT_EQ(std::u16string(r.image_file), u"");
-  const float lower[3] = {1, 1, 1}, middle[3] = {0.5f, 0.8f, 1}, top[3] = {0.25f, 0.4f, 0.5f};
+  // The colours are display values; the core keeps them linear.
+  const float shown_lower[3] = {1, 1, 1}, shown_middle[3] = {0.5f, 0.8f, 1}, shown_top[3] = {0.25f, 0.4f, 0.5f};
+  float lower[3], middle[3], top[3];
+  CC_to_RGB(shown_lower, lower);
+  CC_to_RGB(shown_middle, middle);
+  CC_to_RGB(shown_top, top);
+  EXPECT_NEAR(middle[0], 0.2176f, 1e-4);  // not the value shown
   for (int i = 0; i < 3; ++i) {
     EXPECT_FLOAT_EQ(r.lower_color[i], lower[i]);
     EXPECT_FLOAT_EQ(r.middle_color[i], middle[i]);
