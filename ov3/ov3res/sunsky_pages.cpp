@@ -9,35 +9,22 @@ using ovw::res::Dialog;
 
 namespace {
 
-Dialog page(int id, const char16_t* caption) {
-  return Dialog{.id = UINT(id), .caption = caption, .style = WS_CHILD | WS_CAPTION | DS_SETFONT,
-                .font = u"MS Sans Serif", .pointSize = 8, .cx = 252, .cy = 218};
-}
-Control label(int id, const char16_t* text, short x, short y, short cx) {
-  return Control{id, u"Static", text, WS_VISIBLE | SS_LEFT, 0, x, y, cx, 10};
-}
-Control edit(int id, short x, short y, short cx) {
-  return Control{id, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, x, y, cx, 12};
-}
-Control spin(int id, short x, short y) { return Control{id, UPDOWN_CLASSW, u"", WS_VISIBLE, 0, x, y, 10, 12}; }
+constexpr auto& page = ov3res_page;
+constexpr auto& label = ov3res_label;
+constexpr auto& edit = ov3res_edit;
+constexpr auto& spin = ov3res_spin;
+constexpr auto& check = ov3res_check;
+constexpr auto& button = ov3res_button;
+constexpr auto& swatch = ov3res_swatch;
+
 // A drop-down list: the list shows its items below the field when it opens.
 Control drop_list(int id, short x, short y, short cx) {
   return Control{id, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, x, y, cx, 14};
 }
 
-Control check(int id, const char16_t* text, short x, short y, short cx) {
-  return Control{id, u"Button", text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, x, y, cx, 10};
-}
-Control button(int id, const char16_t* text, short x, short y, short cx) {
-  return Control{id, u"Button", text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, x, y, cx, 14};
-}
 // A dial the page draws and the user may click.
 Control figure(int id, short x, short y, short cx, short cy) {
   return Control{id, u"Static", u"", WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, 0, x, y, cx, cy};
-}
-// A colour swatch: a button the page draws.
-Control swatch(int id, short x, short y, short cx) {
-  return Control{id, u"Button", u"", WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, x, y, cx, 14};
 }
 
 }  // namespace
