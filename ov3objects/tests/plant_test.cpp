@@ -737,6 +737,7 @@ extern "C" __attribute__((visibility("default"))) int ov_edit_plant(HWND parent,
 namespace {
 
 TEST(PlantDef, EditRunsTheEditorWithThePreviewerAndSavingAsAsked) {
+  g_editor = EditorLog{};
   COv3Toolkit toolkit;
   COv3Doc doc;
   toolkit.SetCurrentDocument(&doc);
