@@ -329,3 +329,58 @@ TEST_F(Pointer, RightReleaseAsksForTheContextMenu) {
   EXPECT_EQ(265, GET_Y_LPARAM(asked[0].second));
   DestroyWindow(parent);
 }
+
+namespace {
+
+struct MouseHookLog {
+  std::vector<UINT> messages;
+  std::vector<HWND> windows;
+  POINT lastPoint{};
+  bool discardPresses = false;
+  HHOOK hook = nullptr;
+};
+MouseHookLog g_mouse;
+
+LRESULT CALLBACK mouse_hook(int code, WPARAM wp, LPARAM lp) {
+  auto* mh = reinterpret_cast<MOUSEHOOKSTRUCT*>(lp);
+  if (code == HC_ACTION && mh) {
+    g_mouse.messages.push_back(UINT(wp));
+    g_mouse.windows.push_back(mh->hwnd);
+    g_mouse.lastPoint = mh->pt;
+    if (g_mouse.discardPresses && wp == WM_LBUTTONDOWN) return 1;
+  }
+  return CallNextHookEx(g_mouse.hook, code, wp, lp);
+}
+
+TEST_F(Pointer, MouseHookSeesEachPointerMessageFirstAndCanDiscardIt) {
+  g_mouse = MouseHookLog{};
+  g_mouse.hook = SetWindowsHookExW(WH_MOUSE, mouse_hook, nullptr, 0);
+  ASSERT_NE(nullptr, g_mouse.hook);
+
+  ovw::script_pointer_press(ovw::at_control(10, 5, 6));
+  ovw::script_pointer_release(ovw::at_control(10, 5, 6));
+  SetFocus(plain_);
+  ovw::script_pointer_wheel(ovw::at_screen(250, 120), WHEEL_DELTA);
+  run();
+  EXPECT_EQ((std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEWHEEL}), g_mouse.messages);
+  EXPECT_EQ((std::vector<HWND>{plain_, plain_, plain_}), g_mouse.windows);
+  EXPECT_EQ(250, g_mouse.lastPoint.x);  // the pointer's screen point
+  EXPECT_EQ(120, g_mouse.lastPoint.y);
+  EXPECT_EQ((std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEWHEEL}), messages_of(plain_));
+
+  g_seen.clear();
+  g_mouse.discardPresses = true;
+  ovw::script_pointer_press(ovw::at_control(10, 5, 6));
+  ovw::script_pointer_release(ovw::at_control(10, 5, 6));
+  run();
+  EXPECT_EQ((std::vector<UINT>{WM_LBUTTONUP}), messages_of(plain_));
+
+  ASSERT_TRUE(UnhookWindowsHookEx(g_mouse.hook));
+  g_mouse.messages.clear();
+  ovw::script_pointer_press(ovw::at_control(10, 5, 6));
+  ovw::script_pointer_release(ovw::at_control(10, 5, 6));
+  run();
+  EXPECT_TRUE(g_mouse.messages.empty());
+}
+
+}  // namespace

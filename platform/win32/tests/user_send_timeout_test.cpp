@@ -1,5 +1,5 @@
-// Sends with a time limit: the window's own thread answers at once; another thread that does not
-// take its messages in time leaves the sender with ERROR_TIMEOUT and still gets the message later.
+// Sends with a time limit: the window's own thread answers at once; a message another thread has
+// not taken in time is withdrawn and never arrives; one it has taken is waited for to its answer.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,12 +11,20 @@
 namespace {
 
 constexpr UINT kDouble = WM_USER + 1;
+constexpr UINT kSlow = WM_USER + 2;
 std::atomic<int> g_handled{0};
+HANDLE g_taken = nullptr;
+HANDLE g_release = nullptr;
 
 LRESULT CALLBACK double_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kDouble) {
     ++g_handled;
     return LRESULT(wParam * 2);
+  }
+  if (message == kSlow) {
+    SetEvent(g_taken);
+    WaitForSingleObject(g_release, INFINITE);
+    return 77;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -35,7 +43,8 @@ HWND make_window() {
 
 }  // namespace
 
-TEST(UserSendTimeout, AnswersInTimeOrTimesOutAndTheMessageStillArrives) {
+TEST(UserSendTimeout, AnswersInTimeOrWithdrawsTheMessageTheOtherThreadHasNotTaken) {
+  g_handled = 0;
   HWND mine = make_window();
   DWORD_PTR answer = 0;
   EXPECT_TRUE(SendMessageTimeoutW(mine, kDouble, 4, 0, SMTO_ABORTIFHUNG, 100, &answer));
@@ -43,12 +52,16 @@ TEST(UserSendTimeout, AnswersInTimeOrTimesOutAndTheMessageStillArrives) {
 
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr), go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HWND other = nullptr;
+  std::atomic<WPARAM> firstSeen{0};
   std::thread worker([&] {
     other = make_window();
     SetEvent(ready);
     WaitForSingleObject(go, INFINITE);  // takes no message meanwhile
     MSG message;
-    while (g_handled < 3 && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    while (g_handled < 2 && GetMessageW(&message, nullptr, 0, 0) > 0) {
+      if (message.message == kDouble && !firstSeen) firstSeen = message.wParam;
+      DispatchMessageW(&message);
+    }
   });
   ASSERT_EQ(WaitForSingleObject(ready, INFINITE), WAIT_OBJECT_0);
   answer = 99;
@@ -56,11 +69,39 @@ TEST(UserSendTimeout, AnswersInTimeOrTimesOutAndTheMessageStillArrives) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
   EXPECT_EQ(answer, 0u);
   SetEvent(go);
-  // The late message is taken before the worker's own post ends its loop.
   PostMessageW(other, kDouble, 1, 0);
   worker.join();
-  EXPECT_EQ(g_handled, 3);  // one here, the timed-out send and the post there
+  EXPECT_EQ(g_handled, 2);      // one here and the post there: the timed-out send never came
+  EXPECT_EQ(firstSeen, 1u);
   EXPECT_FALSE(SendMessageTimeoutW(other, kDouble, 1, 0, SMTO_ABORTIFHUNG, 100, &answer));  // gone with its thread
   CloseHandle(ready);
   CloseHandle(go);
+}
+
+TEST(UserSendTimeout, AMessageTakenInTimeIsWaitedForPastTheLimit) {
+  g_taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HWND other = nullptr;
+  std::thread worker([&] {
+    other = make_window();
+    SetEvent(ready);
+    MSG message;
+    // Sent messages are handled inside the wait; the post ends the loop.
+    while (GetMessageW(&message, nullptr, 0, 0) > 0 && message.message != WM_USER + 9) DispatchMessageW(&message);
+  });
+  ASSERT_EQ(WaitForSingleObject(ready, INFINITE), WAIT_OBJECT_0);
+  // The handler holds the message until well after the limit has run out.
+  std::thread releaser([] {
+    WaitForSingleObject(g_taken, INFINITE);
+    Sleep(400);
+    SetEvent(g_release);
+  });
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(other, kSlow, 0, 0, SMTO_NORMAL, 200, &answer));
+  EXPECT_EQ(answer, 77u);
+  PostMessageW(other, WM_USER + 9, 0, 0);
+  worker.join();
+  releaser.join();
+  for (HANDLE h : {g_taken, g_release, ready}) CloseHandle(h);
 }

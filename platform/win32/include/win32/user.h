@@ -1283,16 +1283,40 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
 
 
 // ---- Hooks ------------------------------------------------------------------------------------
-// Computer-based-training hooks of the calling thread, as far as window creation: HCBT_CREATEWND
-// reaches the hook after the window exists and before WM_NCCREATE, so that a class library can
-// take over the window's procedure before the window sees its first message. A nonzero answer
-// fails the creation.
+// Hooks of the calling thread, newest first, each passing on with CallNextHookEx to the older hook
+// of its own kind.
+// - WH_CBT, as far as window creation: HCBT_CREATEWND reaches the hook after the window exists and
+//   before WM_NCCREATE, so that a class library can take over the window's procedure before the
+//   window sees its first message. A nonzero answer fails the creation.
+// - WH_CALLWNDPROC: a sent message, on the receiving thread just before the window procedure
+//   (wParam nonzero when the sender is that thread, lParam a CWPSTRUCT). Posted messages never
+//   come this way.
+// - WH_GETMESSAGE: a message GetMessage or PeekMessage hands out (wParam PM_REMOVE or PM_NOREMOVE,
+//   lParam the MSG, which the hook may change).
+// - WH_MOUSE: a pointer message of the scriptable user, before it reaches its window (wParam the
+//   message, lParam a MOUSEHOOKSTRUCT); a nonzero answer discards the message.
+#define WH_GETMESSAGE 3
+#define WH_CALLWNDPROC 4
 #define WH_CBT 5
+#define WH_MOUSE 7
+#define HC_ACTION 0
 #define HCBT_CREATEWND 3
 using HOOKPROC = LRESULT (*)(int, WPARAM, LPARAM);
 struct CBT_CREATEWNDW {
   CREATESTRUCTW* lpcs;
   HWND hwndInsertAfter;
+};
+struct CWPSTRUCT {
+  LPARAM lParam;
+  WPARAM wParam;
+  UINT message;
+  HWND hwnd;
+};
+struct MOUSEHOOKSTRUCT {
+  POINT pt;
+  HWND hwnd;
+  UINT wHitTestCode;
+  ULONG_PTR dwExtraInfo;
 };
 HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
 BOOL UnhookWindowsHookEx(HHOOK hook);

@@ -179,7 +179,10 @@ bool peek_or_get(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove, bool wait
       std::lock_guard<std::mutex> lk(kernel_lock());
       seen = q.changes;
     }
-    if (fetch(q, msg, filter, lo, hi, remove) == Fetch::Got) return true;
+    if (fetch(q, msg, filter, lo, hi, remove) == Fetch::Got) {
+      get_message_hooks(msg, remove);
+      return true;
+    }
     if (!wait) return false;
     wait_for_input(q, filter, seen);
   }
@@ -228,7 +231,7 @@ void process_sent_messages() {
       q.sent.pop_front();
       ++q.inSend;
     }
-    LRESULT r = IsWindow(sm->hwnd) ? call_window_proc(sm->hwnd, sm->msg, sm->wp, sm->lp) : 0;
+    LRESULT r = IsWindow(sm->hwnd) ? deliver_sent(sm->hwnd, sm->msg, sm->wp, sm->lp, false) : 0;
     {
       std::lock_guard<std::mutex> lk(kernel_lock());
       --q.inSend;
@@ -302,7 +305,8 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
 // ---- Sending and posting ----------------------------------------------------------------------
 
 // A message to one window; another thread's answer is waited for until the deadline (clock
-// milliseconds), after which the message stays in that thread's queue and *timedOut is set.
+// milliseconds), after which a message that thread has not taken yet is withdrawn and *timedOut
+// is set.
 static LRESULT send_to(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, uint64_t deadline, bool* timedOut);
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -340,7 +344,7 @@ static LRESULT send_to(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, uint64
   DWORD tid = w->threadId;
   w.reset();
   Queue& me = current_queue();
-  if (tid == me.tid) return call_window_proc(hwnd, msg, wParam, lParam);
+  if (tid == me.tid) return deliver_sent(hwnd, msg, wParam, lParam, true);
 
   // Another thread's window: the message waits in that thread's queue until the thread takes it;
   // meanwhile this thread still answers messages sent to it, so two threads sending to each other
@@ -369,10 +373,20 @@ static LRESULT send_to(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, uint64
     clock_wait(lk, me.cv, deadline, [&] { return sm->done || !me.sent.empty(); });
     if (sm->done) break;
     if (me.sent.empty() && deadline != kNoDeadline && clock_now_ms() >= deadline) {
-      // The message stays queued and its answer is dropped; the hold keeps this queue alive for the
-      // receiver's notice.
-      *timedOut = true;
-      return 0;
+      // A message the receiver has not taken yet is withdrawn, so it never arrives late; one it
+      // is already handling is waited for, since it has been delivered.
+      auto target = queues().find(tid);
+      if (target != queues().end()) {
+        auto& waiting = target->second->sent;
+        auto mine = std::find(waiting.begin(), waiting.end(), sm);
+        if (mine != waiting.end()) {
+          waiting.erase(mine);
+          *timedOut = true;
+          return 0;
+        }
+      }
+      if (sm->done) break;
+      deadline = kNoDeadline;
     }
   }
   LRESULT r = sm->result;

@@ -199,6 +199,13 @@ void modal_leave(HWND dialog);
 // ---- Hooks ------------------------------------------------------------------------------------
 // Runs the calling thread's CBT hooks, newest first; their answer (0 lets the event happen).
 LRESULT call_cbt_hooks(int code, WPARAM wParam, LPARAM lParam);
+// A sent message handed to its window on the receiving thread, through the thread's
+// call-window-procedure hooks first.
+LRESULT deliver_sent(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool fromThisThread);
+// The thread's mouse hooks for a pointer message; true when one of them discards it.
+bool mouse_hooks_discard(const MSG& m, UINT hitTest);
+// The thread's get-message hooks for a message the queue hands out.
+void get_message_hooks(MSG* m, bool removed);
 
 // ---- Menus ------------------------------------------------------------------------------------
 void menu_attach(HMENU menu, HWND hwnd);

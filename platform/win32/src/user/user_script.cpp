@@ -191,9 +191,12 @@ bool class_has_double_clicks(HWND h) {
   return w && w->cls && (w->cls->style & CS_DBLCLKS);
 }
 
-void hand_to(HWND target, UINT msg, WPARAM wp, LPARAM lp, POINT screen) {
+// A pointer message reaches its window as if taken from the queue: the thread's mouse hooks see it
+// first and may discard it.
+void hand_to(HWND target, UINT msg, WPARAM wp, LPARAM lp, POINT screen, UINT hit = HTCLIENT) {
   if (!IsWindow(target)) return;
   MSG m{target, msg, wp, lp, DWORD(clock_now_ms()), screen};
+  if (mouse_hooks_discard(m, hit) || !IsWindow(target)) return;
   current_queue().last = m;
   DispatchMessageW(&m);
 }
@@ -211,7 +214,7 @@ void pointer_message(POINT screen, UINT msg) {
   }
   POINT client = screen;
   ScreenToClient(target, &client);
-  hand_to(target, msg, key_flags(), MAKELPARAM(client.x, client.y), screen);
+  hand_to(target, msg, key_flags(), MAKELPARAM(client.x, client.y), screen, UINT(hit));
 }
 
 UINT button_message(PointerButton b, Hand what) {
