@@ -3,9 +3,11 @@
 // every prompt from the answers file (the scriptable user), runs a script and AutoLISP through the
 // command line, writes the command line's transcript and saves the drawing. A failed open, load or
 // save ends it with a non-zero status. It runs on the real clock; --test-clock puts it on the test
-// clock, on which timed waits and pauses pass at once. The host quits at the end (or when the QUIT
-// command runs, after which nothing more is read): every module hears kPreQuitMsg, then the modules
-// unload, the last loaded first; --exit says so explicitly.
+// clock, on which timed waits and pauses pass at once. A command's progress meter is shown on
+// standard error (rewritten in place on a terminal, a line per tenth otherwise). Between script
+// lines the messages posted to the host's thread are dispatched, as an idle loop would. The host
+// quits at the end (or when the QUIT command runs, after which nothing more is read): every module
+// hears kPreQuitMsg, then the modules unload, the last loaded first; --exit says so explicitly.
 //
 //   cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...
 //           [--transcript FILE] [--save FILE] [--test-clock] [--exit]
@@ -13,6 +15,7 @@
 // Answers, one a line: "point X,Y[,Z]", "keyword WORD", "real N", "text ANY TEXT",
 // "pick HANDLE [X,Y,Z]" or "cancel" (the Escape key). A text holding the Escape character (27)
 // is typed keys: Escape cancels the prompt, and what follows it is typed on the command line.
+#include "acstatusdisplay.h"
 #include "aced.h"
 
 #include <win32/clock.h>
@@ -26,6 +29,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +141,8 @@ int main(int argc, char** argv) {
     }
     return usage();
   }
+  // The progress meter of a long command is drawn on standard error.
+  ovacad_show_status_meter_on(stderr, isatty(fileno(stderr)) != 0);
   int status = 0;
   Acad::ErrorStatus es = Acad::eOk;
   if (opens.empty()) es = acDocManagerPtr()->appContextNewDocument(nullptr);

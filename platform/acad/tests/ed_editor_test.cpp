@@ -2,6 +2,7 @@
 // AutoLISP.
 #include "acad_test_util.h"
 #include "aced.h"
+#include "acstatusdisplay.h"
 #include "ed_internal.h"
 
 #include <win32/user.h>
@@ -1313,4 +1314,58 @@ TEST_F(CadEditor, InsertCopiesAnotherDrawingsBlock) {
   rec->close();
   EXPECT_EQ(db->insert(block, u"*MODEL_SPACE", u"copied", &other), Acad::eDuplicateRecordName);
   EXPECT_EQ(db->insert(block, u"NOSUCH", u"X", &other), Acad::eKeyNotFound);
+}
+
+// Between command-line items the host dispatches what was posted to its thread, as its idle loop
+// does: a command posts, and the post runs before the next line is read.
+namespace {
+constexpr UINT kPosted = WM_USER + 77;
+LRESULT CALLBACK posted_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kPosted) {
+    see("posted " + std::to_string(wp));
+    return 0;
+  }
+  return DefWindowProcW(h, m, wp, lp);
+}
+}  // namespace
+
+TEST_F(CadEditor, PostedMessagesRunBetweenCommandLineItems) {
+  WNDCLASSW c{};
+  c.lpfnWndProc = posted_proc;
+  c.lpszClassName = u"OvPostedProbe";
+  RegisterClassW(&c);
+  static HWND probe = nullptr;
+  probe = CreateWindowExW(0, u"OvPostedProbe", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  TestCommands commands{
+      {u"POSTONE", 0, [] { PostMessageW(probe, kPosted, 1, 0); see("command one"); }},
+      {u"POSTTWO", 0, [] { PostMessageW(probe, kPosted, 2, 0); PostMessageW(probe, kPosted, 3, 0); see("command two"); }},
+      {u"AFTER", 0, [] { see("after"); }},
+  };
+  ovacad_run_script(u"POSTONE\nAFTER\nPOSTTWO\nAFTER\n");
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"command one", "posted 1", "after", "command two", "posted 2", "posted 3",
+                                              "after"}));
+  DestroyWindow(probe);
+}
+
+// The meter as a headless host shows it: in place on a terminal, a line per tenth elsewhere.
+TEST_F(CadEditor, ProgressMeterIsShownInPlaceOnATerminalAndByTenthsElsewhere) {
+  for (bool terminal : {true, false}) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    ovacad_show_status_meter_on(stream, terminal);
+    acedSetStatusBarProgressMeter(u"Ray tracing", 0, 200);
+    for (int pos : {0, 1, 19, 20, 41, 41, 199, 200, 250}) acedSetStatusBarProgressMeterPos(pos);
+    acedRestoreStatusBar();
+    acedSetStatusBarProgressMeterPos(100);  // no meter: nothing shown
+    ovacad_show_status_meter_on(nullptr, false);
+    fclose(stream);
+    const std::string shown(buffer, size);
+    free(buffer);
+    if (terminal)
+      EXPECT_EQ(shown, "\rRay tracing   0%\rRay tracing   9%\rRay tracing  10%\rRay tracing  20%\rRay tracing  99%"
+                       "\rRay tracing 100%\n");
+    else
+      EXPECT_EQ(shown, "Ray tracing 0%\nRay tracing 10%\nRay tracing 20%\nRay tracing 90%\nRay tracing 100%\n");
+  }
 }

@@ -183,3 +183,20 @@ TEST_F(CadHost, TimedWaitsRunOnTheRealClock) {
 }
 
 }  // namespace
+
+// A long command's meter reaches standard error a line per tenth when it is not a terminal; a quit
+// posted by a command ends the reading before the next line.
+TEST_F(CadHost, MeterIsShownOnStandardErrorAndAPostedQuitEndsTheScript) {
+  write_file(temp_path("q.scr"), "PROBEMETER\nPROBEQUIT\nAFTERCMD\n");
+  int status = -1;
+  const std::string out = cadhost("--open " + room + " --load " + probe + " --script " + temp_path("q.scr") +
+                                      " --transcript " + temp_path("t.txt"),
+                                  &status);
+  ASSERT_EQ(status, 0) << out;
+  std::string tenths;
+  for (int t = 0; t <= 100; t += 10) tenths += "Probing " + std::to_string(t) + "%\n";
+  EXPECT_NE(out.find(tenths), std::string::npos) << out;
+  const std::string t = read_file(temp_path("t.txt"));
+  EXPECT_NE(t.find("Command: PROBEQUIT"), std::string::npos) << t;
+  EXPECT_EQ(t.find("aftercmd:"), std::string::npos) << t;
+}

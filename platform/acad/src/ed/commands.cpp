@@ -4,6 +4,7 @@
 #include "ed_internal.h"
 
 #include <win32/text.h>
+#include <win32/user.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -924,6 +925,28 @@ bool take_expression(std::u16string& in, std::u16string& expr) {
 }
 }  // namespace
 
+namespace {
+// The host's idle loop between command-line items: what was posted to its thread (progress of
+// another thread, command texts posted to the frame) is dispatched, due timers run, and a posted
+// quit quits the host. A bounded pass, so that a window that never stops asking to be painted
+// cannot hold the command line.
+void dispatch_posted() {
+  static bool dispatching = false;
+  if (dispatching) return;
+  dispatching = true;
+  MSG m;
+  for (int n = 0; n < 10000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+    if (m.message == WM_QUIT) {
+      ovacad_quit();
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  dispatching = false;
+}
+}  // namespace
+
 int ovacad_run_pending_input() {
   Editor& e = editor();
   // Only the "Command:" prompt reads the queue: while a command or AutoLISP runs, it waits.
@@ -932,6 +955,8 @@ int ovacad_run_pending_input() {
   for (int guard = 0; guard < 1000000; ++guard) {
     e.scriptRunning = false;
     if (e.quitting) return last;  // nothing more is read once the host quits
+    dispatch_posted();
+    if (e.quitting) return last;
     DocState* d = current_doc();
     if (!d) return RTERROR;
     std::u16string& in = d->typed;

@@ -1,6 +1,6 @@
 // A module that looks at the command processor from inside its commands: what CMDNAMES and
 // CMDACTIVE read, text it queues while it runs, a string it asks of the user, a transparent
-// command, and a timed wait on the host's clock.
+// command, a timed wait on the host's clock, a progress meter and a posted quit.
 #include "aced.h"
 
 #include <windows.h>
@@ -54,6 +54,16 @@ void wait_command() {
   acutPrintf(u"probewait: %s after %u ms\n", r == WAIT_OBJECT_0 ? u"set" : u"timed out", unsigned(waited));
 }
 
+// A long command's progress meter, 0 to 50 step by step.
+void meter_command() {
+  acedSetStatusBarProgressMeter(u"Probing", 0, 50);
+  for (int i = 0; i <= 50; ++i) acedSetStatusBarProgressMeterPos(i);
+  acedRestoreStatusBar();
+}
+
+// Posts the quit message: the host quits at its next idle pass.
+void quit_command() { PostQuitMessage(0); }
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -64,6 +74,8 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedRegCmds->addCommand(u"OVPROBE", u"AFTERCMD", u"AFTERCMD", ACRX_CMD::kMODAL, after_command);
       acedRegCmds->addCommand(u"OVPROBE", u"PROBET", u"PROBET", ACRX_CMD::kTRANSPARENT, transparent_command);
       acedRegCmds->addCommand(u"OVPROBE", u"PROBEWAIT", u"PROBEWAIT", ACRX_CMD::kMODAL, wait_command);
+      acedRegCmds->addCommand(u"OVPROBE", u"PROBEMETER", u"PROBEMETER", ACRX_CMD::kMODAL, meter_command);
+      acedRegCmds->addCommand(u"OVPROBE", u"PROBEQUIT", u"PROBEQUIT", ACRX_CMD::kMODAL, quit_command);
       break;
     case AcRx::kUnloadAppMsg: acedRegCmds->removeGroup(u"OVPROBE"); break;
     default: break;
