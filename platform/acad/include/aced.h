@@ -335,5 +335,14 @@ struct OvHelpRequest {
 std::vector<OvHelpRequest> ovacad_help_requests();
 void ovacad_record_undo(const std::u16string& what);
 std::vector<std::u16string> ovacad_undo_records();
+// A module's drop target takes the drags over the drawing windows while its override lasts. A
+// start while another override is active is refused (eNotApplicable), as is an end for a target
+// that is not the active one; the calls are recorded ("start", "start refused", "end",
+// "end refused").
+class COleDropTarget;
+Acad::ErrorStatus acedStartOverrideDropTarget(COleDropTarget* target);
+Acad::ErrorStatus acedEndOverrideDropTarget(COleDropTarget* target);
+COleDropTarget* ovacad_drop_target_override();
+std::vector<std::u16string> ovacad_drop_target_calls();
 // Empties these records and the status-bar meter's.
 void ovacad_clear_records();

@@ -1,5 +1,5 @@
-// The host application's own services: UNDO's choices, help requests, quitting, the options
-// dialog's extended tabs and the host's registry key.
+// The host application's own services: UNDO's choices, the drop-target override, help requests,
+// quitting, the options dialog's extended tabs and the host's registry key.
 #include "acad_test_util.h"
 #include "aced.h"
 
@@ -40,6 +40,24 @@ TEST(CadApplication, UndoChoicesAreRecordedAndWrongOnesFail) {
   EXPECT_EQ(acedCommand(RTSTR, u"_.undo", RTSTR, u"_z", 0), RTERROR);
   const std::vector<std::u16string> expected = {u"Control None", u"Auto On", u"Control All", u"Auto Off"};
   EXPECT_EQ(ovacad_undo_records(), expected);
+}
+
+TEST(CadApplication, OneDropTargetOverridesTheDrawingWindowsAtATime) {
+  Drawing d;
+  // The host never looks inside a target: two distinct addresses stand for two modules' targets.
+  alignas(8) char first[8], second[8];
+  auto* a = reinterpret_cast<COleDropTarget*>(first);
+  auto* b = reinterpret_cast<COleDropTarget*>(second);
+  EXPECT_EQ(acedStartOverrideDropTarget(nullptr), Acad::eInvalidInput);
+  EXPECT_EQ(acedStartOverrideDropTarget(a), Acad::eOk);
+  EXPECT_EQ(acedStartOverrideDropTarget(b), Acad::eNotApplicable);
+  EXPECT_EQ(ovacad_drop_target_override(), a);
+  EXPECT_EQ(acedEndOverrideDropTarget(b), Acad::eNotApplicable);
+  EXPECT_EQ(acedEndOverrideDropTarget(a), Acad::eOk);
+  EXPECT_EQ(ovacad_drop_target_override(), nullptr);
+  EXPECT_EQ(acedEndOverrideDropTarget(a), Acad::eNotApplicable);
+  const std::vector<std::u16string> expected = {u"start", u"start refused", u"end refused", u"end", u"end refused"};
+  EXPECT_EQ(ovacad_drop_target_calls(), expected);
 }
 
 TEST(CadApplication, HelpRequestsAndTheProductKey) {

@@ -1,5 +1,5 @@
 // The host application's own services: quitting, the extended tabs of its dialogs, and the
-// recorders of help requests and undo choices.
+// recorders of help requests and undo choices, and the drop-target override of the drawing windows.
 #include "ed_internal.h"
 
 #include <mutex>
@@ -19,6 +19,8 @@ struct AppState {
   std::unique_ptr<CAdUiTabExtensionManager> options;
   std::vector<OvHelpRequest> help;
   std::vector<std::u16string> undo;
+  COleDropTarget* dropOverride = nullptr;
+  std::vector<std::u16string> dropCalls;
 };
 AppState& app() {
   static auto* a = new AppState;  // modules may call in while the host exits
@@ -111,11 +113,47 @@ std::vector<std::u16string> ovacad_undo_records() {
   return app().undo;
 }
 
+Acad::ErrorStatus acedStartOverrideDropTarget(COleDropTarget* target) {
+  std::lock_guard<std::mutex> g(app().mu);
+  AppState& a = app();
+  if (!target) return Acad::eInvalidInput;
+  if (a.dropOverride) {
+    a.dropCalls.push_back(u"start refused");
+    return Acad::eNotApplicable;
+  }
+  a.dropOverride = target;
+  a.dropCalls.push_back(u"start");
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus acedEndOverrideDropTarget(COleDropTarget* target) {
+  std::lock_guard<std::mutex> g(app().mu);
+  AppState& a = app();
+  if (!target || target != a.dropOverride) {
+    a.dropCalls.push_back(u"end refused");
+    return Acad::eNotApplicable;
+  }
+  a.dropOverride = nullptr;
+  a.dropCalls.push_back(u"end");
+  return Acad::eOk;
+}
+
+COleDropTarget* ovacad_drop_target_override() {
+  std::lock_guard<std::mutex> g(app().mu);
+  return app().dropOverride;
+}
+
+std::vector<std::u16string> ovacad_drop_target_calls() {
+  std::lock_guard<std::mutex> g(app().mu);
+  return app().dropCalls;
+}
+
 void ovacad_clear_records() {
   {
     std::lock_guard<std::mutex> g(app().mu);
     app().help.clear();
     app().undo.clear();
+    app().dropCalls.clear();
   }
   editor().statusBar.clear();
 }
