@@ -102,9 +102,14 @@ POINT handle_point(double angle, double side, double radius = 110, double x0 = 0
                LONG(std::lround(y0 + side * std::cos(angle) + radius * std::sin(angle)))};
 }
 
-// A hand dragging from one pixel of a control to another.
-void drag(int id, POINT from, POINT to) {
+// A hand dragging from one pixel of a control to another; with a cursor to fill, the control's
+// cursor once the pointer rests on the starting pixel.
+void drag(int id, POINT from, POINT to, HCURSOR* cursor = nullptr) {
   ovw::script_pointer_move(ovw::at_control(id, from.x, from.y));
+  if (cursor)
+    ovw::script_look([id, cursor](HWND dialog) {
+      *cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrW(control(dialog, id), GCLP_HCURSOR));
+    });
   ovw::script_pointer_press(ovw::at_control(id, from.x, from.y));
   ovw::script_pointer_move(ovw::at_control(id, to.x, to.y));
   ovw::script_pointer_release(ovw::at_control(id, to.x, to.y));
@@ -171,19 +176,21 @@ TEST_F(BackgroundImagePage, PlanarRectangleFollowsItsHandles) {
     const char* name;
     double from_x, from_y, dx, dy;  // viewport units: 2048 x 1536
     float scale[2], offset[2];
+    const WCHAR* cursor;  // over the starting point
   } cases[] = {
-      {"lower edge up half the height", 1024, 0, 0, 768, {1, 0.5f}, {0, 0.5f}},
-      {"upper edge down a quarter", 1024, 1536, 0, -384, {1, 0.75f}, {0, 0}},
-      {"right edge far out", 2048, 768, 20000, 0, {4, 1}, {0, 0}},
-      {"left edge to the middle", 0, 768, 1024, 0, {0.5f, 1}, {0.5f, 0}},
-      {"moved left and up", 1024, 600, -512, 384, {1, 1}, {-0.25f, 0.25f}},
-      {"moved far down", 1024, 600, 0, -20000, {1, 1}, {0, -1.48f}},
+      {"lower edge up half the height", 1024, 0, 0, 768, {1, 0.5f}, {0, 0.5f}, IDC_SIZENS},
+      {"upper edge down a quarter", 1024, 1536, 0, -384, {1, 0.75f}, {0, 0}, IDC_SIZENS},
+      {"right edge far out", 2048, 768, 20000, 0, {4, 1}, {0, 0}, IDC_SIZEWE},
+      {"left edge to the middle", 0, 768, 1024, 0, {0.5f, 1}, {0.5f, 0}, IDC_SIZEWE},
+      {"moved left and up", 1024, 600, -512, 384, {1, 1}, {-0.25f, 0.25f}, IDC_SIZEALL},
+      {"moved far down", 1024, 600, 0, -20000, {1, 1}, {0, -1.48f}, IDC_SIZEALL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     float scale[2] = {}, offset[2] = {};
     double shown[4] = {};
     double tolerance = 0;
+    HCURSOR over = nullptr, after = nullptr;
     ovw::script_look([&](HWND dialog) {
       HWND position = control(dialog, kPosition);
       ASSERT_NE(nullptr, position);
@@ -193,8 +200,9 @@ TEST_F(BackgroundImagePage, PlanarRectangleFollowsItsHandles) {
       // Two pixels of the control, as parts of the viewport.
       const POINT one = logical_of(position, POINT{2, 0}, planar_map), zero = logical_of(position, POINT{0, 0}, planar_map);
       tolerance = std::abs(one.x - zero.x) / 1536.0;
-      drag(kPosition, from, to);
+      drag(kPosition, from, to, &over);
       ovw::script_look([&](HWND page) {
+        after = reinterpret_cast<HCURSOR>(GetClassLongPtrW(control(page, kPosition), GCLP_HCURSOR));
         std::copy_n(settings().IMAGE_PLANAR_SCALE, 2, scale);
         std::copy_n(settings().IMAGE_PLANAR_OFFSET, 2, offset);
         const int edits[4] = {1210, 1207, 1201, 1204};
@@ -204,6 +212,8 @@ TEST_F(BackgroundImagePage, PlanarRectangleFollowsItsHandles) {
     });
     ASSERT_EQ(1, ov_environment(nullptr, d.doc));
     ASSERT_GT(tolerance, 0);
+    EXPECT_EQ(LoadCursorW(nullptr, c.cursor), over);
+    EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), after);
     for (int i = 0; i < 2; ++i) {
       EXPECT_NEAR(c.scale[i], scale[i], tolerance) << i;
       EXPECT_NEAR(c.offset[i], offset[i], tolerance) << i;
@@ -306,6 +316,7 @@ TEST_F(BackgroundImagePage, VerticalDialSnapsToWholeDegreesWithinItsLimits) {
     SCOPED_TRACE(std::to_string(c.top) + " to " + std::to_string(c.to));
     double got[2] = {};
     std::u16string shown;
+    HCURSOR over = nullptr;
     ovw::script_look([&](HWND dialog) {
       HWND dial = control(dialog, 1414);
       ASSERT_NE(nullptr, dial);
@@ -315,7 +326,7 @@ TEST_F(BackgroundImagePage, VerticalDialSnapsToWholeDegreesWithinItsLimits) {
       const POINT from = pixel_of(dial, h.x, h.y, vertical_map);
       // Far out, so that a pixel is a small angle.
       const POINT to = pixel_of(dial, 3000 * std::cos(c.to * kDegree), 3000 * std::sin(c.to * kDegree), vertical_map);
-      drag(1414, from, to);
+      drag(1414, from, to, &over);
       ovw::script_look([&](HWND page) {
         got[0] = settings().IMAGE_SPHERICAL_ANGLES[0];
         got[1] = settings().IMAGE_SPHERICAL_ANGLES[1];
@@ -325,6 +336,7 @@ TEST_F(BackgroundImagePage, VerticalDialSnapsToWholeDegreesWithinItsLimits) {
     });
     ASSERT_EQ(1, ov_environment(nullptr, d.doc));
     const double value = got[c.top ? 0 : 1];
+    EXPECT_EQ(LoadCursorW(ov_resource_module, MAKEINTRESOURCEW(IDC_OV_ENV_GAUGE_CURSOR)), over);
     EXPECT_NEAR(c.want, value, 1e-7);
     if (c.shown) {
       EXPECT_EQ(std::u16string(c.shown), shown);

@@ -159,7 +159,7 @@ void draw_position(const DRAWITEMSTRUCT& item) {
   const _OV3_ENV_IMAGE& m = image();
   HDC dc = item.hDC;
   RECT client = item.rcItem;
-  DrawEdge(dc, &client, EDGE_SUNKEN, BF_RECT);
+  DrawEdge(dc, &client, EDGE_SUNKEN, BF_RECT | BF_MIDDLE);
   const int saved = SaveDC(dc);
   planar_mapping(dc, item.rcItem);
   const bool fit = m.IMAGE_FIT_VP & 1;
