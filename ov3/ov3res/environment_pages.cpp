@@ -1,10 +1,11 @@
 // The pages of the environment sheets: Main (the background colour mode, its colours and angles with
 // the gradient preview and the angle gauge, the switches that add the other pages, and the ".en"
-// file buttons), Haze and Ground Plane, the titled pages the other dialogs fill, and the cursor shown
-// over a handle of the gauge.
+// file buttons), Haze, Ground Plane and Background Image with its three placement panels, the titled
+// page the clouds dialog fills, and the cursor shown over a handle of the gauge and the dials.
 #include "resource_parts.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "win32/commctrl.h"
 
@@ -26,8 +27,9 @@ constexpr auto& swatch = ov3res_swatch;
 Control figure(int id, short x, short y, short cx, short cy, DWORD extra = 0) {
   return Control{id, u"Static", u"", WS_VISIBLE | SS_OWNERDRAW | extra, 0, x, y, cx, cy};
 }
+// The closed box's height: the list opens below it.
 Control drop_list(int id, short x, short y, short cx) {
-  return Control{id, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, x, y, cx, 60};
+  return Control{id, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, x, y, cx, 14};
 }
 
 Dialog main_page(int id) {
@@ -95,6 +97,72 @@ Dialog ground_page() {
   return d;
 }
 
+// The background image's file, projection, tiling and opacity; the placement panel of the projection
+// covers the placeholder 1106 below them.
+Dialog image_page() {
+  Dialog d = page(IDD_OV_ENV_IMAGE, u"^^2030Background Image ");
+  d.controls = {
+      label(-1, u"^^2031Image:", 7, 9, 36),
+      Control{1101, u"Static", u"", WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_SUNKEN, 0, 45, 7, 145, 12},
+      button(1102, u"^^2032Browse...", 195, 6, 50),
+      label(-1, u"^^2033Projection:", 7, 29, 46),
+      drop_list(1105, 55, 27, 80),
+      label(-1, u"^^2034Tiling:", 7, 47, 46),
+      drop_list(1108, 55, 45, 80),
+      label(-1, u"^^2035Opacity:", 150, 29, 40),
+      edit(1472, 190, 27, 40),
+      spin(1471, 230, 27),
+      // Hidden: only its place counts.
+      Control{IDC_OV_ENV_IMAGE_PANEL, u"Static", u"", SS_LEFT, 0, 7, 66, 238, 146},
+  };
+  return d;
+}
+
+// A placement panel: a child of the image page without a frame, the size of the placeholder.
+Dialog panel(int id) {
+  return Dialog{.id = UINT(id), .caption = u"", .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Sans Serif",
+                .pointSize = 8, .cx = 238, .cy = 146};
+}
+
+// One row of a panel: a label, an edit and its spin (the id after the edit's).
+struct ValueRow {
+  const char16_t* text;
+  int edit;
+  int label = -1;
+};
+
+void add_value_rows(Dialog& d, short y, std::initializer_list<ValueRow> rows) {
+  for (const ValueRow& row : rows) {
+    d.controls.push_back(label(row.label, row.text, 0, short(y + 2), 38));
+    d.controls.push_back(edit(row.edit, 40, y, 34));
+    d.controls.push_back(spin(row.edit + 1, 74, y));
+    y = short(y + 18);
+  }
+}
+
+// Planar: the image as a rectangle over the viewport, by its scale and offset or by its handles on
+// the position control 1214. The labels carry ids within 1201..1214 so that fitting disables them too.
+Dialog planar_panel() {
+  Dialog d = panel(IDD_OV_ENV_PLANAR_PANEL);
+  d.controls.push_back(check(1109, u"^^2036Fit to viewport", 0, 0, 90));
+  add_value_rows(d, 16,
+                 {{u"^^2037Scale X:", 1210, 1212}, {u"^^2038Scale Y:", 1207, 1209},
+                  {u"^^2039Offset X:", 1201, 1203}, {u"^^2040Offset Y:", 1204, 1206}});
+  d.controls.push_back(figure(1214, 96, 0, 142, 107, SS_NOTIFY));
+  return d;
+}
+
+// Cylindrical and spherical: the top and bottom elevations and the horizontal centre and width, by
+// their edits or by the handles of a vertical and a horizontal dial.
+Dialog angles_panel(int id, int top, int bottom, int vertical_dial, int horizontal_dial) {
+  Dialog d = panel(id);
+  add_value_rows(d, 0, {{u"^^2006Top:", top}, {u"^^2008Bottom:", bottom}, {u"^^2041Centre:", 1407},
+                        {u"^^2042Width:", 1410}});
+  d.controls.push_back(figure(vertical_dial, 86, 0, 56, 90, SS_NOTIFY));
+  d.controls.push_back(figure(horizontal_dial, 144, 0, 94, 90, SS_NOTIFY));
+  return d;
+}
+
 // An arrow head pointing up and down, white with a black rim, its hot spot in the middle: the
 // gauge's handles turn about the dial's centre.
 ovw::res::Icon turn_cursor() {
@@ -115,7 +183,10 @@ ovw::res::Icon turn_cursor() {
 void ov3res_add_environment_pages(ovw::res::Module& m) {
   m.dialogs.push_back(main_page(IDD_OV_ENV_MAIN));
   m.dialogs.push_back(main_page(IDD_OV_ENV_REFLECTED_MAIN));
-  m.dialogs.push_back(page(IDD_OV_ENV_IMAGE, u"^^2030Background Image "));
+  m.dialogs.push_back(image_page());
+  m.dialogs.push_back(planar_panel());
+  m.dialogs.push_back(angles_panel(IDD_OV_ENV_CYLINDRICAL_PANEL, 1301, 1304, 1314, 1313));
+  m.dialogs.push_back(angles_panel(IDD_OV_ENV_SPHERICAL_PANEL, 1401, 1404, 1414, 1413));
   m.dialogs.push_back(page(IDD_OV_ENV_CLOUDS, u"^^2060Clouds "));
   m.dialogs.push_back(ground_page());
   m.dialogs.push_back(haze_page());

@@ -98,3 +98,35 @@ TEST_F(EnvironmentSheet, GroundPlaneHeightIsPickedInTheHostsDrawing) {
   ASSERT_EQ(1, doc->UIEnvironmentGroundplane(nullptr));
   EXPECT_DOUBLE_EQ(3.5, doc->Data()->ground_height);
 }
+
+// The background image page alone, with the view the host hands over: the spherical dial shows the
+// view's field in grey, and what is typed and chosen is the document's after OK.
+TEST_F(EnvironmentSheet, BackgroundImagePageStoresWhatWasEdited) {
+  _OV3_ENVIRONMENT& e = doc->Data()->environment;
+  e.image_projection = 0;
+  e.image_flags = 0;
+  e.image_opacity = 1;
+  double view[4] = {0, 0, 60 * kDegree, 40 * kDegree};
+  int grey = 0;
+  ovw::script_type(1472, u"0.4");
+  ovw::script_choose_index(1108, 2);  // mirrored tiles
+  ovw::script_choose_index(1105, 2);  // spherical
+  ovw::script_look([&](HWND) {
+    for (HWND h : ovw::user_find_windows(ovw::WindowQuery{u"", 1413, u""})) {
+      if (!IsWindowVisible(h)) continue;
+      UpdateWindow(h);
+      RECT rc;
+      GetClientRect(h, &rc);
+      HDC dc = GetDC(h);
+      for (int y = 0; y < rc.bottom; ++y)
+        for (int x = 0; x < rc.right; ++x) grey += GetPixel(dc, x, y) == RGB(224, 224, 224);
+      ReleaseDC(h, dc);
+    }
+  });
+  ovw::script_click(IDOK);
+  ASSERT_EQ(1, doc->UIEnvironmentImage(nullptr, view));
+  EXPECT_FLOAT_EQ(0.4f, e.image_opacity);
+  EXPECT_EQ(0x6, e.image_flags);
+  EXPECT_EQ(2, e.image_projection);
+  EXPECT_GT(grey, 50);
+}

@@ -15,6 +15,9 @@
 #define IDD_OV_ENV_GROUND 254
 #define IDD_OV_ENV_HAZE 253
 #define IDD_OV_ENV_REFLECTED_MAIN 1573
+#define IDD_OV_ENV_PLANAR_PANEL 1546  // the background image page's placement panels
+#define IDD_OV_ENV_CYLINDRICAL_PANEL 1545
+#define IDD_OV_ENV_SPHERICAL_PANEL 105
 #define IDD_OV_EXPOSURE 1562
 #define IDD_OV_BITMAP 166
 #define IDD_OV_IMAGE_MAP_MAIN 151
@@ -39,6 +42,7 @@
 #define IDC_OV_NAME_LABEL 1327
 #define IDC_OV_ENV_LOAD 118
 #define IDC_OV_ENV_SAVE 1276
+#define IDC_OV_ENV_IMAGE_PANEL 1106  // where the background image page puts its panel
 #define IDC_OV_OVERWRITE_TEXT 1257
 #define IDC_OV_PICK_RED 1066  // 1066..1068 red, green, blue; 1069..1071 hue, saturation, value
 #define IDC_OV_PICK_VALUE 1071

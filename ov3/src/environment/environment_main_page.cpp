@@ -8,6 +8,7 @@
 #include "core/core_state.h"
 #include "dialogs/colour_controls_internal.h"
 #include "dialogs/resource_ids.h"
+#include "environment/dials.h"
 #include "environment/environment_pages.h"
 #include "ov3/background.h"
 #include "ov3/bitmap_dialogs.h"
@@ -156,54 +157,16 @@ GaugeState g_gauge;
 
 // Logical units: the dial's centre at (0, 0), its radius 100, altitude up; the same for drawing
 // and for the pointer.
-void set_gauge_mapping(HDC dc, const RECT& client) {
-  SetMapMode(dc, MM_ISOTROPIC);
-  SetWindowExtEx(dc, 50, 130, nullptr);
-  SetWindowOrgEx(dc, 50, 0, nullptr);
-  SetViewportExtEx(dc, -client.right / 2, -client.bottom / 2, nullptr);
-  SetViewportOrgEx(dc, client.right / 2, client.bottom / 2, nullptr);
-}
+void set_gauge_mapping(HDC dc, const RECT& client) { ov_dial_mapping(dc, client, 50, 130, 50); }
 
-// A handle's outline: the points scaled by 11 and turned by the angle about the centre.
-int turned(const double (*points)[2], int count, double angle, POINT* out) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  for (int i = 0; i < count; ++i) {
-    const double x = 11 * points[i][0], y = 11 * points[i][1];
-    out[i].x = static_cast<LONG>(c * x - s * y);
-    out[i].y = static_cast<LONG>(c * y + s * x);
-  }
-  return count;
-}
-
-constexpr double kHandle0Shape[][2] = {{0, 0}, {10, 0}, {10, 1}, {9, 0}};
-constexpr double kHandle2Shape[][2] = {{0, 0}, {10, 0}, {10, -1}, {9, 0}};
-constexpr double kHandle1Shape[][2] = {{0, 0}, {10, 0}, {11, 1}, {11, -1}, {10, 0}};
-constexpr double kRegion0[][2] = {{11, 0}, {11, 1}, {9, 1}, {9, 0}};
-constexpr double kRegion1[][2] = {{10, 1}, {12, 1}, {12, -1}, {10, -1}};
-constexpr double kRegion2[][2] = {{11, 0}, {11, -1}, {9, -1}, {9, 0}};
-
-void fill_handle(HDC dc, const double (*shape)[2], int count, double angle, COLORREF colour) {
-  POINT p[5];
-  turned(shape, count, angle, p);
-  HBRUSH brush = CreateSolidBrush(colour);
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old_brush = SelectObject(dc, brush), old_pen = SelectObject(dc, pen);
-  Polygon(dc, p, count);
-  SelectObject(dc, old_brush);
-  SelectObject(dc, old_pen);
-  DeleteObject(brush);
-  DeleteObject(pen);
-}
+// The middle handle has a tip of its own; the others are the dials' upper and lower handles.
+constexpr double kHandle1Points[][2] = {{0, 0}, {10, 0}, {11, 1}, {11, -1}, {10, 0}};
+constexpr OvDialShape kHandle1Shape{kHandle1Points, 5};
 
 void rebuild_regions(const _OV3_ENV_SETTINGS& s) {
   const double angles[3] = {s.ANGLE0, s.ANGLE1, s.ANGLE2};
-  const double (*shapes[3])[2] = {kRegion0, kRegion1, kRegion2};
-  for (int h = 0; h < 3; ++h) {
-    POINT p[4];
-    turned(shapes[h], 4, angles[h], p);
-    if (g_gauge.regions[h]) DeleteObject(g_gauge.regions[h]);
-    g_gauge.regions[h] = CreatePolygonRgn(p, 4, ALTERNATE);
-  }
+  const OvDialShape* shapes[3] = {&ov_dial_upper_region, &ov_dial_centre_region, &ov_dial_lower_region};
+  for (int h = 0; h < 3; ++h) ov_dial_shape_region(&g_gauge.regions[h], *shapes[h], angles[h], POINT{0, 0});
 }
 
 void draw_gauge(const DRAWITEMSTRUCT& item) {
@@ -247,23 +210,12 @@ void draw_gauge(const DRAWITEMSTRUCT& item) {
   MoveToEx(dc, 100, 0, nullptr);
   LineTo(dc, 90, 0);
   SelectObject(dc, old_pen);
-  fill_handle(dc, kHandle0Shape, 4, s.ANGLE0, RGB(255, 0, 0));
-  fill_handle(dc, kHandle2Shape, 4, s.ANGLE2, RGB(0, 0, 255));
-  fill_handle(dc, kHandle1Shape, 5, s.ANGLE1, RGB(0, 255, 0));
+  ov_dial_fill_shape(dc, ov_dial_upper_handle, s.ANGLE0, POINT{0, 0}, RGB(255, 0, 0));
+  ov_dial_fill_shape(dc, ov_dial_lower_handle, s.ANGLE2, POINT{0, 0}, RGB(0, 0, 255));
+  ov_dial_fill_shape(dc, kHandle1Shape, s.ANGLE1, POINT{0, 0}, RGB(0, 255, 0));
   rebuild_regions(s);
   SelectObject(dc, old_font);
   RestoreDC(dc, saved);
-}
-
-POINT logical_point(HWND gauge, LPARAM lparam) {
-  POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-  RECT client{};
-  GetClientRect(gauge, &client);
-  HDC dc = GetDC(gauge);
-  set_gauge_mapping(dc, client);
-  DPtoLP(dc, &p, 1);
-  ReleaseDC(gauge, dc);
-  return p;
 }
 
 Handle handle_at(POINT p) {
@@ -309,17 +261,13 @@ void drag_to(HWND page, Handle handle, POINT p) {
 LRESULT CALLBACK gauge_procedure(HWND gauge, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_MOUSEMOVE: {
-      const POINT p = logical_point(gauge, lparam);
+      const POINT p = ov_dial_logical_point(gauge, lparam, set_gauge_mapping);
       if (g_gauge.dragging) {
         drag_to(g_gauge.page, g_gauge.over, p);
         return 0;
       }
       g_gauge.over = handle_at(p);
-      HCURSOR cursor = g_gauge.over == kNoHandle
-                           ? LoadCursorW(nullptr, IDC_ARROW)
-                           : LoadCursorW(ov_resource_module, MAKEINTRESOURCEW(IDC_OV_ENV_GAUGE_CURSOR));
-      SetClassLongPtrW(gauge, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
-      SetCursor(cursor);
+      ov_dial_set_cursor(gauge, ov_dial_cursor(g_gauge.over != kNoHandle));
       return 0;
     }
     case WM_LBUTTONDOWN:

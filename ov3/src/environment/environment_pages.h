@@ -18,3 +18,16 @@ void ov_env_set_page_kind(bool reflected_sheet, int kind);
 INT_PTR CALLBACK ov_env_main_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK ov_env_haze_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK ov_env_ground_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK ov_env_image_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The background image page's placement panels (one open at a time, a modeless child of the page).
+// The cylindrical and spherical panels' procedure.
+INT_PTR CALLBACK ov_env_angles_panel(HWND panel, UINT message, WPARAM wparam, LPARAM lparam);
+// What every panel does first: at WM_INITDIALOG it lies over the page's placeholder with its texts
+// (false: the panel goes on with its own start); OK and Cancel free its handles' regions and go on
+// to the page (true).
+bool ov_env_panel_message(HWND panel, UINT message, WPARAM wparam, void (*free_regions)());
+// A custom control of the panel given a procedure of its own; the control's previous one is kept
+// for the messages the new one passes on.
+void ov_env_panel_subclass(HWND panel, int id, WNDPROC procedure);
+LRESULT ov_env_panel_control_default(HWND control, UINT message, WPARAM wparam, LPARAM lparam);

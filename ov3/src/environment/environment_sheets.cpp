@@ -50,7 +50,7 @@ struct Page {
 Page make_page(PageKind kind, bool reflected) {
   switch (kind) {
     case kImage:
-      return {kind, {u"^^2030Background Image ", feature_page, &ov_resource_module, IDD_OV_ENV_IMAGE, 0}};
+      return {kind, {u"^^2030Background Image ", ov_env_image_page, &ov_resource_module, IDD_OV_ENV_IMAGE, 0}};
     case kClouds:
       return {kind, {u"^^2060Clouds ", feature_page, &ov_resource_module, IDD_OV_ENV_CLOUDS, 0}};
     case kGround:
