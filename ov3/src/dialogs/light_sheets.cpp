@@ -527,7 +527,8 @@ INT_PTR CALLBACK window_general(HWND page, UINT message, WPARAM wparam, LPARAM l
   return TRUE;
 }
 
-INT_PTR CALLBACK rectangular_general(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+// The rectangular and the linear light: length, a width (the linear light's radius) and rotation.
+INT_PTR CALLBACK panel_general(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   if (page_prologue(page, message, wparam, lparam, g.general_help)) return TRUE;
   _OV3_LIGHT& l = light();
   if (message == WM_INITDIALOG) {
@@ -535,24 +536,12 @@ INT_PTR CALLBACK rectangular_general(HWND page, UINT message, WPARAM wparam, LPA
     hide_pick_location(page);
   }
   if (common_general(page, message, wparam, lparam) || brightness_message(page, message, wparam, lparam)) return TRUE;
-  if (length_field(page, message, wparam, lparam, 1206, &l.Length, 0, 1e12)) return TRUE;
-  if (length_field(page, message, wparam, lparam, 1009, &l.Width, 0, 1e12)) return TRUE;
-  if (rotation_field(page, message, wparam, lparam)) return TRUE;
-  if (!clicked(message, wparam, kPickLocation)) return FALSE;
-  pick_point(page, 1, l.Location, kLocation);
-  return TRUE;
-}
-
-INT_PTR CALLBACK linear_general(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (page_prologue(page, message, wparam, lparam, g.general_help)) return TRUE;
-  _OV3_LIGHT& l = light();
-  if (message == WM_INITDIALOG) {
-    initialise_brightness(page);
-    hide_pick_location(page);
-  }
-  if (common_general(page, message, wparam, lparam) || brightness_message(page, message, wparam, lparam)) return TRUE;
-  if (length_field(page, message, wparam, lparam, 1206, &l.Length, 0.001, 1.524)) return TRUE;
-  if (length_field(page, message, wparam, lparam, 1009, &l.Radius, 0.001, 0.0508)) return TRUE;
+  const bool linear = g.kind == Kind::Linear;
+  if (length_field(page, message, wparam, lparam, 1206, &l.Length, linear ? 0.001 : 0, linear ? 1.524 : 1e12))
+    return TRUE;
+  if (linear ? length_field(page, message, wparam, lparam, 1009, &l.Radius, 0.001, 0.0508)
+             : length_field(page, message, wparam, lparam, 1009, &l.Width, 0, 1e12))
+    return TRUE;
   if (rotation_field(page, message, wparam, lparam)) return TRUE;
   if (!clicked(message, wparam, kPickLocation)) return FALSE;
   pick_point(page, 1, l.Location, kLocation);
@@ -835,14 +824,14 @@ OV3_API int ov_window_light(_OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* l)
 OV3_API int ov_rectangular_light(_OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* l) {
   if (!l) return 0;
   ov_get_isotropic_brightness(l);
-  return int(run_sheet({Kind::Rectangular, rectangular_general, IDD_OV_LIGHT_RECTANGULAR, 346, 3634, false, true, true},
+  return int(run_sheet({Kind::Rectangular, panel_general, IDD_OV_LIGHT_RECTANGULAR, 346, 3634, false, true, true},
                        document, parent, l, true));
 }
 
 OV3_API int ov_linear_light(_OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* l) {
   if (!l) return 0;
   ov_get_isotropic_brightness(l);
-  return int(run_sheet({Kind::Linear, linear_general, IDD_OV_LIGHT_LINEAR, 335, 3635, false, true, true}, document,
+  return int(run_sheet({Kind::Linear, panel_general, IDD_OV_LIGHT_LINEAR, 335, 3635, false, true, true}, document,
                        parent, l, true));
 }
 
