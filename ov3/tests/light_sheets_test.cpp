@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "control_dialog_support.h"
 #include "ov3/colour_controls.h"
@@ -439,6 +440,39 @@ TEST(AmbientLighting, WritesOnOkOnly) {
     EXPECT_EQ(c.result ? 5.0 : 1.0, doc.rad_ambient_factor) << c.how;
     EXPECT_EQ(c.result ? 0.125 : 0.25, doc.radiosity_ambient) << c.how;
     EXPECT_EQ(0u, ovw::script_pending()) << c.how;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every page of every sheet as a person sees it: texts fit their controls and no key is left.
+TEST(LightSheets, EveryPageShowsItsTextsWhole) {
+  using Sheet = int (*)(_OV3_DOCUMENT*, HWND, _OV3_LIGHT*);
+  const struct {
+    const char* name;
+    Sheet sheet;
+    std::vector<std::u16string> tabs;
+  } sheets[] = {{"spot", ov_spot_light, {u"Color      ", u"Special    "}},
+                {"point", ov_point_light, {u"Color      ", u"Special    "}},
+                {"distant", ov_distant_light, {u"Color      "}},
+                {"window", ov_window_light, {}},
+                {"rectangular", ov_rectangular_light, {u"Color      ", u"Special    "}},
+                {"linear", ov_linear_light, {u"Color      ", u"Special    "}},
+                {"goniometric", ov_goniometric_light, {u"Color      ", u"Special    "}}};
+  for (const auto& s : sheets) {
+    Fixture f;
+    const std::string png = std::string(ov_test_sandbox()) + "/light_" + s.name;
+    int looked = 0;
+    ovw::script_look([&](HWND sheet) { looked += check_dialog_look(page_of(sheet), png + "_general.png"); });
+    for (const auto& tab : s.tabs) {
+      ovw::script_choose(IDC_PROPSHEET_TAB, tab);
+      ovw::script_look([&](HWND sheet) { looked += check_dialog_look(page_of(sheet), png + "_page.png"); });
+    }
+    cancel();
+    EXPECT_EQ(0, s.sheet(&f.document, nullptr, &f.light)) << s.name;
+    EXPECT_GT(looked, 3) << s.name;
   }
 }
 
