@@ -18,6 +18,7 @@
 #include "win32/messagebox.h"
 #include "win32/paths.h"
 #include "win32/prsht.h"
+#include "win32/shellapi.h"
 
 namespace {
 
@@ -474,6 +475,28 @@ TEST(LightSheets, EveryPageShowsItsTextsWhole) {
     EXPECT_EQ(0, s.sheet(&f.document, nullptr, &f.light)) << s.name;
     EXPECT_GT(looked, 3) << s.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LightSheets, WindowNameHelpComesFromTheSupportFolder) {
+  Fixture f;
+  WCHAR kept[OV3_DIR_CHARS];
+  lstrcpynW(kept, ov_support_dir, OV3_DIR_CHARS);
+  lstrcpynW(ov_support_dir, u"C:\\Support\\", OV3_DIR_CHARS);
+  ovw::help_requests_clear();
+  ovw::script_type(1018, u"Opening");
+  ovw::script_key(VK_F1);
+  cancel();
+  EXPECT_EQ(0, ov_window_light(&f.document, nullptr, &f.light));
+  lstrcpynW(ov_support_dir, kept, OV3_DIR_CHARS);
+  const auto requests = ovw::help_requests();
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_EQ(u"C:\\Support\\Orvista.hlp", requests[0].file);
+  EXPECT_EQ(UINT(HELP_CONTEXTPOPUP), requests[0].command);
+  EXPECT_EQ(23u, requests[0].data);
 }
 
 }  // namespace
