@@ -20,6 +20,8 @@ ovw::res::Module resources() {
   ov3res_add_sunsky_pages(m);
   ov3res_add_material_editor(m);
   ov3res_add_decal_pages(m);
+  ov3res_add_light_pages(m);
+  ov3res_add_lighting_library(m);
   return m;
 }
 

@@ -7,10 +7,8 @@
 #include <windows.h>
 
 namespace {
-int g_no_pick = 0;
 int g_no_caching = 1;
 int g_lightlib_save = 1;
-OV3_PICK_LIGHT_POINTS_FN g_pick_points = nullptr;
 
 // A core entry point found by name: the core's own first, then one the program exports.
 template <class Fn>
@@ -26,15 +24,6 @@ Fn core_entry(const char* name) {
 }  // namespace
 
 int ov_plant_library(WCHAR*, WCHAR*, HWND) { return 0; }
-int ov_no_pick_button(int hide) {
-  g_no_pick = hide;
-  return 1;
-}
-int ov_set_pick_light_points(OV3_PICK_LIGHT_POINTS_FN fn) {
-  g_pick_points = fn;
-  return 1;
-}
-OV3_PICK_LIGHT_POINTS_FN ov_pick_light_points() { return g_pick_points; }
 int ov_set_no_bitmap_caching(int off) {
   g_no_caching = off;
   return 1;

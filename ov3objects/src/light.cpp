@@ -166,10 +166,7 @@ int ov3_read_light_record(_OV3_LIGHT* light, const void* data, int length) {
 }
 
 int ov3_lamp_type_ok(int lampType) { return lampType >= 1 && lampType <= 6; }
-float ov3_lamp_efficacy(int lampType) {
-  static constexpr float kEfficacy[7] = {0.0f, 17.0f, 75.0f, 100.0f, 100.0f, 55.0f, 60.0f};
-  return ov3_lamp_type_ok(lampType) ? kEfficacy[lampType] : 0.0f;
-}
+float ov3_lamp_efficacy(int lampType) { return ov_lamp_efficacy(lampType); }
 
 // ---- Construction ------------------------------------------------------------------------------------
 COv3Light::COv3Light(COv3Doc* doc, int autoDelete) {

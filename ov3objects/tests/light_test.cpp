@@ -82,16 +82,16 @@ std::vector<unsigned char> written(COv3Light& light) {
 }  // namespace
 
 // ---- The core's sheets, found by name in this program ----------------------------------------------------
-// Each fake edits what a user would (name, location, output) and answers as the test asks.
+// The core has no luminaire sheet: a fake of it edits what a user would (name, location, output)
+// and answers as the test asks. The other kinds open the core's own sheets (light_sheet_test.cpp).
 namespace {
 int g_sheet_answer = 0;
 std::string g_sheet_called;
 double g_sheet_location[3];
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int fake_sheet(const char* name, _OV3_DOCUMENT*, HWND,
-                                                                 _OV3_LIGHT* light) {
-  g_sheet_called = name;
+extern "C" __attribute__((visibility("default"))) int ov_luminaire(_OV3_DOCUMENT*, HWND, _OV3_LIGHT* light) {
+  g_sheet_called = "ov_luminaire";
   std::memcpy(g_sheet_location, light->Location, sizeof g_sheet_location);
   light->Name[0] = u'X';
   light->Location[0] += 1.0;
@@ -99,18 +99,6 @@ extern "C" __attribute__((visibility("default"))) int fake_sheet(const char* nam
   light->Type = 2;
   return g_sheet_answer;
 }
-#define OV3_FAKE_SHEET(name) \
-  extern "C" __attribute__((visibility("default"))) int name(_OV3_DOCUMENT* d, HWND p, _OV3_LIGHT* l) { \
-    return fake_sheet(#name, d, p, l); \
-  }
-OV3_FAKE_SHEET(ov_point_light)
-OV3_FAKE_SHEET(ov_spot_light)
-OV3_FAKE_SHEET(ov_linear_light)
-OV3_FAKE_SHEET(ov_rectangular_light)
-OV3_FAKE_SHEET(ov_goniometric_light)
-OV3_FAKE_SHEET(ov_distant_light)
-OV3_FAKE_SHEET(ov_window_light)
-OV3_FAKE_SHEET(ov_luminaire)
 
 namespace {
 _OV3_LUMINAIRE* g_editor_saw = nullptr;
@@ -425,38 +413,21 @@ TEST(LightKinds, LuminaireKeepsItsMembersNewestFirstAndLeavesThemAlone) {
 }
 
 // ---- Editing -------------------------------------------------------------------------------------------
-TEST(LightKinds, CancelRestoresEveryFieldButTheLuminairesSheet) {
+TEST(LightKinds, LuminairesSheetIsNotUndoneOnCancel) {
   COv3Toolkit toolkit;
   COv3Doc doc;
   doc.SetScale(2.0);
   const double at[3] = {1, 2, 3};
-  const std::vector<std::pair<int, const char*>> sheets = {
-      {1, "ov_point_light"}, {2, "ov_spot_light"}, {4, "ov_linear_light"}, {4, "ov_linear_light"},
-      {3, "ov_rectangular_light"}, {6, "ov_goniometric_light"}, {5, "ov_distant_light"},
-      {7, "ov_window_light"}, {999, "ov_luminaire"}};
-  for (size_t i = 0; i < kinds().size(); ++i) {
-    const Kind& k = kinds()[i];
-    std::unique_ptr<COv3Light> l(k.make(&doc));
-    l->SetLocation(at);
-    l->SetName(u"Lamp");
-    _OV3_LIGHT before;
-    std::memcpy(&before, rec(*l), sizeof before);
-    g_sheet_answer = 0;
-    EXPECT_EQ(0, l->Edit(nullptr)) << k.name;
-    EXPECT_EQ(sheets[i].second, g_sheet_called) << k.name;
-    // The sheet saw model units.
-    EXPECT_EQ(1.0, g_sheet_location[0]) << k.name;
-    if (k.code == 999) {
-      EXPECT_EQ(u'X', rec(*l)->Name[0]);
-      EXPECT_EQ(4.0, rec(*l)->Location[0]);  // back in core units after the sheet moved it
-      continue;
-    }
-    EXPECT_EQ(0, std::memcmp(&before, rec(*l), sizeof before)) << k.name;
-
-    g_sheet_answer = 1;
-    EXPECT_EQ(1, l->Edit(nullptr)) << k.name;
-    EXPECT_EQ(u'X', rec(*l)->Name[0]) << k.name;
-    EXPECT_EQ(4.0, rec(*l)->Location[0]) << k.name;
+  COv3Luminaire l(&doc, 0);
+  l.SetLocation(at);
+  for (int answer : {0, 1}) {
+    g_sheet_answer = answer;
+    rec(l)->Location[0] = 2.0;
+    EXPECT_EQ(answer, l.Edit(nullptr));
+    EXPECT_EQ("ov_luminaire", g_sheet_called);
+    EXPECT_EQ(1.0, g_sheet_location[0]);  // the sheet saw model units
+    EXPECT_EQ(u'X', rec(l)->Name[0]);
+    EXPECT_EQ(4.0, rec(l)->Location[0]);  // back in core units after the sheet moved it
   }
 }
 

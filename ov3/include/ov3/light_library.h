@@ -30,6 +30,7 @@ struct _OV3_LUMINAIRE {
   float color_temperature;  // kelvin, 5000 when stored as 0
   struct _OV3_GONIOMETRY* distribution;  // not freed with the luminaire
   WCHAR* key;               // the builder's key when it writes; not stored
+  WCHAR* library;           // the library a dialog chose it from, while the dialog holds it; not stored
 };
 
 // Radiosity-file buffers: append (offset where the data begin, 0 on failure), write at an offset

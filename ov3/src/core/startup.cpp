@@ -1,6 +1,7 @@
 // Start-up and shut-down of the core, and the host's callback switches.
 #include "core/core_state.h"
 #include "display/gl_module.h"
+#include "ov3/lighting_library.h"
 #include "ov3/material_browser.h"
 #include "ov3/plant_previewer.h"
 #include "ov3/previewer.h"
@@ -141,6 +142,7 @@ int ov_term(void) {
   ov_free_noise_table();
   ov_term_search_paths();
   ov_term_material_ui();
+  ov_term_lighting_library();
   ov_free_temp_bitmaps();
   ov_free_thread_lighting();
   ov_free_thread_samplers();

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "ov3/library_browser.h"
 
@@ -19,3 +20,11 @@ int ov_lib_dialog_new_library(HWND dialog, OvLibKind kind, std::u16string& name)
 // key. 1 made (key: the new folder's key, library: its library's name), 0 not.
 int ov_lib_dialog_new_folder(HWND dialog, OvLibKind kind, _OV3_LIB_FOLDER* node, std::u16string& key,
                              std::u16string& library);
+
+// The records selected in a split view's list (control list_id of the dialog), at most `most`, in
+// list order.
+std::vector<_OV3_LIB_ITEM*> ov_lib_dialog_selected_records(HWND dialog, int list_id, int most);
+
+// A record's key (its folder's key and its name) and, when asked, its library's name; empty when
+// the key would not fit.
+std::u16string ov_lib_dialog_record_key(_OV3_LIB_ITEM* item, std::u16string* library = nullptr);

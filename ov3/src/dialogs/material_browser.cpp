@@ -222,22 +222,12 @@ int tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
 
 // The list's selected records, at most kMaxDeleted, in list order.
 std::vector<_OV3_LIB_ITEM*> selected_records(HWND dialog) {
-  HWND list = GetDlgItem(dialog, IDC_OV_MATLIB_LIST);
-  std::vector<_OV3_LIB_ITEM*> out;
-  for (int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); i >= 0 && int(out.size()) < kMaxDeleted;
-       i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(i), LVNI_SELECTED)))
-    if (auto* item = reinterpret_cast<_OV3_LIB_ITEM*>(ov_listview_get_item_data(list, i))) out.push_back(item);
-  return out;
+  return ov_lib_dialog_selected_records(dialog, IDC_OV_MATLIB_LIST, kMaxDeleted);
 }
 
 // A record's key (its folder's key and its name); empty when it would not fit.
 std::u16string record_key(_OV3_LIB_ITEM* item, std::u16string* library = nullptr) {
-  WCHAR key[OV3_LIB_KEY_CHARS], name[OV3_LIB_NAME_CHARS];
-  if (!item || !ov_lib_folder_key(item->parent, key, name, 0)) return {};
-  std::u16string k = std::u16string(key) + item->name;
-  if (k.size() >= OV3_LIB_KEY_CHARS) return {};
-  if (library) *library = name;
-  return k;
+  return ov_lib_dialog_record_key(item, library);
 }
 
 // Records dragged from the list and released over a folder of the tree are copied into it.

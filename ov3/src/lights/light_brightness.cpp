@@ -2,6 +2,7 @@
 // colours a light derives from them.
 #include "core/core_state.h"
 #include "lights/lights_internal.h"
+#include "ov3/light_sheets.h"
 
 #include <algorithm>
 
@@ -203,4 +204,8 @@ OV3_API double get_distribution_factor(int n, OV3_SPHERE_FN f, void* user) {
     }
   }
   return sum;
+}
+
+OV3_API float ov_lamp_efficacy(int lamp_type) {
+  return lamp_type >= 1 && lamp_type <= 6 ? kLampEfficacy[lamp_type] : 0.0f;
 }

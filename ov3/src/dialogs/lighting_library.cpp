@@ -1,0 +1,482 @@
+// The lighting library dialog: every lighting library in the split view, and up to eight preview
+// slots holding the luminaires chosen lately, each drawn from its metafile picture. Libraries,
+// folders and records are made, copied by dragging, renamed in place, deleted and packed. The
+// browser's state and the slots live for the process.
+#include "ov3/lighting_library.h"
+
+#include <string>
+#include <vector>
+
+#include "core/core_state.h"
+#include "dialogs/library_dialogs.h"
+#include "dialogs/resource_ids.h"
+#include "ov3/dialogs.h"
+#include "ov3/library_browser.h"
+#include "ov3/library_file.h"
+#include "ov3/light_library.h"
+#include "ov3/memory.h"
+#include "ov3/search_paths.h"
+#include "ov3/strings.h"
+#include "ov3/sys_calls.h"
+
+#include <win32/commctrl.h>
+#include <win32/text.h>
+
+namespace {
+
+constexpr int kMaxSlots = 8;
+constexpr int kShortSlots = 3;
+constexpr int kMaxSelected = 1024;
+constexpr int kHelpTopic = 2000;
+
+struct Slot {
+  bool used = false;
+  _OV3_LUMINAIRE* record = nullptr;
+  WCHAR key[OV3_LIB_KEY_CHARS] = {};
+  WCHAR library[OV3_LIB_NAME_CHARS] = {};
+};
+
+struct Library {
+  _OV3_LIB_BROWSER state{};
+  Slot slots[kMaxSlots];
+  int current = 0;
+  int count = kMaxSlots;
+  bool first_choice = true;  // the first record chosen in the process goes to the current slot
+  bool choosing = false;     // a selection the dialog makes itself
+};
+Library g;
+
+void set_up_state() {
+  _OV3_LIB_BROWSER& s = g.state;
+  s.extension = u".llib";
+  s.tree_id = IDC_OV_LIB_TREE;
+  s.path_id = IDC_OV_LIGHTLIB_PATH;
+  s.list_id = IDC_OV_LIGHTLIB_LIST;
+}
+
+void release(Slot& slot) {
+  if (slot.record) {
+    ov_free_goniometry(slot.record->distribution);
+    ov_free_luminaire(slot.record);
+  }
+  slot.record = nullptr;
+}
+
+void enable_item(HWND dialog, UINT id, bool on) {
+  EnableMenuItem(GetMenu(dialog), id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+void reset_menus(HWND dialog) {
+  for (UINT id : {UINT(IDM_OV_LIGHT_DELETE), UINT(IDM_OV_DELETE_FOLDER), UINT(IDM_OV_NEW_FOLDER)})
+    enable_item(dialog, id, false);
+}
+
+void repaint_slot(HWND dialog, int slot) {
+  InvalidateRect(GetDlgItem(dialog, IDC_OV_LIGHTLIB_SLOT_FIRST + slot), nullptr, FALSE);
+}
+
+// The slot a record chosen in the list goes to: the one holding it already, else the first free one
+// after the current slot, else the one after the current slot.
+int slot_for(const WCHAR* key, const WCHAR* library) {
+  if (g.first_choice) {
+    g.first_choice = false;
+    return g.current;
+  }
+  for (int i = 0; i < g.count; ++i) {
+    const Slot& s = g.slots[i];
+    if (s.used && s.record && u16cmp(s.key, key) == 0 && u16cmp(s.library, library) == 0) return i;
+  }
+  for (int step = 1; step <= g.count; ++step) {
+    const int i = (g.current + step) % g.count;
+    if (!g.slots[i].used) return i;
+  }
+  return (g.current + 1) % g.count;
+}
+
+// ---- Browser callbacks ------------------------------------------------------------------------------
+int tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
+  const bool root = node && (node->flags & OV3_LIB_FOLDER_ROOT);
+  enable_item(dialog, IDM_OV_DELETE_LIBRARY, root);
+  enable_item(dialog, IDM_OV_PACK_LIBRARY, root);
+  enable_item(dialog, IDM_OV_LIGHT_DELETE, false);
+  enable_item(dialog, IDM_OV_DELETE_FOLDER, node && !root);
+  enable_item(dialog, IDM_OV_NEW_FOLDER, true);
+  EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+  return 1;
+}
+
+int list_selected(HWND dialog, HWND, _OV3_LIB_ITEM*, int count, int programmatic) {
+  if (count != 1) {
+    enable_item(dialog, IDM_OV_LIGHT_DELETE, count >= 2);
+    return 1;
+  }
+  enable_item(dialog, IDM_OV_LIGHT_DELETE, true);
+  if (programmatic || g.choosing) return 1;
+  _OV3_LIB_BROWSER& s = g.state;
+  if (!s.current_library || !ov_libsplit_get_key(&s)) return 0;
+  HANDLE file = ov_lightfile_open(s.current_library->path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  _OV3_LUMINAIRE* record = ov_lightfile_read_record(file, s.key);
+  CloseHandle(file);
+  if (!record) return 0;
+  const int previous = g.current;
+  const int i = slot_for(s.key, s.library_name);
+  Slot& slot = g.slots[i];
+  release(slot);
+  slot.used = true;
+  slot.record = record;
+  lstrcpynW(slot.key, s.key, OV3_LIB_KEY_CHARS);
+  lstrcpynW(slot.library, s.library_name, OV3_LIB_NAME_CHARS);
+  g.current = i;
+  repaint_slot(dialog, previous);
+  repaint_slot(dialog, i);
+  EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+  return 1;
+}
+
+// A record's key (its folder's key and its name) and its library's name; empty when it would not fit.
+std::u16string record_key(_OV3_LIB_ITEM* item, std::u16string* library = nullptr) {
+  return ov_lib_dialog_record_key(item, library);
+}
+
+// Renamed in place: refused when the library holds the new key already, cannot be opened, or no
+// record is current. The record is written under its new key before the old one goes, so a failed
+// write keeps it.
+int record_renamed(HWND, _OV3_LIB_BROWSER* state, _OV3_LIB_ITEM* item, const WCHAR* name) {
+  if (!item || !name || !name[0] || !state->current_library) return 0;
+  for (const WCHAR* p = name; *p; ++p)
+    if (*p == u'\\') return 0;
+  Slot& slot = g.slots[g.current];
+  if (!slot.used || !slot.record) return 0;
+  std::u16string library;
+  const std::u16string old_key = record_key(item, &library);
+  if (old_key.empty()) return 0;
+  const std::u16string new_key = old_key.substr(0, old_key.size() - u16len(item->name)) + name;
+  if (new_key.size() >= OV3_LIB_KEY_CHARS || new_key == old_key) return 0;
+  const WCHAR* path = state->current_library->path;
+  if (ov_library_seek(path, new_key.c_str())) return 0;
+  HANDLE file = ov_lightfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  _OV3_LUMINAIRE* record = ov_lightfile_read_record(file, old_key.c_str());
+  const int written = record ? ov_lightfile_add_record(file, new_key.c_str(), record) : -1;
+  CloseHandle(file);
+  if (record) {
+    ov_free_goniometry(record->distribution);
+    ov_free_luminaire(record);
+  }
+  if (written < 0) return 0;
+  ov_libfile_delete_record(path, old_key.c_str());
+  WCHAR* renamed = ov_dupestring(name);
+  if (!renamed) return 0;
+  ov_free(item->name);
+  item->name = renamed;
+  lstrcpynW(slot.key, new_key.c_str(), OV3_LIB_KEY_CHARS);
+  lstrcpynW(slot.library, library.c_str(), OV3_LIB_NAME_CHARS);
+  if (state->current_item == item) u16cpy(state->key, new_key.c_str());
+  return 1;
+}
+
+std::vector<_OV3_LIB_ITEM*> selected_records(HWND dialog) {
+  return ov_lib_dialog_selected_records(dialog, IDC_OV_LIGHTLIB_LIST, kMaxSelected);
+}
+
+// Records dragged onto a folder of the tree are copied into it. Asked about a record the folder
+// holds: 1 replaces it, 2 replaces it and every later one without asking, 0 skips it.
+int records_dropped(HWND dialog, _OV3_LIB_BROWSER* state) {
+  HWND tree = GetDlgItem(dialog, state->tree_id);
+  auto target_item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0));
+  LPARAM data = 0;
+  if (!target_item || !ov_get_tree_data(tree, target_item, &data)) return 0;
+  auto* target = reinterpret_cast<_OV3_LIB_FOLDER*>(data);
+  std::vector<_OV3_LIB_ITEM*> records = selected_records(dialog);
+  if (!target || !target->flags || records.empty() || !state->current_library) return 0;
+  _OV3_LIB_FOLDER* target_root = ov_lib_folder_root(target);
+  auto* target_library = target_root ? static_cast<_OV3_LIBRARY_ENTRY*>(target_root->parent) : nullptr;
+  if (!target_library) return 0;
+  if (records[0]->parent == target && target_library == state->current_library) return 0;
+  WCHAR target_key[OV3_LIB_KEY_CHARS], target_name[OV3_LIB_NAME_CHARS];
+  if (!ov_lib_folder_key(target, target_key, target_name, 0)) return 0;
+  HANDLE to = ov_lightfile_open(target_library->path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+  if (to == INVALID_HANDLE_VALUE) return 0;
+  HANDLE from = ov_lightfile_open(state->current_library->path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  OPEN_EXISTING);
+  if (from == INVALID_HANDLE_VALUE) {
+    CloseHandle(to);
+    return 0;
+  }
+  const bool several = records.size() > 1;
+  bool replace_all = false;
+  for (_OV3_LIB_ITEM* item : records) {
+    const std::u16string key = record_key(item);
+    if (key.empty()) continue;
+    const std::u16string copied = std::u16string(target_key) + item->name;
+    if (copied.size() >= OV3_LIB_KEY_CHARS) continue;
+    if (ov_file_seek(to, copied.c_str()) && !replace_all) {
+      const std::u16string shown = std::u16string(target_name) + u"\\" + copied;
+      const int answer = ov_libfile_copy_overwrite_warning(dialog, shown.c_str(), several ? 1 : 0);
+      if (answer == 0) continue;
+      if (answer == 2) replace_all = true;
+    }
+    ov_translate_light_record(from, to, key.c_str(), copied.c_str());
+  }
+  CloseHandle(from);
+  CloseHandle(to);
+  WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
+  if (state->current_folder && ov_lib_folder_key(state->current_folder, key, library, 0)) {
+    u16cpy(state->key, key);
+    u16cpy(state->library_name, library);
+  }
+  ov_libsplit_init(dialog, state);
+  return 1;
+}
+
+// ---- Commands -----------------------------------------------------------------------------------------
+void slot_clicked(HWND dialog, int i) {
+  if (i < 0 || i >= g.count || !g.slots[i].used || i == g.current) return;
+  const int previous = g.current;
+  g.current = i;
+  repaint_slot(dialog, previous);
+  repaint_slot(dialog, i);
+  g.choosing = true;
+  _OV3_LIB_FOLDER* found = ov_libsplit_select_key(dialog, &g.state, g.slots[i].key, g.slots[i].library);
+  g.choosing = false;
+  if (!found) {
+    g.state.current_item = nullptr;
+    HWND list = GetDlgItem(dialog, IDC_OV_LIGHTLIB_LIST);
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
+  }
+}
+
+void delete_records(HWND dialog) {
+  std::vector<_OV3_LIB_ITEM*> records = selected_records(dialog);
+  _OV3_LIB_FOLDER* folder = g.state.current_folder;
+  if (records.empty() || !folder || !g.state.current_library) return;
+  const int text = records.size() == 1 ? IDS_OV_LIGHT_DELETE_RECORD : IDS_OV_LIGHT_DELETE_RECORDS;
+  if (ov_MessageBox(dialog, ov_get_message(nullptr, text), ov_get_message(nullptr, IDS_OV_LIGHT_DELETE_CAPTION),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  for (_OV3_LIB_ITEM* item : records) {
+    const std::u16string key = record_key(item);
+    if (!key.empty()) ov_libfile_delete_record(g.state.current_library->path, key.c_str());
+  }
+  HWND tree = GetDlgItem(dialog, IDC_OV_LIB_TREE);
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  SendMessageW(tree, TVM_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET, reinterpret_cast<LPARAM>(item));
+  SendMessageW(GetDlgItem(dialog, IDC_OV_LIGHTLIB_LIST), LVM_DELETEALLITEMS, 0, 0);
+  g.state.current_item = nullptr;
+  ov_lib_folder_forget(folder);
+  reset_menus(dialog);
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, 0);
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+void new_library(HWND dialog) {
+  std::u16string name;
+  if (ov_lib_dialog_new_library(dialog, OV_LIB_LIGHTS, name) < 0)
+    ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_FAILED),
+                  ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_FAILED_CAPTION), MB_OK | MB_ICONWARNING);
+  ov_libsplit_init(dialog, &g.state);
+}
+
+void new_folder(HWND dialog) {
+  _OV3_LIB_FOLDER* folder = g.state.current_folder;
+  std::u16string key, library;
+  if (!folder || !ov_lib_dialog_new_folder(dialog, OV_LIB_LIGHTS, folder, key, library)) return;
+  folder->flags |= OV3_LIB_FOLDER_READ | OV3_LIB_FOLDER_EXPANDED;
+  u16cpy(g.state.key, key.c_str());
+  u16cpy(g.state.library_name, library.c_str());
+  ov_libsplit_init(dialog, &g.state);
+}
+
+void delete_folder(HWND dialog) {
+  _OV3_LIB_FOLDER* folder = g.state.current_folder;
+  if (!folder || !folder->flags || (folder->flags & OV3_LIB_FOLDER_ROOT) || !g.state.current_library) return;
+  if (ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_DELETE_FOLDER_TEXT),
+                    ov_get_message(nullptr, IDS_OV_DELETE_FOLDER_CAPTION), MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
+  WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
+  if (!ov_lib_folder_key(folder, key, library, 0)) return;
+  ov_libfile_delete_folder(g.state.current_library->path, key);
+  g.state.key[0] = 0;
+  ov_libsplit_init(dialog, &g.state);
+  reset_menus(dialog);
+}
+
+void delete_library(HWND dialog) {
+  if (!g.state.current_library || !g.state.current_folder || !(g.state.current_folder->flags & OV3_LIB_FOLDER_ROOT))
+    return;
+  if (ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_DELETE_LIBRARY_TEXT),
+                    ov_get_message(nullptr, IDS_OV_DELETE_LIBRARY_CAPTION), MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
+  ov_DeleteFile(g.state.current_library->path);
+  g.state.key[0] = 0;
+  ov_libsplit_init(dialog, &g.state);
+  reset_menus(dialog);
+}
+
+void show_menu(HWND dialog, int id, LPARAM at, void (*prepare)(HMENU)) {
+  HMENU menu = LoadMenuW(ov_resource_module, MAKEINTRESOURCEW(id));
+  if (!menu) return;
+  HMENU popup = GetSubMenu(menu, 0);
+  ov_set_menu_text(popup, nullptr);
+  prepare(popup);
+  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_LEFTBUTTON, short(LOWORD(at)), short(HIWORD(at)), 0, dialog, nullptr);
+  DestroyMenu(menu);
+}
+
+void prepare_record_menu(HMENU popup) {
+  const UINT one = g.state.selected == 1 ? MF_ENABLED : MF_GRAYED;
+  EnableMenuItem(popup, IDM_OV_LIGHT_DELETE, MF_BYCOMMAND | one);
+}
+
+void prepare_folder_menu(HMENU popup) {
+  _OV3_LIB_FOLDER* f = g.state.current_folder;
+  const bool root = f && (f->flags & OV3_LIB_FOLDER_ROOT);
+  EnableMenuItem(popup, IDM_OV_DELETE_FOLDER, MF_BYCOMMAND | (f && !root ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, IDM_OV_NEW_FOLDER, MF_BYCOMMAND | (f ? MF_ENABLED : MF_GRAYED));
+}
+
+// The slot's picture, "lights\<second text>.emf" of the support folder, played keeping its aspect
+// ratio inside the button; the edge sunken for the current slot.
+void draw_slot(const DRAWITEMSTRUCT* item) {
+  const int i = int(item->CtlID) - IDC_OV_LIGHTLIB_SLOT_FIRST;
+  if (i < 0 || i >= g.count) return;
+  const Slot& slot = g.slots[i];
+  RECT r = item->rcItem;
+  HENHMETAFILE picture = nullptr;
+  if (slot.used && slot.record && slot.record->image && slot.record->image[0]) {
+    WCHAR name[MAX_PATH], path[MAX_PATH];
+    u16snprintf(name, MAX_PATH, u"lights\\%s.emf", slot.record->image);
+    if (!ov_findfile(nullptr, name, path)) u16snprintf(path, MAX_PATH, u"%s%s", ov_support_dir, name);
+    picture = ov_GetEnhMetaFile(path);
+  }
+  FillRect(item->hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
+  if (picture) {
+    ENHMETAHEADER header{};
+    GetEnhMetaFileHeader(picture, sizeof header, &header);
+    const int pw = header.rclBounds.right - header.rclBounds.left + 1;
+    const int ph = header.rclBounds.bottom - header.rclBounds.top + 1;
+    const RECT inside{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+    const int bw = inside.right - inside.left, bh = inside.bottom - inside.top;
+    if (pw > 0 && ph > 0 && bw > 0 && bh > 0) {
+      int vw = bw, vh = int(double(bw) * ph / pw);
+      if (vh > bh) {
+        vh = bh;
+        vw = int(double(bh) * pw / ph);
+      }
+      const int saved = SaveDC(item->hDC);
+      SetMapMode(item->hDC, MM_ANISOTROPIC);
+      SetWindowOrgEx(item->hDC, header.rclBounds.left, header.rclBounds.top, nullptr);
+      SetWindowExtEx(item->hDC, pw, ph, nullptr);
+      SetViewportOrgEx(item->hDC, inside.left + (bw - vw) / 2, inside.top + (bh - vh) / 2, nullptr);
+      SetViewportExtEx(item->hDC, vw, vh, nullptr);
+      RECT bounds{header.rclBounds.left, header.rclBounds.top, header.rclBounds.right, header.rclBounds.bottom};
+      PlayEnhMetaFile(item->hDC, picture, &bounds);
+      RestoreDC(item->hDC, saved);
+    }
+    DeleteEnhMetaFile(picture);
+  }
+  DrawEdge(item->hDC, &r, i == g.current ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+}
+
+void context_menu(HWND dialog, HWND on, LPARAM at) {
+  if (on == GetDlgItem(dialog, IDC_OV_LIGHTLIB_LIST)) show_menu(dialog, IDM_OV_LIGHTLIB_RECORD, at, prepare_record_menu);
+  else if (on == GetDlgItem(dialog, IDC_OV_LIB_TREE)) show_menu(dialog, IDM_OV_LIGHTLIB_FOLDER, at, prepare_folder_menu);
+}
+
+INT_PTR CALLBACK library_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    ov_center_window(dialog);
+    ov_init_window_text(dialog, nullptr);
+    reset_menus(dialog);
+    ov_libsplit_message_handler(dialog, message, wparam, lparam, &g.state);
+    EnableWindow(GetDlgItem(dialog, IDOK), g.slots[g.current].used);
+    return TRUE;
+  }
+  if (ov_libsplit_message_handler(dialog, message, wparam, lparam, &g.state)) return TRUE;
+  switch (message) {
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
+      if (int(item->CtlID) < IDC_OV_LIGHTLIB_SLOT_FIRST || int(item->CtlID) >= IDC_OV_LIGHTLIB_SLOT_FIRST + g.count)
+        return FALSE;
+      draw_slot(item);
+      return TRUE;
+    }
+    case WM_CONTEXTMENU: context_menu(dialog, reinterpret_cast<HWND>(wparam), lparam); return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam), code = HIWORD(wparam);
+      if (id >= IDC_OV_LIGHTLIB_SLOT_FIRST && id < IDC_OV_LIGHTLIB_SLOT_FIRST + g.count) {
+        slot_clicked(dialog, id - IDC_OV_LIGHTLIB_SLOT_FIRST);
+        return TRUE;
+      }
+      switch (id) {
+        case IDOK:
+          if (code) return TRUE;
+          EndDialog(dialog, 1);
+          return TRUE;
+        case IDCANCEL:
+        case 3: EndDialog(dialog, 0); return TRUE;
+        case IDC_OV_HELP_BUTTON: ov_help(kHelpTopic); return TRUE;
+        case IDM_OV_NEW_LIBRARY: new_library(dialog); return TRUE;
+        case IDM_OV_LIGHT_DELETE: delete_records(dialog); return TRUE;
+        case IDM_OV_NEW_FOLDER: new_folder(dialog); return TRUE;
+        case IDM_OV_DELETE_FOLDER: delete_folder(dialog); return TRUE;
+        case IDM_OV_DELETE_LIBRARY: delete_library(dialog); return TRUE;
+        case IDM_OV_PACK_LIBRARY:
+          if (g.state.current_library) ov_pack_lightlib(dialog, g.state.current_library->path);
+          return TRUE;
+      }
+      break;
+    }
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+OV3_API _OV3_LUMINAIRE* ov_lighting_library(int, int, HWND parent) {
+  if (!g.state.extension) set_up_state();
+  g.state.on_tree_select = tree_selected;
+  g.state.on_list_select = list_selected;
+  g.state.on_rename = record_renamed;
+  g.state.on_drop = records_dropped;
+  const int button = ov_host.host_get_button_height ? ov_host.host_get_button_height() : 0;
+  const bool short_screen = button > 0 && button * 550 / 26 > GetSystemMetrics(SM_CYSCREEN);
+  g.count = short_screen ? kShortSlots : kMaxSlots;
+  if (g.current >= g.count) g.current = 0;
+  const INT_PTR result = ov_DialogBoxParam(ov_resource_module, short_screen ? IDD_OV_LIGHTLIB_SMALL : IDD_OV_LIGHTLIB,
+                                           parent, library_procedure, 0);
+  if (result != 1) return nullptr;
+  Slot& slot = g.slots[g.current];
+  if (!slot.used || !slot.record || !slot.record->model || !slot.record->model[0]) return nullptr;
+  slot.record->key = slot.key;
+  slot.record->library = slot.library;
+  return slot.record;
+}
+
+OV3_API int ov_luminaire_library(WCHAR* key, WCHAR* library, HWND parent) {
+  _OV3_LUMINAIRE* chosen = ov_lighting_library(0, 0, parent);
+  if (!chosen) return 0;
+  u16cpy(key, chosen->key);
+  u16cpy(library, chosen->library);
+  return 1;
+}
+
+OV3_API int ov_term_lighting_library(void) {
+  for (Slot& slot : g.slots) {
+    release(slot);
+    slot = Slot{};
+  }
+  g.current = 0;
+  g.first_choice = true;
+  _OV3_LIB_BROWSER& s = g.state;
+  ov_libtree_free(s.libraries);
+  s.libraries = nullptr;
+  s.current_library = nullptr;
+  s.current_folder = nullptr;
+  s.current_item = nullptr;
+  return 1;
+}
