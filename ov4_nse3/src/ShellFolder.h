@@ -93,5 +93,7 @@ class CMyShellFolder final : public IShellFolder2, public IPersistFolder2, publi
   int m_viewType = OV4VT_NONE;
   bool m_filtered = false;
   std::u16string m_filter;
+  // The view holds this folder; the folder keeps the view uncounted, as the window showing the view
+  // (whose menus use it) outlives neither.
   IShellView* m_view = nullptr;
 };
