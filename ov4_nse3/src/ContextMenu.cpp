@@ -478,18 +478,32 @@ HRESULT CMyContextMenu::OnEdit(HWND window, LPCITEMIDLIST list) {
 
 // ---- Saving back ------------------------------------------------------------------------------------
 
-BOOL CMyContextMenu::SaveMaterialToLibrary(COv3Material* material, HWND window, const WCHAR* library, const WCHAR* name) {
-  WCHAR chosenLibrary[MAX_PATH] = {}, chosenName[MAX_PATH] = {};
+namespace {
+
+// The place the user chooses for an edited material, plant or luminaire (pre-filled with library
+// and name when both are given, else with the object's own name and no library), and the object
+// saved there. FALSE when the choice is cancelled or the save fails.
+template <class Definition>
+bool choose_and_save(Definition* definition, int type, HWND window, const WCHAR* library, const WCHAR* name,
+                     WCHAR* chosenLibrary, WCHAR* chosenName) {
   if (library && name) {
     lstrcpynW(chosenLibrary, library, MAX_PATH);
     lstrcpynW(chosenName, name, MAX_PATH);
   } else {
     WCHAR own[512] = {};
-    material->Name(own);
+    definition->Name(own);
+    chosenLibrary[0] = 0;
     lstrcpynW(chosenName, own, MAX_PATH);
   }
-  if (!GetSavedLocation(window_of(window), LT_MATERIALS, chosenLibrary, chosenName)) return FALSE;
-  if (material->Save(chosenName, chosenLibrary, nullptr) <= 0) return FALSE;
+  if (!GetSavedLocation(window_of(window), type, chosenLibrary, chosenName)) return false;
+  return definition->Save(chosenName, chosenLibrary, nullptr) > 0;
+}
+
+}  // namespace
+
+BOOL CMyContextMenu::SaveMaterialToLibrary(COv3Material* material, HWND window, const WCHAR* library, const WCHAR* name) {
+  WCHAR chosenLibrary[MAX_PATH] = {}, chosenName[MAX_PATH] = {};
+  if (!choose_and_save(material, LT_MATERIALS, window, library, name, chosenLibrary, chosenName)) return FALSE;
   NotifyItemUpdated(LT_MATERIALS, chosenLibrary, chosenName);
   if (LPITEMIDLIST made = list_of_entry(LT_MATERIALS, chosenLibrary, chosenName)) {
     m_control.DoShellNofify(SHCNE_CREATE, SHCNF_IDLIST, made, nullptr);
@@ -498,35 +512,19 @@ BOOL CMyContextMenu::SaveMaterialToLibrary(COv3Material* material, HWND window, 
   return TRUE;
 }
 
-namespace {
-
-// Plants and lights: the same choice and save; a save that fails announces nothing.
-template <class Definition>
-BOOL save_definition(CMyContextMenu* menu, Definition* definition, int type, HWND window, const WCHAR* library,
-                     const WCHAR* name) {
+// Plants and lights: no create notice; a save that fails announces nothing.
+BOOL CMyContextMenu::SavePlantToLibrary(COv3PlantDef* plant, HWND window, const WCHAR* library, const WCHAR* name) {
   WCHAR chosenLibrary[MAX_PATH] = {}, chosenName[MAX_PATH] = {};
-  if (library && name) {
-    lstrcpynW(chosenLibrary, library, MAX_PATH);
-    lstrcpynW(chosenName, name, MAX_PATH);
-  } else {
-    WCHAR own[512] = {};
-    definition->Name(own);
-    lstrcpynW(chosenName, own, MAX_PATH);
-  }
-  if (!GetSavedLocation(window_of(window), type, chosenLibrary, chosenName)) return FALSE;
-  if (definition->Save(chosenName, chosenLibrary, nullptr) <= 0) return FALSE;
-  menu->NotifyItemUpdated(type, chosenLibrary, chosenName);
+  if (!choose_and_save(plant, LT_PLANTS, window, library, name, chosenLibrary, chosenName)) return FALSE;
+  NotifyItemUpdated(LT_PLANTS, chosenLibrary, chosenName);
   return TRUE;
 }
 
-}  // namespace
-
-BOOL CMyContextMenu::SavePlantToLibrary(COv3PlantDef* plant, HWND window, const WCHAR* library, const WCHAR* name) {
-  return save_definition(this, plant, LT_PLANTS, window, library, name);
-}
-
 BOOL CMyContextMenu::SaveLightToLibrary(COv3LuminaireDef* light, HWND window, const WCHAR* library, const WCHAR* name) {
-  return save_definition(this, light, LT_LIGHTS, window, library, name);
+  WCHAR chosenLibrary[MAX_PATH] = {}, chosenName[MAX_PATH] = {};
+  if (!choose_and_save(light, LT_LIGHTS, window, library, name, chosenLibrary, chosenName)) return FALSE;
+  NotifyItemUpdated(LT_LIGHTS, chosenLibrary, chosenName);
+  return TRUE;
 }
 
 BOOL CMyContextMenu::NotifyItemUpdated(int type, const WCHAR* library, const WCHAR* name) {

@@ -217,18 +217,6 @@ class ContextMenu : public ::testing::Test {
   CMyShellFolder* junction = nullptr;
 };
 
-// The test namespace folder answers for the junction's class, so that paths below it parse through
-// the desktop.
-void register_test_namespace() {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\\InprocServer32", 0, nullptr, 0,
-                            KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const std::u16string module = ovw_windows_path(TEST_NAMESPACE);
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()), DWORD((module.size() + 1) * 2));
-  RegCloseKey(key);
-}
-
 // Makes this test program answer for the CAD host's module.
 void inside_cad_host() {
   char self[1024] = {};
@@ -481,12 +469,7 @@ TEST_F(ContextMenu, CutMovesCopyCopiesAndAClipboardWithoutEffectCopies) {
 }
 
 TEST_F(ContextMenu, FavouritesAreLinksAnOutsideReaderReads) {
-  WCHAR common[MAX_PATH] = {};
-  NKTGetSpecialFolderPath(nullptr, common, NKT_FOLDER_COMMON_APPDATA, false);
-  std::u16string favourites = common;
-  while (favourites.back() == u'\\') favourites.pop_back();
-  favourites += u"\\Orvista\\Favorites";
-  std::filesystem::create_directories(ovw_host_path(favourites));
+  const std::u16string favourites = nse_test::favorites_folder();
   CMyShellFolder* granite = folder(u"Materials\\Rock\\Granite");
   IContextMenu3* menu = menu_of(granite, {u"Grey"});
   HMENU shown = CreatePopupMenu();
@@ -570,7 +553,17 @@ TEST_F(ContextMenu, RenameStartsTheViewsEditAndDeleteAsksFirst) {
   EXPECT_EQ(boxes[0].caption, theApp.GetNSEString(9));
   DestroyMenu(shown);
   menu->Release();
+  // The deleted entries' records stay in the file until the library is compressed.
   CMyShellFolder* materials = folder(u"Materials");
+  const auto size = [] { return std::filesystem::file_size(ovw_host_path(u"C:\\Listed\\Rock.mlib")); };
+  const auto before = size();
+  menu = menu_of(materials, {u"Rock"});
+  shown = CreatePopupMenu();
+  menu->QueryContextMenu(shown, 0, 100, 200, 0);
+  EXPECT_EQ(invoke(menu, 9, cabinet), S_OK);
+  EXPECT_LT(size(), before);
+  DestroyMenu(shown);
+  menu->Release();
   menu = menu_of(materials, {u"Wood"});
   ovw::msgbox_push_answer(IDYES);
   invoke(menu, reinterpret_cast<UINT_PTR>("Delete"));
@@ -591,7 +584,7 @@ TEST_F(ContextMenu, RenameStartsTheViewsEditAndDeleteAsksFirst) {
 }
 
 TEST_F(ContextMenu, SavingBackAsksWhereAndAnnouncesOnlyWhatWasSaved) {
-  register_test_namespace();
+  ASSERT_TRUE(nse_test::register_test_namespace());
   SavePlaces places;
   g_places = &places;
   SetNseContentSaveDialogMaker(&make_place_dialog);
@@ -633,7 +626,7 @@ TEST_F(ContextMenu, SavingBackAsksWhereAndAnnouncesOnlyWhatWasSaved) {
 }
 
 TEST_F(ContextMenu, AnEditedEntryIsSavedBackOnlyWhenTheEditorIsConfirmed) {
-  register_test_namespace();
+  ASSERT_TRUE(nse_test::register_test_namespace());
   SavePlaces places;
   g_places = &places;
   SetNseContentSaveDialogMaker(&make_place_dialog);

@@ -22,12 +22,7 @@ TEST(NamespaceInCadHost, OneMaterialIsInsertedThroughTheFrameAndAddedToTheFavour
   nse_test::write_strings(1033, {{0, u"Materials"}, {19, u"Shortcut to"}, {60, u"Material"}, {42794, u"Insert Material"},
                                  {42795, u"Insert"}, {70000, u"Orvista"}});
   SetUserDWORDValue(u"IEISupport", 0);
-  WCHAR common[MAX_PATH] = {};
-  NKTGetSpecialFolderPath(nullptr, common, NKT_FOLDER_COMMON_APPDATA, false);
-  std::u16string favourites = common;
-  while (favourites.back() == u'\\') favourites.pop_back();
-  favourites += u"\\Orvista\\Favorites";
-  std::filesystem::create_directories(ovw_host_path(favourites));
+  const std::u16string favourites = nse_test::favorites_folder();
 
   const std::string transcript = std::string(ov_test_sandbox()) + "/nse_transcript.txt";
   int status = -1;
