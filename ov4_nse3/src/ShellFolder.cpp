@@ -85,6 +85,8 @@ HRESULT CMyShellFolder::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IShellFolder2*>(this);
   else if (iid == IID_IPersistFolder2 || iid == IID_IPersistFolder || iid == IID_IPersist)
     *object = static_cast<IPersistFolder2*>(this);
+  else if (iid == IID_IShellIcon)
+    *object = static_cast<IShellIcon*>(this);
   else if (iid == IID_IShellDetails)
     *object = static_cast<IShellDetails*>(this);
   else
@@ -609,6 +611,7 @@ HRESULT CMyShellFolder::GetDefaultColumnState(UINT column, SHCOLSTATEF* state) {
   return S_OK;
 }
 
+HRESULT CMyShellFolder::GetIconOf(LPCITEMIDLIST, UINT, int*) { return E_NOTIMPL; }
 HRESULT CMyShellFolder::GetDefaultSearchGUID(GUID*) { return E_NOTIMPL; }
 HRESULT CMyShellFolder::EnumSearches(IEnumExtraSearch**) { return E_NOTIMPL; }
 HRESULT CMyShellFolder::ColumnClick(UINT) { return S_FALSE; }

@@ -253,6 +253,16 @@ struct IShellLinkA : IUnknown {
   ~IShellLinkA() = default;
 };
 
+// A folder's quick way to an item's icon index; a folder without one answers E_NOTIMPL and the
+// shell asks the item's icon object instead.
+extern const IID IID_IShellIcon;
+struct IShellIcon : IUnknown {
+  virtual HRESULT GetIconOf(LPCITEMIDLIST item, UINT flags, int* index) = 0;
+
+ protected:
+  ~IShellIcon() = default;
+};
+
 // ---- Context menus -------------------------------------------------------------------------------
 // A menu of commands for some items (or a folder's background): the object appends its items to the
 // caller's menu with ids from first on, then carries out the one chosen by its offset from first
