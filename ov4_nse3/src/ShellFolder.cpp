@@ -1,6 +1,7 @@
 // The namespace's shell folder.
 #include "ShellFolder.h"
 
+#include "ContextMenu.h"
 #include "DataObject.h"
 #include "EnumIDList.h"
 #include "LibraryControl.h"
@@ -73,7 +74,6 @@ CMyShellFolder::CMyShellFolder() = default;
 CMyShellFolder::~CMyShellFolder() {
   m_pidls.Delete(m_absolute);
   m_pidls.Delete(m_relative);
-  if (m_view) m_view->Release();
 }
 
 bool CMyShellFolder::CreateFlagSet() { return g_createOnce.load(); }
@@ -85,6 +85,8 @@ HRESULT CMyShellFolder::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IShellFolder2*>(this);
   else if (iid == IID_IPersistFolder2 || iid == IID_IPersistFolder || iid == IID_IPersist)
     *object = static_cast<IPersistFolder2*>(this);
+  else if (iid == IID_IShellIcon)
+    *object = static_cast<IShellIcon*>(this);
   else if (iid == IID_IShellDetails)
     *object = static_cast<IShellDetails*>(this);
   else
@@ -243,22 +245,64 @@ void CMyShellFolder::SetCommDlg() {
   }
 }
 
+namespace {
+
+bool is_context_menu(REFIID iid) {
+  return iid == IID_IContextMenu || iid == IID_IContextMenu2 || iid == IID_IContextMenu3;
+}
+
+// The default view's callback: an invoked command without a menu id switches the view mode through
+// the background menu; the shell sorts on a column click; the folder is a trusted site.
+HRESULT view_callback(IShellView*, IShellFolder* folder, HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case SFVM_INVOKECOMMAND: {
+      if (wParam != 0 || !folder) return E_NOTIMPL;
+      IContextMenu* menu = nullptr;
+      if (SUCCEEDED(folder->CreateViewObject(nullptr, IID_IContextMenu, reinterpret_cast<void**>(&menu))) && menu) {
+        CMINVOKECOMMANDINFO info{sizeof info, 0, nullptr, nullptr, nullptr, nullptr, SW_SHOWNORMAL, 0, nullptr};
+        menu->InvokeCommand(&info);  // offset 0 of the background menu: its command 32790
+        menu->Release();
+      }
+      return E_NOTIMPL;
+    }
+    case SFVM_COLUMNCLICK: return S_FALSE;
+    case SFVM_GETZONE:
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = 2;
+      return S_OK;
+    default: return E_NOTIMPL;
+  }
+}
+
+}  // namespace
+
 HRESULT CMyShellFolder::CreateViewObject(HWND owner, REFIID iid, void** object) {
   if (!object) return E_INVALIDARG;
   *object = nullptr;
   m_owner = owner;
   theApp.SetSafeLastCabinetWindow(owner);
   SetCommDlg();
+  if (iid == IID_IShellView) {
+    CSFV create{sizeof(CSFV), static_cast<IShellFolder2*>(this), nullptr, m_absolute, SHCNE_ALLEVENTS, view_callback, 0};
+    IShellView* view = nullptr;
+    const HRESULT hr = SHCreateShellFolderViewEx(&create, &view);
+    if (FAILED(hr)) return hr;
+    m_view = view;
+    m_viewType = OV4VT_CABINET;
+    *object = view;
+    return hr;
+  }
   if (iid == IID_IDropTarget) return NseMakeDropTarget(this, nullptr, iid, object);
+  if (is_context_menu(iid)) return NseMakeContextMenu(this, 0, nullptr, iid, object);
   return E_NOINTERFACE;
 }
 
 HRESULT CMyShellFolder::GetUIObjectOf(HWND, UINT count, LPCITEMIDLIST* items, REFIID iid, UINT*, void** object) {
   if (!object) return E_INVALIDARG;
   *object = nullptr;
+  if (is_context_menu(iid)) return NseMakeContextMenu(this, count, items, iid, object);
   if (iid == IID_IDataObject) return NseMakeDataObject(this, count, items, iid, object);
   if (iid == IID_IDropTarget) return NseMakeDropTarget(this, count && items ? items[0] : nullptr, iid, object);
-  if (iid == IID_IShellLinkW) return E_NOINTERFACE;
+  if (iid == IID_IShellLinkW || iid == IID_IShellLinkA) return E_NOINTERFACE;
   OutputDebugStringW(u"GetUIObjectOf requests: ");
   return E_NOINTERFACE;
 }
@@ -567,6 +611,7 @@ HRESULT CMyShellFolder::GetDefaultColumnState(UINT column, SHCOLSTATEF* state) {
   return S_OK;
 }
 
+HRESULT CMyShellFolder::GetIconOf(LPCITEMIDLIST, UINT, int*) { return E_NOTIMPL; }
 HRESULT CMyShellFolder::GetDefaultSearchGUID(GUID*) { return E_NOTIMPL; }
 HRESULT CMyShellFolder::EnumSearches(IEnumExtraSearch**) { return E_NOTIMPL; }
 HRESULT CMyShellFolder::ColumnClick(UINT) { return S_FALSE; }

@@ -21,7 +21,7 @@ enum OV4VIEWTYPE : int { OV4VT_CABINET = 1, OV4VT_NONE = 3 };
 // The class of the junction and of every folder object.
 extern const CLSID CLSID_Ov4Nse3Junction;
 
-class CMyShellFolder final : public IShellFolder2, public IPersistFolder2, public IShellDetails {
+class CMyShellFolder final : public IShellFolder2, public IPersistFolder2, public IShellIcon, public IShellDetails {
  public:
   CMyShellFolder();  // one reference
 
@@ -46,6 +46,9 @@ class CMyShellFolder final : public IShellFolder2, public IPersistFolder2, publi
   HRESULT GetUIObjectOf(HWND owner, UINT count, LPCITEMIDLIST* items, REFIID iid, UINT* reserved, void** object) override;
   HRESULT GetDisplayNameOf(LPCITEMIDLIST item, DWORD flags, STRRET* name) override;
   HRESULT SetNameOf(HWND owner, LPCITEMIDLIST item, LPCWSTR name, DWORD flags, LPITEMIDLIST* out) override;
+
+  // IShellIcon: icons come from the items' icon objects.
+  HRESULT GetIconOf(LPCITEMIDLIST item, UINT flags, int* index) override;
 
   // IShellFolder2 and IShellDetails
   HRESULT GetDefaultSearchGUID(GUID* guid) override;
@@ -93,5 +96,7 @@ class CMyShellFolder final : public IShellFolder2, public IPersistFolder2, publi
   int m_viewType = OV4VT_NONE;
   bool m_filtered = false;
   std::u16string m_filter;
+  // The view holds this folder; the folder keeps the view uncounted, as the window showing the view
+  // (whose menus use it) outlives neither.
   IShellView* m_view = nullptr;
 };

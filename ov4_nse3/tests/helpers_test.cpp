@@ -305,26 +305,11 @@ TEST(NseHelpers, ThePidlStemChangesOnlyForAListOfAnotherSize) {
   for (LPITEMIDLIST l : {work, wall, stone}) ILFree(l);
 }
 
-namespace {
-
-// The test namespace folder answers for the junction's class.
-void register_test_namespace() {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\\InprocServer32", 0, nullptr, 0,
-                            KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const std::u16string module = ovw_windows_path(TEST_NAMESPACE);
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()), DWORD((module.size() + 1) * 2));
-  RegCloseKey(key);
-}
-
-}  // namespace
-
 // Inside a library the place chosen gives the library and the path, with the file name unless an
 // entry was chosen; a root folder or a read-only library is refused and asked again.
 TEST(NseHelpers, ASaveLocationInsideALibraryGivesTheLibraryAndThePath) {
   load_strings();
-  register_test_namespace();
+  ASSERT_TRUE(nse_test::register_test_namespace());
   CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, kNsePathsKey, u"UserLibraries", u"C:\\User Libraries");
   std::filesystem::create_directories(ov_test::host("User Libraries"));
   ov_test::save(ov_test::host("User Libraries/Stone.mlib"), {'x'});

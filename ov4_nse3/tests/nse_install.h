@@ -4,7 +4,11 @@
 // (UTF-16 with a byte-order mark).
 #include "ov_test_files.h"
 
+#include <nkt/file_utils.h>
 #include <nkt/registry.h>
+
+#include <win32/paths.h>
+#include <win32/registry.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -59,5 +63,32 @@ inline void write_english() {
                        {60, u"Material"}, {31, u"Plant Folder"}, {41, u"Plant Library"}, {61, u"Plant"},
                        {70000, u"Orvista"}});
 }
+
+// The common application data's "Orvista\Favorites" folder, made.
+inline std::u16string favorites_folder() {
+  WCHAR common[MAX_PATH] = {};
+  NKTGetSpecialFolderPath(nullptr, common, NKT_FOLDER_COMMON_APPDATA, false);
+  std::u16string folder = common;
+  while (!folder.empty() && folder.back() == u'\\') folder.pop_back();
+  folder += u"\\Orvista\\Favorites";
+  std::filesystem::create_directories(ovw_host_path(folder));
+  return folder;
+}
+
+#ifdef TEST_NAMESPACE
+// The test namespace folder answers for the junction's class, so that paths below the junction
+// parse through the desktop.
+inline bool register_test_namespace() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\\InprocServer32", 0, nullptr, 0,
+                      KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const std::u16string module = ovw_windows_path(TEST_NAMESPACE);
+  const LONG set = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                                  DWORD((module.size() + 1) * 2));
+  RegCloseKey(key);
+  return set == ERROR_SUCCESS;
+}
+#endif
 
 }  // namespace nse_test

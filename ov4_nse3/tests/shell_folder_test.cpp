@@ -280,6 +280,11 @@ TEST_F(NamespaceFolders, DetailsColumns) {
   ASSERT_EQ(root->QueryInterface(IID_IShellDetails, reinterpret_cast<void**>(&older)), S_OK);
   EXPECT_EQ(older->ColumnClick(0), S_FALSE);
   older->Release();
+  IShellIcon* icons = nullptr;
+  ASSERT_EQ(root->QueryInterface(IID_IShellIcon, reinterpret_cast<void**>(&icons)), S_OK);
+  int index = 0;
+  EXPECT_EQ(icons->GetIconOf(stoneItem, 0, &index), E_NOTIMPL);  // the item's icon object answers
+  icons->Release();
   ILFree(stone);
   details->Release();
   rootDetails->Release();

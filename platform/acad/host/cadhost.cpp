@@ -19,6 +19,7 @@
 #include "aced.h"
 
 #include <win32/clock.h>
+#include <win32/modules.h>
 #include <win32/paths.h>
 #include <win32/text.h>
 #include <win32/user_script.h>
@@ -108,6 +109,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The CAD program's module is "acad.exe": asked for by that name, the host answers.
+  ovw::module_add_alias(u"acad.exe", u"cadhost.exe");
   std::string answers, script, transcriptPath, save;
   std::vector<std::string> opens, loads, evals;
   for (int i = 1; i < argc; ++i) {

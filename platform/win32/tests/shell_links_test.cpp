@@ -3,6 +3,8 @@
 #include "win32/paths.h"
 #include "win32/shobjidl.h"
 #include "win32/text.h"
+#include "ov_test_programs.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -98,4 +100,35 @@ TEST(ShellLinks, RefusedFilesAndClasses) {
   EXPECT_EQ(file->Load(u"C:\\text.lnk", STGM_READ), E_FAIL);
   file->Release();
   link->Release();
+}
+
+// The ANSI face writes the same file, which a reader of the platform's link files accepts.
+TEST(ShellLinks, AnsiFaceWritesAFileAnOutsideReaderReads) {
+  std::filesystem::create_directories(ovw_host_path(u"C:\\Library\\Woods"));
+  std::ofstream(ovw_host_path(u"C:\\Library\\Woods\\oak.mat")) << "x";
+  IShellLinkA* link = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                             reinterpret_cast<void**>(&link)),
+            S_OK);
+  ASSERT_EQ(link->SetPath("C:\\Library\\Woods\\oak.mat"), S_OK);
+  ASSERT_EQ(link->SetDescription("Oak caf\xE9"), S_OK);
+  IPersistFile* file = nullptr;
+  ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+  ASSERT_EQ(file->Save(u"C:\\Library\\Oak.lnk", TRUE), S_OK);
+  char text[MAX_PATH] = {};
+  link->GetDescription(text, 5);
+  EXPECT_STREQ(text, "Oak ");
+  IShellLinkW* wide = nullptr;
+  ASSERT_EQ(link->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(&wide)), S_OK);
+  WCHAR description[MAX_PATH] = {};
+  wide->GetDescription(description, MAX_PATH);
+  EXPECT_EQ(std::u16string(description), u"Oak caf\u00e9");
+  wide->Release();
+  file->Release();
+  link->Release();
+
+  int status = -1;
+  const std::string said = ov_test_exec({"lnkinfo", ovw_host_path(u"C:\\Library\\Oak.lnk")}, &status);
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_NE(said.find("Oak caf\xC3\xA9"), std::string::npos) << said;
 }

@@ -38,3 +38,33 @@ TEST(ShellRequests, WinHelpRecordsCommandDataAndKeyword) {
   EXPECT_EQ(u"sun", log[1].keyword);
   EXPECT_EQ(static_cast<UINT>(HELP_QUIT), log[2].command);
 }
+
+TEST(ShellRequests, ShellExecuteExRecordsItsItemListAndClass) {
+  ovw::shell_requests_clear();
+  const BYTE list[] = {4, 0, 'a', 'b', 0, 0};
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_IDLIST | SEE_MASK_CLASSNAME;
+  info.lpVerb = u"explore";
+  info.lpIDList = const_cast<BYTE*>(list);
+  info.lpClass = u"folder";
+  info.nShow = 1;
+  ASSERT_TRUE(ShellExecuteExW(&info));
+  EXPECT_GT(reinterpret_cast<INT_PTR>(info.hInstApp), 32);
+  auto log = ovw::shell_requests();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ(u"explore", log[0].operation);
+  EXPECT_EQ(u"folder", log[0].className);
+  EXPECT_EQ(std::vector<BYTE>(list, list + sizeof list), log[0].idList);
+  EXPECT_EQ(u"", log[0].file);
+
+  // Neither a file nor a list (a list without its mask bit does not count), or a wrong size.
+  info.fMask = SEE_MASK_CLASSNAME;
+  EXPECT_FALSE(ShellExecuteExW(&info));
+  EXPECT_EQ(SE_ERR_FNF, reinterpret_cast<INT_PTR>(info.hInstApp));
+  info.fMask = SEE_MASK_IDLIST;
+  info.cbSize = 12;
+  EXPECT_FALSE(ShellExecuteExW(&info));
+  EXPECT_EQ(1u, ovw::shell_requests().size());
+  ovw::shell_requests_clear();
+}

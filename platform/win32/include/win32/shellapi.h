@@ -17,6 +17,34 @@
 HINSTANCE ShellExecuteW(HWND owner, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         INT showCommand);
 
+// ShellExecuteEx: the target is a file, or with SEE_MASK_IDLIST an item list (the file may then be
+// null); SEE_MASK_CLASSNAME names the class whose verb is used.
+#define SEE_MASK_CLASSNAME 0x00000001
+#define SEE_MASK_IDLIST 0x00000004
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+
+struct SHELLEXECUTEINFOW {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  LPCWSTR lpVerb;
+  LPCWSTR lpFile;
+  LPCWSTR lpParameters;
+  LPCWSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;  // out: above 32 on success, as ShellExecuteW answers
+  void* lpIDList;
+  LPCWSTR lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  HANDLE hIcon;
+  HANDLE hProcess;  // out: always null here, nothing is started
+};
+
+// Records the request (the item list copied); FALSE (ERROR_FILE_NOT_FOUND, SE_ERR_FNF) without a
+// file or item list, or for a size other than the structure's.
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+
 // WinHelp commands.
 #define HELP_CONTEXT 0x0001
 #define HELP_QUIT 0x0002
@@ -50,6 +78,10 @@ struct ShellRequest {
   bool hasParameters = false;  // null and empty are told apart
   bool hasDirectory = false;
   int showCommand = 0;
+  // ShellExecuteExW only: its mask, class and item list (with its terminator).
+  ULONG mask = 0;
+  std::u16string className;
+  std::vector<BYTE> idList;
 };
 std::vector<ShellRequest> shell_requests();  // oldest first
 void shell_requests_clear();

@@ -9,6 +9,8 @@
 #include "objbase.h"
 #include "shlobj.h"
 
+#include <vector>
+
 #define STGM_READ 0x00000000
 #define SLR_NO_UI 0x0001
 #define SLGP_SHORTPATH 0x0001
@@ -226,6 +228,145 @@ struct IShellBrowser : IUnknown {
  protected:
   ~IShellBrowser() = default;
 };
+
+// The shell link's ANSI face: the same object and file as IShellLinkW, its texts in the ANSI code
+// page.
+extern const IID IID_IShellLinkA;
+struct IShellLinkA : IUnknown {
+  virtual HRESULT GetPath(LPSTR file, int size, WIN32_FIND_DATAA* findData, DWORD flags) = 0;
+  virtual HRESULT GetIDList(LPITEMIDLIST* list) = 0;
+  virtual HRESULT SetIDList(LPCITEMIDLIST list) = 0;
+  virtual HRESULT GetDescription(LPSTR name, int size) = 0;
+  virtual HRESULT SetDescription(LPCSTR name) = 0;
+  virtual HRESULT GetWorkingDirectory(LPSTR dir, int size) = 0;
+  virtual HRESULT SetWorkingDirectory(LPCSTR dir) = 0;
+  virtual HRESULT GetArguments(LPSTR args, int size) = 0;
+  virtual HRESULT SetArguments(LPCSTR args) = 0;
+  virtual HRESULT GetHotkey(WORD* hotkey) = 0;
+  virtual HRESULT SetHotkey(WORD hotkey) = 0;
+  virtual HRESULT GetShowCmd(int* showCmd) = 0;
+  virtual HRESULT SetShowCmd(int showCmd) = 0;
+  virtual HRESULT Resolve(HWND window, DWORD flags) = 0;
+  virtual HRESULT SetPath(LPCSTR file) = 0;
+
+ protected:
+  ~IShellLinkA() = default;
+};
+
+// A folder's quick way to an item's icon index; a folder without one answers E_NOTIMPL and the
+// shell asks the item's icon object instead.
+extern const IID IID_IShellIcon;
+struct IShellIcon : IUnknown {
+  virtual HRESULT GetIconOf(LPCITEMIDLIST item, UINT flags, int* index) = 0;
+
+ protected:
+  ~IShellIcon() = default;
+};
+
+// ---- Context menus -------------------------------------------------------------------------------
+// A menu of commands for some items (or a folder's background): the object appends its items to the
+// caller's menu with ids from first on, then carries out the one chosen by its offset from first
+// (low word of the verb, high word zero) or by a verb text.
+#define CMF_NORMAL 0x00000000
+#define CMF_DEFAULTONLY 0x00000001
+#define CMF_EXPLORE 0x00000004
+#define CMF_CANRENAME 0x00000010
+#define GCS_VERBA 0x00000000
+#define GCS_HELPTEXTA 0x00000001
+#define GCS_VALIDATEA 0x00000002
+#define GCS_VERBW 0x00000004
+#define GCS_HELPTEXTW 0x00000005
+#define GCS_UNICODE 0x00000004
+
+struct CMINVOKECOMMANDINFO {
+  DWORD cbSize;
+  DWORD fMask;
+  HWND hwnd;
+  LPCSTR lpVerb;  // an offset in the low word (high word 0), or a verb text
+  LPCSTR lpParameters;
+  LPCSTR lpDirectory;
+  int nShow;
+  DWORD dwHotKey;
+  HANDLE hIcon;
+};
+using LPCMINVOKECOMMANDINFO = CMINVOKECOMMANDINFO*;
+
+extern const IID IID_IContextMenu;
+extern const IID IID_IContextMenu2;
+extern const IID IID_IContextMenu3;
+extern const IID IID_IShellExtInit;
+
+struct IContextMenu : IUnknown {
+  // The result's code (low 16 bits) is the largest offset used plus one.
+  virtual HRESULT QueryContextMenu(HMENU menu, UINT index, UINT first, UINT last, UINT flags) = 0;
+  virtual HRESULT InvokeCommand(LPCMINVOKECOMMANDINFO info) = 0;
+  virtual HRESULT GetCommandString(UINT_PTR command, UINT type, UINT* reserved, LPSTR name, UINT size) = 0;
+
+ protected:
+  ~IContextMenu() = default;
+};
+
+struct IContextMenu2 : IContextMenu {
+  virtual HRESULT HandleMenuMsg(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+ protected:
+  ~IContextMenu2() = default;
+};
+
+struct IContextMenu3 : IContextMenu2 {
+  virtual HRESULT HandleMenuMsg2(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+
+ protected:
+  ~IContextMenu3() = default;
+};
+
+// A shell extension is given its folder, selection and class key before it is used.
+struct IShellExtInit : IUnknown {
+  virtual HRESULT Initialize(LPCITEMIDLIST folder, IDataObject* data, HKEY key) = 0;
+
+ protected:
+  ~IShellExtInit() = default;
+};
+
+// ---- The shell's default folder view ---------------------------------------------------------
+// A folder's own view made by the shell: it lists the folder's children, keeps a selection, edits
+// a name (SelectItem with SVSI_EDIT, or F2 pressed while it has the keyboard) and hands the new
+// name to the folder's SetNameOf, and hands out the selection's objects. It is headless: it draws
+// nothing and has no window of its own, so GetWindow answers E_FAIL. The view made last (or given
+// the keyboard with ovw::shell_view_focus) receives the keys of keybd_event.
+#define SFVM_INVOKECOMMAND 2
+#define SFVM_COLUMNCLICK 24
+#define SFVM_GETZONE 58
+#define SHCNE_ALLEVENTS 0x7FFFFFFF
+
+using LPFNVIEWCALLBACK = HRESULT (*)(IShellView* view, IShellFolder* folder, HWND owner, UINT message, WPARAM wParam,
+                                     LPARAM lParam);
+struct CSFV {
+  UINT cbSize;
+  IShellFolder* pshf;
+  IShellView* psvOuter;
+  LPCITEMIDLIST pidl;  // the folder's absolute list
+  LONG lEvents;
+  LPFNVIEWCALLBACK pfnCallback;
+  int fvm;
+};
+// A view over the folder (one reference, the caller's), listed at once; the folder is held while
+// the view lives. E_INVALIDARG without a folder.
+HRESULT SHCreateShellFolderViewEx(CSFV* create, IShellView** view);
+
+namespace ovw {
+// The view's children in the order listed (relative lists, the view's), its selection, the child
+// whose name is being edited (null when none), and the end of an edit: the folder's SetNameOf with
+// the new name (its result; the child's list is replaced by the renamed one).
+std::vector<LPCITEMIDLIST> shell_view_items(IShellView* view);
+std::vector<LPCITEMIDLIST> shell_view_selection(IShellView* view);
+LPCITEMIDLIST shell_view_editing(IShellView* view);
+HRESULT shell_view_end_edit(IShellView* view, LPCWSTR name);
+// Gives the view the keyboard (null: no view has it).
+void shell_view_focus(IShellView* view);
+// Sends the view's callback a message as the shell would (E_NOTIMPL without a callback).
+HRESULT shell_view_callback(IShellView* view, UINT message, WPARAM wParam, LPARAM lParam);
+}  // namespace ovw
 
 namespace ovw {
 // The shell link's instance for CoCreateInstance, which makes it without registration.

@@ -20,6 +20,12 @@ const IID IID_ICommDlgBrowser = {0x000214F1, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 
 const IID IID_IEnumFORMATETC = {0x00000103, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IDropTarget = {0x00000122, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IShellBrowser = {0x000214E2, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IContextMenu = {0x000214E4, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IContextMenu2 = {0x000214F4, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IContextMenu3 = {0xBCFCE0A0, 0xEC17, 0x11D0, {0x8D, 0x10, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x19}};
+const IID IID_IShellIcon = {0x000214E5, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IShellExtInit = {0x000214E8, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IPersistFolder = {0x000214EA, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 namespace {
@@ -77,7 +83,7 @@ void put(std::vector<BYTE>& out, const void* p, size_t n) {
   out.insert(out.end(), static_cast<const BYTE*>(p), static_cast<const BYTE*>(p) + n);
 }
 
-class ShellLink final : public IShellLinkW, public IPersistFile {
+class ShellLink final : public IShellLinkW, public IPersistFile, public IShellLinkA {
  public:
   ShellLink() = default;
 
@@ -86,6 +92,7 @@ class ShellLink final : public IShellLinkW, public IPersistFile {
     *object = nullptr;
     if (iid == IID_IUnknown || iid == IID_IShellLinkW) *object = static_cast<IShellLinkW*>(this);
     else if (iid == IID_IPersistFile || iid == IID_IPersist) *object = static_cast<IPersistFile*>(this);
+    else if (iid == IID_IShellLinkA) *object = static_cast<IShellLinkA*>(this);
     else return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -217,8 +224,46 @@ class ShellLink final : public IShellLinkW, public IPersistFile {
     return S_OK;
   }
 
+  // IShellLinkA: the same fields through the ANSI code page.
+  HRESULT GetPath(LPSTR file, int size, WIN32_FIND_DATAA* findData, DWORD flags) override {
+    if (!file || size <= 0) return E_INVALIDARG;
+    WCHAR wide[MAX_PATH] = {};
+    WIN32_FIND_DATAW found{};
+    const HRESULT hr = GetPath(wide, MAX_PATH, findData ? &found : nullptr, flags);
+    copy_out_ansi(wide, file, size);
+    if (findData) {
+      std::memset(findData, 0, sizeof *findData);
+      findData->dwFileAttributes = found.dwFileAttributes;
+      findData->nFileSizeLow = found.nFileSizeLow;
+      findData->nFileSizeHigh = found.nFileSizeHigh;
+      lstrcpynA(findData->cFileName, utf16_to_ansi(found.cFileName).c_str(), MAX_PATH);
+    }
+    return hr;
+  }
+  HRESULT GetDescription(LPSTR name, int size) override { return copy_out_ansi(m_name, name, size); }
+  HRESULT SetDescription(LPCSTR name) override { return set(m_name, name); }
+  HRESULT GetWorkingDirectory(LPSTR dir, int size) override { return copy_out_ansi(m_workingDir, dir, size); }
+  HRESULT SetWorkingDirectory(LPCSTR dir) override { return set(m_workingDir, dir); }
+  HRESULT GetArguments(LPSTR args, int size) override { return copy_out_ansi(m_arguments, args, size); }
+  HRESULT SetArguments(LPCSTR args) override { return set(m_arguments, args); }
+  HRESULT SetPath(LPCSTR file) override {
+    if (!file) return E_INVALIDARG;
+    return SetPath(ansi_to_utf16(file).c_str());
+  }
+
  private:
   ~ShellLink() = default;
+
+  static HRESULT copy_out_ansi(const std::u16string& text, LPSTR out, int size) {
+    if (!out || size <= 0) return E_INVALIDARG;
+    lstrcpynA(out, utf16_to_ansi(text).c_str(), size);
+    return S_OK;
+  }
+  HRESULT set(std::u16string& field, LPCSTR text) {
+    field = text ? ansi_to_utf16(text) : u"";
+    m_dirty = true;
+    return S_OK;
+  }
 
   LPCITEMIDLIST target() const { return reinterpret_cast<LPCITEMIDLIST>(m_target.data()); }
 

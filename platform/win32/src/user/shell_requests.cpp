@@ -2,6 +2,7 @@
 // text handed to these calls can ever start a program.
 #include "win32/errors.h"
 #include "win32/shellapi.h"
+#include "win32/shell.h"
 
 #include <mutex>
 
@@ -33,6 +34,40 @@ HINSTANCE ShellExecuteW(HWND owner, LPCWSTR operation, LPCWSTR file, LPCWSTR par
   std::lock_guard<std::mutex> hold(g_lock);
   g_shell.push_back(std::move(r));
   return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
+  if (!info || info->cbSize != sizeof(SHELLEXECUTEINFOW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const bool hasList = (info->fMask & SEE_MASK_IDLIST) && info->lpIDList;
+  info->hProcess = nullptr;
+  if (!hasList && (!info->lpFile || !*info->lpFile)) {
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(SE_ERR_FNF));
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  ovw::ShellRequest r;
+  r.owner = info->hwnd;
+  r.operation = text_or_empty(info->lpVerb);
+  r.file = text_or_empty(info->lpFile);
+  r.parameters = text_or_empty(info->lpParameters);
+  r.directory = text_or_empty(info->lpDirectory);
+  r.hasParameters = info->lpParameters != nullptr;
+  r.hasDirectory = info->lpDirectory != nullptr;
+  r.showCommand = info->nShow;
+  r.mask = info->fMask;
+  if (info->fMask & SEE_MASK_CLASSNAME) r.className = text_or_empty(info->lpClass);
+  if (hasList) {
+    const auto* list = static_cast<LPCITEMIDLIST>(info->lpIDList);
+    const auto* bytes = reinterpret_cast<const BYTE*>(list);
+    r.idList.assign(bytes, bytes + ILGetSize(list));
+  }
+  info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_shell.push_back(std::move(r));
+  return TRUE;
 }
 
 BOOL WinHelpW(HWND owner, LPCWSTR helpFile, UINT command, ULONG_PTR data) {

@@ -1,0 +1,43 @@
+// The recorder behind keybd_event.
+#include "user/key_events.h"
+
+#include "win32/keyboard.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_lock;
+std::vector<ovw::KeyEventRecord> g_events;
+ovw::KeyReceiver g_receiver = nullptr;
+
+}  // namespace
+
+void keybd_event(BYTE virtualKey, BYTE scanCode, DWORD flags, ULONG_PTR) {
+  ovw::KeyReceiver receiver;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_events.push_back({virtualKey, scanCode, flags});
+    receiver = g_receiver;
+  }
+  if (receiver) receiver(virtualKey, flags);
+}
+
+namespace ovw {
+
+void set_key_receiver(KeyReceiver receiver) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_receiver = receiver;
+}
+
+std::vector<KeyEventRecord> key_events() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_events;
+}
+
+void key_events_clear() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_events.clear();
+}
+
+}  // namespace ovw
