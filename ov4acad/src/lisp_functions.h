@@ -7,7 +7,9 @@
 // arguments from acedGetArgs(), answers through one of the acedRet* calls and returns the ADS
 // result code (RSRSLT; RSERR only when the answer could not be handed back). The handler of the
 // LISP name NAME is ads_ followed by NAME in lower case; OV3_SETLAYER and OV3_GETLAYER are bound
-// to the handlers of OV3_SET_LAYERMAT and OV3_GET_LAYERMAT.
+// to the handlers of OV3_SET_LAYERMAT and OV3_GET_LAYERMAT. The dialog sessions and scheme
+// files they start are reached through ov4::host_parts() (run_dialog_session, read_scheme,
+// write_scheme).
 #include <windows.h>
 
 #include "adscodes.h"
