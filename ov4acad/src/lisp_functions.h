@@ -4,8 +4,9 @@
 // files and the module's switches.
 //
 // Every handler is an ADS function bound to its function code with acedRegFunc: it takes its
-// arguments from acedGetArgs(), answers through one of the acedRet* calls and returns the ADS
-// result code (RSRSLT; RSERR only when the answer could not be handed back). The handler of the
+// arguments from acedGetArgs(), answers through one of the acedRet* calls and returns that call's
+// result code (RTNORM when the answer was handed back, as the CAD program expects of a function
+// bound with acedRegFunc). The handler of the
 // LISP name NAME is ads_ followed by NAME in lower case; OV3_SETLAYER and OV3_GETLAYER are bound
 // to the handlers of OV3_SET_LAYERMAT and OV3_GET_LAYERMAT. The dialog sessions and scheme
 // files they start are reached through ov4::host_parts() (run_dialog_session, read_scheme,
