@@ -15,10 +15,45 @@
 
 #include "adscodes.h"
 
+#include <cstdint>
+
 namespace ov4 {
 
 // The signature every LISP function and command handler of the render host shares.
 using ads_handler = int (*)();
+
+// One key a script may set or read with OV3_SETENT/OV3_GETENT (and, on the settings block,
+// OV3_SETVAR/OV3_GETVAR): the kind of value it holds, the group code it is kept under, what runs
+// after it was set, and its limits.
+enum : int32_t {
+  kKeyClampMin = 0x1,  // a value below the minimum becomes the minimum
+  kKeyClampMax = 0x2,  // a value above the maximum becomes the maximum
+  kKeyGamma = 0x4,     // a colour kept linear: stored to the power 2.2, read to the power 1/2.2
+};
+struct ac_key_spec {
+  int32_t key;
+  int32_t kind;        // RTSHORT, RTREAL, RT3DPOINT (RTPOINT counts as one) or RTSTR
+  int32_t group_code;  // 1070, 1040, 1010, 1011, 1013; 999 a wide string
+  void (*after_set)();
+  int32_t flags;       // kKey*
+  int32_t reserved;
+  double minimum[3];   // integers and reals use the first value only
+  double maximum[3];
+};
+// The keys in ascending order, ended by a row whose key is 0.
+extern const ac_key_spec ac_key_table[];
+constexpr int kKeyTableRows = 169;
+// The key's row, or null.
+const ac_key_spec* ac_find_key(int key);
+
+// The module's switches the functions set; they live as long as the module.
+// Non-zero: the next rendering loads the model again (the rendering clears it).
+int& force_reload_switch();
+// Set when the render camera changed: when the control session ends the control window re-reads
+// its settings and the first view's render coordinates from their drawing copies, then clears it.
+int& view_reread_mark();
+// The preset the conversion of older render data starts with.
+int& conversion_preset();
 
 // Reports a failure of a LISP function: builds the message of string 5700 from the code, the
 // code's text (string 5700 + code) and extra (null for none), at most 255 characters; leaves it in
