@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 
 struct _OV3_DOCUMENT;
 struct _OV3_PROGRESS;
@@ -85,6 +86,14 @@ struct HostParts {
   int (*insert_light)(struct ac_light* light, int64_t* ename);
   int (*insert_distant_light)(struct ac_light* light, int64_t* ename);
   int (*edit_luminaire)(struct ac_light_context* node);
+  // The scripting functions' later parts, null until each arrives (the function then answers as
+  // when the part refused): dialog session n of the render windows (it returns with the CAD main
+  // window enabled and focused again; nonzero when the dialog ran), and the settings scheme
+  // reader (the sections in the mask, the others skipped) and writer on a file the caller opened
+  // for binary reading or writing and closes (nonzero when read or written).
+  int (*run_dialog_session)(int session);
+  int (*read_scheme)(FILE* file, int sections);
+  int (*write_scheme)(FILE* file);
 };
 
 HostParts& host_parts();
