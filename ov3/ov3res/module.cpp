@@ -20,6 +20,7 @@ ovw::res::Module resources() {
   ov3res_add_sunsky_pages(m);
   ov3res_add_material_editor(m);
   ov3res_add_decal_pages(m);
+  ov3res_add_plant_dialogs(m);
   return m;
 }
 

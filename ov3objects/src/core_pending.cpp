@@ -25,7 +25,6 @@ Fn core_entry(const char* name) {
 }
 }  // namespace
 
-int ov_plant_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_no_pick_button(int hide) {
   g_no_pick = hide;
   return 1;
