@@ -21,7 +21,10 @@ constexpr auto& spin = ov3res_spin;
 constexpr auto& check = ov3res_check;
 constexpr auto& button = ov3res_button;
 
-Control combo(int id, short x, short y, short cx) { return Control{id, u"ComboBox", u"", kCombo, 0, x, y, cx, 80}; }
+// The height includes the dropped list.
+Control combo(int id, short x, short y, short cx, short cy = 60) {
+  return Control{id, u"ComboBox", u"", kCombo, 0, x, y, cx, cy};
+}
 Control text(int id, short x, short y, short cx) {
   return Control{id, u"Static", u"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, x, y, cx, 10};
 }
@@ -64,9 +67,9 @@ Dialog editor() {
       edit(1230, 220, 55, 50),
       label(1499, u"^^4520Creeper offset:", 145, 73, 72),
       edit(1034, 220, 71, 50),
-      label(-1, u"^^4521Season:", 145, 91, 72),
-      combo(IDC_OV_PLANT_SEASON, 220, 89, 70),
       check(1410, u"^^4522Draw leaves", 145, 107, 120),
+      label(-1, u"^^4521Season:", 7, 216, 60),
+      combo(IDC_OV_PLANT_SEASON, 70, 214, 67, 44),
       label(-1, u"^^4523Segments:", 145, 125, 60),
       text(1368, 208, 125, 60),
       label(-1, u"^^4524Leaves:", 145, 137, 60),
@@ -93,9 +96,9 @@ Dialog geometry() {
   row(d, u"^^4530Segments:", 1349, 1330, 7, 76);
   row(d, u"^^4539First twist:", 1423, 1424, 7, 92);
   row(d, u"^^4540Second twist:", 1427, 1428, 7, 108);
-  d.controls.push_back(label(-1, u"^^4531Bend:", 7, 128, 70));
-  d.controls.push_back(combo(1361, 79, 126, 80));
-  row(d, u"^^4532Bend strength:", 1362, 1329, 7, 144);
+  row(d, u"^^4532Bend strength:", 1362, 1329, 7, 126);
+  d.controls.push_back(label(-1, u"^^4531Bend:", 7, 146, 70));
+  d.controls.push_back(combo(1361, 79, 144, 80));
   return d;
 }
 
@@ -146,8 +149,8 @@ Dialog settings() {
 Dialog leaf_geometry() {
   Dialog d = page(IDD_OV_PLANT_LEAF_GEOMETRY, u"^^4503Geometry");
   d.controls.push_back(check(1506, u"^^4564Texture follows the leaf", 7, 7, 120));
-  d.controls.push_back(label(-1, u"^^4565Shape:", 7, 23, 60));
-  d.controls.push_back(combo(1397, 79, 21, 80));
+  d.controls.push_back(label(-1, u"^^4565Shape:", 130, 23, 38));
+  d.controls.push_back(combo(1397, 170, 21, 75, 50));
   d.controls.push_back(label(1210, u"^^4780Height:", 7, 41, 70));
   d.controls.push_back(edit(1206, 79, 39, 44));
   d.controls.push_back(label(1211, u"^^4781Radius:", 7, 57, 70));
@@ -164,7 +167,7 @@ Dialog leaf_geometry() {
   d.controls.push_back(edit(1349, 79, 109, 36));
   d.controls.push_back(spin(1330, 115, 109));
   d.controls.push_back(label(1401, u"^^4531Bend:", 7, 127, 70));
-  d.controls.push_back(combo(1361, 79, 125, 80));
+  d.controls.push_back(combo(1361, 79, 125, 80, 40));
   d.controls.push_back(label(1402, u"^^4532Bend strength:", 7, 143, 70));
   d.controls.push_back(edit(1362, 79, 141, 36));
   d.controls.push_back(spin(1329, 115, 141));
@@ -203,9 +206,9 @@ Dialog browser(const BrowserLayout& l) {
   for (int i = 0; i < l.slots; ++i) {
     const short x = short(7 + i * (l.slot + 4));
     d.controls.push_back(Control{windows[i], u"Button", u"", kView, 0, x, slots_y, l.slot, l.slot});
-    d.controls.push_back(combo(1391 + i, x, short(slots_y + l.slot + 3), l.slot));
+    d.controls.push_back(combo(1391 + i, x, short(slots_y + l.slot + 3), l.slot, 40));
   }
-  const short below = short(slots_y + l.slot + 20);
+  const short below = short(slots_y + l.slot + 47);
   d.controls.push_back(label(-1, u"^^4519Height:", 7, short(below + 2), 40));
   d.controls.push_back(edit(1230, 50, below, 50));
   ok_cancel_help(d);
@@ -277,8 +280,8 @@ void ov3res_add_plant_dialogs(ovw::res::Module& m) {
   m.dialogs.push_back(branching());
   m.dialogs.push_back(settings());
   m.dialogs.push_back(leaf_geometry());
-  m.dialogs.push_back(browser(BrowserLayout{IDD_OV_PLANTLIB, 9, 430, 262, 150, 130, 150, 42}));
-  m.dialogs.push_back(browser(BrowserLayout{IDD_OV_PLANTLIB_SMALL, 2, 300, 214, 105, 90, 110, 42}));
+  m.dialogs.push_back(browser(BrowserLayout{IDD_OV_PLANTLIB, 9, 430, 300, 150, 130, 150, 42}));
+  m.dialogs.push_back(browser(BrowserLayout{IDD_OV_PLANTLIB_SMALL, 2, 300, 262, 105, 90, 110, 42}));
   m.menus.push_back(browser_menu(IDM_OV_PLANTLIB));
   m.menus.push_back(browser_menu(IDM_OV_PLANTLIB_SMALL));
   m.menus.push_back(Menu{IDM_OV_PLANT_ADD,

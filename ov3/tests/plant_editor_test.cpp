@@ -267,6 +267,7 @@ TEST_F(PlantEditor, StatisticsArriveWhileTheDialogWaitsAndBothViewsAreDrawn) {
     EXPECT_FALSE(visible(d, 1547));
     EXPECT_GT(pixels_not(GetDlgItem(d, IDC_OV_PLANT_OUTLINE), RGB(192, 192, 192)), 20);
     EXPECT_GT(pixels_not(GetDlgItem(d, IDC_OV_PLANT_RAYTRACE), RGB(54, 227, 252)), 20);
+    UpdateWindow(d);
     EXPECT_GT(check_dialog_look(d, sandbox("plant_editor.png")), 10);
   });
   cancel();
