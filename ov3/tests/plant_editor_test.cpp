@@ -33,7 +33,7 @@ struct PlantEditor : ::testing::Test {
     ov_build_gamma_tables();
     ov_set_plantlib_interactive_save(0);
     // A tree four metres across grows beyond any preview: the limit a host sets ends it early.
-    ov_set_max_plant_allocation(64 << 20);
+    ov_set_max_plant_allocation(16 << 20);
     ovw::script_clear();
     init_plant_previewer(nullptr);
     ov_plant_previewer_set_season(3);
