@@ -22,6 +22,7 @@ ovw::res::Module resources() {
   ov3res_add_decal_pages(m);
   ov3res_add_light_pages(m);
   ov3res_add_lighting_library(m);
+  ov3res_add_plant_dialogs(m);
   return m;
 }
 

@@ -20,6 +20,7 @@ void ov3res_add_material_editor(ovw::res::Module& m);
 void ov3res_add_decal_pages(ovw::res::Module& m);
 void ov3res_add_light_pages(ovw::res::Module& m);
 void ov3res_add_lighting_library(ovw::res::Module& m);
+void ov3res_add_plant_dialogs(ovw::res::Module& m);
 
 // The controls the property pages are built of, in dialog units: a page of the sheets' size, and
 // labels, edits, spins, check and radio buttons, push buttons and the owner-drawn colour swatch.

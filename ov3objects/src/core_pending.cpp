@@ -23,7 +23,6 @@ Fn core_entry(const char* name) {
 }
 }  // namespace
 
-int ov_plant_library(WCHAR*, WCHAR*, HWND) { return 0; }
 int ov_set_no_bitmap_caching(int off) {
   g_no_caching = off;
   return 1;

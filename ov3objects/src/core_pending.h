@@ -1,9 +1,9 @@
 #pragma once
-// Core services that the toolkit calls and the core does not offer yet: the plant library dialog
-// and a few process-wide switches. Each is the contract the toolkit relies on, answered here by a
-// small stand-in that keeps the state the contract promises (a dialog answers Cancel, as a non-interactive
-// run would). When the core provides one of them, its declaration here goes and the core's header
-// takes its place.
+// Core services that the toolkit calls and the core does not offer yet: a few process-wide
+// switches. Each is the contract the toolkit relies on, answered here by a small stand-in that
+// keeps the state the contract promises (a dialog answers Cancel, as a non-interactive run would).
+// When the core provides one of them, its declaration here goes and the core's header takes its
+// place.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "ov3/exposure.h"
 #include "ov3/light.h"
 #include "ov3/material_browser.h"
+#include "ov3/plant_editor.h"
 #include "ov3/plant_previewer.h"
 #include "ov3/radiosity.h"
 #include "ov3/save_dialogs.h"
@@ -28,7 +29,6 @@ struct _OV3_RMESH;
 struct _OV3_RENDER_VIEW;
 struct _OV3_IMAGE_FILE;
 
-int ov_plant_library(WCHAR* name, WCHAR* library, HWND parent);
 int ov_set_no_bitmap_caching(int off);
 int ov_no_bitmap_caching();
 

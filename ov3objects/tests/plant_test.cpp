@@ -19,6 +19,8 @@
 #include <win32/files.h>
 #include <win32/paths.h>
 #include <win32/text.h>
+#include <win32/commctrl.h>
+#include <win32/user_script.h>
 
 #include <array>
 #include <cmath>
@@ -693,79 +695,56 @@ TEST(PlantDef, SavedWithAFileTimeAndLoadedByName) {
 
 }  // namespace
 
-// ---- The plant editor, as a host program may provide it ------------------------------------------------
-// The toolkit finds the editor and the previewer by name; the editor here stands where a core without
-// its dialogs has none and records what the toolkit did around the edit, the previewer is the core's.
+// ---- The core's plant editor through the definition -------------------------------------------------
 namespace {
-struct EditorLog {
-  int answer = 1;
-  int calls = 0;
-  HWND parent = nullptr;
-  int previewer_running = 0;
-  int save_flag = 1;
-  int save_flag_while_editing = -1;
-};
-EditorLog g_editor;
-}  // namespace
 
-// The core's previewer runs when a request with wait gets its pass (a stopped one leaves the
-// request pending).
-bool previewer_runs() {
+std::u16string tree_path(const char16_t* sub) { return ovw_windows_path(OV3_INSTALL_TREE) + u"\\" + sub; }
+
+bool shows(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+
+// The person selects the first leaf of the editor's tree and deletes it.
+void delete_first_leaf() {
+  ovw::script_look([](HWND d) {
+    HWND tree = GetDlgItem(d, 1360);
+    auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    auto leaf = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+    ASSERT_NE(nullptr, leaf);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(leaf));
+  });
+  ovw::script_click(1158);
+}
+
+TEST(PlantDef, EditRunsTheCoresEditorWithItsPreviewer) {
+  COv3Toolkit* toolkit = new COv3Toolkit();
+  ASSERT_EQ(1, toolkit->Init(tree_path(u"common\\support").c_str(), tree_path(u"common\\bin").c_str(), nullptr));
+  COv3Doc* doc = new COv3Doc();
+  toolkit->SetCurrentDocument(doc);
+  COv3PlantDef def(2);
+  def.SetName(u"Moss");
+  ovw::script_clear();
+
+  // Cancel: the groundcover's size controls were hidden and the definition stays as it was.
+  ovw::script_look([](HWND d) {
+    EXPECT_FALSE(shows(d, 1032));
+    EXPECT_FALSE(shows(d, 1033));
+    EXPECT_TRUE(shows(d, 1426));
+  });
+  delete_first_leaf();
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(0, def.Edit(nullptr, 0));
+  ASSERT_NE(nullptr, static_cast<_OV3_PLANT*>(def.Data())->root);
+
+  // OK without the save dialog keeps the edit; the previewer stops with the editor.
+  delete_first_leaf();
+  ovw::script_look([](HWND d) { PostMessageW(d, WM_COMMAND, IDOK, 0); });
+  EXPECT_EQ(1, def.Edit(nullptr, 0));
+  EXPECT_EQ(0u, ovw::script_pending());
+  EXPECT_EQ(nullptr, static_cast<_OV3_PLANT*>(def.Data())->root);
   ov_SetTreePreviewEvent(1, 0);
-  return ov_plant_previewer_pending() == 0;
-}
-extern "C" __attribute__((visibility("default"))) int ov_set_plantlib_interactive_save(int flag) {
-  g_editor.save_flag = flag;
-  return flag;
-}
-extern "C" __attribute__((visibility("default"))) int ov_edit_plant(HWND parent, _OV3_PLANT** plant, WCHAR* path,
-                                                                    WCHAR* library, WCHAR* name) {
-  ++g_editor.calls;
-  g_editor.previewer_running = previewer_runs();
-  g_editor.parent = parent;
-  g_editor.save_flag_while_editing = g_editor.save_flag;
-  if (!g_editor.previewer_running || !g_editor.answer) return 0;
-  // OK: the editor hands back a new record and the three texts.
-  free_plant(*plant);
-  *plant = pl_standard_groundcover_template();
-  u16cpy(path, u"C:\\Support\\Edited.plib");
-  u16cpy(library, u"Edited");
-  u16cpy(name, u"Moss");
-  return 1;
-}
-
-namespace {
-
-TEST(PlantDef, EditRunsTheEditorWithThePreviewerAndSavingAsAsked) {
-  g_editor = EditorLog{};
-  COv3Toolkit toolkit;
-  COv3Doc doc;
-  toolkit.SetCurrentDocument(&doc);
-  COv3PlantDef def;
-  def.SetName(u"Oak");
-  void* record = def.Data();
-  const HWND parent = reinterpret_cast<HWND>(0x1234);
-
-  g_editor.answer = 0;
-  EXPECT_EQ(0, def.Edit(parent, 0));
-  EXPECT_EQ(1, g_editor.calls);
-  EXPECT_EQ(parent, g_editor.parent);
-  EXPECT_EQ(0, g_editor.save_flag_while_editing);
-  EXPECT_EQ(1, g_editor.save_flag);
-  EXPECT_EQ(1, g_editor.previewer_running);
-  EXPECT_FALSE(previewer_runs());
-  EXPECT_EQ(record, def.Data());
-
-  g_editor.answer = 1;
-  EXPECT_EQ(1, def.Edit(parent, 1));
-  EXPECT_EQ(1, g_editor.save_flag_while_editing);
-  EXPECT_FALSE(previewer_runs());
-  EXPECT_EQ(0x4, static_cast<_OV3_PLANT*>(def.Data())->flags & 0x4);
-  WCHAR name[512], library[512];
-  def.Name(name);
-  def.Library(library);
-  EXPECT_EQ(std::u16string(u"Moss"), std::u16string(name));
-  EXPECT_EQ(std::u16string(u"Edited"), std::u16string(library));
+  EXPECT_EQ(1, ov_plant_previewer_pending());  // no thread takes the request
+  ovw::script_clear();
+  delete doc;
+  delete toolkit;
 }
 
 }  // namespace

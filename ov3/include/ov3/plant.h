@@ -209,6 +209,9 @@ OV3_API struct _OV3_PLANT* pl_standard_groundcover_template(void);
 // The editor's seasonal variants: the top-level component's presence 0.3, 0.8, 0.75 and 0 in seasons
 // 0, 1, 5 and 6. 1.
 OV3_API int pl_make_seasonal(struct _OV3_PLANT* plant);
+// The standard creeper and groundcover made seasonal; null when memory ran out.
+OV3_API struct _OV3_PLANT* ov_seasonal_creeper_template(void);
+OV3_API struct _OV3_PLANT* ov_seasonal_groundcover_template(void);
 
 // ---- Generation ----------------------------------------------------------------------------------------
 OV3_API int pl_plant(struct _OV3_PLANT* plant, struct _OV3_PLANT_INSTANCE* context, void* user);

@@ -54,3 +54,26 @@ OV3_API int ov_plant_previewer_set_editor(HWND editor);
 // the end of its pass.
 OV3_API int ov_plant_previewer_busy(void);
 OV3_API int ov_plant_previewer_pending(void);
+
+// The targets of both views, as the editor saves them before it opens and puts them back after.
+typedef struct _OV3_PLANT_PREVIEW_TARGETS {
+  HWND outline_window;
+  HBITMAP outline_bitmap;
+  HWND rt_window;
+  HBITMAP rt_bitmap;
+  void* rt_bits;
+  int rt_row_gap;
+  int rt_bits_per_pixel;
+} _OV3_PLANT_PREVIEW_TARGETS;
+OV3_API int ov_plant_previewer_get_targets(_OV3_PLANT_PREVIEW_TARGETS* targets);
+OV3_API int ov_plant_previewer_put_targets(const _OV3_PLANT_PREVIEW_TARGETS* targets);
+OV3_API int ov_plant_previewer_season(void);
+// The plant's height as the last pass found it: the largest x for a creeping groundcover, minus the
+// smallest y for a creeper, the largest z otherwise (core units).
+OV3_API double ov_plant_previewer_height(void);
+// Returns once the previewer is not busy, answering messages sent to the calling thread meanwhile.
+// 1.
+OV3_API int ov_plant_previewer_wait_idle(void);
+// Marks the previewer busy, asks for a pass of the mode and returns once its generation is done (the
+// ray trace may go on after). 1.
+OV3_API int ov_plant_previewer_draw_and_wait(int mode);

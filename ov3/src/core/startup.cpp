@@ -3,6 +3,7 @@
 #include "display/gl_module.h"
 #include "ov3/lighting_library.h"
 #include "ov3/material_browser.h"
+#include "ov3/plant_editor.h"
 #include "ov3/plant_previewer.h"
 #include "ov3/previewer.h"
 #include "image/display_palette.h"
@@ -147,6 +148,7 @@ int ov_term(void) {
   ov_free_thread_lighting();
   ov_free_thread_samplers();
   ov_term_dialog_previewers();
+  ov_term_plant_ui();
   ov_plant_previewer_release();
   ov_radfile_term();
   ov_vrml_term();

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kMaxSlots = 8;
 constexpr int kShortSlots = 3;
-constexpr int kMaxSelected = 1024;
 constexpr int kHelpTopic = 2000;
 
 struct Slot {
@@ -136,7 +135,7 @@ int list_selected(HWND dialog, HWND, _OV3_LIB_ITEM*, int count, int programmatic
 
 // A record's key (its folder's key and its name) and its library's name; empty when it would not fit.
 std::u16string record_key(_OV3_LIB_ITEM* item, std::u16string* library = nullptr) {
-  return ov_lib_dialog_record_key(item, library);
+  return ov_lib_record_key(item, library);
 }
 
 // Renamed in place: refused when the library holds the new key already, cannot be opened, or no
@@ -177,7 +176,7 @@ int record_renamed(HWND, _OV3_LIB_BROWSER* state, _OV3_LIB_ITEM* item, const WCH
 }
 
 std::vector<_OV3_LIB_ITEM*> selected_records(HWND dialog) {
-  return ov_lib_dialog_selected_records(dialog, IDC_OV_LIGHTLIB_LIST, kMaxSelected);
+  return ov_lib_selected_records(dialog, &g.state);
 }
 
 // Records dragged onto a folder of the tree are copied into it. Asked about a record the folder

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int kMaxSlots = 12;
-constexpr int kMaxDeleted = 1024;      // records deleted by one command
 constexpr int kTempBitmapLimit = 10;   // more read while browsing: they are let go
 
 _OV3_LIB_BROWSER g_state;
@@ -220,102 +219,26 @@ int tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
   return 1;
 }
 
-// The list's selected records, at most kMaxDeleted, in list order.
-std::vector<_OV3_LIB_ITEM*> selected_records(HWND dialog) {
-  return ov_lib_dialog_selected_records(dialog, IDC_OV_MATLIB_LIST, kMaxDeleted);
+DWORD copy_material(HANDLE from, const WCHAR* key, HANDLE to, const WCHAR* to_key) {
+  _OV3_MATERIAL* material = ov_matfile_read_record(from, key);
+  const DWORD written = material ? ov_matfile_add_record(to, to_key, material) : 0;
+  free_material(material);
+  return written;
 }
 
-// A record's key (its folder's key and its name); empty when it would not fit.
-std::u16string record_key(_OV3_LIB_ITEM* item, std::u16string* library = nullptr) {
-  return ov_lib_dialog_record_key(item, library);
-}
+const OvRecordKind kMaterials{OV_LIB_MATERIALS, ov_matfile_open, copy_material, IDS_OV_DELETE_RECORD_TEXT,
+                              IDS_OV_DELETE_RECORDS_TEXT, IDS_OV_DELETE_RECORDS_CAPTION, IDS_OV_DELETE_FOLDER_TEXT,
+                              IDS_OV_DELETE_LIBRARY_TEXT};
 
 // Records dragged from the list and released over a folder of the tree are copied into it.
 int records_dropped(HWND dialog, _OV3_LIB_BROWSER* state) {
-  HWND tree = GetDlgItem(dialog, state->tree_id);
-  const int dropped = state->selected;
-  auto target_item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0));
-  LPARAM data = 0;
-  if (!target_item || !ov_get_tree_data(tree, target_item, &data)) return dropped;
-  auto* target = reinterpret_cast<_OV3_LIB_FOLDER*>(data);
-  std::vector<_OV3_LIB_ITEM*> records = selected_records(dialog);
-  if (!target || !target->flags || records.empty() || !state->current_library) return dropped;
-  _OV3_LIB_FOLDER* target_root = ov_lib_folder_root(target);
-  auto* target_library = target_root ? static_cast<_OV3_LIBRARY_ENTRY*>(target_root->parent) : nullptr;
-  if (!target_library) return dropped;
-  if (records[0]->parent == target && target_library == state->current_library) return dropped;
-  WCHAR target_key[OV3_LIB_KEY_CHARS], target_name[OV3_LIB_NAME_CHARS];
-  if (!ov_lib_folder_key(target, target_key, target_name, 0)) return dropped;
-  HANDLE to = ov_matfile_open(target_library->path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
-  if (to == INVALID_HANDLE_VALUE) return dropped;
-  HANDLE from = ov_matfile_open(state->current_library->path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-  if (from == INVALID_HANDLE_VALUE) {
-    CloseHandle(to);
-    return dropped;
-  }
-  const bool several = records.size() > 1;
-  bool replace_all = false;
-  for (_OV3_LIB_ITEM* item : records) {
-    const std::u16string key = record_key(item);
-    if (key.empty()) continue;
-    std::u16string copied = target_key;
-    if (g_flat_copy) {
-      for (char16_t c : key) copied += c == u'\\' ? u',' : c;
-    } else {
-      copied += item->name;
-    }
-    if (copied.size() >= OV3_LIB_KEY_CHARS) continue;  // refused whole, never cut
-    if (ov_file_seek(to, copied.c_str()) && !replace_all) {
-      const std::u16string shown = std::u16string(target_name) + u"\\" + copied;
-      const int answer = ov_libfile_copy_overwrite_warning(dialog, shown.c_str(), several ? 1 : 0);
-      if (answer == 0) continue;
-      if (answer == 2) replace_all = true;
-    }
-    _OV3_MATERIAL* material = ov_matfile_read_record(from, key.c_str());
-    if (!material) continue;
-    // The container puts the new record in place of a live one of the same key only once it is
-    // written whole: a failed write keeps the record that was there.
-    ov_matfile_add_record(to, copied.c_str(), material);
-    free_material(material);
-  }
-  CloseHandle(from);
-  CloseHandle(to);
-  // The view comes back on the folder the records came from.
-  WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
-  if (state->current_folder && ov_lib_folder_key(state->current_folder, key, library, 0)) {
-    u16cpy(state->key, key);
-    u16cpy(state->library_name, library);
-  }
-  ov_libsplit_init(dialog, state);
-  return dropped;
+  return ov_lib_drop_records(dialog, state, kMaterials, g_flat_copy);
 }
 
-// A record of the list renamed in place: the record is written under its new key first, and only
-// then is the old key removed, so a failed write keeps the record and the list keeps its old name.
-int record_renamed(HWND dialog, _OV3_LIB_BROWSER* state, _OV3_LIB_ITEM* item, const WCHAR* name) {
-  if (!item || !name || !name[0] || !state->current_library) return 0;
-  for (const WCHAR* p = name; *p; ++p)
-    if (*p == u'\\') return 0;  // a name, not a key
-  std::u16string library;
-  const std::u16string old_key = record_key(item, &library);
-  if (old_key.empty()) return 0;
-  const std::u16string new_key = old_key.substr(0, old_key.size() - u16len(item->name)) + name;
-  if (new_key.size() >= OV3_LIB_KEY_CHARS || new_key == old_key) return 0;
-  const WCHAR* path = state->current_library->path;
-  if (ov_library_seek(path, new_key.c_str())) return 0;
-  HANDLE file = ov_matfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  _OV3_MATERIAL* material = ov_matfile_read_record(file, old_key.c_str());
-  const DWORD written = material ? ov_matfile_add_record(file, new_key.c_str(), material) : 0;
-  CloseHandle(file);
-  free_material(material);
-  if (!written) return 0;
-  ov_libfile_delete_record(path, old_key.c_str());
-  WCHAR* renamed = ov_dupestring(name);
-  if (!renamed) return 0;
-  ov_free(item->name);
-  item->name = renamed;
-  // The slots that showed the record under its old key follow it.
+// A record of the list renamed in place; the slots that showed it follow it.
+int record_renamed(HWND, _OV3_LIB_BROWSER* state, _OV3_LIB_ITEM* item, const WCHAR* name) {
+  std::u16string old_key, new_key, library;
+  if (!ov_lib_rename_record(state, item, name, kMaterials, &old_key, &new_key, &library)) return 0;
   auto follow = [&](_OV3_PREVIEW_INSTANCE& inst, _OV3_PREVIEW_SLOT& s) {
     if (!(s.flags & 1) || old_key != s.material_name || library != s.library_name) return;
     lock(inst);
@@ -324,8 +247,6 @@ int record_renamed(HWND dialog, _OV3_LIB_BROWSER* state, _OV3_LIB_ITEM* item, co
   };
   if (g_kept.current >= 0) follow(g_kept, g_kept_slots[g_kept.current]);
   follow(g_selection, selection());
-  if (state->current_item == item) u16cpy(state->key, new_key.c_str());
-  (void)dialog;
   return 1;
 }
 
@@ -356,77 +277,14 @@ void run_editor(HWND dialog, const WCHAR* path, const WCHAR* library, const WCHA
   }
 }
 
-void delete_records(HWND dialog) {
-  std::vector<_OV3_LIB_ITEM*> records = selected_records(dialog);
-  _OV3_LIB_FOLDER* folder = g_state.current_folder;
-  if (records.empty() || !folder || !g_state.current_library) return;
-  const int text = records.size() == 1 ? IDS_OV_DELETE_RECORD_TEXT : IDS_OV_DELETE_RECORDS_TEXT;
-  if (ov_MessageBox(dialog, ov_get_message(nullptr, text), ov_get_message(nullptr, IDS_OV_DELETE_RECORDS_CAPTION),
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
-    return;
-  for (_OV3_LIB_ITEM* item : records) {
-    const std::u16string key = record_key(item);
-    if (!key.empty()) ov_libfile_delete_record(g_state.current_library->path, key.c_str());
-  }
-  // The folder is read anew: its tree item is closed and emptied before its nodes go.
-  HWND tree = GetDlgItem(dialog, IDC_OV_LIB_TREE);
-  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-  SendMessageW(tree, TVM_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET, reinterpret_cast<LPARAM>(item));
-  SendMessageW(GetDlgItem(dialog, IDC_OV_MATLIB_LIST), LVM_DELETEALLITEMS, 0, 0);
-  g_state.current_item = nullptr;
-  ov_lib_folder_forget(folder);
-  reset_menus(dialog);
-  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, 0);
-  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-}
-
-void new_library(HWND dialog) {
-  std::u16string name;
-  if (ov_lib_dialog_new_library(dialog, OV_LIB_MATERIALS, name) < 0)
-    ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_FAILED),
-                  ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_FAILED_CAPTION), MB_OK | MB_ICONWARNING);
-  ov_libsplit_init(dialog, &g_state);
-}
-
-void new_folder(HWND dialog) {
-  _OV3_LIB_FOLDER* folder = g_state.current_folder;
-  std::u16string key, library;
-  if (!folder || !ov_lib_dialog_new_folder(dialog, OV_LIB_MATERIALS, folder, key, library)) return;
-  folder->flags |= OV3_LIB_FOLDER_READ | OV3_LIB_FOLDER_EXPANDED;
-  u16cpy(g_state.key, key.c_str());
-  u16cpy(g_state.library_name, library.c_str());
-  ov_libsplit_init(dialog, &g_state);
-}
+void delete_records(HWND dialog) { ov_lib_delete_records(dialog, &g_state, kMaterials, reset_menus); }
 
 void delete_folder(HWND dialog) {
-  _OV3_LIB_FOLDER* folder = g_state.current_folder;
-  if (!folder || !folder->flags || (folder->flags & OV3_LIB_FOLDER_ROOT) || !g_state.current_library) return;
-  if (ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_DELETE_FOLDER_TEXT),
-                    ov_get_message(nullptr, IDS_OV_DELETE_FOLDER_CAPTION), MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
-  WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
-  if (!ov_lib_folder_key(folder, key, library, 0)) return;
-  ov_libfile_delete_folder(g_state.current_library->path, key);
-  // The refill shows the parent folder.
-  std::u16string parent = key;
-  parent.pop_back();
-  const size_t slash = parent.find_last_of(u'\\');
-  parent = slash == std::u16string::npos ? std::u16string() : parent.substr(0, slash + 1);
-  u16cpy(g_state.key, parent.c_str());
-  ov_libsplit_init(dialog, &g_state);
-  reset_menus(dialog);
+  if (ov_lib_delete_folder(dialog, &g_state, kMaterials)) reset_menus(dialog);
 }
 
 void delete_library(HWND dialog) {
-  if (!g_state.current_library || !g_state.current_folder || !(g_state.current_folder->flags & OV3_LIB_FOLDER_ROOT)) return;
-  if (ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_DELETE_LIBRARY_TEXT),
-                    ov_get_message(nullptr, IDS_OV_DELETE_LIBRARY_CAPTION), MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
-  ov_DeleteFile(g_state.current_library->path);
-  g_state.key[0] = 0;
-  ov_libsplit_init(dialog, &g_state);
-  reset_menus(dialog);
+  if (ov_lib_delete_library(dialog, &g_state, kMaterials)) reset_menus(dialog);
 }
 
 void close_previews() {
@@ -434,15 +292,7 @@ void close_previews() {
   ClosePreviewInstance(&g_selection);
 }
 
-void show_menu(HWND dialog, int id, LPARAM at, void (*prepare)(HMENU)) {
-  HMENU menu = LoadMenuW(ov_resource_module, MAKEINTRESOURCEW(id));
-  if (!menu) return;
-  HMENU popup = GetSubMenu(menu, 0);
-  ov_set_menu_text(popup, nullptr);
-  if (prepare) prepare(popup);
-  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_LEFTBUTTON, short(LOWORD(at)), short(HIWORD(at)), 0, dialog, nullptr);
-  DestroyMenu(menu);
-}
+void show_menu(HWND dialog, int id, LPARAM at, void (*prepare)(HMENU)) { ov_lib_show_menu(dialog, id, at, prepare); }
 
 void prepare_record_menu(HMENU popup) {
   const UINT one = g_state.selected == 1 ? MF_ENABLED : MF_GRAYED;
@@ -561,7 +411,7 @@ INT_PTR CALLBACK browser_procedure(HWND dialog, UINT message, WPARAM wparam, LPA
           close_previews();
           EndDialog(dialog, IDOK);
           return TRUE;
-        case IDM_OV_NEW_LIBRARY: new_library(dialog); return TRUE;
+        case IDM_OV_NEW_LIBRARY: ov_lib_new_library(dialog, &g_state, OV_LIB_MATERIALS); return TRUE;
         case IDM_OV_MAT_NEW: {
           _OV3_MATERIAL* fresh = ov_new_default_material();
           if (!fresh) return TRUE;
@@ -578,7 +428,7 @@ INT_PTR CALLBACK browser_procedure(HWND dialog, UINT message, WPARAM wparam, LPA
           run_editor(dialog, g_state.current_library->path, g_state.library_name, g_state.key);
           return TRUE;
         case IDM_OV_MAT_DELETE: delete_records(dialog); return TRUE;
-        case IDM_OV_NEW_FOLDER: new_folder(dialog); return TRUE;
+        case IDM_OV_NEW_FOLDER: ov_lib_new_folder(dialog, &g_state, OV_LIB_MATERIALS); return TRUE;
         case IDM_OV_DELETE_FOLDER: delete_folder(dialog); return TRUE;
         case IDM_OV_FLAT_COPY:
           g_flat_copy = !g_flat_copy;

@@ -92,6 +92,7 @@ struct State {
   _OV3_PRIM* prims = nullptr;
   CellEntry** grid = nullptr;
   int result = 1;
+  double height = 0.0;  // of the last pass, under the lock
   int pens_made = 0;
   HPEN pens[5] = {};  // red, green, white, yellow, black
 };
@@ -436,6 +437,11 @@ void set_number(HWND editor, int id, int value) {
   SetDlgItemTextW(editor, id, text);
 }
 
+// A creeping groundcover's width, a creeper's length, a tree's height.
+double plant_height(const _OV3_PLANT* plant) {
+  return (plant->flags & 0x6) == 0x6 ? plant->bounds[3] : is_creeper(plant) ? -plant->bounds[1] : plant->bounds[5];
+}
+
 void report(const _OV3_PLANT* plant, const _OV3_PLANT_INSTANCE& c) {
   HWND editor = g.pass.editor;
   if (!editor || !IsWindow(editor)) return;
@@ -443,9 +449,7 @@ void report(const _OV3_PLANT* plant, const _OV3_PLANT_INSTANCE& c) {
   set_number(editor, 1369, plant->counters[kLeaves] + plant->counters[kLeaves + 1] + plant->counters[kLeaves + 2]);
   if (HWND limit = GetDlgItem(editor, 1547)) ShowWindow(limit, g.result == -1 ? SW_SHOW : SW_HIDE);
   set_number(editor, 1370, plant->counters[kBytes] / 1024);
-  const double height = (plant->flags & 0x6) == 0x6 ? plant->bounds[3]
-                        : is_creeper(plant)          ? -plant->bounds[1]
-                                                     : plant->bounds[5];
+  const double height = plant_height(plant);
   double diameter = 2.0 * c.base_radius, shown_height = height;
   scalar_msg_handler_ex(editor, WM_INITDIALOG, 0, 0, 1231, &diameter, 1.0, 0.0001, 10000.0);
   scalar_msg_handler_ex(editor, WM_INITDIALOG, 0, 0, 1230, &shown_height, 1.0, 0.0, 10000.0);
@@ -508,6 +512,9 @@ void run_pass() {
   plant->branch_density = 1.0f;
   g.result = is_groundcover(plant) ? pl_groundcover(plant, &c, &entity) : pl_plant(plant, &c, &entity);
   if (mode & OV3_PLANT_PREVIEW_OUTLINE) draw_outline(plant);
+  EnterCriticalSection(&g.lock);
+  g.height = plant_height(plant);
+  LeaveCriticalSection(&g.lock);
   store(g.busy, 0);
   report(plant, c);
   if ((mode & OV3_PLANT_PREVIEW_RAYTRACE) && g.pass.rt_enabled) draw_raytrace(plant);
@@ -531,6 +538,16 @@ unsigned __stdcall previewer_thread(void*) {
   }
   store(g.busy, 0);
   return 0;
+}
+
+// The previewer sends the editor its statistics while a pass runs: messages sent to the waiting
+// thread are answered while it polls, or both would wait for ever.
+void wait_while(const int& flag) {
+  while (load(flag) && g.thread) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+  }
 }
 
 void post_request(int mode) {
@@ -612,14 +629,7 @@ OV3_API int ov_pre_draw_plant(_OV3_PLANT* plant, HWND window, HBITMAP bitmap, vo
 OV3_API int ov_SetTreePreviewEvent(int wait, int mode) {
   store(g.pending, 1);
   post_request(mode);
-  if (!wait) return 1;
-  // The previewer sends the editor its statistics while the pass runs: messages sent to this thread
-  // are answered while it waits, or both would wait for ever.
-  while (load(g.pending) && g.thread) {
-    MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
-  }
+  if (wait) wait_while(g.pending);
   return 1;
 }
 
@@ -714,3 +724,45 @@ OV3_API int ov_plant_previewer_set_editor(HWND editor) {
 
 OV3_API int ov_plant_previewer_busy(void) { return load(g.busy); }
 OV3_API int ov_plant_previewer_pending(void) { return load(g.pending); }
+
+OV3_API int ov_plant_previewer_get_targets(_OV3_PLANT_PREVIEW_TARGETS* t) {
+  if (!t) return 0;
+  enter_plant_cs();
+  *t = {g.set.outline_window, g.set.outline_bitmap, g.set.rt_window,        g.set.rt_bitmap,
+        g.set.rt_bits,        g.set.rt_row_gap,     g.set.rt_bits_per_pixel};
+  leave_plant_cs();
+  return 1;
+}
+
+OV3_API int ov_plant_previewer_put_targets(const _OV3_PLANT_PREVIEW_TARGETS* t) {
+  if (!t) return 0;
+  ov_plant_previewer_set_outline_target(t->outline_window, t->outline_bitmap);
+  return ov_plant_previewer_set_raytrace_target(t->rt_window, t->rt_bitmap, t->rt_bits, t->rt_row_gap,
+                                                t->rt_bits_per_pixel);
+}
+
+OV3_API int ov_plant_previewer_season(void) {
+  enter_plant_cs();
+  const int season = g.set.season;
+  leave_plant_cs();
+  return season;
+}
+
+OV3_API double ov_plant_previewer_height(void) {
+  enter_plant_cs();
+  const double height = g.height;
+  leave_plant_cs();
+  return height;
+}
+
+OV3_API int ov_plant_previewer_wait_idle(void) {
+  wait_while(g.busy);
+  return 1;
+}
+
+OV3_API int ov_plant_previewer_draw_and_wait(int mode) {
+  if (g.thread) store(g.busy, 1);
+  ov_SetTreePreviewEvent(0, mode);
+  wait_while(g.busy);
+  return 1;
+}

@@ -463,21 +463,3 @@ OV3_API int ov_save_material(const WCHAR* name, const WCHAR* library, _OV3_MATER
   CloseHandle(file);
   return added ? 1 : 0;
 }
-
-std::vector<_OV3_LIB_ITEM*> ov_lib_dialog_selected_records(HWND dialog, int list_id, int most) {
-  HWND list = GetDlgItem(dialog, list_id);
-  std::vector<_OV3_LIB_ITEM*> out;
-  for (int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); i >= 0 && int(out.size()) < most;
-       i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(i), LVNI_SELECTED)))
-    if (auto* item = reinterpret_cast<_OV3_LIB_ITEM*>(ov_listview_get_item_data(list, i))) out.push_back(item);
-  return out;
-}
-
-std::u16string ov_lib_dialog_record_key(_OV3_LIB_ITEM* item, std::u16string* library) {
-  WCHAR key[OV3_LIB_KEY_CHARS], name[OV3_LIB_NAME_CHARS];
-  if (!item || !ov_lib_folder_key(item->parent, key, name, 0)) return {};
-  std::u16string k = std::u16string(key) + item->name;
-  if (k.size() >= OV3_LIB_KEY_CHARS) return {};
-  if (library) *library = name;
-  return k;
-}

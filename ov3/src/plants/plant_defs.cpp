@@ -341,3 +341,15 @@ OV3_API int pl_make_seasonal(_OV3_PLANT* plant) {
   presence[6] = 0.0f;
   return 1;
 }
+
+OV3_API _OV3_PLANT* ov_seasonal_creeper_template(void) {
+  _OV3_PLANT* p = pl_standard_creeper_template();
+  pl_make_seasonal(p);
+  return p;
+}
+
+OV3_API _OV3_PLANT* ov_seasonal_groundcover_template(void) {
+  _OV3_PLANT* p = pl_standard_groundcover_template();
+  pl_make_seasonal(p);
+  return p;
+}
