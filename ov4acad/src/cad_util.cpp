@@ -1,6 +1,7 @@
 #include "ov4acad/cad_util.h"
 
 #include "acdbads.h"
+#include "ov4acad/batch_jobs.h"
 #include "ov4acad/binary_data.h"
 #include "ov4acad/custom_capture.h"
 #include "acdocman.h"
@@ -85,15 +86,15 @@ ov4::HostParts memory_parts() {
   p.entered_document = [](_OV3_DOCUMENT*) {};
   p.register_classes = [] { ac_register_binary_data_class(); };
   p.unregister_classes = [] { ac_unregister_binary_data_class(); };
-  p.register_lisp_functions = [] {};
   p.control_command = [] {};
   p.set_reactors = [] {};
   p.remove_reactors = [] { return 1; };
   p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
   // Until the control loop arrives a request runs at once on the calling (the CAD) thread.
-  p.post_host_request = [](int code, intptr_t) {
+  p.post_host_request = [](int code, intptr_t arg) {
     if (code == 1) ov4::host_request_result() = ac_execute_model_load_request();
     if (code == 401) ac_store_doc(host_get_current_doc());
+    if (code >= AC_REQUEST_LIST_JOBS && code <= AC_REQUEST_CREATE_JOB) ov4::host_request_result() = ac_job_request(code, arg);
     ov4::host_request_done() = 1;
   };
   p.init_display_state = [] {};

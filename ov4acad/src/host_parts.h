@@ -9,6 +9,7 @@
 #include <cstdio>
 
 struct _OV3_DOCUMENT;
+struct _OV3_IMAGE_FILE;
 struct _OV3_PROGRESS;
 struct _OV3_RENDER_VIEW;
 struct ac_pan;
@@ -34,11 +35,9 @@ struct HostParts {
   // The render windows' side of entering: the saved-image name and the control window's view.
   void (*entered_document)(_OV3_DOCUMENT* doc);
   // The module's start and end: its custom classes (registered, and taken out of the registry at
-  // unload), its LISP functions for a drawing, the handler of its command, the drawing reactors
-  // (set, and removed with their result).
+  // unload), the handler of its command, the drawing reactors (set, and removed with their result).
   void (*register_classes)();
   void (*unregister_classes)();
-  void (*register_lisp_functions)();
   void (*control_command)();
   void (*set_reactors)();
   int (*remove_reactors)();
@@ -47,6 +46,27 @@ struct HostParts {
   // Hands a host request (code, argument) to the CAD thread, which sets host_request_done() when
   // it has run it.
   void (*post_host_request)(int code, intptr_t arg);
+  // The render windows' sessions the commands and the outside API start, null until they arrive
+  // (a command then does nothing and answers 0): the control session in a mode (0 plain, 1 the
+  // developer series with its two choices, 100 and 200 the sun-position series); the buffers the
+  // library browsers (dialog sessions 2-4) start from and leave the choice in; the raytrace and
+  // radiosity runners; the radiosity save dialog (0 cancelled, else the solution writer's result);
+  // the batch session (a job's name, or null for the dialog); a raytrace request and the spherical
+  // panorama settings run as sessions of their own (their success flag).
+  int (*run_control_session)(int mode, int first, int second);
+  void (*set_browser_buffers)(HWND parent, WCHAR* name, WCHAR* library);
+  int (*run_raytrace_command)(int flag1, int flag2);
+  int (*run_radiosity_command)(int flag);
+  int (*radiosity_save_dialog)(HWND window);
+  void (*run_batch_entry)(const WCHAR* job);
+  int (*run_raytrace_request)(void* request);
+  int (*run_spherical_panorama_session)(void* settings);
+  // The image-save settings (with the file name made from the drawing's when none is kept), and
+  // keeping them after a save with the chosen name as the document's saved-image name.
+  void (*get_image_save_settings)(_OV3_IMAGE_FILE* file);
+  void (*keep_image_save_settings)(const _OV3_IMAGE_FILE* file);
+  // The scene export to a file of the other renderer's format.
+  void (*export_scene)();
   // The render windows' side of a drawing's life: their shared state, made once at the first
   // start; a display record for each document window, made when its drawing loads and showing that
   // drawing's render document, and dropped when the drawing ends; the viewport noted at the

@@ -12,6 +12,7 @@
 #include "ov3/sys_calls.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/lights.h"
+#include "ov4acad/commands.h"
 
 #include <win32/modules.h>
 
@@ -69,7 +70,7 @@ const int* ov4::host_release() { return g_release; }
 int ov_acad_initialize(void) {
   if (!ov4::add_render_document(g_first_start)) return 0;
   if (g_first_start && !first_start()) return 0;
-  ov4::host_parts().register_lisp_functions();
+  ac_register_ads_functions();
   register_command("ov3oem", ov4::host_parts().control_command);
   g_first_start = false;
   return 1;

@@ -12,6 +12,8 @@
 //   (ovp_proxies)     the application of every proxy entity left in the current drawing
 //   (ovp_block F H K) opens drawing file F (a host path; the loaded modules' classes known), answers the bytes
 //                     the render host finds under key K of the entity with handle H, and closes it
+//   (ovp_job J)       the first task of the current drawing's batch job J as the render host reads it:
+//                     (kind p1 .. p8), nil when the job is not stored or has no task
 // N is not used: it tells the calls of a script apart in its transcript.
 // The module also registers an entity class filed under the render host's application "Orvista"
 // (as its panorama entity is), so that such a class can be known before the render host loads.
@@ -31,7 +33,7 @@ struct _OV3_DOCUMENT;
 
 namespace {
 
-enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies, kBlock };
+enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies, kBlock, kJob };
 
 std::vector<_OV3_DOCUMENT*> g_seen;
 
@@ -190,6 +192,40 @@ void answer() {
       ret_ints(bytes);
       return;
     }
+    case kJob: {
+      // The job record as the render host lays it out: next, name, first task; a task: next,
+      // previous, kind, text, p1 .. p8.
+      struct Task {
+        Task* next;
+        Task* previous;
+        int32_t kind;
+        WCHAR text[512];
+        int32_t p[8];
+      };
+      struct Job {
+        Job* next;
+        WCHAR name[256];
+        Task* first;
+      } job{};
+      const resbuf* a = acedGetArgs();
+      using Read = int (*)(Job*);
+      using Free = void (*)(Job*);
+      auto read = export_of<Read>("ac_read_job");
+      auto release = export_of<Free>("ac_free_tasks");
+      if (!a || a->restype != RTSTR || !read || !release) {
+        acedRetNil();
+        return;
+      }
+      lstrcpynW(job.name, a->resval.rstring, 256);
+      std::vector<int> v;
+      if (read(&job) && job.first) {
+        v.push_back(job.first->kind);
+        for (int p : job.first->p) v.push_back(p);
+      }
+      release(&job);
+      ret_ints(v);
+      return;
+    }
     default: acedRetNil();
   }
 }
@@ -210,7 +246,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         int code;
       } fns[] = {{u"ovp_docs", kDocs},         {u"ovp_init", kInit},       {u"ovp_enter", kEnter},
                  {u"ovp_choose", kChoose},     {u"ovp_activate", kActivate}, {u"ovp_version", kVersion},
-                 {u"ovp_proxies", kProxies},   {u"ovp_block", kBlock}};
+                 {u"ovp_proxies", kProxies},   {u"ovp_block", kBlock},       {u"ovp_job", kJob}};
       for (const auto& f : fns) acedDefun(f.name, f.code);
       break;
     }

@@ -133,7 +133,8 @@ AcEdCommandStack* acedRegCmdsPtr();
 // Runs a command with its answers, synchronously: pairs of type and value ended by 0 or RTNONE.
 // The command's name may carry "_" and "." prefixes; an answer list that ends before the command
 // does takes the defaults of the rest. Built in: VIEW, UCS, PLAN, DVIEW (Off), INSERT ("name=file"), CVPORT,
-// SELECT, CHPROP, LINE, REDRAW, REGEN.
+// SELECT, COPYCLIP (the selection onto the clipboard as an enhanced metafile), CHPROP, LINE, REDRAW,
+// REGEN.
 // Every command runs on the command stack (CMDACTIVE: 1 a command, 2 a transparent one, 4 a
 // script, 32 AutoLISP; CMDNAMES: the names from the outermost, inner ones after an apostrophe)
 // under a lock of its document that tells the reactors its global name: a veto stops it.
@@ -276,7 +277,8 @@ int acedArxUnload(const ACHAR* app);
 // ---- Host -------------------------------------------------------------------------------------
 // The "Command:" prompt: reads the current document's command line, taking the queue (scripts,
 // sendStringToExecute, WM_COPYDATA to the frame) when the typed input has run out; each line is a
-// command (whose prompts take the answers that follow it) or an AutoLISP expression. Returns when
+// command (whose prompts take the answers that follow it; a name no command has runs the AutoLISP
+// function "C:name" if one is defined, echoing its value) or an AutoLISP expression. Returns when
 // both are used up. Called while a command or AutoLISP runs it does nothing: the queue waits.
 int ovacad_run_pending_input();
 // Queues a script's text for the current document (CMDACTIVE has bit 4 while it runs) and runs it.

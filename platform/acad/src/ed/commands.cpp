@@ -356,6 +356,12 @@ int select_objects(Args& a) {
 
 int cmd_select(Args& a) { return select_objects(a); }
 
+// COPYCLIP: the selection (it becomes the previous set) onto the clipboard as a metafile.
+int cmd_copyclip(Args& a) {
+  if (select_objects(a) != RTNORM) return RTERROR;
+  return copy_to_clipboard(editor().previous);
+}
+
 // A colour answer: a number 0-256, BYBLOCK (0) or BYLAYER (256); -1 for anything else.
 int colour_answer(const std::u16string& t) {
   const std::u16string u = strip_option(t);
@@ -597,7 +603,7 @@ struct Builtin {
 };
 const Builtin kBuiltins[] = {
     {u"UCS", cmd_ucs}, {u"VIEW", cmd_view}, {u"PLAN", cmd_plan}, {u"INSERT", cmd_insert}, {u"CVPORT", cmd_cvport}, {u"DVIEW", cmd_dview},
-    {u"SELECT", cmd_select}, {u"CHPROP", cmd_chprop}, {u"REDRAW", [](Args&) { return RTNORM; }},
+    {u"SELECT", cmd_select}, {u"COPYCLIP", cmd_copyclip}, {u"CHPROP", cmd_chprop}, {u"REDRAW", [](Args&) { return RTNORM; }},
     {u"REDRAWALL", [](Args&) { return RTNORM; }},
     {u"REGEN", [](Args&) { return RTNORM; }}, {u"LINE", cmd_line, true},
     {u"CIRCLE", cmd_circle}, {u"ROTATE", cmd_rotate},
@@ -1002,6 +1008,17 @@ int ovacad_run_pending_input() {
     if (name.size() > 1 && name[0] == u'\'') name.erase(0, 1);
     bool found = false;
     last = run_command(name, found);
+    // A name no command has may be an AutoLISP function "C:name", which the prompt runs as a command
+    // (the "_" and "." prefixes dropped) and whose value it echoes.
+    if (!found && !strip_option(name).empty()) {
+      resbuf* result = nullptr;
+      std::u16string fn = u"C:" + command_name(name);
+      for (auto& c : fn) c = u16toupper(c);
+      last = call_defined(fn, nullptr, result, found);
+      if (found && current_doc() && !(result && result->restype == RTVOID && !result->rbnext))
+        current_doc()->doc->appendTranscript(lisp_print(result) + u"\n");
+      acutRelRb(result);
+    }
     if (!found) transcript(u"Unknown command \"" + strip_option(name) + u"\".  Press F1 for help.\n");
   }
   e.scriptRunning = false;

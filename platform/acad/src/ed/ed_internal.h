@@ -95,7 +95,8 @@ struct Editor {
   std::vector<Command> commands;
   std::vector<std::unique_ptr<Module>> modules;
   std::vector<HMODULE> retiredModules;  // unloaded while drawings were open
-  std::map<int, int (*)()> regFuncs;  // acedRegFunc by function code
+  // acedRegFunc by the registering module and function code: each module numbers its own functions.
+  std::map<std::pair<void*, int>, int (*)()> regFuncs;
   // The call in progress: its code, arguments and result.
   int funCode = -1;
   resbuf* args = nullptr;
@@ -169,6 +170,10 @@ int call_defined(const std::u16string& name, const resbuf* args, resbuf*& result
 int run_command(const std::u16string& name, bool& found, bool transparent = false);
 
 resbuf* copy_rb_chain(const resbuf* rb);
+
+// Draws the objects as the current view shows them into an enhanced metafile and puts it on the
+// clipboard (CF_ENHMETAFILE) in place of what the clipboard held.
+int copy_to_clipboard(const std::vector<Stub*>& objects);
 
 // Sends a message to every loaded module, or to one.
 void send_to_modules(AcRx::AppMsgCode msg);

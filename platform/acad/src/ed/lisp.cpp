@@ -587,7 +587,7 @@ LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args) {
   e.resultSet = false;
   e.currentModule = f.module;
   int status = RTNORM;
-  auto rf = e.regFuncs.find(f.code);
+  auto rf = e.regFuncs.find({f.module, f.code});
   if (rf != e.regFuncs.end()) {
     status = rf->second();
   } else {
@@ -1144,8 +1144,9 @@ std::vector<OvFunHelp> ovacad_fun_help() {
   return d ? d->funHelp : std::vector<OvFunHelp>();
 }
 int acedRegFunc(int (*fhdl)(), int fcode) {
-  if (fhdl) editor().regFuncs[fcode] = fhdl;
-  else editor().regFuncs.erase(fcode);
+  Editor& e = editor();
+  if (fhdl) e.regFuncs[{e.currentModule, fcode}] = fhdl;
+  else e.regFuncs.erase({e.currentModule, fcode});
   return RTNORM;
 }
 int acedGetFunCode() { return editor().funCode; }

@@ -8,6 +8,9 @@
 
 #define CF_TEXT 1
 #define CF_UNICODETEXT 13
+// An enhanced metafile: the data is an HENHMETAFILE, not a memory block; the clipboard owns it from
+// SetClipboardData on and deletes it when emptied.
+#define CF_ENHMETAFILE 14
 
 BOOL OpenClipboard(HWND newOwner);
 BOOL CloseClipboard();

@@ -557,6 +557,9 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE emf, UINT size, LPENHMETAHEADER header);
 // With a null buffer: the metafile's size in bytes; else the bytes copied, 0 when the buffer is short.
 UINT GetEnhMetaFileBits(HENHMETAFILE emf, UINT size, LPBYTE buffer);
 BOOL DeleteEnhMetaFile(HENHMETAFILE emf);
+// A new metafile of the same records; with a file name (ANSI code page) they are also written there.
+// Null when the source is no metafile or the file cannot be written.
+HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE emf, LPCSTR fileName);
 HMETAFILE GetMetaFileW(LPCWSTR fileName);
 UINT GetMetaFileBitsEx(HMETAFILE mf, UINT size, LPVOID buffer);
 BOOL DeleteMetaFile(HMETAFILE mf);

@@ -2,6 +2,7 @@
 // emptied; text in the other text format is made on request and kept beside the original.
 #include "win32/clipboard.h"
 #include "win32/errors.h"
+#include "win32/gdi.h"
 #include "win32/heap.h"
 #include "win32/kernel.h"
 #include "win32/text.h"
@@ -35,8 +36,14 @@ bool opened_by_caller(const ClipboardState& s) {
   return s.open && s.openThread == std::this_thread::get_id();
 }
 
+// A metafile is held by its GDI handle; every other format is a memory block.
+void free_data(UINT format, HANDLE data) {
+  if (format == CF_ENHMETAFILE) DeleteEnhMetaFile(static_cast<HENHMETAFILE>(data));
+  else GlobalFree(data);
+}
+
 void free_blocks(ClipboardState& s) {
-  for (auto& [format, mem] : s.blocks) GlobalFree(mem);
+  for (auto& [format, mem] : s.blocks) free_data(format, mem);
   s.blocks.clear();
 }
 
@@ -126,7 +133,7 @@ HANDLE SetClipboardData(UINT format, HANDLE mem) {
     return nullptr;
   }
   auto it = s.blocks.find(format);
-  if (it != s.blocks.end() && it->second != mem) GlobalFree(it->second);
+  if (it != s.blocks.end() && it->second != mem) free_data(format, it->second);
   s.blocks[format] = mem;
   // A text format given anew replaces what was made from the old one.
   if (is_text(format)) {

@@ -4,6 +4,7 @@
 
 #include "win32/errors.h"
 #include "win32/files.h"
+#include "win32/text.h"
 
 #include <cstring>
 
@@ -155,6 +156,35 @@ UINT GetEnhMetaFileBits(HENHMETAFILE emf, UINT size, LPBYTE buffer) {
 }
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE emf) { return remove(emf, OBJ_ENHMETAFILE); }
+
+HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE emf, LPCSTR fileName) {
+  std::vector<uint8_t> bytes;
+  {
+    OV_GDI_LOCK;
+    auto mf = find(emf, OBJ_ENHMETAFILE);
+    if (!mf) return nullptr;
+    bytes = mf->bytes;
+  }
+  // The file is written outside the lock: the file layer never calls back into GDI, but a slow disk
+  // should not hold up every other drawing thread.
+  if (fileName) {
+    const std::u16string name = ansi_to_utf16(fileName);
+    HANDLE f = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return nullptr;
+    DWORD wrote = 0;
+    const bool ok = WriteFile(f, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) && wrote == bytes.size();
+    const DWORD error = GetLastError();
+    CloseHandle(f);
+    if (!ok) {
+      SetLastError(error ? error : ERROR_WRITE_FAULT);
+      return nullptr;
+    }
+  }
+  auto copy = std::make_shared<MetaFile>(OBJ_ENHMETAFILE);
+  copy->bytes = std::move(bytes);
+  OV_GDI_LOCK;
+  return static_cast<HENHMETAFILE>(insert_obj(std::move(copy)));
+}
 
 HMETAFILE GetMetaFileW(LPCWSTR fileName) {
   return static_cast<HMETAFILE>(load(fileName, OBJ_METAFILE, valid_wmf));

@@ -1,0 +1,83 @@
+#pragma once
+// The render host's interface for other modules of the CAD program, bound by name: one dispatcher
+// that runs a named operation on a record the caller owns, and the drawing's units. "A" records hold
+// 8-bit text in the system code page, "W" records UTF-16 text; text fields are fixed arrays.
+#include "ov4acad/xdata.h"
+
+#include <cstdint>
+
+// get_version.
+struct ac_api_version {
+  int32_t unused;
+  int32_t major, minor, build;
+};
+
+// material_library_A / _W: the browser's starting selection on entry, the choice on return.
+struct ac_api_library_A {
+  HWND parent;
+  char material[1024];
+  char library[256];
+};
+struct ac_api_library_W {
+  HWND parent;
+  WCHAR material[1024];
+  WCHAR library[256];
+};
+
+// set_layer_material_* / get_layer_material_*.
+struct ac_api_layer_material_A {
+  char layer[256];
+  char material[1024];
+  char library[256];
+};
+struct ac_api_layer_material_W {
+  WCHAR layer[256];
+  WCHAR material[1024];
+  WCHAR library[256];
+};
+
+// get_object_xdata_*: which parts to build (flags) and their values; the built chain comes back in
+// result, the caller's to release with its own operations.
+enum {
+  AC_XDATA_MATERIAL = 0x1,
+  AC_XDATA_MAPPING = 0x2,
+  AC_XDATA_OBJECT_FLAG_80 = 0x4,  // object flags 0x80
+  AC_XDATA_OBJECT_FLAG_4 = 0x8,   // object flags 4
+  AC_XDATA_OBJECT_FLAG_1 = 0x10,  // object flags 1, unless 4 is asked for
+};
+struct ac_api_object_xdata_W {
+  int32_t flags;
+  resbuf* result;
+  int32_t assignment;  // 3: the material is named with its library
+  WCHAR material[1024];
+  WCHAR library[256];
+  int32_t mapping_type;
+  double mapping_z_axis[3];
+  double mapping_rotation;
+  double mapping_offset[3];
+  double mapping_scale[3];
+};
+struct ac_api_object_xdata_A {
+  int32_t flags;
+  resbuf* result;
+  int32_t assignment;
+  char material[1024];
+  char library[256];
+  int32_t mapping_type;
+  double mapping_z_axis[3];
+  double mapping_rotation;
+  double mapping_offset[3];
+  double mapping_scale[3];
+};
+
+// The spherical panorama settings record: 1440 bytes, laid out by the panorama session.
+#define AC_PANORAMA_SETTINGS_BYTES 1440
+
+// Runs the named operation (names compared exactly) between the host's entry and exit: its result,
+// -1 for a name of none. first is the caller's resbuf operations table (ac_rb_ops) for the two
+// get_object_xdata operations, unused by the others.
+OV4_API int ovacad_api_dispatch(intptr_t first, const char* name, void* second);
+// Unit kind (0 metre, 1 millimetre, 2 centimetre, 3 inch, 4 foot) and user scale into the current
+// document, then the settings stored: 1. -1 keeps the units and only stores; any other kind answers
+// 0 and changes and stores nothing.
+OV4_API int ovacad_api_set_scale(int32_t units, double scale);
