@@ -6,7 +6,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
-#include "lisp_function_links.h"
+#include "lisp_functions.h"
 #include "ov3/dev_builders.h"
 #include "ov3/document.h"
 #include "ov3/environment.h"
@@ -46,7 +46,7 @@ struct Entered {
 bool refused_for_solution() {
   const _OV3_DOCUMENT* doc = host_get_current_doc();
   if (!doc || !(doc->flags & kDocSolutionInUse)) return false;
-  if (ov4::ac_lisp_error) ov4::ac_lisp_error(11, nullptr);
+  ov4::ac_lisp_error(11, nullptr);
   return true;
 }
 

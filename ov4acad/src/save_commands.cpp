@@ -3,7 +3,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
-#include "lisp_function_links.h"
+#include "lisp_functions.h"
 #include "ov3/document.h"
 #include "ov3/image_file.h"
 #include "ov3/radiosity_file.h"
@@ -37,9 +37,7 @@ struct Entered {
   Entered& operator=(const Entered&) = delete;
 };
 
-void lisp_error(int code, const WCHAR* extra = nullptr) {
-  if (ov4::ac_lisp_error) ov4::ac_lisp_error(code, extra);
-}
+void lisp_error(int code, const WCHAR* extra = nullptr) { ov4::ac_lisp_error(code, extra); }
 
 // The optional file name argument; null when there is none.
 const WCHAR* file_argument() {

@@ -7,7 +7,7 @@
 #include "aced.h"
 #include "core/core_state.h"
 #include "host_parts.h"
-#include "lisp_function_links.h"
+#include "lisp_functions.h"
 #include "ov3/document.h"
 #include "ov3/image_buffer.h"
 #include "ov3/raytrace.h"
@@ -85,9 +85,8 @@ class Commands : public ::testing::Test {
     }
     return s;
   }
-  // The error code a failure left, or -1 while the error report is not linked in.
+  // The error code a failure left.
   static int error_code() {
-    if (!ov4::ac_lisp_error) return -1;
     resbuf* r = nullptr;
     acedGetSym(u"ov_errorcode", &r);
     const int code = r && r->restype == RTSHORT ? r->resval.rint : 0;
@@ -143,9 +142,7 @@ TEST_F(Commands, ThePromptRunsTheCommandsAndTheSettingsDialogsWaitForTheSolution
   doc->flags |= 0x2;
   ovacad_run_script(u"ov3_lighting\nov3_environment\nov3_materials\nov3_raytrace_settings\n");
   EXPECT_EQ(g_sessions, (std::vector<int>{6, 9}));
-  if (ov4::ac_lisp_error) {
-    EXPECT_EQ(error_code(), 11);
-  }
+  EXPECT_EQ(error_code(), 11);
 
   // The developer series takes its two choices; the browsers answer what was chosen.
   g_sessions.clear();
@@ -179,9 +176,7 @@ TEST_F(Commands, SavingTheRenderingNeedsAFinishedOneAndAKnownFormat) {
   const std::string folder = ovw_host_path(u"C:\\renders");
   std::filesystem::create_directories(folder);
   EXPECT_EQ(eval(u"(c:ov3_save_rt \"C:\\\\renders\\\\early.tga\")"), "0");
-  if (ov4::ac_lisp_error) {
-    EXPECT_EQ(error_code(), 6);
-  }
+  EXPECT_EQ(error_code(), 6);
   EXPECT_FALSE(std::filesystem::exists(folder + "/early.tga"));
 
   // A finished rendering of 64 x 48 in the second view.
@@ -194,9 +189,7 @@ TEST_F(Commands, SavingTheRenderingNeedsAFinishedOneAndAKnownFormat) {
   doc->raytrace_status |= OV3_RT_STATUS_FINISHED;
 
   EXPECT_EQ(eval(u"(c:ov3_save_rt \"C:\\\\renders\\\\x.xyz\")"), "0");
-  if (ov4::ac_lisp_error) {
-    EXPECT_EQ(error_code(), 8);
-  }
+  EXPECT_EQ(error_code(), 8);
   EXPECT_FALSE(std::filesystem::exists(folder + "/x.xyz"));
   EXPECT_EQ(eval(u"(c:ov3_save_rt \"C:\\\\renders\\\\x.tga\")"), "1");
   int status = -1;
@@ -207,9 +200,7 @@ TEST_F(Commands, SavingTheRenderingNeedsAFinishedOneAndAKnownFormat) {
 
 TEST_F(Commands, OnlyAWholeSolutionFileCountsAsSaved) {
   EXPECT_EQ(eval(u"(c:ov3_save_rad)"), "0");
-  if (ov4::ac_lisp_error) {
-    EXPECT_EQ(error_code(), 9);
-  }
+  EXPECT_EQ(error_code(), 9);
   doc->flags |= 0x10;
   doc->radiosity_step = 3;
   // What the solution writer (through the save dialog) answers, and the command's answer: 0 is a
@@ -220,9 +211,7 @@ TEST_F(Commands, OnlyAWholeSolutionFileCountsAsSaved) {
   for (const auto& c : cases) {
     g_save_dialog_answer = c.written;
     EXPECT_EQ(eval(u"(c:ov3_save_rad)"), std::to_string(c.answer)) << c.written;
-    if (ov4::ac_lisp_error && c.answer == 0) {
-    EXPECT_EQ(error_code(), 10);
-  }
+    if (c.answer == 0) EXPECT_EQ(error_code(), 10);
   }
   // A file that cannot be made.
   EXPECT_EQ(eval(u"(c:ov3_save_rad \"C:\\\\no folder\\\\here\\\\s.rad\")"), "0");

@@ -133,101 +133,30 @@ int list_selected(HWND dialog, HWND, _OV3_LIB_ITEM*, int count, int programmatic
   return 1;
 }
 
-// A record's key (its folder's key and its name) and its library's name; empty when it would not fit.
-std::u16string record_key(_OV3_LIB_ITEM* item, std::u16string* library = nullptr) {
-  return ov_lib_record_key(item, library);
+DWORD copy_light(HANDLE from, const WCHAR* key, HANDLE to, const WCHAR* to_key) {
+  return DWORD(ov_translate_light_record(from, to, key, to_key));
 }
+
+const OvRecordKind kLights{OV_LIB_LIGHTS, ov_lightfile_open, copy_light, IDS_OV_LIGHT_DELETE_RECORD,
+                           IDS_OV_LIGHT_DELETE_RECORDS, IDS_OV_LIGHT_DELETE_CAPTION, IDS_OV_DELETE_FOLDER_TEXT,
+                           IDS_OV_DELETE_LIBRARY_TEXT};
 
 // Renamed in place: refused when the library holds the new key already, cannot be opened, or no
 // record is current. The record is written under its new key before the old one goes, so a failed
-// write keeps it.
+// write keeps it; the current slot follows the new key.
 int record_renamed(HWND, _OV3_LIB_BROWSER* state, _OV3_LIB_ITEM* item, const WCHAR* name) {
-  if (!item || !name || !name[0] || !state->current_library) return 0;
-  for (const WCHAR* p = name; *p; ++p)
-    if (*p == u'\\') return 0;
   Slot& slot = g.slots[g.current];
   if (!slot.used || !slot.record) return 0;
-  std::u16string library;
-  const std::u16string old_key = record_key(item, &library);
-  if (old_key.empty()) return 0;
-  const std::u16string new_key = old_key.substr(0, old_key.size() - u16len(item->name)) + name;
-  if (new_key.size() >= OV3_LIB_KEY_CHARS || new_key == old_key) return 0;
-  const WCHAR* path = state->current_library->path;
-  if (ov_library_seek(path, new_key.c_str())) return 0;
-  HANDLE file = ov_lightfile_open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  _OV3_LUMINAIRE* record = ov_lightfile_read_record(file, old_key.c_str());
-  const int written = record ? ov_lightfile_add_record(file, new_key.c_str(), record) : -1;
-  CloseHandle(file);
-  if (record) {
-    ov_free_goniometry(record->distribution);
-    ov_free_luminaire(record);
-  }
-  if (written < 0) return 0;
-  ov_libfile_delete_record(path, old_key.c_str());
-  WCHAR* renamed = ov_dupestring(name);
-  if (!renamed) return 0;
-  ov_free(item->name);
-  item->name = renamed;
+  std::u16string new_key, library;
+  if (!ov_lib_rename_record(state, item, name, kLights, nullptr, &new_key, &library)) return 0;
   lstrcpynW(slot.key, new_key.c_str(), OV3_LIB_KEY_CHARS);
   lstrcpynW(slot.library, library.c_str(), OV3_LIB_NAME_CHARS);
-  if (state->current_item == item) u16cpy(state->key, new_key.c_str());
   return 1;
-}
-
-std::vector<_OV3_LIB_ITEM*> selected_records(HWND dialog) {
-  return ov_lib_selected_records(dialog, &g.state);
 }
 
 // Records dragged onto a folder of the tree are copied into it. Asked about a record the folder
 // holds: 1 replaces it, 2 replaces it and every later one without asking, 0 skips it.
-int records_dropped(HWND dialog, _OV3_LIB_BROWSER* state) {
-  HWND tree = GetDlgItem(dialog, state->tree_id);
-  auto target_item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0));
-  LPARAM data = 0;
-  if (!target_item || !ov_get_tree_data(tree, target_item, &data)) return 0;
-  auto* target = reinterpret_cast<_OV3_LIB_FOLDER*>(data);
-  std::vector<_OV3_LIB_ITEM*> records = selected_records(dialog);
-  if (!target || !target->flags || records.empty() || !state->current_library) return 0;
-  _OV3_LIB_FOLDER* target_root = ov_lib_folder_root(target);
-  auto* target_library = target_root ? static_cast<_OV3_LIBRARY_ENTRY*>(target_root->parent) : nullptr;
-  if (!target_library) return 0;
-  if (records[0]->parent == target && target_library == state->current_library) return 0;
-  WCHAR target_key[OV3_LIB_KEY_CHARS], target_name[OV3_LIB_NAME_CHARS];
-  if (!ov_lib_folder_key(target, target_key, target_name, 0)) return 0;
-  HANDLE to = ov_lightfile_open(target_library->path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
-  if (to == INVALID_HANDLE_VALUE) return 0;
-  HANDLE from = ov_lightfile_open(state->current_library->path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  OPEN_EXISTING);
-  if (from == INVALID_HANDLE_VALUE) {
-    CloseHandle(to);
-    return 0;
-  }
-  const bool several = records.size() > 1;
-  bool replace_all = false;
-  for (_OV3_LIB_ITEM* item : records) {
-    const std::u16string key = record_key(item);
-    if (key.empty()) continue;
-    const std::u16string copied = std::u16string(target_key) + item->name;
-    if (copied.size() >= OV3_LIB_KEY_CHARS) continue;
-    if (ov_file_seek(to, copied.c_str()) && !replace_all) {
-      const std::u16string shown = std::u16string(target_name) + u"\\" + copied;
-      const int answer = ov_libfile_copy_overwrite_warning(dialog, shown.c_str(), several ? 1 : 0);
-      if (answer == 0) continue;
-      if (answer == 2) replace_all = true;
-    }
-    ov_translate_light_record(from, to, key.c_str(), copied.c_str());
-  }
-  CloseHandle(from);
-  CloseHandle(to);
-  WCHAR key[OV3_LIB_KEY_CHARS], library[OV3_LIB_NAME_CHARS];
-  if (state->current_folder && ov_lib_folder_key(state->current_folder, key, library, 0)) {
-    u16cpy(state->key, key);
-    u16cpy(state->library_name, library);
-  }
-  ov_libsplit_init(dialog, state);
-  return 1;
-}
+int records_dropped(HWND dialog, _OV3_LIB_BROWSER* state) { return ov_lib_drop_records(dialog, state, kLights, 0); }
 
 // ---- Commands -----------------------------------------------------------------------------------------
 void slot_clicked(HWND dialog, int i) {
@@ -248,47 +177,7 @@ void slot_clicked(HWND dialog, int i) {
   }
 }
 
-void delete_records(HWND dialog) {
-  std::vector<_OV3_LIB_ITEM*> records = selected_records(dialog);
-  _OV3_LIB_FOLDER* folder = g.state.current_folder;
-  if (records.empty() || !folder || !g.state.current_library) return;
-  const int text = records.size() == 1 ? IDS_OV_LIGHT_DELETE_RECORD : IDS_OV_LIGHT_DELETE_RECORDS;
-  if (ov_MessageBox(dialog, ov_get_message(nullptr, text), ov_get_message(nullptr, IDS_OV_LIGHT_DELETE_CAPTION),
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
-    return;
-  for (_OV3_LIB_ITEM* item : records) {
-    const std::u16string key = record_key(item);
-    if (!key.empty()) ov_libfile_delete_record(g.state.current_library->path, key.c_str());
-  }
-  HWND tree = GetDlgItem(dialog, IDC_OV_LIB_TREE);
-  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-  SendMessageW(tree, TVM_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET, reinterpret_cast<LPARAM>(item));
-  SendMessageW(GetDlgItem(dialog, IDC_OV_LIGHTLIB_LIST), LVM_DELETEALLITEMS, 0, 0);
-  g.state.current_item = nullptr;
-  ov_lib_folder_forget(folder);
-  reset_menus(dialog);
-  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, 0);
-  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-}
-
-void new_library(HWND dialog) {
-  std::u16string name;
-  if (ov_lib_dialog_new_library(dialog, OV_LIB_LIGHTS, name) < 0)
-    ov_MessageBox(dialog, ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_FAILED),
-                  ov_get_message(nullptr, IDS_OV_NEW_LIBRARY_FAILED_CAPTION), MB_OK | MB_ICONWARNING);
-  ov_libsplit_init(dialog, &g.state);
-}
-
-void new_folder(HWND dialog) {
-  _OV3_LIB_FOLDER* folder = g.state.current_folder;
-  std::u16string key, library;
-  if (!folder || !ov_lib_dialog_new_folder(dialog, OV_LIB_LIGHTS, folder, key, library)) return;
-  folder->flags |= OV3_LIB_FOLDER_READ | OV3_LIB_FOLDER_EXPANDED;
-  u16cpy(g.state.key, key.c_str());
-  u16cpy(g.state.library_name, library.c_str());
-  ov_libsplit_init(dialog, &g.state);
-}
+void delete_records(HWND dialog) { ov_lib_delete_records(dialog, &g.state, kLights, reset_menus); }
 
 void delete_folder(HWND dialog) {
   _OV3_LIB_FOLDER* folder = g.state.current_folder;
@@ -314,16 +203,6 @@ void delete_library(HWND dialog) {
   g.state.key[0] = 0;
   ov_libsplit_init(dialog, &g.state);
   reset_menus(dialog);
-}
-
-void show_menu(HWND dialog, int id, LPARAM at, void (*prepare)(HMENU)) {
-  HMENU menu = LoadMenuW(ov_resource_module, MAKEINTRESOURCEW(id));
-  if (!menu) return;
-  HMENU popup = GetSubMenu(menu, 0);
-  ov_set_menu_text(popup, nullptr);
-  prepare(popup);
-  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_LEFTBUTTON, short(LOWORD(at)), short(HIWORD(at)), 0, dialog, nullptr);
-  DestroyMenu(menu);
 }
 
 void prepare_record_menu(HMENU popup) {
@@ -382,8 +261,8 @@ void draw_slot(const DRAWITEMSTRUCT* item) {
 }
 
 void context_menu(HWND dialog, HWND on, LPARAM at) {
-  if (on == GetDlgItem(dialog, IDC_OV_LIGHTLIB_LIST)) show_menu(dialog, IDM_OV_LIGHTLIB_RECORD, at, prepare_record_menu);
-  else if (on == GetDlgItem(dialog, IDC_OV_LIB_TREE)) show_menu(dialog, IDM_OV_LIGHTLIB_FOLDER, at, prepare_folder_menu);
+  if (on == GetDlgItem(dialog, IDC_OV_LIGHTLIB_LIST)) ov_lib_show_menu(dialog, IDM_OV_LIGHTLIB_RECORD, at, prepare_record_menu);
+  else if (on == GetDlgItem(dialog, IDC_OV_LIB_TREE)) ov_lib_show_menu(dialog, IDM_OV_LIGHTLIB_FOLDER, at, prepare_folder_menu);
 }
 
 INT_PTR CALLBACK library_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -419,9 +298,9 @@ INT_PTR CALLBACK library_procedure(HWND dialog, UINT message, WPARAM wparam, LPA
         case IDCANCEL:
         case 3: EndDialog(dialog, 0); return TRUE;
         case IDC_OV_HELP_BUTTON: ov_help(kHelpTopic); return TRUE;
-        case IDM_OV_NEW_LIBRARY: new_library(dialog); return TRUE;
+        case IDM_OV_NEW_LIBRARY: ov_lib_new_library(dialog, &g.state, OV_LIB_LIGHTS); return TRUE;
         case IDM_OV_LIGHT_DELETE: delete_records(dialog); return TRUE;
-        case IDM_OV_NEW_FOLDER: new_folder(dialog); return TRUE;
+        case IDM_OV_NEW_FOLDER: ov_lib_new_folder(dialog, &g.state, OV_LIB_LIGHTS); return TRUE;
         case IDM_OV_DELETE_FOLDER: delete_folder(dialog); return TRUE;
         case IDM_OV_DELETE_LIBRARY: delete_library(dialog); return TRUE;
         case IDM_OV_PACK_LIBRARY:
