@@ -234,8 +234,12 @@ void COV4LayoutControl::ShowCurrentOV4View() {
   if (dockers && dockers->IsOnVisibleDockingPanel(kind) && m_bSwitchedByCommand && g_pOV4 && g_pOV4->IsAutomaticSwitchEnabled())
     dockers->EnsureManagerVisible(kind);
   if (show && show->EnsureCreated()) {
+    const BOOL becomesCurrent = !show->IsWindowVisible();
     if (m_hDrawingView && IsWindow(m_hDrawingView)) ::ShowWindow(m_hDrawingView, SW_HIDE);
     show->ShowWindow(SW_SHOW);
+    // The raytrace layout shown again: its image is copied anew from the view, with the effects.
+    if (becomesCurrent && m_nCurrentView == OV4_VIEW_RAYTRACE)
+      if (auto* raytrace = dynamic_cast<COV4RaytraceWindow*>(show)) raytrace->UpdateImage();
     show->UpdateOV4View(nullptr);
     show->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
   }
