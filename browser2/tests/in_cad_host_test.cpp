@@ -277,8 +277,7 @@ TEST(PlugInInCadHost, ADrawingSavedOnTheWalkaboutLayoutHoldsNeitherOfThePlugInsL
   EXPECT_NE(t.find("probe: layout Orvista Walkabout there\n"), std::string::npos) << t;
   EXPECT_NE(t.find("probe: layout Orvista Raytrace there\n"), std::string::npos) << t;
 
-  const std::string names = run(python() + " -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-                                "print('|'.join(d.layout_names_in_taborder()))\" " + dxf, &status);
+  const std::string names = ezdxf_layout_names(dxf, "|", &status);
   ASSERT_EQ(status, 0) << names;
   EXPECT_EQ(names, "Model|Layout1\n");
   AcDbDatabase back(false, true);
