@@ -81,7 +81,7 @@ void COV4::OnDocumentLoad(AcApDocument* doc) {
       if (ov4_OvCamera* camera = ov4_OvCamera::cast(object)) camera->setInternallyDisabled(0);
       object->close();
     }
-    // Slot: the view takes the walkabout camera's eye, target, lens and rotation.
+    view->SetFromWalkaboutCamera();
   } else {
     CreateWalkaboutCamera();
   }

@@ -245,9 +245,19 @@ void COV4LayoutControl::ShowCurrentOV4View() {
   }
 }
 
+namespace {
+// The current drawing's render view takes the walkabout camera's place.
+void ViewFromWalkaboutCamera() {
+  COV4DocumentManager* documents = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
+  if (COV4View* view = documents ? documents->GetViewForDocument(acDocManagerPtr()->curDocument(), nullptr) : nullptr)
+    view->SetFromWalkaboutCamera();
+}
+}  // namespace
+
 void COV4LayoutControl::SetCurrentLayout(int viewType) {
   m_nPreviousView = m_nCurrentView;
   m_nCurrentView = viewType;
+  if (viewType == OV4_VIEW_WALKABOUT) ViewFromWalkaboutCamera();
 }
 
 void COV4LayoutControl::SetCurrentLayout(const WCHAR* name) {
@@ -292,8 +302,10 @@ void COV4LayoutControl::OnLayoutSwitched(const WCHAR* layout) {
   SetCurrentLayout(layout);
   if (InOV4View()) {
     if (g_pOV4 && g_pOV4->GetDocumentManager())
-      if (COV4View* view = g_pOV4->GetDocumentManager()->GetViewForDocument(m_pDocument, nullptr))
+      if (COV4View* view = g_pOV4->GetDocumentManager()->GetViewForDocument(m_pDocument, nullptr)) {
+        view->SetFromWalkaboutCamera();
         view->GetCurrentRaytraceSettings();
+      }
     ClearLayout();
   } else if (m_nPreviousView == OV4_VIEW_WALKABOUT || m_nPreviousView == OV4_VIEW_RAYTRACE) {
     RestoreLayoutSettings();
