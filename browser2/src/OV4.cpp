@@ -5,6 +5,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4CommandList.h>
+#include <browser2/OV4DocManagerReactor.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EditorReactor.h>
@@ -70,11 +71,13 @@ COV4::~COV4() {
   if (m_bLazyTimerSet)
     if (CWnd* frame = acedGetAcadFrame(); frame && frame->m_hWnd) ::KillTimer(frame->m_hWnd, kLazyTimer);
   // Slot: the three thread hooks are removed here once they are installed by the start.
-  // Slot: the post-effect host and the two other reactors.
+  // Slot: the post-effect host and the second editor reactor.
   delete m_pDockerManager;
   m_pDockerManager = nullptr;
   delete m_pLayoutControls;
   m_pLayoutControls = nullptr;
+  delete m_pDocManagerReactor;
+  m_pDocManagerReactor = nullptr;
   delete m_pEditorReactor;
   m_pEditorReactor = nullptr;
   // Slot: the drop-target override ends, then the API object and the drop target go.
@@ -267,7 +270,7 @@ int COV4::Start() {
   // Slot, in this order: the content-usage list and drop target.
   m_pLayoutControls = new COV4LayoutControlList;
   m_pLayoutControls->GetRecordForDocument(acDocManagerPtr()->curDocument());
-  // Slot: the document-manager reactor.
+  m_pDocManagerReactor = new ov4_DocManagerReactor(true);
   m_pEditorReactor = new ov4_MyEditorReactor(true);
   // Slot, in this order: the second editor reactor and the missing-content dialog object.
   m_pDockerManager = new COV4DockerManager;

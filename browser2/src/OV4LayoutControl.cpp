@@ -234,16 +234,30 @@ void COV4LayoutControl::ShowCurrentOV4View() {
   if (dockers && dockers->IsOnVisibleDockingPanel(kind) && m_bSwitchedByCommand && g_pOV4 && g_pOV4->IsAutomaticSwitchEnabled())
     dockers->EnsureManagerVisible(kind);
   if (show && show->EnsureCreated()) {
+    const BOOL becomesCurrent = !show->IsWindowVisible();
     if (m_hDrawingView && IsWindow(m_hDrawingView)) ::ShowWindow(m_hDrawingView, SW_HIDE);
     show->ShowWindow(SW_SHOW);
+    // The raytrace layout shown again: its image is copied anew from the view, with the effects.
+    if (becomesCurrent && m_nCurrentView == OV4_VIEW_RAYTRACE)
+      if (auto* raytrace = dynamic_cast<COV4RaytraceWindow*>(show)) raytrace->UpdateImage();
     show->UpdateOV4View(nullptr);
     show->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
   }
 }
 
+namespace {
+// The current drawing's render view takes the walkabout camera's place.
+void ViewFromWalkaboutCamera() {
+  COV4DocumentManager* documents = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
+  if (COV4View* view = documents ? documents->GetViewForDocument(acDocManagerPtr()->curDocument(), nullptr) : nullptr)
+    view->SetFromWalkaboutCamera();
+}
+}  // namespace
+
 void COV4LayoutControl::SetCurrentLayout(int viewType) {
   m_nPreviousView = m_nCurrentView;
   m_nCurrentView = viewType;
+  if (viewType == OV4_VIEW_WALKABOUT) ViewFromWalkaboutCamera();
 }
 
 void COV4LayoutControl::SetCurrentLayout(const WCHAR* name) {
@@ -288,8 +302,10 @@ void COV4LayoutControl::OnLayoutSwitched(const WCHAR* layout) {
   SetCurrentLayout(layout);
   if (InOV4View()) {
     if (g_pOV4 && g_pOV4->GetDocumentManager())
-      if (COV4View* view = g_pOV4->GetDocumentManager()->GetViewForDocument(m_pDocument, nullptr))
+      if (COV4View* view = g_pOV4->GetDocumentManager()->GetViewForDocument(m_pDocument, nullptr)) {
+        view->SetFromWalkaboutCamera();
         view->GetCurrentRaytraceSettings();
+      }
     ClearLayout();
   } else if (m_nPreviousView == OV4_VIEW_WALKABOUT || m_nPreviousView == OV4_VIEW_RAYTRACE) {
     RestoreLayoutSettings();

@@ -222,6 +222,55 @@ int COV4View::SaveCurrentRaytraceSettings() {
   return result;
 }
 
+BOOL COV4View::SetFromCamera(AcDbObjectId cameraId) {
+  if (g_pOV4 && g_pOV4->SpecialViewLoaded()) return FALSE;
+  AcDbObject* object = nullptr;
+  if (cameraId.isNull() || !ov4_OvCamera::desc() || acdbOpenAcDbObject(object, cameraId, AcDb::kForRead) != Acad::eOk)
+    return FALSE;
+  ov4_OvCamera* camera = ov4_OvCamera::cast(object);
+  if (!camera) {
+    object->close();
+    return FALSE;
+  }
+  AcGePoint3d eyePoint, targetPoint;
+  double angle = 0, rotation = 0;
+  camera->camera(eyePoint);
+  camera->target(targetPoint);
+  camera->angle(angle);
+  camera->rotation(rotation);
+  camera->close();
+  const double eye[3] = {eyePoint.x, eyePoint.y, eyePoint.z};
+  m_target[0] = targetPoint.x;
+  m_target[1] = targetPoint.y;
+  m_target[2] = targetPoint.z;
+  // The eye looks at the kept target.
+  SetEyePoint(eye);
+  const double direction[3] = {m_target[0] - eye[0], m_target[1] - eye[1], m_target[2] - eye[2]};
+  SetViewDirection(direction);
+  UpdateWidthFromFOV();
+  LockThirdAxis();
+  SetFOV(degreeToRadian(angle));
+  SetRotation(degreeToRadian(rotation));
+  LockThirdAxis();
+  return TRUE;
+}
+
+namespace {
+// A camera id of the drawing's storage object (null when the storage does not open).
+AcDbObjectId stored_camera(AcApDocument* drawing, bool current) {
+  AcDbObjectId id;
+  COV4DocumentStorage* storage = g_pOV4 ? g_pOV4->GetDocumentStorageObject(drawing, FALSE) : nullptr;
+  if (!storage) return id;
+  id = current ? storage->GetCurrentCameraId() : AcDbObjectId();
+  if (id.isNull()) id = storage->GetWalkaboutCameraId();
+  storage->close();
+  return id;
+}
+}  // namespace
+
+BOOL COV4View::SetFromWalkaboutCamera() { return SetFromCamera(stored_camera(m_drawing, false)); }
+BOOL COV4View::SetFromCurrentCamera() { return SetFromCamera(stored_camera(m_drawing, true)); }
+
 int COV4View::SetRaytraceSettingsFromCamera(AcDbObjectId cameraId) {
   GetCurrentRaytraceSettings();
   if (cameraId.isNull() || !ov4_OvCamera::desc()) return 0;

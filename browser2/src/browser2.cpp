@@ -143,7 +143,9 @@ AcRx::AppRetCode COV4App::On_kLoadDwgMsg(void* packet) {
   CAcadDocLock lock;
   DefineLispFunctions();
   g_pOV4->Start();
-  // Slot: the virgin-document and document-load steps for the current document.
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  g_pOV4->ProcessVirginDocument(doc);
+  g_pOV4->OnDocumentLoad(doc);
   if (CWnd* view = acedGetAcadDwgView()) view->SetFocus();
   g_pOV4->FinalizeStart();
   return base;

@@ -3,6 +3,7 @@
 // the drawing count, the lock, and the bad values a registry may hold.
 #include <acdocman.h>
 #include <aced.h>
+#include <browser2/OV4Docker.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4ManagersDialog.h>
 #include <gtest/gtest.h>
@@ -226,4 +227,123 @@ TEST_F(DockingPanels, LockedTheDoubleClickAndTheMenusManagerItemsDoNothing) {
   EXPECT_EQ(moved, 4);
   EXPECT_TRUE(m->GetPanel(moved)->IsVisible());
   EXPECT_TRUE(m->GetPanel(moved)->IsFloating());
+}
+
+namespace {
+// The screen point in the middle of a panel's tab.
+POINT TabPoint(COV4ManagersDialog* panel, int tab) {
+  RECT r{};
+  EXPECT_TRUE(panel->TabControl().GetItemRect(tab, &r));
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  panel->TabControl().ClientToScreen(&p);
+  return p;
+}
+// The user's hand presses at one point, moves past the drag distance and releases at another.
+void Drag(POINT from, POINT to, bool loseCapture = false) {
+  ovw::script_pointer_press(ovw::at_screen(from.x, from.y));
+  ovw::script_pointer_move(ovw::at_screen(from.x + 12, from.y + 3));
+  ovw::script_pointer_move(ovw::at_screen(to.x, to.y));
+  if (loseCapture) ovw::script_pointer_capture_lost();
+  ovw::script_pointer_release(ovw::at_screen(to.x, to.y));
+}
+void TakeActions() {
+  MSG msg;
+  while (ovw::script_modal_idle(acedGetAcadFrame()->m_hWnd))
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+}  // namespace
+
+// Tabs dragged with the user's pointer: inside a panel a tab moves over another; onto another
+// panel's tabs it moves there, selected; released away from every panel it opens alone on a new
+// panel there; the last tab dragged away hides its panel, saved as state 0. A click without moving
+// only selects, and a drag that loses the capture changes nothing.
+TEST_F(DockingPanels, TabsDraggedWithThePointer) {
+  COV4DockerManager* m = Fresh();
+  COV4ManagersDialog* a = m->GetPanel(0);  // 8, 9, 0
+  COV4ManagersDialog* b = m->GetPanel(1);  // 1, 2
+  ASSERT_TRUE(m->OpenDocker(8, FALSE));
+  ASSERT_TRUE(m->OpenDocker(1, FALSE));
+  CMDIFrameWnd* frame = acedGetAcadFrame();
+  POINT left{20, 20}, right{320, 20}, away{700, 500};
+  frame->ClientToScreen(&left);
+  frame->ClientToScreen(&right);
+  frame->ClientToScreen(&away);
+  frame->FloatControlBar(a, CPoint(left.x, left.y));
+  frame->FloatControlBar(b, CPoint(right.x, right.y));
+  frame->ShowWindow(SW_SHOW);  // the host's frame on the screen, so the pointer finds the panels
+
+  Drag(TabPoint(a, 0), TabPoint(a, 2));
+  TakeActions();
+  EXPECT_EQ(Kinds(a), (std::vector<int>{9, 0, 8}));
+  EXPECT_EQ(a->TabControl().GetCurSel(), 2);
+
+  Drag(TabPoint(a, 2), TabPoint(b, 0));
+  TakeActions();
+  EXPECT_EQ(Kinds(a), (std::vector<int>{9, 0}));
+  EXPECT_EQ(Kinds(b), (std::vector<int>{1, 2, 8}));
+  EXPECT_EQ(b->GetManagerForTab(b->TabControl().GetCurSel()), 8);
+
+  Drag(TabPoint(b, 2), away);
+  TakeActions();
+  EXPECT_EQ(Kinds(b), (std::vector<int>{1, 2}));
+  const int alone = m->FindPanelWithManager(8);
+  ASSERT_GE(alone, 4);
+  EXPECT_EQ(Kinds(m->GetPanel(alone)), std::vector<int>{8});
+  EXPECT_TRUE(m->GetPanel(alone)->IsVisible());
+  EXPECT_TRUE(m->GetPanel(alone)->IsFloating());
+
+  // A drag whose capture is taken away moves nothing; a click only selects.
+  Drag(TabPoint(b, 0), TabPoint(a, 0), true);
+  ovw::script_pointer_click(ovw::at_screen(TabPoint(b, 1).x, TabPoint(b, 1).y));
+  TakeActions();
+  EXPECT_EQ(b->TabControl().GetCurSel(), 1);
+  EXPECT_EQ(Kinds(b), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Kinds(a), (std::vector<int>{9, 0}));
+
+  for (int i = 0; i < 2; ++i) {
+    Drag(TabPoint(a, 0), TabPoint(b, 0));
+    TakeActions();
+  }
+  EXPECT_EQ(Kinds(b), (std::vector<int>{1, 2, 9, 0}));
+  EXPECT_EQ(a->NumberOfTabs(), 0);
+  EXPECT_FALSE(a->IsVisible());
+  EXPECT_FALSE(a->IsOpen());
+  EXPECT_EQ(Saved()[0], 0u);
+}
+
+namespace {
+class TestStartPage : public COV4Docker {
+ public:
+  TestStartPage() : COV4Docker(12094) {}
+  BOOL IsDocumentIndependent() override { return TRUE; }
+};
+// The start page's kind has the test's manager while it lives.
+struct StartPageKind {
+  StartPageKind() {
+    COV4DockerManager::RegisterManagerKind(11, [](AcApDocument*) -> COV4Docker* { return new TestStartPage; });
+  }
+  ~StartPageKind() { COV4DockerManager::RegisterManagerKind(11, nullptr); }
+};
+}  // namespace
+
+// A panel destroyed while its manager shows on it takes the manager's window along; what the
+// docker manager does afterwards with that panel fails quietly, and everything goes cleanly.
+TEST_F(DockingPanels, APanelDestroyedWhileItsManagerShows) {
+  StartPageKind kind;
+  COV4DockerManager* m = Fresh();
+  ASSERT_TRUE(m->OpenDocker(11, FALSE));
+  COV4Docker* page = m->GetDocker(11);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->m_hWnd, nullptr);
+  EXPECT_TRUE(page->IsVisible());
+  COV4ManagersDialog* panel = m->GetPanel(m->FindPanelWithManager(11));
+  ASSERT_TRUE(panel->DestroyWindow());
+  EXPECT_EQ(page->m_hWnd, nullptr);
+  m->OpenDocker(11, FALSE);
+  m->UpdateAllDockers();
+  m->AddManagerToDocker(m->FindPanelWithManager(11), 1, TRUE);
+  m->EnsureManagerCreated(11);
+  m->HideDocker(11);
+  EXPECT_TRUE(m->SaveDockingPanelsToRegistry());
+  manager.reset();
 }

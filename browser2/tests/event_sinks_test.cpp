@@ -7,6 +7,7 @@
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4UnitsHandler.h>
+#include <win32/text.h>
 
 #include "ov4_fixture.h"
 #include "ov_test_env.h"
@@ -439,4 +440,74 @@ TEST_F(EventSinks, TheLazyTimerTicksTheCurrentDrawing) {
   EXPECT_EQ(std::count(forA.got.begin(), forA.got.end(), 27), 2);
   EXPECT_TRUE(forB.got.empty());
   acedRegCmds->removeGroup(u"OVSINKTEST");
+}
+
+namespace {
+// A line appended to the drawing's model space; its id.
+AcDbObjectId add_line(AcApDocument* doc) {
+  AcDbBlockTable* table = nullptr;
+  EXPECT_EQ(doc->database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+  AcDbSymbolTableRecord* record = nullptr;
+  EXPECT_EQ(table->getAt(AcDbBlockTableRecord::kModelSpace, record, AcDb::kForWrite), Acad::eOk);
+  table->close();
+  auto* line = new AcDbLine;
+  line->setEndPoint(AcGePoint3d(1, 1, 0));
+  AcDbObjectId id;
+  EXPECT_EQ(AcDbBlockTableRecord::cast(record)->appendAcDbEntity(id, line), Acad::eOk);
+  line->close();
+  record->close();
+  return id;
+}
+int count_of(const std::vector<int>& got, int number) { return int(std::count(got.begin(), got.end(), number)); }
+}  // namespace
+
+// The current drawing's database is watched: a line appended there is told as appended, its
+// erasure as deleted and then changed; made current, the other drawing is watched instead and
+// told as changed to; a drawing listed as destroyed made current is watched by none and told
+// nothing. While a drawing renders, locks for the vetoed commands are refused in any drawing.
+TEST_F(EventSinks, TheDatabaseReactorFollowsTheCurrentDrawing) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  Recorder all;
+  all.RegisterEventSink(nullptr);
+  const AcDbObjectId line = add_line(a);
+  EXPECT_EQ(count_of(all.got, 2), 1);
+  all.got.clear();
+  AcDbEntity* entity = nullptr;
+  ASSERT_EQ(acdbOpenObject(entity, line, AcDb::kForWrite), Acad::eOk);
+  ASSERT_EQ(entity->erase(), Acad::eOk);
+  entity->close();
+  ASSERT_GE(all.got.size(), 2u);
+  EXPECT_EQ(all.got[0], 3);
+  EXPECT_EQ(all.got[1], 1);
+
+  all.got.clear();
+  ASSERT_EQ(acDocManagerPtr()->setCurDocument(b), Acad::eOk);
+  EXPECT_EQ(count_of(all.got, 4), 1);
+  add_line(a);
+  EXPECT_EQ(count_of(all.got, 2), 0);
+  add_line(b);
+  EXPECT_EQ(count_of(all.got, 2), 1);
+
+  all.got.clear();
+  docs->MarkDocumentDestroyed(a);
+  ASSERT_EQ(acDocManagerPtr()->setCurDocument(a), Acad::eOk);
+  add_line(a);
+  add_line(b);
+  EXPECT_TRUE(all.got.empty());
+
+  const struct {
+    bool rendering;
+    const char16_t* command;
+    Acad::ErrorStatus lock;
+  } locks[] = {{false, u"PLOT", Acad::eOk}, {true, u"plot", Acad::eVetoed}, {true, u"Tablet", Acad::eVetoed},
+               {true, u"LINE", Acad::eOk}, {true, u"#PLOT", Acad::eOk}};
+  for (const auto& l : locks) {
+    g_pOV4->SetCurrentlyRenderingDocument(nullptr);
+    if (l.rendering) g_pOV4->SetCurrentlyRenderingDocument(b);
+    const Acad::ErrorStatus es = acDocManagerPtr()->lockDocument(a, AcApDocument::kWrite, l.command);
+    EXPECT_EQ(es, l.lock) << utf16_to_utf8(l.command);
+    if (es == Acad::eOk) acDocManagerPtr()->unlockDocument(a);
+  }
+  g_pOV4->SetCurrentlyRenderingDocument(nullptr);
 }

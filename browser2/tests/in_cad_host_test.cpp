@@ -256,3 +256,35 @@ TEST(PlugInInCadHost, GermanCommandsAndEnglishHelpTopics) {
   EXPECT_NE(t.find("probe: last ov4_writevrmlfile Utilities/idh_export_to_vrml\n"), std::string::npos);
   EXPECT_NE(t.find("probe: OV4_ command gone\n"), std::string::npos);
 }
+
+// Saved on the walkabout layout in the host: ezdxf, in another process, lists neither of the
+// plug-in's layouts in the DXF the host wrote, nor does our drawing file hold them opened again;
+// afterwards both are back and the walkabout layout is current.
+TEST(PlugInInCadHost, ADrawingSavedOnTheWalkaboutLayoutHoldsNeitherOfThePlugInsLayouts) {
+  install_staged(false);
+  const std::string dxf = temp_path("walkabout.dxf"), dwg = temp_path("walkabout.dwg");
+  std::filesystem::remove(dxf);
+  std::filesystem::remove(dwg);
+  auto windows = [](const std::string& host) { return utf16_to_utf8(ovw_windows_path(host)); };
+  int status = -1;
+  const std::string t = run_host({"ov4_render", "ov4_switchtowalkabout", "(getvar \"CTAB\")", "SAVEAS " + windows(dxf),
+                                  "SAVEAS " + windows(dwg), "(getvar \"CTAB\")", "(ov4probe_layout \"Orvista Walkabout\")",
+                                  "(ov4probe_layout \"Orvista Raytrace\")"},
+                                 &status);
+  ASSERT_EQ(status, 0) << t;
+  const std::string current = "Command: (getvar \"CTAB\")\n\"Orvista Walkabout\"\n";
+  EXPECT_EQ(count(t, current), 2u) << t;
+  EXPECT_NE(t.find("probe: layout Orvista Walkabout there\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("probe: layout Orvista Raytrace there\n"), std::string::npos) << t;
+
+  const std::string names = ezdxf_layout_names(dxf, "|", &status);
+  ASSERT_EQ(status, 0) << names;
+  EXPECT_EQ(names, "Model|Layout1\n");
+  AcDbDatabase back(false, true);
+  ASSERT_EQ(back.readDwgFile(wpath(dwg).c_str()), Acad::eOk);
+  AcDbLayoutManager* layouts = acdbHostApplicationServices()->layoutManager();
+  ASSERT_NE(layouts, nullptr);
+  EXPECT_EQ(layouts->countLayouts(&back), 2);
+  EXPECT_TRUE(layouts->findLayoutNamed(u"Orvista Walkabout", &back).isNull());
+  EXPECT_TRUE(layouts->findLayoutNamed(u"Orvista Raytrace", &back).isNull());
+}

@@ -198,8 +198,7 @@ TEST(LayoutControl, SavedDrawingsHoldNeitherOfThePlugInsLayouts) {
     EXPECT_EQ(g_pOV4->CurrentlySavingDocument(), nullptr);
   }
   int status = -1;
-  const std::string names = run(python() + " -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-                                "print('|'.join(d.layout_names_in_taborder()))\" " + dxf, &status);
+  const std::string names = ezdxf_layout_names(dxf, "|", &status);
   ASSERT_EQ(status, 0) << names;
   EXPECT_EQ(names, "Model|Layout1\n");
   {

@@ -253,6 +253,44 @@ TEST_F(RaytraceWindow, AProgressiveRenderingIsShownAsTheThrottleAllowsAndEndsWit
   EXPECT_FALSE(window->IsImageSaved());
 }
 
+// The raytrace layout made current again copies the view's image anew and runs the effects over
+// it once; announcing it while it is current copies nothing more.
+FakeView* g_layoutView = nullptr;
+TEST_F(RaytraceWindow, TheImageIsCopiedAgainWhenTheRaytraceLayoutBecomesCurrent) {
+  g_layoutView = view.get();
+  COV4LayoutControl::RegisterLayoutViewFactory(
+      OV4_VIEW_RAYTRACE, [](AcApDocument* doc) -> COV4LayoutView* { return new TestWindow(doc, g_layoutView); });
+  auto control = std::make_unique<COV4LayoutControl>(drawing);
+  COV4LayoutControl::RegisterLayoutViewFactory(OV4_VIEW_RAYTRACE, nullptr);
+  ASSERT_EQ(control->CreateLayouts(), 1);
+  control->OnLayoutWillChange(OV4_VIEW_RAYTRACE);
+  auto* shown = dynamic_cast<COV4RaytraceWindow*>(control->GetRaytraceView(TRUE));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->GetPlugInManager()->EnablePlugIn(kInvert, true));
+  view->SetResolution(16, 8);
+  shown->OnNewRaytrace(view.get());
+  ASSERT_NE(shown->GetDIB(), nullptr);
+  g_inversions = 0;
+  view->copies = 0;
+
+  control->OnLayoutWillChange(OV4_VIEW_MODEL);
+  EXPECT_FALSE(shown->IsWindowVisible());
+  EXPECT_EQ(view->copies, 0);  // a hidden window copies nothing
+  control->OnLayoutWillChange(OV4_VIEW_RAYTRACE);
+  EXPECT_TRUE(shown->IsWindowVisible());
+  EXPECT_EQ(view->copies, 1);
+  EXPECT_EQ(view->lastFlags, 0);
+  EXPECT_EQ(g_inversions.load(), 1);
+  float r = 0, g = 0, b = 0;
+  ASSERT_TRUE(shown->GetPostEffectImage()->GetDIBPixel(5, 7 - 3, r, g, b));
+  EXPECT_NEAR(r * 255.0f, 255 - 5, 1.0f);
+  EXPECT_NEAR(g * 255.0f, 255 - 3, 1.0f);
+  control->OnLayoutWillChange(OV4_VIEW_RAYTRACE);
+  EXPECT_EQ(view->copies, 1);
+  EXPECT_EQ(g_inversions.load(), 1);
+  control.reset();
+}
+
 // 801 x 601 pixels at 50 % scroll over 400 x 300; the wheel zooms three levels a -360 turn,
 // keeping the image point under the cursor, never below 5 %; half a notch does nothing, nor a
 // turn over a window without image; zoom messages outside the table change nothing.

@@ -554,3 +554,56 @@ TEST_F(RenderView, AutomaticSavesTakeUniqueNamesBesideTheDrawing) {
 }
 
 }  // namespace
+
+// The view takes a camera's eye, target, lens angle and roll; the walkabout camera and the current
+// camera (the walkabout one while none is current) come from the drawing's storage. A special view,
+// a null id or an object that is no camera changes nothing.
+TEST_F(RenderView, TheViewTakesACamerasPlace) {
+  COV4Doc* doc = box();
+  ASSERT_NE(doc, nullptr);
+  register_storage();
+  auto make = [](AcGePoint3d eye, AcGePoint3d target, double angle, double roll) {
+    auto* camera = new ov4_OvCamera(eye, target, angle, AcGeVector3d(0, 0, 1), u"C", false);
+    camera->setRotation(roll);
+    AcDbObjectId id;
+    EXPECT_TRUE(AddEntityToDwg(camera, id));
+    camera->close();
+    return id;
+  };
+  const AcDbObjectId walk = make(AcGePoint3d(1, 2, 3), AcGePoint3d(31, 42, 3), 40, 10);
+  const AcDbObjectId other = make(AcGePoint3d(-5, 0, 1), AcGePoint3d(0, 0, 1), 60, 0);
+  COV4DocumentStorage* s = storage(drawing);
+  ASSERT_NE(s, nullptr);
+  s->SetWalkaboutCameraId(walk);
+  s->close();
+  COV4View view(drawing, doc, u"Main");
+  auto expect_at = [&](const double eye[3], const double target[3], double angle, double roll) {
+    double e[3], t[3];
+    view.EyePoint(e);
+    view.Target(t);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(e[i], eye[i], 1e-9);
+      EXPECT_NEAR(t[i], target[i], 1e-9);
+    }
+    EXPECT_NEAR(view.FOV(), angle * M_PI / 180.0, 1e-9);
+    EXPECT_NEAR(view.Rotation(), roll * M_PI / 180.0, 1e-9);
+  };
+  const double walkEye[3] = {1, 2, 3}, walkTarget[3] = {31, 42, 3}, otherEye[3] = {-5, 0, 1}, otherTarget[3] = {0, 0, 1};
+  ASSERT_TRUE(view.SetFromCurrentCamera());  // no current camera: the walkabout one
+  expect_at(walkEye, walkTarget, 40, 10);
+  ASSERT_TRUE(view.SetFromCamera(other));
+  expect_at(otherEye, otherTarget, 60, 0);
+  ASSERT_TRUE(view.SetFromWalkaboutCamera());
+  expect_at(walkEye, walkTarget, 40, 10);
+
+  g_pOV4->SetSpecialViewLoaded(TRUE);
+  EXPECT_FALSE(view.SetFromCamera(other));
+  g_pOV4->SetSpecialViewLoaded(FALSE);
+  EXPECT_FALSE(view.SetFromCamera(AcDbObjectId()));
+  s = storage(drawing);
+  ASSERT_NE(s, nullptr);
+  const AcDbObjectId notACamera = s->objectId();
+  s->close();
+  EXPECT_FALSE(view.SetFromCamera(notACamera));
+  expect_at(walkEye, walkTarget, 40, 10);
+}

@@ -87,6 +87,18 @@ class COV4 : public IOV4EventSink {
   void CheckIfPreviousCrashedInVideoCardDriver();
   COV4SplashDlg* GetSplashDlg() const { return m_pSplashDlg; }
 
+  // ---- Each drawing's load ----
+  // The drawing holds none of the product's data yet (asking also marks it initialised); FALSE
+  // without toolkit host or lock.
+  BOOL IsVirginDocument(AcApDocument* doc);
+  // A drawing without the product's data gets its defaults and its storage object.
+  void ProcessVirginDocument(AcApDocument* doc);
+  void SetOV4Defaults(AcApDocument* doc);
+  // A loaded drawing brought up to date: its view's settings, the walkabout camera, the panels
+  // told, the layout control's load, the last loaded document, the projection, the storage's
+  // post-effect states. Nothing more for a drawing without view.
+  void OnDocumentLoad(AcApDocument* doc);
+
   // ---- Accessors and flags ----
   CNKTString GetRootPath() const { return m_strRootPath; }
   CMyOv3Toolkit* GetToolkitObject() const { return m_pToolkit; }

@@ -84,6 +84,12 @@ class COV4View : public COv4AcView {
   // camera: 1 when the drawing's stay, 0 after applying the camera's or for a null or unreadable
   // camera.
   int SetRaytraceSettingsFromCamera(AcDbObjectId camera);
+  // Eye, target, lens angle and roll of a camera entity; FALSE while a special view is loaded or
+  // when the camera does not open. The walkabout camera and the current camera (else the walkabout
+  // one) are named by the drawing's storage object.
+  BOOL SetFromCamera(AcDbObjectId camera);
+  BOOL SetFromWalkaboutCamera();
+  BOOL SetFromCurrentCamera();
   // The resolution of the CAD program's current viewport (scaled, or at the stored height), then
   // the current CAD view.
   int SetToCurrentModelSpaceView();

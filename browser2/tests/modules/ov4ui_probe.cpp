@@ -6,7 +6,7 @@
 // (ov4probe_group) how many registrations the group "OV4_" holds besides the probe's own, and the
 // current drawing's help topics (their number, the first and the last). (ov4probe_open "path")
 // opens a drawing, with every class the modules registered, as the current one and prints the
-// status.
+// status. (ov4probe_layout "name") prints whether the current drawing has a layout of that name.
 #include <acdocman.h>
 #include <aced.h>
 #include <browser2/OV4.h>
@@ -72,6 +72,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedDefun(u"ov4probe_slots", 2);
       acedDefun(u"ov4probe_group", 3);
       acedDefun(u"ov4probe_open", 4);
+      acedDefun(u"ov4probe_layout", 5);
       break;
     case AcRx::kInvkSubrMsg:
       if (acedGetFunCode() == 1) acedRetInt(int(ovacad_undo_records().size()));
@@ -89,6 +90,14 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       }
       if (acedGetFunCode() == 3) {
         report_group();
+        acedRetVoid();
+      }
+      if (acedGetFunCode() == 5) {
+        const resbuf* args = acedGetArgs();
+        AcDbLayoutManager* layouts = acdbHostApplicationServices()->layoutManager();
+        if (args && args->restype == RTSTR && layouts)
+          acutPrintf(u"probe: layout %s %s\n", args->resval.rstring,
+                     layouts->findLayoutNamed(args->resval.rstring).isNull() ? u"missing" : u"there");
         acedRetVoid();
       }
       break;

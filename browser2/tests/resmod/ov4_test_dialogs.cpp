@@ -19,6 +19,9 @@ ovw::res::Module resources() {
                            Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 90, 80, 50, 14},
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 144, 80, 50, 14},
                        }});
+  // A manager panel's page (the start page's template), a child of a docking panel's tabs.
+  m.dialogs.push_back({.id = 12094, .caption = u"", .style = WS_CHILD | DS_CONTROL, .x = 0, .y = 0, .cx = 150, .cy = 200,
+                       .controls = {Control{12095, u"Static", u"Start", WS_VISIBLE, 0, 6, 8, 60, 8}}});
   // The product icon, as the plug-in's own module holds it.
   m.icons.push_back({.id = 2510, .width = 32, .height = 32});
   return m;

@@ -35,9 +35,26 @@ class CNKTReorderTabCtrl : public CTabCtrl {
   // The tab under a client point, -1 for none.
   int HitTab(POINT client) const;
 
+  // The tab's text, image and item data moved to another index (the selection follows it).
+  BOOL MoveTab(int from, int to);
+
  protected:
   LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
+  // A press on a tab may begin a drag; once the pointer has moved past the drag distance, the
+  // release decides: over another tab of this control the tab moves there (0x925); over another
+  // reorderable control the tab moves to it (0x924, maybe 0x923, then 0x922 from the other);
+  // outside this control it is dragged off (0x921). Losing the capture ends the drag unnoticed.
+  LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLButtonUp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCaptureChanged(WPARAM wParam, LPARAM lParam);
+  // Takes a tab dropped from another control at the client point: inserted over the tab there,
+  // else at the end; its parent hears 0x922.
+  void AcceptDroppedTab(const TCITEMW& item, POINT client);
 
   bool m_bReordering = true;
   bool m_bAbbreviate = true;
+  int m_nDragTab = -1;  // the pressed tab while a drag may be under way
+  POINT m_dragStart{0, 0};
+  bool m_bDragging = false;
 };

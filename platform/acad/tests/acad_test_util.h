@@ -32,6 +32,12 @@ inline std::string python() { return "/usr/bin/python3"; }
 inline std::string ezdxf_script(const std::string& script, const std::string& args, int* status = nullptr) {
   return run(python() + " " + data_dir() + "/" + script + " " + args, status);
 }
+// The layout names of a DXF file in tab order, as ezdxf reads them in another process, joined by
+// the separator and ended by a newline.
+inline std::string ezdxf_layout_names(const std::string& dxf, const std::string& separator, int* status = nullptr) {
+  return run(python() + " -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+             "print('" + separator + "'.join(d.layout_names_in_taborder()))\" " + dxf, status);
+}
 
 // The id of the entity made last.
 inline AcDbObjectId last_entity_id() {

@@ -1279,8 +1279,7 @@ TEST_F(CadEditor, MadeLayoutsAreFiledAndSavesAreHeard) {
   }
   // Another program reads the layouts of the DXF file.
   int status = -1;
-  const std::string names = run(python() + " -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-                                "print(' '.join(d.layout_names_in_taborder()))\" " + temp_path("layouts.dxf"), &status);
+  const std::string names = ezdxf_layout_names(temp_path("layouts.dxf"), " ", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(names, "Model Layout1 Walk Trace\n");
   ovacad_refuse_saves(true);

@@ -28,7 +28,8 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD) {
   POINT at = point;
   ::ScreenToClient(m_hWnd, &at);
   bar->SetFloating(TRUE);
-  bar->SetWindowPos(nullptr, at.x, at.y, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // A floating bar lies above what the frame holds (the drawings among it).
+  bar->SetWindowPos(nullptr /* the top */, at.x, at.y, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
 }
 
 BOOL CFrameWnd::DockControlBar(CControlBar* bar, UINT side) {

@@ -1,5 +1,6 @@
 // Icons drawn on a memory DC, read back by pixel.
 #include "gdi_canvas.h"
+#include "win32/commctrl.h"
 #include "win32/modules.h"
 #include "win32/user.h"
 
@@ -63,6 +64,35 @@ TEST(GdiIcons, PartlyOutsideTheDcAndRefusals) {
   EXPECT_FALSE(DrawIcon(nullptr, 0, 0, icon));
   EXPECT_FALSE(DrawIconEx(c.dc, 0, 0, icon, 0, 0, 0, nullptr, 0));
   EXPECT_FALSE(DrawIcon(c.dc, 0, 0, reinterpret_cast<HICON>(c.dc)));  // a DC is no icon
+}
+
+// An icon in a masked image list keeps its picture and leaves out the pixels it does not cover; a
+// replacement takes the old image's place; a bad index or no icon changes nothing.
+TEST(GdiIcons, ImageListsTakeIconsAndReplaceThem) {
+  HICON icon = test_icon();
+  ASSERT_TRUE(icon);
+  HIMAGELIST list = ImageList_Create(3, 2, ILC_COLOR32 | ILC_MASK, 1, 1);
+  const uint32_t grey[6] = {0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080};
+  HBITMAP plain = CreateBitmap(3, 2, 1, 32, grey);
+  ASSERT_EQ(ImageList_Add(list, plain, nullptr), 0);
+  DeleteObject(plain);
+  EXPECT_EQ(ImageList_AddIcon(list, icon), 1);
+  EXPECT_EQ(ImageList_ReplaceIcon(list, 0, icon), 0);
+  EXPECT_EQ(ImageList_ReplaceIcon(list, 2, icon), -1);
+  EXPECT_EQ(ImageList_ReplaceIcon(list, -2, icon), -1);
+  EXPECT_EQ(ImageList_ReplaceIcon(list, 0, nullptr), -1);
+  EXPECT_EQ(ImageList_GetImageCount(list), 2);
+  Canvas c(8, 2);
+  for (int image : {0, 1}) {
+    const int x = image * 4;
+    ASSERT_TRUE(ImageList_Draw(list, image, c.dc, x, 0, ILD_NORMAL));
+    EXPECT_EQ(c.at(x, 0), RGB(255, 0, 0)) << image;
+    EXPECT_EQ(c.at(x, 1), RGB(0, 255, 0)) << image;
+    EXPECT_EQ(c.at(x + 2, 1), RGB(0, 0, 0)) << image;
+    EXPECT_EQ(c.at(x + 2, 0), kWhite) << image;  // not covered: what lay beneath stays
+    EXPECT_EQ(c.at(x + 1, 1), kWhite) << image;
+  }
+  ImageList_Destroy(list);
 }
 
 }  // namespace

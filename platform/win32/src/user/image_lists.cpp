@@ -151,14 +151,29 @@ int ImageList_ReplaceIcon(HIMAGELIST h, int index, HICON icon) {
   int cx = 0, cy = 0;
   if (!icon || !ImageList_GetIconSize(h, &cx, &cy)) return -1;
   if (index != -1 && (index < 0 || index >= ImageList_GetImageCount(h))) return -1;
-  // The icon drawn over black with its own alpha, as the list keeps pictures.
+  // The icon drawn over black with its own alpha, as the list keeps pictures; drawn over white as
+  // well, the pixels it leaves black in one and white in the other are those it does not cover,
+  // which the mask (white) leaves out of a masked list.
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP picture = CreateBitmap(cx, cy, 1, 32, nullptr);
-  HGDIOBJ old = SelectObject(dc, picture);
+  HBITMAP overWhite = CreateBitmap(cx, cy, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, overWhite);
+  RECT all{0, 0, cx, cy};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawIconEx(dc, 0, 0, icon, cx, cy, 0, nullptr, DI_NORMAL);
+  SelectObject(dc, picture);
   DrawIconEx(dc, 0, 0, icon, cx, cy, 0, nullptr, DI_NORMAL);
   SelectObject(dc, old);
   DeleteDC(dc);
-  int added = ImageList_Add(h, picture, nullptr);
+  int w = 0, hh = 0;
+  const std::vector<COLORREF> black = bitmap_pixels(picture, w, hh), white = bitmap_pixels(overWhite, w, hh);
+  std::vector<uint32_t> holes(black.size());
+  for (size_t i = 0; i < holes.size() && i < white.size(); ++i)
+    holes[i] = black[i] == RGB(0, 0, 0) && white[i] == RGB(255, 255, 255) ? 0xFFFFFFu : 0u;
+  HBITMAP mask = CreateBitmap(cx, cy, 1, 32, holes.data());
+  int added = ImageList_Add(h, picture, mask);
+  DeleteObject(mask);
+  DeleteObject(overWhite);
   DeleteObject(picture);
   if (added < 0 || index == -1) return added;
   // Replacing: the new picture takes the old one's place.
