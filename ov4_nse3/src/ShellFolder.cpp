@@ -11,15 +11,18 @@
 
 #include <nkt/file_utils.h>
 
+#include <win32/com_object.h>
 #include <win32/kernel.h>
 #include <win32/oleauto.h>
 #include <win32/send_timeout.h>
+#include <win32/shlwapi.h>
 #include <win32/text.h>
 #include <win32/user.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -296,10 +299,34 @@ HRESULT CMyShellFolder::CreateViewObject(HWND owner, REFIID iid, void** object) 
   return E_NOINTERFACE;
 }
 
+namespace {
+// The folder's items have no file-type associations: every question answers E_NOTIMPL.
+class NoAssociations : public ovw::ComObject<IQueryAssociations> {
+ public:
+  NoAssociations() = default;
+  HRESULT Init(ASSOCF, LPCWSTR, HKEY, HWND) override { return E_NOTIMPL; }
+  HRESULT GetString(ASSOCF, ASSOCSTR, LPCWSTR, LPWSTR, DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetKey(ASSOCF, ASSOCKEY, LPCWSTR, HKEY*) override { return E_NOTIMPL; }
+  HRESULT GetData(ASSOCF, ASSOCDATA, LPCWSTR, void*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetEnum(ASSOCF, ASSOCENUM, LPCWSTR, REFIID, void**) override { return E_NOTIMPL; }
+
+ private:
+  void* interface_of(REFIID iid) override {
+    return iid == IID_IQueryAssociations ? static_cast<IQueryAssociations*>(this) : nullptr;
+  }
+};
+}  // namespace
+
 HRESULT CMyShellFolder::GetUIObjectOf(HWND, UINT count, LPCITEMIDLIST* items, REFIID iid, UINT*, void** object) {
   if (!object) return E_INVALIDARG;
   *object = nullptr;
   if (is_context_menu(iid)) return NseMakeContextMenu(this, count, items, iid, object);
+  if (iid == IID_IQueryAssociations) {
+    auto* associations = new (std::nothrow) NoAssociations();
+    if (!associations) return E_OUTOFMEMORY;
+    *object = static_cast<IQueryAssociations*>(associations);
+    return S_OK;
+  }
   if (iid == IID_IDataObject) return NseMakeDataObject(this, count, items, iid, object);
   if (iid == IID_IDropTarget) return NseMakeDropTarget(this, count && items ? items[0] : nullptr, iid, object);
   if (iid == IID_IShellLinkW || iid == IID_IShellLinkA) return E_NOINTERFACE;

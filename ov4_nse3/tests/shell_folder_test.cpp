@@ -7,6 +7,7 @@
 
 #include <win32/kernel.h>
 #include <win32/oleauto.h>
+#include <win32/shlwapi.h>
 #include <win32/system_version.h>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,16 @@ TEST_F(NamespaceFolders, DetailsColumns) {
   int index = 0;
   EXPECT_EQ(icons->GetIconOf(stoneItem, 0, &index), E_NOTIMPL);  // the item's icon object answers
   icons->Release();
+  // Associations: an object that knows nothing of the item's type.
+  IQueryAssociations* associations = nullptr;
+  ASSERT_EQ(root->GetUIObjectOf(nullptr, 1, &stoneItem, IID_IQueryAssociations, nullptr,
+                                reinterpret_cast<void**>(&associations)),
+            S_OK);
+  WCHAR text[16];
+  DWORD chars = 16;
+  EXPECT_EQ(associations->GetString(0, 1, nullptr, text, &chars), E_NOTIMPL);
+  EXPECT_EQ(associations->Init(0, u".mlib", nullptr, nullptr), E_NOTIMPL);
+  EXPECT_EQ(associations->Release(), 0u);
   ILFree(stone);
   details->Release();
   rootDetails->Release();
