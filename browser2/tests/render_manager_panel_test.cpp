@@ -3,6 +3,7 @@
 // enabling by the rendering state, the command texts its buttons send, the zoom of the drawing's
 // raytrace window, its context menu and the viewer button's icon; and the rendering progress
 // section below it counting the time left down while the drawing's view ray-traces.
+#include <aced.h>
 #include <browser2/FileMgr.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DockerManager.h>
@@ -406,8 +407,16 @@ TEST_F(RenderManagerPanel, TheContextMenuOffersWhatTheRenderingStateAllows) {
   EXPECT_EQ(window->GetZoomIndex(), 12);
 }
 
-TEST_F(RenderManagerPanel, EnterAndEscapeLeaveThePanelOpen) {
+TEST_F(RenderManagerPanel, EnterAndEscapeLeaveThePanelOpenAndHelpShowsItsTopic) {
   make();
+  ov4test::write_text(ov4test::root_path(u"Help\\OV4_1033.chm"), "help");
+  HELPINFO info{};
+  info.cbSize = sizeof info;
+  panel->SendMessage(WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  const auto topics = ovacad_help_requests();
+  ASSERT_FALSE(topics.empty());
+  EXPECT_EQ(topics.back().topic, u"Managers/Render_Manager/idh_manager_render");
+
   for (int vk : {VK_RETURN, VK_ESCAPE}) {
     MSG key{item(P::kRender)->m_hWnd, WM_KEYDOWN, WPARAM(vk), 1, 0, {0, 0}};
     EXPECT_TRUE(AfxPreTranslateMessage(&key)) << vk;
