@@ -40,6 +40,25 @@ ovw::res::Module resources() {
                            Control{2691, u"Static", u"", WS_VISIBLE, 0, 90, 28, 85, 8},
                            Control{2491, PROGRESS_CLASSW, u"", WS_VISIBLE | WS_BORDER, 0, 5, 40, 170, 10},
                        }});
+  // The render manager panel: the large start and stop buttons, the row of small image and zoom
+  // buttons with the zoom combo box; the panel places them itself as it is sized. Each button's
+  // caption is its picture and its tooltip.
+  m.dialogs.push_back({.id = 4300, .caption = u"", .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 160, .cy = 200,
+                       .controls = {
+                           Control{2121, u"Button", u"#139|[5600]", WS_VISIBLE | WS_TABSTOP, 0, 0, 4, 30, 30},
+                           Control{2145, u"Button", u"#140|[5601]", WS_VISIBLE | WS_TABSTOP, 0, 31, 4, 30, 30},
+                           Control{2162, u"Button", u"#141|[5602]", WS_VISIBLE | WS_TABSTOP, 0, 63, 4, 30, 30},
+                           Control{2133, u"Button", u"#127|[5603]", WS_VISIBLE | WS_TABSTOP, 0, 130, 4, 30, 30},
+                           Control{2800, u"Button", u"#251|[5604]", WS_VISIBLE | WS_TABSTOP, 0, 0, 40, 16, 16},
+                           Control{2801, u"Button", u"#250|[5690]", WS_VISIBLE | WS_TABSTOP, 0, 16, 40, 16, 16},
+                           Control{2802, u"Button", u"#252|[5691]", WS_VISIBLE | WS_TABSTOP, 0, 33, 40, 16, 16},
+                           Control{2803, u"Button", u"#253|[5692]", WS_VISIBLE | WS_TABSTOP, 0, 50, 40, 16, 16},
+                           Control{2501, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 73,
+                                   40, 40, 66},
+                           Control{2153, u"Button", u"#205|[5693]", WS_VISIBLE | WS_TABSTOP, 0, 127, 40, 16, 16},
+                           Control{2152, u"Button", u"#211|[5694]", WS_VISIBLE | WS_TABSTOP, 0, 144, 40, 16, 16},
+                       }});
   return m;
 }
 

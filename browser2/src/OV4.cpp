@@ -12,6 +12,7 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4RaytraceManager.h>
 #include <browser2/OV4SplashDlg.h>
 #include <browser2/OV4UnitsHandler.h>
 #include <browser2/Utility.h>
@@ -273,6 +274,8 @@ int COV4::Start() {
   m_pDocManagerReactor = new ov4_DocManagerReactor(true);
   m_pEditorReactor = new ov4_MyEditorReactor(true);
   // Slot, in this order: the second editor reactor and the missing-content dialog object.
+  // The managers that serve all drawings are made by their kinds' factories.
+  COV4RaytraceManager::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;
   m_bDropTargetOverride = FALSE;
   m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));

@@ -7,6 +7,7 @@
 
 #include <acdocman.h>
 #include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4RaytraceWindow.h>
 #include <browser2/browser2Commands.h>
 
 namespace {
@@ -58,6 +59,14 @@ void ov4_ov4_rt() {
   if (AcApDocument* doc = acDocManagerPtr()->curDocument())
     if (COV4LayoutControl* control = g_pOV4 ? g_pOV4->GetLayoutControlManager(doc) : nullptr) control->SwitchToRaytrace();
 }
+// Prints the image of the current drawing's raytrace window.
+void ov4_printimage() {
+  OV4_TRACE();
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  COV4LayoutControl* control = g_pOV4 && doc ? g_pOV4->GetLayoutControlManager(doc) : nullptr;
+  if (auto* window = control ? dynamic_cast<COV4RaytraceWindow*>(control->GetRaytraceView(TRUE)) : nullptr)
+    window->PrintImage();
+}
 OV4_COMMAND_NOT_BUILT(ov4_OV4_CAMERABROWSER, 90030)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_rp, 90031)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_loadmodel, 90032)
@@ -99,7 +108,6 @@ OV4_COMMAND_NOT_BUILT(ov4_dismissfloatingmanagers, 90071)
 OV4_COMMAND_NOT_BUILT(ov4_togglefloatingmanagers, 90072)
 OV4_COMMAND_NOT_BUILT(ov4_objectproperties, 90073)
 OV4_COMMAND_NOT_BUILT(ov4_setautocadviewfromcamera, 90074)
-OV4_COMMAND_NOT_BUILT(ov4_printimage, 90075)
 OV4_COMMAND_NOT_BUILT(ov4_openimageineditor, 90076)
 OV4_COMMAND_NOT_BUILT(ov4_openimageinviewer, 90077)
 OV4_COMMAND_NOT_BUILT(ov4_resetmaterialassignment, 90078)
