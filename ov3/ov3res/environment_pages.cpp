@@ -25,7 +25,7 @@ constexpr auto& swatch = ov3res_swatch;
 
 // A picture the page draws; the gauge takes the pointer itself.
 Control figure(int id, short x, short y, short cx, short cy, DWORD extra = 0) {
-  return Control{id, u"Static", u"", WS_VISIBLE | SS_OWNERDRAW | extra, 0, x, y, cx, cy};
+  return Control{id, u"Static", u"", DWORD(WS_VISIBLE | SS_OWNERDRAW | extra), 0, x, y, cx, cy};
 }
 // The closed box's height: the list opens below it.
 Control drop_list(int id, short x, short y, short cx) {
