@@ -291,9 +291,9 @@ TEST_F(NamespaceFolders, DetailsColumns) {
   ASSERT_EQ(root->GetUIObjectOf(nullptr, 1, &stoneItem, IID_IQueryAssociations, nullptr,
                                 reinterpret_cast<void**>(&associations)),
             S_OK);
-  WCHAR text[16];
+  WCHAR answer[16];
   DWORD chars = 16;
-  EXPECT_EQ(associations->GetString(0, 1, nullptr, text, &chars), E_NOTIMPL);
+  EXPECT_EQ(associations->GetString(0, 1, nullptr, answer, &chars), E_NOTIMPL);
   EXPECT_EQ(associations->Init(0, u".mlib", nullptr, nullptr), E_NOTIMPL);
   EXPECT_EQ(associations->Release(), 0u);
   ILFree(stone);
