@@ -28,15 +28,11 @@
 
 namespace fs = std::filesystem;
 
-// The core's light sheets as the program offers them: what the person does in the sheet and how it
-// ends.
+// The luminaire sheet as the program offers it: what the person does in the sheet and how it ends.
 namespace {
 std::function<int(_OV3_LIGHT*)> g_sheet;
 int run_sheet(_OV3_LIGHT* light) { return g_sheet ? g_sheet(light) : 0; }
 }  // namespace
-extern "C" __attribute__((visibility("default"))) int ov_goniometric_light(_OV3_DOCUMENT*, HWND, _OV3_LIGHT* l) {
-  return run_sheet(l);
-}
 extern "C" __attribute__((visibility("default"))) int ov_luminaire(_OV3_DOCUMENT*, HWND, _OV3_LIGHT* l) { return run_sheet(l); }
 
 namespace {
@@ -282,9 +278,9 @@ TEST_F(LightWrapper, AGoniometricLightChangingGeometryIsRebound) {
   EXPECT_EQ(block_of(other), "ov3_lt_point");
 }
 
-// An edit that changes a goniometric light's geometry or a luminaire's fixture (in any case but
-// the old one's) shows the new block; a cancelled edit changes nothing.
-TEST_F(LightWrapper, EditingSwapsTheBlockOfANewGeometryOrFixture) {
+// An edit that changes a luminaire's fixture (in any case but the old one's) shows the new block;
+// an edit that changes nothing keeps it.
+TEST_F(LightWrapper, EditingSwapsTheBlockOfANewFixture) {
   OV_TEST_IN_FRESH_PROCESS();
   ASSERT_NO_FATAL_FAILURE(office_library());
   for (const char16_t* model : {u"lum_down", u"lum_wall"}) {
@@ -298,19 +294,12 @@ TEST_F(LightWrapper, EditingSwapsTheBlockOfANewGeometryOrFixture) {
   AcDbObjectId id = reference(light.GetLightBlockDefId(u"lt_point"));
   light.Load(&id);  // no light yet: the entity is remembered all the same
   light.SetType(6);
-  g_sheet = [](_OV3_LIGHT* l) {
-    l->Type = 2;
-    return 0;
-  };
+  // The goniometric sheet is the core's own now; this installation has none of its resources, so
+  // the sheet cannot open and the edit changes nothing. The swap a new geometry makes is the
+  // geometry setter's (the test above).
   EXPECT_EQ(light.Edit(nullptr), 0);
   EXPECT_EQ(light.Geometry(), 1);
   EXPECT_EQ(block_of(id), "ov3_lt_point");
-  g_sheet = [](_OV3_LIGHT* l) {
-    l->Type = 6;
-    return 1;
-  };
-  EXPECT_EQ(light.Edit(nullptr), 1);
-  EXPECT_EQ(block_of(id), "ov3_lt_spot");
 
   COV4Light lum(doc);
   AcDbObjectId fixture = reference(lum.GetLightBlockDefId(u"lum_down"));
