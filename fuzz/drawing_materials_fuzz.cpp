@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Cursor c{data, size};
 
   // The layer's keyed values.
-  resbuf* layer = acutBuildList(RTDXF0, u"LAYER", 2, u"L", 70, 0, 62, 3, 6, u"Continuous", -3, 1001, u"Orvista3", RTNONE);
+  resbuf* layer = acutBuildList(RTDXF0, u"LAYER", 2, u"Wall", 70, 0, 62, 3, 6, u"Continuous", -3, 1001, u"Orvista3", RTNONE);
   resbuf* tail = layer;
   while (tail->rbnext) tail = tail->rbnext;
   tail->rbnext = decode(c, true);
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ov_free(a.library);
   }
   WCHAR name[1023], library[255];
-  host_get_layer_material("L", name, library);
+  host_get_layer_material("Wall", name, library);
   ac_for_each_layer(ac_collect_layer_for_settings);
   ac_free_settings_layers();
   acdbHostApplicationServices()->setWorkingDatabase(nullptr);

@@ -38,7 +38,7 @@ void view_reread() { ov4::view_reread_mark() = 1; }
 namespace ov4 {
 
 // clang-format off
-const ac_key_spec ac_key_table[] = {
+const ac_key_row ac_key_table[] = {
     {1001, kInt, 1070, unit_scale, kKeyClampMin | kKeyClampMax, 0, {0}, {4}},
     {1002, kReal, 1040, unit_scale, kKeyClampMin, 0, {1e-08}, {0}},
     {1010, kInt, 1070, control_refresh, kKeyClampMin | kKeyClampMax, 0, {0}, {2}},
@@ -213,10 +213,10 @@ const ac_key_spec ac_key_table[] = {
 // clang-format on
 static_assert(std::size(ac_key_table) == kKeyTableRows + 1);
 
-const ac_key_spec* ac_find_key(int key) {
-  const ac_key_spec* end = ac_key_table + kKeyTableRows;
-  const ac_key_spec* row =
-      std::lower_bound(ac_key_table, end, key, [](const ac_key_spec& r, int k) { return r.key < k; });
+const ac_key_row* ac_find_key(int key) {
+  const ac_key_row* end = ac_key_table + kKeyTableRows;
+  const ac_key_row* row =
+      std::lower_bound(ac_key_table, end, key, [](const ac_key_row& r, int k) { return r.key < k; });
   return row != end && row->key == key && key != 0 ? row : nullptr;
 }
 

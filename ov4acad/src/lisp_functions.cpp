@@ -131,14 +131,14 @@ bool errors_suppressed() {
 
 // ---- Keyed values -------------------------------------------------------------------------------
 
-double clamp(double v, const ac_key_spec& k, int i) {
+double clamp(double v, const ac_key_row& k, int i) {
   if ((k.flags & kKeyClampMin) && v < k.minimum[i]) v = k.minimum[i];
   if ((k.flags & kKeyClampMax) && v > k.maximum[i]) v = k.maximum[i];
   return v;
 }
 
 // Sets the value into the chain by the key's kind; false when the value has another kind.
-bool set_value(const ac_key_spec& k, const resbuf* value, resbuf* chain) {
+bool set_value(const ac_key_row& k, const resbuf* value, resbuf* chain) {
   switch (k.kind) {
     case RTSHORT: {
       if (value->restype != RTSHORT) return false;
@@ -174,11 +174,11 @@ int read_entity(const resbuf*& p, ads_name ent, resbuf** chain) {
 }
 
 // The key argument's row: 0, or the error code.
-int read_key(const resbuf*& p, const ac_key_spec** spec) {
+int read_key(const resbuf*& p, const ac_key_row** row) {
   const resbuf* k = nullptr;
   if (const int c = take(p, RTSHORT, &k)) return c;
-  *spec = ac_find_key(k->resval.rint);
-  return *spec ? 0 : 4;
+  *row = ac_find_key(k->resval.rint);
+  return *row ? 0 : 4;
 }
 
 // (ename key value) set on the entity, or on the settings block when block is set (its record
@@ -187,7 +187,7 @@ int read_key(const resbuf*& p, const ac_key_spec** spec) {
 bool keyed_set(const resbuf* p, bool block, int* answer) {
   ads_name ent;
   resbuf* chain = nullptr;
-  const ac_key_spec* k = nullptr;
+  const ac_key_row* k = nullptr;
   int code = read_entity(p, ent, &chain);
   if (!code) code = read_key(p, &k);
   if (!code && !p) code = 1;
@@ -217,7 +217,7 @@ bool keyed_set(const resbuf* p, bool block, int* answer) {
 int keyed_get(const resbuf* p) {
   ads_name ent;
   resbuf* chain = nullptr;
-  const ac_key_spec* k = nullptr;
+  const ac_key_row* k = nullptr;
   int code = read_entity(p, ent, &chain);
   if (!code) code = read_key(p, &k);
   if (code) {

@@ -30,7 +30,7 @@ enum : int32_t {
   kKeyClampMax = 0x2,  // a value above the maximum becomes the maximum
   kKeyGamma = 0x4,     // a colour kept linear: stored to the power 2.2, read to the power 1/2.2
 };
-struct ac_key_spec {
+struct ac_key_row {
   int32_t key;
   int32_t kind;        // RTSHORT, RTREAL, RT3DPOINT (RTPOINT counts as one) or RTSTR
   int32_t group_code;  // 1070, 1040, 1010, 1011, 1013; 999 a wide string
@@ -41,10 +41,10 @@ struct ac_key_spec {
   double maximum[3];
 };
 // The keys in ascending order, ended by a row whose key is 0.
-extern const ac_key_spec ac_key_table[];
+extern const ac_key_row ac_key_table[];
 constexpr int kKeyTableRows = 169;
 // The key's row, or null.
-const ac_key_spec* ac_find_key(int key);
+const ac_key_row* ac_find_key(int key);
 
 // The module's switches the functions set; they live as long as the module.
 // Non-zero: the next rendering loads the model again (the rendering clears it).

@@ -211,7 +211,9 @@ TEST_F(Commands, OnlyAWholeSolutionFileCountsAsSaved) {
   for (const auto& c : cases) {
     g_save_dialog_answer = c.written;
     EXPECT_EQ(eval(u"(c:ov3_save_rad)"), std::to_string(c.answer)) << c.written;
-    if (c.answer == 0) EXPECT_EQ(error_code(), 10);
+    if (c.answer == 0) {
+      EXPECT_EQ(error_code(), 10);
+    }
   }
   // A file that cannot be made.
   EXPECT_EQ(eval(u"(c:ov3_save_rad \"C:\\\\no folder\\\\here\\\\s.rad\")"), "0");

@@ -195,7 +195,7 @@ bool is_t(const Rb& r) { return r && r->restype == RTT; }
 // is refused. Saved as DXF, ezdxf reads on the line the very values the script stored.
 TEST_F(LispFunctions, EveryKeyOfTheTableIsSetAndReadOnAnEntityAndEzdxfReadsTheSameValues) {
   int rows = 0;
-  for (const ov4::ac_key_spec* k = ov4::ac_key_table; k->key; ++k, ++rows) {
+  for (const ov4::ac_key_row* k = ov4::ac_key_table; k->key; ++k, ++rows) {
     const std::string key = std::to_string(k->key);
     std::string value, other;
     switch (k->kind) {

@@ -304,3 +304,24 @@ OV3_API int color_swatch_message_handler(HWND, UINT message, WPARAM wparam, LPAR
   }
   return 1;
 }
+
+// ---- A colour picked from a page ------------------------------------------------------------------------
+namespace {
+void tell_listener(INT_PTR listener, _OV3_COLOR_REQUEST* request) {
+  (*reinterpret_cast<const OvColourShown*>(listener))(request->rgb);
+}
+}  // namespace
+
+int ov_pick_colour(HWND page, const float start[3], POINT at, const OvColourShown& shown) {
+  float before[3];
+  std::copy_n(start, 3, before);  // the listener may write where start points
+  _OV3_COLOR_REQUEST request{};
+  std::copy_n(before, 3, request.rgb);
+  request.x = at.x;
+  request.y = at.y;
+  request.callback = tell_listener;
+  request.user_data = reinterpret_cast<INT_PTR>(&shown);
+  const int taken = ov_color_picker(page, &request);
+  shown(taken > 0 ? request.rgb : before);
+  return taken;
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/core_state.h"
+#include "dialogs/colour_controls_internal.h"
 #include "dialogs/sunsky_pages.h"
 #include "ov3/colour_controls.h"
 #include "ov3/control_handlers.h"
@@ -182,37 +183,14 @@ void show_colour_mode(HWND page) {
   for (int id : {kSunSwatch, kSkySwatch, kSunRgbLabel, kSkyRgbLabel}) ShowWindow(GetDlgItem(page, id), rgb_show);
 }
 
-// The colour being picked, which the picker's changes go to.
-struct Picking {
-  HWND page = nullptr;
-  int swatch = 0;
-  float* rgb = nullptr;
-};
-Picking g_picking;
-
-void picked_colour_changed(INT_PTR, _OV3_COLOR_REQUEST* request) {
-  if (!g_picking.rgb) return;
-  std::copy_n(request->rgb, 3, g_picking.rgb);
-  InvalidateRect(GetDlgItem(g_picking.page, g_picking.swatch), nullptr, FALSE);
-}
-
+// The colour of a swatch picked: the swatch follows every colour tried.
 void pick_colour(HWND page, int swatch, float* rgb) {
   RECT rc;
   GetWindowRect(page, &rc);
-  _OV3_COLOR_REQUEST request{};
-  std::copy_n(rgb, 3, request.rgb);
-  request.x = rc.right + 100;
-  request.y = (rc.top + rc.bottom) / 2;
-  request.callback = picked_colour_changed;
-  float before[3];
-  std::copy_n(rgb, 3, before);
-  const Picking outer = g_picking;
-  g_picking = Picking{page, swatch, rgb};
-  const int taken = ov_color_picker(page, &request);
-  if (taken > 0) std::copy_n(request.rgb, 3, rgb);
-  else std::copy_n(before, 3, rgb);
-  g_picking = outer;
-  InvalidateRect(GetDlgItem(page, swatch), nullptr, FALSE);
+  ov_pick_colour(page, rgb, POINT{rc.right + 100, (rc.top + rc.bottom) / 2}, [&](const float c[3]) {
+    std::copy_n(c, 3, rgb);
+    InvalidateRect(GetDlgItem(page, swatch), nullptr, FALSE);
+  });
 }
 
 void initialise_colours(HWND page) {

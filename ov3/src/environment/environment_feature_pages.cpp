@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/core_state.h"
+#include "dialogs/colour_controls_internal.h"
 #include "environment/environment_pages.h"
 #include "ov3/background.h"
 #include "ov3/colour_controls.h"
@@ -37,37 +38,21 @@ void enable_fog_colour(HWND page) {
   EnableWindow(GetDlgItem(page, kFogSwatch), settings().FOG_TYPE == kColouredFog);
 }
 
-HWND g_fog_page = nullptr;
-
-void fog_colour_changed(INT_PTR, _OV3_COLOR_REQUEST* request) {
-  _OV3_ENV_SETTINGS& s = settings();
-  std::copy_n(request->rgb, 3, s.FOG_COLOR);
-  std::copy_n(request->rgb, 3, s.shown_fog_color);
-  if (g_fog_page) InvalidateRect(GetDlgItem(g_fog_page, kFogSwatch), nullptr, FALSE);
-}
-
+// The fog colour picked: the colour and its shown copy follow every colour tried; Cancel gives
+// both back as they were.
 void pick_fog_colour(HWND page) {
   _OV3_ENV_SETTINGS& s = settings();
   RECT rc{};
   GetWindowRect(page, &rc);
-  _OV3_COLOR_REQUEST request{};
-  std::copy_n(s.FOG_COLOR, 3, request.rgb);
-  request.x = rc.right + 100;
-  request.y = (rc.top + rc.bottom) / 2 + 50;
-  request.callback = fog_colour_changed;
-  float colour[3], shown[3];
-  std::copy_n(s.FOG_COLOR, 3, colour);
+  float shown[3];
   std::copy_n(s.shown_fog_color, 3, shown);
-  g_fog_page = page;
-  if (ov_color_picker(page, &request) > 0) {
-    std::copy_n(request.rgb, 3, s.FOG_COLOR);
-    std::copy_n(request.rgb, 3, s.shown_fog_color);
-  } else {
-    std::copy_n(colour, 3, s.FOG_COLOR);
-    std::copy_n(shown, 3, s.shown_fog_color);
-  }
-  g_fog_page = nullptr;
-  InvalidateRect(GetDlgItem(page, kFogSwatch), nullptr, FALSE);
+  const POINT at{rc.right + 100, (rc.top + rc.bottom) / 2 + 50};
+  const int taken = ov_pick_colour(page, s.FOG_COLOR, at, [&](const float c[3]) {
+    std::copy_n(c, 3, s.FOG_COLOR);
+    std::copy_n(c, 3, s.shown_fog_color);
+    InvalidateRect(GetDlgItem(page, kFogSwatch), nullptr, FALSE);
+  });
+  if (taken <= 0) std::copy_n(shown, 3, s.shown_fog_color);
 }
 
 void initialise_haze(HWND page) {

@@ -312,38 +312,15 @@ void show_mode_controls(HWND page, int mode) {
 }
 
 // ---- Colours -------------------------------------------------------------------------------------
-// The colour being picked, which the picker's changes go to.
-struct Picking {
-  HWND page = nullptr;
-  int swatch = 0;
-  float* rgb = nullptr;
-};
-Picking g_picking;
-
-void picked_colour_changed(INT_PTR, _OV3_COLOR_REQUEST* request) {
-  if (!g_picking.rgb) return;
-  std::copy_n(request->rgb, 3, g_picking.rgb);
-  InvalidateRect(GetDlgItem(g_picking.page, g_picking.swatch), nullptr, FALSE);
-  InvalidateRect(GetDlgItem(g_picking.page, kPreview), nullptr, FALSE);
-}
-
+// The colour of a swatch picked: the swatch and the preview follow every colour tried.
 void pick_colour(HWND page, int swatch, float* rgb) {
   RECT rc{};
   GetWindowRect(page, &rc);
-  _OV3_COLOR_REQUEST request{};
-  std::copy_n(rgb, 3, request.rgb);
-  request.x = rc.right + 100;
-  request.y = (rc.top + rc.bottom) / 2;
-  request.callback = picked_colour_changed;
-  float before[3];
-  std::copy_n(rgb, 3, before);
-  const Picking outer = g_picking;
-  g_picking = Picking{page, swatch, rgb};
-  if (ov_color_picker(page, &request) > 0) std::copy_n(request.rgb, 3, rgb);
-  else std::copy_n(before, 3, rgb);
-  g_picking = outer;
-  InvalidateRect(GetDlgItem(page, swatch), nullptr, FALSE);
-  InvalidateRect(GetDlgItem(page, kPreview), nullptr, FALSE);
+  ov_pick_colour(page, rgb, POINT{rc.right + 100, (rc.top + rc.bottom) / 2}, [&](const float c[3]) {
+    std::copy_n(c, 3, rgb);
+    InvalidateRect(GetDlgItem(page, swatch), nullptr, FALSE);
+    InvalidateRect(GetDlgItem(page, kPreview), nullptr, FALSE);
+  });
 }
 
 // ---- Switches --------------------------------------------------------------------------------------
