@@ -336,7 +336,7 @@ COv4AcPanorama* COv4AcDoc::Panoramas() {
     panorama->SetData(record);
     COv4AcPanoramaNode* first_node = nullptr;
     COv4AcPanoramaNode* previous_node = nullptr;
-    for (ac_pan_node* vista = record->vistas; vista; vista = vista->next) {
+    for (ac_pan_node* vista = record->nodes; vista; vista = vista->next) {
       auto* node = new COv4AcPanoramaNode(panorama);
       if (previous_node) previous_node->SetNext(node);
       else first_node = node;

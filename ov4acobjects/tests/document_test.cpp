@@ -245,7 +245,7 @@ ac_pan* two_panoramas() {
   u16cpy(a->name, u"hall");
   u16cpy(b->name, u"yard");
   a->next = b;
-  ac_pan_node** tail = &a->vistas;
+  ac_pan_node** tail = &a->nodes;
   for (const char16_t* n : {u"Panorama000", u"stairs"}) {
     auto* v = static_cast<ac_pan_node*>(ov_calloc(1, sizeof(ac_pan_node)));
     u16cpy(v->name, n);
@@ -256,7 +256,7 @@ ac_pan* two_panoramas() {
 }
 void free_recorded(ac_pan* record) {
   g_freed.push_back(record);
-  for (ac_pan_node* v = record->vistas; v;) {
+  for (ac_pan_node* v = record->nodes; v;) {
     ac_pan_node* next = v->next;
     ov_free(v);
     v = next;

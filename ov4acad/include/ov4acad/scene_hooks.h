@@ -11,7 +11,7 @@
 #include <windows.h>
 
 #include "adscodes.h"
-#include "ov4acad/panorama_record.h"
+#include "ov4acad/panorama.h"
 #include "ov4acad/xdata.h"
 
 struct _OV3_DOCUMENT;
