@@ -107,6 +107,7 @@ ov4::HostParts memory_parts() {
   };
   p.free_module_records = [] { ac_free_capture_records(); };
   p.init_table_reader = [] {};
+  p.choose_panorama_file = [](HWND, ac_pan*, int) { return 0; };
   ov4::install_control_window(p);
   return p;
 }
