@@ -187,7 +187,19 @@ def near(a, b, tol=1e-5):
         return isinstance(a, list) and len(a) == len(b) and all(near(x, y, tol) for x, y in zip(a, b))
     if isinstance(b, float) or isinstance(a, float):
         return isinstance(a, (int, float)) and not isinstance(a, bool) and abs(a - b) <= tol * max(1.0, abs(b))
-    return a == b
+    return a == b and isinstance(a, bool) == isinstance(b, bool)
+
+
+def scripted(cases):
+    """The script of a table of cases: (tag, expression, expected) shown for checking, or a plain
+    line (tag None) that prepares the cases after it."""
+    return "".join(expr + "\n" if tag is None else '(show "%s" %s)\n' % (tag, expr) for tag, expr, _ in cases)
+
+
+def check_cases(got, cases):
+    for tag, expr, want in cases:
+        if tag is not None:
+            check(near(got.get(tag), want), "%s: %s gave %r, expected %r" % (tag, expr, got.get(tag), want))
 
 
 def strings():
@@ -275,20 +287,27 @@ def lisp_case():
     s += view_case("view mm lens", (0.0, 0.0, 5000.0), (0.0, 1.0, 0.0), " 50.0 1 -1.2", (50.0, 1, -1.2))
     s += "(ov3_setvar 1001 0)\n"
 
-    # Settings and document values.
-    s += '(show "setvar" (list (ov3_setvar 1325 7) (ovp_info 1325) (ov3_getvar 1325)))\n'
-    s += '(show "frame" (list (ov3_frame -5) (ov3_frame)))\n'
-    s += '(show "method" (list (ov3_method 7) (ov3_getvar 1010)))\n'
-    s += '(show "gamma" (ov3_gamma 0.5))\n'
-    s += '(show "colour" (list (ov3_setcolor 7 "Brick" "Walls") (ov3_getcolor 7) (ov3_getcolor 8)))\n'
-
-    s += '(show "version" (ov3_version))\n'
-    # Decals as lists: the defaults of a short description, v and the mask colour of a longer one
-    # (a planar decal keeps no radius).
-    s += '(show "decal short" (list (ov3_setdecals ln2 \'(("a.jpg" 0 (0.0 0.0 0.0)))) (ov3_getdecals ln2)))\n'
-    s += ('(show "decal long" (list (ov3_setdecals ln2 \'(("b.jpg" 0 (1.0 2.0 3.0) (2.0 0.0 0.0) (0.0 3.0 0.0) 0.0 0.0'
-          ' 4.0 5.0 0.5 0.25 3 1.0 0.3 0.1 0.2 1 2 (0.5 0.5 0.5)))) (ov3_getdecals ln2)))\n')
-    s += '(show "decal none" (list (ov3_setdecals ln2 nil) (ov3_getdecals ln2)))\n'
+    # Settings and document values; decals as lists: the defaults of a short description, v and the
+    # mask colour of a longer one (whose corners lie at its axes times c and d; a planar decal keeps
+    # no radius).
+    values = [
+        ("setvar", "(list (ov3_setvar 1325 7) (ovp_info 1325) (ov3_getvar 1325))", [True, 5, 5]),
+        ("frame", "(list (ov3_frame -5) (ov3_frame))", [True, 0]),
+        ("method", "(list (ov3_method 7) (ov3_getvar 1010))", [2, 2]),
+        ("gamma", "(ov3_gamma 0.5)", 1.0),
+        ("colour", '(list (ov3_setcolor 7 "Brick" "Walls") (ov3_getcolor 7) (ov3_getcolor 8))', [True, ["Brick", "Walls"], ["", ""]]),
+        ("layer", '(list (ov3_setlayer "0" "Oak" "Woods") (ov3_get_layermat "0") (ov3_getlayer "0"))', [True, ["Oak", "Woods"], ["Oak", "Woods"]]),
+        ("version", "(ov3_version)", [4, 0, 1]),
+        ("decal short", '(list (ov3_setdecals ln2 \'(("a.jpg" 0 (0.0 0.0 0.0)))) (ov3_getdecals ln2))',
+         [True, [["a.jpg", 0, [0, 0, 0], [1, 0, 0], [0, 1, 0], 0.0, 0.0, 1.0, 1.0, 1.0, 0.0, 1, 0.0, 0.0, 0.0, 0.0, 0, 0,
+                  [0, 0, 0], 0.1, 0.0, 1.0, 0.0, [1, 1, 1], 1.3, 0.0, 0.0]]]),
+        ("decal long", '(list (ov3_setdecals ln2 \'(("b.jpg" 0 (1.0 2.0 3.0) (2.0 0.0 0.0) (0.0 3.0 0.0) 0.0 0.0 4.0 5.0 0.5'
+         ' 0.25 3 1.0 0.3 0.1 0.2 1 2 (0.5 0.5 0.5)))) (ov3_getdecals ln2))',
+         [True, [["b.jpg", 0, [1, 2, 3], [2, 0, 0], [0, 3, 0], 0.0, 0.0, 8.0, 15.0, 0.5, 0.25, 3, 0.0, 0.3, 0.1, 0.2, 1, 2,
+                  [0.5 ** (1 / 2.2)] * 3, 0.1, 0.0, 1.0, 0.0, [1, 1, 1], 1.3, 0.0, 0.0]]]),
+        ("decal none", "(list (ov3_setdecals ln2 nil) (ov3_getdecals ln2))", [True, None]),
+    ]
+    s += scripted(values)
     # The metafile: an empty selection leaves the clipboard alone; two lines make a picture.
     emf = os.path.join(WORK, "two lines.emf")
     if os.path.exists(emf):
@@ -333,24 +352,8 @@ def lisp_case():
     check(got.get("view")[7] == 2 and got.get("view mm")[7] == 2 and got.get("view mm lens")[7] == 1,
           "projections %r" % [got.get(x) for x in ("view", "view mm", "view mm lens")])
     check(got.get("units") == [True, 1], "millimetres: %r" % got.get("units"))
-    check(got.get("setvar") == [True, 5, 5], "1325 with 7: %r" % got.get("setvar"))
-    check(got.get("frame") == [True, 0], "frame -5: %r" % got.get("frame"))
-    check(got.get("method") == [2, 2], "method 7: %r" % got.get("method"))
-    check(near(got.get("gamma"), 1.0), "gamma 0.5: %r" % got.get("gamma"))
-    check(got.get("colour") == [True, ["Brick", "Walls"], ["", ""]], "colour 7: %r" % got.get("colour"))
+    check_cases(got, values)
 
-    check(got.get("version") == [4, 0, 1], "version: %r" % got.get("version"))
-    short = got.get("decal short")
-    check(short and short[0] is True and near(short[1], [["a.jpg", 0, [0, 0, 0], [1, 0, 0], [0, 1, 0], 0.0, 0.0, 1.0, 1.0,
-                                                          1.0, 0.0, 1, 0.0, 0.0, 0.0, 0.0, 0, 0, [0, 0, 0], 0.1, 0.0,
-                                                          1.0, 0.0, [1, 1, 1], 1.3, 0.0, 0.0]]),
-          "a decal of three items: %r" % short)
-    long_ = got.get("decal long")
-    check(long_ and long_[0] is True and near(long_[1], [["b.jpg", 0, [1, 2, 3], [2, 0, 0], [0, 3, 0], 0.0, 0.0, 8.0, 15.0,
-                                                          0.5, 0.25, 3, 0.0, 0.3, 0.1, 0.2, 1, 2, [0.5 ** (1 / 2.2)] * 3,
-                                                          0.1, 0.0, 1.0, 0.0, [1, 1, 1], 1.3, 0.0, 0.0]]),
-          "a decal of nineteen items (corners at the axes' lengths times c and d): %r" % long_)
-    check(got.get("decal none") == [True, None], "no decals: %r" % got.get("decal none"))
     check(got.get("clip before") == [13] and got.get("clip empty") == [13],
           "an empty selection leaves the clipboard: %r %r" % (got.get("clip before"), got.get("clip empty")))
     check(got.get("clip two") == [14], "the selection's picture on the clipboard: %r" % got.get("clip two"))
@@ -415,50 +418,36 @@ def api_case():
     drawing = os.path.join(WORK, "api.dxf")
     ezdxf.new("R2010").saveas(drawing)
     s = SHOW + "(setq ov_suppress_error 1)\n(ov3_setvar 1001 0)\n(ov3_setvar 1002 1.0)\n"
-    names = ["GET_VERSION", "Get_version", "get_version ", "get_spherical_panorama_Defaults", "raytrace2"]
-    for n in names:
-        s += '(show "name %s" (ovp_api %s))\n' % (n.strip().lower(), lisp_string(n))
-    s += '(show "version" (list (ovp_api "get_version") (ov3_version)))\n'
-    s += '(show "panorama" (ovp_api "get_spherical_panorama_defaults"))\n'
-    # Object data from the caller's builder.
+    # A name of 300 characters comes back in five chunks of whole UTF-16 units.
     material = "".join(chr(ord("a") + i % 26) for i in range(299)) + "\u00e9"
-    s += '(show "xdata 0" (ovp_xdata 0))\n'
-    s += '(show "xdata 24" (ovp_xdata 24))\n'
-    s += '(show "xdata 16" (ovp_xdata 16))\n'
-    s += '(show "xdata named" (ovp_xdata 1 %s "Walls"))\n' % lisp_string(material)
-    # Units: -1 stores what the document holds (its render method here), unknown kinds nothing.
-    s += "(ov3_setvar 1010 0)\n(ov3_method 2)\n"
-    s += '(show "scale keep" (list (ovp_scale -1 2.0) (ovp_info 1010) (ovp_info 1001) (ovp_info 1002)))\n'
-    s += "(ov3_method 1)\n"
-    s += '(show "scale seven" (list (ovp_scale 7 1.0) (ovp_info 1010) (ovp_info 1001) (ovp_info 1002)))\n'
-    s += '(show "scale mm" (list (ovp_scale 1 2.0) (ovp_info 1001) (ovp_info 1002) (ov3_getvar 1001)))\n'
-    # Jobs.
-    s += '(show "create" (list (ovp_newjob "Night") (ovp_newjob "Night") (ovp_newjob "Empty")))\n'
-    s += '(show "write" (list (ovp_putjob "Night" 3 "C:\\\\images\\\\night.tga" 40000 -1 2 3 4 5 6 70000) (ovp_putjob "Empty")))\n'
-    s += '(show "read" (list (ovp_job "Night") (ovp_job "Empty") (ovp_job "None")))\n'
-    saved = os.path.join(WORK, "api-saved.dxf")
-    t = run_host([drawing], s, save=saved, name="api")
-    got = shown(t)
-
-    for n in names:
-        check(got.get("name " + n.strip().lower()) == [-1], "%r: %r" % (n, got.get("name " + n.strip().lower())))
-    v = got.get("version")
-    check(v and v[0] == [1] + v[1], "get_version: %r" % v)
-    check(got.get("panorama") == [1, panorama_defaults()], "the panorama defaults: %r" % got.get("panorama"))
-    check(got.get("xdata 0") == [1001, "Orvista3"], "flags 0: %r" % got.get("xdata 0"))
-    check(got.get("xdata 24") == [1001, "Orvista3", 1070, 3000, 1070, 4], "flags 8 | 0x10: %r" % got.get("xdata 24"))
-    check(got.get("xdata 16") == [1001, "Orvista3", 1070, 3000, 1070, 1], "flags 0x10: %r" % got.get("xdata 16"))
-    named = got.get("xdata named") or []
-    check(named[:8] == [1001, "Orvista3", 1070, 3010, 1070, 3, 1002, "{"] and named[8:13] == [1070, 3012, 1004, named[11], material]
-          and named[13:] == [1002, "}", 1002, "{", 1070, 3011, 1004, 1, "Walls", 1002, "}"] and named[11] > 1,
-          "a 300-character name in chunks: %r" % named)
-    check(got.get("scale keep") == [1, 2, 0, 1.0], "-1 only stores: %r" % got.get("scale keep"))
-    check(got.get("scale seven") == [0, 2, 0, 1.0], "kind 7 stores nothing: %r" % got.get("scale seven"))
-    check(got.get("scale mm") == [1, 1, 2.0, 1], "millimetres at 2: %r" % got.get("scale mm"))
-    check(got.get("create") == [1, -1, 1], "creating twice: %r" % got.get("create"))
-    check(got.get("write") == [1, 1], "writing: %r" % got.get("write"))
     night = [3, -25536, -1, 2, 3, 4, 5, 6, 4464]
-    check(got.get("read") == [night, True, None], "reading: %r" % got.get("read"))
+    cases = [(n, "(ovp_api %s)" % lisp_string(n), [-1])
+             for n in ["GET_VERSION", "Get_version", "get_version ", "get_spherical_panorama_Defaults", "raytrace2"]]
+    cases += [
+        ("version", '(list (ovp_api "get_version") (ov3_version))', [[1, 4, 0, 1], [4, 0, 1]]),
+        ("panorama", '(ovp_api "get_spherical_panorama_defaults")', [1, panorama_defaults()]),
+        # Object data from the caller's builder: the flags asked for.
+        ("xdata 0", "(ovp_xdata 0)", [1001, "Orvista3"]),
+        ("xdata 8|16", "(ovp_xdata 24)", [1001, "Orvista3", 1070, 3000, 1070, 4]),
+        ("xdata 16", "(ovp_xdata 16)", [1001, "Orvista3", 1070, 3000, 1070, 1]),
+        ("xdata 4|16", "(ovp_xdata 20)", [1001, "Orvista3", 1070, 3000, 1070, 0x81]),
+        ("xdata named", '(ovp_xdata 1 %s "Walls")' % lisp_string(material),
+         [1001, "Orvista3", 1070, 3010, 1070, 3, 1002, "{", 1070, 3012, 1004, 5, material, 1002, "}", 1002, "{", 1070,
+          3011, 1004, 1, "Walls", 1002, "}"]),
+        # Units: -1 stores what the document holds (its render method here), unknown kinds nothing.
+        (None, "(ov3_setvar 1010 0)\n(ov3_method 2)", None),
+        ("scale keep", "(list (ovp_scale -1 2.0) (ovp_info 1010) (ovp_info 1001) (ovp_info 1002))", [1, 2, 0, 1.0]),
+        (None, "(ov3_method 1)", None),
+        ("scale seven", "(list (ovp_scale 7 1.0) (ovp_info 1010) (ovp_info 1001) (ovp_info 1002))", [0, 2, 0, 1.0]),
+        ("scale mm", "(list (ovp_scale 1 2.0) (ovp_info 1001) (ovp_info 1002) (ov3_getvar 1001))", [1, 1, 2.0, 1]),
+        # Jobs: created once, written with 16-bit values, an empty one kept as empty.
+        ("create", '(list (ovp_newjob "Night") (ovp_newjob "Night") (ovp_newjob "Empty"))', [1, -1, 1]),
+        ("write", '(list (ovp_putjob "Night" 3 "C:\\\\images\\\\night.tga" 40000 -1 2 3 4 5 6 70000) (ovp_putjob "Empty"))',
+         [1, 1]),
+        ("read", '(list (ovp_job "Night") (ovp_job "Empty") (ovp_job "None"))', [night, True, None]),
+    ]
+    saved = os.path.join(WORK, "api-saved.dxf")
+    check_cases(shown(run_host([drawing], s + scripted(cases), save=saved, name="api")), cases)
 
     # The stored records, as ezdxf reads them.
     back = ezdxf.readfile(saved)
