@@ -13,13 +13,30 @@
 //   (ovp_block F H K) opens drawing file F (a host path; the loaded modules' classes known), answers the bytes
 //                     the render host finds under key K of the entity with handle H, and closes it
 //   (ovp_job J)       the first task of the current drawing's batch job J as the render host reads it:
-//                     (kind p1 .. p8), nil when the job is not stored or has no task
+//                     (kind p1 .. p8); T when the job is stored without a task, nil when it is not stored
+//   (ovp_newjob J)    ac_create_job's answer for the name J
+//   (ovp_putjob J [KIND TEXT P1 .. P8]) ac_write_job of job J holding that one task (none without it)
+//   (ovp_codes '(NAME ..)) for each name the function code the current drawing defines it with, found by
+//                     taking its definitions away (acedUndef): -1 when it has none, -2 for more than one
+//   (ovp_clipboard [T]) puts the text T on the clipboard when given; answers the clipboard's formats
+//                     among text (13) and enhanced metafile (14)
+//   (ovp_api NAME)    ovacad_api_dispatch of NAME on a record of 0xAB bytes: (answer major minor build)
+//                     for get_version, (answer "hex of the 1440 bytes") for the panorama defaults,
+//                     else (answer)
+//   (ovp_xdata F [M L]) get_object_xdata_W with flags F (and the named material M of library L), built
+//                     with this module's list builder: the chain as group value ..., a run of 1004
+//                     chunks as 1004 count text
+//   (ovp_scale U S)   ovacad_api_set_scale(U, S)
+//   (ovp_info K)      the value of key K as it stands on the settings block "OV3_INFO", nil when absent
 // N is not used: it tells the calls of a script apart in its transcript.
 // The module also registers an entity class filed under the render host's application "Orvista"
 // (as its panorama entity is), so that such a class can be known before the render host loads.
+#include "acdbads.h"
 #include "aced.h"
 #include "dbmain.h"
 
+#include <win32/clipboard.h>
+#include <win32/heap.h>
 #include <win32/modules.h>
 #include <win32/paths.h>
 #include <win32/resources.h>
@@ -27,13 +44,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 struct _OV3_DOCUMENT;
 
 namespace {
 
-enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies, kBlock, kJob };
+enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies, kBlock, kJob, kApi, kXdata, kScale, kInfo, kNewJob, kPutJob, kClipboard, kCodes };
 
 std::vector<_OV3_DOCUMENT*> g_seen;
 
@@ -77,6 +96,218 @@ void ret_ints(const std::vector<int>& v) {
   }
   acedRetList(head.rbnext);
   acutRelRb(head.rbnext);
+}
+
+// The job record as the render host lays it out: next, name, first task; a task: next, previous,
+// kind, text, p1 .. p8.
+struct Task {
+  Task* next;
+  Task* previous;
+  int32_t kind;
+  WCHAR text[512];
+  int32_t p[8];
+};
+struct Job {
+  Job* next;
+  WCHAR name[256];
+  Task* first;
+};
+
+int int_of(const resbuf* a) { return a->restype == RTLONG ? int(a->resval.rlong) : a->resval.rint; }
+bool is_int(const resbuf* a) { return a && (a->restype == RTSHORT || a->restype == RTLONG); }
+
+void new_job() {
+  const resbuf* a = acedGetArgs();
+  using Create = int (*)(const WCHAR*);
+  auto create = export_of<Create>("ac_create_job");
+  if (!a || a->restype != RTSTR || !create) return acedRetNil(), void();
+  acedRetInt(create(a->resval.rstring));
+}
+
+void put_job() {
+  const resbuf* a = acedGetArgs();
+  using Write = int (*)(const Job*);
+  auto write = export_of<Write>("ac_write_job");
+  if (!a || a->restype != RTSTR || !write) return acedRetNil(), void();
+  Job job{};
+  Task task{};
+  lstrcpynW(job.name, a->resval.rstring, 256);
+  a = a->rbnext;
+  if (is_int(a) && a->rbnext && a->rbnext->restype == RTSTR) {
+    task.kind = int_of(a);
+    lstrcpynW(task.text, a->rbnext->resval.rstring, 512);
+    a = a->rbnext->rbnext;
+    for (int i = 0; i < 8 && is_int(a); ++i, a = a->rbnext) task.p[i] = int_of(a);
+    job.first = &task;
+  }
+  acedRetInt(write(&job));
+}
+
+void clipboard() {
+  const resbuf* a = acedGetArgs();
+  if (a && a->restype == RTSTR && OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    const size_t bytes = (size_t(lstrlenW(a->resval.rstring)) + 1) * sizeof(WCHAR);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(h), a->resval.rstring, bytes);
+    GlobalUnlock(h);
+    SetClipboardData(CF_UNICODETEXT, h);
+    CloseClipboard();
+  }
+  std::vector<int> formats;
+  for (UINT f : {UINT(CF_UNICODETEXT), UINT(CF_ENHMETAFILE)})
+    if (IsClipboardFormatAvailable(f)) formats.push_back(int(f));
+  ret_ints(formats);
+}
+
+void codes() {
+  std::vector<int> found;
+  for (const resbuf* a = acedGetArgs(); a; a = a->rbnext) {
+    if (a->restype != RTSTR) continue;
+    int code = -1;
+    for (int c = 1; c < 1000; ++c)
+      while (acedUndef(a->resval.rstring, c) == RTNORM) code = code == -1 ? c : -2;
+    found.push_back(code);
+  }
+  ret_ints(found);
+}
+
+// The list builder and the other resbuf operations of this module, as an outside caller hands them.
+struct RbOps {
+  resbuf* (*build_list)(int type, ...);
+  resbuf* (*new_rb)(int type);
+  int (*release)(resbuf* chain);
+  void* (*alloc)(size_t bytes);
+};
+const RbOps kOps = {acutBuildList, acutNewRb, acutRelRb, acad_malloc};
+
+using Dispatch = int (*)(intptr_t, const char*, void*);
+
+// Appends one item of the value's kind to the list being built.
+resbuf*& put(resbuf*& tail, int type) { return tail = tail->rbnext = acutNewRb(type); }
+void put_int(resbuf*& tail, int v) { put(tail, RTSHORT)->resval.rint = short(v); }
+void put_text(resbuf*& tail, const std::u16string& s) { put(tail, RTSTR)->resval.rstring = acutNewString(s.c_str()); }
+
+void answer_list(resbuf& head) {
+  if (head.rbnext) acedRetList(head.rbnext);
+  else acedRetNil();
+  acutRelRb(head.rbnext);
+}
+
+void api() {
+  const resbuf* a = acedGetArgs();
+  auto dispatch = export_of<Dispatch>("ovacad_api_dispatch");
+  if (!a || a->restype != RTSTR || !dispatch) return acedRetNil(), void();
+  const std::string name = utf16_to_utf8(a->resval.rstring);
+  std::vector<uint8_t> record(4096, 0xAB);
+  resbuf head{};
+  resbuf* tail = &head;
+  put_int(tail, dispatch(intptr_t(&kOps), name.c_str(), record.data()));
+  int32_t v[4];
+  std::memcpy(v, record.data(), sizeof v);
+  if (name == "get_version") {
+    for (int i = 1; i < 4; ++i) put_int(tail, v[i]);
+  } else if (name == "get_spherical_panorama_defaults") {
+    static const char16_t kDigits[] = u"0123456789abcdef";
+    std::u16string hex;
+    for (int i = 0; i < 1440; ++i) hex += {kDigits[record[i] >> 4], kDigits[record[i] & 15]};
+    put_text(tail, hex);
+  }
+  answer_list(head);
+}
+
+void xdata() {
+  struct Record {
+    int32_t flags;
+    resbuf* result;
+    int32_t assignment;
+    WCHAR material[1024];
+    WCHAR library[256];
+    int32_t mapping_type;
+    double mapping_z_axis[3], mapping_rotation, mapping_offset[3], mapping_scale[3];
+  } w{};
+  const resbuf* a = acedGetArgs();
+  auto dispatch = export_of<Dispatch>("ovacad_api_dispatch");
+  if (!a || a->restype != RTSHORT || !dispatch) return acedRetNil(), void();
+  w.flags = a->resval.rint;
+  if (a->rbnext && a->rbnext->restype == RTSTR && a->rbnext->rbnext && a->rbnext->rbnext->restype == RTSTR) {
+    w.assignment = 3;
+    lstrcpynW(w.material, a->rbnext->resval.rstring, 1024);
+    lstrcpynW(w.library, a->rbnext->rbnext->resval.rstring, 256);
+  }
+  resbuf head{};
+  resbuf* tail = &head;
+  const int result = dispatch(intptr_t(&kOps), "get_object_xdata_W", &w);
+  for (const resbuf* r = result == 1 ? w.result : nullptr; r; r = r->rbnext) {
+    put_int(tail, r->restype);
+    if (r->restype == 1070) {
+      put_int(tail, r->resval.rint);
+    } else if (r->restype == 1040) {
+      put(tail, RTREAL)->resval.rreal = r->resval.rreal;
+    } else if (r->restype >= 1010 && r->restype <= 1013) {
+      std::memcpy(put(tail, RT3DPOINT)->resval.rpoint, r->resval.rpoint, sizeof r->resval.rpoint);
+    } else if (r->restype == 1004) {
+      // The run of chunks holds the text's UTF-16 units, each chunk whole units (a full one ends
+      // in an odd zero byte).
+      std::string bytes;
+      int chunks = 0;
+      for (;; r = r->rbnext) {
+        bytes.append(r->resval.rbinary.buf, size_t(r->resval.rbinary.clen / 2 * 2));
+        ++chunks;
+        if (!r->rbnext || r->rbnext->restype != 1004) break;
+      }
+      std::u16string text(bytes.size() / 2, u'\0');
+      std::memcpy(text.data(), bytes.data(), text.size() * 2);
+      while (!text.empty() && text.back() == 0) text.pop_back();
+      put_int(tail, chunks);
+      put_text(tail, text);
+    } else {
+      put_text(tail, r->resval.rstring ? r->resval.rstring : u"");
+    }
+  }
+  acutRelRb(w.result);
+  answer_list(head);
+}
+
+void scale() {
+  const resbuf* a = acedGetArgs();
+  using Scale = int (*)(int32_t, double);
+  auto set_scale = export_of<Scale>("ovacad_api_set_scale");
+  if (!a || a->restype != RTSHORT || !a->rbnext || a->rbnext->restype != RTREAL || !set_scale) return acedRetNil(), void();
+  acedRetInt(set_scale(a->resval.rint, a->rbnext->resval.rreal));
+}
+
+// Keyed values stand as (1070 key, value) pairs after the application's name; a text is a group
+// (1002 "{", 1070 key, chunks, 1002 "}").
+void info() {
+  const int key = int_arg();
+  ads_name rec;
+  resbuf* app = acutBuildList(RTSTR, u"Orvista3", RTNONE);
+  resbuf* data = acdbTblObjName(u"BLOCK", u"OV3_INFO", rec) == RTNORM ? acdbEntGetX(rec, app) : nullptr;
+  acutRelRb(app);
+  const resbuf* r = data;
+  while (r && r->restype != 1001) r = r->rbnext;
+  r = r ? r->rbnext : nullptr;
+  bool found = false;
+  while (r && r->rbnext && !found) {
+    if (r->restype == 1002) {
+      for (int depth = 0; r; r = r->rbnext) {
+        if (r->restype == 1002) depth += r->resval.rstring[0] == u'{' ? 1 : -1;
+        if (!depth) break;
+      }
+      if (r) r = r->rbnext;
+      continue;
+    }
+    found = r->restype == 1070 && r->resval.rint == key;
+    r = r->rbnext;
+    if (!found) r = r->rbnext;
+  }
+  if (!found) acedRetNil();
+  else if (r->restype == 1070) acedRetInt(r->resval.rint);
+  else if (r->restype == 1040) acedRetReal(r->resval.rreal);
+  else if (r->restype >= 1010 && r->restype <= 1013) acedRetPoint(r->resval.rpoint);
+  else acedRetNil();
+  acutRelRb(data);
 }
 
 void answer() {
@@ -193,20 +424,7 @@ void answer() {
       return;
     }
     case kJob: {
-      // The job record as the render host lays it out: next, name, first task; a task: next,
-      // previous, kind, text, p1 .. p8.
-      struct Task {
-        Task* next;
-        Task* previous;
-        int32_t kind;
-        WCHAR text[512];
-        int32_t p[8];
-      };
-      struct Job {
-        Job* next;
-        WCHAR name[256];
-        Task* first;
-      } job{};
+      Job job{};
       const resbuf* a = acedGetArgs();
       using Read = int (*)(Job*);
       using Free = void (*)(Job*);
@@ -218,14 +436,24 @@ void answer() {
       }
       lstrcpynW(job.name, a->resval.rstring, 256);
       std::vector<int> v;
-      if (read(&job) && job.first) {
+      const int found = read(&job);
+      if (job.first) {
         v.push_back(job.first->kind);
         for (int p : job.first->p) v.push_back(p);
       }
       release(&job);
-      ret_ints(v);
+      if (found && v.empty()) acedRetT();
+      else ret_ints(v);
       return;
     }
+    case kApi: return api();
+    case kXdata: return xdata();
+    case kScale: return scale();
+    case kInfo: return info();
+    case kNewJob: return new_job();
+    case kPutJob: return put_job();
+    case kClipboard: return clipboard();
+    case kCodes: return codes();
     default: acedRetNil();
   }
 }
@@ -246,7 +474,10 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         int code;
       } fns[] = {{u"ovp_docs", kDocs},         {u"ovp_init", kInit},       {u"ovp_enter", kEnter},
                  {u"ovp_choose", kChoose},     {u"ovp_activate", kActivate}, {u"ovp_version", kVersion},
-                 {u"ovp_proxies", kProxies},   {u"ovp_block", kBlock},       {u"ovp_job", kJob}};
+                 {u"ovp_proxies", kProxies},   {u"ovp_block", kBlock},       {u"ovp_job", kJob},
+                 {u"ovp_api", kApi},           {u"ovp_xdata", kXdata},       {u"ovp_scale", kScale},
+                 {u"ovp_info", kInfo},         {u"ovp_newjob", kNewJob},     {u"ovp_putjob", kPutJob},
+                 {u"ovp_clipboard", kClipboard}, {u"ovp_codes", kCodes}};
       for (const auto& f : fns) acedDefun(f.name, f.code);
       break;
     }

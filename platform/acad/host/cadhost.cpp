@@ -13,7 +13,8 @@
 //           [--transcript FILE] [--save FILE] [--test-clock] [--exit]
 //
 // Answers, one a line: "point X,Y[,Z]", "keyword WORD", "real N", "text ANY TEXT",
-// "pick HANDLE [X,Y,Z]" or "cancel" (the Escape key). A text holding the Escape character (27)
+// "pick HANDLE [X,Y,Z]" or "cancel" (the Escape key); "file PATH" answers the next file dialog with
+// that host path (file dialogs take their answers in their own order). A text holding the Escape character (27)
 // is typed keys: Escape cancels the prompt, and what follows it is typed on the command line.
 #include "acstatusdisplay.h"
 #include "aced.h"
@@ -83,6 +84,9 @@ bool load_answers(const std::string& text, std::string& error) {
       if (sp2 != std::string::npos) parse_triple(rest.substr(sp2 + 1), a.v);
     } else if (kind == "cancel") {
       a.kind = ovw::CadAnswer::Cancel;
+    } else if (kind == "file") {
+      ovw::script_file_answer(ovw_windows_path(rest));
+      continue;
     } else {
       return error = "answers line " + std::to_string(n) + ": unknown answer \"" + kind + "\"", false;
     }

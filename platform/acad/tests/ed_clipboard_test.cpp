@@ -94,17 +94,27 @@ TEST_F(CadClipboard, ThePromptRunsCFunctionsByName) {
   calls = 0;
   ASSERT_EQ(acedDefun(u"c:hello", 41), RTNORM);
   acedRegFunc([] { return ++calls, acedRetInt(calls); }, 41);
+  // A command answering nothing echoes nothing; to AutoLISP its value is nil.
+  ASSERT_EQ(acedDefun(u"c:quiet", 42), RTNORM);
+  acedRegFunc([] { return ++calls, acedRetVoid(); }, 42);
   resbuf* r = nullptr;
   acedEvaluateLisp(u"(defun c:bye () 7)", r);
   acutRelRb(r);
-  ovacad_run_script(u"hello\n_HELLO\nbye\nsomething\n");
-  EXPECT_EQ(calls, 2);
+  ovacad_run_script(u"hello\n_HELLO\nbye\nquiet\nsomething\n");
+  EXPECT_EQ(calls, 3);
   const std::string t = s8(curDoc()->transcript().c_str());
   EXPECT_NE(t.find("Command: hello\n1\n"), std::string::npos) << t;
   EXPECT_NE(t.find("Command: _HELLO\n2\n"), std::string::npos) << t;
   EXPECT_NE(t.find("Command: bye\n7\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("Command: quiet\nCommand: something\n"), std::string::npos) << t;
   EXPECT_NE(t.find("Unknown command \"SOMETHING\""), std::string::npos) << t;
+  resbuf* call = acutBuildList(RTSTR, u"c:quiet", RTNONE);
+  r = reinterpret_cast<resbuf*>(1);
+  EXPECT_EQ(acedInvoke(call, &r), RTNORM);
+  EXPECT_EQ(r, nullptr);
+  acutRelRb(call);
   acedRegFunc(nullptr, 41);
+  acedRegFunc(nullptr, 42);
 }
 
 }  // namespace

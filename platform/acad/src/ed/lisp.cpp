@@ -427,6 +427,8 @@ void need(size_t have, size_t want, const std::u16string& name) {
 }
 
 LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args);
+// Whether the module function called last answered with acedRetVoid (its value is nil to LISP).
+bool g_answered_void = false;
 
 LPtr eval(const LPtr& x, int depth) {
   if (depth > kMaxDepth) lerr(u"stack overflow");
@@ -605,6 +607,7 @@ LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args) {
   e.currentModule = savedModule;
   const resbuf* p = result;
   LPtr v = status == RTNORM ? from_rb(p) : nil();
+  g_answered_void = status == RTNORM && result && result->restype == RTVOID && !result->rbnext;
   acutRelRb(result);
   if (status != RTNORM) lerr(u"function " + f.name + u" failed");
   return v;
@@ -1037,7 +1040,8 @@ int call_defined(const std::u16string& name, const resbuf* args, resbuf*& result
       if (iequal(f.name, name)) {
         found = true;
         LPtr v = call_defined_value(f, vals);
-        result = is_nil(v) ? nullptr : to_rb(v);
+        // A function that answered nothing says so, so that the prompt echoes no value for it.
+        result = g_answered_void ? acutNewRb(RTVOID) : is_nil(v) ? nullptr : to_rb(v);
         return RTNORM;
       }
     LPtr fn = lookup(name);
@@ -1212,6 +1216,11 @@ int acedInvoke(const resbuf* args, resbuf** result) {
   if (!args || args->restype != RTSTR || !args->resval.rstring || !result) return RTERROR;
   bool found = false;
   const int r = call_defined(args->resval.rstring, args->rbnext, *result, found);
+  // A function that answered nothing gives the caller nil.
+  if (*result && (*result)->restype == RTVOID && !(*result)->rbnext) {
+    acutRelRb(*result);
+    *result = nullptr;
+  }
   return found ? r : RTERROR;
 }
 
