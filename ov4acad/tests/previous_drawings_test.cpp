@@ -213,8 +213,8 @@ TEST_F(PreviousDrawing, TheFixtureIsConvertedStepByStep) {
   EXPECT_EQ(doc->units, 3);
   EXPECT_DOUBLE_EQ(doc->scale, 0.0254);
 
-  // Libraries: each once, in the order first named; a layer missing from the drawing names none,
-  // and the same library in another case is the same library.
+  // Libraries: each once, in the order first named (the default library by two lines); a layer
+  // missing from the drawing names none, and the same library in another case is the same library.
   EXPECT_EQ(listed, (std::vector<std::u16string>{u"OV2_STONES", u"OV2_GLASS", u"OV2_woods", u"OV2_VELMORAD"}));
   EXPECT_EQ(ac_missing_libraries(), nullptr);
   // The progress went through the control window, the plants last.
@@ -285,7 +285,7 @@ TEST_F(PreviousDrawing, TheFixtureIsConvertedStepByStep) {
   // Object data: the first line's mapping, material, decal and waves; the second's material; the
   // third's material kept as it was (nothing written).
   const auto lines = entities(u"LINE");
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   resbuf* first = own_data(lines[0]);
   int v = 0;
   double p[3];
@@ -426,10 +426,15 @@ TEST_F(PreviousDrawing, TheLispPresetPassesTheStepDialogBy) {
   ASSERT_EQ(acedRegFunc(ov4::ads_ov3_ov2convert, kLispCode), RTNORM);
   std::vector<std::u16string> listed;
   look_at_missing_libraries(&listed);
+  // The conversion runs from the control window, which takes input again afterwards.
+  HWND control = ov4::open_control_window();
   resbuf* r = nullptr;
   acedEvaluateLisp(u"(OV3_OV2CONVERT 3)", r);
   acutRelRb(r);
   acedRegFunc(nullptr, kLispCode);
+  EXPECT_TRUE(IsWindowEnabled(control));
+  EXPECT_EQ(std::u16string(ov4::control_window_record().title), std::u16string(ac_text(1442)));
+  ov4::close_control_window();
   EXPECT_EQ(ovw::script_pending(), 0u);
   EXPECT_EQ(listed, (std::vector<std::u16string>{u"OV2_STONES", u"OV2_GLASS"}));
   EXPECT_EQ(ov4::conversion_preset(), 0);

@@ -4,7 +4,8 @@
 #
 # Contents: the settings holder "RT_DEFS$$" (units, layer materials, environment); light symbols
 # LT_POINT, LT_SPOT, LT_TSPOT, LT_LINE (X scale 10), LT_RECT (10 x 2), LT_DIR; two lines with the
-# same material library, one with a mapping, a decal and two waves, one whose material is kept;
+# same material library, one with a mapping, a decal and two waves, one whose material is kept,
+# one of the default library;
 # a plant insert; and block OUTER holding a plant and an insert of INNER, whose line has a material.
 import sys
 import ezdxf
@@ -89,6 +90,7 @@ msp.add_line((0, 0, 0), (2, 0, 0)).set_xdata("RT_QZT", keyed(
     (110, 1000, "BEECH"), (120, 1000, r"D:\other\WOODS.MLI")))
 msp.add_line((0, 0, 0), (3, 0, 0)).set_xdata("RT_QZT", keyed(
     (110, 1000, "KEPT"), (140, 1070, 0x400)))
+msp.add_line((0, 0, 0), (4, 0, 0)).set_xdata("RT_QZT", keyed((110, 1000, "PINE")))
 
 msp.add_blockref("TREE", (7, 8, 0)).set_xdata("RT_QZT", keyed(
     (900, 1000, "Red Maple  X"), (903, 1000, r"C:\old\plants\trees.pli"), (910, 1040, 120.0),
