@@ -225,11 +225,14 @@ void close_progress() {
 // Walks the entities of a selection (with progress) and, before an insert the rule lets through,
 // the entities of its block definition. A block's definition is walked once per step: walking it
 // again writes the same values, and a drawing whose blocks insert one another must still end.
+// Definitions nested deeper than any drawing needs are left alone (the walk recurses).
 struct Walker {
+  static constexpr int kMaxDepth = 256;
   bool (*recurse)(resbuf* old);  // with the insert's old data
   int (*visit)(const ads_name e, resbuf* own, resbuf* old);
   std::set<std::u16string> walked;
   int converted = 0;
+  int depth = 0;
 
   void entity(const ads_name e) {
     resbuf* own = acdbEntGet(e);
@@ -240,8 +243,11 @@ struct Walker {
       base_name_of(own, base, sizeof base);
       const resbuf* name = group(own, 2);
       if (base[0] && !is_light_block(base) && !begins_rt(base) && recurse(old) && is_text(name) &&
-          walked.insert(name->resval.rstring).second)
+          depth < kMaxDepth && walked.insert(name->resval.rstring).second) {
+        ++depth;
         definition(name->resval.rstring);
+        --depth;
+      }
     }
     if (old) converted += visit(e, own, old);
     acutRelRb(old);
@@ -743,12 +749,12 @@ int ac_convert_lights(void) {
 }
 
 int ac_convert_object_data(void) {
-  Walker w{[](resbuf* old) { return !old || !ac_xd_find_value(kPlantMark, old); }, object_data, {}, 0};
+  Walker w{[](resbuf* old) { return !old || !ac_xd_find_value(kPlantMark, old); }, object_data, {}, 0, 0};
   return w.run(1443);
 }
 
 int ac_convert_plants(void) {
-  Walker w{[](resbuf* old) { return !old || !ac_xd_find_value(kPlantMark, old); }, plant, {}, 0};
+  Walker w{[](resbuf* old) { return !old || !ac_xd_find_value(kPlantMark, old); }, plant, {}, 0, 0};
   return w.run(1446);
 }
 
