@@ -1,6 +1,6 @@
-// The render host's resource library: the templates of its units and elevation dialogs, compiled
-// in. Texts are keys of the render host's string table ("^^" + number + default text); the dialogs
-// replace them when they open.
+// The render host's resource library: the templates of its units, elevation and drawing-conversion
+// dialogs, compiled in. Texts are keys of the render host's string table ("^^" + number + default
+// text); the dialogs replace them when they open.
 #include <windows.h>
 
 using ovw::res::Control;
@@ -62,13 +62,42 @@ Dialog elevation(UINT id, bool dimensions) {
   return d;
 }
 
+// Dialog 182: the steps of converting an older drawing's render data.
+Dialog conversion_steps() {
+  Dialog d = frame(182, u"^^5130Convert Drawing Data", 220, 122);
+  constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+  d.controls = {
+      Control{-1, u"Static", u"^^5131Convert the render data of this drawing:", WS_VISIBLE | SS_LEFT, 0, 7, 7, 206, 8},
+      Control{1449, u"Button", u"^^5132Layer materials", kCheck, 0, 14, 21, 190, 10},
+      Control{1450, u"Button", u"^^5133Lights", kCheck, 0, 14, 35, 190, 10},
+      Control{1451, u"Button", u"^^5134Object materials, mappings, decals and waves", kCheck, 0, 14, 49, 190, 10},
+      Control{1013, u"Button", u"^^5135Environment", kCheck, 0, 14, 63, 190, 10},
+      Control{1014, u"Button", u"^^5136Plants", kCheck, 0, 14, 77, 190, 10},
+      Control{IDOK, u"Button", u"^^5064OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 53, 101, 50, 14},
+      Control{IDCANCEL, u"Button", u"^^5065Cancel", kPush, 0, 107, 101, 50, 14},
+      Control{9, u"Button", u"^^5066Help", kPush, 0, 161, 101, 50, 14},
+  };
+  return d;
+}
+
+// Dialog 205: the material libraries a conversion named but could not open.
+Dialog missing_libraries() {
+  Dialog d = frame(205, u"^^5137Missing Material Libraries", 220, 130);
+  d.controls = {
+      Control{-1, u"Static", u"^^5138These material libraries could not be found:", WS_VISIBLE | SS_LEFT, 0, 7, 7, 206, 8},
+      Control{1240, u"ListBox", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 7, 19, 206, 84},
+      Control{IDOK, u"Button", u"^^5064OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 85, 109, 50, 14},
+  };
+  return d;
+}
+
 }  // namespace
 
 namespace {
 
 ovw::res::Module resources() {
   ovw::res::Module m;
-  m.dialogs = {elevation(142, false), elevation(271, true), units(272), units(304)};
+  m.dialogs = {elevation(142, false), conversion_steps(), missing_libraries(), elevation(271, true), units(272), units(304)};
   return m;
 }
 

@@ -12,6 +12,7 @@
 #include "ov3/document.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/model_load.h"
+#include "ov4acad/previous_drawings.h"
 #include "ov4acad/settings_store.h"
 #include "ov4acad/units.h"
 #include "ov4acad/zones.h"
@@ -95,7 +96,15 @@ ov4::HostParts memory_parts() {
     if (code == 1) ov4::host_request_result() = ac_execute_model_load_request();
     if (code == 401) ac_store_doc(host_get_current_doc());
     if (code >= AC_REQUEST_LIST_JOBS && code <= AC_REQUEST_CREATE_JOB) ov4::host_request_result() = ac_job_request(code, arg);
+    if (code == 800) ov4::host_request_result() = ac_convert_previous_drawing(adsw_acadMainWnd());
     ov4::host_request_done() = 1;
+  };
+  // Of the render windows' dialog sessions only the conversion's (12) runs before they arrive: on
+  // the calling thread, from the control window when it is open.
+  p.run_dialog_session = [](int session) {
+    if (session != 12) return 0;
+    ac_run_conversion_request(ov4::host_parts().control_window());
+    return 1;
   };
   p.init_display_state = [] {};
   p.attach_doc_window = attach_doc_window;
