@@ -1,6 +1,6 @@
 // One plant previewer pass over the standard tree in a 200 x 200 window, on the previewer's own
-// thread: generation and outline (mode 1), and generation, outline and ray trace (mode 3). The time
-// is the request's wait, which ends with the pass.
+// thread: generation alone (mode 0), generation and outline (mode 1), and generation, outline and ray
+// trace (mode 3). The time is the request's wait, which ends with the pass.
 #include <windows.h>
 
 #include <benchmark/benchmark.h>
@@ -30,7 +30,7 @@ void BM_PreviewPass(benchmark::State& state) {
   DeleteObject(bitmap);
   DestroyWindow(window);
 }
-BENCHMARK(BM_PreviewPass)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewPass)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

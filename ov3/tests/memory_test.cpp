@@ -77,6 +77,20 @@ TEST_F(MemoryList, ObjectsLargerThanABlockAreRefused) {
   EXPECT_EQ(ov_memory_list_offset(list, small), 0);
 }
 
+// A list past 2 GB of blocks (a plant grown without an allocation limit) keeps its totals at the
+// largest int instead of wrapping to negative numbers.
+TEST_F(MemoryList, TotalsStopAtTheLargestInt) {
+  make(64);
+  ASSERT_NE(ov_new_object(list, 64), nullptr);
+  list->alloc = INT_MAX - 10;
+  list->count = INT_MAX;
+  ASSERT_NE(ov_new_object(list, 8), nullptr);  // a second block
+  EXPECT_EQ(ov_mem_get_alloc(list), INT_MAX);
+  EXPECT_EQ(list->count, INT_MAX);
+  ASSERT_NE(ov_new_object(list, 64), nullptr);
+  EXPECT_EQ(ov_mem_get_alloc(list), INT_MAX);
+}
+
 TEST_F(MemoryList, InitializedObjectsAreZeroed) {
   make(256);
   for (unsigned size : {1u, 7u, 24u, 100u}) {

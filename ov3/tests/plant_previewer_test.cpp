@@ -142,6 +142,38 @@ TEST(PlantPreviewer, TheRayTracedViewShowsThePlantAgainstTheSky) {
   EXPECT_TRUE(is(t.at(0, 0), 0, 0, 0));
 }
 
+// Rows of the picture, in memory order, that the ray trace has written over the marker bytes; read
+// under the previewer's lock, which the ray trace holds while it copies a row in.
+int rows_written(const Preview& t) {
+  enter_plant_cs();
+  int rows = 0;
+  while (rows < t.height && static_cast<const BYTE*>(t.bits)[size_t(rows) * size_t(t.stride)] != 0xab) ++rows;
+  leave_plant_cs();
+  return rows;
+}
+
+TEST(PlantPreviewer, ARequestStopsARunningRayTraceAtTheNextRow) {
+  Preview t(480, 480, pl_standard_tree_template());
+  std::memset(t.bits, 0xab, size_t(t.stride) * size_t(t.height));
+  ASSERT_EQ(1, ov_SetTreePreviewEvent(0, OV3_PLANT_PREVIEW_RAYTRACE));
+  int before = 0;
+  for (int tries = 0; tries < 60000 && (before = rows_written(t)) == 0; ++tries) Sleep(1);
+  ASSERT_GT(before, 0);
+  ASSERT_LT(before, t.height) << "the ray trace ended before the test could overtake it";
+
+  // The newer request only grows the plant: whatever the first pass draws after it, it draws alone.
+  ov_SetTreePreviewEvent(0, 0);
+  const int at_request = rows_written(t);
+  ASSERT_EQ(1, ov_SetTreePreviewEvent(1, 0));
+  EXPECT_EQ(0, ov_plant_previewer_pending());
+  const int after = rows_written(t);
+  EXPECT_GE(after, at_request);
+  EXPECT_LE(after, at_request + 1);
+  // Nothing was drawn past the row where it stopped.
+  for (int row = after; row < t.height; ++row)
+    ASSERT_EQ(0xab, static_cast<const BYTE*>(t.bits)[size_t(row) * size_t(t.stride) + size_t(t.width) * 3 / 2]) << row;
+}
+
 // An editor window of the test's thread: the previewer sends it each pass's statistics while the
 // test waits for the pass.
 std::atomic<int> g_segment_texts{0};

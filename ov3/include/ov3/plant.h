@@ -139,6 +139,7 @@ struct _OV3_PLANT_INSTANCE {
   OV3_PLANT_GROW_FN segment_fn;
   OV3_PLANT_GROW_FN part_fn;
   OV3_PLANT_PREPARE_FN prepare_fn;
+  int prepare_value;                    // given with the preparation walk by its caller; carried unchanged
   int seed;
   int season;
   int detail;                           // 1 low, 2 medium, 3 high

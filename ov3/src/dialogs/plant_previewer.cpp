@@ -226,6 +226,8 @@ void draw_outline(const _OV3_PLANT* plant) {
   HDC window_dc = GetDC(g.pass.outline_window);
   HDC dc = CreateCompatibleDC(window_dc);
   HGDIOBJ old_bitmap = SelectObject(dc, g.pass.outline_bitmap);
+  // Readers of the picture hold the lock; so does its drawing.
+  EnterCriticalSection(&g.lock);
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
 
   // The extent in the view's plane: a creeper's from its outline box, a tree's and a
@@ -283,6 +285,7 @@ void draw_outline(const _OV3_PLANT* plant) {
   }
   if (old_pen) SelectObject(dc, old_pen);
   SelectObject(dc, GetStockObject(BLACK_PEN));
+  LeaveCriticalSection(&g.lock);
   BitBlt(window_dc, 2, 2, width - 3, height - 3, dc, 0, 0, SRCCOPY);
   SelectObject(dc, old_bitmap);
   DeleteDC(dc);
@@ -361,6 +364,8 @@ void draw_raytrace(const _OV3_PLANT* plant) {
   busy_mark(window_dc, width, height);
   const bool palette = g.pass.rt_bits_per_pixel < 15;
   auto* out = static_cast<BYTE*>(g.pass.rt_bits);
+  // A row is shaded aside and copied in under the lock, which readers of the picture hold.
+  std::vector<BYTE> line(size_t(width) * (palette ? 1 : 3));
   _OV3_RAY ray{};
   // Bottom-up rows: the first row in memory is the picture's lowest.
   for (int row = 0; row < height; ++row) {
@@ -371,6 +376,7 @@ void draw_raytrace(const _OV3_PLANT* plant) {
     }
     const double v = v0 + (row + 0.5) * step_v;
     const int cell_v = std::clamp(int(std::floor((v - v0) * grid_v)), 0, kGrid - 1);
+    BYTE* pixel = line.data();
     for (int column = 0; column < width; ++column) {
       const double u = u0 + (column + 0.5) * step_u;
       const int cell_u = std::clamp(int(std::floor((u - u0) * grid_u)), 0, kGrid - 1);
@@ -408,12 +414,15 @@ void draw_raytrace(const _OV3_PLANT* plant) {
         bgr[0] = g.pass.sky[2], bgr[1] = g.pass.sky[1], bgr[2] = g.pass.sky[0];
       }
       if (palette) {
-        *out++ = BYTE(dither(column, row, bgr[2], bgr[1], bgr[0]));
+        *pixel++ = BYTE(dither(column, row, bgr[2], bgr[1], bgr[0]));
       } else {
-        *out++ = bgr[0], *out++ = bgr[1], *out++ = bgr[2];
+        *pixel++ = bgr[0], *pixel++ = bgr[1], *pixel++ = bgr[2];
       }
     }
-    out += g.pass.rt_row_gap;
+    EnterCriticalSection(&g.lock);
+    std::memcpy(out, line.data(), line.size());
+    LeaveCriticalSection(&g.lock);
+    out += line.size() + size_t(g.pass.rt_row_gap);
   }
   if (g.pass.rt_bitmap) {
     HDC dc = CreateCompatibleDC(window_dc);
@@ -469,6 +478,7 @@ void run_pass() {
   c.segment_fn = build_segment;
   c.part_fn = build_leaf;
   c.prepare_fn = ov_plant_prepare_materials;
+  c.prepare_value = 1000;
   c.foliage_density = 1.0f;
   c.branch_density = 1.0f;
   // A groundcover grows over a unit tile.

@@ -1,6 +1,7 @@
 // Memory lists: scene records are cut one after another from large blocks and go all at once.
 #include "ov3/memory.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -27,7 +28,9 @@ bool add_block(_OV3_MEMORY_LIST* list) {
   if (list->last != nullptr) list->last->next = node;
   else list->first = node;
   list->last = node;
-  list->alloc += list->block_size;
+  // The byte total stops at the largest int rather than wrap: a plant grown without an allocation
+  // limit can take more than 2 GB of blocks.
+  list->alloc = list->alloc > INT_MAX - list->block_size ? INT_MAX : list->alloc + list->block_size;
   list->next_free = node->data;
   return true;
 }
@@ -55,7 +58,7 @@ OV3_API void* ov_new_object(_OV3_MEMORY_LIST* list, unsigned size) {
   }
   void* object = list->next_free;
   list->next_free += rounded;
-  ++list->count;
+  if (list->count < INT_MAX) ++list->count;
   return object;
 }
 
