@@ -31,7 +31,8 @@ class OtherLamp : public AcDbEntity {
  public:
   ACRX_DECLARE_MEMBERS(OtherLamp);
 };
-ACRX_DXF_DEFINE_MEMBERS(OvPanStandIn, AcDbEntity, 29, 6, 0, OVPANSTANDIN, Orvista)
+// The render host's entity class grants a proxy of it erasing (proxy flags 127), as the panorama's does.
+ACRX_DXF_DEFINE_MEMBERS(OvPanStandIn, AcDbEntity, 29, 6, 127, OVPANSTANDIN, Orvista)
 ACRX_DXF_DEFINE_MEMBERS(OtherLamp, AcDbEntity, 29, 6, 0, OTHERLAMP, OtherApp)
 
 int proxies_left(std::u16string* apps) {
