@@ -396,6 +396,26 @@ TEST_F(Panoramas, InsertFormCarriesTheRecordAndComesBack) {
   EXPECT_EQ(change_inserts_to_panorama_objects(), 0);  // none left
 }
 
+TEST_F(Panoramas, APanoramaTooLargeForAnInsertStaysAnEntity) {
+  // 32 nodes with long names and 256 links are more extended data than one insert may carry.
+  ac_pan* record = two_node_record();
+  ac_pan_node* tail = record->nodes->next;
+  for (int i = 2; i < kPanMaxNodes; ++i, ++record->node_count) {
+    tail = tail->next = static_cast<ac_pan_node*>(ov_calloc(1, sizeof(ac_pan_node)));
+    k66.copy(tail->name, 66);
+  }
+  ac_pan_link* last = record->links;
+  for (int j = 1; j < kPanMaxLinks; ++j, ++record->link_count) {
+    last = last->next = static_cast<ac_pan_link*>(ov_calloc(1, sizeof(ac_pan_link)));
+    last->first = record->nodes, last->second = tail;
+  }
+  ASSERT_EQ(ov_panorama(record), 1);
+  EXPECT_EQ(change_panorama_objects_to_inserts(), 1);
+  EXPECT_EQ(count_of(u"INSERT", u"OV3_PANORAMA"), 0);
+  EXPECT_EQ(count_of(u"OV3_PANORAMA"), 1);
+  ac_free_pan_record(record);
+}
+
 TEST_F(Panoramas, InsertReaderDefaults) {
   // Only the output path: the name comes from its file name, the rest from the table's defaults.
   resbuf* chain = acutBuildList(RTDXF0, u"INSERT", RTNONE);
