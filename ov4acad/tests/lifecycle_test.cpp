@@ -346,8 +346,10 @@ TEST(RenderHostModule, LoadedAgainAfterUnloadingItsClassComesBackWithIt) {
   const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
   ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM);
   EXPECT_NE(acrxFindClass(u"COv3BinaryData"), nullptr);
+  EXPECT_NE(acrxFindClass(u"OvPan"), nullptr);
   ASSERT_EQ(acedArxUnload(module.c_str()), RTNORM);
   EXPECT_EQ(acrxFindClass(u"COv3BinaryData"), nullptr);
+  EXPECT_EQ(acrxFindClass(u"OvPan"), nullptr);
 
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
   const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0};

@@ -210,6 +210,30 @@ class Panoramas : public ov4test::LightDrawing {
   }
 };
 
+TEST_F(Panoramas, ClassIsRegisteredOnceAndAnotherOfItsNameStopsTheModule) {
+  AcRxClass* c = acrxFindClass(u"OvPan");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(std::u16string(c->myParent()->name()), u"AcDbEntity");
+  EXPECT_EQ(std::vector<int>({c->dwgVersion(), c->maintenanceVersion(), c->proxyFlags()}), std::vector<int>({29, 6, 127}));
+  EXPECT_EQ(std::u16string(c->dxfName()), u"OV3_PANORAMA");
+  EXPECT_EQ(std::u16string(c->appName()), u"Orvista");
+  ov_init_panorama_object();  // again: the same class stays
+  EXPECT_EQ(acrxFindClass(u"OvPan"), c);
+
+  ov_remove_panorama_object();
+  EXPECT_EQ(acrxFindClass(u"OvPan"), nullptr);
+  AcRxClass* other = newAcRxClass(u"OvPan", u"AcDbEntity", 0, nullptr);
+  try {
+    ov_init_panorama_object();
+    ADD_FAILURE() << "no abort";
+  } catch (const AcRxAbort& abort) {
+    EXPECT_EQ(abort.message, u"Class mismatch");
+  }
+  deleteAcRxClass(other);
+  ov_init_panorama_object();
+  EXPECT_NE(acrxFindClass(u"OvPan"), nullptr);
+}
+
 TEST_F(Panoramas, NewEntityDefaultsAndSettingsLeaveTheRestAlone) {
   OvPan e;
   EXPECT_EQ(e.version, 1);
