@@ -7,6 +7,8 @@
 #include "ov4acad/binary_data.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/panorama_entity.h"
+#include "ov3/memory.h"
 
 #include <win32/modules.h>
 #include <win32/user_script.h>
@@ -216,6 +218,34 @@ TEST_F(RenderDocuments, TheDrawingIsReadIntoItsDocumentOnce) {
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
   EXPECT_EQ(init_current_doc(), 0);
   EXPECT_EQ(get_current_document(), nullptr);
+}
+
+TEST_F(RenderDocuments, TheFirstReadTurnsPanoramaInsertsIntoPanoramas) {
+  load(true);
+  ov_init_panorama_object();
+  ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
+  auto* record = static_cast<ac_pan*>(ov_calloc(1, sizeof(ac_pan)));
+  auto* node = static_cast<ac_pan_node*>(ov_calloc(1, sizeof(ac_pan_node)));
+  std::u16string(u"Hall").copy(node->name, 65);
+  record->nodes = node;
+  record->node_count = 1;
+  ASSERT_EQ(ac_write_panorama_insert(record), 1);
+  ac_free_pan_record(record);
+  EXPECT_EQ(init_current_doc(), 1);
+  ac_pan* list = ov_get_all_panoramas();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::u16string(list->nodes->name), u"Hall");
+  ac_free_pan_list(list);
+  resbuf* filter = acutBuildList(RTDXF0, u"INSERT", 2, u"OV3_PANORAMA", RTNONE);
+  ads_name ss;
+  int32_t inserts = 0;
+  if (acedSSGet(u"_X", nullptr, nullptr, filter, ss) == RTNORM) {
+    acedSSLength(ss, &inserts);
+    acedSSFree(ss);
+  }
+  EXPECT_EQ(inserts, 0);  // the insert is gone
+  acutRelRb(filter);
+  ov_remove_panorama_object();
 }
 
 TEST_F(RenderDocuments, EveryDocumentWindowHasADisplayRecordUntilItsDrawingEnds) {
