@@ -4,6 +4,7 @@
 #include "ov4acad/batch_jobs.h"
 #include "ov4acad/binary_data.h"
 #include "ov4acad/custom_capture.h"
+#include "ov4acad/panorama_entity.h"
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
@@ -85,8 +86,18 @@ ov4::HostParts memory_parts() {
   p.read_drawing_settings = [](_OV3_DOCUMENT* doc) { ac_read_doc(doc, 0); };
   p.read_lighting_zones = [](_OV3_DOCUMENT*) { ac_init_zones(); };
   p.entered_document = [](_OV3_DOCUMENT*) {};
-  p.register_classes = [] { ac_register_binary_data_class(); };
-  p.unregister_classes = [] { ac_unregister_binary_data_class(); };
+  p.register_classes = [] {
+    ac_register_binary_data_class();
+    ov_init_panorama_object();
+  };
+  p.unregister_classes = [] {
+    ac_unregister_binary_data_class();
+    ov_remove_panorama_object();
+  };
+  p.inserts_to_panoramas = ov4::inserts_to_panoramas;
+  p.panoramas_to_inserts = ov4::panoramas_to_inserts;
+  p.get_all_panoramas = ov4::get_all_panoramas;
+  p.free_pan = [](ac_pan* record) { ac_free_pan_record(record); };
   p.control_command = [] {};
   p.set_reactors = [] {};
   p.remove_reactors = [] { return 1; };

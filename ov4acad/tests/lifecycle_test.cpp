@@ -7,6 +7,8 @@
 #include "ov4acad/binary_data.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/panorama_entity.h"
+#include "ov3/memory.h"
 
 #include <win32/modules.h>
 #include <win32/user_script.h>
@@ -31,7 +33,8 @@ class OtherLamp : public AcDbEntity {
  public:
   ACRX_DECLARE_MEMBERS(OtherLamp);
 };
-ACRX_DXF_DEFINE_MEMBERS(OvPanStandIn, AcDbEntity, 29, 6, 0, OVPANSTANDIN, Orvista)
+// The render host's entity class grants a proxy of it erasing (proxy flags 127), as the panorama's does.
+ACRX_DXF_DEFINE_MEMBERS(OvPanStandIn, AcDbEntity, 29, 6, 127, OVPANSTANDIN, Orvista)
 ACRX_DXF_DEFINE_MEMBERS(OtherLamp, AcDbEntity, 29, 6, 0, OTHERLAMP, OtherApp)
 
 int proxies_left(std::u16string* apps) {
@@ -217,6 +220,34 @@ TEST_F(RenderDocuments, TheDrawingIsReadIntoItsDocumentOnce) {
   EXPECT_EQ(get_current_document(), nullptr);
 }
 
+TEST_F(RenderDocuments, TheFirstReadTurnsPanoramaInsertsIntoPanoramas) {
+  load(true);
+  ov_init_panorama_object();
+  ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
+  auto* record = static_cast<ac_pan*>(ov_calloc(1, sizeof(ac_pan)));
+  auto* node = static_cast<ac_pan_node*>(ov_calloc(1, sizeof(ac_pan_node)));
+  std::u16string(u"Hall").copy(node->name, 65);
+  record->nodes = node;
+  record->node_count = 1;
+  ASSERT_EQ(ac_write_panorama_insert(record), 1);
+  ac_free_pan_record(record);
+  EXPECT_EQ(init_current_doc(), 1);
+  ac_pan* list = ov_get_all_panoramas();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::u16string(list->nodes->name), u"Hall");
+  ac_free_pan_list(list);
+  resbuf* filter = acutBuildList(RTDXF0, u"INSERT", 2, u"OV3_PANORAMA", RTNONE);
+  ads_name ss;
+  int32_t inserts = 0;
+  if (acedSSGet(u"_X", nullptr, nullptr, filter, ss) == RTNORM) {
+    acedSSLength(ss, &inserts);
+    acedSSFree(ss);
+  }
+  EXPECT_EQ(inserts, 0);  // the insert is gone
+  acutRelRb(filter);
+  ov_remove_panorama_object();
+}
+
 TEST_F(RenderDocuments, EveryDocumentWindowHasADisplayRecordUntilItsDrawingEnds) {
   AcApDocument* a = load(true);
   AcApDocument* b = load(false);
@@ -345,8 +376,10 @@ TEST(RenderHostModule, LoadedAgainAfterUnloadingItsClassComesBackWithIt) {
   const std::u16string module = wpath(std::string(OV3_INSTALL_TREE_DIR) + "/ov4_r18.arx");
   ASSERT_EQ(acedArxLoad(module.c_str()), RTNORM);
   EXPECT_NE(acrxFindClass(u"COv3BinaryData"), nullptr);
+  EXPECT_NE(acrxFindClass(u"OvPan"), nullptr);
   ASSERT_EQ(acedArxUnload(module.c_str()), RTNORM);
   EXPECT_EQ(acrxFindClass(u"COv3BinaryData"), nullptr);
+  EXPECT_EQ(acrxFindClass(u"OvPan"), nullptr);
 
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
   const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0};

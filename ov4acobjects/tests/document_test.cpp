@@ -270,7 +270,7 @@ TEST_F(SceneObjects, PanoramasComeFromTheRenderHostsRecordsAndGoBackToIt) {
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
   ASSERT_NE(doc, nullptr);
-  EXPECT_EQ(doc->Panoramas(), nullptr);  // no panorama part yet: no panoramas
+  EXPECT_EQ(doc->Panoramas(), nullptr);  // the drawing has no panoramas
 
   ov4::host_parts().get_all_panoramas = two_panoramas;
   ov4::host_parts().free_pan = free_recorded;
@@ -295,7 +295,7 @@ TEST_F(SceneObjects, PanoramasComeFromTheRenderHostsRecordsAndGoBackToIt) {
   EXPECT_EQ(g_freed, (std::vector<ac_pan*>{first_record, second_record}));
 
   // The conversions between panorama entities and inserts run with the drawing's changes ignored.
-  EXPECT_EQ(doc->ChangePanoramasToInserts(), 0);
+  EXPECT_EQ(doc->ChangePanoramasToInserts(), 1);  // the render host's own: none to convert, done
   ov4::host_parts().panoramas_to_inserts = [] { return ac_changes_ignored() ? 7 : -7; };
   ov4::host_parts().inserts_to_panoramas = [] { return ac_changes_ignored() ? 8 : -8; };
   EXPECT_EQ(doc->ChangePanoramasToInserts(), 7);

@@ -55,6 +55,8 @@ enum ErrorStatus {
   eXdataSizeExceeded = 151,
   eRegisteredApplicationIdNotFound = 149,
   eMakeMeProxy = 301,
+  // A proxy refusing an edit its class's proxy flags do not grant (this stand-in's number).
+  eNotAllowedForThisProxy = 302,
   eLockViolation = 381,
   eLockConflict = 382,
   eLockChangeInProgress = 384,

@@ -381,6 +381,7 @@ class AcDbEntity : public AcDbObject {
   Acad::ErrorStatus setLinetype(const ACHAR* name, bool doSubents = true);
   AcDb::Visibility visibility() const;
   Acad::ErrorStatus setVisibility(AcDb::Visibility v, bool doSubents = true);
+  Acad::ErrorStatus setLinetypeScale(double scale, bool doSubents = true);
   // The extrusion direction (210), (0, 0, 1) when the entity keeps none.
   AcGeVector3d normal() const;
   // The colour as the 32-bit entity colour (62 index, 420 red, green and blue).
@@ -409,6 +410,8 @@ class AcDbEntity : public AcDbObject {
                                               const AcGeMatrix3d& viewXform, AcGePoint3dArray& snapPoints,
                                               AcDbIntArray& geomIds) const;
   virtual Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& xform);
+  // Moves, turns or scales the entity (through subTransformBy).
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform);
   virtual Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const;
   virtual Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray& osnapModes,
                                              AcDbIntArray& geomIds) const;
@@ -622,14 +625,29 @@ class AcDbProxyObject : public AcDbObject {
   const ACHAR* originalDxfName() const;
   const ACHAR* applicationDescription() const;
 };
+// A proxy entity allows only the edits its class's proxy flags grant (erase, transform, colour,
+// layer, linetype, linetype scale, visibility); the others answer eNotAllowedForThisProxy. A
+// granted transform is accepted and leaves the class's data as it was filed.
 class AcDbProxyEntity : public AcDbEntity {
   ACRX_DECLARE_MEMBERS(AcDbProxyEntity);
 
  public:
+  enum AllowedOperations {
+    kNoOperation = 0,
+    kEraseAllowed = 0x1,
+    kTransformAllowed = 0x2,
+    kColorChangeAllowed = 0x4,
+    kLayerChangeAllowed = 0x8,
+    kLinetypeChangeAllowed = 0x10,
+    kLinetypeScaleChangeAllowed = 0x20,
+    kVisibilityChangeAllowed = 0x40,
+  };
   AcDbProxyEntity();
   const ACHAR* originalClassName() const;
   const ACHAR* originalDxfName() const;
   const ACHAR* applicationDescription() const;
+  int proxyFlags() const;
+  Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& xform) override;
 };
 
 // ---- Symbol tables ----------------------------------------------------------------------------

@@ -312,6 +312,65 @@ TEST_F(DrawingFile, ACustomEntityWithoutItsClassIsAProxyEntityKeepingItsEntityDa
   lamp->close();
 }
 
+TEST_F(DrawingFile, AProxyEntityAllowsTheEditsItsClassGrantsAndRefusesTheOthers) {
+  using P = AcDbProxyEntity;
+  struct Edit {
+    const char* name;
+    int flag;
+    Acad::ErrorStatus (*run)(P* proxy);
+  };
+  static const Edit kEdits[] = {
+      {"transform", P::kTransformAllowed,
+       [](P* p) {
+         AcGeMatrix3d m;
+         return p->transformBy(m.setToTranslation(AcGeVector3d(1, 0, 0)));
+       }},
+      {"colour", P::kColorChangeAllowed, [](P* p) { return p->setColorIndex(3); }},
+      {"layer", P::kLayerChangeAllowed, [](P* p) { return p->setLayer(u"0"); }},
+      {"linetype", P::kLinetypeChangeAllowed, [](P* p) { return p->setLinetype(u"CONTINUOUS"); }},
+      {"linetype scale", P::kLinetypeScaleChangeAllowed, [](P* p) { return p->setLinetypeScale(2); }},
+      {"visibility", P::kVisibilityChangeAllowed, [](P* p) { return p->setVisibility(AcDb::kInvisible); }},
+      {"erase", P::kEraseAllowed, [](P* p) { return p->erase(); }},
+  };
+  for (const int flags : {0, 127, P::kColorChangeAllowed | P::kTransformAllowed}) {
+    // The class's flags go into the file's class record, which the proxy keeps.
+    deleteAcRxClass(OvTestLamp::desc());
+    OvTestLamp::gpDesc() = newAcRxClass(u"OvTestLamp", u"AcDbEntity", 29, 6, flags,
+                                        [] { return static_cast<AcRxObject*>(new OvTestLamp); }, u"OVTESTLAMP",
+                                        u"OrvistaTests");
+    const std::string path = temp_path("flags.dwg");
+    ASSERT_EQ(db->saveAs(wpath(path).c_str()), Acad::eOk);
+    deleteAcRxClass(OvTestLamp::desc());
+    AcDbDatabase back(false);
+    ASSERT_EQ(back.readDwgFile(wpath(path).c_str()), Acad::eOk) << s8(back.lastErrorMessage());
+    AcDbObjectId id;
+    back.getAcDbObjectId(id, false, lampId.handle());
+
+    // Through the entity-data calls: a colour change goes only when granted.
+    acdbHostApplicationServices()->setWorkingDatabase(&back);
+    ads_name e;
+    ASSERT_EQ(acdbGetAdsName(e, id), Acad::eOk);
+    resbuf* list = acdbEntGet(e);
+    for (resbuf* r = list; r; r = r->rbnext)
+      if (r->restype == 62) r->resval.rint = 4;
+    EXPECT_EQ(acdbEntMod(list), flags & P::kColorChangeAllowed ? RTNORM : RTERROR) << flags;
+    acutRelRb(list);
+    acdbHostApplicationServices()->setWorkingDatabase(db);
+
+    P* proxy = nullptr;
+    ASSERT_EQ(acdbOpenObject(proxy, id, AcDb::kForWrite), Acad::eOk);
+    EXPECT_EQ(proxy->proxyFlags(), flags);
+    for (const Edit& edit : kEdits)
+      EXPECT_EQ(edit.run(proxy), flags & edit.flag ? Acad::eOk : Acad::eNotAllowedForThisProxy)
+          << edit.name << " with flags " << flags;
+    EXPECT_EQ(proxy->colorIndex(), flags & P::kColorChangeAllowed ? 3 : 5);
+    EXPECT_EQ(proxy->isErased(), (flags & P::kEraseAllowed) != 0);
+    proxy->close();
+  }
+  OvTestLamp::gpDesc() = nullptr;
+  OvTestLamp::rxInit();
+}
+
 TEST_F(DrawingFile, AClassThatAsksToBeAProxyIsKeptAsOne) {
   OvTestRecord::refuse = true;
   AcDbDatabase back(false);

@@ -356,6 +356,20 @@ int acdbEntMod(const resbuf* list) {
     for (const Group& g : p.data) set_group(next, g);
     next = normalize_groups(type, next);
   }
+  if (const ProxyInfo* proxy = d->rare().proxy.get()) {
+    // A proxy takes only the property changes its class's proxy flags grant.
+    static const std::pair<int, int> kGranted[] = {{8, AcDbProxyEntity::kLayerChangeAllowed},
+                                                   {62, AcDbProxyEntity::kColorChangeAllowed},
+                                                   {6, AcDbProxyEntity::kLinetypeChangeAllowed},
+                                                   {48, AcDbProxyEntity::kLinetypeScaleChangeAllowed},
+                                                   {60, AcDbProxyEntity::kVisibilityChangeAllowed}};
+    for (const auto& [code, allowed] : kGranted) {
+      const Group* before = find_group(d->data, code);
+      const Group* after = find_group(next, code);
+      const bool changed = (before == nullptr) != (after == nullptr) || (before && !(*before == *after));
+      if (changed && !(proxy->cls.proxyFlags & allowed)) return RTERROR;
+    }
+  }
   if (obj->isKindOf(AcDbEntity::desc())) {
     if (!entity_valid(db, type, next)) return RTERROR;
     if (!ensure_layer(db, group_string(next, 8, "0"))) return RTERROR;

@@ -96,8 +96,17 @@ void AcDbObject::assertReadEnabled() const {
   if (!m_p->writer && m_p->readers == 0 && m_p->filing == 0)
     acrx_abort(u"%ls: object not open for read", isA() ? isA()->name() : u"AcDbObject");
 }
+namespace {
+// A proxy whose class's proxy flags do not grant the edit.
+bool proxy_refuses(const AcDbObject* obj, int allowed) {
+  const ProxyInfo* proxy = obj->impl()->rare().proxy.get();
+  return proxy && !(proxy->cls.proxyFlags & allowed);
+}
+}  // namespace
+
 Acad::ErrorStatus AcDbObject::erase(bool erasing) {
   if (m_p->erased == erasing) return erasing ? Acad::eWasErased : Acad::eOk;
+  if (erasing && proxy_refuses(this, AcDbProxyEntity::kEraseAllowed)) return Acad::eNotAllowedForThisProxy;
   m_p->erased = erasing;
   if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectErased(db, this, erasing); });
   return Acad::eOk;
@@ -243,6 +252,7 @@ AcDbObjectId AcDbEntity::layerId() const {
 }
 Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* name, bool) {
   if (!name || !*name) return Acad::eInvalidInput;
+  if (proxy_refuses(this, AcDbProxyEntity::kLayerChangeAllowed)) return Acad::eNotAllowedForThisProxy;
   if (database() && !database()->impl()->tableRecord(kLayer, name)) return Acad::eKeyNotFound;
   set_entity_group(impl()->data, Group::str(8, u8(name)));
   return Acad::eOk;
@@ -250,12 +260,14 @@ Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* name, bool) {
 Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId id, bool) {
   auto* rec = id.isValid() ? AcDbLayerTableRecord::cast(id.stub()->obj) : nullptr;
   if (!rec) return Acad::eInvalidInput;
+  if (proxy_refuses(this, AcDbProxyEntity::kLayerChangeAllowed)) return Acad::eNotAllowedForThisProxy;
   set_entity_group(impl()->data, Group::str(8, u8(rec->getName())));
   return Acad::eOk;
 }
 int16_t AcDbEntity::colorIndex() const { return int16_t(group_int(impl()->data, 62, 256)); }
 Acad::ErrorStatus AcDbEntity::setColorIndex(int16_t c, bool) {
   if (c < 0 || c > 257) return Acad::eInvalidInput;
+  if (proxy_refuses(this, AcDbProxyEntity::kColorChangeAllowed)) return Acad::eNotAllowedForThisProxy;
   set_entity_group(impl()->data, Group::integer(62, c));
   return Acad::eOk;
 }
@@ -265,6 +277,7 @@ const ACHAR* AcDbEntity::linetype() const {
 }
 Acad::ErrorStatus AcDbEntity::setLinetype(const ACHAR* name, bool) {
   if (!name || !*name) return Acad::eInvalidInput;
+  if (proxy_refuses(this, AcDbProxyEntity::kLinetypeChangeAllowed)) return Acad::eNotAllowedForThisProxy;
   set_entity_group(impl()->data, Group::str(6, u8(name)));
   return Acad::eOk;
 }
@@ -272,7 +285,14 @@ AcDb::Visibility AcDbEntity::visibility() const {
   return group_int(impl()->data, 60, 0) ? AcDb::kInvisible : AcDb::kVisible;
 }
 Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility v, bool) {
+  if (proxy_refuses(this, AcDbProxyEntity::kVisibilityChangeAllowed)) return Acad::eNotAllowedForThisProxy;
   set_entity_group(impl()->data, Group::integer(60, v == AcDb::kInvisible ? 1 : 0));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::setLinetypeScale(double scale, bool) {
+  if (!(scale > 0)) return Acad::eInvalidInput;
+  if (proxy_refuses(this, AcDbProxyEntity::kLinetypeScaleChangeAllowed)) return Acad::eNotAllowedForThisProxy;
+  set_entity_group(impl()->data, Group::real(48, scale));
   return Acad::eOk;
 }
 AcGeVector3d AcDbEntity::normal() const {
@@ -614,6 +634,9 @@ const ACHAR* AcDbProxyObject::applicationDescription() const { return impl()->ra
 const ACHAR* AcDbProxyEntity::originalClassName() const { return impl()->rare().proxy->cls.cppName.c_str(); }
 const ACHAR* AcDbProxyEntity::originalDxfName() const { return impl()->rare().proxy->cls.dxfName.c_str(); }
 const ACHAR* AcDbProxyEntity::applicationDescription() const { return impl()->rare().proxy->cls.appName.c_str(); }
+int AcDbProxyEntity::proxyFlags() const { return impl()->rare().proxy->cls.proxyFlags; }
+// The class's data stays as filed: its geometry is the class's to move.
+Acad::ErrorStatus AcDbProxyEntity::subTransformBy(const AcGeMatrix3d&) { return Acad::eOk; }
 
 // ---- Class registration -----------------------------------------------------------------------
 namespace {
@@ -782,6 +805,11 @@ Acad::ErrorStatus AcDbEntity::subGetOsnapPoints(AcDb::OsnapMode, intptr_t, const
   return Acad::eNotApplicable;
 }
 Acad::ErrorStatus AcDbEntity::subTransformBy(const AcGeMatrix3d&) { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbEntity::transformBy(const AcGeMatrix3d& xform) {
+  assertWriteEnabled();
+  if (proxy_refuses(this, AcDbProxyEntity::kTransformAllowed)) return Acad::eNotAllowedForThisProxy;
+  return subTransformBy(xform);
+}
 Acad::ErrorStatus AcDbEntity::subExplode(AcDbVoidPtrArray&) const { return Acad::eNotApplicable; }
 Acad::ErrorStatus AcDbEntity::subGetGripPoints(AcGePoint3dArray&, AcDbIntArray&, AcDbIntArray&) const {
   return Acad::eNotApplicable;
