@@ -52,6 +52,9 @@ BOOL BrowseForFolder(HWND owner, const WCHAR* title, const WCHAR* initialFolder,
 // Content paths: the library (before the first '\') and the rest; always TRUE.
 BOOL SplitContentPath(const WCHAR* path, WCHAR* library, WCHAR* rest);
 BOOL SplitContentPath(const char* path, char* library, char* rest);
+// Lets the user make a material from the image file with the namespace extension's image handler;
+// TRUE when one was made, its content path (library, '\', material) then in out (260 characters).
+BOOL ConvertImageToMaterial(const WCHAR* imageFile, HWND owner, WCHAR* materialOut);
 // A content name or path in the namespace extension's language, when that extension is loaded.
 CNKTString GetLocalizedContentText(const CNKTString& text);
 
