@@ -272,8 +272,7 @@ int COV4::Start() {
   InitializeKisweepStrings();
   // Slot, in this order: the API object and the rendering server.
   m_pDocumentManager = new COV4DocumentManager;
-  // Slot: the content-usage list, before the drop target.
-  m_pDropTarget = new CMyDropTarget;
+  // Slot: the content-usage list. The drop target is made by the first drag that asks for it.
   m_pLayoutControls = new COV4LayoutControlList;
   m_pLayoutControls->GetRecordForDocument(acDocManagerPtr()->curDocument());
   m_pDocManagerReactor = new ov4_DocManagerReactor(true);

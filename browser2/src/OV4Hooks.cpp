@@ -113,7 +113,12 @@ BOOL OV4BroadcastProgressMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK CallWndProcHookProc(int code, WPARAM wParam, LPARAM lParam) {
   if (!g_hCallWndProcHook) return 0;
   const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  // Finding the frame may make it, and the messages of its making come here again.
+  static bool findingFrame = false;
+  if (findingFrame) return CallNextHookEx(g_hCallWndProcHook, code, wParam, lParam);
+  findingFrame = true;
   CWnd* frame = acedGetAcadFrame();
+  findingFrame = false;
   if (code == HC_ACTION && cwp && frame && frame->m_hWnd && g_pOV4 && cwp->message != 0 &&
       cwp->hwnd == frame->m_hWnd) {
     // Nothing thrown here may reach the frame's window procedure.
@@ -167,7 +172,8 @@ void OV4RemoveHooks() {
 
 void COV4::StartDropTargetOverride() {
   OV4_TRACE();
-  if (m_bDropTargetOverride || !m_pDropTarget) return;
+  if (m_bDropTargetOverride) return;
+  if (!m_pDropTarget) m_pDropTarget = new CMyDropTarget;
   if (acedStartOverrideDropTarget(m_pDropTarget) == Acad::eOk) m_bDropTargetOverride = TRUE;
 }
 
