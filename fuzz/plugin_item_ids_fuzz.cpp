@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.getPidlPath(p, a, MAX_PATH);
     m.getPidlPath(p, small, 7);
     m.GetLibraryNameAndPath(p, a, b);
+    m.GetLibraryType(m.GetLastItem(p));  // as a shell insertion reads its item
     m.getItemStorageType(p, a, MAX_PATH);
     m.GetDateModified(p, a, MAX_PATH);
     m.Compare(p, pidl);

@@ -181,10 +181,10 @@ class RaytraceWindow : public scenetest::SceneObjects {
 
 }  // namespace
 
-// Codes 3, 1, 1, 2 of a rendering come from a worker thread and are broadcast on the main thread:
-// the throttle of ten times the last copy skips an update 300 ms after the last one shown, draws
-// one 301 ms after and never holds back the closing one, which runs the effect chain once over
-// the copy.
+// Codes 3, 1, 1, 2 of a rendering come from a worker thread and are broadcast on the main thread by
+// the plug-in's hook as they are taken from the queue: the throttle of ten times the last copy skips
+// an update 300 ms after the last one shown, draws one 301 ms after and never holds back the closing
+// one, which runs the effect chain once over the copy.
 TEST_F(RaytraceWindow, AProgressiveRenderingIsShownAsTheThrottleAllowsAndEndsWithTheEffects) {
   ASSERT_TRUE(window->GetPlugInManager()->EnablePlugIn(kInvert, true));
   SetUserDWORDValue(u"RaytraceUpdate", 0);
@@ -206,10 +206,10 @@ TEST_F(RaytraceWindow, AProgressiveRenderingIsShownAsTheThrottleAllowsAndEndsWit
   });
   for (const Step& s : steps) {
     MSG msg{};
+    ovw::clock_advance(s.waitMs);
+    // The plug-in's get-message hook broadcasts the message as it is taken.
     ASSERT_GT(GetMessageW(&msg, nullptr, 0xB00, 0xB00), 0);  // the rendering's messages only
     ASSERT_EQ(msg.message, 0xB00u);
-    ovw::clock_advance(s.waitMs);
-    g_pOV4->GetEventSinkManager()->OnRaytraceUpdate(msg.wParam, msg.lParam);
     EXPECT_EQ(view->copies, s.copiesAfter) << "code " << s.code << " after " << s.waitMs << " ms";
   }
   renderer.join();

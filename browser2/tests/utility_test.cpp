@@ -6,6 +6,7 @@
 #include <win32/shobjidl.h>
 
 #include "ov4_fixture.h"
+#include "ov_test_env.h"
 
 using namespace ov4test;
 
@@ -84,6 +85,29 @@ TEST(Utility, NamespaceTextsComeFromTheLoadedExtension) {
   EXPECT_EQ(std::string(g_pOV4->GetNSEString(3)), "Inhalte");
   FreeLibrary(nse);
   EXPECT_EQ(w(g_pOV4->GetNSEWString(1)), u"???");
+}
+
+// A material made from an image by the extension's image handler, which is found by its ProgID and
+// handed the image as a file drop: its content path comes back. Without the handler registered, or
+// when the user cancels it, nothing is made and the output is left alone.
+TEST(Utility, ImagesBecomeMaterialsThroughTheExtensionsHandler) {
+  OV_TEST_IN_FRESH_PROCESS();  // the handler's class stays registered
+  AppObject app({});
+  WCHAR out[260] = u"untouched";
+  EXPECT_FALSE(ConvertImageToMaterial(u"C:\\Pictures\\brick.jpg", nullptr, out));
+  EXPECT_EQ(w(out), u"untouched");
+
+  const WCHAR clsid[] = u"{5B0E5E1D-2C1A-4F57-9A35-0B4F3C1D2E77}";
+  CNKTRegistry reg;
+  ASSERT_TRUE(reg.WriteString(HKEY_CLASSES_ROOT, u"Ov4_nse3.OV4ImageCtxExt.1\\CLSID", nullptr, clsid));
+  ASSERT_TRUE(reg.WriteString(HKEY_CLASSES_ROOT, (std::u16string(u"CLSID\\") + clsid + u"\\InprocServer32").c_str(), nullptr,
+                              ovw_windows_path(TEST_IMAGE_HANDLER).c_str()));
+  EXPECT_TRUE(ConvertImageToMaterial(u"C:\\Pictures\\brick.jpg", nullptr, out));
+  EXPECT_EQ(w(out), u"Images\\brick");
+  EXPECT_TRUE(ConvertImageToMaterial(u"C:\\Pictures\\slate.png", nullptr, nullptr));
+  lstrcpynW(out, u"untouched", 260);
+  EXPECT_FALSE(ConvertImageToMaterial(u"C:\\Pictures\\refused.jpg", nullptr, out));
+  EXPECT_EQ(w(out), u"untouched");
 }
 
 // The locale's help file, else the English one, else nothing.

@@ -10,6 +10,10 @@ class COV4ShellUtilities {
   // The extension's text of the id; "???" without the extension or its export.
   static const WCHAR* GetNSE_WString(int id);
   static const char* GetNSE_String(int id);
+  // Runs the namespace extension's image-to-material handler (its first command) on the file, as
+  // Explorer's menu of the file does; TRUE when the handler made a material, whose content path it
+  // wrote into its parameter buffer (copied into out, 260 characters, when out is given).
+  static BOOL ConvertImageToMaterial(const WCHAR* imageFile, HWND owner, WCHAR* materialOut);
   // The installation root followed by "\Libraries\Lights" (the light blocks' drawings).
   static CNKTString GetLightPath();
 };

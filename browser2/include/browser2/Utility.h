@@ -52,6 +52,9 @@ BOOL BrowseForFolder(HWND owner, const WCHAR* title, const WCHAR* initialFolder,
 // Content paths: the library (before the first '\') and the rest; always TRUE.
 BOOL SplitContentPath(const WCHAR* path, WCHAR* library, WCHAR* rest);
 BOOL SplitContentPath(const char* path, char* library, char* rest);
+// Lets the user make a material from the image file with the namespace extension's image handler;
+// TRUE when one was made, its content path (library, '\', material) then in out (260 characters).
+BOOL ConvertImageToMaterial(const WCHAR* imageFile, HWND owner, WCHAR* materialOut);
 // A content name or path in the namespace extension's language, when that extension is loaded.
 CNKTString GetLocalizedContentText(const CNKTString& text);
 
@@ -394,6 +397,9 @@ BOOL IsInteractiveCommandName(const WCHAR* name);
 BOOL IsInteractiveCommand();
 // Removes leading '_', '.', '-' and '*' in any order and number.
 void StripCommandPrefix(CString& text);
+// A key message (down, up, character, system down or up) of the Escape key: other messages carry
+// 27 in wParam as a command or timer id or as flags.
+bool OV4IsEscapeKeyMessage(const MSG& msg);
 // Handles up to 50 waiting messages, then pauses 2 ms: FALSE right after an Escape key message
 // while the raytrace layout is current.
 BOOL PumpWaitingMessages();
