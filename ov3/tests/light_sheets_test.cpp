@@ -237,10 +237,14 @@ TEST(LightSheets, PresetsSetTheLampColourAndFollowIt) {
   leave_for(1222);
   ovw::script_look([&](HWND sheet) { custom = SendDlgItemMessageW(page_of(sheet), 1175, LB_GETCURSEL, 0, 0); });
   ovw::script_type(1176, u"3500");
+  leave_for(1222);
+  LRESULT balanced = -1;
+  ovw::script_look([&](HWND sheet) { balanced = SendDlgItemMessageW(page_of(sheet), 1175, LB_GETCURSEL, 0, 0); });
   ok();
   EXPECT_EQ(1, ov_point_light(&f.document, nullptr, &f.light));
   EXPECT_EQ(3, typed);  // Cool
   EXPECT_EQ(0, custom);
+  EXPECT_EQ(2, balanced);
   EXPECT_FLOAT_EQ(3500.0f, f.light.LampColor);
 
   Fixture g;
