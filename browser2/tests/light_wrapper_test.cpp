@@ -11,6 +11,7 @@
 
 #include <nkt/registry.h>
 
+#include "dialog_test_support.h"
 #include "ov3/light.h"
 #include "ov3/light_library.h"
 #include "ov3objects/light.h"
@@ -19,21 +20,14 @@
 #include "scene_fixture.h"
 
 #include <win32/paths.h>
+#include <win32/prsht.h>
 #include <win32/user_script.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
-
-// The luminaire sheet as the program offers it: what the person does in the sheet and how it ends.
-namespace {
-std::function<int(_OV3_LIGHT*)> g_sheet;
-int run_sheet(_OV3_LIGHT* light) { return g_sheet ? g_sheet(light) : 0; }
-}  // namespace
-extern "C" __attribute__((visibility("default"))) int ov_luminaire(_OV3_DOCUMENT*, HWND, _OV3_LIGHT* l) { return run_sheet(l); }
 
 namespace {
 
@@ -64,7 +58,6 @@ class LightWrapper : public scenetest::SceneObjects {
   }
   void TearDown() override {
     COV4Light::SetDomeInsertion(nullptr);
-    g_sheet = nullptr;
     ovw::script_clear();
     app_.reset();
     SceneObjects::TearDown();
@@ -278,9 +271,9 @@ TEST_F(LightWrapper, AGoniometricLightChangingGeometryIsRebound) {
   EXPECT_EQ(block_of(other), "ov3_lt_point");
 }
 
-// An edit that changes a luminaire's fixture (in any case but the old one's) shows the new block;
-// an edit that changes nothing keeps it.
-TEST_F(LightWrapper, EditingSwapsTheBlockOfANewFixture) {
+// An edit in the core's sheets that changes a goniometric light's geometry or a luminaire's fixture
+// (in any case but the old one's) shows the new block; a cancelled edit changes nothing.
+TEST_F(LightWrapper, EditingSwapsTheBlockOfANewGeometryOrFixture) {
   OV_TEST_IN_FRESH_PROCESS();
   ASSERT_NO_FATAL_FAILURE(office_library());
   for (const char16_t* model : {u"lum_down", u"lum_wall"}) {
@@ -290,45 +283,60 @@ TEST_F(LightWrapper, EditingSwapsTheBlockOfANewFixture) {
     write_model(ov4test::root_path(u"Libraries\\Lights\\") + model + u".dwg", model[4] == u'd' ? 2 : 4);
   }
 
+  // The core's sheets with their resources, as the render host's start of the core loads them.
+  ASSERT_NO_FATAL_FAILURE(use_core_resources());
+  auto ok = [] { ovw::script_pointer_click(ovw::at_control(IDOK, 3, 3)); };
+
+  // The goniometric sheet: a shape chosen and cancelled changes nothing; a disk chosen and kept
+  // takes the spot's block.
   COV4Light light(doc);
   AcDbObjectId id = reference(light.GetLightBlockDefId(u"lt_point"));
   light.Load(&id);  // no light yet: the entity is remembered all the same
   light.SetType(6);
-  // The goniometric sheet is the core's own now; this installation has none of its resources, so
-  // the sheet cannot open and the edit changes nothing. The swap a new geometry makes is the
-  // geometry setter's (the test above).
+  ovw::script_choose(1173, u"Rectangle");
+  ovw::script_pointer_click(ovw::at_control(IDCANCEL, 3, 3));
   EXPECT_EQ(light.Edit(nullptr), 0);
   EXPECT_EQ(light.Geometry(), 1);
   EXPECT_EQ(block_of(id), "ov3_lt_point");
+  ovw::script_choose(1173, u"Disk");
+  ok();
+  EXPECT_EQ(light.Edit(nullptr), 1);
+  EXPECT_EQ(block_of(id), "ov3_lt_spot");
+  EXPECT_EQ(ovw::script_pending(), 0u);
 
+  // The luminaire sheet: while it is open the light's fixture changes (as choosing one in the
+  // lighting library does), and OK shows it.
   COV4Light lum(doc);
   AcDbObjectId fixture = reference(lum.GetLightBlockDefId(u"lum_down"));
   lum.Load(&fixture);
   lum.SetType(999);
   lum.SetTypeFromString(u"office\\Down light");
-  static COV4Light* editing = nullptr;
-  editing = &lum;
-  g_sheet = [](_OV3_LIGHT*) {
-    editing->SetTypeFromString(u"OFFICE\\down LIGHT");
-    return 1;
+  std::u16string fixture_before = u"office\\Down light";
+  auto edit_to = [&](const char16_t* chosen) {
+    std::u16string shown;
+    ovw::script_look([&](HWND sheet) {
+      HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      WCHAR text[600] = {};
+      GetWindowTextW(GetDlgItem(page, 1273), text, 600);
+      shown = text;
+      lum.SetTypeFromString(chosen);
+    });
+    ok();
+    const int result = lum.Edit(nullptr);
+    EXPECT_EQ(ovw::script_pending(), 0u);
+    EXPECT_EQ(shown, fixture_before) << "the sheet shows the light's fixture";
+    fixture_before = chosen;
+    return result;
   };
-  EXPECT_EQ(lum.Edit(nullptr), 1);
+  EXPECT_EQ(edit_to(u"OFFICE\\down LIGHT"), 1);
   EXPECT_EQ(block_of(fixture), "ov3_lum_down");
-  g_sheet = [](_OV3_LIGHT*) {
-    editing->SetTypeFromString(u"office\\Wall light");
-    return 1;
-  };
-  EXPECT_EQ(lum.Edit(nullptr), 1);
+  EXPECT_EQ(edit_to(u"office\\Wall light"), 1);
   EXPECT_EQ(block_of(fixture), "ov3_lum_wall");
   AcDbObjectId wall;
   ASSERT_TRUE(IsBlockInDrawing(u"ov3_lum_wall", wall));
   EXPECT_EQ(entities_in(wall), 4u);
   // A fixture the libraries do not hold keeps the block.
-  g_sheet = [](_OV3_LIGHT*) {
-    editing->SetTypeFromString(u"office\\Missing");
-    return 1;
-  };
-  EXPECT_EQ(lum.Edit(nullptr), 0);
+  EXPECT_EQ(edit_to(u"office\\Missing"), 0);
   EXPECT_EQ(block_of(fixture), "ov3_lum_wall");
 }
 

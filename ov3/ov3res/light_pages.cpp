@@ -119,6 +119,19 @@ void ov3res_add_light_pages(ovw::res::Module& m) {
                     check(1096, u"^^3724Use the file's lumens", 7, 162, 120)});
   m.dialogs.push_back(goniometric);
 
+  // The luminaire: a target (aimed) or a rotation, the dimmer, its definition and its material.
+  Dialog luminaire = general(IDD_OV_LIGHT_LUMINAIRE, 1158);
+  add(luminaire, {label(1473, u"^^3735Target:", 7, 56, 40), label(1474, u"X", 50, 50, 10), label(1475, u"Y", 98, 50, 10),
+                  label(1476, u"Z", 146, 50, 10), edit(1020, 50, 54, 45), edit(1204, 98, 54, 45), edit(1205, 146, 54, 45),
+                  button(1159, u"^^3703Pick <", 196, 53, 50)});
+  rotation(luminaire, 54);
+  add(luminaire, {label(-1, u"^^3736Dimmer:", 7, 76, 40), edit(1274, 50, 74, 40),
+                  Control{1275, TRACKBAR_CLASSW, u"", WS_VISIBLE | WS_TABSTOP | TBS_HORZ, 0, 94, 72, 150, 16},
+                  label(-1, u"^^3737Luminaire:", 7, 96, 45), label(1273, u"", 55, 96, 140),
+                  button(1104, u"^^3738Library...", 196, 94, 50), label(1477, u"^^3739Material:", 7, 114, 45),
+                  label(1241, u"", 55, 114, 140), button(1264, u"^^3740Material...", 196, 112, 50)});
+  m.dialogs.push_back(luminaire);
+
   Dialog colour = page(IDD_OV_LIGHT_COLOR, u"^^3696Color      ");
   add(colour, {label(-1, u"^^3725Lamp color (K):", 7, 8, 70), swatch(1037, 80, 6, 30), edit(1176, 115, 6, 40),
                spin(1177, 155, 6),

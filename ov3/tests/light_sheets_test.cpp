@@ -14,6 +14,7 @@
 #include "ov3/document.h"
 #include "ov3/light.h"
 #include "ov3/light_sheets.h"
+#include "ov3/material_browser.h"
 #include "ov_test_files.h"
 #include "win32/messagebox.h"
 #include "win32/paths.h"
@@ -39,7 +40,8 @@ int format_io(int direction, double* value, WCHAR* text, int) {
 // A light of one kind with a lit lamp, 1000 lumens given, on a document of scale 1.
 struct Fixture {
   _OV3_DOCUMENT document{};
-  _OV3_LIGHT light{};
+  _OV3_LUMINAIRE_LIGHT whole{};  // the luminaire sheet's record; the other sheets edit its light
+  _OV3_LIGHT& light = whole.light;
   Fixture() {
     ov_host.host_format_io = format_io;
     use_core_resources();
@@ -186,6 +188,42 @@ TEST(LightSheets, DistantOutputShowsIlluminanceAndDialsSetTheAngles) {
   EXPECT_NEAR(kPi / 2, f.light.Azimuth, 1e-9);
 }
 
+// A click in a dial points the angle at the cursor, seen from the dial's centre; the angle's field
+// follows. Points at the dial's edges and corner give whole angles.
+TEST(LightSheets, DialClicksPointTheDistantLightAtTheCursor) {
+  enum Where { Left, Top, Right, Bottom, TopLeft };
+  const struct {
+    int dial;
+    Where at;
+    double degrees;
+    const char16_t* shown;
+  } cases[] = {{1111, Right, 90, u"90.00"},  {1111, Top, 0, u"0.00"},      {1111, Left, -90, u"-90.00"},
+               {1111, Bottom, 180, u"180.00"}, {1112, TopLeft, 45, u"45.00"}, {1112, Top, 90, u"90.00"},
+               {1112, Left, 0, u"0.00"}};
+  for (const auto& c : cases) {
+    Fixture f;
+    f.light.Azimuth = 0.3;
+    f.light.Altitude = 0.3;
+    std::u16string shown;
+    const int field = c.dial == 1111 ? 1023 : 1024;
+    ovw::script_look([&](HWND sheet) {
+      RECT r;
+      GetClientRect(GetDlgItem(page_of(sheet), c.dial), &r);
+      const int w = r.right / 2, h = r.bottom / 2;
+      const POINT points[] = {{0, h}, {w, 0}, {r.right - 1, h}, {w, r.bottom - 1}, {0, 0}};
+      const POINT p = points[c.at];
+      ovw::script_pointer_click(ovw::at_control(c.dial, p.x, p.y));
+      ovw::script_look([&](HWND s) { shown = dialog_text(page_of(s), field); });
+      ok();
+    });
+    EXPECT_EQ(1, ov_distant_light(&f.document, nullptr, &f.light)) << c.dial << " " << c.at;
+    const double angle = c.dial == 1111 ? f.light.Azimuth : f.light.Altitude;
+    EXPECT_NEAR(c.degrees * kPi / 180, angle, 1e-12) << c.dial << " " << c.at;
+    EXPECT_EQ(0.3, c.dial == 1111 ? f.light.Altitude : f.light.Azimuth) << "the other angle stays";
+    EXPECT_EQ(c.shown, shown) << c.dial << " " << c.at;
+  }
+}
+
 // ---- Color page ----------------------------------------------------------------------------------------
 TEST(LightSheets, PresetsSetTheLampColourAndFollowIt) {
   Fixture f;
@@ -199,10 +237,14 @@ TEST(LightSheets, PresetsSetTheLampColourAndFollowIt) {
   leave_for(1222);
   ovw::script_look([&](HWND sheet) { custom = SendDlgItemMessageW(page_of(sheet), 1175, LB_GETCURSEL, 0, 0); });
   ovw::script_type(1176, u"3500");
+  leave_for(1222);
+  LRESULT balanced = -1;
+  ovw::script_look([&](HWND sheet) { balanced = SendDlgItemMessageW(page_of(sheet), 1175, LB_GETCURSEL, 0, 0); });
   ok();
   EXPECT_EQ(1, ov_point_light(&f.document, nullptr, &f.light));
   EXPECT_EQ(3, typed);  // Cool
   EXPECT_EQ(0, custom);
+  EXPECT_EQ(2, balanced);
   EXPECT_FLOAT_EQ(3500.0f, f.light.LampColor);
 
   Fixture g;
@@ -322,6 +364,93 @@ TEST(LightSheets, RotationTurnsTheAxesAboutZAndCancelKeepsThem) {
   cancel();
   EXPECT_EQ(0, ov_linear_light(&g.document, nullptr, &g.light));
   EXPECT_NEAR(1.0, g.light.AxisX[0], 1e-12);
+}
+
+// ---- Luminaire -----------------------------------------------------------------------------------------
+TEST(LightSheets, LuminairePageShowsWhatItsFlagsSay) {
+  const struct {
+    int flags;
+    const char16_t* material;
+    bool library_button, material_shown, target_shown;
+    const char16_t* luminaire_text;
+    const char16_t* material_text;
+  } cases[] = {
+      {0, u"", true, false, false, u"USER\\Lamps\\A", u""},
+      {0x40 | 0x200, u"", false, true, false, u"Built-in luminaire", u"No material"},
+      {0x100 | 0x200, u"Chrome", true, true, true, u"USER\\Lamps\\A", u"METALS\\Chrome"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.light.Flags |= c.flags;
+    u16cpy(f.whole.LuminaireKey, u"Lamps\\A");
+    u16cpy(f.whole.LuminaireLibrary, u"USER");
+    u16cpy(f.whole.MaterialName, c.material);
+    u16cpy(f.whole.MaterialLibrary, u"METALS");
+    bool library = false, material = false, target = false, rotation = false;
+    std::u16string luminaire_text, material_text;
+    ovw::script_look([&](HWND sheet) {
+      HWND p = page_of(sheet);
+      library = IsWindowVisible(GetDlgItem(p, 1104));
+      material = IsWindowVisible(GetDlgItem(p, 1264)) && IsWindowVisible(GetDlgItem(p, 1241));
+      target = IsWindowVisible(GetDlgItem(p, 1020)) && IsWindowVisible(GetDlgItem(p, 1159));
+      rotation = IsWindowVisible(GetDlgItem(p, 1209));
+      luminaire_text = dialog_text(p, 1273);
+      if (material) material_text = dialog_text(p, 1241);
+    });
+    cancel();
+    EXPECT_EQ(0, ov_luminaire(&f.document, nullptr, &f.light)) << c.flags;
+    EXPECT_EQ(c.library_button, library) << c.flags;
+    EXPECT_EQ(c.material_shown, material) << c.flags;
+    EXPECT_EQ(c.target_shown, target) << c.flags;
+    EXPECT_EQ(!c.target_shown, rotation) << c.flags;
+    EXPECT_EQ(c.luminaire_text, luminaire_text) << c.flags;
+    EXPECT_EQ(c.material_text, material_text) << c.flags;
+  }
+}
+
+int brass(void*, HWND, WCHAR* name, WCHAR* library) {
+  u16cpy(name, u"Brass");
+  u16cpy(library, u"METALS");
+  return 1;
+}
+
+TEST(LightSheets, LuminaireNameFollowsItsKeyUntilEditedAndKeepsMaterialDimmerAndTurn) {
+  ov_install_material_browser(brass);
+  Fixture f;
+  f.light.Flags |= 0x200;
+  u16cpy(f.whole.LuminaireKey, u"Lamps\\A");
+  u16cpy(f.whole.LuminaireLibrary, u"USER");
+  std::u16string name, material;
+  f.look(1018, &name);
+  ovw::script_click(1264);
+  f.look(1241, &material);
+  ovw::script_type(1274, u"5");  // the dimmer stops at 2
+  leave_for(1018);
+  ovw::script_type(1209, u"90");
+  ok();
+  EXPECT_EQ(1, ov_luminaire(&f.document, nullptr, &f.light));
+  ov_install_material_browser(nullptr);
+  EXPECT_EQ(u"Lamps\\A", name);
+  EXPECT_EQ(u"Lamps\\A", std::u16string(f.light.Name));
+  EXPECT_NE(0, f.light.Flags & 0x400);
+  EXPECT_EQ(u"METALS\\Brass", material);
+  EXPECT_EQ(u"Brass", std::u16string(f.whole.MaterialName));
+  EXPECT_EQ(u"METALS", std::u16string(f.whole.MaterialLibrary));
+  EXPECT_FLOAT_EQ(2.0f, f.light.Rheostat);
+  EXPECT_NEAR(1.0, f.light.AxisX[1], 1e-12) << "turned a quarter about z";
+
+  // Aimed at a target: the target is edited and the axes stay; a name typed stops following.
+  Fixture g;
+  g.light.Flags |= 0x100;
+  u16cpy(g.whole.LuminaireKey, u"Lamps\\A");
+  ovw::script_type(1018, u"Desk lamp");
+  ovw::script_type(1020, u"4");
+  ok();
+  EXPECT_EQ(1, ov_luminaire(&g.document, nullptr, &g.light));
+  EXPECT_EQ(u"Desk lamp", std::u16string(g.light.Name));
+  EXPECT_EQ(0, g.light.Flags & 0x400);
+  EXPECT_EQ(4.0, g.light.Target[0]);
+  EXPECT_EQ(1.0, g.light.AxisX[0]);
 }
 
 // ---- Goniometric ---------------------------------------------------------------------------------------
@@ -461,7 +590,8 @@ TEST(LightSheets, EveryPageShowsItsTextsWhole) {
                 {"window", ov_window_light, {}},
                 {"rectangular", ov_rectangular_light, {u"Color      ", u"Special    "}},
                 {"linear", ov_linear_light, {u"Color      ", u"Special    "}},
-                {"goniometric", ov_goniometric_light, {u"Color      ", u"Special    "}}};
+                {"goniometric", ov_goniometric_light, {u"Color      ", u"Special    "}},
+                {"luminaire", ov_luminaire, {u"Color      "}}};
   for (const auto& s : sheets) {
     Fixture f;
     const std::string png = std::string(ov_test_sandbox()) + "/light_" + s.name;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,10 +18,13 @@
 #include "library_views.h"
 #include "ov3/library_file.h"
 #include "ov3/light_library.h"
+#include "ov3/light_sheets.h"
 #include "ov3/lighting_library.h"
+#include "ov3/document.h"
 #include "ov3/strings.h"
 #include "ov_test_files.h"
 #include "win32/messagebox.h"
+#include "win32/prsht.h"
 #include "win32/user_script.h"
 
 namespace {
@@ -301,6 +305,161 @@ TEST_F(LightingLibrary, AShortScreenGetsThreeSlots) {
     EXPECT_TRUE(third) << height;
     EXPECT_EQ(height == 1024, fourth) << height;  // 20 x 550 / 26 = 423
   }
+}
+
+HWND page_of(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+// ---- The luminaire definition editor --------------------------------------------------------------------
+_OV3_DOCUMENT g_document{};
+_OV3_DOCUMENT* current_document() { return &g_document; }
+
+_OV3_LUMINAIRE* read_lamp(const WCHAR* key) {
+  HANDLE f = ov_lightfile_open(kUser, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  _OV3_LUMINAIRE* l = f == INVALID_HANDLE_VALUE ? nullptr : ov_lightfile_read_record(f, key);
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  return l;
+}
+
+// The files the person chooses in the editor's open dialogs.
+void make_chosen_files() {
+  for (const char* name : {"LightBrowse/Pictures/desk lamp.emf", "LightBrowse/Models/desk.dwg"}) {
+    std::filesystem::create_directories(std::filesystem::path(host(name)).parent_path());
+    std::ofstream(host(name)) << "x";
+  }
+}
+
+struct Editing : LightingLibrary {
+  void SetUp() override {
+    LightingLibrary::SetUp();
+    g_document.scale = 2.0;
+    ov_host.host_get_current_doc = current_document;
+    ov_set_lightlib_interactive_save(0);
+    make_chosen_files();
+  }
+  void TearDown() override {
+    ov_set_lightlib_interactive_save(1);
+    ov_host.host_get_current_doc = nullptr;
+    LightingLibrary::TearDown();
+  }
+};
+
+// What the person does in the editor: a size, upside down, a picture and a model chosen by file.
+void edit_everything() {
+  ovw::script_type(1156, u"0.5");
+  ovw::script_click(1507);
+  ovw::script_file_answer(u"C:\\LightBrowse\\Pictures\\desk lamp.emf");
+  ovw::script_click(1511);
+  ovw::script_file_answer(u"C:\\LightBrowse\\Models\\desk.dwg");
+  ovw::script_click(1508);
+}
+
+TEST_F(Editing, CancelGivesBackTheRecordAsItCameAndOkKeepsTheEdits) {
+  for (bool accept : {false, true}) {
+    _OV3_LUMINAIRE* record = read_lamp(u"Lamps\\A");
+    ASSERT_NE(nullptr, record);
+    record->scale = 0.25f;  // a definition with a size keeps it
+    _OV3_LUMINAIRE* given = record;
+    WCHAR library[MAX_PATH] = u"USER", key[OV3_LIB_KEY_CHARS] = u"Lamps\\A";
+    std::u16string size, picture;
+    ovw::script_look([&](HWND d) { size = window_text(GetDlgItem(d, 1156)); });
+    edit_everything();
+    ovw::script_look([&](HWND d) { picture = window_text(GetDlgItem(d, 1510)); });
+    accept ? ok() : cancel();
+    EXPECT_EQ(accept ? 1 : 0, ov_edit_luminaire_def(nullptr, &record, library, key)) << accept;
+    EXPECT_EQ(0u, ovw::script_pending());
+    ovw::script_clear();
+    EXPECT_EQ(u"0.25000", size);
+    EXPECT_EQ(u"desk lamp", picture);
+    EXPECT_EQ(accept, record == given) << "OK keeps the edited record, Cancel hands back the copy";
+    EXPECT_FLOAT_EQ(accept ? 0.5f : 0.25f, record->scale);
+    EXPECT_EQ(accept ? OV3_LUMINAIRE_UPSIDE_DOWN : 0, record->flags);
+    EXPECT_EQ(accept ? u"desk" : u"modelA", std::u16string(record->model));
+    EXPECT_EQ(accept ? u"desk lamp" : u"", std::u16string(record->image));
+    EXPECT_EQ(u"Lamps\\A", std::u16string(key));
+    ov_free_luminaire(record);
+  }
+}
+
+TEST_F(Editing, InteractiveSaveWritesIntoTheLibraryTheSearchFindsAndANewRecordTakesTheDocumentsScale) {
+  ov_set_lightlib_interactive_save(1);
+  _OV3_LUMINAIRE* record = static_cast<_OV3_LUMINAIRE*>(ov_calloc(1, int(sizeof(_OV3_LUMINAIRE))));
+  WCHAR library[MAX_PATH] = u"USER", key[OV3_LIB_KEY_CHARS] = u"Lamps\\J";
+  std::u16string size;
+  ovw::script_look([&](HWND d) { size = window_text(GetDlgItem(d, 1156)); });
+  ovw::script_file_answer(u"C:\\LightBrowse\\Models\\desk.dwg");
+  ovw::script_click(1508);
+  ok();
+  EXPECT_EQ(1, ov_edit_luminaire_def(nullptr, &record, library, key));
+  EXPECT_EQ(u"2.00000", size);
+  EXPECT_EQ(u"desk", model_of(kUser, u"Lamps\\J"));
+  ov_free_luminaire(record);
+}
+
+TEST_F(Editing, NewAndEditCommandsRunTheEditorOnTheCurrentSlot) {
+  // New: the record made goes into the current slot, and OK returns it.
+  ovw::script_look([](HWND d) { PostMessageW(d, WM_COMMAND, IDM_OV_LIGHT_NEW, 0); });
+  ovw::script_file_answer(u"C:\\LightBrowse\\Models\\desk.dwg");
+  ovw::script_click(1508);
+  ok();
+  ok();
+  _OV3_LUMINAIRE* made = run();
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ(u"desk", std::u16string(made->model));
+  EXPECT_FLOAT_EQ(2.0f, made->scale);
+
+  // Edit on a chosen record: Cancel leaves the slot's record as it was; OK keeps the edits.
+  for (bool accept : {false, true}) {
+    std::u16string shown;
+    in_folder(u"Lamps", [&](HWND d) {
+      HWND list = GetDlgItem(d, IDC_OV_LIGHTLIB_LIST);
+      click_row(list, row_of(list, u"B"));
+      ovw::script_look([](HWND d2) { PostMessageW(d2, WM_COMMAND, IDM_OV_LIGHT_EDIT, 0); });
+      ovw::script_look([&](HWND e) { shown = window_text(GetDlgItem(e, 1509)); });
+      edit_everything();
+      accept ? ok() : cancel();
+      ok();
+    });
+    _OV3_LUMINAIRE* chosen = run();
+    ASSERT_NE(nullptr, chosen);
+    EXPECT_EQ(u"modelB", shown);
+    EXPECT_EQ(u"Lamps\\B", key_of(chosen));
+    EXPECT_EQ(accept ? u"desk" : u"modelB", std::u16string(chosen->model)) << accept;
+    EXPECT_FLOAT_EQ(accept ? 0.5f : 1.0f, chosen->scale) << accept;
+  }
+}
+
+// The luminaire page's library button: the chosen definition replaces the light's, the change is
+// marked, and a name that follows the definition follows it.
+TEST_F(LightingLibrary, LuminairePageTakesTheDefinitionChosenInTheLibrary) {
+  _OV3_DOCUMENT document{};
+  document.scale = document.inverse_scale = 1.0;
+  _OV3_LUMINAIRE_LIGHT lum{};
+  lum.light.Flags = OV3_LIGHT_ON;
+  lstrcpynW(lum.LuminaireKey, u"Lamps\\A", 512);
+  lstrcpynW(lum.LuminaireLibrary, u"USER", 260);
+  std::u16string before, after, name;
+  ovw::script_look([&](HWND sheet) { before = window_text(GetDlgItem(page_of(sheet), 1273)); });
+  ovw::script_click(1104);
+  in_folder(u"Lamps", [&](HWND d) {
+    HWND list = GetDlgItem(d, IDC_OV_LIGHTLIB_LIST);
+    click_row(list, row_of(list, u"C"));
+    ok();
+    // Back in the sheet.
+    ovw::script_look([&](HWND sheet) {
+      after = window_text(GetDlgItem(page_of(sheet), 1273));
+      name = window_text(GetDlgItem(page_of(sheet), 1018));
+    });
+    ok();
+  });
+  EXPECT_EQ(1, ov_luminaire(&document, nullptr, &lum.light));
+  EXPECT_EQ(0u, ovw::script_pending());
+  ovw::script_clear();
+  EXPECT_EQ(u"USER\\Lamps\\A", before);
+  EXPECT_EQ(u"USER\\Lamps\\C", after);
+  EXPECT_EQ(u"Lamps\\C", name);
+  EXPECT_EQ(u"Lamps\\C", std::u16string(lum.LuminaireKey));
+  EXPECT_EQ(u"Lamps\\C", std::u16string(lum.light.Name));
+  EXPECT_EQ(OV3_LUMINAIRE_REPLACED, lum.LuminaireChanged);
 }
 
 }  // namespace

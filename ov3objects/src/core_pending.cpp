@@ -8,7 +8,6 @@
 
 namespace {
 int g_no_caching = 1;
-int g_lightlib_save = 1;
 
 // A core entry point found by name: the core's own first, then one the program exports.
 template <class Fn>
@@ -32,12 +31,3 @@ int ov3_run_light_sheet(const char* name, _OV3_DOCUMENT* document, HWND parent, 
   auto sheet = core_entry<OV3_LIGHT_SHEET_FN>(name);
   return sheet ? sheet(document, parent, light) : 0;
 }
-int ov_edit_luminaire_def(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key) {
-  auto editor = core_entry<OV3_LUMINAIRE_EDITOR_FN>("ov_edit_luminaire_def");
-  return editor ? editor(parent, luminaire, library, key) : 0;
-}
-int ov_set_lightlib_interactive_save(int on) {
-  g_lightlib_save = on;
-  return 1;
-}
-int ov_lightlib_interactive_save() { return g_lightlib_save; }

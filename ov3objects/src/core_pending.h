@@ -32,12 +32,7 @@ struct _OV3_IMAGE_FILE;
 int ov_set_no_bitmap_caching(int off);
 int ov_no_bitmap_caching();
 
-// The core's light property sheets, one per kind, and its luminaire-definition editor. The toolkit
-// binds them by name from the core (and, for a program that brings sheets of its own, from the
-// program); while neither has one, a sheet answers Cancel (0) and leaves the record alone, as a
-// non-interactive run would.
+// The core's light property sheets, one per kind. The toolkit binds them by name from the core
+// (and, for a program that brings sheets of its own, from the program); while neither has one, a
+// sheet answers Cancel (0) and leaves the record alone, as a non-interactive run would.
 typedef int (*OV3_LIGHT_SHEET_FN)(_OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* light);
-typedef int (*OV3_LUMINAIRE_EDITOR_FN)(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key);
-int ov_edit_luminaire_def(HWND parent, _OV3_LUMINAIRE** luminaire, WCHAR* library, WCHAR* key);
-int ov_set_lightlib_interactive_save(int on);
-int ov_lightlib_interactive_save();

@@ -178,7 +178,8 @@ COv3Light::COv3Light(COv3Doc* doc, int autoDelete) {
 COv3Light::~COv3Light() { ov_light_free(light_); }
 
 int COv3Light::Init() {
-  if (!light_) light_ = static_cast<_OV3_LIGHT*>(ov_calloc(1, sizeof(_OV3_LIGHT)));
+  // Made the size of a luminaire's light, so that any kind's record can go to the luminaire sheet.
+  if (!light_) light_ = static_cast<_OV3_LIGHT*>(ov_calloc(1, sizeof(_OV3_LUMINAIRE_LIGHT)));
   next_ = nullptr;
   return Reset();
 }

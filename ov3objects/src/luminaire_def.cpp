@@ -3,6 +3,7 @@
 #include "core_pending.h"
 #include "ov3/library_file.h"
 #include "ov3/light_library.h"
+#include "ov3/lighting_library.h"
 #include "ov3/memory.h"
 #include "ov3/strings.h"
 #include "ov3objects/light.h"

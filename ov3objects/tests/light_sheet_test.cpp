@@ -104,4 +104,49 @@ TEST_F(Sheets, PointLightShowsItsLumensAndCandela) {
   EXPECT_EQ(3, rec(l)->BrightnessType);
 }
 
+// The luminaire's sheet is not undone by Cancel; it sees model units and gives core units back.
+TEST_F(Sheets, LuminaireSheetSeesModelUnitsAndKeepsWhatWasTypedOnCancel) {
+  COv3Luminaire l(doc, 0);
+  const double at[3] = {4, 2, 3};
+  for (bool accept : {false, true}) {
+    l.SetLocation(at);
+    l.SetName(u"Fixture");
+    std::u16string shown;
+    ovw::script_look([&](HWND sheet) { shown = text_of(page_of(sheet), 1019); });
+    ovw::script_type(1018, accept ? u"Kept" : u"Typed");
+    ovw::script_type(1019, u"5");
+    accept ? ok() : ovw::script_pointer_click(ovw::at_control(IDCANCEL, 3, 3));
+    EXPECT_EQ(accept ? 1 : 0, l.Edit(nullptr)) << accept;
+    EXPECT_EQ(u"4", shown.substr(0, 1)) << "the location in the model units it was set in";
+    EXPECT_EQ(accept ? u"Kept" : u"Typed", std::u16string(rec(l)->Name)) << accept;
+    EXPECT_EQ(10.0, rec(l)->Location[0]) << "typed 5 in model units";
+  }
+}
+
+// The definition's editor is the core's: with saving off, OK keeps the edits and names no library.
+TEST_F(Sheets, LuminaireDefinitionIsEditedInTheCoresEditor) {
+  COv3LuminaireDef def;
+  def.SetName(u"Downlight");
+  def.SetLibrary(u"office");
+  def.SetModel(u"downlight");
+  def.SetLuminaireScale(0.5f);
+  std::u16string model;
+  ovw::script_look([&](HWND editor) { model = text_of(editor, 1509); });
+  ovw::script_type(1156, u"3");
+  ovw::script_click(1097);
+  ok();
+  EXPECT_EQ(1, def.Edit(nullptr, 0));
+  EXPECT_EQ(u"downlight", model);
+  EXPECT_EQ(3.0f, def.LuminaireScale());
+  EXPECT_EQ(2, def.LuminaireAimedOnInsertion());
+  WCHAR text[512];
+  def.Name(text);
+  EXPECT_EQ(u"Downlight", std::u16string(text));
+
+  ovw::script_type(1156, u"7");
+  ovw::script_pointer_click(ovw::at_control(IDCANCEL, 3, 3));
+  EXPECT_EQ(0, def.Edit(nullptr, 0));
+  EXPECT_EQ(3.0f, def.LuminaireScale()) << "Cancel gives the definition back as it was";
+}
+
 }  // namespace

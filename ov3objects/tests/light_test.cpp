@@ -81,37 +81,6 @@ std::vector<unsigned char> written(COv3Light& light) {
 
 }  // namespace
 
-// ---- The core's sheets, found by name in this program ----------------------------------------------------
-// The core has no luminaire sheet: a fake of it edits what a user would (name, location, output)
-// and answers as the test asks. The other kinds open the core's own sheets (light_sheet_test.cpp).
-namespace {
-int g_sheet_answer = 0;
-std::string g_sheet_called;
-double g_sheet_location[3];
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int ov_luminaire(_OV3_DOCUMENT*, HWND, _OV3_LIGHT* light) {
-  g_sheet_called = "ov_luminaire";
-  std::memcpy(g_sheet_location, light->Location, sizeof g_sheet_location);
-  light->Name[0] = u'X';
-  light->Location[0] += 1.0;
-  light->Flux = 5.0f;
-  light->Type = 2;
-  return g_sheet_answer;
-}
-
-namespace {
-_OV3_LUMINAIRE* g_editor_saw = nullptr;
-}
-extern "C" __attribute__((visibility("default"))) int ov_edit_luminaire_def(HWND, _OV3_LUMINAIRE** record,
-                                                                            WCHAR* library, WCHAR* key) {
-  g_editor_saw = *record;
-  (*record)->scale = 3.0f;
-  library[0] = u'L';
-  key[0] = u'K';
-  return 1;
-}
-
 // ---- Photometry ------------------------------------------------------------------------------------------
 TEST(Light, NewLightIsOnAndAimedOneUnitDown) {
   COv3Toolkit toolkit;
@@ -413,24 +382,6 @@ TEST(LightKinds, LuminaireKeepsItsMembersNewestFirstAndLeavesThemAlone) {
 }
 
 // ---- Editing -------------------------------------------------------------------------------------------
-TEST(LightKinds, LuminairesSheetIsNotUndoneOnCancel) {
-  COv3Toolkit toolkit;
-  COv3Doc doc;
-  doc.SetScale(2.0);
-  const double at[3] = {1, 2, 3};
-  COv3Luminaire l(&doc, 0);
-  l.SetLocation(at);
-  for (int answer : {0, 1}) {
-    g_sheet_answer = answer;
-    rec(l)->Location[0] = 2.0;
-    EXPECT_EQ(answer, l.Edit(nullptr));
-    EXPECT_EQ("ov_luminaire", g_sheet_called);
-    EXPECT_EQ(1.0, g_sheet_location[0]);  // the sheet saw model units
-    EXPECT_EQ(u'X', rec(l)->Name[0]);
-    EXPECT_EQ(4.0, rec(l)->Location[0]);  // back in core units after the sheet moved it
-  }
-}
-
 TEST(LightKinds, UnreadablePhotometryKeepsTheDistributionAndName) {
   COv3Toolkit toolkit;
   COv3Doc doc;
@@ -673,7 +624,7 @@ TEST(LightRender, ASpotLightsTheFloorInsideItsConeOnly) {
 }
 
 // ---- Luminaire definitions --------------------------------------------------------------------------------
-TEST(LuminaireDef, FlagsScaleTextsAndTheEditor) {
+TEST(LuminaireDef, FlagsScaleAndTexts) {
   COv3Toolkit toolkit;
   COv3LuminaireDef def;
   auto* r = static_cast<_OV3_LUMINAIRE*>(def.Data());
@@ -696,15 +647,6 @@ TEST(LuminaireDef, FlagsScaleTextsAndTheEditor) {
   EXPECT_EQ(1, def.Model(text));
   EXPECT_EQ(259u, std::u16string(text).size());
 
-  def.SetName(u"Downlight");
-  def.SetLibrary(u"office");
-  EXPECT_EQ(1, def.Edit(nullptr, 0));
-  EXPECT_EQ(r, g_editor_saw);
-  EXPECT_EQ(3.0f, def.LuminaireScale());
-  def.Name(text);
-  EXPECT_EQ(u"Kownlight", std::u16string(text));
-  def.Library(text);
-  EXPECT_EQ(u"Lffice", std::u16string(text));
 }
 
 TEST(LuminaireDef, SaveAndLoadThroughALightingLibraryKeepTheFourTexts) {

@@ -12,6 +12,8 @@
 #include "ov4acobjects/document.h"
 
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <memory>
 
 using ov4ac::lock_active_drawing;
@@ -182,8 +184,33 @@ int COv4AcLight::Edit(HWND parent, OV4AC_PICK_LIGHT_POINTS pick) {
     g_pick_callback = pick;
     ov_set_pick_light_points(pick_trampoline);
   }
+  // The luminaire sheet edits the luminaire's own fields too, which the light keeps beside its
+  // record: they go in before the sheet, and what the sheet changed comes back after OK.
+  auto* whole = reinterpret_cast<_OV3_LUMINAIRE_LIGHT*>(light_);
+  static_assert(sizeof host_.LuminaireName == sizeof whole->LuminaireKey &&
+                sizeof host_.LuminaireLib == sizeof whole->LuminaireLibrary &&
+                sizeof host_.LuminaireMaterial == sizeof whole->MaterialName &&
+                sizeof host_.LuminaireMaterialLibrary == sizeof whole->MaterialLibrary);
+  const ac_light given = host_;
+  if (kind == 999) {
+    std::memcpy(whole->MaterialName, given.LuminaireMaterial, sizeof whole->MaterialName);
+    std::memcpy(whole->MaterialLibrary, given.LuminaireMaterialLibrary, sizeof whole->MaterialLibrary);
+    std::memcpy(whole->LuminaireKey, given.LuminaireName, sizeof whole->LuminaireKey);
+    std::memcpy(whole->LuminaireLibrary, given.LuminaireLib, sizeof whole->LuminaireLibrary);
+    whole->LuminaireChanged = 0;
+  }
   // The sheet works in model units on the record and leaves it as it was when cancelled.
   const int result = RunSheet(sheet, parent, true);
+  if (kind == 999 && result) {
+    const std::pair<WCHAR*, const WCHAR*> changed[] = {
+        {host_.LuminaireMaterial, whole->MaterialName}, {host_.LuminaireMaterialLibrary, whole->MaterialLibrary},
+        {host_.LuminaireName, whole->LuminaireKey}, {host_.LuminaireLib, whole->LuminaireLibrary}};
+    const WCHAR* was[] = {given.LuminaireMaterial, given.LuminaireMaterialLibrary, given.LuminaireName,
+                          given.LuminaireLib};
+    for (size_t i = 0; i < std::size(changed); ++i)
+      if (std::u16string_view(changed[i].second) != was[i]) u16cpy(changed[i].first, changed[i].second);
+    host_.LuminaireChanged |= whole->LuminaireChanged;
+  }
   if (picking) ov_set_pick_light_points(nullptr);
   ov_no_pick_button(0);
   if (result) {

@@ -4,9 +4,10 @@
 // as one number and put the axes back afterwards.
 #include <windows.h>
 
-#include "ov3/api.h"
+#include <cstdint>
 
-struct _OV3_LIGHT;
+#include "ov3/api.h"
+#include "ov3/light.h"
 
 // frame[0..2] get the reference x axis (from the z axis, tolerance 0.01), z x that axis, and the
 // light's z axis; *angle the rotation (radians) that takes the reference x axis to the light's.
@@ -29,6 +30,30 @@ OV3_API int ov_window_light(struct _OV3_DOCUMENT* document, HWND parent, struct 
 OV3_API int ov_rectangular_light(struct _OV3_DOCUMENT* document, HWND parent, struct _OV3_LIGHT* light);
 OV3_API int ov_linear_light(struct _OV3_DOCUMENT* document, HWND parent, struct _OV3_LIGHT* light);
 OV3_API int ov_goniometric_light(struct _OV3_DOCUMENT* document, HWND parent, struct _OV3_LIGHT* light);
+
+// A luminaire's light: the light, then what a luminaire keeps beside it. The luminaire sheet edits
+// the whole record, so the light handed to ov_luminaire must be the first member of one (the
+// toolkit's lights are made that size; the render host keeps its lights in the same layout).
+struct _OV3_LUMINAIRE_LIGHT {
+  struct _OV3_LIGHT light;
+  WCHAR MaterialName[512];     // the material dressing the fixture, with flag 0x200
+  WCHAR MaterialLibrary[260];
+  WCHAR LuminaireKey[512];     // the definition in its lighting library
+  WCHAR LuminaireLibrary[260];
+  int32_t ZoneID;
+  double SourceOffset[3];
+  int32_t LuminaireChanged;    // bit 0x1: the sheet chose another definition
+  float SimpleOutput;
+};
+// Flags of a luminaire's light beside the light's own.
+#define OV3_LUMINAIRE_BUILT_IN 0x40        // no library to choose from: the library button is hidden
+#define OV3_LUMINAIRE_AIMED_AT_TARGET 0x100
+#define OV3_LUMINAIRE_HAS_MATERIAL 0x200
+#define OV3_LUMINAIRE_NAME_FOLLOWS 0x400  // the name is the definition's key
+#define OV3_LUMINAIRE_REPLACED 0x1         // of LuminaireChanged
+// General and Color pages; the dimmer is the light's Rheostat. Before the sheet an empty name takes
+// the luminaire's key; a luminaire not aimed at a target shows its axes as a rotation.
+OV3_API int ov_luminaire(struct _OV3_DOCUMENT* document, HWND parent, struct _OV3_LIGHT* light);
 
 // Lumens per watt of lamp types 1 to 6; 0 for any other type, which no sheet converts through watts.
 OV3_API float ov_lamp_efficacy(int lamp_type);

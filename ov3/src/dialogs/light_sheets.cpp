@@ -5,12 +5,16 @@
 #include "dialogs/resource_ids.h"
 #include "dialogs/sunsky_pages.h"
 #include "ov3/colour_controls.h"
+#include "ov3/composite_handlers.h"
 #include "ov3/control_handlers.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
 #include "ov3/light.h"
 #include "ov3/light_sheets.h"
+#include "ov3/library_browser.h"
+#include "ov3/lighting_library.h"
+#include "ov3/material_browser.h"
 #include "ov3/strings.h"
 #include "ov3/sun_figures.h"
 #include "ov3/sys_calls.h"
@@ -26,7 +30,7 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
+constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinLumens = 0.001;
 
 enum : int {
@@ -77,7 +81,7 @@ constexpr _OV3_PROP_PAGE page_of(const WCHAR* title, DLGPROC procedure, int temp
 }
 
 // The kinds of sheet and what each page needs of them.
-enum class Kind { Spot, Point, Distant, Window, Rectangular, Linear, Goniometric };
+enum class Kind { Spot, Point, Distant, Window, Rectangular, Linear, Goniometric, Luminaire };
 
 struct Sheet {
   _OV3_LIGHT* light = nullptr;
@@ -474,7 +478,7 @@ INT_PTR CALLBACK distant_general(HWND page, UINT message, WPARAM wparam, LPARAM 
       if (l.Azimuth > kPi) l.Azimuth -= 2 * kPi;
       angle_msg_handler(page, WM_INITDIALOG, 0, 0, azimuth, &l.Azimuth, -kPi, kPi);
     } else {
-      l.Altitude = -std::atan2(y, std::fabs(x));
+      l.Altitude = 0.0 - std::atan2(y, std::fabs(x));  // level is 0, not -0
       angle_msg_handler(page, WM_INITDIALOG, 0, 0, altitude, &l.Altitude, -kPi / 2, kPi / 2);
     }
     InvalidateRect(HWND(lparam), nullptr, TRUE);
@@ -637,6 +641,97 @@ INT_PTR CALLBACK goniometric_general(HWND page, UINT message, WPARAM wparam, LPA
   } else {
     return FALSE;
   }
+  return TRUE;
+}
+
+// ---- Luminaire page -------------------------------------------------------------------------------------
+constexpr int kLuminaireTarget[3] = {1020, 1204, 1205};
+constexpr int kLuminaireText = 1273, kLuminaireLibrary = 1104;
+constexpr int kMaterialText = 1241, kMaterialButton = 1264, kMaterialLabel = 1477;
+constexpr int kBuiltInText = 3823, kNoMaterialText = 3824;
+
+_OV3_LUMINAIRE_LIGHT& luminaire() { return *reinterpret_cast<_OV3_LUMINAIRE_LIGHT*>(g.light); }
+
+void show_luminaire_names(HWND page) {
+  _OV3_LUMINAIRE_LIGHT& l = luminaire();
+  WCHAR text[OV3_LIB_KEY_CHARS + 264];
+  if (l.light.Flags & OV3_LUMINAIRE_BUILT_IN) {
+    SetDlgItemTextW(page, kLuminaireText, ov_get_message(nullptr, kBuiltInText));
+  } else {
+    u16snprintf(text, int(std::size(text)), u"%s\\%s", l.LuminaireLibrary, l.LuminaireKey);
+    SetDlgItemTextW(page, kLuminaireText, text);
+  }
+  if (!(l.light.Flags & OV3_LUMINAIRE_HAS_MATERIAL)) return;
+  if (!l.MaterialName[0]) {
+    SetDlgItemTextW(page, kMaterialText, ov_get_message(nullptr, kNoMaterialText));
+    return;
+  }
+  u16snprintf(text, int(std::size(text)), u"%s\\%s", l.MaterialLibrary, l.MaterialName);
+  SetDlgItemTextW(page, kMaterialText, text);
+}
+
+// Another definition from the lighting library replaces the light's; a name that follows the
+// definition follows it.
+void choose_luminaire(HWND page) {
+  _OV3_LUMINAIRE_LIGHT& l = luminaire();
+  WCHAR key[OV3_LIB_KEY_CHARS] = {}, library[OV3_LIB_NAME_CHARS] = {};
+  if (!ov_luminaire_library(key, library, page)) return;
+  lstrcpynW(l.LuminaireKey, key, int(std::size(l.LuminaireKey)));
+  lstrcpynW(l.LuminaireLibrary, library, int(std::size(l.LuminaireLibrary)));
+  l.LuminaireChanged |= OV3_LUMINAIRE_REPLACED;
+  if (l.light.Flags & OV3_LUMINAIRE_NAME_FOLLOWS) {
+    lstrcpynW(l.light.Name, key, 128);
+    SetDlgItemTextW(page, kName, l.light.Name);
+  }
+  show_luminaire_names(page);
+}
+
+void choose_material(HWND page) {
+  _OV3_LUMINAIRE_LIGHT& l = luminaire();
+  WCHAR name[512], library[OV3_LIB_NAME_CHARS];
+  lstrcpynW(name, l.MaterialName, 512);
+  lstrcpynW(library, l.MaterialLibrary, int(std::size(l.MaterialLibrary)));
+  if (!ov_browse_material(page, name, library) || !name[0]) return;
+  lstrcpynW(l.MaterialName, name, int(std::size(l.MaterialName)));
+  lstrcpynW(l.MaterialLibrary, library, int(std::size(l.MaterialLibrary)));
+  show_luminaire_names(page);
+}
+
+INT_PTR CALLBACK luminaire_general(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (page_prologue(page, message, wparam, lparam, g.general_help)) return TRUE;
+  _OV3_LUMINAIRE_LIGHT& lum = luminaire();
+  _OV3_LIGHT& l = lum.light;
+  if (message == WM_INITDIALOG) {
+    if (l.Flags & OV3_LUMINAIRE_BUILT_IN) show(page, kLuminaireLibrary, 0);
+    if (!(l.Flags & OV3_LUMINAIRE_HAS_MATERIAL))
+      for (int id : {kMaterialText, kMaterialButton, kMaterialLabel}) show(page, id, 0);
+    const bool aimed = l.Flags & OV3_LUMINAIRE_AIMED_AT_TARGET;
+    for (int id : {1473, 1474, 1475, 1476, 1020, 1204, 1205, int(kPickTarget)}) show(page, id, aimed);
+    for (int id : {1355, 1209, 1012}) show(page, id, !aimed);
+    if (g_no_pick)
+      for (int id : {kSpotPickLocation, kPickTarget}) show(page, id, 0);
+    show_luminaire_names(page);
+  }
+  // A name that followed the definition stops following it once it is edited to another text.
+  if (message == WM_COMMAND && LOWORD(wparam) == kName && HIWORD(wparam) == EN_KILLFOCUS &&
+      (l.Flags & OV3_LUMINAIRE_NAME_FOLLOWS)) {
+    WCHAR before[256];
+    lstrcpynW(before, l.Name, 256);
+    common_general(page, message, wparam, lparam);
+    if (u16cmp(before, l.Name) != 0) l.Flags &= ~OV3_LUMINAIRE_NAME_FOLLOWS;
+    return TRUE;
+  }
+  if (common_general(page, message, wparam, lparam)) return TRUE;
+  int target[3] = {kLuminaireTarget[0], kLuminaireTarget[1], kLuminaireTarget[2]};
+  if (point_msg_handler(page, message, wparam, lparam, target, l.Target)) return TRUE;
+  if (rotation_field(page, message, wparam, lparam)) return TRUE;
+  int dimmer[2] = {1274, 1275};
+  if (track_edit_handler_ex(page, message, wparam, lparam, &l.Rheostat, dimmer, 0.001, 2.0)) return TRUE;
+  if (clicked(message, wparam, kLuminaireLibrary)) choose_luminaire(page);
+  else if (clicked(message, wparam, kMaterialButton)) choose_material(page);
+  else if (clicked(message, wparam, kSpotPickLocation)) pick_point(page, 1, l.Location, kLocation);
+  else if (clicked(message, wparam, kPickTarget)) pick_point(page, 2, l.Target, kLuminaireTarget);
+  else return FALSE;
   return TRUE;
 }
 
@@ -842,6 +937,18 @@ OV3_API int ov_goniometric_light(_OV3_DOCUMENT* document, HWND parent, _OV3_LIGH
   else ov_get_diffuse_brightness(l);
   return int(run_sheet({Kind::Goniometric, goniometric_general, IDD_OV_LIGHT_GONIOMETRIC, 334, 3637, false, true, true},
                        document, parent, l, true));
+}
+
+OV3_API int ov_luminaire(_OV3_DOCUMENT* document, HWND parent, _OV3_LIGHT* l) {
+  if (!l) return 0;
+  auto* lum = reinterpret_cast<_OV3_LUMINAIRE_LIGHT*>(l);
+  if (!l->Name[0]) {
+    lstrcpynW(l->Name, lum->LuminaireKey, 128);
+    l->Flags |= OV3_LUMINAIRE_NAME_FOLLOWS;
+  }
+  // A luminaire aimed at a target is turned by its target, not by a rotation.
+  return int(run_sheet({Kind::Luminaire, luminaire_general, IDD_OV_LIGHT_LUMINAIRE, 347, 3638, false, true, false},
+                       document, parent, l, !(l->Flags & OV3_LUMINAIRE_AIMED_AT_TARGET)));
 }
 
 OV3_API int ov_no_pick_button(int hide) {

@@ -11,15 +11,20 @@
 #include "dialogs/library_dialogs.h"
 #include "dialogs/resource_ids.h"
 #include "ov3/dialogs.h"
+#include "ov3/control_handlers.h"
+#include "ov3/document.h"
 #include "ov3/library_browser.h"
 #include "ov3/library_file.h"
 #include "ov3/light_library.h"
+#include "ov3/material_browser.h"
 #include "ov3/memory.h"
+#include "ov3/save_dialogs.h"
 #include "ov3/search_paths.h"
 #include "ov3/strings.h"
 #include "ov3/sys_calls.h"
 
 #include <win32/commctrl.h>
+#include <win32/commdlg.h>
 #include <win32/text.h>
 
 namespace {
@@ -66,8 +71,9 @@ void enable_item(HWND dialog, UINT id, bool on) {
 }
 
 void reset_menus(HWND dialog) {
-  for (UINT id : {UINT(IDM_OV_LIGHT_DELETE), UINT(IDM_OV_DELETE_FOLDER), UINT(IDM_OV_NEW_FOLDER)})
+  for (UINT id : {UINT(IDM_OV_LIGHT_EDIT), UINT(IDM_OV_LIGHT_DELETE), UINT(IDM_OV_DELETE_FOLDER), UINT(IDM_OV_NEW_FOLDER)})
     enable_item(dialog, id, false);
+  enable_item(dialog, IDM_OV_LIGHT_NEW, true);
 }
 
 void repaint_slot(HWND dialog, int slot) {
@@ -97,6 +103,7 @@ int tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
   const bool root = node && (node->flags & OV3_LIB_FOLDER_ROOT);
   enable_item(dialog, IDM_OV_DELETE_LIBRARY, root);
   enable_item(dialog, IDM_OV_PACK_LIBRARY, root);
+  enable_item(dialog, IDM_OV_LIGHT_EDIT, false);
   enable_item(dialog, IDM_OV_LIGHT_DELETE, false);
   enable_item(dialog, IDM_OV_DELETE_FOLDER, node && !root);
   enable_item(dialog, IDM_OV_NEW_FOLDER, true);
@@ -106,9 +113,11 @@ int tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
 
 int list_selected(HWND dialog, HWND, _OV3_LIB_ITEM*, int count, int programmatic) {
   if (count != 1) {
+    enable_item(dialog, IDM_OV_LIGHT_EDIT, false);
     enable_item(dialog, IDM_OV_LIGHT_DELETE, count >= 2);
     return 1;
   }
+  enable_item(dialog, IDM_OV_LIGHT_EDIT, true);
   enable_item(dialog, IDM_OV_LIGHT_DELETE, true);
   if (programmatic || g.choosing) return 1;
   _OV3_LIB_BROWSER& s = g.state;
@@ -157,6 +166,208 @@ int record_renamed(HWND, _OV3_LIB_BROWSER* state, _OV3_LIB_ITEM* item, const WCH
 // Records dragged onto a folder of the tree are copied into it. Asked about a record the folder
 // holds: 1 replaces it, 2 replaces it and every later one without asking, 0 skips it.
 int records_dropped(HWND dialog, _OV3_LIB_BROWSER* state) { return ov_lib_drop_records(dialog, state, kLights, 0); }
+
+// ---- The luminaire definition editor ----------------------------------------------------------------------
+constexpr int kEditorHelpTopic = 2100;
+constexpr int kModelTitle = 3307, kModelFilter = 3308, kPictureTitle = 3309, kPictureFilter = 3310;
+constexpr int kNoMaterial = 3824;
+constexpr int kTextChars = 260;  // the model and picture names, terminator included
+
+struct Editor {
+  _OV3_LUMINAIRE* record = nullptr;  // the edit record
+  WCHAR model_extension[32] = {};
+  WCHAR model_folder[MAX_PATH] = {};    // where the browse buttons start; remembered between runs
+  WCHAR picture_folder[MAX_PATH] = {};
+};
+Editor g_editor;
+int g_interactive_save = 1;
+
+// The document's model-to-core scale: the size factor a new definition starts with.
+float document_scale() {
+  const _OV3_DOCUMENT* document = ov_host_get_current_doc();
+  return document && document->scale > 0 ? float(document->scale) : 1.0f;
+}
+
+WCHAR* copy_text(const WCHAR* text, int chars) {
+  WCHAR* copy = static_cast<WCHAR*>(ov_calloc(chars, int(sizeof(WCHAR))));
+  if (copy && text) lstrcpynW(copy, text, chars);
+  return copy;
+}
+
+void replace_text(WCHAR*& text, const WCHAR* with, int chars) {
+  ov_free(text);
+  text = copy_text(with, chars);
+}
+
+// A copy with texts of its own; the distribution is shared, as a luminaire never frees it.
+_OV3_LUMINAIRE* copy_luminaire(const _OV3_LUMINAIRE* from) {
+  auto* copy = static_cast<_OV3_LUMINAIRE*>(ov_calloc(1, int(sizeof(_OV3_LUMINAIRE))));
+  if (!copy) return nullptr;
+  *copy = *from;
+  copy->model = copy_text(from->model, kTextChars);
+  copy->image = copy_text(from->image, kTextChars);
+  copy->material = copy_text(from->material, 512);
+  copy->material_library = copy_text(from->material_library, kTextChars);
+  return copy;
+}
+
+void show_editor_material(HWND dialog) {
+  const _OV3_LUMINAIRE* r = g_editor.record;
+  if (!r->material || !r->material[0]) {
+    SetDlgItemTextW(dialog, 1380, ov_get_message(nullptr, kNoMaterial));
+    return;
+  }
+  WCHAR text[kTextChars + 512 + 2];
+  u16snprintf(text, int(std::size(text)), u"%s\\%s", r->material_library ? r->material_library : u"", r->material);
+  SetDlgItemTextW(dialog, 1380, text);
+}
+
+// A file chosen in the open dialog: its base name (no folder, no extension) goes into the text
+// and its folder is remembered.
+void browse_file(HWND dialog, int title, int filter_text, const std::u16string& pattern, const WCHAR* default_extension,
+                 WCHAR* folder, WCHAR*& text, int text_id) {
+  std::u16string filter = ov_get_message(nullptr, filter_text);
+  filter += u'\0';
+  filter += pattern;
+  filter += u'\0';
+  filter += u'\0';
+  WCHAR path[MAX_PATH] = {};
+  OPENFILENAMEW dialog_data{};
+  dialog_data.lStructSize = sizeof dialog_data;
+  dialog_data.hwndOwner = dialog;
+  dialog_data.lpstrFilter = filter.c_str();
+  dialog_data.lpstrFile = path;
+  dialog_data.nMaxFile = MAX_PATH;
+  dialog_data.lpstrInitialDir = folder;
+  dialog_data.lpstrTitle = ov_get_message(nullptr, title);
+  dialog_data.lpstrDefExt = default_extension;
+  dialog_data.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  if (!ov_GetOpenFileName(&dialog_data)) return;
+  const std::u16string chosen = path;
+  const size_t slash = chosen.find_last_of(u"\\/");
+  std::u16string name = slash == std::u16string::npos ? chosen : chosen.substr(slash + 1);
+  const size_t dot = name.find_last_of(u'.');
+  if (dot != std::u16string::npos && dot > 0) name.resize(dot);
+  if (slash != std::u16string::npos) lstrcpynW(folder, chosen.substr(0, slash + 1).c_str(), MAX_PATH);
+  replace_text(text, name.c_str(), kTextChars);
+  SetDlgItemTextW(dialog, text_id, text);
+}
+
+INT_PTR CALLBACK editor_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  _OV3_LUMINAIRE* r = g_editor.record;
+  if (message == WM_INITDIALOG) {
+    ov_center_window(dialog);
+    ov_init_window_text(dialog, nullptr);
+    SetDlgItemTextW(dialog, 1509, r->model ? r->model : u"");
+    SetDlgItemTextW(dialog, 1510, r->image ? r->image : u"");
+    show_editor_material(dialog);
+  }
+  int size[2] = {1156, 1155};
+  if (float_msg_handler_ex(dialog, message, wparam, lparam, size, &r->scale, 0.000001, 1e12, 0.001, 5)) return TRUE;
+  auto* flags = reinterpret_cast<unsigned*>(&r->flags);
+  if (toggle_msg_handler(dialog, message, wparam, lparam, 1507, flags, OV3_LUMINAIRE_UPSIDE_DOWN)) return TRUE;
+  if (toggle_msg_handler(dialog, message, wparam, lparam, 1097, flags, OV3_LUMINAIRE_AIMED)) return TRUE;
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_COMMAND || HIWORD(wparam) != BN_CLICKED) return FALSE;
+  switch (LOWORD(wparam)) {
+    case 1508:
+      browse_file(dialog, kModelTitle, kModelFilter, std::u16string(u"*.") + g_editor.model_extension, nullptr,
+                  g_editor.model_folder, r->model, 1509);
+      return TRUE;
+    case 1511:
+      browse_file(dialog, kPictureTitle, kPictureFilter, u"*.emf", u"emf", g_editor.picture_folder, r->image, 1510);
+      return TRUE;
+    case 1513: {
+      WCHAR name[512], library[OV3_LIB_NAME_CHARS];
+      lstrcpynW(name, r->material ? r->material : u"", 512);
+      lstrcpynW(library, r->material_library ? r->material_library : u"", kTextChars);
+      if (ov_browse_material(dialog, name, library) && name[0]) {
+        replace_text(r->material, name, 512);
+        replace_text(r->material_library, library, kTextChars);
+        show_editor_material(dialog);
+      }
+      return TRUE;
+    }
+    case IDOK: {
+      int result = 1;
+      // Saved first when asked to; a save that did not happen keeps the editor open.
+      if (g_interactive_save && !(result = ov_ui_save_light(dialog, r))) return TRUE;
+      EndDialog(dialog, result);
+      return TRUE;
+    }
+    case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+    case IDC_OV_HELP_BUTTON: ov_help(kEditorHelpTopic); return TRUE;
+    default: return FALSE;
+  }
+}
+
+// The editor on *record with a backup taken first: after OK the edited record stays, after Cancel
+// the backup takes its place and the edited one goes. The save dialog's place is the library's
+// file found by the library search, under key.
+int run_editor(HWND parent, _OV3_LUMINAIRE** record, const WCHAR* library, const WCHAR* key) {
+  _OV3_LUMINAIRE* backup = copy_luminaire(*record);
+  if (!backup) return 0;
+  _OV3_LUMINAIRE* previous = g_editor.record;
+  g_editor.record = *record;
+  _OV3_LIB_BROWSER* save = ov_light_save_state();
+  lstrcpynW(save->library_name, library ? library : u"", OV3_LIB_NAME_CHARS);
+  lstrcpynW(save->key, key ? key : u"", OV3_LIB_KEY_CHARS);
+  WCHAR path[MAX_PATH] = {};
+  if (!library || !library[0] || !ov_libfile_search_ex(library, u".llib", ov_libfile_take_first, path, 1)) path[0] = 0;
+  lstrcpynW(save->library_path, path, OV3_LIB_PATH_CHARS);
+  g_editor.model_extension[0] = 0;
+  ov_host_get_model_extension(g_editor.model_extension);
+  if (!g_editor.model_folder[0]) u16snprintf(g_editor.model_folder, MAX_PATH, u"%slights\\", ov_support_dir);
+  if (!g_editor.picture_folder[0]) u16snprintf(g_editor.picture_folder, MAX_PATH, u"%slights\\", ov_support_dir);
+  const INT_PTR result = ov_DialogBoxParam(ov_resource_module, IDD_OV_LUMINAIRE_EDITOR, parent, editor_procedure, 0);
+  g_editor.record = previous;
+  if (result > 0) {
+    ov_free_luminaire(backup);
+    return int(result);
+  }
+  ov_free_luminaire(*record);
+  *record = backup;
+  return 0;
+}
+
+// The editor from the dialog: on the current slot's record (edit) or on a new one; after OK the
+// record is the current slot's and the dialog takes the place it was saved to.
+void edit_from_dialog(HWND dialog, bool edit) {
+  Slot& slot = g.slots[g.current];
+  _OV3_LUMINAIRE* record = nullptr;
+  std::u16string library = u"USER", key;
+  if (edit) {
+    if (!slot.used || !slot.record) return;
+    record = slot.record;
+    library = slot.library;
+    key = slot.key;
+  } else {
+    record = static_cast<_OV3_LUMINAIRE*>(ov_calloc(1, int(sizeof(_OV3_LUMINAIRE))));
+    if (!record) return;
+    record->scale = document_scale();
+  }
+  _OV3_LUMINAIRE* held = record;
+  const int result = run_editor(dialog, &record, library.c_str(), key.c_str());
+  if (edit) slot.record = record;  // the backup after Cancel
+  if (!result) {
+    if (!edit) ov_free_luminaire(record);
+    return;
+  }
+  if (slot.record != held) release(slot);
+  slot.used = true;
+  slot.record = record;
+  const _OV3_LIB_BROWSER* save = ov_light_save_state();
+  lstrcpynW(g.state.library_name, save->library_name, OV3_LIB_NAME_CHARS);
+  lstrcpynW(g.state.key, save->key, OV3_LIB_KEY_CHARS);
+  lstrcpynW(g.state.library_path, save->library_path, OV3_LIB_PATH_CHARS);
+  lstrcpynW(slot.key, save->key, OV3_LIB_KEY_CHARS);
+  lstrcpynW(slot.library, save->library_name, OV3_LIB_NAME_CHARS);
+  record->key = slot.key;
+  record->library = slot.library;
+  ov_libsplit_init(dialog, &g.state);
+  repaint_slot(dialog, g.current);
+  EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+}
 
 // ---- Commands -----------------------------------------------------------------------------------------
 void slot_clicked(HWND dialog, int i) {
@@ -207,6 +418,7 @@ void delete_library(HWND dialog) {
 
 void prepare_record_menu(HMENU popup) {
   const UINT one = g.state.selected == 1 ? MF_ENABLED : MF_GRAYED;
+  EnableMenuItem(popup, IDM_OV_LIGHT_EDIT, MF_BYCOMMAND | one);
   EnableMenuItem(popup, IDM_OV_LIGHT_DELETE, MF_BYCOMMAND | one);
 }
 
@@ -299,6 +511,8 @@ INT_PTR CALLBACK library_procedure(HWND dialog, UINT message, WPARAM wparam, LPA
         case 3: EndDialog(dialog, 0); return TRUE;
         case IDC_OV_HELP_BUTTON: ov_help(kHelpTopic); return TRUE;
         case IDM_OV_NEW_LIBRARY: ov_lib_new_library(dialog, &g.state, OV_LIB_LIGHTS); return TRUE;
+        case IDM_OV_LIGHT_NEW: edit_from_dialog(dialog, false); return TRUE;
+        case IDM_OV_LIGHT_EDIT: edit_from_dialog(dialog, true); return TRUE;
         case IDM_OV_LIGHT_DELETE: delete_records(dialog); return TRUE;
         case IDM_OV_NEW_FOLDER: ov_lib_new_folder(dialog, &g.state, OV_LIB_LIGHTS); return TRUE;
         case IDM_OV_DELETE_FOLDER: delete_folder(dialog); return TRUE;
@@ -356,5 +570,24 @@ OV3_API int ov_term_lighting_library(void) {
   s.current_library = nullptr;
   s.current_folder = nullptr;
   s.current_item = nullptr;
+  return 1;
+}
+
+OV3_API int ov_edit_luminaire_def(HWND parent, _OV3_LUMINAIRE** record, WCHAR* library, WCHAR* key) {
+  if (!record || !*record) return 0;
+  // A definition without a size takes the document's scale; one with a size keeps it.
+  if (!((*record)->scale > 1e-10f)) (*record)->scale = document_scale();
+  const int result = run_editor(parent, record, library, key);
+  if (result) {
+    // Where the interactive save put it.
+    const _OV3_LIB_BROWSER* save = ov_light_save_state();
+    if (library) lstrcpynW(library, save->library_name, MAX_PATH);
+    if (key) lstrcpynW(key, save->key, OV3_LIB_KEY_CHARS);
+  }
+  return result;
+}
+
+OV3_API int ov_set_lightlib_interactive_save(int flag) {
+  g_interactive_save = flag;
   return 1;
 }

@@ -39,6 +39,7 @@
 #define IDD_OV_LIGHT_GONIOMETRIC 130
 #define IDD_OV_LIGHT_COLOR 137
 #define IDD_OV_LIGHT_SPECIAL 268
+#define IDD_OV_LIGHT_LUMINAIRE 278
 #define IDD_OV_AMBIENT 131
 // The lighting library dialog, its menus and the luminaire definition editor.
 #define IDD_OV_LIGHTLIB 1550
@@ -53,6 +54,9 @@
 #define IDS_OV_LIGHT_DELETE_RECORD 3101
 #define IDS_OV_LIGHT_DELETE_RECORDS 3102
 #define IDS_OV_LIGHT_DELETE_CAPTION 3103
+#define IDM_OV_LIGHT_NEW 40003
+#define IDM_OV_LIGHT_EDIT 40004
+#define IDD_OV_LUMINAIRE_EDITOR 199
 #define IDM_OV_CITY_LIST 198
 #define IDC_OV_MAP_CURSOR 133
 
