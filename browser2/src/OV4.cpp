@@ -9,6 +9,8 @@
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EditorReactor.h>
+#include <browser2/OV4Hooks.h>
+#include <browser2/droptarget.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4LayoutControl.h>
@@ -72,7 +74,7 @@ COV4::~COV4() {
   // The timer's procedure is this module's code, which may be unloaded after this.
   if (m_bLazyTimerSet)
     if (CWnd* frame = acedGetAcadFrame(); frame && frame->m_hWnd) ::KillTimer(frame->m_hWnd, kLazyTimer);
-  // Slot: the three thread hooks are removed here once they are installed by the start.
+  OV4RemoveHooks();
   // Slot: the post-effect host and the second editor reactor.
   delete m_pDockerManager;
   m_pDockerManager = nullptr;
@@ -82,7 +84,10 @@ COV4::~COV4() {
   m_pDocManagerReactor = nullptr;
   delete m_pEditorReactor;
   m_pEditorReactor = nullptr;
-  // Slot: the drop-target override ends, then the API object and the drop target go.
+  if (m_bDropTargetOverride && acedEndOverrideDropTarget(m_pDropTarget) == Acad::eOk) m_bDropTargetOverride = FALSE;
+  // Slot: the API object goes before the drop target.
+  delete m_pDropTarget;
+  m_pDropTarget = nullptr;
   if (m_pEnglishStrings != m_pLocalizedStrings) delete m_pEnglishStrings;
   delete m_pLocalizedStrings;
   m_pEnglishStrings = m_pLocalizedStrings = nullptr;
@@ -245,8 +250,7 @@ tagOV4_OS_ID COV4::GetOSVer() {
 int COV4::Start() {
   OV4_TRACE();
   if (m_bFullyStarted) return 1;
-  // Slot: the crash filter is installed here when "CreateCrashDump" (default 1) asks for it.
-  GetUserDWORDValue(u"CreateCrashDump", 1);
+  if (GetUserDWORDValue(u"CreateCrashDump", 1) != 0) InstallCrashFilter();
   RegisterEventSink(nullptr);  // the application hears every document's notifications
   m_pCommandHandler = new COV4CommandHandler;
   if (!m_pUnitsHandler) m_pUnitsHandler = new COV4UnitsHandler;
@@ -272,7 +276,8 @@ int COV4::Start() {
   // Slot: the API object.
   if (!m_pOwnRenderingServer) m_pRenderingServer = m_pOwnRenderingServer = new COV4RenderingServer;
   m_pDocumentManager = new COV4DocumentManager;
-  // Slot, in this order: the content-usage list and drop target.
+  // Slot: the content-usage list, before the drop target.
+  m_pDropTarget = new CMyDropTarget;
   m_pLayoutControls = new COV4LayoutControlList;
   m_pLayoutControls->GetRecordForDocument(acDocManagerPtr()->curDocument());
   m_pDocManagerReactor = new ov4_DocManagerReactor(true);
@@ -289,7 +294,7 @@ int COV4::Start() {
   SetRegistryProgress(0);
   // Slot: the statistics rows are registered.
   InitializePostEffects();
-  // Slot: the call-window-procedure, get-message and mouse hooks of this thread.
+  OV4InstallHooks();
   m_bFullyStarted = TRUE;
   // The lazy timer gives the event sinks their idle work once a second.
   if (m_bTimersEnabled)

@@ -3,6 +3,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/ShellUtilities.h>
+#include <browser2/browser2Commands.h>
 
 #include <aced.h>
 #include <win32/modules.h>
@@ -71,5 +72,5 @@ void COV4::SetCurDwgContentDirty() {
 
 void COV4::EmergencyCancelRendering() {
   OV4_TRACE();
-  // Slot: the stop command's handler runs here.
+  ov4_OV4_STOP();
 }

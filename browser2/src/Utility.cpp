@@ -1344,11 +1344,13 @@ bool raytrace_layout_current() {
   acutDelString(rb.resval.rstring);
   return current;
 }
-bool is_key_message(UINT message) {
-  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_SYSKEYDOWN ||
-         message == WM_SYSKEYUP;
-}
 }  // namespace
+
+bool OV4IsEscapeKeyMessage(const MSG& msg) {
+  const bool key = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR ||
+                   msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSKEYUP;
+  return key && msg.wParam == VK_ESCAPE;
+}
 
 BOOL PumpWaitingMessages() {
   OV4_TRACE();
@@ -1358,7 +1360,7 @@ BOOL PumpWaitingMessages() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     // Only the Escape key stops the wait: other messages carry 27 as a command id or key flags.
-    if (is_key_message(msg.message) && msg.wParam == VK_ESCAPE && raytrace_layout_current()) return FALSE;
+    if (OV4IsEscapeKeyMessage(msg) && raytrace_layout_current()) return FALSE;
   }
   Sleep(2);
   return TRUE;

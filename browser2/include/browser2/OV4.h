@@ -8,6 +8,7 @@
 #include <browser2/OV4EventSink.h>
 #include <nkt/string_table.h>
 #include <nkt/wide_string.h>
+#include <win32/shell.h>
 
 class AcApDocument;
 class AcApLayoutManager;
@@ -193,6 +194,21 @@ class COV4 : public IOV4EventSink {
   void SetCurDwgContentDirty();
   // Stops the rendering as the stop command does.
   void EmergencyCancelRendering();
+  // Inserts the content-library item whose absolute item-ID list is given, by the item's library
+  // kind: a material is assigned to the selected objects (asked for when none are), a camera or a
+  // clipping plane is placed by its command. Nothing for a null or empty list.
+  void HandleInsertObjectFromNSE(LPCITEMIDLIST list);
+  // The host's drop target is overridden by the plug-in's while a drag from the content browser
+  // runs: once per drag; a refusal of the host leaves the state as it was.
+  void StartDropTargetOverride();
+  void EndDropTargetOverride();
+  BOOL IsDropTargetOverrideActive() const { return m_bDropTargetOverride; }
+  CMyDropTarget* GetDropTarget() const { return m_pDropTarget; }
+  // The process's unhandled-exception filter: writes the crash dump, then asks the filter it
+  // replaced (EXCEPTION_CONTINUE_SEARCH without one).
+  static LONG CallThis(EXCEPTION_POINTERS* pointers);
+  // Installs CallThis, keeping the filter it replaces for the chain.
+  static void InstallCrashFilter();
   // The content-library namespace's texts by id ("???" while they are not to be had).
   const char* GetNSEString(int id);
   const WCHAR* GetNSEWString(int id);

@@ -394,6 +394,9 @@ BOOL IsInteractiveCommandName(const WCHAR* name);
 BOOL IsInteractiveCommand();
 // Removes leading '_', '.', '-' and '*' in any order and number.
 void StripCommandPrefix(CString& text);
+// A key message (down, up, character, system down or up) of the Escape key: other messages carry
+// 27 in wParam as a command or timer id or as flags.
+bool OV4IsEscapeKeyMessage(const MSG& msg);
 // Handles up to 50 waiting messages, then pauses 2 ms: FALSE right after an Escape key message
 // while the raytrace layout is current.
 BOOL PumpWaitingMessages();
