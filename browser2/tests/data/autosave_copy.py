@@ -1,6 +1,7 @@
 # Copies a drawing with its render settings asking for automatic saving: the settings block
 # "OV3_INFO" (keyed values of application "Orvista3") gets the save format, the image name and the
-# image size, replacing what it held under those keys.
+# image size, and ray-tracing flags that show the image on the raytrace layout rather than in the
+# viewport, replacing what it held under those keys.
 #   python3 autosave_copy.py IN.dxf OUT.dxf FORMAT NAME WIDTH HEIGHT
 import sys
 
@@ -15,7 +16,7 @@ if "OV3_INFO" not in doc.blocks:
     doc.modelspace().add_blockref("OV3_INFO", (0, 0, 0), dxfattribs={"layer": "0"})
 record = doc.block_records.get("OV3_INFO")
 tags = list(record.get_xdata("Orvista3")) if record.has_xdata("Orvista3") else []
-replaced = {1301: (1071, int(width)), 1302: (1071, int(height)), 1510: (1071, int(fmt)), 1511: (1000, name)}
+replaced = {1300: (1071, 0x0800), 1301: (1071, int(width)), 1302: (1071, int(height)), 1510: (1071, int(fmt)), 1511: (1000, name)}
 kept = []
 i = 0
 while i < len(tags):
