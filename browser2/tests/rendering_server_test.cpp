@@ -190,6 +190,34 @@ TEST_F(EmptyDrawing, RenderingSaysThereIsNothingAndStartsNothing) {
   EXPECT_FALSE(g_pOV4->IsRenderingInModalLoop());
 }
 
+// ---- Reports from the core's threads ----
+
+// With the main thread not answering, each ray-trace report is posted once the send's 5 seconds
+// have run out, and is heard once when the thread takes its messages again.
+TEST_F(RenderingServer, ReportsOfAStalledMainThreadArePostedAndHeardOnce) {
+  ovw::clock_set_test_mode(true);
+  g_pOV4->SetCurrentlyRenderingDocument(drawing);  // the sinks hear the rendering document's reports
+  std::atomic<bool> done{false};
+  std::thread core([&] {
+    RaytraceProgressCallback(1, 0.5f, view);
+    done = true;
+  });
+  // Short of the limit the core still waits.
+  ovw::clock_advance(4999);
+  Sleep(0);
+  EXPECT_FALSE(done);
+  for (int i = 0; i < 1000 && !done; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ovw::clock_advance(5000);
+  }
+  core.join();
+  EXPECT_TRUE(heard->stages.empty());
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(heard->stages, std::vector<int>{1});
+  EXPECT_FLOAT_EQ(heard->last, 0.5f);
+}
+
 // ---- The settings, batch and network commands against their services' fakes ----
 
 struct Faked {
