@@ -15,6 +15,7 @@
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4RaytraceManager.h>
+#include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4SplashDlg.h>
 #include <browser2/OV4UnitsHandler.h>
 #include <browser2/Utility.h>
@@ -99,7 +100,9 @@ COV4::~COV4() {
   DestroySplash();
   delete m_pUnitsHandler;
   m_pUnitsHandler = nullptr;
-  // Slot: the rendering server; then the command list.
+  if (m_pRenderingServer == m_pOwnRenderingServer) m_pRenderingServer = nullptr;
+  delete m_pOwnRenderingServer;
+  m_pOwnRenderingServer = nullptr;
   delete m_pCommandList;
   m_pCommandList = nullptr;
   if (m_pLogFile->m_hFile != CFile::hFileNull) m_pLogFile->Abort();
@@ -270,7 +273,8 @@ int COV4::Start() {
   Ov3Init();
   NKTSetResourceFolder(m_strRootPath + u"\\support");
   InitializeKisweepStrings();
-  // Slot, in this order: the API object and the rendering server.
+  // Slot: the API object.
+  if (!m_pOwnRenderingServer) m_pRenderingServer = m_pOwnRenderingServer = new COV4RenderingServer;
   m_pDocumentManager = new COV4DocumentManager;
   // Slot: the content-usage list. The drop target is made by the first drag that asks for it.
   m_pLayoutControls = new COV4LayoutControlList;

@@ -1,11 +1,19 @@
 // The command table and the handlers of its commands. A command whose work is not built yet runs
 // the handler's frame (its trace) and says so on the command line; the two empty commands do
 // nothing.
+#include <browser2/AcadDocLock.h>
+#include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4CommandList.h>
 #include <browser2/OV4DockerManager.h>
+#include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4RenderCommandServices.h>
+#include <browser2/OV4RenderingServer.h>
+#include <browser2/Utility.h>
 
 #include <acdocman.h>
+#include <rxmfcapi.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4RaytraceWindow.h>
 #include <browser2/browser2Commands.h>
@@ -27,13 +35,6 @@ void command_not_built(int id) {
     command_not_built(id);                \
   }
 
-OV4_COMMAND_NOT_BUILT(ov4_OV4_RADM, 90000)
-OV4_COMMAND_NOT_BUILT(ov4_OV4_RTM, 90001)
-OV4_COMMAND_NOT_BUILT(ov4_OV4_RT, 90002)
-OV4_COMMAND_NOT_BUILT(ov4_OV4_RTW, 90003)
-OV4_COMMAND_NOT_BUILT(ov4_OV4_RAD, 90004)
-OV4_COMMAND_NOT_BUILT(ov4_OV4_STOP, 90005)
-OV4_COMMAND_NOT_BUILT(ov4_OV4_BATCHMANAGER, 90006)
 OV4_COMMAND_NOT_BUILT(ov4_OV4_MAPPING, 90007)
 OV4_COMMAND_NOT_BUILT(ov4_OV4_ASSIGNMATERIALBYOBJECT, 90008)
 OV4_COMMAND_NOT_BUILT(ov4_OV4_TRANSPORT, 90009)
@@ -43,7 +44,6 @@ OV4_COMMAND_NOT_BUILT(ov4_OV4_MODELSCALE, 90012)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_contentcheck, 90013)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_contentbrowser, 90014)
 OV4_COMMAND_NOT_BUILT(ov4_cameraregen, 90016)
-OV4_COMMAND_NOT_BUILT(ov4_rendersettings, 90019)
 OV4_COMMAND_NOT_BUILT(ov4_ov4, 90021)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_environmentbrowser, 90022)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_materialbrowser, 90023)
@@ -69,13 +69,11 @@ void ov4_printimage() {
 }
 OV4_COMMAND_NOT_BUILT(ov4_OV4_CAMERABROWSER, 90030)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_rp, 90031)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_loadmodel, 90032)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_camera, 90033)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_plant, 90034)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_light, 90035)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_panorama, 90036)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_rpc, 90037)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_QueueNetworkRenderJob, 90038)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_TagPlant, 90039)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_UntagPlant, 90040)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_TagLight, 90041)
@@ -150,6 +148,211 @@ OV4_COMMAND_NOT_BUILT(ov4_showtoolbars, 90116)
 OV4_COMMAND_NOT_BUILT(ov4_networkrenderinfo, 90117)
 
 #undef OV4_COMMAND_NOT_BUILT
+
+// ---- Rendering ----
+
+namespace {
+
+COV4RenderingServer* rendering_server() { return g_pOV4 ? g_pOV4->GetRenderingServer() : nullptr; }
+
+// The loop's steps without its end: messages dispatched while a drawing renders, until the
+// rendering ends or Escape is pressed on the raytrace layout.
+void run_render_loop() {
+  if (!g_pOV4) return;
+  g_pOV4->SetRenderingInModalLoop(TRUE);
+  while (g_pOV4 && g_pOV4->GetCurrentlyRenderingDocument() && PumpWaitingMessages()) {
+  }
+}
+
+void ray_trace(int renderWindowOnly) {
+  COV4RenderingServer* server = rendering_server();
+  if (!server) return;
+  server->StartRendering(renderWindowOnly, 1);
+  // Only a rendering into the host's viewport keeps the command until it ends.
+  AcApDocument* doc = g_pOV4->GetCurrentlyRenderingDocument();
+  COV4DocumentManager* manager = g_pOV4->GetDocumentManager();
+  if (COV4View* view = doc && manager ? manager->GetViewForDocument(doc) : nullptr)
+    if (view->RenderToViewport()) run_render_loop();
+  if (g_pOV4) g_pOV4->SetRenderingInModalLoop(FALSE);
+}
+
+}  // namespace
+
+void OV4ModalRenderLoop() {
+  run_render_loop();
+  if (g_pOV4) g_pOV4->SetRenderingInModalLoop(FALSE);
+}
+
+void ov4_OV4_RT() {
+  OV4_TRACE();
+  ray_trace(0);
+}
+
+void ov4_OV4_RTW() {
+  OV4_TRACE();
+  ray_trace(1);
+}
+
+void ov4_OV4_RTM() {
+  OV4_TRACE();
+  ov4_OV4_RT();
+  OV4ModalRenderLoop();
+}
+
+void ov4_OV4_RAD() {
+  OV4_TRACE();
+  if (COV4RenderingServer* server = rendering_server()) server->DoRadiosity();
+}
+
+void ov4_OV4_RADM() {
+  OV4_TRACE();
+  ov4_OV4_RAD();
+  OV4ModalRenderLoop();
+}
+
+void ov4_OV4_STOP() {
+  OV4_TRACE();
+  if (!g_pOV4) return;
+  // Set first: the AutoLISP render functions read it once their loop has ended.
+  g_pOV4->SetRenderingTerminatedFlag(TRUE);
+  if (COV4RenderingServer* server = rendering_server()) server->OnRtStop();
+}
+
+// ---- Render settings, batch jobs and network jobs ----
+
+namespace {
+
+int cancel_sheet(COV4View*, const WCHAR*, CWnd*, int, BOOL) { return IDCANCEL; }
+int cancel_batch_manager(CString&) { return IDCANCEL; }
+int no_batch_jobs(AcApDocument*) { return 0; }
+void run_no_batch_job(const WCHAR*) {}
+bool no_queue_server() { return false; }
+int cancel_network_job(OV4NetworkJob&) { return IDCANCEL; }
+BOOL submit_nothing(const OV4NetworkJob&) { return FALSE; }
+constexpr OV4RenderCommandServices kStandingServices = {cancel_sheet,     cancel_batch_manager, no_batch_jobs,
+                                                        run_no_batch_job, no_queue_server,      cancel_network_job,
+                                                        submit_nothing};
+OV4RenderCommandServices g_services = kStandingServices;
+
+CString ov4_text(int id, bool english = false) {
+  return g_pOV4 ? CString(g_pOV4->GetOV4String(id, english).Wide()) : CString();
+}
+
+}  // namespace
+
+void OV4SetRenderCommandServices(const OV4RenderCommandServices* services) {
+  g_services = kStandingServices;
+  if (!services) return;
+  if (services->renderSettingsSheet) g_services.renderSettingsSheet = services->renderSettingsSheet;
+  if (services->batchManagerDialog) g_services.batchManagerDialog = services->batchManagerDialog;
+  if (services->batchJobCount) g_services.batchJobCount = services->batchJobCount;
+  if (services->runBatchJob) g_services.runBatchJob = services->runBatchJob;
+  if (services->queueServerActive) g_services.queueServerActive = services->queueServerActive;
+  if (services->networkJobDialog) g_services.networkJobDialog = services->networkJobDialog;
+  if (services->submitNetworkJob) g_services.submitNetworkJob = services->submitNetworkJob;
+}
+
+void ov4_rendersettings() {
+  OV4_TRACE();
+  if (!g_pOV4) return;
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  COV4DocumentManager* manager = g_pOV4->GetDocumentManager();
+  COV4View* view = doc && manager ? manager->GetViewForDocument(doc) : nullptr;
+  CMyOv3Toolkit* toolkit = g_pOV4->GetToolkitObject();
+  COV4Doc* rdoc = toolkit ? toolkit->SpecificAcadDoc(doc) : nullptr;
+  if (!view || !rdoc) return;
+  view->GetCurrentRaytraceSettings();
+  // The sheet edits a copy: Cancel leaves the drawing's settings as they were.
+  COV4View temporary(doc, rdoc, u"Temp");
+  temporary.CopyFromView(view);
+  int result = IDCANCEL;
+  {
+    COV4ResourceOverride localized(true);
+    result = g_services.renderSettingsSheet(&temporary, ov4_text(30000), acedGetAcadFrame(), 0, TRUE);
+  }
+  if (result != IDOK) return;
+  view->CopyFromView(&temporary);
+  view->SaveCurrentRaytraceSettings();
+  if (COV4EventSinkManager* sinks = g_pOV4->GetEventSinkManager()) sinks->OnRaytraceSettingsChanged(doc);
+  OV4PropertyRefresh();
+}
+
+void ov4_OV4_BATCHMANAGER() {
+  OV4_TRACE();
+  if (!g_pOV4) return;
+  COV4ResourceOverride localized(true);
+  CString job;
+  if (IsInteractiveCommand()) {
+    if (g_services.batchManagerDialog(job) != 174) return;
+  } else {
+    if (g_services.batchJobCount(acDocManagerPtr()->curDocument()) <= 0) {
+      acutPrintf(u"\n%s\n", LPCWSTR(ov4_text(50890)));
+      return;
+    }
+    COV4ScriptingMgr prompt;
+    prompt.SetPrompt(ov4_text(50891));
+    if (!prompt.GetString(job)) return;
+  }
+  if (!job.IsEmpty()) g_services.runBatchJob(job);
+}
+
+void ov4_ov4_QueueNetworkRenderJob() {
+  OV4_TRACE();
+  if (!g_pOV4) return;
+  ov4_switchtomodel();
+  if (!g_services.queueServerActive()) {
+    acutPrintf(u"%s", LPCWSTR(ov4_text(50600)));
+    return;
+  }
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  OV4NetworkJob job;
+  if (IsInteractiveCommand()) {
+    COV4ResourceOverride localized(true);
+    if (g_services.networkJobDialog(job) != IDOK) return;
+  } else {
+    COV4ScriptingMgr prompt;
+    prompt.SetPrompt(ov4_text(50840));
+    if (!prompt.GetString(job.name)) return;
+    prompt.SetPrompt(ov4_text(50841));
+    if (!prompt.GetString(job.owner)) return;
+    // An option prompt: the options with their local and English keywords, then the text.
+    auto ask = [&prompt](int textId, std::initializer_list<int> options, int& index) {
+      prompt.Clear();
+      for (int id : options) prompt.AddOption(ov4_text(id), ov4_text(id, true));
+      CString list, text;
+      prompt.GetOptionList(list);
+      text.Format(u"%s %s: ", LPCWSTR(ov4_text(textId)), LPCWSTR(list));
+      prompt.SetPrompt(text);
+      return prompt.GetOption(index) != FALSE;
+    };
+    if (!ask(50842, {50843, 50844, 50845, 50846}, job.priorityIndex)) return;
+    int queueAs2000 = 0;
+    if (!ask(50847, {1, 2}, queueAs2000)) return;
+    job.queueAs2000 = queueAs2000 == 0 ? 1 : 0;
+  }
+  static const int kPriorities[4] = {10, 50, 70, 90};
+  job.priority = job.priorityIndex >= 0 && job.priorityIndex < 4 ? kPriorities[job.priorityIndex] : 50;
+  CMyOv3Toolkit* toolkit = g_pOV4->GetToolkitObject();
+  if (COV4Doc* rdoc = toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr)
+    if (rdoc->RadiosityModelExists() > 0 || rdoc->RenderMethod() == 1) job.includeRadiosity = 1;
+  if (!g_services.submitNetworkJob(job)) acutPrintf(u"%s", LPCWSTR(ov4_text(50601)));
+}
+
+void ov4_ov4_loadmodel() {
+  OV4_TRACE();
+  if (!g_pOV4) return;
+  CAcadDocLock lock;
+  if (lock.Failed()) return;
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  CMyOv3Toolkit* toolkit = g_pOV4->GetToolkitObject();
+  COV4Doc* rdoc = toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr;
+  if (!rdoc || rdoc->IsLoadingModel()) return;
+  COV4DocumentManager* manager = g_pOV4->GetDocumentManager();
+  if (COV4View* view = manager ? manager->GetViewForDocument(doc) : nullptr) view->SetCurrentWalkaboutDisplayMode(1);
+  if (AcApLayoutManager* layouts = COV4::LayoutManager()) layouts->setCurrentLayout(GetModelSpaceLayoutName());
+  if (manager) manager->LoadModel(doc, 1);
+  if (COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(doc)) control->SwitchToRenderPreview();
+}
 
 // Registered twice, as a place holder of two ids the product keeps; it does nothing.
 void ov4_emptycommand() { OV4_TRACE(); }

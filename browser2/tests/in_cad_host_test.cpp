@@ -242,12 +242,12 @@ TEST(PlugInInCadHost, GermanCommandsAndEnglishHelpTopics) {
   CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", root.c_str());
   ov4test::language(u"1031");
   int status = -1;
-  const std::string t = run_host({"ov4_rt", "ov4_strahlverfolgung", "-ov4_rt", "_-ov4_strahlverfolgung", "ov4_laden",
+  const std::string t = run_host({"ov4_mapping", "ov4_de_90007", "-ov4_mapping", "_-ov4_de_90007", "ov4_laden",
                                   "(ov4probe_group)"},
                                  &status);
   ASSERT_EQ(status, 0) << t;
   EXPECT_NE(t.find("probe: OV4_ holds 226\n"), std::string::npos) << t;
-  EXPECT_EQ(count(t, "\nOrvista: ov4_strahlverfolgung is not built yet.\n"), 4u) << t;
+  EXPECT_EQ(count(t, "\nOrvista: ov4_de_90007 is not built yet.\n"), 4u) << t;
   EXPECT_EQ(count(t, "not built yet"), 4u);
   EXPECT_NE(t.find("Unknown command \"OV4_LADEN\""), std::string::npos) << t;  // the loader's id
   EXPECT_NE(t.find("probe: 64 help topics\n"), std::string::npos) << t;

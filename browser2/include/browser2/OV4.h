@@ -111,7 +111,8 @@ class COV4 : public IOV4EventSink {
   COV4CommandList* GetCommandList() const { return m_pCommandList; }
   COV4EventSinkManager* GetEventSinkManager() const { return m_pEventSinkManager; }
   COV4RenderingServer* GetRenderingServer() const { return m_pRenderingServer; }
-  // Puts the rendering server in its place (null takes it away); the object stays its maker's.
+  // Puts another rendering server in the place of the one the start made (null takes it away);
+  // the object stays its maker's, the start's own is deleted with the application object.
   void SetRenderingServer(COV4RenderingServer* server) { m_pRenderingServer = server; }
   COV4CommandHandler* CommandHandler() const { return m_pCommandHandler; }
   // The post effects' host services, given to every effect chain (null until post effects are
@@ -247,6 +248,7 @@ class COV4 : public IOV4EventSink {
   COV4CommandList* m_pCommandList = nullptr;
   COV4EventSinkManager* m_pEventSinkManager = nullptr;
   COV4RenderingServer* m_pRenderingServer = nullptr;
+  COV4RenderingServer* m_pOwnRenderingServer = nullptr;  // the one the start made
   COV4CommandHandler* m_pCommandHandler = nullptr;
   IOV4PostProcessHost* m_pPostEffectHost = nullptr;
   DWORD m_dwLastDocumentStorageVersion = 0;

@@ -15,6 +15,10 @@ std::span<const OV4CommandRow> OV4CommandTable();
 // Registers every row of the table in the group, in table order.
 void RegisterOV4Commands(const WCHAR* group);
 
+// Dispatches messages while the current rendering lasts (Escape on the raytrace layout ends the
+// wait early), with the application's in-modal-loop flag set meanwhile.
+void OV4ModalRenderLoop();
+
 // The handlers of the table, each running on the host's main thread under any of its four names.
 void ov4_OV4_RADM();
 void ov4_OV4_RTM();

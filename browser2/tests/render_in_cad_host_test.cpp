@@ -1,0 +1,106 @@
+// The render command in a host process: the render host, the scene objects and the plug-in loaded
+// by path into the headless host over a copy of the shipped drawing, and the command the render
+// button sends typed. The registry and the drive folder are the test's, shared with the host.
+#include "acad_test_util.h"
+#include "ov4_fixture.h"
+
+#include <nkt/registry.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace acadtest;
+
+namespace {
+
+const WCHAR kDesktop[] = u"C:\\Users\\Tester\\Desktop";
+
+// The staged installation is the plug-in's root; the trace log is on.
+void install_staged() {
+  CNKTRegistry reg;
+  reg.WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", ovw_windows_path(OV3_INSTALL_TREE_DIR).c_str());
+  reg.WriteString(HKEY_LOCAL_MACHINE, OV4_REG_ROOT_KEY, u"LanguageID", u"1033");
+  reg.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"EnableLogging", 1);
+  reg.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LastRaytraceProgress", 7);
+  reg.WriteString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                  u"Desktop", kDesktop);
+  std::filesystem::create_directories(ov4test::host(kDesktop));
+  std::filesystem::remove(ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"));
+}
+
+struct HostRun {
+  int status = -1;
+  std::string transcript, err, log;
+};
+
+// The host over the drawing, typing the script's lines; standard error apart.
+HostRun run_host(const std::string& drawing, const std::string& script) {
+  const std::string transcript = temp_path("render_transcript.txt"), err = temp_path("render_stderr.txt"),
+                    scriptFile = temp_path("render_script.scr");
+  write_file(scriptFile, script);
+  const std::string args = std::string(CADHOST) + " --open " + drawing + " --load " + OV3_INSTALL_TREE_DIR +
+                           "/libov4_r18.so --load " + OV3_INSTALL_TREE_DIR + "/System/libOv4AcObjects18.so --load " +
+                           OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --script " + scriptFile + " --transcript " +
+                           transcript + " --exit 2>" + err;
+  HostRun r;
+  const std::string out = run(args, &r.status);
+  r.transcript = read_file(transcript) + out;
+  r.err = read_file(err);
+  int st = -1;
+  r.log = run("iconv -f UTF-16LE -t UTF-8 '" + ov4test::host(std::u16string(kDesktop) + u"\\OV4.log") + "'", &st);
+  return r;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A copy of the shipped drawing (or of the empty one) in a folder of its own, asking for a PNG
+// "house" of 96 x 72 saved automatically.
+std::string drawing_copy(const std::string& source, const std::string& folder) {
+  std::filesystem::remove_all(temp_path(folder));
+  std::filesystem::create_directories(temp_path(folder));
+  const std::string copy = temp_path(folder + "/house.dxf");
+  int st = -1;
+  const std::string out = run(python() + " " + data_dir() + "/autosave_copy.py " + source + " " + copy + " 6 house 96 72", &st);
+  EXPECT_EQ(st, 0) << out;
+  return copy;
+}
+
+DWORD last_progress() {
+  DWORD value = 0;
+  CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LastRaytraceProgress", value);
+  return value;
+}
+
+}  // namespace
+
+// What the render button sends renders the drawing: the model loads once, the rendering starts
+// and ends once and the progress reaches 100.
+TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
+  install_staged();
+  const std::string drawing = drawing_copy(std::string(OV_SAMPLE_DRAWING), "render_box");
+  const HostRun r = run_host(drawing, "_.ov4_rtm\n");
+  ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+  EXPECT_EQ(count(r.log, "\tFunction: COV4DocumentManager::LoadModel \t"), 1u);
+  EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingStarted \t"), 1u);
+  EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), 1u);
+  EXPECT_EQ(last_progress(), 100u);
+  EXPECT_EQ(r.transcript.find("nothing to render"), std::string::npos) << r.transcript;
+}
+
+// A drawing with nothing renderable says so and writes no image.
+TEST(RenderInCadHost, ADrawingWithNothingRenderableWritesNoImage) {
+  install_staged();
+  const std::string drawing = drawing_copy(OV_EMPTY_DRAWING, "render_empty");
+  const HostRun r = run_host(drawing, "_.ov4_rtm\n");
+  ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+  EXPECT_NE(r.transcript.find("\nThe drawing holds nothing to render.\n"), std::string::npos) << r.transcript;
+  EXPECT_FALSE(std::filesystem::exists(temp_path("render_empty/house.png")));
+  EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingStarted \t"), 0u);
+}

@@ -1,0 +1,343 @@
+// The rendering server and the render commands over the shipped drawing open in the CAD stand-in,
+// with the application started: the status-bar meter by ray-trace stage and radiosity code, the
+// core's reports crossing to the main thread once each, the render and stop commands with the
+// modal render loop, and the radiosity phase carried into ray tracing.
+#include <aced.h>
+#include <acdocman.h>
+#include <browser2/GeometryHelpers.h>
+#include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4RenderCommandServices.h>
+#include <browser2/OV4RenderingServer.h>
+#include <browser2/OV4View.h>
+#include <browser2/browser2Commands.h>
+#include <nkt/registry.h>
+#include <rxmfcapi.h>
+
+#include "ov3objects/document.h"
+#include "ov4_fixture.h"
+#include "acad_test_util.h"
+#include "scene_fixture.h"
+
+#include <win32/clock.h>
+#include <win32/user_script.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::vector<std::pair<int, std::u16string>> kStrings = {
+    {5000, u"Walkabout"},         {5001, u"Raytrace"},          {6004, u"Nothing to render."},
+    {6007, u"Ray tracing refused (%d)."}, {20002, u"Ray tracing"}, {20013, u"Radiosity steps"},
+    {50500, u"Reading radiosity"}, {50501, u"Reading image"},   {50502, u"Writing image"},
+    {50507, u"Writing more"},     {50508, u"Refining"},         {1, u"Yes"},
+    {2, u"No"},                   {50600, u"No queue manager."}, {50601, u"Not queued."},
+    {50840, u"Job name"},         {50841, u"Owner"},            {50842, u"Priority"},
+    {50843, u"Low"},              {50844, u"Normal"},           {50845, u"High"},
+    {50846, u"Urgent"},           {50847, u"Queue as 2000"},    {50890, u"No batch job."},
+    {50891, u"Batch job"}};
+
+class PlugInToolkit : public COv4AcToolkit {
+ public:
+  COv4AcDoc* AllocateNewDocument() override { return new COV4Doc; }
+};
+
+// What the event sinks hear of renderings.
+class Heard : public IOV4EventSink {
+ public:
+  Heard() { RegisterEventSink(nullptr); }
+  void OnRenderingStarted(AcApDocument*) override { ++started; }
+  void OnRenderingEnded(AcApDocument*) override { ++ended; }
+  void OnRaytraceProgress(UINT_PTR stage, LONG_PTR bits) override {
+    stages.push_back(int(stage));
+    if (stage == 1) last = IntBitsToFloat(int(bits));
+  }
+  void OnRadiosityProgress(UINT_PTR code, LONG_PTR) override { codes.push_back(int(code)); }
+  int started = 0, ended = 0;
+  float last = 0.0f;
+  std::vector<int> stages, codes;
+};
+
+std::vector<std::u16string> record_since(size_t from) {
+  const auto& all = ovacad_status_bar_record();
+  return {all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end()};
+}
+
+DWORD last_progress() {
+  DWORD value = 0;
+  CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LastRaytraceProgress", value);
+  return value;
+}
+
+class RenderingServer : public scenetest::SceneObjects {
+ protected:
+  void SetUp() override { open_drawing(scenetest::sample_drawing("box-on-floor.dxf")); }
+  void open_drawing(const std::string& dxf) {
+    scenetest::SceneObjects::SetUp();
+    drawing = open(dxf);
+    app = std::make_unique<ov4test::AppObject>(kStrings);
+    g_pOV4->SetLoadWithoutUI(TRUE);
+    g_pOV4->Start();
+    start(new PlugInToolkit);
+    g_pOV4->GetDocumentManager()->MarkDocumentInitialized(drawing);
+    rdoc = g_pOV4->GetToolkitObject()->SpecificAcadDoc(drawing);
+    ASSERT_NE(rdoc, nullptr);
+    view = g_pOV4->GetDocumentManager()->GetViewForDocument(drawing);
+    ASSERT_NE(view, nullptr);
+    server = g_pOV4->GetRenderingServer();
+    ASSERT_NE(server, nullptr);
+    heard = std::make_unique<Heard>();
+  }
+  void TearDown() override {
+    if (server) server->OnRtStop();
+    heard.reset();
+    app.reset();
+    ovw::script_clear();
+    scenetest::SceneObjects::TearDown();
+  }
+  std::u16string transcript() const { return drawing->transcript(); }
+
+  std::unique_ptr<ov4test::AppObject> app;
+  std::unique_ptr<Heard> heard;
+  AcApDocument* drawing = nullptr;
+  COV4Doc* rdoc = nullptr;
+  COV4View* view = nullptr;
+  COV4RenderingServer* server = nullptr;
+};
+
+// Each report moves the meter as its stage or code says; a stage 3 makes the next stage 1 start
+// a fresh ray-trace meter, and the passes are counted for the progress section.
+TEST_F(RenderingServer, TheMeterFollowsTheReportsByStageAndCode) {
+  struct Raytrace {
+    int stage;
+    float fraction;
+    std::vector<std::u16string> shown;
+    int pass;
+  };
+  const Raytrace stages[] = {
+      {10, 0.0f, {}, 1},
+      {1, 0.5f, {u"pos 50"}, 1},
+      {3, 0.0f, {u"restore", u"meter Refining 0 100"}, 1},
+      {1, 0.25f, {u"restore", u"meter Ray tracing 0 100"}, 1},
+      {1, 0.257f, {u"pos 25"}, 1},
+      {20, 0.0f, {}, 2},
+      {30, 0.0f, {}, 3},
+      {100, 0.0f, {u"meter Reading image 0 100"}, 3},
+      {102, 0.0f, {u"restore"}, 3},
+      {200, 0.0f, {u"meter Writing image 0 100"}, 3},
+      {202, 0.0f, {u"restore", u"meter Writing more 0 100"}, 3},
+      {7, 0.9f, {}, 3},
+  };
+  for (const Raytrace& r : stages) {
+    SCOPED_TRACE(r.stage);
+    const size_t from = ovacad_status_bar_record().size();
+    server->OnRaytraceProgress(UINT_PTR(r.stage), LONG_PTR(FloatToIntBits(r.fraction)));
+    EXPECT_EQ(record_since(from), r.shown);
+    EXPECT_EQ(server->CurrentPass(), r.pass);
+  }
+
+  struct Radiosity {
+    _OV3_RAD_CB_INFO record;
+    std::vector<std::u16string> shown;
+  };
+  const Radiosity codes[] = {
+      {{100, 0, 0, 0, 0.0f, 0.0f, nullptr}, {u"meter Reading radiosity 0 100"}},
+      {{102, 0, 0, 0, 0.0f, 0.0f, nullptr}, {u"restore"}},
+      {{1000, 0, 0, 40, 0.0f, 0.5f, nullptr}, {u"meter Radiosity steps 0 40"}},
+      {{1001, 0, 12, 40, 0.0f, 0.4f, nullptr}, {u"pos 12"}},
+      {{1003, 0, 13, 40, 0.0f, 0.3f, nullptr}, {u"pos 13"}},
+      {{999, 0, 14, 40, 0.0f, 0.3f, nullptr}, {}},
+  };
+  for (const Radiosity& r : codes) {
+    SCOPED_TRACE(r.record.code);
+    const size_t from = ovacad_status_bar_record().size();
+    server->OnRadiosityProgress(UINT_PTR(r.record.code), LONG_PTR(&r.record));
+    EXPECT_EQ(record_since(from), r.shown);
+  }
+}
+
+// The stop command marks the rendering as terminated even when nothing renders, and stopping
+// while idle tells nobody that a rendering ended.
+TEST_F(RenderingServer, TheStopCommandSetsTheTerminatedFlagAlsoWhenIdle) {
+  g_pOV4->SetRenderingTerminatedFlag(FALSE);
+  ov4_OV4_STOP();
+  EXPECT_TRUE(g_pOV4->RenderingWasTerminated());
+  EXPECT_EQ(heard->ended, 0);
+  EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+}
+
+class EmptyDrawing : public RenderingServer {
+ protected:
+  void SetUp() override { open_drawing(""); }
+};
+
+// A drawing with nothing to render says so and starts nothing; the modal command returns.
+TEST_F(EmptyDrawing, RenderingSaysThereIsNothingAndStartsNothing) {
+  ov4_OV4_RTM();
+  EXPECT_NE(transcript().find(u"\nNothing to render.\n"), std::u16string::npos);
+  EXPECT_EQ(heard->started, 0);
+  EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+  EXPECT_FALSE(g_pOV4->IsRenderingInModalLoop());
+}
+
+// ---- Reports from the core's threads ----
+
+// With the main thread not answering, each ray-trace report is posted once the send's 5 seconds
+// have run out, and is heard once when the thread takes its messages again.
+TEST_F(RenderingServer, ReportsOfAStalledMainThreadArePostedAndHeardOnce) {
+  ovw::clock_set_test_mode(true);
+  g_pOV4->SetCurrentlyRenderingDocument(drawing);  // the sinks hear the rendering document's reports
+  std::atomic<bool> done{false};
+  std::thread core([&] {
+    RaytraceProgressCallback(1, 0.5f, view);
+    done = true;
+  });
+  // Short of the limit the core still waits.
+  ovw::clock_advance(4999);
+  Sleep(0);
+  EXPECT_FALSE(done);
+  for (int i = 0; i < 1000 && !done; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ovw::clock_advance(5000);
+  }
+  core.join();
+  EXPECT_TRUE(heard->stages.empty());
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(heard->stages, std::vector<int>{1});
+  EXPECT_FLOAT_EQ(heard->last, 0.5f);
+}
+
+// ---- The settings, batch and network commands against their services' fakes ----
+
+struct Faked {
+  int sheetAnswer = IDCANCEL;
+  int sheets = 0;
+  int batchAnswer = IDCANCEL;
+  int batchJobs = 0;
+  std::vector<std::u16string> ran;
+  std::vector<OV4NetworkJob> submitted;
+  int settingsChanged = 0;
+};
+Faked* g_faked = nullptr;
+
+const OV4RenderCommandServices kFakes = {
+    [](COV4View* view, const WCHAR*, CWnd*, int, BOOL modelLoadOptions) {
+      ++g_faked->sheets;
+      EXPECT_TRUE(modelLoadOptions);
+      view->SetQualityLevel(5);  // the user's change on the sheet
+      return g_faked->sheetAnswer;
+    },
+    [](CString& job) {
+      job = u"Nightly";
+      return g_faked->batchAnswer;
+    },
+    [](AcApDocument*) { return g_faked->batchJobs; },
+    [](const WCHAR* job) { g_faked->ran.emplace_back(job); },
+    [] { return true; },
+    [](OV4NetworkJob&) { return IDCANCEL; },
+    [](const OV4NetworkJob& job) {
+      g_faked->submitted.push_back(job);
+      return TRUE;
+    }};
+
+class SettingsCount : public IOV4EventSink {
+ public:
+  SettingsCount() { RegisterEventSink(nullptr); }
+  void OnRaytraceSettingsChanged(AcApDocument*) override { ++g_faked->settingsChanged; }
+};
+
+class RenderCommands : public RenderingServer {
+ protected:
+  void SetUp() override {
+    RenderingServer::SetUp();
+    g_faked = &faked;
+    OV4SetRenderCommandServices(&kFakes);
+    const std::pair<const WCHAR*, AcRxFunctionPtr> commands[] = {
+        {u"-OV4QUEUE", ov4_ov4_QueueNetworkRenderJob}, {u"OV4BATCH", ov4_OV4_BATCHMANAGER}, {u"-OV4BATCH", ov4_OV4_BATCHMANAGER}};
+    for (const auto& [name, handler] : commands)
+      ASSERT_EQ(acedRegCmds->addCommand(u"OV4TEST", name, name, 0, handler), Acad::eOk);
+  }
+  void TearDown() override {
+    acedRegCmds->removeGroup(u"OV4TEST");
+    OV4SetRenderCommandServices(nullptr);
+    g_faked = nullptr;
+    RenderingServer::TearDown();
+  }
+  Faked faked;
+};
+
+// The command-line network job: the priority answer's index gives the queue's priority, the first
+// option of the queue-as-2000 prompt switches it on; the drawing rendered with radiosity (without a
+// solution yet) is queued with its radiosity option.
+TEST_F(RenderCommands, TheNetworkJobsCommandLineFormQueuesWithThePriorityAnswered) {
+  rdoc->SetRenderMethod(1);
+  ASSERT_EQ(rdoc->RadiosityModelExists(), 0);
+  ovacad_run_script(u"-OV4QUEUE\nHouse front\nAnna\nUrgent\nYes\n");
+  ASSERT_EQ(faked.submitted.size(), 1u);
+  const OV4NetworkJob& job = faked.submitted[0];
+  EXPECT_EQ(std::u16string(LPCWSTR(job.name)), u"House front");
+  EXPECT_EQ(std::u16string(LPCWSTR(job.owner)), u"Anna");
+  EXPECT_EQ(job.priority, 90);
+  EXPECT_EQ(job.queueAs2000, 1);
+  EXPECT_EQ(job.includeRadiosity, 1);
+  EXPECT_NE(transcript().find(u"Priority [Low/Normal/High/Urgent]: "), std::u16string::npos) << utf16_to_utf8(transcript());
+
+  rdoc->SetRenderMethod(0);
+  ovacad_run_script(u"-OV4QUEUE\nSide\nBen\nLow\nNo\n");
+  ASSERT_EQ(faked.submitted.size(), 2u);
+  EXPECT_EQ(faked.submitted[1].priority, 10);
+  EXPECT_EQ(faked.submitted[1].queueAs2000, 0);
+  EXPECT_EQ(faked.submitted[1].includeRadiosity, 0);
+
+  // A prompt cancelled ends the command without queueing.
+  ovacad_run_script(u"-OV4QUEUE\nSide\n\x1b");
+  EXPECT_EQ(faked.submitted.size(), 2u);
+}
+
+// The batch manager runs the job only when closed with Run; its command-line form asks for the
+// job's name when the drawing stores jobs, and says there are none otherwise.
+TEST_F(RenderCommands, TheBatchManagerRunsAJobOnlyWhenAskedTo) {
+  for (int answer : {IDCANCEL, IDOK, 173}) {
+    faked.batchAnswer = answer;
+    ovacad_run_script(u"OV4BATCH\n");
+  }
+  EXPECT_TRUE(faked.ran.empty());
+  faked.batchAnswer = 174;
+  ovacad_run_script(u"OV4BATCH\n");
+  EXPECT_EQ(faked.ran, (std::vector<std::u16string>{u"Nightly"}));
+
+  ovacad_run_script(u"-OV4BATCH\n");
+  EXPECT_NE(transcript().find(u"\nNo batch job.\n"), std::u16string::npos);
+  faked.batchJobs = 2;
+  ovacad_run_script(u"-OV4BATCH\nSmall views\n");
+  EXPECT_EQ(faked.ran.back(), u"Small views");
+}
+
+// Cancel on the render settings sheet leaves the drawing's settings; OK takes the sheet's change
+// and tells the sinks once.
+TEST_F(RenderCommands, TheRenderSettingsSheetChangesTheSettingsOnlyOnOk) {
+  SettingsCount counting;
+  view->SetQualityLevel(2);
+  view->SaveCurrentRaytraceSettings();
+  ov4_rendersettings();
+  EXPECT_EQ(faked.sheets, 1);
+  EXPECT_EQ(view->QualityLevel(), 2);
+  EXPECT_EQ(faked.settingsChanged, 0);
+  faked.sheetAnswer = IDOK;
+  ov4_rendersettings();
+  EXPECT_EQ(view->QualityLevel(), 5);
+  EXPECT_EQ(faked.settingsChanged, 1);
+}
+
+}  // namespace
