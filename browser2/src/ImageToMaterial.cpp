@@ -5,12 +5,12 @@
 #include <browser2/Utility.h>
 
 #include <nkt/file_collection.h>
+#include <win32/com_object.h>
 #include <win32/heap.h>
 #include <win32/objbase.h>
 #include <win32/shlobj.h>
 #include <win32/shobjidl.h>
 
-#include <atomic>
 #include <cstring>
 
 namespace {
@@ -20,25 +20,9 @@ constexpr size_t kPathChars = 260;
 
 // A data object that offers one file as a file drop list (CF_HDROP in global memory), as the
 // shell hands a selection to a context-menu handler.
-class CFileDropData final : public IDataObject {
+class CFileDropData final : public ovw::ComObject<IDataObject> {
  public:
   explicit CFileDropData(const WCHAR* file) : m_file(file) {}
-  CFileDropData(const CFileDropData&) = delete;
-  CFileDropData& operator=(const CFileDropData&) = delete;
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = iid == IID_IUnknown || iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr;
-    if (!*object) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ULONG(++m_references); }
-  ULONG Release() override {
-    const LONG left = --m_references;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
 
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (!medium) return E_POINTER;
@@ -74,9 +58,8 @@ class CFileDropData final : public IDataObject {
   HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 
  private:
-  ~CFileDropData() = default;
+  void* interface_of(REFIID iid) override { return iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr; }
   std::u16string m_file;
-  std::atomic<LONG> m_references{1};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4UnitsHandler.h>
 #include <win32/text.h>
 
@@ -87,6 +88,9 @@ class EventSinks : public scenetest::SceneObjects {
     start(new PlugInToolkit);
     sinks = g_pOV4->GetEventSinkManager();
     docs = g_pOV4->GetDocumentManager();
+    // The rendering server hears the broadcasts too and would act on them (a forced completion
+    // stops the rendering): these tests follow only who hears what.
+    if (COV4RenderingServer* server = g_pOV4->GetRenderingServer()) server->UnregisterEventSink();
     ASSERT_NE(sinks, nullptr);
     ASSERT_NE(docs, nullptr);
     docs->MarkDocumentInitialized(a);
