@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,6 +93,13 @@ TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
   EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), 1u);
   EXPECT_EQ(last_progress(), 100u);
   EXPECT_EQ(r.transcript.find("nothing to render"), std::string::npos) << r.transcript;
+  // The automatic save writes the image of the view's size beside the drawing, under its name.
+  EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h %m", temp_path("render_box/house.png")}), "96 72 PNG");
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_path("render_box")))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"house.dxf", "house.png"}));
 }
 
 // A drawing with nothing renderable says so and writes no image.
