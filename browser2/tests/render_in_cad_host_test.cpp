@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,10 +43,12 @@ HostRun run_host(const std::string& drawing, const std::string& script) {
   const std::string transcript = temp_path("render_transcript.txt"), err = temp_path("render_stderr.txt"),
                     scriptFile = temp_path("render_script.scr");
   write_file(scriptFile, script);
-  const std::string args = std::string(CADHOST) + " --open " + drawing + " --load " + OV3_INSTALL_TREE_DIR +
+  // The runner sends the command's standard error to its output: the host runs in a group of its
+  // own so that its standard error goes to the file.
+  const std::string args = "(" + std::string(CADHOST) + " --open " + drawing + " --load " + OV3_INSTALL_TREE_DIR +
                            "/libov4_r18.so --load " + OV3_INSTALL_TREE_DIR + "/System/libOv4AcObjects18.so --load " +
                            OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --script " + scriptFile + " --transcript " +
-                           transcript + " --exit 2>" + err;
+                           transcript + " --exit 2>" + err + ")";
   HostRun r;
   const std::string out = run(args, &r.status);
   r.transcript = read_file(transcript) + out;
@@ -53,6 +56,21 @@ HostRun run_host(const std::string& drawing, const std::string& script) {
   int st = -1;
   r.log = run("iconv -f UTF-16LE -t UTF-8 '" + ov4test::host(std::u16string(kDesktop) + u"\\OV4.log") + "'", &st);
   return r;
+}
+
+// The percents of the meter's lines with the label, in their order ("Ray tracing 30%").
+std::vector<int> meter_percents(const std::string& err, const std::string& label) {
+  std::vector<int> percents;
+  size_t at = 0;
+  while (at < err.size()) {
+    size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(at, end - at);
+    if (line.rfind(label + " ", 0) == 0 && line.size() > label.size() + 2 && line.back() == '%')
+      percents.push_back(std::atoi(line.c_str() + label.size() + 1));
+    at = end + 1;
+  }
+  return percents;
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -100,6 +118,15 @@ TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
     files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"house.dxf", "house.png"}));
+  // The ray-trace meter on standard error: a line per tenth reached, from 0 up, never falling back.
+  const std::vector<int> percents = meter_percents(r.err, "Ray tracing");
+  ASSERT_GE(percents.size(), 4u) << r.err;
+  EXPECT_EQ(percents.front(), 0) << r.err;
+  EXPECT_GE(percents.back(), 80) << r.err;
+  for (size_t i = 0; i < percents.size(); ++i) {
+    EXPECT_EQ(percents[i] % 10, 0) << r.err;
+    if (i) EXPECT_GT(percents[i], percents[i - 1]) << r.err;
+  }
 }
 
 // A drawing with nothing renderable says so and writes no image.
