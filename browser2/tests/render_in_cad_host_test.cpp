@@ -118,6 +118,7 @@ TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
     files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"house.dxf", "house.png"}));
+  EXPECT_EQ(r.err.find("???"), std::string::npos) << r.err;  // every meter has its title
   // The ray-trace meter on standard error: a line per tenth reached, from 0 up, never falling back.
   const std::vector<int> percents = meter_percents(r.err, "Ray tracing");
   ASSERT_GE(percents.size(), 4u) << r.err;
