@@ -5,6 +5,7 @@
 #include "ov4_fixture.h"
 
 #include <nkt/registry.h>
+#include <win32/files.h>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,17 @@ TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
   EXPECT_EQ(r.transcript.find("nothing to render"), std::string::npos) << r.transcript;
   // The automatic save writes the image of the view's size beside the drawing, under its name.
   EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h %m", temp_path("render_box/house.png")}), "96 72 PNG");
+  // The raytrace window's DIB, as the save dumped it to the temporary Targa file before converting
+  // it: the PNG holds the same pixels within one level per channel, and they are not all black.
+  WCHAR temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::string dib = ov4test::host(std::u16string(temp) + u"\\ov4_temp.tga"), oriented = temp_path("dib.pam");
+  ov_test_exec({"convert", "-quiet", dib, "-auto-orient", "pam:" + oriented});
+  EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h", oriented}), "96 72");
+  int st = -1;
+  ov_test_exec({"compare", "-metric", "PAE", "-fuzz", "0.4%", oriented, temp_path("render_box/house.png"), "null:"}, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_NE(ov_test_exec({"convert", oriented, "-format", "%[fx:maxima]", "info:"}), "0");
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(temp_path("render_box")))
     files.push_back(entry.path().filename().string());
