@@ -5,9 +5,12 @@
 #include "ov4_fixture.h"
 
 #include <nkt/registry.h>
+#include <win32/files.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,10 +44,12 @@ HostRun run_host(const std::string& drawing, const std::string& script) {
   const std::string transcript = temp_path("render_transcript.txt"), err = temp_path("render_stderr.txt"),
                     scriptFile = temp_path("render_script.scr");
   write_file(scriptFile, script);
-  const std::string args = std::string(CADHOST) + " --open " + drawing + " --load " + OV3_INSTALL_TREE_DIR +
+  // The runner sends the command's standard error to its output: the host runs in a group of its
+  // own so that its standard error goes to the file.
+  const std::string args = "(" + std::string(CADHOST) + " --open " + drawing + " --load " + OV3_INSTALL_TREE_DIR +
                            "/libov4_r18.so --load " + OV3_INSTALL_TREE_DIR + "/System/libOv4AcObjects18.so --load " +
                            OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --script " + scriptFile + " --transcript " +
-                           transcript + " --exit 2>" + err;
+                           transcript + " --exit 2>" + err + ")";
   HostRun r;
   const std::string out = run(args, &r.status);
   r.transcript = read_file(transcript) + out;
@@ -52,6 +57,21 @@ HostRun run_host(const std::string& drawing, const std::string& script) {
   int st = -1;
   r.log = run("iconv -f UTF-16LE -t UTF-8 '" + ov4test::host(std::u16string(kDesktop) + u"\\OV4.log") + "'", &st);
   return r;
+}
+
+// The percents of the meter's lines with the label, in their order ("Ray tracing 30%").
+std::vector<int> meter_percents(const std::string& err, const std::string& label) {
+  std::vector<int> percents;
+  size_t at = 0;
+  while (at < err.size()) {
+    size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(at, end - at);
+    if (line.rfind(label + " ", 0) == 0 && line.size() > label.size() + 2 && line.back() == '%')
+      percents.push_back(std::atoi(line.c_str() + label.size() + 1));
+    at = end + 1;
+  }
+  return percents;
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -92,6 +112,34 @@ TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
   EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), 1u);
   EXPECT_EQ(last_progress(), 100u);
   EXPECT_EQ(r.transcript.find("nothing to render"), std::string::npos) << r.transcript;
+  // The automatic save writes the image of the view's size beside the drawing, under its name.
+  EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h %m", temp_path("render_box/house.png")}), "96 72 PNG");
+  // The raytrace window's DIB, as the save dumped it to the temporary Targa file before converting
+  // it: the PNG holds the same pixels within one level per channel, and they are not all black.
+  WCHAR temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::string dib = ov4test::host(std::u16string(temp) + u"\\ov4_temp.tga"), oriented = temp_path("dib.pam");
+  ov_test_exec({"convert", "-quiet", dib, "-auto-orient", "pam:" + oriented});
+  EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h", oriented}), "96 72");
+  int st = -1;
+  ov_test_exec({"compare", "-metric", "PAE", "-fuzz", "0.4%", oriented, temp_path("render_box/house.png"), "null:"}, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_NE(ov_test_exec({"convert", oriented, "-format", "%[fx:maxima]", "info:"}), "0");
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_path("render_box")))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"house.dxf", "house.png"}));
+  EXPECT_EQ(r.err.find("???"), std::string::npos) << r.err;  // every meter has its title
+  // The ray-trace meter on standard error: a line per tenth reached, from 0 up, never falling back.
+  const std::vector<int> percents = meter_percents(r.err, "Ray tracing");
+  ASSERT_GE(percents.size(), 4u) << r.err;
+  EXPECT_EQ(percents.front(), 0) << r.err;
+  EXPECT_GE(percents.back(), 80) << r.err;
+  for (size_t i = 0; i < percents.size(); ++i) {
+    EXPECT_EQ(percents[i] % 10, 0) << r.err;
+    if (i) EXPECT_GT(percents[i], percents[i - 1]) << r.err;
+  }
 }
 
 // A drawing with nothing renderable says so and writes no image.

@@ -2,6 +2,9 @@
 # "OV3_INFO" (keyed values of application "Orvista3") gets the save format, the image name and the
 # image size, and ray-tracing flags that show the image on the raytrace layout rather than in the
 # viewport, replacing what it held under those keys.
+# A number is the key (1070) followed by its value; a text is a group: "{" (1002), the key, its
+# UTF-16LE bytes in binary chunks (1004) of at most 126 text bytes (a full chunk carries a 127th
+# filler byte), "}".
 #   python3 autosave_copy.py IN.dxf OUT.dxf FORMAT NAME WIDTH HEIGHT
 import sys
 
@@ -16,17 +19,38 @@ if "OV3_INFO" not in doc.blocks:
     doc.modelspace().add_blockref("OV3_INFO", (0, 0, 0), dxfattribs={"layer": "0"})
 record = doc.block_records.get("OV3_INFO")
 tags = list(record.get_xdata("Orvista3")) if record.has_xdata("Orvista3") else []
-replaced = {1300: (1071, 0x0800), 1301: (1071, int(width)), 1302: (1071, int(height)), 1510: (1071, int(fmt)), 1511: (1000, name)}
+numbers = {1300: 0x0800, 1301: int(width), 1302: int(height), 1510: int(fmt)}
+texts = {1511: name}
+
+
+def chunks(text):
+    data = text.encode("utf-16-le")
+    out = []
+    while len(data) > 126:
+        out.append((1004, data[:126] + b"\0"))
+        data = data[126:]
+    out.append((1004, data))
+    return out
+
+
 kept = []
 i = 0
 while i < len(tags):
     code, value = tags[i]
-    if code == 1070 and value in replaced and i + 1 < len(tags):
+    if code == 1070 and value in numbers and i + 1 < len(tags):
         i += 2
+        continue
+    if code == 1002 and value == "{" and i + 1 < len(tags) and tags[i + 1][0] == 1070 and tags[i + 1][1] in texts:
+        i += 2
+        while i < len(tags) and tags[i][0] != 1002:
+            i += 1
+        i += 1  # its "}"
         continue
     kept.append((code, value))
     i += 1
-for key, item in replaced.items():
-    kept += [(1070, key), item]
+for key, value in numbers.items():
+    kept += [(1070, key), (1071, value)]
+for key, text in texts.items():
+    kept += [(1002, "{"), (1070, key)] + chunks(text) + [(1002, "}")]
 record.set_xdata("Orvista3", kept)
 doc.saveas(target)
