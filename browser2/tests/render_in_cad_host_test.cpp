@@ -81,13 +81,16 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 // A copy of the shipped drawing (or of the empty one) in a folder of its own, asking for a PNG
-// "house" of 96 x 72 saved automatically.
-std::string drawing_copy(const std::string& source, const std::string& folder) {
+// "house" of 96 x 72 (or the size given) saved automatically, rendered by the method given.
+std::string drawing_copy(const std::string& source, const std::string& folder, const std::string& size = "96 72",
+                         const std::string& method = "") {
   std::filesystem::remove_all(temp_path(folder));
   std::filesystem::create_directories(temp_path(folder));
   const std::string copy = temp_path(folder + "/house.dxf");
   int st = -1;
-  const std::string out = run(python() + " " + data_dir() + "/autosave_copy.py " + source + " " + copy + " 6 house 96 72", &st);
+  const std::string out = run(python() + " " + data_dir() + "/autosave_copy.py " + source + " " + copy + " 6 house " +
+                                  size + " " + method,
+                              &st);
   EXPECT_EQ(st, 0) << out;
   return copy;
 }
@@ -151,4 +154,49 @@ TEST(RenderInCadHost, ADrawingWithNothingRenderableWritesNoImage) {
   EXPECT_NE(r.transcript.find("\nThe drawing holds nothing to render.\n"), std::string::npos) << r.transcript;
   EXPECT_FALSE(std::filesystem::exists(temp_path("render_empty/house.png")));
   EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingStarted \t"), 0u);
+}
+
+// How a rendering ends, one host run each: a drawing set for radiosity solves it and goes on to
+// ray tracing by itself, and the command that waits returns with nothing left rendering (else the
+// host would never end); the command without the wait returns at once, so that the stop typed
+// after it stops the trace before it ends, while after the waiting command the stop finds nothing
+// to stop; the host quitting while the trace goes on closes its frame, which stops the rendering
+// before the image is saved. A large image keeps the trace going while the next line is read.
+// (The trace log is restarted when it grows too long, as it does while a command waits: the
+// meters on standard error show the stages.)
+TEST(RenderInCadHost, HowARenderingEnds) {
+  struct Case {
+    const char* name;
+    std::string size, method, script;
+    bool radiosity, imageSaved;
+  };
+  const Case cases[] = {
+      {"radiosity first", "96 72", "1", "_.ov4_rtm\n", true, true},
+      {"the waiting command", "96 72", "0", "_.ov4_rtm\n_.ov4_stop\n", false, true},
+      {"the command that returns", "480 360", "0", "_.ov4_rt\n_.ov4_stop\n", false, false},
+      {"the host quits", "480 360", "0", "_.ov4_rt\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install_staged();
+    const std::string drawing = drawing_copy(std::string(OV_SAMPLE_DRAWING), "render_ends", c.size, c.method);
+    const HostRun r = run_host(drawing, c.script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), 1u) << r.err;
+    EXPECT_EQ(std::filesystem::exists(temp_path("render_ends/house.png")), c.imageSaved);
+    const std::vector<int> solved = meter_percents(r.err, "Calculating radiosity"),
+                           traced = meter_percents(r.err, "Ray tracing");
+    if (c.imageSaved) {
+      ASSERT_FALSE(traced.empty()) << r.err;
+      EXPECT_GE(traced.back(), 80) << r.err;
+    }
+    if (c.radiosity) {
+      // The solution is complete before the ray tracing starts.
+      ASSERT_FALSE(solved.empty()) << r.err;
+      EXPECT_EQ(solved.back(), 100) << r.err;
+      EXPECT_LT(r.err.rfind("Calculating radiosity "), r.err.find("Ray tracing ")) << r.err;
+    } else {
+      EXPECT_TRUE(solved.empty()) << r.err;
+    }
+  }
 }

@@ -1,11 +1,12 @@
 # Copies a drawing with its render settings asking for automatic saving: the settings block
 # "OV3_INFO" (keyed values of application "Orvista3") gets the save format, the image name and the
-# image size, and ray-tracing flags that show the image on the raytrace layout rather than in the
-# viewport, replacing what it held under those keys.
+# image size, ray-tracing flags that show the image on the raytrace layout rather than in the
+# viewport and, when given, the render method (1: a radiosity solution first), replacing what it
+# held under those keys.
 # A number is the key (1070) followed by its value; a text is a group: "{" (1002), the key, its
 # UTF-16LE bytes in binary chunks (1004) of at most 126 text bytes (a full chunk carries a 127th
 # filler byte), "}".
-#   python3 autosave_copy.py IN.dxf OUT.dxf FORMAT NAME WIDTH HEIGHT
+#   python3 autosave_copy.py IN.dxf OUT.dxf FORMAT NAME WIDTH HEIGHT [METHOD]
 import sys
 
 import ezdxf
@@ -20,6 +21,8 @@ if "OV3_INFO" not in doc.blocks:
 record = doc.block_records.get("OV3_INFO")
 tags = list(record.get_xdata("Orvista3")) if record.has_xdata("Orvista3") else []
 numbers = {1300: 0x0800, 1301: int(width), 1302: int(height), 1510: int(fmt)}
+if len(sys.argv) > 7:
+    numbers[1010] = int(sys.argv[7])
 texts = {1511: name}
 
 

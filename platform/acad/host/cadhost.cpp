@@ -6,8 +6,9 @@
 // clock, on which timed waits and pauses pass at once. A command's progress meter is shown on
 // standard error (rewritten in place on a terminal, a line per tenth otherwise). Between script
 // lines the messages posted to the host's thread are dispatched, as an idle loop would. The host
-// quits at the end (or when the QUIT command runs, after which nothing more is read): every module
-// hears kPreQuitMsg, then the modules unload, the last loaded first; --exit says so explicitly.
+// quits at the end (or when the QUIT command runs, after which nothing more is read): its frame
+// hears WM_CLOSE, every module hears kPreQuitMsg, then the modules unload, the last loaded first;
+// --exit says so explicitly.
 //
 //   cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...
 //           [--transcript FILE] [--save FILE] [--test-clock] [--exit]

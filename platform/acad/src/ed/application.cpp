@@ -2,6 +2,8 @@
 // recorders of help requests and undo choices, and the drop-target override of the drawing windows.
 #include "ed_internal.h"
 
+#include <win32/user.h>
+
 #include <mutex>
 
 using namespace ovacad;
@@ -33,6 +35,9 @@ void ovacad_quit() {
   Editor& e = editor();
   if (e.quitting) return;
   e.quitting = true;
+  // The frame is closed first, as the user closes the application's window; it stays for the
+  // modules' unloading.
+  if (e.frame && IsWindow(e.frame)) SendMessageW(e.frame, WM_CLOSE, 0, 0);
   send_to_modules(AcRx::kPreQuitMsg);
   // A module's unload may unload others: the list is read afresh each time.
   while (!e.modules.empty()) {

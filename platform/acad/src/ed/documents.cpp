@@ -44,6 +44,7 @@ LRESULT copy_data(const COPYDATASTRUCT* cds) {
 
 LRESULT CALLBACK host_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COPYDATA && hwnd == editor().frame) return copy_data(reinterpret_cast<const COPYDATASTRUCT*>(lp));
+  if (msg == WM_CLOSE && hwnd == editor().frame) return 0;  // the host destroys it when it ends
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
