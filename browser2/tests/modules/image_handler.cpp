@@ -52,28 +52,9 @@ class ImageHandler final : public ovw::ComObject<IShellExtInit, IContextMenu> {
   std::u16string m_image;
 };
 
-class Factory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown*, REFIID iid, void** object) override {
-    auto* handler = new ImageHandler;
-    const HRESULT hr = handler->QueryInterface(iid, object);
-    handler->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID, REFIID iid, void** object) {
-  static Factory factory;
+  static ovw::StaticClassFactory<ImageHandler> factory;
   return factory.QueryInterface(iid, object);
 }

@@ -3,6 +3,7 @@
 // with a dot is an entry), the way the extension's own folder names its items.
 #include <ov4_nse3/ItemData.h>
 
+#include <win32/com_object.h>
 #include <win32/shobjidl.h>
 #include <win32/text.h>
 
@@ -84,28 +85,9 @@ class Folder final : public IShellFolder, public IPersistFolder {
   std::atomic<LONG> m_references{1};
 };
 
-class Factory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown*, REFIID iid, void** object) override {
-    auto* folder = new Folder;
-    const HRESULT hr = folder->QueryInterface(iid, object);
-    folder->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID, REFIID iid, void** object) {
-  static Factory factory;
+  static ovw::StaticClassFactory<Folder> factory;
   return factory.QueryInterface(iid, object);
 }

@@ -2,6 +2,7 @@
 // The common part of the stand-in's COM objects: one reference when made, deleted at the last
 // Release, and QueryInterface answering IUnknown through the first interface and every other id
 // the object itself names. One override of each IUnknown slot serves all the interfaces.
+#include "objbase.h"
 #include "shlobj.h"
 
 #include <atomic>
@@ -36,6 +37,27 @@ class ComObject : public First, public Rest... {
 
  private:
   std::atomic<LONG> m_references{1};
+};
+
+// A class factory of static lifetime (a module's DllGetClassObject hands out one): each instance
+// is a new Object, handed over as the interface asked for.
+template <class Object>
+class StaticClassFactory final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = iid == IID_IUnknown || iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
+    return *object ? S_OK : E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT CreateInstance(IUnknown*, REFIID iid, void** object) override {
+    auto* made = new Object;
+    const HRESULT hr = made->QueryInterface(iid, object);
+    made->Release();
+    return hr;
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
 }  // namespace ovw
