@@ -8,9 +8,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dialog_test_support.h"
 #include "win32/commctrl.h"
+#include "win32/text.h"
 #include "win32/user_script.h"
 
 using HandlerChain = std::function<int(HWND, UINT, WPARAM, LPARAM)>;
@@ -72,3 +74,25 @@ inline void type_and_ok(int id, const std::u16string& text) {
 // The up and down halves of an up-down control 12 dialog units high.
 inline void click_up(int id) { ovw::script_pointer_click(ovw::at_control(id, 3, 3)); }
 inline void click_down(int id) { ovw::script_pointer_click(ovw::at_control(id, 3, 14)); }
+
+// The person selects the item with this text in the tree control `tree_id` of the dialog.
+inline void select_tree_item(int tree_id, const std::u16string& text) {
+  ovw::script_look([tree_id, text](HWND d) {
+    HWND tree = GetDlgItem(d, tree_id);
+    std::vector<HTREEITEM> stack{reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
+    while (!stack.empty()) {
+      HTREEITEM item = stack.back();
+      stack.pop_back();
+      for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        WCHAR t[128] = {};
+        ov_get_tree_text_and_data(tree, item, t, sizeof t, nullptr);
+        if (text == t) {
+          SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+          return;
+        }
+        stack.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
+      }
+    }
+    ADD_FAILURE() << "no tree item " << utf16_to_utf8(text);
+  });
+}

@@ -72,26 +72,7 @@ std::vector<std::u16string> tree_items(HWND dialog) {
 }
 
 // The person selects the tree item with this text.
-void select_item(const std::u16string& text) {
-  ovw::script_look([text](HWND d) {
-    HWND tree = GetDlgItem(d, IDC_OV_PLANT_TREE);
-    std::vector<HTREEITEM> stack{reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
-    while (!stack.empty()) {
-      HTREEITEM item = stack.back();
-      stack.pop_back();
-      for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-        WCHAR t[128] = {};
-        ov_get_tree_text_and_data(tree, item, t, sizeof t, nullptr);
-        if (text == t) {
-          SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-          return;
-        }
-        stack.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
-      }
-    }
-    ADD_FAILURE() << "no tree item " << utf16_to_utf8(text);
-  });
-}
+void select_item(const std::u16string& text) { select_tree_item(IDC_OV_PLANT_TREE, text); }
 
 // The definition's record as a plant library stores it.
 std::vector<unsigned char> record_bytes(_OV3_PLANT* p, const char* name) {
