@@ -1,0 +1,212 @@
+// The queue manager on the tests' batch cluster (SLURM_CONF names it): jobs taken from the queue
+// folder, one cluster job a slice, failed slices resubmitted a bounded number of times, the image put
+// together, and the cluster's jobs cancelled when the manager stops.
+#include "mill_test_support.h"
+
+#include "ov_test_programs.h"
+
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+using namespace mill_test;
+
+namespace {
+
+// Each test process names its job by its own id: the tests share the cluster and list its jobs.
+std::string job_guid() {
+  char guid[40];
+  std::snprintf(guid, sizeof guid, "5C1D0E2F-3A4B-4C5D-8E6F-%012X", unsigned(getpid()));
+  return guid;
+}
+
+std::string program_beside_test(const char* name) {
+  char path[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string self(path, n > 0 ? size_t(n) : 0);
+  return self.substr(0, self.rfind('/') + 1) + name;
+}
+
+// The queue manager as its own process, its reports in a log; stopped like a service is.
+class MillProcess {
+ public:
+  explicit MillProcess(const std::string& queue) : m_log(std::string(ov_test_sandbox()) + "/mill.log") {
+    const std::string program = program_beside_test("mill");
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(queue.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~MillProcess() { Stop(); }
+  bool Running() const { return m_pid != 0; }
+  int Stop() {
+    if (!m_pid) return m_status;
+    kill(m_pid, SIGTERM);
+    int rc = 0;
+    waitpid(m_pid, &rc, 0);
+    m_pid = 0;
+    m_status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return m_status;
+  }
+  std::string Log() const { return read_all(m_log); }
+
+ private:
+  std::string m_log;
+  pid_t m_pid = 0;
+  int m_status = -1;
+};
+
+// This test's cluster jobs (named after the job and slice) by slice number, each slice's jobs in
+// the order submitted, with their states as scontrol shows them.
+std::map<int, std::vector<std::string>> cluster_jobs(const std::string& guid) {
+  std::map<int, std::vector<std::pair<unsigned long, std::string>>> ids;
+  const std::string listing = ov_test_exec({"squeue", "-h", "-t", "all", "--me", "-o", "%i %j"});
+  size_t at = 0;
+  while (at < listing.size()) {
+    size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    const std::string line = listing.substr(at, end - at);
+    at = end + 1;
+    const size_t gap = line.find(' ');
+    if (gap == std::string::npos || line.compare(gap + 1, guid.size() + 1, guid + "_") != 0) continue;
+    const unsigned long id = std::stoul(line.substr(0, gap));
+    const int slice = std::stoi(line.substr(gap + 2 + guid.size()));
+    const std::string record = ov_test_exec({"scontrol", "show", "job", "-o", std::to_string(id)});
+    const size_t state = record.find(" JobState=");
+    ids[slice].emplace_back(id, state == std::string::npos ? "" : record.substr(state + 10, record.find(' ', state + 10) - state - 10));
+  }
+  std::map<int, std::vector<std::string>> out;
+  for (auto& [slice, jobs] : ids) {
+    std::sort(jobs.begin(), jobs.end());
+    for (auto& job : jobs) out[slice].push_back(job.second);
+  }
+  return out;
+}
+
+std::string description_value(const std::string& path, const char* name) {
+  const std::string bytes = read_all(path);
+  std::string line, value;
+  CNRXMLLine reader;
+  if (NRFirstLineOfBytes(bytes.data(), bytes.size(), line) && reader.Read(line.c_str())) reader.GetValue(name, value);
+  return value;
+}
+
+class MillOnCluster : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("SLURM_CONF"), nullptr) << "the tests' cluster is not named";
+    private_mailslots();
+    queue = make_folder("queue");
+    info = queue + "/" + guid + ".info";
+    package = queue + "/" + guid + ".sdf";
+    image = queue + "/" + guid + ".bmp";
+  }
+  void Queue(int height) {
+    write_all(info, NRLineFileBytes(submitted_line(height)));
+    write_package(package);
+  }
+  // Every row of the image is its slice's colour, by the rows the worker was offered.
+  void ExpectBands(const std::vector<NRSliceOffer>& claimed, int width, int height) {
+    EXPECT_EQ(ov_test_exec({"identify", "-format", "%m %w %h", image}), "BMP3 " + std::to_string(width) + " " + std::to_string(height));
+    const auto pixels = read_bitmap(image);
+    ASSERT_EQ(int(pixels.size()), height);
+    std::vector<int> rowsSeen(size_t(height), 0);
+    for (const NRSliceOffer& offer : claimed) {
+      const int index = std::stoi(offer.currentSliceIndex);
+      for (int y = offer.startOfSlice; y <= offer.endOfSlice; ++y) {
+        rowsSeen[size_t(y)] = 1;
+        EXPECT_EQ(pixels[size_t(y)].front(), band_colour(index)) << "row " << y;
+        EXPECT_EQ(pixels[size_t(y)].back(), band_colour(index)) << "row " << y;
+      }
+    }
+    EXPECT_EQ(std::count(rowsSeen.begin(), rowsSeen.end(), 1), height);
+  }
+
+  const std::string guid = job_guid();
+  std::string queue, info, package, image;
+};
+
+TEST_F(MillOnCluster, AJobIsRenderedSliceBySliceOneClusterJobEach) {
+  TestWorker worker({.width = 320});
+  // A package still being written is not taken.
+  write_all(info, NRLineFileBytes(submitted_line(200)));
+  write_package(package);
+  const std::string whole = read_all(package);
+  write_all(package, whole.substr(0, whole.size() / 2));
+  MillProcess mill(queue);
+  ASSERT_TRUE(mill.Running());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(description_value(info, "nr_job_slicestorender"), "") << mill.Log();
+  write_all(package, whole);
+
+  ASSERT_TRUE(wait_until([&] { return exists(image); }, 90)) << mill.Log();
+  EXPECT_EQ(description_value(info, "nr_job_slicestorender"), "6");
+  EXPECT_EQ(description_value(info, "nr_job_slicesrendered"), "6");
+  const auto claimed = worker.Claimed();
+  EXPECT_EQ(claimed.size(), 6u);
+  for (const NRSliceOffer& offer : claimed) EXPECT_GE(offer.endOfSlice - offer.startOfSlice + 1, 32);
+  ExpectBands(claimed, 320, 200);
+
+  const auto jobs = cluster_jobs(guid);
+  ASSERT_EQ(jobs.size(), 6u);
+  for (const auto& [slice, states] : jobs) EXPECT_EQ(states, std::vector<std::string>{"COMPLETED"}) << "slice " << slice;
+  // The slices went into the image; the manager leaves only the job's own files.
+  EXPECT_FALSE(exists(queue + "/" + guid + "_0.bmp"));
+  EXPECT_FALSE(exists(queue + "/" + guid + "_0.lck"));
+  EXPECT_EQ(mill.Stop(), 0);
+}
+
+TEST_F(MillOnCluster, ADroppedSliceFailsItsJobAndIsResubmitted) {
+  TestWorker worker({.width = 200, .dropOnce = {1}});
+  Queue(100);
+  MillProcess mill(queue);
+  ASSERT_TRUE(wait_until([&] { return exists(image); }, 90)) << mill.Log();
+  const auto jobs = cluster_jobs(guid);
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs.at(0), std::vector<std::string>{"COMPLETED"});
+  EXPECT_EQ(jobs.at(1), (std::vector<std::string>{"FAILED", "COMPLETED"}));
+  EXPECT_EQ(jobs.at(2), std::vector<std::string>{"COMPLETED"});
+  auto claimed = worker.Claimed();
+  EXPECT_EQ(claimed.size(), 4u);  // the dropped claim and three stored ones
+  claimed.erase(std::find_if(claimed.begin(), claimed.end(), [](const NRSliceOffer& o) { return o.currentSliceIndex == "1"; }));
+  ExpectBands(claimed, 200, 100);
+  EXPECT_NE(mill.Log().find("the worker gave slice 1 up"), std::string::npos) << mill.Log();
+}
+
+TEST_F(MillOnCluster, WithoutAWorkerASliceIsTriedABoundedNumberOfTimes) {
+  Queue(40);  // one slice
+  MillProcess mill(queue);
+  ASSERT_TRUE(wait_until([&] { return mill.Log().find("given up") != std::string::npos; }, 90)) << mill.Log();
+  EXPECT_EQ(cluster_jobs(guid).at(0), (std::vector<std::string>{"FAILED", "FAILED", "FAILED"}));
+  EXPECT_NE(mill.Log().find("no worker runs on this node"), std::string::npos) << mill.Log();
+  EXPECT_FALSE(exists(image));
+}
+
+TEST_F(MillOnCluster, StoppingTheManagerCancelsItsClusterJobs) {
+  TestWorker worker({.claim = false});  // offers reach it, nothing is claimed
+  Queue(64);
+  MillProcess mill(queue);
+  ASSERT_TRUE(wait_until([&] { return worker.Offers().size() >= 2; }, 60)) << mill.Log();
+  const auto running = cluster_jobs(guid);
+  ASSERT_EQ(running.size(), 2u);
+  for (const auto& [slice, states] : running) EXPECT_EQ(states, std::vector<std::string>{"RUNNING"});
+  EXPECT_EQ(mill.Stop(), 0);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto jobs = cluster_jobs(guid);
+        return jobs.size() == 2 && jobs.at(0) == std::vector<std::string>{"CANCELLED"} &&
+               jobs.at(1) == std::vector<std::string>{"CANCELLED"};
+      },
+      30));
+}
+
+}  // namespace
