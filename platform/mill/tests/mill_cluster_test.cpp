@@ -37,13 +37,17 @@ std::string program_beside_test(const char* name) {
 // The queue manager as its own process, its reports in a log; stopped like a service is.
 class MillProcess {
  public:
-  explicit MillProcess(const std::string& queue) : m_log(std::string(ov_test_sandbox()) + "/mill.log") {
+  explicit MillProcess(const std::string& queue, std::vector<std::string> options = {})
+      : m_log(std::string(ov_test_sandbox()) + "/mill.log") {
     const std::string program = program_beside_test("mill");
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(queue.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (auto& o : options) argv.push_back(o.data());
+    argv.push_back(const_cast<char*>(queue.c_str()));
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = 0;
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~MillProcess() { Stop(); }
@@ -142,7 +146,7 @@ TEST_F(MillOnCluster, AJobIsRenderedSliceBySliceOneClusterJobEach) {
   write_package(package);
   const std::string whole = read_all(package);
   write_all(package, whole.substr(0, whole.size() / 2));
-  MillProcess mill(queue);
+  MillProcess mill(queue, {"--partition", "render"});
   ASSERT_TRUE(mill.Running());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(description_value(info, "nr_job_slicestorender"), "") << mill.Log();
@@ -207,6 +211,44 @@ TEST_F(MillOnCluster, StoppingTheManagerCancelsItsClusterJobs) {
                jobs.at(1) == std::vector<std::string>{"CANCELLED"};
       },
       30));
+}
+
+TEST_F(MillOnCluster, AClusterThatDoesNotTakeTheJobIsReportedAndTriedAgain) {
+  // A partition the cluster lacks refuses at once; a controller nobody answers at takes its time.
+  // Either way the job stays queued, and the announcements go on meanwhile.
+  const std::string conf = read_all(std::getenv("SLURM_CONF"));
+  const size_t port = conf.find("SlurmctldPort=");
+  ASSERT_NE(port, std::string::npos);
+  const std::string unreachable = std::string(ov_test_sandbox()) + "/unreachable.conf";
+  write_all(unreachable, conf.substr(0, port) + "SlurmctldPort=1" + conf.substr(conf.find('\n', port)));
+  struct Case {
+    std::vector<std::string> options;
+    const char* reason;
+  } cases[] = {{{"--partition", "nosuch"}, "invalid partition"},
+               {{"--slurm-conf", unreachable}, "Unable to contact slurm controller"}};
+  Queue(40);
+  for (const auto& c : cases) {
+    MillProcess mill(queue, c.options);
+    auto failures = [&] {
+      const std::string log = mill.Log();
+      size_t n = 0;
+      for (size_t at = log.find(c.reason); at != std::string::npos; at = log.find(c.reason, at + 1)) ++n;
+      return n;
+    };
+    HANDLE slot = CreateMailslotW((u"\\\\.\\mailslot\\" + utf8_to_utf16(kNRServerInfoSlot)).c_str(), 0, 5000, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(wait_until([&] { return failures() >= 1; }, 30)) << mill.Log();
+    std::vector<char> buffer(4096);
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(slot, buffer.data(), DWORD(buffer.size()), &got, nullptr));
+    CloseHandle(slot);
+    EXPECT_EQ(std::string(buffer.data()), queue);
+    ASSERT_TRUE(wait_until([&] { return failures() >= 2; }, 30)) << mill.Log();
+    EXPECT_EQ(mill.Log().find("given up"), std::string::npos) << mill.Log();
+    EXPECT_EQ(description_value(info, "nr_job_slicestorender"), "1");
+    EXPECT_EQ(mill.Stop(), 0);
+  }
+  EXPECT_TRUE(cluster_jobs(guid).empty());
 }
 
 }  // namespace
