@@ -4,7 +4,11 @@
 #include <netrender/messages.h>
 #include <netrender/xml_line.h>
 
+#include <ov_image_limits.h>
+
 #include <strings.h>
+
+#include <algorithm>
 
 namespace mill {
 
@@ -55,6 +59,10 @@ bool read_job_description(const std::string& fileBytes, JobDescription& job, std
     why = "no positive nr_job_heightinpixels";
     return false;
   }
+  if (!ov_image_size_allowed(1, out.heightInPixels)) {
+    why = "a height beyond any image";
+    return false;
+  }
   if (!positive(out.attributes, kMinimumSlice, out.minimumSliceHeight)) {
     why = "no positive nr_job_minimumsliceheight";
     return false;
@@ -84,7 +92,10 @@ std::string description_with_counts(const JobDescription& job, int slicesToRende
 std::vector<SliceRows> plan_slices(int height, int minimumRows) {
   std::vector<SliceRows> slices;
   if (height <= 0) return slices;
-  const int count = minimumRows > 0 && height >= minimumRows ? height / minimumRows : 1;
+  // Each slice is a cluster job: a tall image with a low minimum is cut into wider slices instead of
+  // flooding the cluster.
+  const int rowsAtLeast = std::max(minimumRows, (height + kMaxSlices - 1) / kMaxSlices);
+  const int count = height >= rowsAtLeast ? height / rowsAtLeast : 1;
   const int rows = height / count, longer = height % count;
   int start = 0;
   for (int i = 0; i < count; ++i) {

@@ -19,7 +19,8 @@ struct JobDescription {
 };
 
 // Reads a description file's bytes (UTF-16 LE, mark FF FE, first line an XML line); false with the
-// reason when it is not one, or lacks a positive nr_job_heightinpixels or nr_job_minimumsliceheight.
+// reason when it is not one, or lacks a positive nr_job_heightinpixels (within the image bound) or
+// nr_job_minimumsliceheight.
 bool read_job_description(const std::string& fileBytes, JobDescription& job, std::string& why);
 
 // The description file with the two counts set (added at its end the first time), every other
@@ -30,8 +31,11 @@ struct SliceRows {
   int start = 0;  // first row, 0 the top
   int end = 0;    // last row, inclusive
 };
-// Cuts height rows into as many slices as hold at least minimumRows each, the longer ones last; an
-// image lower than minimumRows is one slice.
+// The most slices a job is cut into.
+inline constexpr int kMaxSlices = 1000;
+
+// Cuts height rows into as many slices as hold at least minimumRows each (but no more than
+// kMaxSlices), the longer ones last; an image lower than minimumRows is one slice.
 std::vector<SliceRows> plan_slices(int height, int minimumRows);
 
 }  // namespace mill

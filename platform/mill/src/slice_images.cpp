@@ -5,6 +5,8 @@
 #include <win32/gdi.h>
 #include <win32/text.h>
 
+#include <ov_image_limits.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -75,6 +77,10 @@ bool assemble_image(const std::vector<std::string>& slicePaths, const std::vecto
       return false;
     }
     if (!width) {
+      if (!ov_image_size_allowed(w, height)) {
+        why = "an image of " + std::to_string(w) + " x " + std::to_string(height) + " is beyond the bound";
+        return false;
+      }
       width = w;
       pixels.assign(stride_24(width) * size_t(height), 0);
     }

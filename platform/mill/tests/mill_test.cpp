@@ -81,6 +81,7 @@ TEST(MillJobs, DescriptionsAreTakenOnlyWithTheirHeights) {
       {NRLineFileBytes("<xml><nr_job_heightinpixels=\"200\" /></xml>"), false, 0, 0},           // no slice height
       {NRLineFileBytes(submitted_line(0)), false, 0, 0},                                          // no rows
       {NRLineFileBytes(submitted_line(200, -4)), false, 0, 0},
+      {NRLineFileBytes(submitted_line(1 << 28)), false, 0, 0},                                    // beyond any image
       {NRLineFileBytes("<xml><nr_job_heightinpixels=\"2x\" nr_job_minimumsliceheight=\"32\" /></xml>"), false, 0, 0},
       {NRLineFileBytes("no xml line"), false, 0, 0},
       {submitted_line(200), false, 0, 0},                                                         // not UTF-16 with its mark
@@ -138,7 +139,8 @@ TEST(MillJobs, SlicesCoverTheImageWithAtLeastTheMinimumRows) {
   struct Case {
     int height, minimum;
     size_t slices;
-  } cases[] = {{200, 32, 6}, {64, 32, 2}, {63, 32, 1}, {31, 32, 1}, {1, 32, 1}, {1000, 1, 1000}, {97, 48, 2}};
+  } cases[] = {{200, 32, 6}, {64, 32, 2}, {63, 32, 1}, {31, 32, 1}, {1, 32, 1}, {97, 48, 2}, {1000, 1, 1000},
+               {1000000, 1, size_t(kMaxSlices)}, {3001, 1, 750}};
   for (const auto& c : cases) {
     const auto slices = plan_slices(c.height, c.minimum);
     ASSERT_EQ(slices.size(), c.slices) << c.height << "/" << c.minimum;
@@ -151,6 +153,7 @@ TEST(MillJobs, SlicesCoverTheImageWithAtLeastTheMinimumRows) {
     EXPECT_EQ(next, c.height);
   }
   EXPECT_TRUE(plan_slices(0, 32).empty());
+  EXPECT_LE(plan_slices(1 << 27, 1).size(), size_t(kMaxSlices));
 }
 
 class MillImages : public ::testing::Test {
