@@ -39,7 +39,11 @@ struct MailslotEnd {
   std::string boundPath;
   DWORD maxMessageSize = 0;
   DWORD readTimeout = 0;
-  std::deque<std::string> waiting;
+  struct Message {
+    std::string data;
+    uint32_t uid = 0, pid = 0;  // the sending process and its user, as the kernel tells them
+  };
+  std::deque<Message> waiting;
   // Client: the machine ("*" every machine) and the slot's file name.
   std::string machine;
   std::string slotFile;
@@ -160,7 +164,8 @@ bool live_socket(const std::string& path) {
   return live;
 }
 
-// Moves every datagram on the server's socket into its list (under end.mu).
+// Moves every datagram on the server's socket into its list (under end.mu), each with the sender's
+// credentials, which the kernel attaches since the server asked for them (SO_PASSCRED).
 void drain(MailslotEnd& end) {
   for (;;) {
     ssize_t size = recv(end.fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
@@ -168,10 +173,26 @@ void drain(MailslotEnd& end) {
       if (errno == EINTR) continue;
       return;
     }
-    std::string msg(size_t(size), '\0');
-    ssize_t got = recv(end.fd, msg.data(), msg.size(), MSG_DONTWAIT);
+    MailslotEnd::Message msg;
+    msg.data.assign(size_t(size), '\0');
+    iovec iov{msg.data.data(), msg.data.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr mh{};
+    mh.msg_iov = &iov;
+    mh.msg_iovlen = 1;
+    mh.msg_control = control;
+    mh.msg_controllen = sizeof control;
+    ssize_t got = recvmsg(end.fd, &mh, MSG_DONTWAIT);
     if (got < 0) return;
-    msg.resize(size_t(got));
+    msg.data.resize(size_t(got));
+    msg.uid = 0xFFFFFFFFu;  // unknown unless the kernel says
+    for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+        ucred cred;
+        std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+        msg.uid = uint32_t(cred.uid);
+        msg.pid = uint32_t(cred.pid);
+      }
     end.waiting.push_back(std::move(msg));
     end.written = now_filetime();
   }
@@ -205,7 +226,7 @@ BOOL server_read(MailslotEnd& end, char* buffer, DWORD count, LPDWORD done) {
     SetLastError(ERROR_SEM_TIMEOUT);
     return FALSE;
   }
-  const std::string& msg = end.waiting.front();
+  const std::string& msg = end.waiting.front().data;
   if (msg.size() > count) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
@@ -343,6 +364,8 @@ HANDLE CreateMailslotW(LPCWSTR name, DWORD maxMessageSize, DWORD readTimeout, LP
     SetLastError(win_error_from_errno(errno));
     return INVALID_HANDLE_VALUE;
   }
+  const int passCredentials = 1;
+  setsockopt(end->fd, SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials);
   sockaddr_un a = address_of(path);
   if (bind(end->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     if (errno != EADDRINUSE || live_socket(path)) {
@@ -372,7 +395,7 @@ BOOL GetMailslotInfo(HANDLE slot, LPDWORD maxMessageSize, LPDWORD nextSize, LPDW
   std::lock_guard<std::mutex> lk(end->mu);
   drain(*end);
   if (maxMessageSize) *maxMessageSize = end->maxMessageSize;
-  if (nextSize) *nextSize = end->waiting.empty() ? MAILSLOT_NO_MESSAGE : DWORD(end->waiting.front().size());
+  if (nextSize) *nextSize = end->waiting.empty() ? MAILSLOT_NO_MESSAGE : DWORD(end->waiting.front().data.size());
   if (messageCount) *messageCount = DWORD(end->waiting.size());
   if (readTimeout) *readTimeout = end->readTimeout;
   return TRUE;
@@ -403,6 +426,41 @@ BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
   }
   std::copy(name.begin(), name.end(), buffer);
   buffer[name.size()] = 0;
+  *size = DWORD(name.size());
+  return TRUE;
+}
+
+bool ovw::mailslot_next_sender(HANDLE slot, uint32_t* uid, uint32_t* pid) {
+  auto end = mailslot_of_handle(slot);
+  if (!end || !end->server) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  std::lock_guard<std::mutex> lk(end->mu);
+  drain(*end);
+  if (end->waiting.empty() || end->waiting.front().uid == 0xFFFFFFFFu) return false;
+  if (uid) *uid = end->waiting.front().uid;
+  if (pid) *pid = end->waiting.front().pid;
+  return true;
+}
+
+bool ovw::mailslot_next_sender_is_own_user(HANDLE slot) {
+  uint32_t uid = 0;
+  return mailslot_next_sender(slot, &uid, nullptr) && uid == uint32_t(getuid());
+}
+
+BOOL GetComputerNameA(LPSTR buffer, LPDWORD size) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string name = utf16_to_ansi(utf8_to_utf16(this_machine()));
+  if (!buffer || *size <= name.size()) {
+    *size = DWORD(name.size() + 1);
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return FALSE;
+  }
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
   *size = DWORD(name.size());
   return TRUE;
 }
