@@ -1,6 +1,7 @@
 // Mailslots on Unix datagram sockets in the user's runtime folder, one folder per machine name.
 #include "files/mailslot_internal.h"
 #include "files/path_util.h"
+#include "files/runtime_folder.h"
 #include "kernel/kernel_internal.h"
 #include "win32/clock.h"
 #include "win32/errors.h"
@@ -70,65 +71,7 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string this_machine() {
-  const char* env = std::getenv("OV_COMPUTERNAME");
-  std::string name;
-  if (env && *env) {
-    name = env;
-  } else {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0) name = host;
-    name = name.substr(0, name.find('.'));
-  }
-  return upper(name);
-}
-
-// One file name for a machine or slot name: lower case, everything but letters, digits, '.', '_' and
-// '-' written as %XX, so "a\b" and "A\B" are one slot and no name can climb out of its folder.
-std::string file_part(const std::string& name) {
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : lower(name)) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || (c == '.' && !out.empty()))
-      out += char(c);
-    else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-// A folder that only this user owns and enters (mode none for others); made when missing.
-bool private_folder(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st;
-  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
-}
-
-// The user's mailslot folder; empty (last error set) when it cannot be made ours alone, since a
-// folder others may enter could hold slots that are not ours.
-std::string slots_root() {
-  std::string base;
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st;
-  if (xdg && *xdg && lstat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) {
-    base = xdg;
-  } else {
-    base = "/tmp/orvista-" + std::to_string(getuid());
-    if (!private_folder(base)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return {};
-    }
-  }
-  const std::string root = base + "/mailslots";
-  if (!private_folder(root)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return {};
-  }
-  return root;
-}
+std::string slots_root() { return runtime_subfolder("mailslots"); }
 
 // Splits "\\machine\mailslot\name" into machine and name; false when it is no mailslot name.
 bool split_name(const std::u16string& full, std::string& machine, std::string& slot) {
