@@ -140,6 +140,7 @@ TEST(SliceOfferTest, PathsMustLieInsideTheQueueFolder) {
       {"C:\\queue", "C:\\queue\\..\\J.sdf", "C:\\queue\\J_1.bmp", false},
       {"C:\\queue", "C:\\queue\\J.sdf", "C:\\queue\\x/../../J_1.bmp", false},
       {"C:\\queue\\..", "C:\\queue\\..\\J.sdf", "C:\\queue\\..\\J_1.bmp", false},
+      {"/srv/queue", "\\srv\\queue\\J.sdf", "/srv/queue/J_1.bmp", true},  // a host folder
       {"queue", "queue\\J.sdf", "queue\\J_1.bmp", false},
       {"C:\\queue", "C:\\queue", "C:\\queue\\J_1.bmp", false},
       {"C:\\queue", "C:\\queue\\J.sdf", "C:\\queue\\.bmp", false},  // no slice base inside

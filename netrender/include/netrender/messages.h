@@ -4,6 +4,7 @@
 // lock file, the derived paths and the clock they share. Texts are ANSI (the system code page).
 #include <netrender/xml_line.h>
 
+#include <win32/rpc.h>
 #include <win32/types.h>
 
 #include <string>
@@ -103,3 +104,8 @@ int NRSecondsSinceMidnightNow();
 // ---- Numbers ------------------------------------------------------------------------------------------
 // A whole decimal integer (optional sign, at least one digit, nothing else, within int); false otherwise.
 bool NRParseInt(const std::string& text, int& value);
+
+// ---- Ids ------------------------------------------------------------------------------------------------
+// A GUID written as 36 characters with hyphens after the 8th, 12th, 16th and 20th hexadecimal digit
+// (either case, no braces); false for any other text.
+bool NRParseGuid(const std::string& text, GUID& id);

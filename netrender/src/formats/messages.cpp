@@ -54,9 +54,10 @@ bool has_parent_part(const std::string& path) {
   }
 }
 
+// A drive path ("C:\q"), a share ("\\server\q") or a rooted path ("\srv\q", a host folder here).
 bool absolute_path(const std::string& p) {
   return (p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && p[2] == '\\') ||
-         (p.size() >= 3 && p[0] == '\\' && p[1] == '\\');
+         (p.size() >= 2 && p[0] == '\\' && p[1] != '\\') || (p.size() >= 3 && p[0] == '\\' && p[1] == '\\');
 }
 
 bool inside(const std::string& folder, const std::string& path) {
@@ -319,4 +320,29 @@ int NRSecondsSinceMidnightNow() {
   SYSTEMTIME t;
   GetLocalTime(&t);
   return NRSecondsSinceMidnight(t);
+}
+
+bool NRParseGuid(const std::string& text, GUID& id) {
+  if (text.size() != 36) return false;
+  unsigned char bytes[16];
+  size_t n = 0;
+  for (size_t i = 0; i < 36;) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (text[i] != '-') return false;
+      ++i;
+      continue;
+    }
+    auto hex = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    const int hi = hex(text[i]), lo = hex(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes[n++] = static_cast<unsigned char>(hi * 16 + lo);
+    i += 2;
+  }
+  id.Data1 = (DWORD(bytes[0]) << 24) | (DWORD(bytes[1]) << 16) | (DWORD(bytes[2]) << 8) | bytes[3];
+  id.Data2 = WORD((bytes[4] << 8) | bytes[5]);
+  id.Data3 = WORD((bytes[6] << 8) | bytes[7]);
+  for (int k = 0; k < 8; ++k) id.Data4[k] = bytes[8 + k];
+  return true;
 }

@@ -180,3 +180,51 @@ TEST(Mailslots, ReadTimesOutOnTheClock) {
   EXPECT_EQ(ovw::clock_now_ms() - second, 0u);
   CloseHandle(slot);
 }
+
+// Each message carries its sender: a reader tells its own user's processes from others. The
+// machine's name reads alike in both forms; a simulated machine has a 127.0.0.0/8 address of its own.
+TEST(Mailslots, SenderUserAndMachineNames) {
+  use_private_runtime("NODE-A");
+  HANDLE slot = CreateMailslotW(u"\\\\.\\mailslot\\who", 0, 0, nullptr);
+  ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+  uint32_t uid = 99, pid = 0;
+  EXPECT_FALSE(ovw::mailslot_next_sender(slot, &uid, &pid));  // nothing waits
+  ASSERT_TRUE(write_to(u"\\\\*\\mailslot\\who", "hello"));
+  ASSERT_TRUE(ovw::mailslot_next_sender(slot, &uid, &pid));
+  EXPECT_EQ(uid, uint32_t(getuid()));
+  EXPECT_EQ(pid, uint32_t(getpid()));
+  EXPECT_TRUE(ovw::mailslot_next_sender_is_own_user(slot));
+  EXPECT_EQ(read_one(slot), "hello");
+  EXPECT_FALSE(ovw::mailslot_next_sender_is_own_user(slot));
+
+  // A process of another user that reached the slot (a socket connected before it gave up root's
+  // rights stands for one with rights over the folder) is told apart.
+  if (getuid() == 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const std::string path = slots_folder() + "/node-a/who";
+      int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::strcpy(addr.sun_path, path.c_str());
+      if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || setuid(65534) != 0) _exit(2);
+      _exit(send(fd, "x", 1, 0) == 1 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(ovw::mailslot_next_sender(slot, &uid, nullptr));
+    EXPECT_EQ(uid, 65534u);
+    EXPECT_FALSE(ovw::mailslot_next_sender_is_own_user(slot));
+  }
+  CloseHandle(slot);
+
+  char narrow[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = sizeof narrow;
+  ASSERT_TRUE(GetComputerNameA(narrow, &size));
+  EXPECT_STREQ(narrow, "NODE-A");
+  EXPECT_EQ(size, 6u);
+  size = 3;
+  EXPECT_FALSE(GetComputerNameA(narrow, &size));
+  EXPECT_EQ(size, 7u);
+}

@@ -12,6 +12,8 @@
 //    next message fails with ERROR_INSUFFICIENT_BUFFER and leaves it waiting. With nothing waiting
 //    it waits up to the read time-out on the platform's clock (ERROR_SEM_TIMEOUT).
 //  - Slot names match without regard to case.
+//  - Each message carries the sending process and its user (ovw::mailslot_next_sender), so that a
+//    reader can refuse what another user's process wrote (a user with rights over the folder can).
 #include "types.h"
 #include "files.h"
 
@@ -30,3 +32,12 @@ BOOL SetMailslotInfo(HANDLE slot, DWORD readTimeout);
 // platform reports it. size: in characters, the terminator included; too small gives
 // ERROR_BUFFER_OVERFLOW and the size needed.
 BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
+BOOL GetComputerNameA(LPSTR buffer, LPDWORD size);  // the same name in the ANSI code page
+
+namespace ovw {
+// The process and user that wrote the next message waiting in a server slot; false when none waits
+// or the sender is unknown.
+bool mailslot_next_sender(HANDLE slot, uint32_t* uid, uint32_t* pid);
+// Whether the next message was written by a process of this process's user.
+bool mailslot_next_sender_is_own_user(HANDLE slot);
+}  // namespace ovw

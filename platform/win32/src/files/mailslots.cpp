@@ -1,6 +1,7 @@
 // Mailslots on Unix datagram sockets in the user's runtime folder, one folder per machine name.
 #include "files/mailslot_internal.h"
 #include "files/path_util.h"
+#include "files/runtime_folder.h"
 #include "kernel/kernel_internal.h"
 #include "win32/clock.h"
 #include "win32/errors.h"
@@ -39,7 +40,11 @@ struct MailslotEnd {
   std::string boundPath;
   DWORD maxMessageSize = 0;
   DWORD readTimeout = 0;
-  std::deque<std::string> waiting;
+  struct Message {
+    std::string data;
+    uint32_t uid = 0, pid = 0;  // the sending process and its user, as the kernel tells them
+  };
+  std::deque<Message> waiting;
   // Client: the machine ("*" every machine) and the slot's file name.
   std::string machine;
   std::string slotFile;
@@ -66,65 +71,7 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string this_machine() {
-  const char* env = std::getenv("OV_COMPUTERNAME");
-  std::string name;
-  if (env && *env) {
-    name = env;
-  } else {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0) name = host;
-    name = name.substr(0, name.find('.'));
-  }
-  return upper(name);
-}
-
-// One file name for a machine or slot name: lower case, everything but letters, digits, '.', '_' and
-// '-' written as %XX, so "a\b" and "A\B" are one slot and no name can climb out of its folder.
-std::string file_part(const std::string& name) {
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : lower(name)) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || (c == '.' && !out.empty()))
-      out += char(c);
-    else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-// A folder that only this user owns and enters (mode none for others); made when missing.
-bool private_folder(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st;
-  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
-}
-
-// The user's mailslot folder; empty (last error set) when it cannot be made ours alone, since a
-// folder others may enter could hold slots that are not ours.
-std::string slots_root() {
-  std::string base;
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st;
-  if (xdg && *xdg && lstat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) {
-    base = xdg;
-  } else {
-    base = "/tmp/orvista-" + std::to_string(getuid());
-    if (!private_folder(base)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return {};
-    }
-  }
-  const std::string root = base + "/mailslots";
-  if (!private_folder(root)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return {};
-  }
-  return root;
-}
+std::string slots_root() { return runtime_subfolder("mailslots"); }
 
 // Splits "\\machine\mailslot\name" into machine and name; false when it is no mailslot name.
 bool split_name(const std::u16string& full, std::string& machine, std::string& slot) {
@@ -160,7 +107,8 @@ bool live_socket(const std::string& path) {
   return live;
 }
 
-// Moves every datagram on the server's socket into its list (under end.mu).
+// Moves every datagram on the server's socket into its list (under end.mu), each with the sender's
+// credentials, which the kernel attaches since the server asked for them (SO_PASSCRED).
 void drain(MailslotEnd& end) {
   for (;;) {
     ssize_t size = recv(end.fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
@@ -168,10 +116,26 @@ void drain(MailslotEnd& end) {
       if (errno == EINTR) continue;
       return;
     }
-    std::string msg(size_t(size), '\0');
-    ssize_t got = recv(end.fd, msg.data(), msg.size(), MSG_DONTWAIT);
+    MailslotEnd::Message msg;
+    msg.data.assign(size_t(size), '\0');
+    iovec iov{msg.data.data(), msg.data.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr mh{};
+    mh.msg_iov = &iov;
+    mh.msg_iovlen = 1;
+    mh.msg_control = control;
+    mh.msg_controllen = sizeof control;
+    ssize_t got = recvmsg(end.fd, &mh, MSG_DONTWAIT);
     if (got < 0) return;
-    msg.resize(size_t(got));
+    msg.data.resize(size_t(got));
+    msg.uid = 0xFFFFFFFFu;  // unknown unless the kernel says
+    for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+        ucred cred;
+        std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+        msg.uid = uint32_t(cred.uid);
+        msg.pid = uint32_t(cred.pid);
+      }
     end.waiting.push_back(std::move(msg));
     end.written = now_filetime();
   }
@@ -205,7 +169,7 @@ BOOL server_read(MailslotEnd& end, char* buffer, DWORD count, LPDWORD done) {
     SetLastError(ERROR_SEM_TIMEOUT);
     return FALSE;
   }
-  const std::string& msg = end.waiting.front();
+  const std::string& msg = end.waiting.front().data;
   if (msg.size() > count) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
@@ -343,6 +307,8 @@ HANDLE CreateMailslotW(LPCWSTR name, DWORD maxMessageSize, DWORD readTimeout, LP
     SetLastError(win_error_from_errno(errno));
     return INVALID_HANDLE_VALUE;
   }
+  const int passCredentials = 1;
+  setsockopt(end->fd, SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials);
   sockaddr_un a = address_of(path);
   if (bind(end->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     if (errno != EADDRINUSE || live_socket(path)) {
@@ -372,7 +338,7 @@ BOOL GetMailslotInfo(HANDLE slot, LPDWORD maxMessageSize, LPDWORD nextSize, LPDW
   std::lock_guard<std::mutex> lk(end->mu);
   drain(*end);
   if (maxMessageSize) *maxMessageSize = end->maxMessageSize;
-  if (nextSize) *nextSize = end->waiting.empty() ? MAILSLOT_NO_MESSAGE : DWORD(end->waiting.front().size());
+  if (nextSize) *nextSize = end->waiting.empty() ? MAILSLOT_NO_MESSAGE : DWORD(end->waiting.front().data.size());
   if (messageCount) *messageCount = DWORD(end->waiting.size());
   if (readTimeout) *readTimeout = end->readTimeout;
   return TRUE;
@@ -403,6 +369,41 @@ BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
   }
   std::copy(name.begin(), name.end(), buffer);
   buffer[name.size()] = 0;
+  *size = DWORD(name.size());
+  return TRUE;
+}
+
+bool ovw::mailslot_next_sender(HANDLE slot, uint32_t* uid, uint32_t* pid) {
+  auto end = mailslot_of_handle(slot);
+  if (!end || !end->server) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  std::lock_guard<std::mutex> lk(end->mu);
+  drain(*end);
+  if (end->waiting.empty() || end->waiting.front().uid == 0xFFFFFFFFu) return false;
+  if (uid) *uid = end->waiting.front().uid;
+  if (pid) *pid = end->waiting.front().pid;
+  return true;
+}
+
+bool ovw::mailslot_next_sender_is_own_user(HANDLE slot) {
+  uint32_t uid = 0;
+  return mailslot_next_sender(slot, &uid, nullptr) && uid == uint32_t(getuid());
+}
+
+BOOL GetComputerNameA(LPSTR buffer, LPDWORD size) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string name = utf16_to_ansi(utf8_to_utf16(this_machine()));
+  if (!buffer || *size <= name.size()) {
+    *size = DWORD(name.size() + 1);
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return FALSE;
+  }
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
   *size = DWORD(name.size());
   return TRUE;
 }

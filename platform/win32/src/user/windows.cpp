@@ -1,6 +1,7 @@
 // Window classes and windows: creation and destruction, the window tree, styles and window data,
 // positions, texts, visibility and enabling, and the default window procedure.
 #include "user_internal.h"
+#include "other_process_windows.h"
 
 #include "win32/errors.h"
 #include "win32/text.h"
@@ -589,6 +590,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return nullptr;
   }
   if (!IsWindow(hwnd)) return nullptr;
+  if (!(style & WS_CHILD)) publish_top_level_windows();  // the user's other processes see it now
   send_size(hwnd);
   send_move(hwnd);
   if ((style & WS_CHILD) && !(exStyle & WS_EX_NOPARENTNOTIFY))
@@ -675,6 +677,7 @@ void destroy_tree(HWND hwnd) {
   }
   if (surface) gdi::window_surface_free(hwnd);
   drop_window_timers(hwnd, tid);
+  if (!parent) publish_top_level_windows();
 }
 
 }  // namespace
@@ -710,6 +713,7 @@ BOOL DestroyWindow(HWND hwnd) {
 BOOL IsWindow(HWND hwnd) {
   if (!hwnd) return FALSE;
   if (hwnd == g_desktop) return TRUE;
+  if (is_other_process_window(hwnd)) return other_process_window(hwnd, nullptr, nullptr) ? TRUE : FALSE;
   auto w = get_window(hwnd);
   return w && w->self ? TRUE : FALSE;
 }
@@ -726,6 +730,11 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+  DWORD otherProcess = 0;
+  if (other_process_window(hwnd, nullptr, &otherProcess)) {
+    if (processId) *processId = otherProcess;
+    return 1;  // its thread is not known here; any nonzero id tells that the window exists
+  }
   auto w = get_window(hwnd);
   if (!w) return 0;
   if (processId) *processId = DWORD(getpid());
@@ -861,6 +870,12 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
 int GetWindowTextW(HWND hwnd, LPWSTR buf, int maxCount) {
   if (!buf || maxCount <= 0) return 0;
   buf[0] = 0;
+  if (std::u16string title; other_process_window(hwnd, &title, nullptr)) {
+    const size_t n = std::min(title.size(), size_t(maxCount - 1));
+    std::copy(title.begin(), title.begin() + std::ptrdiff_t(n), buf);
+    buf[n] = 0;
+    return int(n);
+  }
   if (!IsWindow(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
@@ -869,6 +884,7 @@ int GetWindowTextW(HWND hwnd, LPWSTR buf, int maxCount) {
 }
 
 int GetWindowTextLengthW(HWND hwnd) {
+  if (std::u16string title; other_process_window(hwnd, &title, nullptr)) return int(title.size());
   if (!IsWindow(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
@@ -1239,6 +1255,9 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     if (!IsWindow(h)) continue;
     if (!proc(h, lParam)) return FALSE;
   }
+  // Then those of the user's other processes on this machine.
+  for (HWND h : other_process_windows())
+    if (!proc(h, lParam)) return FALSE;
   return TRUE;
 }
 
@@ -1347,11 +1366,16 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_SETTEXT: {
-      WmGuard g(wm_lock());
-      auto w = get_window(hwnd);
-      if (!w) return FALSE;
-      auto* t = reinterpret_cast<LPCWSTR>(lParam);
-      w->text = t ? t : u"";
+      bool topLevel = false;
+      {
+        WmGuard g(wm_lock());
+        auto w = get_window(hwnd);
+        if (!w) return FALSE;
+        auto* t = reinterpret_cast<LPCWSTR>(lParam);
+        w->text = t ? t : u"";
+        topLevel = !w->parent && w->created;
+      }
+      if (topLevel) publish_top_level_windows();
       return TRUE;
     }
     case WM_GETTEXT: {

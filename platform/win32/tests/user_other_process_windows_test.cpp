@@ -1,0 +1,97 @@
+// Top-level windows of the user's other processes on the same machine are listed, read and seen to
+// go; those of another machine are not.
+#include "ov_test_env.h"
+#include "ov_test_programs.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string release_file() { return std::string(ov_test_sandbox()) + "/release"; }
+
+struct Seen {
+  HWND hwnd = nullptr;
+  std::u16string title;
+};
+
+Seen find_titled(const char16_t* title) {
+  Seen seen;
+  seen.title = title;
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Seen*>(lp);
+        WCHAR text[128] = {};
+        GetWindowTextW(h, text, 128);
+        if (s->title == text) {
+          s->hwnd = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  return seen;
+}
+
+}  // namespace
+
+// The other half: a window of its own until the test lets it go.
+TEST(OtherProcessWindows, ChildHalf) {
+  if (!std::getenv("OV_WINDOWS_CHILD")) GTEST_SKIP() << "runs as the child of ListedReadAndGone";
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"OvOtherHalf";
+  RegisterClassExW(&wc);
+  HWND w = CreateWindowExW(0, u"OvOtherHalf", u"Other half", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetWindowTextW(w, u"Other half, renamed");
+  struct stat st;
+  for (int i = 0; i < 3000 && stat(release_file().c_str(), &st) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TEST(OtherProcessWindows, ListedReadAndGone) {
+  const std::string run = std::string(ov_test_sandbox()) + "/run";
+  mkdir(run.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  setenv("OV_COMPUTERNAME", "WIN-A", 1);
+  const pid_t child = ov_test_spawn_half("OtherProcessWindows.ChildHalf", "OV_WINDOWS_CHILD");
+  ASSERT_NE(child, 0);
+  Seen seen;
+  for (int i = 0; i < 3000 && !seen.hwnd; ++i) {
+    seen = find_titled(u"Other half, renamed");
+    if (!seen.hwnd) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(seen.hwnd, nullptr);
+  EXPECT_TRUE(IsWindow(seen.hwnd));
+  EXPECT_EQ(GetWindowTextLengthW(seen.hwnd), 19);
+  DWORD pid = 0;
+  EXPECT_NE(GetWindowThreadProcessId(seen.hwnd, &pid), 0u);
+  EXPECT_EQ(pid_t(pid), child);
+  EXPECT_EQ(FindWindowW(nullptr, u"Other half, renamed"), nullptr);  // found only by enumeration
+  EXPECT_FALSE(SendMessageW(seen.hwnd, WM_CLOSE, 0, 0));
+
+  setenv("OV_COMPUTERNAME", "WIN-B", 1);  // another machine sees nothing of it
+  EXPECT_EQ(find_titled(u"Other half, renamed").hwnd, nullptr);
+  setenv("OV_COMPUTERNAME", "WIN-A", 1);
+
+  FILE* f = std::fopen(release_file().c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(IsWindow(seen.hwnd));
+  EXPECT_EQ(find_titled(u"Other half, renamed").hwnd, nullptr);
+}
