@@ -7,6 +7,7 @@
 #include <win32/files.h>
 #include <win32/text.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,45 @@ bool offer_once(const SliceStep& step) {
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Notices files made in the slice's folder, so that a lock that a worker creates and removes again
+// between two looks (a slice failed at once) still counts as a claim. Without the kernel's
+// notification only the looks remain.
+class CreationWatch {
+ public:
+  explicit CreationWatch(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd >= 0 && inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~CreationWatch() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  CreationWatch(const CreationWatch&) = delete;
+  CreationWatch& operator=(const CreationWatch&) = delete;
+
+  // Whether a file of one of the names was made since the watch began.
+  bool Seen(const std::string& a, const std::string& b) {
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; m_fd >= 0 && (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->len && (a == e->name || b == e->name)) m_seen = true;
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    return m_seen;
+  }
+
+ private:
+  int m_fd = -1;
+  bool m_seen = false;
+};
+
+std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 }  // namespace
 
 bool worker_present() {
@@ -69,7 +109,8 @@ int run_slice_step(const SliceStep& step, const StepTiming& timing) {
   const int rows = step.end - step.start + 1;
 
   // Offered until a worker takes it: its lock (or, quickly done, its image) shows that.
-  auto claimed = [&] { return exists(image) || exists(lock); };
+  CreationWatch watch(lock);
+  auto claimed = [&] { return watch.Seen(file_name(lock), file_name(image)) || exists(image) || exists(lock); };
   while (!claimed()) {
     if (!worker_present()) {
       std::fprintf(stderr, "mill: no worker runs on this node\n");

@@ -5,6 +5,9 @@
 
 #include "ov_test_programs.h"
 
+#include <netrender/test_slice_plugin.h>
+#include <nkt/registry.h>
+
 #include <gtest/gtest.h>
 
 #include <limits.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 using namespace mill_test;
 
@@ -34,29 +38,31 @@ std::string program_beside_test(const char* name) {
   return self.substr(0, self.rfind('/') + 1) + name;
 }
 
-// The queue manager as its own process, its reports in a log; stopped like a service is.
-class MillProcess {
+// A program of the system as a process of its own, its reports in a log; stopped like a service is.
+class ChildProcess {
  public:
-  explicit MillProcess(const std::string& queue, std::vector<std::string> options = {})
-      : m_log(std::string(ov_test_sandbox()) + "/mill.log") {
-    const std::string program = program_beside_test("mill");
+  ChildProcess(const std::string& program, std::vector<std::string> args, const std::string& log) : m_log(log) {
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (auto& o : options) argv.push_back(o.data());
-    argv.push_back(const_cast<char*>(queue.c_str()));
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
-  ~MillProcess() { Stop(); }
+  ~ChildProcess() { Stop(); }
   bool Running() const { return m_pid != 0; }
+  // SIGTERM, and SIGKILL for one that has not ended 30 s later; its exit code (-1: killed).
   int Stop() {
     if (!m_pid) return m_status;
     kill(m_pid, SIGTERM);
     int rc = 0;
-    waitpid(m_pid, &rc, 0);
+    if (!wait_until([&] { return waitpid(m_pid, &rc, WNOHANG) == m_pid; }, 30)) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, &rc, 0);
+    }
     m_pid = 0;
     m_status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return m_status;
@@ -67,6 +73,19 @@ class MillProcess {
   std::string m_log;
   pid_t m_pid = 0;
   int m_status = -1;
+};
+
+class MillProcess : public ChildProcess {
+ public:
+  explicit MillProcess(const std::string& queue, std::vector<std::string> options = {})
+      : ChildProcess(program_beside_test("mill"), with(std::move(options), queue),
+                     std::string(ov_test_sandbox()) + "/mill.log") {}
+
+ private:
+  static std::vector<std::string> with(std::vector<std::string> options, const std::string& queue) {
+    options.push_back(queue);
+    return options;
+  }
 };
 
 // This test's cluster jobs (named after the job and slice) by slice number, each slice's jobs in
@@ -199,7 +218,15 @@ TEST_F(MillOnCluster, StoppingTheManagerCancelsItsClusterJobs) {
   TestWorker worker({.claim = false});  // offers reach it, nothing is claimed
   Queue(64);
   MillProcess mill(queue);
-  ASSERT_TRUE(wait_until([&] { return worker.Offers().size() >= 2; }, 60)) << mill.Log();
+  // Both slices' steps run (and offer) before the manager is stopped.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        std::set<std::string> slices;
+        for (const NRSliceOffer& offer : worker.Offers()) slices.insert(offer.currentSliceIndex);
+        return slices.size() == 2;
+      },
+      60))
+      << mill.Log();
   const auto running = cluster_jobs(guid);
   ASSERT_EQ(running.size(), 2u);
   for (const auto& [slice, states] : running) EXPECT_EQ(states, std::vector<std::string>{"RUNNING"});
@@ -249,6 +276,76 @@ TEST_F(MillOnCluster, AClusterThatDoesNotTakeTheJobIsReportedAndTriedAgain) {
     EXPECT_EQ(mill.Stop(), 0);
   }
   EXPECT_TRUE(cluster_jobs(guid).empty());
+}
+
+// The system's own worker on the node: SliceRunner with its test plug-in beside it, which paints
+// each slice in a colour of its first row.
+class SliceRunnerOnCluster : public MillOnCluster {
+ protected:
+  void SetUp() override {
+    MillOnCluster::SetUp();
+    ASSERT_TRUE(CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, u"Software\\Halvek\\Slice Runner\\Version 1.0",
+                                          u"NetworkSlave", 1));
+    worker = std::make_unique<ChildProcess>(SRX_STAGE_DIR "/SliceRunner", std::vector<std::string>{},
+                                            std::string(ov_test_sandbox()) + "/slicerunner.log");
+    ASSERT_TRUE(worker->Running());
+  }
+  void Queue(int height, const std::string& extra) {
+    std::string line = submitted_line(height);
+    line.replace(line.find("7BFF6552-D40F-4690-BA16-E385857573CA"), 36, kNRTestPlugInId);
+    line.insert(line.rfind("/></xml>"), extra);
+    write_all(info, NRLineFileBytes(line));
+    write_package(package);
+  }
+  // The image's bands, top down: first row and rows, by the colour changes down its left column.
+  std::vector<std::pair<int, int>> Bands(const std::vector<std::vector<COLORREF>>& pixels) {
+    std::vector<std::pair<int, int>> bands;
+    for (size_t y = 0; y < pixels.size(); ++y) {
+      if (y == 0 || pixels[y].front() != pixels[y - 1].front()) bands.emplace_back(int(y), 0);
+      ++bands.back().second;
+    }
+    return bands;
+  }
+  void ExpectSlicesAsBands(int width, int height) {
+    EXPECT_EQ(ov_test_exec({"identify", "-format", "%m %w %h", image}),
+              "BMP3 " + std::to_string(width) + " " + std::to_string(height));
+    const auto pixels = read_bitmap(image);
+    ASSERT_EQ(int(pixels.size()), height);
+    const auto bands = Bands(pixels);
+    EXPECT_EQ(bands.size(), cluster_jobs(guid).size());
+    for (const auto& [first, rows] : bands) {
+      EXPECT_GE(rows, 32) << "band at row " << first;
+      const NRTestColour c = NRTestSliceColour(first);
+      for (int y = first; y < first + rows; ++y) {
+        EXPECT_EQ(pixels[size_t(y)].front(), RGB(c.r, c.g, c.b)) << "row " << y;
+        EXPECT_EQ(pixels[size_t(y)].back(), RGB(c.r, c.g, c.b)) << "row " << y;
+      }
+    }
+  }
+
+  std::unique_ptr<ChildProcess> worker;
+};
+
+TEST_F(SliceRunnerOnCluster, EachSliceIsOneCompletedClusterJobAndABandOfTheImage) {
+  Queue(200, "nrtest_width = \"320\" ");
+  MillProcess mill(queue);
+  ASSERT_TRUE(wait_until([&] { return exists(image); }, 120)) << mill.Log() << worker->Log();
+  const auto jobs = cluster_jobs(guid);
+  EXPECT_EQ(jobs.size(), 6u);
+  for (const auto& [slice, states] : jobs) EXPECT_EQ(states, std::vector<std::string>{"COMPLETED"}) << "slice " << slice;
+  ExpectSlicesAsBands(320, 200);
+  EXPECT_EQ(description_value(info, "nr_job_slicesrendered"), "6");
+}
+
+TEST_F(SliceRunnerOnCluster, ASliceThePlugInFailsOnceIsRenderedByItsSecondJob) {
+  Queue(200, "nrtest_width = \"96\" nrtest_fail_once_row = \"0\" ");
+  MillProcess mill(queue);
+  ASSERT_TRUE(wait_until([&] { return exists(image); }, 120)) << mill.Log() << worker->Log();
+  const auto jobs = cluster_jobs(guid);
+  ASSERT_EQ(jobs.size(), 6u);
+  EXPECT_EQ(jobs.at(0), (std::vector<std::string>{"FAILED", "COMPLETED"}));
+  for (int slice = 1; slice < 6; ++slice) EXPECT_EQ(jobs.at(slice), std::vector<std::string>{"COMPLETED"}) << slice;
+  ExpectSlicesAsBands(96, 200);
 }
 
 }  // namespace

@@ -253,10 +253,14 @@ TEST_F(MillSliceStep, TheWorkerGetsTheSliceAndItsImageEndsTheStep) {
 }
 
 TEST_F(MillSliceStep, AWorkerDroppingTheSliceFailsTheStep) {
-  TestWorker worker({.dropOnce = {2}});
-  EXPECT_EQ(run_slice_step(step, fast), 1);
-  EXPECT_EQ(worker.Claimed().size(), 1u);
-  EXPECT_FALSE(exists(step.slicePath));
+  // Also when the lock is gone again before the step's next look.
+  for (int claimedForMs : {500, 0}) {
+    TestWorker worker({.dropOnce = {2}, .dropAfterMs = claimedForMs});
+    EXPECT_EQ(run_slice_step(step, fast), 1) << claimedForMs;
+    EXPECT_EQ(worker.Claimed().size(), 1u) << claimedForMs;
+    EXPECT_FALSE(exists(step.slicePath));
+    EXPECT_FALSE(exists(Lock()));
+  }
 }
 
 TEST_F(MillSliceStep, AStaleLockIsRemovedAndAFreshOneWaitedFor) {

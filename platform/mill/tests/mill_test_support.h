@@ -156,6 +156,7 @@ class TestWorker {
     int width = 320;
     bool claim = true;
     std::set<int> dropOnce;
+    int dropAfterMs = 500;  // how long a dropped slice stays claimed
   };
 
   explicit TestWorker(Options options) : m_options(std::move(options)) {
@@ -218,7 +219,7 @@ class TestWorker {
     }
     const int index = std::atoi(offer.currentSliceIndex.c_str());
     if (m_options.dropOnce.count(index) && m_dropped.insert(index).second) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(m_options.dropAfterMs));
       unlink(lock.c_str());
       return;
     }
