@@ -10,15 +10,16 @@
 #include <win32/mailslots.h>
 #include <win32/text.h>
 
+#include <win32/user_name.h>
+#include <win32/winsock2.h>
+
 #include <dirent.h>
-#include <netdb.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
-#include <arpa/inet.h>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -77,25 +78,28 @@ std::string stamp_of(const struct stat& st) {
          std::to_string(st.st_size);
 }
 
-// Who and where this queue manager is, for the announcement.
+// Who and where this queue manager is, for the announcement: the machine's and the user's names and
+// the machine's address as the system's programs see them (a simulated machine has its own).
 NRServerInfo server_info(const std::string& queuePath) {
   NRServerInfo info;
   info.queuePath = queuePath;
   info.hasInfo = true;
-  char16_t name[64] = {};
-  DWORD size = 64;
-  info.computerName = GetComputerNameW(name, &size) ? utf16_to_ansi(name) : "unknown";
-  if (const passwd* pw = getpwuid(geteuid())) info.userName = pw->pw_name;
+  char text[256] = {};
+  DWORD size = sizeof text;
+  info.computerName = GetComputerNameA(text, &size) ? text : "unknown";
+  size = sizeof text;
+  if (GetUserNameA(text, &size)) info.userName = text;
   info.ip = "0.0.0.0";
-  char host[256] = {};
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  if (gethostname(host, sizeof host - 1) == 0 && getaddrinfo(host, nullptr, &hints, &found) == 0 && found) {
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text))
-      info.ip = text;
-    freeaddrinfo(found);
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) == 0) {
+    char host[256] = {};
+    if (gethostname(host, sizeof host) == 0)
+      if (hostent* h = gethostbyname(host); h && h->h_addr_list && h->h_addr_list[0]) {
+        in_addr address;
+        std::memcpy(&address, h->h_addr_list[0], sizeof address);
+        info.ip = inet_ntoa(address);
+      }
+    WSACleanup();
   }
   return info;
 }

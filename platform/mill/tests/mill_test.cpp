@@ -9,6 +9,8 @@
 
 #include "ov_test_programs.h"
 
+#include <win32/user_name.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
@@ -285,6 +287,7 @@ TEST_F(MillSliceStep, AStaleLockIsRemovedAndAFreshOneWaitedFor) {
 
 TEST(MillStart, OneQueueManagerAMachine) {
   private_mailslots();
+  setenv("OV_COMPUTERNAME", "MILLHOST", 1);  // a machine of its own, with an address of its own
   Mill first({.queuePath = make_folder("queue")});
   Mill second({.queuePath = make_folder("queue")});
   std::string why;
@@ -303,6 +306,12 @@ TEST(MillStart, OneQueueManagerAMachine) {
   ASSERT_TRUE(NRParseServerInfo(buffer.data(), got, info));
   EXPECT_EQ(info.queuePath, make_folder("queue"));
   EXPECT_TRUE(info.hasInfo);
-  EXPECT_FALSE(info.computerName.empty());
-  EXPECT_FALSE(info.userName.empty());
+  char name[256] = {};
+  DWORD size = sizeof name;
+  ASSERT_TRUE(GetComputerNameA(name, &size));
+  EXPECT_EQ(info.computerName, "MILLHOST");
+  size = sizeof name;
+  ASSERT_TRUE(GetUserNameA(name, &size));
+  EXPECT_EQ(info.userName, name);
+  EXPECT_EQ(info.ip.rfind("127.", 0), 0u) << info.ip;
 }
