@@ -253,9 +253,12 @@ void Mill::SubmitWaiting() {
 bool Mill::Submit(Job& job, size_t index) {
   Slice& slice = job.slices[index];
   RemoveSliceFiles(slice);
+  // The cluster fills in %-patterns of the output's name: a '%' of the folder's name is doubled.
+  std::string output;
+  for (char c : m_options.queuePath) output += c == '%' ? std::string("%%") : std::string(1, c);
+  output += "/" + job.guid + "_" + std::to_string(index) + ".%j.out";
   std::vector<std::string> args = {"sbatch", "--parsable", "--job-name=" + job.guid + "_" + std::to_string(index),
-                                   "--chdir=" + m_options.queuePath, "--ntasks=1",
-                                   "--output=" + Path(job.guid + "_" + std::to_string(index) + ".%j.out")};
+                                   "--chdir=" + m_options.queuePath, "--ntasks=1", "--output=" + output};
   if (!m_options.partition.empty()) args.push_back("--partition=" + m_options.partition);
   // The slice's values go to the script as its arguments: nothing of them is read by a shell.
   args.insert(args.end(), {m_options.sliceScript, m_options.program, m_options.queuePath, Path(job.guid + ".sdf"),

@@ -128,7 +128,10 @@ class MillOnCluster : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(std::getenv("SLURM_CONF"), nullptr) << "the tests' cluster is not named";
     private_mailslots();
-    queue = make_folder("queue");
+    UseQueue("queue");
+  }
+  void UseQueue(const std::string& name) {
+    queue = make_folder(name);
     info = queue + "/" + guid + ".info";
     package = queue + "/" + guid + ".sdf";
     image = queue + "/" + guid + ".bmp";
@@ -189,6 +192,7 @@ TEST_F(MillOnCluster, AJobIsRenderedSliceBySliceOneClusterJobEach) {
 }
 
 TEST_F(MillOnCluster, ADroppedSliceFailsItsJobAndIsResubmitted) {
+  UseQueue("queue 50%j 'x'");  // no shell reads it, and the cluster's %-patterns stay out of it
   TestWorker worker({.width = 200, .dropOnce = {1}});
   Queue(100);
   MillProcess mill(queue);
