@@ -26,6 +26,9 @@ int COv4AcTriangulator::SetNumPoints(int count) {
     point_count_ = 0;
     return 0;
   }
+  // A point never set is still the triangulator's: the tessellator may hand it to the vertex
+  // callback, which reaches the triangulator through it.
+  for (int i = 0; i < count; ++i) points_[i].owner = this;
   point_count_ = count;
   return 1;
 }

@@ -59,6 +59,17 @@ TEST(Triangulator, PointCountsOutsideThreeTo256AreRefusedAndPointsOutsideTheCoun
   EXPECT_EQ(t.SetPoint(-1, p), 0);
 }
 
+// A point never set is this triangulator's point at the origin.
+TEST(Triangulator, APointNeverSetIsTheOrigin) {
+  Collecting t;
+  ASSERT_EQ(t.SetNumPoints(4), 1);
+  const double p[3][3] = {{2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(t.SetPoint(i + 1, p[i]), 1);
+  EXPECT_EQ(t.Triangulate(), 1);
+  EXPECT_EQ(t.triangles.size(), 2u);
+  EXPECT_DOUBLE_EQ(t.area(), 4.0);
+}
+
 TEST(Triangulator, ASquareWithoutContoursGivesTwoTrianglesCoveringIt) {
   Collecting t;
   set_points(t, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
