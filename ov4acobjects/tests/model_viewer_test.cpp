@@ -77,9 +77,7 @@ class ModelViewer : public scenetest::SceneObjects {
   }
   // A new drawing at scale 1 without origin shift.
   virtual COv4AcDoc* open_drawing() {
-    open();
-    start();
-    COv4AcDoc* made = toolkit->CurrentAcadDoc(nullptr);
+    COv4AcDoc* made = new_drawing_document();
     if (made) {
       EXPECT_EQ(made->SetScale(1.0), 1);
       for (double& o : made->Data()->origin) o = 0;

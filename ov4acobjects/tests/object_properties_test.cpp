@@ -23,9 +23,7 @@ class ObjectProperties : public scenetest::SceneObjects {
   void SetUp() override {
     SceneObjects::SetUp();
     if (HasFatalFailure()) return;
-    open();
-    start();
-    doc = toolkit->CurrentAcadDoc(nullptr);
+    doc = new_drawing_document();
     ASSERT_NE(doc, nullptr);
   }
   // A line without properties of its own.

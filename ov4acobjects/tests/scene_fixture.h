@@ -51,6 +51,14 @@ class SceneObjects : public ::testing::Test {
     toolkit->AcInit();
     return toolkit;
   }
+  // A new drawing, open, with its scene document (the toolkit started when it was not).
+  COv4AcDoc* new_drawing_document() {
+    open();
+    if (!toolkit) start();
+    COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
+    EXPECT_NE(doc, nullptr);
+    return doc;
+  }
   // The shipped drawing, open, with its scene document and its model loaded.
   COv4AcDoc* loaded_box() {
     open(sample_drawing("box-on-floor.dxf"));
