@@ -188,8 +188,7 @@ TEST_F(ModelViewer, TransparentTrianglesAreStippledOnlyWhenAsked) {
   };
   for (const Case& c : cases) {
     viewer->SetDisplayFlags(c.flags);
-    // Unlit colours: wireframe-free flat checks need the lighting's full strength, so the square
-    // faces the eye head on.
+    // The square faces the eye head on, so the light at the eye gives its colours full strength.
     const std::vector<unsigned char> rgb = frame(square(-0.5, -0.5, 0.5, 0.5, kRed, c.transparency, c.transmission), 64, 64);
     int inside = 0, shown = 0;
     for (int y = 20; y < 44; ++y)
@@ -294,6 +293,42 @@ TEST_F(ModelViewer, TheBackgroundImageIsPlacedByItsOffsetAndReadOnlyAgainWhenAsk
   viewer->SetDisplayFlags(0x2);
   rgb = frame({}, 400, 100);
   EXPECT_EQ(at(rgb, 400, 0, 50), (Pixel{0, 0, 255}));
+}
+
+// Looking down at a tall post beside the view's centre: the plain perspective leans it, the
+// perspective that keeps verticals draws it in one column of pixels from foot to top.
+TEST_F(ModelViewer, ThePerspectiveKeepingVerticalsDrawsAPostUpright) {
+  view = new COv4AcView(doc, u"pitched");
+  const double eye[3] = {0, -6, 2}, down[3] = {0, 0.8, -0.6}, across[3] = {1, 0, 0};
+  view->SetEyePoint(eye);
+  view->SetViewDirection(down);
+  view->SetViewAcrossVector(across);
+  view->PrepView();
+  ASSERT_GT(view->Data()->up[2], 0);
+  // The far plane reaches past the scene's box.
+  const double box[6] = {-5, -5, -5, 5, 5, 5};
+  std::memcpy(doc->Data()->radiosity_box, box, sizeof(box));
+  make_viewer(64, 64);
+  // The post: 0.3 wide at x = 1.5, from z = -4 to z = 3, in the plane y = 0.
+  Tri a{{{1.5, 0, -4}, {1.8, 0, -4}, {1.8, 0, 3}}, {1, 0, 0}};
+  Tri b{{{1.5, 0, -4}, {1.8, 0, 3}, {1.5, 0, 3}}, {1, 0, 0}};
+  // The left edge of the post in a row, -1 where the row misses it.
+  auto left_edge = [](const std::vector<unsigned char>& rgb, int y) {
+    for (int x = 0; x < 64; ++x)
+      if (at(rgb, 64, x, y).r > 0) return x;
+    return -1;
+  };
+  auto lean = [&](int projection) {
+    view->SetProjection(projection);
+    const std::vector<unsigned char> rgb = frame({a, b}, 64, 64);
+    int low = -1, high = -1;
+    for (int y = 0; y < 64 && low < 0; ++y) low = left_edge(rgb, y) >= 0 ? y : -1;
+    for (int y = 63; y >= 0 && high < 0; --y) high = left_edge(rgb, y) >= 0 ? y : -1;
+    EXPECT_GT(high - low, 20) << projection;
+    return left_edge(rgb, high) - left_edge(rgb, low);
+  };
+  EXPECT_GT(std::abs(lean(2)), 2);
+  EXPECT_LE(std::abs(lean(3)), 1);
 }
 
 TEST_F(ModelViewer, ItDrawsNothingOutOfOrderOrWithoutWindowContextOrView) {

@@ -91,9 +91,8 @@ TEST_F(ObjectProperties, ANewObjectHoldsTheDefaultsAndItsFirstStoreWritesBothMes
   EXPECT_EQ(loaded.CircleResolution(), -1);
 
   int status = -1;
-  const std::string keys = run(python() + " -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-                               "[print(t.code, t.value) for e in d.modelspace() if e.has_xdata('Orvista3') "
-                               "for t in e.get_xdata('Orvista3')]\" " + saved("stored.dxf"), &status);
+  const std::string keys =
+      run(python() + " " + data_dir() + "/entity_xdata.py " + saved("stored.dxf") + " Orvista3", &status);
   ASSERT_EQ(status, 0) << keys;
   EXPECT_NE(keys.find("1070 3023\n1040 -1.0\n"), std::string::npos) << keys;
   EXPECT_NE(keys.find("1070 3024\n1040 -1.0\n"), std::string::npos) << keys;
