@@ -23,23 +23,6 @@ class SceneClipPlanes : public scenetest::SceneObjects {
     doc = new_drawing_document();
     ASSERT_NE(doc, nullptr);
   }
-  // An insert of a one-line block at the point, its extrusion the given direction.
-  AcDbObjectId insert_at(const double at[3], const double extrusion[3]) {
-    ads_name rec;
-    if (acdbTblObjName(u"BLOCK", u"CUT", rec) != RTNORM) {
-      const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0};
-      for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, u"CUT", 70, 0, 10, o, RTNONE),
-                           acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, o, 11, x, RTNONE),
-                           acutBuildList(RTDXF0, u"ENDBLK", RTNONE)}) {
-        EXPECT_EQ(acdbEntMake(part), RTNORM);
-        acutRelRb(part);
-      }
-    }
-    resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"CUT", 10, at, 210, extrusion, RTNONE);
-    EXPECT_EQ(acdbEntMake(ins), RTNORM);
-    acutRelRb(ins);
-    return last_entity_id();
-  }
   static std::vector<double> equation(COv3ClippingPlane& plane) {
     double e[4];
     plane.PlaneEquation(e);
@@ -71,7 +54,7 @@ TEST_F(SceneClipPlanes, ANewPlaneIsOffWithTheFirstAxisAsItsEquationAndItsOnFlagI
 // store, also in the drawing saved and opened again.
 TEST_F(SceneClipPlanes, ATaggedInsertLoadsItsPlaneAndKeepsNameAndFlagThroughAReopenedDrawing) {
   const double at[3] = {0, 0, 5};
-  AcDbObjectId id = insert_at(at, kUp);
+  AcDbObjectId id = block_insert(u"CUT", at, kUp);
   COv4AcClipPlane plane(doc);
   EXPECT_EQ(plane.Load(&id), 0);  // not tagged yet
   ASSERT_EQ(plane.LoadPlaneEquation(&id), 1);
@@ -156,7 +139,7 @@ TEST_F(SceneClipPlanes, NamesAreCutToTheCallersBufferAndToTheirField) {
 
 TEST_F(SceneClipPlanes, ARefusedLockStoresNothingAndSaysSo) {
   const double at[3] = {1, 2, 3};
-  AcDbObjectId id = insert_at(at, kUp);
+  AcDbObjectId id = block_insert(u"CUT", at, kUp);
   auto saved = [](const char* name) {
     const std::string path = temp_path(name);
     EXPECT_EQ(curDoc()->database()->dxfOut(wpath(path).c_str()), Acad::eOk);
