@@ -2,6 +2,8 @@
 
 #include "acdbads.h"
 #include "ov4acad/batch_jobs.h"
+#include "ov4acad/clip_planes.h"
+#include "ov4acad/views.h"
 #include "ov4acad/binary_data.h"
 #include "ov4acad/custom_capture.h"
 #include "ov4acad/panorama_entity.h"
@@ -128,6 +130,10 @@ ov4::HostParts memory_parts() {
   p.free_module_records = [] { ac_free_capture_records(); };
   p.init_table_reader = [] {};
   p.choose_panorama_file = [](HWND, ac_pan*, int) { return 0; };
+  // Views and clipping planes.
+  p.get_current_view = ac_current_view_for_scene;
+  p.get_name_view_params = ac_named_view_for_scene;
+  p.get_clip_planes_ss = ac_select_clip_planes;
   ov4::install_control_window(p);
   return p;
 }

@@ -13,6 +13,7 @@ struct _OV3_IMAGE_FILE;
 struct _OV3_PROGRESS;
 struct _OV3_RENDER_VIEW;
 struct ac_pan;
+struct ac_wave;
 
 namespace ov4 {
 
@@ -110,6 +111,8 @@ struct HostParts {
   int (*insert_light)(struct ac_light* light, int64_t* ename);
   int (*insert_distant_light)(struct ac_light* light, int64_t* ename);
   int (*edit_luminaire)(struct ac_light_context* node);
+  // The wave dialog on a wave record (above 0 when the user confirmed); Cancel until it arrives.
+  int (*edit_wave)(ac_wave* wave, HWND parent);
   // The scripting functions' later parts, null until each arrives (the function then answers as
   // when the part refused): dialog session n of the render windows (it returns with the CAD main
   // window enabled and focused again; nonzero when the dialog ran), and the settings scheme

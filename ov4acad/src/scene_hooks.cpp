@@ -114,3 +114,8 @@ int edit_luminaire(ac_light_context* node) {
   auto f = ov4::host_parts().edit_luminaire;
   return f ? f(node) : 0;
 }
+
+int ac_edit_wave(ac_wave* wave, HWND parent) {
+  auto f = ov4::host_parts().edit_wave;
+  return f ? f(wave, parent) : 0;
+}

@@ -1,7 +1,9 @@
 // Writes the light symbol drawings the render host inserts as light blocks: one drawing per symbol,
 // of unit size about the origin, with the light shining down its -Z axis. Run by the build into the
-// render host's support lights\ folder and the installation's Libraries\Lights folder.
+// render host's support lights\ folder and the installation's Libraries\Lights folder; with
+// "clip", the clipping plane's drawing into the support clip\ folder instead.
 //   light_blocks OUTPUT_FOLDER
+//   light_blocks clip OUTPUT_FOLDER
 #include "dbmain.h"
 
 #include <win32/paths.h>
@@ -90,6 +92,17 @@ Symbol dome_symbol() {
   return s;
 }
 
+// A clipping plane: a unit square in the XY plane and its normal, one unit up the Z axis (an
+// insert scales Z to the length the user picked).
+Symbol clip_symbol() {
+  Symbol s;
+  add_polygon(s, {{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5, 0.5, 0}});
+  s.push_back({{0, 0, 0}, {0, 0, 1}});
+  s.push_back({{0, 0, 1}, {0.1, 0, 0.8}});
+  s.push_back({{0, 0, 1}, {-0.1, 0, 0.8}});
+  return s;
+}
+
 bool write_symbol(const std::string& folder, const char* name, const Symbol& symbol) {
   AcDbDatabase db;
   AcDbBlockTable* table = nullptr;
@@ -122,6 +135,7 @@ bool write_symbol(const std::string& folder, const char* name, const Symbol& sym
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "clip") return write_symbol(argv[2], "clipping_plane", clip_symbol()) ? 0 : 1;
   if (argc != 2) {
     std::fprintf(stderr, "usage: light_blocks OUTPUT_FOLDER\n");
     return 2;

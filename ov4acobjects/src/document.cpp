@@ -139,6 +139,13 @@ bool lock_active_drawing() {
 void unlock_active_drawing() {
   if (AcApDocument* drawing = curDoc()) acDocManagerPtr()->unlockDocument(drawing);
 }
+bool entity_name(AcDbObjectId* id, ads_name out) {
+  ads_name name;
+  ads_name_clear(name);
+  const bool ok = id && acdbGetAdsName(name, *id) == Acad::eOk;
+  ads_name_set(name, out);
+  return ok;
+}
 }  // namespace ov4ac
 
 int COv4AcDoc::Store() {

@@ -3,6 +3,7 @@
 // model-loading hooks ask it) with the progress callback of that load, the progress callback of a
 // solution file being written or read, and the environment view a dialog hands to the render host.
 // All of it is used on the CAD program's main thread.
+#include "dbmain.h"
 #include "ov3objects/document.h"
 #include "ov4acobjects/document.h"
 
@@ -38,6 +39,10 @@ int drawing_ends(void* host_document, AcApDocument* drawing);
 // then nothing may be written. Unlock gives it back.
 bool lock_active_drawing();
 void unlock_active_drawing();
+
+// The entity name of an object id: false (and a cleared name) without an id or when it names no
+// entity.
+bool entity_name(AcDbObjectId* id, ads_name out);
 
 // Switches the render host's toolkit-request mode on for the scope.
 struct ToolkitRequest {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <memory>
 
+using ov4ac::entity_name;
 using ov4ac::lock_active_drawing;
 using ov4ac::unlock_active_drawing;
 
@@ -33,14 +34,6 @@ struct KindCodes {
   int kind, distribution, geometry;
 };
 constexpr KindCodes kKinds[] = {{1, 5, 1}, {2, 2, 6}, {3, 6, 2}, {4, 5, 3}, {5, 1, 4}, {6, 4, 1}, {7, 1, 5}, {999, 1, 999}};
-
-bool entity_name(AcDbObjectId id, ads_name out) {
-  ads_name name;
-  ads_name_clear(name);
-  const bool ok = acdbGetAdsName(name, id) == Acad::eOk;
-  ads_name_set(name, out);
-  return ok;
-}
 
 }  // namespace
 
@@ -67,7 +60,7 @@ void COv4AcLight::ToCoreUnits() {
 int COv4AcLight::Load(AcDbObjectId* id) {
   if (!light_) return 0;
   ads_name name;
-  entity_name(id ? *id : AcDbObjectId(), name);
+  entity_name(id, name);
   // The host's record: the core's record with this light's own fields beside it.
   host_.core = *light_;
   const int result = ac_get_basic_light_info(&host_, name);
@@ -104,7 +97,7 @@ int COv4AcLight::WriteBack(const ads_name name) {
 int COv4AcLight::Store(AcDbObjectId* id) {
   if (!light_) return 0;
   ads_name name;
-  entity_name(id ? *id : AcDbObjectId(), name);
+  entity_name(id, name);
   if (!lock_active_drawing()) return 0;
   const int result = WriteBack(name);
   unlock_active_drawing();
@@ -113,7 +106,7 @@ int COv4AcLight::Store(AcDbObjectId* id) {
 
 int COv4AcLight::Tag(AcDbObjectId* id, int markUserBlock, int untag) {
   ads_name name;
-  if (!light_ || !id || !entity_name(*id, name)) return 0;
+  if (!light_ || !entity_name(id, name)) return 0;
   if (!lock_active_drawing()) return 0;
   int result = 0;
   if (untag) {

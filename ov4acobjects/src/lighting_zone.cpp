@@ -4,6 +4,9 @@
 #include "ov3/memory.h"
 #include "ov4acad/zones.h"
 
+#include <win32/text.h>
+
+#include <iterator>
 #include <new>
 
 COv4AcLightingZone::COv4AcLightingZone() {
@@ -13,6 +16,25 @@ COv4AcLightingZone::COv4AcLightingZone() {
 }
 
 COv4AcLightingZone::~COv4AcLightingZone() { ov_free(record_); }
+
+const WCHAR* COv4AcLightingZone::Name() { return record_ ? record_->name : nullptr; }
+int COv4AcLightingZone::SetName(const WCHAR* name) {
+  if (!record_) return 0;
+  lstrcpynW(record_->name, name ? name : u"", int(std::size(record_->name)));
+  return 1;
+}
+float COv4AcLightingZone::Dimmer() { return record_ ? record_->dimmer : 1.0f; }
+int COv4AcLightingZone::SetDimmer(float dimmer) {
+  if (!record_) return 0;
+  record_->dimmer = dimmer;
+  return 1;
+}
+int COv4AcLightingZone::ID() { return record_ ? record_->id : 0; }
+int COv4AcLightingZone::SetID(int id) {
+  if (!record_) return 0;
+  record_->id = id;
+  return 1;
+}
 
 COv4AcLightingZone* COv4AcLightingZone::Next() { return next_; }
 int COv4AcLightingZone::SetNext(COv4AcLightingZone* next) {

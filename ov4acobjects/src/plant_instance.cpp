@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+using ov4ac::entity_name;
 using ov4ac::lock_active_drawing;
 using ov4ac::unlock_active_drawing;
 
@@ -22,14 +23,6 @@ namespace {
 constexpr int kOn = 0x1, kGroundcover = 0x2, kOriented = 0x4, kOwnSeason = 0x10;
 
 double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-bool entity_name(AcDbObjectId* id, ads_name out) {
-  ads_name name;
-  ads_name_clear(name);
-  const bool ok = id && acdbGetAdsName(name, *id) == Acad::eOk;
-  ads_name_set(name, out);
-  return ok;
-}
 
 // The entity with the render host's extended data; null when it cannot be read.
 resbuf* entity_data(AcDbObjectId* id, ads_name name) {

@@ -234,6 +234,42 @@ TEST_F(SceneObjects, ZonesAreBuiltFromTheDrawingAgainOnEveryCall) {
   COv4AcLightingZone zone;
   EXPECT_EQ(zone.Data()->owner, &zone);
   EXPECT_EQ(zone.Data()->id, 0);
+  // Each zone reads its own record: numbers and dimmers as stored.
+  int id = 0;
+  for (COv4AcLightingZone* z = doc->LightingZones(); z; z = z->Next(), ++id) {
+    EXPECT_EQ(z->ID(), id);
+    EXPECT_FLOAT_EQ(z->Dimmer(), 0.5f);
+    EXPECT_EQ(std::u16string(z->Name()), names[id]);
+  }
+  EXPECT_EQ(id, 3);
+}
+
+TEST(LightingZone, ItsRecordHoldsNameNumberAndDimmerAndWithoutOneItAnswersTheDefaults) {
+  COv4AcLightingZone zone;
+  EXPECT_EQ(std::u16string(zone.Name()), u"");
+  EXPECT_EQ(zone.ID(), 0);
+  EXPECT_EQ(zone.Dimmer(), 0.0f);
+  ASSERT_EQ(zone.SetID(7), 1);
+  ASSERT_EQ(zone.SetDimmer(0.25f), 1);
+  EXPECT_EQ(zone.ID(), 7);
+  EXPECT_EQ(zone.Dimmer(), 0.25f);
+  // A name longer than the field keeps its first 511 characters.
+  std::u16string long_name(600, u'z');
+  long_name[510] = u'y';
+  ASSERT_EQ(zone.SetName(long_name.c_str()), 1);
+  EXPECT_EQ(std::u16string(zone.Name()), long_name.substr(0, 511));
+
+  // SetData adopts a record without freeing the one it held: the caller frees that one.
+  ac_zone* own = zone.Data();
+  ASSERT_EQ(zone.SetData(nullptr), 1);
+  EXPECT_EQ(own->id, 7);
+  ov_free(own);
+  EXPECT_EQ(zone.Name(), nullptr);
+  EXPECT_EQ(zone.Dimmer(), 1.0f);
+  EXPECT_EQ(zone.ID(), 0);
+  EXPECT_EQ(zone.SetName(u"Hall"), 0);
+  EXPECT_EQ(zone.SetDimmer(0.5f), 0);
+  EXPECT_EQ(zone.SetID(2), 0);
 }
 
 namespace {

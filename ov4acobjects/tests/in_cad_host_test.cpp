@@ -92,3 +92,19 @@ TEST(SceneObjectsInCadHost, AStoredJitterIsTheOneTheNextRunTracesWith) {
   ASSERT_FALSE(
       run_host({stored}, {{"(ovo_acinit 1)", "1"}, {"(ovo_jitter)", "0.25"}, {"(ovo_render 24 18)", "0.25"}}).empty());
 }
+
+// The staged library in the host: render properties stored to an entity of the drawing (both
+// radiosity mesh parameters written as -1, as ezdxf reads the saved drawing) and the model drawn
+// through the OpenGL viewer into a bitmap one pixel larger than the window each way.
+TEST(SceneObjectsInCadHost, RenderPropertiesReachTheSavedDrawingAndTheModelIsDrawnThroughTheViewer) {
+  const std::string stored = temp_path("props.dxf");
+  ASSERT_FALSE(run_host({std::string(OV_SAMPLE_DRAWINGS) + "/box-on-floor.dxf"},
+                        {{"(ovo_acinit 1)", "1"}, {"(ovo_props 1)", "(1 1 -1)"}, {"(ovo_display 64 48)", "(1 65 49)"}},
+                        stored)
+                   .empty());
+  int status = -1;
+  const std::string keys = run(python() + " " + data_dir() + "/entity_xdata.py " + stored + " Orvista3", &status);
+  ASSERT_EQ(status, 0) << keys;
+  EXPECT_NE(keys.find("1070 3023\n1040 -1.0\n"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("1070 3024\n1040 -1.0\n"), std::string::npos) << keys;
+}

@@ -47,22 +47,9 @@ class ScenePlants : public scenetest::SceneObjects {
     SceneObjects::TearDown();
   }
   // A plain block insert to bind objects to.
-  AcDbObjectId plain_insert() {
-    ads_name rec;
-    if (acdbTblObjName(u"BLOCK", u"PLAIN", rec) != RTNORM) {
-      const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0};
-      for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, u"PLAIN", 70, 0, 10, o, RTNONE),
-                           acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, o, 11, x, RTNONE),
-                           acutBuildList(RTDXF0, u"ENDBLK", RTNONE)}) {
-        EXPECT_EQ(acdbEntMake(part), RTNORM);
-        acutRelRb(part);
-      }
-    }
+  static AcDbObjectId plain_insert() {
     const double at[3] = {0, 0, 0};
-    resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"PLAIN", 10, at, RTNONE);
-    EXPECT_EQ(acdbEntMake(ins), RTNORM);
-    acutRelRb(ins);
-    return last_entity_id();
+    return block_insert(u"PLAIN", at);
   }
   COv4AcDoc* doc = nullptr;
 };

@@ -51,6 +51,33 @@ class SceneObjects : public ::testing::Test {
     toolkit->AcInit();
     return toolkit;
   }
+  // A new drawing, open, with its scene document (the toolkit started when it was not).
+  COv4AcDoc* new_drawing_document() {
+    open();
+    if (!toolkit) start();
+    COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
+    EXPECT_NE(doc, nullptr);
+    return doc;
+  }
+  // A new insert of the block (made on first use: one line from the origin along x) at the point,
+  // its extrusion the given direction (null: up); its id.
+  static AcDbObjectId block_insert(const WCHAR* block, const double at[3], const double* extrusion = nullptr) {
+    ads_name rec;
+    if (acdbTblObjName(u"BLOCK", block, rec) != RTNORM) {
+      const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0};
+      for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, block, 70, 0, 10, o, RTNONE),
+                           acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, o, 11, x, RTNONE),
+                           acutBuildList(RTDXF0, u"ENDBLK", RTNONE)}) {
+        EXPECT_EQ(acdbEntMake(part), RTNORM);
+        acutRelRb(part);
+      }
+    }
+    const double up[3] = {0, 0, 1};
+    resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, block, 10, at, 210, extrusion ? extrusion : up, RTNONE);
+    EXPECT_EQ(acdbEntMake(ins), RTNORM);
+    acutRelRb(ins);
+    return acadtest::last_entity_id();
+  }
   // The shipped drawing, open, with its scene document and its model loaded.
   COv4AcDoc* loaded_box() {
     open(sample_drawing("box-on-floor.dxf"));

@@ -26,23 +26,6 @@ class SceneLights : public scenetest::SceneObjects {
     acdbRegApp(u"Orvista3");
     acdbRegApp(u"OV3_LIGHT");
   }
-  // A plain block insert.
-  AcDbObjectId insert_at(const double at[3]) {
-    ads_name rec;
-    if (acdbTblObjName(u"BLOCK", u"LAMP", rec) != RTNORM) {
-      const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0};
-      for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, u"LAMP", 70, 0, 10, o, RTNONE),
-                           acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, o, 11, x, RTNONE),
-                           acutBuildList(RTDXF0, u"ENDBLK", RTNONE)}) {
-        EXPECT_EQ(acdbEntMake(part), RTNORM);
-        acutRelRb(part);
-      }
-    }
-    resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"LAMP", 10, at, RTNONE);
-    EXPECT_EQ(acdbEntMake(ins), RTNORM);
-    acutRelRb(ins);
-    return last_entity_id();
-  }
   COv4AcDoc* doc = nullptr;
 };
 
@@ -96,7 +79,7 @@ TEST_F(SceneLights, AStoredLightKeepsItsCoreLocationAndTheDomeStoresEveryLight) 
   doc->Data()->scale = 0.001;  // millimetres
   doc->Data()->inverse_scale = 1000;
   const double at[3] = {1500, 2500, 3000};
-  AcDbObjectId id = insert_at(at);
+  AcDbObjectId id = block_insert(u"LAMP", at);
   COv4AcLight light(doc, 0);
   light.SetType(1);
   const double model[3] = {1500, 2500, 3000};
@@ -130,7 +113,7 @@ TEST_F(SceneLights, AStoredLightKeepsItsCoreLocationAndTheDomeStoresEveryLight) 
     const double p[3] = {double(i), 0, 0};
     auto* l = new COv4AcLight(doc, 0);
     l->SetType(5);
-    AcDbObjectId lid = insert_at(p);
+    AcDbObjectId lid = block_insert(u"LAMP", p);
     l->SetObjectId(lid);
     lights.push_back(l);
   }
@@ -149,7 +132,7 @@ TEST_F(SceneLights, AStoredLightKeepsItsCoreLocationAndTheDomeStoresEveryLight) 
 
 TEST_F(SceneLights, ARefusedLockLeavesTheDrawingAsItWas) {
   const double at[3] = {0, 0, 0};
-  AcDbObjectId id = insert_at(at);
+  AcDbObjectId id = block_insert(u"LAMP", at);
   AcDbDatabase* db = curDoc()->database();
   ASSERT_EQ(db->saveAs(wpath(temp_path("before.dwg")).c_str()), Acad::eOk);
   ovacad_refuse_document_locks(true);

@@ -11,6 +11,14 @@ class OV4AC_API COv4AcLightingZone : public COv3Base {
   // A new zeroed record whose owner is the new zone.
   COv4AcLightingZone();
   ~COv4AcLightingZone() override;
+  // Without a record: name null, dimmer 1.0, id 0, and the setters answer 0.
+  virtual const WCHAR* Name();
+  // Keeps at most 511 characters.
+  virtual int SetName(const WCHAR* name);
+  virtual float Dimmer();
+  virtual int SetDimmer(float dimmer);
+  virtual int ID();
+  virtual int SetID(int id);
   virtual COv4AcLightingZone* Next();
   virtual int SetNext(COv4AcLightingZone* next);
   virtual ac_zone* Data();

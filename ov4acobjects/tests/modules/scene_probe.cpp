@@ -15,6 +15,10 @@
 //                        library, is the library this module runs with
 //   (ovo_forward N)      T when a drawing's load message given to that library's entry reaches the
 //                        render host (which then keeps a new render document for the drawing)
+//   (ovo_props N)        (store load circle-resolution) of new render properties stored to the
+//                        last entity and loaded back from it
+//   (ovo_display W H)    (display bitmap-width bitmap-height) of the loaded model drawn through a
+//                        viewer on a W x H window, looking down from above the origin
 #include "aced.h"
 #include "acdocman.h"
 #include "dbmain.h"
@@ -25,7 +29,10 @@
 #include "ov3/document.h"
 #include "ov3/raytrace.h"
 #include "ov4acad/lifecycle.h"
+#include "ov3objects/utility.h"
 #include "ov4acobjects/document.h"
+#include "ov4acobjects/model_viewer.h"
+#include "ov4acobjects/object_properties.h"
 #include "ov4acobjects/toolkit.h"
 #include "ov4acobjects/view.h"
 
@@ -37,7 +44,7 @@
 
 namespace {
 
-enum { kCurrent = 1, kGetOvDoc, kActivate, kAcInit, kJitter, kStore, kRender, kStaged, kForward };
+enum { kCurrent = 1, kGetOvDoc, kActivate, kAcInit, kJitter, kStore, kRender, kStaged, kForward, kProps, kDisplay };
 
 COv4AcToolkit* g_toolkit = nullptr;
 std::vector<COv4AcDoc*> g_seen;
@@ -118,6 +125,53 @@ void render(int width, int height) {
   else acedRetNil();
 }
 
+void store_properties() {
+  ads_name last;
+  AcDbObjectId id;
+  if (acdbEntLast(last) != RTNORM || acdbGetObjectId(id, last) != Acad::eOk) {
+    acedRetNil();
+    return;
+  }
+  COv4AcObjectProperties stored, loaded;
+  const int store = stored.Store(&id);
+  const int load = loaded.Load(&id);
+  ret_ints({store, load, loaded.CircleResolution()});
+}
+
+void display(int width, int height) {
+  COv4AcDoc* doc = g_toolkit->CurrentAcadDoc(nullptr);
+  if (!doc || doc->LoadModel(nullptr, nullptr, 0) != 1) {
+    acedRetNil();
+    return;
+  }
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"OvoProbeViewer";
+  RegisterClassExW(&wc);
+  HWND window = CreateWindowExW(0, u"OvoProbeViewer", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                                nullptr, nullptr, nullptr);
+  COv4AcView view(doc, u"above");
+  const double eye[3] = {0, 0, 20}, down[3] = {0, 0, -1}, across[3] = {1, 0, 0};
+  view.SetEyePoint(eye);
+  view.SetViewDirection(down);
+  view.SetViewAcrossVector(across);
+  int drawn = 0, w = 0, h = 0;
+  {
+    COv4AcModelViewer viewer;
+    viewer.SetWindow(window);
+    viewer.SetView(&view);
+    drawn = doc->DisplayModel(&viewer);
+    if (COv3DibSection* dib = viewer.DibSection()) {
+      w = dib->Width();
+      h = dib->Height();
+      delete dib;
+    }
+  }
+  DestroyWindow(window);
+  ret_ints({drawn, w, h});
+}
+
 void answer() {
   switch (acedGetFunCode()) {
     case kCurrent: {
@@ -155,6 +209,8 @@ void answer() {
       return;
     }
     case kRender: render(int_arg(0), int_arg(1)); return;
+    case kProps: store_properties(); return;
+    case kDisplay: display(int_arg(0), int_arg(1)); return;
     case kStaged: {
       // The staged library's entry and the toolkit this module runs lie in one loaded object.
       HMODULE staged = staged_library();
@@ -197,7 +253,8 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         int code;
       } fns[] = {{u"ovo_current", kCurrent}, {u"ovo_getovdoc", kGetOvDoc}, {u"ovo_activate", kActivate},
                  {u"ovo_acinit", kAcInit},   {u"ovo_jitter", kJitter},     {u"ovo_store", kStore},
-                 {u"ovo_render", kRender},   {u"ovo_staged", kStaged},     {u"ovo_forward", kForward}};
+                 {u"ovo_render", kRender},   {u"ovo_staged", kStaged},     {u"ovo_forward", kForward},
+                 {u"ovo_props", kProps},     {u"ovo_display", kDisplay}};
       for (const auto& f : fns) acedDefun(f.name, f.code);
       break;
     }

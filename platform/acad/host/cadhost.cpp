@@ -224,3 +224,8 @@ int main(int argc, char** argv) {
   }
   return finish(status);
 }
+
+// Modules the host loads may draw with Mesa's off-screen renderer, which keeps a framebuffer record
+// for every size it was made current at and frees them only when the library is unloaded;
+// LeakSanitizer would report those at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }

@@ -277,6 +277,10 @@ int make_entity(const resbuf* list, Stub** made) {
     AcDbObjectId cl = wdb->clayer();
     p.data.insert(p.data.begin(), Group::str(8, cl.isValid() ? u8(AcDbSymbolTableRecord::cast(cl.stub()->obj)->getName()) : "0"));
   }
+  // A new entity without a colour of its own takes the drawing's current one (CECOLOR).
+  if (!find_group(p.data, 62))
+    if (const HeaderVar* h = db->headerVar("$CECOLOR"); h && !h->groups.empty() && h->groups[0].i() != 256)
+      p.data.push_back(Group::integer(62, h->groups[0].i()));
   fix_point_dims(p.type, p.data);
   if (!entity_valid(db, p.type, p.data)) return RTERROR;
   AcDbObject* o = create_for_dxf(p.type, p.data, true);

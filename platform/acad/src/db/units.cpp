@@ -176,6 +176,7 @@ int acdbAngToS(ads_real value, int unit, int prec, ACHAR* str) {
   if (prec < 0 || prec > 8 || !std::isfinite(value)) return RTERROR;
   double a = std::fmod(value, 2 * M_PI);
   if (a < 0) a += 2 * M_PI;
+  a += 0.0;  // no "-0" for a negative zero
   std::string s;
   switch (unit) {
     case 0: s = fixed(a * 180 / M_PI, prec); break;

@@ -87,6 +87,15 @@ AcGePoint3d ucs_to_world(const Ucs& u, const AcGePoint3d& p) {
 
 bool number(const std::u16string& s, double& v) { return acdbDisToF(s.c_str(), 2, &v) == RTNORM; }
 
+// A point answer of a built-in command in world coordinates (user coordinates unless typed with a
+// leading "*").
+bool world_point_answer(const std::u16string& t, AcGePoint3d& p) {
+  bool world = false;
+  if (!parse_point_text(t, p, world)) return false;
+  if (!world) p = ucs_to_world(current_ucs(), p);
+  return true;
+}
+
 // UCS: World (also the empty answer), Previous, View, Save/Restore by name, 3point, Origin.
 int cmd_ucs(Args& a) {
   DocState* d = current_doc();
@@ -138,6 +147,62 @@ int cmd_ucs(Args& a) {
       if (!rec) return RTERROR;
       rec->obj->erase();
     }
+  } else if (o == u"ZA" || o == u"ZAXIS") {
+    // The origin, then a point on the new positive Z axis; X follows from Z as an entity's own
+    // coordinate system's does.
+    const Ucs before = d->ucs;
+    AcGePoint3d origin = before.origin, onZ;
+    std::u16string t;
+    bool world = false;
+    if (a.next(t) && !t.empty()) {
+      if (!parse_point_text(t, origin, world)) return RTERROR;
+      if (!world) origin = ucs_to_world(before, origin);
+    }
+    onZ = origin + before.x.crossProduct(before.y).normal();
+    if (a.next(t) && !t.empty()) {
+      if (!parse_point_text(t, onZ, world)) return RTERROR;
+      if (!world) onZ = ucs_to_world(before, onZ);
+    }
+    const AcGeVector3d z = (onZ - origin).normal();
+    if (z.length() == 0) return RTERROR;
+    const AcGeMatrix3d m = AcGeMatrix3d::planeToWorld(z);
+    d->ucsPrevious.push_back(before);
+    d->ucs.origin = origin;
+    d->ucs.x = m.apply(AcGeVector3d(1, 0, 0));
+    d->ucs.y = m.apply(AcGeVector3d(0, 1, 0));
+  } else if (o == u"E" || o == u"ENTITY" || o == u"OB" || o == u"OBJECT") {
+    // The entity (by handle): its own coordinate system, turned by an insert's rotation, with the
+    // origin at its insertion or first point.
+    std::u16string t;
+    ads_name en;
+    if (!a.next(t) || acdbHandEnt(t.c_str(), en) != RTNORM) return RTERROR;
+    Stub* s = stub_of(en);
+    auto* ent = s && s->obj ? AcDbEntity::cast(s->obj) : nullptr;
+    if (!ent) return RTERROR;
+    const Groups& g = ent->impl()->data;
+    const AcGeMatrix3d m = AcGeMatrix3d::planeToWorld(ent->normal());
+    const std::string type = dxf_name_of(ent);
+    const bool worldPoints = type == "LINE" || type == "POINT" || type == "3DFACE";
+    const AcGePoint3d p = group_point(g, 10);
+    const double turn = type == "INSERT" || type == "TEXT" ? group_real(g, 50) * M_PI / 180 : 0;
+    AcGeMatrix3d r;
+    r.setToRotation(turn, AcGeVector3d(0, 0, 1), AcGePoint3d());
+    d->ucsPrevious.push_back(d->ucs);
+    d->ucs.origin = worldPoints ? p : m.apply(p);
+    d->ucs.x = m.apply(r.apply(AcGeVector3d(1, 0, 0)));
+    d->ucs.y = m.apply(r.apply(AcGeVector3d(0, 1, 0)));
+  } else if (o == u"X" || o == u"Y" || o == u"Z") {
+    // A turn about one of the current system's axes by an angle in the drawing's angle units.
+    std::u16string t;
+    double angle = M_PI / 2;
+    if (a.next(t) && !t.empty() && acdbAngToF(t.c_str(), -1, &angle) != RTNORM) return RTERROR;
+    const AcGeVector3d z = d->ucs.x.crossProduct(d->ucs.y).normal();
+    const AcGeVector3d axis = o == u"X" ? d->ucs.x : o == u"Y" ? d->ucs.y : z;
+    AcGeMatrix3d r;
+    r.setToRotation(angle, axis.normal(), AcGePoint3d());
+    d->ucsPrevious.push_back(d->ucs);
+    d->ucs.x = r.apply(d->ucs.x);
+    d->ucs.y = r.apply(d->ucs.y);
   } else if (o == u"3" || o == u"3POINT" || o == u"O" || o == u"ORIGIN") {
     // Points typed with a leading "*" are world points, others user points.
     const Ucs before = d->ucs;
@@ -174,10 +239,23 @@ int cmd_ucs(Args& a) {
   return RTNORM;
 }
 
-// The view's mode bits (VIEWMODE; bit 1 perspective), kept with the document.
+// The view's mode bits (VIEWMODE; bit 1 perspective, 2 front clipping, 4 back clipping, 16 the
+// front clipping plane not at the eye), kept with the document.
 int view_mode(DocState* d) {
   auto it = d->vars.find(u"VIEWMODE");
   return it == d->vars.end() ? 0 : int(it->second.i());
+}
+
+// The view's target, lens length and twist: document variables the view commands set.
+AcGePoint3d doc_point(DocState* d, const char16_t* name) {
+  auto it = d->vars.find(name);
+  if (it == d->vars.end()) return AcGePoint3d();
+  const double* p = it->second.p();
+  return AcGePoint3d(p[0], p[1], p[2]);
+}
+double doc_real(DocState* d, const char16_t* name, double dflt) {
+  auto it = d->vars.find(name);
+  return it == d->vars.end() ? dflt : it->second.r();
 }
 
 // VIEW: Save the current view under a name, Restore a named view.
@@ -200,7 +278,10 @@ int cmd_view(Args& a) {
     set_group(g, Group::real(40, d->viewSize));
     set_group(g, Group::point(10, d->viewCtr.x, d->viewCtr.y, 0, 2));
     set_group(g, Group::point(11, d->viewDir.x, d->viewDir.y, d->viewDir.z));
-    set_group(g, Group::point(12, 0, 0, 0));
+    const AcGePoint3d target = doc_point(d, u"TARGET");
+    set_group(g, Group::point(12, target.x, target.y, target.z));
+    set_group(g, Group::real(42, doc_real(d, u"LENSLENGTH", 50)));
+    set_group(g, Group::real(50, doc_real(d, u"VIEWTWIST", 0)));
     set_group(g, Group::integer(71, view_mode(d)));
     return RTNORM;
   }
@@ -212,6 +293,10 @@ int cmd_view(Args& a) {
     d->viewCtr = c;
     d->viewDir = AcGeVector3d(dir.x, dir.y, dir.z);
     d->vars[u"VIEWMODE"] = Group::integer(70, group_int(g, 71, 0));
+    const AcGePoint3d t = group_point(g, 12);
+    d->vars[u"TARGET"] = Group::point(10, t.x, t.y, t.z);
+    d->vars[u"LENSLENGTH"] = Group::real(40, group_real(g, 42, 50));
+    d->vars[u"VIEWTWIST"] = Group::real(40, group_real(g, 50, 0));
     return RTNORM;
   }
   return RTERROR;
@@ -232,7 +317,9 @@ int cmd_plan(Args& a) {
 }
 
 // DVIEW: the objects to show while adjusting (an empty answer: none), then options until an
-// empty answer. Only Off (perspective off) is known here; any other option fails the command.
+// empty answer: POints (target, then camera), Distance (an empty answer keeps it; perspective
+// on), Zoom (the lens length), TWist (an angle), CLip (Front or Back with a distance from the
+// target, or Off) and Off (perspective off); any other option fails the command.
 int cmd_dview(Args& a) {
   DocState* d = current_doc();
   std::u16string t;
@@ -248,9 +335,99 @@ int cmd_dview(Args& a) {
   while (option || (a.next(t) && !t.empty())) {
     option = false;
     const std::u16string o = strip_option(t);
-    if (o != u"O" && o != u"OFF") return RTERROR;
-    d->vars[u"VIEWMODE"] = Group::integer(70, view_mode(d) & ~1);
+    std::u16string v;
+    if (o == u"PO" || o == u"POINTS") {
+      AcGePoint3d target, camera;
+      if (!a.next(v) || !world_point_answer(v, target) || !a.next(v) || !world_point_answer(v, camera)) return RTERROR;
+      if (camera.isEqualTo(target)) return RTERROR;
+      d->vars[u"TARGET"] = Group::point(10, target.x, target.y, target.z);
+      d->viewDir = camera - target;
+    } else if (o == u"D" || o == u"DISTANCE") {
+      double dist = 0;
+      if (a.next(v) && !v.empty()) {
+        if (!number(v, dist) || !(dist > 0)) return RTERROR;
+        d->viewDir = d->viewDir.normal() * dist;
+      }
+      d->vars[u"VIEWMODE"] = Group::integer(70, view_mode(d) | 1);
+    } else if (o == u"Z" || o == u"ZOOM") {
+      double lens = 0;
+      if (!a.next(v) || !number(v, lens) || !(lens > 0)) return RTERROR;
+      d->vars[u"LENSLENGTH"] = Group::real(40, lens);
+    } else if (o == u"TW" || o == u"TWIST") {
+      double twist = 0;
+      if (!a.next(v) || acdbAngToF(v.c_str(), -1, &twist) != RTNORM) return RTERROR;
+      d->vars[u"VIEWTWIST"] = Group::real(40, twist);
+    } else if (o == u"CL" || o == u"CLIP") {
+      if (!a.next(v)) return RTERROR;
+      const std::u16string which = strip_option(v);
+      if (which == u"O" || which == u"OFF") {
+        d->vars[u"VIEWMODE"] = Group::integer(70, view_mode(d) & ~(2 | 4 | 16));
+        continue;
+      }
+      const bool front = which == u"F" || which == u"FRONT";
+      if (!front && which != u"B" && which != u"BACK") return RTERROR;
+      double dist = 0;
+      if (!a.next(v) || !number(v, dist)) return RTERROR;
+      d->vars[front ? u"FRONTZ" : u"BACKZ"] = Group::real(40, dist);
+      d->vars[u"VIEWMODE"] = Group::integer(70, view_mode(d) | (front ? 2 | 16 : 4));
+    } else if (o == u"O" || o == u"OFF") {
+      d->vars[u"VIEWMODE"] = Group::integer(70, view_mode(d) & ~1);
+    } else {
+      return RTERROR;
+    }
   }
+  return RTNORM;
+}
+
+// SETVAR: a variable's name, then its new value (an empty answer keeps it), read by the
+// variable's kind: a whole number, a real, a text or a point.
+int cmd_setvar(Args& a) {
+  std::u16string name, v;
+  if (!a.next(name) || name.empty()) return RTERROR;
+  resbuf now{};
+  if (acedGetVar(name.c_str(), &now) != RTNORM) {
+    transcript(u"Unknown variable name.\n");
+    return RTERROR;
+  }
+  if (now.restype == RTSTR) acutDelString(now.resval.rstring);
+  if (!a.next(v) || v.empty()) return RTNORM;
+  resbuf val{};
+  val.restype = now.restype;
+  double x = 0;
+  AcGePoint3d p;
+  bool world = false;
+  switch (now.restype) {
+    case RTSHORT:
+      if (!number(v, x) || x != std::floor(x) || std::fabs(x) > 32767) return RTERROR;
+      val.resval.rint = short(x);
+      break;
+    case RTREAL:
+      if (!number(v, x)) return RTERROR;
+      val.resval.rreal = x;
+      break;
+    case RTSTR: val.resval.rstring = const_cast<ACHAR*>(v.c_str()); break;
+    default:
+      if (!parse_point_text(v, p, world)) return RTERROR;
+      val.resval.rpoint[0] = p.x, val.resval.rpoint[1] = p.y, val.resval.rpoint[2] = p.z;
+      break;
+  }
+  return acedSetVar(name.c_str(), &val);
+}
+
+// VIEWRES: fast zooms (Yes or No, recorded nowhere), then the circle zoom percent (1-20000) of
+// the current viewport; an empty answer keeps it.
+int cmd_viewres(Args& a) {
+  std::u16string t;
+  if (a.next(t) && !t.empty()) {
+    const std::u16string o = strip_option(t);
+    if (o != u"Y" && o != u"YES" && o != u"N" && o != u"NO") return RTERROR;
+  }
+  if (!a.next(t) || t.empty()) return RTNORM;
+  double percent = 0;
+  if (!number(t, percent) || percent != std::floor(percent) || percent < 1 || percent > 20000) return RTERROR;
+  const AcDbObjectId id = acedActiveViewportId();
+  if (id.isNull()) return RTERROR;
+  set_group(id.stub()->obj->impl()->data, Group::integer(72, int64_t(percent)));
   return RTNORM;
 }
 
@@ -322,8 +499,21 @@ int cmd_insert(Args& a) {
     }
   }
   if (a.next(t) && !t.empty() && acdbAngToF(t.c_str(), 0, &rot) != RTNORM) return RTERROR;
+  // The insert lies in the current system's plane: its extrusion is that system's Z axis, its
+  // point in its own coordinate system, its rotation counted from the system's X axis.
+  const AcGeVector3d z = u.x.crossProduct(u.y).normal();
+  const AcGeMatrix3d ocs = AcGeMatrix3d::planeToWorld(z).inverse();
+  const AcGeVector3d ux = ocs.apply(u.x);
+  rot += std::atan2(ux.y, ux.x);
+  p = ocs.apply(p);
+  const double normal[3] = {z.x, z.y, z.z};
   resbuf* list = acutBuildList(RTDXF0, u"INSERT", 2, name.c_str(), 10, static_cast<const double*>(&p.x), 41, s[0],
                                42, s[1], 43, s[2], 50, rot * 180 / M_PI, 0);
+  if (!z.isEqualTo(AcGeVector3d(0, 0, 1))) {
+    resbuf* last = list;
+    while (last->rbnext) last = last->rbnext;
+    last->rbnext = acutBuildList(210, normal, 0);
+  }
   const int r = acdbEntMake(list);
   acutRelRb(list);
   return r;
@@ -456,14 +646,6 @@ int cmd_line(Args&) {
   }
 }
 
-// A point answer of a built-in command in world coordinates (user coordinates unless typed with a
-// leading "*").
-bool world_point_answer(const std::u16string& t, AcGePoint3d& p) {
-  bool world = false;
-  if (!parse_point_text(t, p, world)) return false;
-  if (!world) p = ucs_to_world(current_ucs(), p);
-  return true;
-}
 
 std::u16string current_layer_name() {
   resbuf layer{};
@@ -524,13 +706,25 @@ void rotate_groups(Groups& g, const std::string& type, const AcGeMatrix3d& m, do
     const AcGePoint3d p = back.apply(m.apply(ocs.apply(group_point(g, code))));
     set_group(g, Group::point(code, p.x, p.y, p.z));
   }
-  if (!world && (type == "INSERT" || type == "TEXT" || type == "MTEXT")) {
-    const double along = normal.normal().dotProduct(axis);
-    if (std::fabs(std::fabs(along) - 1) < 1e-9) {
-      const double deg = group_real(g, 50) + (along > 0 ? angle : -angle) * 180 / M_PI;
-      set_group(g, Group::real(50, deg));
-    }
+  const double along = normal.normal().dotProduct(axis);
+  if (!world && (type == "INSERT" || type == "TEXT" || type == "MTEXT") && std::fabs(std::fabs(along) - 1) < 1e-9) {
+    const double deg = group_real(g, 50) + (along > 0 ? angle : -angle) * 180 / M_PI;
+    set_group(g, Group::real(50, deg));
+    return;
   }
+  if (world || std::fabs(std::fabs(along) - 1) < 1e-9) return;
+  // Turned out of its plane: the entity gets the turned extrusion, its point is taken into the new
+  // coordinate system, and an insert's or text's rotation is its turned X axis measured there.
+  const AcGeVector3d turned = m.apply(normal.normal());
+  const AcGeMatrix3d back2 = AcGeMatrix3d::planeToWorld(turned).inverse();
+  const AcGePoint3d p = back2.apply(ocs.apply(group_point(g, 10)));  // the loop above turned it already
+  set_group(g, Group::point(10, p.x, p.y, p.z));
+  if (type == "INSERT" || type == "TEXT") {
+    const double a = group_real(g, 50) * M_PI / 180;
+    const AcGeVector3d x = back2.apply(m.apply(ocs.apply(AcGeVector3d(std::cos(a), std::sin(a), 0))));
+    set_group(g, Group::real(50, std::atan2(x.y, x.x) * 180 / M_PI));
+  }
+  set_group(g, Group::point(210, turned.x, turned.y, turned.z));
 }
 
 // ROTATE: the objects (until an empty answer), the base point, the angle; each turns about the
@@ -610,6 +804,7 @@ const Builtin kBuiltins[] = {
     {u"UNDO", cmd_undo}, {u"QUIT", [](Args&) { return ovacad_quit(), RTNORM; }},
     {u"OPTIONS", [](Args&) { return ovacad_open_options(), RTNORM; }},
     {u"SAVEAS", cmd_saveas, true},
+    {u"SETVAR", cmd_setvar}, {u"VIEWRES", cmd_viewres},
 };
 
 const Builtin* find_builtin(const std::u16string& name) {

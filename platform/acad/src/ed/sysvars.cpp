@@ -26,6 +26,8 @@ const SysVar kVars[] = {
     {u"AUNITS", RTSHORT, kDrawing, 0, 4, false, 70, 0, nullptr},
     {u"AUPREC", RTSHORT, kDrawing, 0, 8, false, 70, 0, nullptr},
     {u"BLIPMODE", RTSHORT, kSession, 0, 1, false, 0, 0, nullptr},
+    {u"BACKZ", RTREAL, kDocument, -1e300, 1e300, true, 0, 0, nullptr},
+    {u"CECOLOR", RTSTR, kDrawing, 0, 0, false, 62, 0, u"BYLAYER"},
     {u"CLAYER", RTSTR, kDrawing, 0, 0, false, 8, 0, u"0"},
     {u"CMDACTIVE", RTSHORT, kDocument, 0, 63, true, 0, 0, nullptr},
     {u"CMDECHO", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
@@ -41,6 +43,7 @@ const SysVar kVars[] = {
     {u"EXTMIN", RT3DPOINT, kDrawing, 0, 0, true, 10, 0, nullptr},
     {u"FACETRES", RTREAL, kDrawing, 0.01, 10, false, 40, 0.5, nullptr},
     {u"FILEDIA", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
+    {u"FRONTZ", RTREAL, kDocument, -1e300, 1e300, true, 0, 0, nullptr},
     {u"HIGHLIGHT", RTSHORT, kSession, 0, 1, false, 0, 1, nullptr},
     {u"ISOLINES", RTSHORT, kDrawing, 0, 2047, false, 70, 4, nullptr},
     {u"INSUNITS", RTSHORT, kDrawing, 0, 24, false, 70, 0, nullptr},
@@ -110,7 +113,6 @@ bool live_value(const SysVar& v, Group& out) {
   if (n == u"UCSYDIR") return vec(d->ucs.y);
   if (n == u"VIEWDIR") return vec(d->viewDir);
   if (n == u"VIEWCTR") return pt(d->viewCtr);
-  if (n == u"TARGET") return pt(AcGePoint3d());
   if (n == u"VIEWSIZE") return (out = Group::real(40, d->viewSize), true);
   if (n == u"WORLDUCS") {
     const bool world = d->ucs.origin == AcGePoint3d() && d->ucs.x.isEqualTo({1, 0, 0}) && d->ucs.y.isEqualTo({0, 1, 0});
@@ -134,6 +136,12 @@ bool live_value(const SysVar& v, Group& out) {
     const std::u16string name = slash == std::u16string::npos ? f : f.substr(slash + 1);
     const std::u16string prefix = slash == std::u16string::npos ? u"" : f.substr(0, slash + 1);
     out = Group::str(1, u8(n == u"DWGNAME" ? (name.empty() ? d->doc->docTitle() : name) : prefix));
+    return true;
+  }
+  if (n == u"CECOLOR") {
+    const HeaderVar* h = d->db->impl()->headerVar("$CECOLOR");
+    const int64_t c = h && !h->groups.empty() ? h->groups[0].i() : 256;
+    out = Group::str(1, c == 256 ? "BYLAYER" : c == 0 ? "BYBLOCK" : std::to_string(c));
     return true;
   }
   if (n == u"ACADVER") {
@@ -191,6 +199,17 @@ int set_var_internal(const std::u16string& name, const resbuf* val) {
     }
     case RTSTR:
       if (val->restype != RTSTR || !val->resval.rstring) return RTERROR;
+      if (iequal(v->name, u"CECOLOR")) {
+        // A colour number 1-255, BYBLOCK or BYLAYER, kept as the header's colour number.
+        DocState* d = current_doc();
+        const std::u16string t = val->resval.rstring;
+        int64_t c = iequal(t, u"BYLAYER") ? 256 : iequal(t, u"BYBLOCK") ? 0 : -1;
+        if (c < 0 && !t.empty() && t.size() <= 3 && t.find_first_not_of(u"0123456789") == std::u16string::npos)
+          c = u16toll(t.c_str(), nullptr, 10);
+        if (!d || c < 0 || c > 256) return RTERROR;
+        d->db->impl()->setHeaderVar("$CECOLOR", {Group::integer(62, c)});
+        return RTNORM;
+      }
       if (iequal(v->name, u"CLAYER")) {
         DocState* d = current_doc();
         if (!d || !d->db->impl()->tableRecord(kLayer, val->resval.rstring)) return RTERROR;
