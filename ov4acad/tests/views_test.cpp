@@ -7,6 +7,8 @@
 #include "ov3/geometry_utils.h"
 #include "ov4acad/views.h"
 #include "ov4acad/scene_hooks.h"
+#include "ov4acad/units.h"
+#include "ov3/sys_calls.h"
 
 #include <win32/messagebox.h>
 #include <win32/user_script.h>
@@ -286,6 +288,49 @@ TEST_F(Views, ACameraIsPlacedByTwoPicksAtTheRememberedHeight) {
   EXPECT_EQ(ovw::msgbox_log()[0].caption, ac_text(4991));
   acedGetVar(u"VIEWDIR", &r);
   EXPECT_EQ(v3(r.resval.rpoint), "0 0 1");
+}
+
+TEST_F(Views, TheViewListOffersTheCurrentViewFirstAndReadsTheChosenLine) {
+  HMODULE resources = ov_LoadLibrary(wpath(OV3ACRES_MODULE).c_str());
+  ASSERT_NE(resources, nullptr);
+  ov4::set_resource_module(resources);
+  extents(0, 0, 0, 10, 10, 0);
+  for (const char16_t* name : {u"one", u"two"}) {
+    ovacad::current_doc()->viewCtr = AcGePoint3d(name[0] == u'o' ? 1 : 2, 0, 0);
+    ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"_S", RTSTR, name, RTNONE), RTNORM);
+  }
+  struct Case {
+    const char* what;
+    int line;        // -1: none chosen
+    int button;
+    int result;
+    double target_x;  // of the view read; 0 when none was
+  } cases[] = {{"the second view", 2, IDOK, 1, 2}, {"cancelled", 1, IDCANCEL, 0, 0}, {"nothing chosen", -1, IDOK, 0, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::u16string> lines;
+    std::u16string caption;
+    ovw::script_look([&](HWND dialog) {
+      WCHAR text[256] = {};
+      GetWindowTextW(dialog, text, 256);
+      caption = text;
+      HWND list = GetDlgItem(dialog, 1315);
+      const int n = list ? int(SendMessageW(list, LB_GETCOUNT, 0, 0)) : 0;
+      for (int i = 0; i < n; ++i) {
+        SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        lines.push_back(text);
+      }
+    });
+    if (c.line >= 0) ovw::script_choose_index(1315, c.line);
+    ovw::script_click(c.button);
+    _OV3_RENDER_VIEW v{};
+    EXPECT_EQ(ac_choose_view(doc, &v), c.result) << c.what;
+    EXPECT_EQ(v.model_target[0], c.target_x) << c.what;
+    EXPECT_EQ(lines, (std::vector<std::u16string>{ac_text(4996), u"one", u"two"})) << c.what;
+    EXPECT_EQ(caption, ac_text(4997));
+    ovw::script_clear();
+  }
+  ov4::set_resource_module(nullptr);
+  FreeLibrary(resources);
 }
 
 }  // namespace
