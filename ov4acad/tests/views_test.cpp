@@ -179,6 +179,9 @@ TEST_F(Views, AViewSavedFromARenderViewReadsBackByName) {
   v.lens = 28;
   ASSERT_EQ(ac_save_view("walk"), 1);
   EXPECT_EQ(ac_changes_ignored(), 0);
+  // A name the view command refuses: 0, and the notes are taken again.
+  EXPECT_EQ(ac_save_view(""), 0);
+  EXPECT_EQ(ac_changes_ignored(), 0);
 
   _OV3_RENDER_VIEW back{};
   ASSERT_EQ(ac_get_name_view_params(u"walk", doc, &back), 1);
