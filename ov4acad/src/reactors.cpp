@@ -212,5 +212,6 @@ int ov_acad_remove_reactors(void) {
   }
   while (!g_watches.empty()) unwatch(g_watches.back().db);
   g_setvar_running = 0;
+  g_saved_images.clear();  // the render documents have ended with the module
   return 1;
 }
