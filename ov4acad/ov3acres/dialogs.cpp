@@ -1,6 +1,6 @@
-// The render host's resource library: the templates of its units, elevation and drawing-conversion
-// dialogs, compiled in. Texts are keys of the render host's string table ("^^" + number + default
-// text); the dialogs replace them when they open.
+// The render host's resource library: the templates of its units, elevation, view list and
+// drawing-conversion dialogs, compiled in. Texts are keys of the render host's string table ("^^"
+// + number + default text); the dialogs replace them when they open.
 #include <windows.h>
 
 using ovw::res::Control;
@@ -91,13 +91,26 @@ Dialog missing_libraries() {
   return d;
 }
 
+// Dialog 160: the drawing's views, the current view first.
+Dialog view_list() {
+  Dialog d = frame(160, u"^^4997Views", 180, 150);
+  d.controls = {
+      Control{-1, u"Static", u"^^4998Render the view:", WS_VISIBLE | SS_LEFT, 0, 7, 7, 166, 8},
+      Control{1315, u"ListBox", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 7, 19, 166, 104},
+      Control{IDOK, u"Button", u"^^5064OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 13, 129, 50, 14},
+      Control{IDCANCEL, u"Button", u"^^5065Cancel", kPush, 0, 67, 129, 50, 14},
+      Control{9, u"Button", u"^^5066Help", kPush, 0, 121, 129, 50, 14},
+  };
+  return d;
+}
+
 }  // namespace
 
 namespace {
 
 ovw::res::Module resources() {
   ovw::res::Module m;
-  m.dialogs = {elevation(142, false), conversion_steps(), missing_libraries(), elevation(271, true), units(272), units(304)};
+  m.dialogs = {elevation(142, false), view_list(), conversion_steps(), missing_libraries(), elevation(271, true), units(272), units(304)};
   return m;
 }
 

@@ -3,6 +3,7 @@
 #include "acdbads.h"
 #include "ov4acad/batch_jobs.h"
 #include "ov4acad/clip_planes.h"
+#include "ov4acad/reactors.h"
 #include "ov4acad/views.h"
 #include "ov4acad/binary_data.h"
 #include "ov4acad/custom_capture.h"
@@ -101,8 +102,8 @@ ov4::HostParts memory_parts() {
   p.get_all_panoramas = ov4::get_all_panoramas;
   p.free_pan = [](ac_pan* record) { ac_free_pan_record(record); };
   p.control_command = [] {};
-  p.set_reactors = [] {};
-  p.remove_reactors = [] { return 1; };
+  p.set_reactors = [] { ov_acad_set_reactors(); };
+  p.remove_reactors = ov_acad_remove_reactors;
   p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
   // Until the control loop arrives a request runs at once on the calling (the CAD) thread.
   p.post_host_request = [](int code, intptr_t arg) {

@@ -122,6 +122,14 @@ void ov4::clear_documents() {
   g_remembered = -1;
 }
 
+void ov4::refresh_drawing_name() {
+  std::u16string name = string_var(u"DWGNAME");
+  const size_t dot = name.find_last_of(u'.');
+  if (dot != std::u16string::npos) name.erase(dot);
+  g_dwg_name = name;
+  g_dwg_prefix = string_var(u"DWGPREFIX");
+}
+
 int& ov4::control_refresh_flag() { return g_refresh; }
 const WCHAR* ov4::drawing_name() { return g_dwg_name.c_str(); }
 
@@ -161,11 +169,7 @@ int enter_ov(void) {
   acDocManagerPtr()->disableDocumentActivation();
   g_doc_window = adsw_acadDocWnd();
   init_current_doc();
-  std::u16string name = string_var(u"DWGNAME");
-  const size_t dot = name.find_last_of(u'.');
-  if (dot != std::u16string::npos) name.erase(dot);
-  g_dwg_name = name;
-  g_dwg_prefix = string_var(u"DWGPREFIX");
+  ov4::refresh_drawing_name();
   const intptr_t key = current_key();
   if (key != g_remembered || !g_current) {
     g_refresh = 1;

@@ -5,12 +5,15 @@
 
 #include "cad_vars.h"
 #include "host_parts.h"
+#include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
+#include "ov3/sys_calls.h"
 #include "ov3/sys.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/scene_hooks.h"
+#include "ov4acad/units.h"
 #include "resbuf_util.h"
 
 #include <win32/user.h>
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -371,6 +375,76 @@ void ac_free_view_names(ac_view_name* head) {
     delete head;
     head = next;
   }
+}
+
+namespace {
+
+struct ViewChoice {
+  _OV3_DOCUMENT* doc;
+  _OV3_RENDER_VIEW* view;
+};
+
+INT_PTR CALLBACK view_list_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  constexpr int kList = 1315;
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrW(dlg, DWLP_USER, lp);
+      ov_center_window(dlg);
+      ov_init_window_text(dlg, ov4::string_table());
+      SendDlgItemMessageW(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ac_text(kCurrentViewText)));
+      // The list holds the names newest first: the table's order is the reverse.
+      ac_view_name* names = nullptr;
+      const int n = ac_list_views(&names);
+      std::vector<const ac_view_name*> ordered(size_t(n > 0 ? n : 0));
+      size_t i = ordered.size();
+      for (const ac_view_name* v = names; v && i > 0; v = v->next) ordered[--i] = v;
+      for (const ac_view_name* v : ordered)
+        SendDlgItemMessageW(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(v->name));
+      ac_free_view_names(names);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wp)) {
+        case IDOK: {
+          const auto* choice = reinterpret_cast<const ViewChoice*>(GetWindowLongPtrW(dlg, DWLP_USER));
+          const LRESULT line = SendDlgItemMessageW(dlg, kList, LB_GETCURSEL, 0, 0);
+          WCHAR name[256] = {};
+          if (line == LB_ERR || SendDlgItemMessageW(dlg, kList, LB_GETTEXTLEN, WPARAM(line), 0) >= 256) {
+            EndDialog(dlg, 0);
+            return TRUE;
+          }
+          SendDlgItemMessageW(dlg, kList, LB_GETTEXT, WPARAM(line), reinterpret_cast<LPARAM>(name));
+          char narrow[1024] = {};
+          ov_wcstombs(name, narrow, int(sizeof narrow));
+          narrow[sizeof narrow - 1] = 0;
+          ac_read_view(narrow, choice->doc, choice->view);
+          EndDialog(dlg, 1);
+          return TRUE;
+        }
+        case IDCANCEL: EndDialog(dlg, 0); return TRUE;
+        case 9: ov_help(107); return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int ac_choose_view(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view) {
+  HWND main = adsw_acadMainWnd();
+  HWND control = ov4::host_parts().control_window ? ov4::host_parts().control_window() : nullptr;
+  EnableWindow(main, TRUE);
+  SetForegroundWindow(main);
+  if (control) ShowWindow(control, SW_HIDE);
+  ViewChoice choice{doc, view};
+  const INT_PTR r = ov_DialogBoxParam(ov4::resource_module(), 160, main, view_list_proc, reinterpret_cast<LPARAM>(&choice));
+  if (control) {
+    ShowWindow(control, SW_SHOW);
+    EnableWindow(main, FALSE);
+    SetForegroundWindow(control);
+  }
+  return r == 1 ? 1 : 0;
 }
 
 int host_get_view(void) { return 1; }

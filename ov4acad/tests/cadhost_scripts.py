@@ -13,6 +13,9 @@
 #       drawings.
 # api:  the outside interface bound by name from another module; batch jobs written, saved and
 #       read again by another run of the host.
+# reactors: with two drawings open, the reload marks of a LINE drawn, changed while SETVAR runs
+#       and after it, of VIEWRES and of a light made and moved; after the render host is unloaded
+#       its reactors must never be called (the address checks of the build catch that).
 import math
 import os
 import re
@@ -461,10 +464,46 @@ def api_case():
     check("(ovp_job \"Empty\")\nT\n" in again, "the empty job reopened:\n" + again)
 
 
+def reactors_case():
+    drawings = []
+    for name in ("first.dxf", "second.dxf"):
+        doc = ezdxf.new("R2010")
+        doc.appids.new("OV3_LIGHT")
+        drawings.append(os.path.join(WORK, name))
+        doc.saveas(drawings[-1])
+    s = SHOW
+    cases = [
+        # The second drawing opened last is current; its render document takes the marks.
+        ("enter", "(progn (ovp_enter 0) (ovp_reload T) (ovp_reload))", 0),
+        (None, "LINE\n0,0\n3,4\n", None),
+        ("line", "(ovp_reload T)", 4),
+        (None, "SETVAR\n'OVP_NUDGE\nUSERI1\n5\n", None),
+        ("during setvar", "(list (getvar \"USERI1\") (ovp_reload T))", [5, 0]),
+        (None, "OVP_NUDGE\n", None),
+        ("after setvar", "(ovp_reload T)", 4),
+        (None, "VIEWRES\nY\n500\n", None),
+        ("viewres", "(ovp_reload T)", 4),
+        # A light: its tag marks the lights only.
+        (None, '(entmake (list (cons 0 "POINT") (list 10 1.0 2.0 3.0) '
+               '(list -3 (list "OV3_LIGHT" (cons 1070 1) (cons 1070 0)))))', None),
+        ("light made", "(ovp_reload T)", 0x40),
+        (None, "OVP_NUDGE\n", None),
+        ("light moved", "(ovp_reload T)", 0x40),
+        # Unloaded: the marks stop (the last render document is gone) and nothing calls into it.
+        ("unloaded", "(list (arxunload %s) (ovp_reload))" % lisp_string(os.path.basename(RENDER_HOST)),
+         [os.path.basename(RENDER_HOST), -1]),
+        (None, "LINE\n7,7\n8,8\n", None),
+        (None, "OVP_NUDGE\n", None),
+        (None, "VIEWRES\nY\n100\n", None),
+        ("still running", "(+ 1 1)", 2),
+    ]
+    check_cases(shown(run_host(drawings, s + scripted(cases), name="reactors")), cases)
+
+
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
-    {"lisp": lisp_case, "api": api_case}[MODE]()
+    {"lisp": lisp_case, "api": api_case, "reactors": reactors_case}[MODE]()
     for f in failures:
         print("FAILED:", f)
     sys.exit(1 if failures else 0)

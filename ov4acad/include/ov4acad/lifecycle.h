@@ -65,6 +65,9 @@ void clear_documents();
 // Set whenever entering chooses another render document; the control window clears it.
 int& control_refresh_flag();
 const WCHAR* drawing_name();
+// The current drawing's name (without extension) and folder taken again from DWGNAME and
+// DWGPREFIX; host_get_model_path gives the folder.
+void refresh_drawing_name();
 int lighting_ui_mode();
 // The file version (major, minor, build) of a module file in the ANSI code page; 0 without one.
 int read_module_version(const char* file, int version[3]);

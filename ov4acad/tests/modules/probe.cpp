@@ -28,12 +28,16 @@
 //                     chunks as 1004 count text
 //   (ovp_scale U S)   ovacad_api_set_scale(U, S)
 //   (ovp_info K)      the value of key K as it stands on the settings block "OV3_INFO", nil when absent
+//   (ovp_reload [C])  the current render document's reload marks (geometry 4, lights 0x40), taken off
+//                     it when C is given; -1 without a current render document
+// The command OVP_NUDGE (transparent) moves the last entity's first point by 1 along y.
 // N is not used: it tells the calls of a script apart in its transcript.
 // The module also registers an entity class filed under the render host's application "Orvista"
 // (as its panorama entity is), so that such a class can be known before the render host loads.
 #include "acdbads.h"
 #include "aced.h"
 #include "dbmain.h"
+#include "ov3/document.h"
 
 #include <win32/clipboard.h>
 #include <win32/heap.h>
@@ -48,11 +52,9 @@
 #include <string>
 #include <vector>
 
-struct _OV3_DOCUMENT;
-
 namespace {
 
-enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies, kBlock, kJob, kApi, kXdata, kScale, kInfo, kNewJob, kPutJob, kClipboard, kCodes };
+enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies, kBlock, kJob, kApi, kXdata, kScale, kInfo, kNewJob, kPutJob, kClipboard, kCodes, kReload };
 
 std::vector<_OV3_DOCUMENT*> g_seen;
 
@@ -454,8 +456,33 @@ void answer() {
     case kPutJob: return put_job();
     case kClipboard: return clipboard();
     case kCodes: return codes();
+    case kReload: {
+      auto current = export_of<_OV3_DOCUMENT* (*)()>("host_get_current_doc");
+      _OV3_DOCUMENT* doc = current ? current() : nullptr;
+      if (!doc) {
+        acedRetInt(-1);
+        return;
+      }
+      const int marks = doc->flags & (0x4 | 0x40);
+      if (acedGetArgs()) doc->flags &= ~(0x4 | 0x40);
+      acedRetInt(marks);
+      return;
+    }
     default: acedRetNil();
   }
+}
+
+void nudge() {
+  ads_name last;
+  if (acdbEntLast(last) != RTNORM) return;
+  resbuf* data = acdbEntGet(last);
+  for (resbuf* r = data; r; r = r->rbnext)
+    if (r->restype == 10) {
+      r->resval.rpoint[1] += 1;
+      break;
+    }
+  acdbEntMod(data);
+  acutRelRb(data);
 }
 
 }  // namespace
@@ -467,7 +494,10 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       OvPanStandIn::rxInit();
       acrxBuildClassHierarchy();
       break;
-    case AcRx::kUnloadAppMsg: deleteAcRxClass(OvPanStandIn::desc()); break;
+    case AcRx::kUnloadAppMsg:
+      acedRegCmds->removeGroup(u"OVP_PROBE");
+      deleteAcRxClass(OvPanStandIn::desc());
+      break;
     case AcRx::kLoadDwgMsg: {
       const struct {
         const char16_t* name;
@@ -477,8 +507,11 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
                  {u"ovp_proxies", kProxies},   {u"ovp_block", kBlock},       {u"ovp_job", kJob},
                  {u"ovp_api", kApi},           {u"ovp_xdata", kXdata},       {u"ovp_scale", kScale},
                  {u"ovp_info", kInfo},         {u"ovp_newjob", kNewJob},     {u"ovp_putjob", kPutJob},
-                 {u"ovp_clipboard", kClipboard}, {u"ovp_codes", kCodes}};
+                 {u"ovp_clipboard", kClipboard}, {u"ovp_codes", kCodes}, {u"ovp_reload", kReload}};
       for (const auto& f : fns) acedDefun(f.name, f.code);
+      // A second drawing finds the command there already.
+      if (!acedRegCmds->has(u"OVP_NUDGE"))
+        acedRegCmds->addCommand(u"OVP_PROBE", u"OVP_NUDGE", u"OVP_NUDGE", ACRX_CMD::kTRANSPARENT, nudge);
       break;
     }
     case AcRx::kInvkSubrMsg: answer(); break;

@@ -150,7 +150,8 @@ resbuf* acutBuildList(int rtype, ...) {
         const ads_binary* b = va_arg(ap, const ads_binary*);
         rb->resval.rbinary.clen = b->clen;
         rb->resval.rbinary.buf = static_cast<char*>(acad_malloc(size_t(b->clen)));
-        std::memcpy(rb->resval.rbinary.buf, b->buf, size_t(b->clen));
+        // An empty chunk may come without a buffer.
+        if (b->clen > 0 && b->buf) std::memcpy(rb->resval.rbinary.buf, b->buf, size_t(b->clen));
         break;
       }
     }
