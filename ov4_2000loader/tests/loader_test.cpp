@@ -191,6 +191,7 @@ const LanguageCase kLanguageCases[] = {
       {"UsersWithItsTable", u"1031", nullptr, true, u"1031", 0, u"ov4_lichtmarke"},
   };
 
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
 class LoaderLanguage : public ::testing::TestWithParam<LanguageCase> {};
 
 }  // namespace
@@ -465,6 +466,7 @@ const SettingsCase kSettingsCases[] = {
       {"DifferingWithoutMigration", u"01/01/2020 00:00:00", u"03/04/2026 10:00:00", 0, u"D:\\Mine", nullptr,
        0, true, false, false},
   };
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 class LoaderUserSettings : public ::testing::TestWithParam<SettingsCase> {};
 }  // namespace
 
