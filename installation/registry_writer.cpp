@@ -3,7 +3,9 @@
 //   registry_writer <list.txt> <installation root folder> <build date>
 // The list (UTF-8): "[key]" lines open a key under HKEY_LOCAL_MACHINE, "name = text" lines set a
 // string value of the last key, lines starting with ";" and blank lines are skipped. In a text,
-// %ROOT% becomes the root's Windows name and %BUILD_DATE% the build date. Anything else (a value
+// %ROOT% becomes the root's Windows name, %BUILD_DATE% the build date and %INSTALL_TIME% the
+// local time the tool runs at, as "month/day/year hour:minute:second" (two digits each, four for
+// the year), the form the loader compares its last run with. Anything else (a value
 // before any key, an unknown %NAME%) stops the tool before it writes anything, so a mistake in the
 // list fails the build instead of leaving a value out.
 #include <windows.h>
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +32,15 @@ std::string trim(const std::string& s) {
 }
 
 // The text with its placeholders put in; false for a "%" that starts no known placeholder.
+std::string install_time() {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  char text[32] = {};
+  strftime(text, sizeof text, "%m/%d/%Y %H:%M:%S", &local);
+  return text;
+}
+
 bool expand(const std::string& text, const std::string& root, const std::string& date, std::string& out) {
   out.clear();
   for (size_t i = 0; i < text.size();) {
@@ -41,6 +53,7 @@ bool expand(const std::string& text, const std::string& root, const std::string&
     const std::string name = text.substr(i + 1, end - i - 1);
     if (name == "ROOT") out += root;
     else if (name == "BUILD_DATE") out += date;
+    else if (name == "INSTALL_TIME") out += install_time();
     else return false;
     i = end + 1;
   }

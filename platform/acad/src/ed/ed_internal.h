@@ -85,6 +85,7 @@ struct Module {
   HMODULE handle = nullptr;
   AcRxEntryPointFn entry = nullptr;
   bool mdiAware = false;
+  bool locked = false;  // acrxLockApplication: the module refuses to be unloaded
 };
 
 struct Editor {

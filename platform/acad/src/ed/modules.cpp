@@ -109,7 +109,7 @@ bool acrxLoadModule(const ACHAR* moduleName, bool printIt, bool) {
 
 bool acrxUnloadModule(const ACHAR* moduleName, bool) {
   Module* m = moduleName ? find_module(moduleName) : nullptr;
-  if (!m) return false;
+  if (!m || m->locked) return false;
   Editor& e = editor();
   AcApDocument* was = acDocManagerPtr()->curDocument();
   for (AcApDocument* d : acDocManagerPtr()->documents()) {
@@ -140,8 +140,16 @@ bool acrxRegisterAppNotMDIAware(void* appId) {
     if (m.get() == appId) return !(m->mdiAware = false);
   return false;
 }
-bool acrxUnlockApplication(void*) { return true; }
-bool acrxLockApplication(void*) { return true; }
+bool acrxUnlockApplication(void* appId) {
+  for (auto& m : editor().modules)
+    if (m.get() == appId) return !(m->locked = false);
+  return false;
+}
+bool acrxLockApplication(void* appId) {
+  for (auto& m : editor().modules)
+    if (m.get() == appId) return m->locked = true;
+  return false;
+}
 void* acrxCurrentApp() { return editor().currentModule; }
 
 resbuf* acedArxLoaded() {

@@ -1,10 +1,11 @@
 // The host's automation objects: the application (the application object's IDispatch), its
-// active document with SendCommand through the command line, and the display preferences that
-// the host keeps.
+// active document with SendCommand through the command line, the display and file preferences
+// that the host keeps, and its menu groups (acad_menus.cpp).
 #include <acadi.h>
 #include <rxmfcapi.h>
 
 #include "aced.h"
+#include "acad_menus.h"
 
 #include <atomic>
 
@@ -60,6 +61,12 @@ struct Preferences : SessionObject<IAcadPreferences> {
     if (!out) return E_POINTER;
     display.AddRef();
     *out = &display;
+    return S_OK;
+  }
+  HRESULT get_Files(IAcadPreferencesFiles** out) override {
+    if (!out) return E_POINTER;
+    *out = ovacad_preferences_files_object();
+    (*out)->AddRef();
     return S_OK;
   }
 };
@@ -123,6 +130,12 @@ struct Application : SessionObject<IAcadApplication> {
     if (!out) return E_POINTER;
     preferences.AddRef();
     *out = &preferences;
+    return S_OK;
+  }
+  HRESULT get_MenuGroups(IAcadMenuGroups** out) override {
+    if (!out) return E_POINTER;
+    *out = ovacad_menu_groups_object();
+    (*out)->AddRef();
     return S_OK;
   }
 };

@@ -1,6 +1,7 @@
 // Modules on dlopen/dlsym, and the one resolver from a module name to the file built here.
 #include "win32/dllmain.h"
 #include "win32/modules.h"
+#include "win32/module_record.h"
 #include "win32/paths.h"
 #include "win32/text.h"
 
@@ -61,8 +62,17 @@ std::map<void*, uintptr_t>& by_dl() {
   return *m;
 }
 std::map<std::string, std::u16string>& aliases() {  // by lower-case stem
-  static auto* m = new std::map<std::string, std::u16string>;
+  // Modules the system loads by a name of the platform or of an outside vendor that are stood in
+  // for by a module of ours: the debug-help library is the window layer's own, the content
+  // vendor's JPEG and filter-host libraries are its decompression library.
+  static auto* m = new std::map<std::string, std::u16string>{
+      {"dbghelp", u"ovwin32"}, {"rpcjpeg", u"RPCdcmp"}, {"rpcfilterhost", u"RPCdcmp"}};
   return *m;
+}
+
+std::vector<ovw::ModuleLoad>& load_record() {
+  static auto* v = new std::vector<ovw::ModuleLoad>;
+  return *v;
 }
 
 std::string lower(std::string s) {
@@ -308,11 +318,34 @@ HMODULE LoadLibraryExA(LPCSTR name, HANDLE reserved, DWORD flags) {
   return LoadLibraryExW(wide.c_str(), reserved, flags);
 }
 
-HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD flags) {
+namespace {
+HMODULE load_module(LPCWSTR name, HANDLE, DWORD flags);
+}  // namespace
+
+HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags) {
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  HMODULE h = load_module(name, reserved, flags);
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  load_record().push_back({name, h != nullptr});
+  return h;
+}
+
+std::vector<ovw::ModuleLoad> ovw::module_load_record() {
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  return load_record();
+}
+
+void ovw::module_load_record_clear() {
+  std::lock_guard<std::recursive_mutex> lk(modules_lock());
+  load_record().clear();
+}
+
+namespace {
+
+HMODULE load_module(LPCWSTR name, HANDLE, DWORD flags) {
   std::string path = real_path(module_resolve(name));
   if (path.empty()) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -371,6 +404,8 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD flags) {
   }
   return handle_of<HMODULE>(h);
 }
+
+}  // namespace
 
 BOOL FreeLibrary(HMODULE module) {
   std::lock_guard<std::recursive_mutex> lk(modules_lock());

@@ -1,0 +1,84 @@
+// A module for the headless CAD host that writes a rendering's options into the drawing through the
+// render host's own settings store, as the UI plug-in's settings would: the image size, the quality
+// level, the image shown on the raytrace layout (not in the viewport) and the automatic save of the
+// finished image (its format and its name, saved beside the drawing).
+//
+//   (ovs_render_options WIDTH HEIGHT QUALITY MODE NAME)   T, or nil for a value out of range
+//   MODE: 1 .ovi, 2 .bmp, 3 .tif, 4 .tga, 5 .jpg, 6 .png
+#include "aced.h"
+#include "acdbads.h"
+
+#include <windows.h>
+#include <win32/text.h>
+
+#include "ov3/document.h"
+#include "ov4acad/settings_store.h"
+
+namespace {
+
+template <typename Fn>
+Fn export_of(const char* name) {
+  HMODULE m = GetModuleHandleA("ov4_r18.arx");
+  return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
+
+bool int_arg(const resbuf*& a, int& v) {
+  if (!a || (a->restype != RTSHORT && a->restype != RTLONG)) return false;
+  v = a->restype == RTSHORT ? a->resval.rint : a->resval.rlong;
+  a = a->rbnext;
+  return true;
+}
+
+constexpr int kRenderToViewport = 0x2000;  // the ray-trace flag that draws into the viewport
+
+void render_options() {
+  using Int = int (*)();
+  using Doc = _OV3_DOCUMENT* (*)();
+  using Store = int (*)(_OV3_DOCUMENT*);
+  using Settings = ac_doc_settings* (*)(_OV3_DOCUMENT*);
+  auto enter = export_of<Int>("enter_ov");
+  auto leave = export_of<Int>("leave_ov");
+  auto init = export_of<Int>("init_current_doc");
+  auto current = export_of<Doc>("get_current_document");
+  auto store = export_of<Store>("ac_store_doc");
+  auto settings = export_of<Settings>("ac_get_doc_settings");
+  resbuf* args = acedGetArgs();
+  const resbuf* a = args;
+  int width = 0, height = 0, quality = 0, mode = 0;
+  const bool given = int_arg(a, width) && int_arg(a, height) && int_arg(a, quality) && int_arg(a, mode) && a &&
+                     a->restype == RTSTR && a->resval.rstring && a->resval.rstring[0];
+  if (!enter || !leave || !init || !current || !store || !settings || !given || width < 16 || height < 16 ||
+      width > 8192 || height > 8192 || quality < 1 || quality > 5 || mode < 1 || mode > 6 ||
+      u16len(a->resval.rstring) >= 260) {
+    acedRetNil();
+    return;
+  }
+  enter();
+  init();
+  bool ok = false;
+  if (_OV3_DOCUMENT* doc = current()) {
+    doc->image_width = width;
+    doc->image_height = height;
+    doc->quality = quality;
+    doc->raytrace_flags &= ~kRenderToViewport;
+    ac_doc_settings* s = settings(doc);
+    s->auto_save = mode;
+    lstrcpynW(s->auto_save_name, a->resval.rstring, 260);
+    ok = store(doc) == 1;
+  }
+  leave();
+  if (ok) acedRetT();
+  else acedRetNil();
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
+  switch (msg) {
+    case AcRx::kInitAppMsg: acrxRegisterAppMDIAware(appId); break;
+    case AcRx::kLoadDwgMsg: acedDefun(u"ovs_render_options", 1); break;
+    case AcRx::kInvkSubrMsg: render_options(); break;
+    default: break;
+  }
+  return AcRx::kRetOK;
+}
