@@ -154,7 +154,8 @@ TEST_F(SliceRunnerProgram, ASecondCopyEndsAtOnce) {
   EXPECT_EQ(kill(first, 0), 0);  // the first runs on
   // On another machine a copy runs beside it.
   const pid_t elsewhere = start("NODE-B");
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  setenv("OV_COMPUTERNAME", "NODE-B", 1);
+  EXPECT_TRUE(wait_until(dummy_listed, 60));  // up and running (and past the point where it takes signals)
   EXPECT_EQ(waitpid(elsewhere, &status, WNOHANG), 0);
   EXPECT_TRUE(stop(elsewhere));
   EXPECT_TRUE(stop(first));

@@ -13,7 +13,11 @@
 #include <win32/messagebox.h>
 #include <win32/winsock2.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -265,6 +269,32 @@ TEST_F(Worker, ReceivePassReadsAnOfferFromTheSlot) {
   EXPECT_TRUE(exists(lock_path(kJob, 1)));
 }
 
+// The same offer from a process of another user (one that reached the slot: a socket connected
+// before it gave up root's rights) is read and dropped.
+TEST_F(Worker, AnOfferFromAnotherUserIsDropped) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can stand for another user's process here";
+  write_job(kJob);
+  const std::string text = offer(kJob, 1, 0, 31);
+  const std::string socketPath =
+      std::string(std::getenv("XDG_RUNTIME_DIR")) + "/mailslots/node-a/578fadf2-0cea-40e7-8bfe-e0e81cb2f047";
+  const pid_t child = fork();
+  if (child == 0) {
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    for (int i = 0; i < 500 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0; ++i) usleep(10000);
+    if (setuid(65534) != 0) _exit(2);
+    _exit(send(fd, text.c_str(), text.size() + 1, 0) == ssize_t(text.size() + 1) ? 0 : 3);
+  }
+  EXPECT_FALSE(worker().ReceivePass());
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(worker().IsJobLocked());
+  EXPECT_FALSE(exists(lock_path(kJob, 1)));
+}
+
 // The render thread's turns: the slice is rendered and stored, the lock stays beside the image; a
 // second slice of the package uses the open scene, another package is opened on the same object; a
 // failed rendering deletes the lock; 30 s without work closes the plug-in.
@@ -290,9 +320,15 @@ TEST_F(Worker, RenderingSlicesWithThePlugIn) {
   EXPECT_EQ(uint8_t(bmp[pixels + 2]), c.r);
   EXPECT_TRUE(app->Settings().SceneInfo().empty());
 
+  trace();  // takes what was posted to the window
+  EXPECT_TRUE(app->ProgressWindow()->ShowRenderingBoxVisible());  // the plug-in can show its rendering
+  EXPECT_FALSE(app->ProgressWindow()->ShowRenderingChecked());
+
+  app->OnShowRenderingFlagChanged(1);  // the user ticks the box: the next slice shows its rendering
   ASSERT_TRUE(worker().HandleOffer(offer(kJob, 2, 32, 63)));
   render();
   EXPECT_TRUE(exists(slice_path(kJob, 2)));
+  EXPECT_TRUE(traced("Test plug-in object 1: showing"));
   const std::string other = "99999999-2222-3333-4444-555555555555";
   write_job(other);
   ASSERT_TRUE(worker().HandleOffer(offer(other, 1, 0, 31)));

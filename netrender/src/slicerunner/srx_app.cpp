@@ -287,12 +287,7 @@ LRESULT CALLBACK CSRXApp::DummyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 }
 
 bool CSRXApp::CreateDummyDlg() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DummyProc;
-  wc.lpszClassName = u"SRXDummyWindow";
-  RegisterClassExW(&wc);
-  m_dummy = CreateWindowExW(0, u"SRXDummyWindow", u"SRX Dummy", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  m_dummy = SRXCreateTopLevelWindow(u"SRXDummyWindow", DummyProc, u"SRX Dummy", WS_POPUP, 10, 10, nullptr);
   return m_dummy != nullptr;
 }
 

@@ -73,6 +73,9 @@ struct SRXPlugInEntry {
 // Shows the job's progress in its title and bar and the trace lines; message 0x700 tells whether the
 // plug-in can show its rendering and mirrors the check box.
 #define SRX_WM_SHOWRENDERINGSTATE 0x700
+// A top-level window of a class of its own (registered on first use), made hidden.
+HWND SRXCreateTopLevelWindow(const WCHAR* className, WNDPROC proc, const WCHAR* title, DWORD style, int width,
+                             int height, void* param);
 class CSRX_ProgressDLG {
  public:
   CSRX_ProgressDLG() = default;

@@ -26,14 +26,19 @@ CSRX_ProgressDLG::~CSRX_ProgressDLG() {
   }
 }
 
-bool CSRX_ProgressDLG::Create() {
+HWND SRXCreateTopLevelWindow(const WCHAR* className, WNDPROC proc, const WCHAR* title, DWORD style, int width,
+                             int height, void* param) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WndProc;
-  wc.lpszClassName = u"SRXProgressWindow";
-  RegisterClassExW(&wc);
-  m_hwnd = CreateWindowExW(0, u"SRXProgressWindow", CNKTString(m_title.c_str()), WS_OVERLAPPEDWINDOW, 0, 0, 420, 300,
-                           nullptr, nullptr, nullptr, this);
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
+  RegisterClassExW(&wc);  // a second registration of the name is refused and the first stands
+  return CreateWindowExW(0, className, title, style, 0, 0, width, height, nullptr, nullptr, nullptr, param);
+}
+
+bool CSRX_ProgressDLG::Create() {
+  m_hwnd = SRXCreateTopLevelWindow(u"SRXProgressWindow", WndProc, CNKTString(m_title.c_str()), WS_OVERLAPPEDWINDOW,
+                                   420, 300, this);
   return m_hwnd != nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -70,6 +71,12 @@ bool read_titles(pid_t pid, std::vector<std::u16string>& titles) {
 
 std::mutex g_publishMutex;
 std::string g_published;  // what the file holds now
+std::string g_publishedPath;
+
+// The file goes with the process (one that dies without exiting leaves it to the next reader).
+void remove_published() {
+  if (!g_publishedPath.empty()) ::unlink(g_publishedPath.c_str());
+}
 
 }  // namespace
 
@@ -92,7 +99,10 @@ void publish_top_level_windows() {
     out << content;
     if (!out) return;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) == 0) g_published = content;
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) return;
+  g_published = content;
+  if (g_publishedPath.empty()) std::atexit(remove_published);
+  g_publishedPath = path;
 }
 
 std::vector<HWND> other_process_windows() {
