@@ -106,10 +106,6 @@ struct HostParts {
   int (*choose_panorama_file)(HWND owner, ac_pan* record, int unused);
   // The plant-instance dialog (nonzero on OK).
   int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
-  // Placing new lights and a luminaire's write-back (nonzero on success).
-  int (*insert_light)(struct ac_light* light, int64_t* ename);
-  int (*insert_distant_light)(struct ac_light* light, int64_t* ename);
-  int (*edit_luminaire)(struct ac_light_context* node);
   // The scripting functions' later parts, null until each arrives (the function then answers as
   // when the part refused): dialog session n of the render windows (it returns with the CAD main
   // window enabled and focused again; nonzero when the dialog ran), and the settings scheme

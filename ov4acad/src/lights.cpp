@@ -617,6 +617,7 @@ void ac_free_light_contexts(ac_light_context* first) {
   while (first) {
     ac_light_context* next = first->next;
     ov_free_goniometry(first->light.core.Goniometry);
+    ov_free_goniometry(first->luminaire_goniometry);
     ov_free(first);
     first = next;
   }

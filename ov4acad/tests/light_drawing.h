@@ -16,9 +16,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace ov4test {
+
+// Bare light symbol names found in the symbols the build made (a file finder for the host).
+inline int find_light_symbol(const WCHAR* name, WCHAR* path) {
+  const std::string file = std::string(OV4AC_LIGHTS_DIR) + "/" + utf16_to_utf8(name);
+  if (acadtest::read_file(file).empty()) return 0;
+  const std::u16string w = acadtest::wpath(file);
+  w.copy(path, MAX_PATH - 1);
+  path[std::min<size_t>(w.size(), MAX_PATH - 1)] = 0;
+  return 1;
+}
 
 class LightDrawing : public ::testing::Test {
  protected:
