@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 using namespace acadtest;
 
@@ -131,6 +132,55 @@ TEST_F(DrawCommands, MoveDragsASelectionByTheUsersPoint) {
   EXPECT_NE(acedCommand(RTSTR, u"_.MOVE", RTPICKS, ss, RTSTR, u"", RTSTR, u"0,0,0", RTSTR, u"\\", RTNONE), RTNORM);
   EXPECT_EQ(group_text(line, 10), "10 0 0");
   acedSSFree(ss);
+}
+
+}  // namespace
+
+namespace {
+
+// A block reference's extents are its block's, carried by its scale, rotation and position; one of
+// a block without geometry has none.
+TEST_F(DrawCommands, ABlockReferenceSpansItsBlocksEntities) {
+  const double o[3] = {0, 0, 0}, tip[3] = {1, 2, 3}, at[3] = {10, 0, 0};
+  for (const char16_t* name : {u"STICK", u"EMPTY"}) {
+    std::vector<resbuf*> parts = {acutBuildList(RTDXF0, u"BLOCK", 2, name, 70, 0, 10, o, RTNONE)};
+    if (name[0] == u'S') parts.push_back(acutBuildList(RTDXF0, u"LINE", 10, o, 11, tip, RTNONE));
+    parts.push_back(acutBuildList(RTDXF0, u"ENDBLK", RTNONE));
+    for (resbuf* p : parts) {
+      ASSERT_EQ(acdbEntMake(p), RTNORM);
+      acutRelRb(p);
+    }
+  }
+  struct Case {
+    const char16_t* block;
+    double scale, rotation;
+    const char* lo;
+    const char* hi;
+  };
+  const Case cases[] = {{u"STICK", 1, 0, "10 0 0", "11 2 3"}, {u"STICK", 2, 90, "6 0 0", "10 2 6"}, {u"EMPTY", 1, 0, "", ""}};
+  for (const Case& c : cases) {
+    resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, c.block, 10, at, 41, c.scale, 42, c.scale, 43, c.scale, 50, c.rotation, RTNONE);
+    ASSERT_EQ(acdbEntMake(ins), RTNORM);
+    acutRelRb(ins);
+    ads_name e;
+    acdbEntLast(e);
+    AcDbObjectId id;
+    acdbGetObjectId(id, e);
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForRead), Acad::eOk);
+    AcDbExtents box;
+    const Acad::ErrorStatus st = ent->getGeomExtents(box);
+    ent->close();
+    if (!*c.lo) {
+      EXPECT_EQ(st, Acad::eNullEntityExtents);
+      continue;
+    }
+    ASSERT_EQ(st, Acad::eOk);
+    const double lo[3] = {box.minPoint().x + 0.0, box.minPoint().y + 0.0, box.minPoint().z + 0.0};
+    const double hi[3] = {box.maxPoint().x + 0.0, box.maxPoint().y + 0.0, box.maxPoint().z + 0.0};
+    EXPECT_EQ(p6(lo), c.lo) << c.scale;
+    EXPECT_EQ(p6(hi), c.hi) << c.scale;
+  }
 }
 
 }  // namespace
