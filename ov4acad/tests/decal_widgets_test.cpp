@@ -19,35 +19,12 @@
 #include <string>
 
 using namespace acadtest;
+using ov4test::answer_point;
+using ov4test::answer_real;
+using ov4test::entity_count;
+using ov4test::v6;
 
 namespace {
-
-void answer_point(double x, double y, double z) {
-  ovw::CadAnswer a;
-  a.kind = ovw::CadAnswer::Point;
-  a.v[0] = x, a.v[1] = y, a.v[2] = z;
-  ovw::script_cad_answer(a);
-}
-void answer_real(double v) {
-  ovw::CadAnswer a;
-  a.kind = ovw::CadAnswer::Real;
-  a.v[0] = v;
-  ovw::script_cad_answer(a);
-}
-
-int entity_count() {
-  int n = 0;
-  ads_name e, next;
-  if (acdbEntNext(nullptr, e) != RTNORM) return 0;
-  do ++n;
-  while (acdbEntNext(e, next) == RTNORM && (ads_name_set(next, e), true));
-  return n;
-}
-
-std::string v6(const double* v) {
-  const double w[3] = {v[0] + 0.0, v[1] + 0.0, v[2] + 0.0};
-  return p6(w);
-}
 
 void set(double* p, double x, double y, double z) { p[0] = x, p[1] = y, p[2] = z; }
 

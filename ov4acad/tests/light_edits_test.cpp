@@ -19,6 +19,10 @@
 #include <vector>
 
 using namespace acadtest;
+using ov4test::answer_point;
+using ov4test::answer_real;
+using ov4test::entity_count;
+using ov4test::v6;
 
 namespace {
 
@@ -35,27 +39,6 @@ void answer_keyword(const char16_t* k) {
   a.text = k;
   ovw::script_cad_answer(a);
 }
-void answer_real(double v) {
-  ovw::CadAnswer a;
-  a.kind = ovw::CadAnswer::Real;
-  a.v[0] = v;
-  ovw::script_cad_answer(a);
-}
-
-int entity_count() {
-  int n = 0;
-  ads_name e, next;
-  if (acdbEntNext(nullptr, e) != RTNORM) return 0;
-  do ++n;
-  while (acdbEntNext(e, next) == RTNORM && (ads_name_set(next, e), true));
-  return n;
-}
-
-std::string v6(const double* v) {
-  const double w[3] = {v[0] + 0.0, v[1] + 0.0, v[2] + 0.0};
-  return p6(w);
-}
-
 double key_real(const ads_name e, int key) {
   resbuf* chain = acdbEntGetX(e, RegappRb());
   double v = NAN;
@@ -158,7 +141,10 @@ TEST_F(LightEdits, APortalFromABoxIsEightyPercentOfItAndSitsOutsideTheFaceOpposi
   answer_pick(box);
   for (int i = 0; i < 6; ++i) answer_keyword(ac_text(2904));
   answer_keyword(ac_text(2902));
+  // As the request runs: inside the guards that keep the view and coordinate system.
+  ac_begin_cad_input(1);
   ASSERT_EQ(ac_tag_picked_insert(c), 1);
+  ac_end_cad_input(1);
   EXPECT_EQ(ov4::portal_flip_state(), 0);
   EXPECT_EQ(entity_count(), before);
   const _OV3_LIGHT& l = c->light.core;
@@ -185,14 +171,21 @@ TEST_F(LightEdits, TheMapConeStartsBelowAQuarterTurnAndTakesTheDraggedRadius) {
   AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
   db->addReactor(&made);
   const int before = entity_count();
+  resbuf origin{};
+  acedGetVar(u"UCSORG", &origin);
   ac_map_cone_request r{u"Drag the cone open.", {0, 0, 4}, {0, 0, 0}, 1.57};
   answer_real(3);  // the circle's radius
+  ac_begin_cad_input(1);
   EXPECT_EQ(ac_pick_map_cone(&r), 1);
+  ac_end_cad_input(1);
   ASSERT_EQ(made.scales.size(), 1u);
   EXPECT_NEAR(made.scales[0].x, 8 * std::tan(1.5676547340965), 1e-6);
   EXPECT_DOUBLE_EQ(made.scales[0].z, 4);
   EXPECT_DOUBLE_EQ(r.half_angle, std::atan(3.0 / 4));
   EXPECT_EQ(entity_count(), before);  // the cone and the circle are gone
+  resbuf after{};
+  acedGetVar(u"UCSORG", &after);
+  EXPECT_EQ(p6(after.resval.rpoint), p6(origin.resval.rpoint));  // the cone's own system is undone
   // Cancelled: no new angle, and nothing left behind.
   EXPECT_EQ(ac_pick_map_cone(&r), 0);
   EXPECT_DOUBLE_EQ(r.half_angle, std::atan(3.0 / 4));
