@@ -98,6 +98,27 @@ TEST_F(DecalWidgets, ThePlanarDialogEditsAnEdgeKeepsItsPlaceOnButtonThreeAndLeav
   EXPECT_EQ(ov4::decal_guide_count(), 0);
 }
 
+// The dialog first opens at the right of the CAD window's top, then where it was last left.
+TEST_F(DecalWidgets, TheDialogOpensWhereItWasLeft) {
+  ov4::decal_dialog_position() = POINT{-9999, -9999};
+  _OV3_DECAL d = planar();
+  RECT first{}, second{}, main{};
+  GetWindowRect(adsw_acadMainWnd(), &main);
+  ovw::script_look([&](HWND dialog) {
+    GetWindowRect(dialog, &first);
+    SetWindowPos(dialog, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  });
+  ovw::script_click(IDOK);
+  ac_adjust_decal(&d);
+  ovw::script_look([&](HWND dialog) { GetWindowRect(dialog, &second); });
+  ovw::script_click(IDOK);
+  ac_adjust_decal(&d);
+  EXPECT_EQ(first.right, main.right);
+  EXPECT_EQ(first.top, main.top);
+  EXPECT_EQ(second.left, 40);
+  EXPECT_EQ(second.top, 50);
+}
+
 TEST_F(DecalWidgets, ThreePointsInALineChangeNothingAndThreeGoodOnesSetThePlane) {
   _OV3_DECAL d = planar();
   const _OV3_DECAL was = d;
