@@ -216,6 +216,20 @@ TEST_F(LightPlacement, PortalPointsInALineAreAskedAgainAndTheModeIsRemembered) {
   // Three points nobody answers end the questions.
   ovw::script_click(IDOK);
   EXPECT_EQ(ac_place_daylight_portal(&light, ename), 0);
+  // A vertical window from its lower corner, 0.6 by 0.6 metres, facing the direction given: its Y
+  // axis is the world's Z.
+  ovw::script_click(1191);
+  ovw::script_click(IDOK);
+  answer_point(2, 0, 0);
+  answer_real(90);
+  ASSERT_EQ(ac_place_daylight_portal(&light, ename), 1);
+  EXPECT_NEAR(light.core.AxisZ[0], 0, 1e-12);
+  EXPECT_NEAR(light.core.AxisZ[1], 1, 1e-12);
+  EXPECT_EQ(v6(light.core.AxisY), "0 0 1");
+  EXPECT_NEAR(light.core.Length, 0.6, 1e-12);
+  EXPECT_NEAR(light.core.Width, 0.6, 1e-12);
+  EXPECT_NEAR(light.core.Location[2], 0.3, 1e-12);
+  EXPECT_EQ(ac_placement_state().portal_mode, 0);
 }
 
 TEST_F(LightPlacement, DistantLightAtTheOriginAndAParallelLightKeepTheViewAndCoordinateSystem) {
