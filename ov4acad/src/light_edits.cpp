@@ -65,6 +65,23 @@ bool read_definition(ac_light_context* c, Definition& def) {
 
 resbuf* fetch(const ads_name e) { return acdbEntGetX(e, RegappRb()); }
 
+// The definition's model block inserted at the light's location in place of its insert and tagged
+// (its axes taken from it when asked): false when it could not be inserted. chain becomes the new
+// insert's data, null when that cannot be read.
+bool insert_model(const _OV3_LUMINAIRE& lum, ac_light_context* c, resbuf*& chain, bool axes) {
+  const double s = lum.scale * doc_inverse_scale();
+  ads_name fresh;
+  if (!lum.model || ov4::insert_light_symbol(lum.model, lum.model, c->light.core.Location, s, s, s, 0, fresh) != RTNORM)
+    return false;
+  if (axes) ac_light_axes_from_insert(fresh, &c->light);
+  tag_insert_as_light(fresh);
+  acdbEntDel(c->ename);
+  ads_name_set(fresh, c->ename);
+  acutRelRb(chain);
+  chain = fetch(c->ename);
+  return true;
+}
+
 // The definition's model block in place of the light's insert, when its definition was replaced:
 // false when the new insert's data cannot be read (chain is then null).
 bool model_swap(ac_light_context* c, resbuf*& chain) {
@@ -78,18 +95,7 @@ bool model_swap(ac_light_context* c, resbuf*& chain) {
   for (int i = 0; i < 3; ++i) y[i] = (l.Flags & AC_LIGHT_UPSIDE_DOWN) ? l.AxisY[i] : -l.AxisY[i];
   const std::u16string o = ov4::world_point_text(kZero), x = ov4::world_point_text(l.AxisX), yt = ov4::world_point_text(y);
   acedCommand(RTSTR, u"_.UCS", RTSTR, u"_3", RTSTR, o.c_str(), RTSTR, x.c_str(), RTSTR, yt.c_str(), RTNONE);
-  const double s = def.lum->scale * doc_inverse_scale();
-  ads_name fresh;
-  bool ok = true;
-  if (def.lum->model && ov4::insert_light_symbol(def.lum->model, def.lum->model, l.Location, s, s, s, 0, fresh) == RTNORM) {
-    ac_light_axes_from_insert(fresh, &c->light);
-    tag_insert_as_light(fresh);
-    acdbEntDel(c->ename);
-    ads_name_set(fresh, c->ename);
-    acutRelRb(chain);
-    chain = fetch(c->ename);
-    ok = chain != nullptr;
-  }
+  const bool ok = !insert_model(*def.lum, c, chain, true) || chain;
   acedCommand(RTSTR, u"_.UCS", RTSTR, u"_P", RTNONE);
   return ok;
 }
@@ -437,14 +443,8 @@ bool replace_luminaire(ac_light_group_edit* edit, ac_light_context* c, resbuf*& 
   const std::u16string o = ov4::world_point_text(kZero), z = ov4::world_point_text(e);
   acedCommand(RTSTR, u"_.UCS", RTSTR, u"_ZA", RTSTR, o.c_str(), RTSTR, z.c_str(), RTNONE);
   const double s = def.lum->scale * doc_inverse_scale();
-  ads_name fresh;
   bool ok = true;
-  if (def.lum->model && ov4::insert_light_symbol(def.lum->model, def.lum->model, l.Location, s, s, s, 0, fresh) == RTNORM) {
-    tag_insert_as_light(fresh);
-    acdbEntDel(c->ename);
-    ads_name_set(fresh, c->ename);
-    acutRelRb(chain);
-    chain = fetch(c->ename);
+  if (insert_model(*def.lum, c, chain, false)) {
     ok = chain != nullptr;
     if (ok) {
       if (c->goniometric_luminaire) implicit_source_keys(c, chain);
