@@ -107,10 +107,6 @@ struct HostParts {
   int (*choose_panorama_file)(HWND owner, ac_pan* record, int unused);
   // The plant-instance dialog (nonzero on OK).
   int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
-  // Placing new lights and a luminaire's write-back (nonzero on success).
-  int (*insert_light)(struct ac_light* light, int64_t* ename);
-  int (*insert_distant_light)(struct ac_light* light, int64_t* ename);
-  int (*edit_luminaire)(struct ac_light_context* node);
   // The wave dialog on a wave record (above 0 when the user confirmed); Cancel until it arrives.
   int (*edit_wave)(ac_wave* wave, HWND parent);
   // The scripting functions' later parts, null until each arrives (the function then answers as

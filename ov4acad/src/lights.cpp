@@ -15,6 +15,7 @@
 #include "ov4acad/model_load.h"
 #include "ov4acad/zones.h"
 #include "keyed_values.h"
+#include "light_blocks.h"
 #include "resbuf_util.h"
 
 #include <algorithm>
@@ -73,14 +74,7 @@ ads_name* chain_entity(resbuf* chain, ads_name out) {
   return reinterpret_cast<ads_name*>(out);
 }
 
-// Sets a group of the entity's own data, adding it before the extended data when missing.
-void set_entity_group(resbuf* chain, resbuf* item) {
-  if (ov4::ac_rb_replace(chain, item)) return;
-  resbuf* at = chain;
-  while (at->rbnext && at->rbnext->restype != -3) at = at->rbnext;
-  item->rbnext = at->rbnext;
-  at->rbnext = item;
-}
+using ov4::set_entity_group;
 
 // ---- Photometric data ---------------------------------------------------------------------------
 
@@ -541,9 +535,7 @@ int ac_find_light_block_file(const WCHAR* name, WCHAR* path) {
 namespace {
 
 int insert_light_block(const WCHAR* block, const WCHAR* drawing, const double* at, double scale, ads_name out) {
-  WCHAR path[MAX_PATH];
-  ac_find_light_block_file(drawing, path);
-  return ac_insert_block(block, path, at, scale, scale, scale, 0, out);
+  return ov4::insert_light_symbol(block, drawing, at, scale, scale, scale, 0, out);
 }
 
 // The symbol a goniometric light's geometry wants, as AutoCAD keeps block names.
@@ -617,6 +609,7 @@ void ac_free_light_contexts(ac_light_context* first) {
   while (first) {
     ac_light_context* next = first->next;
     ov_free_goniometry(first->light.core.Goniometry);
+    ov_free_goniometry(first->luminaire_goniometry);
     ov_free(first);
     first = next;
   }

@@ -100,21 +100,6 @@ int ac_edit_plant_instance(HWND parent, ac_plant_instance* plant, _OV3_DOCUMENT*
   return f ? f(parent, plant, doc) : 0;
 }
 
-int ac_insert_light(ac_light* light, ads_name ename) {
-  auto f = ov4::host_parts().insert_light;
-  return f ? f(light, ename) : 0;
-}
-
-int ac_insert_distant_light(ac_light* light, ads_name ename) {
-  auto f = ov4::host_parts().insert_distant_light;
-  return f ? f(light, ename) : 0;
-}
-
-int edit_luminaire(ac_light_context* node) {
-  auto f = ov4::host_parts().edit_luminaire;
-  return f ? f(node) : 0;
-}
-
 int ac_edit_wave(ac_wave* wave, HWND parent) {
   auto f = ov4::host_parts().edit_wave;
   return f ? f(wave, parent) : 0;

@@ -14,11 +14,54 @@
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/zones.h"
 
+#include <win32/user_script.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace ov4test {
+
+// What the scriptable user answers at the drawing editor's prompts.
+inline void answer_point(double x, double y, double z) {
+  ovw::CadAnswer a;
+  a.kind = ovw::CadAnswer::Point;
+  a.v[0] = x, a.v[1] = y, a.v[2] = z;
+  ovw::script_cad_answer(a);
+}
+inline void answer_real(double v) {
+  ovw::CadAnswer a;
+  a.kind = ovw::CadAnswer::Real;
+  a.v[0] = v;
+  ovw::script_cad_answer(a);
+}
+
+// The entities of the drawing's model space.
+inline int entity_count() {
+  int n = 0;
+  ads_name e, next;
+  if (acdbEntNext(nullptr, e) != RTNORM) return 0;
+  do ++n;
+  while (acdbEntNext(e, next) == RTNORM && (ads_name_set(next, e), true));
+  return n;
+}
+
+// A point or vector as text, without negative zeros.
+inline std::string v6(const double* v) {
+  const double w[3] = {v[0] + 0.0, v[1] + 0.0, v[2] + 0.0};
+  return acadtest::p6(w);
+}
+
+// Bare light symbol names found in the symbols the build made (a file finder for the host).
+inline int find_light_symbol(const WCHAR* name, WCHAR* path) {
+  const std::string file = std::string(OV4AC_LIGHTS_DIR) + "/" + utf16_to_utf8(name);
+  if (acadtest::read_file(file).empty()) return 0;
+  const std::u16string w = acadtest::wpath(file);
+  w.copy(path, MAX_PATH - 1);
+  path[std::min<size_t>(w.size(), MAX_PATH - 1)] = 0;
+  return 1;
+}
 
 class LightDrawing : public ::testing::Test {
  protected:

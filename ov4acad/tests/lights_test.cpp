@@ -152,16 +152,6 @@ std::string goniometry_text(const _OV3_GONIOMETRY* g) {
   return s;
 }
 
-// Bare light symbol names found in the symbols the build made.
-int find_light_symbol(const WCHAR* name, WCHAR* path) {
-  const std::string file = std::string(OV4AC_LIGHTS_DIR) + "/" + utf16_to_utf8(name);
-  if (read_file(file).empty()) return 0;
-  const std::u16string w = wpath(file);
-  w.copy(path, MAX_PATH - 1);
-  path[std::min<size_t>(w.size(), MAX_PATH - 1)] = 0;
-  return 1;
-}
-
 // The insert carries the tag: the "OV3_LIGHT" items 1070 2000, 1070 1.
 bool tagged(const ads_name e) {
   resbuf* apps = acutBuildList(RTSTR, u"OV3_LIGHT", RTNONE);
@@ -188,7 +178,7 @@ class Lights : public ov4test::LightDrawing {
   void SetUp() override {
     LightDrawing::SetUp();
     if (HasFatalFailure()) return;
-    ac_install_new_findfile(find_light_symbol);
+    ac_install_new_findfile(ov4test::find_light_symbol);
   }
   void TearDown() override {
     ac_install_new_findfile(nullptr);

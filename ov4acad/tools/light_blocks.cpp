@@ -103,6 +103,20 @@ Symbol clip_symbol() {
   return s;
 }
 
+// The map cone: height 1, its apex at (0, 0, 1) and its base circle of diameter 1 centred on the
+// base point, so that the scales (across, across, height) make any cone.
+Symbol map_cone_symbol() {
+  Symbol s;
+  std::vector<std::array<double, 3>> rim;
+  for (int i = 0; i < 16; ++i) {
+    const double t = i * M_PI / 8;
+    rim.push_back({0.5 * std::cos(t), 0.5 * std::sin(t), 0});
+    if (i % 4 == 0) s.push_back({{0, 0, 1}, {0.5 * std::cos(t), 0.5 * std::sin(t), 0}});
+  }
+  add_polygon(s, rim);
+  return s;
+}
+
 bool write_symbol(const std::string& folder, const char* name, const Symbol& symbol) {
   AcDbDatabase db;
   AcDbBlockTable* table = nullptr;
@@ -147,7 +161,8 @@ int main(int argc, char** argv) {
   } symbols[] = {{"lt_point", point_symbol()},       {"lt_spot", spot_symbol()}, {"lt_area", area_symbol()},
                  {"lt_linear", linear_symbol()},     {"lt_parallel", arrow_symbol()},
                  {"lt_day", portal_symbol()},        {"lt_domesource", dome_symbol()},
-                 {"$ov3_arrow", arrow_symbol()}};
+                 {"$ov3_arrow", arrow_symbol()},
+                 {"$mapcone", map_cone_symbol()}};
   for (const auto& s : symbols)
     if (!write_symbol(folder, s.name, s.symbol)) return 1;
   return 0;

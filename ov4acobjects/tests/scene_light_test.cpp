@@ -143,10 +143,10 @@ TEST_F(SceneLights, ARefusedLockLeavesTheDrawingAsItWas) {
   AcDbObjectId made;
   EXPECT_EQ(light.Insert(&made), 0);
   ovacad_refuse_document_locks(false);
-  // Placing a new light comes with the interactive placement: until then it makes nothing.
-  EXPECT_EQ(light.Insert(&made), 0);
   ASSERT_EQ(db->saveAs(wpath(temp_path("after.dwg")).c_str()), Acad::eOk);
   EXPECT_EQ(read_file(temp_path("before.dwg")), read_file(temp_path("after.dwg")));
+  // Placing a new light asks the user for its location: nobody answers, nothing is placed.
+  EXPECT_EQ(light.Insert(&made), 0);
 }
 
 }  // namespace

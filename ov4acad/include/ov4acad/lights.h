@@ -31,6 +31,8 @@ struct ac_light {
 #define AC_LIGHT_AIMED 0x100
 #define AC_LIGHT_MATERIAL_OVERRIDE 0x200
 #define AC_LIGHT_NAME_FOLLOWS_LUMINAIRE 0x400
+// The Type of a luminaire (a light whose symbol is its definition's model block).
+#define AC_LIGHT_TYPE_LUMINAIRE 999
 
 // One light carried between the request executor, the scene-object library and the light code;
 // made zeroed.

@@ -66,8 +66,9 @@ OV4_API int change_inserts_to_panorama_objects(void);
 // The plant-instance dialog on the record: nonzero on OK.
 struct ac_plant_instance;
 OV4_API int ac_edit_plant_instance(HWND parent, ac_plant_instance* plant, _OV3_DOCUMENT* doc);
-// A new light entity for the record's kind (or the distant-light block) with the record stored into
-// it; the entity's name out. Nonzero on success.
+// ---- Lights placed and written back for the scene objects ------------------------------------------
+// A new light placed by the user for the record's kind (or a parallel light at the world origin)
+// with the record stored into it; the entity's name out. 1 placed, 0 cancelled or failed.
 struct ac_light;
 struct ac_light_context;
 OV4_API int ac_insert_light(ac_light* light, ads_name ename);

@@ -287,6 +287,41 @@ TEST_F(Controls, TabsDrawTheirImagesFromTheImageList) {
   DeleteObject(brush);
 }
 
+// A check box shows its state in a box at its left, and a disabled button's text is grey.
+TEST_F(Controls, CheckBoxesShowTheirStateAndDisabledTextIsGrey) {
+  HWND check = make(u"Button", BS_AUTOCHECKBOX, 1, u"WWWW");
+  HWND push = make(u"Button", BS_PUSHBUTTON, 2, u"WWWWWWWW");
+  // The colours painted in the control: the box's middle, and whether any text ink is grey or black.
+  auto look = [&](HWND h, COLORREF* middle, bool* grey, bool* black) {
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    HDC dc = GetDC(h);
+    if (middle) *middle = GetPixel(dc, 7, 10);
+    *grey = *black = false;
+    for (int x = 20; x < 100; ++x)
+      for (int y = 0; y < 20; ++y) {
+        const COLORREF c = GetPixel(dc, x, y);
+        *grey |= c == GetSysColor(COLOR_GRAYTEXT);
+        *black |= c == RGB(0, 0, 0);
+      }
+    ReleaseDC(h, dc);
+  };
+  COLORREF middle = 0;
+  bool grey = false, black = false;
+  look(check, &middle, &grey, &black);
+  EXPECT_EQ(middle, GetSysColor(COLOR_WINDOW));  // unchecked: an empty box
+  EXPECT_TRUE(black);
+  SendMessageW(check, BM_CLICK, 0, 0);
+  look(check, &middle, &grey, &black);
+  EXPECT_EQ(middle, GetSysColor(COLOR_WINDOWTEXT));
+  look(push, nullptr, &grey, &black);
+  EXPECT_TRUE(black);
+  EXPECT_FALSE(grey);
+  EnableWindow(push, FALSE);
+  look(push, nullptr, &grey, &black);
+  EXPECT_TRUE(grey);
+  EXPECT_FALSE(black);
+}
+
 TEST(StatusText, PartsAreAlignedAtTabsInsideTheEdge) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateBitmap(300, 20, 1, 32, nullptr);

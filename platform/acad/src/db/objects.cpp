@@ -365,6 +365,30 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const {
         if (t <= a1) box.addPoint(at(t));
       }
     }
+  } else if (type == "INSERT") {
+    // A block reference spans its block's entities, each one's box carried by the block transform.
+    const auto* ref = static_cast<const AcDbBlockReference*>(this);
+    AcDbBlockTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, ref->blockTableRecord(), AcDb::kForRead) != Acad::eOk) return Acad::eNullEntityExtents;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    rec->newIterator(it);
+    rec->close();
+    const AcGeMatrix3d m = ref->blockTransform();
+    bool any = false;
+    for (; it && !it->done(); it->step()) {
+      AcDbEntity* part = nullptr;
+      if (acdbOpenObject(part, it->current(), AcDb::kForRead) != Acad::eOk) continue;
+      AcDbExtents inner;
+      if (part->getGeomExtents(inner) == Acad::eOk) {
+        inner.transformBy(m);
+        box.addPoint(inner.minPoint());
+        box.addPoint(inner.maxPoint());
+        any = true;
+      }
+      part->close();
+    }
+    delete it;
+    if (!any) return Acad::eNullEntityExtents;
   } else {
     return Acad::eNullEntityExtents;
   }

@@ -1,6 +1,7 @@
 // The command processor: the command stack with the built-in commands, acedCommand, the
 // "Command:" prompt that reads the queued command line (scripts, sendStringToExecute, WM_COPYDATA),
 // Escape, coordinate transforms and recorded screen vectors.
+#include "draw_commands.h"
 #include "ed_internal.h"
 
 #include <win32/text.h>
@@ -24,11 +25,11 @@ namespace {
 struct Cancelled {};
 
 // The answers of a built-in command: acedCommand's list, or the command line's input.
-class Args {
+class Args : public CommandArgs {
  public:
   explicit Args(std::vector<std::u16string>* list) : m_list(list) {}
   // False when the answers ran out: the command takes its defaults from there on.
-  bool next(std::u16string& out) {
+  bool next(std::u16string& out) override {
     if (cancel_pending()) throw Cancelled();
     if (m_list) {
       if (m_pos >= m_list->size()) return false;
@@ -521,7 +522,7 @@ int cmd_insert(Args& a) {
 
 // Collects entities (names or handles, or a selection set) until an empty answer: they become
 // the previous set.
-int select_objects(Args& a) {
+int select_objects(CommandArgs& a) {
   Editor& e = editor();
   e.previous.clear();
   std::u16string t;
@@ -801,6 +802,7 @@ const Builtin kBuiltins[] = {
     {u"REDRAWALL", [](Args&) { return RTNORM; }},
     {u"REGEN", [](Args&) { return RTNORM; }}, {u"LINE", cmd_line, true},
     {u"CIRCLE", cmd_circle}, {u"ROTATE", cmd_rotate},
+    {u"ARC", [](Args& a) { return cmd_arc(a); }}, {u"MOVE", [](Args& a) { return cmd_move(a); }},
     {u"UNDO", cmd_undo}, {u"QUIT", [](Args&) { return ovacad_quit(), RTNORM; }},
     {u"OPTIONS", [](Args&) { return ovacad_open_options(), RTNORM; }},
     {u"SAVEAS", cmd_saveas, true},
@@ -892,6 +894,21 @@ int execute(const Builtin* b, const Command* c, Args* answers, bool transparent)
 }
 
 }  // namespace
+
+bool command_point_answer(const std::u16string& text, AcGePoint3d& point) { return world_point_answer(text, point); }
+std::u16string command_layer() { return current_layer_name(); }
+int command_objects(CommandArgs& a, std::vector<Stub*>& objects) {
+  const int r = select_objects(a);
+  objects = editor().previous;
+  return r;
+}
+void command_transform(Stub* s, const AcGeMatrix3d& m) {
+  auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
+  if (!ent) return;
+  rotate_groups(ent->impl()->data, dxf_name_of(ent), m, 0, AcGeVector3d(0, 0, 1));
+  DbImpl* db = s->db->impl();
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
+}
 
 int run_command(const std::u16string& name, bool& found, bool transparent) {
   const Builtin* b = find_builtin(name);

@@ -87,7 +87,8 @@ Answer next_answer(bool wholeLine) {
       a.kind = Answer::Cancel;
       return a;
     }
-    if (t == Take::Item) {
+    // A "\\" in the typed input (acedCommand's pause) leaves this answer to the user.
+    if (t == Take::Item && item != u"\\") {
       a.kind = Answer::Text;
       a.text = item;
       return a;

@@ -44,7 +44,7 @@ DWORD control_style(HWND h) { return DWORD(GetWindowLongPtrW(h, GWL_STYLE)); }
 
 // Paints a control as the platform's plain look: its background from the parent's WM_CTLCOLOR*
 // answer and its text. Owner-drawn controls are drawn by their parents through WM_DRAWITEM.
-void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format) {
+void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
   if (dc) {
@@ -56,6 +56,22 @@ void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT form
                                                  : 0);
     if (!brush) brush = GetSysColorBrush(ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE);
     FillRect(dc, &rc, brush);
+    // A disabled control's text is grey.
+    const bool enabled = IsWindowEnabled(h);
+    if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    if (mark) {
+      // The box (or circle) of a check or radio button at the left, its text beside it.
+      const int size = 12, top = (rc.top + rc.bottom - size) / 2;
+      RECT box{rc.left + 1, top, rc.left + 1 + size, top + size};
+      FillRect(dc, &box, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+      HBRUSH frame = GetSysColorBrush(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+      FrameRect(dc, &box, frame);
+      if (mark->state != BST_UNCHECKED) {
+        RECT in{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
+        FillRect(dc, &in, mark->state == BST_CHECKED ? frame : GetSysColorBrush(COLOR_GRAYTEXT));
+      }
+      rc.left += size + 5;
+    }
     if (!text.empty()) {
       HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
       HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
@@ -315,8 +331,11 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         auto st = control_state<ButtonState>(h);
         owner_draw(h, ODT_BUTTON, 0, (st && st->pushed ? ODS_SELECTED : 0) | (st && st->check ? ODS_CHECKED : 0), 0);
       } else {
+        auto st = control_state<ButtonState>(h);
+        const CheckMark mark{st ? st->check : BST_UNCHECKED};
         paint_plain(h, t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, window_text(h),
-                    t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+                    t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_LEFT | DT_VCENTER | DT_SINGLELINE,
+                    is_check_type(t) ? &mark : nullptr);
       }
       return 0;
     }

@@ -31,7 +31,11 @@ struct ItemList {
 
 HWND control_parent(HWND h);
 DWORD control_style(HWND h);
-void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format);
+// The state a check or radio button's box shows.
+struct CheckMark {
+  UINT state;
+};
+void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark = nullptr);
 // Paints a control made of text lines: the window background, the control's font, transparent text;
 // `draw` gets the DC, the client rectangle and the height of one line.
 void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& client, int line)>& draw);

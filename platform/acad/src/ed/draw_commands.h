@@ -1,0 +1,30 @@
+#pragma once
+// Drawing and editing commands of their own file (ARC, MOVE), on the command processor's answers
+// and helpers.
+#include "ed_internal.h"
+
+#include <string>
+#include <vector>
+
+namespace ovacad {
+
+// The answers of a built-in command: false when they ran out.
+class CommandArgs {
+ public:
+  virtual ~CommandArgs() = default;
+  virtual bool next(std::u16string& out) = 0;
+};
+
+// A point answer in world coordinates (user coordinates unless typed with a leading "*").
+bool command_point_answer(const std::u16string& text, AcGePoint3d& point);
+// The current layer's name ("0" when unset).
+std::u16string command_layer();
+// The objects named until an empty answer (they become the previous set); RTERROR for a bad one.
+int command_objects(CommandArgs& a, std::vector<Stub*>& objects);
+// Moves an entity's own points by m (no turn) and tells the drawing's reactors.
+void command_transform(Stub* s, const AcGeMatrix3d& m);
+
+int cmd_arc(CommandArgs& a);
+int cmd_move(CommandArgs& a);
+
+}  // namespace ovacad
