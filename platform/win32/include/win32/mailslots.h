@@ -12,6 +12,8 @@
 //    next message fails with ERROR_INSUFFICIENT_BUFFER and leaves it waiting. With nothing waiting
 //    it waits up to the read time-out on the platform's clock (ERROR_SEM_TIMEOUT).
 //  - Slot names match without regard to case.
+//  - FindFirstFileW on "\\.\mailslot\<name>" finds the slot while a live server of this machine
+//    holds it (a program learns so that another runs here).
 #include "types.h"
 #include "files.h"
 
