@@ -1,6 +1,7 @@
 // The English resource library of the plug-in (Languages\OV4_1033.dll): the product icon and the
 // templates of the plug-in's dialogs.
 #include "win32/commctrl.h"
+#include "win32/messagebox.h"
 #include "win32/resources.h"
 #include "win32/user.h"
 
@@ -58,6 +59,26 @@ ovw::res::Module resources() {
                                    40, 40, 66},
                            Control{2153, u"Button", u"#205|[5693]", WS_VISIBLE | WS_TABSTOP, 0, 127, 40, 16, 16},
                            Control{2152, u"Button", u"#211|[5694]", WS_VISIBLE | WS_TABSTOP, 0, 144, 40, 16, 16},
+                       }});
+  // The network rendering job: name, owner, priority and the 2000-format switch.
+  m.dialogs.push_back({.id = 12070, .caption = u"Network Rendering Job",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 232, .cy = 94,
+                       .controls = {
+                           Control{-1, u"Static", u"Job name:", WS_VISIBLE, 0, 7, 9, 50, 8},
+                           Control{8235, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 7, 110, 12},
+                           Control{-1, u"Static", u"Job owner:", WS_VISIBLE, 0, 7, 27, 50, 8},
+                           Control{2212, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 25, 110, 12},
+                           Control{-1, u"Static", u"Priority:", WS_VISIBLE, 0, 7, 45, 50, 8},
+                           Control{4322, u"Button", u"Low", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 60, 44, 34, 10},
+                           Control{4323, u"Button", u"Normal", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 96, 44, 40, 10},
+                           Control{4324, u"Button", u"High", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 138, 44, 32, 10},
+                           Control{4325, u"Button", u"Urgent", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 60, 58, 40, 10},
+                           Control{4334, u"Button", u"Queue in 2000 format", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 7,
+                                   76, 120, 10},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 177, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 177, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 177, 43, 50, 14},
                        }});
   return m;
 }

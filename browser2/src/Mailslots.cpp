@@ -3,6 +3,7 @@
 
 #include <nkt/wide_string.h>
 #include <win32/mailslots.h>
+#include <win32/text.h>
 
 BOOL CMailslotServer::Open(const WCHAR* name, DWORD maxMessageSize, DWORD readTimeout, LPSECURITY_ATTRIBUTES sa) {
   if (!Close()) return FALSE;
@@ -14,6 +15,11 @@ BOOL CMailslotServer::Open(const WCHAR* name, DWORD maxMessageSize, DWORD readTi
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL CMailslotServer::Open(const char* name, DWORD maxMessageSize, DWORD readTimeout, LPSECURITY_ATTRIBUTES sa) {
+  const std::u16string wide = ansi_to_utf16(name ? name : "");
+  return Open(wide.c_str(), maxMessageSize, readTimeout, sa);
 }
 
 BOOL CMailslotServer::Close() {
@@ -65,6 +71,11 @@ BOOL CMailslotClient::Open(const WCHAR* computer, const WCHAR* slot, LPSECURITY_
   path.Format(u"\\\\%S\\mailslot\\%S", computer ? computer : u"", slot ? slot : u"");
   m_hSlot = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return IsOpen();
+}
+
+BOOL CMailslotClient::Open(const char* computer, const char* slot, LPSECURITY_ATTRIBUTES sa) {
+  const std::u16string wideComputer = ansi_to_utf16(computer ? computer : ""), wideSlot = ansi_to_utf16(slot ? slot : "");
+  return Open(wideComputer.c_str(), wideSlot.c_str(), sa);
 }
 
 BOOL CMailslotClient::Write(const void* buffer, DWORD size, DWORD* bytesWritten) {

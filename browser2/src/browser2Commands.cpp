@@ -8,6 +8,8 @@
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4QueueNRJobDlg.h>
+#include <browser2/OV4QueueSubmitter.h>
 #include <browser2/OV4RenderCommandServices.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/Utility.h>
@@ -83,7 +85,25 @@ OV4_COMMAND_NOT_BUILT(ov4_ov4_WriteVRMLFile, 90044)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_WriteWalkaboutImage, 90045)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_PickPerspective, 90046)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_SaveRenderedImage, 90047)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_SaveRadiosityModel, 90048)
+// Saves the drawing's radiosity solution; the command-line form asks for the file (its dialog form
+// is not built yet).
+void ov4_ov4_SaveRadiosityModel() {
+  OV4_TRACE();
+  if (!g_pOV4) return;
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  COV4DocumentManager* manager = g_pOV4->GetDocumentManager();
+  COV4View* view = doc && manager ? manager->GetViewForDocument(doc) : nullptr;
+  if (!view) return;
+  if (IsInteractiveCommand()) {
+    command_not_built(90048);
+    return;
+  }
+  COV4ScriptingMgr prompt;
+  prompt.SetPrompt(g_pOV4->GetOV4String(50797, false).Wide());
+  CString path;
+  if (!prompt.GetString(path) || path.IsEmpty()) return;
+  view->WriteRADFile(path);
+}
 OV4_COMMAND_NOT_BUILT(ov4_ov4_LoadRadiosityModel, 90049)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_MaterialLibraries, 90050)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_PlantLibraries, 90051)
@@ -226,12 +246,28 @@ int cancel_sheet(COV4View*, const WCHAR*, CWnd*, int, BOOL) { return IDCANCEL; }
 int cancel_batch_manager(CString&) { return IDCANCEL; }
 int no_batch_jobs(AcApDocument*) { return 0; }
 void run_no_batch_job(const WCHAR*) {}
-bool no_queue_server() { return false; }
-int cancel_network_job(OV4NetworkJob&) { return IDCANCEL; }
-BOOL submit_nothing(const OV4NetworkJob&) { return FALSE; }
+bool queue_server_active() { return COV4_NR_QueueSubmitter().IsServerActive() != FALSE; }
+int network_job_dialog(OV4NetworkJob& job) {
+  COV4QueueNRJobDlg dialog(acedGetAcadFrame());
+  if (dialog.DoModal() != IDOK) return IDCANCEL;
+  job.name = dialog.GetJobName();
+  job.owner = dialog.GetJobOwner();
+  job.priorityIndex = dialog.GetPriorityIndex();
+  job.queueAs2000 = dialog.GetQueueAs2000();
+  return IDOK;
+}
+BOOL submit_network_job(const OV4NetworkJob& job) {
+  COV4_NR_QueueSubmitter submitter;
+  submitter.SetJobName(job.name);
+  submitter.SetJobOwner(job.owner);
+  submitter.SetQueueAs2000(job.queueAs2000);
+  submitter.SetPriority(job.priority);
+  submitter.SetIncludeRadiosity(job.includeRadiosity);
+  return submitter.SubmitThisDocument();
+}
 constexpr OV4RenderCommandServices kStandingServices = {cancel_sheet,     cancel_batch_manager, no_batch_jobs,
-                                                        run_no_batch_job, no_queue_server,      cancel_network_job,
-                                                        submit_nothing};
+                                                        run_no_batch_job, queue_server_active,  network_job_dialog,
+                                                        submit_network_job};
 OV4RenderCommandServices g_services = kStandingServices;
 
 CString ov4_text(int id, bool english = false) {

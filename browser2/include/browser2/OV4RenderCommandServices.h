@@ -2,9 +2,9 @@
 // The dialogs and services the render-settings, batch and network-job commands reach: the render
 // settings sheet, the batch manager and the drawing's batch storage, the network job dialog and the
 // queue submitter. Each is one entry point here, so that its dialog or service takes its place when
-// it is built and a test can answer for it. Until then each answers as a user who cancels would, or
-// as a machine without a queue manager: the sheet and the dialogs Cancel, no stored batch job, no
-// queue manager answering.
+// it is built and a test can answer for it. Until then each answers as a user who cancels would: the
+// sheet and the batch dialog Cancel, no stored batch job. The network job's entries are the real
+// queue client, job dialog and submitter.
 #include <afxwin.h>
 
 class AcApDocument;

@@ -228,3 +228,48 @@ TEST(Mailslots, SenderUserAndMachineNames) {
   EXPECT_FALSE(GetComputerNameA(narrow, &size));
   EXPECT_EQ(size, 7u);
 }
+
+// The file search finds this machine's slot while a server holds it, in either width; never a
+// socket left by a dead server, another machine's slot or a closed one.
+TEST(Mailslots, TheFileSearchFindsAServedSlotOfThisMachine) {
+  use_private_runtime("ORVHOST");
+  const auto found = [](const char16_t* name) {
+    WIN32_FIND_DATAW d{};
+    HANDLE f = FindFirstFileW(name, &d);
+    if (f == INVALID_HANDLE_VALUE) return std::u16string(u"<none>");
+    FindClose(f);
+    return std::u16string(d.cFileName);
+  };
+  HANDLE slot = CreateMailslotW(u"\\\\.\\mailslot\\2E5F46D0-3478-4127-B310-D743D86F1638", 0, 0, nullptr);
+  ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(found(u"\\\\.\\mailslot\\2e5f46d0-3478-4127-b310-d743d86f1638"), u"2e5f46d0-3478-4127-b310-d743d86f1638");
+  EXPECT_EQ(found(u"\\\\orvhost\\mailslot\\2E5F46D0-3478-4127-B310-D743D86F1638"),
+            u"2E5F46D0-3478-4127-B310-D743D86F1638");
+  WIN32_FIND_DATAA narrow{};
+  HANDLE f = FindFirstFileA("\\\\.\\mailslot\\2E5F46D0-3478-4127-B310-D743D86F1638", &narrow);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(narrow.cFileName, "2E5F46D0-3478-4127-B310-D743D86F1638");
+  EXPECT_FALSE(FindNextFileA(f, &narrow));
+  FindClose(f);
+
+  setenv("OV_COMPUTERNAME", "OTHER", 1);
+  HANDLE other = CreateMailslotW(u"\\\\.\\mailslot\\elsewhere", 0, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  setenv("OV_COMPUTERNAME", "ORVHOST", 1);
+  EXPECT_EQ(found(u"\\\\.\\mailslot\\elsewhere"), u"<none>");
+  EXPECT_EQ(found(u"\\\\OTHER\\mailslot\\elsewhere"), u"<none>");
+  CloseHandle(other);
+
+  const std::string stale = slots_folder() + "/orvhost/gone";
+  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, stale.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+  EXPECT_EQ(found(u"\\\\.\\mailslot\\gone"), u"<none>");
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+
+  CloseHandle(slot);
+  EXPECT_EQ(found(u"\\\\.\\mailslot\\2E5F46D0-3478-4127-B310-D743D86F1638"), u"<none>");
+}

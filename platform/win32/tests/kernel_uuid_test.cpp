@@ -1,4 +1,4 @@
-// UUID comparison: field by field, as the RPC runtime orders UUIDs.
+// UUIDs: made at random, and compared field by field as the RPC runtime orders them.
 #include "win32/rpc.h"
 
 #include <gtest/gtest.h>
@@ -28,4 +28,18 @@ TEST(Uuid, ComparesFieldByField) {
   UUID nil = {};
   EXPECT_EQ(0, UuidCompare(nullptr, &nil, nullptr));
   EXPECT_EQ(-1, UuidCompare(nullptr, &a, nullptr));
+}
+
+// New UUIDs differ from each other and carry the random version (4) and the standard variant in
+// the fields where the platform's text shows them: "xxxxxxxx-xxxx-4xxx-[89ab]xxx-...".
+TEST(Uuid, CreatesRandomVersionFourUuids) {
+  UUID first{}, second{};
+  ASSERT_EQ(RPC_S_OK, UuidCreate(&first));
+  ASSERT_EQ(RPC_S_OK, UuidCreate(&second));
+  EXPECT_NE(0, UuidCompare(&first, &second, nullptr));
+  for (const UUID& id : {first, second}) {
+    EXPECT_EQ(0x4000, id.Data3 & 0xF000) << std::hex << id.Data3;
+    EXPECT_EQ(0x80, id.Data4[0] & 0xC0) << std::hex << int(id.Data4[0]);
+  }
+  EXPECT_EQ(RPC_S_INVALID_ARG, UuidCreate(nullptr));
 }

@@ -19,47 +19,34 @@ Ucs current_ucs() {
   return d ? d->ucs : Ucs();
 }
 
-namespace {
-
-// Escape reached a built-in command: it stops where it stands.
-struct Cancelled {};
-
-// The answers of a built-in command: acedCommand's list, or the command line's input.
-class Args : public CommandArgs {
- public:
-  explicit Args(std::vector<std::u16string>* list) : m_list(list) {}
-  // False when the answers ran out: the command takes its defaults from there on.
-  bool next(std::u16string& out) override {
-    if (cancel_pending()) throw Cancelled();
-    if (m_list) {
-      if (m_pos >= m_list->size()) return false;
-      out = (*m_list)[m_pos++];
-      // A "\\" answer pauses for the user's own answer in its place.
-      if (out == u"\\") {
-        const int r = take_pause_answer(out);
-        if (r == RTCAN) throw Cancelled();
-        return r == RTNORM;
-      }
-      return true;
+bool Args::next(std::u16string& out) {
+  if (cancel_pending()) throw Cancelled();
+  if (m_list) {
+    if (m_pos >= m_list->size()) return false;
+    out = (*m_list)[m_pos++];
+    // A "\\" answer pauses for the user's own answer in its place.
+    if (out == u"\\") {
+      const int r = take_pause_answer(out);
+      if (r == RTCAN) throw Cancelled();
+      return r == RTNORM;
     }
-    const Take t = take_input(out, false);
-    if (t == Take::Escape) {
-      press_escape();
-      throw Cancelled();
-    }
-    return t == Take::Item;
+    return true;
   }
-
- private:
-  std::vector<std::u16string>* m_list;
-  size_t m_pos = 0;
-};
+  const Take t = take_input(out, false);
+  if (t == Take::Escape) {
+    press_escape();
+    throw Cancelled();
+  }
+  return t == Take::Item;
+}
 
 std::u16string strip_option(std::u16string s) {
   while (!s.empty() && (s[0] == u'_' || s[0] == u'.' || s[0] == u'-')) s.erase(0, 1);
   for (auto& c : s) c = u16toupper(c);
   return s;
 }
+
+namespace {
 
 bool parse_point_text(const std::u16string& text, AcGePoint3d& p, bool& world) {
   std::u16string t = text;
@@ -807,6 +794,7 @@ const Builtin kBuiltins[] = {
     {u"OPTIONS", [](Args&) { return ovacad_open_options(), RTNORM; }},
     {u"SAVEAS", cmd_saveas, true},
     {u"SETVAR", cmd_setvar}, {u"VIEWRES", cmd_viewres},
+    {u"QSAVE", cmd_qsave}, {u"ETRANSMIT", cmd_etransmit},
 };
 
 const Builtin* find_builtin(const std::u16string& name) {

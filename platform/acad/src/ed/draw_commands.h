@@ -8,13 +8,6 @@
 
 namespace ovacad {
 
-// The answers of a built-in command: false when they ran out.
-class CommandArgs {
- public:
-  virtual ~CommandArgs() = default;
-  virtual bool next(std::u16string& out) = 0;
-};
-
 // A point answer in world coordinates (user coordinates unless typed with a leading "*").
 bool command_point_answer(const std::u16string& text, AcGePoint3d& point);
 // The current layer's name ("0" when unset).

@@ -149,6 +149,36 @@ void press_escape();
 bool cancel_pending();
 // Runs "'NAME" typed at a prompt as a transparent command; false when the item is no such call.
 bool run_transparent(const std::u16string& item);
+
+// ---- Built-in commands ------------------------------------------------------------------------
+// Escape reached a built-in command: it stops where it stands.
+struct Cancelled {};
+
+// The answers of a built-in command: false when they ran out.
+class CommandArgs {
+ public:
+  virtual ~CommandArgs() = default;
+  virtual bool next(std::u16string& out) = 0;
+};
+
+// The answers of a built-in command: acedCommand's list, or the command line's input.
+class Args : public CommandArgs {
+ public:
+  explicit Args(std::vector<std::u16string>* list) : m_list(list) {}
+  // False when the answers ran out: the command takes its defaults from there on.
+  bool next(std::u16string& out) override;
+
+ private:
+  std::vector<std::u16string>* m_list;
+  size_t m_pos = 0;
+};
+
+// An option answer as a keyword: "_", "." and "-" marks gone, upper case.
+std::u16string strip_option(std::u16string s);
+
+// Built-ins kept in files of their own (transmittal.cpp).
+int cmd_qsave(Args& a);
+int cmd_etransmit(Args& a);
 // The application context: no command (but session commands) or AutoLISP runs, or
 // executeInApplicationContext is running its function.
 bool application_context();

@@ -14,6 +14,8 @@
 //  - Slot names match without regard to case.
 //  - Each message carries the sending process and its user (ovw::mailslot_next_sender), so that a
 //    reader can refuse what another user's process wrote (a user with rights over the folder can).
+//  - FindFirstFileW on "\\.\mailslot\<name>" finds the slot while a live server of this machine
+//    holds it (a program learns so that another runs here).
 #include "types.h"
 #include "files.h"
 

@@ -1,6 +1,7 @@
 // FindFirstFileW / FindNextFileW / FindClose over a snapshot of the folder taken at the first call.
 #include "file_util.h"
 #include "handles.h"
+#include "mailslot_internal.h"
 #include "path_util.h"
 #include "win32/errors.h"
 #include "win32/paths.h"
@@ -118,6 +119,29 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
     return INVALID_HANDLE_VALUE;
   }
   std::u16string search = fileName;
+  // "\\.\mailslot\<name>": found while a process of this machine serves the slot, which is how
+  // a program learns that another one runs here.
+  if (is_mailslot_name(fileName)) {
+    std::u16string slot;
+    if (!mailslot_served(fileName, slot)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    auto obj = std::make_shared<FindObject>();
+    WIN32_FIND_DATAW d{};
+    d.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    const size_t n = std::min(slot.size(), size_t(MAX_PATH - 1));
+    std::char_traits<char16_t>::copy(d.cFileName, slot.data(), n);
+    obj->entries.push_back(d);
+    *findData = d;
+    obj->next = 1;
+    uintptr_t h = handle_insert(std::move(obj));
+    if (!h) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return INVALID_HANDLE_VALUE;
+    }
+    return handle_of<HANDLE>(h);
+  }
   size_t sep = search.find_last_of(u"\\/");
   std::u16string folder, pattern;
   if (sep != std::u16string::npos) {

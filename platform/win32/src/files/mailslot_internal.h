@@ -5,6 +5,7 @@
 #include "win32/files.h"
 
 #include <memory>
+#include <string>
 
 namespace ovw {
 
@@ -16,6 +17,9 @@ bool is_mailslot_name(LPCWSTR name);
 HANDLE mailslot_open_client(LPCWSTR name, DWORD desiredAccess);
 BOOL mailslot_transfer(MailslotEnd& end, bool writing, char* buffer, DWORD count, LPDWORD done);
 void mailslot_times(MailslotEnd& end, FILETIME& creation, FILETIME& access, FILETIME& write);
+// The file search's view of a mailslot name: true (with the slot's name) while a server of this
+// machine holds that slot; a slot of another machine is never found.
+bool mailslot_served(LPCWSTR name, std::u16string& slotName);
 
 // A file handle for a mailslot end (file_handles.cpp).
 HANDLE file_handle_for_mailslot(std::shared_ptr<MailslotEnd> end, DWORD access);

@@ -261,6 +261,18 @@ HANDLE mailslot_open_client(LPCWSTR name, DWORD desiredAccess) {
   return file_handle_for_mailslot(std::move(end), desiredAccess);
 }
 
+bool mailslot_served(LPCWSTR name, std::u16string& slotName) {
+  std::string machine, slot;
+  if (!name || !split_name(name, machine, slot)) return false;
+  if (machine != "." && upper(machine) != this_machine()) return false;
+  const std::string root = slots_root();
+  if (root.empty()) return false;
+  const std::string path = root + "/" + file_part(this_machine()) + "/" + file_part(slot);
+  if (!fits_socket(path) || !live_socket(path)) return false;
+  slotName = utf8_to_utf16(slot);
+  return true;
+}
+
 BOOL mailslot_transfer(MailslotEnd& end, bool writing, char* buffer, DWORD count, LPDWORD done) {
   if (writing != !end.server) {
     SetLastError(ERROR_ACCESS_DENIED);
