@@ -8,6 +8,9 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4CommandList.h>
+#include <browser2/OV4Doc.h>
+#include <browser2/Utility.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4RenderCommandServices.h>
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,7 +49,8 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {50840, u"Job name"},         {50841, u"Owner"},            {50842, u"Priority"},
     {50843, u"Low"},              {50844, u"Normal"},           {50845, u"High"},
     {50846, u"Urgent"},           {50847, u"Queue as 2000"},    {50890, u"No batch job."},
-    {50891, u"Batch job"}};
+    {50891, u"Batch job"},        {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"},
+    {90020, u"ov4_switchtoraytrace"}};
 
 class PlugInToolkit : public COv4AcToolkit {
  public:
@@ -63,7 +68,9 @@ class Heard : public IOV4EventSink {
     if (stage == 1) last = IntBitsToFloat(int(bits));
   }
   void OnRadiosityProgress(UINT_PTR code, LONG_PTR) override { codes.push_back(int(code)); }
-  int started = 0, ended = 0;
+  void OnForceRadiosityComplete(UINT_PTR, LONG_PTR) override { ++forced; }
+  void OnForceBeginRaytracing(UINT_PTR, LONG_PTR) override { ++begun; }
+  int started = 0, ended = 0, forced = 0, begun = 0;
   float last = 0.0f;
   std::vector<int> stages, codes;
 };
@@ -216,6 +223,211 @@ TEST_F(RenderingServer, ReportsOfAStalledMainThreadArePostedAndHeardOnce) {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   EXPECT_EQ(heard->stages, std::vector<int>{1});
   EXPECT_FLOAT_EQ(heard->last, 0.5f);
+}
+
+// ---- The road of a rendering on the core's threads ----
+
+// The rendering drawing as its ray tracing began, and how often it was traced.
+class RoadWatch : public IOV4EventSink {
+ public:
+  RoadWatch(COV4Doc* doc, COV4View* view) : doc_(doc), view_(view) { RegisterEventSink(nullptr); }
+  void OnRaytraceProgress(UINT_PTR, LONG_PTR) override {
+    if (reports++) return;
+    solving = doc_->IsCalculatingRadiosity();
+    windowOnly = view_->IsRenderWindowOnly();
+    ambient = doc_->RaytraceAmbient();
+  }
+  void OnRadiosityStarted(AcApDocument*) override { ++solves; }
+  int reports = 0, solving = -1, windowOnly = -1, solves = 0;
+  float ambient = -1.0f;
+
+ private:
+  COV4Doc* doc_;
+  COV4View* view_;
+};
+
+// The drawing with the layout switches registered as the plug-in registers them, and a small image
+// so that the core's ray tracing is short.
+class RenderingRoad : public RenderingServer {
+ protected:
+  void SetUp() override {
+    COV4DocumentStorage::rxInit();
+    acrxBuildClassHierarchy();
+    RenderingServer::SetUp();
+    RegisterOV4Command(u"H50_ROAD", 90017, ACRX_CMD::kMODAL, ov4_switchtomodel);
+    RegisterOV4Command(u"H50_ROAD", 90018, ACRX_CMD::kMODAL, ov4_switchtowalkabout);
+    RegisterOV4Command(u"H50_ROAD", 90020, ACRX_CMD::kMODAL, ov4_switchtoraytrace);
+    view->SetResolution(32, 24);
+    view->SaveCurrentRaytraceSettings();
+    watch = std::make_unique<RoadWatch>(rdoc, view);
+  }
+  void TearDown() override {
+    watch.reset();
+    OV4SetRenderingQuestions(nullptr);
+    RenderingServer::TearDown();
+    acedRegCmds->removeGroup(u"H50_ROAD");
+  }
+  void set_target_residual(double percent) {
+    COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(drawing, TRUE);
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+    storage->SetRadiosityTargetResidual(percent);
+    storage->close();
+  }
+  void use_radiosity() {
+    rdoc->SetRenderMethod(1);
+    view->SaveCurrentRaytraceSettings();
+  }
+  // Renders with radiosity first, for the window or the whole view, the drawing's target residual
+  // as given, waiting in the modal loop for the end.
+  void render_after_radiosity(double target, int windowOnly) {
+    use_radiosity();
+    set_target_residual(target);
+    ASSERT_EQ(rdoc->RadiosityModelExists(), 0);
+    server->StartRendering(windowOnly, 0);
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), drawing);
+    OV4ModalRenderLoop();
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+    EXPECT_EQ(heard->started, 1);
+    EXPECT_EQ(heard->ended, 1);
+    EXPECT_EQ(watch->solves, 1);
+    EXPECT_GT(rdoc->RadiosityModelExists(), 0);
+    // The ray tracing followed by itself, for what the start asked for, and ran to its end.
+    EXPECT_GT(watch->reports, 0);
+    EXPECT_EQ(watch->windowOnly, windowOnly);
+    EXPECT_EQ(heard->stages.back(), 2);
+    EXPECT_EQ(last_progress(), 100u);
+  }
+  std::unique_ptr<RoadWatch> watch;
+};
+
+// With a target the first report of a residual within it forces the solution complete: the solver
+// pauses (its end is never reported) before ray tracing starts.
+TEST_F(RenderingRoad, ATargetMetForcesTheSolutionCompleteAndRayTracingFollows) {
+  render_after_radiosity(100.0, 1);
+  EXPECT_EQ(heard->forced, 1);
+  EXPECT_EQ(heard->begun, 0);
+  EXPECT_EQ(watch->solving, 0);
+  EXPECT_NE(std::find(heard->codes.begin(), heard->codes.end(), 1003), heard->codes.end());
+  EXPECT_EQ(std::find(heard->codes.begin(), heard->codes.end(), 1002), heard->codes.end());
+}
+
+// Without a target the solver runs to its end, which starts the ray tracing.
+TEST_F(RenderingRoad, WithoutATargetTheSolversEndStartsRayTracing) {
+  render_after_radiosity(0.0, 0);
+  EXPECT_EQ(heard->forced, 0);
+  EXPECT_EQ(heard->begun, 1);
+  EXPECT_EQ(watch->solving, 0);
+  EXPECT_NE(std::find(heard->codes.begin(), heard->codes.end(), 1002), heard->codes.end());
+}
+
+int restart_answer() { return 4; }
+
+// With a solution in the drawing the radiosity command asks first: Cancel stops everything (no
+// solver runs, the rendering ends and leaves no rendering drawing), Restart solves again.
+TEST_F(RenderingRoad, CancelWhenASolutionExistsStopsEverything) {
+  ov4_OV4_RADM();
+  ASSERT_GT(rdoc->RadiosityModelExists(), 0);
+  ASSERT_EQ(watch->solves, 1);
+  ASSERT_EQ(heard->ended, 1);
+  const struct {
+    int (*answer)();
+    int solves;
+  } cases[] = {{nullptr, 1}, {restart_answer, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.solves);
+    const OV4RenderingQuestions answers{nullptr, c.answer, nullptr};
+    OV4SetRenderingQuestions(&answers);
+    const int endedBefore = heard->ended;
+    ov4_OV4_RADM();
+    EXPECT_EQ(watch->solves, c.solves);
+    EXPECT_EQ(heard->ended, endedBefore + 1);
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+    EXPECT_FALSE(rdoc->IsCalculatingRadiosity());
+  }
+  EXPECT_TRUE(watch->reports == 0);  // nothing was ray-traced
+}
+
+// A report's residual exactly at the target forces the solution complete (which, with no ray
+// tracing to follow, ends the rendering); just above it, or in a report other than 1003, it does
+// not. The reports come from another thread, as the solver's do, while the drawing's radiosity,
+// started by the radiosity command and paused at once, is the rendering.
+TEST_F(RenderingRoad, AResidualExactlyAtTheTargetForcesCompletion) {
+  const double target = 1e-6;  // far below what the solver reaches by itself
+  const float limit = float(target) / 100.0f;
+  const OV4RenderingQuestions answers{nullptr, restart_answer, nullptr};
+  OV4SetRenderingQuestions(&answers);
+  set_target_residual(target);
+  const struct {
+    int code;
+    float residual;
+    int forced;
+  } cases[] = {{1003, limit, 1}, {1003, std::nextafter(limit, 1.0f), 0}, {1001, limit, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(c.residual);
+    heard->forced = 0;
+    ASSERT_EQ(server->DoRadiosity(), 1);
+    rdoc->PauseRadiosity(1);
+    ASSERT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), drawing);
+    _OV3_RAD_CB_INFO record{c.code, 0, 5, 40, 0.0f, c.residual, nullptr};
+    std::atomic<bool> reported{false};
+    std::thread core([&] {
+      RadiosityProgressCallback(&record);
+      reported = true;
+    });
+    while (!reported) PumpWaitingMessages();
+    core.join();
+    PumpWaitingMessages();
+    EXPECT_EQ(heard->forced, c.forced);
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument() == nullptr, c.forced == 1);
+    server->OnRtStop();
+  }
+}
+
+// The drawing's point light serves as its sky dome's light.
+void light_as_sky_dome(AcApDocument* drawing) {
+  AcDbBlockTable* table = nullptr;
+  ASSERT_EQ(drawing->database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+  AcDbObjectId space, lightBlock;
+  table->getAt(u"*Model_Space", space);
+  table->getAt(u"OV3_LT_POINT", lightBlock);
+  table->close();
+  AcDbBlockTableRecord* rec = nullptr;
+  ASSERT_EQ(acdbOpenObject(rec, space, AcDb::kForRead), Acad::eOk);
+  const AcDbObjectIdArray ids = rec->entityIds();
+  rec->close();
+  AcDbObjectId light;
+  for (const AcDbObjectId& id : ids) {
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) continue;
+    if (ref->blockTableRecord() == lightBlock) light = id;
+    ref->close();
+  }
+  ASSERT_FALSE(light.isNull());
+  COV4EnvironmentExtensions extensions;
+  extensions.ReadFromDocument(drawing);
+  extensions.m_strDomeLightHandle = CNKTString(LPCWSTR(GetHandleString(light)));
+  ASSERT_TRUE(extensions.WriteToDocument(drawing));
+}
+
+// With a sky dome the drawing's ray-trace ambient is 0 while it renders; Escape on the raytrace
+// layout stops the rendering before its end, ends the waiting loop, and gives the ambient back.
+TEST_F(RenderingRoad, EscapeStopsARenderingWithASkyDomeAndGivesTheAmbientBack) {
+  light_as_sky_dome(drawing);
+  ASSERT_TRUE(rdoc->IsDomeSourcePresent(drawing));
+  rdoc->SetRaytraceAmbient(0.25f);
+  view->SetResolution(480, 360);  // long enough to be still tracing when the key comes
+  view->SaveCurrentRaytraceSettings();
+  ov4_OV4_RT();  // returns while the trace goes on
+  ASSERT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), drawing);
+  EXPECT_FLOAT_EQ(rdoc->RaytraceAmbient(), 0.0f);
+  PostMessageW(acedGetAcadFrame()->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  OV4ModalRenderLoop();
+  EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+  EXPECT_EQ(heard->ended, 1);
+  EXPECT_EQ(std::find(heard->stages.begin(), heard->stages.end(), 2), heard->stages.end());
+  EXPECT_FLOAT_EQ(rdoc->RaytraceAmbient(), 0.25f);
 }
 
 // ---- The settings, batch and network commands against their services' fakes ----
