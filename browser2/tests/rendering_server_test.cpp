@@ -21,6 +21,7 @@
 #include <rxmfcapi.h>
 
 #include "ov3objects/document.h"
+#include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "acad_test_util.h"
 #include "scene_fixture.h"
@@ -50,7 +51,7 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {50843, u"Low"},              {50844, u"Normal"},           {50845, u"High"},
     {50846, u"Urgent"},           {50847, u"Queue as 2000"},    {50890, u"No batch job."},
     {50891, u"Batch job"},        {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"},
-    {90020, u"ov4_switchtoraytrace"}};
+    {90020, u"ov4_switchtoraytrace"}, {25000, u"Walkabout Camera"}, {345, u"Default"}};
 
 class PlugInToolkit : public COv4AcToolkit {
  public:
@@ -252,6 +253,7 @@ class RenderingRoad : public RenderingServer {
  protected:
   void SetUp() override {
     COV4DocumentStorage::rxInit();
+    ov4_OvCamera::rxInit();
     acrxBuildClassHierarchy();
     RenderingServer::SetUp();
     RegisterOV4Command(u"H50_ROAD", 90017, ACRX_CMD::kMODAL, ov4_switchtomodel);
@@ -428,6 +430,81 @@ TEST_F(RenderingRoad, EscapeStopsARenderingWithASkyDomeAndGivesTheAmbientBack) {
   EXPECT_EQ(heard->ended, 1);
   EXPECT_EQ(std::find(heard->stages.begin(), heard->stages.end(), 2), heard->stages.end());
   EXPECT_FLOAT_EQ(rdoc->RaytraceAmbient(), 0.25f);
+}
+
+// ---- The drawing's walkabout camera, made from its render view ----
+
+using WalkaboutCamera = RenderingRoad;
+
+// The camera entities of the drawing's model space.
+std::vector<AcDbObjectId> cameras_of(AcApDocument* drawing) {
+  AcDbBlockTable* table = nullptr;
+  std::vector<AcDbObjectId> out;
+  if (drawing->database()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return out;
+  AcDbObjectId space;
+  table->getAt(u"*Model_Space", space);
+  table->close();
+  AcDbBlockTableRecord* rec = nullptr;
+  if (acdbOpenObject(rec, space, AcDb::kForRead) != Acad::eOk) return out;
+  const AcDbObjectIdArray ids = rec->entityIds();
+  rec->close();
+  for (const AcDbObjectId& id : ids) {
+    AcDbObject* o = nullptr;
+    if (acdbOpenAcDbObject(o, id, AcDb::kForRead) != Acad::eOk) continue;
+    if (ov4_OvCamera::cast(o)) out.push_back(id);
+    o->close();
+  }
+  return out;
+}
+
+// A drawing without a walkabout camera gets one from its render view: at the walkabout view the
+// drawing stores, with a 30 mm lens, named by string 25000, flagged as the walkabout camera, in the
+// default camera zone, shown, and named by the drawing's storage. Asking again makes no other.
+TEST_F(WalkaboutCamera, TheMissingCameraIsMadeFromTheRenderView) {
+  ASSERT_TRUE(cameras_of(drawing).empty());
+  COV4View stored(drawing, rdoc, u"Temp");
+  ASSERT_EQ(stored.GetStoredWalkAboutView(), 1);
+  AcGePoint3d eye, target;
+  stored.GetCameraTargetAsAcGePoints(eye, target);
+
+  ASSERT_TRUE(g_pOV4->CreateWalkaboutCamera());
+  const std::vector<AcDbObjectId> made = cameras_of(drawing);
+  ASSERT_EQ(made.size(), 1u);
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(drawing, FALSE);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->GetWalkaboutCameraId(), made[0]);
+  storage->close();
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(o, made[0], AcDb::kForRead), Acad::eOk);
+  ov4_OvCamera* camera = ov4_OvCamera::cast(o);
+  ASSERT_NE(camera, nullptr);
+  AcGePoint3d cameraEye, cameraTarget;
+  double angle = 0;
+  int flagged = 0, visible = 0;
+  WCHAR* name = nullptr;
+  camera->camera(cameraEye);
+  camera->target(cameraTarget);
+  camera->angle(angle);
+  camera->IsCurrentWalkaboutCamera(flagged);
+  camera->Visible(visible);
+  camera->Name(name);
+  resbuf* zone = camera->xData(u"OV4_CAMERAZONE");
+  camera->close();
+  EXPECT_TRUE(cameraEye.isEqualTo(eye));
+  EXPECT_TRUE(cameraTarget.isEqualTo(target));
+  EXPECT_NEAR(angle, 2.0 * std::atan(18.0 / 30.0) * 180.0 / M_PI, 1e-9);
+  EXPECT_EQ(flagged, 1);
+  EXPECT_EQ(visible, 1);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::u16string(name), u"Walkabout Camera");
+  acutDelString(name);
+  ASSERT_TRUE(zone && zone->rbnext);
+  EXPECT_EQ(std::u16string(zone->rbnext->resval.rstring), u"Default");
+  acutRelRb(zone);
+  EXPECT_NEAR(view->LensLength(), 30.0, 1e-9);
+
+  EXPECT_TRUE(g_pOV4->CreateWalkaboutCamera());
+  EXPECT_EQ(cameras_of(drawing), made);
 }
 
 // ---- The settings, batch and network commands against their services' fakes ----
