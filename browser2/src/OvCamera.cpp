@@ -34,7 +34,8 @@ void put_in_zone(AcDbObjectId camera, const WCHAR* zone) {
 
 int COvCamera::AddCameraFromOvView(COV4View* view, const WCHAR* name, AcDbObjectId& out, BOOL walkabout) {
   OV4_TRACE();
-  if (!view || !g_pOV4) return 0;
+  // Without the camera module's class registered no camera entity can be made.
+  if (!view || !g_pOV4 || !ov4_OvCamera::desc()) return 0;
   CAcadDocLock lock;
   if (lock.Failed()) return 0;
   AcGePoint3d eye, target;
