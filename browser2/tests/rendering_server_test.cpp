@@ -247,6 +247,16 @@ class RoadWatch : public IOV4EventSink {
   COV4View* view_;
 };
 
+// The solver's last word: the update of its end, sent to the host's frame after the report that
+// ends the rendering (seen by a hook of the test's own, ahead of the plug-in's).
+std::atomic<int> g_solverEnds{0};
+HHOOK g_endSpy = nullptr;
+LRESULT end_spy(int code, WPARAM w, LPARAM l) {
+  const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(l);
+  if (code == HC_ACTION && cwp->message == OV4_WM_RADIOSITY_UPDATE && cwp->lParam == 1002) ++g_solverEnds;
+  return CallNextHookEx(g_endSpy, code, w, l);
+}
+
 // The drawing with the layout switches registered as the plug-in registers them, and a small image
 // so that the core's ray tracing is short.
 class RenderingRoad : public RenderingServer {
@@ -262,8 +272,11 @@ class RenderingRoad : public RenderingServer {
     view->SetResolution(32, 24);
     view->SaveCurrentRaytraceSettings();
     watch = std::make_unique<RoadWatch>(rdoc, view);
+    g_solverEnds = 0;
+    g_endSpy = SetWindowsHookExW(WH_CALLWNDPROC, end_spy, nullptr, GetCurrentThreadId());
   }
   void TearDown() override {
+    UnhookWindowsHookEx(g_endSpy);
     watch.reset();
     OV4SetRenderingQuestions(nullptr);
     RenderingServer::TearDown();
@@ -289,6 +302,7 @@ class RenderingRoad : public RenderingServer {
     server->StartRendering(windowOnly, 0);
     EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), drawing);
     OV4ModalRenderLoop();
+    for (int i = 0; i < 5000 && g_solverEnds == 0 && target == 0.0; ++i) PumpWaitingMessages();
     EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
     EXPECT_EQ(heard->started, 1);
     EXPECT_EQ(heard->ended, 1);
@@ -299,6 +313,16 @@ class RenderingRoad : public RenderingServer {
     EXPECT_EQ(watch->windowOnly, windowOnly);
     EXPECT_EQ(heard->stages.back(), 2);
     EXPECT_EQ(last_progress(), 100u);
+  }
+  // The waiting radiosity command; it returns once the solver's end has ended the rendering, and
+  // the solver's last update, still on its way then, is taken before going on (it carries a block
+  // the plug-in frees).
+  void solve_waiting() {
+    const int solves = watch->solves, ends = g_solverEnds;
+    ov4_OV4_RADM();
+    if (watch->solves == solves) return;  // nothing was solved
+    for (int i = 0; i < 5000 && g_solverEnds == ends; ++i) PumpWaitingMessages();
+    EXPECT_EQ(g_solverEnds, ends + 1);
   }
   std::unique_ptr<RoadWatch> watch;
 };
@@ -328,7 +352,7 @@ int restart_answer() { return 4; }
 // With a solution in the drawing the radiosity command asks first: Cancel stops everything (no
 // solver runs, the rendering ends and leaves no rendering drawing), Restart solves again.
 TEST_F(RenderingRoad, CancelWhenASolutionExistsStopsEverything) {
-  ov4_OV4_RADM();
+  solve_waiting();
   ASSERT_GT(rdoc->RadiosityModelExists(), 0);
   ASSERT_EQ(watch->solves, 1);
   ASSERT_EQ(heard->ended, 1);
@@ -341,7 +365,7 @@ TEST_F(RenderingRoad, CancelWhenASolutionExistsStopsEverything) {
     const OV4RenderingQuestions answers{nullptr, c.answer, nullptr};
     OV4SetRenderingQuestions(&answers);
     const int endedBefore = heard->ended;
-    ov4_OV4_RADM();
+    solve_waiting();
     EXPECT_EQ(watch->solves, c.solves);
     EXPECT_EQ(heard->ended, endedBefore + 1);
     EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
