@@ -4,6 +4,7 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4CommandList.h>
 #include <browser2/OV4DocManagerReactor.h>
 #include <browser2/OV4DocumentManager.h>
@@ -91,6 +92,9 @@ COV4::~COV4() {
   if (m_pEnglishStrings != m_pLocalizedStrings) delete m_pEnglishStrings;
   delete m_pLocalizedStrings;
   m_pEnglishStrings = m_pLocalizedStrings = nullptr;
+  // The content-usage list goes with the application object (it was left behind before).
+  delete m_pContentUsage;
+  m_pContentUsage = nullptr;
   delete m_pDocumentManager;
   m_pDocumentManager = nullptr;
   delete m_pToolkit;
@@ -276,7 +280,8 @@ int COV4::Start() {
   // Slot: the API object.
   if (!m_pOwnRenderingServer) m_pRenderingServer = m_pOwnRenderingServer = new COV4RenderingServer;
   m_pDocumentManager = new COV4DocumentManager;
-  // Slot: the content-usage list. The drop target is made by the first drag that asks for it.
+  m_pContentUsage = new COV4ContentUsageList;
+  // The drop target is made by the first drag that asks for it.
   m_pLayoutControls = new COV4LayoutControlList;
   m_pLayoutControls->GetRecordForDocument(acDocManagerPtr()->curDocument());
   m_pDocManagerReactor = new ov4_DocManagerReactor(true);

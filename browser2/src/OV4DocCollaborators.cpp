@@ -82,7 +82,3 @@ COV4LightingManager* OV4LightingManagerFor(AcApDocument* drawing) {
   return m.get();
 }
 
-COV4ContentUsage* OV4ContentUsageFor(AcApDocument*) {
-  // Slot: the content-usage list answers the drawing's usage record.
-  return nullptr;
-}

@@ -65,11 +65,6 @@ COV4LayoutControl* COV4::GetLayoutControlManager(HWND view) {
   return m_pLayoutControls ? m_pLayoutControls->GetRecordForWindow(view) : nullptr;
 }
 
-void COV4::SetCurDwgContentDirty() {
-  OV4_TRACE();
-  // Slot: the content-usage list marks the current drawing's record for a new scan.
-}
-
 void COV4::EmergencyCancelRendering() {
   OV4_TRACE();
   ov4_OV4_STOP();

@@ -452,6 +452,31 @@ int COV4View::Target(double out[3]) {
   return 1;
 }
 
+double COV4View::LensLength() {
+  const double t = std::tan(FOV() / 2.0);
+  return t == 0.0 ? 0.0 : 18.0 / t;
+}
+
+void COV4View::SetLensLength(double lens) {
+  SetFOV(lens == 0.0 ? 0.0 : 2.0 * std::atan(18.0 / lens));
+  LockThirdAxis();
+}
+
+int COV4View::GetCameraTargetAsAcGePoints(AcGePoint3d& eye, AcGePoint3d& target) {
+  double e[3] = {0.0, 0.0, 0.0};
+  EyePoint(e);
+  eye = AcGePoint3d(e[0], e[1], e[2]);
+  target = AcGePoint3d(m_target[0], m_target[1], m_target[2]);
+  return 1;
+}
+
+int COV4View::GetRotationVectorAsAcGeVector(AcGeVector3d& up) {
+  double v[3] = {0.0, 0.0, 0.0};
+  Rotation(v);
+  up = AcGeVector3d(v[0], v[1], v[2]);
+  return 1;
+}
+
 void COV4View::UpdateWidthFromFOV() {
   if (RenderToViewport()) return;
   double eye[3];

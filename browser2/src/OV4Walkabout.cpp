@@ -2,6 +2,9 @@
 // from the drawing's render view when it is missing, and woken for the walkabout view.
 #include <browser2/AcadDocLock.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4View.h>
+#include <browser2/OvCamera.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4Walkabout.h>
@@ -12,7 +15,19 @@
 
 namespace {
 
-OV4WalkaboutCameraMaker g_makeCamera = nullptr;
+// The drawing's render view takes the walkabout view the drawing stores and a 30 mm lens, and a
+// camera named by string 25000 is added from it, flagged as the walkabout camera.
+BOOL make_from_render_view(AcApDocument* doc, AcDbObjectId& camera) {
+  COV4DocumentManager* manager = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
+  COV4View* view = manager && doc ? manager->GetViewForDocument(doc) : nullptr;
+  if (!view) return FALSE;
+  view->GetStoredWalkAboutView();
+  view->SetLensLength(30.0);
+  const CNKTString name = g_pOV4->GetOV4String(25000, false);
+  return COvCamera().AddCameraFromOvView(view, name.Wide(), camera, TRUE) ? TRUE : FALSE;
+}
+
+OV4WalkaboutCameraMaker g_makeCamera = make_from_render_view;
 
 // The object under the id open in the mode as a camera entity, else null (and nothing left open).
 ov4_OvCamera* open_camera(AcDbObjectId id, AcDb::OpenMode mode) {

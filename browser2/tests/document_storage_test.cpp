@@ -194,7 +194,7 @@ TEST_F(Walkabout, TheFlaggedCameraTheStorageNamesIsTheDrawingsAndWakes) {
 // A missing camera is made, named by the storage and shown as the user's setting says; when none
 // can be made the answer is FALSE and nothing is named.
 TEST_F(Walkabout, AMissingCameraIsMadeAndStoredOrTheAnswerIsFalse) {
-  EXPECT_FALSE(g_pOV4->CreateWalkaboutCamera());  // nothing can make one yet
+  EXPECT_FALSE(g_pOV4->CreateWalkaboutCamera());  // without a maker none can be made
   EXPECT_FALSE(g_pOV4->WakeUpWalkaboutCamera());
   OV4SetWalkaboutCameraMaker(make_none);
   EXPECT_FALSE(g_pOV4->CreateWalkaboutCamera());

@@ -4,6 +4,7 @@
 #include <acdocman.h>
 #include <adui.h>
 #include <browser2/AcadDocLock.h>
+#include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4DocumentManager.h>
 #include <gtest/gtest.h>
 #include <win32/clock.h>
@@ -350,6 +351,63 @@ TEST(OV4Object, TheCheckedCurrentDocument) {
   manager->MarkDocumentDestroyed(doc);
   EXPECT_EQ(GetCheckedCurrentDocument(), doc);
   EXPECT_NE(doc->transcript().find(said), std::u16string::npos);
+}
+
+namespace {
+// A drawing's record as the content scan would make it, without the scan.
+class Usage : public COV4ContentUsage {
+ public:
+  using COV4ContentUsage::COV4ContentUsage;
+  int ReportMissingBitmaps() override { return 1; }
+  COV4ContentObject* GetFirstRPC() override { return nullptr; }
+};
+COV4ContentUsage* make_usage(AcApDocument* drawing) { return new Usage(drawing); }
+}  // namespace
+
+// Each open drawing has one content-usage record, dirty when made; marking the current drawing's
+// content dirty marks its record again; a drawing about to go takes its record along, and the next
+// request makes a new, dirty one. Without a maker there is no record, and marking does nothing.
+TEST(OV4Object, ContentUsageRecordsAndTheDirtyMark) {
+  OV_TEST_IN_FRESH_PROCESS();  // the start brings the toolkit up for the process
+  AppObject app({});
+  Drawing drawing;
+  AcApDocument* doc = curDoc();
+  g_pOV4->SetLoadWithoutUI(TRUE);
+  g_pOV4->Start();
+  COV4ContentUsageList* list = g_pOV4->GetContentUsageList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetUsageRecordForDocument(doc), nullptr);
+  g_pOV4->SetCurDwgContentDirty();
+
+  OV4SetContentUsageMaker(make_usage);
+  EXPECT_EQ(list->GetUsageRecordForDocument(nullptr), nullptr);
+  COV4ContentUsage* record = list->GetUsageRecordForDocument(doc);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetDocument(), doc);
+  EXPECT_TRUE(record->IsDirty());
+  EXPECT_EQ(OV4ContentUsageFor(doc), record);
+  record->SetDirtyFlag(FALSE);
+  g_pOV4->SetCurDwgContentDirty();
+  EXPECT_EQ(list->GetUsageRecordForDocument(doc), record);
+  EXPECT_TRUE(record->IsDirty());
+
+  record->SetDirtyFlag(FALSE);
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcApDocument* second = curDoc();
+  ASSERT_NE(second, doc);
+  COV4ContentUsage* secondRecord = list->GetUsageRecordForDocument(second);
+  ASSERT_NE(secondRecord, nullptr);
+  secondRecord->SetDirtyFlag(FALSE);
+  g_pOV4->SetCurDwgContentDirty();  // the current drawing's record alone
+  EXPECT_TRUE(secondRecord->IsDirty());
+  EXPECT_FALSE(record->IsDirty());
+
+  list->OnDocumentWillBeDestroyed(doc);
+  COV4ContentUsage* again = list->GetUsageRecordForDocument(doc);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->IsDirty());
+  EXPECT_EQ(list->GetUsageRecordForDocument(second), secondRecord);
+  OV4SetContentUsageMaker(nullptr);
 }
 
 TEST(OV4Object, DocumentLock) {

@@ -161,7 +161,10 @@ TEST(RenderInCadHost, ADrawingWithNothingRenderableWritesNoImage) {
 // host would never end); the command without the wait returns at once, so that the stop typed
 // after it stops the trace before it ends, while after the waiting command the stop finds nothing
 // to stop; the host quitting while the trace goes on closes its frame, which stops the rendering
-// before the image is saved. A large image keeps the trace going while the next line is read.
+// before the image is saved. Escape pressed while the waiting command works (typed after its line)
+// stops the trace on the raytrace layout and ends the wait; on the walkabout layout, where the
+// radiosity solution is shown while it is solved, it does neither. A large image keeps the trace
+// going while the next line is read or the key comes.
 // (The trace log is restarted when it grows too long, as it does while a command waits: the
 // meters on standard error show the stages.)
 TEST(RenderInCadHost, HowARenderingEnds) {
@@ -175,6 +178,8 @@ TEST(RenderInCadHost, HowARenderingEnds) {
       {"the waiting command", "96 72", "0", "_.ov4_rtm\n_.ov4_stop\n", false, true},
       {"the command that returns", "480 360", "0", "_.ov4_rt\n_.ov4_stop\n", false, false},
       {"the host quits", "480 360", "0", "_.ov4_rt\n", false, false},
+      {"Escape on the raytrace layout", "480 360", "0", "_.ov4_rtm\n\x1b", false, false},
+      {"Escape on the walkabout layout", "96 72", "1", "_.ov4_rtm\n\x1b", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

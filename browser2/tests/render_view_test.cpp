@@ -555,6 +555,22 @@ TEST_F(RenderView, AutomaticSavesTakeUniqueNamesBesideTheDrawing) {
 
 }  // namespace
 
+// The lens of 35 mm film and the field of view convert both ways, a lens or field of 0 giving 0.
+TEST_F(RenderView, LensLengthAndFieldOfViewConvert) {
+  COV4Doc* doc = box();
+  ASSERT_NE(doc, nullptr);
+  COV4View view(drawing, doc, u"Temp");
+  const struct {
+    double lens, fov;
+  } cases[] = {{30.0, 2.0 * std::atan(0.6)}, {18.0, M_PI / 2.0}, {0.0, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lens);
+    view.SetLensLength(c.lens);
+    EXPECT_NEAR(view.FOV(), c.fov, 1e-12);
+    EXPECT_NEAR(view.LensLength(), c.lens, 1e-9);
+  }
+}
+
 // The view takes a camera's eye, target, lens angle and roll; the walkabout camera and the current
 // camera (the walkabout one while none is current) come from the drawing's storage. A special view,
 // a null id or an object that is no camera changes nothing.

@@ -8,6 +8,9 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4CommandList.h>
+#include <browser2/OV4Doc.h>
+#include <browser2/Utility.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4RenderCommandServices.h>
@@ -18,6 +21,7 @@
 #include <rxmfcapi.h>
 
 #include "ov3objects/document.h"
+#include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "acad_test_util.h"
 #include "scene_fixture.h"
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,7 +50,8 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {50840, u"Job name"},         {50841, u"Owner"},            {50842, u"Priority"},
     {50843, u"Low"},              {50844, u"Normal"},           {50845, u"High"},
     {50846, u"Urgent"},           {50847, u"Queue as 2000"},    {50890, u"No batch job."},
-    {50891, u"Batch job"}};
+    {50891, u"Batch job"},        {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"},
+    {90020, u"ov4_switchtoraytrace"}, {25000, u"Walkabout Camera"}, {345, u"Default"}};
 
 class PlugInToolkit : public COv4AcToolkit {
  public:
@@ -63,7 +69,9 @@ class Heard : public IOV4EventSink {
     if (stage == 1) last = IntBitsToFloat(int(bits));
   }
   void OnRadiosityProgress(UINT_PTR code, LONG_PTR) override { codes.push_back(int(code)); }
-  int started = 0, ended = 0;
+  void OnForceRadiosityComplete(UINT_PTR, LONG_PTR) override { ++forced; }
+  void OnForceBeginRaytracing(UINT_PTR, LONG_PTR) override { ++begun; }
+  int started = 0, ended = 0, forced = 0, begun = 0;
   float last = 0.0f;
   std::vector<int> stages, codes;
 };
@@ -216,6 +224,311 @@ TEST_F(RenderingServer, ReportsOfAStalledMainThreadArePostedAndHeardOnce) {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   EXPECT_EQ(heard->stages, std::vector<int>{1});
   EXPECT_FLOAT_EQ(heard->last, 0.5f);
+}
+
+// ---- The road of a rendering on the core's threads ----
+
+// The rendering drawing as its ray tracing began, and how often it was traced.
+class RoadWatch : public IOV4EventSink {
+ public:
+  RoadWatch(COV4Doc* doc, COV4View* view) : doc_(doc), view_(view) { RegisterEventSink(nullptr); }
+  void OnRaytraceProgress(UINT_PTR, LONG_PTR) override {
+    if (reports++) return;
+    solving = doc_->IsCalculatingRadiosity();
+    windowOnly = view_->IsRenderWindowOnly();
+    ambient = doc_->RaytraceAmbient();
+  }
+  void OnRadiosityStarted(AcApDocument*) override { ++solves; }
+  int reports = 0, solving = -1, windowOnly = -1, solves = 0;
+  float ambient = -1.0f;
+
+ private:
+  COV4Doc* doc_;
+  COV4View* view_;
+};
+
+// The solver's last word: the update of its end, sent to the host's frame after the report that
+// ends the rendering (seen by a hook of the test's own, ahead of the plug-in's).
+std::atomic<int> g_solverEnds{0};
+HHOOK g_endSpy = nullptr;
+LRESULT end_spy(int code, WPARAM w, LPARAM l) {
+  const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(l);
+  if (code == HC_ACTION && cwp->message == OV4_WM_RADIOSITY_UPDATE && cwp->lParam == 1002) ++g_solverEnds;
+  return CallNextHookEx(g_endSpy, code, w, l);
+}
+
+// The drawing with the layout switches registered as the plug-in registers them, and a small image
+// so that the core's ray tracing is short.
+class RenderingRoad : public RenderingServer {
+ protected:
+  void SetUp() override {
+    COV4DocumentStorage::rxInit();
+    ov4_OvCamera::rxInit();
+    acrxBuildClassHierarchy();
+    RenderingServer::SetUp();
+    RegisterOV4Command(u"H50_ROAD", 90017, ACRX_CMD::kMODAL, ov4_switchtomodel);
+    RegisterOV4Command(u"H50_ROAD", 90018, ACRX_CMD::kMODAL, ov4_switchtowalkabout);
+    RegisterOV4Command(u"H50_ROAD", 90020, ACRX_CMD::kMODAL, ov4_switchtoraytrace);
+    view->SetResolution(32, 24);
+    view->SaveCurrentRaytraceSettings();
+    watch = std::make_unique<RoadWatch>(rdoc, view);
+    g_solverEnds = 0;
+    g_endSpy = SetWindowsHookExW(WH_CALLWNDPROC, end_spy, nullptr, GetCurrentThreadId());
+  }
+  void TearDown() override {
+    UnhookWindowsHookEx(g_endSpy);
+    watch.reset();
+    OV4SetRenderingQuestions(nullptr);
+    RenderingServer::TearDown();
+    acedRegCmds->removeGroup(u"H50_ROAD");
+  }
+  void set_target_residual(double percent) {
+    COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(drawing, TRUE);
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+    storage->SetRadiosityTargetResidual(percent);
+    storage->close();
+  }
+  void use_radiosity() {
+    rdoc->SetRenderMethod(1);
+    view->SaveCurrentRaytraceSettings();
+  }
+  // Renders with radiosity first, for the window or the whole view, the drawing's target residual
+  // as given, waiting in the modal loop for the end.
+  void render_after_radiosity(double target, int windowOnly) {
+    use_radiosity();
+    set_target_residual(target);
+    ASSERT_EQ(rdoc->RadiosityModelExists(), 0);
+    server->StartRendering(windowOnly, 0);
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), drawing);
+    OV4ModalRenderLoop();
+    for (int i = 0; i < 5000 && g_solverEnds == 0 && target == 0.0; ++i) PumpWaitingMessages();
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+    EXPECT_EQ(heard->started, 1);
+    EXPECT_EQ(heard->ended, 1);
+    EXPECT_EQ(watch->solves, 1);
+    EXPECT_GT(rdoc->RadiosityModelExists(), 0);
+    // The ray tracing followed by itself, for what the start asked for, and ran to its end.
+    EXPECT_GT(watch->reports, 0);
+    EXPECT_EQ(watch->windowOnly, windowOnly);
+    EXPECT_EQ(heard->stages.back(), 2);
+    EXPECT_EQ(last_progress(), 100u);
+  }
+  // The waiting radiosity command; it returns once the solver's end has ended the rendering, and
+  // the solver's last update, still on its way then, is taken before going on (it carries a block
+  // the plug-in frees).
+  void solve_waiting() {
+    const int solves = watch->solves, ends = g_solverEnds;
+    ov4_OV4_RADM();
+    if (watch->solves == solves) return;  // nothing was solved
+    for (int i = 0; i < 5000 && g_solverEnds == ends; ++i) PumpWaitingMessages();
+    EXPECT_EQ(g_solverEnds, ends + 1);
+  }
+  std::unique_ptr<RoadWatch> watch;
+};
+
+// With a target the first report of a residual within it forces the solution complete: the solver
+// pauses (its end is never reported) before ray tracing starts.
+TEST_F(RenderingRoad, ATargetMetForcesTheSolutionCompleteAndRayTracingFollows) {
+  render_after_radiosity(100.0, 1);
+  EXPECT_EQ(heard->forced, 1);
+  EXPECT_EQ(heard->begun, 0);
+  EXPECT_EQ(watch->solving, 0);
+  EXPECT_NE(std::find(heard->codes.begin(), heard->codes.end(), 1003), heard->codes.end());
+  EXPECT_EQ(std::find(heard->codes.begin(), heard->codes.end(), 1002), heard->codes.end());
+}
+
+// Without a target the solver runs to its end, which starts the ray tracing.
+TEST_F(RenderingRoad, WithoutATargetTheSolversEndStartsRayTracing) {
+  render_after_radiosity(0.0, 0);
+  EXPECT_EQ(heard->forced, 0);
+  EXPECT_EQ(heard->begun, 1);
+  EXPECT_EQ(watch->solving, 0);
+  EXPECT_NE(std::find(heard->codes.begin(), heard->codes.end(), 1002), heard->codes.end());
+}
+
+int restart_answer() { return 4; }
+
+// With a solution in the drawing the radiosity command asks first: Cancel stops everything (no
+// solver runs, the rendering ends and leaves no rendering drawing), Restart solves again.
+TEST_F(RenderingRoad, CancelWhenASolutionExistsStopsEverything) {
+  solve_waiting();
+  ASSERT_GT(rdoc->RadiosityModelExists(), 0);
+  ASSERT_EQ(watch->solves, 1);
+  ASSERT_EQ(heard->ended, 1);
+  const struct {
+    int (*answer)();
+    int solves;
+  } cases[] = {{nullptr, 1}, {restart_answer, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.solves);
+    const OV4RenderingQuestions answers{nullptr, c.answer, nullptr};
+    OV4SetRenderingQuestions(&answers);
+    const int endedBefore = heard->ended;
+    solve_waiting();
+    EXPECT_EQ(watch->solves, c.solves);
+    EXPECT_EQ(heard->ended, endedBefore + 1);
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+    EXPECT_FALSE(rdoc->IsCalculatingRadiosity());
+  }
+  EXPECT_TRUE(watch->reports == 0);  // nothing was ray-traced
+}
+
+// A report's residual exactly at the target forces the solution complete (which, with no ray
+// tracing to follow, ends the rendering); just above it, or in a report other than 1003, it does
+// not. The reports come from another thread, as the solver's do, while the drawing's radiosity,
+// started by the radiosity command and paused at once, is the rendering.
+TEST_F(RenderingRoad, AResidualExactlyAtTheTargetForcesCompletion) {
+  const double target = 1e-6;  // far below what the solver reaches by itself
+  const float limit = float(target) / 100.0f;
+  const OV4RenderingQuestions answers{nullptr, restart_answer, nullptr};
+  OV4SetRenderingQuestions(&answers);
+  set_target_residual(target);
+  const struct {
+    int code;
+    float residual;
+    int forced;
+  } cases[] = {{1003, limit, 1}, {1003, std::nextafter(limit, 1.0f), 0}, {1001, limit, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(c.residual);
+    heard->forced = 0;
+    ASSERT_EQ(server->DoRadiosity(), 1);
+    rdoc->PauseRadiosity(1);
+    ASSERT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), drawing);
+    _OV3_RAD_CB_INFO record{c.code, 0, 5, 40, 0.0f, c.residual, nullptr};
+    std::atomic<bool> reported{false};
+    std::thread core([&] {
+      RadiosityProgressCallback(&record);
+      reported = true;
+    });
+    while (!reported) PumpWaitingMessages();
+    core.join();
+    PumpWaitingMessages();
+    EXPECT_EQ(heard->forced, c.forced);
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument() == nullptr, c.forced == 1);
+    server->OnRtStop();
+  }
+}
+
+// The drawing's point light serves as its sky dome's light.
+void light_as_sky_dome(AcApDocument* drawing) {
+  AcDbBlockTable* table = nullptr;
+  ASSERT_EQ(drawing->database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+  AcDbObjectId space, lightBlock;
+  table->getAt(u"*Model_Space", space);
+  table->getAt(u"OV3_LT_POINT", lightBlock);
+  table->close();
+  AcDbBlockTableRecord* rec = nullptr;
+  ASSERT_EQ(acdbOpenObject(rec, space, AcDb::kForRead), Acad::eOk);
+  const AcDbObjectIdArray ids = rec->entityIds();
+  rec->close();
+  AcDbObjectId light;
+  for (const AcDbObjectId& id : ids) {
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) continue;
+    if (ref->blockTableRecord() == lightBlock) light = id;
+    ref->close();
+  }
+  ASSERT_FALSE(light.isNull());
+  COV4EnvironmentExtensions extensions;
+  extensions.ReadFromDocument(drawing);
+  extensions.m_strDomeLightHandle = CNKTString(LPCWSTR(GetHandleString(light)));
+  ASSERT_TRUE(extensions.WriteToDocument(drawing));
+}
+
+// With a sky dome the drawing's ray-trace ambient is 0 while it renders; Escape on the raytrace
+// layout stops the rendering before its end, ends the waiting loop, and gives the ambient back.
+TEST_F(RenderingRoad, EscapeStopsARenderingWithASkyDomeAndGivesTheAmbientBack) {
+  light_as_sky_dome(drawing);
+  ASSERT_TRUE(rdoc->IsDomeSourcePresent(drawing));
+  rdoc->SetRaytraceAmbient(0.25f);
+  view->SetResolution(480, 360);  // long enough to be still tracing when the key comes
+  view->SaveCurrentRaytraceSettings();
+  ov4_OV4_RT();  // returns while the trace goes on
+  ASSERT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), drawing);
+  EXPECT_FLOAT_EQ(rdoc->RaytraceAmbient(), 0.0f);
+  PostMessageW(acedGetAcadFrame()->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  OV4ModalRenderLoop();
+  EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+  EXPECT_EQ(heard->ended, 1);
+  EXPECT_EQ(std::find(heard->stages.begin(), heard->stages.end(), 2), heard->stages.end());
+  EXPECT_FLOAT_EQ(rdoc->RaytraceAmbient(), 0.25f);
+}
+
+// ---- The drawing's walkabout camera, made from its render view ----
+
+using WalkaboutCamera = RenderingRoad;
+
+// The camera entities of the drawing's model space.
+std::vector<AcDbObjectId> cameras_of(AcApDocument* drawing) {
+  AcDbBlockTable* table = nullptr;
+  std::vector<AcDbObjectId> out;
+  if (drawing->database()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return out;
+  AcDbObjectId space;
+  table->getAt(u"*Model_Space", space);
+  table->close();
+  AcDbBlockTableRecord* rec = nullptr;
+  if (acdbOpenObject(rec, space, AcDb::kForRead) != Acad::eOk) return out;
+  const AcDbObjectIdArray ids = rec->entityIds();
+  rec->close();
+  for (const AcDbObjectId& id : ids) {
+    AcDbObject* o = nullptr;
+    if (acdbOpenAcDbObject(o, id, AcDb::kForRead) != Acad::eOk) continue;
+    if (ov4_OvCamera::cast(o)) out.push_back(id);
+    o->close();
+  }
+  return out;
+}
+
+// A drawing without a walkabout camera gets one from its render view: at the walkabout view the
+// drawing stores, with a 30 mm lens, named by string 25000, flagged as the walkabout camera, in the
+// default camera zone, shown, and named by the drawing's storage. Asking again makes no other.
+TEST_F(WalkaboutCamera, TheMissingCameraIsMadeFromTheRenderView) {
+  ASSERT_TRUE(cameras_of(drawing).empty());
+  COV4View stored(drawing, rdoc, u"Temp");
+  ASSERT_EQ(stored.GetStoredWalkAboutView(), 1);
+  AcGePoint3d eye, target;
+  stored.GetCameraTargetAsAcGePoints(eye, target);
+
+  ASSERT_TRUE(g_pOV4->CreateWalkaboutCamera());
+  const std::vector<AcDbObjectId> made = cameras_of(drawing);
+  ASSERT_EQ(made.size(), 1u);
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(drawing, FALSE);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->GetWalkaboutCameraId(), made[0]);
+  storage->close();
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(o, made[0], AcDb::kForRead), Acad::eOk);
+  ov4_OvCamera* camera = ov4_OvCamera::cast(o);
+  ASSERT_NE(camera, nullptr);
+  AcGePoint3d cameraEye, cameraTarget;
+  double angle = 0;
+  int flagged = 0, visible = 0;
+  WCHAR* name = nullptr;
+  camera->camera(cameraEye);
+  camera->target(cameraTarget);
+  camera->angle(angle);
+  camera->IsCurrentWalkaboutCamera(flagged);
+  camera->Visible(visible);
+  camera->Name(name);
+  resbuf* zone = camera->xData(u"OV4_CAMERAZONE");
+  camera->close();
+  EXPECT_TRUE(cameraEye.isEqualTo(eye));
+  EXPECT_TRUE(cameraTarget.isEqualTo(target));
+  EXPECT_NEAR(angle, 2.0 * std::atan(18.0 / 30.0) * 180.0 / M_PI, 1e-9);
+  EXPECT_EQ(flagged, 1);
+  EXPECT_EQ(visible, 1);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::u16string(name), u"Walkabout Camera");
+  acutDelString(name);
+  ASSERT_TRUE(zone && zone->rbnext);
+  EXPECT_EQ(std::u16string(zone->rbnext->resval.rstring), u"Default");
+  acutRelRb(zone);
+  EXPECT_NEAR(view->LensLength(), 30.0, 1e-9);
+
+  EXPECT_TRUE(g_pOV4->CreateWalkaboutCamera());
+  EXPECT_EQ(cameras_of(drawing), made);
 }
 
 // ---- The settings, batch and network commands against their services' fakes ----

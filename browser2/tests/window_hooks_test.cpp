@@ -15,6 +15,7 @@
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4CommandList.h>
 #include <browser2/PidlMgr.h>
+#include <browser2/Utility.h>
 #include <browser2/droptarget.h>
 #include <rxmfcapi.h>
 #include <browser2/browser2Commands.h>
@@ -194,7 +195,8 @@ TEST(WindowHooks, TheDropTargetOverrideStartsOnceAndEnds) {
 // Only a key message of the Escape key, while a drawing renders and the raytrace layout is current,
 // stops the rendering (once for the key's down and character messages, as the stop ends it): through
 // the render manager panel when it is there, else the server. A timer or command with id 27 stops
-// nothing; nor does Escape on the model or walkabout layout.
+// nothing; nor does Escape on the model or walkabout layout, where it does not end the modal render
+// loop's wait either.
 TEST(WindowHooks, EscapeStopsOnlyOnTheRaytraceLayout) {
   OV_TEST_IN_FRESH_PROCESS();
   Started s;
@@ -228,6 +230,9 @@ TEST(WindowHooks, EscapeStopsOnlyOnTheRaytraceLayout) {
     if (c.rendering) g_pOV4->SetCurrentlyRenderingDocument(s.doc);
     panel.stops = 0;
     PostMessageW(s.frame, c.message, 27, 0);
+    // The modal render loop's pump ends the wait for an Escape key on the raytrace layout alone.
+    const bool keyOnRaytrace = c.layout == kRaytrace && (c.message == WM_KEYDOWN || c.message == WM_CHAR);
+    EXPECT_EQ(PumpWaitingMessages(), !keyOnRaytrace);
     pump();
     EXPECT_EQ(panel.stops, c.stops);
     EXPECT_EQ(server.stops, 0);

@@ -112,6 +112,13 @@ class COV4View : public COv4AcView {
   int Target(double out[3]);
   // Width = 2 tan(fov / 2) |eye - target|, except while rendering into the viewport.
   void UpdateWidthFromFOV();
+  // The lens of 35 mm film: 18 / tan(fov / 2), 0 for a field of view of 0; setting it sets the
+  // field of view 2 atan(18 / lens) (0 for a lens of 0).
+  double LensLength();
+  void SetLensLength(double lens);
+  // Eye and target, and the up vector, as the drawing's geometry takes them; 1.
+  int GetCameraTargetAsAcGePoints(AcGePoint3d& eye, AcGePoint3d& target);
+  int GetRotationVectorAsAcGeVector(AcGeVector3d& up);
   // The across vector zero: the toolkit derives the horizontal axis from the direction and roll.
   void LockThirdAxis();
 

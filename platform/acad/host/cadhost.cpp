@@ -17,6 +17,9 @@
 // "pick HANDLE [X,Y,Z]" or "cancel" (the Escape key); "file PATH" answers the next file dialog with
 // that host path (file dialogs take their answers in their own order). A text holding the Escape character (27)
 // is typed keys: Escape cancels the prompt, and what follows it is typed on the command line.
+// In the script, an Escape character typed after a command's line while that command works (its
+// loop looking at the host's messages rather than asking at a prompt) is pressed as the Escape key
+// then, as a person presses it while the program is busy.
 #include "acstatusdisplay.h"
 #include "aced.h"
 

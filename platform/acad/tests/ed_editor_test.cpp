@@ -427,6 +427,33 @@ TEST_F(CadEditor, EscapeCancelsTheRunningCommandsOneLevelEachAndTheRestIsTyped) 
   EXPECT_EQ(p[0], 1);
 }
 
+// An Escape typed after a command's line while the command works (looking at its messages now and
+// then, as a long loop does) reaches it as the key's down and up; typed before the command, it is
+// the "Command:" prompt's, which it cancels, and the command sees no key.
+TEST_F(CadEditor, AnEscapeTypedAheadReachesABusyCommandAsAKey) {
+  TestCommands commands{{u"BUSY", 0, [] {
+                           for (int i = 0; i < 20; ++i) {
+                             MSG m;
+                             while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+                               if (m.message == WM_KEYDOWN || m.message == WM_KEYUP)
+                                 see((m.message == WM_KEYDOWN ? "down " : "up ") + std::to_string(m.wParam));
+                           }
+                         }}};
+  const struct {
+    const char16_t* script;
+    std::vector<std::string> seen;
+    bool promptCancelled;
+  } cases[] = {{u"BUSY\n\x1b", {"down 27", "up 27"}, false}, {u"\x1b" u"BUSY\n", {}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(s8(c.script));
+    g_seen.clear();
+    const size_t from = doc->transcript().size();
+    ovacad_run_script(c.script);
+    EXPECT_EQ(g_seen, c.seen);
+    EXPECT_EQ(doc->transcript().find(u"*Cancel*", from) != std::u16string::npos, c.promptCancelled);
+  }
+}
+
 // A command holds its document under a lock that tells the reactors its name (a veto stops it);
 // inside it the document context may lock further, the application context may not.
 TEST_F(CadEditor, CommandsLockTheirDocumentByNameAndTheApplicationContextWaits) {

@@ -4,6 +4,7 @@
 #include "win32/gdi.h"
 #include "win32/kernel.h"
 #include "win32/text.h"
+#include "win32/type_ahead.h"
 #include "win32/user.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,40 @@ TEST(UserMessages, PostedMessagesAreHandledOnceInOrder) {
   ASSERT_EQ(g_log.posted.size(), 5u);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(g_log.posted[i].second, i + 1);
   EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+// Keys typed ahead reach a thread when it finds its queue empty: the host's source is asked then
+// (never while the queue still holds something, nor again from inside itself), and what it posts
+// is taken at once, by a peek or a waiting get.
+HWND g_typeAheadWindow = nullptr;
+int g_typeAheadKeys = 0, g_typeAheadAsked = 0;
+bool post_typed_key() {
+  ++g_typeAheadAsked;
+  MSG inner;
+  EXPECT_FALSE(PeekMessageW(&inner, nullptr, 0, 0, PM_NOREMOVE));  // not asked again from in here
+  if (g_typeAheadKeys == 0) return false;
+  --g_typeAheadKeys;
+  return PostMessageW(g_typeAheadWindow, WM_KEYDOWN, VK_ESCAPE, 1) != FALSE;
+}
+
+TEST(UserMessages, KeysTypedAheadArriveWhenTheQueueIsEmpty) {
+  g_typeAheadWindow = make_window();
+  ovw::set_type_ahead_source(post_typed_key);
+  g_typeAheadKeys = 2;
+  PostMessageW(g_typeAheadWindow, kItem, 7, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(kItem));
+  EXPECT_EQ(g_typeAheadAsked, 0);
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(m.wParam, WPARAM(VK_ESCAPE));
+  ASSERT_EQ(GetMessageW(&m, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(m.message, UINT(WM_KEYDOWN));
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(g_typeAheadKeys, 0);
+  ovw::set_type_ahead_source(nullptr);
+  DestroyWindow(g_typeAheadWindow);
 }
 
 TEST(UserMessages, PeekFiltersByRangeAndWindow) {

@@ -12,7 +12,10 @@
 namespace ovacad {
 
 Editor& editor() {
-  static auto* e = new Editor;  // lives as long as the host: modules may call in at exit
+  static auto* e = [] {
+    install_type_ahead();
+    return new Editor;  // lives as long as the host: modules may call in at exit
+  }();
   return *e;
 }
 DocState* current_doc() { return editor().current; }

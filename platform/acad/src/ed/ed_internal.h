@@ -147,6 +147,9 @@ int take_pause_answer(std::u16string& item);
 void press_escape();
 // The innermost running command was cancelled: its prompts answer RTCAN without taking input.
 bool cancel_pending();
+// Keys typed ahead of a command that works: see input.cpp. Made the window layer's source of
+// type-ahead when the editor is made, on the host's thread.
+void install_type_ahead();
 // Runs "'NAME" typed at a prompt as a transparent command; false when the item is no such call.
 bool run_transparent(const std::u16string& item);
 

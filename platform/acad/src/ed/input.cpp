@@ -3,8 +3,12 @@
 #include "ed_internal.h"
 
 #include <win32/text.h>
+#include <win32/kernel.h>
+#include <win32/type_ahead.h>
+#include <win32/user.h>
 #include <win32/user_script.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -59,6 +63,34 @@ void press_escape() {
 bool cancel_pending() {
   const auto& stack = editor().commandStack;
   return !stack.empty() && stack.back().cancelled;
+}
+
+namespace {
+std::atomic<DWORD> g_hostThread{0};
+
+// An Escape typed ahead of a command that works (the next key of the command line's input while a
+// command or AutoLISP runs, and no prompt takes it) is pressed when the host's thread looks at its
+// empty queue, as a person's key press reaches a busy program: the focus window (else the frame)
+// gets its key-down and key-up through the queue. Prompts keep reading the input themselves.
+bool press_typed_ahead_escape() {
+  if (GetCurrentThreadId() != g_hostThread) return false;
+  Editor& e = editor();
+  if (e.commandStack.empty() && e.lispDepth == 0) return false;
+  DocState* d = current_doc();
+  if (!d || d->typed.empty() || d->typed[0] != kEscape) return false;
+  HWND target = GetFocus();
+  if (!target) target = e.frame;
+  if (!target || !IsWindow(target)) return false;
+  d->typed.erase(0, 1);
+  PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageW(target, WM_KEYUP, VK_ESCAPE, LPARAM(0xC0010001u));
+  return true;
+}
+}  // namespace
+
+void install_type_ahead() {
+  g_hostThread = GetCurrentThreadId();
+  ovw::set_type_ahead_source(press_typed_ahead_escape);
 }
 
 }  // namespace ovacad

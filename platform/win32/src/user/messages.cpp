@@ -6,12 +6,14 @@
 #include "kernel/kernel_internal.h"
 #include "win32/clock.h"
 #include "win32/send_timeout.h"
+#include "win32/type_ahead.h"
 #include "win32/errors.h"
 #include "win32/kernel.h"
 #include "win32/text.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <unordered_map>
 
@@ -119,6 +121,19 @@ Timer* next_timer(Queue& q, HWND filter) {
 
 enum class Fetch { Got, None };
 
+std::atomic<TypeAheadSource> g_typeAhead{nullptr};
+
+// Keys pressed while the thread was busy, posted when it finds its queue empty (true: some were).
+bool type_ahead_posted() {
+  thread_local bool asking = false;
+  const TypeAheadSource source = g_typeAhead.load();
+  if (!source || asking) return false;
+  asking = true;
+  const bool posted = source();
+  asking = false;
+  return posted;
+}
+
 // One look at the queue in the platform's order: sent messages are handled first, then posted
 // messages, the quit flag, paint requests and due timers.
 Fetch fetch(Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
@@ -183,6 +198,7 @@ bool peek_or_get(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove, bool wait
       get_message_hooks(msg, remove);
       return true;
     }
+    if (type_ahead_posted()) continue;
     if (!wait) return false;
     wait_for_input(q, filter, seen);
   }
@@ -290,6 +306,8 @@ std::u16string atom_name(ATOM atom) {
 }
 
 }  // namespace ovw::user
+
+void ovw::set_type_ahead_source(TypeAheadSource source) { user::g_typeAhead = source; }
 
 using namespace ovw;
 using namespace ovw::user;
