@@ -164,22 +164,25 @@ BOOL COV4_NR_QueueSubmitter::QueueSceneDescriptionFile(CNRJobInfo* job) {
     acutPrintf(u"Cannot save drawing\n");
     return FALSE;
   }
+  // The solution goes into the package before it takes the archive's name: the queue manager takes
+  // a job as soon as its archive is there, and must not find one without its solution.
+  if (m_includeRadiosity && !AddRadiosityFile(archivePath.c_str(), package.c_str())) {
+    remove_file(package);
+    acutPrintf(u"Failed to include radiosity file\n");
+    return FALSE;
+  }
   if (!MoveFileW(package.c_str(), archivePath.c_str())) {
     remove_file(package);
     acutPrintf(u"Cannot move file\n");
     return FALSE;
   }
-  if (m_includeRadiosity && !AddRadiosityFile(archivePath.c_str())) {
-    remove_file(archivePath);
-    acutPrintf(u"Failed to include radiosity file\n");
-    return FALSE;
-  }
   return TRUE;
 }
 
-BOOL COV4_NR_QueueSubmitter::AddRadiosityFile(const WCHAR* archivePath) {
+BOOL COV4_NR_QueueSubmitter::AddRadiosityFile(const WCHAR* archivePath, const WCHAR* packagePath) {
   OV4_TRACE();
-  if (!archivePath || !*archivePath || !NKTFileExists(archivePath)) return FALSE;
+  if (!packagePath) packagePath = archivePath;
+  if (!archivePath || !*archivePath || !*packagePath || !NKTFileExists(packagePath)) return FALSE;
   AcApDocument* drawing = current_drawing();
   COV4Doc* document = drawing_document(drawing);
   if (!document || !drawing_view(drawing)) return FALSE;
@@ -195,5 +198,5 @@ BOOL COV4_NR_QueueSubmitter::AddRadiosityFile(const WCHAR* archivePath) {
   CInfoZip zip;
   if (!zip.Initialize()) return FALSE;
   const WCHAR* files[] = {radiosity.Wide()};
-  return zip.AddFiles(archivePath, files, 1);
+  return zip.AddFiles(packagePath, files, 1);
 }

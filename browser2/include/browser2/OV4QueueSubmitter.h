@@ -26,9 +26,10 @@ class COV4_NR_QueueSubmitter {
   BOOL SubmitThisDocument();
   BOOL QueueInfoFile(CNRJobInfo* job);
   BOOL QueueSceneDescriptionFile(CNRJobInfo* job);
-  // Adds the drawing's radiosity solution (computed first when there is none) to the archive as
-  // "<archive title>.rad", saved through the temporary folder.
-  BOOL AddRadiosityFile(const WCHAR* archivePath);
+  // Adds the drawing's radiosity solution (computed first when there is none) as "<archive
+  // title>.rad", saved through the temporary folder, to the package (the archive itself when none
+  // is named).
+  BOOL AddRadiosityFile(const WCHAR* archivePath, const WCHAR* packagePath = nullptr);
 
  private:
   CNKTString m_jobName;

@@ -5,7 +5,7 @@
 #include <win32/errors.h>
 #include <win32/files.h>
 #include <win32/mailslots.h>
-#include <win32/user_name.h>
+#include <win32/account.h>
 #include <win32/winsock2.h>
 
 #include <strings.h>

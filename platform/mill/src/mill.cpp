@@ -10,7 +10,7 @@
 #include <win32/mailslots.h>
 #include <win32/text.h>
 
-#include <win32/user_name.h>
+#include <win32/account.h>
 #include <win32/winsock2.h>
 
 #include <dirent.h>

@@ -9,7 +9,7 @@
 
 #include "ov_test_programs.h"
 
-#include <win32/user_name.h>
+#include <win32/account.h>
 
 #include <gtest/gtest.h>
 

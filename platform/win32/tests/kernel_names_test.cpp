@@ -1,6 +1,6 @@
 // The user's name and the host names of simulated machines.
 #include "win32/errors.h"
-#include "win32/user_name.h"
+#include "win32/account.h"
 #include "win32/winsock2.h"
 
 #include <gtest/gtest.h>

@@ -8,3 +8,4 @@
 // size: in characters, the terminator included; on success the characters written with the
 // terminator. Too small gives ERROR_INSUFFICIENT_BUFFER and the size needed.
 BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
+BOOL GetUserNameA(LPSTR buffer, LPDWORD size);

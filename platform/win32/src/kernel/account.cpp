@@ -1,4 +1,4 @@
-// The user name of the process's account.
+// The user name of the process's account, in both widths.
 #include "win32/account.h"
 #include "win32/errors.h"
 #include "win32/kernel.h"
@@ -42,5 +42,22 @@ BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
   std::copy(name.begin(), name.end(), buffer);
   buffer[name.size()] = 0;
   *size = DWORD(name.size() + 1);
+  return TRUE;
+}
+
+BOOL GetUserNameA(LPSTR buffer, LPDWORD size) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string name = account_name();
+  if (!buffer || *size <= name.size()) {
+    *size = DWORD(name.size() + 1);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::copy(name.begin(), name.end(), buffer);
+  buffer[name.size()] = 0;
+  *size = DWORD(name.size() + 1);  // the terminator counts here, as on the platform
   return TRUE;
 }

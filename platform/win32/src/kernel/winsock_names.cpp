@@ -1,10 +1,8 @@
 // Host names and addresses of Windows Sockets, with machines simulated by OV_COMPUTERNAME.
 #include "win32/errors.h"
 #include "win32/kernel.h"
-#include "win32/user_name.h"
 #include "win32/winsock2.h"
 
-#include <pwd.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -135,32 +133,4 @@ hostent* ovw::ws_gethostbyname(const char* name) {
   r.entry.h_length = sizeof(in_addr);
   r.entry.h_addr_list = r.addresses;
   return &r.entry;
-}
-
-BOOL GetUserNameA(LPSTR buffer, LPDWORD size) {
-  if (!size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::string user;
-  std::vector<char> scratch(16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, scratch.data(), scratch.size(), &found) == 0 && found) user = found->pw_name;
-  if (user.empty()) {
-    const char* env = std::getenv("USER");
-    if (!env || !*env) {
-      SetLastError(ERROR_NOT_FOUND);
-      return FALSE;
-    }
-    user = env;
-  }
-  if (!buffer || *size <= user.size()) {
-    *size = DWORD(user.size() + 1);
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  std::memcpy(buffer, user.c_str(), user.size() + 1);
-  *size = DWORD(user.size() + 1);  // the terminator counts here, as on the platform
-  return TRUE;
 }
