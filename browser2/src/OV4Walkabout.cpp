@@ -2,8 +2,10 @@
 // from the drawing's render view when it is missing, and woken for the walkabout view.
 #include <browser2/AcadDocLock.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4View.h>
 #include <browser2/OV4Walkabout.h>
 #include <browser2/Utility.h>
 
@@ -54,6 +56,13 @@ BOOL COV4::IsWalkAboutCameraInDocument() {
 BOOL COV4::CreateWalkaboutCamera() {
   OV4_TRACE();
   if (IsWalkAboutCameraInDocument()) return TRUE;
+  // The drawing's view looks from the walkabout view the drawing stores, through the walkabout
+  // camera's lens, whether or not a camera entity can be made from it: a rendering that no camera
+  // places starts from there.
+  if (COV4View* view = m_pDocumentManager ? m_pDocumentManager->GetViewForDocument(curDoc()) : nullptr) {
+    view->GetStoredWalkAboutView();
+    view->SetLensLength(30.0);
+  }
   // No camera made: the drawing still has no walkabout camera, and the answer says so.
   AcDbObjectId id;
   if (!g_makeCamera || !g_makeCamera(curDoc(), id) || id.isNull()) return FALSE;

@@ -90,6 +90,12 @@ class COV4View : public COv4AcView {
   BOOL SetFromCamera(AcDbObjectId camera);
   BOOL SetFromWalkaboutCamera();
   BOOL SetFromCurrentCamera();
+  // The walkabout view stored in the drawing (eye, direction, projection, width, lens), its target
+  // kept; 0 when the drawing stores none.
+  int GetStoredWalkAboutView() override;
+  // A lens of the length in millimetres against a 36 mm film: the field of view 2 atan(18 / length)
+  // and the width from it; a length of 0 or less changes nothing.
+  void SetLensLength(double length);
   // The resolution of the CAD program's current viewport (scaled, or at the stored height), then
   // the current CAD view.
   int SetToCurrentModelSpaceView();
