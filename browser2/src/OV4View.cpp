@@ -268,6 +268,14 @@ AcDbObjectId stored_camera(AcApDocument* drawing, bool current) {
 }
 }  // namespace
 
+int COV4View::GetStoredWalkAboutView() {
+  if (!COv4AcView::GetStoredWalkAboutView()) return 0;
+  double target[3];
+  if (InitialTarget(target)) std::copy(target, target + 3, m_target);
+  LockThirdAxis();
+  return 1;
+}
+
 BOOL COV4View::SetFromWalkaboutCamera() { return SetFromCamera(stored_camera(m_drawing, false)); }
 BOOL COV4View::SetFromCurrentCamera() { return SetFromCamera(stored_camera(m_drawing, true)); }
 
@@ -459,6 +467,7 @@ double COV4View::LensLength() {
 
 void COV4View::SetLensLength(double lens) {
   SetFOV(lens == 0.0 ? 0.0 : 2.0 * std::atan(18.0 / lens));
+  if (lens > 0.0) UpdateWidthFromFOV();
   LockThirdAxis();
 }
 

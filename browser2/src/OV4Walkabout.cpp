@@ -7,6 +7,7 @@
 #include <browser2/OvCamera.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4View.h>
 #include <browser2/OV4Walkabout.h>
 #include <browser2/Utility.h>
 
@@ -15,14 +16,12 @@
 
 namespace {
 
-// The drawing's render view takes the walkabout view the drawing stores and a 30 mm lens, and a
-// camera named by string 25000 is added from it, flagged as the walkabout camera.
+// A camera named by string 25000 is added from the drawing's render view (set from the stored
+// walkabout view by then), flagged as the walkabout camera.
 BOOL make_from_render_view(AcApDocument* doc, AcDbObjectId& camera) {
   COV4DocumentManager* manager = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
   COV4View* view = manager && doc ? manager->GetViewForDocument(doc) : nullptr;
   if (!view) return FALSE;
-  view->GetStoredWalkAboutView();
-  view->SetLensLength(30.0);
   const CNKTString name = g_pOV4->GetOV4String(25000, false);
   return COvCamera().AddCameraFromOvView(view, name.Wide(), camera, TRUE) ? TRUE : FALSE;
 }
@@ -69,6 +68,13 @@ BOOL COV4::IsWalkAboutCameraInDocument() {
 BOOL COV4::CreateWalkaboutCamera() {
   OV4_TRACE();
   if (IsWalkAboutCameraInDocument()) return TRUE;
+  // The drawing's view looks from the walkabout view the drawing stores, through the walkabout
+  // camera's lens, whether or not a camera entity can be made from it: a rendering that no camera
+  // places starts from there.
+  if (COV4View* view = m_pDocumentManager ? m_pDocumentManager->GetViewForDocument(curDoc()) : nullptr) {
+    view->GetStoredWalkAboutView();
+    view->SetLensLength(30.0);
+  }
   // No camera made: the drawing still has no walkabout camera, and the answer says so.
   AcDbObjectId id;
   if (!g_makeCamera || !g_makeCamera(curDoc(), id) || id.isNull()) return FALSE;

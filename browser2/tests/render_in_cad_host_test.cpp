@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,31 @@ std::string drawing_copy(const std::string& source, const std::string& folder, c
   return copy;
 }
 
+// The direct road over the same drawing: the drawing-render module in the host, which renders
+// the drawing's stored view at the size and quality asked into the image file.
+void render_directly(const std::string& drawing, const std::string& size, int quality, const std::string& image) {
+  const std::string script = temp_path("direct_script.scr"), transcript = temp_path("direct_transcript.txt");
+  std::string lines = "RENDERDRAWING\n" + size + "\n" + std::to_string(quality) + "\n" + image + "\n";
+  std::replace(lines.begin(), lines.end(), ' ', '\n');
+  write_file(script, lines);
+  int st = -1;
+  const std::string out = ov_test_exec({CADHOST, "--open", drawing, "--load", OV3_INSTALL_TREE_DIR "/libov4_r18.so",
+                                        "--load", RENDER_DRAWING_MODULE, "--script", script, "--transcript",
+                                        transcript, "--exit"},
+                                       &st);
+  EXPECT_EQ(st, 0) << out << read_file(transcript);
+}
+
+// The channels of a pixel of an image, 0..1.
+std::vector<double> pixel(const std::string& image, int x, int y) {
+  const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+  std::istringstream in(
+      ov_test_exec({"convert", image, "-format", "%[fx:" + at + ".r] %[fx:" + at + ".g] %[fx:" + at + ".b]", "info:"}));
+  std::vector<double> rgb(3, -1.0);
+  in >> rgb[0] >> rgb[1] >> rgb[2];
+  return rgb;
+}
+
 DWORD last_progress() {
   DWORD value = 0;
   CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LastRaytraceProgress", value);
@@ -107,7 +134,9 @@ DWORD last_progress() {
 // and ends once and the progress reaches 100.
 TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
   install_staged();
-  const std::string drawing = drawing_copy(std::string(OV_SAMPLE_DRAWING), "render_box");
+  // The stored view seen through the 30 mm lens the drawing's walkabout camera takes, so that the
+  // direct road below, which keeps the stored lens, renders the same view.
+  const std::string drawing = drawing_copy(std::string(OV_SAMPLE_DRAWING), "render_box", "96 72", "0 30");
   const HostRun r = run_host(drawing, "_.ov4_rtm\n");
   ASSERT_EQ(r.status, 0) << r.transcript << r.err;
   EXPECT_EQ(count(r.log, "\tFunction: COV4DocumentManager::LoadModel \t"), 1u);
@@ -128,6 +157,29 @@ TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
   ov_test_exec({"compare", "-metric", "PAE", "-fuzz", "0.4%", oriented, temp_path("render_box/house.png"), "null:"}, &st);
   EXPECT_EQ(st, 0);
   EXPECT_NE(ov_test_exec({"convert", oriented, "-format", "%[fx:maxima]", "info:"}), "0");
+  // The image shows the drawing from its stored view: the yellow box in the middle, the grey floor
+  // below it, the black background above; and it is the picture the direct road renders of the
+  // same view at the same size and the drawing's quality (2), but for a few pixels of noise.
+  const std::string png = temp_path("render_box/house.png"), direct = temp_path("direct_box.bmp");
+  struct Probe {
+    const char* what;
+    int x, y;
+    bool (*looks)(const std::vector<double>&);
+  };
+  const Probe probes[] = {
+      {"box", 48, 34, [](const std::vector<double>& c) { return c[0] > 0.6 && c[1] > 0.6 && c[2] < 0.3; }},
+      {"floor", 48, 64,
+       [](const std::vector<double>& c) { return c[0] > 0.25 && std::abs(c[0] - c[2]) < 0.1 && std::abs(c[0] - c[1]) < 0.1; }},
+      {"background", 48, 3, [](const std::vector<double>& c) { return c[0] < 0.1 && c[1] < 0.1 && c[2] < 0.1; }},
+  };
+  for (const Probe& p : probes) {
+    const std::vector<double> c = pixel(png, p.x, p.y);
+    EXPECT_TRUE(p.looks(c)) << p.what << " at " << p.x << "," << p.y << ": " << c[0] << " " << c[1] << " " << c[2];
+  }
+  render_directly(drawing, "96 72", 2, direct);
+  st = -1;
+  const std::string differing = run("compare -metric AE -fuzz 5% " + direct + " " + png + " null: 2>&1", &st);
+  EXPECT_LE(std::atof(differing.c_str()), 96 * 72 / 100.0) << differing;
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(temp_path("render_box")))
     files.push_back(entry.path().filename().string());

@@ -90,6 +90,9 @@ class COV4View : public COv4AcView {
   BOOL SetFromCamera(AcDbObjectId camera);
   BOOL SetFromWalkaboutCamera();
   BOOL SetFromCurrentCamera();
+  // The walkabout view stored in the drawing (eye, direction, projection, width, lens), its target
+  // kept; 0 when the drawing stores none.
+  int GetStoredWalkAboutView() override;
   // The resolution of the CAD program's current viewport (scaled, or at the stored height), then
   // the current CAD view.
   int SetToCurrentModelSpaceView();
@@ -113,7 +116,7 @@ class COV4View : public COv4AcView {
   // Width = 2 tan(fov / 2) |eye - target|, except while rendering into the viewport.
   void UpdateWidthFromFOV();
   // The lens of 35 mm film: 18 / tan(fov / 2), 0 for a field of view of 0; setting it sets the
-  // field of view 2 atan(18 / lens) (0 for a lens of 0).
+  // field of view 2 atan(18 / lens) (0 for a lens of 0) and, for a real lens, the width from it.
   double LensLength();
   void SetLensLength(double lens);
   // Eye and target, and the up vector, as the drawing's geometry takes them; 1.

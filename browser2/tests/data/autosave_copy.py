@@ -1,12 +1,12 @@
 # Copies a drawing with its render settings asking for automatic saving: the settings block
 # "OV3_INFO" (keyed values of application "Orvista3") gets the save format, the image name and the
 # image size, ray-tracing flags that show the image on the raytrace layout rather than in the
-# viewport and, when given, the render method (1: a radiosity solution first), replacing what it
-# held under those keys.
+# viewport and, when given, the render method (1: a radiosity solution first) and the lens of the
+# stored view in millimetres, replacing what it held under those keys.
 # A number is the key (1070) followed by its value; a text is a group: "{" (1002), the key, its
 # UTF-16LE bytes in binary chunks (1004) of at most 126 text bytes (a full chunk carries a 127th
 # filler byte), "}".
-#   python3 autosave_copy.py IN.dxf OUT.dxf FORMAT NAME WIDTH HEIGHT [METHOD]
+#   python3 autosave_copy.py IN.dxf OUT.dxf FORMAT NAME WIDTH HEIGHT [METHOD [LENS]]
 import sys
 
 import ezdxf
@@ -23,6 +23,7 @@ tags = list(record.get_xdata("Orvista3")) if record.has_xdata("Orvista3") else [
 numbers = {1300: 0x0800, 1301: int(width), 1302: int(height), 1510: int(fmt)}
 if len(sys.argv) > 7:
     numbers[1010] = int(sys.argv[7])
+reals = {1103: float(sys.argv[8])} if len(sys.argv) > 8 else {}
 texts = {1511: name}
 
 
@@ -40,7 +41,7 @@ kept = []
 i = 0
 while i < len(tags):
     code, value = tags[i]
-    if code == 1070 and value in numbers and i + 1 < len(tags):
+    if code == 1070 and (value in numbers or value in reals) and i + 1 < len(tags):
         i += 2
         continue
     if code == 1002 and value == "{" and i + 1 < len(tags) and tags[i + 1][0] == 1070 and tags[i + 1][1] in texts:
@@ -53,6 +54,8 @@ while i < len(tags):
     i += 1
 for key, value in numbers.items():
     kept += [(1070, key), (1071, value)]
+for key, value in reals.items():
+    kept += [(1070, key), (1040, value)]
 for key, text in texts.items():
     kept += [(1002, "{"), (1070, key)] + chunks(text) + [(1002, "}")]
 record.set_xdata("Orvista3", kept)
