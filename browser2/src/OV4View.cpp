@@ -269,11 +269,32 @@ AcDbObjectId stored_camera(AcApDocument* drawing, bool current) {
 }  // namespace
 
 int COV4View::GetStoredWalkAboutView() {
-  if (!COv4AcView::GetStoredWalkAboutView()) return 0;
-  double target[3];
-  if (InitialTarget(target)) std::copy(target, target + 3, m_target);
+  int r = COv4AcView::GetStoredWalkAboutView();
+  bool fromCad = r <= 0;
+  if (!fromCad) {
+    // An unset coordinate of the stored eye takes a neighbour's, first match only.
+    double eye[3];
+    EyePoint(eye);
+    if (eye[0] > 1e15)
+      eye[0] = eye[1];
+    else if (eye[1] > 1e15)
+      eye[1] = eye[0];
+    else if (eye[2] > 1e15)
+      eye[2] = eye[1];
+    SetEyePoint(eye);
+    double target[3];
+    if (InitialTarget(target)) SetTarget(target);
+    EyePoint(eye);
+    fromCad = AcGePoint3d(eye[0], eye[1], eye[2]).isEqualTo(AcGePoint3d(m_target[0], m_target[1], m_target[2]));
+  }
+  // A drawing without a stored view, or one whose eye sits on its target, is seen as the CAD
+  // program's current view shows it, in perspective.
+  if (fromCad) {
+    r = SetToCurrentAcadView();
+    SetProjection(2);
+  }
   LockThirdAxis();
-  return 1;
+  return r;
 }
 
 BOOL COV4View::SetFromWalkaboutCamera() { return SetFromCamera(stored_camera(m_drawing, false)); }

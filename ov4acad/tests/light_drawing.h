@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace ov4test {
@@ -47,9 +48,10 @@ inline int entity_count() {
   return n;
 }
 
-// A point or vector as text, without negative zeros.
+// A point or vector as text, without negative zeros or the rounding noise of turned frames.
 inline std::string v6(const double* v) {
-  const double w[3] = {v[0] + 0.0, v[1] + 0.0, v[2] + 0.0};
+  double w[3];
+  for (int i = 0; i < 3; ++i) w[i] = std::fabs(v[i]) < 1e-12 ? 0.0 : v[i] + 0.0;
   return acadtest::p6(w);
 }
 

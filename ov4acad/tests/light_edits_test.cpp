@@ -148,10 +148,12 @@ TEST_F(LightEdits, APortalFromABoxIsEightyPercentOfItAndSitsOutsideTheFaceOpposi
   EXPECT_EQ(ov4::portal_flip_state(), 0);
   EXPECT_EQ(entity_count(), before);
   const _OV3_LIGHT& l = c->light.core;
+  // The first state's arrow stands on the insert's frame turned a quarter about its X axis: it
+  // points along -Y, so the portal covers the box's side at y = 1, 80% of its 2 x 0.2.
   EXPECT_NEAR(l.Length, 1.6, 1e-9);
-  EXPECT_NEAR(l.Width, 0.8, 1e-9);
-  EXPECT_EQ(v6(l.AxisZ), "0 0 1");
-  EXPECT_EQ(v6(l.Location), "11 0.5 -0.05");
+  EXPECT_NEAR(l.Width, 0.16, 1e-9);
+  EXPECT_EQ(v6(l.AxisZ), "0 -1 0");
+  EXPECT_EQ(v6(l.Location), "11 1.05 0.1");
   EXPECT_EQ(l.Type, OV3_LIGHT_PORTAL);
   // A cancelled arrow is taken away, and the question for a block comes back (nobody answers it).
   ac_light_context* d = context(OV3_LIGHT_PORTAL);
