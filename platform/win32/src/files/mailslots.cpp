@@ -1,4 +1,5 @@
 // Mailslots on Unix datagram sockets in the user's runtime folder, one folder per machine name.
+#include "text/ascii_case.h"
 #include "files/mailslot_internal.h"
 #include "files/path_util.h"
 #include "files/runtime_folder.h"
@@ -59,18 +60,6 @@ FILETIME now_filetime() {
   return ft;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
 std::string slots_root() { return runtime_subfolder("mailslots"); }
 
 // Splits "\\machine\mailslot\name" into machine and name; false when it is no mailslot name.
@@ -83,7 +72,7 @@ bool split_name(const std::u16string& full, std::string& machine, std::string& s
   machine = utf16_to_utf8(full.substr(2, end - 2));
   const std::u16string rest = full.substr(end + 1);
   if (rest.size() <= 9 || !sep(rest[8])) return false;
-  if (lower(utf16_to_utf8(rest.substr(0, 8))) != "mailslot") return false;
+  if (ascii_lower(utf16_to_utf8(rest.substr(0, 8))) != "mailslot") return false;
   slot = utf16_to_utf8(rest.substr(9));
   return !slot.empty();
 }
@@ -241,7 +230,7 @@ HANDLE mailslot_open_client(LPCWSTR name, DWORD desiredAccess) {
     return INVALID_HANDLE_VALUE;
   }
   auto end = std::make_shared<MailslotEnd>();
-  end->machine = machine == "." ? this_machine() : (machine == "*" ? machine : upper(machine));
+  end->machine = machine == "." ? this_machine() : (machine == "*" ? machine : ascii_upper(machine));
   end->slotFile = file_part(slot);
   const std::string root = slots_root();
   if (root.empty()) return INVALID_HANDLE_VALUE;
@@ -264,7 +253,7 @@ HANDLE mailslot_open_client(LPCWSTR name, DWORD desiredAccess) {
 bool mailslot_served(LPCWSTR name, std::u16string& slotName) {
   std::string machine, slot;
   if (!name || !split_name(name, machine, slot)) return false;
-  if (machine != "." && upper(machine) != this_machine()) return false;
+  if (machine != "." && ascii_upper(machine) != this_machine()) return false;
   const std::string root = slots_root();
   if (root.empty()) return false;
   const std::string path = root + "/" + file_part(this_machine()) + "/" + file_part(slot);

@@ -1,4 +1,5 @@
 // The user's private runtime folder and the simulated machine's name.
+#include "text/ascii_case.h"
 #include "files/runtime_folder.h"
 
 #include "win32/errors.h"
@@ -12,21 +13,6 @@
 #include <string>
 
 namespace ovw {
-namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
-}  // namespace
 
 std::string this_machine() {
   const char* env = std::getenv("OV_COMPUTERNAME");
@@ -38,13 +24,13 @@ std::string this_machine() {
     if (gethostname(host, sizeof host - 1) == 0) name = host;
     name = name.substr(0, name.find('.'));
   }
-  return upper(name);
+  return ascii_upper(name);
 }
 
 std::string file_part(const std::string& name) {
   static const char hex[] = "0123456789abcdef";
   std::string out;
-  for (unsigned char c : lower(name)) {
+  for (unsigned char c : ascii_lower(name)) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || (c == '.' && !out.empty()))
       out += char(c);
     else {

@@ -1,4 +1,5 @@
 // Modules on dlopen/dlsym, and the one resolver from a module name to the file built here.
+#include "text/ascii_case.h"
 #include "win32/dllmain.h"
 #include "win32/modules.h"
 #include "win32/module_record.h"
@@ -23,6 +24,8 @@
 #include <map>
 #include <mutex>
 #include <vector>
+
+using ovw::ascii_lower;
 
 namespace {
 
@@ -73,12 +76,6 @@ std::map<std::string, std::u16string>& aliases() {  // by lower-case stem
 std::vector<ovw::ModuleLoad>& load_record() {
   static auto* v = new std::vector<ovw::ModuleLoad>;
   return *v;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
 }
 
 bool is_file(const std::string& p) {
@@ -133,7 +130,7 @@ ModuleName split(const std::u16string& name) {
 
 void apply_alias(ModuleName& n) {
   std::lock_guard<std::recursive_mutex> lk(modules_lock());
-  auto it = aliases().find(lower(n.stem));
+  auto it = aliases().find(ascii_lower(n.stem));
   if (it == aliases().end()) return;
   ModuleName to = split(it->second);
   n.stem = to.stem;
@@ -142,7 +139,7 @@ void apply_alias(ModuleName& n) {
 
 // The file name a module name stands for here.
 std::string file_name_of(const ModuleName& n) {
-  std::string ext = lower(n.ext);
+  std::string ext = ascii_lower(n.ext);
   if (ext.empty() || ext == "dll" || ext == "arx" || ext == "dbx") return "lib" + n.stem + ".so";
   if (ext == "exe") return n.stem;
   return n.stem + "." + n.ext;
@@ -250,7 +247,7 @@ void ovw::module_add_alias(LPCWSTR oldName, LPCWSTR newName) {
   if (!oldName || !newName) return;
   ModuleName n = split(oldName);
   std::lock_guard<std::recursive_mutex> lk(modules_lock());
-  aliases()[lower(n.stem)] = newName;
+  aliases()[ascii_lower(n.stem)] = newName;
 }
 
 HMODULE LoadLibraryW(LPCWSTR name) { return LoadLibraryExW(name, nullptr, 0); }

@@ -1,4 +1,5 @@
 // Host names and addresses of Windows Sockets, with machines simulated by OV_COMPUTERNAME.
+#include "text/ascii_case.h"
 #include "win32/errors.h"
 #include "win32/kernel.h"
 #include "win32/winsock2.h"
@@ -14,20 +15,16 @@
 #undef gethostname
 #undef gethostbyname
 
+using ovw::ascii_lower;
+
 namespace {
 
 std::atomic<int> g_started{0};
 thread_local int t_lastError = 0;
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 std::string simulated_name() {
   const char* env = std::getenv("OV_COMPUTERNAME");
-  return env && *env ? lower(env) : std::string();
+  return env && *env ? ascii_lower(env) : std::string();
 }
 
 // The per-thread result of a lookup: the record and what it points to.
@@ -71,7 +68,7 @@ int WSAGetLastError() { return t_lastError; }
 
 in_addr ovw::simulated_machine_address(const std::string& machineName) {
   uint32_t h = 2166136261u;  // FNV-1a over the name in lower case
-  for (char c : lower(machineName)) h = (h ^ uint8_t(c)) * 16777619u;
+  for (char c : ascii_lower(machineName)) h = (h ^ uint8_t(c)) * 16777619u;
   const uint32_t host = h % (0xFFFFFEu - 1) + 1;  // 127.0.0.1 .. 127.255.255.254, never .0.0.0 or .255.255.255
   in_addr a{};
   a.s_addr = htonl((127u << 24) | host);
@@ -111,7 +108,7 @@ hostent* ovw::ws_gethostbyname(const char* name) {
   }
   HostResult& r = t_result;
   const std::string simulated = simulated_name();
-  if (!simulated.empty() && lower(name) == simulated) {
+  if (!simulated.empty() && ascii_lower(name) == simulated) {
     r.name = simulated;
     r.address = simulated_machine_address(simulated);
   } else {
