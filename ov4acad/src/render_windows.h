@@ -1,0 +1,94 @@
+#pragma once
+// The render windows: the control window, its pages and dialogs run on a UI thread of their own,
+// while the CAD thread waits in the control loop or the dialog loop and carries out, one at a time,
+// the requests that thread hands it through a single slot.
+//
+// Who writes what: the loops, the slot, the executor and the UI thread live in control_loop.cpp and
+// host_requests.cpp; the control window, its layout, tabs, status field, legend and timer in
+// control_window.cpp.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+struct _OV3_DOCUMENT;
+struct _OV3_RENDER_VIEW;
+
+// A command's hold on the control window (mode 999 of the control loop): the window calls the
+// function with the record when the loop starts (event 1), when a ray trace or radiosity run has
+// ended (2) and when the user stopped it (3).
+struct ac_loop_callback {
+  int event;
+  void* settings;  // the record the installing command prepared
+  int (*callback)(ac_loop_callback* record);
+};
+
+namespace ov4 {
+
+// Module-wide words, each written by one thread and polled by the other at message or timer
+// granularity.
+struct RenderWindowFlags {
+  std::atomic<int> end{0};             // ends the control loop
+  std::atomic<int> idle{1};            // 1 while no control loop runs
+  std::atomic<int> dialog_number{0};   // the dialog the UI thread is to open (1-12), 0 none
+  std::atomic<int> dialog_mode{0};     // 1 while the dialog loop runs
+  std::atomic<int> dialog_opening{0};  // the timer is opening the dialog
+  std::atomic<int> action_mode{0};     // 0; 1, 100, 200 the diagnostic run; 999 the loop callback
+  std::atomic<int> diagnostic_started{0};
+  std::atomic<int> callback_active{0};
+  std::atomic<int> background{0};      // running without visible windows
+  std::atomic<int> view_changed{0};    // set by the view setter; the clipping planes' flag is
+                                       // reactors.h's clip_planes_changed_flag()
+  std::atomic<int> stop{0};            // ends the UI thread's loop
+};
+RenderWindowFlags& render_window_flags();
+
+// The loop-callback record commands install before running the control loop in mode 999.
+ac_loop_callback& loop_callback_record();
+
+// The UI thread's windows: the control window (null before the thread made it) and the CAD main
+// window it is owned by.
+HWND control_window_handle();
+HWND cad_main_window();
+
+}  // namespace ov4
+
+// ---- The loops and the slot (control_loop.cpp, host_requests.cpp) ---------------------------------
+int ac_run_control_loop(int mode);       // CAD thread; always 1
+int ac_run_dialog_loop(int dialog);      // CAD thread; always 1
+int ac_restore_host_window(HWND main);   // enables, foregrounds and focuses it; 1
+void ac_post_host_request(int code, void* arg);
+BOOL ac_wake_cad_thread(void);
+BOOL ac_wake_ui_thread(void);
+int ac_take_host_request(int* code, void** arg);
+int ac_execute_host_request(int code, void* arg);
+int ac_wait_host_request(void);  // pumping, control window hidden while the user works
+int ac_pump_host_request(void);  // pumping, windows left as they are
+int ac_poll_host_request(int code);  // polling every 20 ms (10 ms for request 10; request 2 its own flag)
+// The done flag and the redraw-done flag of the slot, and the result of the last request.
+std::atomic<int>& ac_host_request_done();
+std::atomic<int>& ac_host_redraw_done();
+int ac_host_request_result();
+// Posts and waits in the way the request's table row says; answers the result.
+int ac_host_request(int code, void* arg);
+int* ac_select_objects(void);  // the module's selection-set name (two words), both 0 when none
+void ac_ui_thread_main(void);
+// Opens dialog n of the dialog loop on the UI thread (the control window's timer calls it).
+int ac_open_loop_dialog(int dialog);
+
+// ---- The control window (control_window.cpp) ------------------------------------------------------
+LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Registers "OVACADCONTROL" and creates the window at its initial placement (UI thread).
+ATOM ac_register_control_class(HINSTANCE resources);
+HWND ac_create_control_window(HINSTANCE resources, _OV3_DOCUMENT* doc);
+int ac_collapse_control_window(int collapse);
+int ac_lay_out_for_loop(_OV3_DOCUMENT* doc);  // collapsed or expanded from the document's bit
+int ac_close_control_window(HWND hwnd, int force_background);
+int ac_display_regen(_OV3_DOCUMENT* doc, int flag);
+int ac_select_view(_OV3_DOCUMENT* doc, int view);
+int ac_set_stage_tabs(int stage, int enable);
+void ac_build_method_tabs(HWND hwnd, int tab, int tab_set);
+void ac_open_method_page(HWND hwnd, int tab, int tab_set);
+void ac_center_page(HWND tab_control, HWND page);
+void ac_build_view_tabs(HWND hwnd);
+int ac_delete_image_tab(void);
