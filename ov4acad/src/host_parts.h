@@ -117,6 +117,32 @@ struct HostParts {
   int (*run_dialog_session)(int session);
   int (*read_scheme)(FILE* file, int sections);
   int (*write_scheme)(FILE* file);
+
+  // ---- The render windows' later parts, null until each arrives ----
+  // The work of host requests 900-906 (animation paths) and 1100-1102 (sun studies); 0 when null.
+  int (*later_request)(int code, void* arg);
+  // Dialogs 1, 5, 7, 8, 9 and 11 of the dialog loop, on the CAD main window; IDCANCEL when null.
+  int (*loop_dialog)(int number, HWND parent);
+  // The control window's menus: the menu state for a menu mode (0 idle, 1 ray tracing, 2 radiosity,
+  // 3 lighting analysis), a menu command (1 when taken), the display window's context menu.
+  void (*set_main_menu)(int mode);
+  int (*control_menu_command)(HWND window, int id);
+  void (*display_context_menu)(HWND window, POINT screen);
+  // The display window's procedure (until it arrives the window repaints through the core) and the
+  // sizing of a view's display window into the view tab control's display area.
+  WNDPROC display_window_proc;
+  void (*size_display_window)(_OV3_DOCUMENT* doc, int view, const RECT* area);
+  // A method page's procedure by template (null: the page centres itself and re-texts its controls).
+  DLGPROC (*page_procedure)(int template_id);
+  // After a ray trace: the automatic image save; the viewport progress window taken down.
+  void (*autosave_image)(_OV3_DOCUMENT* doc);
+  void (*destroy_viewport_progress)();
+  // Runs of later parts: the diagnostic run's next step (mode), whether a panorama run is active and
+  // its next vista, the walkabout dialog.
+  void (*diagnostic_step)(int mode);
+  int (*panorama_run_active)();
+  void (*continue_panorama_run)();
+  void (*walkabout_dialog)(HWND parent);
 };
 
 HostParts& host_parts();
