@@ -137,12 +137,16 @@ Dialog decal_adjust() {
 
 }  // namespace
 
+// The control window's templates (control_pages.cpp).
+void add_control_pages(ovw::res::Module& m);
+
 namespace {
 
 ovw::res::Module resources() {
   ovw::res::Module m;
   m.dialogs = {elevation(142, false), view_list(), conversion_steps(), missing_libraries(), elevation(271, true),
                units(272), units(304), portal_mode(), decal_adjust()};
+  add_control_pages(m);
   return m;
 }
 
