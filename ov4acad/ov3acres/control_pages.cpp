@@ -60,7 +60,7 @@ Dialog legend() {
 }  // namespace
 
 // dialogs.cpp builds the library and calls this for the control window's part.
-void add_control_pages(ovw::res::Module& m) {
+void ov3acres_add_control_pages(ovw::res::Module& m) {
   m.dialogs.push_back(launcher());
   m.dialogs.push_back(legend());
 }
