@@ -143,6 +143,19 @@ struct HostParts {
   int (*panorama_run_active)();
   void (*continue_panorama_run)();
   void (*walkabout_dialog)(HWND parent);
+  // The control window's commands of later parts, each on the control window: the batch jobs
+  // dialog, the search paths and options sheet, the render statistics sheet, the sun studies, the
+  // previous generation's material library import, loading a settings scheme; whether a computed
+  // radiosity solution may be discarded (null: it may); whether only the objects the user selects
+  // are loaded (null: the whole drawing).
+  void (*run_jobs_dialog)(HWND window);
+  void (*search_paths_dialog)(HWND window);
+  void (*statistics_sheet)(HWND window);
+  void (*sun_studies_dialog)(HWND window);
+  void (*import_old_material_library)(HWND window);
+  void (*open_scheme_file)(HWND window);
+  int (*confirm_discard_radiosity)(HWND window);
+  int (*select_before_loading)();
 };
 
 HostParts& host_parts();
