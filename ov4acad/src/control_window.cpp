@@ -6,6 +6,7 @@
 // loop's dialogs and starts a command's loop callback, and its commands stop runs and take their
 // completions. host_hwnd and host_hwnd_parent answer the core's questions about the windows its
 // dialogs belong to.
+#include "control_menus.h"
 #include "control_window.h"
 #include "host_parts.h"
 #include "render_windows.h"
@@ -68,7 +69,6 @@ struct Window {
 Window g;
 int g_request_result = 0;
 
-std::atomic<int> g_menu_mode{0};
 ov4::RegionSelection g_region;
 
 _OV3_DOCUMENT* window_doc() {
@@ -86,9 +86,10 @@ bool viewport_image(const _OV3_DOCUMENT* doc) {
 bool panorama_run() { return ov4::host_parts().panorama_run_active && ov4::host_parts().panorama_run_active(); }
 
 void refresh_menu(int mode) {
-  g_menu_mode = mode;
   if (ov4::host_parts().set_main_menu) ov4::host_parts().set_main_menu(mode);
 }
+// A ray trace or radiosity run holds the menu in mode 1 or 2.
+bool menu_busy() { return ac_menu_mode() == 1 || ac_menu_mode() == 2; }
 
 int frame_width() { return GetSystemMetrics(SM_CXFRAME); }
 
@@ -313,8 +314,7 @@ bool navigate(int id, WPARAM wp) {
     ov_set_scroll_bars(view);
     return true;
   }
-  const int mode = g_menu_mode;
-  if (mode == 1 || mode == 2) return true;
+  if (menu_busy()) return true;
   const double factor = (wp & 0x80000000u) ? 2.0 : (wp & 0x40000000u) ? 0.5 : 1.0;
   const bool orbit = doc->views[0].navigation == 2;
   const double sign = (id == 1148 || id == 1150 || id == 1155) ? 1.0 : -1.0;
@@ -500,7 +500,7 @@ void on_command(HWND hwnd, WPARAM wp, LPARAM lp) {
       g.method_changed = 1;
       return;
     case kLegendToggle:
-      if (g_menu_mode != 1 && g_menu_mode != 2 && doc) {
+      if (!menu_busy() && doc) {
         if (HMENU menu = GetMenu(hwnd)) {
           const bool orbit = doc->views[0].navigation == 2;
           CheckMenuItem(menu, 4113, MF_BYCOMMAND | (orbit ? MF_UNCHECKED : MF_CHECKED));
@@ -518,12 +518,12 @@ void on_timer(HWND hwnd) {
   _OV3_DOCUMENT* doc = window_doc();
   if (g.tabs_changed.exchange(0)) {
     ac_build_method_tabs(hwnd, 0, doc ? doc->render_method : 0);
-    refresh_menu(g_menu_mode);
+    refresh_menu(ac_menu_mode());
   }
   if (g.method_changed.exchange(0)) {
     EnableWindow(g.view_tabs, TRUE);
     ac_build_method_tabs(hwnd, 0, doc ? doc->render_method : 0);
-    refresh_menu(g_menu_mode);
+    refresh_menu(ac_menu_mode());
     g.cursor_value = nullptr;
   }
   const int dialog = f.dialog_number;
@@ -555,7 +555,7 @@ void on_notify(HWND hwnd, const NMHDR* n) {
     ov_pause_preview_rt(&doc->views[0]);
     ac_select_view(doc, tab);
     ov_switch_view(&doc->views[tab]);
-    refresh_menu(g_menu_mode);
+    refresh_menu(ac_menu_mode());
   }
 }
 
@@ -614,7 +614,7 @@ LRESULT CALLBACK display_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-std::atomic<int>& ov4::menu_mode() { return g_menu_mode; }
+HWND ac_navigation_legend(void) { return g.legend; }
 ov4::RegionSelection& ov4::region_selection() { return g_region; }
 HWND ov4::control_window_handle() { return g.window && IsWindow(g.window) ? g.window : nullptr; }
 void ov4::note_string_tables_changed() { g.tabs_changed = 1; }
@@ -668,7 +668,6 @@ LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       _OV3_DOCUMENT* doc = window_doc();
       if (!doc) return 0;
       const HWND from = reinterpret_cast<HWND>(wp);
-      const int mode = g_menu_mode;
       const bool model_view = doc->current_view == 0;
       if (from == g.display) {
         if (IsWindowVisible(hwnd) && g_region.state == 0 && !raytrace_active(doc) && !radiosity_active(doc) &&
@@ -678,7 +677,7 @@ LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       }
       const int id = GetDlgCtrlID(from);
       const bool nav = id == 1148 || id == 1281 || id == 1149 || id == 1150 || id == 1154 || id == 1155;
-      if (nav && (doc->flags & kModelLoaded) && mode != 1 && mode != 2 && model_view &&
+      if (nav && (doc->flags & kModelLoaded) && !menu_busy() && model_view &&
           ov4::host_parts().walkabout_dialog)
         ov4::host_parts().walkabout_dialog(hwnd);
       return 0;
@@ -1047,7 +1046,7 @@ int host_set_legend(_OV3_RENDER_VIEW* view, int refresh) {
     u16snprintf(label, 256, u"%s%i x %i [%s]", prefix ? prefix : u"", view->width, view->height, zoom);
     set_tab_label(g.view_tabs, 1, label);
   }
-  if (refresh) refresh_menu(g_menu_mode);
+  if (refresh) refresh_menu(ac_menu_mode());
   return 1;
 }
 

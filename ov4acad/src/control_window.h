@@ -29,10 +29,6 @@ struct _OV3_DOCUMENT;
 
 namespace ov4 {
 
-// The menu mode the menu state was last set for: 0 idle, 1 ray tracing, 2 radiosity running,
-// 3 lighting-analysis display.
-std::atomic<int>& menu_mode();
-
 // The region selection of a region ray trace: state 0 none, 1 waiting for the first corner,
 // 2 dragging; the region normalised to 0..1 (left, bottom, right, top; left below 0: none) and its
 // left pixel (-2 when cancelled).
@@ -48,6 +44,8 @@ void note_string_tables_changed();
 
 }  // namespace ov4
 
+// The navigation legend (null before the window made it).
+HWND ac_navigation_legend(void);
 // The status text as last shown (copied, cut to fit); its length.
 int ac_status_text(WCHAR* out, int capacity);
 // Inserts view tab 1 (the rendered image) when it is missing; 1 when inserted.
