@@ -11,6 +11,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
+#include "control_menus.h"
 #include "host_parts.h"
 #include "render_windows.h"
 #include "ov3/display.h"
@@ -122,6 +123,7 @@ ov4::HostParts memory_parts() {
   p.get_clip_planes_ss = ac_select_clip_planes;
   ov4::install_control_window(p);
   ov4::install_render_windows(p);
+  ov4::install_control_menus(p);
   return p;
 }
 
