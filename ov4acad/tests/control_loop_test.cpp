@@ -6,6 +6,7 @@
 #include "aced.h"
 #include "host_parts.h"
 #include "render_windows.h"
+#include "ov3/display.h"
 #include "ov4acad/lifecycle.h"
 
 #include <win32/clock.h>
@@ -38,6 +39,12 @@ class ControlLoop : public ::testing::Test {
     ov4::host_parts().later_request = later_work;
     main = ov4::cad_main_window();  // made on this thread: the CAD thread
     ASSERT_NE(main, nullptr);
+  }
+  // The module's end: the UI thread, when a loop started it, stopped.
+  void TearDown() override {
+    ov4::host_parts().stop_render_windows();
+    ov_term_display();  // the control window's display thread
+    ovw::clock_set_test_mode(false);
   }
   HWND main = nullptr;
   _OV3_DOCUMENT* doc = nullptr;
@@ -93,6 +100,8 @@ TEST_F(ControlLoop, AThousandRequestsCrossToTheCadThread) {
       {2, 0},     // redraw
       {33, 2},    //
   };
+  // Waits that no wake ends look at the flag again after 100 ms of the test clock.
+  ovw::clock_set_test_mode(true);
   std::atomic<int> mismatches{0}, redraw_faults{0}, sent{0};
   std::thread requester([&] {
     for (int i = 0; i < 1000; ++i) {
@@ -161,7 +170,6 @@ TEST_F(ControlLoop, TheDialogLoopEnteredFirstOpensItsDialogOnTheUiThread) {
   };
   const uint64_t start = ovw::clock_now_ms();
   EXPECT_EQ(ac_run_dialog_loop(9), 1);
-  ovw::clock_set_test_mode(false);
   EXPECT_EQ(seen.number, 9);
   EXPECT_EQ(seen.thread, ov4::ui_thread_id());
   EXPECT_NE(seen.thread, GetCurrentThreadId());
