@@ -67,7 +67,6 @@ struct Window {
   std::u16string status_text, status_prefix;
 };
 Window g;
-int g_request_result = 0;
 
 ov4::RegionSelection g_region;
 
@@ -618,7 +617,6 @@ HWND ac_navigation_legend(void) { return g.legend; }
 ov4::RegionSelection& ov4::region_selection() { return g_region; }
 HWND ov4::control_window_handle() { return g.window && IsWindow(g.window) ? g.window : nullptr; }
 void ov4::note_string_tables_changed() { g.tabs_changed = 1; }
-int& ov4::host_request_result() { return g_request_result; }
 
 // ---- The window procedure ------------------------------------------------------------------------------
 

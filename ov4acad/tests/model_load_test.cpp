@@ -11,6 +11,7 @@
 #include "aced.h"
 #include "host_parts.h"
 #include "control_window_support.h"
+#include "render_windows.h"
 #include "host_strings.h"
 #include "core/core_state.h"
 #include "ov3/document.h"
@@ -355,10 +356,9 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     // The control session keeps the CAD window disabled.
     EnableWindow(adsw_acadMainWnd(), FALSE);
 
-    ov4::host_request_result() = 0;
-    ov4::host_parts().post_host_request(1, 0);
+    const int result = ac_host_request(1, nullptr);
     UnhookWindowsHookEx(g_box_hook);
-    EXPECT_EQ(ov4::host_request_result(), c.result);
+    EXPECT_EQ(result, c.result);
     EXPECT_EQ(ov4test::status_text(), ac_text(c.status));
     EXPECT_EQ(__atomic_load_n(&doc->progress.state, __ATOMIC_ACQUIRE), c.state);
     EXPECT_TRUE(IsWindowEnabled(window.window()));

@@ -37,7 +37,5 @@ void set_resource_module(HMODULE module);
 // Its icon module (common\bin\ov3icons), loaded with it.
 HMODULE icon_module();
 void set_icon_module(HMODULE module);
-// Set when the CAD thread has run the last host request posted.
-int& host_request_done();
 
 }  // namespace ov4
