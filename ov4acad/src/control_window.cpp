@@ -143,6 +143,13 @@ INT_PTR CALLBACK plain_page_proc(HWND page, UINT msg, WPARAM, LPARAM) {
   return TRUE;
 }
 
+// The current page goes; the UI thread's pump stops giving it dialog handling.
+void drop_page() {
+  if (g.page) DestroyWindow(g.page);
+  g.page = nullptr;
+  ov4::current_page_window() = nullptr;
+}
+
 int page_template(int tab_set, int tab) {
   static const int plain[] = {250, 123, 252}, radiosity[] = {250, 251, 123, 252};
   if (tab_set == 0 || tab_set == 2) return tab >= 0 && tab < 3 ? plain[tab] : 0;
@@ -525,14 +532,7 @@ void on_timer(HWND hwnd) {
     refresh_menu(ac_menu_mode());
     g.cursor_value = nullptr;
   }
-  const int dialog = f.dialog_number;
-  if (dialog && !f.dialog_opening) {
-    f.dialog_opening = 1;
-    ac_open_loop_dialog(dialog);
-    f.dialog_opening = 0;
-    f.dialog_number = 0;
-    ac_wake_cad_thread();
-  }
+  ac_run_pending_loop_dialog();
   const int mode = f.action_mode;
   if (mode == 999) {
     PostMessageW(hwnd, WM_COMMAND, 10002, 0);
@@ -702,8 +702,7 @@ LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       return TRUE;
     case WM_DESTROY:
       KillTimer(hwnd, kTimer);
-      if (g.page) DestroyWindow(g.page);
-      g.page = nullptr;
+      drop_page();
       break;
     case WM_NCDESTROY: {
       // The module-wide state goes with the window; the layout values the first page fixed stay.
@@ -879,8 +878,7 @@ int ac_save_control_window_placement(const RECT* r) {
 // ---- Tabs and pages ----------------------------------------------------------------------------------------
 
 void ac_build_method_tabs(HWND hwnd, int tab, int tab_set) {
-  if (g.page) DestroyWindow(g.page);
-  g.page = nullptr;
+  drop_page();
   SendMessageW(g.method_tabs, TCM_DELETEALLITEMS, 0, 0);
   static const int plain[] = {1150, 1151}, radiosity[] = {1150, 1152, 1154}, panorama[] = {1156}, analysis[] = {1155};
   const int* labels = plain;
@@ -903,11 +901,11 @@ void ac_open_method_page(HWND hwnd, int tab, int tab_set) {
     }
     SendMessageW(g.view_tabs, TCM_SETCURSEL, 0, 0);
   }
-  if (g.page) DestroyWindow(g.page);
-  g.page = nullptr;
+  drop_page();
   if (!id) return;
   DLGPROC proc = ov4::host_parts().page_procedure ? ov4::host_parts().page_procedure(id) : nullptr;
   g.page = CreateDialogParamW(g.resources, MAKEINTRESOURCEW(id), g.method_tabs, proc ? proc : plain_page_proc, 0);
+  ov4::current_page_window() = g.page;
   if (g.page) note_first_page(g.page);
   (void)hwnd;
 }
@@ -993,7 +991,8 @@ int ac_display_regen(_OV3_DOCUMENT* doc, int flag) {
 int ac_close_control_window(HWND hwnd, int force_background) {
   ov4::RenderWindowFlags& f = ov4::render_window_flags();
   _OV3_DOCUMENT* doc = window_doc();
-  const int ignored = ac_ignore_changes(1);
+  const int ignored = ac_changes_ignored();
+  ac_ignore_changes(1);
   ac_host_request(401, nullptr);
   ac_ignore_changes(ignored);
   HWND main = ov4::cad_main_window();
