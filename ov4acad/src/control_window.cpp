@@ -176,7 +176,9 @@ void size_display(_OV3_DOCUMENT* doc) {
   if (!g.view_tabs || !g.display) return;
   const RECT area = display_area(g.view_tabs);
   if (ov4::host_parts().size_display_window && doc) {
-    ov4::host_parts().size_display_window(doc, doc->current_view, &area);
+    RECT screen = area;  // the entry takes the area on the screen
+    MapWindowPoints(g.window, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+    ov4::host_parts().size_display_window(doc, doc->current_view, &screen);
   } else {
     MoveWindow(g.display, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
   }
@@ -433,6 +435,7 @@ void start_loop_callback() {
 
 void on_create(HWND hwnd, _OV3_DOCUMENT* doc) {
   g.window = hwnd;
+  g.laying_out = 1;  // placed by its creator; nothing is remembered before that
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(doc));
   ov_center_window(hwnd);
   SetWindowTextW(hwnd, u"Orvista");
@@ -753,7 +756,6 @@ HWND ac_create_control_window(HINSTANCE resources, _OV3_DOCUMENT* doc) {
   RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), sh};
   if (main) GetWindowRect(main, &r);
   const POINT p = centred_on(r, width, height);
-  g.laying_out = 1;
   SetWindowPos(w, nullptr, p.x, p.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   g.laying_out = 0;
   return w;
