@@ -531,6 +531,7 @@ void on_timer(HWND hwnd) {
   }
   if (g.method_changed.exchange(0)) {
     EnableWindow(g.view_tabs, TRUE);
+    if (doc) ac_set_display_type(hwnd, doc->views[0].display_type, 0);
     ac_build_method_tabs(hwnd, 0, doc ? doc->render_method : 0);
     refresh_menu(ac_menu_mode());
     g.cursor_value = nullptr;
