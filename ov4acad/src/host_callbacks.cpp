@@ -7,6 +7,7 @@
 #include "host_callbacks.h"
 
 #include "cad_vars.h"
+#include "host_parts.h"
 #include "render_windows.h"
 
 #include "acdocman.h"
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr int kViewportDisplay = 0x2000;  // raytrace flag: the image is shown in the CAD viewport
+constexpr int kExpanded = 0x100;          // document flag: the control window is expanded
 
 // A pick of one point through the request's dialog; the point comes back only when picked.
 int pick(int code, const WCHAR* prompt, double* point, int use_base_point, double height) {
@@ -119,15 +121,18 @@ int control_get_viewdir_and_fov(double* out) {
     if (ac_toolkit_cov_fn fn = ac_toolkit_cov_func()) return fn(out);
   _OV3_DOCUMENT* doc = host_get_current_doc();
   if (!doc) return 0;
-  if (doc->raytrace_flags & kViewportDisplay)
-    return toolkit ? ac_get_cad_viewdir_and_fov(out) : ac_host_request(32, out);
+  if (doc->raytrace_flags & kViewportDisplay) {
+    if (!toolkit) return ac_host_request(32, out);
+    const auto read = ov4::host_parts().cad_viewdir_and_fov;
+    return read ? read(out) : 0;
+  }
   const _OV3_RENDER_VIEW& v = doc->views[doc->current_view];
   if (v.kind != 2 && v.kind != 3) return 0;
   const double horizontal = MMtoFOV(v.lens);
   double aspect = 0.75;
   if (doc->image_width > 0) {
     aspect = double(doc->image_height) / doc->image_width;
-  } else if (doc->image_width < 0 && ac_control_window_expanded()) {
+  } else if (doc->image_width < 0 && (doc->flags & kExpanded)) {
     // The display rectangle includes its right and bottom edges.
     const int w = v.display_rect[2] - v.display_rect[0] + 1, h = v.display_rect[3] - v.display_rect[1] + 1;
     if (w > 0) aspect = double(h) / w;
@@ -146,7 +151,12 @@ int control_get_viewdir_and_fov(double* out) {
   return 1;
 }
 
-int host_get_button_height(void) { return ac_control_button_height(); }
+// The control window's buttons are as high as its Close button; 0 before the window exists.
+int host_get_button_height(void) {
+  RECT r{};
+  HWND close = GetDlgItem(ov4::control_window_handle(), IDOK);
+  return close && GetWindowRect(close, &r) ? int(r.bottom - r.top) : 0;
+}
 
 int host_adjust_decal(_OV3_DECAL* decal) {
   ac_host_request(601, decal);

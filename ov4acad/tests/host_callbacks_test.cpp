@@ -2,7 +2,7 @@
 // the colour indices, distances in the drawing's units, picks that come back or leave the caller's
 // values alone, the camera's direction and field of view, and the converters between coordinate
 // systems.
-#include "ed_internal.h"
+#include "dbcolor.h"
 #include "host_callbacks.h"
 #include "light_drawing.h"
 #include "ov3/host_callbacks.h"
@@ -16,7 +16,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>

@@ -2,7 +2,6 @@
 // in core units, view 0 read from the CAD view once and placed from its drawing-unit copy, and
 // view 1 made ready for a ray trace shown in the CAD viewport.
 #include "acgs.h"
-#include "ed_internal.h"
 #include "light_drawing.h"
 #include "ov4acad/clip_planes.h"
 #include "render_windows.h"
