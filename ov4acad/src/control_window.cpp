@@ -445,11 +445,15 @@ void on_create(HWND hwnd, _OV3_DOCUMENT* doc) {
   g.method_tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
                                   ww - first_width - frame_width() - 8, 0, first_width, 250, hwnd,
                                   reinterpret_cast<HMENU>(INT_PTR(kMethodTabs)), g.resources, nullptr);
+  // The tabs are measured in the font their labels are drawn in.
+  ov_init_window_text(hwnd, ov4::string_table());
+  SendMessageW(g.method_tabs, WM_SETFONT, reinterpret_cast<WPARAM>(ov_get_window_font()), FALSE);
   ac_build_method_tabs(hwnd, 0, doc ? doc->render_method : 0);
   g.min_width = g.max_width = g.panel_width + 20;
   SetWindowPos(g.method_tabs, nullptr, 0, 0, g.panel_width, 250, SWP_NOMOVE | SWP_NOZORDER);
   g.view_tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_MULTILINE, 0, 0,
                                 413, 250, hwnd, nullptr, g.resources, nullptr);
+  SendMessageW(g.view_tabs, WM_SETFONT, reinterpret_cast<WPARAM>(ov_get_window_font()), FALSE);
   ac_build_view_tabs(hwnd);
   g.status = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 377, 428, g.button_height, hwnd,
                              reinterpret_cast<HMENU>(INT_PTR(kStatus)), g.resources, nullptr);
@@ -568,6 +572,7 @@ void draw_status(HDC dc, const RECT& rc) {
     std::lock_guard<std::mutex> lock(g.status_lock);
     text = g.status_text;
   }
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
   HGDIOBJ old = SelectObject(dc, ov_get_window_font());
   ov_DrawStatusText(dc, &rc, text.c_str(), 0);
   SelectObject(dc, old);

@@ -26,10 +26,10 @@ class ControlWindow {
       own_resources_ = LoadLibraryW(acadtest::wpath(OV3ACRES_MODULE).c_str());
       ov4::set_resource_module(own_resources_);
     }
-    if (!ov4::icon_module()) {
-      own_icons_ = LoadLibraryW((acadtest::wpath(OV3_INSTALL_TREE_DIR) + u"\\common\\bin\\ov3icons.dll").c_str());
-      ov4::set_icon_module(own_icons_);
-    }
+    // The icons stay loaded for the process, as the module keeps them: the legend loads its
+    // pictures once.
+    if (!ov4::icon_module())
+      ov4::set_icon_module(LoadLibraryW((acadtest::wpath(OV3_INSTALL_TREE_DIR) + u"\\common\\bin\\ov3icons.dll").c_str()));
     ac_register_control_class(ov4::resource_module());
     window_ = ac_create_control_window(ov4::resource_module(), doc);
     return window_;
@@ -39,14 +39,13 @@ class ControlWindow {
     window_ = nullptr;
     if (HWND main = adsw_acadMainWnd()) EnableWindow(main, TRUE);
     if (own_resources_) ov4::set_resource_module(nullptr), FreeLibrary(own_resources_);
-    if (own_icons_) ov4::set_icon_module(nullptr), FreeLibrary(own_icons_);
-    own_resources_ = own_icons_ = nullptr;
+    own_resources_ = nullptr;
   }
   HWND window() const { return window_; }
 
  private:
   HWND window_ = nullptr;
-  HMODULE own_resources_ = nullptr, own_icons_ = nullptr;
+  HMODULE own_resources_ = nullptr;
 };
 
 // The status field's text.
