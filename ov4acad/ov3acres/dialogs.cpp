@@ -137,12 +137,15 @@ Dialog decal_adjust() {
 
 }  // namespace
 
+void ov3acres_add_display_cursor(ovw::res::Module& m);
+
 namespace {
 
 ovw::res::Module resources() {
   ovw::res::Module m;
   m.dialogs = {elevation(142, false), view_list(), conversion_steps(), missing_libraries(), elevation(271, true),
                units(272), units(304), portal_mode(), decal_adjust()};
+  ov3acres_add_display_cursor(m);
   return m;
 }
 
