@@ -106,11 +106,11 @@ Dialog view_list() {
 
 // Dialog 177: how a daylight portal is placed.
 Dialog portal_mode() {
-  Dialog d = frame(177, u"^^5180Daylight Portal", 180, 78);
+  Dialog d = frame(177, u"^^5140Daylight Portal", 180, 78);
   constexpr DWORD kRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
   d.controls = {
-      Control{1191, u"Button", u"^^5181Vertical window from its lower corner", kRadio | WS_GROUP, 0, 10, 10, 160, 10},
-      Control{1192, u"Button", u"^^5182Three corner points", kRadio, 0, 10, 26, 160, 10},
+      Control{1191, u"Button", u"^^5141Vertical window from its lower corner", kRadio | WS_GROUP, 0, 10, 10, 160, 10},
+      Control{1192, u"Button", u"^^5142Three corner points", kRadio, 0, 10, 26, 160, 10},
       Control{IDOK, u"Button", u"^^5064OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 66, 56, 50, 14},
       Control{IDCANCEL, u"Button", u"^^5065Cancel", kPush, 0, 122, 56, 50, 14},
   };
@@ -119,17 +119,17 @@ Dialog portal_mode() {
 
 // Dialog 207: one button per edit of a decal being adjusted in the drawing.
 Dialog decal_adjust() {
-  Dialog d = frame(207, u"^^5183Adjust Decal", 172, 150);
+  Dialog d = frame(207, u"^^5143Adjust Decal", 172, 150);
   d.controls = {
-      Control{2, u"Button", u"^^5184Move", kPush, 0, 7, 7, 76, 14},
-      Control{4, u"Button", u"^^5185Radius", kPush, 0, 89, 7, 76, 14},
-      Control{5, u"Button", u"^^5186Lower edge", kPush, 0, 7, 27, 76, 14},
-      Control{6, u"Button", u"^^5187Upper edge", kPush, 0, 89, 27, 76, 14},
-      Control{7, u"Button", u"^^5188Start edge", kPush, 0, 7, 47, 76, 14},
-      Control{8, u"Button", u"^^5189End edge", kPush, 0, 89, 47, 76, 14},
-      Control{1148, u"Button", u"^^5190Three points", kPush, 0, 7, 67, 76, 14},
-      Control{1180, u"Button", u"^^5191Project from inside", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 91, 158, 10},
-      Control{IDOK, u"Button", u"^^5192Done", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 33, 127, 64, 14},
+      Control{2, u"Button", u"^^5144Move", kPush, 0, 7, 7, 76, 14},
+      Control{4, u"Button", u"^^5145Radius", kPush, 0, 89, 7, 76, 14},
+      Control{5, u"Button", u"^^5146Lower edge", kPush, 0, 7, 27, 76, 14},
+      Control{6, u"Button", u"^^5147Upper edge", kPush, 0, 89, 27, 76, 14},
+      Control{7, u"Button", u"^^5148Start edge", kPush, 0, 7, 47, 76, 14},
+      Control{8, u"Button", u"^^5149End edge", kPush, 0, 89, 47, 76, 14},
+      Control{1148, u"Button", u"^^5150Three points", kPush, 0, 7, 67, 76, 14},
+      Control{1180, u"Button", u"^^5151Project from inside", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 91, 158, 10},
+      Control{IDOK, u"Button", u"^^5152Done", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 33, 127, 64, 14},
       Control{3, u"Button", u"^^5066Help", kPush, 0, 101, 127, 64, 14},
   };
   return d;
@@ -137,6 +137,10 @@ Dialog decal_adjust() {
 
 }  // namespace
 
+// The control window's menus and its commands' dialogs (control_menus.cpp).
+void ov3acres_add_control_menus(ovw::res::Module& m);
+// The control window's templates (control_pages.cpp).
+void ov3acres_add_control_pages(ovw::res::Module& m);
 void ov3acres_add_display_cursor(ovw::res::Module& m);
 
 namespace {
@@ -145,6 +149,8 @@ ovw::res::Module resources() {
   ovw::res::Module m;
   m.dialogs = {elevation(142, false), view_list(), conversion_steps(), missing_libraries(), elevation(271, true),
                units(272), units(304), portal_mode(), decal_adjust()};
+  ov3acres_add_control_menus(m);
+  ov3acres_add_control_pages(m);
   ov3acres_add_display_cursor(m);
   return m;
 }

@@ -11,8 +11,10 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
+#include "control_menus.h"
 #include "host_parts.h"
 #include "viewport_image.h"
+#include "render_windows.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov4acad/lifecycle.h"
@@ -89,22 +91,6 @@ ov4::HostParts memory_parts() {
   p.set_reactors = [] { ov_acad_set_reactors(); };
   p.remove_reactors = ov_acad_remove_reactors;
   p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
-  // Until the control loop arrives a request runs at once on the calling (the CAD) thread.
-  p.post_host_request = [](int code, intptr_t arg) {
-    if (code == 1) ov4::host_request_result() = ac_execute_model_load_request();
-    if (code == 401) ac_store_doc(host_get_current_doc());
-    if (code >= AC_REQUEST_LIST_JOBS && code <= AC_REQUEST_CREATE_JOB) ov4::host_request_result() = ac_job_request(code, arg);
-    if (code == 800) ov4::host_request_result() = ac_convert_previous_drawing(adsw_acadMainWnd());
-    ov4::host_request_done() = 1;
-  };
-  // Of the render windows' dialog sessions only the conversion's (12) runs before they arrive: on
-  // the calling thread, from the control window when it is open.
-  p.run_dialog_session = [](int session) {
-    if (session != 12) return 0;
-    ac_run_conversion_request(ov4::host_parts().control_window());
-    return 1;
-  };
-  p.stop_render_windows = [] {};  // no render windows' thread runs yet
   p.free_module_records = [] { ac_free_capture_records(); };
   p.init_table_reader = [] {};
   p.choose_panorama_file = [](HWND, ac_pan*, int) { return 0; };
@@ -113,6 +99,8 @@ ov4::HostParts memory_parts() {
   p.get_name_view_params = ac_named_view_for_scene;
   p.get_clip_planes_ss = ac_select_clip_planes;
   ov4::install_control_window(p);
+  ov4::install_render_windows(p);
+  ov4::install_control_menus(p);
   ov4::install_viewport_image(p);
   return p;
 }

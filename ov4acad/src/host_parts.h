@@ -44,8 +44,8 @@ struct HostParts {
   int (*remove_reactors)();
   // The units dialog for a document whose units are not chosen yet; 1 when confirmed.
   int (*choose_units)(_OV3_DOCUMENT* doc);
-  // Hands a host request (code, argument) to the CAD thread, which sets host_request_done() when
-  // it has run it.
+  // Hands a host request (code, argument) to the CAD thread, which sets ac_host_request_done()
+  // when it has run it (render_windows.h; requesters call ac_host_request).
   void (*post_host_request)(int code, intptr_t arg);
   // The render windows' sessions the commands and the outside API start, null until they arrive
   // (a command then does nothing and answers 0): the control session in a mode (0 plain, 1 the
@@ -83,9 +83,9 @@ struct HostParts {
   void (*free_module_records)();
   // The reader of the previous generation's material tables, made ready at the first start.
   void (*init_table_reader)();
-  // The control window: its window (null while it is not open), enabled and disabled around the
-  // loading passes, showing a document's progress record (title, state, fraction, percent text)
-  // and a status text.
+  // The control window: its window (null before the UI thread made it), enabled and disabled around
+  // the loading passes, showing a document's progress record (its title and percentage) and a
+  // status text in its status field.
   HWND (*control_window)();
   void (*enable_control_window)(BOOL enable);
   void (*show_progress)(const _OV3_PROGRESS* progress);
@@ -119,8 +119,16 @@ struct HostParts {
   int (*write_scheme)(FILE* file);
 
   // ---- The render windows' later parts, null until each arrives ----
-  // The work of host requests 900-906 (animation paths) and 1100-1102 (sun studies); 0 when null.
+  // The work of host requests 900-906 (animation paths), 1100-1102 (sun studies) and 33 (the CAD
+  // view's front and back clipping into a clipping record); 0 when null.
   int (*later_request)(int code, void* arg);
+  // The region of a ray trace picked in the CAD view (request 27) and the CAD view's direction and
+  // field of view into a record (request 32); 0 when null.
+  int (*pick_render_region)();
+  int (*cad_viewdir_and_fov)(void* record);
+  // The ray-trace settings record refreshed from the document and stored back into it and its
+  // views, when the view changed between two control loops; nothing when null.
+  void (*refresh_rt_settings)(_OV3_DOCUMENT* doc);
   // Dialogs 1, 5, 7, 8, 9 and 11 of the dialog loop, on the CAD main window; IDCANCEL when null.
   int (*loop_dialog)(int number, HWND parent);
   // The control window's menus: the menu state for a menu mode (0 idle, 1 ray tracing, 2 radiosity,
@@ -143,31 +151,27 @@ struct HostParts {
   int (*panorama_run_active)();
   void (*continue_panorama_run)();
   void (*walkabout_dialog)(HWND parent);
+  // The control window's commands of later parts, each on the control window: the batch jobs
+  // dialog, the search paths and options sheet, the render statistics sheet, the sun studies, the
+  // previous generation's material library import, loading a settings scheme; whether a computed
+  // radiosity solution may be discarded (null: it may); whether only the objects the user selects
+  // are loaded (null: the whole drawing).
+  void (*run_jobs_dialog)(HWND window);
+  void (*search_paths_dialog)(HWND window);
+  void (*statistics_sheet)(HWND window);
+  void (*sun_studies_dialog)(HWND window);
+  void (*import_old_material_library)(HWND window);
+  void (*open_scheme_file)(HWND window);
+  int (*confirm_discard_radiosity)(HWND window);
+  int (*select_before_loading)();
 };
 
 HostParts& host_parts();
 // Puts the in-memory stand-in back (tests start from it).
 void reset_host_parts();
 
-// The module's own control window until the render windows arrive: a plain window, hidden, and
-// what it was last asked to show.
-struct ControlWindowRecord {
-  HWND window;  // null while it is not open
-  int enabled;
-  LONG progress_state;
-  double fraction;
-  WCHAR percent_text[64];
-  WCHAR title[256];
-  WCHAR status[256];
-  int shown;  // how often a progress record was shown in it
-};
-const ControlWindowRecord& control_window_record();
-// Opens the control window (enabled, nothing shown yet) and closes it again.
-HWND open_control_window();
-void close_control_window();
+// The control window's entries above, answered from the real window.
 void install_control_window(HostParts& parts);
-// The result of the last host request the CAD thread ran.
-int& host_request_result();
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);

@@ -536,5 +536,7 @@ void ov4::install_viewport_image(HostParts& p) {
   p.note_doc_viewport = [](_OV3_DOCUMENT* doc) { ac_store_viewport_number(doc); };
   p.remove_doc_image = [] { ac_remove_viewport_image(); };
   p.free_doc_windows = ac_free_viewport_images;
+  p.pick_render_region = ac_pick_render_region;
+  p.cad_viewdir_and_fov = [](void* record) { return ac_get_cad_viewdir_and_fov(static_cast<double*>(record)); };
   install_display_window(p);
 }
