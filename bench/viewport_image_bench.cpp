@@ -18,7 +18,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 
 void BM_ViewportImage(benchmark::State& state) {
-  gdi_set_screen_bits(int(state.range(0)));
+  ovw::gdi_set_screen_bits(int(state.range(0)));
   acDocManagerPtr()->appContextNewDocument(nullptr);
   _OV3_DOCUMENT* doc = ov_open_document();
   acad_set_ac_main_doc(doc);

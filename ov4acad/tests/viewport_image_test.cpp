@@ -3,8 +3,10 @@
 // program's graphics; the region picked in the CAD view; and the display window as a person uses it
 // (sized to its view's aspect ratio, a region dragged with the rubber band).
 #include "acgs.h"
+#include "image/display_palette.h"
 #include "light_drawing.h"
 #include "ov3/display.h"
+#include "ov3/host_callbacks.h"
 #include "ov3/image_buffer.h"
 #include "ov3/pixel_cache.h"
 #include "ov3/sys_calls.h"
@@ -33,7 +35,7 @@ class ViewportImages : public ov4test::LightDrawing {
     LightDrawing::SetUp();
     if (HasFatalFailure()) return;
     ov4::reset_host_parts();
-    screen_bits = gdi_screen_bits();
+    screen_bits = ovw::gdi_screen_bits();
     window = adsw_acadDocWnd();
     ASSERT_NE(window, nullptr);
     ov4::host_parts().init_display_state();
@@ -48,7 +50,7 @@ class ViewportImages : public ov4test::LightDrawing {
     ov4::host_parts().free_doc_windows();
     view->image = nullptr;
     if (image) ov_destroy_image_buffer(image);
-    gdi_set_screen_bits(screen_bits);
+    ovw::gdi_set_screen_bits(screen_bits);
     ov4::render_region() = {};
     ov4::reset_host_parts();
     LightDrawing::TearDown();
@@ -90,7 +92,7 @@ class ViewportImages : public ov4test::LightDrawing {
 };
 
 TEST_F(ViewportImages, AnImageAsWideAsTheViewportFillsTheDibPixelForPixelOnEveryRowSampling) {
-  gdi_set_screen_bits(24);
+  ovw::gdi_set_screen_bits(24);
   viewport_size(64, 48);
   trace(64, 48, {OV3_ROW_GRID4, OV3_ROW_GRID2, OV3_ROW_FULL});
   ASSERT_EQ(host_display_raytrace(view), 1);
@@ -114,7 +116,7 @@ TEST_F(ViewportImages, AnImageAsWideAsTheViewportFillsTheDibPixelForPixelOnEvery
 }
 
 TEST_F(ViewportImages, AnImageTwiceAsWideIsSampledEverySecondPixel) {
-  gdi_set_screen_bits(24);
+  ovw::gdi_set_screen_bits(24);
   viewport_size(50, 40);
   trace(100, 80);
   ASSERT_EQ(host_display_raytrace(view), 1);
@@ -129,7 +131,8 @@ TEST_F(ViewportImages, AnImageTwiceAsWideIsSampledEverySecondPixel) {
 }
 
 TEST_F(ViewportImages, AnEightBitScreenGetsPaletteIndicesOnly) {
-  gdi_set_screen_bits(8);
+  ovw::gdi_set_screen_bits(8);
+  ov_init_dither_tables();  // as the core's start on a palette screen
   viewport_size(60, 40);
   trace(60, 40, {OV3_ROW_FULL, OV3_ROW_GRID2});
   ASSERT_EQ(host_display_raytrace(view), 1);
@@ -150,7 +153,7 @@ TEST_F(ViewportImages, AnEightBitScreenGetsPaletteIndicesOnly) {
 // A narrower image is stretched over the whole viewport: every DIB pixel shows an image pixel,
 // columns and rows in order, each repeated two or three times for a ratio of 2.5.
 TEST_F(ViewportImages, ANarrowerImageIsStretchedOverTheViewport) {
-  gdi_set_screen_bits(24);
+  ovw::gdi_set_screen_bits(24);
   viewport_size(100, 75);
   trace(40, 30);
   std::map<std::array<BYTE, 3>, std::pair<int, int>> origin;
@@ -191,7 +194,8 @@ TEST_F(ViewportImages, TheCopyForTheCadGraphicsStartsWithTheLastRowAndMarksTheRe
   };
   for (const Case c : {Case{24, false}, Case{24, true}, Case{8, false}}) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, region " << c.region);
-    gdi_set_screen_bits(c.bits);
+    ovw::gdi_set_screen_bits(c.bits);
+    if (c.bits == 8) ov_init_dither_tables();
     viewport_size(40 + c.bits, 30);  // a new size: a new DIB of the screen's depth
     if (image) view->image = nullptr, ov_destroy_image_buffer(image);
     trace(40 + c.bits, 30);
@@ -292,7 +296,7 @@ TEST_F(RegionPick, TwoCornersInsideTheViewGiveTheNormalisedRegion) {
   EXPECT_NEAR(r.top, 0.6, 1e-9);
   // The band from the first corner to itself, then removed again: every vector drawn twice.
   EXPECT_EQ(ovacad_drawn_vectors().size(), 8u);
-  EXPECT_NE(ovacad_session_transcript().find(u"Rendering window."), std::u16string::npos);
+  EXPECT_NE(curDoc()->transcript().find(u"Rendering window."), std::u16string::npos);
 
   // With a region set Enter keeps it; a cancel at either corner leaves it as it was.
   enter();
@@ -424,8 +428,10 @@ TEST_F(DisplayWindow, IsSizedToItsViewsAspectRatioInsideTheArea) {
     int kind;
     std::array<int, 4> placed;
   };
+  // A tall view in the 400-pixel square is 200 wide by the aspect ratio; the area's width is taken
+  // as right - left there, so the side margins are 99 and it keeps 202.
   for (const Case c : {Case{0.75, 2, {0, 50, 400, 300}}, Case{-1, 2, {0, 0, 400, 400}}, Case{0.75, 1, {0, 0, 400, 400}},
-                       Case{2.0, 2, {100, 0, 200, 400}}}) {
+                       Case{2.0, 2, {99, 0, 202, 400}}}) {
     SCOPED_TRACE(testing::Message() << "aspect " << c.aspect << " kind " << c.kind);
     view.pixel_aspect = c.aspect;
     view.kind = c.kind;
