@@ -48,7 +48,7 @@ void BM_ViewportImage(benchmark::State& state) {
       state.SkipWithError("nothing was drawn");
       break;
     }
-  state.counters["Mpixel/s"] =
+  state.counters["Mpixel"] =
       benchmark::Counter(double(kWidth) * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
   ov4::host_parts().free_doc_windows();
   view->image = nullptr;
@@ -60,3 +60,5 @@ void BM_ViewportImage(benchmark::State& state) {
 BENCHMARK(BM_ViewportImage)->Arg(24)->Arg(8)->ArgName("bits")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
