@@ -12,6 +12,7 @@
 #include <win32/user.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -107,9 +108,10 @@ LRESULT CALLBACK ac_display_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 
 int host_size_display_window(_OV3_RENDER_VIEW* view, const RECT* rect) {
   RECT r = *rect;
+  // A free aspect ratio (-1), an image view, or no usable ratio or area: the rectangle as given.
   const double a = view->pixel_aspect;
-  if (a != -1.0 && view->kind != 1) {
-    const int h = r.bottom - r.top + 1, w = r.right - r.left;
+  const int h = r.bottom - r.top + 1, w = r.right - r.left;
+  if (view->kind != 1 && a > 0 && std::isfinite(a) && h > 0 && w > 0) {
     if (a / (double(h) / w) < 1) {
       const int shrink = (h - int(w * a)) / 2;
       r.top += shrink;

@@ -412,6 +412,15 @@ void draw_rectangle(const double* a, const double* b) {
 
 enum class Read { Point, Enter, Cancel, Other };
 
+// The end of a pick the user cancelled (a changed viewport ends it without a word). 0.
+int cancelled(int viewport) {
+  if (current_viewport() == viewport) {
+    acedRetVoid();
+    ac_print(u"\b\b");
+  }
+  return 0;
+}
+
 // One input of the user: a pick (or with tracking a drag position) in p.
 Read read_input(int track, int viewport, double* p, bool* drag) {
   int type = 0;
@@ -469,13 +478,7 @@ int ac_pick_render_region(void) {
   bool drag = false;
   for (;;) {
     const Read got = read_input(0, viewport, p, &drag);
-    if (got == Read::Cancel) {
-      if (current_viewport() == viewport) {
-        acedRetVoid();
-        ac_print(u"\b\b");
-      }
-      return 0;
-    }
+    if (got == Read::Cancel) return cancelled(viewport);
     if (got == Read::Enter && had_region) return 1;
     if (got == Read::Point && project(v, p, first) && inside(v, first)) break;
   }
@@ -484,13 +487,7 @@ int ac_pick_render_region(void) {
   draw_rectangle(first, second);
   for (;;) {
     const Read got = read_input(1, viewport, p, &drag);
-    if (got == Read::Cancel) {
-      if (current_viewport() == viewport) {
-        acedRetVoid();
-        ac_print(u"\b\b");
-      }
-      return 0;
-    }
+    if (got == Read::Cancel) return cancelled(viewport);
     if (got != Read::Point || !project(v, p, q) || !inside(v, q)) continue;
     draw_rectangle(first, second);
     std::memcpy(second, q, sizeof second);

@@ -277,6 +277,13 @@ class RegionPick : public ov4test::LightDrawing {
     ovw::script_cad_answer(a);
   }
   static void cancel() { ovw::script_cad_answer(ovw::CadAnswer{}); }
+  static void expect_region(double left, double bottom, double right, double top) {
+    const ov4::RenderRegion& r = ov4::render_region();
+    EXPECT_NEAR(r.left, left, 1e-9);
+    EXPECT_NEAR(r.bottom, bottom, 1e-9);
+    EXPECT_NEAR(r.right, right, 1e-9);
+    EXPECT_NEAR(r.top, top, 1e-9);
+  }
 };
 
 TEST_F(RegionPick, TwoCornersInsideTheViewGiveTheNormalisedRegion) {
@@ -289,11 +296,7 @@ TEST_F(RegionPick, TwoCornersInsideTheViewGiveTheNormalisedRegion) {
   ov4test::answer_point(x0 + 0.75 * w, y0 + 0.2 * h, 0);
   ov4test::answer_point(x0 + 0.25 * w, y0 + 0.6 * h, 0);
   ASSERT_EQ(ac_pick_render_region(), 1);
-  const ov4::RenderRegion& r = ov4::render_region();
-  EXPECT_NEAR(r.left, 0.25, 1e-9);
-  EXPECT_NEAR(r.bottom, 0.2, 1e-9);
-  EXPECT_NEAR(r.right, 0.75, 1e-9);
-  EXPECT_NEAR(r.top, 0.6, 1e-9);
+  expect_region(0.25, 0.2, 0.75, 0.6);
   // The band from the first corner to itself, then removed again: every vector drawn twice.
   EXPECT_EQ(ovacad_drawn_vectors().size(), 8u);
   EXPECT_NE(curDoc()->transcript().find(u"Rendering window."), std::u16string::npos);
@@ -306,8 +309,7 @@ TEST_F(RegionPick, TwoCornersInsideTheViewGiveTheNormalisedRegion) {
   ov4test::answer_point(x0 + 0.1 * w, y0 + 0.1 * h, 0);
   cancel();
   EXPECT_EQ(ac_pick_render_region(), 0);
-  EXPECT_NEAR(r.left, 0.25, 1e-9);
-  EXPECT_NEAR(r.top, 0.6, 1e-9);
+  expect_region(0.25, 0.2, 0.75, 0.6);
 }
 
 TEST_F(RegionPick, InAPerspectiveViewPicksAreTakenOntoTheTargetPlane) {
@@ -323,11 +325,7 @@ TEST_F(RegionPick, InAPerspectiveViewPicksAreTakenOntoTheTargetPlane) {
   ov4test::answer_point(-0.2 * w, -0.2 * h, 5);
   ov4test::answer_point(0.1 * w, 0.05 * h, 5);
   ASSERT_EQ(ac_pick_render_region(), 1);
-  const ov4::RenderRegion& r = ov4::render_region();
-  EXPECT_NEAR(r.left, 0.1, 1e-9);
-  EXPECT_NEAR(r.bottom, 0.1, 1e-9);
-  EXPECT_NEAR(r.right, 0.7, 1e-9);
-  EXPECT_NEAR(r.top, 0.6, 1e-9);
+  expect_region(0.1, 0.1, 0.7, 0.6);
 }
 
 TEST_F(RegionPick, TheFieldOfViewIsAnsweredForPerspectiveViewsOnly) {
