@@ -141,6 +141,7 @@ Dialog decal_adjust() {
 void ov3acres_add_control_menus(ovw::res::Module& m);
 // The control window's templates (control_pages.cpp).
 void ov3acres_add_control_pages(ovw::res::Module& m);
+void ov3acres_add_display_cursor(ovw::res::Module& m);
 
 namespace {
 
@@ -150,6 +151,7 @@ ovw::res::Module resources() {
                units(272), units(304), portal_mode(), decal_adjust()};
   ov3acres_add_control_menus(m);
   ov3acres_add_control_pages(m);
+  ov3acres_add_display_cursor(m);
   return m;
 }
 
