@@ -46,6 +46,7 @@ class HostCallbacks : public ov4test::LightDrawing {
     ov4::reset_host_parts();
   }
   void TearDown() override {
+    ac_stop_ui_thread();  // its control window shows the document closed below
     ovw::script_clear();
     ac_set_toolkit_request(0);
     ac_install_toolkit_cov_func(nullptr);
