@@ -784,14 +784,24 @@ int ov4::web_link_command(const std::string& handler, const std::string& address
     if (c == '"' || c < 0x20 || c == 0x7f) return 0;
   std::string command = handler.substr(0, handler.find("%1"));
   // A quote left open at the cut: the one that began the program's path is closed there; one that
-  // opened the argument "%1" stood in is dropped with it.
-  size_t quotes = 0, last = 0;
-  for (size_t i = 0; i < command.size(); ++i)
-    if (command[i] == '"') ++quotes, last = i;
-  if (quotes % 2) {
-    if (last == 0) command += '"';
-    else command.erase(last);
+  // opened the argument "%1" stood in is dropped with it. The program's path ends at its next quote
+  // whatever precedes it; in the arguments a quote after an odd run of backslashes is a character.
+  size_t open = std::string::npos, i = 0;
+  if (!command.empty() && command[0] == '"') {
+    const size_t end = command.find('"', 1);
+    if (end == std::string::npos) open = 0;
+    i = end == std::string::npos ? command.size() : end + 1;
   }
+  for (size_t backslashes = 0; i < command.size(); ++i) {
+    if (command[i] == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (command[i] == '"' && backslashes % 2 == 0) open = open == std::string::npos ? i : std::string::npos;
+    backslashes = 0;
+  }
+  if (open == 0) command += '"';
+  else if (open != std::string::npos) command.erase(open);
   while (!command.empty() && (command.back() == ' ' || command.back() == '\t')) command.pop_back();
   std::string url = address.size() > 198 ? address.substr(0, 197) : address;
   // Backslashes before the closing quote are doubled so that they stay backslashes.
