@@ -13,6 +13,7 @@
 #include "dbmain.h"
 #include "control_menus.h"
 #include "host_parts.h"
+#include "render_windows.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov4acad/lifecycle.h"
@@ -106,25 +107,9 @@ ov4::HostParts memory_parts() {
   p.set_reactors = [] { ov_acad_set_reactors(); };
   p.remove_reactors = ov_acad_remove_reactors;
   p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
-  // Until the control loop arrives a request runs at once on the calling (the CAD) thread.
-  p.post_host_request = [](int code, intptr_t arg) {
-    if (code == 1) ov4::host_request_result() = ac_execute_model_load_request();
-    if (code == 401) ac_store_doc(host_get_current_doc());
-    if (code >= AC_REQUEST_LIST_JOBS && code <= AC_REQUEST_CREATE_JOB) ov4::host_request_result() = ac_job_request(code, arg);
-    if (code == 800) ov4::host_request_result() = ac_convert_previous_drawing(adsw_acadMainWnd());
-    ov4::host_request_done() = 1;
-  };
-  // Of the render windows' dialog sessions only the conversion's (12) runs before they arrive: on
-  // the calling thread, from the control window when it is open.
-  p.run_dialog_session = [](int session) {
-    if (session != 12) return 0;
-    ac_run_conversion_request(ov4::host_parts().control_window());
-    return 1;
-  };
   p.init_display_state = [] {};
   p.attach_doc_window = attach_doc_window;
   p.note_doc_viewport = note_doc_viewport;
-  p.stop_render_windows = [] {};  // no render windows' thread runs yet
   p.free_doc_windows = [] { g_doc_windows.clear(); };
   p.detach_doc_window = [](_OV3_DOCUMENT* doc) {
     std::erase_if(g_doc_windows, [&](const ov4::DocWindowRecord& r) { return r.doc == doc; });
@@ -137,6 +122,7 @@ ov4::HostParts memory_parts() {
   p.get_name_view_params = ac_named_view_for_scene;
   p.get_clip_planes_ss = ac_select_clip_planes;
   ov4::install_control_window(p);
+  ov4::install_render_windows(p);
   ov4::install_control_menus(p);
   return p;
 }

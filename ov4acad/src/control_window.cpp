@@ -14,7 +14,6 @@
 namespace {
 
 ov4::ControlWindowRecord g_control{};
-int g_request_result = 0;
 
 LRESULT CALLBACK control_procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
 
@@ -78,7 +77,6 @@ void ov4::install_control_window(HostParts& p) {
   };
 }
 
-int& ov4::host_request_result() { return g_request_result; }
 
 HWND host_hwnd(void) {
   HWND control = ov4::host_parts().control_window();

@@ -119,8 +119,16 @@ struct HostParts {
   int (*write_scheme)(FILE* file);
 
   // ---- The render windows' later parts, null until each arrives ----
-  // The work of host requests 900-906 (animation paths) and 1100-1102 (sun studies); 0 when null.
+  // The work of host requests 900-906 (animation paths), 1100-1102 (sun studies) and 33 (the CAD
+  // view's front and back clipping into a clipping record); 0 when null.
   int (*later_request)(int code, void* arg);
+  // The region of a ray trace picked in the CAD view (request 27) and the CAD view's direction and
+  // field of view into a record (request 32); 0 when null.
+  int (*pick_render_region)();
+  int (*cad_viewdir_and_fov)(void* record);
+  // The ray-trace settings record refreshed from the document and stored back into it and its
+  // views, when the view changed between two control loops; nothing when null.
+  void (*refresh_rt_settings)(_OV3_DOCUMENT* doc);
   // Dialogs 1, 5, 7, 8, 9 and 11 of the dialog loop, on the CAD main window; IDCANCEL when null.
   int (*loop_dialog)(int number, HWND parent);
   // The control window's menus: the menu state for a menu mode (0 idle, 1 ray tracing, 2 radiosity,
@@ -188,8 +196,6 @@ const ControlWindowRecord& control_window_record();
 HWND open_control_window();
 void close_control_window();
 void install_control_window(HostParts& parts);
-// The result of the last host request the CAD thread ran.
-int& host_request_result();
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);

@@ -7,6 +7,7 @@
 #include "aced.h"
 #include "hidden_block.h"
 #include "host_parts.h"
+#include "render_windows.h"
 #include "ov3/colour.h"
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
@@ -400,6 +401,7 @@ int ads_ov3_setview() {
   _OV3_DOCUMENT* doc = host_get_current_doc();
   if (!doc) return acedRetNil();
   _OV3_RENDER_VIEW& v = doc->views[0];
+  ov4::render_window_flags().view_changed.store(1);
   point_of(camera, v.model_eye);
   point_of(target, v.model_target);
   double length = 0;

@@ -6,6 +6,7 @@
 #include "acdbads.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "render_windows.h"
 #include "keyed_values.h"
 #include "lisp_functions.h"
 #include "resbuf_util.h"
@@ -897,18 +898,9 @@ int ac_run_conversion_request(HWND window) {
   const BOOL window_enabled = window ? IsWindowEnabled(window) : FALSE;
   if (main) EnableWindow(main, TRUE);
   if (window) EnableWindow(window, FALSE);
-  ov4::host_request_done() = 0;
-  ov4::host_parts().post_host_request(800, 0);
-  while (!ov4::host_request_done()) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (!ov4::host_request_done()) Sleep(10);
-  }
+  const int result = ac_host_request(800, main);
   close_progress();
   if (main) EnableWindow(main, main_enabled);
   if (window) EnableWindow(window, window_enabled);
-  return ov4::host_request_result();
+  return result;
 }

@@ -29,7 +29,8 @@ constexpr int kLightsReload = 0x40;
 constexpr int kRenderingExists = 0x1;  // the document's ray-trace status
 constexpr int kRenderingWritten = 0x4;
 
-int g_panorama_edit = 0, g_panorama_changed = 0, g_clip_changed = 0, g_setvar_running = 0;
+int g_panorama_edit = 0, g_panorama_changed = 0, g_setvar_running = 0;
+std::atomic<int> g_clip_changed{0};
 std::map<_OV3_DOCUMENT*, std::u16string> g_saved_images;
 
 bool has_app_data(const AcDbObject* object, const ACHAR* app) {
@@ -137,7 +138,7 @@ void image_save_settings(_OV3_IMAGE_FILE* file) {
 
 int& ov4::panorama_edit_flag() { return g_panorama_edit; }
 int& ov4::panorama_changed_flag() { return g_panorama_changed; }
-int& ov4::clip_planes_changed_flag() { return g_clip_changed; }
+std::atomic<int>& ov4::clip_planes_changed_flag() { return g_clip_changed; }
 int& ov4::setvar_running_flag() { return g_setvar_running; }
 std::u16string& ov4::saved_image_name(_OV3_DOCUMENT* doc) { return g_saved_images[doc]; }
 int ov4::database_reactor_count() { return int(g_watches.size()); }

@@ -40,16 +40,25 @@ struct RenderWindowFlags {
   std::atomic<int> view_changed{0};    // set by the view setter; the clipping planes' flag is
                                        // reactors.h's clip_planes_changed_flag()
   std::atomic<int> stop{0};            // ends the UI thread's loop
+  std::atomic<int> loops{0};           // control and dialog loops running on the CAD thread
 };
 RenderWindowFlags& render_window_flags();
+struct HostParts;
+// Puts the loops and the slot into the table of later parts: the posting of host requests, the
+// control and dialog sessions, the library browsers' buffers, the UI thread's stop at module end.
+void install_render_windows(HostParts& parts);
 
 // The loop-callback record commands install before running the control loop in mode 999.
 ac_loop_callback& loop_callback_record();
 
 // The UI thread's windows: the control window (null before the thread made it) and the CAD main
-// window it is owned by.
+// window it is owned by; the control window's current tab page, which the UI thread's loop and the
+// pumping waits hand their messages to first (the control window keeps it, null when none).
 HWND control_window_handle();
 HWND cad_main_window();
+std::atomic<HWND>& current_page_window();
+// The UI thread's id, 0 before it started.
+DWORD ui_thread_id();
 
 }  // namespace ov4
 
@@ -65,16 +74,38 @@ int ac_execute_host_request(int code, void* arg);
 int ac_wait_host_request(void);  // pumping, control window hidden while the user works
 int ac_pump_host_request(void);  // pumping, windows left as they are
 int ac_poll_host_request(int code);  // polling every 20 ms (10 ms for request 10; request 2 its own flag)
-// The done flag and the redraw-done flag of the slot, and the result of the last request.
+// The done flag and the redraw-done flag of the slot, and the result of the last request (a list
+// head for request 500 without an argument and for 1100: ac_host_request_value).
 std::atomic<int>& ac_host_request_done();
 std::atomic<int>& ac_host_redraw_done();
 int ac_host_request_result();
-// Posts and waits in the way the request's table row says; answers the result.
+intptr_t ac_host_request_value();
+// Posts and waits in the way the request's table row says; answers the result. The one call
+// requesters use; on the CAD thread itself the request runs at once.
 int ac_host_request(int code, void* arg);
-int* ac_select_objects(void);  // the module's selection-set name (two words), both 0 when none
+// How a request is waited for: 0 polling, 1 pumping with the control window hidden while the user
+// works in the drawing, 2 pumping with the windows left as they are; -1 for an unknown code.
+int ac_host_request_wait_kind(int code);
+int64_t* ac_select_objects(void);  // the module's selection-set name (two words), both 0 when none
+// The records of the requests whose work is the module's own.
+struct ac_three_points_request {  // 15: the mapping plane
+  const WCHAR* prompt[3];
+  double points[3][3];
+  double lengths[2];  // |third - first|, |second - first|
+  double normal[3], x_axis[3], y_axis[3];
+};
+struct ac_two_points_request {  // 16: the mapping axis, first to second point
+  const WCHAR* prompt[2];
+  double axis[3];
+};
 void ac_ui_thread_main(void);
-// Opens dialog n of the dialog loop on the UI thread (the control window's timer calls it).
+// Module end: the UI thread, when it ever ran, stopped and waited for.
+void ac_stop_ui_thread(void);
+// Opens dialog n of the dialog loop on the UI thread (the CAD main window its parent).
 int ac_open_loop_dialog(int dialog);
+// The control window's timer step for the dialog loop: the pending dialog opened once (guarded),
+// then the number cleared and the CAD thread woken, which ends the loop. 1 when a dialog ran.
+int ac_run_pending_loop_dialog(void);
 
 // ---- The control window (control_window.cpp) ------------------------------------------------------
 LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

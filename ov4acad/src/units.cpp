@@ -4,6 +4,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "render_windows.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/sys.h"
@@ -34,7 +35,6 @@ const UnitRow kUnitTexts[5] = {{u"^^5110Meter", u"^^5115Meters"},
                                {u"^^5114Foot", u"^^5119Feet"}};
 
 HMODULE g_resources = nullptr;
-int g_request_done = 0;
 
 // The units dialog's state while it is open.
 struct UnitsState {
@@ -256,7 +256,6 @@ INT_PTR CALLBACK elevation_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 HMODULE ov4::resource_module() { return g_resources; }
 void ov4::set_resource_module(HMODULE module) { g_resources = module; }
-int& ov4::host_request_done() { return g_request_done; }
 
 int english_units(_OV3_DOCUMENT* doc) { return doc && (doc->units == 3 || doc->units == 4); }
 
@@ -285,9 +284,7 @@ int ac_edit_units(HWND parent, _OV3_DOCUMENT* doc) {
   units_into(doc);
   if (g_units.save_default) write_default_units();
   // The settings are stored on the CAD thread.
-  g_request_done = 0;
-  ov4::host_parts().post_host_request(401, 0);
-  ov_wait_for_state_variable_ex(&g_request_done, 20, -1);
+  ac_host_request(401, nullptr);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "acdocman.h"
 #include "dbmain.h"
 #include "host_parts.h"
+#include "render_windows.h"
 #include "ov3/memory.h"
 #include "ov4acad/batch_jobs.h"
 #include "ov4acad/units.h"
@@ -20,10 +21,10 @@ using namespace acadtest;
 namespace {
 
 int request(int code, intptr_t arg) {
-  ov4::host_request_done() = 0;
-  ov4::host_parts().post_host_request(code, arg);
-  EXPECT_EQ(ov4::host_request_done(), 1);
-  return ov4::host_request_result();
+  // On the CAD thread the request runs at once.
+  const int result = ac_host_request(code, reinterpret_cast<void*>(arg));
+  EXPECT_EQ(ac_host_request_done().load(), 1);
+  return result;
 }
 
 ac_task* add_task(ac_job& job, int kind, const char16_t* text, std::vector<int> params) {

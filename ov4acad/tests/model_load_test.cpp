@@ -10,6 +10,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "render_windows.h"
 #include "host_strings.h"
 #include "core/core_state.h"
 #include "ov3/document.h"
@@ -351,10 +352,9 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     // The control session keeps the CAD window disabled.
     EnableWindow(adsw_acadMainWnd(), FALSE);
 
-    ov4::host_request_result() = 0;
-    ov4::host_parts().post_host_request(1, 0);
+    const int result = ac_host_request(1, nullptr);
     UnhookWindowsHookEx(g_box_hook);
-    EXPECT_EQ(ov4::host_request_result(), c.result);
+    EXPECT_EQ(result, c.result);
     const ov4::ControlWindowRecord& w = ov4::control_window_record();
     EXPECT_EQ(std::u16string(w.status), ac_text(c.status));
     EXPECT_EQ(w.progress_state, c.state);

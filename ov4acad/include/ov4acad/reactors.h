@@ -6,6 +6,7 @@
 // the drawing ends and then ends its render document.
 #include "ov4acad/xdata.h"
 
+#include <atomic>
 #include <string>
 
 class AcDbObject;
@@ -27,7 +28,7 @@ namespace ov4 {
 // the CAD program's SETVAR runs (no note is taken of any object then).
 int& panorama_edit_flag();
 int& panorama_changed_flag();
-int& clip_planes_changed_flag();
+std::atomic<int>& clip_planes_changed_flag();
 int& setvar_running_flag();
 // The file a document's rendering was last saved to (empty before).
 std::u16string& saved_image_name(_OV3_DOCUMENT* doc);

@@ -34,7 +34,5 @@ namespace ov4 {
 // The render host's resource module (acad\bin\ov3acres), loaded at its first start.
 HMODULE resource_module();
 void set_resource_module(HMODULE module);
-// Set when the CAD thread has run the last host request posted.
-int& host_request_done();
 
 }  // namespace ov4

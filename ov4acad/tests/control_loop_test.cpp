@@ -1,0 +1,202 @@
+// The control loop and the request slot: requests handed from another thread to the CAD thread
+// while it runs the loop, each with the wait its row asks for; the slot's answers when no loop
+// runs or when the CAD thread posts to itself; the dialog loop's first start; the loop callback.
+#include "acad_test_util.h"
+#include "acdocman.h"
+#include "aced.h"
+#include "host_parts.h"
+#include "render_windows.h"
+#include "ov4acad/lifecycle.h"
+
+#include <win32/clock.h>
+#include <win32/user.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The later parts' request work, recording: it answers the argument's number plus the code and
+// notes how often it ran.
+std::atomic<int> g_later_runs{0};
+int later_work(int code, void* arg) {
+  g_later_runs.fetch_add(1);
+  return arg ? *static_cast<int*>(arg) + code : -1;
+}
+
+class ControlLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    doc = ov4::add_render_document(true);
+    ASSERT_NE(doc, nullptr);
+    ov4::reset_host_parts();
+    ov4::host_parts().later_request = later_work;
+    main = ov4::cad_main_window();  // made on this thread: the CAD thread
+    ASSERT_NE(main, nullptr);
+  }
+  HWND main = nullptr;
+  _OV3_DOCUMENT* doc = nullptr;
+};
+
+// Posted on the CAD thread itself, a request runs at once; posted from another thread while no
+// loop runs, it answers 0 with its done flag set instead of waiting for ever.
+TEST_F(ControlLoop, OutsideTheLoopsARequestNeverWaits) {
+  int seed = 40;
+  EXPECT_EQ(ac_host_request(902, &seed), 942);
+  EXPECT_EQ(g_later_runs.load(), 1);
+  int from_other = -5;
+  std::thread([&] {
+    ac_host_request_done().store(0);
+    ac_post_host_request(903, &seed);
+    from_other = ac_host_request_done().load() ? ac_host_request_result() : -1;
+  }).join();
+  EXPECT_EQ(from_other, 0);
+  EXPECT_EQ(g_later_runs.load(), 1);
+}
+
+// A code outside the table: the executor answers 0 and leaves result and done flag alone.
+TEST_F(ControlLoop, AnUnknownCodeTouchesNothing) {
+  int seed = 1;
+  ac_host_request(900, &seed);  // result 901, done
+  ac_host_request_done().store(7);
+  for (const int code : {0, 3, 99, 403, 1512, -1}) {
+    EXPECT_EQ(ac_execute_host_request(code, &seed), 0) << code;
+    EXPECT_EQ(ac_host_request_result(), 901) << code;
+    EXPECT_EQ(ac_host_request_done().load(), 7) << code;
+    EXPECT_EQ(ac_host_request(code, &seed), 0) << code;
+  }
+  EXPECT_EQ(g_later_runs.load(), 1);
+}
+
+// While the CAD thread runs the control loop another thread posts 1000 requests of every kind of
+// wait and framing; each result read after the done flag is what the work answered. Request 2 sets
+// the redraw-done flag only.
+TEST_F(ControlLoop, AThousandRequestsCrossToTheCadThread) {
+  struct Case {
+    int code;
+    int wait;  // 0 polling, 1 pumping with the control window hidden, 2 pumping
+  };
+  const Case cases[] = {
+      {900, 0},   // plain
+      {901, 1},   // H+, changes ignored, done before the restoring steps
+      {902, 0},   // changes ignored
+      {903, 2},   //
+      {906, 1},   // H+, changes ignored, done before the restoring steps
+      {1100, 0},  //
+      {1102, 2},  //
+      {17, 0},    // the CAD program's command line
+      {2, 0},     // redraw
+      {33, 2},    //
+  };
+  std::atomic<int> mismatches{0}, redraw_faults{0}, sent{0};
+  std::thread requester([&] {
+    for (int i = 0; i < 1000; ++i) {
+      const Case& c = cases[i % std::size(cases)];
+      int seed = i * 3;
+      WCHAR text[] = u"";
+      void* arg = c.code == 17 ? static_cast<void*>(text) : &seed;
+      if (c.code == 2) {
+        ac_host_request_done().store(5);
+        ac_host_redraw_done().store(0);
+      } else {
+        ac_host_request_done().store(0);
+      }
+      ac_post_host_request(c.code, arg);
+      if (c.code == 2 || c.wait == 0)
+        ac_poll_host_request(c.code);
+      else if (c.wait == 1)
+        ac_wait_host_request();
+      else
+        ac_pump_host_request();
+      const int expected = c.code == 17 ? 1 : c.code == 2 ? 0 : seed + c.code;
+      if (ac_host_request_result() != expected) mismatches.fetch_add(1);
+      if (c.code == 2 && ac_host_request_done().load() != 5) redraw_faults.fetch_add(1);
+      sent.fetch_add(1);
+    }
+    ov4::render_window_flags().end.store(1);
+    ac_wake_cad_thread();
+  });
+  EXPECT_EQ(ac_run_control_loop(0), 1);
+  requester.join();
+  EXPECT_EQ(sent.load(), 1000);
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(redraw_faults.load(), 0);
+  EXPECT_EQ(g_later_runs.load(), 800);
+  // After the loop: the CAD window takes input again and the loop is idle.
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_EQ(ov4::render_window_flags().idle.load(), 1);
+}
+
+// A WM_QUIT ends the loop as a close would: the steps after it still run.
+TEST_F(ControlLoop, QuitEndsTheLoopWithItsAfterSteps) {
+  PostQuitMessage(0);
+  EXPECT_EQ(ac_run_control_loop(0), 1);
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_EQ(GetForegroundWindow(), main);
+  EXPECT_EQ(ov4::render_window_flags().idle.load(), 1);
+}
+
+// Entered before any control loop, the dialog loop starts the UI thread with the control window
+// hidden; the dialog opens there, on the CAD main window, within one timer period, and the loop
+// returns when it closes.
+TEST_F(ControlLoop, TheDialogLoopEnteredFirstOpensItsDialogOnTheUiThread) {
+  struct Seen {
+    int number = 0;
+    DWORD thread = 0;
+    HWND parent = nullptr;
+    uint64_t at = 0;
+    int control_visible = -1;
+  };
+  static Seen seen;
+  ovw::clock_set_test_mode(true);
+  ov4::host_parts().loop_dialog = [](int number, HWND parent) {
+    seen = {number, GetCurrentThreadId(), parent, ovw::clock_now_ms(),
+            IsWindowVisible(ov4::control_window_handle()) ? 1 : 0};
+    return IDOK;
+  };
+  const uint64_t start = ovw::clock_now_ms();
+  EXPECT_EQ(ac_run_dialog_loop(9), 1);
+  ovw::clock_set_test_mode(false);
+  EXPECT_EQ(seen.number, 9);
+  EXPECT_EQ(seen.thread, ov4::ui_thread_id());
+  EXPECT_NE(seen.thread, GetCurrentThreadId());
+  EXPECT_EQ(seen.parent, main);
+  EXPECT_LE(seen.at - start, 100u);
+  EXPECT_EQ(seen.control_visible, 0);
+  EXPECT_EQ(ov4::render_window_flags().dialog_number.load(), 0);
+  EXPECT_EQ(ov4::render_window_flags().dialog_mode.load(), 0);
+}
+
+// Mode 999: the control window calls the installed callback with event 1 on its first tick and
+// leaves the mode 0; a callback with nothing more to do closes the window (command 1), which ends
+// the loop with the CAD main window enabled and in front.
+TEST_F(ControlLoop, ALoopCallbackStartsOnTheFirstTickAndEndsTheLoop) {
+  static std::vector<int> events;
+  static int mode_at_call = -1;
+  static int settings = 17;
+  events.clear();
+  ac_loop_callback& record = ov4::loop_callback_record();
+  record.settings = &settings;
+  record.callback = [](ac_loop_callback* r) {
+    events.push_back(r->event);
+    mode_at_call = ov4::render_window_flags().action_mode.load();
+    EXPECT_EQ(r->settings, &settings);
+    SendMessageW(ov4::control_window_handle(), WM_COMMAND, 1, 0);
+    return 1;
+  };
+  EXPECT_EQ(ac_run_control_loop(999), 1);
+  ov4::render_window_flags().callback_active.store(0);
+  record = {};
+  EXPECT_EQ(events, std::vector<int>{1});
+  EXPECT_EQ(mode_at_call, 0);
+  EXPECT_EQ(ov4::render_window_flags().action_mode.load(), 0);
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_EQ(GetForegroundWindow(), main);
+}
+
+}  // namespace
