@@ -139,6 +139,8 @@ Dialog decal_adjust() {
 
 // The control window's menus and its commands' dialogs (control_menus.cpp).
 void ov3acres_add_control_menus(ovw::res::Module& m);
+// The control window's templates (control_pages.cpp).
+void ov3acres_add_control_pages(ovw::res::Module& m);
 
 namespace {
 
@@ -147,6 +149,7 @@ ovw::res::Module resources() {
   m.dialogs = {elevation(142, false), view_list(), conversion_steps(), missing_libraries(), elevation(271, true),
                units(272), units(304), portal_mode(), decal_adjust()};
   ov3acres_add_control_menus(m);
+  ov3acres_add_control_pages(m);
   return m;
 }
 

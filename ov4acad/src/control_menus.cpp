@@ -580,7 +580,7 @@ int ac_load_model_for_render(HWND parent) {
   ac_compute_model_offset(doc);
   if (!ac_prepare_view(doc)) return 1;
   if (ov4::host_parts().select_before_loading && ov4::host_parts().select_before_loading()) {
-    int* selection = ac_select_objects();
+    int64_t* selection = ac_select_objects();
     ac_post_host_request(5, selection);
     ac_pump_host_request();
     if (!selection[0] && !selection[1]) return 0;

@@ -83,9 +83,9 @@ struct HostParts {
   void (*free_module_records)();
   // The reader of the previous generation's material tables, made ready at the first start.
   void (*init_table_reader)();
-  // The control window: its window (null while it is not open), enabled and disabled around the
-  // loading passes, showing a document's progress record (title, state, fraction, percent text)
-  // and a status text.
+  // The control window: its window (null before the UI thread made it), enabled and disabled around
+  // the loading passes, showing a document's progress record (its title and percentage) and a
+  // status text in its status field.
   HWND (*control_window)();
   void (*enable_control_window)(BOOL enable);
   void (*show_progress)(const _OV3_PROGRESS* progress);
@@ -179,22 +179,7 @@ struct DocWindowRecord {
 // The records, newest first.
 const DocWindowRecord* doc_window_records(int* count);
 
-// The module's own control window until the render windows arrive: a plain window, hidden, and
-// what it was last asked to show.
-struct ControlWindowRecord {
-  HWND window;  // null while it is not open
-  int enabled;
-  LONG progress_state;
-  double fraction;
-  WCHAR percent_text[64];
-  WCHAR title[256];
-  WCHAR status[256];
-  int shown;  // how often a progress record was shown in it
-};
-const ControlWindowRecord& control_window_record();
-// Opens the control window (enabled, nothing shown yet) and closes it again.
-HWND open_control_window();
-void close_control_window();
+// The control window's entries above, answered from the real window.
 void install_control_window(HostParts& parts);
 
 // The render host's string table (32000 slots), read at start; null until then.

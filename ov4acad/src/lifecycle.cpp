@@ -4,6 +4,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
+#include "control_window.h"
 #include "host_parts.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/materials.h"
@@ -201,6 +202,7 @@ int ac_reset_string_tables(const WCHAR* core_path, const WCHAR* host_path) {
       ov_free_string_table(old, OV_STRING_TABLE_SLOTS);
     }
   }
+  ov4::note_string_tables_changed();
   return 1;
 }
 

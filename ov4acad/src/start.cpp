@@ -56,6 +56,7 @@ bool first_start() {
   g_resources = ov_LoadLibrary((f + u"acad\\bin\\ov3acres.dll").c_str());
   ov4::set_resource_module(g_resources);
   g_icons = ov_LoadLibrary((f + u"common\\bin\\ov3icons.dll").c_str());
+  ov4::set_icon_module(g_icons);
   ov4::set_string_table(ov_create_string_table((support + u"ov3ac.uni").c_str(), OV_STRING_TABLE_SLOTS, 0));
   g_main_window = adsw_acadMainWnd();
   ov4::host_parts().init_display_state();

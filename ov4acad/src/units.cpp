@@ -34,7 +34,7 @@ const UnitRow kUnitTexts[5] = {{u"^^5110Meter", u"^^5115Meters"},
                                {u"^^5113Inch", u"^^5118Inches"},
                                {u"^^5114Foot", u"^^5119Feet"}};
 
-HMODULE g_resources = nullptr;
+HMODULE g_resources = nullptr, g_icons = nullptr;
 
 // The units dialog's state while it is open.
 struct UnitsState {
@@ -256,6 +256,8 @@ INT_PTR CALLBACK elevation_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 HMODULE ov4::resource_module() { return g_resources; }
 void ov4::set_resource_module(HMODULE module) { g_resources = module; }
+HMODULE ov4::icon_module() { return g_icons; }
+void ov4::set_icon_module(HMODULE module) { g_icons = module; }
 
 int english_units(_OV3_DOCUMENT* doc) { return doc && (doc->units == 3 || doc->units == 4); }
 

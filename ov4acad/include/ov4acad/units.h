@@ -34,5 +34,8 @@ namespace ov4 {
 // The render host's resource module (acad\bin\ov3acres), loaded at its first start.
 HMODULE resource_module();
 void set_resource_module(HMODULE module);
+// Its icon module (common\bin\ov3icons), loaded with it.
+HMODULE icon_module();
+void set_icon_module(HMODULE module);
 
 }  // namespace ov4

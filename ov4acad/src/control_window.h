@@ -1,0 +1,62 @@
+#pragma once
+// What the control window offers beside the names in render_windows.h: the menu mode, the region
+// selection the display window shares, the status text, the image tab, the remembered placement
+// and its parser, and the note that the string tables were reloaded.
+#include <windows.h>
+
+#include <atomic>
+
+struct _OV3_DOCUMENT;
+
+// The stand-in's window manager names these as the platform does; older headers lack them.
+#ifndef WM_SIZING
+#define WM_SIZING 0x0214
+#endif
+#ifndef WMSZ_LEFT
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
+#endif
+#ifndef SW_PARENTOPENING
+#define SW_PARENTCLOSING 1
+#define SW_PARENTOPENING 3
+#endif
+
+namespace ov4 {
+
+// The region selection of a region ray trace: state 0 none, 1 waiting for the first corner,
+// 2 dragging; the region normalised to 0..1 (left, bottom, right, top; left below 0: none) and its
+// left pixel (-2 when cancelled).
+struct RegionSelection {
+  std::atomic<int> state{0};
+  double region[4] = {-1, 0, 0, 0};
+  int pixel_left = -1;
+};
+RegionSelection& region_selection();
+
+// The string tables were reloaded: the timer rebuilds the method tabs with the new labels.
+void note_string_tables_changed();
+
+}  // namespace ov4
+
+// The navigation legend (null before the window made it).
+HWND ac_navigation_legend(void);
+// The status text as last shown (copied, cut to fit); its length.
+int ac_status_text(WCHAR* out, int capacity);
+// Inserts view tab 1 (the rendered image) when it is missing; 1 when inserted.
+int ac_insert_image_tab(void);
+// Places the children for a client size of width x height.
+int ac_layout_control_window(HWND window, int width, int height);
+// Writes the placement of the window's rectangle: "EXPANDED" or "COLLAPSED"; 0 on a registry
+// failure or while minimised.
+int ac_save_control_window_placement(const RECT* rect);
+// Reads "EXPANDED" (or "COLLAPSED"): 1 a position and size, 2 maximised, 0 none or unreadable.
+int ac_read_control_window_placement(int expanded, POINT* position, SIZE* size);
+// A placement text: "-99999" first stands for maximised (2); four whole numbers separated by
+// commas or blanks give 1 and the values; anything else 0.
+int ac_parse_control_placement(const WCHAR* text, int values[4]);
