@@ -3,6 +3,7 @@
 // settings, radiosity solution files, VRML export, output files, the about box, the web links,
 // help and the floor elevation.
 #include "control_menus.h"
+#include "control_window.h"
 
 #include "acdocman.h"
 #include "aced.h"
@@ -122,8 +123,8 @@ void set_checks(HMENU menu, const _OV3_DOCUMENT* doc) {
   for (UINT id : {40106u, 40107u, 40108u, 40112u}) check(menu, id, id == shown);
 }
 
-void repaint_legend(HWND window) {
-  if (HWND legend = window ? find_descendant(window, 1395) : nullptr) InvalidateRect(GetParent(legend), nullptr, TRUE);
+void repaint_legend(HWND) {
+  if (HWND legend = ac_navigation_legend()) InvalidateRect(legend, nullptr, TRUE);
 }
 
 void message(HWND owner, int text, int caption, UINT icon) { MessageBoxW(owner, ac_text(text), ac_text(caption), MB_OK | icon); }
