@@ -804,6 +804,8 @@ int ov4::web_link_command(const std::string& handler, const std::string& address
   if (open == 0) command += '"';
   else if (open != std::string::npos) command.erase(open);
   while (!command.empty() && (command.back() == ' ' || command.back() == '\t')) command.pop_back();
+  // Without a program the address would be run as one.
+  if (command.empty()) return 0;
   std::string url = address.size() > 198 ? address.substr(0, 197) : address;
   // Backslashes before the closing quote are doubled so that they stay backslashes.
   size_t trailing = 0;
