@@ -22,7 +22,8 @@ void install_control_menus(HostParts& parts);
 // The web-page handler's command line for an address: the handler's command cut at "%1" (a quote
 // left open at the cut closed when it opened the program's path, dropped otherwise), then one blank
 // and the address as one quoted argument (an address longer than 198 characters cut to 197). 0, and
-// nothing written, when the address holds a double quote or a control character.
+// nothing written, when the address holds a double quote or a control character, or when no program
+// is left of the handler's command.
 int web_link_command(const std::string& handler, const std::string& address, std::string* line);
 
 }  // namespace ov4
