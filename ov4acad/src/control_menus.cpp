@@ -378,6 +378,7 @@ int menu_command(HWND window, int id) {
       return 1;
     case 4183:
       ac_ignore_changes(1);
+      ac_host_request_done().store(0);
       ac_post_host_request(21, nullptr);
       ac_wait_host_request();
       ac_ignore_changes(0);
@@ -406,8 +407,7 @@ int menu_command(HWND window, int id) {
       focus(window);
       return 1;
     case 4217:
-      ac_post_host_request(22, &doc->views[doc->current_view]);
-      ac_wait_host_request();
+      ac_host_request(22, &doc->views[doc->current_view]);
       focus(window);
       SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       parts.show_status(ac_text(5501));
@@ -431,7 +431,9 @@ int menu_command(HWND window, int id) {
     case 4265: {
       WCHAR name[OV3_NAME_CHARS] = u"";
       if (!ui_get_name_dialog(window, 4999, name) || !name[0]) return 1;
-      if (!ac_host_request(31, name)) message(window, 5531, 5530, MB_ICONEXCLAMATION);
+      char narrow[2 * OV3_NAME_CHARS] = "";
+      ov_wcstombs(name, narrow, sizeof narrow);
+      if (!ac_host_request(31, narrow)) message(window, 5531, 5530, MB_ICONEXCLAMATION);
       return 1;
     }
     case 4266: open_link(window, "HOME"); return 1;
@@ -445,8 +447,7 @@ int menu_command(HWND window, int id) {
     }
     case 4278:
     case 4279:
-      ac_post_host_request(id == 4278 ? 1510 : 1511, nullptr);
-      ac_wait_host_request();
+      ac_host_request(id == 4278 ? 1510 : 1511, nullptr);
       return 1;
     case 40106: set_display_command(window, doc, id, 5); return 1;
     case 40107: set_display_command(window, doc, id, 2); return 1;
@@ -581,9 +582,7 @@ int ac_load_model_for_render(HWND parent) {
   ac_compute_model_offset(doc);
   if (!ac_prepare_view(doc)) return 1;
   if (ov4::host_parts().select_before_loading && ov4::host_parts().select_before_loading()) {
-    int64_t* selection = ac_select_objects();
-    ac_post_host_request(5, selection);
-    ac_pump_host_request();
+    const int64_t* selection = ac_select_objects();
     if (!selection[0] && !selection[1]) return 0;
   }
   _OV3_PROGRESS& progress = doc->progress;
@@ -593,9 +592,7 @@ int ac_load_model_for_render(HWND parent) {
   progress.parent = control_window();
   progress.state = 0;
   progress.bar.fraction = 0;
-  ac_post_host_request(1, nullptr);
-  ac_pump_host_request();
-  int result = ac_host_request_result();
+  int result = ac_host_request(1, nullptr);
   if (result < 0) result = 0;
   if (result) ac_set_display_type(control_window(), doc->views[0].display_type, 1);
   repaint_legend(control_window());
