@@ -32,7 +32,8 @@ ov4::RenderWindowFlags g_flags;
 ac_loop_callback g_callback{};
 std::atomic<HWND> g_page{nullptr};
 std::atomic<DWORD> g_ui_thread_id{0};
-std::thread g_ui_thread;
+// Made once and kept (never destroyed while it may still run): the thread ends only at module end.
+std::thread* g_ui_thread = nullptr;
 std::once_flag g_ui_started;
 
 // The library browsers' buffers (dialogs 2-4), handed over by the command before the loop.
@@ -54,19 +55,19 @@ void ui_thread_procedure() {
 void start_ui_thread() {
   std::call_once(g_ui_started, [] {
     acedGraphScr();
-    g_ui_thread = std::thread(ui_thread_procedure);
+    g_ui_thread = new std::thread(ui_thread_procedure);
   });
 }
 
-bool ui_thread_started() { return g_ui_thread.joinable(); }
+bool ui_thread_started() { return g_ui_thread && g_ui_thread->joinable(); }
 
-// Step 7 of both loops: each message dispatched (none once the end is asked for), then the slot's
-// request, if any, carried out. Answers false at WM_QUIT.
-bool loop_once() {
+// Step 7 of both loops: each message dispatched (in the control loop none once the end is asked
+// for), then the slot's request, if any, carried out. Answers false at WM_QUIT.
+bool loop_once(bool control) {
   MSG msg;
   const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
   if (got == 0 || got == -1) return false;
-  if (g_flags.end.load()) return true;
+  if (control && g_flags.end.load()) return true;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
   int code = 0;
@@ -135,7 +136,7 @@ int ac_run_control_loop(int mode) {
   } else if (mode == 999) {
     g_flags.action_mode.store(mode);
   }
-  while (!g_flags.end.load() && loop_once()) {
+  while (!g_flags.end.load() && loop_once(true)) {
   }
   g_flags.loops.fetch_sub(1);
   EnableWindow(main, TRUE);
@@ -152,7 +153,7 @@ int ac_run_dialog_loop(int dialog) {
   g_flags.dialog_number.store(dialog);
   g_flags.loops.fetch_add(1);
   start_ui_thread();
-  while (g_flags.dialog_number.load() != 0 && loop_once()) {
+  while (g_flags.dialog_number.load() != 0 && loop_once(false)) {
   }
   g_flags.loops.fetch_sub(1);
   g_flags.dialog_mode.store(0);
@@ -194,7 +195,7 @@ void ac_stop_ui_thread(void) {
   if (!ui_thread_started()) return;
   g_flags.stop.store(1);
   ac_wake_ui_thread();
-  g_ui_thread.join();
+  g_ui_thread->join();
 }
 
 int ac_open_loop_dialog(int dialog) {

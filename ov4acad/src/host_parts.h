@@ -44,8 +44,8 @@ struct HostParts {
   int (*remove_reactors)();
   // The units dialog for a document whose units are not chosen yet; 1 when confirmed.
   int (*choose_units)(_OV3_DOCUMENT* doc);
-  // Hands a host request (code, argument) to the CAD thread, which sets host_request_done() when
-  // it has run it.
+  // Hands a host request (code, argument) to the CAD thread, which sets ac_host_request_done()
+  // when it has run it (render_windows.h; requesters call ac_host_request).
   void (*post_host_request)(int code, intptr_t arg);
   // The render windows' sessions the commands and the outside API start, null until they arrive
   // (a command then does nothing and answers 0): the control session in a mode (0 plain, 1 the
