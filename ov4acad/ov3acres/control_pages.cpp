@@ -25,6 +25,7 @@ Dialog child(UINT id, short cx, short cy) {
 // window its buttons' size, the page's width its panel's.
 Dialog launcher() {
   Dialog d = child(250, 100, 136);
+  d.style |= WS_VISIBLE;
   constexpr DWORD kRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
   d.controls = {
       Control{-1, u"Button", u"^^5170Render method", WS_VISIBLE | BS_GROUPBOX, 0, 5, 2, 90, 38},

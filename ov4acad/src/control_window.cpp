@@ -143,6 +143,13 @@ INT_PTR CALLBACK plain_page_proc(HWND page, UINT msg, WPARAM, LPARAM) {
   return TRUE;
 }
 
+// The current page goes; the UI thread's pump stops giving it dialog handling.
+void drop_page() {
+  if (g.page) DestroyWindow(g.page);
+  g.page = nullptr;
+  ov4::current_page_window() = nullptr;
+}
+
 int page_template(int tab_set, int tab) {
   static const int plain[] = {250, 123, 252}, radiosity[] = {250, 251, 123, 252};
   if (tab_set == 0 || tab_set == 2) return tab >= 0 && tab < 3 ? plain[tab] : 0;
@@ -169,7 +176,9 @@ void size_display(_OV3_DOCUMENT* doc) {
   if (!g.view_tabs || !g.display) return;
   const RECT area = display_area(g.view_tabs);
   if (ov4::host_parts().size_display_window && doc) {
-    ov4::host_parts().size_display_window(doc, doc->current_view, &area);
+    RECT screen = area;  // the entry takes the area on the screen
+    MapWindowPoints(g.window, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+    ov4::host_parts().size_display_window(doc, doc->current_view, &screen);
   } else {
     MoveWindow(g.display, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
   }
@@ -426,6 +435,7 @@ void start_loop_callback() {
 
 void on_create(HWND hwnd, _OV3_DOCUMENT* doc) {
   g.window = hwnd;
+  g.laying_out = 1;  // placed by its creator; nothing is remembered before that
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(doc));
   ov_center_window(hwnd);
   SetWindowTextW(hwnd, u"Orvista");
@@ -521,18 +531,12 @@ void on_timer(HWND hwnd) {
   }
   if (g.method_changed.exchange(0)) {
     EnableWindow(g.view_tabs, TRUE);
+    if (doc) ac_set_display_type(hwnd, doc->views[0].display_type, 0);
     ac_build_method_tabs(hwnd, 0, doc ? doc->render_method : 0);
     refresh_menu(ac_menu_mode());
     g.cursor_value = nullptr;
   }
-  const int dialog = f.dialog_number;
-  if (dialog && !f.dialog_opening) {
-    f.dialog_opening = 1;
-    ac_open_loop_dialog(dialog);
-    f.dialog_opening = 0;
-    f.dialog_number = 0;
-    ac_wake_cad_thread();
-  }
+  ac_run_pending_loop_dialog();
   const int mode = f.action_mode;
   if (mode == 999) {
     PostMessageW(hwnd, WM_COMMAND, 10002, 0);
@@ -702,8 +706,7 @@ LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       return TRUE;
     case WM_DESTROY:
       KillTimer(hwnd, kTimer);
-      if (g.page) DestroyWindow(g.page);
-      g.page = nullptr;
+      drop_page();
       break;
     case WM_NCDESTROY: {
       // The module-wide state goes with the window; the layout values the first page fixed stay.
@@ -754,7 +757,6 @@ HWND ac_create_control_window(HINSTANCE resources, _OV3_DOCUMENT* doc) {
   RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), sh};
   if (main) GetWindowRect(main, &r);
   const POINT p = centred_on(r, width, height);
-  g.laying_out = 1;
   SetWindowPos(w, nullptr, p.x, p.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   g.laying_out = 0;
   return w;
@@ -879,8 +881,7 @@ int ac_save_control_window_placement(const RECT* r) {
 // ---- Tabs and pages ----------------------------------------------------------------------------------------
 
 void ac_build_method_tabs(HWND hwnd, int tab, int tab_set) {
-  if (g.page) DestroyWindow(g.page);
-  g.page = nullptr;
+  drop_page();
   SendMessageW(g.method_tabs, TCM_DELETEALLITEMS, 0, 0);
   static const int plain[] = {1150, 1151}, radiosity[] = {1150, 1152, 1154}, panorama[] = {1156}, analysis[] = {1155};
   const int* labels = plain;
@@ -903,11 +904,11 @@ void ac_open_method_page(HWND hwnd, int tab, int tab_set) {
     }
     SendMessageW(g.view_tabs, TCM_SETCURSEL, 0, 0);
   }
-  if (g.page) DestroyWindow(g.page);
-  g.page = nullptr;
+  drop_page();
   if (!id) return;
   DLGPROC proc = ov4::host_parts().page_procedure ? ov4::host_parts().page_procedure(id) : nullptr;
   g.page = CreateDialogParamW(g.resources, MAKEINTRESOURCEW(id), g.method_tabs, proc ? proc : plain_page_proc, 0);
+  ov4::current_page_window() = g.page;
   if (g.page) note_first_page(g.page);
   (void)hwnd;
 }
@@ -993,7 +994,8 @@ int ac_display_regen(_OV3_DOCUMENT* doc, int flag) {
 int ac_close_control_window(HWND hwnd, int force_background) {
   ov4::RenderWindowFlags& f = ov4::render_window_flags();
   _OV3_DOCUMENT* doc = window_doc();
-  const int ignored = ac_ignore_changes(1);
+  const int ignored = ac_changes_ignored();
+  ac_ignore_changes(1);
   ac_host_request(401, nullptr);
   ac_ignore_changes(ignored);
   HWND main = ov4::cad_main_window();

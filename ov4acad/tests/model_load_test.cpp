@@ -10,6 +10,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "control_window_support.h"
 #include "render_windows.h"
 #include "host_strings.h"
 #include "core/core_state.h"
@@ -251,7 +252,8 @@ TEST_F(ModelLoad, DaylightWithoutPortalsFailsUnderRadiosityAndIsMarkedOtherwise)
   };
   for (const Case& c : {Case{1, true, -1, 3, 1}, Case{1, false, -1, 3, 1}, Case{0, true, 1, 3 | 0x8, 0}}) {
     SCOPED_TRACE(testing::Message() << c.render_method << " " << c.control_window);
-    HWND control = c.control_window ? ov4::open_control_window() : nullptr;
+    ov4test::ControlWindow window;
+    HWND control = c.control_window ? window.open(nullptr) : nullptr;
     EXPECT_EQ(host_hwnd(), control ? control : main);
     EXPECT_EQ(host_hwnd_parent(), control ? main : nullptr);
     ovw::msgbox_clear();
@@ -274,7 +276,7 @@ TEST_F(ModelLoad, DaylightWithoutPortalsFailsUnderRadiosityAndIsMarkedOtherwise)
       EXPECT_EQ(boxes[0].caption, std::u16string(ac_text(5903)));
     }
     ov_close_document(doc);
-    ov4::close_control_window();
+    window.close();
   }
   ac_set_toolkit_request(0);
   ac_set_translate_cb(nullptr);
@@ -289,7 +291,7 @@ struct SeenWindow {
 std::vector<SeenWindow>* g_seen_window = nullptr;
 _OV3_DOCUMENT* g_loading = nullptr;
 int note_window(resbuf*) {
-  g_seen_window->push_back({g_loading->progress.caption, ov4::control_window_record().enabled,
+  g_seen_window->push_back({g_loading->progress.caption, IsWindowEnabled(ov4::control_window_handle()) ? 1 : 0,
                             IsWindowEnabled(adsw_acadMainWnd()) ? 1 : 0});
   return 1;
 }
@@ -305,7 +307,7 @@ HHOOK g_box_hook = nullptr;
 LRESULT note_box(int code, WPARAM wp, LPARAM lp) {
   if (code == HCBT_CREATEWND) {
     const auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lp);
-    HWND control = ov4::control_window_record().window;
+    HWND control = ov4::control_window_handle();
     if (control && create->lpcs->hwndParent == control)
       g_boxes->push_back({reinterpret_cast<HWND>(wp), IsWindowEnabled(control) ? 1 : 0,
                           IsWindowEnabled(adsw_acadMainWnd()) ? 1 : 0});
@@ -314,8 +316,9 @@ LRESULT note_box(int code, WPARAM wp, LPARAM lp) {
 }
 
 // The control window's model-loading request runs the passes outside toolkit mode: the lights
-// pass under title 5900, the geometry pass under 5901 with the window disabled, the progress shown
-// done (2) or cancelled (-1), the window taking input again and the status saying how it ended.
+// pass under title 5900, the geometry pass under 5901 with the window disabled, the progress left
+// done (2) or cancelled (-1), the window taking input again and its status field saying how it
+// ended.
 TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
   layer(u"Off", false, true);
   const std::u16string lights = ac_text(5900), geometry = ac_text(5901);
@@ -323,17 +326,18 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
   struct Case {
     const char16_t* layer;
     int result;
-    int status, state, shown;
+    int status, state;
     std::vector<std::u16string> captions;
   };
-  for (const Case& c : {Case{u"0", 1, 5504, 2, 3, {lights, lights, geometry, geometry}},
-                        Case{u"Off", RTERROR, 5505, -1, 3, {lights, lights}}}) {
+  for (const Case& c : {Case{u"0", 1, 5504, 2, {lights, lights, geometry, geometry}},
+                        Case{u"Off", RTERROR, 5505, -1, {lights, lights}}}) {
     SCOPED_TRACE(testing::Message() << c.result);
     face(c.layer);
     face(c.layer);
     face(u"0", false, true);
     face(u"0", false, true);
-    ASSERT_NE(ov4::open_control_window(), nullptr);
+    ov4test::ControlWindow window;
+    ASSERT_NE(window.open(nullptr), nullptr);
     _OV3_DOCUMENT* doc = ov_open_document();
     doc->scale = doc->inverse_scale = 1;
     acad_set_ac_main_doc(doc);
@@ -355,12 +359,9 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     const int result = ac_host_request(1, nullptr);
     UnhookWindowsHookEx(g_box_hook);
     EXPECT_EQ(result, c.result);
-    const ov4::ControlWindowRecord& w = ov4::control_window_record();
-    EXPECT_EQ(std::u16string(w.status), ac_text(c.status));
-    EXPECT_EQ(w.progress_state, c.state);
-    EXPECT_EQ(w.shown, c.shown);
-    EXPECT_EQ(w.enabled, 1);
-    EXPECT_TRUE(IsWindowEnabled(w.window));
+    EXPECT_EQ(ov4test::status_text(), ac_text(c.status));
+    EXPECT_EQ(__atomic_load_n(&doc->progress.state, __ATOMIC_ACQUIRE), c.state);
+    EXPECT_TRUE(IsWindowEnabled(window.window()));
     // Faces are read with the control window taking input and the CAD window disabled again.
     std::vector<std::u16string> captions;
     for (const SeenWindow& s : seen) {
@@ -379,15 +380,15 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     }
     EXPECT_FALSE(IsWindowEnabled(adsw_acadMainWnd()));
     if (c.result == 1) {
-      EXPECT_EQ(std::u16string(w.title), geometry);
-      EXPECT_EQ(std::u16string(w.percent_text), u"100%");
+      EXPECT_EQ(std::u16string(doc->progress.caption), geometry);
+      EXPECT_EQ(std::u16string(doc->progress.bar.text), u"100%");
       EXPECT_EQ(doc->group_a.prim_count, 2);
       EXPECT_EQ(doc->flags & 0x45, 0x1);
     } else {
       // The geometry pass failed before reading: the progress stands at its start, not where the
       // lights pass left it.
-      EXPECT_EQ(std::u16string(w.percent_text), u"0%");
-      EXPECT_EQ(w.fraction, 0);
+      EXPECT_EQ(std::u16string(doc->progress.bar.text), u"0%");
+      EXPECT_EQ(doc->progress.bar.fraction, 0);
       EXPECT_EQ(doc->flags & 0x44, 0x44);
     }
     install_host_entity_validator(nullptr);
@@ -399,7 +400,7 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     }
     acad_set_ac_main_doc(nullptr);
     ov_close_document(doc);
-    ov4::close_control_window();
+    window.close();
     EXPECT_TRUE(IsWindowEnabled(adsw_acadMainWnd()));
     ov_resource_module = nullptr;
     FreeLibrary(core_resources);

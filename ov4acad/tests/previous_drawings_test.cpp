@@ -6,6 +6,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "control_window_support.h"
 #include "host_strings.h"
 #include "lisp_functions.h"
 #include "ov3/document.h"
@@ -208,7 +209,8 @@ TEST_F(PreviousDrawing, TheUnitsFollowKey150AndAValueWithoutAScaleKeepsInches) {
 TEST_F(PreviousDrawing, TheFixtureIsConvertedStepByStep) {
   ASSERT_NO_FATAL_FAILURE(open("100000"));
   ASSERT_EQ(host_attach_material_to_layer("GLASS", u"MINE", u"MYLIB"), 1);
-  ov4::open_control_window();
+  ov4test::ControlWindow window;
+  ASSERT_NE(window.open(nullptr), nullptr);
   const std::vector<std::u16string> listed = convert(0x1F);
   EXPECT_EQ(doc->units, 3);
   EXPECT_DOUBLE_EQ(doc->scale, 0.0254);
@@ -217,11 +219,9 @@ TEST_F(PreviousDrawing, TheFixtureIsConvertedStepByStep) {
   // missing from the drawing names none, and the same library in another case is the same library.
   EXPECT_EQ(listed, (std::vector<std::u16string>{u"OV2_STONES", u"OV2_GLASS", u"OV2_woods", u"OV2_VELMORAD"}));
   EXPECT_EQ(ac_missing_libraries(), nullptr);
-  // The progress went through the control window, the plants last.
-  const ov4::ControlWindowRecord& shown = ov4::control_window_record();
-  EXPECT_EQ(std::u16string(shown.title), std::u16string(ac_text(1446)));
-  EXPECT_GT(shown.shown, 3);
-  ov4::close_control_window();
+  // The progress went through the control window's status field, the plants last.
+  EXPECT_EQ(ov4test::status_text().rfind(ac_text(1446), 0), 0u) << s8(ov4test::status_text().c_str());
+  window.close();
 
   // Layer materials: an existing one stays, an empty material name is passed by.
   WCHAR name[600], library[300];
@@ -427,14 +427,16 @@ TEST_F(PreviousDrawing, TheLispPresetPassesTheStepDialogBy) {
   std::vector<std::u16string> listed;
   look_at_missing_libraries(&listed);
   // The conversion runs from the control window, which takes input again afterwards.
-  HWND control = ov4::open_control_window();
+  ov4test::ControlWindow window;
+  HWND control = window.open(nullptr);
+  ASSERT_NE(control, nullptr);
   resbuf* r = nullptr;
   acedEvaluateLisp(u"(OV3_OV2CONVERT 3)", r);
   acutRelRb(r);
   acedRegFunc(nullptr, kLispCode);
   EXPECT_TRUE(IsWindowEnabled(control));
-  EXPECT_EQ(std::u16string(ov4::control_window_record().title), std::u16string(ac_text(1442)));
-  ov4::close_control_window();
+  EXPECT_EQ(ov4test::status_text().rfind(ac_text(1442), 0), 0u) << s8(ov4test::status_text().c_str());
+  window.close();
   EXPECT_EQ(ovw::script_pending(), 0u);
   EXPECT_EQ(listed, (std::vector<std::u16string>{u"OV2_STONES", u"OV2_GLASS"}));
   EXPECT_EQ(ov4::conversion_preset(), 0);
