@@ -86,7 +86,7 @@ int ac_rebuild_color_materials(void);
 int ac_free_color_labels(void);
 // The table the core asks for: 256 cells, the core reads their flags and materials.
 OV4_API void* host_get_color_material_table(void);
-// 8-bit RGB of a colour index 0-255 (others give black).
+// 8-bit RGB of a colour index from the render host's palette: 1, or 0 and black outside 0-255.
 int ac_aci_to_rgb(int index, BYTE* rgb);
 
 // ---- The document's material lists --------------------------------------------------------------
