@@ -10,6 +10,7 @@
 #include "cad_vars.h"
 #include "host_parts.h"
 #include "render_windows.h"
+#include "view_setup.h"
 #include "ov3/bitmap.h"
 #include "ov3/control_handlers.h"
 #include "ov3/dialogs.h"

@@ -51,7 +51,3 @@ int ac_export_vrml(HWND window);
 int ac_view_output_file(HWND window);
 int ac_open_web_link(HWND window, const WCHAR* caption, const char* address);
 OV4_API int reset_floor_elevation(HWND parent);
-
-// The render view set-up (view_setup.cpp).
-int ac_prepare_view(_OV3_DOCUMENT* doc);
-int ac_update_view_clip_planes(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view);
