@@ -10,6 +10,7 @@
 #include <win32/user.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 
