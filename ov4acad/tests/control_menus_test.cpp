@@ -357,6 +357,7 @@ TEST_F(ControlMenus, AVrmlExportOfASolvedRoomAsksAboutTheSolution) {
   view->back[0] = -0.6, view->back[1] = -0.8;
   acad_set_ac_main_doc(room.doc);
   const std::string file = ovw_host_path(u"C:\\work\\room.wrl");
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
   std::filesystem::remove(file);
   int asked = 0;
   ovw::script_file_answer(u"C:\\work\\room.vrml", 1);
