@@ -140,6 +140,27 @@ std::u16string filter_list(std::initializer_list<std::pair<int, const char16_t*>
   return filter;
 }
 
+// The system's open or save dialog on path (kMaxPath + 1 characters, its text the starting name):
+// the filter list of the texts and patterns, the filter chosen in and out through *filter_index (1
+// when null), the title text and the flags; false when cancelled.
+bool file_dialog(HWND window, bool save, std::initializer_list<std::pair<int, const char16_t*>> filters, WCHAR* path,
+                 const WCHAR* extension, int title, DWORD flags, DWORD* filter_index = nullptr) {
+  const std::u16string filter = filter_list(filters);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = window;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = filter_index ? *filter_index : 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = kMaxPath;
+  ofn.lpstrDefExt = extension;
+  ofn.lpstrTitle = ac_text(title);
+  ofn.Flags = flags | OFN_HIDEREADONLY;
+  if (!(save ? ov_GetSaveFileName(&ofn) : ov_GetOpenFileName(&ofn))) return false;
+  if (filter_index) *filter_index = ofn.nFilterIndex;
+  return true;
+}
+
 // Switches to the model view when the image view is current.
 void show_model_view(_OV3_DOCUMENT* doc) {
   if (!doc || doc->current_view != 1) return;
@@ -656,18 +677,8 @@ int ac_load_doc_image_name(_OV3_DOCUMENT* doc) {
 // ---- Radiosity solution files ------------------------------------------------------------------------
 
 int ac_open_radiosity_file(HWND window) {
-  const std::u16string filter = filter_list({{1141, u"*.rad"}});
   WCHAR path[kMaxPath + 1] = u"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = window;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kMaxPath;
-  ofn.lpstrDefExt = u"rad";
-  ofn.lpstrTitle = ac_text(1142);
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  if (!ov_GetOpenFileName(&ofn)) return 0;
+  if (!file_dialog(window, false, {{1141, u"*.rad"}}, path, u"rad", 1142, OFN_FILEMUSTEXIST)) return 0;
   return ac_load_radiosity_solution(window, path);
 }
 
@@ -704,18 +715,8 @@ int ac_load_radiosity_solution(HWND window, const WCHAR* path) {
 }
 
 int ac_save_radiosity_file(HWND window) {
-  const std::u16string filter = filter_list({{1141, u"*.rad"}});
   WCHAR path[kMaxPath + 1] = u"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = window;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kMaxPath;
-  ofn.lpstrDefExt = u"rad";
-  ofn.lpstrTitle = ac_text(1143);
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-  if (!ov_GetSaveFileName(&ofn)) return 0;
+  if (!file_dialog(window, true, {{1141, u"*.rad"}}, path, u"rad", 1143, OFN_OVERWRITEPROMPT)) return 0;
   _OV3_DOCUMENT* doc = current_doc();
   return doc && radfile_save(path, doc) == 1 ? 1 : 0;
 }
@@ -725,20 +726,11 @@ int ac_save_radiosity_file(HWND window) {
 int ac_export_vrml(HWND window) {
   _OV3_DOCUMENT* doc = current_doc();
   if (!doc) return 0;
-  const std::u16string filter = filter_list({{5201, u"*.wrl"}, {5202, u"*.wrl"}});
   WCHAR path[kMaxPath + 1] = u"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = window;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kMaxPath;
-  ofn.lpstrDefExt = u"wrl";
-  ofn.lpstrTitle = ac_text(5200);
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-  if (!ov_GetSaveFileName(&ofn)) return 0;
-  if (ofn.nFilterIndex != 1 && ofn.nFilterIndex != 2) return 0;
+  DWORD version = 1;  // the filter: 1 VRML 2.0, 2 VRML 1.0
+  if (!file_dialog(window, true, {{5201, u"*.wrl"}, {5202, u"*.wrl"}}, path, u"wrl", 5200, OFN_OVERWRITEPROMPT, &version))
+    return 0;
+  if (version != 1 && version != 2) return 0;
   // Drive, folder and name of the choice, with the extension "wrl".
   std::u16string chosen = path;
   const size_t slash = chosen.find_last_of(u"\\/");
@@ -749,27 +741,18 @@ int ac_export_vrml(HWND window) {
   if ((doc->flags & kHasSolution) && doc->radiosity_steps != 0)
     radiosity = int(DialogBoxParamW(ov4::resource_module(), MAKEINTRESOURCEW(204), window, vrml_question_proc, 0)) == 1;
   return ov_write_vrml(chosen.c_str(), doc, &doc->views[doc->current_view], radiosity,
-                       ofn.nFilterIndex == 1 ? 2 : 1, window);
+                       version == 1 ? 2 : 1, window);
 }
 
 // ---- Output files ------------------------------------------------------------------------------------
 
 int ac_view_output_file(HWND window) {
-  const std::u16string filter = filter_list(
-      {{5180, u"*.jpg;*.bmp;*.tga;*.tif"}, {5181, u"*.avi"}, {5182, u"*.ivr;*.pan"}, {5183, u"*.wrl"}});
   WCHAR path[kMaxPath + 1] = u"";
   ac_copy_wstring(g_output_file, path, kMaxPath + 1);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = window;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = g_output_filter;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kMaxPath;
-  ofn.lpstrTitle = ac_text(5184);
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  if (!ov_GetOpenFileName(&ofn)) return 0;
-  g_output_filter = ofn.nFilterIndex;
+  if (!file_dialog(window, false,
+                   {{5180, u"*.jpg;*.bmp;*.tga;*.tif"}, {5181, u"*.avi"}, {5182, u"*.ivr;*.pan"}, {5183, u"*.wrl"}},
+                   path, nullptr, 5184, OFN_FILEMUSTEXIST, &g_output_filter))
+    return 0;
   ac_copy_wstring(path, g_output_file, kMaxPath + 1);
   const HINSTANCE shell = ov_ShellExecute(window, u"open", path, nullptr, nullptr, SW_SHOWNORMAL);
   if (reinterpret_cast<INT_PTR>(shell) < 32) message(window, 5185, 5186, MB_ICONEXCLAMATION);
