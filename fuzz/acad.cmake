@@ -5,3 +5,5 @@ ov_add_fuzzer(acad_drawing_fuzz SOURCES acad_drawing_fuzz.cpp LIBS acdb)
 target_include_directories(acad_drawing_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/acad/src/db)
 # The command line: the "Command:" prompt, typed input, Escape and the built-in commands.
 ov_add_fuzzer(acad_command_line_fuzz SOURCES acad_command_line_fuzz.cpp LIBS acad)
+# The headless host's answers file: prompt answers and the person's actions in windows.
+ov_add_fuzzer(acad_answers_fuzz SOURCES acad_answers_fuzz.cpp LIBS acad)

@@ -17,6 +17,10 @@
 // "pick HANDLE [X,Y,Z]" or "cancel" (the Escape key); "file PATH" answers the next file dialog with
 // that host path (file dialogs take their answers in their own order). A text holding the Escape character (27)
 // is typed keys: Escape cancels the prompt, and what follows it is typed on the command line.
+// What the person does in windows, in order, taken by a dialog's modal loop or by the loop of the
+// thread whose window is in front: "click ID" (a button), "type ID TEXT" (into an edit),
+// "choose ID TEXT" (a list, combo box or tab item), "key VK" (a virtual key code) and "menu ID" (a
+// command of the front window's menu bar). IDs and key codes are decimal or 0x-prefixed hex.
 // In the script, an Escape character typed after a command's line while that command works (its
 // loop looking at the host's messages rather than asking at a prompt) is pressed as the Escape key
 // then, as a person presses it while the program is busy.
@@ -27,7 +31,6 @@
 #include <win32/modules.h>
 #include <win32/paths.h>
 #include <win32/text.h>
-#include <win32/user_script.h>
 
 #include <cstdio>
 #include <cstring>
@@ -47,55 +50,6 @@ bool read_text(const std::string& path, std::string& out) {
   ss << f.rdbuf();
   out = ss.str();
   if (out.size() >= 3 && out.compare(0, 3, "\xEF\xBB\xBF") == 0) out.erase(0, 3);
-  return true;
-}
-
-bool parse_triple(const std::string& s, double v[3]) {
-  v[0] = v[1] = v[2] = 0;
-  return sscanf(s.c_str(), "%lf,%lf,%lf", &v[0], &v[1], &v[2]) >= 2;
-}
-
-bool load_answers(const std::string& text, std::string& error) {
-  std::istringstream in(text);
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const size_t sp = line.find(' ');
-    const std::string kind = line.substr(0, sp);
-    const std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
-    ovw::CadAnswer a;
-    if (kind == "point") {
-      a.kind = ovw::CadAnswer::Point;
-      if (!parse_triple(rest, a.v)) return error = "answers line " + std::to_string(n) + ": bad point", false;
-    } else if (kind == "keyword") {
-      a.kind = ovw::CadAnswer::Keyword;
-      a.text = utf8_to_utf16(rest);
-    } else if (kind == "real") {
-      a.kind = ovw::CadAnswer::Real;
-      char* end = nullptr;
-      a.v[0] = strtod(rest.c_str(), &end);
-      if (end == rest.c_str()) return error = "answers line " + std::to_string(n) + ": bad number", false;
-    } else if (kind == "text") {
-      a.kind = ovw::CadAnswer::Text;
-      a.text = utf8_to_utf16(rest);
-    } else if (kind == "pick") {
-      a.kind = ovw::CadAnswer::Pick;
-      const size_t sp2 = rest.find(' ');
-      a.text = utf8_to_utf16(rest.substr(0, sp2));
-      if (sp2 != std::string::npos) parse_triple(rest.substr(sp2 + 1), a.v);
-    } else if (kind == "cancel") {
-      a.kind = ovw::CadAnswer::Cancel;
-    } else if (kind == "file") {
-      ovw::script_file_answer(ovw_windows_path(rest));
-      continue;
-    } else {
-      return error = "answers line " + std::to_string(n) + ": unknown answer \"" + kind + "\"", false;
-    }
-    ovw::script_cad_answer(a);
-  }
   return true;
 }
 
@@ -189,7 +143,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "cadhost: cannot read %s\n", answers.c_str());
       return finish(4);
     }
-    if (!load_answers(text, error)) {
+    if (!ovacad_queue_answers(text, error)) {
       fprintf(stderr, "cadhost: %s\n", error.c_str());
       return finish(4);
     }

@@ -283,6 +283,13 @@ int acedArxUnload(const ACHAR* app);
 int ovacad_run_pending_input();
 // Queues a script's text for the current document (CMDACTIVE has bit 4 while it runs) and runs it.
 int ovacad_run_script(const std::u16string& text);
+// Queues the answers file's lines on the scriptable user, in order: "point X,Y[,Z]", "keyword WORD",
+// "real N", "text ANY TEXT", "pick HANDLE [X,Y,Z]", "cancel" (prompt answers); "file PATH" (the next
+// file dialog, a host path); "click ID", "type ID TEXT", "choose ID TEXT", "key VK", "menu ID" (what
+// the person does in windows; numbers decimal or 0x hex, up to 0xFFFF, key codes up to 0xFF). Blank
+// lines and lines starting with '#' are skipped. False, with "answers line N: ..." in error, at the
+// first bad line (the lines before it stay queued).
+bool ovacad_queue_answers(const std::string& text, std::string& error);
 // Writes the drawing as the SAVEAS command does (a name ending ".dxf": DXF, else our drawing file),
 // telling the editor reactors beginSave before and saveComplete after a successful write.
 Acad::ErrorStatus ovacad_save_document(AcApDocument* doc, const std::u16string& fileName);

@@ -164,6 +164,39 @@ TEST_F(CadHost, QueuedTextWaitsForTheCommandPromptAndEscapeCancelsTheCommand) {
                    "Specify next point or [Undo]: \n", "Command: AFTERCMD\n", "(4.0 6.0 0.0)\n"});
 }
 
+// The answers file's person works a window the command opens on a thread of its own: typed text,
+// a list's choice, menu picks (a grayed one not picked), a key and the Close button reach it through
+// that thread's loop. Bad lines are refused with their number.
+TEST_F(CadHost, WindowActionsFromTheAnswersReachAWindowOnItsOwnThread) {
+  write_file(temp_path("s.scr"), "PROBEWIN\n");
+  write_file(temp_path("a.txt"), "type 100 Hall\nchoose 101 high\nmenu 11\nmenu 0xA\nkey 116\nclick 1\n");
+  int status = -1;
+  std::string out = cadhost("--open " + room + " --load " + probe + " --script " + temp_path("s.scr") + " --answers " +
+                                temp_path("a.txt") + " --transcript " + temp_path("t.txt"),
+                            &status);
+  ASSERT_EQ(status, 0) << out;
+  expect_in_order(read_file(temp_path("t.txt")),
+                  {"Command: PROBEWIN\n", "probewin: menu 10 key 116 text \"Hall\" choice 1 on its own thread\n"});
+
+  struct Bad {
+    const char* line;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {"click\n", "line 1: bad click"},          {"click x\n", "line 1: bad click"},
+      {"click 1 2\n", "line 1: bad click"},      {"\nchoose 101\n", "line 2: bad choose"},
+      {"key 300\n", "line 1: bad key"},          {"menu -1\n", "line 1: bad menu"},
+      {"type 70000 x\n", "line 1: bad type"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.line);
+    write_file(temp_path("a.txt"), b.line);
+    out = cadhost("--open " + room + " --answers " + temp_path("a.txt"), &status);
+    EXPECT_EQ(status, 4);
+    EXPECT_NE(out.find(b.error), std::string::npos) << out;
+  }
+}
+
 // The host runs on the real clock: a wait of up to 20 s for an event another thread sets after
 // 300 ms ends when the event is set.
 TEST_F(CadHost, TimedWaitsRunOnTheRealClock) {

@@ -5,6 +5,12 @@
 //    it falls idle (after WM_INITDIALOG and whatever the dialog posted to itself), on the dialog's
 //    own thread, and act on that dialog unless they name a window of their own. A modal dialog
 //    with no action left is cancelled at once, as a non-interactive run answers.
+//  - While no modal loop runs, a thread's own loop (GetMessage, or PeekMessage removing any
+//    message) that finds its queue empty takes the next click, typed text, choice, key, menu
+//    command or frame drag, if it reaches the window a person's input goes to on that thread (the
+//    foreground window; when none in front takes input, the thread's active or front window): the
+//    control named must be there, the command in its menu bar. Keys arrive through the queue.
+//    An action that reaches no such window waits for a loop it does reach.
 //  - Menu picks answer pop-up menus (TrackPopupMenu), in order; without one the menu is dismissed.
 //  - File answers answer the open and save dialogs, in order; without one the dialog is cancelled.
 //  - Message-box answers go to the message boxes' own queue (win32/messagebox.h), so that every
@@ -47,6 +53,15 @@ void script_look(std::function<void(HWND dialog)> look);
 // Presses and releases a key in the window that has the focus (through the queue, so the dialog
 // manager sees Tab, Enter and Escape).
 void script_key(int vk);
+// Picks a command in the menu bar of the window the action reaches, as a person opens the menus
+// and clicks the item: WM_INITMENU and WM_INITMENUPOPUP first, then WM_COMMAND posted if the item
+// is enabled; a disabled or grayed item is not picked.
+void script_menu_command(UINT_PTR id);
+// Drags an edge or corner of a sizing frame (WMSZ_LEFT .. WMSZ_BOTTOMRIGHT) by dx, dy pixels: the
+// window hears WM_ENTERSIZEMOVE, then WM_SIZING with the edge and the proposed rectangle in screen
+// coordinates, which it may change; the frame takes the rectangle so left (WM_SIZE follows), then
+// WM_EXITSIZEMOVE. A null window is the one the action reaches.
+void script_drag_frame(HWND window, int edge, int dx, int dy);
 
 // ---- Menus, file dialogs, message boxes -------------------------------------------------------
 struct MenuPick {

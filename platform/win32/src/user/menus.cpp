@@ -126,6 +126,38 @@ UINT_PTR resolve_pick(HMENU menu, const MenuPick& pick) {
 }  // namespace
 
 namespace ovw::user {
+
+bool menu_bar_pick(HWND window, UINT_PTR id) {
+  HMENU bar = GetMenu(window);
+  if (!bar) return false;
+  // The pop-ups a person opens on the way to the item, from the bar down.
+  std::vector<std::pair<HMENU, int>> path;
+  {
+    WmGuard g(wm_lock());
+    HMENU holder = nullptr;
+    if (!locate(bar, UINT(id), MF_BYCOMMAND, &holder)) return false;
+    for (HMENU inner = holder; inner != bar;) {
+      HMENU outer = nullptr;
+      int pos = -1;
+      MenuEntry* popup = locate(bar, UINT(reinterpret_cast<UINT_PTR>(inner)), MF_BYCOMMAND, &outer, &pos);
+      if (!popup) break;
+      if (popup->flags & (MF_GRAYED | MF_DISABLED)) return false;  // a menu nobody can open
+      path.insert(path.begin(), {inner, pos});
+      inner = outer;
+    }
+  }
+  SendMessageW(window, WM_ENTERMENULOOP, FALSE, 0);
+  SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  for (auto& [sub, pos] : path) SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(pos, FALSE));
+  MenuPick pick;
+  pick.id = id;
+  const UINT_PTR chosen = resolve_pick(bar, pick);
+  SendMessageW(window, WM_EXITMENULOOP, FALSE, 0);
+  if (!chosen) return false;
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+  return true;
+}
+
 void menu_attach(HMENU menu, HWND hwnd) {
   WmGuard g(wm_lock());
   if (auto m = menu_of(menu)) m->window = hwnd;

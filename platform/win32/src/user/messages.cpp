@@ -58,7 +58,7 @@ struct QueueHolder {
       q->alive = false;
       for (auto& sm : q->sent) {
         sm->done = true;
-        sm->sender->cv.notify_all();
+        if (sm->sender) sm->sender->cv.notify_all();
       }
       q->sent.clear();
       queues().erase(q->tid);
@@ -199,6 +199,8 @@ bool peek_or_get(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove, bool wait
       return true;
     }
     if (type_ahead_posted()) continue;
+    // A loop taking any message is the thread's own loop: the scriptable user may act now.
+    if (remove && !filter && lo == 0 && hi == 0 && script_thread_idle()) continue;
     if (!wait) return false;
     wait_for_input(q, filter, seen);
   }
@@ -253,7 +255,7 @@ void process_sent_messages() {
       --q.inSend;
       sm->result = r;
       sm->done = true;
-      sm->sender->cv.notify_all();
+      if (sm->sender) sm->sender->cv.notify_all();
     }
   }
 }
@@ -410,6 +412,33 @@ static LRESULT send_to(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, uint64
   LRESULT r = sm->result;
   sm->senderHold.reset();
   return r;
+}
+
+// A message to a window of this thread is handed over at once; one to another thread's window waits
+// in that thread's queue with the sent messages, and nobody waits for its answer.
+void ovw::user::send_notify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = checked_window(hwnd);
+  if (!w) return;
+  const DWORD tid = w->threadId;
+  w.reset();
+  if (tid == current_tid()) {
+    deliver_sent(hwnd, msg, wParam, lParam, true);
+    return;
+  }
+  auto sm = std::make_shared<SentMessage>();
+  sm->hwnd = hwnd;
+  sm->msg = msg;
+  sm->wp = wParam;
+  sm->lp = lParam;
+  {
+    std::lock_guard<std::mutex> lk(kernel_lock());
+    auto it = queues().find(tid);
+    if (it == queues().end() || !it->second->alive) return;
+    it->second->sent.push_back(sm);
+    ++it->second->changes;
+    it->second->cv.notify_all();
+  }
+  signal_input_event(tid);
 }
 
 static BOOL post_to(DWORD tid, const MSG& m) {

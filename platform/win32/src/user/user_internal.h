@@ -100,6 +100,7 @@ struct Window : Object {
   bool created = false;           // WM_NCCREATE went through
   bool redraw = true;
   bool hasSurface = false;
+  bool hiddenByOwner = false;     // owned windows: told to hide as their owner was minimised
 };
 
 using WindowPtr = std::shared_ptr<Window>;
@@ -183,6 +184,9 @@ void drop_window_timers(HWND hwnd, DWORD tid);
 void forget_thread_windows(DWORD tid);
 // Wakes the thread's queue (a window needs painting, etc.).
 void wake_thread(DWORD tid);
+// Sends without waiting: at once to a window of this thread, else through the owning thread's
+// queue of sent messages, its answer dropped.
+void send_notify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- Dialogs and the scriptable user -----------------------------------------------------------
 void dialog_set_default_font_units(HWND dlg, int baseX, int baseY);
@@ -195,6 +199,12 @@ bool script_dialog_idle(HWND dialog);
 // Records a modal loop entering and leaving, so that the script knows the active dialog.
 void modal_enter(HWND dialog);
 void modal_leave(HWND dialog);
+// The scriptable user's turn in a thread's own loop that found its queue empty: the next action,
+// when no modal loop runs and it reaches this thread's input window (false otherwise).
+bool script_thread_idle();
+// A person's pick of a command in the window's menu bar: the menus are initialised as they open,
+// and an enabled item's WM_COMMAND is posted to the window. False when nothing was picked.
+bool menu_bar_pick(HWND window, UINT_PTR id);
 
 // ---- Hooks ------------------------------------------------------------------------------------
 // Runs the calling thread's CBT hooks, newest first; their answer (0 lets the event happen).

@@ -14,7 +14,7 @@ using namespace ovw::user;
 
 namespace {
 
-enum class Kind { Click, ClickText, ClickWindow, Type, Choose, ChooseIndex, Key, Pointer, Wait, Look };
+enum class Kind { Click, ClickText, ClickWindow, Type, Choose, ChooseIndex, Key, Pointer, Wait, Look, MenuBar, DragFrame };
 
 enum class Hand { Press, Release, Move, DoubleClick, Wheel, CaptureLost };
 
@@ -31,6 +31,10 @@ struct Action {
   unsigned keys = 0;
   int delta = 0;
   std::function<void(HWND)> look;
+  // Frame drags: the window (null: the one the action reaches) and the move of the edge.
+  HWND window = nullptr;
+  int dx = 0, dy = 0;
+  uint64_t seq = 0;  // the action's place in the queue
 };
 
 struct Script {
@@ -47,6 +51,7 @@ struct Script {
   std::deque<std::u16string> browseMoves;
   std::deque<PrintAnswer> prints;
   std::vector<HWND> modal;  // dialogs whose modal loops run, innermost last
+  uint64_t pushed = 0;
 };
 Script& script() {
   static auto* s = new Script;
@@ -55,6 +60,7 @@ Script& script() {
 
 void push(Action a) {
   std::lock_guard<std::mutex> g(script().mu);
+  a.seq = ++script().pushed;
   script().actions.push_back(std::move(a));
 }
 
@@ -277,6 +283,122 @@ void run_pointer(HWND dialog, const Action& a) {
   if (!(GetKeyState(VK_LBUTTON) & 0x8000) && !(GetKeyState(VK_RBUTTON) & 0x8000)) hold_keys(0);
 }
 
+// A person drags an edge or corner of the frame: the window hears WM_SIZING with the edge and the
+// rectangle proposed (screen coordinates) and may change it; the frame then takes that rectangle.
+// Only a sizing frame can be dragged.
+void drag_frame(HWND window, int edge, int dx, int dy) {
+  if (!IsWindow(window) || edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT) return;
+  if (!(GetWindowLongPtrW(window, GWL_STYLE) & WS_THICKFRAME)) return;
+  RECT r;
+  GetWindowRect(window, &r);
+  if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) r.left += dx;
+  if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) r.right += dx;
+  if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) r.top += dy;
+  if (edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT) r.bottom += dy;
+  SendMessageW(window, WM_ENTERSIZEMOVE, 0, 0);
+  SendMessageW(window, WM_SIZING, WPARAM(edge), reinterpret_cast<LPARAM>(&r));
+  if (IsWindow(window)) {
+    RECT parent{0, 0, 0, 0};
+    if (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) {
+      // A child's frame moves in its parent's client coordinates.
+      POINT o{0, 0};
+      ClientToScreen(GetParent(window), &o);
+      parent = {o.x, o.y, o.x, o.y};
+    }
+    SetWindowPos(window, nullptr, r.left - parent.left, r.top - parent.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (IsWindow(window)) SendMessageW(window, WM_EXITSIZEMOVE, 0, 0);
+}
+
+// A key pressed while a thread's own loop runs: down and up arrive through the thread's queue, so
+// the loop's dialog manager and accelerators see them as a person's key.
+void post_key(HWND window, int vk) {
+  HWND f = GetFocus();
+  if (!f || (f != window && !IsChild(window, f))) f = window;
+  key_state_set(vk, true);
+  key_state_set(vk, false);
+  PostMessageW(f, WM_KEYDOWN, WPARAM(vk), 1);
+  PostMessageW(f, WM_KEYUP, WPARAM(vk), LPARAM(0xC0000001u));
+}
+
+bool on_this_thread(HWND h) { return h && GetWindowThreadProcessId(h, nullptr) == current_tid(); }
+
+// The window of this thread that a person's input reaches now: the foreground window when it is
+// this thread's; when no window takes input in front, this thread's active window, else its front
+// visible, enabled top-level window. Null when the input goes to another thread's window.
+HWND thread_input_window() {
+  auto takes_input = [](HWND h) { return h && IsWindowVisible(h) && IsWindowEnabled(h); };
+  HWND fg = GetForegroundWindow();
+  if (takes_input(fg)) return on_this_thread(fg) ? fg : nullptr;
+  HWND active = GetActiveWindow();
+  if (takes_input(active)) return active;
+  for (HWND t : top_level_windows())
+    if (on_this_thread(t) && takes_input(t)) return t;
+  return nullptr;
+}
+
+// Whether a thread's own loop can carry out the action on its input window: a control named must be
+// there, a menu command in its menu bar; pointer actions, waits and looks stay for a modal loop.
+bool reaches(HWND window, const Action& a) {
+  switch (a.kind) {
+    case Kind::Click:
+    case Kind::Type:
+    case Kind::Choose:
+    case Kind::ChooseIndex: return find_in(window, a.id) != nullptr;
+    case Kind::ClickText: return find_text_in(window, a.text) != nullptr;
+    case Kind::ClickWindow: return on_this_thread(user_find_window(a.query));
+    case Kind::Key: return true;
+    case Kind::MenuBar: {
+      HMENU bar = GetMenu(GetAncestor(window, GA_ROOT));
+      return bar && GetMenuState(bar, UINT(a.id), MF_BYCOMMAND) != UINT(-1);
+    }
+    case Kind::DragFrame: return !a.window || on_this_thread(a.window);
+    default: return false;
+  }
+}
+
+// Carries out one action on the window it reaches (a modal dialog, or a thread's input window).
+void apply(HWND dialog, const Action& a, bool modal) {
+  switch (a.kind) {
+    case Kind::Click: click(find_in(dialog, a.id)); break;
+    case Kind::ClickText: click(find_text_in(dialog, a.text)); break;
+    case Kind::ClickWindow: click(user_find_window(a.query)); break;
+    case Kind::Type: type_into(dialog, find_in(dialog, a.id), a.text); break;
+    case Kind::Choose: choose(find_in(dialog, a.id), -1, &a.text); break;
+    case Kind::ChooseIndex: choose(find_in(dialog, a.id), a.index, nullptr); break;
+    case Kind::Key: {
+      if (!modal) {
+        post_key(dialog, a.id);
+        break;
+      }
+      // Down and up go through the dialog manager as the loop would pass them, with the key state
+      // showing the key pressed while its WM_KEYDOWN is handled.
+      HWND f = GetFocus();
+      if (!f || (f != dialog && !IsChild(dialog, f))) f = dialog;
+      MSG down{f, WM_KEYDOWN, WPARAM(a.id), 1, 0, {0, 0}};
+      key_state_set(a.id, true);
+      IsDialogMessageW(dialog, &down);
+      key_state_set(a.id, false);
+      if (IsWindow(f)) {
+        MSG up{f, WM_KEYUP, WPARAM(a.id), LPARAM(0xC0000001u), 0, {0, 0}};
+        IsDialogMessageW(dialog, &up);
+      }
+      break;
+    }
+    case Kind::Pointer: run_pointer(dialog, a); break;
+    case Kind::Look:
+      if (a.look) a.look(dialog);
+      break;
+    case Kind::Wait:
+      if (clock_test_mode()) clock_advance(uint64_t(a.index));
+      else clock_sleep(uint64_t(a.index));
+      break;
+    case Kind::MenuBar: menu_bar_pick(GetAncestor(dialog, GA_ROOT), UINT_PTR(a.id)); break;
+    case Kind::DragFrame: drag_frame(a.window ? a.window : dialog, a.index, a.dx, a.dy); break;
+  }
+}
+
 }  // namespace
 
 namespace ovw::user {
@@ -304,37 +426,26 @@ bool script_dialog_idle(HWND dialog) {
     a = std::move(script().actions.front());
     script().actions.pop_front();
   }
-  switch (a.kind) {
-    case Kind::Click: click(find_in(dialog, a.id)); break;
-    case Kind::ClickText: click(find_text_in(dialog, a.text)); break;
-    case Kind::ClickWindow: click(user_find_window(a.query)); break;
-    case Kind::Type: type_into(dialog, find_in(dialog, a.id), a.text); break;
-    case Kind::Choose: choose(find_in(dialog, a.id), -1, &a.text); break;
-    case Kind::ChooseIndex: choose(find_in(dialog, a.id), a.index, nullptr); break;
-    case Kind::Key: {
-      // Down and up go through the dialog manager as the loop would pass them, with the key state
-      // showing the key pressed while its WM_KEYDOWN is handled.
-      HWND f = GetFocus();
-      if (!f || (f != dialog && !IsChild(dialog, f))) f = dialog;
-      MSG down{f, WM_KEYDOWN, WPARAM(a.id), 1, 0, {0, 0}};
-      key_state_set(a.id, true);
-      IsDialogMessageW(dialog, &down);
-      key_state_set(a.id, false);
-      if (IsWindow(f)) {
-        MSG up{f, WM_KEYUP, WPARAM(a.id), LPARAM(0xC0000001u), 0, {0, 0}};
-        IsDialogMessageW(dialog, &up);
-      }
-      break;
-    }
-    case Kind::Pointer: run_pointer(dialog, a); break;
-    case Kind::Look:
-      if (a.look) a.look(dialog);
-      break;
-    case Kind::Wait:
-      if (clock_test_mode()) clock_advance(uint64_t(a.index));
-      else clock_sleep(uint64_t(a.index));
-      break;
+  apply(dialog, a, true);
+  return true;
+}
+
+bool script_thread_idle() {
+  Action a;
+  {
+    std::lock_guard<std::mutex> g(script().mu);
+    // While a modal loop runs, the actions are its own.
+    if (script().actions.empty() || !script().modal.empty()) return false;
+    a = script().actions.front();
   }
+  HWND window = thread_input_window();
+  if (!window || !reaches(window, a)) return false;
+  {
+    std::lock_guard<std::mutex> g(script().mu);
+    if (script().actions.empty() || script().actions.front().seq != a.seq || !script().modal.empty()) return false;
+    script().actions.pop_front();
+  }
+  apply(window, a, false);
   return true;
 }
 
@@ -360,6 +471,15 @@ void script_type(int controlId, const std::u16string& text) { push({Kind::Type, 
 void script_choose(int controlId, const std::u16string& itemText) { push({Kind::Choose, controlId, -1, itemText}); }
 void script_choose_index(int controlId, int index) { push({Kind::ChooseIndex, controlId, index}); }
 void script_key(int vk) { push({Kind::Key, vk}); }
+void script_menu_command(UINT_PTR id) { push({Kind::MenuBar, int(id)}); }
+void script_drag_frame(HWND window, int edge, int dx, int dy) {
+  Action a{Kind::DragFrame};
+  a.window = window;
+  a.index = edge;
+  a.dx = dx;
+  a.dy = dy;
+  push(std::move(a));
+}
 void script_look(std::function<void(HWND)> look) {
   Action a{Kind::Look};
   a.look = std::move(look);

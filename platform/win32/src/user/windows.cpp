@@ -1065,6 +1065,26 @@ BOOL IsWindowVisible(HWND hwnd) {
 BOOL IsIconic(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & WS_MINIMIZE) ? TRUE : FALSE; }
 BOOL IsZoomed(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZE) ? TRUE : FALSE; }
 
+namespace {
+// The owned windows of a window being minimised are told to hide (the visible ones), and those so
+// told are told to show again as it is restored. Nobody waits for the messages, so an owned window
+// on a busy thread holds nobody up; the default procedure does the hiding and showing.
+void tell_owned_windows(HWND owner, bool opening) {
+  std::vector<HWND> told;
+  {
+    WmGuard g(wm_lock());
+    for (HWND h : top_order()) {
+      auto w = get_window(h);
+      if (!w || w->owner != owner || w->destroying) continue;
+      if (opening ? !w->hiddenByOwner : !(w->style & WS_VISIBLE)) continue;
+      w->hiddenByOwner = !opening;
+      told.push_back(h);
+    }
+  }
+  for (HWND h : told) send_notify(h, WM_SHOWWINDOW, opening ? TRUE : FALSE, opening ? SW_PARENTOPENING : SW_PARENTCLOSING);
+}
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
   bool wasVisible, wasMin, wasMax;
   RECT restore{};
@@ -1072,6 +1092,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     WmGuard g(wm_lock());
     auto w = checked_window(hwnd);
     if (!w) return FALSE;
+    w->hiddenByOwner = false;  // shown or hidden by its program now, not by its owner
     wasVisible = (w->style & WS_VISIBLE) != 0;
     wasMin = (w->style & WS_MINIMIZE) != 0;
     wasMax = (w->style & WS_MAXIMIZE) != 0;
@@ -1117,6 +1138,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   } else {
     set_window_pos(hwnd, nullptr, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);
   }
+  const bool nowMin = IsIconic(hwnd) != FALSE;
+  if (nowMin != wasMin) tell_owned_windows(hwnd, !nowMin);
   return wasVisible ? TRUE : FALSE;
 }
 
@@ -1411,6 +1434,24 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetClientRect(hwnd, &rc);
       FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
       return 1;
+    }
+    case WM_SHOWWINDOW: {
+      // An owner minimised or restored: the owned window hides or shows again, without activation.
+      bool visible;
+      {
+        WmGuard g(wm_lock());
+        auto w = get_window(hwnd);
+        if (!w || (lParam != SW_PARENTCLOSING && lParam != SW_PARENTOPENING)) return 0;
+        visible = (w->style & WS_VISIBLE) != 0;
+      }
+      if (lParam == SW_PARENTCLOSING && !wParam && visible) {
+        set_window_pos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        HWND f = GetFocus();
+        if (f == hwnd || IsChild(hwnd, f)) SetFocus(nullptr);
+      } else if (lParam == SW_PARENTOPENING && wParam && !visible) {
+        set_window_pos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
     }
     case WM_WINDOWPOSCHANGED: {
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
