@@ -143,6 +143,7 @@ void ov3acres_add_control_menus(ovw::res::Module& m);
 ovw::res::Dialog ov3acres_frame(UINT id, const char16_t* caption, short cx, short cy) { return frame(id, caption, cx, cy); }
 // The control window's templates (control_pages.cpp).
 void ov3acres_add_control_pages(ovw::res::Module& m);
+void ov3acres_add_display_cursor(ovw::res::Module& m);
 
 namespace {
 
@@ -152,6 +153,7 @@ ovw::res::Module resources() {
                units(272), units(304), portal_mode(), decal_adjust()};
   ov3acres_add_control_menus(m);
   ov3acres_add_control_pages(m);
+  ov3acres_add_display_cursor(m);
   return m;
 }
 

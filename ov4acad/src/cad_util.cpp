@@ -13,6 +13,7 @@
 #include "dbmain.h"
 #include "control_menus.h"
 #include "host_parts.h"
+#include "viewport_image.h"
 #include "render_windows.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
@@ -54,22 +55,6 @@ double current_setting(int key, double dflt) {
   return row && ov4::setting_values(*row, host_get_current_doc(), v) ? v[0] : dflt;
 }
 
-// Display records, newest first: one per document window, made when missing.
-std::vector<ov4::DocWindowRecord> g_doc_windows;
-
-void attach_doc_window(HWND window, _OV3_DOCUMENT* doc) {
-  for (ov4::DocWindowRecord& r : g_doc_windows)
-    if (r.window == window) return;
-  g_doc_windows.insert(g_doc_windows.begin(), {window, doc, 0});
-}
-
-void note_doc_viewport(_OV3_DOCUMENT* doc) {
-  resbuf r{};
-  if (acedGetVar(u"CVPORT", &r) != RTNORM) return;
-  for (ov4::DocWindowRecord& rec : g_doc_windows)
-    if (rec.doc == doc) rec.viewport = r.restype == RTLONG ? int(r.resval.rlong) : r.resval.rint;
-}
-
 ov4::HostParts memory_parts() {
   ov4::HostParts p{};
   p.doc_real = current_setting;
@@ -87,7 +72,6 @@ ov4::HostParts memory_parts() {
   p.height_size_dialog = [](const WCHAR* title, double* height, double* size) {
     return ac_ask_elevation_and_dimensions_default(adsw_acadMainWnd(), height, &size[0], &size[1], title);
   };
-  p.remove_doc_image = [] {};
   p.read_drawing_settings = [](_OV3_DOCUMENT* doc) { ac_read_doc(doc, 0); };
   p.read_lighting_zones = [](_OV3_DOCUMENT*) { ac_init_zones(); };
   p.entered_document = [](_OV3_DOCUMENT*) {};
@@ -107,13 +91,6 @@ ov4::HostParts memory_parts() {
   p.set_reactors = [] { ov_acad_set_reactors(); };
   p.remove_reactors = ov_acad_remove_reactors;
   p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
-  p.init_display_state = [] {};
-  p.attach_doc_window = attach_doc_window;
-  p.note_doc_viewport = note_doc_viewport;
-  p.free_doc_windows = [] { g_doc_windows.clear(); };
-  p.detach_doc_window = [](_OV3_DOCUMENT* doc) {
-    std::erase_if(g_doc_windows, [&](const ov4::DocWindowRecord& r) { return r.doc == doc; });
-  };
   p.free_module_records = [] { ac_free_capture_records(); };
   p.init_table_reader = [] {};
   p.choose_panorama_file = [](HWND, ac_pan*, int) { return 0; };
@@ -124,6 +101,7 @@ ov4::HostParts memory_parts() {
   ov4::install_control_window(p);
   ov4::install_render_windows(p);
   ov4::install_control_menus(p);
+  ov4::install_viewport_image(p);
   return p;
 }
 
@@ -263,11 +241,6 @@ ov4::HostParts& ov4::host_parts() { return g_parts; }
 
 void ov4::reset_host_parts() {
   g_parts = memory_parts();
-}
-
-const ov4::DocWindowRecord* ov4::doc_window_records(int* count) {
-  *count = int(g_doc_windows.size());
-  return g_doc_windows.data();
 }
 
 void ov4::set_string_table(const WCHAR** table) { g_strings = table; }

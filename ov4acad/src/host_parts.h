@@ -170,15 +170,6 @@ HostParts& host_parts();
 // Puts the in-memory stand-in back (tests start from it).
 void reset_host_parts();
 
-// The module's own display records until the render windows arrive: one per document window.
-struct DocWindowRecord {
-  HWND window;
-  _OV3_DOCUMENT* doc;
-  int viewport;  // CVPORT at the drawing's first read, 0 before
-};
-// The records, newest first.
-const DocWindowRecord* doc_window_records(int* count);
-
 // The control window's entries above, answered from the real window.
 void install_control_window(HostParts& parts);
 

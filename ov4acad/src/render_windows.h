@@ -123,3 +123,38 @@ void ac_open_method_page(HWND hwnd, int tab, int tab_set);
 void ac_center_page(HWND tab_control, HWND page);
 void ac_build_view_tabs(HWND hwnd);
 int ac_delete_image_tab(void);
+
+// ---- The display window and the viewport image (display_window.cpp, viewport_image.cpp) -----------
+namespace ov4 {
+
+// The render region: fractions 0..1 of the CAD program's view window or of the display window, y
+// upwards; left below 0 means none. A selection in the display window also keeps its corners in
+// pixels (left, bottom, right, top, y upwards) and its state: 0 none, 1 waiting for the first
+// corner, 2 dragging.
+struct RenderRegion {
+  double left = -1, bottom = 0, right = 0, top = 0;
+  int pixels[4] = {0, 0, 0, 0};
+  int selection = 0;
+};
+RenderRegion& render_region();
+// The static in which the display window shows the lighting value under the mouse; null when none.
+HWND& analysis_value_window();
+
+}  // namespace ov4
+
+LRESULT CALLBACK ac_display_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// CAD thread: takes the image off the current document window (1), 0 when none was shown.
+int ac_remove_viewport_image(void);
+// UI thread: the same through the CAD thread's redraw (request 2).
+int ac_clear_viewport_image(void);
+// After the control loop: gives the current document's image to the CAD program's graphics again
+// when the document renders into the viewport and the image is shown; 0 without a record.
+int ac_show_viewport_image(void);
+// CAD thread: the user drags a region of the current view (1), 0 when cancelled or the viewport
+// changed; the region goes to ov4::render_region().
+int ac_pick_render_region(void);
+// Azimuth, elevation, horizontal and vertical angle (radians) of the CAD program's perspective
+// view; 0 for a parallel view.
+int ac_get_cad_viewdir_and_fov(double* out);
+// Prints the text on the CAD program's command line through the CAD thread (request 17). 1.
+int ac_print_via_host(const WCHAR* text);

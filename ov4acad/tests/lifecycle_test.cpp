@@ -3,6 +3,7 @@
 #include "acad_test_util.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "viewport_image.h"
 #include "ov3/strings.h"
 #include "ov4acad/binary_data.h"
 #include "ov4acad/cad_util.h"
@@ -251,27 +252,31 @@ TEST_F(RenderDocuments, TheFirstReadTurnsPanoramaInsertsIntoPanoramas) {
 TEST_F(RenderDocuments, EveryDocumentWindowHasADisplayRecordUntilItsDrawingEnds) {
   AcApDocument* a = load(true);
   AcApDocument* b = load(false);
-  int n = 0;
-  const ov4::DocWindowRecord* r = ov4::doc_window_records(&n);
-  ASSERT_EQ(n, 2);
+  ov4::ViewportImage* r = ov4::viewport_images();
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->next, nullptr);
+  ASSERT_EQ(r->next->next, nullptr);
+  EXPECT_EQ(r->next->previous, r);
   // Newest first, each showing its own drawing's render document.
-  EXPECT_EQ(r[0].window, b->m_window);
-  EXPECT_EQ(r[0].doc, get_document_from_list(key(b)));
-  EXPECT_EQ(r[1].window, a->m_window);
-  EXPECT_EQ(r[1].doc, get_document_from_list(key(a)));
-  EXPECT_EQ(r[0].viewport, 0);
+  EXPECT_EQ(r->window, b->m_window);
+  EXPECT_EQ(r->doc, get_document_from_list(key(b)));
+  EXPECT_EQ(r->next->window, a->m_window);
+  EXPECT_EQ(r->next->doc, get_document_from_list(key(a)));
+  EXPECT_EQ(r->viewport, 0);
   // The first read notes the drawing's viewport.
   resbuf cv{};
   ASSERT_EQ(acedGetVar(u"CVPORT", &cv), RTNORM);
   EXPECT_EQ(init_current_doc(), 1);
-  r = ov4::doc_window_records(&n);
-  EXPECT_EQ(r[0].viewport, cv.resval.rint);
-  EXPECT_NE(r[0].viewport, 0);
-  EXPECT_EQ(r[1].viewport, 0);
+  r = ov4::viewport_images();
+  EXPECT_EQ(r->viewport, cv.resval.rint);
+  EXPECT_NE(r->viewport, 0);
+  EXPECT_EQ(r->next->viewport, 0);
   ov4::remove_document(key(b));
-  r = ov4::doc_window_records(&n);
-  ASSERT_EQ(n, 1);
-  EXPECT_EQ(r[0].window, a->m_window);
+  r = ov4::viewport_images();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->next, nullptr);
+  EXPECT_EQ(r->previous, nullptr);
+  EXPECT_EQ(r->window, a->m_window);
 
   // At the end the render windows' thread stops while the documents it may use still exist;
   // then every record goes.
@@ -283,8 +288,7 @@ TEST_F(RenderDocuments, EveryDocumentWindowHasADisplayRecordUntilItsDrawingEnds)
   EXPECT_EQ(ov_acad_terminate(), 1);
   EXPECT_EQ(open_when_stopped, 1);
   EXPECT_EQ(get_document_from_list(ka), nullptr);
-  ov4::doc_window_records(&n);
-  EXPECT_EQ(n, 0);
+  EXPECT_EQ(ov4::viewport_images(), nullptr);
 }
 
 TEST(StringTables, ANewTableReplacesTheOldOnlyWhenItsFileWasRead) {
