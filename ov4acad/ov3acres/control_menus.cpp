@@ -8,23 +8,14 @@ using ovw::res::Dialog;
 using ovw::res::Menu;
 using ovw::res::MenuItem;
 
+// A modal dialog's frame (dialogs.cpp).
+Dialog ov3acres_frame(UINT id, const char16_t* caption, short cx, short cy);
+
 namespace {
 
 constexpr DWORD kPush = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kDefault = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
 const MenuItem kSeparator{u"", 0, MF_SEPARATOR};
-
-Dialog frame(UINT id, const char16_t* caption, short cx, short cy) {
-  Dialog d;
-  d.id = id;
-  d.caption = caption;
-  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-  d.font = u"MS Sans Serif";
-  d.pointSize = 8;
-  d.cx = cx;
-  d.cy = cy;
-  return d;
-}
 
 // The display types, the navigation modes and the model-view commands: the View menu and the
 // display window's context menu share them.
@@ -109,7 +100,7 @@ Menu context_menu() {
 }
 
 Dialog about_box() {
-  Dialog d = frame(169, u"^^6160About Orvista", 200, 76);
+  Dialog d = ov3acres_frame(169, u"^^6160About Orvista", 200, 76);
   d.controls = {
       Control{-1, u"Static", u"^^6161Orvista photorealistic rendering", WS_VISIBLE | SS_CENTER, 0, 7, 10, 186, 8},
       Control{1389, u"Static", u"", WS_VISIBLE | SS_CENTER, 0, 7, 24, 186, 8},
@@ -119,7 +110,7 @@ Dialog about_box() {
 }
 
 Dialog vrml_radiosity() {
-  Dialog d = frame(204, u"^^6162VRML Export", 180, 74);
+  Dialog d = ov3acres_frame(204, u"^^6162VRML Export", 180, 74);
   constexpr DWORD kRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
   d.controls = {
       Control{-1, u"Static", u"^^6163Write the radiosity solution into the file?", WS_VISIBLE | SS_LEFT, 0, 7, 7, 166, 8},
@@ -131,7 +122,7 @@ Dialog vrml_radiosity() {
 }
 
 Dialog floor_elevation() {
-  Dialog d = frame(321, u"^^6166Floor Elevation", 200, 52);
+  Dialog d = ov3acres_frame(321, u"^^6166Floor Elevation", 200, 52);
   d.controls = {
       Control{-1, u"Static", u"^^5103Floor elevation:", WS_VISIBLE | SS_LEFT, 0, 7, 9, 70, 8},
       Control{1231, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 80, 7, 60, 12},

@@ -139,6 +139,8 @@ Dialog decal_adjust() {
 
 // The control window's menus and its commands' dialogs (control_menus.cpp).
 void ov3acres_add_control_menus(ovw::res::Module& m);
+// A modal dialog's frame, as the dialogs above have it.
+ovw::res::Dialog ov3acres_frame(UINT id, const char16_t* caption, short cx, short cy) { return frame(id, caption, cx, cy); }
 // The control window's templates (control_pages.cpp).
 void ov3acres_add_control_pages(ovw::res::Module& m);
 void ov3acres_add_display_cursor(ovw::res::Module& m);

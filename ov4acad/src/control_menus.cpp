@@ -3,12 +3,14 @@
 // settings, radiosity solution files, VRML export, output files, the about box, the web links,
 // help and the floor elevation.
 #include "control_menus.h"
+#include "control_window.h"
 
 #include "acdocman.h"
 #include "aced.h"
 #include "cad_vars.h"
 #include "host_parts.h"
 #include "render_windows.h"
+#include "view_setup.h"
 #include "ov3/bitmap.h"
 #include "ov3/control_handlers.h"
 #include "ov3/dialogs.h"
@@ -122,8 +124,8 @@ void set_checks(HMENU menu, const _OV3_DOCUMENT* doc) {
   for (UINT id : {40106u, 40107u, 40108u, 40112u}) check(menu, id, id == shown);
 }
 
-void repaint_legend(HWND window) {
-  if (HWND legend = window ? find_descendant(window, 1395) : nullptr) InvalidateRect(GetParent(legend), nullptr, TRUE);
+void repaint_legend(HWND) {
+  if (HWND legend = ac_navigation_legend()) InvalidateRect(legend, nullptr, TRUE);
 }
 
 void message(HWND owner, int text, int caption, UINT icon) { MessageBoxW(owner, ac_text(text), ac_text(caption), MB_OK | icon); }
@@ -136,6 +138,27 @@ std::u16string filter_list(std::initializer_list<std::pair<int, const char16_t*>
     if (c == u'|') c = 0;
   filter.push_back(0);
   return filter;
+}
+
+// The system's open or save dialog on path (kMaxPath + 1 characters, its text the starting name):
+// the filter list of the texts and patterns, the filter chosen in and out through *filter_index (1
+// when null), the title text and the flags; false when cancelled.
+bool file_dialog(HWND window, bool save, std::initializer_list<std::pair<int, const char16_t*>> filters, WCHAR* path,
+                 const WCHAR* extension, int title, DWORD flags, DWORD* filter_index = nullptr) {
+  const std::u16string filter = filter_list(filters);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = window;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = filter_index ? *filter_index : 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = kMaxPath;
+  ofn.lpstrDefExt = extension;
+  ofn.lpstrTitle = ac_text(title);
+  ofn.Flags = flags | OFN_HIDEREADONLY;
+  if (!(save ? ov_GetSaveFileName(&ofn) : ov_GetOpenFileName(&ofn))) return false;
+  if (filter_index) *filter_index = ofn.nFilterIndex;
+  return true;
 }
 
 // Switches to the model view when the image view is current.
@@ -377,6 +400,7 @@ int menu_command(HWND window, int id) {
       return 1;
     case 4183:
       ac_ignore_changes(1);
+      ac_host_request_done().store(0);
       ac_post_host_request(21, nullptr);
       ac_wait_host_request();
       ac_ignore_changes(0);
@@ -405,8 +429,7 @@ int menu_command(HWND window, int id) {
       focus(window);
       return 1;
     case 4217:
-      ac_post_host_request(22, &doc->views[doc->current_view]);
-      ac_wait_host_request();
+      ac_host_request(22, &doc->views[doc->current_view]);
       focus(window);
       SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       parts.show_status(ac_text(5501));
@@ -430,7 +453,9 @@ int menu_command(HWND window, int id) {
     case 4265: {
       WCHAR name[OV3_NAME_CHARS] = u"";
       if (!ui_get_name_dialog(window, 4999, name) || !name[0]) return 1;
-      if (!ac_host_request(31, name)) message(window, 5531, 5530, MB_ICONEXCLAMATION);
+      char narrow[2 * OV3_NAME_CHARS] = "";
+      ov_wcstombs(name, narrow, sizeof narrow);
+      if (!ac_host_request(31, narrow)) message(window, 5531, 5530, MB_ICONEXCLAMATION);
       return 1;
     }
     case 4266: open_link(window, "HOME"); return 1;
@@ -444,8 +469,7 @@ int menu_command(HWND window, int id) {
     }
     case 4278:
     case 4279:
-      ac_post_host_request(id == 4278 ? 1510 : 1511, nullptr);
-      ac_wait_host_request();
+      ac_host_request(id == 4278 ? 1510 : 1511, nullptr);
       return 1;
     case 40106: set_display_command(window, doc, id, 5); return 1;
     case 40107: set_display_command(window, doc, id, 2); return 1;
@@ -580,9 +604,7 @@ int ac_load_model_for_render(HWND parent) {
   ac_compute_model_offset(doc);
   if (!ac_prepare_view(doc)) return 1;
   if (ov4::host_parts().select_before_loading && ov4::host_parts().select_before_loading()) {
-    int64_t* selection = ac_select_objects();
-    ac_post_host_request(5, selection);
-    ac_pump_host_request();
+    const int64_t* selection = ac_select_objects();
     if (!selection[0] && !selection[1]) return 0;
   }
   _OV3_PROGRESS& progress = doc->progress;
@@ -592,9 +614,7 @@ int ac_load_model_for_render(HWND parent) {
   progress.parent = control_window();
   progress.state = 0;
   progress.bar.fraction = 0;
-  ac_post_host_request(1, nullptr);
-  ac_pump_host_request();
-  int result = ac_host_request_result();
+  int result = ac_host_request(1, nullptr);
   if (result < 0) result = 0;
   if (result) ac_set_display_type(control_window(), doc->views[0].display_type, 1);
   repaint_legend(control_window());
@@ -657,18 +677,8 @@ int ac_load_doc_image_name(_OV3_DOCUMENT* doc) {
 // ---- Radiosity solution files ------------------------------------------------------------------------
 
 int ac_open_radiosity_file(HWND window) {
-  const std::u16string filter = filter_list({{1141, u"*.rad"}});
   WCHAR path[kMaxPath + 1] = u"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = window;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kMaxPath;
-  ofn.lpstrDefExt = u"rad";
-  ofn.lpstrTitle = ac_text(1142);
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  if (!ov_GetOpenFileName(&ofn)) return 0;
+  if (!file_dialog(window, false, {{1141, u"*.rad"}}, path, u"rad", 1142, OFN_FILEMUSTEXIST)) return 0;
   return ac_load_radiosity_solution(window, path);
 }
 
@@ -705,18 +715,8 @@ int ac_load_radiosity_solution(HWND window, const WCHAR* path) {
 }
 
 int ac_save_radiosity_file(HWND window) {
-  const std::u16string filter = filter_list({{1141, u"*.rad"}});
   WCHAR path[kMaxPath + 1] = u"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = window;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kMaxPath;
-  ofn.lpstrDefExt = u"rad";
-  ofn.lpstrTitle = ac_text(1143);
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-  if (!ov_GetSaveFileName(&ofn)) return 0;
+  if (!file_dialog(window, true, {{1141, u"*.rad"}}, path, u"rad", 1143, OFN_OVERWRITEPROMPT)) return 0;
   _OV3_DOCUMENT* doc = current_doc();
   return doc && radfile_save(path, doc) == 1 ? 1 : 0;
 }
@@ -726,20 +726,11 @@ int ac_save_radiosity_file(HWND window) {
 int ac_export_vrml(HWND window) {
   _OV3_DOCUMENT* doc = current_doc();
   if (!doc) return 0;
-  const std::u16string filter = filter_list({{5201, u"*.wrl"}, {5202, u"*.wrl"}});
   WCHAR path[kMaxPath + 1] = u"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = window;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kMaxPath;
-  ofn.lpstrDefExt = u"wrl";
-  ofn.lpstrTitle = ac_text(5200);
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-  if (!ov_GetSaveFileName(&ofn)) return 0;
-  if (ofn.nFilterIndex != 1 && ofn.nFilterIndex != 2) return 0;
+  DWORD version = 1;  // the filter: 1 VRML 2.0, 2 VRML 1.0
+  if (!file_dialog(window, true, {{5201, u"*.wrl"}, {5202, u"*.wrl"}}, path, u"wrl", 5200, OFN_OVERWRITEPROMPT, &version))
+    return 0;
+  if (version != 1 && version != 2) return 0;
   // Drive, folder and name of the choice, with the extension "wrl".
   std::u16string chosen = path;
   const size_t slash = chosen.find_last_of(u"\\/");
@@ -750,27 +741,18 @@ int ac_export_vrml(HWND window) {
   if ((doc->flags & kHasSolution) && doc->radiosity_steps != 0)
     radiosity = int(DialogBoxParamW(ov4::resource_module(), MAKEINTRESOURCEW(204), window, vrml_question_proc, 0)) == 1;
   return ov_write_vrml(chosen.c_str(), doc, &doc->views[doc->current_view], radiosity,
-                       ofn.nFilterIndex == 1 ? 2 : 1, window);
+                       version == 1 ? 2 : 1, window);
 }
 
 // ---- Output files ------------------------------------------------------------------------------------
 
 int ac_view_output_file(HWND window) {
-  const std::u16string filter = filter_list(
-      {{5180, u"*.jpg;*.bmp;*.tga;*.tif"}, {5181, u"*.avi"}, {5182, u"*.ivr;*.pan"}, {5183, u"*.wrl"}});
   WCHAR path[kMaxPath + 1] = u"";
   ac_copy_wstring(g_output_file, path, kMaxPath + 1);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = window;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = g_output_filter;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kMaxPath;
-  ofn.lpstrTitle = ac_text(5184);
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  if (!ov_GetOpenFileName(&ofn)) return 0;
-  g_output_filter = ofn.nFilterIndex;
+  if (!file_dialog(window, false,
+                   {{5180, u"*.jpg;*.bmp;*.tga;*.tif"}, {5181, u"*.avi"}, {5182, u"*.ivr;*.pan"}, {5183, u"*.wrl"}},
+                   path, nullptr, 5184, OFN_FILEMUSTEXIST, &g_output_filter))
+    return 0;
   ac_copy_wstring(path, g_output_file, kMaxPath + 1);
   const HINSTANCE shell = ov_ShellExecute(window, u"open", path, nullptr, nullptr, SW_SHOWNORMAL);
   if (reinterpret_cast<INT_PTR>(shell) < 32) message(window, 5185, 5186, MB_ICONEXCLAMATION);
@@ -784,15 +766,27 @@ int ov4::web_link_command(const std::string& handler, const std::string& address
     if (c == '"' || c < 0x20 || c == 0x7f) return 0;
   std::string command = handler.substr(0, handler.find("%1"));
   // A quote left open at the cut: the one that began the program's path is closed there; one that
-  // opened the argument "%1" stood in is dropped with it.
-  size_t quotes = 0, last = 0;
-  for (size_t i = 0; i < command.size(); ++i)
-    if (command[i] == '"') ++quotes, last = i;
-  if (quotes % 2) {
-    if (last == 0) command += '"';
-    else command.erase(last);
+  // opened the argument "%1" stood in is dropped with it. The program's path ends at its next quote
+  // whatever precedes it; in the arguments a quote after an odd run of backslashes is a character.
+  size_t open = std::string::npos, i = 0;
+  if (!command.empty() && command[0] == '"') {
+    const size_t end = command.find('"', 1);
+    if (end == std::string::npos) open = 0;
+    i = end == std::string::npos ? command.size() : end + 1;
   }
+  for (size_t backslashes = 0; i < command.size(); ++i) {
+    if (command[i] == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (command[i] == '"' && backslashes % 2 == 0) open = open == std::string::npos ? i : std::string::npos;
+    backslashes = 0;
+  }
+  if (open == 0) command += '"';
+  else if (open != std::string::npos) command.erase(open);
   while (!command.empty() && (command.back() == ' ' || command.back() == '\t')) command.pop_back();
+  // Without a program the address would be run as one.
+  if (command.empty()) return 0;
   std::string url = address.size() > 198 ? address.substr(0, 197) : address;
   // Backslashes before the closing quote are doubled so that they stay backslashes.
   size_t trailing = 0;

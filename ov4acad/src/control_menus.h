@@ -22,7 +22,8 @@ void install_control_menus(HostParts& parts);
 // The web-page handler's command line for an address: the handler's command cut at "%1" (a quote
 // left open at the cut closed when it opened the program's path, dropped otherwise), then one blank
 // and the address as one quoted argument (an address longer than 198 characters cut to 197). 0, and
-// nothing written, when the address holds a double quote or a control character.
+// nothing written, when the address holds a double quote or a control character, or when no program
+// is left of the handler's command.
 int web_link_command(const std::string& handler, const std::string& address, std::string* line);
 
 }  // namespace ov4
@@ -50,7 +51,3 @@ int ac_export_vrml(HWND window);
 int ac_view_output_file(HWND window);
 int ac_open_web_link(HWND window, const WCHAR* caption, const char* address);
 OV4_API int reset_floor_elevation(HWND parent);
-
-// The render view set-up (view_setup.cpp).
-int ac_prepare_view(_OV3_DOCUMENT* doc);
-int ac_update_view_clip_planes(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view);
