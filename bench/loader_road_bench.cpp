@@ -3,7 +3,9 @@
 //    options (written once beforehand through the render host's settings store), the render
 //    command is typed, the UI plug-in renders and saves the image automatically;
 //  - direct trace: cadhost with the render host and the drawing-render module renders the same
-//    drawing by RENDERDRAWING (the render host's model load, the core's trace and writer).
+//    copy by RENDERDRAWING (the render host's model load, the core's trace and writer).
+// Both roads see the same view: the one the drawing stores (the shipped drawing's own; the terrain
+// gets one framing it, stored with the options), checked in the direct trace's transcript.
 // On the shipped drawing and on a terrain of 100,000 faces made by ezdxf, at 1920 x 1080, quality 3,
 // on every processor. Each benchmark runs the two roads in turn (OV_BENCH_ROUNDS rounds, default 3)
 // and reports each road's mean wall time and their ratio; the product's road is to take at most
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,19 +87,23 @@ void both_roads(benchmark::State& state, const std::string& source) {
   bool ok = run({bin + "registry_writer", std::string(OV_SOURCE_DIR) + "/installation/machine_registry.txt", tree,
                  "2026-01-01"},
                 log);
-  std::string drawing = source;
+  std::string drawing = source, view;
   if (source.empty()) {
     drawing = (work / "terrain.dxf").string();
+    const std::string viewFile = (work / "terrain-view.txt").string();
     ok = ok && run({"/usr/bin/python3", std::string(OV_BENCH_DIR) + "/terrain_drawing.py", drawing,
-                    std::to_string(env_int("OV_BENCH_FACES", 100000))},
+                    std::to_string(env_int("OV_BENCH_FACES", 100000)), viewFile},
                    log);
+    std::getline(std::ifstream(viewFile), view);
+    ok = ok && !view.empty();
   }
   const auto [w, h] = image_size();
   const std::string copy = (work / "drawing" / "bench.dxf").string();
   ok = ok && run({bin + "cadhost", "--open", drawing, "--load", tree + "/libov4_r18.so", "--load",
                   bin + "librender_options.so", "--eval",
-                  "(ovs_render_options " + std::to_string(w) + " " + std::to_string(h) + " 3 2 \"bench\")", "--save",
-                  copy},
+                  "(ovs_render_options " + std::to_string(w) + " " + std::to_string(h) + " 3 2 \"bench\" " + view +
+                      ")",
+                  "--save", copy},
                  log);
   const std::string script = (work / "direct.scr").string();
   std::ofstream(script) << "RENDERDRAWING\n" << w << "\n" << h << "\n3\n" << (work / "direct.bmp").string() << "\n";
@@ -108,12 +115,20 @@ void both_roads(benchmark::State& state, const std::string& source) {
       product += timed({bin + "cadhost", "--open", copy, "--load", tree + "/libov4_2010loader.so", "--eval", "_.ov4_rtm"},
                        log, ok);
       ok = ok && fs::exists(work / "drawing" / "bench.bmp");
-      direct += timed({bin + "cadhost", "--open", drawing, "--load", tree + "/libov4_r18.so", "--load",
+      direct += timed({bin + "cadhost", "--open", copy, "--load", tree + "/libov4_r18.so", "--load",
                        bin + "librender_drawing.so", "--script", script},
                       log, ok);
       ok = ok && fs::exists(work / "direct.bmp");
     }
     state.SetIterationTime(product + direct);
+  }
+  // The direct trace says which view it took: the stored one, as the product's road does.
+  std::stringstream said;
+  said << std::ifstream(log).rdbuf();
+  if (ok && (said.str().find("the drawing's stored view") == std::string::npos ||
+             said.str().find("no stored view") != std::string::npos)) {
+    state.SkipWithError(("the direct trace did not take the drawing's stored view; see " + log).c_str());
+    return;
   }
   if (!ok) {
     state.SkipWithError(("a run failed; see " + log).c_str());

@@ -1,6 +1,10 @@
 # Writes a terrain of triangular 3D faces, as survey programs hand them over: a height field over
 # a grid of one-metre cells, each cell two faces, on three layers by height.
-#   python3 terrain_drawing.py OUT.dxf FACES        (FACES even; the grid is near square)
+#   python3 terrain_drawing.py OUT.dxf FACES [VIEW]   (FACES even; the grid is near square)
+# VIEW names a file that receives the view to store with the drawing, as AutoLISP arguments: the eye
+# and the target (drawing units) and the 30 mm lens the UI plug-in sees a stored view through, from
+# the front right and above at a distance that holds the terrain's bounding sphere in the lens's
+# angle across a wide image.
 import math
 import sys
 
@@ -44,4 +48,14 @@ for r in range(rows):
 doc.header["$EXTMIN"] = (0, 0, lo)
 doc.header["$EXTMAX"] = (cols, rows, hi)
 doc.saveas(out)
+if len(sys.argv) > 3:
+    lens = 30.0
+    target = (cols / 2, rows / 2, (lo + hi) / 2)
+    radius = math.sqrt(cols * cols + rows * rows + (hi - lo) ** 2) / 2
+    distance = radius / math.sin(math.atan(18.0 / lens)) * 1.05
+    d = (0.55, -0.75, 0.45)
+    n = math.sqrt(sum(c * c for c in d))
+    eye = tuple(t + c / n * distance for t, c in zip(target, d))
+    with open(sys.argv[3], "w") as f:
+        f.write("'(%.6f %.6f %.6f) '(%.6f %.6f %.6f) %.1f\n" % (eye + target + (lens,)))
 print(f"{rows * cols * 2} faces on a {cols} x {rows} grid")

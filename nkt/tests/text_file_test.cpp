@@ -70,6 +70,37 @@ TEST(UnicodeTextFile, LineEndsNeedCarriageReturnBeforeLineFeed) {
   EXPECT_EQ(std::u16string(line.Wide()), u"\u00e9\nx\r\nyz");
 }
 
+// Lines longer than what is read at a time, and ends that fall across such a read: each line whole,
+// and the file standing right after the line read (the next bytes are the next line's).
+TEST(UnicodeTextFile, LongLinesAndTheFilePositionAfterEachLine) {
+  const std::string first(5000, 'a'), second = std::string(3000, 'b') + "\r" + std::string(1200, 'c');
+  for (BOOL utf8 : {TRUE, FALSE}) {
+    std::vector<unsigned char> bytes = utf8 ? std::vector<unsigned char>{0xEF, 0xBB, 0xBF}
+                                            : std::vector<unsigned char>{0xFF, 0xFE};
+    std::vector<ULONGLONG> ends;
+    for (const std::string& text : {first, second, std::string("d")}) {
+      for (char ch : text + (text == "d" ? "" : "\r\n")) {
+        bytes.push_back(static_cast<unsigned char>(ch));
+        if (!utf8) bytes.push_back(0);
+      }
+      ends.push_back(bytes.size());
+    }
+    write_bytes("long.txt", bytes);
+    CNKTUnicodeTextFile f;
+    ASSERT_TRUE(f.Open(wide_path("long.txt").c_str(), CFile::modeRead));
+    CNKTString line;
+    EXPECT_TRUE(f.ReadString(line));
+    EXPECT_EQ(utf16_to_utf8(line.Wide()), first);
+    EXPECT_EQ(f.GetPosition(), ends[0]);
+    EXPECT_TRUE(f.ReadString(line));
+    EXPECT_EQ(utf16_to_utf8(line.Wide()), std::string(3000, 'b') + std::string(1200, 'c'));  // a lone CR is dropped
+    EXPECT_EQ(f.GetPosition(), ends[1]);
+    EXPECT_FALSE(f.ReadString(line));
+    EXPECT_EQ(std::u16string(line.Wide()), u"d");
+    EXPECT_EQ(f.GetPosition(), ends[2]);
+  }
+}
+
 TEST(UnicodeTextFile, FilesWithoutMarkAreNotText) {
   write_bytes("plain.txt", {'a', 'b', 0x0D, 0x0A});
   CNKTUnicodeTextFile f;

@@ -1,9 +1,12 @@
 // A module for the headless CAD host that writes a rendering's options into the drawing through the
 // render host's own settings store, as the UI plug-in's settings would: the image size, the quality
 // level, the image shown on the raytrace layout (not in the viewport) and the automatic save of the
-// finished image (its format and its name, saved beside the drawing).
+// finished image (its format and its name, saved beside the drawing), and, when given, the view the
+// drawing stores for its rendering (eye and target in drawing units, the lens in millimetres, in
+// perspective), which every road that renders the drawing then takes.
 //
-//   (ovs_render_options WIDTH HEIGHT QUALITY MODE NAME)   T, or nil for a value out of range
+//   (ovs_render_options WIDTH HEIGHT QUALITY MODE NAME [EYE TARGET LENS])   T, or nil for a value
+//   out of range
 //   MODE: 1 .ovi, 2 .bmp, 3 .tif, 4 .tga, 5 .jpg, 6 .png
 #include "aced.h"
 #include "acdbads.h"
@@ -29,7 +32,27 @@ bool int_arg(const resbuf*& a, int& v) {
   return true;
 }
 
+bool point_arg(const resbuf*& a, double p[3]) {
+  if (!a || a->restype != RT3DPOINT) return false;
+  for (int i = 0; i < 3; ++i) p[i] = a->resval.rpoint[i];
+  a = a->rbnext;
+  return true;
+}
+
+bool real_arg(const resbuf*& a, double& v) {
+  int whole = 0;
+  if (a && a->restype == RTREAL) {
+    v = a->resval.rreal;
+    a = a->rbnext;
+    return true;
+  }
+  if (!int_arg(a, whole)) return false;
+  v = whole;
+  return true;
+}
+
 constexpr int kRenderToViewport = 0x2000;  // the ray-trace flag that draws into the viewport
+constexpr int kStoredViewDocFlag = 0x80;   // the document holds a view, which the store writes
 
 void render_options() {
   using Int = int (*)();
@@ -47,9 +70,15 @@ void render_options() {
   int width = 0, height = 0, quality = 0, mode = 0;
   const bool given = int_arg(a, width) && int_arg(a, height) && int_arg(a, quality) && int_arg(a, mode) && a &&
                      a->restype == RTSTR && a->resval.rstring && a->resval.rstring[0];
-  if (!enter || !leave || !init || !current || !store || !settings || !given || width < 16 || height < 16 ||
-      width > 8192 || height > 8192 || quality < 1 || quality > 5 || mode < 1 || mode > 6 ||
-      u16len(a->resval.rstring) >= 260) {
+  const WCHAR* name = given ? a->resval.rstring : nullptr;
+  if (given) a = a->rbnext;
+  double eye[3] = {}, target[3] = {}, lens = 0;
+  const bool view = a != nullptr;
+  const bool viewGiven = !view || (point_arg(a, eye) && point_arg(a, target) && real_arg(a, lens) && !a &&
+                                   lens > 0 && (eye[0] != target[0] || eye[1] != target[1] || eye[2] != target[2]));
+  if (!enter || !leave || !init || !current || !store || !settings || !given || !viewGiven || width < 16 ||
+      height < 16 || width > 8192 || height > 8192 || quality < 1 || quality > 5 || mode < 1 || mode > 6 ||
+      u16len(name) >= 260) {
     acedRetNil();
     return;
   }
@@ -63,7 +92,14 @@ void render_options() {
     doc->raytrace_flags &= ~kRenderToViewport;
     ac_doc_settings* s = settings(doc);
     s->auto_save = mode;
-    lstrcpynW(s->auto_save_name, a->resval.rstring, 260);
+    lstrcpynW(s->auto_save_name, name, 260);
+    if (view) {
+      _OV3_RENDER_VIEW& v = doc->views[0];
+      for (int i = 0; i < 3; ++i) v.model_eye[i] = eye[i], v.model_target[i] = target[i];
+      v.lens = lens;
+      v.projection = 2;
+      doc->flags |= kStoredViewDocFlag;
+    }
     ok = store(doc) == 1;
   }
   leave();

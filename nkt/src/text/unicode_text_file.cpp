@@ -13,6 +13,7 @@ namespace {
 
 const BYTE kMarkUtf8[3] = {0xEF, 0xBB, 0xBF};
 const BYTE kMarkUtf16[2] = {0xFF, 0xFE};
+constexpr UINT kReadBlock = 4096;  // bytes read at a time when reading lines
 
 }  // namespace
 
@@ -81,38 +82,56 @@ BOOL CNKTUnicodeTextFile::ReadString(CNKTString& line) {
       if (Read(mark, 2) != 2 || std::memcmp(mark, kMarkUtf16, 2) != 0) return FALSE;
     }
   }
+  // The text is read a block at a time; what lies beyond the line's end is given back, so the
+  // file stands right after the line as if it had been read a character at a time.
   bool sawCR = false;
+  BOOL ended = FALSE;
   if (!m_bUTF8) {
     std::u16string text;
-    BOOL ended = FALSE;
+    WCHAR block[kReadBlock / 2];
     for (;;) {
-      WCHAR unit;
-      if (Read(&unit, 2) != 2) break;
-      if (unit == u'\r') {
-        sawCR = true;
-      } else if (unit == u'\n' && sawCR) {
-        ended = TRUE;
-        break;
-      } else if (unit != 0xFFFE) {
-        text += unit;
+      const UINT got = Read(block, sizeof block);
+      const UINT units = got / 2;
+      UINT i = 0;
+      for (; i < units && !ended; ++i) {
+        const WCHAR unit = block[i];
+        if (unit == u'\r') sawCR = true;
+        else if (unit == u'\n' && sawCR) ended = TRUE;
+        else if (unit != 0xFFFE) text += unit;
       }
+      if (ended) {
+        if (got > i * 2) Seek(-LONGLONG(got - i * 2), current);
+        break;
+      }
+      if (got < sizeof block) break;
     }
     line = text.c_str();
     return ended;
   }
   CNKTSimpleByteArray bytes;
-  BOOL ended = FALSE;
+  char block[kReadBlock];
   for (;;) {
-    char b;
-    if (Read(&b, 1) != 1) break;
-    if (b == '\r') {
-      sawCR = true;
-    } else if (b == '\n' && sawCR) {
-      ended = TRUE;
-      break;
-    } else {
-      bytes.Append(&b, 1);
+    const UINT got = Read(block, sizeof block);
+    UINT i = 0, start = 0;
+    for (; i < got && !ended; ++i) {
+      const char b = block[i];
+      if (b == '\r') {
+        sawCR = true;
+      } else if (b == '\n' && sawCR) {
+        ended = TRUE;
+      } else {
+        continue;
+      }
+      // A CR, or the line's end, closes the run of text before it.
+      if (i > start) bytes.Append(block + start, int(i - start));
+      start = i + 1;
     }
+    if (!ended && i > start) bytes.Append(block + start, int(i - start));
+    if (ended) {
+      if (got > i) Seek(-LONGLONG(got - i), current);
+      break;
+    }
+    if (got < sizeof block) break;
   }
   const char zero = 0;
   bytes.Append(&zero, 1);

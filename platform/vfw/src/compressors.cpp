@@ -6,17 +6,92 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
+
+#include <dlfcn.h>
 
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 #include "vfw_internal.h"
 
 namespace {
+
+// The coder libraries are loaded when a compressor is first opened, not with this library: every
+// program that links the window layer's video support would otherwise load them, and the many
+// libraries they need, at its start.
+struct AvLibraries {
+  bool loaded = false;
+  decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
+  decltype(&::av_frame_free) av_frame_free = nullptr;
+  decltype(&::av_frame_get_buffer) av_frame_get_buffer = nullptr;
+  decltype(&::av_frame_make_writable) av_frame_make_writable = nullptr;
+  decltype(&::av_frame_unref) av_frame_unref = nullptr;
+  decltype(&::av_log_set_level) av_log_set_level = nullptr;
+  decltype(&::av_new_packet) av_new_packet = nullptr;
+  decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
+  decltype(&::av_packet_free) av_packet_free = nullptr;
+  decltype(&::av_packet_unref) av_packet_unref = nullptr;
+  decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
+  decltype(&::avcodec_find_decoder) avcodec_find_decoder = nullptr;
+  decltype(&::avcodec_find_encoder) avcodec_find_encoder = nullptr;
+  decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
+  decltype(&::avcodec_open2) avcodec_open2 = nullptr;
+  decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
+  decltype(&::avcodec_receive_packet) avcodec_receive_packet = nullptr;
+  decltype(&::avcodec_send_frame) avcodec_send_frame = nullptr;
+  decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
+  decltype(&::sws_freeContext) sws_freeContext = nullptr;
+  decltype(&::sws_getCachedContext) sws_getCachedContext = nullptr;
+  decltype(&::sws_getContext) sws_getContext = nullptr;
+  decltype(&::sws_scale) sws_scale = nullptr;
+};
+
+const AvLibraries& av() {
+  static const AvLibraries libraries = [] {
+    AvLibraries a;
+    void* codec = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* util = dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* scale = dlopen("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    if (!codec || !util || !scale) return a;
+    bool all = true;
+    auto bind = [&](auto& fn, void* library, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(library, name));
+      all = all && fn;
+    };
+    bind(a.av_frame_alloc, util, "av_frame_alloc");
+    bind(a.av_frame_free, util, "av_frame_free");
+    bind(a.av_frame_get_buffer, util, "av_frame_get_buffer");
+    bind(a.av_frame_make_writable, util, "av_frame_make_writable");
+    bind(a.av_frame_unref, util, "av_frame_unref");
+    bind(a.av_log_set_level, util, "av_log_set_level");
+    bind(a.av_new_packet, codec, "av_new_packet");
+    bind(a.av_packet_alloc, codec, "av_packet_alloc");
+    bind(a.av_packet_free, codec, "av_packet_free");
+    bind(a.av_packet_unref, codec, "av_packet_unref");
+    bind(a.avcodec_alloc_context3, codec, "avcodec_alloc_context3");
+    bind(a.avcodec_find_decoder, codec, "avcodec_find_decoder");
+    bind(a.avcodec_find_encoder, codec, "avcodec_find_encoder");
+    bind(a.avcodec_free_context, codec, "avcodec_free_context");
+    bind(a.avcodec_open2, codec, "avcodec_open2");
+    bind(a.avcodec_receive_frame, codec, "avcodec_receive_frame");
+    bind(a.avcodec_receive_packet, codec, "avcodec_receive_packet");
+    bind(a.avcodec_send_frame, codec, "avcodec_send_frame");
+    bind(a.avcodec_send_packet, codec, "avcodec_send_packet");
+    bind(a.sws_freeContext, scale, "sws_freeContext");
+    bind(a.sws_getCachedContext, scale, "sws_getCachedContext");
+    bind(a.sws_getContext, scale, "sws_getContext");
+    bind(a.sws_scale, scale, "sws_scale");
+    a.loaded = all;
+    return a;  // the libraries stay loaded for the process's life
+  }();
+  return libraries;
+}
 
 struct Codec {
   FOURCC handler;
@@ -52,11 +127,11 @@ struct Coder {
   int width = 0, height = 0;
 
   void close() {
-    avcodec_free_context(&context);
-    sws_freeContext(scaler);
+    av().avcodec_free_context(&context);
+    av().sws_freeContext(scaler);
     scaler = nullptr;
-    av_frame_free(&frame);
-    av_packet_free(&packet);
+    av().av_frame_free(&frame);
+    av().av_packet_free(&packet);
   }
 };
 
@@ -104,12 +179,12 @@ int quantiser(DWORD quality) {
 
 bool open_encoder(OvCompressor& c, int width, int height) {
   c.encoder.close();
-  const AVCodec* codec = avcodec_find_encoder(c.codec->id);
+  const AVCodec* codec = av().avcodec_find_encoder(c.codec->id);
   if (!codec) return false;
   Coder& e = c.encoder;
-  e.context = avcodec_alloc_context3(codec);
-  e.frame = av_frame_alloc();
-  e.packet = av_packet_alloc();
+  e.context = av().avcodec_alloc_context3(codec);
+  e.frame = av().av_frame_alloc();
+  e.packet = av().av_packet_alloc();
   if (!e.context || !e.frame || !e.packet) return false;
   e.context->width = width;
   e.context->height = height;
@@ -120,12 +195,12 @@ bool open_encoder(OvCompressor& c, int width, int height) {
   e.context->keyint_min = 1 << 30;
   e.context->flags |= AV_CODEC_FLAG_QSCALE;
   e.context->thread_count = 1;
-  if (avcodec_open2(e.context, codec, nullptr) < 0) return false;
+  if (av().avcodec_open2(e.context, codec, nullptr) < 0) return false;
   e.frame->format = c.codec->pixels;
   e.frame->width = width;
   e.frame->height = height;
-  if (av_frame_get_buffer(e.frame, 0) < 0) return false;
-  e.scaler = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, c.codec->pixels, SWS_BICUBIC, nullptr,
+  if (av().av_frame_get_buffer(e.frame, 0) < 0) return false;
+  e.scaler = av().sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, c.codec->pixels, SWS_BICUBIC, nullptr,
                             nullptr, nullptr);
   e.width = width;
   e.height = height;
@@ -135,19 +210,19 @@ bool open_encoder(OvCompressor& c, int width, int height) {
 
 bool open_decoder(OvCompressor& c, int width, int height) {
   c.decoder.close();
-  const AVCodec* codec = avcodec_find_decoder(c.codec->id);
+  const AVCodec* codec = av().avcodec_find_decoder(c.codec->id);
   if (!codec) return false;
   Coder& d = c.decoder;
-  d.context = avcodec_alloc_context3(codec);
-  d.frame = av_frame_alloc();
-  d.packet = av_packet_alloc();
+  d.context = av().avcodec_alloc_context3(codec);
+  d.frame = av().av_frame_alloc();
+  d.packet = av().av_packet_alloc();
   if (!d.context || !d.frame || !d.packet) return false;
   d.context->width = width;
   d.context->height = height;
   d.context->thread_count = 1;
   d.width = width;
   d.height = height;
-  return avcodec_open2(d.context, codec, nullptr) >= 0;
+  return av().avcodec_open2(d.context, codec, nullptr) >= 0;
 }
 
 std::mutex g_script_lock;
@@ -163,12 +238,13 @@ int g_choices_shown = 0;
 
 HIC ICOpen(DWORD type, DWORD handler, UINT mode) {
   // The coder library's own remarks would only clutter a host's output; failures come back as results.
-  static const bool quiet = (av_log_set_level(AV_LOG_ERROR), true);
+  if (!av().loaded) return nullptr;
+  static const bool quiet = (av().av_log_set_level(AV_LOG_ERROR), true);
   (void)quiet;
   const Codec* codec = find_codec(handler);
   if (type != ICTYPE_VIDEO || !codec) return nullptr;
-  if ((mode & ICMODE_COMPRESS) && !avcodec_find_encoder(codec->id)) return nullptr;
-  if ((mode & ICMODE_DECOMPRESS) && !avcodec_find_decoder(codec->id)) return nullptr;
+  if ((mode & ICMODE_COMPRESS) && !av().avcodec_find_encoder(codec->id)) return nullptr;
+  if ((mode & ICMODE_DECOMPRESS) && !av().avcodec_find_decoder(codec->id)) return nullptr;
   auto c = std::make_unique<OvCompressor>();
   c->codec = codec;
   c->mode = mode;
@@ -287,26 +363,26 @@ DWORD ICCompress(HIC hic, DWORD flags, BITMAPINFOHEADER* output, LPVOID outputBi
   // The encoder's first frame after opening is a key frame; a key frame asked for later reopens it.
   if ((flags & ICCOMPRESS_KEYFRAME) && c->frames_coded > 0 && !open_encoder(*c, e.width, e.height))
     return DWORD(ICERR_INTERNAL);
-  if (av_frame_make_writable(e.frame) < 0) return DWORD(ICERR_MEMORY);
+  if (av().av_frame_make_writable(e.frame) < 0) return DWORD(ICERR_MEMORY);
   // Full frames are bottom row first: start at the last row and step back.
   const int row = int(ovvfw::dib_row_bytes(e.width));
   const uint8_t* source[1] = {static_cast<const uint8_t*>(inputBits) + int64_t(row) * (e.height - 1)};
   const int stride[1] = {-row};
-  sws_scale(e.scaler, source, stride, 0, e.height, e.frame->data, e.frame->linesize);
+  av().sws_scale(e.scaler, source, stride, 0, e.height, e.frame->data, e.frame->linesize);
   e.frame->pts = frameNumber;
   e.frame->pict_type = c->frames_coded == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   e.frame->quality = FF_QP2LAMBDA * quantiser(quality == DWORD(ICQUALITY_DEFAULT) ? c->codec->quality : quality);
-  if (avcodec_send_frame(e.context, e.frame) < 0) return DWORD(ICERR_INTERNAL);
-  if (avcodec_receive_packet(e.context, e.packet) < 0) return DWORD(ICERR_INTERNAL);
+  if (av().avcodec_send_frame(e.context, e.frame) < 0) return DWORD(ICERR_INTERNAL);
+  if (av().avcodec_receive_packet(e.context, e.packet) < 0) return DWORD(ICERR_INTERNAL);
   ++c->frames_coded;
   const bool key = (e.packet->flags & AV_PKT_FLAG_KEY) != 0;
   const DWORD size = DWORD(e.packet->size);
   if (size > c->max_size) {
-    av_packet_unref(e.packet);
+    av().av_packet_unref(e.packet);
     return DWORD(ICERR_BADSIZE);
   }
   std::memcpy(outputBits, e.packet->data, size);
-  av_packet_unref(e.packet);
+  av().av_packet_unref(e.packet);
   output->biSizeImage = size;
   if (frameFlags) *frameFlags = key ? AVIIF_KEYFRAME : 0;
   if (chunkId) *chunkId = mmioFOURCC('d', 'c', 0, 0);
@@ -337,20 +413,20 @@ DWORD ICDecompress(HIC hic, DWORD, BITMAPINFOHEADER* input, LPVOID inputBits, BI
   Coder& d = c->decoder;
   if (!d.context || !input || !inputBits || !outputBits) return DWORD(ICERR_BADFORMAT);
   // The decoder reads a little past a packet's end: the packet gets its own padded copy.
-  if (av_new_packet(d.packet, int(input->biSizeImage)) < 0) return DWORD(ICERR_MEMORY);
+  if (av().av_new_packet(d.packet, int(input->biSizeImage)) < 0) return DWORD(ICERR_MEMORY);
   std::memcpy(d.packet->data, inputBits, input->biSizeImage);
-  const int sent = avcodec_send_packet(d.context, d.packet);
-  av_packet_unref(d.packet);
-  if (sent < 0 || avcodec_receive_frame(d.context, d.frame) < 0) return DWORD(ICERR_ERROR);
+  const int sent = av().avcodec_send_packet(d.context, d.packet);
+  av().av_packet_unref(d.packet);
+  if (sent < 0 || av().avcodec_receive_frame(d.context, d.frame) < 0) return DWORD(ICERR_ERROR);
   if (d.frame->width != d.width || d.frame->height != d.height) return DWORD(ICERR_BADFORMAT);
-  d.scaler = sws_getCachedContext(d.scaler, d.width, d.height, AVPixelFormat(d.frame->format), d.width, d.height,
+  d.scaler = av().sws_getCachedContext(d.scaler, d.width, d.height, AVPixelFormat(d.frame->format), d.width, d.height,
                                   AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!d.scaler) return DWORD(ICERR_INTERNAL);
   const int row = int(ovvfw::dib_row_bytes(d.width));
   uint8_t* target[1] = {static_cast<uint8_t*>(outputBits) + int64_t(row) * (d.height - 1)};
   const int stride[1] = {-row};
-  sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.height, target, stride);
-  av_frame_unref(d.frame);
+  av().sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.height, target, stride);
+  av().av_frame_unref(d.frame);
   return DWORD(ICERR_OK);
 }
 
