@@ -137,12 +137,16 @@ Dialog decal_adjust() {
 
 }  // namespace
 
+// The pages of the ray-trace settings sheet (rt_settings_pages.cpp).
+void ov3acres_add_rt_settings_pages(ovw::res::Module& m);
+
 namespace {
 
 ovw::res::Module resources() {
   ovw::res::Module m;
   m.dialogs = {elevation(142, false), view_list(), conversion_steps(), missing_libraries(), elevation(271, true),
                units(272), units(304), portal_mode(), decal_adjust()};
+  ov3acres_add_rt_settings_pages(m);
   return m;
 }
 

@@ -136,6 +136,7 @@ ov4::HostParts memory_parts() {
   p.get_name_view_params = ac_named_view_for_scene;
   p.get_clip_planes_ss = ac_select_clip_planes;
   ov4::install_control_window(p);
+  ov4::install_rt_settings(p);
   return p;
 }
 

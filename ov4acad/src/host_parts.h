@@ -143,6 +143,19 @@ struct HostParts {
   int (*panorama_run_active)();
   void (*continue_panorama_run)();
   void (*walkabout_dialog)(HWND parent);
+  // What the ray-trace settings reach of later parts, null until each arrives: the settings files'
+  // RENDER pick-and-load and pick-and-save on the ray-trace settings record (the file dialog's
+  // result, 0 when cancelled or not such a file; 0 when null) and the block's reader and writer on
+  // an open file (1); the control window's image area in screen coordinates (0 while none shows);
+  // the display regenerated (0 while the control window is collapsed); a viewport's size in pixels
+  // (0 when unknown).
+  int (*open_render_file)(HWND owner);
+  int (*save_render_file)(HWND owner);
+  int (*read_render_block)(FILE* file);
+  int (*write_render_block)(FILE* file);
+  int (*image_area)(RECT* screen);
+  int (*display_regen)(_OV3_DOCUMENT* doc, int flag);
+  int (*viewport_size)(int viewport, int size[2]);
 };
 
 HostParts& host_parts();
@@ -175,6 +188,9 @@ const ControlWindowRecord& control_window_record();
 HWND open_control_window();
 void close_control_window();
 void install_control_window(HostParts& parts);
+// The ray-trace settings sheet as dialog 9 of the dialog loop (other numbers go on to the entry it
+// found) and the settings refresh the control loop runs.
+void install_rt_settings(HostParts& parts);
 // The result of the last host request the CAD thread ran.
 int& host_request_result();
 
