@@ -23,10 +23,7 @@ Dialog page(UINT id, const char16_t* caption) {
 }
 
 Control label(int id, const char16_t* text, short x, short y, short cx) {
-  return Control{id, u"Static", text, WS_VISIBLE | SS_LEFT, 0, x, y, cx, 8};
-}
-Control group(int id, const char16_t* text, short x, short y, short cx, short cy) {
-  return Control{id, u"Button", text, WS_VISIBLE | BS_GROUPBOX, 0, x, y, cx, cy};
+  return Control{id, u"Static", text, WS_VISIBLE | SS_LEFT, 0, x, y, cx, 10};
 }
 Control edit(int id, short x, short y, short cx) {
   return Control{id, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, x, y, cx, 12};
@@ -43,33 +40,33 @@ Control button(int id, const char16_t* text, short x, short y, short cx) {
   return Control{id, u"Button", text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, x, y, cx, 14};
 }
 Control drop_list(int id, short x, short y, short cx) {
-  return Control{id, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, x, y, cx, 120};
+  return Control{id, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, x, y, cx, 14};
 }
 
 Dialog output_page() {
   Dialog d = page(208, u"^^4300Main");
   d.controls = {
-      group(-1, u"^^5230Image size", 7, 4, 238, 62),
+      label(-1, u"^^5230Image size", 7, 4, 238),
       drop_list(231, 14, 16, 224),
       label(-1, u"^^5231Width:", 14, 36, 40),
       edit(234, 56, 34, 50),
-      label(-1, u"^^5232Height:", 124, 36, 40),
-      edit(235, 166, 34, 50),
-      label(-1, u"^^5233pixels", 14, 52, 100),
-      label(1447, u"^^5234Projection:", 7, 74, 60),
-      drop_list(1319, 70, 72, 175),
-      group(-1, u"^^5235Render into", 7, 88, 118, 38),
-      radio(1192, u"^^5236The render window", 14, 99, 106, true),
-      radio(1191, u"^^5237The drawing's viewport", 14, 112, 106),
-      group(1448, u"^^5244Loading the model", 130, 88, 115, 38),
-      check(1444, u"^^5238Select objects first", 136, 99, 104),
-      check(1445, u"^^5239Reload everything", 136, 112, 104),
-      group(-1, u"^^5240Save the image automatically", 7, 130, 238, 64),
-      drop_list(1178, 14, 142, 60),
-      label(1521, u"^^5241File name:", 14, 162, 60),
-      edit(1522, 14, 174, 224),
-      button(118, u"^^5242Load Settings...", 7, 199, 90),
-      button(119, u"^^5243Save Settings...", 103, 199, 90),
+      label(-1, u"^^5232Height:", 116, 36, 40),
+      edit(235, 158, 34, 50),
+      label(-1, u"^^5233pixels", 212, 36, 33),
+      label(1447, u"^^5234Projection:", 7, 58, 60),
+      drop_list(1319, 70, 56, 175),
+      label(-1, u"^^5235Render into", 7, 76, 132),
+      radio(1192, u"^^5236The render window", 14, 88, 122, true),
+      radio(1191, u"^^5237The drawing's viewport", 14, 100, 122),
+      label(1448, u"^^5244Loading the model", 143, 76, 102),
+      check(1444, u"^^5238Select objects first", 149, 88, 92),
+      check(1445, u"^^5239Reload everything", 149, 100, 92),
+      label(-1, u"^^5240Save the image automatically", 7, 118, 238),
+      drop_list(1178, 14, 130, 60),
+      label(1521, u"^^5241File name:", 14, 150, 60),
+      edit(1522, 14, 162, 224),
+      button(118, u"^^5242Load Settings...", 7, 186, 90),
+      button(119, u"^^5243Save Settings...", 103, 186, 90),
   };
   return d;
 }
@@ -77,7 +74,7 @@ Dialog output_page() {
 Dialog quality_page() {
   Dialog d = page(309, u"^^4301Quality");
   d.controls = {
-      group(-1, u"^^5250Quality", 7, 4, 100, 76),
+      label(-1, u"^^5250Quality", 7, 4, 100),
       radio(1377, u"^^5251Draft", 14, 16, 88, true),
       radio(1378, u"^^5252Low", 14, 28, 88),
       radio(1193, u"^^5253Medium", 14, 40, 88),
@@ -98,12 +95,12 @@ Dialog quality_page() {
       check(1333, u"^^5262Indirect light from the radiosity solution", 7, 125, 238),
       label(1332, u"^^5263(with the radiosity method only)", 19, 137, 220),
       check(1185, u"^^5264Depth of field", 7, 152, 238),
-      group(1343, u"^^5265Camera", 7, 164, 238, 46),
-      label(-1, u"^^5266F-stop:", 14, 178, 70),
-      edit(1344, 100, 176, 50),
-      spin(1345, 150, 176),
-      label(1346, u"^^5267Focal distance:", 14, 194, 80),
-      edit(1347, 100, 192, 60),
+      label(1343, u"^^5265Camera", 14, 166, 100),
+      label(-1, u"^^5266F-stop:", 21, 180, 70),
+      edit(1344, 100, 178, 50),
+      spin(1345, 150, 178),
+      label(1346, u"^^5267Focal distance:", 21, 196, 78),
+      edit(1347, 100, 194, 60),
   };
   return d;
 }

@@ -400,7 +400,7 @@ INT_PTR CALLBACK ac_rt_quality_page(HWND page, UINT message, WPARAM wparam, LPAR
   if (message == WM_INITDIALOG) init_quality_page(page);
   if (ov_prop_sheet_help_msg_handler(page, message, wparam, lparam, 131)) return TRUE;
   _OV3_DOCUMENT* doc = host_get_current_doc();
-  const double units = doc ? doc->inverse_scale : 1.0;
+  const double units = doc && doc->inverse_scale > 0 ? doc->inverse_scale : 1.0;
   auto* flags = reinterpret_cast<unsigned*>(&r.flags);
   int jitter_ids[2] = {1340, 1341}, f_stop_ids[2] = {1344, 1345};
   int reflection_ids[2] = {1350, 1351}, refraction_ids[2] = {1353, 1354};

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,8 +51,10 @@ std::string keys_between(const std::string& dump, int from, int to) {
   for (size_t at = 0; at < dump.size();) {
     const size_t end = dump.find('\n', at);
     const std::string line = dump.substr(at, end - at + 1);
-    const int key = std::stoi(line);
-    if (key >= from && key <= to) out += line;
+    if (std::isdigit(static_cast<unsigned char>(line[0]))) {
+      const int key = std::stoi(line);
+      if (key >= from && key <= to) out += line;
+    }
     at = end + 1;
   }
   return out;
@@ -340,7 +343,7 @@ TEST_F(RtSettings, OkStoresTheRecordAndWritesTheDrawingsRayTraceKeys) {
 // document and the drawing as they were.
 TEST_F(RtSettings, CancelAfterALoadedSettingsFileChangesNothing) {
   ASSERT_EQ(ac_read_doc(doc, 0), 1);
-  doc->image_width = 640, doc->image_height = 480;
+  doc->image_width = 640, doc->image_height = 480, doc->raytrace_flags = 0;
   ASSERT_EQ(ac_store_doc(doc), 1);
   const std::string stored = settings_dump(doc);
   ov4::host_parts().open_render_file = [](HWND) {
@@ -349,7 +352,9 @@ TEST_F(RtSettings, CancelAfterALoadedSettingsFileChangesNothing) {
   };
   std::u16string reopened;
   ovw::script_click(118);
-  ovw::script_look([&](HWND sheet) { reopened = text_of(page_of(sheet, 234), 234); });
+  ovw::script_look([&](HWND sheet) {
+    reopened = text_of(page_of(sheet, 234), 234);
+  });
   ovw::script_click(IDCANCEL);
   EXPECT_LE(ov4::host_parts().loop_dialog(9, nullptr), 0);
   EXPECT_EQ(reopened, u"1234");
