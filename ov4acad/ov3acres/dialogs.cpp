@@ -144,6 +144,8 @@ ovw::res::Dialog ov3acres_frame(UINT id, const char16_t* caption, short cx, shor
 // The control window's templates (control_pages.cpp).
 void ov3acres_add_control_pages(ovw::res::Module& m);
 void ov3acres_add_display_cursor(ovw::res::Module& m);
+// The pages of the ray-trace settings sheet (rt_settings_pages.cpp).
+void ov3acres_add_rt_settings_pages(ovw::res::Module& m);
 
 namespace {
 
@@ -154,6 +156,7 @@ ovw::res::Module resources() {
   ov3acres_add_control_menus(m);
   ov3acres_add_control_pages(m);
   ov3acres_add_display_cursor(m);
+  ov3acres_add_rt_settings_pages(m);
   return m;
 }
 

@@ -1077,6 +1077,19 @@ void ov4::install_control_window(HostParts& p) {
     host_status_message(text);
   };
   p.show_status = [](const WCHAR* text) { host_status_message(text); };
+  p.display_regen = ac_display_regen;
+  // The image area: the view tabs' display area, each side a pixel out, on the screen; none while
+  // the window is hidden or collapsed.
+  p.image_area = [](RECT* screen) {
+    if (!screen || !g.window || !g.view_tabs || g.collapsed || !IsWindowVisible(g.window)) return 0;
+    RECT r{};
+    GetClientRect(g.view_tabs, &r);
+    SendMessageW(g.view_tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    InflateRect(&r, 1, 1);
+    MapWindowPoints(g.view_tabs, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    *screen = r;
+    return 1;
+  };
 }
 
 HWND host_hwnd(void) {

@@ -164,6 +164,19 @@ struct HostParts {
   void (*open_scheme_file)(HWND window);
   int (*confirm_discard_radiosity)(HWND window);
   int (*select_before_loading)();
+  // What the ray-trace settings reach of later parts, null until each arrives: the settings files'
+  // RENDER pick-and-load and pick-and-save on the ray-trace settings record (the file dialog's
+  // result, 0 when cancelled or not such a file; 0 when null) and the block's reader and writer on
+  // an open file (1); the control window's image area in screen coordinates (0 while none shows);
+  // the display regenerated (0 while the control window is collapsed); a viewport's size in pixels
+  // (0 when unknown).
+  int (*open_render_file)(HWND owner);
+  int (*save_render_file)(HWND owner);
+  int (*read_render_block)(FILE* file);
+  int (*write_render_block)(FILE* file);
+  int (*image_area)(RECT* screen);
+  int (*display_regen)(_OV3_DOCUMENT* doc, int flag);
+  int (*viewport_size)(int viewport, int size[2]);
 };
 
 HostParts& host_parts();
@@ -172,6 +185,9 @@ void reset_host_parts();
 
 // The control window's entries above, answered from the real window.
 void install_control_window(HostParts& parts);
+// The ray-trace settings sheet as dialog 9 of the dialog loop (other numbers go on to the entry it
+// found) and the settings refresh the control loop runs.
+void install_rt_settings(HostParts& parts);
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);

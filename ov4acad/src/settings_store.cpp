@@ -529,7 +529,7 @@ ac_doc_settings* ov4::doc_settings(_OV3_DOCUMENT* doc) {
   ac_doc_settings* s = &it->second;
   if (made) {
     *s = ac_doc_settings{};
-    s->view_aspect = -1;
+    s->view_aspect = s->rt_view_aspect = -1;
     for (auto rows : {settings_rows(), last_view_rows()})
       for (const SettingRow& r : rows)
         if ((r.flags & kSettingHost) && !is_text(r)) {

@@ -535,5 +535,9 @@ void ov4::install_viewport_image(HostParts& p) {
   p.free_doc_windows = ac_free_viewport_images;
   p.pick_render_region = ac_pick_render_region;
   p.cad_viewdir_and_fov = [](void* record) { return ac_get_cad_viewdir_and_fov(static_cast<double*>(record)); };
+  p.viewport_size = [](int viewport, int size[2]) {
+    int offset[2] = {0, 0};
+    return ac_get_viewport_rect(viewport, size, offset) && size[0] > 0 && size[1] > 0 ? 1 : 0;
+  };
   install_display_window(p);
 }

@@ -41,6 +41,7 @@ struct ac_doc_settings {
   int32_t view_int;           // 1150
   float view_triple[3];       // 1151
   double view_aspect;         // default height / width of the last view, -1 for the window's
+  double rt_view_aspect;      // the same of the ray-trace view, as the ray-trace settings left it
 };
 
 // The image sizes the render settings remember per projection: the plain size, the viewport size,

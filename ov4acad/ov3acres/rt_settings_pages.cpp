@@ -1,0 +1,113 @@
+// The two pages of the ray-trace settings sheet: 208, the output (image size, projection, where the
+// image goes, automatic saving, settings files), and 309, the quality (level, bounces, jitter,
+// depth of field).
+#include <windows.h>
+
+#include "win32/commctrl.h"
+
+using ovw::res::Control;
+using ovw::res::Dialog;
+
+namespace {
+
+Dialog page(UINT id, const char16_t* caption) {
+  Dialog d;
+  d.id = id;
+  d.caption = caption;
+  d.style = WS_CHILD | WS_CAPTION | DS_SETFONT;
+  d.font = u"MS Sans Serif";
+  d.pointSize = 8;
+  d.cx = 252;
+  d.cy = 218;
+  return d;
+}
+
+Control label(int id, const char16_t* text, short x, short y, short cx) {
+  return Control{id, u"Static", text, WS_VISIBLE | SS_LEFT, 0, x, y, cx, 10};
+}
+Control edit(int id, short x, short y, short cx) {
+  return Control{id, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, x, y, cx, 12};
+}
+Control spin(int id, short x, short y) { return Control{id, UPDOWN_CLASSW, u"", WS_VISIBLE, 0, x, y, 10, 12}; }
+Control check(int id, const char16_t* text, short x, short y, short cx) {
+  return Control{id, u"Button", text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, x, y, cx, 10};
+}
+Control radio(int id, const char16_t* text, short x, short y, short cx, bool first = false) {
+  const DWORD style = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (first ? DWORD(WS_GROUP) : 0u);
+  return Control{id, u"Button", text, style, 0, x, y, cx, 10};
+}
+Control button(int id, const char16_t* text, short x, short y, short cx) {
+  return Control{id, u"Button", text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, x, y, cx, 14};
+}
+Control drop_list(int id, short x, short y, short cx) {
+  return Control{id, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, x, y, cx, 14};
+}
+
+Dialog output_page() {
+  Dialog d = page(208, u"^^4300Main");
+  d.controls = {
+      label(-1, u"^^5230Image size", 7, 4, 238),
+      drop_list(231, 14, 16, 224),
+      label(-1, u"^^5231Width:", 14, 36, 40),
+      edit(234, 56, 34, 50),
+      label(-1, u"^^5232Height:", 116, 36, 40),
+      edit(235, 158, 34, 50),
+      label(-1, u"^^5233pixels", 212, 36, 33),
+      label(1447, u"^^5234Projection:", 7, 58, 60),
+      drop_list(1319, 70, 56, 175),
+      label(-1, u"^^5235Render into", 7, 76, 132),
+      radio(1192, u"^^5236The render window", 14, 88, 122, true),
+      radio(1191, u"^^5237The drawing's viewport", 14, 100, 122),
+      label(1448, u"^^5244Loading the model", 143, 76, 102),
+      check(1444, u"^^5238Select objects first", 149, 88, 92),
+      check(1445, u"^^5239Reload everything", 149, 100, 92),
+      label(-1, u"^^5240Save the image automatically", 7, 118, 238),
+      drop_list(1178, 14, 130, 60),
+      label(1521, u"^^5241File name:", 14, 150, 60),
+      edit(1522, 14, 162, 224),
+      button(118, u"^^5242Load Settings...", 7, 186, 90),
+      button(119, u"^^5243Save Settings...", 103, 186, 90),
+  };
+  return d;
+}
+
+Dialog quality_page() {
+  Dialog d = page(309, u"^^4301Quality");
+  d.controls = {
+      label(-1, u"^^5250Quality", 7, 4, 100),
+      radio(1377, u"^^5251Draft", 14, 16, 88, true),
+      radio(1378, u"^^5252Low", 14, 28, 88),
+      radio(1193, u"^^5253Medium", 14, 40, 88),
+      radio(1194, u"^^5254High", 14, 52, 88),
+      radio(1195, u"^^5255Highest", 14, 64, 88),
+      label(-1, u"^^5256Reflections:", 116, 8, 70),
+      edit(1350, 190, 6, 40),
+      spin(1351, 230, 6),
+      label(-1, u"^^5257Refractions:", 116, 24, 70),
+      edit(1353, 190, 22, 40),
+      spin(1354, 230, 22),
+      label(-1, u"^^5258Jitter:", 116, 40, 70),
+      edit(1340, 190, 38, 40),
+      spin(1341, 230, 38),
+      check(1342, u"^^5259Soft shadows", 7, 86, 238),
+      check(1187, u"^^5260Smooth reflections", 7, 99, 238),
+      check(1186, u"^^5261Smooth refractions", 7, 112, 238),
+      check(1333, u"^^5262Indirect light from the radiosity solution", 7, 125, 238),
+      label(1332, u"^^5263(with the radiosity method only)", 19, 137, 220),
+      check(1185, u"^^5264Depth of field", 7, 152, 238),
+      label(1343, u"^^5265Camera", 14, 166, 100),
+      label(-1, u"^^5266F-stop:", 21, 180, 70),
+      edit(1344, 100, 178, 50),
+      spin(1345, 150, 178),
+      label(1346, u"^^5267Focal distance:", 21, 196, 78),
+      edit(1347, 100, 194, 60),
+  };
+  return d;
+}
+
+}  // namespace
+
+void ov3acres_add_rt_settings_pages(ovw::res::Module& m) {
+  m.dialogs.push_back(output_page());
+  m.dialogs.push_back(quality_page());
+}
