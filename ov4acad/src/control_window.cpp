@@ -1085,7 +1085,7 @@ void ov4::install_control_window(HostParts& p) {
     RECT r{};
     GetClientRect(g.view_tabs, &r);
     SendMessageW(g.view_tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
-    InflateRect(&r, 1, 1);
+    --r.left, --r.top, ++r.right, ++r.bottom;
     MapWindowPoints(g.view_tabs, nullptr, reinterpret_cast<POINT*>(&r), 2);
     *screen = r;
     return 1;
