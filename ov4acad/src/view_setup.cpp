@@ -3,8 +3,8 @@
 
 #include "cad_vars.h"
 #include "render_windows.h"
+#include "viewport_image.h"
 
-#include "acgs.h"
 #include "ov3/document.h"
 #include "ov3/host_callbacks.h"
 #include "ov3/render_view.h"
@@ -72,10 +72,9 @@ int ac_prepare_viewport_view(_OV3_RENDER_VIEW* v, int* size, HWND window) {
   ac_host_request(33, v);
 
   v->window = window;
-  int left = 0, bottom = 0, right = 0, top = 0;
-  acgsGetViewportInfo(ov4::var_int(u"CVPORT"), left, bottom, right, top);
-  size[0] = right - left;
-  size[1] = top - bottom;
+  int offset[2] = {0, 0};
+  size[0] = size[1] = 0;
+  ac_get_viewport_rect(ov4::var_int(u"CVPORT"), size, offset);
   const double W = size[0], H = size[1];
 
   if (v->projection == 2 && W > 0) {
