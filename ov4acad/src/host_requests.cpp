@@ -183,7 +183,7 @@ const Row kRows[] = {
      },
      nullptr},
     {24, 0, kPoll, Rule::Store,
-     [](void* a) -> intptr_t { return ac_read_current_view(static_cast<_OV3_RENDER_VIEW*>(a)), 1; }, nullptr},
+     [](void* a) -> intptr_t { return ac_current_view_for_scene(static_cast<_OV3_RENDER_VIEW*>(a)), 1; }, nullptr},
     {25, kP1, kWait, Rule::Store,
      [](void* a) -> intptr_t { return ac_create_clip_plane(static_cast<ac_clip_plane*>(a)); }, nullptr},
     {26, 0, kPoll, Rule::Store,
@@ -203,7 +203,8 @@ const Row kRows[] = {
        return fn ? fn(a) : 0;
      },
      nullptr},
-    {33, 0, kPoll, Rule::Store, [](void* a) -> intptr_t { return later(33, a); }, nullptr},
+    {33, 0, kPoll, Rule::Store,
+     [](void* a) -> intptr_t { return ac_add_view_clipping(static_cast<_OV3_RENDER_VIEW*>(a)); }, nullptr},
     {100, kE | kWake, kWait, Rule::Store,
      [](void* a) -> intptr_t {
        auto* c = static_cast<ac_light_context*>(a);
