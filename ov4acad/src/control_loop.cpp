@@ -23,6 +23,7 @@
 #include <win32/kernel.h>
 #include <win32/user.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -56,6 +57,9 @@ void start_ui_thread() {
   std::call_once(g_ui_started, [] {
     acedGraphScr();
     g_ui_thread = new std::thread(ui_thread_procedure);
+    // A process that ends without the module's end (a test, a host that exits with the module
+    // loaded) stops the thread before the statics its windows use are destroyed.
+    std::atexit(ac_stop_ui_thread);
   });
 }
 
@@ -195,6 +199,8 @@ void ac_stop_ui_thread(void) {
   if (!ui_thread_started()) return;
   g_flags.stop.store(1);
   ac_wake_ui_thread();
+  // A dialog's own loop on the thread does not look at the stop flag: the quit message ends it.
+  if (const DWORD id = g_ui_thread_id.load()) PostThreadMessageW(id, WM_QUIT, 0, 0);
   g_ui_thread->join();
 }
 
