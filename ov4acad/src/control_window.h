@@ -3,29 +3,11 @@
 // selection the display window shares, the status text, the image tab, the remembered placement
 // and its parser, and the note that the string tables were reloaded.
 #include <windows.h>
+#include <win32/user_sizing.h>
 
 #include <atomic>
 
 struct _OV3_DOCUMENT;
-
-// The stand-in's window manager names these as the platform does; older headers lack them.
-#ifndef WM_SIZING
-#define WM_SIZING 0x0214
-#endif
-#ifndef WMSZ_LEFT
-#define WMSZ_LEFT 1
-#define WMSZ_RIGHT 2
-#define WMSZ_TOP 3
-#define WMSZ_TOPLEFT 4
-#define WMSZ_TOPRIGHT 5
-#define WMSZ_BOTTOM 6
-#define WMSZ_BOTTOMLEFT 7
-#define WMSZ_BOTTOMRIGHT 8
-#endif
-#ifndef SW_PARENTOPENING
-#define SW_PARENTCLOSING 1
-#define SW_PARENTOPENING 3
-#endif
 
 namespace ov4 {
 

@@ -296,7 +296,6 @@ using PCOPYDATASTRUCT = COPYDATASTRUCT*;
 #define WM_PARENTNOTIFY 0x0210
 #define WM_ENTERMENULOOP 0x0211
 #define WM_EXITMENULOOP 0x0212
-#define WM_SIZING 0x0214
 #define WM_CAPTURECHANGED 0x0215
 #define WM_QUERYNEWPALETTE 0x030F
 #define WM_PALETTECHANGED 0x0311
@@ -454,19 +453,6 @@ using PCOPYDATASTRUCT = COPYDATASTRUCT*;
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
-// WM_SHOWWINDOW's lParam: why an owned window is hidden or shown
-#define SW_PARENTCLOSING 1
-#define SW_PARENTOPENING 3
-
-// WM_SIZING's wParam: the edge of the frame being dragged
-#define WMSZ_LEFT 1
-#define WMSZ_RIGHT 2
-#define WMSZ_TOP 3
-#define WMSZ_TOPLEFT 4
-#define WMSZ_TOPRIGHT 5
-#define WMSZ_BOTTOM 6
-#define WMSZ_BOTTOMLEFT 7
-#define WMSZ_BOTTOMRIGHT 8
 
 // SetWindowPos
 #define SWP_NOSIZE 0x0001

@@ -16,6 +16,7 @@
 //  - Message-box answers go to the message boxes' own queue (win32/messagebox.h), so that every
 //    question meets the same script.
 #include "types.h"
+#include "user_sizing.h"
 
 #include <functional>
 #include <string>
