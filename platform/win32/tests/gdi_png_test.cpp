@@ -1,11 +1,11 @@
 #include "gdi_canvas.h"
+#include "png_picture.h"
 
 #include "gdi/gdi_internal.h"
 #include "ov_test_env.h"
 #include "ov_test_programs.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
@@ -18,28 +18,6 @@ std::string identify(const std::string& path) {
   const std::string out = ov_test_exec({"identify", "-format", "%w %h %m", path}, &status);
   if (status != 0) return "identify failed: " + out;
   return out;
-}
-
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  COLORREF at(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-    return RGB(p[0], p[1], p[2]);
-  }
-};
-
-Picture read_png(const std::string& path) {
-  Picture pic;
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return pic;
-  img.format = PNG_FORMAT_RGB;
-  pic.rgb.resize(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, pic.rgb.data(), 0, nullptr)) return Picture{};
-  pic.w = int(img.width);
-  pic.h = int(img.height);
-  return pic;
 }
 
 std::string sandbox(const char* name) { return std::string(ov_test_sandbox()) + "/" + name; }

@@ -3,7 +3,9 @@
 #include "win32/gdi.h"
 #include "win32/text.h"
 #include "win32/user.h"
+#include "ov_test_files.h"
 #include "ov_test_window.h"
+#include "png_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -287,18 +289,104 @@ TEST_F(Controls, TabsDrawTheirImagesFromTheImageList) {
   DeleteObject(brush);
 }
 
+// Each tab is as wide as its caption in the control's font with padding, clicks follow the
+// tabs, each tab has an outline and the selected one is joined to the display area.
+TEST_F(Controls, TabsFitTheirCaptionsInTheControlsFont) {
+  HWND tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 460, 120, parent,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(56)), nullptr, nullptr);
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"Sans");
+  SendMessageW(tab, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  const char16_t* captions[] = {u"Main", u"Quality", u"Ground Plane", u"Haze"};
+  for (const char16_t* c : captions) {
+    TCITEMW it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<LPWSTR>(c);
+    SendMessageW(tab, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&it));
+  }
+  HDC dc = GetDC(tab);
+  HGDIOBJ old = SelectObject(dc, font);
+  std::vector<RECT> rects(4);
+  for (int i = 3; i >= 0; --i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&rects[size_t(i)])));
+    const RECT& r = rects[size_t(i)];
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, captions[i], lstrlenW(captions[i]), &extent);
+    EXPECT_GE(r.right - r.left, extent.cx + 8);
+    // A click near a tab's right end selects that tab.
+    SendMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right - 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), i);
+  }
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(rects[size_t(i)].left, rects[size_t(i - 1)].right);
+  SelectObject(dc, old);
+  RECT area{0, 0, 460, 120};
+  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  EXPECT_GT(area.top, rects[0].bottom);
+  RedrawWindow(tab, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const int mid0 = (rects[0].left + rects[0].right) / 2, mid1 = (rects[1].left + rects[1].right) / 2;
+  // The raised edges' highlight lies one pixel in.
+  EXPECT_NE(GetPixel(dc, mid1, rects[1].top + 1), face) << "an unselected tab's outline";
+  EXPECT_NE(GetPixel(dc, mid1, rects[1].bottom + 1), face) << "the display area's border below it";
+  EXPECT_EQ(GetPixel(dc, mid0, rects[0].bottom + 1), face) << "the selected tab is open to the display area";
+  EXPECT_NE(GetPixel(dc, rects[3].right + 20, rects[0].bottom + 1), face) << "the border beside the tabs";
+  ReleaseDC(tab, dc);
+  DestroyWindow(tab);
+  DeleteObject(font);
+}
+
+// A group box draws its frame and caption only: the controls inside it show in the window's
+// picture, and the pointer passes through it. Push buttons show a raised edge, sunken while
+// pushed, and the default one a dark frame.
+TEST_F(Controls, GroupBoxesFrameTheirControlsAndButtonsHaveEdges) {
+  HWND box = CreateWindowExW(0, u"Button", u"Show", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 200, 100, parent,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(60)), nullptr, nullptr);
+  HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 30, 40, 80, 24, parent,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(61)), nullptr, nullptr);
+  HWND push = CreateWindowExW(0, u"Button", u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 230, 10, 80, 24, parent,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(62)), nullptr, nullptr);
+  HWND def = CreateWindowExW(0, u"Button", u"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 230, 40, 80, 24, parent,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(63)), nullptr, nullptr);
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+  const std::string path = ov_test::sandbox("group.png");
+  ASSERT_TRUE(ovw::save_png(parent, path));
+  Picture p = read_png(path);
+  ASSERT_GT(p.w, 320);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(p.at(70, 52), GetSysColor(COLOR_WINDOW)) << "the edit inside the group box";
+  EXPECT_NE(p.at(10, 80), face) << "the frame's left side";
+  EXPECT_NE(p.at(120, 109), face) << "the frame's bottom";
+  bool captionInk = false;
+  for (int x = 14; x < 60; ++x)
+    for (int y = 10; y < 24; ++y) captionInk |= p.at(x, y) == GetSysColor(COLOR_BTNTEXT);
+  EXPECT_TRUE(captionInk) << "the caption at the top left";
+  EXPECT_EQ(SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(100, 60)), HTTRANSPARENT);
+
+  const COLORREF raised = p.at(231, 11);  // the raised edge's highlight, one pixel in
+  EXPECT_NE(raised, face);
+  EXPECT_EQ(p.at(230, 40), GetSysColor(COLOR_WINDOWFRAME)) << "the default button's frame";
+  SendMessageW(push, BM_SETSTATE, TRUE, 0);
+  RedrawWindow(push, nullptr, nullptr, RDW_UPDATENOW);
+  ASSERT_TRUE(ovw::save_png(parent, path));
+  p = read_png(path);
+  EXPECT_NE(p.at(231, 11), raised) << "a pushed button is sunken";
+  for (HWND h : {box, edit, push, def}) DestroyWindow(h);
+}
+
 // A check box shows its state in a box at its left, and a disabled button's text is grey.
 TEST_F(Controls, CheckBoxesShowTheirStateAndDisabledTextIsGrey) {
   HWND check = make(u"Button", BS_AUTOCHECKBOX, 1, u"WWWW");
   HWND push = make(u"Button", BS_PUSHBUTTON, 2, u"WWWWWWWW");
-  // The colours painted in the control: the box's middle, and whether any text ink is grey or black.
+  // The colours painted in the control: the box's middle, and whether any text ink is grey or black
+  // (inside the push button's edge, whose shadow is grey).
   auto look = [&](HWND h, COLORREF* middle, bool* grey, bool* black) {
     RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     HDC dc = GetDC(h);
     if (middle) *middle = GetPixel(dc, 7, 10);
     *grey = *black = false;
-    for (int x = 20; x < 100; ++x)
-      for (int y = 0; y < 20; ++y) {
+    for (int x = 20; x < 96; ++x)
+      for (int y = 3; y < 17; ++y) {
         const COLORREF c = GetPixel(dc, x, y);
         *grey |= c == GetSysColor(COLOR_GRAYTEXT);
         *black |= c == RGB(0, 0, 0);

@@ -3,6 +3,7 @@
 #include "win32/commctrl.h"
 #include "win32/commdlg.h"
 #include "win32/errors.h"
+#include "win32/gdi.h"
 #include "win32/messagebox.h"
 #include "win32/modules.h"
 #include "win32/resources.h"
@@ -68,6 +69,21 @@ TEST(UserDialogs, TemplateGivesControlsWithIdsClassesTextsAndPositions) {
     EXPECT_EQ(class_of(h), c.cls);
     EXPECT_EQ(text_of(h), c.text);
     RECT r = rect_in_parent(h);
+    if (c.id == 1003) {
+      // A drop-down list's window is its selection field, one line of its font (the default GUI
+      // font in a dialog without one) and a margin high; the template's height is the list's,
+      // which CB_GETDROPPEDCONTROLRECT gives.
+      TEXTMETRICW tm{};
+      HDC dc = GetDC(h);
+      auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(h, WM_GETFONT, 0, 0));
+      HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+      GetTextMetricsW(dc, &tm);
+      SelectObject(dc, old);
+      ReleaseDC(h, dc);
+      EXPECT_EQ(r.bottom - r.top, tm.tmHeight + 8);
+      ASSERT_TRUE(SendMessageW(h, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r)));
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+    }
     EXPECT_EQ(r.left, c.px.left);
     EXPECT_EQ(r.top, c.px.top);
     EXPECT_EQ(r.right, c.px.right);

@@ -3,6 +3,8 @@
 #include "win32/resources.h"
 #include "win32/user_script.h"
 #include "win32/modules.h"
+#include "ov_test_files.h"
+#include "png_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +174,25 @@ TEST(PropertySheet, TheSheetGrowsToHoldItsLargestPage) {
   EXPECT_GE(ok.top, tab.bottom);
   EXPECT_LE(ok.bottom, client.bottom);
   EXPECT_LE(tab.right, client.right);
+}
+
+// The sheet and its pages paint the button face colour around and behind their controls.
+TEST(PropertySheet, TheSheetAndItsPagesShowTheButtonFace) {
+  COLORREF sheetPixel = 0, pagePixel = 0;
+  ovw::script_look([&](HWND sheet) {
+    const std::string path = ov_test::sandbox("sheet.png");
+    ASSERT_TRUE(ovw::save_png(sheet, path));
+    Picture p = read_png(path);
+    ASSERT_GT(p.w, 10);
+    sheetPixel = p.at(2, 2);
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_TRUE(page);
+    POINT at{3, 3};
+    MapWindowPoints(page, sheet, &at, 1);
+    pagePixel = p.at(at.x, at.y);
+  });
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(0, run_sheet(0));
+  EXPECT_EQ(sheetPixel, GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(pagePixel, GetSysColor(COLOR_BTNFACE));
 }

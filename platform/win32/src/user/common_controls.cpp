@@ -468,23 +468,33 @@ struct TabState {
 };
 
 constexpr int kTabBorder = 4;
+constexpr int kTabPadding = 6;  // on either side of a tab's text
 
 // Tabs lie in one row; a TCS_MULTILINE control starts a new row below when the next tab would
-// pass its right edge (a tab wider than the control gets a row of its own).
+// pass its right edge (a tab wider than the control gets a row of its own). A tab is as wide as
+// its text in the control's font, with padding and room for its image.
 void tab_item_rects(HWND h, const TabState& st, std::vector<RECT>& out) {
   out.clear();
   RECT client{};
   GetClientRect(h, &client);
   const bool multiline = (control_style(h) & TCS_MULTILINE) != 0;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = dc ? select_font(h, dc) : nullptr;
   int x = 2, y = 2;
   for (auto& it : st.items) {
-    int w = int(it.text.size()) * 6 + 12 + (it.image >= 0 ? 18 : 0);
+    SIZE extent{};
+    if (dc) GetTextExtentPoint32W(dc, it.text.c_str(), int(it.text.size()), &extent);
+    int w = int(extent.cx) + 2 * kTabPadding + (it.image >= 0 ? 18 : 0);
     if (multiline && x > 2 && x + w > client.right - 2) {
       x = 2;
       y += st.itemHeight;
     }
     out.push_back({x, y, x + w, y + st.itemHeight});
     x += w;
+  }
+  if (dc) {
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
   }
 }
 
@@ -631,19 +641,41 @@ LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       else if (wp == VK_LEFT && st->cur > 0) tab_user_select(h, st->cur - 1);
       return 0;
     case WM_PAINT: {
-      // The background first, then each tab in its rectangle: its image from the control's image
-      // list (when it has one and the tab names an image), its text after it.
-      paint_plain(h, WM_CTLCOLORSTATIC, u"", 0);
+      // The background, the display area's raised border below the rows, then each tab: a raised
+      // edge open at the bottom, the selected one larger and joined to the display area; in it
+      // the tab's image from the control's image list (when it names one) and its text.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (!dc) {
+        EndPaint(h, &ps);
+        return 0;
+      }
+      RECT client;
+      GetClientRect(h, &client);
+      HBRUSH back = parent_brush(h, dc, WM_CTLCOLORSTATIC);
+      FillRect(dc, &client, back);
       std::vector<RECT> rects;
       tab_item_rects(h, *st, rects);
-      HDC dc = GetDC(h);
-      HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
-      HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+      RECT area = client;
+      area.top = 2 + st->itemHeight * std::max(1, tab_row_count(h, *st));
+      DrawEdge(dc, &area, EDGE_RAISED, BF_RECT);
+      HGDIOBJ old = select_font(h, dc);
       SetBkMode(dc, TRANSPARENT);
+      if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
       for (int i = 0; i < n; ++i) {
         const TabItem& t = st->items[size_t(i)];
         RECT r = rects[size_t(i)];
-        r.left += 6;
+        if (i == st->cur) {
+          r.left -= 2;
+          r.top -= 2;
+          r.right += 2;
+          r.bottom += 2;  // over the display area's top border
+        }
+        RECT face = r;
+        FillRect(dc, &face, back);
+        DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+        r = rects[size_t(i)];
+        r.left += kTabPadding;
         int cx = 0, cy = 0;
         if (t.image >= 0 && st->images && ImageList_GetIconSize(st->images, &cx, &cy)) {
           ImageList_Draw(st->images, t.image, dc, r.left - 2, r.top + (r.bottom - r.top - cy) / 2, ILD_NORMAL);
@@ -651,8 +683,8 @@ LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
         DrawTextW(dc, t.text.c_str(), int(t.text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       }
-      if (old) SelectObject(dc, old);
-      ReleaseDC(h, dc);
+      SelectObject(dc, old);
+      EndPaint(h, &ps);
       return 0;
     }
   }

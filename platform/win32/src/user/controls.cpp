@@ -42,6 +42,20 @@ HWND control_parent(HWND h) {
 
 DWORD control_style(HWND h) { return DWORD(GetWindowLongPtrW(h, GWL_STYLE)); }
 
+// The background brush the parent names for a control (its WM_CTLCOLOR* answer), or the default.
+HBRUSH parent_brush(HWND h, HDC dc, UINT ctlColorMsg) {
+  HWND parent = control_parent(h);
+  auto brush = reinterpret_cast<HBRUSH>(
+      parent ? SendMessageW(parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)) : 0);
+  return brush ? brush : GetSysColorBrush(ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE);
+}
+
+// The control's font selected into `dc` (the default GUI font when it has none); gives the old one.
+HGDIOBJ select_font(HWND h, HDC dc) {
+  auto f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+  return SelectObject(dc, f ? static_cast<HGDIOBJ>(f) : GetStockObject(DEFAULT_GUI_FONT));
+}
+
 // Paints a control as the platform's plain look: its background from the parent's WM_CTLCOLOR*
 // answer and its text. Owner-drawn controls are drawn by their parents through WM_DRAWITEM.
 void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark) {
@@ -50,12 +64,7 @@ void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT form
   if (dc) {
     RECT rc;
     GetClientRect(h, &rc);
-    HWND parent = control_parent(h);
-    auto brush = reinterpret_cast<HBRUSH>(parent ? SendMessageW(parent, ctlColorMsg, reinterpret_cast<WPARAM>(dc),
-                                                                reinterpret_cast<LPARAM>(h))
-                                                 : 0);
-    if (!brush) brush = GetSysColorBrush(ctlColorMsg == WM_CTLCOLOREDIT || ctlColorMsg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE);
-    FillRect(dc, &rc, brush);
+    FillRect(dc, &rc, parent_brush(h, dc, ctlColorMsg));
     // A disabled control's text is grey.
     const bool enabled = IsWindowEnabled(h);
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
@@ -216,8 +225,71 @@ void button_click(HWND h) {
   notify_parent_command(h, BN_CLICKED);
 }
 
+// A push button: its face, a raised edge (sunken while pushed), a dark frame round a default
+// button, and its text centred.
+void paint_push_button(HWND h, bool pushed) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  if (dc) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    FillRect(dc, &rc, parent_brush(h, dc, WM_CTLCOLORBTN));
+    if (button_type(h) == BS_DEFPUSHBUTTON) {
+      FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
+      rc = {rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+    }
+    DrawEdge(dc, &rc, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+    if (pushed) rc = {rc.left + 1, rc.top + 1, rc.right + 1, rc.bottom + 1};  // the text moves with the press
+    HGDIOBJ old = select_font(h, dc);
+    SetBkMode(dc, TRANSPARENT);
+    if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    std::u16string t = window_text(h);
+    DrawTextW(dc, t.c_str(), int(t.size()), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+  }
+  EndPaint(h, &ps);
+}
+
+// A group box: an etched frame from half the caption's height down, the caption at the top left
+// over a strip of the background. The inside is the parent's background: the controls it frames
+// are drawn over it.
+void paint_group_box(HWND h) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  if (dc) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    HBRUSH back = parent_brush(h, dc, WM_CTLCOLORSTATIC);
+    FillRect(dc, &rc, back);
+    HGDIOBJ old = select_font(h, dc);
+    std::u16string t = window_text(h);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    RECT frame = rc;
+    frame.top += int(tm.tmHeight) / 2;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    if (!t.empty()) {
+      RECT caption{rc.left + 8, rc.top, rc.right - 8, rc.top + int(tm.tmHeight)};
+      RECT measured = caption;
+      DrawTextW(dc, t.c_str(), int(t.size()), &measured, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+      RECT strip{caption.left, caption.top, std::min(caption.right, int(measured.right) + 2), caption.bottom};
+      FillRect(dc, &strip, back);
+      SetBkMode(dc, TRANSPARENT);
+      if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+      caption.left += 1;
+      DrawTextW(dc, t.c_str(), int(t.size()), &caption, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    }
+    SelectObject(dc, old);
+  }
+  EndPaint(h, &ps);
+}
+
 LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case WM_NCHITTEST:
+      // A group box lets the pointer through to what lies under it.
+      if (button_type(h) == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProcW(h, msg, wp, lp);
     case WM_NCCREATE:
       set_control_state(h, std::make_shared<ButtonState>());
       return DefWindowProcW(h, msg, wp, lp);
@@ -254,6 +326,7 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case BM_SETSTATE:
       if (auto st = control_state<ButtonState>(h)) st->pushed = wp != 0;
+      InvalidateRect(h, nullptr, TRUE);
       return 0;
     case BM_SETSTYLE: {
       DWORD s = control_style(h);
@@ -287,6 +360,7 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONDOWN:
       if (auto st = control_state<ButtonState>(h)) st->pushed = true;
+      InvalidateRect(h, nullptr, TRUE);
       SetFocus(h);
       SetCapture(h);
       return 0;
@@ -330,12 +404,15 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (t == BS_OWNERDRAW) {
         auto st = control_state<ButtonState>(h);
         owner_draw(h, ODT_BUTTON, 0, (st && st->pushed ? ODS_SELECTED : 0) | (st && st->check ? ODS_CHECKED : 0), 0);
+      } else if (t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON) {
+        auto st = control_state<ButtonState>(h);
+        paint_push_button(h, st && st->pushed);
+      } else if (t == BS_GROUPBOX) {
+        paint_group_box(h);
       } else {
         auto st = control_state<ButtonState>(h);
         const CheckMark mark{st ? st->check : BST_UNCHECKED};
-        paint_plain(h, t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, window_text(h),
-                    t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_LEFT | DT_VCENTER | DT_SINGLELINE,
-                    is_check_type(t) ? &mark : nullptr);
+        paint_plain(h, WM_CTLCOLORSTATIC, window_text(h), DT_LEFT | DT_VCENTER | DT_SINGLELINE, is_check_type(t) ? &mark : nullptr);
       }
       return 0;
     }
@@ -847,9 +924,59 @@ struct ComboState {
   bool dropped = false;
   UINT limit = 0x7FFFFFFE;
   int itemHeight = 16;
+  int droppedHeight = 0;  // a drop-down's height with its list shown, as its template gave it
 };
 
 DWORD combo_kind(HWND h) { return control_style(h) & 3; }
+
+// A closed drop-down shows only its selection field: one line of its font and a margin.
+int combo_field_height(HWND h) {
+  HDC dc = GetDC(h);
+  if (!dc) return 20;
+  HGDIOBJ old = select_font(h, dc);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return int(tm.tmHeight) + 8;
+}
+
+void combo_fit_field(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  SetWindowPos(h, nullptr, 0, 0, r.right - r.left, combo_field_height(h), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The selection field: a sunken edge, the text, and the drop button at the right.
+void paint_combo_field(HWND h) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  if (dc) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    FillRect(dc, &rc, parent_brush(h, dc, WM_CTLCOLOREDIT));
+    DrawEdge(dc, &rc, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    const int bw = std::min(GetSystemMetrics(SM_CXVSCROLL), int(rc.right - rc.left));
+    RECT button{rc.right - bw, rc.top, rc.right, rc.bottom};
+    FillRect(dc, &button, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(dc, &button, EDGE_RAISED, BF_RECT);
+    // The arrow: a small triangle pointing down.
+    HBRUSH arrow = GetSysColorBrush(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2 - 1;
+    for (int i = 0; i < 4; ++i) {
+      RECT row{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1};
+      FillRect(dc, &row, arrow);
+    }
+    RECT text{rc.left + 2, rc.top, button.left - 1, rc.bottom};
+    HGDIOBJ old = select_font(h, dc);
+    SetBkMode(dc, TRANSPARENT);
+    if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    std::u16string t = window_text(h);
+    DrawTextW(dc, t.c_str(), int(t.size()), &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(dc, old);
+  }
+  EndPaint(h, &ps);
+}
 
 void combo_set_text_from_selection(HWND h, const ComboState& st) {
   WmGuard g(wm_lock());
@@ -872,6 +999,37 @@ LRESULT CALLBACK combobox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (auto w = get_window(h)) w->text.clear();
       }
       return r;
+    }
+    case WM_CREATE:
+      // A drop-down's window is its selection field; the height it was made with is the list's.
+      if (auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp); cs && combo_kind(h) != CBS_SIMPLE) {
+        st->droppedHeight = cs->cy;
+        combo_fit_field(h);
+      }
+      return 0;
+    case WM_SETFONT: {
+      LRESULT r = DefWindowProcW(h, msg, wp, lp);
+      if (combo_kind(h) != CBS_SIMPLE) combo_fit_field(h);
+      return r;
+    }
+    case WM_WINDOWPOSCHANGING: {
+      // A new height given to a drop-down is its list's; the field keeps the font's height.
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (pos && combo_kind(h) != CBS_SIMPLE && !(pos->flags & SWP_NOSIZE)) {
+        const int field = combo_field_height(h);
+        if (pos->cy != field) {
+          st->droppedHeight = pos->cy;
+          pos->cy = field;
+        }
+      }
+      return 0;
+    }
+    case CB_GETDROPPEDCONTROLRECT: {
+      auto* r = reinterpret_cast<RECT*>(lp);
+      if (!r) return CB_ERR;
+      GetWindowRect(h, r);
+      if (combo_kind(h) != CBS_SIMPLE) r->bottom = std::max(r->bottom, r->top + st->droppedHeight);
+      return TRUE;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (combo_kind(h) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0);
     case CB_ADDSTRING: return st->list.add(text_arg(), (control_style(h) & CBS_SORT) != 0);
@@ -1003,7 +1161,10 @@ LRESULT CALLBACK combobox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(h);
       SendMessageW(h, CB_SHOWDROPDOWN, !st->dropped, 0);
       return 0;
-    case WM_PAINT: paint_plain(h, WM_CTLCOLOREDIT, window_text(h), DT_LEFT | DT_SINGLELINE | DT_VCENTER); return 0;
+    case WM_PAINT:
+      if (combo_kind(h) == CBS_SIMPLE) paint_plain(h, WM_CTLCOLOREDIT, window_text(h), DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+      else paint_combo_field(h);
+      return 0;
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

@@ -35,6 +35,10 @@ DWORD control_style(HWND h);
 struct CheckMark {
   UINT state;
 };
+// The background brush the parent names for a control in its WM_CTLCOLOR* answer, else the default.
+HBRUSH parent_brush(HWND h, HDC dc, UINT ctlColorMsg);
+// Selects the control's font (the default GUI font when it has none) into `dc`; gives the old one.
+HGDIOBJ select_font(HWND h, HDC dc);
 void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark = nullptr);
 // Paints a control made of text lines: the window background, the control's font, transparent text;
 // `draw` gets the DC, the client rectangle and the height of one line.

@@ -373,6 +373,16 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           if (IsChild(dialog, f)) d->lastFocus = f;
       }
       return 0;
+    case WM_ERASEBKGND: {
+      // The dialog's background is the brush its WM_CTLCOLORDLG answer names, the button face
+      // colour when the dialog leaves it to the default.
+      if (!wParam) return 0;
+      auto brush = reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+      RECT rc;
+      GetClientRect(dialog, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
     case WM_INITDIALOG:
     case WM_COMMAND:
     case WM_NOTIFY:

@@ -4,6 +4,7 @@
 
 #include "gdi/gdi_internal.h"
 #include "win32/errors.h"
+#include "win32/text.h"
 
 #include <algorithm>
 
@@ -28,17 +29,25 @@ void union_into(RECT& dst, const RECT& r) {
   dst.bottom = std::max(dst.bottom, r.bottom);
 }
 
+// A group box draws only its frame and caption: what lies inside it shows through.
+bool shows_siblings_through(const Window& w) {
+  return w.cls && u16icmp(w.cls->name.c_str(), u"Button") == 0 && (w.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
 // The visible children of a window with their rectangles, bottom of the z-order first, for GDI's
-// composed window pictures.
+// composed window pictures. Windows that show their siblings through come first of all, so the
+// controls they frame stay visible over them.
 std::vector<gdi::WindowChild> children_for_gdi(HWND parent) {
   std::vector<gdi::WindowChild> out;
   WmGuard g(wm_lock());
   auto w = get_window(parent);
   if (!w) return out;
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    auto c = get_window(*it);
-    if (c && (c->style & WS_VISIBLE) && !c->destroying) out.push_back({*it, c->rect});
-  }
+  for (bool through : {true, false})
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+      auto c = get_window(*it);
+      if (c && (c->style & WS_VISIBLE) && !c->destroying && shows_siblings_through(*c) == through)
+        out.push_back({*it, c->rect});
+    }
   return out;
 }
 
