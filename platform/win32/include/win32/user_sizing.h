@@ -1,6 +1,6 @@
 #pragma once
 // The values a window hears while its frame is dragged and while its owner is minimised and
-// restored.
+// restored, and the question that gives a drop-down combo box's dropped size.
 
 // WM_SIZING: sent while a sizing frame is dragged; wParam is the edge, lParam the proposed
 // rectangle in screen coordinates, which the window may change.
@@ -19,3 +19,6 @@
 #define WMSZ_BOTTOM 6
 #define WMSZ_BOTTOMLEFT 7
 #define WMSZ_BOTTOMRIGHT 8
+
+// A drop-down combo box's rectangle with its list dropped, in screen coordinates (lParam: RECT*).
+#define CB_GETDROPPEDCONTROLRECT 0x0152

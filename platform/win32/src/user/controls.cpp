@@ -5,6 +5,7 @@
 #include "win32/errors.h"
 #include "win32/gdi.h"
 #include "win32/text.h"
+#include "win32/user_sizing.h"
 
 #include <algorithm>
 
