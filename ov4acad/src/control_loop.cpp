@@ -5,6 +5,7 @@
 #include "host_parts.h"
 #include "aced.h"
 #include "acdocman.h"
+#include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/environment.h"
 #include "ov3/exposure.h"
@@ -23,7 +24,6 @@
 #include <win32/kernel.h>
 #include <win32/user.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -57,9 +57,6 @@ void start_ui_thread() {
   std::call_once(g_ui_started, [] {
     acedGraphScr();
     g_ui_thread = new std::thread(ui_thread_procedure);
-    // A process that ends without the module's end (a test, a host that exits with the module
-    // loaded) stops the thread before the statics its windows use are destroyed.
-    std::atexit(ac_stop_ui_thread);
   });
 }
 
@@ -193,6 +190,8 @@ void ac_ui_thread_main(void) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  // The thread's windows end with it.
+  if (HWND control = ov4::control_window_handle()) DestroyWindow(control);
 }
 
 void ac_stop_ui_thread(void) {
@@ -202,6 +201,8 @@ void ac_stop_ui_thread(void) {
   // A dialog's own loop on the thread does not look at the stop flag: the quit message ends it.
   if (const DWORD id = g_ui_thread_id.load()) PostThreadMessageW(id, WM_QUIT, 0, 0);
   g_ui_thread->join();
+  // The core's display thread drew into the control window: it ends with the window.
+  ov_term_display();
 }
 
 int ac_open_loop_dialog(int dialog) {

@@ -98,7 +98,7 @@ TEST_F(ControlLoop, AThousandRequestsCrossToTheCadThread) {
       {1102, 2},  //
       {17, 0},    // the CAD program's command line
       {2, 0},     // redraw
-      {33, 2},    //
+      {905, 2},   // changes ignored
   };
   // Waits that no wake ends look at the flag again after 100 ms of the test clock.
   ovw::clock_set_test_mode(true);
@@ -206,5 +206,18 @@ TEST_F(ControlLoop, ALoopCallbackStartsOnTheFirstTickAndEndsTheLoop) {
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_EQ(GetForegroundWindow(), main);
 }
+
+}  // namespace
+
+namespace {
+
+// Every test process ends the render windows' thread, and the core's display thread its control
+// window drew with, before the statics they use go, as the module's end does: a test that started a
+// loop and left it would otherwise take both into the exit.
+class RenderWindowsEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { ac_stop_ui_thread(); }
+};
+const auto* const g_render_windows_end = ::testing::AddGlobalTestEnvironment(new RenderWindowsEnd);
 
 }  // namespace

@@ -425,6 +425,8 @@ TEST_F(PreviousDrawing, TheLispPresetPassesTheStepDialogBy) {
   ASSERT_EQ(acedDefun(u"OV3_OV2CONVERT", kLispCode), RTNORM);
   ASSERT_EQ(acedRegFunc(ov4::ads_ov3_ov2convert, kLispCode), RTNORM);
   std::vector<std::u16string> listed;
+  // The dialog loop first asks for the drawing's units, which it has not chosen yet.
+  ovw::script_click(IDOK);
   look_at_missing_libraries(&listed);
   // The conversion runs from the control window, which takes input again afterwards.
   ov4test::ControlWindow window;
