@@ -33,7 +33,7 @@ Dialog launcher() {
       Control{1317, u"Button", u"^^5172Radiosity", kRadio, 0, 12, 26, 76, 10},
       Control{1177, u"Button", u"^^5173Lights...", kPush, 0, 5, 46, 90, 14},
       Control{1158, u"Button", u"^^5174Materials...", kPush, 0, 5, 64, 90, 14},
-      Control{1016, u"Button", u"^^5175Object properties...", kPush, 0, 5, 82, 90, 14},
+      Control{1016, u"Button", u"^^5175Properties...", kPush, 0, 5, 82, 90, 14},
       Control{1014, u"Button", u"^^5176Plants...", kPush, 0, 5, 100, 90, 14},
       Control{1013, u"Button", u"^^5177Environment...", kPush, 0, 5, 118, 90, 14},
   };
