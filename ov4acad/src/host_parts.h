@@ -177,6 +177,11 @@ struct HostParts {
   int (*image_area)(RECT* screen);
   int (*display_regen)(_OV3_DOCUMENT* doc, int flag);
   int (*viewport_size)(int viewport, int size[2]);
+  // Between the ray-trace driver and its page: a ray trace started for the owner window (start mode
+  // 0 the whole view, 2 a region picked first; 1 when it runs, 0 when null) and the viewport progress
+  // window opened (null when none).
+  int (*start_raytrace)(HWND owner, int mode);
+  HWND (*open_rt_progress_window)();
 };
 
 HostParts& host_parts();

@@ -167,6 +167,7 @@ void release_dib() {
 }
 
 unsigned ov_display_thread(void*) {
+  g_state.thread_id.store(GetCurrentThreadId());
   {
     OvViewLockGuard guard(ov_view_lock());
     if (g_mailbox.view && g_mailbox.document)
@@ -267,6 +268,23 @@ OV3_API int ov_init_display(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, HWN
   send_display_msg(OV3_DISPLAY_START, 0, OV3_SEND_WAIT);
   g_state.wait_cursor = LoadCursorW(nullptr, IDC_WAIT);
   return g_state.running.load();
+}
+
+void ov_display_forget_document(const _OV3_DOCUMENT* document) {
+  if (!document || g_mailbox.document != document) return;
+  if (!g_mailbox.thread) {
+    g_mailbox.document = nullptr;
+    g_mailbox.view = nullptr;
+    return;
+  }
+  {
+    OvViewLockGuard guard(ov_view_lock());
+    g_mailbox.document = nullptr;
+    g_mailbox.view = nullptr;
+  }
+  // A message taken before the change may still be reading the document: let it finish first.
+  if (GetCurrentThreadId() != g_state.thread_id.load())
+    wait_for([] { return ov_display_pending_get() == 0 || !thread_alive(); });
 }
 
 OV3_API DWORD ov_term_display(void) {

@@ -27,6 +27,7 @@ struct OvDisplayState {
   std::atomic<DWORD> last_display_time{0};
   UINT cursor_message = 0;
   DWORD init_thread = 0;
+  std::atomic<DWORD> thread_id{0};
   HCURSOR wait_cursor = nullptr;
   std::atomic<int> wait_cursor_shown{0};
   HDC gl_dc = nullptr;
@@ -59,6 +60,10 @@ OV3_STATE OvDisplayState& ov_display_state();
 // Pending flag of the mailbox: read, set and cleared atomically; clearing wakes every waiter.
 int ov_display_pending_get();
 OV3_STATE void ov_display_pending_set(int value);  // visible to the core's tests as well
+
+// A document about to be freed stops being the one the display shows; returns once no message
+// the thread took can still be reading it.
+void ov_display_forget_document(const _OV3_DOCUMENT* document);
 
 // Image width and height a view shows: its buffer's, else the view's own.
 void ov_view_image_size(const _OV3_RENDER_VIEW* view, int* width, int* height);

@@ -13,6 +13,7 @@
 #include "ov3/memory.h"
 #include "ov3/render_view.h"
 #include "ov3/voxel_grid.h"
+#include "display/display_thread_state.h"
 #include "document/document_internal.h"
 
 namespace {
@@ -106,6 +107,7 @@ OV3_API _OV3_DOCUMENT* ov_open_document(void) {
 
 OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   if (!doc) return 1;
+  ov_display_forget_document(doc);
   doc->flags = 0;
   free_owned_text(&doc->ground_material);
   free_owned_text(&doc->ground_library);

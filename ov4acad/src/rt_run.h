@@ -1,0 +1,14 @@
+#pragma once
+// The ray trace the control window runs: the module's one request and the start that the ray-trace
+// page's one-second timer carries out for the commands' loop callbacks.
+#include <ov3/raytrace.h>
+
+namespace ov4 {
+
+// The module's one ray-trace request (kind, flags, progress, document, view, region). The core's
+// trace threads write its progress while the UI thread reads it.
+_OV3_RAYTRACE_ARGS& rt_request();
+// The pending start: 0 none, else the start mode plus one. Set and cleared on the UI thread.
+int& rt_pending_start();
+
+}  // namespace ov4
