@@ -184,10 +184,6 @@ int COv4AcDoc::GetMaterialFromId(COv3Material* material, int id) {
   return 1;
 }
 
-// The settings files of the render host are read by the configuration reader, which this library
-// does not have yet: no file opens.
-int COv4AcDoc::ReadOv3ConfigurationFile(const WCHAR*, int, COv3View*) { return 0; }
-
 int COv4AcDoc::ChangePanoramasToInserts() {
   ac_ignore_changes(1);
   const int result = change_panorama_objects_to_inserts();

@@ -6,6 +6,7 @@
 #include "dialogs/settings_text.h"
 #include "ov3/environment.h"
 #include "ov3/memory.h"
+#include "ov3/settings_lines.h"
 #include "ov3/strings.h"
 #include "ov3/sys_calls.h"
 
@@ -33,7 +34,11 @@ void replace_string(WCHAR** field, const WCHAR* text) {
   *field = copy;
 }
 
-void parse_line(WCHAR* line, _OV3_ENV_SETTINGS& s, _OV3_ENV_IMAGE& m) {
+}  // namespace
+
+OV3_API void ov_parse_environment_line(WCHAR* line, _OV3_ENV_SETTINGS* settings, _OV3_ENV_IMAGE* image) {
+  _OV3_ENV_SETTINGS& s = *settings;
+  _OV3_ENV_IMAGE& m = *image;
   Tokens t(line);
   const WCHAR* key = t.next();
   if (!key) return;
@@ -88,11 +93,20 @@ void parse_line(WCHAR* line, _OV3_ENV_SETTINGS& s, _OV3_ENV_IMAGE& m) {
                  {u"IMAGE SPHERICAL ANGLES", m.IMAGE_SPHERICAL_ANGLES, 4},
                  {u"IMAGE CYLINDRICAL ANGLES", m.IMAGE_CYLINDRICAL_ANGLES, 4}};
   for (auto& k : ints)
-    if (u16cmp(key, k.key) == 0) return read_numbers(t, k.field, 1);
+    if (u16cmp(key, k.key) == 0) {
+      read_numbers(t, k.field, 1);
+      return;
+    }
   for (auto& k : floats)
-    if (u16cmp(key, k.key) == 0) return read_numbers(t, k.field, k.count);
+    if (u16cmp(key, k.key) == 0) {
+      read_numbers(t, k.field, k.count);
+      return;
+    }
   for (auto& k : doubles)
-    if (u16cmp(key, k.key) == 0) return read_numbers(t, k.field, k.count);
+    if (u16cmp(key, k.key) == 0) {
+      read_numbers(t, k.field, k.count);
+      return;
+    }
   if (u16cmp(key, u"GP MATERIAL") == 0 || u16cmp(key, u"GP LIBRARY") == 0) {
     if (const WCHAR* token = t.next()) replace_string(key[3] == u'M' ? &s.GP_MATERIAL : &s.GP_LIBRARY, token);
     return;
@@ -101,8 +115,6 @@ void parse_line(WCHAR* line, _OV3_ENV_SETTINGS& s, _OV3_ENV_IMAGE& m) {
     if (const WCHAR* token = t.next()) lstrcpynW(m.IMAGE_FILENAME, token, OV3_ENV_FILENAME_CHARS);  // 261 characters and the end
   }
 }
-
-}  // namespace
 
 OV3_API _OV3_ENV_SETTINGS* get_global_env_ptrs(_OV3_ENV_IMAGE** image) {
   if (image) *image = &g_image;
@@ -122,7 +134,7 @@ OV3_API int ov_read_environment_block(FILE* stream, int show_wait_cursor) {
   WCHAR line[kLineChars];
   while (u16fgets(line, kLineChars, stream)) {
     if (u16ncmp(line, u"#END", 4) == 0) break;
-    parse_line(line, g_settings, g_image);
+    ov_parse_environment_line(line, &g_settings, &g_image);
   }
   return 1;
 }

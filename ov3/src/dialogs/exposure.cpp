@@ -268,26 +268,30 @@ OV3_API INT_PTR ov_adjust_exposure(HWND parent, _OV3_DOCUMENT* document, int cop
   return result;
 }
 
+OV3_API int ov_parse_exposure_line(WCHAR* line, _OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view) {
+  ov_settings_text::Tokens t(line);
+  double numbers[6];
+  int count = 0;
+  while (count < 6) {
+    WCHAR* token = t.next();
+    if (!token) break;
+    numbers[count++] = u16tod(token, nullptr);
+  }
+  // The fourth number, the ray-trace ambient, belongs to the render settings and is not taken.
+  if (view && count > 0) view->brightness = static_cast<float>(numbers[0]);
+  if (view && count > 1) view->contrast = static_cast<float>(numbers[1]);
+  if (count > 2) set_ambient_factor(document, numbers[2]);
+  if (view && count > 4) view->indirect = static_cast<float>(numbers[4]);
+  if (view && count > 5) view->tone_operator = ov_settings_text::truncated(numbers[5]);
+  return count;
+}
+
 OV3_API int read_exposure_config_info(FILE* stream, _OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view) {
   if (locked(view)) return 0;
   WCHAR line[kLineChars];
   while (u16fgets(line, kLineChars, stream)) {
     if (u16ncmp(line, u"#END", 4) == 0) break;
-    ov_settings_text::Tokens t(line);
-    double numbers[6];
-    int count = 0;
-    while (count < 6) {
-      WCHAR* token = t.next();
-      if (!token) break;
-      numbers[count++] = u16tod(token, nullptr);
-    }
-    // The fourth number, the ray-trace ambient, belongs to the render settings and is not taken.
-    if (count > 0) view->brightness = static_cast<float>(numbers[0]);
-    if (count > 1) view->contrast = static_cast<float>(numbers[1]);
-    if (count > 2) set_ambient_factor(document, numbers[2]);
-    if (count > 4) view->indirect = static_cast<float>(numbers[4]);
-    if (count > 5) view->tone_operator = ov_settings_text::truncated(numbers[5]);
-    if (count < 6) return 0;
+    if (ov_parse_exposure_line(line, document, view) < 6) return 0;
   }
   return 1;
 }

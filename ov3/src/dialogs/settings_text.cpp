@@ -1,4 +1,4 @@
-// The file dialog of the settings blocks' own files.
+// The settings blocks' field splitter and the file dialog of their own files.
 #include "dialogs/settings_text.h"
 
 #include <cstring>
@@ -52,3 +52,18 @@ BOOL choose_settings_file(HWND owner, bool save, WCHAR* name, DWORD capacity, co
 }
 
 }  // namespace ov_settings_text
+
+OV3_API WCHAR* ov_next_settings_field(WCHAR** cursor) {
+  auto separator = [](WCHAR c) { return c == u'\t' || c == u'\n' || c == u'='; };
+  WCHAR* at = *cursor;
+  while (*at && separator(*at)) ++at;
+  if (!*at) {
+    *cursor = at;
+    return nullptr;
+  }
+  WCHAR* start = at;
+  while (*at && !separator(*at)) ++at;
+  if (*at) *at++ = 0;
+  *cursor = at;
+  return start;
+}

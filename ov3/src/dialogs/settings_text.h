@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/core_state.h"
+#include "ov3/settings_lines.h"
 
 #include <win32/text.h>
 
@@ -27,20 +28,11 @@ class BusyCursor {
   bool show_;
 };
 
-inline bool is_separator(WCHAR c) { return c == u'\t' || c == u'\n' || c == u'='; }
-
 // Splits a line at tabs, line feeds and "=" (runs of them count as one).
 class Tokens {
  public:
   explicit Tokens(WCHAR* line) : at_(line) {}
-  WCHAR* next() {
-    while (*at_ && is_separator(*at_)) ++at_;
-    if (!*at_) return nullptr;
-    WCHAR* start = at_;
-    while (*at_ && !is_separator(*at_)) ++at_;
-    if (*at_) *at_++ = 0;
-    return start;
-  }
+  WCHAR* next() { return ov_next_settings_field(&at_); }
 
  private:
   WCHAR* at_;
@@ -53,15 +45,17 @@ inline int32_t truncated(double v) {
 }
 
 // Up to `count` numbers of the line into the fields; the ones without a token keep their values.
+// False when the line ran out before `count`.
 template <typename T>
-void read_numbers(Tokens& t, T* fields, int count) {
+bool read_numbers(Tokens& t, T* fields, int count) {
   for (int i = 0; i < count; ++i) {
     WCHAR* token = t.next();
-    if (!token) return;
+    if (!token) return false;
     const double v = u16tod(token, nullptr);
     if constexpr (std::is_integral_v<T>) fields[i] = truncated(v);
     else fields[i] = static_cast<T>(v);
   }
+  return true;
 }
 
 // Runs the open or save dialog of a settings file with the filter text `type_message` and the pattern

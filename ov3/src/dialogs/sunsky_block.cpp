@@ -2,6 +2,7 @@
 // files of the hosts and in ".su" files of their own.
 #include "core/core_state.h"
 #include "dialogs/settings_text.h"
+#include "ov3/settings_lines.h"
 #include "ov3/strings.h"
 #include "ov3/sunsky_data.h"
 #include "ov3/sys_calls.h"
@@ -29,20 +30,34 @@ using ov_settings_text::BusyCursor;
 using ov_settings_text::Tokens;
 using ov_settings_text::truncated;
 
-void read_double(Tokens& t, double* field) {
-  if (WCHAR* token = t.next()) *field = u16tod(token, nullptr);
+bool read_double(Tokens& t, double* field) {
+  WCHAR* token = t.next();
+  if (token) *field = u16tod(token, nullptr);
+  return token != nullptr;
 }
-void read_float(Tokens& t, float* field) {
-  if (WCHAR* token = t.next()) *field = static_cast<float>(u16tod(token, nullptr));
+bool read_float(Tokens& t, float* field) {
+  WCHAR* token = t.next();
+  if (token) *field = static_cast<float>(u16tod(token, nullptr));
+  return token != nullptr;
 }
-void read_int(Tokens& t, int32_t* field) {
-  if (WCHAR* token = t.next()) *field = truncated(u16tod(token, nullptr));
+bool read_int(Tokens& t, int32_t* field) {
+  WCHAR* token = t.next();
+  if (token) *field = truncated(u16tod(token, nullptr));
+  return token != nullptr;
 }
 
-void parse_line(WCHAR* line, _OV3_SUNSKY_DATA& d) {
+BOOL choose_file(HWND owner, bool save, WCHAR* name, DWORD capacity) {
+  return ov_settings_text::choose_settings_file(owner, save, name, capacity, u"su", kFileTypeText,
+                                                save ? kSaveTitle : kLoadTitle);
+}
+
+}  // namespace
+
+OV3_API int ov_parse_sunsky_line(WCHAR* line, _OV3_SUNSKY_DATA* data) {
+  _OV3_SUNSKY_DATA& d = *data;
   Tokens t(line);
   const WCHAR* key = t.next();
-  if (!key) return;
+  if (!key) return 1;
   struct DoubleKey {
     const char16_t* key;
     double* field;
@@ -64,26 +79,15 @@ void parse_line(WCHAR* line, _OV3_SUNSKY_DATA& d) {
     if (u16cmp(key, k.key) == 0) return read_float(t, k.field);
   for (auto& k : ints)
     if (u16cmp(key, k.key) == 0) return read_int(t, k.field);
-  if (u16cmp(key, u"SUN RGB") == 0 || u16cmp(key, u"SKY RGB") == 0) {
-    float* rgb = key[1] == u'U' ? d.SUN_RGB : d.SKY_RGB;
-    for (int c = 0; c < 3; ++c) {
-      WCHAR* token = t.next();
-      if (!token) return;
-      rgb[c] = static_cast<float>(u16tod(token, nullptr));
-    }
-    return;
-  }
+  if (u16cmp(key, u"SUN RGB") == 0 || u16cmp(key, u"SKY RGB") == 0)
+    return ov_settings_text::read_numbers(t, key[1] == u'U' ? d.SUN_RGB : d.SKY_RGB, 3);
   if (u16cmp(key, u"PLACE") == 0) {
-    if (WCHAR* token = t.next()) lstrcpynW(d.PLACE, token, OV3_SUNSKY_PLACE_CHARS);
+    WCHAR* token = t.next();
+    if (!token) return 0;
+    lstrcpynW(d.PLACE, token, OV3_SUNSKY_PLACE_CHARS);
   }
+  return 1;
 }
-
-BOOL choose_file(HWND owner, bool save, WCHAR* name, DWORD capacity) {
-  return ov_settings_text::choose_settings_file(owner, save, name, capacity, u"su", kFileTypeText,
-                                                save ? kSaveTitle : kLoadTitle);
-}
-
-}  // namespace
 
 OV3_API _OV3_SUNSKY_DATA* ov_sunsky_working_copy(void) { return &g_working; }
 
@@ -124,7 +128,7 @@ OV3_API int ov_parse_sunsky_block(FILE* stream) {
   WCHAR line[512];
   while (u16fgets(line, 512, stream)) {
     if (u16ncmp(line, u"#END", 4) == 0) break;
-    parse_line(line, g_working);
+    ov_parse_sunsky_line(line, &g_working);
   }
   return 1;
 }

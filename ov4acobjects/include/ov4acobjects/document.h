@@ -18,6 +18,16 @@ class COv4AcPanorama;
 // 102 the lights pass, 200 to 202 the faceting pass, 300 to 302 the custom-object pass.
 typedef int (*OV4AC_LOAD_PROGRESS)(int code, float fraction, void* user);
 
+// The blocks of a settings file ReadOv3ConfigurationFile applies; LIGHTS (the sun switch) is read
+// whatever the bits.
+enum OV4AC_CONFIG_SECTION {
+  OV4AC_CONFIG_RENDER = 1,
+  OV4AC_CONFIG_MATERIALS = 2,
+  OV4AC_CONFIG_EXPOSURE = 4,
+  OV4AC_CONFIG_ENVIRONMENT = 8,
+  OV4AC_CONFIG_SUNSKY = 16,
+};
+
 class OV4AC_API COv4AcDoc : public COv3Doc {
  public:
   COv4AcDoc();
@@ -73,6 +83,8 @@ class OV4AC_API COv4AcDoc : public COv3Doc {
   virtual int GetMaterialFromId(COv3Material* material, int id);
   virtual int ResetMaterialId(int id);
   virtual int GetClipPlaneSelectionSet(ads_name selection);
+  // Applies the blocks of a settings file that the sections (OV4AC_CONFIG_*) select, in the file's
+  // order; RENDER only with a view. 0 when the file cannot be opened, else 1.
   virtual int ReadOv3ConfigurationFile(const WCHAR* path, int sections, COv3View* view);
   // The solution as the core's solution file, progress as stages 300 to 302; the file's result.
   virtual int WriteRadiosityFile(const WCHAR* path, OV3_RADIOSITY_CALLBACK callback, void* user);
