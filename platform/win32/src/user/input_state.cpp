@@ -6,6 +6,7 @@
 #include "win32/errors.h"
 #include "win32/gdi.h"
 #include "win32/resources.h"
+#include "win32/user_threads.h"
 
 #include <array>
 #include <atomic>
@@ -21,26 +22,36 @@ namespace {
 std::atomic<HWND> g_foreground{nullptr};
 }
 
+std::shared_ptr<InputState> ovw::user::current_input() { return current_queue().input.load(); }
+
+bool ovw::user::shares_input(const Queue& q, DWORD tid) {
+  if (tid == q.tid) return true;
+  auto other = queue_of_thread(tid);
+  return other && other->input.load() == q.input.load();
+}
+
 HWND GetFocus() {
-  HWND f = current_queue().focus;
+  HWND f = current_input()->focus;
   return IsWindow(f) ? f : nullptr;
 }
 
 HWND GetActiveWindow() {
-  HWND a = current_queue().active;
+  HWND a = current_input()->active;
   return IsWindow(a) ? a : nullptr;
 }
 
 HWND SetActiveWindow(HWND hwnd) {
   Queue& q = current_queue();
+  const std::shared_ptr<InputState> in = q.input.load();
   if (hwnd) {
     hwnd = GetAncestor(hwnd, GA_ROOT);
     auto w = get_window(hwnd);
-    if (!w || w->threadId != q.tid) return nullptr;
+    if (!w || !shares_input(q, w->threadId)) return nullptr;
   }
-  HWND old = IsWindow(q.active) ? q.active : nullptr;
+  HWND old = in->active;
+  if (!IsWindow(old)) old = nullptr;
   if (old == hwnd) return old;
-  q.active = hwnd;
+  in->active = hwnd;
   if (old) {
     SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
     SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
@@ -53,56 +64,117 @@ HWND SetActiveWindow(HWND hwnd) {
     SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     // A window activated without a focused descendant takes the focus itself.
     HWND f = GetFocus();
-    if (q.active == hwnd && f != hwnd && !IsChild(hwnd, f)) SetFocus(hwnd);
+    if (in->active == hwnd && f != hwnd && !IsChild(hwnd, f)) SetFocus(hwnd);
   }
   return old;
 }
 
 HWND SetFocus(HWND hwnd) {
   Queue& q = current_queue();
-  HWND old = IsWindow(q.focus) ? q.focus : nullptr;
+  const std::shared_ptr<InputState> in = q.input.load();
+  auto shown = [](HWND h) { return IsWindow(h) ? h : nullptr; };
+  HWND old = shown(in->focus);
   if (hwnd) {
     auto w = checked_window(hwnd);
     if (!w) return nullptr;
-    if (w->threadId != q.tid) {
+    if (!shares_input(q, w->threadId)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
     if (hwnd == old) return old;
     HWND root = GetAncestor(hwnd, GA_ROOT);
-    if (root != q.active) {
+    if (root != in->active) {
       SetActiveWindow(root);
-      if (IsWindow(q.focus) && q.focus != old) old = q.focus;  // activation moved it already
+      HWND moved = shown(in->focus);
+      if (moved && moved != old) old = moved;  // activation moved it already
     }
-    if (hwnd == q.focus) return old;
+    if (hwnd == in->focus) return old;
   }
-  HWND prev = IsWindow(q.focus) ? q.focus : nullptr;
-  q.focus = hwnd;
+  HWND prev = shown(in->focus);
+  in->focus = hwnd;
   if (prev && prev != hwnd) SendMessageW(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (hwnd && q.focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
+  if (hwnd && in->focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
   return old;
 }
 
 HWND SetCapture(HWND hwnd) {
-  Queue& q = current_queue();
-  HWND old = IsWindow(q.capture) ? q.capture : nullptr;
+  const std::shared_ptr<InputState> in = current_input();
+  HWND old = in->capture;
+  if (!IsWindow(old)) old = nullptr;
   if (hwnd && !IsWindow(hwnd)) return old;
-  q.capture = hwnd;
+  in->capture = hwnd;
   if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;
 }
 
 BOOL ReleaseCapture() {
-  Queue& q = current_queue();
-  HWND old = IsWindow(q.capture) ? q.capture : nullptr;
-  q.capture = nullptr;
-  if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  HWND old = current_input()->capture.exchange(nullptr);
+  if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
 HWND GetCapture() {
-  HWND c = current_queue().capture;
+  HWND c = current_input()->capture;
   return IsWindow(c) ? c : nullptr;
+}
+
+// ---- Attached input ---------------------------------------------------------------------------
+
+namespace {
+// Which thread's input each attached thread shares: attacher -> the thread it attached to.
+std::mutex g_attach_mu;
+std::map<DWORD, DWORD>& attachments() {
+  static auto* a = new std::map<DWORD, DWORD>;
+  return *a;
+}
+
+// The thread's queue; the calling thread gets one when it has none yet.
+std::shared_ptr<Queue> queue_for(DWORD tid) {
+  if (tid == current_tid()) current_queue();
+  return queue_of_thread(tid);
+}
+
+BOOL refused() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+// Moves what of the shared state belongs to the thread's own windows into a state of its own.
+std::shared_ptr<InputState> split_off(InputState& shared, DWORD tid) {
+  auto own = std::make_shared<InputState>();
+  auto take = [&](std::atomic<HWND>& from, std::atomic<HWND>& to) {
+    HWND h = from;
+    if (h && IsWindow(h) && GetWindowThreadProcessId(h, nullptr) == tid) {
+      to = h;
+      from = nullptr;
+    }
+  };
+  take(shared.focus, own->focus);
+  take(shared.active, own->active);
+  take(shared.capture, own->capture);
+  return own;
+}
+}  // namespace
+
+// The key state of the stand-in is one for the whole process, so attached threads share it as they
+// are; focus, activation and capture become one set until the threads are detached.
+BOOL AttachThreadInput(DWORD idAttach, DWORD idAttachTo, BOOL attach) {
+  if (idAttach == idAttachTo) return refused();
+  std::shared_ptr<Queue> from = queue_for(idAttach), to = queue_for(idAttachTo);
+  if (!from || !to) return refused();
+  std::lock_guard<std::mutex> g(g_attach_mu);
+  auto& links = attachments();
+  auto it = links.find(idAttach);
+  if (attach) {
+    if (it != links.end()) return refused();
+    links[idAttach] = idAttachTo;
+    from->input.store(to->input.load());
+    return TRUE;
+  }
+  if (it == links.end() || it->second != idAttachTo) return refused();
+  links.erase(it);
+  from->input.store(split_off(*from->input.load(), idAttach));
+  return TRUE;
 }
 
 HWND GetForegroundWindow() {

@@ -7,6 +7,7 @@
 #include "handles.h"
 #include "win32/user.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -154,6 +155,14 @@ struct Timer {
   TIMERPROC proc;
 };
 
+// Focus, activation and capture: a thread's own, or one set shared by threads whose input is
+// attached (AttachThreadInput).
+struct InputState {
+  std::atomic<HWND> focus{nullptr};
+  std::atomic<HWND> active{nullptr};
+  std::atomic<HWND> capture{nullptr};
+};
+
 struct Queue {
   DWORD tid = 0;
   std::condition_variable cv;  // under the kernel lock
@@ -166,14 +175,17 @@ struct Queue {
   uint64_t changes = 0;  // counts arrivals, for WaitMessage
   uint64_t seenChanges = 0;
   int inSend = 0;
-  // Per-thread input state.
-  HWND focus = nullptr;
-  HWND active = nullptr;
-  HWND capture = nullptr;
+  // The thread's input state; another thread's while attached to it.
+  std::atomic<std::shared_ptr<InputState>> input{std::make_shared<InputState>()};
   MSG last{};
 };
 
 Queue& current_queue();
+// The calling thread's input state (shared while its input is attached to another thread's).
+std::shared_ptr<InputState> current_input();
+// True when a window of the thread takes the focus and activation through the queue's input state:
+// its own thread, or one whose input is attached to it.
+bool shares_input(const Queue& q, DWORD tid);
 std::shared_ptr<Queue> queue_of_thread(DWORD tid);
 DWORD current_tid();
 // Takes and handles the sent messages waiting for the calling thread.

@@ -643,14 +643,15 @@ void destroy_tree(HWND hwnd) {
   }
   // The window loses what pointed at it: focus, capture, activation.
   {
-    Queue& q = current_queue();
-    if (q.focus == hwnd || IsChild(hwnd, q.focus)) {
-      HWND f = q.focus;
-      q.focus = nullptr;
+    const std::shared_ptr<InputState> in = current_input();
+    HWND f = in->focus;
+    if (f == hwnd || IsChild(hwnd, f)) {
+      in->focus = nullptr;
       SendMessageW(f, WM_KILLFOCUS, 0, 0);
     }
-    if (q.capture == hwnd || IsChild(hwnd, q.capture)) q.capture = nullptr;
-    if (q.active == hwnd) q.active = nullptr;
+    HWND c = in->capture;
+    if (c == hwnd || IsChild(hwnd, c)) in->capture = nullptr;
+    if (in->active == hwnd) in->active = nullptr;
   }
   for (HWND o : owned) DestroyWindow(o);
   if (notify) SendMessageW(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, id), reinterpret_cast<LPARAM>(hwnd));
