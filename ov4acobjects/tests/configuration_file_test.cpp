@@ -76,10 +76,11 @@ TEST_F(ConfigurationFile, AFileThatCannotBeOpenedAnswers0AndTheCursorComesBackAf
   EXPECT_EQ(GetCursor(), cross);
 }
 
-// Each header spelling starts its block; a RES with one value sets the width alone.
+// Each header spelling starts its block; a RES with one value sets the width alone; a block the
+// file ends inside is applied as at its end marker.
 TEST_F(ConfigurationFile, BothHeaderSpellingsReadAndAResolutionWithOneValueKeepsTheHeight) {
   COv4AcView view(doc, u"settings");
-  ASSERT_EQ(read(u"#OV3_RENDER\nRES=640\t480\nQUALITY=2\n#END\n#OV3 RENDER v2\nRES=800\n#END", kAll, &view), 1);
+  ASSERT_EQ(read(u"#OV3_RENDER\nRES=640\t480\nQUALITY=2\n#END\n#OV3 RENDER v2\nRES=800", kAll, &view), 1);
   int width = 0, height = 0;
   doc->DefaultResolution(width, height);
   EXPECT_EQ(width, 800);
