@@ -61,7 +61,7 @@ int read_section(FILE* file, int bit, _OV3_DOCUMENT* doc) {
     case AC_SCHEME_PLANTS: return ac_read_plants_block(file);
     case AC_SCHEME_ENVIRONMENT: return doc ? ov_read_environment_config_info(file, doc) : passed_over(file);
     case AC_SCHEME_EXPOSURE: return ac_read_exposure_block(file, doc);
-    case AC_SCHEME_SUNSKY: return doc ? read_sunsky_config_info(file, doc) : passed_over(file);
+    case AC_SCHEME_SUNSKY: return doc && doc->sunsky ? read_sunsky_config_info(file, doc) : passed_over(file);
     case AC_SCHEME_RENDER:
       if (!doc) return passed_over(file);
       ac_load_rt_settings(doc);
@@ -136,7 +136,10 @@ int ac_write_scheme(FILE* file) {
   u16fprintf(file, u"\n");
   save_exposure_config_info(file, doc, &doc->views[kRayTraceView]);
   u16fprintf(file, u"\n");
-  save_sunsky_config_info(file, doc);
+  // A document without sun and sky settings still gets its section, so that the ones after it stay
+  // in their places.
+  if (doc->sunsky) save_sunsky_config_info(file, doc);
+  else u16fprintf(file, u"#OV3 SUNSKY\n#END");
   u16fprintf(file, u"\n");
   ac_save_render_block(file, doc);
   return 1;
