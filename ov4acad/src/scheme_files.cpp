@@ -162,7 +162,11 @@ int ac_open_scheme_file(HWND owner) {
   return ac_load_scheme_file_ex(owner, path, 1);
 }
 
-int ac_load_scheme_file_ex(HWND owner, WCHAR* path, int ask) {
+namespace {
+
+// Forces ".sc" on the path and reads the file with the mask given, or (mask below 0) with the kept
+// mask, after the section dialog when asked.
+int load_scheme(HWND owner, WCHAR* path, bool ask, int mask) {
   ov4::force_settings_extension(path, 260, u"sc");
   FILE* f = ac_wfopen(path, u"rb");
   if (!f) return 0;
@@ -170,19 +174,16 @@ int ac_load_scheme_file_ex(HWND owner, WCHAR* path, int ask) {
     std::fclose(f);
     return 0;
   }
-  const int read = ac_read_scheme(f, g_section_mask);
+  const int read = ac_read_scheme(f, mask < 0 ? g_section_mask : mask);
   std::fclose(f);
   return read;
 }
 
-int ac_load_scheme_file(WCHAR* path, int mask) {
-  ov4::force_settings_extension(path, 260, u"sc");
-  FILE* f = ac_wfopen(path, u"rb");
-  if (!f) return 0;
-  const int read = ac_read_scheme(f, mask);
-  std::fclose(f);
-  return read;
-}
+}  // namespace
+
+int ac_load_scheme_file_ex(HWND owner, WCHAR* path, int ask) { return load_scheme(owner, path, ask != 0, -1); }
+
+int ac_load_scheme_file(WCHAR* path, int mask) { return load_scheme(nullptr, path, false, mask); }
 
 INT_PTR CALLBACK ac_scheme_sections_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
