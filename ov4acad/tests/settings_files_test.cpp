@@ -569,7 +569,7 @@ class Schemes : public SettingsFiles {
   std::vector<std::string> state;
 };
 
-TEST_F(Schemes, SavedFromTheMenuAllSevenApplyOrOnlyTheChosenOnes) {
+TEST_F(Schemes, SavedFromTheMenuAllSevenApplyOrOnlyTheOnesChosenInTheDialog) {
   const std::string path = temp_path("all.sc");
   std::remove(path.c_str());
   ovw::script_file_answer(wpath(temp_path("all")));
@@ -598,8 +598,13 @@ TEST_F(Schemes, SavedFromTheMenuAllSevenApplyOrOnlyTheChosenOnes) {
   EXPECT_EQ(s8(name.c_str()), s8(wpath(path).c_str()));  // the extension forced in place
   EXPECT_EQ(changed_sections().size(), 7u);
 
+  // Loaded from the menu with every box but the lights' unticked in the section dialog.
   change_all();
-  EXPECT_EQ(ac_load_scheme_file(name.data(), AC_SCHEME_LIGHTS), 1);
+  ovw::script_file_answer(wpath(temp_path("all")));
+  for (int box : {1380, 1014, 1013, 1015, 1179, 1185}) ovw::script_click(box);
+  ovw::script_click(IDOK);
+  ASSERT_EQ(ov4::host_parts().control_menu_command(nullptr, 4238), 1);
+  EXPECT_EQ(ov4::scheme_section_mask(), AC_SCHEME_LIGHTS);
   EXPECT_EQ(changed_sections(), std::vector<std::string>{"lights"});
 }
 
