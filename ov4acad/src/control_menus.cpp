@@ -9,6 +9,7 @@
 #include "aced.h"
 #include "cad_vars.h"
 #include "host_parts.h"
+#include "ov4acad/settings_files.h"
 #include "render_windows.h"
 #include "view_setup.h"
 #include "ov3/bitmap.h"
@@ -446,6 +447,10 @@ int menu_command(HWND window, int id) {
     case 4233: context_help(doc); return 1;
     case 4234: ov_help(104); return 1;
     case 4235: ov_help(106); return 1;
+    case 4024:
+      ac_save_scheme_file(window);
+      focus(window);
+      return 1;
     case 4238:
       later(parts.open_scheme_file, window);
       focus(window);

@@ -13,6 +13,9 @@
 #       drawings.
 # api:  the outside interface bound by name from another module; batch jobs written, saved and
 #       read again by another run of the host.
+# schemes: a settings scheme saved by the scripting function and loaded with the first four
+#       sections chosen: materials, lights, plants and environment come back, the answer is nil (the
+#       fifth section, not chosen, is not in the file) and the host goes on.
 # reactors: with two drawings open, the reload marks of a LINE drawn, changed while SETVAR runs
 #       and after it, of VIEWRES and of a light made and moved; after the render host is unloaded
 #       its reactors must never be called (the address checks of the build catch that).
@@ -116,7 +119,7 @@ def lisp_string(text):
 
 # ---- Running the host and reading what it printed ----------------------------------------------
 
-def run_host(opens, script, evals=(), answers=None, save=None, name="run"):
+def run_host(opens, script, evals=(), answers=None, save=None, name="run", cwd=None):
     transcript = os.path.join(WORK, name + ".txt")
     args = [CADHOST]
     for o in opens:
@@ -136,7 +139,7 @@ def run_host(opens, script, evals=(), answers=None, save=None, name="run"):
         args += ["--eval", e]
     if save:
         args += ["--save", save]
-    done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+    done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600, cwd=cwd)
     with open(transcript, encoding="utf-8") as f:
         text = f.read()
     if done.returncode != 0:
@@ -500,10 +503,49 @@ def reactors_case():
     check_cases(shown(run_host(drawings, s + scripted(cases), name="reactors")), cases)
 
 
+def schemes_case():
+    drawing = os.path.join(WORK, "scheme.dxf")
+    doc = ezdxf.new("R2010")
+    doc.layers.add("Walls")
+    for app in ("Orvista3", "OV3_LIGHT", "OV3_PLANT"):
+        doc.appids.new(app)
+    block = doc.blocks.new("LAMP")
+    block.add_circle((0, 0), 0.5)
+    msp = doc.modelspace()
+    lamp = msp.add_blockref("LAMP", (3, 3))
+    tree = msp.add_blockref("LAMP", (8, 8))
+    doc.saveas(drawing)
+    state = ('(list (ov3_get_layermat "Walls") (ov3_getent lamp 2014) (ov3_getent lamp 2002) '
+             '(ov3_getent tree 3200) (ov3_getvar 1352))')
+    s = SHOW
+    s += '(setq lamp (handent "%s") tree (handent "%s"))\n' % (lamp.dxf.handle, tree.dxf.handle)
+    s += ('(ov3_taglight lamp 1)\n(ov3_setent lamp 2002 48)\n(ov3_setent lamp 2014 60.0)\n(ov3_tagplant tree 1)\n'
+          '(ov3_setent tree 3200 2)\n(ov3_set_layermat "Walls" "Brick" "WALLS")\n(ov3_setvar 1352 (list 0.2 0.4 0.6))\n')
+    before = [["Brick", "WALLS"], 60.0, 48, 2, (0.2, 0.4, 0.6)]
+    cases = [
+        ("before", state, before),
+        ("saved", '(ov3_savescheme "s.sc")', True),
+        (None, '(ov3_set_layermat "Walls" "Glass" "CLEAR")\n(ov3_setent lamp 2014 5.0)\n(ov3_setent lamp 2002 32)\n'
+               '(ov3_setent tree 3200 16)\n(ov3_setvar 1352 (list 0.9 0.9 0.9))', None),
+        ("changed", state, [["Glass", "CLEAR"], 5.0, 32, 16, (0.9, 0.9, 0.9)]),
+        ("loaded", '(ov3_loadscheme "s.sc" 23)', None),
+        ("restored", state, before),
+        ("still running", "(+ 1 1)", 2),
+    ]
+    got = shown(run_host([drawing], s + scripted(cases), name="schemes", cwd=WORK))
+    check_cases(got, cases)
+    # Four blocks, one line feed apart, as outside tools read the file.
+    text = subprocess.run(["iconv", "-f", "UTF-16LE", "-t", "UTF-8", os.path.join(WORK, "s.sc")],
+                          stdout=subprocess.PIPE, check=True).stdout.decode()
+    heads = [line for line in text.split("\n") if line.startswith("#OV3")]
+    check(heads == ["#OV3 MATERIALS", "#OV3 LIGHTS", "#OV3 PLANTS", "#OV3 ENVIRONMENT"], "scheme headers %r" % heads)
+    check(text.endswith("#END") and "\nWalls\tBrick\tWALLS\n" in text, "scheme text %r" % text[:200])
+
+
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
-    {"lisp": lisp_case, "api": api_case, "reactors": reactors_case}[MODE]()
+    {"lisp": lisp_case, "api": api_case, "reactors": reactors_case, "schemes": schemes_case}[MODE]()
     for f in failures:
         print("FAILED:", f)
     sys.exit(1 if failures else 0)
