@@ -8,6 +8,7 @@
 #include "host_parts.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
+#include "ov3/settings_lines.h"
 #include "ov3/sys.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
@@ -451,19 +452,10 @@ int ac_read_exposure_block(FILE* file, _OV3_DOCUMENT* doc) {
     ac_skip_block(file);
     return 0;
   }
-  _OV3_RENDER_VIEW& view = doc->views[kRayTraceView];
   WCHAR line[ov4::kSettingsLineUnits];
   while (read_settings_line(file, line)) {
     if (is_block_end(line)) break;
-    SettingsFields fields(line, true);
-    const WCHAR* v[6] = {};
-    for (auto& field : v)
-      if (!(field = fields.next())) break;
-    if (v[0]) view.brightness = float(settings_number(v[0]));
-    if (v[1]) view.contrast = float(settings_number(v[1]));
-    if (v[2]) doc->rad_ambient_factor = settings_number(v[2]);
-    if (v[4]) view.indirect = float(settings_number(v[4]));
-    if (v[5]) view.tone_operator = settings_integer(v[5]);
+    ov_parse_exposure_line(line, doc, &doc->views[kRayTraceView]);
   }
   return 1;
 }
