@@ -611,10 +611,13 @@ int ac_load_model_for_render(HWND parent) {
   ac_copy_wstring(ac_text(7000), progress.caption, 256);
   progress.line1[0] = progress.line2[0] = progress.line3[0] = 0;
   ac_copy_wstring(u"0%", progress.bar.text, 64);
-  progress.parent = control_window();
+  progress.parent = progress.dialog = control_window();
   progress.state = 0;
   progress.bar.fraction = 0;
   int result = ac_host_request(1, nullptr);
+  // The geometry pass puts its own progress window in the record: the core's completion commands
+  // go to the control window again.
+  __atomic_store_n(&progress.dialog, control_window(), __ATOMIC_RELEASE);
   if (result < 0) result = 0;
   if (result) ac_set_display_type(control_window(), doc->views[0].display_type, 1);
   repaint_legend(control_window());

@@ -371,6 +371,14 @@ TEST_F(ControlMenus, AVrmlExportOfASolvedRoomAsksAboutTheSolution) {
   std::getline(f, first);
   EXPECT_EQ(first.rfind("#VRML V2.0", 0), 0u) << first;
   EXPECT_EQ(ov_test_vrml_reader_errors(file), "");
+  // Into a folder that does not exist: nothing is written, and the export says it failed.
+  const std::string missing = ovw_host_path(u"C:\\work\\no such folder\\room.wrl");
+  ovw::script_file_answer(u"C:\\work\\no such folder\\room.wrl", 1);
+  ovw::script_click(IDOK);
+  acad_set_ac_main_doc(room.doc);
+  EXPECT_EQ(ac_export_vrml(nullptr), 0);
+  acad_set_ac_main_doc(doc);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(missing).parent_path()));
 }
 
 }  // namespace
