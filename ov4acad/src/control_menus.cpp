@@ -769,13 +769,16 @@ int ov4::web_link_command(const std::string& handler, const std::string& address
     if (c == '"' || c < 0x20 || c == 0x7f) return 0;
   std::string command = handler.substr(0, handler.find("%1"));
   // A quote left open at the cut: the one that began the program's path is closed there; one that
-  // opened the argument "%1" stood in is dropped with it. The program's path ends at its next quote
-  // whatever precedes it; in the arguments a quote after an odd run of backslashes is a character.
+  // opened the argument "%1" stood in is dropped with it. A quoted program path ends at its next
+  // quote whatever precedes it, an unquoted one at the first blank, quotes in it being characters;
+  // in the arguments a quote after an odd run of backslashes is a character.
   size_t open = std::string::npos, i = 0;
   if (!command.empty() && command[0] == '"') {
     const size_t end = command.find('"', 1);
     if (end == std::string::npos) open = 0;
     i = end == std::string::npos ? command.size() : end + 1;
+  } else {
+    i = std::min(command.find_first_of(" \t"), command.size());
   }
   for (size_t backslashes = 0; i < command.size(); ++i) {
     if (command[i] == '\\') {

@@ -23,6 +23,7 @@
 #include <win32/paths.h>
 #include <win32/registry.h>
 #include <win32/user.h>
+#include <win32/processthreads.h>
 #include <win32/user_script.h>
 
 #include <gtest/gtest.h>
@@ -273,6 +274,15 @@ TEST_F(WebLinks, TheHandlerGetsTheAddressAsItsOneArgument) {
     EXPECT_EQ(recorded(), c.arguments) << c.name;
   }
   EXPECT_TRUE(ovw::msgbox_log().empty());
+}
+
+// An unquoted program path ends at its first blank, and a quote inside it is a character of the
+// path: it opens nothing, so the quote that opened the argument "%1" stood in is the one dropped.
+TEST(WebLinkCommand, AQuoteInAnUnquotedProgramPathIsPartOfThePath) {
+  std::string line;
+  ASSERT_EQ(ov4::web_link_command("C:\\bin\\we\"b.exe \"%1\"", "https://x.example/", &line), 1);
+  const std::vector<std::u16string> arguments = ovw::command_line_arguments(std::u16string(line.begin(), line.end()));
+  EXPECT_EQ(arguments, (std::vector<std::u16string>{u"C:\\bin\\we\"b.exe", u"https://x.example/"})) << line;
 }
 
 TEST_F(WebLinks, FailuresAreShownWithTheirMessages) {
