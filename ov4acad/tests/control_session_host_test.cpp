@@ -36,7 +36,7 @@ TEST(ControlSessionHost, TypedOVOpensTheControlWindowOnItsOwnThreadAndCloseEndsT
 
 // The model load from the window's menu, as a person waits for it: the status field says the drawing
 // is ready, view tab 0 names the model view's display type and the display window shows the model,
-// not only its background. The watch module looks once both hold (or gives up after five minutes)
+// not only its background. The watch module looks once both hold (or gives up after 100 seconds)
 // and then closes the window.
 TEST(ControlSessionHost, TheModelLoadMenuShowsTheReadyDrawingInTheDisplayWindow) {
   ov4test::HostStrings strings;
@@ -46,7 +46,7 @@ TEST(ControlSessionHost, TheModelLoadMenuShowsTheReadyDrawingInTheDisplayWindow)
   write_file(temp_path("a.txt"), "menu 4195\n");
   int status = -1;
   const std::string out =
-      run(std::string("timeout 400 ") + CADHOST + " --open " + OV_SAMPLE_DRAWINGS + "/box-on-floor.dxf --load " +
+      run(std::string("timeout 115 ") + CADHOST + " --open " + OV_SAMPLE_DRAWINGS + "/box-on-floor.dxf --load " +
               OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " + OV4_WINDOW_WATCH + " --answers " + temp_path("a.txt") +
               " --script " + temp_path("s.scr") + " --transcript " + temp_path("t.txt"),
           &status);

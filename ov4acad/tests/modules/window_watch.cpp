@@ -9,7 +9,7 @@
 //                      as a person waiting for a model load would: once the status field shows the
 //                      text STATUS and the display window shows more than its background, it writes
 //                      the view tab 0 label and whether the status was seen to RESULTS, saves the
-//                      display window as PNG and clicks Close. Nothing seen within five minutes is
+//                      display window as PNG and clicks Close. Nothing seen within 100 seconds is
 //                      written as such, and the window is closed all the same.
 #include "acdocman.h"
 #include "aced.h"
@@ -99,7 +99,7 @@ void watch_load(std::string results, std::string png, std::u16string status_text
   const uint64_t start = GetTickCount64();
   bool seen = false;
   HWND control = nullptr, display = nullptr;
-  while (GetTickCount64() - start < 300000) {
+  while (GetTickCount64() - start < 100000) {
     control = FindWindowW(u"OVACADCONTROL", nullptr);
     display = control ? FindWindowExW(control, nullptr, u"OVACADDISPLAY", nullptr) : nullptr;
     HWND status = control ? GetDlgItem(control, 1165) : nullptr;
