@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -22,8 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string url = address.size() > 198 ? address.substr(0, 197) : address;
   if (url.find('"') != std::string::npos) std::abort();
-  if (line.size() < url.size() + 3 || line.compare(line.size() - url.size() - 1, url.size(), url) != 0 ||
-      line.back() != '"')
+  // Backslashes that end the address are doubled before the closing quote, so that they stay
+  // backslashes when the line is read back.
+  std::string quoted = url;
+  for (size_t i = url.size(); i > 0 && url[i - 1] == '\\'; --i) quoted += '\\';
+  quoted = " \"" + quoted + "\"";
+  if (line.size() <= quoted.size() || line.compare(line.size() - quoted.size(), quoted.size(), quoted) != 0)
     std::abort();
   // Read back by the rules the program starter splits lines with, the address is the last argument.
   for (unsigned char c : line)

@@ -616,10 +616,13 @@ int ac_load_model_for_render(HWND parent) {
   ac_copy_wstring(ac_text(7000), progress.caption, 256);
   progress.line1[0] = progress.line2[0] = progress.line3[0] = 0;
   ac_copy_wstring(u"0%", progress.bar.text, 64);
-  progress.parent = control_window();
+  progress.parent = progress.dialog = control_window();
   progress.state = 0;
   progress.bar.fraction = 0;
   int result = ac_host_request(1, nullptr);
+  // The geometry pass puts its own progress window in the record: the core's completion commands
+  // go to the control window again.
+  __atomic_store_n(&progress.dialog, control_window(), __ATOMIC_RELEASE);
   if (result < 0) result = 0;
   if (result) ac_set_display_type(control_window(), doc->views[0].display_type, 1);
   repaint_legend(control_window());
@@ -771,13 +774,16 @@ int ov4::web_link_command(const std::string& handler, const std::string& address
     if (c == '"' || c < 0x20 || c == 0x7f) return 0;
   std::string command = handler.substr(0, handler.find("%1"));
   // A quote left open at the cut: the one that began the program's path is closed there; one that
-  // opened the argument "%1" stood in is dropped with it. The program's path ends at its next quote
-  // whatever precedes it; in the arguments a quote after an odd run of backslashes is a character.
+  // opened the argument "%1" stood in is dropped with it. A quoted program path ends at its next
+  // quote whatever precedes it, an unquoted one at the first blank, quotes in it being characters;
+  // in the arguments a quote after an odd run of backslashes is a character.
   size_t open = std::string::npos, i = 0;
   if (!command.empty() && command[0] == '"') {
     const size_t end = command.find('"', 1);
     if (end == std::string::npos) open = 0;
     i = end == std::string::npos ? command.size() : end + 1;
+  } else {
+    i = std::min(command.find_first_of(" \t"), command.size());
   }
   for (size_t backslashes = 0; i < command.size(); ++i) {
     if (command[i] == '\\') {

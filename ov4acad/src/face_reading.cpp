@@ -267,7 +267,7 @@ int ac_loading_progress(_OV3_DOCUMENT* doc, int code, double fraction) {
   if (doc) {
     doc->progress.bar.fraction = fraction;
     u16snprintf(doc->progress.bar.text, 64, u"%.0f%%", fraction * 100.0);
-    if (doc->progress.dialog) {
+    if (ac_load_progress_window_up(doc)) {
       ov_set_progress_window(&doc->progress);
       ov_put_window_on_top_of_host(doc->progress.dialog);
     }
@@ -426,7 +426,7 @@ ac_translate_ctx* ac_read_insert(const ac_face_object_record* header, ac_transla
   ctx->child = nullptr;
   parent->child = ctx;
   _OV3_DOCUMENT* doc = parent->document;
-  if (doc && doc->progress.dialog && !ac_toolkit_request()) ov_set_progress_window(&doc->progress);
+  if (ac_load_progress_window_up(doc) && !ac_toolkit_request()) ov_set_progress_window(&doc->progress);
 
   // Every insert record carries its complete block-to-world matrix: it goes through the model
   // matrix once, never through the enclosing inserts' matrices.

@@ -26,7 +26,7 @@ namespace {
 
 // Shows the progress record in the control window and, while it is up, in the progress window.
 void show_progress(_OV3_DOCUMENT* doc) {
-  if (doc->progress.dialog) ov_set_progress_window(&doc->progress);
+  if (ac_load_progress_window_up(doc)) ov_set_progress_window(&doc->progress);
   ov4::host_parts().show_progress(&doc->progress);
 }
 void show_progress(_OV3_DOCUMENT* doc, LONG state) {
@@ -94,6 +94,12 @@ int run_passes(_OV3_DOCUMENT* doc, ac_translate_ctx& ctx, int a, int b) {
 }
 
 }  // namespace
+
+int ac_load_progress_window_up(const _OV3_DOCUMENT* doc) {
+  HWND window = doc ? __atomic_load_n(&doc->progress.dialog, __ATOMIC_ACQUIRE) : nullptr;
+  const auto control = ov4::host_parts().control_window;
+  return window && (!control || window != control()) ? 1 : 0;
+}
 
 int ac_force_reload(_OV3_DOCUMENT* doc, int bits) {
   if (doc) doc->flags |= bits;

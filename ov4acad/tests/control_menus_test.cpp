@@ -23,6 +23,7 @@
 #include <win32/paths.h>
 #include <win32/registry.h>
 #include <win32/user.h>
+#include <win32/processthreads.h>
 #include <win32/user_script.h>
 
 #include <gtest/gtest.h>
@@ -275,6 +276,15 @@ TEST_F(WebLinks, TheHandlerGetsTheAddressAsItsOneArgument) {
   EXPECT_TRUE(ovw::msgbox_log().empty());
 }
 
+// An unquoted program path ends at its first blank, and a quote inside it is a character of the
+// path: it opens nothing, so the quote that opened the argument "%1" stood in is the one dropped.
+TEST(WebLinkCommand, AQuoteInAnUnquotedProgramPathIsPartOfThePath) {
+  std::string line;
+  ASSERT_EQ(ov4::web_link_command("C:\\bin\\we\"b.exe \"%1\"", "https://x.example/", &line), 1);
+  const std::vector<std::u16string> arguments = ovw::command_line_arguments(std::u16string(line.begin(), line.end()));
+  EXPECT_EQ(arguments, (std::vector<std::u16string>{u"C:\\bin\\we\"b.exe", u"https://x.example/"})) << line;
+}
+
 TEST_F(WebLinks, FailuresAreShownWithTheirMessages) {
   struct Case {
     const char* name;
@@ -371,6 +381,14 @@ TEST_F(ControlMenus, AVrmlExportOfASolvedRoomAsksAboutTheSolution) {
   std::getline(f, first);
   EXPECT_EQ(first.rfind("#VRML V2.0", 0), 0u) << first;
   EXPECT_EQ(ov_test_vrml_reader_errors(file), "");
+  // Into a folder that does not exist: nothing is written, and the export says it failed.
+  const std::string missing = ovw_host_path(u"C:\\work\\no such folder\\room.wrl");
+  ovw::script_file_answer(u"C:\\work\\no such folder\\room.wrl", 1);
+  ovw::script_click(IDOK);
+  acad_set_ac_main_doc(room.doc);
+  EXPECT_EQ(ac_export_vrml(nullptr), 0);
+  acad_set_ac_main_doc(doc);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(missing).parent_path()));
 }
 
 }  // namespace

@@ -342,6 +342,11 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     doc->scale = doc->inverse_scale = 1;
     acad_set_ac_main_doc(doc);
     ac_force_reload(doc, 0x44);
+    // As in a session, the record names the control window, which hears the core's completion
+    // commands: the load neither retitles it nor closes it as it closes its progress window.
+    doc->progress.dialog = window.window();
+    WCHAR title[256] = u"";
+    GetWindowTextW(window.window(), title, 256);
     std::vector<SeenWindow> seen;
     g_seen_window = &seen;
     g_loading = doc;
@@ -362,6 +367,11 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     EXPECT_EQ(ov4test::status_text(), ac_text(c.status));
     EXPECT_EQ(__atomic_load_n(&doc->progress.state, __ATOMIC_ACQUIRE), c.state);
     EXPECT_TRUE(IsWindowEnabled(window.window()));
+    WCHAR after[256] = u"";
+    GetWindowTextW(window.window(), after, 256);
+    EXPECT_EQ(std::u16string(after), title);
+    MSG command{};
+    EXPECT_FALSE(PeekMessageW(&command, window.window(), WM_COMMAND, WM_COMMAND, PM_NOREMOVE)) << command.wParam;
     // Faces are read with the control window taking input and the CAD window disabled again.
     std::vector<std::u16string> captions;
     for (const SeenWindow& s : seen) {

@@ -18,6 +18,10 @@ void ac_set_caller_value(intptr_t value);
 // While set, progress goes only through the translate callback and the load opens no window.
 OV4_API int ac_set_toolkit_request(int on);
 OV4_API int ac_toolkit_request(void);
+// 1 when the document's progress record names a progress window of the load. Before the geometry
+// pass starts one, the record's window is the control window, which hears the core's completion
+// commands: it is neither retitled nor closed as a progress window.
+int ac_load_progress_window_up(const struct _OV3_DOCUMENT* doc);
 // Set while the lights pass facets its selection.
 void ac_set_lights_pass(int on);
 int ac_lights_pass(void);

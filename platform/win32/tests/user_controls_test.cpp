@@ -375,6 +375,36 @@ TEST_F(Controls, GroupBoxesFrameTheirControlsAndButtonsHaveEdges) {
 }
 
 // A check box shows its state in a box at its left, and a disabled button's text is grey.
+// An up-down control shows two buttons with arrows: up over down, or left beside right. The arrows'
+// lines of text colour, read from the base to the point, are 7, 5, 3 and 1 pixels long.
+TEST_F(Controls, UpDownButtonsShowTheirArrows) {
+  struct Case {
+    DWORD style;
+    int w, h;
+    std::vector<int> first, second;  // ink per row (vertical) or column (horizontal), in order
+  } cases[] = {{0, 16, 30, {1, 3, 5, 7}, {7, 5, 3, 1}}, {UDS_HORZ, 30, 16, {1, 3, 5, 7}, {7, 5, 3, 1}}};
+  for (const Case& c : cases) {
+    HWND ud = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | c.style, 10, 10, c.w, c.h, parent, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(ud, nullptr);
+    RedrawWindow(ud, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    HDC dc = GetDC(ud);
+    const bool horz = c.style & UDS_HORZ;
+    const int along = horz ? c.w : c.h, across = horz ? c.h : c.w;
+    std::vector<int> first, second;
+    for (int i = 0; i < along; ++i) {
+      int ink = 0;
+      for (int j = 0; j < across; ++j)
+        if (GetPixel(dc, horz ? i : j, horz ? j : i) == GetSysColor(COLOR_BTNTEXT)) ++ink;
+      if (ink) (i < along / 2 ? first : second).push_back(ink);
+    }
+    ReleaseDC(ud, dc);
+    EXPECT_EQ(first, c.first) << c.style;
+    EXPECT_EQ(second, c.second) << c.style;
+    DestroyWindow(ud);
+  }
+}
+
 TEST_F(Controls, CheckBoxesShowTheirStateAndDisabledTextIsGrey) {
   HWND check = make(u"Button", BS_AUTOCHECKBOX, 1, u"WWWW");
   HWND push = make(u"Button", BS_PUSHBUTTON, 2, u"WWWWWWWW");

@@ -445,7 +445,22 @@ LRESULT CALLBACK updown_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       updown_step(h, up);
       return 0;
     }
-    case WM_PAINT: paint_plain(h, WM_CTLCOLORBTN, u"", 0); return 0;
+    case WM_PAINT: {
+      // Two buttons, each half of the control, with their arrows: up over down, or left beside right.
+      PAINTSTRUCT ps;
+      if (HDC dc = BeginPaint(h, &ps)) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        const bool horz = (control_style(h) & UDS_HORZ) != 0, enabled = IsWindowEnabled(h);
+        RECT first = rc, second = rc;
+        if (horz) first.right = second.left = (rc.left + rc.right) / 2;
+        else first.bottom = second.top = (rc.top + rc.bottom) / 2;
+        paint_arrow_button(dc, first, horz ? VK_LEFT : VK_UP, enabled);
+        paint_arrow_button(dc, second, horz ? VK_RIGHT : VK_DOWN, enabled);
+      }
+      EndPaint(h, &ps);
+      return 0;
+    }
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

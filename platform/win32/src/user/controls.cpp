@@ -59,6 +59,25 @@ HGDIOBJ select_font(HWND h, HDC dc) {
 
 // Paints a control as the platform's plain look: its background from the parent's WM_CTLCOLOR*
 // answer and its text. Owner-drawn controls are drawn by their parents through WM_DRAWITEM.
+void paint_arrow_button(HDC dc, const RECT& button, int direction, bool enabled) {
+  RECT edge = button;
+  FillRect(dc, &edge, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+  HBRUSH arrow = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  // Four lines of 7, 5, 3 and 1 pixels from the base to the point.
+  const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+  for (int i = 0; i < 4; ++i) {
+    RECT line{};
+    switch (direction) {
+      case VK_UP: line = {cx - 3 + i, cy + 1 - i, cx + 4 - i, cy + 2 - i}; break;
+      case VK_LEFT: line = {cx + 1 - i, cy - 3 + i, cx + 2 - i, cy + 4 - i}; break;
+      case VK_RIGHT: line = {cx - 2 + i, cy - 3 + i, cx - 1 + i, cy + 4 - i}; break;
+      default: line = {cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i}; break;
+    }
+    FillRect(dc, &line, arrow);
+  }
+}
+
 void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
@@ -959,15 +978,7 @@ void paint_combo_field(HWND h) {
     DrawEdge(dc, &rc, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     const int bw = std::min(GetSystemMetrics(SM_CXVSCROLL), int(rc.right - rc.left));
     RECT button{rc.right - bw, rc.top, rc.right, rc.bottom};
-    FillRect(dc, &button, GetSysColorBrush(COLOR_BTNFACE));
-    DrawEdge(dc, &button, EDGE_RAISED, BF_RECT);
-    // The arrow: a small triangle pointing down.
-    HBRUSH arrow = GetSysColorBrush(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-    const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2 - 1;
-    for (int i = 0; i < 4; ++i) {
-      RECT row{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1};
-      FillRect(dc, &row, arrow);
-    }
+    paint_arrow_button(dc, button, VK_DOWN, IsWindowEnabled(h));
     RECT text{rc.left + 2, rc.top, button.left - 1, rc.bottom};
     HGDIOBJ old = select_font(h, dc);
     SetBkMode(dc, TRANSPARENT);

@@ -44,6 +44,9 @@ void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT form
 // `draw` gets the DC, the client rectangle and the height of one line.
 void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& client, int line)>& draw);
 void owner_draw(HWND h, UINT type, UINT itemId, UINT state, ULONG_PTR data);
+// A raised button face over `button` with a small solid triangle in its middle pointing up, down,
+// left or right (VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT), in text colour or grey when disabled.
+void paint_arrow_button(HDC dc, const RECT& button, int direction, bool enabled);
 
 // Selections made as a user makes them, with the notifications that follow.
 void listbox_user_select(HWND h, int index, bool doubleClick);
