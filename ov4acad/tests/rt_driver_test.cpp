@@ -27,8 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -54,10 +52,17 @@ class RtDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(strings.load());
-    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    // A copy of the sample drawing, a box on a floor, in a folder of its own.
+    namespace fs = std::filesystem;
+    fs::remove_all(drawing_dir);
+    fs::create_directories(drawing_dir);
+    fs::copy_file(std::string(OV_SAMPLE_DRAWINGS) + "/box-on-floor.dxf", drawing_dir + "/box.dxf");
+    ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(drawing_dir + "/box.dxf").c_str()), Acad::eOk);
     ov4::reset_host_parts();
     doc = ov4::add_render_document(true);
     ASSERT_NE(doc, nullptr);
+    enter_ov();  // the drawing's settings read, its name and folder
+    leave_ov();
     ov_host.host_get_current_doc = host_get_current_doc;
     ovw::user_set_screen_size(1280, 1024);
     core_resources = ov_resource_module =
@@ -67,11 +72,10 @@ class RtDriverTest : public ::testing::Test {
       own_resources = LoadLibraryW(wpath(OV3ACRES_MODULE).c_str());
       ov4::set_resource_module(own_resources);
     }
+    // Traced in the control window at a small size.
     doc->image_width = 64, doc->image_height = 48;
+    doc->raytrace_flags &= ~AC_RT_INTO_VIEWPORT;
     ac_get_doc_settings(doc)->auto_save = 0;
-    // Two faces the trace sees.
-    face({0, 0, 0}, {10, 0, 0}, {10, 10, 0});
-    face({0, 0, 0}, {10, 10, 0}, {0, 10, 0});
     g_validated = 0;
     install_host_entity_validator(count_entity);
     ov4::rt_request() = {};
@@ -95,14 +99,6 @@ class RtDriverTest : public ::testing::Test {
     if (own_resources) ov4::set_resource_module(nullptr), FreeLibrary(own_resources);
     g_on_ui = nullptr;
     strings.release();
-  }
-  static void face(std::initializer_list<double> a, std::initializer_list<double> b, std::initializer_list<double> c) {
-    double p[3][3];
-    int i = 0;
-    for (auto* l : {&a, &b, &c}) std::copy(l->begin(), l->end(), p[i++]);
-    resbuf* l = acutBuildList(RTDXF0, u"3DFACE", 8, u"0", 10, p[0], 11, p[1], 12, p[2], 13, p[2], 0);
-    ASSERT_EQ(acdbEntMake(l), RTNORM);
-    acutRelRb(l);
   }
   // Runs the body on the control window's thread inside one control loop; a body that started a
   // trace leaves the loop to end with the trace's autosave.
@@ -140,6 +136,7 @@ class RtDriverTest : public ::testing::Test {
   }
 
   ov4test::HostStrings strings;
+  const std::string drawing_dir = temp_path("drawing");
   _OV3_DOCUMENT* doc = nullptr;
   HMODULE core_resources = nullptr, own_resources = nullptr;
 };
@@ -274,41 +271,31 @@ TEST_F(RtDriverTest, CommandsRefuseRadiosityWithoutASolution) {
 // message in the status field and no file.
 TEST_F(RtDriverTest, FinishedTracesAreSavedUnderNamesThatOverwriteNothing) {
   namespace fs = std::filesystem;
-  const std::string dir = temp_path("renders");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::u16string base = wpath(dir) + u"\\box";
-  autosave_to(base, 1);
+  // The drawing's own name: beside the drawing.
+  autosave_to(u"", 1);
   for (const char* expected : {"box.jpg", "box (1).jpg"}) {
     run_trace();
-    const std::string file = dir + "/" + expected;
+    const std::string file = drawing_dir + "/" + expected;
     ASSERT_TRUE(fs::exists(file)) << expected;
     int status = -1;
     EXPECT_EQ(run("identify -format '%w %h' '" + file + "'", &status), "64 48") << expected;
   }
-  EXPECT_FALSE(fs::exists(dir + "/box (2).jpg"));
+  EXPECT_FALSE(fs::exists(drawing_dir + "/box (2).jpg"));
 
   // Format 3 in a folder that does not exist: the drawing's folder.
-  enter_ov();
-  const std::u16string drawing_folder = host_get_model_path();
-  leave_ov();
-  ASSERT_FALSE(drawing_folder.empty());
-  std::string host_folder = ovw_host_path(drawing_folder.c_str());
-  fs::remove(host_folder + "/lost.tga");
+  const std::string dir = temp_path("renders");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
   autosave_to(wpath(dir) + u"\\missing\\lost", 3);
   run_trace();
-  EXPECT_TRUE(fs::exists(host_folder + "/lost.tga"));
+  EXPECT_TRUE(fs::exists(drawing_dir + "/lost.tga"));
   EXPECT_FALSE(fs::exists(dir + "/missing"));
-  fs::remove(host_folder + "/lost.tga");
 
-  // A folder nobody may write to.
-  const std::string locked = dir + "/locked";
-  fs::create_directories(locked);
-  chmod(locked.c_str(), 0555);
+  // A folder no file can be written into, whoever runs the test.
+  const std::string locked = "/proc";
   autosave_to(wpath(locked) + u"\\box", 1);
   run_trace();
-  chmod(locked.c_str(), 0755);
-  EXPECT_TRUE(fs::is_empty(locked));
+  EXPECT_FALSE(fs::exists(locked + "/box.jpg"));
   WCHAR expected[1024];
   const std::u16string name = wpath(locked) + u"\\box.jpg";
   u16snprintf(expected, 1024, ac_text(5512), name.c_str());
@@ -324,17 +311,23 @@ TEST_F(RtDriverTest, AutosaveNamesCountOnAndRejectedNamesSayWhy) {
   fs::create_directories(dir);
   for (const char* n : {"box.tga", "box (1).tga"}) write_file(dir + "/" + n, "x");
   // No image to write yet: the name chosen is the one the message names.
-  ac_autosave_image((wpath(dir) + u"\\box").c_str(), 3, 0);
+  std::u16string said[3];
+  on_ui([&] {
+    ac_autosave_image((wpath(dir) + u"\\box").c_str(), 3, 0);
+    said[0] = ov4test::status_text();
+    ac_autosave_image((wpath(dir) + u"\\box").c_str(), 3, 1);
+    said[1] = ov4test::status_text();
+    // A name with a character no file name may have: rejected here and in the drawing's folder.
+    ac_autosave_image((wpath(dir) + u"\\bo|x").c_str(), 2, 0);
+    said[2] = ov4test::status_text();
+  });
   WCHAR expected[1024];
   u16snprintf(expected, 1024, ac_text(5512), (wpath(dir) + u"\\box (2).tga").c_str());
-  EXPECT_EQ(ov4test::status_text(), expected);
-  ac_autosave_image((wpath(dir) + u"\\box").c_str(), 3, 1);
+  EXPECT_EQ(said[0], expected);
   u16snprintf(expected, 1024, ac_text(5512), (wpath(dir) + u"\\box.tga").c_str());
-  EXPECT_EQ(ov4test::status_text(), expected);
-  // A name with a character no file name may have: rejected here and in the drawing's folder.
-  ac_autosave_image((wpath(dir) + u"\\bo|x").c_str(), 2, 0);
+  EXPECT_EQ(said[1], expected);
   u16snprintf(expected, 1024, ac_text(5511), (wpath(dir) + u"\\bo|x.bmp").c_str());
-  EXPECT_EQ(ov4test::status_text(), expected);
+  EXPECT_EQ(said[2], expected);
 }
 
 }  // namespace
