@@ -21,7 +21,7 @@ std::mutex& value_lock() {
 
 void ov_progress_bar_store(_OV3_PROGRESS_BAR* bar, double fraction, bool round) {
   std::lock_guard<std::mutex> guard(value_lock());
-  bar->fraction = fraction;
+  __atomic_store(&bar->fraction, &fraction, __ATOMIC_RELAXED);  // also read without the lock
   const double percent = fraction * 100.0;
   if (round) u16snprintf(bar->text, 64, u"%i%%", int(percent + 0.5));
   else u16snprintf(bar->text, 64, u"%.0f%%", percent);

@@ -89,7 +89,8 @@ class Trace {
   }
   void show_fraction(double fraction) {
     fraction_ = fraction;
-    args_->progress.fraction = fraction;
+    // The host's timers read the fraction, the pass and its row while this thread writes them.
+    __atomic_store(&args_->progress.fraction, &fraction, __ATOMIC_RELAXED);
     u16snprintf(args_->progress.text, sizeof args_->progress.text / sizeof(WCHAR), u"%i%%",
                 static_cast<int>(fraction * 100.0));
     if (args_->progress.window) ov_set_progress_bar(args_->progress.window, &args_->progress, nullptr);
@@ -158,7 +159,7 @@ Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double st
       if (paused()) return false;
     } else {
       show_fraction(fraction_of(doc_->pass, y));
-      doc_->current_row = y;
+      __atomic_store(&doc_->current_row, &y, __ATOMIC_RELAXED);
       if (report(OV3_STAGE_PROGRESS) == 0) return false;
       if (paused()) return false;
     }
@@ -243,7 +244,7 @@ unsigned Trace::run() {
       default: S_ = 2.0; break;
     }
   }
-  doc_->pass = 0;
+  __atomic_store_n(&doc_->pass, 0, __ATOMIC_RELAXED);
   status_message(5085);
 
   workers_ = std::min(processor_count(), g_max_threads);
@@ -316,7 +317,7 @@ unsigned Trace::run() {
     return 0;
   }
 
-  doc_->pass = 1;
+  __atomic_store_n(&doc_->pass, 1, __ATOMIC_RELAXED);
   if (pass(OV3_PASS_GRID4, region_[0], region_[1], region_[3], 4.0, 0, OV3_PASS_GRID4) == Sweep::kEnd) {
     finish(false);
     return 0;
@@ -327,7 +328,7 @@ unsigned Trace::run() {
     return 0;
   }
 
-  doc_->pass = 2;
+  __atomic_store_n(&doc_->pass, 2, __ATOMIC_RELAXED);
   if (pass(OV3_PASS_GRID2, region_[0], region_[1], region_[3], 2.0, 4, OV3_PASS_GRID2) == Sweep::kEnd) {
     finish(false);
     return 0;
@@ -345,7 +346,7 @@ unsigned Trace::run() {
       finish(false);
       return 0;
     }
-    doc_->pass = 3;
+    __atomic_store_n(&doc_->pass, 3, __ATOMIC_RELAXED);
     if (report(OV3_STAGE_LAST_PASS) == 0) {
       finish(false);
       return 0;
