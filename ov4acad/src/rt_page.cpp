@@ -302,7 +302,7 @@ void page_tick(HWND page) {
   if (progress.fraction > 1e-10 && progress.fraction != g_page.last_fraction)
     set_time(page, kRemaining, remaining_seconds(elapsed, progress.fraction));
   WCHAR status[128];
-  u16snprintf(status, 128, u"^Raytracing: Pass %i (%i)", progress.pass, int(progress.value));
+  u16snprintf(status, 128, u"^Raytracing: Pass %i (%i)", progress.pass, int(progress.pass_value));
   if (p.show_status) p.show_status(status);
   g_page.last_fraction = progress.fraction;
 }
@@ -346,7 +346,7 @@ void progress_tick(HWND window) {
   WCHAR line[256];
   const WCHAR* format = ac_text(5502);
   u16snprintf(line, 250, format ? format : u"%i %i %i", progress.pass, (d->raytrace_flags & AC_RT_DRAFT) ? 2 : 3,
-              int(progress.value));
+              int(progress.pass_value));
   lstrcatW(line, u"\r");
   ac_print_via_host(line);
   g_progress.last_fraction = progress.fraction;

@@ -1,5 +1,6 @@
 // The full ray trace: the request's preparation, the main thread that runs the pre-pass and the three
 // passes band by band on the workers, progress and pausing, the thread settings and the ambient.
+#include <atomic>
 #include <windows.h>
 
 #include "ov3/rpc_content.h"
@@ -89,8 +90,8 @@ class Trace {
   }
   void show_fraction(double fraction) {
     fraction_ = fraction;
-    // The host's timers read the fraction, the pass and its row while this thread writes them.
-    __atomic_store(&args_->progress.fraction, &fraction, __ATOMIC_RELAXED);
+    // The host's UI thread reads the fraction, the pass and its row while the trace runs.
+    std::atomic_ref<double>(args_->progress.fraction).store(fraction, std::memory_order_release);
     u16snprintf(args_->progress.text, sizeof args_->progress.text / sizeof(WCHAR), u"%i%%",
                 static_cast<int>(fraction * 100.0));
     if (args_->progress.window) ov_set_progress_bar(args_->progress.window, &args_->progress, nullptr);
@@ -159,7 +160,7 @@ Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double st
       if (paused()) return false;
     } else {
       show_fraction(fraction_of(doc_->pass, y));
-      __atomic_store(&doc_->current_row, &y, __ATOMIC_RELAXED);
+      std::atomic_ref<double>(doc_->current_row).store(y, std::memory_order_release);
       if (report(OV3_STAGE_PROGRESS) == 0) return false;
       if (paused()) return false;
     }
@@ -244,7 +245,7 @@ unsigned Trace::run() {
       default: S_ = 2.0; break;
     }
   }
-  __atomic_store_n(&doc_->pass, 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&doc_->pass, 0, __ATOMIC_RELEASE);
   status_message(5085);
 
   workers_ = std::min(processor_count(), g_max_threads);
@@ -317,7 +318,7 @@ unsigned Trace::run() {
     return 0;
   }
 
-  __atomic_store_n(&doc_->pass, 1, __ATOMIC_RELAXED);
+  __atomic_store_n(&doc_->pass, 1, __ATOMIC_RELEASE);
   if (pass(OV3_PASS_GRID4, region_[0], region_[1], region_[3], 4.0, 0, OV3_PASS_GRID4) == Sweep::kEnd) {
     finish(false);
     return 0;
@@ -328,7 +329,7 @@ unsigned Trace::run() {
     return 0;
   }
 
-  __atomic_store_n(&doc_->pass, 2, __ATOMIC_RELAXED);
+  __atomic_store_n(&doc_->pass, 2, __ATOMIC_RELEASE);
   if (pass(OV3_PASS_GRID2, region_[0], region_[1], region_[3], 2.0, 4, OV3_PASS_GRID2) == Sweep::kEnd) {
     finish(false);
     return 0;
@@ -346,7 +347,7 @@ unsigned Trace::run() {
       finish(false);
       return 0;
     }
-    __atomic_store_n(&doc_->pass, 3, __ATOMIC_RELAXED);
+    __atomic_store_n(&doc_->pass, 3, __ATOMIC_RELEASE);
     if (report(OV3_STAGE_LAST_PASS) == 0) {
       finish(false);
       return 0;
