@@ -267,6 +267,32 @@ TEST_F(RtPageTest, ModesShowTheirControls) {
   EXPECT_EQ(SendDlgItemMessageW(page, 1240, LB_GETCOUNT, 0, 0), 1);
 }
 
+// Exposure with a ray-traced image: the image's view becomes current and starts from the model
+// view's tone values; what the person settles on in the dialog goes back to the model view, and a
+// cancelled dialog leaves the model view as it was.
+TEST_F(RtPageTest, ExposureOfTheImageGoesBackToTheModelView) {
+  use_core_resources();  // the exposure dialog is the core's
+  ASSERT_NE(open_page(), nullptr);
+  doc->raytrace_status = 0x1;
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ac_select_view(doc, 0);
+    doc->views[0].tone_operator = 2, doc->views[0].brightness = 1.5f, doc->views[0].contrast = 0.25f;
+    doc->views[1].tone_operator = 0, doc->views[1].brightness = -2.0f, doc->views[1].contrast = 0.75f;
+    ovw::script_click_window(ovw::WindowQuery{u"", 1020, u""});
+    if (ok) ovw::script_click(1183);  // the defaults
+    ovw::script_click(ok ? IDOK : IDCANCEL);
+    pump();
+    ASSERT_EQ(ovw::script_pending(), 0u);  // the dialog opened and took the person's clicks
+    EXPECT_EQ(doc->current_view, 1);
+    for (const _OV3_RENDER_VIEW* v : {&doc->views[0], &doc->views[1]}) {
+      EXPECT_EQ(v->tone_operator, ok ? 1 : 2);
+      EXPECT_FLOAT_EQ(v->brightness, ok ? 0.0f : 1.5f);
+      EXPECT_FLOAT_EQ(v->contrast, ok ? 0.5f : 0.25f);
+    }
+  }
+}
+
 // The progress window: placed 10 pixels into the CAD main window, which it disables; each second
 // the fraction moved it prints a line of string 5502 on the command line; Escape released on its
 // focused button gives the control window the stop command.
