@@ -13,6 +13,7 @@
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/host_callbacks.h"
+#include "ov3/render_view.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 
@@ -234,8 +235,10 @@ TEST_F(RtPageTest, PendingStartAtTheNextSecond) {
 
 // Without a solution the radiosity method cannot start: the start button is disabled.
 TEST_F(RtPageTest, RadiosityWithoutSolutionDisablesTheStart) {
+  ov_begin_view_changes();  // the display thread reads the method
   doc->render_method = 1;
   doc->flags &= ~0x10;
+  ov_end_view_changes();
   HWND page = open_page();
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1233)));
