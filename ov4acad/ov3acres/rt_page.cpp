@@ -31,22 +31,22 @@ Dialog page() {
   d.controls = {
       Control{1382, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 5, 2, 90, 60},
       // Ray trace.
-      Control{1384, u"Static", u"^^5510Progress:", kLabel, 0, 5, 19, 90, 12},
+      Control{1384, u"Static", u"^^5540Progress:", kLabel, 0, 5, 19, 90, 12},
       Control{1236, u"Static", u"", kBar, 0, 5, 32, 90, 12},
-      Control{1385, u"Static", u"^^5511Elapsed:", kLabel, 0, 5, 48, 90, 12},
+      Control{1385, u"Static", u"^^5541Elapsed:", kLabel, 0, 5, 48, 90, 12},
       Control{1214, u"Static", u"00:00:00", kValue, 0, 5, 60, 90, 12},
-      Control{1386, u"Static", u"^^5512Remaining:", kLabel, 0, 5, 73, 90, 12},
+      Control{1386, u"Static", u"^^5542Remaining:", kLabel, 0, 5, 73, 90, 12},
       Control{1235, u"Static", u"00:00:00", kValue, 0, 5, 85, 90, 12},
-      Control{1233, u"Button", u"^^5513Start", kPush, 0, 5, 100, 90, 14},
-      Control{1018, u"Button", u"^^5514Settings...", kPush, 0, 5, 118, 90, 14},
-      Control{1020, u"Button", u"^^5515Exposure...", kPush, 0, 5, 136, 90, 14},
+      Control{1233, u"Button", u"^^5543Start", kPush, 0, 5, 100, 90, 14},
+      Control{1018, u"Button", u"^^5544Settings...", kPush, 0, 5, 118, 90, 14},
+      Control{1020, u"Button", u"^^5545Exposure...", kPush, 0, 5, 136, 90, 14},
       // Panoramas and animations.
       Control{1383, u"Static", u"", kLabel, 0, 5, 19, 90, 12},
       Control{1240, u"ListBox", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 5, 32, 90, 46},
-      Control{1176, u"Button", u"^^5516New...", kPush, 0, 5, 82, 43, 14},
-      Control{1147, u"Button", u"^^5517Edit...", kPush, 0, 52, 82, 43, 14},
-      Control{1149, u"Button", u"^^5518Delete", kPush, 0, 5, 100, 43, 14},
-      Control{1396, u"Button", u"^^5519Render", kPush, 0, 52, 100, 43, 14},
+      Control{1176, u"Button", u"^^5546New...", kPush, 0, 5, 82, 43, 14},
+      Control{1147, u"Button", u"^^5547Edit...", kPush, 0, 52, 82, 43, 14},
+      Control{1149, u"Button", u"^^5548Delete", kPush, 0, 5, 100, 43, 14},
+      Control{1396, u"Button", u"^^5549Render", kPush, 0, 52, 100, 43, 14},
   };
   return d;
 }
@@ -55,7 +55,7 @@ Dialog page() {
 Dialog progress_window() {
   Dialog d;
   d.id = 323;
-  d.caption = u"^^5520Ray Tracing";
+  d.caption = u"^^5550Ray Tracing";
   d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT;
   d.font = u"MS Sans Serif";
   d.pointSize = 8;
@@ -63,12 +63,12 @@ Dialog progress_window() {
   d.cy = 77;
   d.controls = {
       Control{1236, u"Static", u"", kBar, 0, 7, 7, 136, 12},
-      Control{-1, u"Static", u"^^5511Elapsed:", kLabel, 0, 7, 24, 70, 12},
+      Control{-1, u"Static", u"^^5541Elapsed:", kLabel, 0, 7, 24, 70, 12},
       Control{1214, u"Static", u"00:00:00", kValue, 0, 83, 24, 60, 12},
-      Control{-1, u"Static", u"^^5512Remaining:", kLabel, 0, 7, 38, 70, 12},
+      Control{-1, u"Static", u"^^5542Remaining:", kLabel, 0, 7, 38, 70, 12},
       Control{1235, u"Static", u"00:00:00", kValue, 0, 83, 38, 60, 12},
-      Control{1421, u"Button", u"^^5521Stop", kPush, 0, 7, 56, 66, 14},
-      Control{1422, u"Button", u"^^5522Minimize", kPush, 0, 77, 56, 66, 14},
+      Control{1421, u"Button", u"^^5551Stop", kPush, 0, 7, 56, 66, 14},
+      Control{1422, u"Button", u"^^5552Minimize", kPush, 0, 77, 56, 66, 14},
   };
   return d;
 }
