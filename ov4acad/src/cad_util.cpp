@@ -13,6 +13,7 @@
 #include "dbmain.h"
 #include "control_menus.h"
 #include "host_parts.h"
+#include "rt_driver.h"
 #include "viewport_image.h"
 #include "render_windows.h"
 #include "ov3/display.h"
@@ -104,6 +105,7 @@ ov4::HostParts memory_parts() {
   ov4::install_viewport_image(p);
   ov4::install_rt_settings(p);
   ov4::install_rt_page(p);
+  ov4::install_rt_driver(p);
   return p;
 }
 
