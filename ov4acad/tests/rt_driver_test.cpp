@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -328,6 +330,54 @@ TEST_F(RtDriverTest, AutosaveNamesCountOnAndRejectedNamesSayWhy) {
   EXPECT_EQ(said[1], expected);
   u16snprintf(expected, 1024, ac_text(5511), (wpath(dir) + u"\\bo|x.bmp").c_str());
   EXPECT_EQ(said[2], expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The command in the headless CAD host on a copy of the sample drawing: (c:ov3_rt) traces the
+// whole view (the page's timer starts it) and answers 1 once the trace has ended; the image it
+// left is written as a Targa at the document's size (by default the viewport's, once), in which the
+// box's lit top stands out from the shadow it casts on the floor.
+TEST(RtDriverHost, CommandTracesAndTheImageIsSaved) {
+  namespace fs = std::filesystem;
+  const std::string dir = temp_path("host");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(std::string(OV_SAMPLE_DRAWINGS) + "/box-on-floor.dxf", dir + "/box.dxf");
+  const std::string t = dir + "/t.txt";
+  int status = -1;
+  // A command that never ends would hang the host: it is stopped after four minutes.
+  const std::string out = run("cd '" + dir + "' && timeout 240 " + CADHOST + " --open " + dir + "/box.dxf --load " +
+                                  OV3_INSTALL_TREE_DIR + "/libov4_r18.so --eval '(c:ov3_rt)' --eval '(c:ov3_save_rt \"box.tga\")'" +
+                                  " --eval '(getvar \"SCREENSIZE\")' --transcript " + t,
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string text = read_file(t);
+  EXPECT_NE(text.find("Command: (c:ov3_rt)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n1\nCommand: (c:ov3_save_rt \"box.tga\")\n1\n"), std::string::npos) << text;
+  const std::string image = dir + "/box.tga";
+  ASSERT_TRUE(fs::exists(image)) << text;
+  const std::string size = run("identify -format '%w %h' '" + image + "'", &status);
+  ASSERT_EQ(status, 0);
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(size.c_str(), "%d %d", &w, &h), 2) << size;
+  // The viewport is the CAD host's screen.
+  const size_t screen = text.find("Command: (getvar \"SCREENSIZE\")\n(");
+  ASSERT_NE(screen, std::string::npos) << text;
+  double sw = 0, sh = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + text.find('\n', screen) + 1, "(%lf %lf", &sw, &sh), 2) << text.substr(screen);
+  EXPECT_EQ(w, int(sw));
+  EXPECT_EQ(h, int(sh));
+  auto grey = [&](double x, double y) {
+    const std::string v = run("convert '" + image + "' -colorspace gray -format '%[fx:p{" + std::to_string(int(x * w)) +
+                              "," + std::to_string(int(y * h)) + "}.r]' info:");
+    return std::atof(v.c_str());
+  };
+  const double top = grey(0.5, 0.5), shadow = grey(0.5, 0.73), lit_floor = grey(0.78, 0.26);
+  EXPECT_GT(top, 2 * shadow);
+  EXPECT_GT(lit_floor, shadow);
 }
 
 }  // namespace
