@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -266,6 +267,34 @@ TEST_F(RtDriverTest, CommandsRefuseRadiosityWithoutASolution) {
   EXPECT_EQ(code->restype == RTLONG ? int(code->resval.rlong) : int(code->resval.rint), 7);
   acutRelRb(code);
   EXPECT_EQ(doc->raytrace_thread, 0);
+}
+
+// The commands run the control loop themselves: "c:ov3_rtwi" opens the ray-trace page, whose timer
+// starts a full (not draft) region trace in daylight mode 2, and a cancelled pick ends the loop
+// with 0; "c:ov3_rt" traces the whole view in daylight mode 1 and answers 1 once it has ended.
+TEST_F(RtDriverTest, CommandsStartFromThePageAndAnswerTheTracesEnd) {
+  doc->raytrace_flags |= AC_RT_DRAFT;
+  doc->daylight = 0x1;  // the sun on: a model load keeps the daylight mode
+  std::atomic<int> picking{0};
+  std::thread poster = post_when([] { return ov4::region_selection().state.load() == 1; }, [&picking] {
+    picking = 1;
+    PostMessageW(ov4::control_window_handle(), WM_KEYUP, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(ac_run_raytrace_command(1, 1), 0);
+  poster.join();
+  EXPECT_EQ(picking.load(), 1);
+  EXPECT_EQ(doc->raytrace_flags & AC_RT_DRAFT, 0);
+  EXPECT_EQ(doc->daylight & 0x2, 0x2);
+  EXPECT_EQ(ov4::rt_pending_start(), 0);
+
+  doc->raytrace_flags |= AC_RT_DRAFT;
+  EXPECT_EQ(ac_run_raytrace_command(0, 0), 1);
+  EXPECT_EQ(doc->raytrace_flags & AC_RT_DRAFT, 0);
+  EXPECT_EQ(doc->daylight & 0x2, 0);
+  EXPECT_EQ(ov4::rt_request().flags, 0);
+  EXPECT_TRUE(doc->raytrace_status & OV3_RT_STATUS_FINISHED);
+  EXPECT_EQ(ov4::render_window_flags().action_mode.load(), 0);
+  EXPECT_EQ(ov4::loop_callback_record().callback, nullptr);
 }
 
 // Whole traces on the core's threads, each saved at its end: a second trace of the same name gets
