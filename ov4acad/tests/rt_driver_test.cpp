@@ -16,6 +16,7 @@
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/model_load.h"
+#include "ov4acad/outside_api.h"
 #include "ov4acad/rt_settings.h"
 #include "ov4acad/settings_store.h"
 
@@ -295,6 +296,37 @@ TEST_F(RtDriverTest, CommandsStartFromThePageAndAnswerTheTracesEnd) {
   EXPECT_TRUE(doc->raytrace_status & OV3_RT_STATUS_FINISHED);
   EXPECT_EQ(ov4::render_window_flags().action_mode.load(), 0);
   EXPECT_EQ(ov4::loop_callback_record().callback, nullptr);
+}
+
+// The programming interface's trace takes its size, quality and camera for the trace only: the image
+// is written to the file it names, and the document has its own settings and camera back after.
+TEST_F(RtDriverTest, InterfaceTraceWritesItsFileAndGivesTheSettingsBack) {
+  namespace fs = std::filesystem;
+  doc->flags |= 0x80;  // the view data present
+  const double eye_before = doc->views[0].eye[0];
+  const int quality_before = doc->quality;
+  ac_api_raytrace_request r{};
+  r.width = 40, r.height = 30;
+  r.flags = 0;
+  r.quality = quality_before == 2 ? 3 : 2;
+  r.f_stop = 8, r.jitter = 0.1, r.reflections = 2, r.refractions = 2;
+  r.brightness = 0.5f, r.contrast = 0.5f;
+  r.exposure = 0.8;
+  const double eye[3] = {5, -20, 8}, dir[3] = {0, 0.8, -0.6};
+  std::copy(eye, eye + 3, r.eye);
+  std::copy(dir, dir + 3, r.direction);
+  r.lens = 35;
+  r.projection = 2;
+  const std::string file = drawing_dir + "/api.jpg";
+  std::snprintf(r.output_file, sizeof r.output_file, "%s", s8(wpath(file).c_str()).c_str());
+  EXPECT_EQ(ac_run_api_raytrace(&r), 1);
+  ASSERT_TRUE(fs::exists(file));
+  int status = -1;
+  EXPECT_EQ(run("identify -format '%w %h' '" + file + "'", &status), "40 30");
+  EXPECT_EQ(doc->image_width, 64);
+  EXPECT_EQ(doc->image_height, 48);
+  EXPECT_EQ(doc->quality, quality_before);
+  EXPECT_DOUBLE_EQ(doc->views[0].eye[0], eye_before);
 }
 
 // Whole traces on the core's threads, each saved at its end: a second trace of the same name gets
