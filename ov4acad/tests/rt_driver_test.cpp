@@ -126,10 +126,16 @@ class RtDriverTest : public ::testing::Test {
     ov4::render_window_flags().action_mode = 0;
   }
   static HWND view_tabs() { return ac_view_tab_control(ov4::control_window_handle()); }
-  // One whole trace started from the control window's thread; the loop ends once its image is saved.
+  // One whole trace started as a person does, with the ray-trace page's entry 4151 (the whole view);
+  // the loop ends once its image is saved.
   void run_trace() {
     int started = -1;
-    on_ui([&] { started = ac_start_raytrace(ov4::control_window_handle(), 0); });
+    on_ui([&] {
+      ov4::rt_request().result = 0;
+      ac_open_method_page(ov4::control_window_handle(), 1, doc->render_method);
+      SendMessageW(ov4::current_page_window().load(), WM_COMMAND, 4151, 0);
+      started = ov4::rt_request().result;
+    });
     ASSERT_EQ(started, 1);
   }
   // The autosave the control window runs at the end of a trace, on this path and format.
