@@ -14,6 +14,7 @@
 #include "control_menus.h"
 #include "host_parts.h"
 #include "ov4acad/settings_files.h"
+#include "rt_driver.h"
 #include "viewport_image.h"
 #include "render_windows.h"
 #include "ov3/display.h"
@@ -105,6 +106,8 @@ ov4::HostParts memory_parts() {
   ov4::install_viewport_image(p);
   ov4::install_rt_settings(p);
   ov4::install_settings_files(p);
+  ov4::install_rt_page(p);
+  ov4::install_rt_driver(p);
   return p;
 }
 

@@ -544,6 +544,8 @@ int ac_set_context_menu_state(HMENU menu, _OV3_DOCUMENT* doc) {
   return 1;
 }
 
+HWND ac_view_tab_control(HWND window) { return view_tabs(window); }
+
 int host_set_main_menu(_OV3_DOCUMENT* doc, int mode) {
   g_menu_mode = mode;
   HWND window = control_window();

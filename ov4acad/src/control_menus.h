@@ -33,6 +33,8 @@ int ac_menu_mode(void);
 // Set while the model view can show the radiosity solution (computed or read since the last load).
 int& ac_solution_displayable(void);
 
+// The control window's view tab control (the tab control that is not the method tabs); null when none.
+HWND ac_view_tab_control(HWND window);
 int host_set_main_menu(_OV3_DOCUMENT* doc, int mode);
 // The rules on a menu of the window's items (the main menu; the context menu has its own set).
 int ac_set_menu_state(HMENU menu, _OV3_DOCUMENT* doc, int mode);

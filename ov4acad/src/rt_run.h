@@ -10,5 +10,16 @@ namespace ov4 {
 _OV3_RAYTRACE_ARGS& rt_request();
 // The pending start: 0 none, else the start mode plus one. Set and cleared on the UI thread.
 int& rt_pending_start();
+// The seconds the current or last ray trace has run: set to 0 at its start, counted by the page.
+int& rt_elapsed_seconds();
+
+// What the trace threads report while they run, read as whole values: the request's fraction done
+// (0 to 1), the document's pass number and its pass value (the row the pass has reached).
+struct RtProgress {
+  double fraction;
+  int pass;
+  double pass_value;
+};
+RtProgress rt_progress(const _OV3_DOCUMENT* doc);
 
 }  // namespace ov4

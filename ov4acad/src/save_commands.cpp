@@ -1,5 +1,6 @@
 // The commands that write files: the rendering as an image, the radiosity solution, and a selection
 // of the drawing as an enhanced metafile.
+#include "rt_driver.h"
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
@@ -45,9 +46,10 @@ const WCHAR* file_argument() {
   return a && a->restype == RTSTR && a->resval.rstring && *a->resval.rstring ? a->resval.rstring : nullptr;
 }
 
-// Writes the finished rendering of the view to the file in the format its extension names: the
-// writer's result, or -1 (code 8) when the extension names no format.
-int write_rendering(_OV3_RENDER_VIEW* view, const WCHAR* name) {
+}  // namespace
+
+// The autosave of a finished ray trace writes through the same call (code 8 here: no format).
+int ov4::write_rendering(_OV3_RENDER_VIEW* view, const WCHAR* name) {
   const WCHAR* dot = nullptr;
   for (const WCHAR* p = name; *p; ++p)
     if (*p == u'.') dot = p;
@@ -68,6 +70,8 @@ int write_rendering(_OV3_RENDER_VIEW* view, const WCHAR* name) {
   file.jpeg_compression = 5;
   return ov_write_raytrace_image(&file);
 }
+
+namespace {
 
 // The folder the module lives in ("" before its first start).
 std::u16string module_folder() {
@@ -121,7 +125,7 @@ int ov4::ads_ov3_save_rt() {
     _OV3_RENDER_VIEW* view = &doc->views[1];
     if (const WCHAR* name = file_argument()) {
       SetUnhandledExceptionFilter(nullptr);
-      result = write_rendering(view, name);
+      result = ov4::write_rendering(view, name);
       if (result < 0) {
         lisp_error(8);
         return acedRetInt(0);

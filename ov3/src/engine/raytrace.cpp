@@ -1,5 +1,6 @@
 // The full ray trace: the request's preparation, the main thread that runs the pre-pass and the three
 // passes band by band on the workers, progress and pausing, the thread settings and the ambient.
+#include <atomic>
 #include <windows.h>
 
 #include "ov3/rpc_content.h"
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/core_state.h"
+#include "dialogs/progress_bar_value.h"
 #include "engine/progressive_preview.h"
 #include "engine/raytrace_internal.h"
 #include "ov3/background.h"
@@ -89,9 +91,11 @@ class Trace {
   }
   void show_fraction(double fraction) {
     fraction_ = fraction;
-    args_->progress.fraction = fraction;
-    u16snprintf(args_->progress.text, sizeof args_->progress.text / sizeof(WCHAR), u"%i%%",
-                static_cast<int>(fraction * 100.0));
+    // The host's UI thread reads the fraction, the pass and its row while the trace runs, and paints
+    // the bar's text: the two go in under the bar's lock.
+    WCHAR text[64];
+    u16snprintf(text, 64, u"%i%%", static_cast<int>(fraction * 100.0));
+    ov_progress_bar_store_text(&args_->progress, fraction, text);
     if (args_->progress.window) ov_set_progress_bar(args_->progress.window, &args_->progress, nullptr);
   }
   double y_share(double row) const {
@@ -158,7 +162,7 @@ Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double st
       if (paused()) return false;
     } else {
       show_fraction(fraction_of(doc_->pass, y));
-      doc_->current_row = y;
+      std::atomic_ref<double>(doc_->current_row).store(y, std::memory_order_release);
       if (report(OV3_STAGE_PROGRESS) == 0) return false;
       if (paused()) return false;
     }
@@ -243,7 +247,7 @@ unsigned Trace::run() {
       default: S_ = 2.0; break;
     }
   }
-  doc_->pass = 0;
+  __atomic_store_n(&doc_->pass, 0, __ATOMIC_RELEASE);
   status_message(5085);
 
   workers_ = std::min(processor_count(), g_max_threads);
@@ -316,7 +320,7 @@ unsigned Trace::run() {
     return 0;
   }
 
-  doc_->pass = 1;
+  __atomic_store_n(&doc_->pass, 1, __ATOMIC_RELEASE);
   if (pass(OV3_PASS_GRID4, region_[0], region_[1], region_[3], 4.0, 0, OV3_PASS_GRID4) == Sweep::kEnd) {
     finish(false);
     return 0;
@@ -327,7 +331,7 @@ unsigned Trace::run() {
     return 0;
   }
 
-  doc_->pass = 2;
+  __atomic_store_n(&doc_->pass, 2, __ATOMIC_RELEASE);
   if (pass(OV3_PASS_GRID2, region_[0], region_[1], region_[3], 2.0, 4, OV3_PASS_GRID2) == Sweep::kEnd) {
     finish(false);
     return 0;
@@ -345,7 +349,7 @@ unsigned Trace::run() {
       finish(false);
       return 0;
     }
-    doc_->pass = 3;
+    __atomic_store_n(&doc_->pass, 3, __ATOMIC_RELEASE);
     if (report(OV3_STAGE_LAST_PASS) == 0) {
       finish(false);
       return 0;

@@ -70,6 +70,28 @@ struct ac_api_object_xdata_A {
   double mapping_scale[3];
 };
 
+// raytrace: the ray trace an outside program asks for. The document's settings take these values
+// for the trace and get their own back when it ends; the image is written to output_file (8-bit
+// text, the format by its extension) when one is named. The operation's result is 1 when the trace
+// finished (and the file, when named, was written), 0 when it was stopped or failed.
+struct ac_api_raytrace_request {
+  int32_t width, height;   // pixels; a negative width: a multiple of the window
+  int32_t flags;           // the document's ray-trace flags
+  int32_t quality;         // 1 to 5
+  double focal_distance;
+  double f_stop;
+  double jitter;
+  int32_t reflections, refractions;
+  float brightness, contrast;
+  double exposure;         // the document's second exposure value
+  double eye[3];           // core units
+  double direction[3];     // from the eye towards the scene
+  double lens;             // millimetres
+  int32_t projection;      // of the ray-trace view: 2 to 5
+  int32_t sun_flags;       // added to the daylight flags when the sun is on
+  char output_file[260];
+};
+
 // The spherical panorama settings record: 1440 bytes, laid out by the panorama session.
 #define AC_PANORAMA_SETTINGS_BYTES 1440
 
