@@ -516,9 +516,6 @@ int ov_pre_raytrace(_OV3_RAYTRACE_ARGS* request, HWND owner, int pick_region) {
   else
     ac_free_doc_materials();
   if (model && (!(doc->flags & kModelLoaded) || (doc->flags & (kGeometryChanged | kViewChanged | kLightsChanged)))) {
-    // The progress record's window is the load's own progress window while it runs: the load's end
-    // closes whatever window the record names, which must not be the control window.
-    if (doc->progress.dialog == control_window()) doc->progress.dialog = nullptr;
     if (ac_load_model_for_render(owner) <= 0) return load_failed();
     // The load answers 1 also when the view could not be prepared: the model must be there.
     if (!(doc->flags & kModelLoaded)) return load_failed();
