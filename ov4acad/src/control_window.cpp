@@ -63,6 +63,9 @@ struct Window {
   int laying_out = 0;  // placement is not saved while the window moves itself
   std::atomic<int> tabs_changed{0}, method_changed{0};
   HWND cursor_value = nullptr;
+  // The window as other threads ask for it (waking the UI thread, the later parts' entry): set when
+  // it is made, cleared when it goes.
+  std::atomic<HWND> handle{nullptr};
   std::mutex status_lock;
   std::u16string status_text, status_prefix;
 };
@@ -441,6 +444,7 @@ void start_loop_callback() {
 
 void on_create(HWND hwnd, _OV3_DOCUMENT* doc) {
   g.window = hwnd;
+  g.handle.store(hwnd);
   g.laying_out = 1;  // placed by its creator; nothing is remembered before that
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(doc));
   ov_center_window(hwnd);
@@ -629,7 +633,10 @@ LRESULT CALLBACK display_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 HWND ac_navigation_legend(void) { return g.legend; }
-HWND ov4::control_window_handle() { return g.window && IsWindow(g.window) ? g.window : nullptr; }
+HWND ov4::control_window_handle() {
+  HWND window = g.handle.load();
+  return window && IsWindow(window) ? window : nullptr;
+}
 void ov4::note_string_tables_changed() { g.tabs_changed = 1; }
 
 // ---- The window procedure ------------------------------------------------------------------------------
@@ -721,6 +728,7 @@ LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     case WM_NCDESTROY: {
       // The module-wide state goes with the window; the layout values the first page fixed stay.
       const int panel = g.panel_width, bh = g.button_height, bw = g.button_width;
+      g.handle.store(nullptr);
       g.window = g.method_tabs = g.view_tabs = g.status = g.close = g.display = g.vscroll = g.hscroll = g.legend = nullptr;
       g.collapsed = 0, g.image_tab = 0, g.tab_set = 0;
       g.panel_width = panel, g.button_height = bh, g.button_width = bw;
