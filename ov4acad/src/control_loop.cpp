@@ -21,6 +21,7 @@
 #include "ov4acad/scene_hooks.h"
 #include "ov4acad/units.h"
 
+#include <win32/gdi.h>
 #include <win32/kernel.h>
 #include <win32/user.h>
 
@@ -102,6 +103,8 @@ DWORD ov4::ui_thread_id() { return g_ui_thread_id.load(); }
 
 int ac_run_control_loop(int mode) {
   _OV3_DOCUMENT* d = doc();
+  // The display palette is mapped afresh the next time a window realises it.
+  if (HPALETTE palette = ov_graphlib_palette(nullptr, 0, nullptr)) UnrealizeObject(palette);
   g_flags.end.store(0);
   if (d) ac_ensure_units(d);
   HWND main = ov4::cad_main_window();
@@ -131,6 +134,8 @@ int ac_run_control_loop(int mode) {
   } else {
     start_ui_thread();
   }
+  if (const auto page = ov4::host_parts().panorama_page)
+    if (HWND window = page()) ShowWindow(window, SW_SHOW);
   if (mode == 1 || mode == 100 || mode == 200) {
     g_flags.action_mode.store(mode);
     ac_wake_ui_thread();
@@ -144,6 +149,7 @@ int ac_run_control_loop(int mode) {
   if (!g_flags.background.load()) SetForegroundWindow(main);
   InvalidateRect(main, nullptr, TRUE);
   if (HWND doc_window = adsw_acadDocWnd()) InvalidateRect(doc_window, nullptr, TRUE);
+  ac_show_viewport_image();  // the image shown in the CAD viewport stays there
   g_flags.idle.store(1);
   return 1;
 }
@@ -235,7 +241,14 @@ int ac_run_pending_loop_dialog(void) {
 
 void ov4::install_render_windows(HostParts& p) {
   p.post_host_request = [](int code, intptr_t arg) { ac_post_host_request(code, reinterpret_cast<void*>(arg)); };
-  p.run_control_session = [](int mode, int, int) { return ac_run_control_loop(mode); };
+  // The diagnostic series take their choices first: the developer series (mode 1) the command's two,
+  // the exterior sun study (100) ray tracing only in exterior daylight; the interior one (200) keeps
+  // what the last series chose.
+  p.run_control_session = [](int mode, int first, int second) {
+    if (mode == 1) g_flags.raytrace_only.store(first), g_flags.daylight_mode.store(second);
+    else if (mode == 100) g_flags.raytrace_only.store(1), g_flags.daylight_mode.store(2);
+    return ac_run_control_loop(mode);
+  };
   p.run_dialog_session = [](int dialog) {
     ac_run_dialog_loop(dialog);
     return ac_restore_host_window(ov4::cad_main_window());

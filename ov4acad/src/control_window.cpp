@@ -63,12 +63,13 @@ struct Window {
   int laying_out = 0;  // placement is not saved while the window moves itself
   std::atomic<int> tabs_changed{0}, method_changed{0};
   HWND cursor_value = nullptr;
+  // The window as other threads ask for it (waking the UI thread, the later parts' entry): set when
+  // it is made, cleared when it goes.
+  std::atomic<HWND> handle{nullptr};
   std::mutex status_lock;
   std::u16string status_text, status_prefix;
 };
 Window g;
-
-ov4::RegionSelection g_region;
 
 _OV3_DOCUMENT* window_doc() {
   if (!g.window) return host_get_current_doc();
@@ -396,6 +397,14 @@ void radiosity_finished() {
 void raytrace_finished(_OV3_DOCUMENT* doc) {
   ov4::RenderWindowFlags& f = ov4::render_window_flags();
   ov4::HostParts& p = ov4::host_parts();
+  // The core posts the completion from its trace's last steps and clears the run's thread word just
+  // after: what follows (closing, the next trace of a loop callback) must see the run ended. The
+  // trace's last reports may still send this thread messages: they are handled while it waits.
+  while (raytrace_active(doc)) {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    Sleep(1);
+  }
   EnableWindow(g.view_tabs, TRUE);
   const bool panorama = panorama_run();
   if (!panorama) ac_set_stage_tabs(2, 1);
@@ -435,6 +444,7 @@ void start_loop_callback() {
 
 void on_create(HWND hwnd, _OV3_DOCUMENT* doc) {
   g.window = hwnd;
+  g.handle.store(hwnd);
   g.laying_out = 1;  // placed by its creator; nothing is remembered before that
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(doc));
   ov_center_window(hwnd);
@@ -579,11 +589,11 @@ void draw_status(HDC dc, const RECT& rc) {
 }
 
 void on_key_up(HWND hwnd, WPARAM key) {
-  ov4::RegionSelection& r = g_region;
-  if (r.state != 0) {
-    if (key == VK_ESCAPE || (key == VK_RETURN && r.state == 1 && r.region[0] >= 0)) {
-      if (key == VK_ESCAPE) r.pixel_left = -2;
-      r.state = 0;
+  ov4::RenderRegion& r = ov4::render_region();
+  if (r.selection != 0) {
+    if (key == VK_ESCAPE || (key == VK_RETURN && r.selection == 1 && r.left >= 0)) {
+      if (key == VK_ESCAPE) r.pixels[0] = -2;
+      r.selection = 0;
       InvalidateRect(g.display, nullptr, TRUE);
     }
     return;
@@ -623,14 +633,16 @@ LRESULT CALLBACK display_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 HWND ac_navigation_legend(void) { return g.legend; }
-ov4::RegionSelection& ov4::region_selection() { return g_region; }
-HWND ov4::control_window_handle() { return g.window && IsWindow(g.window) ? g.window : nullptr; }
+HWND ov4::control_window_handle() {
+  HWND window = g.handle.load();
+  return window && IsWindow(window) ? window : nullptr;
+}
 void ov4::note_string_tables_changed() { g.tabs_changed = 1; }
 
 // ---- The window procedure ------------------------------------------------------------------------------
 
 LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (g_region.state == 0 && msg != WM_CREATE && ov_handle_display_message(hwnd, msg, wp, lp)) {
+  if (ov4::render_region().selection == 0 && msg != WM_CREATE && ov_handle_display_message(hwnd, msg, wp, lp)) {
     if (_OV3_DOCUMENT* doc = window_doc()) host_set_legend(&doc->views[std::clamp(doc->current_view, 0, 15)], 0);
     return 1;
   }
@@ -677,14 +689,14 @@ LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       const HWND from = reinterpret_cast<HWND>(wp);
       const bool model_view = doc->current_view == 0;
       if (from == g.display) {
-        if (IsWindowVisible(hwnd) && g_region.state == 0 && !raytrace_active(doc) && !radiosity_active(doc) &&
+        if (IsWindowVisible(hwnd) && ov4::render_region().selection == 0 && !raytrace_active(doc) && !radiosity_active(doc) &&
             model_view && ov4::host_parts().display_context_menu)
           ov4::host_parts().display_context_menu(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
         return 0;
       }
       const int id = GetDlgCtrlID(from);
       const bool nav = id == 1148 || id == 1281 || id == 1149 || id == 1150 || id == 1154 || id == 1155;
-      if (nav && (doc->flags & kModelLoaded) && !menu_busy() && model_view &&
+      if (nav && (ov_document_flags(doc) & kModelLoaded) && !menu_busy() && model_view &&
           ov4::host_parts().walkabout_dialog)
         ov4::host_parts().walkabout_dialog(hwnd);
       return 0;
@@ -716,6 +728,7 @@ LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     case WM_NCDESTROY: {
       // The module-wide state goes with the window; the layout values the first page fixed stay.
       const int panel = g.panel_width, bh = g.button_height, bw = g.button_width;
+      g.handle.store(nullptr);
       g.window = g.method_tabs = g.view_tabs = g.status = g.close = g.display = g.vscroll = g.hscroll = g.legend = nullptr;
       g.collapsed = 0, g.image_tab = 0, g.tab_set = 0;
       g.panel_width = panel, g.button_height = bh, g.button_width = bw;
@@ -769,7 +782,7 @@ HWND ac_create_control_window(HINSTANCE resources, _OV3_DOCUMENT* doc) {
 
 int ac_lay_out_for_loop(_OV3_DOCUMENT* doc) {
   if (!g.window) return 0;
-  if (doc && (doc->flags & kExpandedBit)) return ac_collapse_control_window(0), 1;
+  if (doc && (ov_document_flags(doc) & kExpandedBit)) return ac_collapse_control_window(0), 1;
   ac_delete_image_tab();
   ac_collapse_control_window(1);
   return 1;
@@ -785,7 +798,7 @@ int ac_collapse_control_window(int collapse) {
     g.min_width = g.max_width = width;
     g.max_height = sh;
     set_maximize_box(false);
-    if (doc) doc->flags &= ~kExpandedBit;
+    if (doc) ov_document_set_flags(doc, kExpandedBit, false);
     g.collapsed = 1;
     if (IsZoomed(g.window)) ShowWindow(g.window, SW_RESTORE);
     const POINT p = centred_on(window_rect(g.window), width, height);
@@ -793,11 +806,11 @@ int ac_collapse_control_window(int collapse) {
     relayout();
     return 1;
   }
-  if (!g.collapsed && doc && (doc->flags & kExpandedBit)) return 0;
+  if (!g.collapsed && doc && (ov_document_flags(doc) & kExpandedBit)) return 0;
   int width = std::max(std::min(sw, 800), 640), height = std::max(std::min(sh, 640), 520);
   g.min_width = 640, g.max_width = sw, g.min_height = 520, g.max_height = sh;
   set_maximize_box(true);
-  if (doc) doc->flags |= kExpandedBit;
+  if (doc) ov_document_set_flags(doc, kExpandedBit, true);
   g.collapsed = 0;
   POINT pos{0, 0};
   SIZE size{0, 0};
@@ -945,7 +958,7 @@ int ac_set_stage_tabs(int stage, int enable) {
     if (enable) ac_build_method_tabs(g.window, 1, 1);
     else single(1152);
     follow(1016, enable);
-    const bool solved = enable && doc && (doc->flags & kSolution) && doc->radiosity_step != 0;
+    const bool solved = enable && doc && (ov_document_flags(doc) & kSolution) && doc->radiosity_step != 0;
     for (int id : {1017, 1018, 1020, 10002}) follow(id, solved);
   } else if (stage == 2) {
     if (enable) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the control window offers beside the names in render_windows.h: the menu mode, the region
-// selection the display window shares, the status text, the image tab, the remembered placement
-// and its parser, and the note that the string tables were reloaded.
+// What the control window offers beside the names in render_windows.h: the menu mode, the status
+// text, the image tab, the remembered placement and its parser, and the note that the string tables
+// were reloaded.
 #include <windows.h>
 #include <win32/user_sizing.h>
 
@@ -10,16 +10,6 @@
 struct _OV3_DOCUMENT;
 
 namespace ov4 {
-
-// The region selection of a region ray trace: state 0 none, 1 waiting for the first corner,
-// 2 dragging; the region normalised to 0..1 (left, bottom, right, top; left below 0: none) and its
-// left pixel (-2 when cancelled).
-struct RegionSelection {
-  std::atomic<int> state{0};
-  double region[4] = {-1, 0, 0, 0};
-  int pixel_left = -1;
-};
-RegionSelection& region_selection();
 
 // The string tables were reloaded: the timer rebuilds the method tabs with the new labels.
 void note_string_tables_changed();

@@ -150,6 +150,8 @@ struct HostParts {
   void (*diagnostic_step)(int mode);
   int (*panorama_run_active)();
   void (*continue_panorama_run)();
+  // The panorama rendering page's window while that page is open (null when none or null entry).
+  HWND (*panorama_page)();
   void (*walkabout_dialog)(HWND parent);
   // The control window's commands of later parts, each on the control window: the batch jobs
   // dialog, the search paths and options sheet, the render statistics sheet, the sun studies, the

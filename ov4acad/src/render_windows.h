@@ -35,6 +35,10 @@ struct RenderWindowFlags {
   std::atomic<int> dialog_opening{0};  // the timer is opening the dialog
   std::atomic<int> action_mode{0};     // 0; 1, 100, 200 the diagnostic run; 999 the loop callback
   std::atomic<int> diagnostic_started{0};
+  // The diagnostic run's two choices, set by the command that starts it (the run's steps read them):
+  // ray tracing only, and the daylight mode (1 interior, 2 exterior, other none).
+  std::atomic<int> raytrace_only{0};
+  std::atomic<int> daylight_mode{0};
   std::atomic<int> callback_active{0};
   std::atomic<int> background{0};      // running without visible windows
   std::atomic<int> view_changed{0};    // set by the view setter; the clipping planes' flag is

@@ -6,7 +6,12 @@
 #include "aced.h"
 #include "host_parts.h"
 #include "render_windows.h"
+#include "core/core_state.h"
+#include "front_view.h"
+#include "mesh_support.h"
+#include "ov3/camera.h"
 #include "ov3/display.h"
+#include "ov3/raytrace.h"
 #include "ov4acad/lifecycle.h"
 
 #include <win32/clock.h>
@@ -14,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -104,6 +110,8 @@ TEST_F(ControlLoop, AThousandRequestsCrossToTheCadThread) {
   ovw::clock_set_test_mode(true);
   std::atomic<int> mismatches{0}, redraw_faults{0}, sent{0};
   std::thread requester([&] {
+    // Posted before the loop runs, a request would find no loop to take it.
+    while (ov4::render_window_flags().loops.load() == 0) std::this_thread::yield();
     for (int i = 0; i < 1000; ++i) {
       const Case& c = cases[i % std::size(cases)];
       int seed = i * 3;
@@ -205,6 +213,113 @@ TEST_F(ControlLoop, ALoopCallbackStartsOnTheFirstTickAndEndsTheLoop) {
   EXPECT_EQ(ov4::render_window_flags().action_mode.load(), 0);
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_EQ(GetForegroundWindow(), main);
+}
+
+// The ray traces of the run below: the image view of the loop's document looking at a wall, 16 x 12.
+_OV3_RAYTRACE_ARGS g_trace{};
+std::atomic<int> g_hold{0};
+
+void prepare_trace(_OV3_DOCUMENT* doc) {
+  _OV3_RENDER_VIEW* view = &doc->views[1];
+  for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+  view->projection = 2;
+  ov_test_look_along_y(view);
+  view->near_clip = -1.0;
+  view->width = 16, view->height = 12;
+  ov_init_projection(view);
+  doc->quality = 1;
+  doc->sensitivity = 0.0;
+  ASSERT_EQ(ov_test_add_triangles(doc, {-30, 10, -30, 30, 10, -30, 30, 10, 30, -30, 10, -30, 30, 10, 30, -30, 10, 30}), 1);
+  ASSERT_EQ(ov_build_voxel_grid(doc), 1);
+  g_trace = {};
+  g_trace.kind = 1;
+  g_trace.document = doc;
+  g_trace.view = view;
+}
+
+// While held, a trace waits in its progress report until it is asked to stop.
+int hold_trace(int, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW*, int, float, int) {
+  if (g_hold.load())
+    while (!__atomic_load_n(&doc->raytrace_pause, __ATOMIC_RELAXED)) Sleep(1);
+  return 1;
+}
+
+// A command drives the window through real ray traces: the loop's start gives event 1 (a trace
+// starts) and that trace's completion event 2. A callback done then closes the window at once;
+// another starts a second trace, held, and the user presses Escape: the stop gives event 3 and the
+// callback closes. Either way the loop ends with the CAD main window enabled and in front.
+TEST_F(ControlLoop, ARunsCompletionAndItsStopReachTheLoopCallback) {
+  ASSERT_NO_FATAL_FAILURE(prepare_trace(doc));
+  const int switched = ov_hostfuncs_on.load();
+  ov_hostfuncs_on = 1;
+  ov_host.host_progress = reinterpret_cast<decltype(ov_host.host_progress)>(hold_trace);
+  static bool second_run;
+  static std::vector<int> events;
+  static std::vector<int> started;
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "stopping a second run" : "closing after the first");
+    second_run = second;
+    g_hold = 0;
+    events.clear(), started.clear();
+    ac_loop_callback& record = ov4::loop_callback_record();
+    record.callback = [](ac_loop_callback* r) {
+      events.push_back(r->event);
+      HWND control = ov4::control_window_handle();
+      if (r->event == 1) {
+        started.push_back(ov_raytrace(&g_trace));
+      } else if (r->event == 2 && second_run) {
+        g_hold = 1;
+        started.push_back(ov_raytrace(&g_trace));
+        PostMessageW(control, WM_KEYUP, VK_ESCAPE, 0);
+      } else {
+        SendMessageW(control, WM_COMMAND, 1, 0);
+      }
+      return 1;
+    };
+    EXPECT_EQ(ac_run_control_loop(999), 1);
+    ov4::render_window_flags().callback_active.store(0);
+    record = {};
+    EXPECT_EQ(events, (second ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2}));
+    EXPECT_EQ(started, (second ? std::vector<int>{1, 1} : std::vector<int>{1}));
+    EXPECT_EQ(__atomic_load_n(&doc->raytrace_thread, __ATOMIC_ACQUIRE), 0);
+    EXPECT_EQ(ov4::render_window_flags().background.load(), 0);
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_EQ(GetForegroundWindow(), main);
+  }
+  ov_host.host_progress = nullptr;
+  ov_hostfuncs_on = switched;
+}
+
+// The diagnostic series start on the window's first tick with the choices their commands made: the
+// developer series its own two, the exterior sun study ray tracing only in exterior daylight, the
+// interior one what the series before it chose.
+TEST_F(ControlLoop, TheDiagnosticSeriesStartWithTheirChoices) {
+  static std::vector<std::array<int, 3>> steps;
+  steps.clear();
+  ov4::host_parts().diagnostic_step = [](int mode) {
+    ov4::RenderWindowFlags& f = ov4::render_window_flags();
+    steps.push_back({mode, f.raytrace_only.load(), f.daylight_mode.load()});
+    // The series ends at once: its marks cleared and the window closed.
+    f.diagnostic_started.store(0);
+    f.action_mode.store(0);
+    ac_close_control_window(ov4::control_window_handle(), 0);
+  };
+  const std::array<int, 3> commands[] = {{1, 0, 2}, {100, 0, 0}, {200, 0, 0}, {1, 1, 0}};
+  for (const auto& c : commands) EXPECT_EQ(ov4::host_parts().run_control_session(c[0], c[1], c[2]), 1);
+  const std::vector<std::array<int, 3>> want = {{1, 0, 2}, {100, 1, 2}, {200, 1, 2}, {1, 1, 0}};
+  EXPECT_EQ(steps, want);
+}
+
+// An open panorama page comes back with the loop.
+TEST_F(ControlLoop, AnOpenPanoramaPageIsShownWhenTheLoopStarts) {
+  static HWND page;
+  page = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_FALSE(IsWindowVisible(page));
+  ov4::host_parts().panorama_page = [] { return page; };
+  PostQuitMessage(0);
+  EXPECT_EQ(ac_run_control_loop(0), 1);
+  EXPECT_TRUE(IsWindowVisible(page));
+  DestroyWindow(page);
 }
 
 }  // namespace

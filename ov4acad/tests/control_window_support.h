@@ -9,6 +9,9 @@
 
 #include <win32/modules.h>
 
+#include <functional>
+#include <thread>
+
 namespace ov4test {
 
 class ControlWindow {
@@ -47,6 +50,21 @@ class ControlWindow {
   HWND window_ = nullptr;
   HMODULE own_resources_ = nullptr;
 };
+
+// Runs the work on a thread of its own, as the windows of the render windows' thread do, while this
+// thread (the CAD thread) runs the control loop and carries out its requests; the loop ends after
+// the work. The work starts only once the loop runs: before that its requests would find no loop
+// to take them, and the loop's start would clear the end asked for.
+inline void while_control_loop_runs(const std::function<void()>& work) {
+  std::thread ui([&] {
+    while (ov4::render_window_flags().loops.load() == 0) std::this_thread::yield();
+    work();
+    ov4::render_window_flags().end.store(1);
+    ac_wake_cad_thread();
+  });
+  ac_run_control_loop(0);
+  ui.join();
+}
 
 // The status field's text.
 inline std::u16string status_text() {

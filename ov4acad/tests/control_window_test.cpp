@@ -214,6 +214,46 @@ TEST_F(ControlWindowTest, ClosingDuringARunGoesToTheBackgroundAndWhenIdleEndsThe
   f.end = 0, f.idle = 1;
 }
 
+// During a region selection the keys end the selection and nothing else: Escape cancels it (the left
+// pixel -2) without stopping the running ray trace, Enter keeps a region chosen before, and Enter
+// without one leaves the selection waiting.
+TEST_F(ControlWindowTest, KeysDuringARegionSelectionEndItWithoutStoppingTheRun) {
+  struct Case {
+    int selection;
+    double left;
+    WPARAM key;
+    int selection_after, left_pixel_after;
+  };
+  const Case cases[] = {
+      {2, -1, VK_ESCAPE, 0, -2},
+      {1, 0.25, VK_RETURN, 0, 7},
+      {1, -1, VK_RETURN, 1, 7},
+  };
+  // A run the keys must leave alone: stopping it would reach the command's callback with event 3.
+  doc->raytrace_thread = 1;
+  static int stops;
+  stops = 0;
+  ov4::render_window_flags().callback_active = 1;
+  ov4::loop_callback_record().callback = [](ac_loop_callback* r) { return stops += r->event == 3, 1; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ov4::RenderRegion& r = ov4::render_region();
+    r = {};
+    r.selection = c.selection, r.left = c.left, r.pixels[0] = 7;
+    SendMessageW(window, WM_KEYUP, c.key, 0);
+    EXPECT_EQ(r.selection, c.selection_after);
+    EXPECT_EQ(r.pixels[0], c.left_pixel_after);
+    EXPECT_EQ(stops, 0);
+  }
+  // Without a selection Escape stops the run.
+  ov4::render_region() = {};
+  SendMessageW(window, WM_KEYUP, VK_ESCAPE, 0);
+  EXPECT_EQ(stops, 1);
+  ov4::loop_callback_record() = {};
+  ov4::render_window_flags().callback_active = 0;
+  doc->raytrace_thread = 0;
+}
+
 // A person holds a legend button in walk mode: forward moves the eye by the walk step, twice it
 // with Shift held and half with Control, once per repeat of the button.
 TEST_F(ControlWindowTest, ALegendButtonHeldWithShiftOrControlScalesTheStep) {

@@ -2,6 +2,7 @@
 // the colour indices, distances in the drawing's units, picks that come back or leave the caller's
 // values alone, the camera's direction and field of view, and the converters between coordinate
 // systems.
+#include "control_window_support.h"
 #include "dbcolor.h"
 #include "host_callbacks.h"
 #include "light_drawing.h"
@@ -31,15 +32,7 @@ class HostCallbacks : public ov4test::LightDrawing {
  protected:
   // Runs the work on a thread of its own, as the core's dialogs on the UI thread do, while this
   // thread (the CAD thread) runs the control loop and carries out its requests.
-  static void from_ui_thread(const std::function<void()>& work) {
-    std::thread ui([&] {
-      work();
-      ov4::render_window_flags().end.store(1);
-      ac_wake_cad_thread();
-    });
-    EXPECT_EQ(ac_run_control_loop(0), 1);
-    ui.join();
-  }
+  static void from_ui_thread(const std::function<void()>& work) { ov4test::while_control_loop_runs(work); }
   void SetUp() override {
     LightDrawing::SetUp();
     if (HasFatalFailure()) return;

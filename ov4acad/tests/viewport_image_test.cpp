@@ -19,6 +19,7 @@
 #include <win32/user.h>
 #include <win32/user_script.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -254,6 +255,24 @@ TEST_F(ViewportImages, RemovingTheImageRedrawsOnlyWhenOneIsShown) {
   ov4::host_parts().remove_doc_image();
   EXPECT_EQ(record->shown, 0);
   EXPECT_EQ(ac_remove_viewport_image(), 0);
+}
+
+// A control loop leaves a rendering shown in the viewport there: after the loop the image goes to
+// the CAD program's graphics again.
+TEST_F(ViewportImages, AfterAControlLoopTheShownImageGoesToTheCadGraphicsAgain) {
+  viewport_size(20, 20);
+  trace(20, 20);
+  doc->raytrace_flags = 0x2000;
+  ASSERT_EQ(host_display_raytrace(view), 1);
+  ASSERT_EQ(ac_show_viewport_image(), 1);
+  const size_t bytes = size_t(record->width) * record->height * 4;
+  const std::vector<BYTE> handed(record->rgba, record->rgba + bytes);
+  ASSERT_NE(std::count(handed.begin(), handed.end(), BYTE(0)), ptrdiff_t(bytes));
+  std::fill_n(record->rgba, bytes, BYTE(0));
+  PostQuitMessage(0);  // the loop ends at once
+  EXPECT_EQ(ac_run_control_loop(0), 1);
+  ac_stop_ui_thread();  // its control window shows the document closed at the end
+  EXPECT_EQ(std::vector<BYTE>(record->rgba, record->rgba + bytes), handed);
 }
 
 // ---- The region picked in the CAD view ----------------------------------------------------------

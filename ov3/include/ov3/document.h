@@ -308,6 +308,17 @@ struct _OV3_DOCUMENT {
   void* host_view;
 };
 
+// The flags word is read by the core's display thread while the host's windows turn single bits of
+// it on and off (the window layout's bit among them): both sides go through these, whole-word atomic
+// reads and read-modify-writes, so that no bit set by one thread is lost to another's write.
+inline int ov_document_flags(const _OV3_DOCUMENT* document) {
+  return __atomic_load_n(&document->flags, __ATOMIC_RELAXED);
+}
+inline void ov_document_set_flags(_OV3_DOCUMENT* document, int bits, bool on) {
+  if (on) __atomic_fetch_or(&document->flags, bits, __ATOMIC_RELAXED);
+  else __atomic_fetch_and(&document->flags, ~bits, __ATOMIC_RELAXED);
+}
+
 OV3_API _OV3_DOCUMENT* ov_open_document(void);
 OV3_API int ov_close_document(_OV3_DOCUMENT* document);
 OV3_API int ov_wipe_document(_OV3_DOCUMENT* document);

@@ -69,7 +69,7 @@ void show_current_view() {
   HWND window = g_mailbox.window;
   if (kind == 2) {
     // The model itself is presented by the OpenGL module; without it there is nothing to present.
-    if ((document->flags & 0x1) && !(document->flags & 0x8)) {
+    if ((ov_document_flags(document) & 0x1) && !(ov_document_flags(document) & 0x8)) {
       if (ov_gl.gl_display && g_state.gl_dc) {
         RECT rc;
         GetClientRect(window, &rc);
@@ -80,7 +80,7 @@ void show_current_view() {
       show_blocked_notice(window);
     }
   } else if (kind == 1) {
-    if (document->flags & 0x8) {
+    if (ov_document_flags(document) & 0x8) {
       show_blocked_notice(window);
     } else if (document->raytrace_status & 0x1) {
       OvViewLockGuard guard(ov_view_lock());

@@ -156,7 +156,7 @@ void pan_model_view(_OV3_RENDER_VIEW* view, _OV3_DOCUMENT* document, HWND window
 }  // namespace
 
 OV3_API int ov_display_regen(_OV3_DOCUMENT* document, int flag) {
-  if (!document || !(document->flags & 0x80)) return 1;
+  if (!document || !(ov_document_flags(document) & 0x80)) return 1;
   _OV3_RENDER_VIEW* view = document_view(document);
   if (view && view->kind == 1) {
     send_display_msg(OV3_DISPLAY_REDRAW_MODEL, 0, OV3_SEND_IF_IDLE);

@@ -191,7 +191,7 @@ void ov_redraw_model_view(int argument) {
     OvViewLockGuard guard(ov_view_lock());
     document = mailbox->document;
     view = mailbox->view;
-    if (!document || !view || view->kind != 2 || !(document->flags & 0x80)) return;
+    if (!document || !view || view->kind != 2 || !(ov_document_flags(document) & 0x80)) return;
     std::memcpy(eye, view->eye, sizeof eye);
     ov_setup_model_camera(document, view, window);
   }
@@ -201,7 +201,7 @@ void ov_redraw_model_view(int argument) {
 
   // Each path ends its scan once, with the flags it began its last scan with.
   int final_flags;
-  if (document->flags & 0x8) {
+  if (ov_document_flags(document) & 0x8) {
     ov_begin_model_frame(document, view, window, c | 2);
     ov_host_status_message(ov_get_message(nullptr, 5080));
     final_flags = c | 2;

@@ -531,7 +531,7 @@ bool build_body(_OV3_DOCUMENT* doc) {
     }
   }
   std::atomic_ref<int>(doc->progress.state).store(2);
-  doc->flags |= 0x20;
+  ov_document_set_flags(doc, 0x20, true);
   if (g_use_host) {
     report(doc, 102);
   } else {
@@ -591,7 +591,7 @@ OV3_API int ov_free_voxel_grid(_OV3_DOCUMENT* doc) {
     doc->voxel_grid->root = nullptr;
     doc->voxel_grid->face_links = 0;
   }
-  doc->flags &= ~0x20;
+  ov_document_set_flags(doc, 0x20, false);
   return 1;
 }
 

@@ -165,4 +165,36 @@ TEST(GdiPalettes, RealisedOnAPaletteScreenAndAnimated) {
   EXPECT_EQ(GetSystemPaletteEntries(nullptr, 0, 256, sys), 0u) << "no system palette on a true-colour screen";
 }
 
+// Unrealised, a palette's indices no longer reach the system slots it had taken; realised again it
+// is mapped afresh. Objects other than palettes and brushes are refused.
+TEST(GdiPalettes, AnUnrealisedPaletteIsMappedAfreshWhenRealisedAgain) {
+  ovw::gdi_set_screen_bits(8);
+  HWND wnd = reinterpret_cast<HWND>(uintptr_t(0x5001));
+  ovw::gdi::window_surface_resize(wnd, 4, 1);
+  HDC dc = ovw::gdi::window_dc_create(wnd, wnd, POINT{0, 0}, RECT{0, 0, 4, 1});
+  ASSERT_TRUE(dc);
+  HPALETTE pal = make_palette({{90, 40, 200, 0}});
+  SelectPalette(dc, pal, FALSE);
+  RealizePalette(dc);
+  SetPixel(dc, 0, 0, PALETTEINDEX(0));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(90, 40, 200));
+  EXPECT_TRUE(UnrealizeObject(pal));
+  SetPixel(dc, 1, 0, PALETTEINDEX(0));
+  EXPECT_NE(GetPixel(dc, 1, 0), RGB(90, 40, 200));
+  RealizePalette(dc);
+  SetPixel(dc, 2, 0, PALETTEINDEX(0));
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(90, 40, 200));
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+  EXPECT_TRUE(UnrealizeObject(brush));
+  EXPECT_FALSE(UnrealizeObject(pen));
+  EXPECT_FALSE(UnrealizeObject(nullptr));
+  ovw::gdi::window_dc_release(dc);
+  ovw::gdi::window_surface_free(wnd);
+  DeleteObject(brush);
+  DeleteObject(pen);
+  DeleteObject(pal);
+  ovw::gdi_set_screen_bits(24);
+}
+
 }  // namespace

@@ -452,6 +452,9 @@ int GetClipBox(HDC hdc, LPRECT rc);
 HPALETTE CreatePalette(const LOGPALETTE* lp);
 HPALETTE SelectPalette(HDC hdc, HPALETTE pal, BOOL forceBackground);
 UINT RealizePalette(HDC hdc);
+// A palette forgets how it was mapped into the system palette: its next realisation maps it afresh
+// (a brush is accepted and kept as it is). FALSE for other objects.
+BOOL UnrealizeObject(HGDIOBJ object);
 BOOL AnimatePalette(HPALETTE pal, UINT start, UINT count, const PALETTEENTRY* entries);
 UINT GetPaletteEntries(HPALETTE pal, UINT start, UINT count, LPPALETTEENTRY out);
 UINT SetPaletteEntries(HPALETTE pal, UINT start, UINT count, const PALETTEENTRY* entries);

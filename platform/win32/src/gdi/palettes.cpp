@@ -109,6 +109,15 @@ UINT realize(HDC hdc, bool& systemChanged) {
 }
 }  // namespace
 
+BOOL UnrealizeObject(HGDIOBJ object) {
+  OV_GDI_LOCK;
+  if (auto p = get_obj<Palette>(object, OBJ_PAL)) {
+    p->sysmap.clear();
+    return TRUE;
+  }
+  return get_obj<GdiObj>(object, OBJ_BRUSH) ? TRUE : FALSE;
+}
+
 BOOL AnimatePalette(HPALETTE hpal, UINT start, UINT count, const PALETTEENTRY* entries) {
   OV_GDI_LOCK;
   auto p = get_obj<Palette>(hpal, OBJ_PAL);
