@@ -160,7 +160,6 @@ void enable_around_pick(bool on) {
 // thread is told to end. 1 picked, 0 cancelled.
 int pick_region_in_display(_OV3_DOCUMENT* doc) {
   ov4::RenderRegion& region = ov4::render_region();
-  ov4::RegionSelection& mark = ov4::region_selection();
   const bool before = region.left >= 0;
   ov4::host_parts().show_status(ac_text(before ? kPickAgainText : kPickRegionText));
   enable_around_pick(false);
@@ -168,19 +167,15 @@ int pick_region_in_display(_OV3_DOCUMENT* doc) {
     show_view(doc, kDisplayView);
     ac_display_regen(doc, 1);
   }
+  // The control window's Escape marks the first pixel -2; a drag gives real pixels, Enter keeps
+  // the region picked before.
+  if (region.pixels[0] == -2) region.pixels[0] = -1;
   region.selection = 1;
-  mark.pixel_left = -1;
-  mark.region[0] = region.left, mark.region[1] = region.bottom, mark.region[2] = region.right, mark.region[3] = region.top;
-  mark.state = 1;
   bool picked = false;
   MSG msg;
   for (;;) {
-    if (region.selection == 0) {  // the display window has the dragged region
-      picked = true;
-      break;
-    }
-    if (mark.state == 0) {  // Escape, or Enter on the region picked before
-      picked = mark.pixel_left != -2 && region.left >= 0;
+    if (region.selection == 0) {
+      picked = region.pixels[0] != -2 && region.left >= 0;
       break;
     }
     if (ov4::render_window_flags().stop || GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
@@ -190,7 +185,6 @@ int pick_region_in_display(_OV3_DOCUMENT* doc) {
     DispatchMessageW(&msg);
   }
   region.selection = 0;
-  mark.state = 0;
   enable_around_pick(true);
   if (!picked) return 0;
   take_region(region);

@@ -229,7 +229,7 @@ TEST_F(RtDriverTest, RegionStartCancelledOrDragged) {
   std::thread poster;
   on_ui([&] {
     HWND owner = ov4::control_window_handle();
-    poster = post_when([] { return ov4::region_selection().state.load() == 1; },
+    poster = post_when([] { return ov4::render_region().selection == 1; },
                        [owner] { PostMessageW(owner, WM_KEYUP, VK_ESCAPE, 0); });
     cancelled = start_full_raytrace_ex(owner, 2, 1);
     poster.join();
@@ -259,7 +259,6 @@ TEST_F(RtDriverTest, RegionStartCancelledOrDragged) {
   EXPECT_NEAR(r.region[2], 0.5, 0.02);
   EXPECT_NEAR(r.region[3], 0.75, 0.02);
   EXPECT_EQ(doc->current_view, 1);
-  EXPECT_EQ(ov4::region_selection().state.load(), 0);
   EXPECT_EQ(ov4::render_region().selection, 0);
 }
 
@@ -283,7 +282,7 @@ TEST_F(RtDriverTest, CommandsStartFromThePageAndAnswerTheTracesEnd) {
   doc->raytrace_flags |= AC_RT_DRAFT;
   doc->daylight = 0x1;  // the sun on: a model load keeps the daylight mode
   std::atomic<int> picking{0};
-  std::thread poster = post_when([] { return ov4::region_selection().state.load() == 1; }, [&picking] {
+  std::thread poster = post_when([] { return ov4::render_region().selection == 1; }, [&picking] {
     picking = 1;
     PostMessageW(ov4::control_window_handle(), WM_KEYUP, VK_ESCAPE, 0);
   });
