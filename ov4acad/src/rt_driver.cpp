@@ -20,6 +20,7 @@
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
 #include "ov3/host_callbacks.h"
+#include "ov3/image_buffer.h"
 #include "ov3/image_file.h"
 #include "ov3/material.h"
 #include "ov3/raytrace.h"
@@ -44,6 +45,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -419,6 +421,17 @@ int start_full_raytrace_ex(HWND owner, int mode, int prepare_only) {
   }
   ac_insert_image_tab();
 
+  // A region start the user cancels leaves the image traced before: the view's record is kept
+  // aside, image and all, while the view is made again, and put back when nothing is traced.
+  std::unique_ptr<_OV3_RENDER_VIEW> kept;
+  if (mode == 2) {
+    kept = std::make_unique<_OV3_RENDER_VIEW>();
+    ov_begin_view_changes();
+    std::memcpy(kept.get(), &traced, sizeof traced);
+    traced.image = nullptr;
+    ov_end_view_changes();
+  }
+
   if (doc->render_method == 1) {
     traced.status &= ~kViewportStatus;
     ov_new_render_view(&traced, &display, size);
@@ -445,10 +458,17 @@ int start_full_raytrace_ex(HWND owner, int mode, int prepare_only) {
   set_main_menu(1);
 
   if (!ov_pre_raytrace(&request, owner, mode == 2)) {
+    if (kept) {
+      ov_free_raytrace_buffer(&traced);
+      ov_begin_view_changes();
+      std::memcpy(&traced, kept.get(), sizeof traced);
+      ov_end_view_changes();
+    }
     set_main_menu(0);
     enable_view_tabs(true);
     return 0;
   }
+  if (kept && kept->image) ov_destroy_image_buffer(kept->image);
   int result = 0;
   if (ov_build_screen_frustum(doc, &traced)) {
     if (ov4::render_window_flags().background) EnableWindow(ov4::cad_main_window(), TRUE);

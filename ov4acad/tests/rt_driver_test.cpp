@@ -221,10 +221,14 @@ TEST_F(RtDriverTest, ReloadWholeModelReloadsOnce) {
 }
 
 // A region start the user ends with Escape starts nothing: result 0, no region in the request, the
-// controls idle again and the view tabs enabled; a region dragged in the display window goes into
+// image traced before still there, the controls idle again and the view tabs enabled; a region dragged in the display window goes into
 // the request.
 TEST_F(RtDriverTest, RegionStartCancelledOrDragged) {
-  int cancelled = -1, dragged = -1, flags_after_cancel = -1;
+  ASSERT_NO_FATAL_FAILURE(run_trace());
+  const _OV3_IMAGE_BUFFER* traced_image = doc->views[1].image;
+  ASSERT_NE(traced_image, nullptr);
+  const _OV3_IMAGE_BUFFER* image_after_cancel = nullptr;
+  int cancelled = -1, dragged = -1, flags_after_cancel = -1, width_after_cancel = 0;
   bool tabs_enabled = false, close_enabled = false;
   std::thread poster;
   on_ui([&] {
@@ -233,6 +237,8 @@ TEST_F(RtDriverTest, RegionStartCancelledOrDragged) {
                        [owner] { PostMessageW(owner, WM_KEYUP, VK_ESCAPE, 0); });
     cancelled = start_full_raytrace_ex(owner, 2, 1);
     poster.join();
+    image_after_cancel = doc->views[1].image;
+    width_after_cancel = doc->views[1].width;
     flags_after_cancel = ov4::rt_request().flags;
     tabs_enabled = IsWindowEnabled(view_tabs());
     close_enabled = IsWindowEnabled(GetDlgItem(owner, IDOK));
@@ -248,6 +254,8 @@ TEST_F(RtDriverTest, RegionStartCancelledOrDragged) {
     poster.join();
   });
   EXPECT_EQ(cancelled, 0);
+  EXPECT_EQ(image_after_cancel, traced_image);  // the image traced before is still shown
+  EXPECT_EQ(width_after_cancel, 64);
   EXPECT_EQ(flags_after_cancel, 0);
   EXPECT_TRUE(tabs_enabled);
   EXPECT_TRUE(close_enabled);
