@@ -146,6 +146,8 @@ void ov3acres_add_control_pages(ovw::res::Module& m);
 void ov3acres_add_display_cursor(ovw::res::Module& m);
 // The pages of the ray-trace settings sheet (rt_settings_pages.cpp).
 void ov3acres_add_rt_settings_pages(ovw::res::Module& m);
+// The radiosity page, its settings dialog and start menu (radiosity_pages.cpp).
+void ov3acres_add_radiosity_pages(ovw::res::Module& m);
 
 namespace {
 
@@ -157,6 +159,7 @@ ovw::res::Module resources() {
   ov3acres_add_control_pages(m);
   ov3acres_add_display_cursor(m);
   ov3acres_add_rt_settings_pages(m);
+  ov3acres_add_radiosity_pages(m);
   return m;
 }
 

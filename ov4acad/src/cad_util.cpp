@@ -13,6 +13,7 @@
 #include "dbmain.h"
 #include "control_menus.h"
 #include "host_parts.h"
+#include "radiosity_run.h"
 #include "rt_driver.h"
 #include "viewport_image.h"
 #include "render_windows.h"
@@ -105,6 +106,7 @@ ov4::HostParts memory_parts() {
   ov4::install_viewport_image(p);
   ov4::install_rt_settings(p);
   ov4::install_rt_driver(p);
+  ov4::install_radiosity_run(p);
   return p;
 }
 
