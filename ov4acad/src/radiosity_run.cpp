@@ -483,6 +483,8 @@ int ac_start_radiosity(HWND page) {
     load = (doc->flags & kLightsChanged) != 0;
   }
   if (load) {
+    // The load's end closes whatever window the progress record names: not the control window.
+    if (doc->progress.dialog == control_window()) doc->progress.dialog = nullptr;
     HWND parent = page ? GetParent(page) : control_window();
     if (ac_load_model_for_render(parent) <= 0 || !(doc->flags & kModelLoaded)) {
       ac_set_display_type(control_window(), 4, 1);
@@ -490,7 +492,12 @@ int ac_start_radiosity(HWND page) {
     }
   }
   ac_set_display_type(control_window(), 5, 1);
-  if (!(doc->flags & kRadiosityGrid) && ov_build_voxel_grid(doc) != 1) return start_failed();
+  if (!(doc->flags & kRadiosityGrid)) {
+    // The grid's progress window runs on a thread of its own while this thread waits without
+    // taking messages: it is owned by the CAD main window, whose thread keeps taking them.
+    doc->progress.parent = ov4::cad_main_window();
+    if (ov_build_voxel_grid(doc) != 1) return start_failed();
+  }
   fill_request(doc, page, 1, doc->radiosity_steps);
   set_main_menu(2);
   ac_solution_displayable() = 1;
