@@ -105,6 +105,7 @@ ov4::HostParts memory_parts() {
   ov4::install_control_menus(p);
   ov4::install_viewport_image(p);
   ov4::install_rt_settings(p);
+  ov4::install_rt_page(p);
   ov4::install_rt_driver(p);
   ov4::install_radiosity_run(p);
   return p;

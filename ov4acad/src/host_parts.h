@@ -182,6 +182,22 @@ struct HostParts {
   // window opened (null when none).
   int (*start_raytrace)(HWND owner, int mode);
   HWND (*open_rt_progress_window)();
+
+  // ---- The ray-trace page's panorama and animation modes, null until their parts arrive ----
+  // The page's list (a list box) filled with the drawing's panoramas or animations (left empty when
+  // null), and the page's buttons on them, each with the page and the index of the list's selected
+  // item (-1 none): new (an animation with the name the user gave), edit and delete (after the user
+  // confirmed), each 1 when the list changed; render. The buttons do nothing while null.
+  void (*fill_panorama_list)(HWND list);
+  int (*new_panorama)(HWND page);
+  int (*edit_panorama)(HWND page, int index);
+  int (*delete_panorama)(HWND page, int index);
+  void (*render_panorama)(HWND page, int index);
+  void (*fill_animation_list)(HWND list);
+  int (*new_animation)(HWND page, const WCHAR* name);
+  int (*edit_animation)(HWND page, int index);
+  int (*delete_animation)(HWND page, int index);
+  void (*render_animation)(HWND page, int index);
 };
 
 HostParts& host_parts();
@@ -193,6 +209,9 @@ void install_control_window(HostParts& parts);
 // The ray-trace settings sheet as dialog 9 of the dialog loop (other numbers go on to the entry it
 // found) and the settings refresh the control loop runs.
 void install_rt_settings(HostParts& parts);
+// The ray-trace page as the procedure of its template (other templates go on to the entry it
+// found), the viewport progress window opened and taken down.
+void install_rt_page(HostParts& parts);
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);

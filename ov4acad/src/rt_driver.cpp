@@ -219,21 +219,9 @@ int load_failed() {
 
 // ---- Autosave -----------------------------------------------------------------------------------------
 
-std::u16string text_of(int id) { return ac_text(id); }
-
-// Characters no file name may hold (the drive's colon is taken off before).
-bool name_rejected(const std::u16string& path) {
-  size_t start = path.size() >= 2 && path[1] == u':' ? 2 : 0;
-  for (size_t i = start; i < path.size(); ++i) {
-    const char16_t c = path[i];
-    if (c < 32 || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u':') return true;
-  }
-  return false;
-}
-
 // 1 when a file of the name exists, 0 when none does, -1 when the file search rejects the name.
 int file_state(const std::u16string& path) {
-  if (name_rejected(path)) return -1;
+  if (ov4::name_rejected(path)) return -1;
   WIN32_FIND_DATAW found{};
   HANDLE h = FindFirstFileW(path.c_str(), &found);
   if (h != INVALID_HANDLE_VALUE) {
@@ -296,7 +284,6 @@ struct SavedDocument {
 };
 SavedDocument g_saved{};
 _OV3_RENDER_VIEW g_saved_display{};
-ac_api_raytrace_request* g_api_request = nullptr;
 
 void api_start(_OV3_DOCUMENT* doc, const ac_api_raytrace_request& r) {
   _OV3_RENDER_VIEW& display = doc->views[kDisplayView];
@@ -628,10 +615,7 @@ int ac_api_raytrace_callback(ac_loop_callback* record) {
 }
 
 int ac_run_api_raytrace(void* request) {
-  g_api_request = static_cast<ac_api_raytrace_request*>(request);
-  const int result = run_with_callback(ac_api_raytrace_callback, request);
-  g_api_request = nullptr;
-  return result;
+  return run_with_callback(ac_api_raytrace_callback, request);
 }
 
 // ---- Autosave ---------------------------------------------------------------------------------------------
@@ -640,14 +624,11 @@ int ac_autosave_image(const WCHAR* path, int format, int do_not_make_unique) {
   _OV3_DOCUMENT* doc = current_doc();
   if (!doc || !path) return 0;
   const WCHAR* extension = format == 2 ? u".bmp" : format == 3 ? u".tga" : format == 4 ? u".tif" : u".jpg";
-  const std::u16string given = path;
-  const size_t slash = given.find_last_of(u"\\/");
-  const bool drive = given.size() >= 2 && given[1] == u':';
-  std::u16string folder, base = slash == std::u16string::npos ? given.substr(drive ? 2 : 0) : given.substr(slash + 1);
-  const size_t dot = base.rfind(u'.');
-  if (dot != std::u16string::npos && dot > 0) base.erase(dot);
-  if (slash != std::u16string::npos || drive) {
-    folder = slash != std::u16string::npos ? given.substr(0, slash + 1) : given.substr(0, 2);
+  const ov4::AutosavePath split = ov4::split_autosave_path(path);
+  const std::u16string& base = split.base;
+  std::u16string folder;
+  if (split.has_folder) {
+    folder = split.folder;
     if (!ov_is_valid_directory(folder.c_str())) folder = drawing_folder();
   } else {
     WCHAR output[MAX_PATH] = {};
@@ -670,6 +651,27 @@ int ac_autosave_image(const WCHAR* path, int format, int do_not_make_unique) {
   }
   if (ov4::write_rendering(&doc->views[kRayTraceView], name.c_str()) <= 0) report_not_saved(kNotWrittenText, name);
   return 0;
+}
+
+ov4::AutosavePath ov4::split_autosave_path(const std::u16string& given) {
+  AutosavePath out;
+  const size_t slash = given.find_last_of(u"\\/");
+  const bool drive = given.size() >= 2 && given[1] == u':';
+  out.base = slash == std::u16string::npos ? given.substr(drive ? 2 : 0) : given.substr(slash + 1);
+  const size_t dot = out.base.rfind(u'.');
+  if (dot != std::u16string::npos && dot > 0) out.base.erase(dot);
+  out.has_folder = slash != std::u16string::npos || drive;
+  if (out.has_folder) out.folder = slash != std::u16string::npos ? given.substr(0, slash + 1) : given.substr(0, 2);
+  return out;
+}
+
+bool ov4::name_rejected(const std::u16string& path) {
+  const size_t start = path.size() >= 2 && path[1] == u':' ? 2 : 0;
+  for (size_t i = start; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    if (c < 32 || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u':') return true;
+  }
+  return false;
 }
 
 // ---- Installing ---------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 // the control loop with their loop callbacks, and the automatic save of the finished image.
 #include <windows.h>
 
+#include <string>
+
 #ifndef OV4_API
 #define OV4_API extern "C" __attribute__((visibility("default")))
 #endif
@@ -19,6 +21,16 @@ void install_rt_driver(HostParts& parts);
 // Writes the finished image of the view to the file in the format its extension names: the
 // writer's result, or -1 when the extension names no format.
 int write_rendering(_OV3_RENDER_VIEW* view, const WCHAR* name);
+// An autosave path (the drawing's, or the user's) taken apart: the drive and folder it names (with
+// the separator; has_folder 0 when it names neither) and its base name without the extension.
+struct AutosavePath {
+  std::u16string folder;
+  std::u16string base;
+  bool has_folder = false;
+};
+AutosavePath split_autosave_path(const std::u16string& path);
+// A name the file search rejects: a control character or one of * ? " < > | : past a drive's colon.
+bool name_rejected(const std::u16string& path);
 }  // namespace ov4
 
 // Start mode 0 the whole view, 2 a region picked first; prepare only 1 stops once the screen

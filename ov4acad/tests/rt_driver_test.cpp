@@ -16,6 +16,7 @@
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/model_load.h"
+#include "ov4acad/outside_api.h"
 #include "ov4acad/rt_settings.h"
 #include "ov4acad/settings_store.h"
 
@@ -27,10 +28,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -54,10 +56,17 @@ class RtDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(strings.load());
-    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    // A copy of the sample drawing, a box on a floor, in a folder of its own.
+    namespace fs = std::filesystem;
+    fs::remove_all(drawing_dir);
+    fs::create_directories(drawing_dir);
+    fs::copy_file(std::string(OV_SAMPLE_DRAWINGS) + "/box-on-floor.dxf", drawing_dir + "/box.dxf");
+    ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(drawing_dir + "/box.dxf").c_str()), Acad::eOk);
     ov4::reset_host_parts();
     doc = ov4::add_render_document(true);
     ASSERT_NE(doc, nullptr);
+    enter_ov();  // the drawing's settings read, its name and folder
+    leave_ov();
     ov_host.host_get_current_doc = host_get_current_doc;
     ovw::user_set_screen_size(1280, 1024);
     core_resources = ov_resource_module =
@@ -67,11 +76,10 @@ class RtDriverTest : public ::testing::Test {
       own_resources = LoadLibraryW(wpath(OV3ACRES_MODULE).c_str());
       ov4::set_resource_module(own_resources);
     }
+    // Traced in the control window at a small size.
     doc->image_width = 64, doc->image_height = 48;
+    doc->raytrace_flags &= ~AC_RT_INTO_VIEWPORT;
     ac_get_doc_settings(doc)->auto_save = 0;
-    // Two faces the trace sees.
-    face({0, 0, 0}, {10, 0, 0}, {10, 10, 0});
-    face({0, 0, 0}, {10, 10, 0}, {0, 10, 0});
     g_validated = 0;
     install_host_entity_validator(count_entity);
     ov4::rt_request() = {};
@@ -96,14 +104,6 @@ class RtDriverTest : public ::testing::Test {
     g_on_ui = nullptr;
     strings.release();
   }
-  static void face(std::initializer_list<double> a, std::initializer_list<double> b, std::initializer_list<double> c) {
-    double p[3][3];
-    int i = 0;
-    for (auto* l : {&a, &b, &c}) std::copy(l->begin(), l->end(), p[i++]);
-    resbuf* l = acutBuildList(RTDXF0, u"3DFACE", 8, u"0", 10, p[0], 11, p[1], 12, p[2], 13, p[2], 0);
-    ASSERT_EQ(acdbEntMake(l), RTNORM);
-    acutRelRb(l);
-  }
   // Runs the body on the control window's thread inside one control loop; a body that started a
   // trace leaves the loop to end with the trace's autosave.
   void on_ui(std::function<void()> body) {
@@ -126,10 +126,16 @@ class RtDriverTest : public ::testing::Test {
     ov4::render_window_flags().action_mode = 0;
   }
   static HWND view_tabs() { return ac_view_tab_control(ov4::control_window_handle()); }
-  // One whole trace started from the control window's thread; the loop ends once its image is saved.
+  // One whole trace started as a person does, with the ray-trace page's entry 4151 (the whole view);
+  // the loop ends once its image is saved.
   void run_trace() {
     int started = -1;
-    on_ui([&] { started = ac_start_raytrace(ov4::control_window_handle(), 0); });
+    on_ui([&] {
+      ov4::rt_request().result = 0;
+      ac_open_method_page(ov4::control_window_handle(), 1, doc->render_method);
+      SendMessageW(ov4::current_page_window().load(), WM_COMMAND, 4151, 0);
+      started = ov4::rt_request().result;
+    });
     ASSERT_EQ(started, 1);
   }
   // The autosave the control window runs at the end of a trace, on this path and format.
@@ -140,6 +146,7 @@ class RtDriverTest : public ::testing::Test {
   }
 
   ov4test::HostStrings strings;
+  const std::string drawing_dir = temp_path("drawing");
   _OV3_DOCUMENT* doc = nullptr;
   HMODULE core_resources = nullptr, own_resources = nullptr;
 };
@@ -269,46 +276,95 @@ TEST_F(RtDriverTest, CommandsRefuseRadiosityWithoutASolution) {
   EXPECT_EQ(doc->raytrace_thread, 0);
 }
 
+// The commands run the control loop themselves: "c:ov3_rtwi" opens the ray-trace page, whose timer
+// starts a full (not draft) region trace in daylight mode 2, and a cancelled pick ends the loop
+// with 0; "c:ov3_rt" traces the whole view in daylight mode 1 and answers 1 once it has ended.
+TEST_F(RtDriverTest, CommandsStartFromThePageAndAnswerTheTracesEnd) {
+  doc->raytrace_flags |= AC_RT_DRAFT;
+  doc->daylight = 0x1;  // the sun on: a model load keeps the daylight mode
+  std::atomic<int> picking{0};
+  std::thread poster = post_when([] { return ov4::region_selection().state.load() == 1; }, [&picking] {
+    picking = 1;
+    PostMessageW(ov4::control_window_handle(), WM_KEYUP, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(ac_run_raytrace_command(1, 1), 0);
+  poster.join();
+  EXPECT_EQ(picking.load(), 1);
+  EXPECT_EQ(doc->raytrace_flags & AC_RT_DRAFT, 0);
+  EXPECT_EQ(doc->daylight & 0x2, 0x2);
+  EXPECT_EQ(ov4::rt_pending_start(), 0);
+
+  doc->raytrace_flags |= AC_RT_DRAFT;
+  EXPECT_EQ(ac_run_raytrace_command(0, 0), 1);
+  EXPECT_EQ(doc->raytrace_flags & AC_RT_DRAFT, 0);
+  EXPECT_EQ(doc->daylight & 0x2, 0);
+  EXPECT_EQ(ov4::rt_request().flags, 0);
+  EXPECT_TRUE(doc->raytrace_status & OV3_RT_STATUS_FINISHED);
+  EXPECT_EQ(ov4::render_window_flags().action_mode.load(), 0);
+  EXPECT_EQ(ov4::loop_callback_record().callback, nullptr);
+}
+
+// The programming interface's trace takes its size, quality and camera for the trace only: the image
+// is written to the file it names, and the document has its own settings and camera back after.
+TEST_F(RtDriverTest, InterfaceTraceWritesItsFileAndGivesTheSettingsBack) {
+  namespace fs = std::filesystem;
+  doc->flags |= 0x80;  // the view data present
+  const double eye_before = doc->views[0].eye[0];
+  const int quality_before = doc->quality;
+  ac_api_raytrace_request r{};
+  r.width = 40, r.height = 30;
+  r.flags = 0;
+  r.quality = quality_before == 2 ? 3 : 2;
+  r.f_stop = 8, r.jitter = 0.1, r.reflections = 2, r.refractions = 2;
+  r.brightness = 0.5f, r.contrast = 0.5f;
+  r.exposure = 0.8;
+  const double eye[3] = {5, -20, 8}, dir[3] = {0, 0.8, -0.6};
+  std::copy(eye, eye + 3, r.eye);
+  std::copy(dir, dir + 3, r.direction);
+  r.lens = 35;
+  r.projection = 2;
+  const std::string file = drawing_dir + "/api.jpg";
+  std::snprintf(r.output_file, sizeof r.output_file, "%s", s8(wpath(file).c_str()).c_str());
+  EXPECT_EQ(ac_run_api_raytrace(&r), 1);
+  ASSERT_TRUE(fs::exists(file));
+  int status = -1;
+  EXPECT_EQ(run("identify -format '%w %h' '" + file + "'", &status), "40 30");
+  EXPECT_EQ(doc->image_width, 64);
+  EXPECT_EQ(doc->image_height, 48);
+  EXPECT_EQ(doc->quality, quality_before);
+  EXPECT_DOUBLE_EQ(doc->views[0].eye[0], eye_before);
+}
+
 // Whole traces on the core's threads, each saved at its end: a second trace of the same name gets
 // " (1)"; a path in a missing folder goes to the drawing's folder; an unwritable folder gives the
 // message in the status field and no file.
 TEST_F(RtDriverTest, FinishedTracesAreSavedUnderNamesThatOverwriteNothing) {
   namespace fs = std::filesystem;
-  const std::string dir = temp_path("renders");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::u16string base = wpath(dir) + u"\\box";
-  autosave_to(base, 1);
+  // The drawing's own name: beside the drawing.
+  autosave_to(u"", 1);
   for (const char* expected : {"box.jpg", "box (1).jpg"}) {
     run_trace();
-    const std::string file = dir + "/" + expected;
+    const std::string file = drawing_dir + "/" + expected;
     ASSERT_TRUE(fs::exists(file)) << expected;
     int status = -1;
     EXPECT_EQ(run("identify -format '%w %h' '" + file + "'", &status), "64 48") << expected;
   }
-  EXPECT_FALSE(fs::exists(dir + "/box (2).jpg"));
+  EXPECT_FALSE(fs::exists(drawing_dir + "/box (2).jpg"));
 
   // Format 3 in a folder that does not exist: the drawing's folder.
-  enter_ov();
-  const std::u16string drawing_folder = host_get_model_path();
-  leave_ov();
-  ASSERT_FALSE(drawing_folder.empty());
-  std::string host_folder = ovw_host_path(drawing_folder.c_str());
-  fs::remove(host_folder + "/lost.tga");
+  const std::string dir = temp_path("renders");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
   autosave_to(wpath(dir) + u"\\missing\\lost", 3);
   run_trace();
-  EXPECT_TRUE(fs::exists(host_folder + "/lost.tga"));
+  EXPECT_TRUE(fs::exists(drawing_dir + "/lost.tga"));
   EXPECT_FALSE(fs::exists(dir + "/missing"));
-  fs::remove(host_folder + "/lost.tga");
 
-  // A folder nobody may write to.
-  const std::string locked = dir + "/locked";
-  fs::create_directories(locked);
-  chmod(locked.c_str(), 0555);
+  // A folder no file can be written into, whoever runs the test.
+  const std::string locked = "/proc";
   autosave_to(wpath(locked) + u"\\box", 1);
   run_trace();
-  chmod(locked.c_str(), 0755);
-  EXPECT_TRUE(fs::is_empty(locked));
+  EXPECT_FALSE(fs::exists(locked + "/box.jpg"));
   WCHAR expected[1024];
   const std::u16string name = wpath(locked) + u"\\box.jpg";
   u16snprintf(expected, 1024, ac_text(5512), name.c_str());
@@ -324,17 +380,71 @@ TEST_F(RtDriverTest, AutosaveNamesCountOnAndRejectedNamesSayWhy) {
   fs::create_directories(dir);
   for (const char* n : {"box.tga", "box (1).tga"}) write_file(dir + "/" + n, "x");
   // No image to write yet: the name chosen is the one the message names.
-  ac_autosave_image((wpath(dir) + u"\\box").c_str(), 3, 0);
+  std::u16string said[3];
+  on_ui([&] {
+    ac_autosave_image((wpath(dir) + u"\\box").c_str(), 3, 0);
+    said[0] = ov4test::status_text();
+    ac_autosave_image((wpath(dir) + u"\\box").c_str(), 3, 1);
+    said[1] = ov4test::status_text();
+    // A name with a character no file name may have: rejected here and in the drawing's folder.
+    ac_autosave_image((wpath(dir) + u"\\bo|x").c_str(), 2, 0);
+    said[2] = ov4test::status_text();
+  });
   WCHAR expected[1024];
   u16snprintf(expected, 1024, ac_text(5512), (wpath(dir) + u"\\box (2).tga").c_str());
-  EXPECT_EQ(ov4test::status_text(), expected);
-  ac_autosave_image((wpath(dir) + u"\\box").c_str(), 3, 1);
+  EXPECT_EQ(said[0], expected);
   u16snprintf(expected, 1024, ac_text(5512), (wpath(dir) + u"\\box.tga").c_str());
-  EXPECT_EQ(ov4test::status_text(), expected);
-  // A name with a character no file name may have: rejected here and in the drawing's folder.
-  ac_autosave_image((wpath(dir) + u"\\bo|x").c_str(), 2, 0);
+  EXPECT_EQ(said[1], expected);
   u16snprintf(expected, 1024, ac_text(5511), (wpath(dir) + u"\\bo|x.bmp").c_str());
-  EXPECT_EQ(ov4test::status_text(), expected);
+  EXPECT_EQ(said[2], expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The command in the headless CAD host on a copy of the sample drawing: (c:ov3_rt) traces the
+// whole view (the page's timer starts it) and answers 1 once the trace has ended; the image it
+// left is written as a Targa at the document's size (by default the viewport's, once), in which the
+// box's lit top stands out from the shadow it casts on the floor.
+TEST(RtDriverHost, CommandTracesAndTheImageIsSaved) {
+  namespace fs = std::filesystem;
+  const std::string dir = temp_path("host");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(std::string(OV_SAMPLE_DRAWINGS) + "/box-on-floor.dxf", dir + "/box.dxf");
+  const std::string t = dir + "/t.txt";
+  int status = -1;
+  // A command that never ends would hang the host: it is stopped after four minutes.
+  const std::string out = run("cd '" + dir + "' && timeout 240 " + CADHOST + " --open " + dir + "/box.dxf --load " +
+                                  OV3_INSTALL_TREE_DIR + "/libov4_r18.so --eval '(c:ov3_rt)' --eval '(c:ov3_save_rt \"box.tga\")'" +
+                                  " --eval '(getvar \"SCREENSIZE\")' --transcript " + t,
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string text = read_file(t);
+  EXPECT_NE(text.find("Command: (c:ov3_rt)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n1\nCommand: (c:ov3_save_rt \"box.tga\")\n1\n"), std::string::npos) << text;
+  const std::string image = dir + "/box.tga";
+  ASSERT_TRUE(fs::exists(image)) << text;
+  const std::string size = run("identify -format '%w %h' '" + image + "'", &status);
+  ASSERT_EQ(status, 0);
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(size.c_str(), "%d %d", &w, &h), 2) << size;
+  // The viewport is the CAD host's screen.
+  const size_t screen = text.find("Command: (getvar \"SCREENSIZE\")\n(");
+  ASSERT_NE(screen, std::string::npos) << text;
+  double sw = 0, sh = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + text.find('\n', screen) + 1, "(%lf %lf", &sw, &sh), 2) << text.substr(screen);
+  EXPECT_EQ(w, int(sw));
+  EXPECT_EQ(h, int(sh));
+  auto grey = [&](double x, double y) {
+    const std::string v = run("convert '" + image + "' -colorspace gray -format '%[fx:p{" + std::to_string(int(x * w)) +
+                              "," + std::to_string(int(y * h)) + "}.r]' info:");
+    return std::atof(v.c_str());
+  };
+  const double top = grey(0.5, 0.5), shadow = grey(0.5, 0.73), lit_floor = grey(0.78, 0.26);
+  EXPECT_GT(top, 2 * shadow);
+  EXPECT_GT(lit_floor, shadow);
 }
 
 }  // namespace

@@ -21,20 +21,28 @@ std::mutex& value_lock() {
 
 void ov_progress_bar_store(_OV3_PROGRESS_BAR* bar, double fraction, bool round) {
   std::lock_guard<std::mutex> guard(value_lock());
-  bar->fraction = fraction;
+  __atomic_store(&bar->fraction, &fraction, __ATOMIC_RELAXED);  // also read without the lock
   const double percent = fraction * 100.0;
   if (round) u16snprintf(bar->text, 64, u"%i%%", int(percent + 0.5));
   else u16snprintf(bar->text, 64, u"%.0f%%", percent);
 }
 
+void ov_progress_bar_store_text(_OV3_PROGRESS_BAR* bar, double fraction, const WCHAR* text) {
+  std::lock_guard<std::mutex> guard(value_lock());
+  __atomic_store(&bar->fraction, &fraction, __ATOMIC_RELAXED);
+  lstrcpynW(bar->text, text, 64);
+}
+
 double ov_progress_bar_fraction(const _OV3_PROGRESS_BAR* bar) {
   std::lock_guard<std::mutex> guard(value_lock());
-  return bar->fraction;
+  double fraction = 0;
+  __atomic_load(&bar->fraction, &fraction, __ATOMIC_RELAXED);
+  return fraction;
 }
 
 void ov_progress_bar_snapshot(const _OV3_PROGRESS_BAR* bar, double* fraction, WCHAR (&text)[64]) {
   std::lock_guard<std::mutex> guard(value_lock());
-  *fraction = bar->fraction;
+  __atomic_load(&bar->fraction, fraction, __ATOMIC_RELAXED);
   lstrcpynW(text, bar->text, 64);
 }
 

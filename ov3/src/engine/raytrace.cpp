@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/core_state.h"
+#include "dialogs/progress_bar_value.h"
 #include "engine/progressive_preview.h"
 #include "engine/raytrace_internal.h"
 #include "ov3/background.h"
@@ -90,10 +91,11 @@ class Trace {
   }
   void show_fraction(double fraction) {
     fraction_ = fraction;
-    // The host's UI thread reads the fraction, the pass and its row while the trace runs.
-    std::atomic_ref<double>(args_->progress.fraction).store(fraction, std::memory_order_release);
-    u16snprintf(args_->progress.text, sizeof args_->progress.text / sizeof(WCHAR), u"%i%%",
-                static_cast<int>(fraction * 100.0));
+    // The host's UI thread reads the fraction, the pass and its row while the trace runs, and paints
+    // the bar's text: the two go in under the bar's lock.
+    WCHAR text[64];
+    u16snprintf(text, 64, u"%i%%", static_cast<int>(fraction * 100.0));
+    ov_progress_bar_store_text(&args_->progress, fraction, text);
     if (args_->progress.window) ov_set_progress_bar(args_->progress.window, &args_->progress, nullptr);
   }
   double y_share(double row) const {
