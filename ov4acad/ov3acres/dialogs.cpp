@@ -148,6 +148,8 @@ void ov3acres_add_display_cursor(ovw::res::Module& m);
 void ov3acres_add_rt_settings_pages(ovw::res::Module& m);
 // The section choice of a scheme file load (scheme_sections.cpp).
 void ov3acres_add_scheme_sections(ovw::res::Module& m);
+// The radiosity page, its settings dialog and start menu (radiosity_pages.cpp).
+void ov3acres_add_radiosity_pages(ovw::res::Module& m);
 // The ray-trace page, the viewport progress window and the start menus (rt_page.cpp).
 void ov3acres_add_rt_page(ovw::res::Module& m);
 
@@ -162,6 +164,7 @@ ovw::res::Module resources() {
   ov3acres_add_display_cursor(m);
   ov3acres_add_rt_settings_pages(m);
   ov3acres_add_scheme_sections(m);
+  ov3acres_add_radiosity_pages(m);
   ov3acres_add_rt_page(m);
   return m;
 }

@@ -1,0 +1,253 @@
+// The radiosity run on two walls and one light of the drawing, with the solution on the core's
+// threads: the command's answer when the solution ends and when the user stops it, Continue adding
+// the steps asked for, the question before a long solution is thrown away, and the settings
+// dialog's steps kept within their range.
+#include "control_window_support.h"
+#include "core/core_state.h"
+#include "host_parts.h"
+#include "host_strings.h"
+#include "radiosity_run.h"
+#include "render_windows.h"
+#include "ov3/display.h"
+#include "ov3/document.h"
+#include "ov3/host_callbacks.h"
+#include "ov4acad/cad_util.h"
+#include "ov4acad/lifecycle.h"
+#include "ov4acad/lights.h"
+#include "ov4acad/model_load.h"
+#include "ov4acad/rt_settings.h"
+#include "ov4acad/settings_store.h"
+
+#include "aced.h"
+
+#include <win32/messagebox.h>
+#include <win32/paths.h>
+#include <win32/user.h>
+#include <win32/user_script.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+using namespace acadtest;
+
+namespace {
+
+std::function<void(HWND page)> g_on_page;
+
+class RadiosityRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(strings.load());
+    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    ov4::reset_host_parts();
+    doc = ov4::add_render_document(true);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
+    ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
+    ov_host.host_get_current_doc = host_get_current_doc;
+    ovw::user_set_screen_size(1280, 1024);
+    core_resources = ov_resource_module =
+        LoadLibraryW((ovw_windows_path(OV3_INSTALL_TREE_DIR) + u"\\common\\bin\\ov3res.dll").c_str());
+    ASSERT_NE(core_resources, nullptr);
+    if (!ov4::resource_module()) {
+      own_resources = LoadLibraryW(wpath(OV3ACRES_MODULE).c_str());
+      ov4::set_resource_module(own_resources);
+    }
+    ovw::msgbox_clear();
+    ov4::radiosity_elapsed_seconds() = 0;
+    ov4::radiosity_solution_saved() = 0;
+    // Two walls facing each other across the light, and the floor between them.
+    face({0, 0, 0}, {0, 10, 0}, {0, 10, 5}, {0, 0, 5});
+    face({10, 0, 0}, {10, 0, 5}, {10, 10, 5}, {10, 10, 0});
+    face({0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0});
+    ASSERT_NO_FATAL_FAILURE(add_light());
+  }
+  void TearDown() override {
+    ov4::host_parts().stop_render_windows();
+    ov_term_display();
+    ov_host.host_get_current_doc = nullptr;
+    ov4::clear_documents();
+    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+    ov4::reset_host_parts();
+    ov_resource_module = nullptr;
+    FreeLibrary(core_resources);
+    if (own_resources) ov4::set_resource_module(nullptr), FreeLibrary(own_resources);
+    ovw::msgbox_clear();
+    g_on_page = nullptr;
+    strings.release();
+  }
+  static void face(std::initializer_list<double> a, std::initializer_list<double> b, std::initializer_list<double> c,
+                   std::initializer_list<double> d) {
+    double p[4][3];
+    int i = 0;
+    for (auto* l : {&a, &b, &c, &d}) std::copy(l->begin(), l->end(), p[i++]);
+    resbuf* l = acutBuildList(RTDXF0, u"3DFACE", 8, u"0", 10, p[0], 11, p[1], 12, p[2], 13, p[3], 0);
+    ASSERT_EQ(acdbEntMake(l), RTNORM);
+    acutRelRb(l);
+  }
+  // A point light tagged on an insert in the middle of the room.
+  static void add_light() {
+    const double at[3] = {5, 5, 3}, origin[3] = {0, 0, 0}, end[3] = {0.1, 0, 0};
+    for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, u"LAMP", 70, 0, 10, origin, RTNONE),
+                         acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, origin, 11, end, RTNONE),
+                         acutBuildList(RTDXF0, u"ENDBLK", RTNONE)}) {
+      ASSERT_EQ(acdbEntMake(part), RTNORM);
+      acutRelRb(part);
+    }
+    resbuf* i = acutBuildList(RTDXF0, u"INSERT", 8, u"0", 2, u"LAMP", 10, at, RTNONE);
+    ASSERT_EQ(acdbEntMake(i), RTNORM);
+    acutRelRb(i);
+    ads_name lamp;
+    ASSERT_EQ(acdbEntLast(lamp), RTNORM);
+    ASSERT_EQ(tag_insert_as_light(lamp), 1);
+    ac_light light;
+    ac_default_light(&light);
+    std::u16string(u"lamp").copy(light.core.Name, 255);
+    for (int k = 0; k < 3; ++k) light.core.Location[k] = at[k];
+    ASSERT_EQ(edit_light(&light, lamp), 1);
+  }
+  // The steps asked for, kept in the drawing, from which every start reads the settings again.
+  void ask_steps(int steps) {
+    doc->radiosity_steps = doc->radiosity_steps_copy = steps;
+    ASSERT_EQ(ac_store_doc(doc), 1);
+  }
+  // Runs the body on the control window's thread with the radiosity page open; the loop ends with
+  // the solution the body started, or at once when it started none.
+  void on_page(std::function<void(HWND page)> body) {
+    g_on_page = std::move(body);
+    ac_loop_callback& record = ov4::loop_callback_record();
+    record = {};
+    record.callback = [](ac_loop_callback* r) {
+      HWND control = ov4::control_window_handle();
+      if (r->event == 1) {
+        ac_build_method_tabs(control, 0, 1);
+        ac_open_method_page(control, 1, 1);
+        g_on_page(ov4::current_page_window().load());
+        _OV3_DOCUMENT* d = host_get_current_doc();
+        if (!d || !__atomic_load_n(&d->radiosity_thread, __ATOMIC_ACQUIRE)) PostMessageW(control, WM_COMMAND, IDOK, 0);
+        return 1;
+      }
+      SendMessageW(control, WM_COMMAND, IDOK, 0);
+      return 1;
+    };
+    ASSERT_EQ(ac_run_control_loop(999), 1);
+    record = {};
+    ov4::render_window_flags().callback_active = 0;
+    ov4::render_window_flags().action_mode = 0;
+  }
+
+  ov4test::HostStrings strings;
+  _OV3_DOCUMENT* doc = nullptr;
+  HMODULE core_resources = nullptr, own_resources = nullptr;
+};
+
+// The command runs a solution of the steps asked for to its end and answers 1; Continue on the page
+// computes exactly the steps to add on top of them.
+TEST_F(RadiosityRunTest, CommandRunsTheStepsAskedAndContinueAddsExactlyTheStepsToAdd) {
+  ask_steps(6);
+  EXPECT_EQ(ac_run_radiosity_command(0), 1);
+  EXPECT_EQ(doc->flags & 0x10, 0x10);
+  EXPECT_EQ(doc->flags & 0x2, 0);
+  EXPECT_EQ(doc->render_method, 1);
+  EXPECT_EQ(doc->radiosity_step, 6);
+  EXPECT_EQ(ac_raytrace_allowed(), 1);
+
+  doc->radiosity_steps_copy = 4;
+  on_page([](HWND page) { SendMessageW(page, WM_COMMAND, 1195, 0); });
+  EXPECT_EQ(doc->radiosity_step, 10);
+  EXPECT_EQ(doc->flags & 0x10, 0x10);
+}
+
+// A stop while the solution runs makes the command answer 0; the solution stays and continues
+// from where it stopped.
+TEST_F(RadiosityRunTest, StoppedCommandAnswersZeroAndKeepsTheSolution) {
+  ask_steps(100000);
+  // The user presses Stop as soon as the solution runs (the control window's command 3).
+  std::atomic<bool> ended{false};
+  std::thread stopper([this, &ended] {
+    while (!ended) {
+      HWND control = ov4::control_window_handle();
+      if (control && __atomic_load_n(&doc->radiosity_thread, __ATOMIC_ACQUIRE)) {
+        PostMessageW(control, WM_COMMAND, 3, 0);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const int answer = ac_run_radiosity_command(0);
+  ended = true;
+  stopper.join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(doc->radiosity_thread, 0);
+  EXPECT_EQ(doc->flags & 0x10, 0x10);
+  const int stopped_at = doc->radiosity_step;
+  EXPECT_LT(stopped_at, 100000);
+  // Kept: Continue goes on from where it stopped.
+  doc->radiosity_steps_copy = 3;
+  on_page([](HWND page) { SendMessageW(page, WM_COMMAND, 1195, 0); });
+  EXPECT_EQ(doc->radiosity_step, stopped_at + 3);
+  EXPECT_EQ(ac_raytrace_allowed(), 1);
+}
+
+// The question before a solution is thrown away: silent below 600 seconds, asked from 600 on (the
+// answer decides), never after a save, never for a frozen scene or without steps.
+TEST_F(RadiosityRunTest, DiscardQuestionAskedFromTenMinutesUnlessSaved) {
+  struct Case {
+    int seconds, saved, flags, steps, scripted;
+    int answer;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {599, 0, 0x10, 5, 0, 1, 0},      {600, 0, 0x10, 5, IDNO, 0, 1},  {600, 0, 0x10, 5, IDYES, 1, 1},
+      {5000, 1, 0x10, 5, 0, 1, 0},     {5000, 0, 0x12, 5, 0, 1, 0},    {5000, 0, 0x10, 0, 0, 1, 0},
+      {5000, 0, 0x0, 5, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " s, saved " << c.saved << ", flags " << c.flags);
+    ovw::msgbox_clear();
+    if (c.scripted) ovw::msgbox_push_answer(c.scripted);
+    ov4::radiosity_elapsed_seconds() = c.seconds;
+    ov4::radiosity_solution_saved() = c.saved;
+    doc->flags = c.flags;
+    doc->radiosity_step = c.steps;
+    EXPECT_EQ(ac_confirm_discard_radiosity(nullptr), c.answer);
+    const auto boxes = ovw::msgbox_log();
+    ASSERT_EQ(boxes.size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(boxes[0].caption, ac_text(6170));
+      EXPECT_EQ(boxes[0].text, std::u16string(ac_text(6171)) + u"\n" + ac_text(6172));
+      EXPECT_EQ(boxes[0].type & MB_YESNO, UINT(MB_YESNO));
+    }
+  }
+  // The control window asks it through the table.
+  ov4::install_radiosity_run(ov4::host_parts());
+  EXPECT_EQ(ov4::host_parts().confirm_discard_radiosity, ac_confirm_discard_radiosity);
+  EXPECT_EQ(ac_reset_radiosity_counters(doc), 1);
+  EXPECT_EQ(ov4::radiosity_elapsed_seconds(), 0);
+}
+
+// Steps typed outside 1 to 100000 are kept at the nearest end, and the steps to add follow them;
+// the mesh values are stored as they are typed.
+TEST_F(RadiosityRunTest, SettingsDialogClampsTheStepsAndStoresTheMeshValues) {
+  struct Case {
+    const char16_t* typed;
+    int stored;
+  };
+  for (const Case& c : {Case{u"0", 1}, Case{u"200000", 100000}, Case{u"250", 250}}) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+    doc->radiosity_steps = doc->radiosity_steps_copy = 40;
+    ovw::script_type(1436, c.typed);
+    ovw::script_type(1019, u"0.75");
+    ovw::script_click(IDOK);
+    EXPECT_EQ(ac_radiosity_settings_dialog(nullptr), IDOK);
+    EXPECT_EQ(doc->radiosity_steps, c.stored);
+    EXPECT_EQ(doc->radiosity_steps_copy, c.stored);
+    EXPECT_DOUBLE_EQ(doc->mesh_params[2], 0.75);
+  }
+}
+
+}  // namespace
