@@ -5,6 +5,7 @@
 
 #include "control_window.h"
 #include "host_parts.h"
+#include "radiosity_run.h"
 #include "render_windows.h"
 #include "rt_run.h"
 
@@ -32,7 +33,6 @@ constexpr int kMode = 1382, kListTitle = 1383, kList = 1240, kNew = 1176, kEdit 
 constexpr int kStopButton = 1421, kMinimise = 1422;
 constexpr UINT_PTR kTimer = 1;
 constexpr int kStopCommand = 3;
-constexpr int kSolution = 0x10;
 constexpr int kPanoramaMode = 1, kAnimationMode = 3;
 
 // The start menus' entries: the draft flag (1 set, 0 cleared), daylight mode 2 (1 set, 0 cleared,
@@ -66,11 +66,6 @@ _OV3_DOCUMENT* doc() { return host_get_current_doc(); }
 HWND control_window() { return ov4::control_window_handle(); }
 
 bool tracing(const _OV3_DOCUMENT* d) { return d && __atomic_load_n(&d->raytrace_thread, __ATOMIC_ACQUIRE) != 0; }
-
-// A ray trace may start unless the radiosity method has no solution with steps to render.
-bool raytrace_allowed(const _OV3_DOCUMENT* d) {
-  return d && (d->render_method != 1 || ((d->flags & kSolution) && d->radiosity_step != 0));
-}
 
 void set_time(HWND window, int id, int seconds) {
   WCHAR text[16];
@@ -241,7 +236,7 @@ void page_command(HWND page, int id, int code) {
       if (code == LBN_SELCHANGE && selected_item(page) >= 0) {
         EnableWindow(GetDlgItem(page, kEdit), TRUE);
         EnableWindow(GetDlgItem(page, kDelete), TRUE);
-        if (raytrace_allowed(doc())) {
+        if (ac_raytrace_allowed()) {
           EnableWindow(GetDlgItem(page, kRender), TRUE);
           InvalidateRect(GetDlgItem(page, kRender), nullptr, TRUE);
         }
@@ -269,7 +264,7 @@ void init_page(HWND page) {
   set_time(page, kElapsed, elapsed);
   set_time(page, kRemaining, progress.fraction > 1e-10 ? remaining_seconds(elapsed, progress.fraction) : 0);
   g_page.last_fraction = progress.fraction;
-  if (!raytrace_allowed(d))
+  if (!ac_raytrace_allowed())
     for (int id : {kStart, kSecondStart, kRender}) EnableWindow(GetDlgItem(page, id), FALSE);
   HWND mode = GetDlgItem(page, kMode);
   for (int text : {1393, 1394, 1395}) SendMessageW(mode, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ac_text(text)));
