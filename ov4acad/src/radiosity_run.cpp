@@ -39,6 +39,7 @@
 #include <win32/messagebox.h>
 #include <win32/text.h>
 #include <win32/user.h>
+#include <win32/user_threads.h>
 
 #include <atomic>
 
@@ -432,6 +433,11 @@ int ac_raytrace_allowed(void) {
   _OV3_DOCUMENT* doc = current_doc();
   if (!doc) return 0;
   return doc->render_method != 1 || solved(doc) ? 1 : 0;
+}
+
+int ac_start_raytrace_attached(DWORD thread) {
+  AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+  return ac_start_raytrace(ov4::control_window_handle(), 0);
 }
 
 int ac_reset_radiosity_counters(_OV3_DOCUMENT*) {

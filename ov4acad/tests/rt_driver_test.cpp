@@ -7,6 +7,7 @@
 #include "core/core_state.h"
 #include "host_parts.h"
 #include "host_strings.h"
+#include "radiosity_run.h"
 #include "rt_driver.h"
 #include "rt_run.h"
 #include "ov3/display.h"
@@ -25,6 +26,7 @@
 #include <win32/commctrl.h>
 #include <win32/paths.h>
 #include <win32/user.h>
+#include <win32/user_threads.h>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,21 @@ TEST_F(RtDriverTest, PreparedViewTakesItsSizeAndPanoramaAngles) {
 
 // The reload box marks the geometry changed for one start: the model is read again then, and not
 // at the next start.
+// The attached start shares the UI thread's input with the thread named and starts a whole trace
+// for the control window.
+TEST_F(RtDriverTest, AttachedStartSharesInputAndTraces) {
+  const DWORD cad_thread = GetCurrentThreadId();
+  int started = -1;
+  BOOL was_attached = FALSE;
+  on_ui([&] {
+    started = ac_start_raytrace_attached(cad_thread);
+    was_attached = AttachThreadInput(GetCurrentThreadId(), cad_thread, FALSE);  // only attached threads detach
+  });
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(was_attached);
+  EXPECT_NE(doc->views[1].image, nullptr);
+}
+
 TEST_F(RtDriverTest, ReloadWholeModelReloadsOnce) {
   int reads[3] = {};
   on_ui([&] {
