@@ -4,10 +4,17 @@
 #include "acad_test_util.h"
 #include "acdocman.h"
 #include "control_window.h"
+#include "core/core_state.h"
+#include "host_parts.h"
+#include "ov3/display.h"
+#include "ov3/host_callbacks.h"
+#include "ov4acad/lifecycle.h"
 #include "ov4acad/units.h"
 #include "render_windows.h"
 
 #include <win32/modules.h>
+#include <win32/paths.h>
+#include <win32/user.h>
 
 #include <functional>
 #include <thread>
@@ -65,6 +72,40 @@ inline void while_control_loop_runs(const std::function<void()>& work) {
   ac_run_control_loop(0);
   ui.join();
 }
+
+// What a test of whole render sessions sets up around its drawing, once the render document exists:
+// the core asks the render host for the current document, the screen is 1280 x 1024, and the
+// core's and the render host's resource libraries are loaded. end() stops the render windows and
+// the display thread, closes every document and unloads what begin() loaded.
+class SessionSurroundings {
+ public:
+  bool begin() {
+    ov_host.host_get_current_doc = host_get_current_doc;
+    ovw::user_set_screen_size(1280, 1024);
+    core_resources_ = ov_resource_module =
+        LoadLibraryW((ovw_windows_path(OV3_INSTALL_TREE_DIR) + u"\\common\\bin\\ov3res.dll").c_str());
+    if (!ov4::resource_module()) {
+      own_resources_ = LoadLibraryW(acadtest::wpath(OV3ACRES_MODULE).c_str());
+      ov4::set_resource_module(own_resources_);
+    }
+    return core_resources_ != nullptr;
+  }
+  void end() {
+    ov4::host_parts().stop_render_windows();
+    ov_term_display();
+    ov_host.host_get_current_doc = nullptr;
+    ov4::clear_documents();
+    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+    ov4::reset_host_parts();
+    ov_resource_module = nullptr;
+    if (core_resources_) FreeLibrary(core_resources_);
+    if (own_resources_) ov4::set_resource_module(nullptr), FreeLibrary(own_resources_);
+    core_resources_ = own_resources_ = nullptr;
+  }
+
+ private:
+  HMODULE core_resources_ = nullptr, own_resources_ = nullptr;
+};
 
 // The status field's text.
 inline std::u16string status_text() {

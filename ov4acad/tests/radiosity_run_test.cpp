@@ -48,15 +48,7 @@ class RadiosityRunTest : public ::testing::Test {
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
     ASSERT_EQ(acdbRegApp(u"OV3_LIGHT"), RTNORM);
-    ov_host.host_get_current_doc = host_get_current_doc;
-    ovw::user_set_screen_size(1280, 1024);
-    core_resources = ov_resource_module =
-        LoadLibraryW((ovw_windows_path(OV3_INSTALL_TREE_DIR) + u"\\common\\bin\\ov3res.dll").c_str());
-    ASSERT_NE(core_resources, nullptr);
-    if (!ov4::resource_module()) {
-      own_resources = LoadLibraryW(wpath(OV3ACRES_MODULE).c_str());
-      ov4::set_resource_module(own_resources);
-    }
+    ASSERT_TRUE(surroundings.begin());
     ovw::msgbox_clear();
     ov4::radiosity_elapsed_seconds() = 0;
     ov4::radiosity_solution_saved() = 0;
@@ -67,15 +59,7 @@ class RadiosityRunTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(add_light());
   }
   void TearDown() override {
-    ov4::host_parts().stop_render_windows();
-    ov_term_display();
-    ov_host.host_get_current_doc = nullptr;
-    ov4::clear_documents();
-    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
-    ov4::reset_host_parts();
-    ov_resource_module = nullptr;
-    FreeLibrary(core_resources);
-    if (own_resources) ov4::set_resource_module(nullptr), FreeLibrary(own_resources);
+    surroundings.end();
     ovw::msgbox_clear();
     g_on_page = nullptr;
     strings.release();
@@ -142,7 +126,7 @@ class RadiosityRunTest : public ::testing::Test {
 
   ov4test::HostStrings strings;
   _OV3_DOCUMENT* doc = nullptr;
-  HMODULE core_resources = nullptr, own_resources = nullptr;
+  ov4test::SessionSurroundings surroundings;
 };
 
 // The command runs a solution of the steps asked for to its end and answers 1; Continue on the page

@@ -69,15 +69,7 @@ class RtDriverTest : public ::testing::Test {
     ASSERT_NE(doc, nullptr);
     enter_ov();  // the drawing's settings read, its name and folder
     leave_ov();
-    ov_host.host_get_current_doc = host_get_current_doc;
-    ovw::user_set_screen_size(1280, 1024);
-    core_resources = ov_resource_module =
-        LoadLibraryW((ovw_windows_path(OV3_INSTALL_TREE_DIR) + u"\\common\\bin\\ov3res.dll").c_str());
-    ASSERT_NE(core_resources, nullptr);
-    if (!ov4::resource_module()) {
-      own_resources = LoadLibraryW(wpath(OV3ACRES_MODULE).c_str());
-      ov4::set_resource_module(own_resources);
-    }
+    ASSERT_TRUE(surroundings.begin());
     // Traced in the control window at a small size.
     doc->image_width = 64, doc->image_height = 48;
     doc->raytrace_flags &= ~AC_RT_INTO_VIEWPORT;
@@ -94,15 +86,7 @@ class RtDriverTest : public ::testing::Test {
   }
   void TearDown() override {
     install_host_entity_validator(nullptr);
-    ov4::host_parts().stop_render_windows();
-    ov_term_display();
-    ov_host.host_get_current_doc = nullptr;
-    ov4::clear_documents();
-    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
-    ov4::reset_host_parts();
-    ov_resource_module = nullptr;
-    FreeLibrary(core_resources);
-    if (own_resources) ov4::set_resource_module(nullptr), FreeLibrary(own_resources);
+    surroundings.end();
     g_on_ui = nullptr;
     strings.release();
   }
@@ -150,7 +134,7 @@ class RtDriverTest : public ::testing::Test {
   ov4test::HostStrings strings;
   const std::string drawing_dir = temp_path("drawing");
   _OV3_DOCUMENT* doc = nullptr;
-  HMODULE core_resources = nullptr, own_resources = nullptr;
+  ov4test::SessionSurroundings surroundings;
 };
 
 // Posts messages from a thread of its own once the mark shows the pick waits for them.
