@@ -6,6 +6,7 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "host_parts.h"
+#include "ov3/display.h"
 #include "control_window_support.h"
 #include "host_strings.h"
 #include "lisp_functions.h"
@@ -51,6 +52,10 @@ class PreviousDrawing : public ::testing::Test {
     ov4::reset_host_parts();
   }
   void TearDown() override {
+    // The render windows' thread works on the drawing's render document: it ends before the
+    // document does.
+    ov4::host_parts().stop_render_windows();
+    ov_term_display();
     ov4::clear_documents();
     while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
     ov4::set_resource_module(nullptr);
