@@ -474,8 +474,25 @@ struct LVFINDINFOW {
 #define LVM_EDITLABELW (LVM_FIRST + 118)
 #define LVM_CANCELEDITLABEL (LVM_FIRST + 179)
 #define LVM_HITTEST (LVM_FIRST + 18)
+#define LVM_GETITEMRECT (LVM_FIRST + 14)
+#define LVM_SCROLL (LVM_FIRST + 20)
+#define LVM_DELETECOLUMN (LVM_FIRST + 28)
+#define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
+#define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
+#define LVM_GETITEMSTATE (LVM_FIRST + 44)
+#define LVM_SORTITEMS (LVM_FIRST + 48)
+#define LVM_GETITEMTEXTW (LVM_FIRST + 115)
+// The rectangle LVM_GETITEMRECT reports (its left field names the part on input).
+#define LVIR_BOUNDS 0
+#define LVIR_ICON 1
+#define LVIR_LABEL 2
+#define LVIR_SELECTBOUNDS 3
+// LVM_SORTITEMS: the items' lParam values compared, with the message's wParam as the third
+// argument; negative puts the first before the second.
+typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 #define LVN_FIRST (0U - 100U)
 #define LVN_ITEMCHANGED (LVN_FIRST - 1)
+#define LVN_COLUMNCLICK (LVN_FIRST - 8)
 #define LVN_BEGINDRAG (LVN_FIRST - 9)
 #define LVN_BEGINRDRAG (LVN_FIRST - 11)
 #define LVN_BEGINLABELEDITA (LVN_FIRST - 5)
