@@ -1012,10 +1012,7 @@ int ac_display_regen(_OV3_DOCUMENT* doc, int flag) {
 int ac_close_control_window(HWND hwnd, int force_background) {
   ov4::RenderWindowFlags& f = ov4::render_window_flags();
   _OV3_DOCUMENT* doc = window_doc();
-  const int ignored = ac_changes_ignored();
-  ac_ignore_changes(1);
-  ac_host_request(401, nullptr);
-  ac_ignore_changes(ignored);
+  ac_quiet_host_request(401, nullptr);
   HWND main = ov4::cad_main_window();
   EnableWindow(main, TRUE);
   if (!f.background) SetForegroundWindow(main);

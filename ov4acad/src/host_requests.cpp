@@ -522,6 +522,14 @@ int ac_host_request(int code, void* arg) {
   return ac_host_request_result();
 }
 
+int ac_quiet_host_request(int code, void* arg) {
+  const int ignored = ac_changes_ignored();
+  ac_ignore_changes(1);
+  const int r = ac_host_request(code, arg);
+  ac_ignore_changes(ignored);
+  return r;
+}
+
 int64_t* ac_select_objects(void) {
   ac_host_request(5, g_selection);
   return g_selection;

@@ -87,6 +87,9 @@ intptr_t ac_host_request_value();
 // Posts and waits in the way the request's table row says; answers the result. The one call
 // requesters use; on the CAD thread itself the request runs at once.
 int ac_host_request(int code, void* arg);
+// The same for a write of the render host's own, which the drawing reactor must not take for a
+// user's change: drawing changes are ignored around it.
+int ac_quiet_host_request(int code, void* arg);
 // How a request is waited for: 0 polling, 1 pumping with the control window hidden while the user
 // works in the drawing, 2 pumping with the windows left as they are; -1 for an unknown code.
 int ac_host_request_wait_kind(int code);

@@ -37,13 +37,6 @@ constexpr Section kSections[] = {
     {AC_SCHEME_EXPOSURE, 1015},  {AC_SCHEME_SUNSKY, 1179}, {AC_SCHEME_RENDER, 1185},
 };
 
-// The document's settings written into the drawing, which must not take the write for a change.
-void store_doc_settings() {
-  const int ignored = ac_changes_ignored();
-  ac_ignore_changes(1);
-  ac_host_request(401, nullptr);
-  ac_ignore_changes(ignored);
-}
 
 // A section that has nothing to go into is passed over.
 int passed_over(FILE* file) {
@@ -111,7 +104,7 @@ int ac_read_scheme(FILE* file, int mask) {
     WCHAR header[ov4::kSettingsLineUnits];
     if (!ov4::read_settings_line(file, header)) return 0;
     const int read = read_section(file, s.bit, doc);
-    if (read == 1 && stored_in_drawing(s.bit)) store_doc_settings();
+    if (read == 1 && stored_in_drawing(s.bit)) ac_quiet_host_request(401, nullptr);
   }
   return 1;
 }

@@ -45,14 +45,6 @@ constexpr int kHandleBytes = 64;
 
 bool equal(const WCHAR* a, const WCHAR* b) { return a && b && u16cmp(a, b) == 0; }
 
-// A request the render host's own write must not make the drawing reactor take for a user's change.
-int quiet_request(int code, void* arg) {
-  const int ignored = ac_changes_ignored();
-  ac_ignore_changes(1);
-  const int r = ac_host_request(code, arg);
-  ac_ignore_changes(ignored);
-  return r;
-}
 
 void replace(WCHAR*& field, const WCHAR* text) {
   ov_free(field);
@@ -271,7 +263,7 @@ ac_light_context* collect_lights() {
 
 void refresh_zones_when_marked() {
   if (!ov4::zone_refresh_mark()) return;
-  quiet_request(1400, ac_module_zones());
+  ac_quiet_host_request(1400, ac_module_zones());
   ov4::zone_refresh_mark() = 0;
 }
 
@@ -326,7 +318,7 @@ int ac_read_lights_block(FILE* file) {
       const bool sun = equal(head, u"ON");
       if (doc && sun != ((doc->daylight & kSunOn) != 0)) {
         doc->daylight ^= kSunOn;
-        quiet_request(401, nullptr);
+        ac_quiet_host_request(401, nullptr);
         doc->flags |= kLightsChanged;
       }
       continue;
@@ -349,12 +341,12 @@ int ac_read_lights_block(FILE* file) {
     narrow(head, handle, kHandleBytes);
     ac_light_context* node = ac_find_light_node(lights, handle);
     if (!node || !apply_light_line(node, fields)) continue;
-    quiet_request(105, node);
+    ac_quiet_host_request(105, node);
     if (doc) doc->flags |= kLightsChanged;
   }
   ac_free_light_contexts(lights);
   if (zone_changed) {
-    quiet_request(1401, ac_module_zones());
+    ac_quiet_host_request(1401, ac_module_zones());
     if (doc) doc->flags |= kLightsChanged;
   }
   return result;
