@@ -5,10 +5,15 @@
 
 #include "win32/commctrl.h"
 
+#include <vector>
+
 using ovw::res::Control;
 using ovw::res::Dialog;
 
 ovw::res::Dialog ov3acres_frame(UINT id, const char16_t* caption, short cx, short cy);
+// The ray-trace settings' image-size and quality controls from a height down (rt_settings_pages.cpp).
+std::vector<ovw::res::Control> ov3acres_rt_size_controls(short y0);
+std::vector<ovw::res::Control> ov3acres_rt_quality_controls(short y0);
 
 namespace {
 
@@ -81,7 +86,7 @@ Dialog pair_dialog() {
   return d;
 }
 
-constexpr short kPageHeight = 300;
+constexpr short kPageHeight = 330;
 
 Dialog vistas_page() {
   Dialog d = page(314, u"^^2020Vistas  ", kPageHeight);
@@ -139,54 +144,22 @@ Dialog jumps_page() {
 
 Dialog quality_page() {
   Dialog d = page(315, u"^^2080Render Quality ", kPageHeight);
-  d.controls = {
-      label(-1, u"^^5230Image size", 7, 4, 238),
-      drop_list(231, 14, 16, 224),
-      label(-1, u"^^5231Width:", 14, 36, 40),
-      edit(234, 56, 34, 50),
-      label(-1, u"^^5232Height:", 116, 36, 40),
-      edit(235, 158, 34, 50),
-      label(-1, u"^^5233pixels", 212, 36, 33),
-      label(-1, u"^^5250Quality", 7, 54, 100),
-      radio(1377, u"^^5251Draft", 14, 66, 88, true),
-      radio(1378, u"^^5252Low", 14, 78, 88),
-      radio(1193, u"^^5253Medium", 14, 90, 88),
-      radio(1194, u"^^5254High", 14, 102, 88),
-      radio(1195, u"^^5255Highest", 14, 114, 88),
-      label(-1, u"^^5256Reflections:", 116, 68, 70),
-      edit(1350, 190, 66, 40),
-      spin(1351, 230, 66),
-      label(-1, u"^^5257Refractions:", 116, 84, 70),
-      edit(1353, 190, 82, 40),
-      spin(1354, 230, 82),
-      label(-1, u"^^5258Jitter:", 116, 100, 70),
-      edit(1340, 190, 98, 40),
-      spin(1341, 230, 98),
-      check(1342, u"^^5259Soft shadows", 7, 130, 238),
-      check(1187, u"^^5260Smooth reflections", 7, 142, 238),
-      check(1186, u"^^5261Smooth refractions", 7, 154, 238),
-      check(1333, u"^^5262Indirect light from the radiosity solution", 7, 166, 238),
-      label(1332, u"^^5263(with the radiosity method only)", 19, 178, 220),
-      check(1185, u"^^5264Depth of field", 7, 194, 100),
-      label(1343, u"^^5265Camera", 116, 194, 100),
-      label(-1, u"^^5266F-stop:", 116, 208, 70),
-      edit(1344, 190, 206, 40),
-      spin(1345, 230, 206),
-      label(1346, u"^^5267Focal distance:", 116, 224, 72),
-      edit(1347, 190, 222, 55),
-      label(-1, u"^^6319Exposure", 7, 242, 238),
-      label(-1, u"^^6320Brightness:", 14, 256, 60),
-      edit(1225, 76, 254, 40),
-      spin(1478, 116, 254),
-      label(-1, u"^^6321Contrast:", 14, 270, 60),
-      edit(1226, 76, 268, 40),
-      spin(1479, 116, 268),
-      label(-1, u"^^6322Indirect:", 14, 284, 60),
-      edit(1227, 76, 282, 40),
-      spin(1574, 116, 282),
-      label(-1, u"^^6323Tone operator:", 140, 256, 100),
-      drop_list(1382, 140, 268, 105),
-  };
+  d.controls = ov3acres_rt_size_controls(0);
+  for (const Control& c : ov3acres_rt_quality_controls(54)) d.controls.push_back(c);
+  d.controls.insert(d.controls.end(), {
+      label(-1, u"^^6319Exposure", 7, 272, 238),
+      label(-1, u"^^6320Brightness:", 14, 286, 60),
+      edit(1225, 76, 284, 40),
+      spin(1478, 116, 284),
+      label(-1, u"^^6321Contrast:", 14, 300, 60),
+      edit(1226, 76, 298, 40),
+      spin(1479, 116, 298),
+      label(-1, u"^^6322Indirect:", 14, 314, 60),
+      edit(1227, 76, 312, 40),
+      spin(1574, 116, 312),
+      label(-1, u"^^6323Tone operator:", 140, 286, 100),
+      drop_list(1382, 140, 298, 105),
+  });
   return d;
 }
 
