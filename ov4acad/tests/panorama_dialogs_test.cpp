@@ -365,6 +365,35 @@ TEST_F(PanoramaDialogs, JumpsJoinTwoDifferentVistasOnce) {
   ac_free_pan(r);
 }
 
+// Move picks a new place for the selected vista (its jumps keep their hot spots) and for the
+// selected jump's hot spot; a cancelled pick moves nothing.
+TEST_F(PanoramaDialogs, MovesTakeThePickedPlace) {
+  ac_pan* r = new_record(u"Tour");
+  ac_pan_node* a = add_vista(r, u"A", 0, 0);
+  ac_pan_node* b = add_vista(r, u"B", 4, 0);
+  ac_pan_link* j = add_jump(r, a, b);
+  j->hotspot[0] = 2;
+  std::u16string(sandbox("tour.pan")).copy(r->output_path, 255);
+  ovw::script_choose_index(1404, 1);
+  ovw::script_click(1148);
+  ov4test::answer_point(7, 5, 1);
+  ovw::script_click(IDOK);  // the height
+  ovw::script_click(1148);
+  ovw::script_cad_answer(ovw::CadAnswer{});  // cancelled
+  ovw::script_choose(IDC_PROPSHEET_TAB, u"Jumps");
+  ovw::script_choose_index(1405, 0);
+  ovw::script_click(1148);
+  ov4test::answer_point(3, 3, 2);
+  ovw::script_click(IDOK);
+  ovw::script_click(IDOK);  // the sheet
+  EXPECT_EQ(ac_panorama(nullptr, r, 0), 1);
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  EXPECT_EQ(ov4test::v6(a->position), "0 0 0");
+  EXPECT_EQ(ov4test::v6(b->position), "7 5 1");
+  EXPECT_EQ(ov4test::v6(j->hotspot), "3 3 2");
+  ac_free_pan(r);
+}
+
 // The exposure fields are held to their ranges when the page starts; OK copies the quality and
 // size back into the panorama.
 TEST_F(PanoramaDialogs, RenderQualityClampsTheExposureAndOkCopiesTheSettingsBack) {
