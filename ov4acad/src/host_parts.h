@@ -101,10 +101,6 @@ struct HostParts {
   ac_pan* (*get_all_panoramas)();
   void (*free_pan)(ac_pan* record);
   int (*panoramas_to_inserts)();
-  // The save dialog for a panorama's output (owner window, record, 0): sets the record's output
-  // path and kind from the file chosen; 0 when cancelled, which it answers until the panorama
-  // render's dialogs arrive.
-  int (*choose_panorama_file)(HWND owner, ac_pan* record, int unused);
   // The plant-instance dialog (nonzero on OK).
   int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
   // The wave dialog on a wave record (above 0 when the user confirmed); Cancel until it arrives.

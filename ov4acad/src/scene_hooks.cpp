@@ -80,11 +80,6 @@ ac_pan* ov_get_all_panoramas(void) {
   return f ? f() : nullptr;
 }
 
-int ac_free_pan(ac_pan* record) {
-  if (auto f = ov4::host_parts().free_pan) f(record);
-  return 1;
-}
-
 int change_panorama_objects_to_inserts(void) {
   auto f = ov4::host_parts().panoramas_to_inserts;
   return f ? f() : 0;
