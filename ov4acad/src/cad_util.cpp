@@ -26,6 +26,7 @@
 #include "ov4acad/settings_store.h"
 #include "ov4acad/units.h"
 #include "ov4acad/zones.h"
+#include "ov4acad/lights_dialog.h"
 #include "settings_keys.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
@@ -110,6 +111,7 @@ ov4::HostParts memory_parts() {
   ov4::install_rt_page(p);
   ov4::install_rt_driver(p);
   ov4::install_radiosity_run(p);
+  ov4::install_lights_dialog(p);
   return p;
 }
 

@@ -106,4 +106,6 @@ namespace ov4 {
 int& light_tagging_read();
 // The render host's support folder (with a final backslash); empty before the module starts.
 const WCHAR* support_folder();
+// The installation folder the module lives in (with a final backslash); empty before it starts.
+const WCHAR* installation_folder();
 }  // namespace ov4
