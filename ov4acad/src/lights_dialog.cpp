@@ -260,9 +260,15 @@ void fill_tree(HWND dialog) {
   g.rebuilding = false;
   // A current number no zone has any more: the main zone becomes current.
   if (!current_zone()) set_current(0);
+  // The current zone's item is marked and is the tree's selection, so that a click on another zone
+  // is heard as a change.
   if (tree) {
-    if (ac_zone* z = current_zone())
+    if (ac_zone* z = current_zone()) {
+      g.rebuilding = true;
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item_of(z)));
+      g.rebuilding = false;
       SendMessageW(tree, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item_of(z)));
+    }
   }
   enable_zone_buttons(dialog);
 }
@@ -377,7 +383,8 @@ std::vector<LPARAM> selected_rows(HWND dialog) {
 // has no sheet.
 bool edit_and_store(HWND dialog, ac_light_context* c, bool sheet) {
   g.edit = c->light;
-  if (sheet && !light_sheet(dialog, &g.edit.core)) {
+  // A sheet that could not be made (-1) stores nothing, as Cancel.
+  if (sheet && light_sheet(dialog, &g.edit.core) <= 0) {
     g.edit = ac_light{};
     return false;
   }

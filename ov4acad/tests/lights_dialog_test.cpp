@@ -7,6 +7,7 @@
 #include "light_drawing.h"
 #include "ov3/light.h"
 #include "ov3/sys.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 #include "ov4acad/lights_dialog.h"
 #include "ov4acad/lifecycle.h"
@@ -116,7 +117,8 @@ class LightsDialog : public ov4test::LightDrawing {
     EXPECT_EQ(acdbEntLast(lamp), RTNORM);
     EXPECT_EQ(tag_insert_as_light(lamp), 1);
     ac_light light;
-    ac_default_light(&light);
+    setup_default_light_params(&light);
+    std::fill(std::begin(light.core.Name), std::end(light.core.Name), u'\0');
     std::u16string(name).copy(light.core.Name, 255);
     for (int k = 0; k < 3; ++k) light.core.Location[k] = at[k];
     EXPECT_EQ(edit_light(&light, lamp), 1);
@@ -131,7 +133,7 @@ class LightsDialog : public ov4test::LightDrawing {
   // The light as the drawing keeps it.
   static ac_light stored(const std::string& handle) {
     ac_light light;
-    ac_default_light(&light);
+    setup_default_light_params(&light);
     ads_name e{};
     EXPECT_EQ(acdbHandEnt(utf8_to_utf16(handle).c_str(), e), RTNORM);
     EXPECT_GE(ac_get_basic_light_info(&light, e), 1);
@@ -144,17 +146,9 @@ class LightsDialog : public ov4test::LightDrawing {
     ac_read_all_lights(&head);
     int n = 0;
     for (auto* c = reinterpret_cast<ac_light_context*>(head); c; c = c->next) ++n;
-    ac_free_light_contexts(reinterpret_cast<ac_light_context*>(head));
+    ac_free_light_nodes(reinterpret_cast<ac_light_context*>(head));
     return n;
   }
-  // A click on a list row, with Control held or not.
-  static void click_row(int row, unsigned keys = 0) {
-    ovw::script_look([row, keys](HWND dialog) {
-      const POINT p = row_point(dialog, row);
-      ovw::script_pointer_click(ovw::at_control(1175, p.x, p.y), ovw::PointerButton::Left, keys);
-    });
-  }
-
   HMODULE resources = nullptr;
 };
 
@@ -181,41 +175,45 @@ TEST_F(LightsDialog, ZonesAreMadeFilledByDraggingAndDeleted) {
     with_zones = names(d);
     zone_items = tree_count(d);
   });
-  // L1 and L2 (rows 1 and 2) selected, dragged from L2 onto zone 3 (the tree's first item).
-  click_row(1);
-  click_row(2, ovw::PointerControl);
+  // The first two light rows selected (the second with Control held), dragged from the second onto
+  // zone 3 (the tree's first item). What a look queues comes after everything queued before it, so
+  // each step queues the next.
   ovw::script_look([&](HWND d) {
-    const POINT from = row_point(d, 2), to = tree_point(d, 0);
-    ovw::script_pointer_press(ovw::at_control(1175, from.x, from.y));
-    ovw::script_pointer_move(ovw::at_control(1175, from.x, from.y + 20));
+    const POINT a = row_point(d, 1), b = row_point(d, 2), to = tree_point(d, 0);
+    ovw::script_pointer_click(ovw::at_control(1175, a.x, a.y));
+    ovw::script_pointer_click(ovw::at_control(1175, b.x, b.y), ovw::PointerButton::Left, ovw::PointerControl);
+    ovw::script_pointer_press(ovw::at_control(1175, b.x, b.y));
+    ovw::script_pointer_move(ovw::at_control(1175, b.x, b.y + 20));
     ovw::script_pointer_move(ovw::at_control(1565, to.x, to.y));
     ovw::script_pointer_release(ovw::at_control(1565, to.x, to.y));
+    ovw::script_look([&](HWND d) {
+      after_drop = names(d);
+      for (const std::string& h : lights) dropped.push_back(stored(h).ZoneID);
+      // Zone 3 chosen in the tree.
+      HWND tree = GetDlgItem(d, 1565);
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+      ovw::script_look([&](HWND d) {
+        zone3 = names(d);
+        delete_enabled = IsWindowEnabled(GetDlgItem(d, 1158)) ? 1 : 0;
+        ovw::script_message_box(IDYES);
+        ovw::script_click(1158);
+        ovw::script_look([&](HWND d) { after_delete = names(d); });
+        ovw::script_click(1156);
+        ovw::script_click(IDOK);
+        ovw::script_click(IDOK);
+      });
+    });
   });
-  ovw::script_look([&](HWND d) {
-    after_drop = names(d);
-    for (const std::string& h : lights) dropped.push_back(stored(h).ZoneID);
-    const POINT p = tree_point(d, 0);
-    ovw::script_pointer_click(ovw::at_control(1565, p.x, p.y));
-  });
-  ovw::script_look([&](HWND d) {
-    zone3 = names(d);
-    delete_enabled = IsWindowEnabled(GetDlgItem(d, 1158)) ? 1 : 0;
-  });
-  ovw::script_message_box(IDYES);
-  ovw::script_click(1158);
-  ovw::script_look([&](HWND d) { after_delete = names(d); });
-  ovw::script_click(1156);
-  ovw::script_click(IDOK);
-  ovw::script_click(IDOK);
   EXPECT_EQ(ov4::host_parts().loop_dialog(1, nullptr), 1);
 
   EXPECT_EQ(zones_box, BST_UNCHECKED);
-  EXPECT_EQ(first, (std::vector<std::u16string>{sun, u"L1", u"L2", u"L3", u"L4"}));
+  // The drawing's light list comes newest first.
+  EXPECT_EQ(first, (std::vector<std::u16string>{sun, u"L4", u"L3", u"L2", u"L1"}));
   EXPECT_EQ(with_zones, first);
   EXPECT_EQ(zone_items, 4);
-  EXPECT_EQ(dropped, (std::vector<int>{3, 3, 0, 0}));
-  EXPECT_EQ(after_drop, (std::vector<std::u16string>{sun, u"L3", u"L4"}));
-  EXPECT_EQ(zone3, (std::vector<std::u16string>{u"L1", u"L2"}));  // no sun row in another zone
+  EXPECT_EQ(dropped, (std::vector<int>{0, 0, 3, 3}));
+  EXPECT_EQ(after_drop, (std::vector<std::u16string>{sun, u"L2", u"L1"}));
+  EXPECT_EQ(zone3, (std::vector<std::u16string>{u"L4", u"L3"}));  // no sun row in another zone
   EXPECT_EQ(delete_enabled, 1);
   EXPECT_EQ(after_delete, first);
   for (const std::string& h : lights) EXPECT_EQ(stored(h).ZoneID, 0) << h;
@@ -285,15 +283,19 @@ TEST_F(LightsDialog, APlacedLightStaysOnlyWhenItsSheetIsConfirmed) {
   EXPECT_EQ(std::u16string(l.core.Name), ac_text(2825));
 }
 
-// The sun row's sheet confirmed: a day below 365 is raised by one, 365 stays.
+// The sun row's sheet confirmed: the sheet reads the day counted from 1 and gives it back counted
+// from 0, one less; the raise below 365 puts it back, and 365 stays.
 TEST_F(LightsDialog, TheSunRowRaisesTheDayBelow365) {
   ASSERT_NE(doc->sunsky, nullptr);
-  for (auto [day, after] : {std::pair{364, 365}, std::pair{365, 365}}) {
+  for (auto [day, after] : {std::pair{364, 364}, std::pair{365, 365}}) {
     doc->sunsky->date = day;
-    click_row(0);
-    ovw::script_click(1147);
-    ovw::script_click(IDOK);
-    ovw::script_click(IDOK);
+    ovw::script_look([](HWND d) {
+      const POINT p = row_point(d, 0);
+      ovw::script_pointer_click(ovw::at_control(1175, p.x, p.y));
+      ovw::script_click(1147);
+      ovw::script_click(IDOK);
+      ovw::script_click(IDOK);
+    });
     EXPECT_EQ(ac_lights_dialog(nullptr), 1);
     EXPECT_EQ(doc->sunsky->date, after) << day;
   }
