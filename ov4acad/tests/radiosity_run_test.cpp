@@ -13,6 +13,7 @@
 #include "ov3/host_callbacks.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/rt_settings.h"
@@ -89,7 +90,7 @@ class RadiosityRunTest : public ::testing::Test {
     ASSERT_EQ(acdbEntLast(lamp), RTNORM);
     ASSERT_EQ(tag_insert_as_light(lamp), 1);
     ac_light light;
-    ac_default_light(&light);
+    setup_default_light_params(&light);
     std::u16string(u"lamp").copy(light.core.Name, 255);
     for (int k = 0; k < 3; ++k) light.core.Location[k] = at[k];
     ASSERT_EQ(edit_light(&light, lamp), 1);
