@@ -14,6 +14,7 @@
 #include "control_menus.h"
 #include "host_parts.h"
 #include "ov4acad/settings_files.h"
+#include "analysis_page.h"
 #include "radiosity_run.h"
 #include "rt_driver.h"
 #include "viewport_image.h"
@@ -112,6 +113,7 @@ ov4::HostParts memory_parts() {
   ov4::install_rt_driver(p);
   ov4::install_radiosity_run(p);
   ov4::install_lights_dialog(p);
+  ov4::install_analysis_page(p);
   return p;
 }
 
