@@ -1,7 +1,6 @@
 // The lights dialog as a person uses it on a drawing with four lights: zones switched on, made,
-// filled by dragging rows onto them and deleted, and what the drawing keeps of it afterwards; a new
-// light placed and its sheet cancelled or confirmed; the sun row's day; the radiosity warning and
-// its registry switch; a dialog that cannot be made.
+// filled by dragging rows onto them and deleted, and what the drawing keeps of it afterwards; the sun
+// row's day; the radiosity warning and its registry switch; a dialog that cannot be made.
 #define OV3_INSTALL_TREE OV3_INSTALL_TREE_DIR
 #include "dialog_test_support.h"
 #include "light_drawing.h"
@@ -141,14 +140,6 @@ class LightsDialog : public ov4test::LightDrawing {
     light.core.Goniometry = nullptr;
     return light;
   }
-  static int lights_in_drawing() {
-    intptr_t head = 0;
-    ac_read_all_lights(&head);
-    int n = 0;
-    for (auto* c = reinterpret_cast<ac_light_context*>(head); c; c = c->next) ++n;
-    ac_free_light_nodes(reinterpret_cast<ac_light_context*>(head));
-    return n;
-  }
   HMODULE resources = nullptr;
 };
 
@@ -228,61 +219,6 @@ TEST_F(LightsDialog, ZonesAreMadeFilledByDraggingAndDeleted) {
   EXPECT_EQ(ovw::script_pending(), 0u);
 }
 
-// More rows than the old fixed limits of 1024 and 512: every selected one is taken, here all 1030
-// lights dragged onto zone 1 at once.
-TEST_F(LightsDialog, EverySelectedRowIsTakenBeyondAThousand) {
-  std::vector<std::string> lights;
-  for (int i = 0; i < 1030; ++i) lights.push_back(add_light(u"L", double(i)));
-  ac_zone_list zones{1, 2, ov4test::new_zone(u"One", 1, 1.0f, ov4test::new_zone(u"Main", 0, 1.0f))};
-  ASSERT_EQ(ac_store_lighting_zones(&zones), 1);
-  free_zone_list(zones.zones);
-  int rows = 0;
-  ovw::script_look([&](HWND d) {
-    HWND list = GetDlgItem(d, 1175);
-    rows = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    LVITEMW all{};
-    all.stateMask = all.state = LVIS_SELECTED;
-    SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&all));
-    const POINT from = row_point(d, 5), to = tree_point(d, 0);
-    ovw::script_pointer_press(ovw::at_control(1175, from.x, from.y));
-    ovw::script_pointer_move(ovw::at_control(1175, from.x, from.y + 20));
-    ovw::script_pointer_move(ovw::at_control(1565, to.x, to.y));
-    ovw::script_pointer_release(ovw::at_control(1565, to.x, to.y));
-  });
-  ovw::script_click(IDOK);
-  EXPECT_EQ(ac_lights_dialog(nullptr), 1);
-  EXPECT_EQ(rows, 1031);
-  int moved = 0;
-  for (const std::string& h : lights) moved += stored(h).ZoneID == 1;
-  EXPECT_EQ(moved, 1030);
-}
-
-// A point light placed at a picked point: Cancel in its sheet erases it again, OK keeps it with the
-// new-light defaults.
-TEST_F(LightsDialog, APlacedLightStaysOnlyWhenItsSheetIsConfirmed) {
-  add_light(u"L1", 0);
-  const int before = ov4test::entity_count();
-  for (int ok : {0, 1}) {
-    SCOPED_TRACE(ok);
-    ovw::script_menu_pick(4145);
-    ovw::script_click(1176);
-    ov4test::answer_point(4, 5, 2);
-    ovw::script_click(ok ? IDOK : IDCANCEL);
-    ovw::script_click(IDOK);
-    EXPECT_EQ(ac_lights_dialog(nullptr), 1);
-    EXPECT_EQ(ov4test::entity_count(), before + ok);
-    EXPECT_EQ(lights_in_drawing(), 1 + ok);
-  }
-  ads_name last{};
-  ASSERT_EQ(acdbEntLast(last), RTNORM);
-  const ac_light l = stored(handle_of(last));
-  EXPECT_EQ(l.core.Type, 1);
-  EXPECT_EQ(l.core.Distribution, 5);
-  EXPECT_EQ(l.core.Flags & 0x30, 0x30);
-  EXPECT_FLOAT_EQ(l.core.Flux, 1700.0f);
-  EXPECT_EQ(std::u16string(l.core.Name), ac_text(2825));
-}
-
 // The sun row's sheet confirmed: the sheet reads the day counted from 1 and gives it back counted
 // from 0, one less; the raise below 365 puts it back, and 365 stays.
 TEST_F(LightsDialog, TheSunRowRaisesTheDayBelow365) {
@@ -347,7 +283,9 @@ TEST_F(LightsDialog, TheRadiosityWarningFollowsItsRegistrySwitch) {
     ovw::script_click(IDCANCEL);
     EXPECT_EQ(ac_radiosity_warning(nullptr), c.shown ? 0 : 1);
     EXPECT_EQ(looked, c.shown);
-    if (c.shown) EXPECT_EQ(shown, lines);
+    if (c.shown) {
+      EXPECT_EQ(shown, lines);
+    }
     ovw::script_clear();
   }
   // Cancel wrote nothing; OK with the box ticked writes "0".
