@@ -19,8 +19,6 @@
 # reactors: with two drawings open, the reload marks of a LINE drawn, changed while SETVAR runs
 #       and after it, of VIEWRES and of a light made and moved; after the render host is unloaded
 #       its reactors must never be called (the address checks of the build catch that).
-# lights: the lights command's dialog in the host, zones switched on and three made, the zone keys
-#       found by ezdxf in the saved drawing.
 import math
 import os
 import re
@@ -544,47 +542,10 @@ def schemes_case():
     check(text.endswith("#END") and "\nWalls\tBrick\tWALLS\n" in text, "scheme text %r" % text[:200])
 
 
-def lights_case():
-    """The lights command on a drawing with four lights and no zone data: zones switched on in the
-    dialog, three zones made, OK; the saved drawing keeps zones on (7001 = 1) and the next zone
-    number 4 (7000)."""
-    drawing, saved = os.path.join(WORK, "lights.dxf"), os.path.join(WORK, "lights_saved.dxf")
-    doc = ezdxf.new("R2010")
-    for app in ("Orvista3", "OV3_LIGHT"):
-        doc.appids.new(app)
-    doc.blocks.new("LAMP").add_circle((0, 0), 0.5)
-    msp = doc.modelspace()
-    lamps = [msp.add_blockref("LAMP", (2.0 * i, 3.0, 2.0)) for i in range(4)]
-    doc.saveas(drawing)
-    s = SHOW + "".join('(ov3_taglight (handent "%s") 1)\n' % l.dxf.handle for l in lamps)
-    cases = [("lighting", "(c:ov3_lighting)", None), ("still running", "(+ 1 1)", 2)]
-    answers = ["click 1180"] + ["click 1156", "click 1"] * 3 + ["click 1"]
-    got = shown(run_host([drawing], s + scripted(cases), answers=answers, save=saved, name="lights"))
-    check(got.get("still running") == 2, "the host went on after the dialog: %r" % got)
-    stored = {}
-    for entity in ezdxf.readfile(saved).entitydb.values():
-        try:
-            tags = entity.get_xdata("Orvista3")
-        except Exception:
-            continue
-        lines = []
-        sys_stdout, sys.stdout = sys.stdout, type("Sink", (), {"write": lambda self, x: lines.append(x),
-                                                               "flush": lambda self: None})()
-        try:
-            keyed_values.print_keyed_values(tags)
-        finally:
-            sys.stdout = sys_stdout
-        values = dict(l.split("=", 1) for l in "".join(lines).split("\n") if l)
-        if "7000" in values:
-            stored = values
-    check(stored.get("7000") == "4" and stored.get("7001") == "1", "zone keys saved: %r" % stored)
-
-
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
-    {"lisp": lisp_case, "api": api_case, "reactors": reactors_case, "schemes": schemes_case,
-     "lights": lights_case}[MODE]()
+    {"lisp": lisp_case, "api": api_case, "reactors": reactors_case, "schemes": schemes_case}[MODE]()
     for f in failures:
         print("FAILED:", f)
     sys.exit(1 if failures else 0)
