@@ -6,6 +6,7 @@
 #include "keyed_items.h"
 
 #include "ov3/light.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -18,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ovfuzz::Bytes in{data, size};
   resbuf* chain = ovfuzz::keyed_chain(in);
   ac_light light;
-  ac_default_light(&light);
+  setup_default_light_params(&light);
   if (ac_read_light_xdata(&light, chain) == 2) ac_luminaire_second_source(&light, chain);
   store_basic_light_info(&light, chain);
   ac_light again;
-  ac_default_light(&again);
+  setup_default_light_params(&again);
   ac_read_light_xdata(&again, chain);
   ov_free_goniometry(light.core.Goniometry);
   ov_free_goniometry(again.core.Goniometry);

@@ -15,6 +15,7 @@
 #include "control_menus.h"
 #include "host_parts.h"
 #include "ov4acad/settings_files.h"
+#include "analysis_page.h"
 #include "radiosity_run.h"
 #include "rt_driver.h"
 #include "viewport_image.h"
@@ -27,6 +28,7 @@
 #include "ov4acad/settings_store.h"
 #include "ov4acad/units.h"
 #include "ov4acad/zones.h"
+#include "ov4acad/lights_dialog.h"
 #include "settings_keys.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
@@ -111,6 +113,8 @@ ov4::HostParts memory_parts() {
   ov4::install_rt_driver(p);
   ov4::install_radiosity_run(p);
   ov4::install_panorama_dialogs(p);
+  ov4::install_lights_dialog(p);
+  ov4::install_analysis_page(p);
   return p;
 }
 

@@ -8,6 +8,7 @@
 #include "ov3/light.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/face_mesh.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/plants.h"
@@ -125,7 +126,7 @@ int ac_insert_light_to_render(ac_translate_ctx* ctx, resbuf* data) {
   ac_translate_ctx* parent = ctx->parent;
   _OV3_DOCUMENT* doc = ctx->document;
   auto light = std::make_unique<ac_light>();
-  ac_default_light(light.get());
+  setup_default_light_params(light.get());
   const int answer = ac_read_insert_light(light.get(), data, parent);
   _OV3_LIGHT& d = light->core;
   if (!ac_lights_pass() && d.Type == OV3_LIGHT_PORTAL) {

@@ -499,9 +499,10 @@ int ac_modify_lights(ac_light_group_edit* edit) {
       ac_xd_set_string(3012, chain, edit->material_name);
       ac_xd_set_string(3011, chain, edit->material_library);
     }
+    // Each of the two is given only when chosen: the other stays each light's own.
     if (edit->flags & (AC_GROUP_ON | AC_GROUP_VISIBLE)) {
-      l.Flags = edit->on ? l.Flags | OV3_LIGHT_ON : l.Flags & ~OV3_LIGHT_ON;
-      if (type != AC_LIGHT_TYPE_LUMINAIRE)
+      if (edit->flags & AC_GROUP_ON) l.Flags = edit->on ? l.Flags | OV3_LIGHT_ON : l.Flags & ~OV3_LIGHT_ON;
+      if ((edit->flags & AC_GROUP_VISIBLE) && type != AC_LIGHT_TYPE_LUMINAIRE)
         l.Flags = edit->visible ? l.Flags | OV3_LIGHT_VISIBLE : l.Flags & ~OV3_LIGHT_VISIBLE;
       set_int(2002, chain, l.Flags & 0xFFFF);
     }

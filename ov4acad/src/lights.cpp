@@ -11,6 +11,7 @@
 #include "ov3/search_paths.h"
 #include "ov4acad/binary_data.h"
 #include "ov4acad/cad_util.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/zones.h"
@@ -141,38 +142,6 @@ void read_material_override(ac_light* light, resbuf* chain) {
 }  // namespace
 
 int& ov4::light_tagging_read() { return g_tagging_read; }
-
-ac_light* ac_default_light(ac_light* light) {
-  std::memset(light, 0, sizeof *light);
-  _OV3_LIGHT& l = light->core;
-  l.Type = OV3_LIGHT_SPHERICAL;
-  l.Distribution = OV3_DISTRIBUTION_DEFAULT;
-  l.Flags = OV3_LIGHT_ON | OV3_LIGHT_VISIBLE;
-  l.BrightnessType = 1;
-  l.LampType = 1;
-  l.Elec = 100;
-  l.Flux = 1700;
-  l.Intensity = 135.2817f;
-  l.Rheostat = l.Luminance = 1;
-  light->OutputForSimpleRaytracing = 1;
-  l.LampColor = 5000;
-  l.Color[0] = l.Color[1] = l.Color[2] = 1;
-  l.ShadowDarkness = 1;
-  l.FalloffExponent = 2;
-  l.ShadowSamples = 1;
-  l.ShadowJitter = 0.125f;
-  l.Accuracy = 0.8;
-  l.Field = float(M_PI / 2);
-  l.Beam = float(M_PI / 12);
-  const _OV3_DOCUMENT* doc = host_get_current_doc();
-  const bool imperial = doc && (doc->units == 3 || doc->units == 4);
-  l.Radius = imperial ? 0.0254 : 0.025;
-  ac_copy_wstring(ac_text(kEmptyNameText), l.Name, 256);
-  l.AxisX[0] = l.AxisY[1] = l.AxisZ[2] = 1;
-  const ac_zone_list* zones = ac_module_zones();
-  if ((zones->flags & 1) && zones->zones) light->ZoneID = zones->zones->id;
-  return light;
-}
 
 // ---- Photometric byte block -------------------------------------------------------------------------
 
@@ -605,16 +574,6 @@ int edit_light(ac_light* light, ads_name ent) {
 
 // ---- Light lists ---------------------------------------------------------------------------------------
 
-void ac_free_light_contexts(ac_light_context* first) {
-  while (first) {
-    ac_light_context* next = first->next;
-    ov_free_goniometry(first->light.core.Goniometry);
-    ov_free_goniometry(first->luminaire_goniometry);
-    ov_free(first);
-    first = next;
-  }
-}
-
 namespace {
 
 ac_light_context* read_light_list(const ads_name ss, bool with_handles) {
@@ -627,7 +586,7 @@ ac_light_context* read_light_list(const ads_name ss, bool with_handles) {
     auto* c = static_cast<ac_light_context*>(ov_calloc(1, sizeof(ac_light_context)));
     if (!c) break;
     ads_name_set(ent, c->ename);
-    ac_default_light(&c->light);
+    setup_default_light_params(&c->light);
     ac_get_basic_light_info(&c->light, ent);
     if (with_handles) {
       std::memcpy(c->handle, c->light.core.IdData, std::min<size_t>(sizeof c->handle - 1, size_t(c->light.core.IdLen)));

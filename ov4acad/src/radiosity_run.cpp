@@ -97,6 +97,7 @@ _OV3_RADIOSITY_ARGS g_request{};
 int g_seconds = 0;
 int g_counters[4] = {};
 int g_saved = 0;
+int g_analysis_return = 5;  // the display type the lighting analysis goes back to
 // Set by the loop callback: the page starts a solution at its next timer tick.
 int g_auto_start = 0;
 int g_command_keep = 0;
@@ -276,6 +277,7 @@ void save_solution(HWND page) {
 void lighting_analysis(_OV3_DOCUMENT* doc) {
   _OV3_RENDER_VIEW& view = doc->views[doc->current_view];
   ov_pause_preview_rt(&view);
+  g_analysis_return = view.display_type;
   ov_set_lighting_analysis_units(1.0);
   ac_set_display_type(control_window(), 8, 0);
   ac_build_method_tabs(control_window(), 0, 99);
@@ -427,6 +429,7 @@ DLGPROC page_procedure(int id) {
 }  // namespace
 
 int& ov4::radiosity_elapsed_seconds() { return g_seconds; }
+int& ov4::analysis_return_display_type() { return g_analysis_return; }
 int& ov4::radiosity_solution_saved() { return g_saved; }
 
 int ac_raytrace_allowed(void) {

@@ -16,6 +16,8 @@ void install_radiosity_run(HostParts& parts);
 int& radiosity_elapsed_seconds();
 // Set when the solution was saved since it was started; the discard question is then not asked.
 int& radiosity_solution_saved();
+// The model view's display type when the page opened the lighting analysis; its close goes back to it.
+int& analysis_return_display_type();
 }  // namespace ov4
 
 // The commands' body (keep 1 freezes the scene with its solution): 1 when the solution ran to its

@@ -74,12 +74,7 @@ int ov4::write_rendering(_OV3_RENDER_VIEW* view, const WCHAR* name) {
 namespace {
 
 // The folder the module lives in ("" before its first start).
-std::u16string module_folder() {
-  std::u16string f = ov4::support_folder();
-  const std::u16string tail = u"acad\\support\\";
-  if (f.size() >= tail.size()) f.erase(f.size() - tail.size());
-  return f;
-}
+std::u16string module_folder() { return ov4::installation_folder(); }
 
 std::u16string& last_metafile() {
   static std::u16string name;

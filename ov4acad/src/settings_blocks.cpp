@@ -2,6 +2,7 @@
 // settings record), MATERIALS (layer and colour materials), LIGHTS (sun switch, lights by handle,
 // zone factors), PLANTS (plant instances by handle) and the EXPOSURE reader. Everything that changes
 // the drawing goes to the CAD thread as a host request, one at a time.
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/settings_files.h"
 
 #include "doc_materials.h"
@@ -344,7 +345,7 @@ int ac_read_lights_block(FILE* file) {
     ac_quiet_host_request(105, node);
     if (doc) doc->flags |= kLightsChanged;
   }
-  ac_free_light_contexts(lights);
+  ac_free_light_nodes(lights);
   if (zone_changed) {
     ac_quiet_host_request(1401, ac_module_zones());
     if (doc) doc->flags |= kLightsChanged;
@@ -378,7 +379,7 @@ int ac_write_lights_block(FILE* file) {
     for (const ac_zone* z = ac_module_zones()->zones; z; z = z->next)
       u16fprintf(file, u"\n%i\t%f", z->id, double(z->dimmer));
   }
-  ac_free_light_contexts(lights);
+  ac_free_light_nodes(lights);
   u16fprintf(file, u"\n#END");
   return 1;
 }

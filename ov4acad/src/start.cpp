@@ -129,6 +129,8 @@ AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
   return AcRx::kRetOK;
 }
 
+const WCHAR* ov4::installation_folder() { return g_folder.c_str(); }
+
 const WCHAR* ov4::support_folder() {
   static std::u16string folder;
   folder = g_folder.empty() ? std::u16string() : g_folder + u"acad\\support\\";

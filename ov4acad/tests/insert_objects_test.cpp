@@ -19,6 +19,7 @@
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/insert_objects.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/object_properties.h"
@@ -81,7 +82,7 @@ class InsertObjects : public ov4test::LightDrawing {
   // A light with the given kind and flux, switched on and shown.
   static ac_light light(int type = OV3_LIGHT_SPHERICAL, float flux = 1000) {
     ac_light l;
-    ac_default_light(&l);
+    setup_default_light_params(&l);
     l.core.Type = type;
     l.core.Flags = OV3_LIGHT_ON | OV3_LIGHT_VISIBLE;
     l.core.BrightnessType = 2;

@@ -6,6 +6,7 @@
 #include "ov3/search_paths.h"
 #include "ov3/light_library.h"
 #include "ov3/memory.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/light_placement.h"
 #include "ov4acad/units.h"
 
@@ -90,7 +91,7 @@ class LightEdits : public ov4test::LightDrawing {
   }
   ac_light_context* context(int type) {
     auto* c = static_cast<ac_light_context*>(ov_calloc(1, sizeof(ac_light_context)));
-    ac_default_light(&c->light);
+    setup_default_light_params(&c->light);
     c->light.core.Type = type;
     contexts.push_back(c);
     return c;
@@ -123,11 +124,11 @@ TEST_F(LightEdits, ALineIsAskedAgainAndAnUntaggedLightReadsMinusOne) {
   answer_pick(box);
   ASSERT_EQ(ac_tag_picked_insert(off), 1);
   ac_light back;
-  ac_default_light(&back);
+  setup_default_light_params(&back);
   EXPECT_EQ(ac_get_basic_light_info(&back, box), -1);
   // Nobody to answer: the selection is cancelled.
   EXPECT_EQ(ac_tag_picked_insert(off), 0);
-  for (auto* x : contexts) ac_free_light_contexts(x);
+  for (auto* x : contexts) ac_free_light_nodes(x);
 }
 
 TEST_F(LightEdits, APortalFromABoxIsEightyPercentOfItAndSitsOutsideTheFaceOppositeTheArrow) {
@@ -161,7 +162,7 @@ TEST_F(LightEdits, APortalFromABoxIsEightyPercentOfItAndSitsOutsideTheFaceOpposi
   answer_pick(box);
   EXPECT_EQ(ac_tag_picked_insert(d), 0);
   EXPECT_EQ(entity_count(), before);
-  for (auto* x : contexts) ac_free_light_contexts(x);
+  for (auto* x : contexts) ac_free_light_nodes(x);
 }
 
 TEST_F(LightEdits, TheMapConeStartsBelowAQuarterTurnAndTakesTheDraggedRadius) {
@@ -257,7 +258,34 @@ TEST_F(LightEdits, AGroupEditScalesOutputsWithinTheirLimitsAndSetsTheChosenKeys)
     EXPECT_EQ(std::u16string(name), c.material ? u"Brass" : u"") << c.what;
     EXPECT_EQ(assignment, -1) << c.what;  // the override is left as it was
   }
-  ac_free_light_contexts(edit.lights);
+  ac_free_light_nodes(edit.lights);
+  contexts.clear();
+}
+
+// The on and visible flags are given one at a time: the one not chosen stays each light's own.
+TEST_F(LightEdits, AGroupEditGivesOnlyTheChosenOnOrVisibleFlag) {
+  const double size[3] = {1, 1, 1}, at[3] = {0, 0, 0};
+  struct Case {
+    int chosen, stored_flags, want_flags;
+  } cases[] = {
+      {AC_GROUP_ON, 0x20, 0x30},       // switched on, stays visible
+      {AC_GROUP_ON, 0x00, 0x10},       // switched on, stays hidden
+      {AC_GROUP_VISIBLE, 0x00, 0x20},  // shown, stays off
+      {AC_GROUP_VISIBLE, 0x10, 0x30},  // shown, stays on
+  };
+  for (const Case& c : cases) {
+    ac_light_group_edit edit{};
+    edit.flags = c.chosen;
+    edit.on = edit.visible = 1;
+    edit.output_factor = edit.beam_factor = 1;
+    ac_light_context* x = context(OV3_LIGHT_SPHERICAL);
+    x->light.core.Flags = c.stored_flags;
+    insert_box(x->ename, size, at, acutBuildList(1070, 2000, 1070, 1, 1070, 2002, 1070, c.stored_flags, RTNONE));
+    edit.lights = x;
+    ASSERT_EQ(ac_modify_lights(&edit), 1);
+    EXPECT_EQ(key_real(x->ename, 2002), double(c.want_flags)) << c.chosen << " " << c.stored_flags;
+  }
+  for (auto* x : contexts) ac_free_light_nodes(x);
   contexts.clear();
 }
 
@@ -321,14 +349,14 @@ TEST_F(LightEdits, ALuminaireIsWrittenBackWithItsLibrarysModelAndSource) {
   EXPECT_NEAR(key_real(c->ename, 2021), 2, 0);
   EXPECT_NEAR(key_real(c->ename, 2070), OV3_DISTRIBUTION_GONIOMETRIC, 0);
   ac_light back;
-  ac_default_light(&back);
+  setup_default_light_params(&back);
   ASSERT_EQ(ac_get_basic_light_info(&back, c->ename), 2);  // a second source
   EXPECT_EQ(back.core.Distribution, OV3_DISTRIBUTION_GONIOMETRIC);
   ASSERT_NE(back.core.Goniometry, nullptr);
   EXPECT_FLOAT_EQ(back.core.Goniometry->lumens, 800);
   EXPECT_EQ(p6(back.SourceOffset), "0 0 -0.125");
   ov_free_goniometry(back.core.Goniometry);
-  for (auto* x : contexts) ac_free_light_contexts(x);
+  for (auto* x : contexts) ac_free_light_nodes(x);
   ov_install_new_lib_search(nullptr);
 }
 

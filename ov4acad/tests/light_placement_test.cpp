@@ -4,6 +4,7 @@
 // the distant light, the view kept around a placement and failed inserts.
 #include "light_drawing.h"
 #include "ov3/memory.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/light_placement.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/units.h"
@@ -60,7 +61,7 @@ class LightPlacement : public ov4test::LightDrawing {
     ov4::set_resource_module(resources);
     ac_install_new_findfile(ov4test::find_light_symbol);
     ac_reset_placement_state();
-    ac_default_light(&light);
+    setup_default_light_params(&light);
   }
   void TearDown() override {
     ov_free_goniometry(light.core.Goniometry);
@@ -90,7 +91,7 @@ TEST_F(LightPlacement, APickAtHeightZeroOffersTheLastElevation) {
   EXPECT_TRUE(tagged(ename));
   EXPECT_EQ(group(ename, 2), "ov3_lt_point");
   ac_light back;
-  ac_default_light(&back);
+  setup_default_light_params(&back);
   ASSERT_EQ(ac_get_basic_light_info(&back, ename), 1);  // the record was written into the insert
   EXPECT_EQ(p6(back.core.Location), "1 2 2.5");
   // The next pick at height 0 is offered 2.5; one picked at height 1 keeps its own.
@@ -121,7 +122,7 @@ TEST_F(LightPlacement, SpotAndAimedLuminaireAimedAtThemselvesPointStraightDown) 
   // of 1000 units.
   set_units(1, 0.001);
   auto* c = static_cast<ac_light_context*>(ov_calloc(1, sizeof(ac_light_context)));
-  ac_default_light(&c->light);
+  setup_default_light_params(&c->light);
   c->light.core.Type = AC_LIGHT_TYPE_LUMINAIRE;
   c->light.core.Flags |= AC_LIGHT_AIMED;
   ac_copy_wstring(u"lt_spot", c->model_name, 260);
@@ -135,7 +136,7 @@ TEST_F(LightPlacement, SpotAndAimedLuminaireAimedAtThemselvesPointStraightDown) 
   EXPECT_EQ(group(c->ename, 210), "0 0 1");
   EXPECT_EQ(p6(c->light.SourceOffset), "0 0 0.1");
   EXPECT_TRUE(tagged(c->ename));
-  ac_free_light_contexts(c);
+  ac_free_light_nodes(c);
 }
 
 TEST_F(LightPlacement, LinearLightTypedThreeByOneIsClampedAndKeepsItsLength) {
@@ -236,7 +237,7 @@ TEST_F(LightPlacement, DistantLightAtTheOriginAndAParallelLightKeepTheViewAndCoo
   light.core.Type = OV3_LIGHT_PARALLEL;
   ASSERT_EQ(ac_insert_distant_light(&light, ename), 1);
   ac_light back;
-  ac_default_light(&back);
+  setup_default_light_params(&back);
   ASSERT_EQ(ac_get_basic_light_info(&back, ename), 1);
   EXPECT_EQ(p6(back.core.Location), "0 0 0");
   EXPECT_NEAR(back.core.Azimuth * 180 / M_PI, 135, 1e-7);
@@ -246,7 +247,7 @@ TEST_F(LightPlacement, DistantLightAtTheOriginAndAParallelLightKeepTheViewAndCoo
   ASSERT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"_O", RTSTR, u"*5,5,1", RTNONE), RTNORM);
   resbuf before{}, after{};
   acedGetVar(u"UCSORG", &before);
-  ac_default_light(&light);
+  setup_default_light_params(&light);
   light.core.Type = OV3_LIGHT_PARALLEL;
   answer_point(1, 1, 0);  // user coordinates
   ASSERT_EQ(ac_insert_light(&light, ename), 1);

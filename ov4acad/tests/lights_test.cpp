@@ -15,6 +15,7 @@
 #include "ov4acad/binary_data.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/lights.h"
 
@@ -225,7 +226,7 @@ class Lights : public ov4test::LightDrawing {
   }
   ac_light read(const ads_name e, int* result = nullptr) {
     ac_light l;
-    ac_default_light(&l);
+    setup_default_light_params(&l);
     const int r = ac_get_basic_light_info(&l, e);
     if (result) *result = r;
     return l;
@@ -233,7 +234,7 @@ class Lights : public ov4test::LightDrawing {
   // A light with a value of its own in every field that is stored.
   ac_light every_key_light() {
     ac_light l;
-    ac_default_light(&l);
+    setup_default_light_params(&l);
     _OV3_LIGHT& c = l.core;
     c.Type = OV3_LIGHT_PARALLEL;
     c.Flags = 0x10 | 0x100 | 0x1000;
@@ -360,7 +361,7 @@ TEST_F(Lights, MissingKeysTakeTheirDefaultsAndOldDrawingsTheirXAxisNegated) {
 
   // Another type keeps the record's azimuth; an empty name is stored as string 2825.
   ac_light point;
-  ac_default_light(&point);
+  setup_default_light_params(&point);
   point.core.Azimuth = 0.5;
   point.core.Name[0] = 0;
   ads_name p;
@@ -395,7 +396,7 @@ TEST_F(Lights, InsertsWithoutReadableLightDataGiveMinusOne) {
 TEST_F(Lights, ASpotInMillimetresGetsBlockScalesOf100KeepingTheOldSigns) {
   set_scale(0.001);
   ac_light spot;
-  ac_default_light(&spot);
+  setup_default_light_params(&spot);
   spot.core.Distribution = OV3_DISTRIBUTION_SPOT;
   spot.core.Radius = 0.1;
   const double old[3] = {-2, 3, -0.5};
@@ -416,7 +417,7 @@ TEST_F(Lights, ASpotInMillimetresGetsBlockScalesOf100KeepingTheOldSigns) {
                {6, 0, -100, 100, -100},   {4, 0, -2, 3, -0.5},         {1, 0x40, -2, 3, -0.5}};
   for (const Case& k : cases) {
     ac_light l;
-    ac_default_light(&l);
+    setup_default_light_params(&l);
     l.core.Type = k.type;
     l.core.Flags |= k.flags;
     l.core.Radius = 0.1, l.core.Length = 2, l.core.Width = 0.5;
@@ -441,7 +442,7 @@ TEST_F(Lights, BlockAndAxesAreInverseForEveryTypeButThePortal) {
     for (int flags : {0x30, 0x30 | AC_LIGHT_UPSIDE_DOWN}) {
       for (const auto& f : frames) {
         ac_light l;
-        ac_default_light(&l);
+        setup_default_light_params(&l);
         l.core.Type = type;
         l.core.Flags = flags;
         set3(l.core.Location, 10, -20, 30);
@@ -480,7 +481,7 @@ TEST_F(Lights, BlockAndAxesAreInverseForEveryTypeButThePortal) {
 
 TEST_F(Lights, ADistributionIsA500ByteBlockThatReadsBackEqual) {
   ac_light l;
-  ac_default_light(&l);
+  setup_default_light_params(&l);
   l.core.Distribution = OV3_DISTRIBUTION_GONIOMETRIC;
   l.core.Goniometry = distribution();
   std::u16string(u"downlight.ies").copy(l.core.GoniometryName, 255);
@@ -608,7 +609,7 @@ TEST_F(Lights, ALuminairesSecondSourceIsPlacedInTheLightsAxes) {
     const double offset[3] = {1, 2, 3};
     insert(e, acutBuildList(1070, 2000, 1070, 999, 1070, 2021, 1070, 2, 1070, 2022, 1010, offset, RTNONE));
     ac_light l;
-    ac_default_light(&l);
+    setup_default_light_params(&l);
     l.core.Flags = flags;
     ASSERT_EQ(ac_get_basic_light_info(&l, e), 2);
     l.core.Flags = flags;
@@ -650,7 +651,7 @@ TEST_F(Lights, TagsWritingBackAndTheListsOfLights) {
 
   // edit_light writes the keys and places the block.
   ac_light l;
-  ac_default_light(&l);
+  setup_default_light_params(&l);
   std::u16string(u"first").copy(l.core.Name, 255);
   set3(l.core.Location, 5, 6, 7);
   ASSERT_EQ(edit_light(&l, a), 1);
@@ -671,7 +672,7 @@ TEST_F(Lights, TagsWritingBackAndTheListsOfLights) {
   }
   EXPECT_EQ(names.substr(0, 5), "third");  // the list runs in reverse selection order
   EXPECT_NE(names.find(" first@"), std::string::npos);
-  ac_free_light_contexts(list);
+  ac_free_light_nodes(list);
 }
 
 // A daylight portal made from a block of the user's own keeps its placement and scale, and its
@@ -681,7 +682,7 @@ TEST_F(Lights, ATaggedPortalKeepsItsPlacementAndMarksItsRenderFlags) {
   ads_name e;
   insert(e, acutBuildList(1070, 3000, 1070, 0x21, RTNONE), scales);
   ac_light l;
-  ac_default_light(&l);
+  setup_default_light_params(&l);
   l.core.Type = OV3_LIGHT_PORTAL;
   l.core.Flags |= AC_LIGHT_TAGGED_BLOCK;
   set3(l.core.Location, 7, 8, 9);
@@ -717,7 +718,7 @@ TEST_F(Lights, AGoniometricLightSwapsItsSymbolWhenItsGeometryChanged) {
   ASSERT_EQ(ac_insert_block(u"ov3_lt_point", path, kOrigin, 0.1, 0.1, 0.1, 0, e), RTNORM);
   ASSERT_EQ(tag_insert_as_light(e), 1);
   ac_light l;
-  ac_default_light(&l);
+  setup_default_light_params(&l);
   l.core.Distribution = OV3_DISTRIBUTION_GONIOMETRIC;
   l.core.Type = OV3_LIGHT_CYLINDRICAL;
   set3(l.core.Location, 1, 2, 3);

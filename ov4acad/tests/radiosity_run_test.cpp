@@ -1,7 +1,8 @@
 // The radiosity run on two walls and one light of the drawing, with the solution on the core's
 // threads: the command's answer when the solution ends and when the user stops it, Continue adding
 // the steps asked for, the question before a long solution is thrown away, and the settings
-// dialog's steps kept within their range.
+// dialog's steps kept within their range; the lighting-analysis page on the solution.
+#include "control_menus.h"
 #include "control_window_support.h"
 #include "core/core_state.h"
 #include "host_parts.h"
@@ -13,6 +14,7 @@
 #include "ov3/host_callbacks.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/rt_settings.h"
@@ -22,12 +24,14 @@
 
 #include <win32/messagebox.h>
 #include <win32/paths.h>
+#include <win32/text.h>
 #include <win32/user.h>
 #include <win32/user_script.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -89,7 +93,7 @@ class RadiosityRunTest : public ::testing::Test {
     ASSERT_EQ(acdbEntLast(lamp), RTNORM);
     ASSERT_EQ(tag_insert_as_light(lamp), 1);
     ac_light light;
-    ac_default_light(&light);
+    setup_default_light_params(&light);
     std::u16string(u"lamp").copy(light.core.Name, 255);
     for (int k = 0; k < 3; ++k) light.core.Location[k] = at[k];
     ASSERT_EQ(edit_light(&light, lamp), 1);
@@ -175,6 +179,123 @@ TEST_F(RadiosityRunTest, StoppedCommandAnswersZeroAndKeepsTheSolution) {
   on_page([](HWND page) { SendMessageW(page, WM_COMMAND, 1195, 0); });
   EXPECT_EQ(doc->radiosity_step, stopped_at + 3);
   EXPECT_EQ(ac_raytrace_allowed(), 1);
+}
+
+// The thread's messages until its queue stays empty; a person's queued actions are taken then.
+void pump() {
+  MSG m;
+  for (int i = 0, idle = 0; i < 200 && idle < 3; ++i) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ++idle;
+      continue;
+    }
+    idle = 0;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+std::string text_of(HWND window, int id) {
+  WCHAR text[128] = u"";
+  GetDlgItemTextW(window, id, text, 128);
+  return utf16_to_utf8(text);
+}
+std::u16string shown(double v) {
+  WCHAR text[64];
+  u16snprintf(text, 64, u"%.5g", v);
+  return text;
+}
+double domain(int end) {
+  double range[2];
+  ov_get_vertex_scale_domain(&range[0], &range[1]);
+  return range[end];
+}
+// A person types into an edit of the page and clicks elsewhere.
+void type(int id, const std::u16string& text) {
+  ovw::script_type(id, text);
+  pump();
+  SetFocus(ov4::control_window_handle());
+  pump();
+}
+
+// The analysis page on a computed solution, from the radiosity page's button: the range shown from
+// the solution's brightest illuminance r in the units chosen; a typed maximum past r, a minimum
+// above the maximum, the units, reset, and Close going back to the display type of before.
+TEST_F(RadiosityRunTest, TheLightingAnalysisPageShowsAndTakesTheRangeInItsUnits) {
+  ask_steps(4);
+  ASSERT_EQ(ac_run_radiosity_command(0), 1);
+  ov_set_vertex_scale_domain(0, 1);
+  on_page([this](HWND page) {
+    _OV3_RENDER_VIEW& view = doc->views[doc->current_view];
+    ac_set_display_type(ov4::control_window_handle(), 5, 0);
+    SendMessageW(page, WM_COMMAND, 1018, 0);  // Lighting Analysis
+    pump();
+    page = ov4::current_page_window().load();
+    ASSERT_NE(GetDlgItem(page, 1259), nullptr) << "not the analysis page";
+    const double r = doc->rad_max_irradiance;
+    ASSERT_GT(r, 0.0);
+    EXPECT_EQ(view.display_type, 8);
+    EXPECT_FALSE(IsWindowEnabled(ac_view_tab_control(ov4::control_window_handle())));
+    EXPECT_EQ(ov4::analysis_value_window(), GetDlgItem(page, 1262));
+    EXPECT_EQ(text_of(page, 1259), "0");
+    EXPECT_EQ(text_of(page, 1260), utf16_to_utf8(shown(r)));
+
+    ovw::script_choose_index(1261, 1);  // footcandles
+    pump();
+    EXPECT_EQ(text_of(page, 1260), utf16_to_utf8(shown(r * 0.09290304)));
+    ovw::script_choose_index(1261, 2);  // luminance: type 7 and its own reference value
+    pump();
+    EXPECT_EQ(view.display_type, 7);
+    EXPECT_EQ(text_of(page, 1260), utf16_to_utf8(shown(doc->rad_max_display)));
+    ovw::script_choose_index(1261, 0);
+    pump();
+    EXPECT_EQ(view.display_type, 8);
+
+    // Past the reference value; a minimum above the maximum stops just below it; a negative
+    // maximum is raised just above the minimum.
+    type(1260, shown(1.25 * doc->rad_max_irradiance));
+    EXPECT_NEAR(domain(1), 1.25, 1e-4);
+    const double maximum = domain(1);
+    type(1259, shown(3 * doc->rad_max_irradiance));
+    EXPECT_EQ(domain(0), maximum - 1e-10);
+    EXPECT_EQ(domain(1), maximum);
+    type(1260, u"-4");
+    EXPECT_EQ(domain(1), domain(0) + 1e-10);
+
+    ovw::script_click_window(ovw::WindowQuery{u"", 1263, u""});  // reset
+    pump();
+    EXPECT_EQ(domain(0), 0.0);
+    EXPECT_EQ(domain(1), 1.0);
+    EXPECT_EQ(text_of(page, 1259), "0");
+
+    // A reference of 0 cannot be divided by: the typed value is ignored.
+    const double solved = doc->rad_max_irradiance;
+    doc->rad_max_irradiance = 0;
+    type(1260, u"5");
+    EXPECT_EQ(domain(1), 1.0);
+    doc->rad_max_irradiance = solved;
+
+    // Logarithmic: log10(r + 1) stands for r both ways, so a value read back unchanged keeps its
+    // fraction.
+    view.analysis_scale = 2;
+    const double k = std::log10(doc->rad_max_irradiance + 1);
+    type(1259, shown(0.5 * k));
+    EXPECT_NEAR(domain(0), 0.5, 1e-4);
+    const double fraction = domain(0);
+    const std::string back = text_of(page, 1259);
+    EXPECT_EQ(back, utf16_to_utf8(shown(fraction * k)));
+    type(1259, std::u16string(back.begin(), back.end()));
+    EXPECT_EQ(domain(0), fraction);
+    view.analysis_scale = 0;
+
+    ovw::script_click_window(ovw::WindowQuery{u"", 1258, u""});  // close
+    pump();
+    EXPECT_EQ(view.display_type, 5);
+    EXPECT_TRUE(IsWindowEnabled(ac_view_tab_control(ov4::control_window_handle())));
+    EXPECT_EQ(ov4::analysis_value_window(), nullptr);
+    HWND back_page = ov4::current_page_window().load();
+    ASSERT_NE(back_page, nullptr);
+    EXPECT_NE(GetDlgItem(back_page, 1194), nullptr) << "the radiosity page is the method tab again";
+  });
 }
 
 // The question before a solution is thrown away: silent below 600 seconds, asked from 600 on (the

@@ -9,6 +9,7 @@
 #include "ov3/environment.h"
 #include "ov3/exposure.h"
 #include "ov3/sunsky_data.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 #include "ov4acad/materials.h"
 #include "ov4acad/plants.h"
@@ -124,7 +125,7 @@ class SettingsFiles : public ov4test::LightDrawing {
     acdbEntLast(e);
     EXPECT_EQ(tag_insert_as_light(e), 1);
     ac_light l;
-    ac_default_light(&l);
+    setup_default_light_params(&l);
     l.core.Type = type;
     l.core.Flags = on ? (l.core.Flags | 0x10) : (l.core.Flags & ~0x10);
     l.core.Rheostat = rheostat;
@@ -141,7 +142,7 @@ class SettingsFiles : public ov4test::LightDrawing {
     ads_name e;
     EXPECT_EQ(acdbHandEnt(utf8_to_utf16(handle).c_str(), e), RTNORM);
     ac_light l;
-    ac_default_light(&l);
+    setup_default_light_params(&l);
     EXPECT_GE(ac_get_basic_light_info(&l, e), 1);
     return l;
   }

@@ -2,6 +2,7 @@
 // through the render host's placement and write-back.
 #include "ov3/document.h"
 #include "ov3/light.h"
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 #include "ov4acobjects/light.h"
 #include "scene_fixture.h"
@@ -59,7 +60,7 @@ TEST_F(PlacedLights, ALightIsInsertedAtThePickAndALuminaireIsStoredIntoIt) {
   ads_name e;
   acdbGetAdsName(e, made);
   ac_light stored;
-  ac_default_light(&stored);
+  setup_default_light_params(&stored);
   ASSERT_EQ(ac_get_basic_light_info(&stored, e), 1);
   EXPECT_EQ(stored.core.Type, AC_LIGHT_TYPE_LUMINAIRE);
   EXPECT_EQ(std::u16string(stored.LuminaireName), u"Pendant");

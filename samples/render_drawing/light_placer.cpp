@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 
 namespace {
@@ -49,7 +50,7 @@ void point_light() {
   auto enter = export_of<Int>("enter_ov");
   auto leave = export_of<Int>("leave_ov");
   auto init = export_of<Int>("init_current_doc");
-  auto make_default = export_of<Default>("ac_default_light");
+  auto make_default = export_of<Default>("setup_default_light_params");
   auto tag = export_of<Tag>("tag_insert_as_light");
   auto edit = export_of<Edit>("edit_light");
   resbuf* args = acedGetArgs();

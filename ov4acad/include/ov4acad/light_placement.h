@@ -68,13 +68,15 @@ OV4_API int ac_pick_map_cone(ac_map_cone_request* request);
 #define AC_GROUP_ON 0x10
 #define AC_GROUP_VISIBLE 0x20
 #define AC_GROUP_ZONE 0x40
+#define AC_GROUP_HAS_SPOT 0x1
+#define AC_GROUP_HAS_LUMINAIRE 0x2
 struct ac_light_group_edit {
-  int32_t flags;
-  int32_t unused;
+  int32_t flags;         // the settings to change (AC_GROUP_*)
+  int32_t availability;  // AC_GROUP_HAS_*: what the lights offer to the group dialog
   int32_t on;
   int32_t visible;
   float output_factor;  // 1: unchanged
-  float beam_factor;    // 1: unchanged
+  float beam_factor;    // 1: unchanged (spots only)
   float lamp_colour;    // kelvin
   float filter[3];
   WCHAR material_name[512];

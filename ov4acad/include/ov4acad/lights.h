@@ -54,8 +54,6 @@ struct ac_light_context {
   ac_light_context* next;
 };
 
-// A zeroed record with the defaults the light readers rely on before they read keys (a new light's).
-OV4_API ac_light* ac_default_light(ac_light* light);
 // Tags an insert as a light (appending the "OV3_LIGHT" data) or removes the tag; 0 when the entity
 // cannot be read, else 1.
 OV4_API int tag_insert_as_light(const ads_name ent);
@@ -88,11 +86,10 @@ OV4_API int ac_read_legacy_goniometry(ac_light* light, resbuf* chain);
 // Makes the record describe the luminaire's second source, read from the insert's chain. Returns 1.
 OV4_API int ac_luminaire_second_source(ac_light* light, resbuf* chain);
 // Host requests 102 and 104: a list of contexts of every light, or of the selection's, into the
-// argument's first word (the caller frees it with ac_free_light_contexts). 0 when the drawing has
+// argument's first word (the caller frees it with ac_free_light_nodes, light_defaults.h). 0 when the drawing has
 // no light (102); 1.
 OV4_API int ac_read_all_lights(intptr_t* arg);
 OV4_API int ac_read_selected_lights(const ads_name ss, intptr_t* arg);
-OV4_API void ac_free_light_contexts(ac_light_context* first);
 OV4_API int ac_set_sun_and_sky(struct _OV3_DOCUMENT* doc);
 OV4_API int ac_set_daylight_method(struct _OV3_DOCUMENT* doc);
 
@@ -106,4 +103,6 @@ namespace ov4 {
 int& light_tagging_read();
 // The render host's support folder (with a final backslash); empty before the module starts.
 const WCHAR* support_folder();
+// The installation folder the module lives in (with a final backslash); empty before it starts.
+const WCHAR* installation_folder();
 }  // namespace ov4

@@ -19,8 +19,10 @@
 // is typed keys: Escape cancels the prompt, and what follows it is typed on the command line.
 // What the person does in windows, in order, taken by a dialog's modal loop or by the loop of the
 // thread whose window is in front: "click ID" (a button), "type ID TEXT" (into an edit),
-// "choose ID TEXT" (a list, combo box or tab item), "key VK" (a virtual key code) and "menu ID" (a
-// command of the front window's menu bar). IDs and key codes are decimal or 0x-prefixed hex.
+// "choose ID TEXT" (a list, combo box or tab item; a list view's row by its first text), "key VK"
+// (a virtual key code), "menu ID" (a command of the front window's menu bar) and "pointer-click ID
+// X,Y" or "double-click ID X,Y" (at a point of the control's client area, with "ctrl" or "shift"
+// after it when held). IDs and key codes are decimal or 0x-prefixed hex.
 // In the script, an Escape character typed after a command's line while that command works (its
 // loop looking at the host's messages rather than asking at a prompt) is pressed as the Escape key
 // then, as a person presses it while the program is busy.

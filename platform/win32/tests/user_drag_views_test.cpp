@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,9 +61,15 @@ LRESULT CALLBACK owner_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         }
         return 0;
       }
-      case LVN_BEGINDRAG: {
+      case LVN_BEGINDRAG:
+      case NM_DBLCLK: {
         auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
         g_heard.push_back({hdr->code, nm->iItem, 0, nm->ptAction, {}, false});
+        return 0;
+      }
+      case LVN_COLUMNCLICK: {
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
+        g_heard.push_back({hdr->code, nm->iSubItem, UINT(nm->iItem), {}, {}, false});
         return 0;
       }
       case LVN_BEGINLABELEDITW:
@@ -442,6 +449,159 @@ TEST_F(ListFixture, EnsureVisibleScrollsTheRowsShown) {
   EXPECT_TRUE(SendMessageW(lv, LVM_ENSUREVISIBLE, 2, FALSE));
   EXPECT_EQ(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0), 2);
   EXPECT_FALSE(SendMessageW(lv, LVM_ENSUREVISIBLE, 20, FALSE));
+}
+
+// The owner's comparison for the sorts below: the parameters' order, times the direction passed.
+int CALLBACK by_param(LPARAM a, LPARAM b, LPARAM direction) { return int(a < b ? -1 : a > b ? 1 : 0) * int(direction); }
+int CALLBACK always_greater(LPARAM, LPARAM, LPARAM) { return 1; }
+
+TEST_F(ListFixture, TitleClicksAndDoubleClicksTellTheOwner) {
+  fill(4);
+  LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 80, const_cast<LPWSTR>(u"Material")};
+  SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col));
+  int h = line();
+  ASSERT_GT(h, 0);
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, at_row(1, h));
+  SendMessageW(lv, WM_LBUTTONUP, 0, at_row(1, h));
+  g_heard.clear();
+  // A click on the second title: the owner hears of column 1; the selection stays.
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(230, h / 2));
+  SendMessageW(lv, WM_LBUTTONUP, 0, MAKELPARAM(230, h / 2));
+  ASSERT_EQ(codes(), std::vector<UINT>{LVN_COLUMNCLICK});
+  EXPECT_EQ(g_heard[0].param, 1);
+  EXPECT_EQ(int(g_heard[0].action), -1);  // no row
+  EXPECT_EQ(SendMessageW(lv, LVM_GETNEXTITEM, -1, LVNI_SELECTED), 1);
+  // Pressed on one title and released on another, or past the last column: no click.
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, h / 2));
+  SendMessageW(lv, WM_LBUTTONUP, 0, MAKELPARAM(230, h / 2));
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(290, h / 2));
+  SendMessageW(lv, WM_LBUTTONUP, 0, MAKELPARAM(290, h / 2));
+  EXPECT_EQ(g_heard.size(), 1u);
+
+  // A double click on a row selects it alone and tells the owner which row; no label edit begins.
+  g_heard.clear();
+  for (UINT m : {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP), UINT(WM_LBUTTONDBLCLK), UINT(WM_LBUTTONUP)})
+    SendMessageW(lv, m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, at_row(3, h));
+  ASSERT_EQ(codes(), std::vector<UINT>{NM_DBLCLK});
+  EXPECT_EQ(g_heard[0].param, 3);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETEDITCONTROL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 3, LVIS_SELECTED), LVIS_SELECTED);
+  // Control held toggles rows in and out of the selection.
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at_row(0, h));
+  SendMessageW(lv, WM_LBUTTONUP, MK_CONTROL, at_row(0, h));
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at_row(3, h));
+  SendMessageW(lv, WM_LBUTTONUP, MK_CONTROL, at_row(3, h));
+  EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETNEXTITEM, -1, LVNI_SELECTED), 0);
+}
+
+TEST_F(ListFixture, RowsSortByTheOwnersComparisonWithTheirStates) {
+  fill(0);
+  const LPARAM params[] = {3, 1, 2, 1};
+  const char16_t* names[] = {u"c", u"a1", u"b", u"a2"};
+  for (int i = 0; i < 4; ++i) {
+    LVITEMW it{LVIF_TEXT | LVIF_PARAM, i, 0, 0, 0, const_cast<LPWSTR>(names[i]), 0, 0, params[i]};
+    SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it));
+  }
+  LVITEMW sel{};
+  sel.state = sel.stateMask = LVIS_SELECTED;
+  SendMessageW(lv, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&sel));  // "b"
+  auto order = [&] {
+    std::u16string s;
+    for (int i = 0; i < 4; ++i) s += text(i) + u",";
+    return s;
+  };
+  struct Case {
+    PFNLVCOMPARE compare;
+    LPARAM direction;
+    std::u16string order;
+    int selected;
+  };
+  const Case cases[] = {
+      {by_param, 1, u"a1,a2,b,c,", 2},   // equal rows keep their order
+      {by_param, -1, u"c,b,a1,a2,", 1},
+      {always_greater, 0, u"a1,a2,b,c,", -1},  // a comparison that makes no sense still keeps every row
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(SendMessageW(lv, LVM_SORTITEMS, WPARAM(c.direction), reinterpret_cast<LPARAM>(c.compare)));
+    if (c.selected < 0) {
+      std::u16string s = order();
+      std::sort(s.begin(), s.end());
+      std::u16string want = c.order;
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(s, want);
+      EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    } else {
+      EXPECT_EQ(order(), c.order);
+      EXPECT_EQ(SendMessageW(lv, LVM_GETNEXTITEM, -1, LVNI_SELECTED), c.selected);
+    }
+  }
+  EXPECT_FALSE(SendMessageW(lv, LVM_SORTITEMS, 0, 0));
+}
+
+TEST_F(ListFixture, RectanglesScrollingAndColumnsInPixels) {
+  fill(20, LVS_REPORT, 80);
+  LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 150, const_cast<LPWSTR>(u"Material")};
+  SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col));
+  LVITEMW sub{};
+  sub.iSubItem = 1;
+  sub.pszText = const_cast<LPWSTR>(u"Glass");
+  SendMessageW(lv, LVM_SETITEMTEXTW, 4, reinterpret_cast<LPARAM>(&sub));
+  const int h = line();
+  ASSERT_GT(h, 0);
+  const int per = int(SendMessageW(lv, LVM_GETCOUNTPERPAGE, 0, 0));
+  auto rect = [&](int row, int part) {
+    RECT r{part, 0, 0, 0};
+    if (!SendMessageW(lv, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r))) return RECT{-1, -1, -1, -1};
+    return r;
+  };
+  RECT r = rect(1, LVIR_BOUNDS);
+  EXPECT_EQ(r.top, 2 * h);  // below the header line and row 0
+  EXPECT_EQ(r.bottom - r.top, h);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right, 350);
+  EXPECT_EQ(rect(1, LVIR_LABEL).right, 200);
+  EXPECT_EQ(rect(1, LVIR_SELECTBOUNDS).right, 200);
+  EXPECT_EQ(rect(20, LVIR_BOUNDS).top, -1);
+  EXPECT_EQ(rect(1, 7).top, -1);
+
+  // Scrolling: whole lines (the nearest), kept within the rows; columns by pixels within their width.
+  struct Scroll {
+    int dx, dy, top, left;
+  };
+  const Scroll scrolls[] = {
+      {0, 2 * h + h / 3, 2, 0},   {0, h / 2 + 1, 3, 0},  {0, -h, 2, 0},
+      {0, 100 * h, 20 - per, 0},  {0, -100 * h, 0, 0},   {30, 0, 0, -30},
+      {500, 0, 0, -50},           {-500, 0, 0, 0},
+  };
+  for (const Scroll& s : scrolls) {
+    EXPECT_TRUE(SendMessageW(lv, LVM_SCROLL, WPARAM(s.dx), LPARAM(s.dy)));
+    EXPECT_EQ(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0), s.top) << s.dx << "," << s.dy;
+    EXPECT_EQ(rect(0, LVIR_BOUNDS).left, s.left) << s.dx << "," << s.dy;
+  }
+  SendMessageW(lv, LVM_SCROLL, 0, 3 * h);
+  EXPECT_EQ(rect(1, LVIR_BOUNDS).top, h - 2 * h);  // above the client area
+
+  EXPECT_EQ(SendMessageW(lv, LVM_GETCOLUMNWIDTH, 1, 0), 150);
+  EXPECT_TRUE(SendMessageW(lv, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(90, 0)));
+  EXPECT_EQ(SendMessageW(lv, LVM_GETCOLUMNWIDTH, 1, 0), 90);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETCOLUMNWIDTH, 2, 0), 0);
+  EXPECT_FALSE(SendMessageW(lv, LVM_SETCOLUMNWIDTH, 2, MAKELPARAM(90, 0)));
+
+  WCHAR buf[4];
+  LVITEMW get{};
+  get.iSubItem = 1;
+  get.pszText = buf;
+  get.cchTextMax = 4;
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMTEXTW, 4, reinterpret_cast<LPARAM>(&get)), 3);  // cut to the buffer
+  EXPECT_EQ(std::u16string(buf), u"Gla");
+  // Deleting the first column moves the others' texts along.
+  EXPECT_TRUE(SendMessageW(lv, LVM_DELETECOLUMN, 0, 0));
+  EXPECT_FALSE(SendMessageW(lv, LVM_DELETECOLUMN, 1, 0));
+  EXPECT_EQ(SendMessageW(lv, LVM_GETCOLUMNWIDTH, 0, 0), 90);
+  EXPECT_EQ(text(4), u"Glass");
+  EXPECT_EQ(text(5), u"");
 }
 
 }  // namespace

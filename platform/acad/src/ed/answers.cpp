@@ -49,6 +49,26 @@ bool window_action(const std::string& kind, const std::string& rest) {
   return true;
 }
 
+// A click or double click of the pointer at X,Y in a control's client area ("pointer-click ID X,Y"
+// or "double-click ID X,Y"), with "ctrl" or "shift" held when named after the point.
+bool pointer_action(const std::string& kind, const std::string& rest) {
+  int id = 0;
+  std::string tail;
+  if (!parse_number(rest, id, tail)) return false;
+  const size_t sp = tail.find(' ');
+  const std::string held = sp == std::string::npos ? "" : tail.substr(sp + 1);
+  int x = 0, y = 0;
+  char extra = 0;
+  if (sscanf(tail.substr(0, sp).c_str(), "%d,%d%c", &x, &y, &extra) != 2) return false;
+  unsigned keys = 0;
+  if (held == "ctrl") keys = ovw::PointerControl;
+  else if (held == "shift") keys = ovw::PointerShift;
+  else if (!held.empty()) return false;
+  if (kind == "pointer-click") ovw::script_pointer_click(ovw::at_control(id, x, y), ovw::PointerButton::Left, keys);
+  else ovw::script_pointer_double_click(ovw::at_control(id, x, y), ovw::PointerButton::Left, keys);
+  return true;
+}
+
 }  // namespace
 
 bool ovacad_queue_answers(const std::string& text, std::string& error) {
@@ -86,6 +106,9 @@ bool ovacad_queue_answers(const std::string& text, std::string& error) {
       a.kind = ovw::CadAnswer::Cancel;
     } else if (kind == "click" || kind == "type" || kind == "choose" || kind == "key" || kind == "menu") {
       if (!window_action(kind, rest)) return error = "answers line " + std::to_string(n) + ": bad " + kind, false;
+      continue;
+    } else if (kind == "pointer-click" || kind == "double-click") {
+      if (!pointer_action(kind, rest)) return error = "answers line " + std::to_string(n) + ": bad " + kind, false;
       continue;
     } else if (kind == "file") {
       ovw::script_file_answer(ovw_windows_path(rest));

@@ -2,6 +2,10 @@
 // LVN_ITEMCHANGED on every state change; painted as text lines, one per row, from the top row on.
 // The mouse selects rows (Ctrl adds or removes one, Shift a range), starts drags and, with
 // LVS_EDITLABELS, a click on the one selected row edits its label in place, as a person's hand does.
+// The header line is the first line: a click on a column's title tells the owner (LVN_COLUMNCLICK);
+// a double click on a row selects it as a click does, then tells the owner (NM_DBLCLK). The owner
+// sorts the rows by a comparison of their parameters (LVM_SORTITEMS); the rows scroll by whole lines
+// and the columns by pixels (LVM_SCROLL).
 #include "controls_internal.h"
 
 #include "win32/gdi.h"
@@ -32,6 +36,8 @@ struct ListState {
   std::vector<ListColumn> columns;
   std::vector<ListRow> rows;
   int top = 0;      // the first row shown
+  int left = 0;     // pixels scrolled to the left
+  int headerPressed = -1;  // the column whose title a press on the header line began on
   int anchor = -1;  // where a Shift range starts
   // A press that may become a drag, or a click that selects (or edits) on release.
   int pressed = -1;
@@ -102,11 +108,11 @@ void paint_list(HWND h, ListState& st) {
       RECT row{0, y, rc.right, y + line};
       if (hilite) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
       SetTextColor(dc, GetSysColor(hilite ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-      int x = 0;
+      int x = -st.left;
       int indent = 0;  // the image's room before the first column's text
       int cx = 0, cy = 0;
       if (image >= 0 && st.small && ImageList_GetIconSize(st.small, &cx, &cy)) {
-        ImageList_Draw(st.small, image, dc, 2, y + (line - cy) / 2, ILD_NORMAL);
+        ImageList_Draw(st.small, image, dc, 2 - st.left, y + (line - cy) / 2, ILD_NORMAL);
         indent = cx + 2;
       }
       size_t ncol = std::max<size_t>(st.columns.size(), 1);
@@ -172,6 +178,93 @@ void ensure_visible(HWND h, ListState& st, int index) {
   else if (index >= st.top + per) st.top = index - per + 1;
   st.top = std::max(0, std::min(st.top, std::max(0, int(st.rows.size()) - per)));
   InvalidateRect(h, nullptr, TRUE);
+}
+
+int columns_width(const ListState& st) {
+  int w = 0;
+  for (auto& c : st.columns) w += c.width;
+  return w;
+}
+
+// The column under a client x, or -1 (past the last column, or no columns).
+int column_at(const ListState& st, int x) {
+  int left = -st.left;
+  for (size_t c = 0; c < st.columns.size(); ++c) {
+    if (x >= left && x < left + st.columns[c].width) return int(c);
+    left += st.columns[c].width;
+  }
+  return -1;
+}
+
+// A row's rectangle in client coordinates (above or below the client area when scrolled out of
+// view): the whole row, its image, its label (the rest of the first column) or image and label.
+bool item_rect(HWND h, const ListState& st, int index, int part, RECT& out) {
+  if (index < 0 || index >= int(st.rows.size())) return false;
+  int line = line_height(h);
+  int top = header_height(h, st) + (index - st.top) * line;
+  RECT rc;
+  GetClientRect(h, &rc);
+  int first = st.columns.empty() ? int(rc.right) : st.columns[0].width;
+  int cx = 0, cy = 0;
+  int icon = st.small && ImageList_GetIconSize(st.small, &cx, &cy) ? cx + 2 : 0;
+  int x0 = -st.left;
+  switch (part) {
+    case LVIR_BOUNDS: out = RECT{x0, top, x0 + (st.columns.empty() ? first : columns_width(st)), top + line}; return true;
+    case LVIR_ICON: out = RECT{x0, top, x0 + std::min(icon, first), top + line}; return true;
+    case LVIR_LABEL: out = RECT{x0 + std::min(icon, first), top, x0 + first, top + line}; return true;
+    case LVIR_SELECTBOUNDS: out = RECT{x0, top, x0 + first, top + line}; return true;
+  }
+  return false;
+}
+
+// LVM_SCROLL: dx in pixels; dy in pixels, taken as the nearest whole number of lines.
+void scroll_by(HWND h, ListState& st, int dx, int dy) {
+  int line = line_height(h);
+  int lines = (std::abs(dy) + line / 2) / line * (dy < 0 ? -1 : 1);
+  int per = rows_per_page(h, st);
+  st.top = std::max(0, std::min(st.top + lines, int(st.rows.size()) - per));
+  RECT rc;
+  GetClientRect(h, &rc);
+  st.left = std::max(0, std::min(st.left + dx, columns_width(st) - int(rc.right)));
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+// LVM_SORTITEMS: a merge sort that keeps rows the owner calls equal in their order, and stays in
+// bounds whatever the owner's comparison answers. The rows move only when every comparison is done.
+void sort_rows(HWND h, ListState& st, PFNLVCOMPARE compare, LPARAM data) {
+  size_t n = st.rows.size();
+  std::vector<size_t> order(n), spare(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::vector<LPARAM> params(n);
+  for (size_t i = 0; i < n; ++i) params[i] = st.rows[i].param;
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      size_t a = lo, b = mid, out = lo;
+      while (a < mid && b < hi) spare[out++] = compare(params[order[a]], params[order[b]], data) > 0 ? order[b++] : order[a++];
+      while (a < mid) spare[out++] = order[a++];
+      while (b < hi) spare[out++] = order[b++];
+    }
+    order.swap(spare);
+  }
+  if (n != st.rows.size()) return;  // the owner changed the rows while comparing: leave them
+  std::vector<ListRow> sorted;
+  sorted.reserve(n);
+  int anchor = -1;
+  for (size_t i = 0; i < n; ++i) {
+    if (int(order[i]) == st.anchor) anchor = int(i);
+    sorted.push_back(std::move(st.rows[order[i]]));
+  }
+  st.rows = std::move(sorted);
+  st.anchor = anchor;
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void notify_column_click(HWND h, int column) {
+  NMLISTVIEW nm{};
+  nm.iItem = -1;
+  nm.iSubItem = column;
+  notify_parent(h, LVN_COLUMNCLICK, &nm);
 }
 
 std::u16string row_text(const ListRow& r) { return r.texts.empty() ? std::u16string() : r.texts[0]; }
@@ -281,6 +374,13 @@ void notify_drag(HWND h, ListState& st, POINT pt) {
 void press(HWND h, ListState& st, POINT pt, bool right, WPARAM keys) {
   end_edit(h, true);
   SetFocus(h);
+  st.headerPressed = -1;
+  if (pt.y >= 0 && pt.y < header_height(h, st)) {
+    // The header line: a left press on a title may become a column click; rows stay as they are.
+    st.pressed = -1;
+    if (!right) st.headerPressed = column_at(st, pt.x);
+    return;
+  }
   int i = row_at(h, st, pt);
   st.pressed = i;
   st.pressAt = pt;
@@ -412,6 +512,56 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     case LVM_GETITEMCOUNT: return n;
+    case LVM_GETITEMSTATE: {
+      int i = int(LONG(wp));
+      return i >= 0 && i < n ? LRESULT(st->rows[size_t(i)].state & UINT(lp)) : 0;
+    }
+    case LVM_GETITEMTEXTW: {
+      auto* out = reinterpret_cast<LVITEMW*>(lp);
+      int i = int(LONG(wp));
+      if (!out || !out->pszText || out->cchTextMax <= 0) return 0;
+      out->pszText[0] = 0;
+      if (i < 0 || i >= n || out->iSubItem < 0) return 0;
+      const ListRow& r = st->rows[size_t(i)];
+      size_t sub = size_t(out->iSubItem);
+      lstrcpynW(out->pszText, sub < r.texts.size() ? r.texts[sub].c_str() : u"", out->cchTextMax);
+      return LRESULT(u16len(out->pszText));
+    }
+    case LVM_GETITEMRECT: {
+      auto* out = reinterpret_cast<RECT*>(lp);
+      if (!out) return FALSE;
+      return item_rect(h, *st, int(LONG(wp)), out->left, *out);
+    }
+    case LVM_SCROLL: scroll_by(h, *st, int(LONG(wp)), int(LONG(lp))); return TRUE;
+    case LVM_SORTITEMS: {
+      auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
+      if (!compare) return FALSE;
+      end_edit(h, true);
+      sort_rows(h, *st, compare, LPARAM(wp));
+      return TRUE;
+    }
+    case LVM_DELETECOLUMN: {
+      int c = int(LONG(wp));
+      if (c < 0 || c >= int(st->columns.size())) return FALSE;
+      st->columns.erase(st->columns.begin() + c);
+      for (auto& r : st->rows)
+        if (size_t(c) < r.texts.size()) r.texts.erase(r.texts.begin() + c);
+      st->headerPressed = -1;
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case LVM_GETCOLUMNWIDTH: {
+      int c = int(LONG(wp));
+      return c >= 0 && c < int(st->columns.size()) ? st->columns[size_t(c)].width : 0;
+    }
+    case LVM_SETCOLUMNWIDTH: {
+      int c = int(LONG(wp));
+      int cx = short(LOWORD(lp));
+      if (c < 0 || c >= int(st->columns.size()) || cx < 0) return FALSE;
+      st->columns[size_t(c)].width = cx;
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
     case LVM_GETSELECTEDCOUNT: {
       int count = 0;
       for (auto& r : st->rows) count += (r.state & LVIS_SELECTED) ? 1 : 0;
@@ -458,6 +608,13 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP: {
       int i = st->pressed;
       st->pressed = -1;
+      if (st->headerPressed >= 0) {
+        int column = st->headerPressed;
+        st->headerPressed = -1;
+        POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
+        if (pt.y >= 0 && pt.y < header_height(h, *st) && column_at(*st, pt.x) == column) notify_column_click(h, column);
+        return 0;
+      }
       if (i < 0 || i >= n) return 0;
       if (st->editOnRelease) {
         st->editOnRelease = false;
@@ -485,7 +642,18 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_LBUTTONDBLCLK: {
-      NMHDR nm{};
+      // The second press of a double click: it selects as a press does (the header line takes it as
+      // another press on a title); on a row it edits no label and the owner hears of it.
+      POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
+      press(h, *st, pt, false, wp);
+      if (st->headerPressed >= 0 || (pt.y >= 0 && pt.y < header_height(h, *st))) return 0;
+      st->editOnRelease = false;
+      NMLISTVIEW nm{};  // the leading fields of the item-activation record
+      nm.iItem = row_at(h, *st, pt);
+      nm.iSubItem = column_at(*st, pt.x);
+      if (nm.iSubItem < 0) nm.iSubItem = 0;
+      nm.ptAction = pt;
+      if (nm.iItem >= 0) nm.lParam = st->rows[size_t(nm.iItem)].param;
       notify_parent(h, NM_DBLCLK, &nm);
       return 0;
     }

@@ -6,6 +6,7 @@
 #include "win32/text.h"
 #include "win32/user_script.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -121,9 +122,21 @@ void type_into(HWND dialog, HWND edit, const std::u16string& text) {
   (void)dialog;
 }
 
+void click_list_row(HWND list, int row);
+
+// A list view's row is chosen by its first column's text (without regard to case) or its index:
+// the person scrolls it into view and clicks it, so that it alone is selected.
 void choose(HWND ctl, int index, const std::u16string* text) {
   if (!ctl) return;
-  if (class_is(ctl, u"ListBox")) {
+  if (class_is(ctl, WC_LISTVIEWW)) {
+    if (text) {
+      LVFINDINFOW find{};
+      find.flags = LVFI_STRING;
+      find.psz = text->c_str();
+      index = int(SendMessageW(ctl, LVM_FINDITEMW, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+    }
+    click_list_row(ctl, index);
+  } else if (class_is(ctl, u"ListBox")) {
     if (text) index = int(SendMessageW(ctl, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text->c_str())));
     listbox_user_select(ctl, index, false);
   } else if (class_is(ctl, u"ComboBox")) {
@@ -240,6 +253,18 @@ void press(POINT screen, PointerButton b) {
 void release(POINT screen, PointerButton b) {
   key_state_set(b == PointerButton::Left ? VK_LBUTTON : VK_RBUTTON, false);
   pointer_message(screen, button_message(b, Hand::Release));
+}
+
+void click_list_row(HWND list, int row) {
+  if (row < 0 || !SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(row), FALSE)) return;
+  RECT r{LVIR_LABEL, 0, 0, 0};
+  if (!SendMessageW(list, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r))) return;
+  POINT screen{std::max(int(r.left), 0) + 4, (r.top + r.bottom) / 2};
+  ClientToScreen(list, &screen);
+  SetCursorPos(screen.x, screen.y);
+  hold_keys(0);
+  press(screen, PointerButton::Left);
+  release(screen, PointerButton::Left);
 }
 
 void run_pointer(HWND dialog, const Action& a) {
