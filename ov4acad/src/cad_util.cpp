@@ -8,6 +8,7 @@
 #include "ov4acad/binary_data.h"
 #include "ov4acad/custom_capture.h"
 #include "ov4acad/panorama_entity.h"
+#include "ov4acad/panorama_render.h"
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
@@ -110,6 +111,7 @@ ov4::HostParts memory_parts() {
   ov4::install_rt_page(p);
   ov4::install_rt_driver(p);
   ov4::install_radiosity_run(p);
+  ov4::install_panorama_render(p);
   return p;
 }
 

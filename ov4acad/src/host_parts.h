@@ -145,11 +145,13 @@ struct HostParts {
   // After a ray trace: the automatic image save; the viewport progress window taken down.
   void (*autosave_image)(_OV3_DOCUMENT* doc);
   void (*destroy_viewport_progress)();
-  // Runs of later parts: the diagnostic run's next step (mode), whether a panorama run is active and
-  // its next vista, the walkabout dialog.
+  // Runs of later parts: the diagnostic run's next step (mode), whether a panorama run is active, its
+  // next vista (after a trace ended) and its end (after the user stopped the trace), the walkabout
+  // dialog.
   void (*diagnostic_step)(int mode);
   int (*panorama_run_active)();
   void (*continue_panorama_run)();
+  void (*finish_panorama_run)();
   // The panorama rendering page's window while that page is open (null when none or null entry).
   HWND (*panorama_page)();
   void (*walkabout_dialog)(HWND parent);
