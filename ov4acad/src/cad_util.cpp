@@ -89,8 +89,6 @@ ov4::HostParts memory_parts() {
   };
   p.inserts_to_panoramas = ov4::inserts_to_panoramas;
   p.panoramas_to_inserts = ov4::panoramas_to_inserts;
-  p.get_all_panoramas = ov4::get_all_panoramas;
-  p.free_pan = [](ac_pan* record) { ac_free_pan_record(record); };
   p.control_command = [] {};
   p.set_reactors = [] { ov_acad_set_reactors(); };
   p.remove_reactors = ov_acad_remove_reactors;

@@ -92,14 +92,11 @@ struct HostParts {
   void (*show_status)(const WCHAR* text);
   // What the scene objects reach of the parts still to come, null until each arrives (the exports
   // then answer 0 or null): the CAD program's current view and a named view into a render view
-  // record, the selection of the drawing's clipping planes, the drawing's panoramas as a list of new
-  // records and the release of one, and every panorama entity turned into a block insert carrying
-  // it (the reverse is inserts_to_panoramas above).
+  // record, the selection of the drawing's clipping planes, and every panorama entity turned into
+  // a block insert carrying it (the reverse is inserts_to_panoramas above).
   int (*get_current_view)(_OV3_RENDER_VIEW* view);
   int (*get_name_view_params)(const WCHAR* name, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view);
   int (*get_clip_planes_ss)(int64_t* selection);
-  ac_pan* (*get_all_panoramas)();
-  void (*free_pan)(ac_pan* record);
   int (*panoramas_to_inserts)();
   // The save dialog for a panorama's output (owner window, record, 0): sets the record's output
   // path and kind from the file chosen; 0 when cancelled, which it answers until the panorama

@@ -309,6 +309,12 @@ ov4::PanRenderProgress ov4::pan_render_progress() {
   return PanRenderProgress{g_run.index, int(g_run.vistas.size()), g_overall, g_remaining};
 }
 
+double ov4::pan_overall_progress(int index, int count, double vista_fraction, int total, int* remaining) {
+  const double overall = index >= count ? 1.0 : double(index) / count + vista_fraction / count;
+  *remaining = overall > 0.00001 ? int(total / overall - total) : 0;
+  return overall;
+}
+
 // ---- Writing a vista's image ----------------------------------------------------------------------------
 
 int ac_write_pan_vista_image(_OV3_RENDER_VIEW* view, const ac_pan* record, const ac_pan_node* vista) {
@@ -449,8 +455,7 @@ int ac_update_pan_progress(HWND page) {
   if (progress.fraction > 1e-10 && progress.fraction != g_page.last_fraction && count > 0) {
     _OV3_RAYTRACE_ARGS& request = ov4::rt_request();
     if (request.progress.window) InvalidateRect(request.progress.window, nullptr, FALSE);
-    g_overall = g_run.index >= count ? 1.0 : double(g_run.index) / count + progress.fraction / count;
-    g_remaining = g_overall > 0.00001 ? int(total / g_overall - total) : 0;
+    g_overall = ov4::pan_overall_progress(g_run.index, count, progress.fraction, total, &g_remaining);
     set_time(page, kRemaining, g_remaining);
     g_page.overall.fraction = g_overall;
     set_percent(g_page.overall, g_overall);

@@ -75,15 +75,7 @@ int ac_get_clip_planes_ss(ads_name selection) {
   return f ? f(selection) : 0;
 }
 
-ac_pan* ov_get_all_panoramas(void) {
-  auto f = ov4::host_parts().get_all_panoramas;
-  return f ? f() : nullptr;
-}
-
-int ac_free_pan(ac_pan* record) {
-  if (auto f = ov4::host_parts().free_pan) f(record);
-  return 1;
-}
+int ac_free_pan(ac_pan* record) { return ac_free_pan_record(record); }
 
 int change_panorama_objects_to_inserts(void) {
   auto f = ov4::host_parts().panoramas_to_inserts;

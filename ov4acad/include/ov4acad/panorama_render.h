@@ -46,6 +46,10 @@ struct PanRenderProgress {
   int remaining;
 };
 PanRenderProgress pan_render_progress();
+// The whole run's fraction with the vista index of the count at the vista's fraction (1 once the
+// index reaches the count), and the remaining seconds after total seconds: 0 while the run's
+// fraction is at most 1e-5.
+double pan_overall_progress(int index, int count, double vista_fraction, int total, int* remaining);
 // The ray-trace page's render entry, the page procedure for template 319 and the run's entries the
 // control window calls.
 void install_panorama_render(HostParts& parts);
