@@ -152,6 +152,8 @@ void ov3acres_add_scheme_sections(ovw::res::Module& m);
 void ov3acres_add_radiosity_pages(ovw::res::Module& m);
 // The ray-trace page, the viewport progress window and the start menus (rt_page.cpp).
 void ov3acres_add_rt_page(ovw::res::Module& m);
+// The panorama name and vista-pair dialogs and the panorama sheet's pages (panorama_dialogs.cpp).
+void ov3acres_add_panorama_dialogs(ovw::res::Module& m);
 // The panorama rendering page and its render menu (panorama_render.cpp).
 void ov3acres_add_panorama_render(ovw::res::Module& m);
 
@@ -168,6 +170,7 @@ ovw::res::Module resources() {
   ov3acres_add_scheme_sections(m);
   ov3acres_add_radiosity_pages(m);
   ov3acres_add_rt_page(m);
+  ov3acres_add_panorama_dialogs(m);
   ov3acres_add_panorama_render(m);
   return m;
 }

@@ -8,6 +8,7 @@
 #include "ov4acad/binary_data.h"
 #include "ov4acad/custom_capture.h"
 #include "ov4acad/panorama_entity.h"
+#include "ov4acad/panorama_dialogs.h"
 #include "ov4acad/panorama_render.h"
 #include "acdocman.h"
 #include "aced.h"
@@ -95,7 +96,6 @@ ov4::HostParts memory_parts() {
   p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
   p.free_module_records = [] { ac_free_capture_records(); };
   p.init_table_reader = [] {};
-  p.choose_panorama_file = [](HWND, ac_pan*, int) { return 0; };
   // Views and clipping planes.
   p.get_current_view = ac_current_view_for_scene;
   p.get_name_view_params = ac_named_view_for_scene;
@@ -109,6 +109,7 @@ ov4::HostParts memory_parts() {
   ov4::install_rt_page(p);
   ov4::install_rt_driver(p);
   ov4::install_radiosity_run(p);
+  ov4::install_panorama_dialogs(p);
   ov4::install_panorama_render(p);
   return p;
 }

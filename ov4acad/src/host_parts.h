@@ -98,10 +98,6 @@ struct HostParts {
   int (*get_name_view_params)(const WCHAR* name, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view);
   int (*get_clip_planes_ss)(int64_t* selection);
   int (*panoramas_to_inserts)();
-  // The save dialog for a panorama's output (owner window, record, 0): sets the record's output
-  // path and kind from the file chosen; 0 when cancelled, which it answers until the panorama
-  // render's dialogs arrive.
-  int (*choose_panorama_file)(HWND owner, ac_pan* record, int unused);
   // The plant-instance dialog (nonzero on OK).
   int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
   // The wave dialog on a wave record (above 0 when the user confirmed); Cancel until it arrives.

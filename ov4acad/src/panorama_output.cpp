@@ -1,6 +1,7 @@
 #include "ov4acad/panorama_output.h"
 
 #include "ov4acad/panorama.h"
+#include "ov4acad/panorama_dialogs.h"
 #include "host_parts.h"
 
 #include "acdocman.h"
@@ -459,9 +460,4 @@ int ac_write_panorama_archive(const WCHAR* archive_path, const WCHAR* image_path
   const std::string path = utf16_to_utf8(archive_path);
   SM_PAN_ARCHIVE archive(path.c_str());
   return archive.WriteSection("BTMP", bytes.data(), DWORD(bytes.size()), 0) && archive.WriteArchive(path.c_str()) ? 1 : 0;
-}
-
-int ac_choose_panorama_file(HWND owner, ac_pan* record, int unused) {
-  auto choose = ov4::host_parts().choose_panorama_file;
-  return choose ? choose(owner, record, unused) : 0;
 }

@@ -16,6 +16,8 @@
 #include "ov3/document.h"
 #include "ov3/exposure.h"
 #include "ov3/geometry_utils.h"
+#include "ov3/raytrace.h"
+#include "ov3/render_view.h"
 #include "ov3/host_callbacks.h"
 #include "ov3/sys.h"
 #include "ov3/sys_calls.h"

@@ -75,8 +75,6 @@ int ac_get_clip_planes_ss(ads_name selection) {
   return f ? f(selection) : 0;
 }
 
-int ac_free_pan(ac_pan* record) { return ac_free_pan_record(record); }
-
 int change_panorama_objects_to_inserts(void) {
   auto f = ov4::host_parts().panoramas_to_inserts;
   return f ? f() : 0;

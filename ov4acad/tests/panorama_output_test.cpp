@@ -8,6 +8,7 @@
 #include "ov_test_programs.h"
 
 #include <win32/text.h>
+#include <win32/user_script.h>
 
 #include <gtest/gtest.h>
 
@@ -340,35 +341,30 @@ TEST_F(PanoramaOutput, WritesThatFailAnswerZero) {
 // A world that cannot be written asks for another file, and is written as the kind chosen there.
 TEST_F(PanoramaOutput, AnotherFileIsChosenWhenTheFirstCannotBeWritten) {
   ov_test::save(host("plain"), {'x'});
-  static std::vector<std::u16string> answers;
-  static int asked;
-  answers = {win("plain\\again.wrl"), win("chosen.wrl")};
-  asked = 0;
-  ov4::host_parts().choose_panorama_file = [](HWND, ac_pan* record, int) {
-    if (asked >= int(answers.size())) return 0;
-    const std::u16string& a = answers[size_t(asked++)];
-    std::memcpy(record->output_path, a.c_str(), 2 * (a.size() + 1));
-    return 1;
-  };
+  // The save dialog's third filter is the prototype world's.
+  ovw::script_clear();
+  ovw::script_file_answer(win("plain\\again.wrl"), 3);
+  ovw::script_file_answer(win("chosen.wrl"), 3);
   Pan p(3, win("plain\\tour.wrl"));
   p.node(u"A", 0, 0, 0);
   ASSERT_EQ(ac_write_panorama_output(&p.rec), 1);
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  EXPECT_EQ(std::u16string(p.rec.output_path), win("chosen.wrl"));
   EXPECT_NE(text_of(host("chosen.wrl")).find("EXTERNPROTO Vista ["), std::string::npos);
 
-  // A choice of the archive kind writes archives.
-  answers = {win("chosen.pan")};
-  asked = 0;
-  ov4::host_parts().choose_panorama_file = [](HWND, ac_pan* record, int) {
-    if (asked++) return 0;
-    std::memcpy(record->output_path, answers[0].c_str(), 2 * (answers[0].size() + 1));
-    record->kind = 2;
-    return 1;
-  };
+  // A choice of the archive kind (the first filter) writes archives.
+  ovw::script_file_answer(win("chosen.pan"), 1);
   Pan q(1, win("plain\\tour.wrl"));
   q.node(u"A", 0, 0, 0);
   ASSERT_EQ(ac_write_panorama_output(&q.rec), 1);
+  EXPECT_EQ(q.rec.kind, 2);
   EXPECT_EQ(archive_sections(ov_test::load(host("chosen.pan"))).count("HSPT"), 1u);
+
+  // Cancelled: nothing is written and the record keeps its path.
+  Pan c(1, win("plain\\tour.wrl"));
+  c.node(u"A", 0, 0, 0);
+  EXPECT_EQ(ac_write_panorama_output(&c.rec), 0);
+  EXPECT_EQ(std::u16string(c.rec.output_path), win("plain\\tour.wrl"));
 }
 
 // A link to a node the record does not hold leads nowhere: it is left out rather than written with

@@ -13,6 +13,7 @@
 #include "scene_fixture.h"
 
 #include "acdbads.h"
+#include "aced.h"
 #include "dbmain.h"
 
 #include <win32/kernel.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -215,7 +217,8 @@ TEST_F(ScenePanoramas, WrittenFramesAreTheFilesOfThePanoramasKind) {
       std::filesystem::copy_file(dir + "/hall.ivr", dir + "/../hall1.wrl", std::filesystem::copy_options::overwrite_existing);
       const std::string wrl = std::filesystem::canonical(dir + "/../hall1.wrl");
       const std::string errors = ov_test_vrml_reader_errors(wrl);
-      EXPECT_EQ(errors.find("tovrmlx3d did not run"), std::string::npos) << errors;
+      std::istringstream lines(errors);
+      for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("tovrmlx3d: Warning: ", 0), 0u) << line;
       const std::string text = read_file(wrl);
       for (const char* image : {"hall_Panorama000.jpg", "hall_stairs.jpg"}) {
         EXPECT_NE(text.find(std::string("\"") + image + "\""), std::string::npos) << image;

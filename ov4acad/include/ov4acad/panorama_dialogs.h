@@ -21,7 +21,7 @@ OV4_API int ac_panorama(HWND parent, ac_pan* record, int create);
 // The name dialog: name and kind; 1 on OK with a name no other fetched panorama has, and the output
 // path set from the drawing's folder.
 OV4_API int ac_get_panorama_name(HWND parent, ac_pan* record);
-// ac_free_pan (scene_hooks.h) releases one record as ac_release_pan does; it is defined here.
+// ac_free_pan (scene_hooks.h) releases one record as ac_free_pan_record does; it is defined here.
 // A one-image panorama archive from a JPEG file; the archive writer's result.
 OV4_API int ac_make_pan_from_jpg(const WCHAR* archive_path, const WCHAR* image_path);
 
@@ -30,11 +30,11 @@ OV4_API int ac_make_pan_from_jpg(const WCHAR* archive_path, const WCHAR* image_p
 ac_pan* ac_copy_pan(const ac_pan* record);
 // A copy of a whole list, in the same order; null for null.
 ac_pan* ac_copy_pan_list(const ac_pan* first);
-// Frees the record's vistas, jumps and the record. 1.
-int ac_release_pan(ac_pan* record);
+// (A record with its vistas and jumps is released by ac_free_pan_record, panorama.h.)
 
 // Fetches the drawing's panoramas (request 500), keeps them as the list the names are tested
-// against (the previous list freed) and fills the list box with their names (item data = record).
+// against (the previous list freed; the last one at module end) and fills the list box with their
+// names (item data = record).
 void ac_fill_panorama_list(HWND list);
 // The list ac_fill_panorama_list last fetched (owned here, null before), and its record at an index
 // of the list box (null when out of range).

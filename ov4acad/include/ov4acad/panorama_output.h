@@ -53,9 +53,5 @@ int ac_write_panorama_archive(const WCHAR* archive_path, const WCHAR* image_path
 // be written.
 int ac_write_hotspot_archive(const WCHAR* archive_path, const void* data, DWORD size);
 
-// The save dialog for a panorama's output (owner window, record, 0): sets the record's output path
-// and kind from the file chosen; 0 when cancelled.
-int ac_choose_panorama_file(HWND owner, ac_pan* record, int unused);
-
 // The address of the Vista prototype the prototype world names.
 extern const char kVistaPrototypeAddress[];
