@@ -1,10 +1,12 @@
 // Panoramas as scene objects: a vista's view set up from the panorama's settings, its traced image
 // written as the files of the panorama's kind (archives or the JPEGs the VRML world names), entities
 // stored anew and loaded, a refused lock, and the document's list of panoramas.
+#include "core/core_state.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
 #include "ov3/render_view.h"
 #include "ov4acad/panorama.h"
+#include "ov4acad/panorama_entity.h"
 #include "ov4acad/panorama_output.h"
 #include "ov4acobjects/panorama.h"
 #include "ov4acobjects/view.h"
@@ -87,6 +89,17 @@ std::string identify(const std::string& path) { return ov_test_exec({"identify",
 
 class ScenePanoramas : public SceneObjects {
  protected:
+  void SetUp() override {
+    SceneObjects::SetUp();
+    ov_init_panorama_object();
+    // The image writer reads the traced view's document as the module's start installs it.
+    ov_host.host_get_current_doc = host_get_current_doc;
+  }
+  void TearDown() override {
+    ov_host.host_get_current_doc = nullptr;
+    SceneObjects::TearDown();
+    ov_remove_panorama_object();
+  }
   // An empty folder on drive C: for the test's files.
   std::string folder(const std::string& name) {
     const std::string host = ov_test::host(name);
@@ -138,8 +151,10 @@ TEST_F(ScenePanoramas, AVistasViewTakesThePanoramasSettingsAndTheVistasDirection
   view.EyePoint(eye);
   EXPECT_EQ(std::vector<double>(eye, eye + 3), (std::vector<double>{2, 3, 1.5}));
   const _OV3_RENDER_VIEW* v = view.Data();
-  EXPECT_EQ(v->width, 320);
-  EXPECT_EQ(v->height, 80);
+  int width = 0, height = 0;
+  view.Resolution(width, height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 80);
   EXPECT_EQ(view.QualityLevel(), 4);
   EXPECT_EQ(view.MaxReflectionBounces(), 5);
   EXPECT_EQ(view.MaxRefractionBounces(), 6);
@@ -238,7 +253,6 @@ TEST_F(ScenePanoramas, WrittenFramesAreTheFilesOfThePanoramasKind) {
 TEST_F(ScenePanoramas, StoredAnewEachTimeAndLoadedBack) {
   COv4AcDoc* doc = new_drawing_document();
   ASSERT_NE(doc, nullptr);
-  ov_init_panorama_object();
   COv4AcPanorama pan(doc);
   ac_pan* r = pan.Data();
   r->kind = 2;
@@ -272,14 +286,12 @@ TEST_F(ScenePanoramas, StoredAnewEachTimeAndLoadedBack) {
   EXPECT_EQ(loaded.Load(&other), 0);
   EXPECT_EQ(loaded.Data(), kept);
   EXPECT_EQ(loaded.Nodes()->Data(), kept->nodes);
-  ov_remove_panorama_object();
 }
 
 // With the drawing's lock refused neither Load nor Store touches the drawing.
 TEST_F(ScenePanoramas, ARefusedLockLeavesTheDrawingAsItWas) {
   COv4AcDoc* doc = new_drawing_document();
   ASSERT_NE(doc, nullptr);
-  ov_init_panorama_object();
   COv4AcPanorama pan(doc);
   pan.SetName(u"hall");
   add_vista(pan.Data(), u"Panorama000", 1, 2, 0);
@@ -299,7 +311,6 @@ TEST_F(ScenePanoramas, ARefusedLockLeavesTheDrawingAsItWas) {
   ovacad_refuse_document_locks(false);
   EXPECT_EQ(pan.Data(), kept);
   EXPECT_EQ(saved("pan_after.dxf"), before);
-  ov_remove_panorama_object();
 }
 
 // The document's list: one panorama object for each panorama of the drawing, each node on its
@@ -307,7 +318,6 @@ TEST_F(ScenePanoramas, ARefusedLockLeavesTheDrawingAsItWas) {
 TEST_F(ScenePanoramas, TheDocumentListsTheDrawingsPanoramas) {
   COv4AcDoc* doc = new_drawing_document();
   ASSERT_NE(doc, nullptr);
-  ov_init_panorama_object();
   EXPECT_EQ(doc->Panoramas(), nullptr);
   for (const char16_t* name : {u"hall", u"yard"}) {
     COv4AcPanorama pan(doc);
@@ -334,5 +344,4 @@ TEST_F(ScenePanoramas, TheDocumentListsTheDrawingsPanoramas) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::u16string>{u"hall", u"yard"}));
   EXPECT_EQ(doc->FreePanoramaList(list), 1);
-  ov_remove_panorama_object();
 }
