@@ -30,7 +30,8 @@ Control label(int id, const char16_t* text, short x, short y, short cx) {
   return Control{id, u"Static", text, WS_VISIBLE | SS_LEFT, 0, x, y, cx, 10};
 }
 Control edit(int id, short x, short y, short cx, DWORD extra = 0) {
-  return Control{id, u"Edit", u"", kTab | WS_BORDER | ES_AUTOHSCROLL | extra, 0, x, y, cx, 12};
+  const DWORD style = kTab | WS_BORDER | ES_AUTOHSCROLL | extra;
+  return Control{id, u"Edit", u"", style, 0, x, y, cx, 12};
 }
 Control spin(int id, short x, short y) { return Control{id, UPDOWN_CLASSW, u"", WS_VISIBLE, 0, x, y, 10, 12}; }
 Control button(int id, const char16_t* text, short x, short y, short cx) {
@@ -49,7 +50,8 @@ Control check(int id, const char16_t* text, short x, short y, short cx) {
   return Control{id, u"Button", text, kTab | BS_AUTOCHECKBOX, 0, x, y, cx, 10};
 }
 Control radio(int id, const char16_t* text, short x, short y, short cx, bool first = false) {
-  return Control{id, u"Button", text, kTab | BS_AUTORADIOBUTTON | (first ? DWORD(WS_GROUP) : 0u), 0, x, y, cx, 10};
+  const DWORD style = kTab | BS_AUTORADIOBUTTON | (first ? DWORD(WS_GROUP) : 0u);
+  return Control{id, u"Button", text, style, 0, x, y, cx, 10};
 }
 
 Dialog name_dialog() {

@@ -7,6 +7,7 @@
 #include "ov4acad/panorama.h"
 #include "ov4acad/panorama_dialogs.h"
 #include "ov4acad/panorama_entity.h"
+#include "ov4acad/scene_hooks.h"
 #include "ov4acad/units.h"
 #define OV3_INSTALL_TREE OV3_INSTALL_TREE_DIR
 #include "dialog_test_support.h"
@@ -44,10 +45,12 @@ bool enabled(HWND sheet, int id) {
   return c && IsWindowEnabled(c);
 }
 
-// The location picked, then the direction as a second point.
+// The location picked, then the direction as a second point; the height dialog that follows
+// confirmed.
 void answer_pick(double x, double y, double z, double angle) {
   ov4test::answer_point(x, y, z);
   ov4test::answer_point(x + std::cos(angle), y + std::sin(angle), z);
+  ovw::script_click(IDOK);
 }
 
 std::vector<std::u16string> vista_names(const ac_pan* r) {
@@ -335,7 +338,8 @@ TEST_F(PanoramaDialogs, JumpsJoinTwoDifferentVistasOnce) {
   ovw::script_choose(1407, u"A");
   ovw::script_look([&](HWND d) { same_ok = IsWindowEnabled(GetDlgItem(d, IDOK)); });
   ovw::script_click(IDCANCEL);
-  for (auto [first, second] : {std::pair{u"A", u"B"}, {u"B", u"A"}, {u"A", u"B"}}) {
+  const std::pair<const char16_t*, const char16_t*> pairs[] = {{u"A", u"B"}, {u"B", u"A"}, {u"A", u"B"}};
+  for (const auto& [first, second] : pairs) {
     ovw::script_click(1291);
     ovw::script_choose(1406, first);
     ovw::script_choose(1407, second);
