@@ -25,22 +25,23 @@ Dialog page() {
   d.cx = 100;
   d.cy = 154;
   d.controls = {
-      Control{-1, u"Static", u"^^2141Vistas:", kLabel, 0, 5, 2, 90, 10},
+      Control{-1, u"Static", u"^^2141Vistas:", kLabel, 0, 5, 2, 90, 9},
       Control{1404, u"ListBox", u"",
-              WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL, 0, 5, 12, 90, 40},
-      Control{-1, u"Static", u"^^2142Vista:", kLabel, 0, 5, 55, 40, 10},
-      Control{1408, u"Static", u"", kValue, 0, 45, 55, 50, 10},
-      Control{1236, u"Static", u"", kBar, 0, 5, 66, 90, 11},
-      Control{-1, u"Static", u"^^2143All vistas:", kLabel, 0, 5, 80, 90, 10},
-      Control{1237, u"Static", u"", kBar, 0, 5, 90, 90, 11},
-      Control{-1, u"Static", u"^^5541Elapsed:", kLabel, 0, 5, 104, 45, 10},
-      Control{1214, u"Static", u"00:00:00", kValue, 0, 50, 104, 45, 10},
-      Control{-1, u"Static", u"^^2144Total:", kLabel, 0, 5, 114, 45, 10},
-      Control{1215, u"Static", u"00:00:00", kValue, 0, 50, 114, 45, 10},
-      Control{-1, u"Static", u"^^5542Remaining:", kLabel, 0, 5, 124, 45, 10},
-      Control{1238, u"Static", u"00:00:00", kValue, 0, 50, 124, 45, 10},
-      Control{1233, u"Button", u"^^2140Render", kPush, 0, 5, 137, 43, 14},
-      Control{IDOK, u"Button", u"^^1006Close", kPush, 0, 52, 137, 43, 14},
+              WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL, 0, 5, 11, 90, 28},
+      Control{-1, u"Static", u"^^2142Vista:", kLabel, 0, 5, 42, 40, 9},
+      Control{1408, u"Static", u"", kValue, 0, 45, 42, 50, 9},
+      Control{1236, u"Static", u"", kBar, 0, 5, 51, 90, 10},
+      Control{-1, u"Static", u"^^2143All vistas:", kLabel, 0, 5, 63, 90, 9},
+      Control{1237, u"Static", u"", kBar, 0, 5, 72, 90, 10},
+      // Each time under its label: the page is too narrow for both on one line.
+      Control{-1, u"Static", u"^^5541Elapsed:", kLabel, 0, 5, 85, 90, 9},
+      Control{1214, u"Static", u"00:00:00", kValue, 0, 5, 94, 90, 9},
+      Control{-1, u"Static", u"^^2144Total:", kLabel, 0, 5, 103, 90, 9},
+      Control{1215, u"Static", u"00:00:00", kValue, 0, 5, 112, 90, 9},
+      Control{-1, u"Static", u"^^5542Remaining:", kLabel, 0, 5, 121, 90, 9},
+      Control{1238, u"Static", u"00:00:00", kValue, 0, 5, 130, 90, 9},
+      Control{1233, u"Button", u"^^2140Render", kPush, 0, 5, 140, 43, 14},
+      Control{IDOK, u"Button", u"^^1006Close", kPush, 0, 52, 140, 43, 14},
   };
   return d;
 }

@@ -2,7 +2,9 @@
 // traced on the core's threads one after another and written as the files of the panorama's kind,
 // the projection of the kind, the vista counter and the remaining time, Stop in the middle of a run
 // putting the document back, and the refusals (no vista selected, a missing folder).
+#include "control_window.h"
 #include "control_window_support.h"
+#define OV3_INSTALL_TREE OV3_INSTALL_TREE_DIR
 #include "dialog_test_support.h"
 #include "host_parts.h"
 #include "host_strings.h"
@@ -358,6 +360,7 @@ TEST(PanoramaRenderPage, ShowsTheVistasSelectedAndItsTextsWhole) {
   HWND list = GetDlgItem(page, 1404);
   EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(SendMessageW(list, LB_GETSELCOUNT, 0, 0), 2);
+  ShowWindow(ac_navigation_legend(), SW_HIDE);  // its buttons show icons, not their texts
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
   EXPECT_GE(check_dialog_look(page, temp_path("pan_render_page.png")), 9);
