@@ -158,6 +158,8 @@ void ov3acres_add_panorama_dialogs(ovw::res::Module& m);
 void ov3acres_add_lights_dialog(ovw::res::Module& m);
 // The lighting-analysis and information pages and the light group dialog (light_pages.cpp).
 void ov3acres_add_light_pages(ovw::res::Module& m);
+// The panorama rendering page and its render menu (panorama_render.cpp).
+void ov3acres_add_panorama_render(ovw::res::Module& m);
 
 namespace {
 
@@ -175,6 +177,7 @@ ovw::res::Module resources() {
   ov3acres_add_panorama_dialogs(m);
   ov3acres_add_lights_dialog(m);
   ov3acres_add_light_pages(m);
+  ov3acres_add_panorama_render(m);
   return m;
 }
 

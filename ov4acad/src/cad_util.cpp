@@ -9,6 +9,7 @@
 #include "ov4acad/custom_capture.h"
 #include "ov4acad/panorama_entity.h"
 #include "ov4acad/panorama_dialogs.h"
+#include "ov4acad/panorama_render.h"
 #include "acdocman.h"
 #include "aced.h"
 #include "dbmain.h"
@@ -91,8 +92,6 @@ ov4::HostParts memory_parts() {
   };
   p.inserts_to_panoramas = ov4::inserts_to_panoramas;
   p.panoramas_to_inserts = ov4::panoramas_to_inserts;
-  p.get_all_panoramas = ov4::get_all_panoramas;
-  p.free_pan = [](ac_pan* record) { ac_free_pan_record(record); };
   p.control_command = [] {};
   p.set_reactors = [] { ov_acad_set_reactors(); };
   p.remove_reactors = ov_acad_remove_reactors;
@@ -115,6 +114,7 @@ ov4::HostParts memory_parts() {
   ov4::install_panorama_dialogs(p);
   ov4::install_lights_dialog(p);
   ov4::install_analysis_page(p);
+  ov4::install_panorama_render(p);
   return p;
 }
 

@@ -372,7 +372,7 @@ void stop_run(_OV3_DOCUMENT* doc) {
     }
     if (!panorama_run()) ac_set_stage_tabs(2, 1);
     refresh_menu(0);
-    if (panorama_run() && ov4::host_parts().continue_panorama_run) ov4::host_parts().continue_panorama_run();
+    if (panorama_run() && ov4::host_parts().finish_panorama_run) ov4::host_parts().finish_panorama_run();
   }
   if (f.callback_active) call_loop_callback(3);
 }

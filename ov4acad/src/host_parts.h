@@ -92,14 +92,11 @@ struct HostParts {
   void (*show_status)(const WCHAR* text);
   // What the scene objects reach of the parts still to come, null until each arrives (the exports
   // then answer 0 or null): the CAD program's current view and a named view into a render view
-  // record, the selection of the drawing's clipping planes, the drawing's panoramas as a list of new
-  // records and the release of one, and every panorama entity turned into a block insert carrying
-  // it (the reverse is inserts_to_panoramas above).
+  // record, the selection of the drawing's clipping planes, and every panorama entity turned into
+  // a block insert carrying it (the reverse is inserts_to_panoramas above).
   int (*get_current_view)(_OV3_RENDER_VIEW* view);
   int (*get_name_view_params)(const WCHAR* name, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view);
   int (*get_clip_planes_ss)(int64_t* selection);
-  ac_pan* (*get_all_panoramas)();
-  void (*free_pan)(ac_pan* record);
   int (*panoramas_to_inserts)();
   // The plant-instance dialog (nonzero on OK).
   int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
@@ -141,11 +138,13 @@ struct HostParts {
   // After a ray trace: the automatic image save; the viewport progress window taken down.
   void (*autosave_image)(_OV3_DOCUMENT* doc);
   void (*destroy_viewport_progress)();
-  // Runs of later parts: the diagnostic run's next step (mode), whether a panorama run is active and
-  // its next vista, the walkabout dialog.
+  // Runs of later parts: the diagnostic run's next step (mode), whether a panorama run is active, its
+  // next vista (after a trace ended) and its end (after the user stopped the trace), the walkabout
+  // dialog.
   void (*diagnostic_step)(int mode);
   int (*panorama_run_active)();
   void (*continue_panorama_run)();
+  void (*finish_panorama_run)();
   // The panorama rendering page's window while that page is open (null when none or null entry).
   HWND (*panorama_page)();
   void (*walkabout_dialog)(HWND parent);

@@ -434,9 +434,7 @@ int ov_new_panorama(const WCHAR* name, double* point_out, int) {
   return ac_append_to_model_space(e);
 }
 
-namespace ov4 {
-
-ac_pan* get_all_panoramas() {
+ac_pan* ov_get_all_panoramas(void) {
   resbuf* filter = acutBuildList(RTDXF0, u"OV3_PANORAMA", RTNONE);
   ads_name ss;
   const int found = acedSSGet(u"_X", nullptr, nullptr, filter, ss);
@@ -466,8 +464,6 @@ ac_pan* get_all_panoramas() {
   acedSSFree(ss);
   return head;
 }
-
-}  // namespace ov4
 
 ac_pan* ac_load_panorama(const AcDbObjectId* id) {
   OvPan* e = nullptr;

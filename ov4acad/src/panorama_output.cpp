@@ -358,6 +358,17 @@ std::u16string ac_file_name_part(const WCHAR* name) {
   return out;
 }
 
+std::u16string ac_pan_output_folder(const ac_pan* record) {
+  return record ? folder_of(wide(record->output_path)) : std::u16string();
+}
+
+std::u16string ac_pan_node_file(const ac_pan* record, const ac_pan_node* node, const char16_t* extension,
+                                bool first_archive) {
+  const std::u16string path = wide(record->output_path);
+  if (first_archive) return path;
+  return folder_of(path) + file_stem(path) + u"_" + ac_file_name_part(node->name) + extension;
+}
+
 void ac_link_view_geometry(const ac_pan_link* link, ac_link_geometry* out) {
   const ac_pan_node* ends[2] = {link->first, link->second};
   for (int p = 0; p < 2; ++p) {

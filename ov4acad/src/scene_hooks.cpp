@@ -75,11 +75,6 @@ int ac_get_clip_planes_ss(ads_name selection) {
   return f ? f(selection) : 0;
 }
 
-ac_pan* ov_get_all_panoramas(void) {
-  auto f = ov4::host_parts().get_all_panoramas;
-  return f ? f() : nullptr;
-}
-
 int change_panorama_objects_to_inserts(void) {
   auto f = ov4::host_parts().panoramas_to_inserts;
   return f ? f() : 0;

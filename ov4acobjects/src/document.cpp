@@ -330,24 +330,17 @@ COv4AcLightingZone* COv4AcDoc::LightingZones() {
 COv4AcPanorama* COv4AcDoc::Panoramas() {
   COv4AcPanorama* first = nullptr;
   COv4AcPanorama* previous = nullptr;
-  for (ac_pan* record = ov_get_all_panoramas(); record; record = record->next) {
+  for (ac_pan* record = ov_get_all_panoramas(); record;) {
+    ac_pan* next = record->next;
+    record->next = nullptr;  // each panorama owns its record alone
     auto* panorama = new COv4AcPanorama(this);
+    ac_free_pan(panorama->Data());
+    panorama->SetData(record);
+    panorama->CreateNodeList();
     if (previous) previous->SetNext(panorama);
     else first = panorama;
     previous = panorama;
-    ov_free(panorama->Data());
-    panorama->SetData(record);
-    COv4AcPanoramaNode* first_node = nullptr;
-    COv4AcPanoramaNode* previous_node = nullptr;
-    for (ac_pan_node* vista = record->nodes; vista; vista = vista->next) {
-      auto* node = new COv4AcPanoramaNode(panorama);
-      if (previous_node) previous_node->SetNext(node);
-      else first_node = node;
-      previous_node = node;
-      ov_free(node->Data());
-      node->SetData(vista);
-    }
-    panorama->SetNodes(first_node);
+    record = next;
   }
   return first;
 }

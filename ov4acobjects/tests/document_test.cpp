@@ -272,63 +272,14 @@ TEST(LightingZone, ItsRecordHoldsNameNumberAndDimmerAndWithoutOneItAnswersTheDef
   EXPECT_EQ(zone.SetID(2), 0);
 }
 
-namespace {
-// The panorama part's records, as a recording one hands them over.
-std::vector<ac_pan*> g_freed;
-ac_pan* two_panoramas() {
-  auto* a = static_cast<ac_pan*>(ov_calloc(1, sizeof(ac_pan)));
-  auto* b = static_cast<ac_pan*>(ov_calloc(1, sizeof(ac_pan)));
-  u16cpy(a->name, u"hall");
-  u16cpy(b->name, u"yard");
-  a->next = b;
-  ac_pan_node** tail = &a->nodes;
-  for (const char16_t* n : {u"Panorama000", u"stairs"}) {
-    auto* v = static_cast<ac_pan_node*>(ov_calloc(1, sizeof(ac_pan_node)));
-    u16cpy(v->name, n);
-    *tail = v;
-    tail = &v->next;
-  }
-  return a;
-}
-void free_recorded(ac_pan* record) {
-  g_freed.push_back(record);
-  for (ac_pan_node* v = record->nodes; v;) {
-    ac_pan_node* next = v->next;
-    ov_free(v);
-    v = next;
-  }
-  ov_free(record);
-}
-}  // namespace
-
-TEST_F(SceneObjects, PanoramasComeFromTheRenderHostsRecordsAndGoBackToIt) {
+// The document's panoramas themselves are read from the drawing's panorama entities
+// (panorama_test.cpp); here the conversions.
+TEST_F(SceneObjects, PanoramaConversionsRunWithTheDrawingsChangesIgnored) {
   open();
   start();
   COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->Panoramas(), nullptr);  // the drawing has no panoramas
-
-  ov4::host_parts().get_all_panoramas = two_panoramas;
-  ov4::host_parts().free_pan = free_recorded;
-  COv4AcPanorama* list = doc->Panoramas();
-  ASSERT_NE(list, nullptr);
-  ac_pan* first_record = list->Data();
-  EXPECT_EQ(std::u16string(first_record->name), u"hall");
-  EXPECT_EQ(list->Doc(), doc);
-  std::vector<std::u16string> vistas;
-  for (COv4AcPanoramaNode* n = list->Nodes(); n; n = n->Next()) {
-    EXPECT_EQ(n->Panorama(), list);
-    vistas.push_back(n->Data()->name);
-  }
-  EXPECT_EQ(vistas, (std::vector<std::u16string>{u"Panorama000", u"stairs"}));
-  COv4AcPanorama* second = list->Next();
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->Data(), first_record->next);
-  EXPECT_EQ(second->Nodes(), nullptr);
-  EXPECT_EQ(second->Next(), nullptr);
-  ac_pan* second_record = second->Data();
-  EXPECT_EQ(doc->FreePanoramaList(list), 1);
-  EXPECT_EQ(g_freed, (std::vector<ac_pan*>{first_record, second_record}));
 
   // The conversions between panorama entities and inserts run with the drawing's changes ignored.
   EXPECT_EQ(doc->ChangePanoramasToInserts(), 1);  // the render host's own: none to convert, done

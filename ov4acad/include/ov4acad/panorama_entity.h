@@ -68,10 +68,8 @@ int ac_write_panorama_insert(const ac_pan* record);
 ac_pan* ac_read_panorama_insert(resbuf* data);
 
 namespace ov4 {
-// The entries the module puts into its table of later parts: the drawing's panoramas as records
-// (ov_get_all_panoramas), and the conversions between entities and inserts (both 1 when done;
-// inserts_to_panoramas 0 when the drawing has no panorama insert).
-ac_pan* get_all_panoramas();
+// The entries the module puts into its table of later parts: the conversions between entities and
+// inserts (both 1 when done; inserts_to_panoramas 0 when the drawing has no panorama insert).
 int panoramas_to_inserts();
 int inserts_to_panoramas();
 }  // namespace ov4

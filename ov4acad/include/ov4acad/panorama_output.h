@@ -12,12 +12,20 @@
 
 struct ac_pan;
 struct ac_pan_link;
+struct ac_pan_node;
 
 // The part of a file name made from a node's name, for the node's archive and for the node images
 // the panorama render writes: folder separators, ".." and characters no file name may hold
 // (control characters and < > : " / \ | ? *) become "_", so that the file stays in the output's
 // folder whatever the node is called.
 std::u16string ac_file_name_part(const WCHAR* name);
+// The output path's folder with its drive and final separator ("" when it names none), and the
+// file a node's image or archive is written to beside the output: the output path itself for the
+// first node's archive (first_archive set), else folder + stem + "_" + the node's name part +
+// extension.
+std::u16string ac_pan_output_folder(const ac_pan* record);
+std::u16string ac_pan_node_file(const ac_pan* record, const ac_pan_node* node, const char16_t* extension,
+                                bool first_archive);
 
 // Where the link's hot spot lies in the images of its two nodes and where each node's view turns
 // when the link is taken from it.
