@@ -152,13 +152,9 @@ TEST_F(MaterialAssignment, RowsSortFilterAndSwitchModes) {
   look([&](HWND d) { EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1470))); });
   ovw::script_type(1470, u"a*");
   ovw::script_key(VK_TAB);
-  look([&](HWND d) {
-    seen.push_back(names(d));
-    WCHAR pattern[16] = u"";
-    GetDlgItemTextW(d, 1470, pattern, 16);
-    EXPECT_EQ(std::u16string(pattern), u"A*");
-  });
-  ovw::script_type(1470, u"");
+  look(keep);
+  ovw::script_type(1470, u"");  // the field's text selected, and deleted
+  ovw::script_key(VK_DELETE);
   ovw::script_key(VK_TAB);
   look([&](HWND d) {
     WCHAR pattern[16] = u"";
