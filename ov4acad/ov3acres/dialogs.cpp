@@ -160,6 +160,8 @@ void ov3acres_add_lights_dialog(ovw::res::Module& m);
 void ov3acres_add_light_pages(ovw::res::Module& m);
 // The panorama rendering page and its render menu (panorama_render.cpp).
 void ov3acres_add_panorama_render(ovw::res::Module& m);
+// The material assignment dialog (material_assignment.cpp).
+void ov3acres_add_material_assignment(ovw::res::Module& m);
 
 namespace {
 
@@ -178,6 +180,7 @@ ovw::res::Module resources() {
   ov3acres_add_lights_dialog(m);
   ov3acres_add_light_pages(m);
   ov3acres_add_panorama_render(m);
+  ov3acres_add_material_assignment(m);
   return m;
 }
 

@@ -115,6 +115,7 @@ ov4::HostParts memory_parts() {
   ov4::install_lights_dialog(p);
   ov4::install_analysis_page(p);
   ov4::install_panorama_render(p);
+  ov4::install_material_assignment(p);
   return p;
 }
 

@@ -207,7 +207,7 @@ int host_save_color_table(ac_material_assignment* table) {
   return complete ? 1 : 0;
 }
 
-int ac_rebuild_color_materials(void) {
+int ac_build_color_materials(void) {
   ov4::DocMaterials* b = ov4::current_doc_materials();
   if (!b) return 1;
   for (int c = 1; c <= 255; ++c) {
@@ -242,7 +242,18 @@ void ov4::free_colour_table_names() {
   for (ac_material_assignment& a : g_colour_table) clear_names(a);
 }
 
-int ac_free_color_labels(void) {
+int ac_free_color_materials(void) {
+  ov4::DocMaterials* b = ov4::current_doc_materials();
+  if (!b) return 1;
+  ov4::forget_core_colour_table(b);
+  for (int c = 1; c <= 255; ++c) {
+    ov4::clear_entry(b, &b->colours[c]);
+    b->colours[c].flags = 0;
+  }
+  return 1;
+}
+
+int ac_free_color_numbers(void) {
   for (ac_material_assignment& a : g_colour_table) {
     ov_free(a.name);
     a.name = nullptr;

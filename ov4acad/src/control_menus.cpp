@@ -185,12 +185,6 @@ void regenerate(HWND window, _OV3_DOCUMENT* doc) {
 
 void refresh_menu() { host_set_main_menu(current_doc(), 0); }
 
-// The layer materials again (request 200 runs the layer reader in the drawing), then the colours.
-void reload_layer_and_color_materials() {
-  ac_host_request(200, reinterpret_cast<void*>(&ac_load_layer_material));
-  ac_rebuild_color_materials();
-}
-
 void free_bitmaps(_OV3_DOCUMENT* doc) {
   ov_free_all_bitmaps(doc);
   doc->material_bitmaps = nullptr;
@@ -591,11 +585,11 @@ int ac_prepare_document(void) {
     doc->flags |= kReloadLights;
   g_daylight = daylight;
   if (doc->flags & kRadiosityRunning) {
-    ac_rebuild_color_materials();
+    ac_build_color_materials();
   } else {
     ov_set_bitmap_ui_not_cached(0);
     ov_free_material_list(doc);
-    reload_layer_and_color_materials();
+    ac_reload_layer_and_color_materials();
   }
   if (!doc->sunsky) doc->sunsky = static_cast<_OV3_SUNSKY*>(ov_calloc(1, sizeof(_OV3_SUNSKY)));
   ac_set_sun_and_sky(doc);
@@ -704,7 +698,7 @@ int ac_load_radiosity_solution(HWND window, const WCHAR* path) {
   free_bitmaps(doc);
   ov_free_material_list(doc);
   free_rpc_meshes(doc);
-  reload_layer_and_color_materials();
+  ac_reload_layer_and_color_materials();
   if (!ac_load_model_for_render(window ? GetParent(window) : nullptr)) {
     ac_external_solution(0);
     doc->flags |= kReloadGeometry;

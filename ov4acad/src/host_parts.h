@@ -206,6 +206,8 @@ void install_control_window(HostParts& parts);
 // The ray-trace settings sheet as dialog 9 of the dialog loop (other numbers go on to the entry it
 // found) and the settings refresh the control loop runs.
 void install_rt_settings(HostParts& parts);
+// Dialog 5 of the dialog loop: the material assignment dialog (material_assignment.cpp).
+void install_material_assignment(HostParts& parts);
 // The ray-trace page as the procedure of its template (other templates go on to the entry it
 // found), the viewport progress window opened and taken down.
 void install_rt_page(HostParts& parts);

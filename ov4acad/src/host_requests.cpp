@@ -244,16 +244,17 @@ const Row kRows[] = {
        if (acedEntSel(u"", ent, pt) != RTNORM) return 0;
        resbuf* data = acdbEntGet(ent);
        int r = 0;
+       // The requester's buffer holds 256 units, the longest layer name the drawing allows.
        for (const resbuf* rb = data; rb; rb = rb->rbnext)
          if (rb->restype == 8 && rb->resval.rstring) {
-           lstrcpyW(static_cast<WCHAR*>(a), rb->resval.rstring);
+           lstrcpynW(static_cast<WCHAR*>(a), rb->resval.rstring, 256);
            r = 1;
          }
        acutRelRb(data);
        return r;
      },
      nullptr},
-    {202, 0, kPoll, Rule::Unchanged,
+    {202, 0, kPoll, Rule::Store,
      [](void* a) -> intptr_t { return ac_apply_layer_materials(static_cast<ac_material_assignment*>(a)); }, nullptr},
     {300, 0, kPoll, Rule::Unchanged,
      [](void* a) -> intptr_t { return ac_get_merged_object_properties(static_cast<ac_object_properties*>(a)); },

@@ -10,6 +10,7 @@
 #include "ov3/memory.h"
 #include "ov3/sys.h"
 #include "ov4acad/lifecycle.h"
+#include "render_windows.h"
 #include "resbuf_util.h"
 
 #include <win32/text.h>
@@ -82,9 +83,9 @@ int host_attach_material_to_layer(const char* layer, const WCHAR* name, const WC
   } else {
     ac_xd_remove_app(data, kApp);
   }
-  acdbEntMod(data);
+  const int written = acdbEntMod(data) == RTNORM ? 1 : 0;
   acutRelRb(data);
-  return 1;
+  return written;
 }
 
 int ac_for_each_layer(int (*fn)(resbuf* data)) {
@@ -104,15 +105,41 @@ int ac_for_each_layer(int (*fn)(resbuf* data)) {
 }
 
 int ac_apply_layer_materials(ac_material_assignment* list) {
+  int all = 1;
   for (ac_material_assignment* a = list; a; a = a->next) {
     if (!(a->flags & OV4_ASSIGN_APPLY)) continue;
     if (a->flags & OV4_ASSIGN_ONLY_IF_NONE) {
       std::vector<WCHAR> name(kNameRoom), library(kLibraryRoom);
       if (host_get_layer_material(a->name, name.data(), library.data()) == 1) continue;
     }
-    host_attach_material_to_layer(a->name, a->material_name, a->library);
+    if (!host_attach_material_to_layer(a->name, a->material_name, a->library)) all = 0;
   }
-  return 1;
+  return all;
+}
+
+int ac_send_layer_assignments(ac_settings_layer* layers) {
+  ac_material_assignment* list = nullptr;
+  int result = 1;
+  for (ac_settings_layer* n = layers; n; n = n->next) {
+    if (!(n->flags & 0x1)) continue;
+    auto* a = static_cast<ac_material_assignment*>(ov_calloc(1, sizeof(ac_material_assignment)));
+    if (!a) {
+      result = 0;
+      break;
+    }
+    a->flags = OV4_ASSIGN_APPLY;
+    a->name = n->layer_name;
+    a->material_name = n->material_name;
+    a->library = n->library;
+    a->next = list;
+    list = a;
+  }
+  if (list && !ac_host_request(202, list)) result = 0;
+  while (ac_material_assignment* a = list) {
+    list = a->next;
+    ov_free(a);  // the names belong to the layer list
+  }
+  return result;
 }
 
 namespace {
@@ -192,7 +219,7 @@ int ac_load_materials(void) {
   ov_set_bitmap_ui_not_cached(0);
   ac_for_each_layer(ac_load_layer_material);
   host_get_color_table(ac_module_colour_table());
-  ac_rebuild_color_materials();
+  ac_build_color_materials();
   return 1;
 }
 
@@ -213,13 +240,19 @@ int ac_collect_layer_for_settings(resbuf* data) {
 
 ac_settings_layer*& ac_settings_layers(void) { return g_settings_layers; }
 
-int ac_free_settings_layers(void) {
-  while (ac_settings_layer* n = g_settings_layers) {
-    g_settings_layers = n->next;
+int ac_free_layer_list(ac_settings_layer* first) {
+  while (ac_settings_layer* n = first) {
+    first = n->next;
     ov_free(n->layer_name);
     ov_free(n->material_name);
     ov_free(n->library);
     ov_free(n);
   }
+  return 1;
+}
+
+int ac_free_settings_layers(void) {
+  ac_free_layer_list(g_settings_layers);
+  g_settings_layers = nullptr;
   return 1;
 }

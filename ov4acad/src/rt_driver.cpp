@@ -199,12 +199,11 @@ int pick_region_in_display(_OV3_DOCUMENT* doc) {
 // Render method 1: the colour table again, or the whole material list from the layers.
 void reload_solution_materials(_OV3_DOCUMENT* doc) {
   if (doc->flags & kColourTableOnly) {
-    ac_rebuild_color_materials();
+    ac_build_color_materials();
     return;
   }
   ov_free_material_list(doc);
-  ac_host_request(200, reinterpret_cast<void*>(&ac_load_layer_material));
-  ac_rebuild_color_materials();
+  ac_reload_layer_and_color_materials();
 }
 
 int load_failed() {

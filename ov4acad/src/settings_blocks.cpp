@@ -195,35 +195,24 @@ void collect_materials() {
   ac_host_request(1301, ac_module_colour_table());
 }
 
-// The layers a file assigned, handed to the CAD thread as an assignment list.
-void attach_assigned_layers(ac_settings_layer* layers) {
-  ac_material_assignment* list = nullptr;
-  for (ac_settings_layer* n = layers; n; n = n->next) {
-    if (!(n->flags & kAssigned)) continue;
-    auto* a = static_cast<ac_material_assignment*>(ov_calloc(1, sizeof(ac_material_assignment)));
-    if (!a) break;
-    a->flags = OV4_ASSIGN_APPLY;
-    a->name = n->layer_name;
-    a->material_name = n->material_name;
-    a->library = n->library;
-    a->next = list;
-    list = a;
-  }
-  if (list) ac_host_request(202, list);
-  while (ac_material_assignment* a = list) {
-    list = a->next;
-    ov_free(a);  // the names belong to the settings list
-  }
-}
+// Held by the material assignment dialog: its lists are the ones files read into and write.
+bool g_lists_held = false;
 
 }  // namespace
 
+void ac_hold_material_lists(int on) { g_lists_held = on != 0; }
+
 int ac_read_materials_block(FILE* file) {
+  if (g_lists_held) {
+    const int read = ac_parse_materials_block(file, ac_settings_layers());
+    if (!read) ac_skip_block(file);
+    return read;
+  }
   collect_materials();
   ac_settings_layer* layers = ac_settings_layers();
   int result = ac_parse_materials_block(file, layers);
   if (result) {
-    attach_assigned_layers(layers);
+    ac_send_layer_assignments(layers);
     ac_host_request(1300, ac_module_colour_table());
   } else {
     // Nothing to apply to, but the next section of a scheme starts after this block's end.
@@ -234,6 +223,7 @@ int ac_read_materials_block(FILE* file) {
 }
 
 int ac_write_materials_block(FILE* file) {
+  if (g_lists_held) return ac_format_materials_block(file, ac_settings_layers());
   collect_materials();
   ac_format_materials_block(file, ac_settings_layers());
   ac_free_settings_layers();

@@ -89,7 +89,7 @@ int ov_acad_terminate(void) {
   parts.stop_render_windows();
   ov4::clear_documents();
   parts.free_doc_windows();
-  ac_free_color_labels();
+  ac_free_color_numbers();
   ov4::free_colour_table_names();
   parts.free_module_records();
   // The core has ended: a drawing loaded after this (the module loaded again) starts it again.

@@ -16,6 +16,9 @@
 # schemes: a settings scheme saved by the scripting function and loaded with the first four
 #       sections chosen: materials, lights, plants and environment come back, the answer is nil (the
 #       fifth section, not chosen, is not in the file) and the host goes on.
+# materials: the material assignment dialog of OV3_MATERIALS: assignments loaded from a file into it
+#       reach the drawing's layer and colour record only with OK; cleared and OK, they go; Cancel
+#       writes nothing.
 # reactors: with two drawings open, the reload marks of a LINE drawn, changed while SETVAR runs
 #       and after it, of VIEWRES and of a light made and moved; after the render host is unloaded
 #       its reactors must never be called (the address checks of the build catch that).
@@ -208,6 +211,17 @@ def check_cases(got, cases):
             check(near(got.get(tag), want), "%s: %s gave %r, expected %r" % (tag, expr, got.get(tag), want))
 
 
+def keyed(tags):
+    """The keyed values of "Orvista3" data as ezdxf reads them: {key text: value text}."""
+    lines = []
+    sys_stdout, sys.stdout = sys.stdout, type("Sink", (), {"write": lambda self, x: lines.append(x), "flush": lambda self: None})()
+    try:
+        keyed_values.print_keyed_values(tags)
+    finally:
+        sys.stdout = sys_stdout
+    return dict(l.split("=", 1) for l in "".join(lines).split("\n") if l)
+
+
 def strings():
     out = {}
     with open(STRINGS, encoding="utf-8") as f:
@@ -382,14 +396,7 @@ def lisp_case():
 
     # The saved drawing holds on the line what the script read.
     back = ezdxf.readfile(saved)
-    tags = back.entitydb[line.dxf.handle].get_xdata("Orvista3")
-    lines = []
-    sys_stdout, sys.stdout = sys.stdout, type("Sink", (), {"write": lambda self, x: lines.append(x), "flush": lambda self: None})()
-    try:
-        keyed_values.print_keyed_values(tags)
-    finally:
-        sys.stdout = sys_stdout
-    stored = dict(l.split("=", 1) for l in "".join(lines).split("\n") if l)
+    stored = keyed(back.entitydb[line.dxf.handle].get_xdata("Orvista3"))
     check(len(stored) == 169, "the saved line holds %d keys" % len(stored))
     for k in keys:
         want = expected[k][1]
@@ -542,10 +549,71 @@ def schemes_case():
     check(text.endswith("#END") and "\nWalls\tBrick\tWALLS\n" in text, "scheme text %r" % text[:200])
 
 
+def colour_record(doc, key):
+    """A colour's record in "OV3_COLORS" as [material, library] ([] when empty), None without one."""
+    colours = doc.rootdict.get("OV3_COLORS")
+    record = colours.get(key) if colours else None
+    if record is None:
+        return None
+    texts, data = [], None
+    for tag in record.tags:
+        if tag.code == 102 and tag.value == "{":
+            data = b""
+        elif tag.code == 102 and tag.value == "}":
+            texts.append(data.decode("utf-16-le").rstrip("\0"))
+        elif tag.code == 310:
+            data += bytes(tag.value)
+    return texts
+
+
+# The drawing's units given, so that the render host asks nothing before its dialog.
+UNITS = "(ov3_setvar 1001 0)\n(ov3_setvar 1002 1.0)\n"
+
+
+def materials_case():
+    drawing = os.path.join(WORK, "materials.dxf")
+    doc = ezdxf.new("R2010")
+    doc.appids.new("Orvista3")
+    doc.layers.add("Walls", color=3)
+    doc.layers.add("Attic", color=1)
+    doc.layers.add("Annex", color=2).freeze()
+    doc.layers.add("Base", color=5).off()
+    doc.saveas(drawing)
+    assignments = os.path.join(WORK, "assign.ma")
+    with open(assignments, "wb") as f:
+        f.write("#OV3 MATERIALS\nWalls\tBrick\tWALLS\n##005\tPlaster\tWALLS\n#END".encode("utf-16-le"))
+
+    def walls(path):
+        layer = ezdxf.readfile(path).layers.get("Walls")
+        return keyed(layer.get_xdata("Orvista3")) if layer.has_xdata("Orvista3") else {}
+
+    loaded = os.path.join(WORK, "loaded.dxf")
+    run_host([drawing], UNITS + "(c:ov3_materials)\n", answers=["file " + assignments, "click 118", "click 1"], save=loaded,
+             name="loaded")
+    got = walls(loaded)
+    check(got.get("10000") == "Brick" and got.get("10001") == "WALLS", "loaded, the layer's keys: %r" % got)
+    check(colour_record(ezdxf.readfile(loaded), "005") == ["Plaster", "WALLS"],
+          "loaded, colour 5: %r" % colour_record(ezdxf.readfile(loaded), "005"))
+
+    cancelled = os.path.join(WORK, "cancelled.dxf")
+    run_host([loaded], UNITS + "(c:ov3_materials)\n", answers=["choose 1116 Walls", "click 1115", "click 2"], save=cancelled,
+             name="cancelled")
+    check(walls(cancelled) == got, "Cancel changed the layer: %r" % walls(cancelled))
+
+    cleared = os.path.join(WORK, "cleared.dxf")
+    run_host([loaded], UNITS + "(c:ov3_materials)\n",
+             answers=["choose 1116 Walls", "click 1115", "choose 1178 By Colour", "choose 1116 005", "click 1115",
+                      "click 1"], save=cleared, name="cleared")
+    back = walls(cleared)
+    check("10000" not in back and "10001" not in back, "cleared, the layer's keys: %r" % back)
+    check(colour_record(ezdxf.readfile(cleared), "005") == [], "cleared, colour 5: %r" % colour_record(ezdxf.readfile(cleared), "005"))
+
+
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
-    {"lisp": lisp_case, "api": api_case, "reactors": reactors_case, "schemes": schemes_case}[MODE]()
+    {"lisp": lisp_case, "api": api_case, "reactors": reactors_case, "schemes": schemes_case,
+     "materials": materials_case}[MODE]()
     for f in failures:
         print("FAILED:", f)
     sys.exit(1 if failures else 0)

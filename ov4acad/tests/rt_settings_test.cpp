@@ -363,7 +363,7 @@ TEST_F(RtSettings, CancelAfterALoadedSettingsFileChangesNothing) {
   ASSERT_EQ(ac_read_doc(doc, 1), 1);
   EXPECT_EQ(settings_dump(doc), stored);
   // Numbers that are not the sheet's go on to the entry the sheet found.
-  EXPECT_EQ(ov4::host_parts().loop_dialog(5, nullptr), IDCANCEL);
+  EXPECT_EQ(ov4::host_parts().loop_dialog(99, nullptr), IDCANCEL);
 }
 
 TEST_F(RtSettings, BothPagesShowTheirTextsUnclipped) {

@@ -79,11 +79,17 @@ OV4_API int host_save_color_table(struct ac_material_assignment* table);
 
 // ---- The module's colour table and the core's colour-to-material table ------------------------
 struct ac_material_assignment* ac_module_colour_table(void);
-// Rebuilds the current document's colour cells from the module's colour table and hands them to
-// the core; 1.
-int ac_rebuild_color_materials(void);
-// Frees the cells' "%.3i" labels.
-int ac_free_color_labels(void);
+// Builds the current document's colour cells from the module's colour table in memory and hands
+// them to the core; 1.
+int ac_build_color_materials(void);
+// Frees the cells' "%.3i" number texts (at the render host's end).
+int ac_free_color_numbers(void);
+// Reads the colour table from the drawing (request 1301), then builds the colour cells from it; 1.
+int ac_update_color_materials(void);
+// Reloads every layer's material into the document (request 200), then ac_update_color_materials.
+int ac_reload_layer_and_color_materials(void);
+// Frees the names, libraries and materials of the current document's colour cells; 1.
+int ac_free_color_materials(void);
 // The table the core asks for: 256 cells, the core reads their flags and materials.
 OV4_API void* host_get_color_material_table(void);
 // 8-bit RGB of a colour index from the render host's palette: 1, or 0 and black outside 0-255.
@@ -97,6 +103,18 @@ int ac_collect_layer_for_settings(resbuf* data);
 // The list ac_collect_layer_for_settings builds; the settings file's reader and writer free it.
 struct ac_settings_layer*& ac_settings_layers(void);
 int ac_free_settings_layers(void);
+// Frees a layer list with its texts; 1.
+int ac_free_layer_list(struct ac_settings_layer* first);
+// The layers of the list whose assignment was changed (flag 0x1) written to the drawing by request
+// 202 (an empty material removes the layer's assignment): its answer, 1 when none was changed, 0
+// when a layer could not be written.
+int ac_send_layer_assignments(struct ac_settings_layer* layers);
+// While held (1), the materials block of a settings file is read into and written from the layer
+// list and colour table in memory (the assignment dialog's) rather than the drawing.
+void ac_hold_material_lists(int on);
+// The material assignment dialog (template 116): 1 after OK (the assignments written, or the user
+// told that they could not be), 0 after Cancel or when the dialog cannot be made.
+OV4_API int ac_material_assignment_dialog(HWND parent);
 struct _OV3_MATERIAL* ac_new_fake_material(void);
 
 // ---- Material ids and look-ups --------------------------------------------------------------------

@@ -187,6 +187,8 @@ TEST_F(CadHost, WindowActionsFromTheAnswersReachAWindowOnItsOwnThread) {
       {"click 1 2\n", "line 1: bad click"},      {"\nchoose 101\n", "line 2: bad choose"},
       {"key 300\n", "line 1: bad key"},          {"menu -1\n", "line 1: bad menu"},
       {"type 70000 x\n", "line 1: bad type"},
+      {"pointer-click 7\n", "line 1: bad pointer-click"},   {"pointer-click 7 3,4,5\n", "line 1: bad pointer-click"},
+      {"double-click 7 3,4 alt\n", "line 1: bad double-click"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.line);
