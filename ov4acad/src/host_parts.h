@@ -105,8 +105,6 @@ struct HostParts {
   // path and kind from the file chosen; 0 when cancelled, which it answers until the panorama
   // render's dialogs arrive.
   int (*choose_panorama_file)(HWND owner, ac_pan* record, int unused);
-  // The plant-instance dialog (nonzero on OK).
-  int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
   // The wave dialog on a wave record (above 0 when the user confirmed); Cancel until it arrives.
   int (*edit_wave)(ac_wave* wave, HWND parent);
   // The scripting functions' later parts, null until each arrives (the function then answers as
@@ -214,6 +212,8 @@ void install_rt_settings(HostParts& parts);
 // The ray-trace page as the procedure of its template (other templates go on to the entry it
 // found), the viewport progress window opened and taken down.
 void install_rt_page(HostParts& parts);
+// The plant manager as dialog 7 of the dialog loop (other numbers go on to the entry it found).
+void install_plant_dialogs(HostParts& parts);
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);
