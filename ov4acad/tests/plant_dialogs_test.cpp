@@ -2,10 +2,12 @@
 // diameter tied and kept in the definition's range, a groundcover refused for a tree, the name's
 // length, the group dialog for groundcovers, the manager switching and deleting the drawing's
 // plants, the instance edit of a plant no library holds, and the dialogs' texts unclipped.
+#include "light_drawing.h"
+
+#define OV3_INSTALL_TREE OV3_INSTALL_TREE_DIR
 #include "dialog_test_support.h"
 #include "dialogs/resource_ids.h"
 #include "host_parts.h"
-#include "light_drawing.h"
 #include "ov3/plant.h"
 #include "ov3/plant_editor.h"
 #include "ov4acad/plant_dialogs.h"
@@ -247,10 +249,9 @@ TEST_F(PlantDialogs, ManagerSwitchesAndDeletesTheDrawingsPlants) {
   if (before[0][0] != u"Gate") std::swap(both[0], both[1]);
   EXPECT_EQ(before, both);
   ASSERT_EQ(switched.size(), 2u);
-  const size_t first = 0;
-  EXPECT_EQ(switched[first][2], off);
-  EXPECT_EQ(switched[first][0], before[first][0]);
-  EXPECT_EQ(switched[1 - first][2], on);
+  EXPECT_EQ(switched[0][0], before[0][0]);
+  EXPECT_EQ(switched[0][2], off);
+  EXPECT_EQ(switched[1][2], on);
   EXPECT_EQ(kept, switched);
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0], switched[0]);
