@@ -220,18 +220,20 @@ INT_PTR CALLBACK instance_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) 
   if (message == WM_INITDIALOG) return TRUE;
   if (message != WM_COMMAND) return FALSE;
   const int id = LOWORD(wp);
+  if (id == 1433) {
+    if (HIWORD(wp) == CBN_SELCHANGE) {
+      const LRESULT sel = SendDlgItemMessageW(dialog, 1433, CB_GETCURSEL, 0, 0);
+      if (sel >= 0) g_work.season = int32_t(sel);
+    }
+    return TRUE;
+  }
+  if (HIWORD(wp) != BN_CLICKED) return FALSE;
   switch (id) {
     case 1151: g_work.flags ^= AC_PLANT_OFF; return TRUE;
     case 1440:
       g_work.flags ^= AC_PLANT_OWN_SEASON;
       show(dialog, 1433, g_work.flags & AC_PLANT_OWN_SEASON);
       g_work.regenerate = 1;
-      return TRUE;
-    case 1433:
-      if (HIWORD(wp) == CBN_SELCHANGE) {
-        const LRESULT sel = SendDlgItemMessageW(dialog, 1433, CB_GETCURSEL, 0, 0);
-        if (sel >= 0) g_work.season = int32_t(sel);
-      }
       return TRUE;
     case 1193: g_work.flags = (g_work.flags | AC_PLANT_LOD_LOW) & ~AC_PLANT_LOD_HIGH; return TRUE;
     case 1191: g_work.flags = (g_work.flags | AC_PLANT_LOD_HIGH) & ~AC_PLANT_LOD_LOW; return TRUE;
@@ -292,6 +294,10 @@ INT_PTR CALLBACK group_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
         show_scale(dialog);
       }
       return TRUE;
+    default: break;
+  }
+  if (HIWORD(wp) != BN_CLICKED) return FALSE;
+  switch (id) {
     case 1472: g_group.flags ^= 0x4; enable_group_parts(dialog); return TRUE;
     case 1468: g_group.flags ^= 0x1; enable_group_parts(dialog); return TRUE;
     case 1467: g_group.flags ^= 0x2; enable_group_parts(dialog); return TRUE;
@@ -539,6 +545,10 @@ INT_PTR CALLBACK manager_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
         }
       }
       return TRUE;
+    default: break;
+  }
+  if (HIWORD(wp) != BN_CLICKED) return FALSE;
+  switch (id) {
     case 1176: new_plant(dialog); return TRUE;
     case 1147: edit_selected(dialog); return TRUE;
     case 1148: select_in_drawing(dialog); return TRUE;
