@@ -46,10 +46,12 @@ std::vector<std::vector<std::u16string>> rows(HWND dialog) {
     for (int c = 0; c < 4; ++c) {
       WCHAR t[1024] = {};
       LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = i;
       item.iSubItem = c;
       item.pszText = t;
       item.cchTextMax = 1024;
-      SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+      SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
       row.push_back(t);
     }
     out.push_back(row);

@@ -332,10 +332,12 @@ std::vector<std::u16string> list_rows(HWND list) {
     for (int c = 0; c < 4; ++c) {
       WCHAR t[1024] = {};
       LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = i;
       item.iSubItem = c;
       item.pszText = t;
       item.cchTextMax = 1024;
-      if (!SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item)) && c) break;
+      if (!SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) && c) break;
       row += (c ? u"|" : u"") + std::u16string(t);
     }
     out.push_back(row);
