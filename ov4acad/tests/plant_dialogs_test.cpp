@@ -13,6 +13,8 @@
 #include "ov4acad/plant_dialogs.h"
 #include "ov4acad/plants.h"
 #include "ov4acad/scene_hooks.h"
+#include "ov3/sys_calls.h"
+#include "ov4acad/units.h"
 
 #include <win32/commctrl.h>
 #include <win32/messagebox.h>
@@ -80,6 +82,9 @@ class PlantDialogs : public ov4test::LightDrawing {
   void SetUp() override {
     LightDrawing::SetUp();
     if (HasFatalFailure()) return;
+    resources = ov_LoadLibrary(wpath(OV3ACRES_MODULE).c_str());
+    ASSERT_NE(resources, nullptr);
+    ov4::set_resource_module(resources);
     use_core_resources();  // the plant library browser is the core's
     ASSERT_EQ(acdbRegApp(u"OV3_PLANT"), RTNORM);
     CreateDirectoryW(u"C:\\PlantDialogs", nullptr);
@@ -101,6 +106,8 @@ class PlantDialogs : public ov4test::LightDrawing {
     ov_term_plant_ui();
     ac_plant_insert_ui(1);
     ov_support_dir[0] = ov_home_dir[0] = 0;
+    ov4::set_resource_module(nullptr);
+    if (resources) FreeLibrary(resources);
     LightDrawing::TearDown();
   }
   static void add(HANDLE file, const char16_t* key, _OV3_PLANT* p, double low, double high) {
@@ -130,6 +137,7 @@ class PlantDialogs : public ov4test::LightDrawing {
     ASSERT_EQ(ac_insert_plant(&p), 1);
   }
   static constexpr double kRatio = 3.0;
+  HMODULE resources = nullptr;
 };
 
 // A new plant starts at the smaller of 0.3 and 0.8 x the sum of its definition's radii, its height
