@@ -115,6 +115,18 @@ int storing_request(int code, void* arg) {
 
 // ---- The plant instance dialog ------------------------------------------------------------------
 
+// A definition's sizes taken for the working copy: its radius kept in the definition's range and
+// the height made from it.
+void take_definition(const double radii[2], double ratio, int flags) {
+  g_def.radius[0] = radii[0];
+  g_def.radius[1] = radii[1];
+  g_def.ratio = ratio;
+  g_def.flags = flags;
+  const double r = std::clamp(g_work.diameter * 0.5, radii[0], std::max(radii[0], radii[1]));
+  g_work.diameter = 2.0 * r;
+  g_def.height = g_work.diameter * 0.5 * ratio;
+}
+
 // The height's and the diameter's controls shown again from the working copy (wide limits: only
 // the text changes).
 void show_height(HWND dialog) {
@@ -161,13 +173,7 @@ void change_definition(HWND dialog) {
     MessageBoxW(dialog, ac_text(cover ? 3045 : 3047), ac_text(3046), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  g_def.radius[0] = radii[0];
-  g_def.radius[1] = radii[1];
-  g_def.ratio = ratio;
-  g_def.flags = flags;
-  const double r = std::clamp(g_work.diameter * 0.5, radii[0], std::max(radii[0], radii[1]));
-  g_work.diameter = 2.0 * r;
-  g_def.height = g_work.diameter * 0.5 * ratio;
+  take_definition(radii, ratio, flags);
   show_diameter(dialog);
   show_height(dialog);
   lstrcpynW(g_work.plant_name, name, 512);
@@ -583,13 +589,7 @@ int ac_refresh_plant_info(void) {
   double radii[2] = {0, 0}, ratio = 0;
   int flags = 0;
   if (!ov_get_plant_info(g_work.plant_name, g_work.library, radii, &ratio, &flags)) return 0;
-  g_def.radius[0] = radii[0];
-  g_def.radius[1] = radii[1];
-  g_def.ratio = ratio;
-  g_def.flags = flags;
-  const double r = std::clamp(g_work.diameter * 0.5, radii[0], std::max(radii[0], radii[1]));
-  g_work.diameter = 2.0 * r;
-  g_def.height = g_work.diameter * 0.5 * ratio;
+  take_definition(radii, ratio, flags);
   return 1;
 }
 
