@@ -8,6 +8,7 @@
 #include "dialog_test_support.h"
 #include "dialogs/resource_ids.h"
 #include "host_parts.h"
+#include "ov3/host_callbacks.h"
 #include "ov3/plant.h"
 #include "ov3/plant_editor.h"
 #include "ov4acad/plant_dialogs.h"
@@ -86,6 +87,8 @@ class PlantDialogs : public ov4test::LightDrawing {
     ASSERT_NE(resources, nullptr);
     ov4::set_resource_module(resources);
     use_core_resources();  // the plant library browser is the core's
+    // Lengths are shown and read in the drawing's units by the render host.
+    ov_host.host_format_io = host_format_io;
     ASSERT_EQ(acdbRegApp(u"OV3_PLANT"), RTNORM);
     CreateDirectoryW(u"C:\\PlantDialogs", nullptr);
     u16cpy(ov_support_dir, u"C:\\PlantDialogs\\");
@@ -106,6 +109,7 @@ class PlantDialogs : public ov4test::LightDrawing {
     ov_term_plant_ui();
     ac_plant_insert_ui(1);
     ov_support_dir[0] = ov_home_dir[0] = 0;
+    ov_host.host_format_io = nullptr;
     ov4::set_resource_module(nullptr);
     if (resources) FreeLibrary(resources);
     LightDrawing::TearDown();
@@ -113,7 +117,6 @@ class PlantDialogs : public ov4test::LightDrawing {
   static void add(HANDLE file, const char16_t* key, _OV3_PLANT* p, double low, double high) {
     p->min_radius = low;
     p->max_radius = high;
-    p->height_ratio = kRatio;
     ASSERT_NE(0u, ov_plantfile_add_record(file, key, p));
     ov_free_plant(p);
   }
@@ -136,7 +139,13 @@ class PlantDialogs : public ov4test::LightDrawing {
     p.points[0][0] = x;
     ASSERT_EQ(ac_insert_plant(&p), 1);
   }
-  static constexpr double kRatio = 3.0;
+  // The height-to-radius ratio the library keeps for a definition.
+  static double ratio_of(const char16_t* name) {
+    double radii[2], ratio = 0;
+    int flags = 0;
+    EXPECT_EQ(ov_get_plant_info(name, u"Yard", radii, &ratio, &flags), 1);
+    return ratio;
+  }
   HMODULE resources = nullptr;
 };
 
@@ -152,6 +161,8 @@ TEST_F(PlantDialogs, NewPlantSizeComesFromTheDefinitionAndStaysInItsRange) {
   };
   for (const Case& c : {Case{u"Wide", 0.3, u"0.05", 0.2}, Case{u"Small", 0.12, u"5", 0.2}}) {
     SCOPED_TRACE(std::string(c.plant, c.plant + 4));
+    const double ratio = ratio_of(c.plant);
+    ASSERT_GT(ratio, 0.0);
     *ac_plant_working_copy() = record(c.plant);
     std::u16string shown[2];
     ovw::script_look([&](HWND d) {
@@ -162,15 +173,15 @@ TEST_F(PlantDialogs, NewPlantSizeComesFromTheDefinitionAndStaysInItsRange) {
     ovw::script_type(1466, c.typed);
     ovw::script_type(1018, u"Tree");
     ovw::script_look([&](HWND d) {
-      EXPECT_NEAR(u16tod(text_of(d, 1466).c_str(), nullptr), c.kept, 1e-9);
-      EXPECT_NEAR(u16tod(text_of(d, 1230).c_str(), nullptr), c.kept * 0.5 * kRatio, 1e-9);
+      EXPECT_NEAR(u16tod(text_of(d, 1466).c_str(), nullptr), c.kept, 1e-4);
+      EXPECT_NEAR(u16tod(text_of(d, 1230).c_str(), nullptr), c.kept * 0.5 * ratio, 1e-4);
     });
     ovw::script_click(IDOK);
     ASSERT_EQ(ac_plant_dialog(nullptr, 1), 1);
-    EXPECT_NEAR(u16tod(shown[0].c_str(), nullptr), c.start, 1e-9);
-    EXPECT_NEAR(u16tod(shown[1].c_str(), nullptr), c.start * 0.5 * kRatio, 1e-9);
+    EXPECT_NEAR(u16tod(shown[0].c_str(), nullptr), c.start, 1e-4);
+    EXPECT_NEAR(u16tod(shown[1].c_str(), nullptr), c.start * 0.5 * ratio, 1e-4);
     const ac_plant_instance& w = *ac_plant_working_copy();
-    EXPECT_NEAR(w.diameter, c.kept, 1e-12);
+    EXPECT_NEAR(w.diameter, c.kept, 1e-6);  // the library keeps radii as floats
     EXPECT_EQ(w.regenerate, 1);
   }
 }
@@ -182,6 +193,7 @@ TEST_F(PlantDialogs, GroundcoverForATreeIsRefusedAndTheNameKeepsToItsField) {
   const std::u16string long_name(300, u'x');
   ovw::script_type(1018, long_name);
   ovw::script_type(1465, u"0.5");
+  ovw::script_look([](HWND d) { EXPECT_EQ(GetWindowTextLengthW(GetDlgItem(d, 1018)), 255); });
   ovw::script_click(1264);
   ovw::script_look([](HWND browser) {
     ASSERT_GE(ov_listview_seek(GetDlgItem(browser, IDC_OV_MATLIB_LIST), u"Moss"), 0);
@@ -213,8 +225,11 @@ TEST_F(PlantDialogs, GroupOfGroundcoversOffersNoPruneAndNoScale) {
       for (int id : {1467, 1473, 1466, 1443, 1462}) on.push_back(enabled(d, id));
       EXPECT_EQ(IsDlgButtonChecked(d, 1192), BST_CHECKED);
     });
-    ovw::script_click(1467);
-    ovw::script_type(1443, u"5");
+    if (with_tree) {
+      ovw::script_click(1467);
+      ovw::script_type(1443, u"5");
+      ovw::script_type(1460, u"0.4");
+    }
     ovw::script_click(IDOK);
     ASSERT_EQ(ac_plant_group_dialog(nullptr, plants), 1);
     EXPECT_EQ(on, std::vector<bool>(5, with_tree));
@@ -223,6 +238,7 @@ TEST_F(PlantDialogs, GroupOfGroundcoversOffersNoPruneAndNoScale) {
     EXPECT_EQ(g.kinds, with_tree ? 1 : 0);
     EXPECT_EQ(g.flags, with_tree ? 0x2 : 0);
     EXPECT_FLOAT_EQ(g.size_factor, with_tree ? 2.0f : 1.0f);
+    EXPECT_FLOAT_EQ(g.prune, with_tree ? 0.4f : 0.0f);
   }
 }
 
