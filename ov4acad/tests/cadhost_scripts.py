@@ -558,6 +558,8 @@ def plants_case():
     for var, name in (("gate", "Gate"), ("pond", "")):
         s += ('(ov3_tagplant %s 1)\n(ov3_setent %s 3201 "Wide")\n(ov3_setent %s 3202 "Yard")\n'
               '(ov3_setent %s 3203 "%s")\n(ov3_setent %s 3210 0.3)\n' % (var, var, var, var, name, var))
+    # Metres chosen, so that no units question comes before the manager.
+    s += "(ovp_scale 0 1.0)\n"
     s += ("(ovp_ui '((\"rows\" 1434) (\"select\" 1434 0) (\"click\" 1151) (\"rows\" 1434)"
           " (\"select\" 1434 0) (\"click\" 1149) (\"answer\" 7) (\"select\" 1434 0 1) (\"click\" 1149)"
           " (\"answer\" 7) (\"rows\" 1434) (\"click\" 1)))\n(c:ov3_plants)\n")
@@ -579,10 +581,15 @@ def plants_case():
         check(seen[1][0] == switched and seen[1][1] == seen[0][1], "the first plant switched off: %r" % (seen[1],))
         check(seen[2] == seen[1], "No keeps the plants: %r" % (seen[2],))
     check(got.get("boxes") == [t[3121], t[3120]], "the questions asked: %r" % (got.get("boxes"),))
-    flags = got.get("flags") or [None, None]
-    check(sorted(f & 1 for f in flags if isinstance(f, int)) == [0, 1], "one plant off: %r" % (flags,))
-    inserts = [e for e in ezdxf.readfile(saved).modelspace() if e.dxftype() == "INSERT"]
-    check(len(inserts) == 2, "both plants kept: %d inserts" % len(inserts))
+    # The first row's plant was switched off and stored; the other was never stored (no flags yet).
+    flags = dict(zip(("Gate", ""), got.get("flags") or [None, None]))
+    off_one = "Gate" if seen and seen[0] and seen[0][0].startswith("Gate|") else ""
+    check(isinstance(flags[off_one], int) and flags[off_one] & 1, "the plant switched off: %r" % (flags,))
+    other = flags["" if off_one else "Gate"]
+    check(other is None or not other & 1, "the other plant still on: %r" % (flags,))
+    plants = [e for e in ezdxf.readfile(saved).modelspace() if e.dxftype() == "INSERT" and e.has_xdata("OV3_PLANT")]
+    check(sorted(e.dxf.handle for e in plants) == sorted([gate.dxf.handle, pond.dxf.handle]),
+          "both plants kept: %r" % [e.dxf.handle for e in plants])
 
 
 if __name__ == "__main__":
