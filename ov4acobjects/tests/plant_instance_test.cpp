@@ -3,6 +3,7 @@
 // left alone when it cannot be locked.
 #include "core/core_state.h"
 #include "ov3/document.h"
+#include "ov3/host_callbacks.h"
 #include "ov3/plant.h"
 #include "ov4acad/plants.h"
 #include "ov4acad/rpc_objects.h"
@@ -167,6 +168,7 @@ TEST_F(ScenePlants, EditOpensThePlantDialogOnTheObjectsPlant) {
   HMODULE resources = LoadLibraryW(wpath(OV3ACRES_MODULE).c_str());
   ASSERT_NE(resources, nullptr);
   ov4::set_resource_module(resources);
+  ov_host.host_format_io = host_format_io;  // lengths in the drawing's units, as the render host shows them
   doc->Data()->scale = doc->Data()->inverse_scale = 1;
   COv4AcPlantInstance plant(doc);
   plant.SetName(u"Oak");
@@ -182,6 +184,7 @@ TEST_F(ScenePlants, EditOpensThePlantDialogOnTheObjectsPlant) {
   EXPECT_EQ(std::u16string(shown), u"Grow\\\\Oak");
   EXPECT_DOUBLE_EQ(plant.Diameter(), 4.0);
   ovw::script_clear();
+  ov_host.host_format_io = nullptr;
   ov4::set_resource_module(nullptr);
   FreeLibrary(resources);
 }
