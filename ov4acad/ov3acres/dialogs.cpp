@@ -162,6 +162,8 @@ void ov3acres_add_light_pages(ovw::res::Module& m);
 void ov3acres_add_panorama_render(ovw::res::Module& m);
 // The material assignment dialog (material_assignment.cpp).
 void ov3acres_add_material_assignment(ovw::res::Module& m);
+// The plant instance, plant manager and plant group dialogs (plant_dialogs.cpp).
+void ov3acres_add_plant_dialogs(ovw::res::Module& m);
 
 namespace {
 
@@ -181,6 +183,7 @@ ovw::res::Module resources() {
   ov3acres_add_light_pages(m);
   ov3acres_add_panorama_render(m);
   ov3acres_add_material_assignment(m);
+  ov3acres_add_plant_dialogs(m);
   return m;
 }
 

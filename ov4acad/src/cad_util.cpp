@@ -116,6 +116,7 @@ ov4::HostParts memory_parts() {
   ov4::install_analysis_page(p);
   ov4::install_panorama_render(p);
   ov4::install_material_assignment(p);
+  ov4::install_plant_dialogs(p);
   return p;
 }
 

@@ -98,8 +98,6 @@ struct HostParts {
   int (*get_name_view_params)(const WCHAR* name, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view);
   int (*get_clip_planes_ss)(int64_t* selection);
   int (*panoramas_to_inserts)();
-  // The plant-instance dialog (nonzero on OK).
-  int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
   // The wave dialog on a wave record (above 0 when the user confirmed); Cancel until it arrives.
   int (*edit_wave)(ac_wave* wave, HWND parent);
   // The scripting functions' later parts, null until each arrives (the function then answers as
@@ -211,6 +209,8 @@ void install_material_assignment(HostParts& parts);
 // The ray-trace page as the procedure of its template (other templates go on to the entry it
 // found), the viewport progress window opened and taken down.
 void install_rt_page(HostParts& parts);
+// The plant manager as dialog 7 of the dialog loop (other numbers go on to the entry it found).
+void install_plant_dialogs(HostParts& parts);
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);

@@ -19,6 +19,9 @@
 # materials: the material assignment dialog of OV3_MATERIALS: assignments loaded from a file into it
 #       reach the drawing's layer and colour record only with OK; cleared and OK, they go; Cancel
 #       writes nothing.
+# plants: the plant manager lists the drawing's two plants, switches one off (its row and its flags
+#       say so), and asks before deleting one plant and two plants with their own questions; No keeps
+#       both, as the saved drawing shows.
 # reactors: with two drawings open, the reload marks of a LINE drawn, changed while SETVAR runs
 #       and after it, of VIEWRES and of a light made and moved; after the render host is unloaded
 #       its reactors must never be called (the address checks of the build catch that).
@@ -607,13 +610,58 @@ def materials_case():
     back = walls(cleared)
     check("10000" not in back and "10001" not in back, "cleared, the layer's keys: %r" % back)
     check(colour_record(ezdxf.readfile(cleared), "005") == [], "cleared, colour 5: %r" % colour_record(ezdxf.readfile(cleared), "005"))
+def plants_case():
+    drawing, saved = os.path.join(WORK, "plants.dxf"), os.path.join(WORK, "plants_saved.dxf")
+    doc = ezdxf.new("R2010")
+    for app in ("Orvista3", "OV3_PLANT"):
+        doc.appids.new(app)
+    doc.blocks.new("SHRUB").add_circle((0, 0), 0.5)
+    msp = doc.modelspace()
+    gate, pond = msp.add_blockref("SHRUB", (2, 2)), msp.add_blockref("SHRUB", (9, 4))
+    doc.saveas(drawing)
+    s = SHOW + '(setq gate (handent "%s") pond (handent "%s"))\n' % (gate.dxf.handle, pond.dxf.handle)
+    for var, name in (("gate", "Gate"), ("pond", "")):
+        s += ('(ov3_tagplant %s 1)\n(ov3_setent %s 3201 "Wide")\n(ov3_setent %s 3202 "Yard")\n'
+              '(ov3_setent %s 3203 "%s")\n(ov3_setent %s 3210 0.3)\n' % (var, var, var, var, name, var))
+    # Metres chosen, so that no units question comes before the manager.
+    s += "(ovp_scale 0 1.0)\n"
+    s += ("(ovp_ui '((\"rows\" 1434) (\"select\" 1434 0) (\"click\" 1151) (\"rows\" 1434)"
+          " (\"select\" 1434 0) (\"click\" 1149) (\"answer\" 7) (\"select\" 1434 0 1) (\"click\" 1149)"
+          " (\"answer\" 7) (\"rows\" 1434) (\"click\" 1)))\n(c:ov3_plants)\n")
+    cases = [
+        ("seen", "(ovp_ui_seen)", None),
+        ("boxes", "(ovp_msgboxes)", None),
+        ("flags", "(list (ov3_getent gate 3200) (ov3_getent pond 3200))", None),
+    ]
+    got = shown(run_host([drawing], s + scripted(cases), save=saved, name="plants"))
+    t = strings()
+    on, off, medium = t[3086], t[3085], t[3088]
+    row = {"Gate": "Gate|Yard\\\\Wide|%s|" + medium, "": t[3084] + "|Yard\\\\Wide|%s|" + medium}
+    seen = got.get("seen") or []
+    check(len(seen) == 3, "three looks at the list: %r" % (seen,))
+    if len(seen) == 3:
+        check(sorted(seen[0]) == sorted([row["Gate"] % on, row[""] % on]), "the plants listed: %r" % (seen[0],))
+        first = seen[0][0]
+        switched = first.replace("|%s|" % on, "|%s|" % off)
+        check(seen[1][0] == switched and seen[1][1] == seen[0][1], "the first plant switched off: %r" % (seen[1],))
+        check(seen[2] == seen[1], "No keeps the plants: %r" % (seen[2],))
+    check(got.get("boxes") == [t[3121], t[3120]], "the questions asked: %r" % (got.get("boxes"),))
+    # The first row's plant was switched off and stored; the other was never stored (no flags yet).
+    flags = dict(zip(("Gate", ""), got.get("flags") or [None, None]))
+    off_one = "Gate" if seen and seen[0] and seen[0][0].startswith("Gate|") else ""
+    check(isinstance(flags[off_one], int) and flags[off_one] & 1, "the plant switched off: %r" % (flags,))
+    other = flags["" if off_one else "Gate"]
+    check(other is None or not other & 1, "the other plant still on: %r" % (flags,))
+    plants = [e for e in ezdxf.readfile(saved).modelspace() if e.dxftype() == "INSERT" and e.has_xdata("OV3_PLANT")]
+    check(sorted(e.dxf.handle for e in plants) == sorted([gate.dxf.handle, pond.dxf.handle]),
+          "both plants kept: %r" % [e.dxf.handle for e in plants])
 
 
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
     {"lisp": lisp_case, "api": api_case, "reactors": reactors_case, "schemes": schemes_case,
-     "materials": materials_case}[MODE]()
+     "materials": materials_case, "plants": plants_case}[MODE]()
     for f in failures:
         print("FAILED:", f)
     sys.exit(1 if failures else 0)

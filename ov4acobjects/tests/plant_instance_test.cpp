@@ -3,14 +3,18 @@
 // left alone when it cannot be locked.
 #include "core/core_state.h"
 #include "ov3/document.h"
+#include "ov3/host_callbacks.h"
 #include "ov3/plant.h"
 #include "ov4acad/plants.h"
 #include "ov4acad/rpc_objects.h"
+#include "ov4acad/units.h"
 #include "ov4acobjects/plant_instance.h"
 #include "scene_fixture.h"
 
 #include "aced.h"
 #include "dbmain.h"
+
+#include <win32/user_script.h>
 
 #include <cstring>
 
@@ -156,6 +160,33 @@ TEST_F(ScenePlants, ARefusedLockLeavesTheDrawingAsItWas) {
   ovacad_refuse_document_locks(false);
   ASSERT_EQ(db->saveAs(second.c_str()), Acad::eOk);
   EXPECT_EQ(read_file(temp_path("before.dwg")), read_file(temp_path("after.dwg")));
+}
+
+// The scene object's Edit opens the plant dialog on the object's plant, and what the person sets
+// there comes back to the object.
+TEST_F(ScenePlants, EditOpensThePlantDialogOnTheObjectsPlant) {
+  HMODULE resources = LoadLibraryW(wpath(OV3ACRES_MODULE).c_str());
+  ASSERT_NE(resources, nullptr);
+  ov4::set_resource_module(resources);
+  ov_host.host_format_io = host_format_io;  // lengths in the drawing's units, as the render host shows them
+  doc->Data()->scale = doc->Data()->inverse_scale = 1;
+  COv4AcPlantInstance plant(doc);
+  plant.SetName(u"Oak");
+  plant.SetLibrary(u"Grow");
+  ASSERT_EQ(plant.GetInfo(), 1);
+  plant.SetDiameter(1.5);
+  WCHAR shown[256] = {};
+  ovw::script_look([&](HWND d) { GetDlgItemTextW(d, 1441, shown, 256); });
+  ovw::script_type(1466, u"4");
+  ovw::script_type(1018, u"Corner oak");
+  ovw::script_click(IDOK);
+  EXPECT_EQ(plant.Edit(nullptr), 1);
+  EXPECT_EQ(std::u16string(shown), u"Grow\\\\Oak");
+  EXPECT_DOUBLE_EQ(plant.Diameter(), 4.0);
+  ovw::script_clear();
+  ov_host.host_format_io = nullptr;
+  ov4::set_resource_module(nullptr);
+  FreeLibrary(resources);
 }
 
 }  // namespace

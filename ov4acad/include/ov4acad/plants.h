@@ -50,7 +50,7 @@ struct ac_plant_instance {
 // The group edit of request 706.
 struct ac_plant_group_edit {
   int32_t flags;           // 0x1 level of detail, 0x2 prune value, 0x4 replace the definition
-  int32_t unused;
+  int32_t kinds;           // 0x1 at least one plant is no groundcover
   float size_factor;       // 1: unchanged
   WCHAR plant_name[512];
   WCHAR library[260];

@@ -30,6 +30,12 @@
 //   (ovp_info K)      the value of key K as it stands on the settings block "OV3_INFO", nil when absent
 //   (ovp_reload [C])  the current render document's reload marks (geometry 4, lights 0x40), taken off
 //                     it when C is given; -1 without a current render document
+//   (ovp_ui '(STEP ..)) queues what the person does in the dialogs to come, each STEP one of
+//                     ("click" ID), ("select" ID ROW ..) (exactly those rows of list view ID selected),
+//                     ("rows" ID) (the rows of list view ID noted, each its cells joined by "|") and
+//                     ("answer" N) (the next message box answered N); T
+//   (ovp_ui_seen)     the rows each "rows" step noted, a list per step
+//   (ovp_msgboxes)    the text of every message box shown so far
 // The command OVP_NUDGE (transparent) moves the last entity's first point by 1 along y.
 // N is not used: it tells the calls of a script apart in its transcript.
 // The module also registers an entity class filed under the render host's application "Orvista"
@@ -40,11 +46,14 @@
 #include "ov3/document.h"
 
 #include <win32/clipboard.h>
+#include <win32/commctrl.h>
 #include <win32/heap.h>
+#include <win32/messagebox.h>
 #include <win32/modules.h>
 #include <win32/paths.h>
 #include <win32/resources.h>
 #include <win32/text.h>
+#include <win32/user_script.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,7 +63,7 @@
 
 namespace {
 
-enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies, kBlock, kJob, kApi, kXdata, kScale, kInfo, kNewJob, kPutJob, kClipboard, kCodes, kReload };
+enum { kDocs = 1, kInit, kEnter, kChoose, kActivate, kVersion, kProxies, kBlock, kJob, kApi, kXdata, kScale, kInfo, kNewJob, kPutJob, kClipboard, kCodes, kReload, kUi, kUiSeen, kMsgBoxes };
 
 std::vector<_OV3_DOCUMENT*> g_seen;
 
@@ -312,6 +321,82 @@ void info() {
   acutRelRb(data);
 }
 
+// What the "rows" steps of ovp_ui noted, written on the dialogs' thread.
+std::vector<std::vector<std::u16string>> g_rows_seen;
+
+std::vector<std::u16string> list_rows(HWND list) {
+  std::vector<std::u16string> out;
+  const int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::u16string row;
+    for (int c = 0; c < 4; ++c) {
+      WCHAR t[1024] = {};
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = i;
+      item.iSubItem = c;
+      item.pszText = t;
+      item.cchTextMax = 1024;
+      if (!SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) && c) break;
+      row += (c ? u"|" : u"") + std::u16string(t);
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+void ui() {
+  for (const resbuf* r = acedGetArgs(); r; r = r->rbnext) {
+    if (r->restype != RTLB || !r->rbnext || r->rbnext->restype != RTSTR) continue;
+    const std::string step = utf16_to_utf8(r->rbnext->resval.rstring);
+    std::vector<int> n;
+    for (r = r->rbnext->rbnext; r && r->restype != RTLE; r = r->rbnext)
+      if (is_int(r)) n.push_back(int_of(r));
+    if (!r || n.empty()) break;
+    const int id = n[0];
+    if (step == "click") {
+      ovw::script_click(id);
+    } else if (step == "answer") {
+      ovw::msgbox_push_answer(id);
+    } else if (step == "rows") {
+      ovw::script_look([id](HWND d) { g_rows_seen.push_back(list_rows(GetDlgItem(d, id))); });
+    } else if (step == "select") {
+      const std::vector<int> rows(n.begin() + 1, n.end());
+      ovw::script_look([id, rows](HWND d) {
+        HWND list = GetDlgItem(d, id);
+        LVITEMW state{};
+        state.stateMask = LVIS_SELECTED;
+        SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&state));
+        state.state = LVIS_SELECTED;
+        for (int row : rows) SendMessageW(list, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&state));
+      });
+    }
+  }
+  acedRetT();
+}
+
+void ui_seen() {
+  resbuf head{};
+  resbuf* tail = &head;
+  for (const auto& rows : g_rows_seen) {
+    put(tail, RTLB);
+    for (const auto& row : rows) put_text(tail, row);
+    put(tail, RTLE);
+  }
+  if (head.rbnext) acedRetList(head.rbnext);
+  else acedRetNil();
+  acutRelRb(head.rbnext);
+}
+
+void msgboxes() {
+  resbuf head{};
+  resbuf* tail = &head;
+  for (const ovw::MsgBoxRecord& box : ovw::msgbox_log()) put_text(tail, box.text);
+  if (head.rbnext) acedRetList(head.rbnext);
+  else acedRetNil();
+  acutRelRb(head.rbnext);
+}
+
 void answer() {
   using DocOf = _OV3_DOCUMENT* (*)(intptr_t);
   using Doc = _OV3_DOCUMENT* (*)();
@@ -456,6 +541,9 @@ void answer() {
     case kPutJob: return put_job();
     case kClipboard: return clipboard();
     case kCodes: return codes();
+    case kUi: return ui();
+    case kUiSeen: return ui_seen();
+    case kMsgBoxes: return msgboxes();
     case kReload: {
       auto current = export_of<_OV3_DOCUMENT* (*)()>("host_get_current_doc");
       _OV3_DOCUMENT* doc = current ? current() : nullptr;
@@ -507,7 +595,8 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
                  {u"ovp_proxies", kProxies},   {u"ovp_block", kBlock},       {u"ovp_job", kJob},
                  {u"ovp_api", kApi},           {u"ovp_xdata", kXdata},       {u"ovp_scale", kScale},
                  {u"ovp_info", kInfo},         {u"ovp_newjob", kNewJob},     {u"ovp_putjob", kPutJob},
-                 {u"ovp_clipboard", kClipboard}, {u"ovp_codes", kCodes}, {u"ovp_reload", kReload}};
+                 {u"ovp_clipboard", kClipboard}, {u"ovp_codes", kCodes}, {u"ovp_reload", kReload},
+                 {u"ovp_ui", kUi}, {u"ovp_ui_seen", kUiSeen}, {u"ovp_msgboxes", kMsgBoxes}};
       for (const auto& f : fns) acedDefun(f.name, f.code);
       // A second drawing finds the command there already.
       if (!acedRegCmds->has(u"OVP_NUDGE"))
