@@ -658,7 +658,9 @@ TEST_F(Lights, TagsWritingBackAndTheListsOfLights) {
   std::u16string(u"third").copy(l.core.Name, 255);
   ASSERT_EQ(edit_light(&l, c), 1);
   resbuf* placed = acdbEntGet(a);
-  EXPECT_EQ(p3(find_rb(placed, 10)->resval.rpoint), "-5 6 -7");  // in the coordinates of extrusion -Z
+  // A new light points down (-Z): its block's extrusion is +Z, so the point is the world's.
+  EXPECT_EQ(p3(find_rb(placed, 10)->resval.rpoint), "5 6 7");
+  EXPECT_EQ(p3(find_rb(placed, 210)->resval.rpoint), "0 0 1");
   acutRelRb(placed);
 
   ASSERT_EQ(ac_read_all_lights(&arg), 1);
