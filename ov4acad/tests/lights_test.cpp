@@ -658,7 +658,8 @@ TEST_F(Lights, TagsWritingBackAndTheListsOfLights) {
   std::u16string(u"third").copy(l.core.Name, 255);
   ASSERT_EQ(edit_light(&l, c), 1);
   resbuf* placed = acdbEntGet(a);
-  EXPECT_EQ(p3(find_rb(placed, 10)->resval.rpoint), "-5 6 -7");  // in the coordinates of extrusion -Z
+  // A new light shines down (its Z axis is -Z), as its symbol does: the block stands upright.
+  EXPECT_EQ(p3(find_rb(placed, 10)->resval.rpoint), "5 6 7");
   acutRelRb(placed);
 
   ASSERT_EQ(ac_read_all_lights(&arg), 1);
