@@ -24,18 +24,7 @@ using namespace acadtest;
 
 namespace {
 
-void pump() {
-  MSG m;
-  for (int i = 0, idle = 0; i < 200 && idle < 3; ++i) {
-    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      ++idle;
-      continue;
-    }
-    idle = 0;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+void pump() { ov4test::pump_messages(); }
 
 class AnalysisPage : public ::testing::Test {
  protected:

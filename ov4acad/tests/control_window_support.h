@@ -58,6 +58,21 @@ class ControlWindow {
   HMODULE own_resources_ = nullptr;
 };
 
+// The thread's messages until its queue stays empty; a person's queued actions are taken when it
+// runs dry.
+inline void pump_messages() {
+  MSG m;
+  for (int i = 0, idle = 0; i < 200 && idle < 3; ++i) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ++idle;
+      continue;
+    }
+    idle = 0;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
 // Runs the work on a thread of its own, as the windows of the render windows' thread do, while this
 // thread (the CAD thread) runs the control loop and carries out its requests; the loop ends after
 // the work. The work starts only once the loop runs: before that its requests would find no loop

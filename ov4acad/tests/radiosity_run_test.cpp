@@ -181,19 +181,7 @@ TEST_F(RadiosityRunTest, StoppedCommandAnswersZeroAndKeepsTheSolution) {
   EXPECT_EQ(ac_raytrace_allowed(), 1);
 }
 
-// The thread's messages until its queue stays empty; a person's queued actions are taken then.
-void pump() {
-  MSG m;
-  for (int i = 0, idle = 0; i < 200 && idle < 3; ++i) {
-    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      ++idle;
-      continue;
-    }
-    idle = 0;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+void pump() { ov4test::pump_messages(); }
 std::string text_of(HWND window, int id) {
   WCHAR text[128] = u"";
   GetDlgItemTextW(window, id, text, 128);

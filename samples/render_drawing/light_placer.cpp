@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include "ov4acad/light_defaults.h"
 #include "ov4acad/lights.h"
 
 namespace {
