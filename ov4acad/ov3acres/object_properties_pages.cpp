@@ -95,7 +95,7 @@ Dialog meshing_page() {
       radio(1193, u"^^3515Fine", 14, 160, 96),
       radio(1194, u"^^3516Finest", 14, 172, 96),
       radio(1195, u"^^3517Varies", 14, 184, 96),
-      check(1267, u"^^3518Mesh by the drawing's settings", 120, 136, 125),
+      check(1267, u"^^3518Mesh by the drawing's settings", 14, 200, 226),
   };
   return d;
 }

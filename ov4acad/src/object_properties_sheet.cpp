@@ -19,6 +19,7 @@
 #include "ov3/sys_calls.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/scene_hooks.h"
+#include "ov4acad/units.h"
 
 #include <win32/commctrl.h>
 #include <win32/prsht.h>

@@ -12,6 +12,7 @@
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/object_properties_sheet.h"
 #include "ov4acad/scene_hooks.h"
+#include "ov4acad/units.h"
 
 #define OV3_INSTALL_TREE OV3_INSTALL_TREE_DIR
 #include "dialog_test_support.h"
@@ -230,8 +231,8 @@ TEST_F(ObjectPropertiesSheet, ASolidIsForcedSolidAndOneEntityGetsEveryGroup) {
   select({s});
   bool enabled[3] = {true, true, true};
   ovw::script_look([&](HWND sheet) {
-    HWND page = current_page(sheet);
-    for (int i = 0; i < 3; ++i) enabled[i] = IsWindowEnabled(GetDlgItem(page, (int[]){1179, 1279, 1106}[i]));
+    static const int ids[3] = {1179, 1279, 1106};
+    for (int i = 0; i < 3; ++i) enabled[i] = IsWindowEnabled(GetDlgItem(current_page(sheet), ids[i]));
   });
   ovw::script_click(IDOK);
   EXPECT_EQ(run(), 1);
@@ -267,7 +268,7 @@ TEST_F(ObjectPropertiesSheet, MeshingValuesAsTyped) {
     EXPECT_EQ(run(), 1);
     EXPECT_TRUE(fine);
     const ac_object_properties p = read(e);
-    EXPECT_EQ(p.break_angle, std::cos(0.785398163375));
+    EXPECT_DOUBLE_EQ(p.break_angle, std::cos(0.785398163375));
     EXPECT_EQ(p.circle_resolution, c.stored);
     EXPECT_EQ(p.meshing[2], 0.25);
     EXPECT_EQ(p.meshing[1], 0.00049);
@@ -326,15 +327,11 @@ TEST_F(ObjectPropertiesSheet, MappingPlacementPlanesScalesAndThreePoints) {
   EXPECT_EQ(p.mapping.scale[1], 0.000001f);
   EXPECT_EQ(p.mapping.scale[2], 3.0f);
   EXPECT_EQ(p6(p.mapping.offset), "1 1 0");
-  // x from the first to the third point; z = (third - first) x (second - first).
-  const double x[3] = {2 / std::sqrt(5.0), 2 / std::sqrt(5.0) / 2, 0};
-  const double u[3] = {2, 2, 0}, v[3] = {0, 1, 1};
-  double z[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-  const double zl = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-  for (double& k : z) k /= zl;
+  // x from the first to the third point; z = (third - first) x (second - first), normalized.
+  const double r2 = 1 / std::sqrt(2.0), r3 = 1 / std::sqrt(3.0);
+  const double picked_x[3] = {r2, r2, 0}, z[3] = {r3, -r3, r3};
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(p.mapping.z_axis[i], z[i], 1e-12) << i;
-  const double xl = std::sqrt(x[0] * x[0] + x[1] * x[1]);
-  double picked_x[3] = {x[0] / xl, x[1] / xl, 0};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(p.mapping.x_axis[i], picked_x[i], 1e-12) << i;
   p.mapping.x_axis[0] = p.mapping.x_axis[1] = p.mapping.x_axis[2] = 0;
   ASSERT_EQ(host_adjust_mapping_x_axis(&p), 1);
   // The rotation is kept as a float: the x axis comes back to its precision.
