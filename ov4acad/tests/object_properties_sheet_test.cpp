@@ -31,6 +31,8 @@
 
 using namespace acadtest;
 
+INT_PTR CALLBACK ac_decals_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) __attribute__((weak));
+
 namespace {
 
 HWND current_page(HWND sheet) {
@@ -107,13 +109,10 @@ class ObjectPropertiesSheet : public ::testing::Test {
   }
   // Runs the sheet on the selection with what was scripted; its result.
   INT_PTR run() { return ac_object_properties_sheet(nullptr, ss); }
-  // Turns to a page (self-luminance by its title: the decals page may stand before it), then looks
-  // at it.
+  // Turns to a page (self-luminance after the decals page where the build has it), then looks at
+  // it.
   static void on_page(Page page) {
-    if (page == kLuminance)
-      ovw::script_choose(IDC_PROPSHEET_TAB, u"Self-Luminance");
-    else
-      ovw::script_choose_index(IDC_PROPSHEET_TAB, page);
+    ovw::script_choose_index(IDC_PROPSHEET_TAB, page == kLuminance && ac_decals_page_proc ? page + 1 : page);
   }
   static void look_at(Page page, std::function<void(HWND page)> look) {
     on_page(page);
