@@ -152,6 +152,9 @@ void ov3acres_add_scheme_sections(ovw::res::Module& m);
 void ov3acres_add_radiosity_pages(ovw::res::Module& m);
 // The ray-trace page, the viewport progress window and the start menus (rt_page.cpp).
 void ov3acres_add_rt_page(ovw::res::Module& m);
+// The decals page of the object properties sheet, its new-decal menu and the wave dialog
+// (decals_page.cpp).
+void ov3acres_add_decals_page(ovw::res::Module& m);
 
 namespace {
 
@@ -166,6 +169,7 @@ ovw::res::Module resources() {
   ov3acres_add_scheme_sections(m);
   ov3acres_add_radiosity_pages(m);
   ov3acres_add_rt_page(m);
+  ov3acres_add_decals_page(m);
   return m;
 }
 
