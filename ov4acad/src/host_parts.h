@@ -13,7 +13,6 @@ struct _OV3_IMAGE_FILE;
 struct _OV3_PROGRESS;
 struct _OV3_RENDER_VIEW;
 struct ac_pan;
-struct ac_wave;
 
 namespace ov4 {
 
@@ -107,8 +106,6 @@ struct HostParts {
   int (*choose_panorama_file)(HWND owner, ac_pan* record, int unused);
   // The plant-instance dialog (nonzero on OK).
   int (*edit_plant_instance)(HWND parent, struct ac_plant_instance* plant, _OV3_DOCUMENT* doc);
-  // The wave dialog on a wave record (above 0 when the user confirmed); Cancel until it arrives.
-  int (*edit_wave)(ac_wave* wave, HWND parent);
   // The scripting functions' later parts, null until each arrives (the function then answers as
   // when the part refused): dialog session n of the render windows (it returns with the CAD main
   // window enabled and focused again; nonzero when the dialog ran), and the settings scheme

@@ -99,8 +99,3 @@ int ac_edit_plant_instance(HWND parent, ac_plant_instance* plant, _OV3_DOCUMENT*
   auto f = ov4::host_parts().edit_plant_instance;
   return f ? f(parent, plant, doc) : 0;
 }
-
-int ac_edit_wave(ac_wave* wave, HWND parent) {
-  auto f = ov4::host_parts().edit_wave;
-  return f ? f(wave, parent) : 0;
-}
