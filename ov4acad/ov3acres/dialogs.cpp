@@ -164,6 +164,11 @@ void ov3acres_add_panorama_render(ovw::res::Module& m);
 void ov3acres_add_material_assignment(ovw::res::Module& m);
 // The plant instance, plant manager and plant group dialogs (plant_dialogs.cpp).
 void ov3acres_add_plant_dialogs(ovw::res::Module& m);
+// The object properties sheet's pages (object_properties_pages.cpp).
+void ov3acres_add_object_properties_pages(ovw::res::Module& m);
+// The decals page of the object properties sheet, its new-decal menu and the wave dialog
+// (decals_page.cpp).
+void ov3acres_add_decals_page(ovw::res::Module& m);
 
 namespace {
 
@@ -184,6 +189,8 @@ ovw::res::Module resources() {
   ov3acres_add_panorama_render(m);
   ov3acres_add_material_assignment(m);
   ov3acres_add_plant_dialogs(m);
+  ov3acres_add_object_properties_pages(m);
+  ov3acres_add_decals_page(m);
   return m;
 }
 

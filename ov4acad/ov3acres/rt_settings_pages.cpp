@@ -1,52 +1,16 @@
 // The two pages of the ray-trace settings sheet: 208, the output (image size, projection, where the
 // image goes, automatic saving, settings files), and 309, the quality (level, bounces, jitter,
 // depth of field).
-#include <windows.h>
-
-#include "win32/commctrl.h"
+#include "page_controls.h"
 
 #include <vector>
 
-using ovw::res::Control;
-using ovw::res::Dialog;
+using namespace ov3acres;
 
 std::vector<Control> ov3acres_rt_size_controls(short y0);
 std::vector<Control> ov3acres_rt_quality_controls(short y0);
 
 namespace {
-
-Dialog page(UINT id, const char16_t* caption) {
-  Dialog d;
-  d.id = id;
-  d.caption = caption;
-  d.style = WS_CHILD | WS_CAPTION | DS_SETFONT;
-  d.font = u"MS Sans Serif";
-  d.pointSize = 8;
-  d.cx = 252;
-  d.cy = 218;
-  return d;
-}
-
-Control label(int id, const char16_t* text, short x, short y, short cx) {
-  return Control{id, u"Static", text, WS_VISIBLE | SS_LEFT, 0, x, y, cx, 10};
-}
-Control edit(int id, short x, short y, short cx) {
-  return Control{id, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, x, y, cx, 12};
-}
-Control spin(int id, short x, short y) { return Control{id, UPDOWN_CLASSW, u"", WS_VISIBLE, 0, x, y, 10, 12}; }
-Control check(int id, const char16_t* text, short x, short y, short cx) {
-  return Control{id, u"Button", text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, x, y, cx, 10};
-}
-Control radio(int id, const char16_t* text, short x, short y, short cx, bool first = false) {
-  const DWORD style = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (first ? DWORD(WS_GROUP) : 0u);
-  return Control{id, u"Button", text, style, 0, x, y, cx, 10};
-}
-Control button(int id, const char16_t* text, short x, short y, short cx) {
-  return Control{id, u"Button", text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, x, y, cx, 14};
-}
-Control drop_list(int id, short x, short y, short cx) {
-  return Control{id, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, x, y, cx, 14};
-}
 
 Dialog output_page() {
   Dialog d = page(208, u"^^4300Main");

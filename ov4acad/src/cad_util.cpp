@@ -117,6 +117,7 @@ ov4::HostParts memory_parts() {
   ov4::install_panorama_render(p);
   ov4::install_material_assignment(p);
   ov4::install_plant_dialogs(p);
+  ov4::install_object_properties_sheet(p);
   return p;
 }
 

@@ -13,7 +13,6 @@ struct _OV3_IMAGE_FILE;
 struct _OV3_PROGRESS;
 struct _OV3_RENDER_VIEW;
 struct ac_pan;
-struct ac_wave;
 
 namespace ov4 {
 
@@ -98,8 +97,6 @@ struct HostParts {
   int (*get_name_view_params)(const WCHAR* name, _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view);
   int (*get_clip_planes_ss)(int64_t* selection);
   int (*panoramas_to_inserts)();
-  // The wave dialog on a wave record (above 0 when the user confirmed); Cancel until it arrives.
-  int (*edit_wave)(ac_wave* wave, HWND parent);
   // The scripting functions' later parts, null until each arrives (the function then answers as
   // when the part refused): dialog session n of the render windows (it returns with the CAD main
   // window enabled and focused again; nonzero when the dialog ran), and the settings scheme
@@ -211,6 +208,9 @@ void install_material_assignment(HostParts& parts);
 void install_rt_page(HostParts& parts);
 // The plant manager as dialog 7 of the dialog loop (other numbers go on to the entry it found).
 void install_plant_dialogs(HostParts& parts);
+// The object properties sheet as dialog 8 of the dialog loop, on the user's selection (other
+// numbers go on to the entry it found).
+void install_object_properties_sheet(HostParts& parts);
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);

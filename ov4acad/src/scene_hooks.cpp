@@ -84,8 +84,3 @@ int change_inserts_to_panorama_objects(void) {
   auto f = ov4::host_parts().inserts_to_panoramas;
   return f ? f() : 0;
 }
-
-int ac_edit_wave(ac_wave* wave, HWND parent) {
-  auto f = ov4::host_parts().edit_wave;
-  return f ? f(wave, parent) : 0;
-}

@@ -33,6 +33,24 @@ void ac_free_wave_list(ac_wave* first) {
   }
 }
 
+ac_wave* ac_dupe_wave_list(const ac_wave* first) {
+  ac_wave* head = nullptr;
+  ac_wave** tail = &head;
+  for (const ac_wave* w = first; w; w = w->next) {
+    auto* copy = static_cast<ac_wave*>(ov_malloc(sizeof(ac_wave)));
+    if (!copy) {
+      // A half-made copy could not stand in for the list: give back what was made.
+      ac_free_wave_list(head);
+      return nullptr;
+    }
+    *copy = *w;
+    copy->next = nullptr;
+    *tail = copy;
+    tail = &copy->next;
+  }
+  return head;
+}
+
 ac_wave* ac_read_wave_list(resbuf* data, ac_xform transform) {
   ac_wave* first = nullptr;
   ac_wave** tail = &first;

@@ -4,11 +4,14 @@
 #include "host_parts.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/object_properties.h"
+#include "ov4acad/units.h"
 #include "ov4acobjects/object_properties.h"
 #include "scene_fixture.h"
 
 #include "aced.h"
 #include "dbmain.h"
+
+#include <win32/user_script.h>
 
 #include <cmath>
 #include <string>
@@ -248,40 +251,46 @@ TEST_F(ObjectProperties, WithoutARecordEveryOperationAnswersItsNoRecordValue) {
   EXPECT_EQ(props.SetWaveList(nullptr, doc), 0);
 }
 
-namespace {
-int g_mode_in_dialog = -1;
-// The dialog the user confirms after doubling the wavelength and renaming the wave.
-int confirm_doubled(ac_wave* record, HWND) {
-  g_mode_in_dialog = ac_toolkit_request();
-  record->wavelength *= 2;
-  lstrcpynW(record->name, u"edited", 256);
-  return 1;
-}
-}  // namespace
-
-// The wave dialog works on a copy in core units inside the toolkit-request mode; until the dialog
-// arrives it answers Cancel and the wave stays as it was.
+// The wave dialog works on a copy in core units inside the toolkit-request mode, and opens without
+// its pick button: a cancelled dialog leaves the wave as it was, a confirmed one brings back what
+// the user typed (in drawing units).
 TEST_F(ObjectProperties, TheWaveDialogEditsACopyAndOnlyAConfirmedOneComesBack) {
+  HMODULE resources = ov_LoadLibrary(wpath(OV3ACRES_MODULE).c_str());
+  ASSERT_NE(resources, nullptr);
+  ov4::set_resource_module(resources);
   ASSERT_EQ(doc->SetScale(0.5), 1);
   COv4AcWave wave;
   wave.SetName(u"ripple");
   wave.SetWavelength(4);
-  EXPECT_EQ(wave.Edit(nullptr, doc), 0);
-  EXPECT_EQ(wave.Wavelength(), 4);
-
-  ov4::host_parts().edit_wave = confirm_doubled;
-  EXPECT_EQ(wave.Edit(nullptr, doc), 1);
-  EXPECT_EQ(g_mode_in_dialog, 1);
-  EXPECT_EQ(ac_toolkit_request(), 0);
+  for (int button : {IDCANCEL, IDOK}) {
+    int mode = -1;
+    bool pick_shown = true;
+    std::u16string shown;
+    ovw::script_look([&](HWND dialog) {
+      mode = ac_toolkit_request();
+      pick_shown = IsWindowVisible(GetDlgItem(dialog, 1148));
+      WCHAR text[64] = {};
+      GetDlgItemTextW(dialog, 1562, text, 64);
+      shown = text;
+    });
+    ovw::script_type(1562, u"8");
+    ovw::script_type(1018, u"edited");
+    ovw::script_click(button);
+    EXPECT_EQ(wave.Edit(nullptr, doc), button == IDOK ? 1 : 0);
+    EXPECT_EQ(ovw::script_pending(), 0u);
+    EXPECT_EQ(mode, 1);
+    EXPECT_FALSE(pick_shown);
+    EXPECT_EQ(shown, u"4.0000");
+    EXPECT_EQ(ac_toolkit_request(), 0);
+    if (button == IDCANCEL) {
+      EXPECT_EQ(wave.Wavelength(), 4);
+    }
+  }
+  ovw::script_clear();
+  ov4::set_resource_module(nullptr);
+  FreeLibrary(resources);
   EXPECT_EQ(wave.Wavelength(), 8);
   WCHAR name[256];
   wave.Name(name);
   EXPECT_EQ(std::u16string(name), u"edited");
-
-  ov4::host_parts().edit_wave = [](ac_wave* record, HWND) {
-    record->wavelength = 100;
-    return 0;
-  };
-  EXPECT_EQ(wave.Edit(nullptr, doc), 0);
-  EXPECT_EQ(wave.Wavelength(), 8);
 }

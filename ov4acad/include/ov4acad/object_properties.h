@@ -153,3 +153,6 @@ struct _OV3_DECAL* ac_new_decal(void);
 struct ac_wave* ac_new_wave(void);
 // Releases a wave list; decal lists go with the core's ov_free_decal_list.
 void ac_free_wave_list(struct ac_wave* first);
+// A copy of a wave list from the core's allocator, in the same order; null for an empty list or
+// when memory ran out (nothing is left allocated then).
+struct ac_wave* ac_dupe_wave_list(const struct ac_wave* first);

@@ -76,7 +76,7 @@ OV4_API int ac_insert_distant_light(ac_light* light, ads_name ename);
 // A luminaire's record completed from its library entry and written into its entity; nonzero on
 // success.
 OV4_API int edit_luminaire(ac_light_context* node);
-// The wave dialog on the record: above 0 when the user confirmed (the record then holds what was
-// confirmed), 0 when cancelled.
+// The wave dialog on the record, without its pick button: 1 when the user confirmed (the record
+// then holds what was confirmed), 0 when cancelled.
 struct ac_wave;
 OV4_API int ac_edit_wave(ac_wave* wave, HWND parent);
