@@ -17,6 +17,7 @@
 #include "host_parts.h"
 #include "ov4acad/settings_files.h"
 #include "analysis_page.h"
+#include "launcher_page.h"
 #include "radiosity_run.h"
 #include "rt_driver.h"
 #include "viewport_image.h"
@@ -118,6 +119,7 @@ ov4::HostParts memory_parts() {
   ov4::install_material_assignment(p);
   ov4::install_plant_dialogs(p);
   ov4::install_object_properties_sheet(p);
+  ov4::install_launcher_page(p);
   return p;
 }
 
