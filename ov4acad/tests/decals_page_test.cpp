@@ -5,6 +5,7 @@
 // the dialog without its pick button for the scene objects; the pictures of page and dialog.
 #include "light_drawing.h"
 #include "ov3/decal.h"
+#include "ov3/host_callbacks.h"
 #include "ov3/material.h"
 #include "ov4acad/object_properties.h"
 #include "ov4acad/object_properties_sheet.h"
@@ -123,6 +124,7 @@ class DecalsPage : public ov4test::LightDrawing {
     ASSERT_NE(resources, nullptr);
     ov4::set_resource_module(resources);
     use_core_resources();  // the decal sheet and the picture chooser are the core's
+    ov_host.host_format_io = host_format_io;  // lengths in the drawing's own form
     ac_sheet_record() = ac_object_properties{};
   }
   void TearDown() override {
@@ -130,6 +132,7 @@ class DecalsPage : public ov4test::LightDrawing {
     ov_free_decal_list(r.decals, 1);
     ac_free_wave_list(r.waves);
     r = ac_object_properties{};
+    ov_host.host_format_io = nullptr;
     ov4::set_resource_module(nullptr);
     FreeLibrary(resources);
     ovw::script_clear();
