@@ -152,6 +152,8 @@ void ov3acres_add_scheme_sections(ovw::res::Module& m);
 void ov3acres_add_radiosity_pages(ovw::res::Module& m);
 // The ray-trace page, the viewport progress window and the start menus (rt_page.cpp).
 void ov3acres_add_rt_page(ovw::res::Module& m);
+// The object properties sheet's pages (object_properties_pages.cpp).
+void ov3acres_add_object_properties_pages(ovw::res::Module& m);
 // The decals page of the object properties sheet, its new-decal menu and the wave dialog
 // (decals_page.cpp).
 void ov3acres_add_decals_page(ovw::res::Module& m);
@@ -169,6 +171,7 @@ ovw::res::Module resources() {
   ov3acres_add_scheme_sections(m);
   ov3acres_add_radiosity_pages(m);
   ov3acres_add_rt_page(m);
+  ov3acres_add_object_properties_pages(m);
   ov3acres_add_decals_page(m);
   return m;
 }

@@ -110,6 +110,7 @@ ov4::HostParts memory_parts() {
   ov4::install_rt_page(p);
   ov4::install_rt_driver(p);
   ov4::install_radiosity_run(p);
+  ov4::install_object_properties_sheet(p);
   return p;
 }
 

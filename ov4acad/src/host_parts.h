@@ -211,6 +211,9 @@ void install_rt_settings(HostParts& parts);
 // The ray-trace page as the procedure of its template (other templates go on to the entry it
 // found), the viewport progress window opened and taken down.
 void install_rt_page(HostParts& parts);
+// The object properties sheet as dialog 8 of the dialog loop, on the user's selection (other
+// numbers go on to the entry it found).
+void install_object_properties_sheet(HostParts& parts);
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);
