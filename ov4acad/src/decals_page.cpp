@@ -305,12 +305,6 @@ int new_decal_choice(HWND page) {
 
 }  // namespace
 
-// TEMPORARY until the sheet is merged: the record the page edits.
-__attribute__((weak)) ac_object_properties& ac_sheet_record() {
-  static ac_object_properties record{};
-  return record;
-}
-
 INT_PTR CALLBACK ac_decals_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   if (ov_prop_sheet_help_msg_handler(page, message, wparam, lparam, kPageHelp)) return TRUE;
   switch (message) {

@@ -5,6 +5,7 @@
 // the dialog without its pick button for the scene objects; the pictures of page and dialog.
 #include "light_drawing.h"
 #include "ov3/decal.h"
+#include "ov3/host_callbacks.h"
 #include "ov3/material.h"
 #include "ov4acad/object_properties.h"
 #include "ov4acad/object_properties_sheet.h"
@@ -123,6 +124,7 @@ class DecalsPage : public ov4test::LightDrawing {
     ASSERT_NE(resources, nullptr);
     ov4::set_resource_module(resources);
     use_core_resources();  // the decal sheet and the picture chooser are the core's
+    ov_host.host_format_io = host_format_io;  // lengths in the drawing's own form
     ac_sheet_record() = ac_object_properties{};
   }
   void TearDown() override {
@@ -130,6 +132,7 @@ class DecalsPage : public ov4test::LightDrawing {
     ov_free_decal_list(r.decals, 1);
     ac_free_wave_list(r.waves);
     r = ac_object_properties{};
+    ov_host.host_format_io = nullptr;
     ov4::set_resource_module(nullptr);
     FreeLibrary(resources);
     ovw::script_clear();
@@ -376,6 +379,58 @@ TEST_F(DecalsPage, TheOutsideWaveDialogHasNoPickAndKeepsTypedWavelengthsInCoreUn
     }
     ac_free_wave_list(w);
   }
+}
+
+// The keys of the "Orvista3" data of the drawing's lines, as ezdxf reads the saved drawing.
+std::string saved_line_keys(const std::string& dxf) {
+  int status = -1;
+  const std::string keys = run(python() +
+                                   " -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(' '.join(str(t.value) "
+                                   "for e in d.modelspace().query('LINE') if e.has_xdata('Orvista3') "
+                                   "for t in e.get_xdata('Orvista3') if t.code == 1070))\" " +
+                                   dxf,
+                               &status);
+  EXPECT_EQ(status, 0) << keys;
+  return " " + keys.substr(0, keys.find('\n')) + " ";
+}
+
+// The sheet on one entity with one wave: removing the wave and confirming writes the entity without
+// any wave list. Off for now: the write still leaves an empty wave group (key 3110) behind.
+TEST_F(DecalsPage, DISABLED_RemovingTheOnlyWaveThenOkLeavesTheEntityWithoutWaves) {
+  static const double a[3] = {0, 0, 0}, b[3] = {1, 2, 3};
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, a, 11, b, 0);
+  ASSERT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  ads_name e;
+  acdbEntLast(e);
+  ac_object_properties p{};
+  resbuf* data = acdbEntGetX(e, RegappRb());
+  get_object_properties(&p, e, data, nullptr);
+  acutRelRb(data);
+  p.waves = wave(u"only", 1);
+  p.clear_mask = 0xffffffffu;
+  ASSERT_EQ(host_set_object_properties(&p, e), 1);
+  ac_free_wave_list(p.waves);
+  const std::string before = temp_path("with_wave.dxf"), after = temp_path("without_wave.dxf");
+  ASSERT_EQ(curDoc()->database()->dxfOut(wpath(before).c_str()), Acad::eOk);
+  ASSERT_NE(saved_line_keys(before).find(" 3110 "), std::string::npos);
+
+  ads_name ss{};
+  ASSERT_EQ(acedSSAdd(e, nullptr, ss), RTNORM);
+  std::vector<std::u16string> waves;
+  ovw::script_choose_index(IDC_PROPSHEET_TAB, 3);
+  ovw::script_look([&](HWND) { waves = list_items(page_of(1561), 1561); });
+  ovw::script_choose_index(1561, 0);
+  ovw::script_click(1152);
+  ovw::script_click(IDOK);
+  EXPECT_GT(ac_object_properties_sheet(nullptr, ss), 0);
+  acedSSFree(ss);
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  EXPECT_EQ(waves, (std::vector<std::u16string>{u"only"}));
+  ASSERT_EQ(curDoc()->database()->dxfOut(wpath(after).c_str()), Acad::eOk);
+  const std::string keys = saved_line_keys(after);
+  EXPECT_EQ(keys.find(" 3110 "), std::string::npos) << keys;
+  EXPECT_NE(keys.find(" 3000 "), std::string::npos) << keys;
 }
 
 TEST_F(DecalsPage, PageAndWaveDialogShowEveryText) {

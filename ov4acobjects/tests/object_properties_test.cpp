@@ -1,8 +1,10 @@
 // An entity's render properties through the drawing: what a new object holds, what a store writes
 // (as ezdxf reads it from the saved drawing), radiosity mesh levels, waves in model and core units,
 // names cut to their fields, a refused lock, a record missing, and the wave dialog.
+#include "core/core_state.h"
 #include "host_parts.h"
 #include "ov4acad/model_load.h"
+#include "ov3/host_callbacks.h"
 #include "ov4acad/object_properties.h"
 #include "ov4acad/units.h"
 #include "ov4acobjects/object_properties.h"
@@ -258,6 +260,7 @@ TEST_F(ObjectProperties, TheWaveDialogEditsACopyAndOnlyAConfirmedOneComesBack) {
   HMODULE resources = ov_LoadLibrary(wpath(OV3ACRES_MODULE).c_str());
   ASSERT_NE(resources, nullptr);
   ov4::set_resource_module(resources);
+  ov_host.host_format_io = host_format_io;  // lengths in the drawing's own form
   ASSERT_EQ(doc->SetScale(0.5), 1);
   COv4AcWave wave;
   wave.SetName(u"ripple");
@@ -287,6 +290,7 @@ TEST_F(ObjectProperties, TheWaveDialogEditsACopyAndOnlyAConfirmedOneComesBack) {
     }
   }
   ovw::script_clear();
+  ov_host.host_format_io = nullptr;
   ov4::set_resource_module(nullptr);
   FreeLibrary(resources);
   EXPECT_EQ(wave.Wavelength(), 8);
