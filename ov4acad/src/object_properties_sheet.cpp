@@ -29,9 +29,6 @@
 #include <cstring>
 #include <iterator>
 
-// The decals page lives beside the sheet; a build without it shows the sheet without that page.
-INT_PTR CALLBACK ac_decals_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) __attribute__((weak));
-
 namespace {
 
 ac_object_properties g_rec;
@@ -704,7 +701,7 @@ INT_PTR ac_object_properties_sheet(HWND parent, const ads_name selection) {
       {u"^^3402Self-Luminance", lum_page, &resources, 293, 0},
   };
   int count_shown = 5;
-  if (several() || !ac_decals_page_proc) {
+  if (several()) {
     pages[3] = pages[4];
     count_shown = 4;
   }
