@@ -5,10 +5,6 @@
 #include "launcher_page.h"
 
 #include "host_parts.h"
-#include "lights_dialog.h"
-#include "material_assignment.h"
-#include "object_properties_sheet.h"
-#include "plant_dialogs.h"
 #include "render_windows.h"
 #include "aced.h"
 #include "ov3/dialogs.h"
@@ -16,6 +12,11 @@
 #include "ov3/environment.h"
 #include "ov3/exposure.h"
 #include "ov4acad/cad_util.h"
+#include "ov4acad/lifecycle.h"
+#include "ov4acad/lights_dialog.h"
+#include "ov4acad/materials.h"
+#include "ov4acad/object_properties_sheet.h"
+#include "ov4acad/plant_dialogs.h"
 
 #include <win32/user.h>
 

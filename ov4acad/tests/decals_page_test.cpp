@@ -396,7 +396,7 @@ std::string saved_line_keys(const std::string& dxf) {
 
 // The sheet on one entity with one wave: removing the wave and confirming writes the entity without
 // any wave list. Off for now: the write still leaves an empty wave group (key 3110) behind.
-TEST_F(DecalsPage, DISABLED_RemovingTheOnlyWaveThenOkLeavesTheEntityWithoutWaves) {
+TEST_F(DecalsPage, RemovingTheOnlyWaveThenOkLeavesTheEntityWithoutWaves) {
   static const double a[3] = {0, 0, 0}, b[3] = {1, 2, 3};
   resbuf* l = acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, a, 11, b, 0);
   ASSERT_EQ(acdbEntMake(l), RTNORM);

@@ -73,7 +73,8 @@ class LauncherPageTest : public ::testing::Test {
   // The control window on the document, showing its first method page.
   HWND open_page(int render_method, int flags) {
     doc->render_method = render_method;
-    ov_document_set_flags(doc, flags);
+    ov_document_set_flags(doc, ~0, false);
+    ov_document_set_flags(doc, flags, true);
     if (!control.open(doc)) return nullptr;
     ShowWindow(control.window(), SW_SHOW);
     SetForegroundWindow(control.window());
