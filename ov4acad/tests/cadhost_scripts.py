@@ -615,15 +615,23 @@ def materials_case():
     back = walls(cleared)
     check("10000" not in back and "10001" not in back, "cleared, the layer's keys: %r" % back)
     check(colour_record(ezdxf.readfile(cleared), "005") == [], "cleared, colour 5: %r" % colour_record(ezdxf.readfile(cleared), "005"))
+
+
+def inserts_drawing(path, apps, block, places):
+    """A drawing with the applications, a small block and an insert of it at each place: the inserts."""
+    doc = ezdxf.new("R2010")
+    for app in apps:
+        doc.appids.new(app)
+    doc.blocks.new(block).add_circle((0, 0), 0.5)
+    msp = doc.modelspace()
+    inserts = [msp.add_blockref(block, p) for p in places]
+    doc.saveas(path)
+    return inserts
+
+
 def plants_case():
     drawing, saved = os.path.join(WORK, "plants.dxf"), os.path.join(WORK, "plants_saved.dxf")
-    doc = ezdxf.new("R2010")
-    for app in ("Orvista3", "OV3_PLANT"):
-        doc.appids.new(app)
-    doc.blocks.new("SHRUB").add_circle((0, 0), 0.5)
-    msp = doc.modelspace()
-    gate, pond = msp.add_blockref("SHRUB", (2, 2)), msp.add_blockref("SHRUB", (9, 4))
-    doc.saveas(drawing)
+    gate, pond = inserts_drawing(drawing, ("Orvista3", "OV3_PLANT"), "SHRUB", [(2, 2), (9, 4)])
     s = SHOW + '(setq gate (handent "%s") pond (handent "%s"))\n' % (gate.dxf.handle, pond.dxf.handle)
     for var, name in (("gate", "Gate"), ("pond", "")):
         s += ('(ov3_tagplant %s 1)\n(ov3_setent %s 3201 "Wide")\n(ov3_setent %s 3202 "Yard")\n'
@@ -677,13 +685,7 @@ def zones_record(doc):
 
 def lighting_case():
     drawing, saved = os.path.join(WORK, "lights.dxf"), os.path.join(WORK, "lights_saved.dxf")
-    doc = ezdxf.new("R2010")
-    for app in ("Orvista3", "OV3_LIGHT"):
-        doc.appids.new(app)
-    doc.blocks.new("LAMP").add_circle((0, 0), 0.5)
-    msp = doc.modelspace()
-    lamps = [msp.add_blockref("LAMP", (2 * i, 1)) for i in range(4)]
-    doc.saveas(drawing)
+    lamps = inserts_drawing(drawing, ("Orvista3", "OV3_LIGHT"), "LAMP", [(2 * i, 1) for i in range(4)])
     s = SHOW + UNITS
     for n, lamp in enumerate(lamps):
         s += '(ov3_taglight (handent "%s") 1)\n(ov3_setent (handent "%s") 2001 "L%d")\n' % (
