@@ -220,7 +220,8 @@ TEST_F(LightsDialog, ZonesAreMadeFilledByDraggingAndDeleted) {
 }
 
 // With more lights than a fixed batch would hold, every selected row is taken: all 1030 dragged
-// onto a new zone and written there, then all switched off, then all deleted.
+// onto a new zone and written there, then all switched off, switched on again in the group edit,
+// and deleted.
 TEST_F(LightsDialog, EverySelectedRowIsTaken) {
   constexpr int kLights = 1030;
   std::vector<std::string> lights;
@@ -245,7 +246,7 @@ TEST_F(LightsDialog, EverySelectedRowIsTaken) {
   };
   std::vector<int> after_drop;
   size_t rows_left = 0, zone1_rows = 0, rows_at_end = 99;
-  int on_before = -1, on_after = -1;
+  int on_before = -1, on_after = -1, on_edited = -1;
   ovw::script_click(1180);
   ovw::script_click(1156);
   ovw::script_click(IDOK);
@@ -268,10 +269,18 @@ TEST_F(LightsDialog, EverySelectedRowIsTaken) {
       ovw::script_look([&](HWND d) {
         on_after = lit();
         select_all(d);
-        ovw::script_message_box(IDYES);
-        ovw::script_click(1149);
-        ovw::script_look([&](HWND d) { rows_at_end = names(d).size(); });
+        // Edited together: the group dialog's on box ticked switches every one on again.
+        ovw::script_click(1147);
+        ovw::script_click(1151);
         ovw::script_click(IDOK);
+        ovw::script_look([&](HWND d) {
+          on_edited = lit();
+          select_all(d);
+          ovw::script_message_box(IDYES);
+          ovw::script_click(1149);
+          ovw::script_look([&](HWND d) { rows_at_end = names(d).size(); });
+          ovw::script_click(IDOK);
+        });
       });
     });
   });
@@ -281,6 +290,7 @@ TEST_F(LightsDialog, EverySelectedRowIsTaken) {
   EXPECT_EQ(zone1_rows, size_t(kLights));
   EXPECT_EQ(on_before, kLights);
   EXPECT_EQ(on_after, 0);
+  EXPECT_EQ(on_edited, kLights);
   EXPECT_EQ(rows_at_end, 0u);
   intptr_t head = 0;
   ac_read_all_lights(&head);
