@@ -22,6 +22,11 @@
 # plants: the plant manager lists the drawing's two plants, switches one off (its row and its flags
 #       say so), and asks before deleting one plant and two plants with their own questions; No keeps
 #       both, as the saved drawing shows.
+# lighting: the lights dialog of OV3_LIGHTING on a drawing with four lights: zones off with the sun row
+#       first; zones switched on and three zones made (1, 2, 3); two lights dragged onto zone 3 leave
+#       the main zone's list and are listed in zone 3; zone 3 deleted after its question brings them
+#       back; a fourth zone; after OK the saved drawing keeps zones on, the next number 5 and every
+#       light in the main zone.
 # reactors: with two drawings open, the reload marks of a LINE drawn, changed while SETVAR runs
 #       and after it, of VIEWRES and of a light made and moved; after the render host is unloaded
 #       its reactors must never be called (the address checks of the build catch that).
@@ -610,15 +615,23 @@ def materials_case():
     back = walls(cleared)
     check("10000" not in back and "10001" not in back, "cleared, the layer's keys: %r" % back)
     check(colour_record(ezdxf.readfile(cleared), "005") == [], "cleared, colour 5: %r" % colour_record(ezdxf.readfile(cleared), "005"))
+
+
+def inserts_drawing(path, apps, block, places):
+    """A drawing with the applications, a small block and an insert of it at each place: the inserts."""
+    doc = ezdxf.new("R2010")
+    for app in apps:
+        doc.appids.new(app)
+    doc.blocks.new(block).add_circle((0, 0), 0.5)
+    msp = doc.modelspace()
+    inserts = [msp.add_blockref(block, p) for p in places]
+    doc.saveas(path)
+    return inserts
+
+
 def plants_case():
     drawing, saved = os.path.join(WORK, "plants.dxf"), os.path.join(WORK, "plants_saved.dxf")
-    doc = ezdxf.new("R2010")
-    for app in ("Orvista3", "OV3_PLANT"):
-        doc.appids.new(app)
-    doc.blocks.new("SHRUB").add_circle((0, 0), 0.5)
-    msp = doc.modelspace()
-    gate, pond = msp.add_blockref("SHRUB", (2, 2)), msp.add_blockref("SHRUB", (9, 4))
-    doc.saveas(drawing)
+    gate, pond = inserts_drawing(drawing, ("Orvista3", "OV3_PLANT"), "SHRUB", [(2, 2), (9, 4)])
     s = SHOW + '(setq gate (handent "%s") pond (handent "%s"))\n' % (gate.dxf.handle, pond.dxf.handle)
     for var, name in (("gate", "Gate"), ("pond", "")):
         s += ('(ov3_tagplant %s 1)\n(ov3_setent %s 3201 "Wide")\n(ov3_setent %s 3202 "Yard")\n'
@@ -657,11 +670,62 @@ def plants_case():
           "both plants kept: %r" % [e.dxf.handle for e in plants])
 
 
+def zones_record(doc):
+    """The drawing's zones record as ezdxf reads it: {7000: next number, 7001: flags}."""
+    if "OV3_ZONES" not in doc.blocks:
+        return {}
+    record = doc.blocks.get("OV3_ZONES").block_record
+    tags = list(record.get_xdata("Orvista3")) if record.has_xdata("Orvista3") else []
+    out = {}
+    for i, tag in enumerate(tags[:-1]):
+        if tag.code == 1070 and tag.value in (7000, 7001) and tag.value not in out:
+            out[tag.value] = tags[i + 1].value
+    return out
+
+
+def lighting_case():
+    drawing, saved = os.path.join(WORK, "lights.dxf"), os.path.join(WORK, "lights_saved.dxf")
+    lamps = inserts_drawing(drawing, ("Orvista3", "OV3_LIGHT"), "LAMP", [(2 * i, 1) for i in range(4)])
+    s = SHOW + UNITS
+    for n, lamp in enumerate(lamps):
+        s += '(ov3_taglight (handent "%s") 1)\n(ov3_setent (handent "%s") 2001 "L%d")\n' % (
+            lamp.dxf.handle, lamp.dxf.handle, n + 1)
+    steps = [("rows", 1175), ("click", 1180)]
+    steps += [("click", 1156), ("click", 1)] * 3
+    steps += [("rows", 1175), ("drag", 1175, 1565, 0, 1, 2), ("rows", 1175), ("tree", 1565, 0), ("rows", 1175),
+              ("answer", 6), ("click", 1158), ("rows", 1175), ("click", 1156), ("click", 1), ("click", 1)]
+    s += "(ovp_ui '(%s))\n(c:ov3_lighting)\n" % " ".join(
+        "(%s)" % " ".join('"%s"' % x if isinstance(x, str) else str(x) for x in step) for step in steps)
+    cases = [("seen", "(ovp_ui_seen)", None), ("boxes", "(ovp_msgboxes)", None)]
+    got = shown(run_host([drawing], s + scripted(cases), save=saved, name="lighting"))
+    t = strings()
+    sun = " " + t[2822] + "|"
+    seen = got.get("seen") or []
+    check(len(seen) == 5, "five looks at the list: %r" % (seen,))
+    if len(seen) == 5:
+        first, zoned, dropped, zone3, deleted = seen
+        check(len(first) == 5 and first[0].startswith(sun) and sorted(r.split("|")[0] for r in first[1:]) ==
+              ["L1", "L2", "L3", "L4"], "zones off: the sun row and four lights: %r" % (first,))
+        check(zoned == first, "zones on, the main zone: %r" % (zoned,))
+        check(dropped == [first[0], first[3], first[4]], "two lights dragged away: %r" % (dropped,))
+        check(zone3 == first[1:3], "zone 3 lists the two, no sun row: %r" % (zone3,))
+        check(deleted == first, "zone 3 deleted, its lights back: %r" % (deleted,))
+    check(got.get("boxes") == [t[7027]], "the questions asked: %r" % (got.get("boxes"),))
+    back = ezdxf.readfile(saved)
+    zones = zones_record(back)
+    check(zones == {7000: 5, 7001: 1}, "the zones record: %r" % (zones,))
+    for lamp in lamps:
+        e = back.entitydb.get(lamp.dxf.handle)
+        kept = keyed(e.get_xdata("Orvista3")) if e is not None and e.has_xdata("Orvista3") else None
+        check(kept is not None and kept.get("2100", "0") == "0", "light %s in zone %r" % (
+            lamp.dxf.handle, kept and kept.get("2100")))
+
+
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
     {"lisp": lisp_case, "api": api_case, "reactors": reactors_case, "schemes": schemes_case,
-     "materials": materials_case, "plants": plants_case}[MODE]()
+     "materials": materials_case, "plants": plants_case, "lighting": lighting_case}[MODE]()
     for f in failures:
         print("FAILED:", f)
     sys.exit(1 if failures else 0)

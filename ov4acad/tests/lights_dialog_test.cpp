@@ -219,6 +219,124 @@ TEST_F(LightsDialog, ZonesAreMadeFilledByDraggingAndDeleted) {
   EXPECT_EQ(ovw::script_pending(), 0u);
 }
 
+// With more lights than a fixed batch would hold, every selected row is taken: all 1030 dragged
+// onto a new zone and written there, then all switched off, switched on again in the group edit,
+// and deleted.
+TEST_F(LightsDialog, EverySelectedRowIsTaken) {
+  constexpr int kLights = 1030;
+  std::vector<std::string> lights;
+  for (int i = 0; i < kLights; ++i) {
+    const std::u16string name = u"L" + utf8_to_utf16(std::to_string(i));
+    lights.push_back(add_light(name.c_str(), double(i)));
+  }
+  const auto select_all = [](HWND d) {
+    LVITEMW state{};
+    state.stateMask = state.state = LVIS_SELECTED;
+    SendMessageW(GetDlgItem(d, 1175), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&state));
+  };
+  const auto zones_of = [&] {
+    std::vector<int> n(2);
+    for (const std::string& h : lights) ++n[stored(h).ZoneID == 1 ? 1 : 0];
+    return n;
+  };
+  const auto lit = [&] {
+    int n = 0;
+    for (const std::string& h : lights) n += (stored(h).core.Flags & OV3_LIGHT_ON) ? 1 : 0;
+    return n;
+  };
+  std::vector<int> after_drop;
+  size_t rows_left = 0, zone1_rows = 0, rows_at_end = 99;
+  int on_before = -1, on_after = -1, on_edited = -1;
+  ovw::script_click(1180);
+  ovw::script_click(1156);
+  ovw::script_click(IDOK);
+  ovw::script_look([&](HWND d) {
+    select_all(d);
+    const POINT b = row_point(d, 1), to = tree_point(d, 0);  // zone 1 heads the tree
+    ovw::script_pointer_press(ovw::at_control(1175, b.x, b.y));
+    ovw::script_pointer_move(ovw::at_control(1175, b.x, b.y + 20));
+    ovw::script_pointer_move(ovw::at_control(1565, to.x, to.y));
+    ovw::script_pointer_release(ovw::at_control(1565, to.x, to.y));
+    ovw::script_look([&](HWND d) {
+      after_drop = zones_of();
+      rows_left = names(d).size();
+      HWND tree = GetDlgItem(d, 1565);
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+      zone1_rows = names(d).size();
+      on_before = lit();
+      select_all(d);
+      ovw::script_click(1150);
+      ovw::script_look([&](HWND d) {
+        on_after = lit();
+        select_all(d);
+        // Edited together: the group dialog's on box ticked switches every one on again.
+        ovw::script_click(1147);
+        ovw::script_click(1151);
+        ovw::script_click(IDOK);
+        ovw::script_look([&](HWND d) {
+          on_edited = lit();
+          select_all(d);
+          ovw::script_message_box(IDYES);
+          ovw::script_click(1149);
+          ovw::script_look([&](HWND d) { rows_at_end = names(d).size(); });
+          ovw::script_click(IDOK);
+        });
+      });
+    });
+  });
+  EXPECT_EQ(ac_lights_dialog(nullptr), 1);
+  EXPECT_EQ(after_drop, (std::vector<int>{0, kLights}));
+  EXPECT_EQ(rows_left, 1u);  // the sun row alone stays in the main zone
+  EXPECT_EQ(zone1_rows, size_t(kLights));
+  EXPECT_EQ(on_before, kLights);
+  EXPECT_EQ(on_after, 0);
+  EXPECT_EQ(on_edited, kLights);
+  EXPECT_EQ(rows_at_end, 0u);
+  intptr_t head = 0;
+  ac_read_all_lights(&head);
+  EXPECT_EQ(head, 0);
+  ac_free_light_nodes(reinterpret_cast<ac_light_context*>(head));
+  EXPECT_EQ(ovw::script_pending(), 0u);
+}
+
+// A point light placed from the New menu at a picked point (its height confirmed in the placement's
+// own dialog before the light's sheet opens): Cancel in the sheet erases the placed insert again; OK
+// keeps one insert there, carrying the new-light defaults, listed in the dialog.
+TEST_F(LightsDialog, APlacedLightStaysOnlyWithOK) {
+  ac_light defaults;
+  setup_default_light_params(&defaults);
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    const int before = ov4test::entity_count();
+    ov4test::answer_point(2, 3, 4);
+    ovw::script_menu_pick(4145);
+    ovw::script_click(1176);
+    ovw::script_click(IDOK);    // the picked point's height, as offered
+    ovw::script_click(answer);  // in the light's sheet
+    std::vector<std::u16string> rows;
+    ovw::script_look([&](HWND d) { rows = names(d); });
+    ovw::script_click(IDOK);
+    EXPECT_EQ(ac_lights_dialog(nullptr), 1);
+    EXPECT_EQ(ovw::script_pending(), 0u);
+    EXPECT_EQ(ov4test::entity_count(), before + (answer == IDOK ? 1 : 0));
+    EXPECT_EQ(rows.size(), answer == IDOK ? 2u : 1u);
+  }
+  intptr_t head = 0;
+  ac_read_all_lights(&head);
+  auto* placed = reinterpret_cast<ac_light_context*>(head);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->next, nullptr);
+  const _OV3_LIGHT& l = placed->light.core;
+  EXPECT_EQ(ov4test::v6(l.Location), "2 3 4");
+  EXPECT_EQ(l.Type, 1);
+  EXPECT_EQ(l.Distribution, 5);
+  EXPECT_EQ(std::u16string(l.Name), std::u16string(defaults.core.Name));
+  EXPECT_EQ(l.Flux, defaults.core.Flux);
+  EXPECT_EQ(l.Flags & (OV3_LIGHT_ON | OV3_LIGHT_VISIBLE), OV3_LIGHT_ON | OV3_LIGHT_VISIBLE);
+  EXPECT_EQ(placed->light.ZoneID, 0);
+  ac_free_light_nodes(placed);
+}
+
 // The sun row's sheet confirmed: the sheet reads the day counted from 1 and gives it back counted
 // from 0, one less; the raise below 365 puts it back, and 365 stays.
 TEST_F(LightsDialog, TheSunRowRaisesTheDayBelow365) {

@@ -32,8 +32,11 @@
 //                     it when C is given; -1 without a current render document
 //   (ovp_ui '(STEP ..)) queues what the person does in the dialogs to come, each STEP one of
 //                     ("click" ID), ("select" ID ROW ..) (exactly those rows of list view ID selected),
-//                     ("rows" ID) (the rows of list view ID noted, each its cells joined by "|") and
-//                     ("answer" N) (the next message box answered N); T
+//                     ("rows" ID) (the rows of list view ID noted, each its cells joined by "|"),
+//                     ("answer" N) (the next message box answered N), ("tree" ID I) (root item I of
+//                     tree view ID chosen) and ("drag" LIST TREE I ROW ..) (exactly those rows of list
+//                     view LIST selected and dragged with the left button from the last of them onto
+//                     root item I of tree view TREE); T
 //   (ovp_ui_seen)     the rows each "rows" step noted, a list per step
 //   (ovp_msgboxes)    the text of every message box shown so far
 // The command OVP_NUDGE (transparent) moves the last entity's first point by 1 along y.
@@ -58,6 +61,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -345,33 +349,86 @@ std::vector<std::u16string> list_rows(HWND list) {
   return out;
 }
 
-void ui() {
-  for (const resbuf* r = acedGetArgs(); r; r = r->rbnext) {
-    if (r->restype != RTLB || !r->rbnext || r->rbnext->restype != RTSTR) continue;
-    const std::string step = utf16_to_utf8(r->rbnext->resval.rstring);
-    std::vector<int> n;
-    for (r = r->rbnext->rbnext; r && r->restype != RTLE; r = r->rbnext)
-      if (is_int(r)) n.push_back(int_of(r));
-    if (!r || n.empty()) break;
-    const int id = n[0];
-    if (step == "click") {
+struct UiStep {
+  std::string kind;
+  std::vector<int> n;
+};
+
+void select_rows(HWND list, const std::vector<int>& rows) {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED;
+  SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&state));
+  state.state = LVIS_SELECTED;
+  for (int row : rows) SendMessageW(list, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&state));
+}
+
+HTREEITEM root_item(HWND tree, int index) {
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  for (int i = 0; item && i < index; ++i)
+    item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+  return item;
+}
+
+POINT middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Queues the steps from one on. A drag is measured on the dialog when its turn comes, and what a
+// look queues comes after everything queued before it: the steps after a drag are queued by it.
+void queue_steps(std::shared_ptr<const std::vector<UiStep>> steps, size_t from) {
+  for (size_t i = from; i < steps->size(); ++i) {
+    const UiStep& s = (*steps)[i];
+    const int id = s.n[0];
+    if (s.kind == "click") {
       ovw::script_click(id);
-    } else if (step == "answer") {
+    } else if (s.kind == "answer") {
       ovw::msgbox_push_answer(id);
-    } else if (step == "rows") {
+    } else if (s.kind == "rows") {
       ovw::script_look([id](HWND d) { g_rows_seen.push_back(list_rows(GetDlgItem(d, id))); });
-    } else if (step == "select") {
-      const std::vector<int> rows(n.begin() + 1, n.end());
-      ovw::script_look([id, rows](HWND d) {
-        HWND list = GetDlgItem(d, id);
-        LVITEMW state{};
-        state.stateMask = LVIS_SELECTED;
-        SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&state));
-        state.state = LVIS_SELECTED;
-        for (int row : rows) SendMessageW(list, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&state));
+    } else if (s.kind == "select") {
+      const std::vector<int> rows(s.n.begin() + 1, s.n.end());
+      ovw::script_look([id, rows](HWND d) { select_rows(GetDlgItem(d, id), rows); });
+    } else if (s.kind == "tree" && s.n.size() == 2) {
+      const int index = s.n[1];
+      ovw::script_look([id, index](HWND d) {
+        HWND tree = GetDlgItem(d, id);
+        SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root_item(tree, index)));
       });
+    } else if (s.kind == "drag" && s.n.size() >= 4) {
+      ovw::script_look([steps, i](HWND d) {
+        const std::vector<int>& n = (*steps)[i].n;
+        const int list_id = n[0], tree_id = n[1];
+        const std::vector<int> rows(n.begin() + 3, n.end());
+        HWND list = GetDlgItem(d, list_id), tree = GetDlgItem(d, tree_id);
+        select_rows(list, rows);
+        RECT row{};
+        row.left = LVIR_BOUNDS;
+        SendMessageW(list, LVM_GETITEMRECT, WPARAM(rows.back()), reinterpret_cast<LPARAM>(&row));
+        RECT item{};
+        HTREEITEM target = root_item(tree, n[2]);
+        std::memcpy(&item, &target, sizeof target);
+        SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&item));
+        const POINT from = middle(row), to = middle(item);
+        ovw::script_pointer_press(ovw::at_control(list_id, from.x, from.y));
+        ovw::script_pointer_move(ovw::at_control(list_id, from.x, from.y + 20));
+        ovw::script_pointer_move(ovw::at_control(tree_id, to.x, to.y));
+        ovw::script_pointer_release(ovw::at_control(tree_id, to.x, to.y));
+        queue_steps(steps, i + 1);
+      });
+      return;
     }
   }
+}
+
+void ui() {
+  auto steps = std::make_shared<std::vector<UiStep>>();
+  for (const resbuf* r = acedGetArgs(); r; r = r->rbnext) {
+    if (r->restype != RTLB || !r->rbnext || r->rbnext->restype != RTSTR) continue;
+    UiStep step{utf16_to_utf8(r->rbnext->resval.rstring), {}};
+    for (r = r->rbnext->rbnext; r && r->restype != RTLE; r = r->rbnext)
+      if (is_int(r)) step.n.push_back(int_of(r));
+    if (!r || step.n.empty()) break;
+    steps->push_back(std::move(step));
+  }
+  queue_steps(steps, 0);
   acedRetT();
 }
 
