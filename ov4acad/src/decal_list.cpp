@@ -128,11 +128,6 @@ _OV3_DECAL* ac_read_decal_list(resbuf* data, ac_xform transform) {
 }
 
 int ac_store_decal_list(const _OV3_DECAL* first, resbuf* data) {
-  // No decals: no group, rather than an empty one.
-  if (!first) {
-    ac_xd_remove_group(OV4_KEY_OBJ_DECALS, data);
-    return data ? 1 : 0;
-  }
   static const _OV3_MASK kNoMask{};
   ov4::ItemList items;
   for (const _OV3_DECAL* d = first; d; d = d->next) {

@@ -68,11 +68,6 @@ ac_wave* ac_read_wave_list(resbuf* data, ac_xform transform) {
 }
 
 int ac_store_wave_list(const ac_wave* first, resbuf* data) {
-  // No waves: no group, rather than an empty one.
-  if (!first) {
-    ac_xd_remove_group(OV4_KEY_OBJ_WAVES, data);
-    return data ? 1 : 0;
-  }
   ov4::ItemList items;
   for (const ac_wave* w = first; w; w = w->next) {
     items.open();

@@ -180,25 +180,6 @@ int ac_xd_set_group(int key, resbuf* chain, resbuf* items) {
   return 1;
 }
 
-int ac_xd_remove_group(int key, resbuf* chain) {
-  resbuf* p = chain ? walk(key, chain, true) : nullptr;
-  if (!p) return 0;
-  resbuf* open = p->rbnext;
-  resbuf* close = group_end(open->rbnext->rbnext);
-  // An unclosed group runs to the end of its section.
-  resbuf* stop = close ? close->rbnext : open;
-  if (!close)
-    while (in_section(stop)) stop = stop->rbnext;
-  p->rbnext = stop;
-  for (resbuf* r = open; r && r != stop;) {
-    resbuf* next = r->rbnext;
-    r->rbnext = nullptr;
-    kDefaultOps.release(r);
-    r = next;
-  }
-  return 1;
-}
-
 int ac_xd_set_string(int key, resbuf* chain, const WCHAR* text) {
   if (!chain) return 0;
   return ac_xd_set_group(key, chain, ac_xd_make_chunks(&kDefaultOps, text));

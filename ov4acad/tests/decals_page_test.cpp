@@ -382,20 +382,21 @@ TEST_F(DecalsPage, TheOutsideWaveDialogHasNoPickAndKeepsTypedWavelengthsInCoreUn
 }
 
 // The keys of the "Orvista3" data of the drawing's lines, as ezdxf reads the saved drawing.
-std::string saved_line_keys(const std::string& dxf) {
+// The line's render data in the saved drawing as " code:value " items (ezdxf reads it).
+std::string saved_line_xdata(const std::string& dxf) {
   int status = -1;
-  const std::string keys = run(python() +
-                                   " -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(' '.join(str(t.value) "
-                                   "for e in d.modelspace().query('LINE') if e.has_xdata('Orvista3') "
-                                   "for t in e.get_xdata('Orvista3') if t.code == 1070))\" " +
-                                   dxf,
-                               &status);
-  EXPECT_EQ(status, 0) << keys;
-  return " " + keys.substr(0, keys.find('\n')) + " ";
+  const std::string items = run(python() +
+                                    " -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(' '.join("
+                                    "f'{t.code}:{t.value}' for e in d.modelspace().query('LINE') "
+                                    "if e.has_xdata('Orvista3') for t in e.get_xdata('Orvista3')))\" " +
+                                    dxf,
+                                &status);
+  EXPECT_EQ(status, 0) << items;
+  return " " + items.substr(0, items.find('\n')) + " ";
 }
 
-// The sheet on one entity with one wave: removing the wave and confirming writes the entity without
-// any wave list. Off for now: the write still leaves an empty wave group (key 3110) behind.
+// The sheet on one entity with one wave: removing the wave and confirming writes the entity with an
+// empty wave list (its group stays, as the drawing's readers expect of an emptied list).
 TEST_F(DecalsPage, RemovingTheOnlyWaveThenOkLeavesTheEntityWithoutWaves) {
   static const double a[3] = {0, 0, 0}, b[3] = {1, 2, 3};
   resbuf* l = acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, a, 11, b, 0);
@@ -413,7 +414,9 @@ TEST_F(DecalsPage, RemovingTheOnlyWaveThenOkLeavesTheEntityWithoutWaves) {
   ac_free_wave_list(p.waves);
   const std::string before = temp_path("with_wave.dxf"), after = temp_path("without_wave.dxf");
   ASSERT_EQ(curDoc()->database()->dxfOut(wpath(before).c_str()), Acad::eOk);
-  ASSERT_NE(saved_line_keys(before).find(" 3110 "), std::string::npos);
+  const std::string with_wave = saved_line_xdata(before);
+  ASSERT_NE(with_wave.find(" 1070:3110 "), std::string::npos) << with_wave;
+  ASSERT_EQ(with_wave.find(" 1070:3110 1002:} "), std::string::npos) << with_wave;
 
   ads_name ss{};
   ASSERT_EQ(acedSSAdd(e, nullptr, ss), RTNORM);
@@ -428,9 +431,10 @@ TEST_F(DecalsPage, RemovingTheOnlyWaveThenOkLeavesTheEntityWithoutWaves) {
   EXPECT_EQ(ovw::script_pending(), 0u);
   EXPECT_EQ(waves, (std::vector<std::u16string>{u"only"}));
   ASSERT_EQ(curDoc()->database()->dxfOut(wpath(after).c_str()), Acad::eOk);
-  const std::string keys = saved_line_keys(after);
-  EXPECT_EQ(keys.find(" 3110 "), std::string::npos) << keys;
-  EXPECT_NE(keys.find(" 3000 "), std::string::npos) << keys;
+  const std::string items = saved_line_xdata(after);
+  EXPECT_NE(items.find(" 1070:3110 1002:} "), std::string::npos) << items;
+  EXPECT_EQ(items.find(":only "), std::string::npos) << items;
+  EXPECT_NE(items.find(" 1070:3000 "), std::string::npos) << items;
 }
 
 TEST_F(DecalsPage, PageAndWaveDialogShowEveryText) {

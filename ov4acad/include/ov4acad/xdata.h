@@ -32,8 +32,6 @@ OV4_API resbuf* RegappRb(void);
 OV4_API int ac_xd_set(int key, resbuf* chain, resbuf* value);
 OV4_API int ac_xd_set_group(int key, resbuf* chain, resbuf* items);
 OV4_API int ac_xd_set_string(int key, resbuf* chain, const WCHAR* text);
-// Takes the key's group (its braces and items) out of the chain: 1 when there was one.
-OV4_API int ac_xd_remove_group(int key, resbuf* chain);
 
 // A new chain of 1004 chunks holding text (never empty), made with ops' list builder.
 OV4_API resbuf* ac_xd_make_chunks(const ac_rb_ops* ops, const WCHAR* text);
