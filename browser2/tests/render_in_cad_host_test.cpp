@@ -47,8 +47,11 @@ HostRun run_host(const std::string& drawing, const std::string& script) {
                     scriptFile = temp_path("render_script.scr");
   write_file(scriptFile, script);
   // The runner sends the command's standard error to its output: the host runs in a group of its
-  // own so that its standard error goes to the file.
-  const std::string args = "(" + std::string(CADHOST) + " --open " + drawing + " --load " + OV3_INSTALL_TREE_DIR +
+  // own so that its standard error goes to the file. The leak check at the host's exit leaves
+  // thread-local storage out of its roots: the sanitizer's record of the modules' dynamic TLS goes
+  // stale once the host has loaded and unloaded its many modules, and reading it crashed the check
+  // itself. Left out as roots, blocks held only there would be reported, never hidden.
+  const std::string args = "(LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0\" " + std::string(CADHOST) + " --open " + drawing + " --load " + OV3_INSTALL_TREE_DIR +
                            "/libov4_r18.so --load " + OV3_INSTALL_TREE_DIR + "/System/libOv4AcObjects18.so --load " +
                            OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --script " + scriptFile + " --transcript " +
                            transcript + " --exit 2>" + err + ")";
