@@ -27,6 +27,8 @@
 #       the main zone's list and are listed in zone 3; zone 3 deleted after its question brings them
 #       back; a fourth zone; after OK the saved drawing keeps zones on, the next number 5 and every
 #       light in the main zone.
+# properties: three lines whose flags differ, selected at the command line for the object properties
+#       sheet: its three-state box left, unchecked or checked, and Cancel, read back by ezdxf.
 # reactors: with two drawings open, the reload marks of a LINE drawn, changed while SETVAR runs
 #       and after it, of VIEWRES and of a light made and moved; after the render host is unloaded
 #       its reactors must never be called (the address checks of the build catch that).
@@ -721,11 +723,33 @@ def lighting_case():
             lamp.dxf.handle, kept and kept.get("2100")))
 
 
+def properties_case():
+    drawing = os.path.join(WORK, "properties.dxf")
+    doc = ezdxf.new("R2010")
+    doc.appids.new("Orvista3")
+    msp = doc.modelspace()
+    lines = [msp.add_line((0, 0, 0), (1, i + 1, 0)) for i in range(3)]
+    doc.saveas(drawing)
+    handles = [line.dxf.handle for line in lines]
+    # The three-state box 1102 left as it is, unchecked (one click from the third state) and
+    # checked (two); Cancel after two clicks.
+    for name, clicks, end, expected in (("kept", 0, 1, [0x21, 0x1, 0x21]), ("unchecked", 1, 1, [0x1] * 3),
+                                         ("checked", 2, 1, [0x21] * 3), ("cancelled", 2, 2, [0x21, 0x1, 0x21])):
+        s = UNITS + '(setq a (handent "%s") b (handent "%s") c (handent "%s"))\n' % tuple(handles)
+        s += "(ov3_setent a 3000 33)\n(ov3_setent b 3000 1)\n(ov3_setent c 3000 33)\n(c:ov3_object_properties)\n"
+        answers = ["pick %s" % h for h in handles] + ["cancel"] + ["click 1102"] * clicks + ["click %d" % end]
+        saved = os.path.join(WORK, name + ".dxf")
+        run_host([drawing], s, answers=answers, save=saved, name=name)
+        values = [keyed(ezdxf.readfile(saved).entitydb[h].get_xdata("Orvista3")).get("3000") for h in handles]
+        got = [int(v) if v is not None else None for v in values]
+        check(got == expected, "%s: flags %r, not %r" % (name, got, expected))
+
+
 if __name__ == "__main__":
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
     {"lisp": lisp_case, "api": api_case, "reactors": reactors_case, "schemes": schemes_case,
-     "materials": materials_case, "plants": plants_case, "lighting": lighting_case}[MODE]()
+     "materials": materials_case, "properties": properties_case, "plants": plants_case, "lighting": lighting_case}[MODE]()
     for f in failures:
         print("FAILED:", f)
     sys.exit(1 if failures else 0)
