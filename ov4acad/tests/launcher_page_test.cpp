@@ -23,18 +23,6 @@ using namespace acadtest;
 
 namespace {
 
-void pump() {
-  MSG m;
-  for (int i = 0, idle = 0; i < 200 && idle < 3; ++i) {
-    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      ++idle;
-      continue;
-    }
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
 bool enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)); }
 bool checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
@@ -79,7 +67,7 @@ class LauncherPageTest : public ::testing::Test {
     ShowWindow(control.window(), SW_SHOW);
     SetForegroundWindow(control.window());
     ac_open_method_page(control.window(), 0, 0);
-    pump();
+    ov4test::pump_messages();
     return ov4::current_page_window().load();
   }
 
@@ -95,7 +83,7 @@ TEST_F(LauncherPageTest, ShowsTheRenderMethodAndPassesTheChoiceOn) {
   EXPECT_FALSE(checked(page, 1316));
   EXPECT_TRUE(checked(page, 1317));
   ovw::script_click(1316);
-  pump();
+  ov4test::pump_messages();
   EXPECT_EQ(doc->render_method, 0);
 }
 
@@ -121,7 +109,7 @@ TEST_F(LauncherPageTest, CancelledSelectionOpensNothing) {
   HHOOK hook = SetWindowsHookExW(WH_CBT, count_dialogs, nullptr, GetCurrentThreadId());
   g_dialogs_made = 0;
   ovw::script_click(1016);  // nobody answers the selection's prompt: it is cancelled
-  pump();
+  ov4test::pump_messages();
   UnhookWindowsHookEx(hook);
   EXPECT_EQ(g_dialogs_made, 0);
 }
@@ -130,7 +118,7 @@ TEST_F(LauncherPageTest, PageShowsItsTextsWhole) {
   HWND page = open_page(0, 0x1);
   ASSERT_NE(page, nullptr);
   ShowWindow(ac_navigation_legend(), SW_HIDE);  // its buttons show icons, not their texts
-  pump();
+  ov4test::pump_messages();
   EXPECT_GE(check_dialog_look(page, temp_path("launcher_page.png")), 7);
 }
 
