@@ -6,6 +6,7 @@
 #include "ov4acad/lights_dialog.h"
 
 #include "host_parts.h"
+#include "list_rows.h"
 #include "radiosity_run.h"
 #include "render_windows.h"
 #include "ov3/control_handlers.h"
@@ -279,21 +280,6 @@ void enable_row_buttons(HWND dialog, bool on) {
   for (int id : {kEdit, kDelete, kSelect, kOn, kOff, kGroup}) enable(dialog, id, on);
 }
 
-void set_cell(HWND list, int row, int column, const WCHAR* text) {
-  LVITEMW it{};
-  it.iSubItem = column;
-  it.pszText = const_cast<WCHAR*>(text);
-  SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&it));
-}
-
-int add_row(HWND list, const WCHAR* name, LPARAM data) {
-  LVITEMW it{};
-  it.mask = LVIF_TEXT | LVIF_PARAM;
-  it.iItem = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  it.pszText = const_cast<WCHAR*>(name);
-  it.lParam = data;
-  return int(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
-}
 
 void setup_columns(HWND dialog) {
   HWND list = GetDlgItem(dialog, kList);
@@ -338,8 +324,8 @@ void fill_list(HWND dialog) {
   if (!list) return;
   if (!zones_on() || g.current == 0) {
     const std::u16string sun = std::u16string(u" ") + ac_text(kSunText);
-    const int row = add_row(list, sun.c_str(), 0);
-    set_cell(list, row, 2, ac_text(g.sun_flags & 1 ? kOnText : kOffText));
+    const int row = ov4::list_append_row(list, sun.c_str(), 0);
+    ov4::list_set_cell(list, row, 2, ac_text(g.sun_flags & 1 ? kOnText : kOffText));
   }
   ac_free_light_nodes(g.lights);
   g.lights = nullptr;
@@ -351,12 +337,12 @@ void fill_list(HWND dialog) {
   for (ac_light_context* c = g.lights; c; c = c->next) {
     ++position;
     if (zones_on() && c->light.ZoneID != g.current) continue;
-    const int row = add_row(list, c->light.core.Name, position);
-    set_cell(list, row, 1, ac_text(type_text(c->light.core)));
-    set_cell(list, row, 2, ac_text(c->light.core.Flags & OV3_LIGHT_ON ? kOnText : kOffText));
+    const int row = ov4::list_append_row(list, c->light.core.Name, position);
+    ov4::list_set_cell(list, row, 1, ac_text(type_text(c->light.core)));
+    ov4::list_set_cell(list, row, 2, ac_text(c->light.core.Flags & OV3_LIGHT_ON ? kOnText : kOffText));
     WCHAR output[64] = u"";
     ac_format_light_output(&c->light, output, 64);
-    set_cell(list, row, 3, output);
+    ov4::list_set_cell(list, row, 3, output);
   }
   enable(dialog, kSelect, g.lights != nullptr);
 }

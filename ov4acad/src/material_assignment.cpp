@@ -2,6 +2,7 @@
 // the material assigned to it; assignments made and cleared in memory and written to the drawing
 // when the dialog ends with OK. Also the colour-material table's refreshes from the drawing.
 #include "host_parts.h"
+#include "list_rows.h"
 #include "render_windows.h"
 #include "doc_materials.h"
 #include "ov3/dialogs.h"
@@ -110,22 +111,10 @@ int CALLBACK compare_rows(LPARAM a, LPARAM b, LPARAM) {
 
 HWND list_of(HWND dialog) { return GetDlgItem(dialog, kList); }
 
-void set_row_text(HWND list, int row, int column, const std::u16string& text) {
-  LVITEMW it{};
-  it.iSubItem = column;
-  it.pszText = const_cast<LPWSTR>(text.c_str());
-  SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&it));
-}
-
 void add_row(HWND list, LPARAM data) {
   const std::u16string name = row_name(data);
-  LVITEMW it{};
-  it.mask = LVIF_TEXT | LVIF_PARAM;
-  it.iItem = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  it.pszText = const_cast<LPWSTR>(name.c_str());
-  it.lParam = data;
-  const int row = int(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
-  if (row >= 0) set_row_text(list, row, 1, row_assignment(data));
+  const int row = ov4::list_append_row(list, name.c_str(), data);
+  if (row >= 0) ov4::list_set_cell(list, row, 1, row_assignment(data).c_str());
 }
 
 void enable_assign(HWND dialog) {
@@ -253,7 +242,7 @@ void assign(HWND dialog, bool clear) {
       replace(node->material_name, name);
       replace(node->library, library);
     }
-    set_row_text(list, row, 1, row_assignment(it.lParam));
+    ov4::list_set_cell(list, row, 1, row_assignment(it.lParam).c_str());
   }
 }
 

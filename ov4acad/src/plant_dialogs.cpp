@@ -5,6 +5,7 @@
 #include "ov4acad/plant_dialogs.h"
 
 #include "host_parts.h"
+#include "list_rows.h"
 #include "render_windows.h"
 #include "ov3/control_handlers.h"
 #include "ov3/dialogs.h"
@@ -345,13 +346,6 @@ void add_column(HWND list, int index, int width, int text) {
   SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(index), reinterpret_cast<LPARAM>(&c));
 }
 
-void set_cell(HWND list, int row, int column, const WCHAR* text) {
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = const_cast<WCHAR*>(text);
-  SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
-}
-
 void enable_selection_commands(HWND dialog) {
   for (int id : {1147, 1149, 1150, 1151, 1177}) enable(dialog, id, g_manager->selected > 0);
 }
@@ -365,19 +359,14 @@ void fill(HWND dialog) {
   intptr_t head = 0;
   ac_host_request(705, &head);
   g_manager->plants = reinterpret_cast<ac_plant_instance*>(head);
-  int row = 0;
-  for (ac_plant_instance* p = g_manager->plants; p; p = p->next, ++row) {
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = row;
-    item.pszText = const_cast<WCHAR*>(p->instance_name[0] ? p->instance_name : ac_text(3084));
-    item.lParam = reinterpret_cast<LPARAM>(p);
-    const int at = int(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  for (ac_plant_instance* p = g_manager->plants; p; p = p->next) {
+    const int at =
+        ov4::list_append_row(list, p->instance_name[0] ? p->instance_name : ac_text(3084), reinterpret_cast<LPARAM>(p));
     WCHAR definition[1024];
     u16snprintf(definition, 1024, u"%s\\\\%s", p->library, p->plant_name);
-    set_cell(list, at, 1, definition);
-    set_cell(list, at, 2, ac_text(p->flags & AC_PLANT_OFF ? 3085 : 3086));
-    set_cell(list, at, 3, ac_text(p->flags & AC_PLANT_LOD_LOW ? 3087 : p->flags & AC_PLANT_LOD_HIGH ? 3089 : 3088));
+    ov4::list_set_cell(list, at, 1, definition);
+    ov4::list_set_cell(list, at, 2, ac_text(p->flags & AC_PLANT_OFF ? 3085 : 3086));
+    ov4::list_set_cell(list, at, 3, ac_text(p->flags & AC_PLANT_LOD_LOW ? 3087 : p->flags & AC_PLANT_LOD_HIGH ? 3089 : 3088));
   }
   enable(dialog, 1148, g_manager->plants != nullptr);
   g_manager->selected = 0;
