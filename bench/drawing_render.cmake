@@ -5,8 +5,8 @@ if(TARGET ov4_r18 AND TARGET Ov4AcObjects18 AND TARGET render_drawing)
   add_executable(drawing_render_bench ${CMAKE_CURRENT_LIST_DIR}/drawing_render_bench.cpp)
   target_link_libraries(drawing_render_bench PRIVATE acad ov3core Ov4AcObjects18 benchmark::benchmark Threads::Threads)
   target_include_directories(drawing_render_bench PRIVATE ${PROJECT_SOURCE_DIR}/samples)
-  target_compile_definitions(drawing_render_bench PRIVATE OV_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}"
-                             OV_RENDER_HOST="$<TARGET_FILE:ov4_r18>")
+  ov_build_paths(drawing_render_bench OV_BENCH_DIR ${CMAKE_CURRENT_LIST_DIR}
+                 OV_RENDER_HOST $<TARGET_FILE:ov4_r18>)
   # The scene-object library is staged with the core in the installation tree, as for the module.
   set_target_properties(drawing_render_bench PROPERTIES BUILD_RPATH "${CMAKE_BINARY_DIR}/orvista/System")
   # What scripts/render-drawing builds: the render host with its resources, the scene-object

@@ -85,7 +85,7 @@ void BM_OpenAndRenderTerrain(benchmark::State& state) {
   if (!mkdtemp(tmpl)) return state.SkipWithError("no temporary folder");
   const std::filesystem::path folder = tmpl;
   const std::string drawing = (folder / "terrain.dxf").string();
-  if (!run({"/usr/bin/python3", OV_BENCH_DIR "/terrain_drawing.py", drawing, std::to_string(kFaces)})) {
+  if (!run({"/usr/bin/python3", std::string(OV_BENCH_DIR) + "/terrain_drawing.py", drawing, std::to_string(kFaces)})) {
     std::filesystem::remove_all(folder);
     return state.SkipWithError("ezdxf could not write the terrain");
   }

@@ -5,7 +5,7 @@
 if(TARGET ov4_2010loader AND TARGET render_drawing AND TARGET render_options AND TARGET cadhost)
   add_executable(loader_road_bench ${CMAKE_CURRENT_LIST_DIR}/loader_road_bench.cpp)
   target_link_libraries(loader_road_bench PRIVATE benchmark::benchmark Threads::Threads)
-  target_compile_definitions(loader_road_bench PRIVATE OV_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}"
-                             OV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" OV_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  ov_build_paths(loader_road_bench OV_BENCH_DIR ${CMAKE_CURRENT_LIST_DIR}
+                 OV_SOURCE_DIR ${PROJECT_SOURCE_DIR} OV_BUILD_DIR ${CMAKE_BINARY_DIR})
   add_dependencies(loader_road_bench cadhost ov4_loader_install render_drawing render_options registry_writer)
 endif()

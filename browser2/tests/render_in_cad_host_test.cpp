@@ -108,7 +108,7 @@ void render_directly(const std::string& drawing, const std::string& size, int qu
   std::replace(lines.begin(), lines.end(), ' ', '\n');
   write_file(script, lines);
   int st = -1;
-  const std::string out = ov_test_exec({CADHOST, "--open", drawing, "--load", OV3_INSTALL_TREE_DIR "/libov4_r18.so",
+  const std::string out = ov_test_exec({CADHOST, "--open", drawing, "--load", std::string(OV3_INSTALL_TREE_DIR) + "/libov4_r18.so",
                                         "--load", RENDER_DRAWING_MODULE, "--script", script, "--transcript",
                                         transcript, "--exit"},
                                        &st);

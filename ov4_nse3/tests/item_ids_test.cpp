@@ -95,7 +95,7 @@ TEST_F(ItemIds, ItemsReadBackFieldByFieldByAnOutsideReader) {
     m.Delete(i.item);
   }
   int status = -1;
-  const std::string said = ov_test_exec({"/usr/bin/python3", OV_TEST_DATA_DIR "/read_items.py", ov_test::sandbox("items")}, &status);
+  const std::string said = ov_test_exec({"/usr/bin/python3", std::string(OV_TEST_DATA_DIR) + "/read_items.py", ov_test::sandbox("items")}, &status);
   EXPECT_EQ(status, 0) << said;
 }
 

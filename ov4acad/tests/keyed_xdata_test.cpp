@@ -321,7 +321,7 @@ TEST_F(KeyedXdata, ChunkedStringsSurviveOurDrawingFileAndDxfAsEzdxfReadsThem) {
   const std::string b63 = hex(reinterpret_cast<const char*>(k63.data()), 126);
   const std::string bSplit = hex(reinterpret_cast<const char*>(kSplit.data()), 128);
   int status = 0;
-  const std::string chunks = run(python() + " " + OV_TEST_DATA_DIR "/xdata_chunks.py " + dxf + " " + handle + " Orvista3", &status);
+  const std::string chunks = run(python() + " " + OV_TEST_DATA_DIR + "/xdata_chunks.py " + dxf + " " + handle + " Orvista3", &status);
   ASSERT_EQ(status, 0) << chunks;
   EXPECT_EQ(chunks, b63 + "\n" + bSplit.substr(0, 252) + "00\n" + bSplit.substr(252) + "\n");
 

@@ -299,7 +299,7 @@ TEST_F(Materials, LayerAndColourMaterialsSurviveOurDrawingFileAndDxf) {
   ASSERT_EQ(db->dxfOut(wpath(dxf).c_str()), Acad::eOk);
 
   int status = 0;
-  const std::string seen = run(python() + " " + OV_TEST_DATA_DIR "/drawing_materials.py " + dxf + " Walls 007 200 008",
+  const std::string seen = run(python() + " " + OV_TEST_DATA_DIR + "/drawing_materials.py " + dxf + " Walls 007 200 008",
                                &status);
   ASSERT_EQ(status, 0) << seen;
   EXPECT_EQ(seen, "records 255\n007 102 310 102 102 310 102\n200 102 310 310 310 310 102 102 310 102\n008 \nlayer 5\n");

@@ -535,7 +535,7 @@ TEST_F(ObjectProperties, DecalsRoundTripInOrderAndTheirItemsStandInTheDrawingAsW
   acutRelRb(l);
   int status = 0;
   const std::string codes =
-      run(python() + " " + OV_TEST_DATA_DIR "/xdata_codes.py " + dxf + " " + handle + " Orvista3 3100", &status);
+      run(python() + " " + OV_TEST_DATA_DIR + "/xdata_codes.py " + dxf + " " + handle + " Orvista3 3100", &status);
   ASSERT_EQ(status, 0) << codes;
   const std::string one =
       "1002 1004 1070 1011 1011 1011 1011 1040 1040 1040 1040 1040 1040 1040 1040 1040 1070 1070 1010 1040 1040 "

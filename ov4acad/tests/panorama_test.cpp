@@ -390,7 +390,7 @@ TEST_F(Panoramas, InsertFormCarriesTheRecordAndComesBack) {
   const std::string dxf = temp_path("pan_insert.dxf");
   ASSERT_EQ(curDoc()->database()->dxfOut(wpath(dxf).c_str()), Acad::eOk);
   int status = -1;
-  const std::string out = run(python() + " " + OV_TEST_DATA_DIR "/panorama_insert.py " + dxf, &status);
+  const std::string out = run(python() + " " + OV_TEST_DATA_DIR + "/panorama_insert.py " + dxf, &status);
   ASSERT_EQ(status, 0) << out;
   // One block definition, inserts on layer "0", the keys and groups another program reads.
   EXPECT_EQ(out, "blocks 1\n"
@@ -414,7 +414,7 @@ TEST_F(Panoramas, InsertFormCarriesTheRecordAndComesBack) {
   // Converting again makes no second block.
   EXPECT_EQ(change_panorama_objects_to_inserts(), 1);
   ASSERT_EQ(curDoc()->database()->dxfOut(wpath(dxf).c_str()), Acad::eOk);
-  EXPECT_EQ(run(python() + " " + OV_TEST_DATA_DIR "/panorama_insert.py " + dxf, &status).substr(0, 9), "blocks 1\n");
+  EXPECT_EQ(run(python() + " " + OV_TEST_DATA_DIR + "/panorama_insert.py " + dxf, &status).substr(0, 9), "blocks 1\n");
   ac_free_pan_record(record);
   EXPECT_EQ(change_inserts_to_panorama_objects(), 1);
   EXPECT_EQ(change_inserts_to_panorama_objects(), 0);  // none left

@@ -290,7 +290,7 @@ class SliceRunnerOnCluster : public MillOnCluster {
     MillOnCluster::SetUp();
     ASSERT_TRUE(CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, u"Software\\Halvek\\Slice Runner\\Version 1.0",
                                           u"NetworkSlave", 1));
-    worker = std::make_unique<ChildProcess>(SRX_STAGE_DIR "/SliceRunner", std::vector<std::string>{},
+    worker = std::make_unique<ChildProcess>(std::string(SRX_STAGE_DIR) + "/SliceRunner", std::vector<std::string>{},
                                             std::string(ov_test_sandbox()) + "/slicerunner.log");
     ASSERT_TRUE(worker->Running());
   }
