@@ -4,10 +4,10 @@
 # source of the target sees. A path may be a generator expression ($<TARGET_FILE:cadhost>).
 #
 # The paths never reach the compile command of the target's own sources: they are compiled into one
-# small generated source of the target, and a generated header forced into every source declares
-# them by name only. So the objects of the sources are the same in every checkout of the tree and the
-# compiler cache serves a clone in another folder; only the generated source is compiled anew. Use
-# this, never a compile definition, for any absolute path.
+# small generated source (<target>_paths), and a generated header forced into every source of the
+# target declares them by name only. So the objects of the sources are the same in every checkout of
+# the tree and the compiler cache serves a clone in another folder; only the generated source is
+# compiled anew. Use this, never a compile definition, for any absolute path.
 #
 # The macros name arrays of char, not string literals: join them with std::string
 # (std::string(OV_TEST_DATA_DIR) + "/x"), not by writing a literal beside them.
@@ -24,8 +24,12 @@ function(ov_build_paths target)
     set(header ${dir}/${target}_paths.h)
     set(source ${dir}/${target}_paths.cpp)
     set_target_properties(${target} PROPERTIES OV_BUILD_PATH_HEADER ${header})
+    # The one source that differs in each checkout goes past the compiler cache, which could only
+    # miss on it.
     set_source_files_properties(${source} PROPERTIES GENERATED TRUE)
-    target_sources(${target} PRIVATE ${source})
+    add_library(${target}_paths OBJECT ${source})
+    set_target_properties(${target}_paths PROPERTIES CXX_COMPILER_LAUNCHER "")
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_paths>)
     target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
   endif()
   set(pairs ${ARGN})

@@ -679,7 +679,13 @@ int RadiosityProgressCallback(_OV3_RAD_CB_INFO* record) {
       if (!SendMessageW(frame, OV4_WM_RADIOSITY_UPDATE, WPARAM(second), LPARAM(code)) && !IsWindow(frame)) delete second;
     }
   }
-  if (code == 1003 && g_targetResidual / 100.0f >= record->residual)
+  if (code == 1003 && g_targetResidual / 100.0f >= record->residual) {
+    // The solver stops at the report that met the target: left running until the main thread
+    // takes the posted message, a small solution would reach its end first, and its end would
+    // start the ray tracing that the forced completion starts again. Only the request is set here
+    // (no waiting on the solver's own thread); the main thread's pause waits for the stop.
+    if (auto* solving = static_cast<COV4Doc*>(record->user)) solving->COv3Doc::PauseRadiosity(0);
     if (const HWND walkabout = g_walkabout) PostMessageW(walkabout, OV4_WM_FORCE_RADIOSITY_COMPLETE, 0, 0);
+  }
   return 1;
 }

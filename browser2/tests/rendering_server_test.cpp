@@ -27,11 +27,11 @@
 #include "scene_fixture.h"
 
 #include <win32/clock.h>
+#include <win32/clock_hold.h>
 #include <win32/user_script.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -204,21 +204,25 @@ TEST_F(EmptyDrawing, RenderingSaysThereIsNothingAndStartsNothing) {
 // have run out, and is heard once when the thread takes its messages again.
 TEST_F(RenderingServer, ReportsOfAStalledMainThreadArePostedAndHeardOnce) {
   ovw::clock_set_test_mode(true);
+  ovw::clock_hold(true);  // the core's sends wait until this test moves the clock
   g_pOV4->SetCurrentlyRenderingDocument(drawing);  // the sinks hear the rendering document's reports
   std::atomic<bool> done{false};
   std::thread core([&] {
     RaytraceProgressCallback(1, 0.5f, view);
     done = true;
   });
-  // Short of the limit the core still waits.
-  ovw::clock_advance(4999);
-  Sleep(0);
-  EXPECT_FALSE(done);
-  for (int i = 0; i < 1000 && !done; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ovw::clock_advance(5000);
+  // Both reports (the update and the progress) wait 5 seconds each; short of the limit the core
+  // still waits.
+  for (int report = 0; report < 2; ++report) {
+    SCOPED_TRACE(report);
+    const uint64_t limit = ovw::clock_await_deadline();
+    EXPECT_EQ(limit - ovw::clock_now_ms(), 5000u);
+    ovw::clock_advance(4999);
+    EXPECT_FALSE(done);
+    ovw::clock_advance(1);
   }
   core.join();
+  ovw::clock_hold(false);
   EXPECT_TRUE(heard->stages.empty());
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

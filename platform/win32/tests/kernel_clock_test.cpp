@@ -1,10 +1,11 @@
-#include "win32/clock.h"
+#include "win32/clock_hold.h"
 #include "win32/kernel.h"
 
 #include "kernel_waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 TEST(Clock, TestModeSleepAndTimedWaitsMoveTheClockInsteadOfWaiting) {
@@ -59,4 +60,30 @@ TEST(Clock, NeverRunsBackwardsAcrossModeChanges) {
   EXPECT_GE(ovw::clock_now_ms(), b);
   ovw::clock_set_test_mode(true);
   EXPECT_GE(ovw::clock_now_ms(), b);
+}
+
+TEST(Clock, AHeldClockMovesOnlyWhenTheTestAdvancesIt) {
+  ovw::clock_set_test_mode(true);
+  ovw::clock_hold(true);
+  HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<int> ended{0};
+  std::thread sleeper([&] {
+    Sleep(1000);
+    ended = 1;
+    EXPECT_EQ(WaitForSingleObject(ev, 250), WAIT_TIMEOUT);
+    ended = 2;
+  });
+  const uint64_t start = ovw::clock_now_ms();
+  EXPECT_EQ(ovw::clock_await_deadline(), start + 1000);
+  ovw::clock_advance(999);
+  EXPECT_EQ(ended, 0);  // short of its deadline the sleep goes on
+  ovw::clock_advance(1);
+  EXPECT_EQ(ovw::clock_await_deadline(), start + 1250);  // the timed wait that follows
+  EXPECT_EQ(ended, 1);
+  ovw::clock_advance(250);
+  sleeper.join();
+  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(ovw::clock_now_ms(), start + 1250);
+  ovw::clock_hold(false);
+  CloseHandle(ev);
 }

@@ -2,6 +2,7 @@
 // started, moved on by clock_advance; in test mode it stands still until something moves it, and a
 // timed wait that would block moves it to the wait's deadline instead.
 #include "win32/clock.h"
+#include "win32/clock_hold.h"
 
 #include "kernel_internal.h"
 
@@ -20,7 +21,10 @@ struct ClockState {
   std::atomic<bool> test{false};
   std::atomic<int64_t> offsetMs{0};     // real clock: added to the elapsed time
   std::atomic<uint64_t> virtualMs{0};   // test mode: the clock itself
+  std::atomic<bool> held{false};
   std::vector<std::condition_variable*> sleepers;  // under kernel_lock()
+  std::vector<uint64_t> heldDeadlines;             // timed waits on the held clock, under kernel_lock()
+  std::condition_variable heldWaitBegun;
 };
 
 ClockState& state() {
@@ -84,6 +88,24 @@ void clock_set_test_mode(bool on) {
 
 bool clock_test_mode() { return state().test.load(); }
 
+void clock_hold(bool on) {
+  std::lock_guard<std::mutex> lk(kernel_lock());
+  state().held.store(on);
+  wake_sleepers();  // waits that began unheld or held go on under the new rule
+}
+
+uint64_t clock_await_deadline() {
+  std::unique_lock<std::mutex> lk(kernel_lock());
+  ClockState& s = state();
+  for (;;) {
+    uint64_t nearest = kNoDeadline;
+    for (uint64_t d : s.heldDeadlines)
+      if (d > s.virtualMs.load()) nearest = std::min(nearest, d);
+    if (nearest != kNoDeadline) return nearest;
+    s.heldWaitBegun.wait(lk);
+  }
+}
+
 void clock_advance(uint64_t ms) {
   std::lock_guard<std::mutex> lk(kernel_lock());
   ClockState& s = state();
@@ -98,11 +120,16 @@ bool clock_wait_step(std::unique_lock<std::mutex>& lk, std::condition_variable& 
   ClockState& s = state();
   uint64_t now = clock_now_ms();
   if (deadline != kNoDeadline && now >= deadline) return true;
-  if (deadline != kNoDeadline && s.test.load()) {
+  const bool held = deadline != kNoDeadline && s.test.load() && s.held.load();
+  if (deadline != kNoDeadline && s.test.load() && !held) {
     advance_to_locked(deadline);
     return true;
   }
   s.sleepers.push_back(&cv);
+  if (held) {
+    s.heldDeadlines.push_back(deadline);
+    s.heldWaitBegun.notify_all();
+  }
   if (deadline == kNoDeadline)
     cv.wait(lk);
   else
@@ -110,6 +137,10 @@ bool clock_wait_step(std::unique_lock<std::mutex>& lk, std::condition_variable& 
     cv.wait_for(lk, std::chrono::milliseconds(std::min<uint64_t>(deadline - now, 3600000)));
   auto it = std::find(s.sleepers.begin(), s.sleepers.end(), &cv);
   if (it != s.sleepers.end()) s.sleepers.erase(it);
+  if (held) {
+    auto d = std::find(s.heldDeadlines.begin(), s.heldDeadlines.end(), deadline);
+    if (d != s.heldDeadlines.end()) s.heldDeadlines.erase(d);
+  }
   return deadline != kNoDeadline && clock_now_ms() >= deadline;
 }
 
