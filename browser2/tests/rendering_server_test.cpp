@@ -207,15 +207,21 @@ TEST_F(RenderingServer, ReportsOfAStalledMainThreadArePostedAndHeardOnce) {
   ovw::clock_hold(true);  // the core's sends wait until this test moves the clock
   g_pOV4->SetCurrentlyRenderingDocument(drawing);  // the sinks hear the rendering document's reports
   std::atomic<bool> done{false};
+  std::atomic<DWORD> coreId{0};
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread core([&] {
+    coreId = GetCurrentThreadId();
+    SetEvent(started);
     RaytraceProgressCallback(1, 0.5f, view);
     done = true;
   });
+  EXPECT_EQ(WaitForSingleObject(started, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(started);
   // Both reports (the update and the progress) wait 5 seconds each; short of the limit the core
   // still waits.
   for (int report = 0; report < 2; ++report) {
     SCOPED_TRACE(report);
-    const uint64_t limit = ovw::clock_await_deadline();
+    const uint64_t limit = ovw::clock_await_deadline(coreId);
     EXPECT_EQ(limit - ovw::clock_now_ms(), 5000u);
     ovw::clock_advance(4999);
     EXPECT_FALSE(done);

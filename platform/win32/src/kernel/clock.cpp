@@ -23,7 +23,7 @@ struct ClockState {
   std::atomic<uint64_t> virtualMs{0};   // test mode: the clock itself
   std::atomic<bool> held{false};
   std::vector<std::condition_variable*> sleepers;  // under kernel_lock()
-  std::vector<uint64_t> heldDeadlines;             // timed waits on the held clock, under kernel_lock()
+  std::vector<std::pair<uint64_t, DWORD>> heldWaits;  // held timed waits: deadline, thread
   std::condition_variable heldWaitBegun;
 };
 
@@ -94,13 +94,13 @@ void clock_hold(bool on) {
   wake_sleepers();  // waits that began unheld or held go on under the new rule
 }
 
-uint64_t clock_await_deadline() {
+uint64_t clock_await_deadline(DWORD threadId) {
   std::unique_lock<std::mutex> lk(kernel_lock());
   ClockState& s = state();
   for (;;) {
     uint64_t nearest = kNoDeadline;
-    for (uint64_t d : s.heldDeadlines)
-      if (d > s.virtualMs.load()) nearest = std::min(nearest, d);
+    for (const auto& [deadline, tid] : s.heldWaits)
+      if (deadline > s.virtualMs.load() && (threadId == 0 || tid == threadId)) nearest = std::min(nearest, deadline);
     if (nearest != kNoDeadline) return nearest;
     s.heldWaitBegun.wait(lk);
   }
@@ -126,8 +126,9 @@ bool clock_wait_step(std::unique_lock<std::mutex>& lk, std::condition_variable& 
     return true;
   }
   s.sleepers.push_back(&cv);
+  const std::pair<uint64_t, DWORD> heldWait{deadline, held ? current_thread_id() : 0};
   if (held) {
-    s.heldDeadlines.push_back(deadline);
+    s.heldWaits.push_back(heldWait);
     s.heldWaitBegun.notify_all();
   }
   if (deadline == kNoDeadline)
@@ -138,8 +139,8 @@ bool clock_wait_step(std::unique_lock<std::mutex>& lk, std::condition_variable& 
   auto it = std::find(s.sleepers.begin(), s.sleepers.end(), &cv);
   if (it != s.sleepers.end()) s.sleepers.erase(it);
   if (held) {
-    auto d = std::find(s.heldDeadlines.begin(), s.heldDeadlines.end(), deadline);
-    if (d != s.heldDeadlines.end()) s.heldDeadlines.erase(d);
+    auto w = std::find(s.heldWaits.begin(), s.heldWaits.end(), heldWait);
+    if (w != s.heldWaits.end()) s.heldWaits.erase(w);
   }
   return deadline != kNoDeadline && clock_now_ms() >= deadline;
 }
