@@ -59,4 +59,37 @@ function(ov_write_build_paths)
     file(GENERATE OUTPUT ${source} CONTENT "${defined}")
   endforeach()
 endfunction()
+
+# Every target of the folder and the folders below it.
+function(ov_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    ov_targets_below(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# A compile definition that holds a path of the checkout or its build would make every source of its
+# target miss the cache in another checkout: the configure stops and names it.
+function(ov_check_compile_definitions)
+  ov_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+    if(NOT definitions)
+      continue()
+    endif()
+    foreach(definition ${definitions})
+      string(FIND "${definition}" "${PROJECT_SOURCE_DIR}" in_source)
+      string(FIND "${definition}" "${PROJECT_BINARY_DIR}" in_build)
+      if(in_source GREATER -1 OR in_build GREATER -1 OR definition MATCHES "\\$<TARGET_(FILE|FILE_DIR|LINKER_FILE):")
+        message(FATAL_ERROR "${target}: the compile definition ${definition} holds a path of this checkout; "
+                            "give it with ov_build_paths() (cmake/OvPaths.cmake)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 cmake_language(DEFER CALL ov_write_build_paths)
+cmake_language(DEFER CALL ov_check_compile_definitions)
