@@ -2,13 +2,20 @@
 #include <unistd.h>
 #include <vfw.h>
 
+#include "fuzz_input.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ovfuzz::init();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/avi_fuzz_" + std::to_string(getpid()) + ".avi";
+  static const std::string path = ovfuzz::host_file("input.avi");
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -1,23 +1,15 @@
 #pragma once
-// What the file fuzzers share: a private drive folder for the Win32 stand-in, and the input written
-// to a file on it.
-#include <windows.h>
+// What the file fuzzers share: a private drive folder for the Win32 stand-in (the sandbox of
+// fuzz_input.h), and the input written to a file on it.
+#include "fuzz_input.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-// Points drive C: at a fresh temporary folder (once per process).
-inline void ov_fuzz_init_drives() {
-  char pattern[] = "/tmp/ov_fuzz_XXXXXX";
-  const char* root = mkdtemp(pattern);
-  if (!root) std::abort();
-  std::filesystem::create_directories(std::string(root) + "/C");
-  setenv("OV_DRIVES", root, 1);
-  setenv("OV_REGISTRY", (std::string(root) + "/registry").c_str(), 1);
-}
+// Points drive C: at the process's sandbox (made once per process, removed at its end).
+inline void ov_fuzz_init_drives() { ovfuzz::init(); }
 
 // Writes the bytes to a Windows path on the drives; false when it could not.
 inline bool ov_fuzz_write_file(const char* windows_path, const uint8_t* data, size_t size) {

@@ -13,11 +13,17 @@
 #include "ov3/memory.h"
 #include "win32/paths.h"
 
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ovfuzz::init();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const char* const kExtensions[] = {"jpg", "tga", "bmp", "tif", "tiff"};
-  const std::string path =
-      "/tmp/glimage_fuzz_" + std::to_string(getpid()) + "." + kExtensions[data[0] % 5];
+  const std::string path = ovfuzz::host_file(std::string("input.") + kExtensions[data[0] % 5]);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data + 1, 1, size - 1, f);

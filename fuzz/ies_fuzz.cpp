@@ -8,8 +8,15 @@
 
 #include "ov3/light.h"
 
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ovfuzz::init();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/ies_fuzz_" + std::to_string(getpid()) + ".ies";
+  static const std::string path = ovfuzz::host_file("input.ies");
   static const std::u16string wide(path.begin(), path.end());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

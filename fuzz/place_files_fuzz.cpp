@@ -11,9 +11,16 @@
 #include "core/core_state.h"
 #include "ov3/place.h"
 
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ovfuzz::init();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
-    std::string f = "/tmp/place_files_fuzz_" + std::to_string(getpid());
+    std::string f = ovfuzz::host_file("strings");
     mkdir(f.c_str(), 0700);
     lstrcpynW(ov_string_dir, (ovw_windows_path(f) + u"\\").c_str(), OV3_DIR_CHARS);
     return f;

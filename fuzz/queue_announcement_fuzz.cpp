@@ -3,15 +3,16 @@
 #include <browser2/Mailslots.h>
 #include <browser2/NRQueueClient.h>
 
+#include "fuzz_input.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The slots in a folder of this run's own.
-  static char folder[] = "/tmp/queue_announcement_fuzz.XXXXXX";
-  if (!mkdtemp(folder)) return 0;
-  setenv("XDG_RUNTIME_DIR", folder, 1);
+  // The slots in the run's own sandbox.
+  ovfuzz::init();
+  setenv("XDG_RUNTIME_DIR", ovfuzz::sandbox().c_str(), 1);
   setenv("OV_COMPUTERNAME", "FUZZHOST", 1);
   return 0;
 }

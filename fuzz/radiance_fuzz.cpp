@@ -9,8 +9,15 @@
 #include "ov3/radiance.h"
 #include "win32/paths.h"
 
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ovfuzz::init();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/radiance_fuzz_" + std::to_string(getpid()) + ".hdr";
+  static const std::string path = ovfuzz::host_file("input.hdr");
   static const std::u16string name = ovw_windows_path(path);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

@@ -96,6 +96,33 @@ TEST(XmlLineTest, ADuplicateGoesToTheTraceWhenOneIsSet) {
   EXPECT_TRUE(ovw::msgbox_log().empty());
 }
 
+// A line of as many attributes as a record may hold reads whole, a repeated name after all of them
+// is still caught, and a line of one more is refused without a part of it kept.
+TEST(XmlLineTest, LongLinesUpToTheAttributeLimit) {
+  auto line_of = [](size_t n, const char* last) {
+    std::string text = "<xml><";
+    for (size_t i = 0; i < n; ++i) text += "n" + std::to_string(i) + "=\"v\" ";
+    if (last) text += std::string(last) + "=\"again\" ";
+    return text + "/></xml>";
+  };
+  ovw::msgbox_clear();
+  CNRXMLLine line;
+  std::vector<std::string> traced;
+  line.SetDuplicateTrace([&](const std::string& name) { traced.push_back(name); });
+  ASSERT_TRUE(line.Read(line_of(CNRXMLLine::kMaxAttributes - 1, "N0").c_str()));
+  EXPECT_EQ(line.Attributes().size(), CNRXMLLine::kMaxAttributes - 1);
+  EXPECT_EQ(traced, std::vector<std::string>{"n0"});
+  std::string v;
+  ASSERT_TRUE(line.GetValue("N131070", v));
+  EXPECT_EQ(v, "v");
+  ASSERT_TRUE(line.Read(line_of(CNRXMLLine::kMaxAttributes, nullptr).c_str()));
+  EXPECT_EQ(line.Attributes().size(), CNRXMLLine::kMaxAttributes);
+  EXPECT_FALSE(line.AddValue("more", "x"));
+  EXPECT_FALSE(line.Read(line_of(CNRXMLLine::kMaxAttributes + 1, nullptr).c_str()));
+  EXPECT_TRUE(line.Attributes().empty());
+  EXPECT_FALSE(line.GetValue("n0", v));
+}
+
 TEST(SliceOfferTest, RoundTripsAndRequiresEveryAttribute) {
   NRSliceOffer offer{"C:\\queue\\JOB.sdf", "C:\\queue", "C:\\queue\\JOB_3.bmp", "3", 35990, 64, 95};
   const std::string text = NRWriteSliceOffer(offer);

@@ -219,13 +219,15 @@ TEST(EnvironmentBlock, ShortOddAndForeignLines) {
   EXPECT_EQ(0.7f, r.settings->COLOR1[1]);
   EXPECT_EQ(0.8f, r.settings->COLOR1[2]);
   EXPECT_EQ(2049, r.settings->FLAGS);
-  EXPECT_EQ(-7, r.settings->CU_NUMBER);
+  EXPECT_EQ(0, r.settings->CU_NUMBER);  // held to the dialog's 0..10000
   EXPECT_EQ(std::u16string(u"C:\\a"), std::u16string(r.image->IMAGE_FILENAME));
   EXPECT_EQ(0.25f, r.settings->CU_SCALE_V);
   EXPECT_EQ(5.0, r.settings->CU_SCALE[0]);
   EXPECT_EQ(2, r.settings->MODE);  // keys are case-sensitive; no value keeps the field
   EXPECT_EQ(0.0, r.settings->GP_HEIGHT);
   EXPECT_EQ(2147483647, r.settings->CLOUD_SEED);
+  read_block("CU NUMBER=2000000000\n");  // a cloud each would exhaust the memory
+  EXPECT_EQ(10000, r.settings->CU_NUMBER);
   // Lines after "#END" are the host's.
   read_block("MODE=1\n#END\nMODE=3\n");
   EXPECT_EQ(1, r.settings->MODE);

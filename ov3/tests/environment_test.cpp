@@ -137,6 +137,18 @@ TEST_F(Clouds, TheSeedFixesTheField) {
   }
 }
 
+// A count from a file or a caller past the environment dialog's limit makes no more clouds than the
+// limit (two thousand million of them took all the memory); a negative one makes none.
+TEST_F(Clouds, CountsAreHeldToTheDialogsLimit) {
+  CloudDoc d(OV3_CLOUDS_3D);
+  d.doc->environment.cu_number = 2000000000;
+  ASSERT_EQ(1, ov_init_clouds(d.doc, &d.doc->environment));
+  EXPECT_EQ(size_t(OV3_CU_NUMBER_MAX) * 7u, d.field().size());
+  d.doc->environment.cu_number = -5;
+  ov_init_clouds(d.doc, &d.doc->environment);
+  EXPECT_TRUE(d.field().empty());
+}
+
 TEST_F(Clouds, ATinyScaleLeavesTheFieldAndOriginAsTheyWere) {
   CloudDoc d(OV3_CLOUDS_3D);
   d.doc->environment.cloud_offset[0] = 0.25f;

@@ -5,10 +5,12 @@
 
 #include "aced.h"
 #include "acdbads.h"
+#include "ov3/sys.h"
 #include "ov4acad/cad_util.h"
 #include "resbuf_util.h"
 
 #include <windows.h>
+#include <win32/registry.h>
 
 #include <algorithm>
 #include <cmath>
@@ -212,9 +214,9 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
   if (acedSSLength(ss, &length) != RTNORM) return 3;
   if (outName) *outName = nullptr;
   WCHAR name[MAX_PATH] = {0};
+  WCHAR folder[260] = {0};
   bool named = false;
   if (!g_sink || g_sink->write_file == 1) {
-    WCHAR folder[260];
     if (acdbHostApplicationServices()->getTempPath(260, folder) != Acad::eOk) return 7;
     // The facility makes the name and creates the empty file under it, failing rather than
     // taking a file that exists.
@@ -222,16 +224,20 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
     named = true;
   }
   m_normals = normals;
+  m_faceBudget = ac_face_budget(named ? folder : nullptr);
   OpenFaceFile(named ? name : nullptr);
-  if (named && !m_file) {
-    // Without the file the loading pass would read an empty model as if all went well. The file is
-    // the one just made for this run; a read-only attribute must not keep it behind.
+  // The file is the one just made for this run; a read-only attribute must not keep it behind.
+  auto remove_file = [&] {
     SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(name);
+  };
+  if (named && !m_file) {
+    // Without the file the loading pass would read an empty model as if all went well.
+    remove_file();
     return 3;
   }
   WriteLayers();
-  for (int32_t i = 0; i < length; ++i) {
+  for (int32_t i = 0; i < length && !userBreak(); ++i) {
     ads_name ent;
     AcDbEntity* e = nullptr;
     if (acedSSName(ss, i, ent) != RTNORM || !(e = ac_open_entity(ent))) continue;
@@ -242,8 +248,190 @@ int AcRePipeline::DrawSelectionSet(const ads_name ss, WCHAR** outName, int norma
   CloseFaceFile();
   for (const auto& [kind, count] : m_passedOver) acutPrintf(u"%d %s passed over.\n", count, kind.c_str());
   m_passedOver.clear();
+  for (const auto& [block, depth] : m_tooDeep)
+    acutPrintf(u"Insert of block %s nested %d deep passed over: inserts nest at most %d deep.\n", block.c_str(), depth,
+               kMaxInsertNesting);
+  m_tooDeep.clear();
+  if (m_stop) {
+    // A model cut short is not rendered as if it were the drawing.
+    if (named) remove_file();
+    return m_stop;
+  }
   if (named && outName) *outName = acutNewString(name);
   return 0;
+}
+
+// ---- Limits -------------------------------------------------------------------------------------
+namespace {
+const WCHAR kMiscKey[] = u"SOFTWARE\\Halvek\\Orvista\\Version 3.0\\Miscellaneous";
+// What one face costs at the least: in the face file its record, three index records and a vertex;
+// once read, its share of the render mesh, its normals and the render core's structures over it.
+constexpr uint64_t kFaceFileBytes = 32 + 3 * 8 + 24;
+constexpr uint64_t kLoadedFaceBytes = 256;
+// The face file counts faces and records in 32-bit fields.
+constexpr uint64_t kMostFaces = INT32_MAX;
+// Work counts saturate here, far above any budget and far below overflow.
+constexpr uint64_t kMostWork = uint64_t(1) << 62;
+uint64_t work_sum(uint64_t a, uint64_t b) { return std::min(kMostWork, a + b); }
+uint64_t work_product(uint64_t a, uint64_t b) { return a && b > kMostWork / a ? kMostWork : std::min(kMostWork, a * b); }
+}  // namespace
+
+uint64_t ac_face_budget(const WCHAR* folder) {
+  HKEY key = nullptr;
+  DWORD set = 0;
+  if (ov_RegOpenKeyEx(HKEY_LOCAL_MACHINE, kMiscKey, 0, KEY_READ, &key) == 0) {
+    DWORD kind = 0, size = sizeof set, value = 0;
+    if (ov_RegQueryValueEx(key, u"FACE_BUDGET", nullptr, &kind, reinterpret_cast<LPBYTE>(&value), &size) == 0 &&
+        kind == REG_DWORD && size == sizeof value)
+      set = value;
+    RegCloseKey(key);
+  }
+  if (set > 0) return std::min<uint64_t>(set, kMostFaces);
+  MEMORYSTATUS memory{};
+  memory.dwLength = sizeof memory;
+  GlobalMemoryStatus(&memory);
+  uint64_t faces = uint64_t(memory.dwAvailPhys) / kLoadedFaceBytes;
+  ULARGE_INTEGER space{};
+  if (folder && GetDiskFreeSpaceExW(folder, &space, nullptr, nullptr))
+    faces = std::min<uint64_t>(faces, space.QuadPart / kFaceFileBytes);
+  return std::min(faces, kMostFaces);
+}
+
+void AcRePipeline::stop(int code, const std::u16string& why) {
+  if (m_stop) return;
+  m_stop = code;
+  if (!why.empty()) acutPrintf(u"%s\n", why.c_str());
+}
+
+// The user's Escape reaches a faceting that runs long between the entities, the array cells and
+// the block contents it draws.
+bool AcRePipeline::userBreak() {
+  if (m_stop) return true;
+  if (!acedUsrBrk()) return false;
+  stop(kFacetingCancelled, u"Faceting cancelled.");
+  return true;
+}
+
+Adesk::Boolean AcRePipeline::regenAbort() const { return const_cast<AcRePipeline*>(this)->userBreak() ? 1 : 0; }
+
+namespace {
+std::u16string block_name_of(AcGiDrawable* d) {
+  auto* ref = dynamic_cast<AcDbBlockReference*>(d);
+  AcDbBlockTableRecord* btr = nullptr;
+  if (!ref || acdbOpenObject(btr, ref->blockTableRecord(), AcDb::kForRead) != Acad::eOk || !btr) return {};
+  std::u16string name = btr->getName() ? btr->getName() : u"";
+  btr->close();
+  return name;
+}
+}  // namespace
+
+// Inserts deeper than the limit are passed over; so is anything a drawable draws into itself below
+// the contents of the deepest insert, which no drawing of the CAD program's own kinds does.
+bool AcRePipeline::passedOverByNesting(AcGiDrawable* d) {
+  if (m_depth < kMaxInsertNesting) return false;
+  if (m_state.attributes & kDrawableIsCompoundObject) {
+    std::u16string block = block_name_of(d);
+    if (block.empty()) block = d->isA() ? d->isA()->name() : u"?";
+    auto [at, fresh] = m_tooDeep.emplace(block, m_depth + 1);
+    if (!fresh) at->second = std::min(at->second, m_depth + 1);
+    return true;
+  }
+  if (m_depth == kMaxInsertNesting) return false;
+  ++m_passedOver[u"drawables nested too deep"];
+  return true;
+}
+
+// Entity drawings of a block's contents: one for each entity, and for an insert its own plus its
+// cells times its block's. Found without recursion and kept for the run; a block met again on its
+// own path counts nothing more (it is drawn once there). Saturates far above any budget.
+uint64_t AcRePipeline::blockWork(AcDbObjectId root) {
+  if (auto known = m_blockWork.find(root); known != m_blockWork.end()) return known->second;
+  struct Frame {
+    AcDbObjectId block;
+    AcDbObjectIdArray entities;
+    size_t next = 0;
+    uint64_t work = 0;
+    uint64_t cells = 1;  // of the insert whose block is being counted above this frame
+  };
+  std::vector<Frame> path;
+  auto enter = [&](AcDbObjectId block) {
+    Frame f;
+    f.block = block;
+    AcDbBlockTableRecord* btr = nullptr;
+    if (acdbOpenObject(btr, block, AcDb::kForRead) == Acad::eOk && btr) {
+      f.entities = btr->entityIds();
+      btr->close();
+    }
+    m_blockWork[block] = 0;  // on the path
+    path.push_back(std::move(f));
+  };
+  enter(root);
+  uint64_t total = 0;
+  while (!path.empty()) {
+    Frame& f = path.back();
+    if (f.next == f.entities.size()) {
+      const uint64_t work = f.work;
+      m_blockWork[f.block] = work;
+      path.pop_back();
+      if (path.empty()) total = work;
+      else path.back().work = work_sum(path.back().work, work_sum(1, work_product(path.back().cells, work)));
+      continue;
+    }
+    AcDbEntity* e = nullptr;
+    if (acdbOpenAcDbEntity(e, f.entities[f.next++], AcDb::kForRead) != Acad::eOk || !e) continue;
+    AcDbObjectId inner;
+    uint64_t cells = 1;
+    if (auto* ref = AcDbBlockReference::cast(e)) {
+      inner = ref->blockTableRecord();
+      if (auto* array = AcDbMInsertBlock::cast(e)) cells = uint64_t(array->rows()) * array->columns();
+    }
+    e->close();
+    if (inner.isNull()) {
+      f.work = work_sum(f.work, 1);
+    } else if (auto known = m_blockWork.find(inner); known != m_blockWork.end()) {
+      f.work = work_sum(f.work, work_sum(1, work_product(cells, known->second)));
+    } else {
+      f.cells = cells;
+      enter(inner);  // f is not used after this
+    }
+  }
+  return total;
+}
+
+// A shell that would take the faces written past the budget stops the run; the line names the
+// outermost drawable being drawn, the insert the user placed or the entity itself.
+void AcRePipeline::stopOverBudget() {
+  const DrawableState& outer = m_states.size() >= 2 ? m_states[1] : m_state;
+  std::u16string what = u"a drawable";
+  AcDbEntity* e = nullptr;
+  if (!outer.id.isNull() && acdbOpenAcDbEntity(e, outer.id, AcDb::kForRead) == Acad::eOk && e) {
+    if (AcDbBlockReference::cast(e)) what = u"the insert of block " + block_name_of(e);
+    else if (e->isA()) what = std::u16string(u"a ") + (e->isA()->dxfName()[0] ? e->isA()->dxfName() : e->isA()->name());
+    e->close();
+  }
+  WCHAR line[640];
+  u16snprintf(line, 640, u"Faceting stopped at %s: it would make more than the %I64u faces allowed.", what.c_str(),
+              m_faceBudget);
+  stop(kFacetingOverBudget, line);
+}
+
+// An outermost insert is weighed before anything of it is drawn: one whose entity drawings (each
+// counted as at least one face) would take the faces written past the budget stops the run, so
+// that an array of millions of cells or blocks that double at each level neither hang the
+// faceting nor fill the disk.
+bool AcRePipeline::insertWithinBudget(AcGiDrawable* d) {
+  auto* ref = dynamic_cast<AcDbBlockReference*>(d);
+  if (!ref) return true;
+  uint64_t cells = 1;
+  if (auto* array = AcDbMInsertBlock::cast(ref)) cells = uint64_t(array->rows()) * array->columns();
+  const uint64_t inner = blockWork(ref->blockTableRecord());
+  const uint64_t work = work_sum(1, work_product(cells, inner));
+  if (uint64_t(m_header.face_count) + work <= m_faceBudget) return true;
+  WCHAR line[640];
+  u16snprintf(line, 640, u"Faceting stopped at the insert of block %s: it would make more than the %I64u faces allowed.",
+              block_name_of(d).c_str(), m_faceBudget);
+  stop(kFacetingOverBudget, line);
+  return false;
 }
 
 // An entity that was asked to draw and made no call on its geometry could not draw itself: a
@@ -271,7 +459,7 @@ void AcRePipeline::NotePassedOver(AcGiDrawable* d) {
 Adesk::Boolean AcRePipeline::draw(AcGiDrawable* d) const { return const_cast<AcRePipeline*>(this)->drawNested(d); }
 
 Adesk::Boolean AcRePipeline::drawNested(AcGiDrawable* d) {
-  if (!d) return 1;
+  if (!d || userBreak()) return 1;
   if (BeginDrawable(d) == 1) {
     ++m_depth;
     const uint64_t before = m_drawnCalls;
@@ -309,6 +497,8 @@ int AcRePipeline::BeginDrawable(AcGiDrawable* d) {
     ++m_passedOver[u"inserts of missing blocks"];
     return 0;
   }
+  if (passedOverByNesting(d)) return 0;
+  if (m_states.size() == 1 && (m_state.attributes & kDrawableIsCompoundObject) && !insertWithinBudget(d)) return 0;
   if (m_state.attributes & kDrawableIsAnEntity) {
     ac_face_object_record& r = m_state.record;
     r.tag = 'E';
@@ -420,7 +610,16 @@ void AcRePipeline::WriteLayers() {
   table->close();
 }
 
+// The face file counts its records in a 32-bit field: a run that would write more stops.
+bool AcRePipeline::roomForRecord() {
+  if (m_stop) return false;
+  if (m_header.record_count < INT32_MAX) return true;
+  stop(kFacetingOverBudget, u"Faceting stopped: the drawing makes more objects than a face file holds.");
+  return false;
+}
+
 void AcRePipeline::WriteInsert(AcGiDrawable* d) {
+  if (!roomForRecord()) return;
   ac_face_object_record& r = m_state.record;
   r.tag = 'U';
   r.flags |= 2;
@@ -440,6 +639,7 @@ void AcRePipeline::WriteInsert(AcGiDrawable* d) {
 }
 
 void AcRePipeline::WriteObjectMark() {
+  if (m_stop) return;
   ac_face_object_record& r = m_state.record;
   r.tag = 'O';
   if (g_sink) g_sink->object(r, nullptr);
@@ -448,7 +648,7 @@ void AcRePipeline::WriteObjectMark() {
 }
 
 void AcRePipeline::WriteShell(AcReShellData& s) {
-  if (s.faceSizes.empty()) return;
+  if (s.faceSizes.empty() || !roomForRecord()) return;
   // A face's index count is a 16-bit field: a longer face goes out as several fans from its first
   // index, each of at most 32767 indices, which cover the same polygon.
   constexpr int32_t kMaxIndices = 32767;
@@ -477,6 +677,10 @@ void AcRePipeline::WriteShell(AcReShellData& s) {
     s.faceSizes.swap(sizes);
   }
 
+  if (uint64_t(m_header.face_count) + s.faceSizes.size() > m_faceBudget) {
+    stopOverBudget();
+    return;
+  }
   const bool withNormals = m_normals && !s.normals.empty() && s.normals.size() == s.points.size();
   ac_face_object_record r{};
   r.tag = 'E';

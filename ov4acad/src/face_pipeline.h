@@ -6,6 +6,7 @@
 #include "acgi.h"
 #include "ov4acad/face_file.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -235,6 +236,18 @@ class AcRePrimitive {
   virtual ~AcRePrimitive() = default;
 };
 
+// Inserts nested deeper than this are passed over: no drawing needs more, and a file that nests
+// its blocks without end must not take the faceting (or the stack) with it.
+constexpr int kMaxInsertNesting = 128;
+// The faceting's own answers besides those of the run: stopped because the drawing would make
+// more faces than the face budget allows, or by the user's Escape. Neither hands out a file.
+constexpr int kFacetingOverBudget = 8;
+constexpr int kFacetingCancelled = 9;
+// The face budget (the most faces one run may write): the machine setting FACE_BUDGET (a DWORD
+// under the product's Miscellaneous key) when it is above 0, else what the free space of the
+// folder the face file goes to (none: no file) and the free memory allow.
+uint64_t ac_face_budget(const WCHAR* folder);
+
 class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawableTraits, public AcGiGeometry {
  public:
   explicit AcRePipeline(AcDbDatabase* db);
@@ -253,6 +266,11 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   void WriteObjectMark();
   void CloseFaceFile();
   bool fileOpen() const { return m_file != nullptr; }
+  // The faces this run may write (set by DrawSelectionSet from ac_face_budget).
+  void setFaceBudget(uint64_t faces) { m_faceBudget = faces; }
+  // True once the run was stopped (the face budget, the user's Escape): nothing more is drawn or
+  // written.
+  bool stopped() const { return m_stop != 0; }
   // A drawable made a call on the geometry it was handed.
   void noteDrawn() { ++m_drawnCalls; }
 
@@ -270,7 +288,9 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
 
   // AcGiCommonDraw.
   AcGiRegenType regenType() const override { return kAcGiRenderCommand; }
-  Adesk::Boolean regenAbort() const override { return 0; }
+  // Asked by drawables between the parts of long drawings (array cells, block contents): 1 once
+  // the run has stopped or the user pressed Escape.
+  Adesk::Boolean regenAbort() const override;
   AcGiSubEntityTraits& subEntityTraits() const override;
   AcGiGeometry* rawGeometry() const override;
   Adesk::Boolean isDragging() const override { return 0; }
@@ -374,6 +394,18 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   int plinePrimitive(const AcDbPolyline& pl);
   void write(const void* data, size_t size);
   void NotePassedOver(AcGiDrawable* d);
+  // True when the drawable is an insert too deeply nested to draw; it is noted for the line after
+  // the run.
+  bool passedOverByNesting(AcGiDrawable* d);
+  // The entity drawings an outermost insert would make; false (the run stopped and told) when they
+  // would take the faces written past the budget.
+  bool insertWithinBudget(AcGiDrawable* d);
+  uint64_t blockWork(AcDbObjectId block);
+  // Stops the run: nothing more is drawn or written. The reason is told once.
+  void stop(int code, const std::u16string& why);
+  void stopOverBudget();
+  bool roomForRecord();
+  bool userBreak();
 
   FILE* m_file = nullptr;
   int m_normals = 0;
@@ -386,6 +418,12 @@ class AcRePipeline : public AcGiContext, public AcGiCommonDraw, public AcReDrawa
   std::vector<LayerEntry> m_layers;
   // What was passed over, by kind: told on the command line, one line per kind, after the run.
   std::map<std::u16string, int> m_passedOver;
+  // Blocks whose inserts lay too deep, with the shallowest depth one was met at.
+  std::map<std::u16string, int> m_tooDeep;
+  uint64_t m_faceBudget = UINT64_MAX;
+  int m_stop = 0;  // 0 running, else the run's answer
+  // Entity drawings each block's contents make, found once a run (see blockWork).
+  std::map<AcDbObjectId, uint64_t> m_blockWork;
   AcDbDatabase* m_db;
   AcReWorldDraw* m_world;
   AcReViewportDraw* m_viewport;

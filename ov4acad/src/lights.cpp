@@ -214,18 +214,19 @@ int ac_read_legacy_goniometry(ac_light* light, resbuf* chain) {
     items.push_back(v);
   }
   if (items.size() < 6) return 0;
-  const double nv = items[3], nh = items[4];
-  // The counts must be whole and make exactly the items the group holds.
-  if (nv != std::floor(nv) || nh != std::floor(nh) || nv < 1 || nh < 1 || nv > OV3_GONIOMETRY_MAX_ANGLES ||
-      nh > OV3_GONIOMETRY_MAX_ANGLES || 6 + nv + nh + nv * nh != double(items.size()))
+  // The counts must be whole and make exactly the items the group holds; the symmetry, like them,
+  // must be an int.
+  int v = 0, h = 0, symmetry = 0;
+  if (!ov4::real_to_int(items[3], &v) || !ov4::real_to_int(items[4], &h) || !ov4::real_to_int(items[5], &symmetry) ||
+      v != items[3] || h != items[4] || v < 1 || h < 1 || v > OV3_GONIOMETRY_MAX_ANGLES ||
+      h > OV3_GONIOMETRY_MAX_ANGLES || 6 + size_t(v) + size_t(h) + size_t(v) * size_t(h) != items.size())
     return 0;
-  const int v = int(nv), h = int(nh);
   _OV3_GONIOMETRY* g = new_goniometry(v, h);
   if (!g) return 0;
   g->lumens = float(items[0]);
   g->max_candela = float(items[1]);
   g->lumens_per_max_cd = float(items[2]);
-  g->symmetry = int32_t(items[5]);
+  g->symmetry = symmetry;
   size_t at = 6;
   for (int i = 0; i < v; ++i) g->vertical_angles[i] = float(items[at++]);
   for (int j = 0; j < h; ++j) g->horizontal_angles[j] = float(items[at++]);

@@ -21,6 +21,13 @@ bool item_number(const resbuf* r, double* v);
 // As an int: integers keep their value, reals are cut toward zero within the int range (not a
 // number leaves *out as it was, yet counts as found); false for any other kind.
 bool item_int(const resbuf* r, int* out);
+// A real where a drawing's groups mean an integer, cut toward zero: false (out untouched) when it is
+// not a number or lies outside the int range, where converting it is undefined. Every such
+// conversion of the render host goes through this: a record refuses itself on false, a keyed value
+// is held to the range (int_within_range).
+bool real_to_int(double v, int* out);
+// The same, held to the int range; 0 for what is not a number.
+int int_within_range(double v);
 // The text of the run of 1004 chunks starting at first into buf (size characters with the
 // terminator): 1 complete, -1 cut to size - 1 characters.
 int read_chunk_text(const resbuf* first, WCHAR* buf, int size);

@@ -12,6 +12,7 @@
 #include "ov3/sys.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/scene_hooks.h"
+#include "resbuf_util.h"
 #include "settings_keys.h"
 
 #include <win32/registry.h>
@@ -79,6 +80,12 @@ void after_steps(SettingsRead& r) { r.doc->radiosity_steps_copy = r.doc->radiosi
 
 // The anti-aliasing threshold that belongs to the quality level.
 void after_quality(SettingsRead& r) { set_aa_params_from_quality(r.doc); }
+
+// A cloud count beyond the environment dialog's limit would make that many clouds.
+void after_cloud_count(SettingsRead& r) {
+  int& n = r.doc->environment.cu_number;
+  n = std::clamp(n, 0, OV3_CU_NUMBER_MAX);
+}
 
 void after_last_view_projection(SettingsRead& r) { r.doc->views[1].projection = r.doc->views[0].projection; }
 
@@ -180,7 +187,7 @@ const SettingRow kRows[] = {
     {1373, K::Int, ENV(cloud_seed), {900}, 0, 0, nullptr, nullptr},
     {1374, K::Vec3f, ENV(cu_color), {1, 1, 1}, 0, 0, nullptr, nullptr},
     {1375, K::Vec3f, ENV(cu_scale), {1, 1, 1}, 0, 0, nullptr, nullptr},
-    {1376, K::Int, ENV(cu_number), {300}, 0, 0, nullptr, nullptr},
+    {1376, K::Int, ENV(cu_number), {300}, 0, 0, after_cloud_count, nullptr},
     {1377, K::Vec3f, ENV(ci_color), {1, 1, 1}, 0, 0, nullptr, nullptr},
     {1378, K::Vec3f, ENV(ci_scale), {1, 1, 1}, 0, 0, nullptr, nullptr},
     {1379, K::Float, ENV(cu_scale_variation), {0.5}, 0, 0, nullptr, nullptr},
@@ -331,16 +338,11 @@ void remove_text(int key, resbuf* chain) {
   acutRelRb(first);
 }
 
-double to_int_value(double v) {
-  if (std::isnan(v)) return 0;
-  return std::trunc(std::clamp(v, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
-}
-
 // ---- Fields ------------------------------------------------------------------------------------------
 
 void store_values(const SettingRow& row, void* f, const double v[3]) {
   switch (row.kind) {
-    case K::Int: *static_cast<int32_t*>(f) = int32_t(to_int_value(v[0])); break;
+    case K::Int: *static_cast<int32_t*>(f) = ov4::int_within_range(v[0]); break;
     case K::Real: *static_cast<double*>(f) = v[0]; break;
     case K::Float: *static_cast<float*>(f) = float(v[0]); break;
     case K::FloatD: *static_cast<double*>(f) = double(float(v[0])); break;
@@ -416,7 +418,7 @@ void read_row(const SettingRow& row, SettingsRead& r) {
   if (row.kind == K::Point || row.kind == K::Vec3f || row.kind == K::Float2) found = item_point(item, v);
   else found = item_number(item, v);
   if (!found) default_values(row, r.doc, v);
-  if (row.key == 1100) r.last_view_flags = int(to_int_value(v[0]));
+  if (row.key == 1100) r.last_view_flags = ov4::int_within_range(v[0]);
   if (f) store_values(row, f, v);
 }
 

@@ -233,11 +233,23 @@ bool ov4::item_number(const resbuf* r, double* v) {
   }
 }
 
+bool ov4::real_to_int(double v, int* out) {
+  // Both bounds are exact as doubles; everything strictly between them truncates into the range.
+  if (!(v > double(INT32_MIN) - 1.0 && v < double(INT32_MAX) + 1.0)) return false;
+  *out = int(v);
+  return true;
+}
+
+int ov4::int_within_range(double v) {
+  int i = 0;
+  if (!real_to_int(v, &i) && !std::isnan(v)) i = v < 0 ? INT32_MIN : INT32_MAX;
+  return i;
+}
+
 bool ov4::item_int(const resbuf* r, int* out) {
   double v = 0;
   if (!item_number(r, &v)) return false;
-  if (acdbGroupCodeToType(r->restype) != RTREAL) *out = int(v);
-  else if (!std::isnan(v)) *out = int(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+  if (!std::isnan(v)) *out = int_within_range(v);
   return true;
 }
 

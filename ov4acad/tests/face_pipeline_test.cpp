@@ -85,6 +85,26 @@ class FacePipeline : public ::testing::Test {
     make(acutBuildList(RTDXF0, u"INSERT", 2, name, 8, layer, 62, color, 10, p, 60, invisible, 0));
   }
 
+  // A chain of blocks, each inserting the one before; the first holds a 3D face. The last is
+  // inserted in model space, then a face of its own follows.
+  static void insert_chain(const std::u16string& prefix, int levels) {
+    const double o[3] = {0, 0, 0};
+    auto name = [&](int k) { return prefix + utf8_to_utf16(std::to_string(k)); };
+    for (int k = 0; k < levels; ++k) {
+      make(acutBuildList(RTDXF0, u"BLOCK", 2, name(k).c_str(), 70, 0, 10, o, 0));
+      if (k == 0) {
+        const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {1, 1, 0};
+        make(acutBuildList(RTDXF0, u"3DFACE", 10, a, 11, b, 12, c, 13, c, 0));
+      } else {
+        make(acutBuildList(RTDXF0, u"INSERT", 2, name(k - 1).c_str(), 10, o, 0));
+      }
+      make(acutBuildList(RTDXF0, u"ENDBLK", 0));
+    }
+    make(acutBuildList(RTDXF0, u"INSERT", 2, name(levels - 1).c_str(), 10, o, 0));
+    const double a[3] = {5, 0, 0}, b[3] = {6, 0, 0}, c[3] = {6, 1, 0};
+    make(acutBuildList(RTDXF0, u"3DFACE", 10, a, 11, b, 12, c, 13, c, 0));
+  }
+
   // Runs the pipeline over the whole drawing and reads the file back.
   std::string run(int expect = 0) {
     ads_name ss;
@@ -368,6 +388,118 @@ TEST_F(FacePipeline, BlockThatInsertsItselfIsDrawnOnce) {
   ASSERT_EQ(db->dxfIn(wpath(dxf).c_str()), Acad::eOk) << s8(db->lastErrorMessage());
   const ac_face_file f = parse(run());
   EXPECT_EQ(tags(f), "UEUOO");
+}
+
+// Inserts nest as deep as drawings need; one deeper is passed over with a line naming its block and
+// depth, and the rest of the drawing is faceted.
+TEST_F(FacePipeline, InsertsNestUpToTheLimit) {
+  insert_chain(u"S", 20);
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  size_t from = doc->transcript().size();
+  ac_face_file f = parse(run());
+  EXPECT_EQ(tags(f), std::string(20, 'U') + "E" + std::string(20, 'O') + "E");
+  EXPECT_EQ(s8(doc->transcript().substr(from).c_str()), "");
+
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  db = acdbHostApplicationServices()->workingDatabase();
+  doc = acDocManagerPtr()->curDocument();
+  insert_chain(u"D", kMaxInsertNesting + 5);
+  from = doc->transcript().size();
+  f = parse(run());
+  EXPECT_EQ(tags(f), std::string(kMaxInsertNesting, 'U') + std::string(kMaxInsertNesting, 'O') + "E");
+  EXPECT_EQ(s8(doc->transcript().substr(from).c_str()),
+            "Insert of block D4 nested " + std::to_string(kMaxInsertNesting + 1) + " deep passed over: inserts nest at most " +
+                std::to_string(kMaxInsertNesting) + " deep.\n");
+}
+
+// The machine's face budget (0: what the disk and memory allow).
+void set_face_budget(DWORD faces) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Halvek\\Orvista\\Version 3.0\\Miscellaneous", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            0);
+  ASSERT_EQ(RegSetValueExW(key, u"FACE_BUDGET", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&faces), sizeof faces), 0);
+  RegCloseKey(key);
+}
+
+// Drawings that would make more faces than the budget stop before their faces are written, with a
+// line naming the insert (or the entity) at fault; within the budget they are faceted whole. An
+// array of a thousand million cells and 32 levels of blocks that each insert the one below twice
+// stop at once, weighed before they are drawn.
+TEST_F(FacePipeline, DrawingsBeyondTheFaceBudgetStop) {
+  struct Case {
+    const char* what;
+    std::function<void()> drawing;
+    DWORD budget;
+    const char* said;
+  } cases[] = {
+      {"a huge array",
+       [] {
+         block(u"CELL", [] { face(u"0", 1); });
+         const double o[3] = {0, 0, 0};
+         make(acutBuildList(RTDXF0, u"INSERT", 2, u"CELL", 10, o, 70, 32767, 71, 32767, 44, 1.0, 45, 1.0, 0));
+       },
+       1000000, "Faceting stopped at the insert of block CELL: it would make more than the 1000000 faces allowed.\n"},
+      {"doubling blocks",
+       [] {
+         block(u"L0", [] { face(u"0", 1); });
+         for (int k = 1; k <= 32; ++k) {
+           const std::u16string inner = u"L" + utf8_to_utf16(std::to_string(k - 1));
+           block((u"L" + utf8_to_utf16(std::to_string(k))).c_str(), [&] {
+             insert(inner.c_str(), u"0", 0, 0);
+             insert(inner.c_str(), u"0", 0, 1);
+           });
+         }
+         insert(u"L32", u"0", 0);
+       },
+       1000000, "Faceting stopped at the insert of block L32: it would make more than the 1000000 faces allowed.\n"},
+      {"faces of their own past the budget",
+       [] {
+         for (int i = 0; i < 5; ++i) face(u"0", 1, i);
+       },
+       4, "Faceting stopped at a 3DFACE: it would make more than the 4 faces allowed.\n"},
+      {"an insert within the budget", [] { block(u"FEW", [] { face(u"0", 1); }); insert(u"FEW", u"0", 0); }, 2, ""},
+  };
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+    db = acdbHostApplicationServices()->workingDatabase();
+    doc = acDocManagerPtr()->curDocument();
+    c.drawing();
+    set_face_budget(c.budget);
+    const size_t from = doc->transcript().size();
+    const bool stops = *c.said != 0;
+    const std::string bytes = run(stops ? kFacetingOverBudget : 0);
+    EXPECT_EQ(bytes.empty(), stops);  // a model cut short hands out no file
+    EXPECT_EQ(s8(doc->transcript().substr(from).c_str()), c.said);
+  }
+  set_face_budget(0);
+}
+
+// The user's Escape ends the faceting at once, also inside an array whose drawing would otherwise
+// run for hours; nothing more reaches the receiver and no file is handed out.
+TEST_F(FacePipeline, EscapeEndsTheFaceting) {
+  set_face_budget(0xFFFFFFFFu);  // the most a face file holds: the array is weighed as within it
+  block(u"CELL", [] { face(u"0", 1); });
+  const double o[3] = {0, 0, 0};
+  make(acutBuildList(RTDXF0, u"INSERT", 2, u"CELL", 10, o, 70, 32767, 71, 32767, 44, 1.0, 45, 1.0, 0));
+  struct Typist : Recorder {
+    void shell(const ac_face_object_record& r) override {
+      Recorder::shell(r);
+      if (shells.size() == 10) ovacad::current_doc()->typed = u"\x1b";  // the key pressed meanwhile
+    }
+  } typist;
+  typist.write_file = 0;
+  ASSERT_EQ(ac_set_face_sink(&typist), 1);
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  const size_t from = doc->transcript().size();
+  EXPECT_EQ(run(kFacetingCancelled), "");
+  EXPECT_EQ(typist.shells.size(), 10u);
+  EXPECT_EQ(typist.objects, std::vector<char>{'U'});
+  EXPECT_EQ(s8(doc->transcript().substr(from).c_str()), "Faceting cancelled.\n");
+  EXPECT_TRUE(ovacad::current_doc()->typed.empty());  // the Escape was taken
+  set_face_budget(0);
 }
 
 // Inserts of a block the file does not define are passed over, told once with their count, and

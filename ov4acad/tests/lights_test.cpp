@@ -566,9 +566,10 @@ TEST_F(Lights, DamagedPhotometricDataLeavesTheLightWithoutADistribution) {
   }
 
   // The older group: sound, then with counts its items do not bear out.
-  auto legacy = [](int nv, int nh, int values, bool close = true) {
+  auto legacy = [](int nv, int nh, int values, bool close = true, double symmetry = 1) {
     resbuf* items = acutBuildList(1070, 2000, 1070, 1, 1070, 2070, 1070, 4, 1002, u"{", 1070, 2074, 1040, 100.0, 1040,
-                                  50.0, 1040, 2.0, 1070, nv, 1070, nh, 1070, 1, RTNONE);
+                                  50.0, 1040, 2.0, 1070, nv, 1070, nh, RTNONE);
+    ac_rb_append(items, symmetry == 1 ? acutBuildList(1070, 1, RTNONE) : acutBuildList(1040, symmetry, RTNONE));
     for (int i = 0; i < values; ++i) ac_rb_append(items, acutBuildList(1040, 0.01 * i, RTNONE));
     if (close) ac_rb_append(items, acutBuildList(1002, u"}", RTNONE));
     ac_rb_append(items, acutBuildList(1070, 2015, 1040, 0.5, RTNONE));
@@ -585,15 +586,20 @@ TEST_F(Lights, DamagedPhotometricDataLeavesTheLightWithoutADistribution) {
                                                      values[6] + " " + values[7] + " | " + values[8] + " " + values[9] +
                                                      " " + values[10]);
   ov_free_goniometry(ok.core.Goniometry);
+  // A symmetry (an int) given as a real beyond the int range or as no number refuses the group as
+  // counts that do not fit do.
   struct Bad {
     const char* what;
     int nv, nh, values;
     bool close;
-  } bad[] = {{"too few", 3, 2, 10, true},   {"too many", 3, 2, 12, true},    {"huge counts", 30000, 30000, 11, true},
-             {"negative", -3, -2, 11, true}, {"zero", 0, 2, 2, true},         {"unclosed", 3, 2, 11, false}};
+    double symmetry;
+  } bad[] = {{"too few", 3, 2, 10, true, 1},   {"too many", 3, 2, 12, true, 1},    {"huge counts", 30000, 30000, 11, true, 1},
+             {"negative", -3, -2, 11, true, 1}, {"zero", 0, 2, 2, true, 1},         {"unclosed", 3, 2, 11, false, 1},
+             {"symmetry beyond the int range", 3, 2, 11, true, 1.4e135},
+             {"symmetry not a number", 3, 2, 11, true, std::nan("")}};
   for (const Bad& b : bad) {
     ads_name i;
-    insert(i, legacy(b.nv, b.nh, b.values, b.close));
+    insert(i, legacy(b.nv, b.nh, b.values, b.close, b.symmetry));
     ac_light l = read(i);
     EXPECT_EQ(l.core.Goniometry, nullptr) << b.what;
     EXPECT_EQ(l.core.Type, 1) << b.what;

@@ -346,6 +346,8 @@ TEST_F(SettingsStore, ForeignItemKindsAndBrokenStringsReadAsDefaultsOrAcrossNumb
       1070, 1351, 1010, pt,                                    // point for an int: default
       1070, 1051, 1070, 7,                                     // bit value 2 cleared: 5
       1070, 1003, 1040, 0.0,                                   // no scale: 1
+      1070, 1376, 1040, 2.0e9,                                 // clouds past the dialog's limit: 10000
+      1070, 1330, 1040, 1.4e135,                               // a real past the int range: held to it
       1070, 1410, 1070, 3,                                     // a number for the place: the registry's
       1002, u"{", 1070, 1382, 1070, 1, 1002, u"}",             // a group of no chunks: default
       1002, u"{", 1070, 1361, 1004, &odd, 1002, u"}",          // a 3-byte chunk: one character
@@ -360,6 +362,8 @@ TEST_F(SettingsStore, ForeignItemKindsAndBrokenStringsReadAsDefaultsOrAcrossNumb
   EXPECT_EQ(doc->daylight, 5);
   EXPECT_EQ(doc->scale, 1.0);
   EXPECT_EQ(doc->inverse_scale, 1.0);
+  EXPECT_EQ(doc->environment.cu_number, OV3_CU_NUMBER_MAX);
+  EXPECT_EQ(doc->reflection_samples, INT32_MAX);
   EXPECT_EQ(std::u16string(doc->sunsky->city), city);
   EXPECT_EQ(std::u16string(doc->environment.image_file), u"");
   ASSERT_NE(doc->ground_material, nullptr);

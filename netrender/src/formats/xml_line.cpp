@@ -3,7 +3,6 @@
 
 #include <win32/messagebox.h>
 
-#include <strings.h>
 
 namespace {
 
@@ -16,7 +15,13 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool same_name(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+// Names compare without regard to case as the C library's ASCII folding does.
+std::string folded(const char* name) {
+  std::string f(name);
+  for (char& c : f)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return f;
+}
 
 }  // namespace
 
@@ -25,10 +30,12 @@ void CNRXMLLine::Clear() {
   m_read.clear();
   m_written.clear();
   m_attributes.clear();
+  m_places.clear();
 }
 
 bool CNRXMLLine::Read(const char* text) {
   m_attributes.clear();
+  m_places.clear();
   m_valid = false;
   if (!text || !*text) return false;
   m_read = text;
@@ -64,6 +71,13 @@ bool CNRXMLLine::Read(const char* text) {
     const size_t q2 = s.find('"', q1 + 1);
     if (q2 == std::string::npos) break;
     const std::string value = trim(s.substr(q1 + 1, q2 - q1 - 1));
+    if (m_attributes.size() == kMaxAttributes) {
+      // No record is this long: nothing of it is kept rather than a part taken for the whole.
+      m_attributes.clear();
+      m_places.clear();
+      m_valid = false;
+      return false;
+    }
     m_valid = true;  // offered for adding: the read counts even when the name is refused
     if (!AddValue(name.c_str(), value.c_str())) break;
     pos = q2 + 1;
@@ -73,34 +87,31 @@ bool CNRXMLLine::Read(const char* text) {
 
 bool CNRXMLLine::GetValue(const char* name, std::string& value) const {
   if (!m_valid || !name) return false;
-  for (const auto& [n, v] : m_attributes)
-    if (same_name(n, name)) {
-      value = v;
-      return true;
-    }
-  return false;
+  const auto at = m_places.find(folded(name));
+  if (at == m_places.end()) return false;
+  value = m_attributes[at->second].second;
+  return true;
 }
 
 bool CNRXMLLine::SetValue(const char* name, const char* value) {
   if (!name) return false;
-  for (auto& [n, v] : m_attributes)
-    if (same_name(n, name)) {
-      v = value ? value : "";
-      return true;
-    }
-  return false;
+  const auto at = m_places.find(folded(name));
+  if (at == m_places.end()) return false;
+  m_attributes[at->second].second = value ? value : "";
+  return true;
 }
 
 bool CNRXMLLine::AddValue(const char* name, const char* value) {
-  if (!name) return false;
-  for (const auto& attribute : m_attributes)
-    if (same_name(attribute.first, name)) {
-      if (m_duplicateTrace)
-        m_duplicateTrace(attribute.first);
-      else
-        MessageBoxA(nullptr, attribute.first.c_str(), "String already assigned", MB_OK);
-      return false;
-    }
+  if (!name || m_attributes.size() >= kMaxAttributes) return false;
+  const auto [at, added] = m_places.emplace(folded(name), m_attributes.size());
+  if (!added) {
+    const std::string& stored = m_attributes[at->second].first;
+    if (m_duplicateTrace)
+      m_duplicateTrace(stored);
+    else
+      MessageBoxA(nullptr, stored.c_str(), "String already assigned", MB_OK);
+    return false;
+  }
   m_attributes.emplace_back(name, value ? value : "");
   m_valid = true;
   return true;

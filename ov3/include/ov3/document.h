@@ -27,6 +27,10 @@ struct _OV3_CUMULUS;
 struct _OV3_RPC_MESH;
 struct _OV3_RENDER_VIEW;
 
+// The most 3-D clouds an environment has (the environment dialog's own limit): each is made and
+// kept when the clouds are prepared, so a count read from a file is held to this.
+#define OV3_CU_NUMBER_MAX 10000
+
 // ---- One environment as the renderer sees it: settings first, then what preparation derives -----
 struct _OV3_ENVIRONMENT {
   float brightness;
@@ -67,7 +71,7 @@ struct _OV3_ENVIRONMENT {
   float cu_color[3];              // 3-D clouds
   float cu_scale[3];
   float cu_scale_variation;
-  int cu_number;
+  int cu_number;                  // 0..OV3_CU_NUMBER_MAX
   float ci_color[3];              // cloud sheet
   float ci_scale[3];
   float ci_density;

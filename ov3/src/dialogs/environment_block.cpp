@@ -1,9 +1,11 @@
 // The "#OV3 ENVIRONMENT" settings block: the two process-wide environment records as KEY=value lines,
 // in settings files of the hosts and in ".en" files of their own.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "dialogs/settings_text.h"
+#include "ov3/document.h"
 #include "ov3/environment.h"
 #include "ov3/memory.h"
 #include "ov3/settings_lines.h"
@@ -95,6 +97,7 @@ OV3_API void ov_parse_environment_line(WCHAR* line, _OV3_ENV_SETTINGS* settings,
   for (auto& k : ints)
     if (u16cmp(key, k.key) == 0) {
       read_numbers(t, k.field, 1);
+      if (k.field == &s.CU_NUMBER) s.CU_NUMBER = std::clamp(s.CU_NUMBER, 0, OV3_CU_NUMBER_MAX);
       return;
     }
   for (auto& k : floats)

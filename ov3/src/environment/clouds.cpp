@@ -296,7 +296,9 @@ OV3_API int ov_init_clouds(_OV3_DOCUMENT* document, _OV3_ENVIRONMENT* environmen
     height = std::min(box[5] + 1500.0, 1500.0);
   }
   const double v = environment->cu_scale_variation;
-  for (int i = 0; i < environment->cu_number; ++i) {
+  // A count from a file or a caller beyond the dialog's limit makes no more clouds than it allows.
+  const int clouds = std::clamp(environment->cu_number, 0, OV3_CU_NUMBER_MAX);
+  for (int i = 0; i < clouds; ++i) {
     auto* c = static_cast<_OV3_CUMULUS*>(ov_calloc(1, sizeof(_OV3_CUMULUS)));
     if (!c) break;
     const double x = cx + 2.0 * ov_rand_centered() * kFieldReach;

@@ -168,6 +168,10 @@ int acedEntSel(const ACHAR* prompt, ads_name ent, ads_point pt);
 // The next input event from the user: a point (type 3, its point), typed text (type 2, the first
 // character's code), a pick (type 3, the picked point); RTCAN when nobody answers.
 int acedGrRead(int track, int* type, resbuf* result);
+// The user's break for work that runs long without prompting: 1 when the user pressed Escape (an
+// Escape typed ahead on the current drawing's command line, which this takes, or one that already
+// cancelled the running command), else 0. The Escape cancels the running command as at a prompt.
+int acedUsrBrk();
 
 // ---- Output -----------------------------------------------------------------------------------
 int acutPrintf(const ACHAR* format, ...);

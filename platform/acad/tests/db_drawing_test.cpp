@@ -42,7 +42,8 @@ class Recorder : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDraw
 
   // Draw context.
   AcGiRegenType regenType() const override { return regen; }
-  Adesk::Boolean regenAbort() const override { return 0; }
+  bool abort = false;  // what regenAbort answers
+  Adesk::Boolean regenAbort() const override { return abort ? 1 : 0; }
   AcGiSubEntityTraits& subEntityTraits() const override { return const_cast<Recorder&>(*this); }
   AcGiGeometry* rawGeometry() const override { return const_cast<Recorder*>(this); }
   Adesk::Boolean isDragging() const override { return 0; }
@@ -482,6 +483,31 @@ TEST_F(CadDrawing, InsertsAndLayersReportThemselves) {
   make(acutBuildList(RTDXF0, u"INSERT", 2, u"B", 10, at, 60, 1, 0));
   drawLast(r, &attr);
   EXPECT_EQ(attr, 1u | 4u | 16u);
+}
+
+// Blocks nested deeper than any stack holds draw down to the drawing's bound, and a graphics
+// system that asks to abort ends an array between its cells.
+TEST_F(CadDrawing, DeepBlocksAndAbortedArrays) {
+  const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0};
+  auto name = [](int k) { return u"N" + utf8_to_utf16(std::to_string(k)); };
+  for (int k = 0; k < 300; ++k) {
+    make(acutBuildList(RTDXF0, u"BLOCK", 2, name(k).c_str(), 70, 0, 10, o, 0));
+    if (k == 0) make(acutBuildList(RTDXF0, u"3DFACE", 10, o, 11, x, 12, x, 13, o, 0));
+    else make(acutBuildList(RTDXF0, u"INSERT", 2, name(k - 1).c_str(), 10, x, 0));
+    make(acutBuildList(RTDXF0, u"ENDBLK", 0));
+  }
+  make(acutBuildList(RTDXF0, u"INSERT", 2, u"N299", 10, o, 0));
+  Recorder r;
+  const std::string calls = drawLast(r);
+  EXPECT_EQ(r.pushes.size(), 256u);
+  EXPECT_EQ(calls.find("polygon"), std::string::npos);
+
+  make(acutBuildList(RTDXF0, u"INSERT", 2, u"N0", 10, o, 70, 3, 71, 3, 44, 1.0, 45, 1.0, 0));
+  Recorder whole, aborted;
+  aborted.abort = true;
+  drawLast(whole);
+  EXPECT_EQ(whole.pushes.size(), 9u);
+  EXPECT_EQ(drawLast(aborted), "");
 }
 
 TEST_F(CadDrawing, CurrentEntitySettings) {

@@ -278,6 +278,76 @@ TEST_F(CadEntities, IteratorsWalkBlocksTablesAndDictionaries) {
   nod->close();
 }
 
+// Records are found by name without regard to case whatever happened to them since the last
+// search: added, renamed (by its setter or by its entity list), erased and restored, or read anew
+// from a file.
+TEST_F(CadEntities, RecordsAreFoundByNameThroughEveryChange) {
+  auto found = [](const char16_t* table, const char16_t* name) {
+    resbuf* r = acdbTblSearch(table, name, 0);
+    acutRelRb(r);
+    return r != nullptr;
+  };
+  AcDbLayerTable* lt = nullptr;
+  ASSERT_EQ(db.getLayerTable(lt, AcDb::kForWrite), Acad::eOk);
+  EXPECT_FALSE(found(u"LAYER", u"walls"));
+  auto* walls = new AcDbLayerTableRecord;
+  walls->setName(u"Walls");
+  AcDbObjectId id;
+  ASSERT_EQ(lt->add(id, walls), Acad::eOk);
+  EXPECT_TRUE(found(u"LAYER", u"WALLS"));
+  auto* again = new AcDbLayerTableRecord;
+  again->setName(u"wALLS");
+  EXPECT_EQ(lt->add(again), Acad::eDuplicateRecordName);
+  delete again;
+  ASSERT_EQ(walls->setName(u"Floors"), Acad::eOk);
+  EXPECT_FALSE(found(u"LAYER", u"Walls"));
+  EXPECT_TRUE(found(u"LAYER", u"floors"));
+  ASSERT_EQ(walls->erase(), Acad::eOk);
+  AcDbObjectId at;
+  EXPECT_EQ(lt->getAt(u"FLOORS", at), Acad::eKeyNotFound);
+  EXPECT_EQ(lt->getAt(u"FLOORS", at, true), Acad::eOk);
+  EXPECT_EQ(at, id);
+  ASSERT_EQ(walls->erase(false), Acad::eOk);
+  EXPECT_EQ(lt->getAt(u"FLOORS", at), Acad::eOk);
+  walls->close();
+  lt->close();
+
+  ads_name rec;
+  ASSERT_EQ(acdbTblObjName(u"LAYER", u"floors", rec), RTNORM);
+  resbuf* list = acdbEntGet(rec);
+  for (resbuf* r = list; r; r = r->rbnext)
+    if (r->restype == 2) {
+      acutDelString(r->resval.rstring);
+      r->resval.rstring = acutNewString(u"Roof");
+    }
+  ASSERT_EQ(acdbEntMod(list), RTNORM);
+  acutRelRb(list);
+  EXPECT_FALSE(found(u"LAYER", u"Floors"));
+  EXPECT_TRUE(found(u"LAYER", u"ROOF"));
+
+  const double o[3] = {0, 0, 0};
+  for (const char16_t* block : {u"Door", u"Window"}) {
+    resbuf* b = acutBuildList(RTDXF0, u"BLOCK", 2, block, 70, 0, 10, o, 0);
+    ASSERT_EQ(acdbEntMake(b), RTNORM);
+    acutRelRb(b);
+    resbuf* e = acutBuildList(RTDXF0, u"ENDBLK", 0);
+    ASSERT_EQ(acdbEntMake(e), RTNORM);
+    acutRelRb(e);
+  }
+  EXPECT_TRUE(found(u"BLOCK", u"WINDOW"));
+  const std::string dxf = temp_path("names.dxf");
+  ASSERT_EQ(db.dxfOut(wpath(dxf).c_str()), Acad::eOk);
+  AcDbDatabase other(true);
+  ASSERT_EQ(other.dxfIn(wpath(dxf).c_str()), Acad::eOk);
+  ASSERT_EQ(db.dxfIn(wpath(dxf).c_str()), Acad::eOk);  // this drawing's tables replaced by the file's
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db.getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(bt->getAt(u"door", at), Acad::eOk);
+  EXPECT_EQ(bt->getAt(u"Floors", at), Acad::eKeyNotFound);
+  bt->close();
+  EXPECT_TRUE(found(u"LAYER", u"roof"));
+}
+
 TEST(CadUnits, LinearNotationsWriteAndReadBack) {
   struct Case {
     double v;

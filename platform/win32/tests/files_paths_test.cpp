@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/statvfs.h>
 
 namespace fs = std::filesystem;
 
@@ -128,6 +129,23 @@ TEST(PathMapping, TempFolderAndTempFileNames) {
   EXPECT_EQ(std::u16string(a), u"C:\\Work\\ab1A2B.tmp");
   EXPECT_FALSE(ovw_file_exists(a));
   EXPECT_EQ(GetTempFileNameW(u"C:\\NoSuchFolder", u"ab", 0, a), 0u);
+}
+
+// The space of the file system under a folder, as the host reports it for the folder's host path.
+TEST(PathMapping, DiskFreeSpaceOfTheFoldersFileSystem) {
+  WCHAR dir[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, dir), 1u);
+  ULARGE_INTEGER available{}, total{}, free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(dir, &available, &total, &free));
+  struct statvfs fs;
+  ASSERT_EQ(statvfs(ovw_host_path(dir).c_str(), &fs), 0);
+  EXPECT_EQ(total.QuadPart, ULONGLONG(fs.f_blocks) * fs.f_frsize);
+  EXPECT_GT(available.QuadPart, 0u);
+  EXPECT_LE(available.QuadPart, free.QuadPart);
+  EXPECT_LE(free.QuadPart, total.QuadPart);
+  EXPECT_TRUE(GetDiskFreeSpaceExW(dir, nullptr, nullptr, &free));
+  EXPECT_FALSE(GetDiskFreeSpaceExW(u"C:\NoSuchFolder", &available, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(PathMapping, SearchPathFindsFilesInTheGivenFolders) {

@@ -380,6 +380,7 @@ int acdbEntMod(const resbuf* list) {
   }
   if (p.hasXdata && obj->setXData(p.xdata) != Acad::eOk) return RTERROR;
   d->data = std::move(next);
+  if (AcDbSymbolTableRecord::cast(obj)) note_record_names_changed();
   db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, obj); });
   return RTNORM;
 }

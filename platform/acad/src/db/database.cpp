@@ -7,6 +7,7 @@
 #include <win32/text.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -108,23 +109,41 @@ Stub* DbImpl::add(AcDbObject* obj, uint64_t handle) {
   return raw;
 }
 
-Stub* DbImpl::tableRecord(int table, std::u16string_view name) const {
-  if (table < 0 || !tables[table]) return nullptr;
-  for (Stub* s : tables[table]->obj->impl()->children) {
-    if (s->obj->impl()->erased) continue;
-    const Group* n = find_group(s->obj->impl()->data, 2);
-    if (iequal_utf8(n ? n->s() : std::string_view(), name)) return s;
+namespace {
+std::atomic<uint64_t> g_recordNamesEpoch{1};
+}  // namespace
+
+void note_record_names_changed() { g_recordNamesEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+Stub* DbImpl::recordByFoldedName(int table, const std::string& folded) const {
+  if (table < 0 || table >= kTableCount || !tables[table]) return nullptr;
+  std::lock_guard<std::mutex> lock(m_recordNamesLock);
+  RecordNames& index = m_recordNames[table];
+  const SparseVector<Stub*>& records = tables[table]->obj->impl()->children;
+  const uint64_t epoch = g_recordNamesEpoch.load(std::memory_order_relaxed);
+  if (index.table != tables[table] || index.epoch != epoch || records.size() < index.filed) {
+    index.byName.clear();
+    index.filed = 0;
+    index.table = tables[table];
+    index.epoch = epoch;
   }
-  return nullptr;
+  for (; index.filed < records.size(); ++index.filed) {
+    Stub* s = records[index.filed];
+    if (!s || !s->obj || s->obj->impl()->erased) continue;
+    const Group* n = find_group(s->obj->impl()->data, 2);
+    index.byName.emplace(fold_name(n ? n->s() : std::string_view()), s);  // the first of a name stays
+  }
+  const auto it = index.byName.find(folded);
+  return it == index.byName.end() ? nullptr : it->second;
 }
-Stub* DbImpl::tableRecord(int table, std::string_view name) const {
-  if (table < 0 || !tables[table]) return nullptr;
-  for (Stub* s : tables[table]->obj->impl()->children) {
-    if (s->obj->impl()->erased) continue;
-    const Group* n = find_group(s->obj->impl()->data, 2);
-    if (iequal8(n ? n->s() : std::string_view(), name)) return s;
-  }
-  return nullptr;
+Stub* DbImpl::tableRecord(int table, std::u16string_view name) const {
+  return recordByFoldedName(table, fold_name(u8(name)));
+}
+Stub* DbImpl::tableRecord(int table, std::string_view name) const { return recordByFoldedName(table, fold_name(name)); }
+int DbImpl::tableIndexOf(const Stub* table) const {
+  for (int t = 0; table && t < kTableCount; ++t)
+    if (tables[t] == table) return t;
+  return -1;
 }
 Stub* DbImpl::blockRecord(std::u16string_view name) const { return tableRecord(kBlockRecord, name); }
 Stub* DbImpl::modelSpace() const { return blockRecord(u"*Model_Space"); }
@@ -337,6 +356,13 @@ OVACAD_DEFINE_TABLE(AcDbDimStyleTable)
 Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbObjectId& id, bool getErased) const {
   id = AcDbObjectId();
   if (!name) return Acad::eInvalidInput;
+  const DbImpl* db = database() ? database()->impl() : nullptr;
+  if (const int t = db ? db->tableIndexOf(impl()->stub) : -1; t >= 0 && !getErased) {
+    Stub* s = db->tableRecord(t, std::u16string_view(name));
+    if (!s) return Acad::eKeyNotFound;
+    id = AcDbObjectId(s);
+    return Acad::eOk;
+  }
   for (Stub* s : impl()->children) {
     if (s->obj->impl()->erased && !getErased) continue;
     const Group* n = find_group(s->obj->impl()->data, 2);
@@ -414,6 +440,7 @@ Acad::ErrorStatus AcDbSymbolTableRecord::setName(const ACHAR* name) {
     if (table && table->getAt(name, other) == Acad::eOk && other != objectId()) return Acad::eDuplicateRecordName;
   }
   set_group(impl()->data, Group::str(2, u8(name)));
+  note_record_names_changed();
   return Acad::eOk;
 }
 bool AcDbSymbolTableRecord::isDependent() const { return group_int(impl()->data, 70, 0) & 16; }
@@ -1050,6 +1077,7 @@ void adopt_database(AcDbDatabase* target, AcDbDatabase* source) {
   t->nod = s->nod;
   s->nod = nullptr;
   t->readWarnings = std::move(s->readWarnings);
+  note_record_names_changed();
 }
 }  // namespace ovacad
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -312,9 +313,13 @@ class DbImpl {
     Stub* s = lookup(h);
     return s ? s->obj : nullptr;
   }
+  // A table's live record of that name (without regard to case), the first in table order for a
+  // name given twice; found through the table's name index, never by walking the table.
   Stub* blockRecord(std::u16string_view name) const;
   Stub* tableRecord(int table, std::u16string_view name) const;
   Stub* tableRecord(int table, std::string_view utf8Name) const;  // the same, for a name in UTF-8
+  // The index of the table whose object the stub holds; -1 when it is none of this drawing's.
+  int tableIndexOf(const Stub* table) const;
   Stub* modelSpace() const;
   Stub* paperSpace() const;
   const HeaderVar* headerVar(std::string_view name) const;
@@ -332,7 +337,28 @@ class DbImpl {
   // table, entities in blocks, a block's BLOCK and ENDBLK. Empty when sound; at, when given, is
   // set to the object at fault.
   std::string structureFault(const Stub** at = nullptr) const;
+
+ private:
+  // Each table's live records by case-folded name. A drawing asks for blocks and layers by name for
+  // every insert and entity it reads or draws, and files with many thousands of blocks exist, so a
+  // walk of the table for each would make reading and drawing them quadratic. Records appended to
+  // the table are filed as they come; whatever may rename, erase, restore or replace a record says
+  // so through note_record_names_changed, and the index is built again at its next use.
+  struct RecordNames {
+    const Stub* table = nullptr;
+    size_t filed = 0;  // the table's records looked at so far, in table order
+    uint64_t epoch = 0;
+    std::unordered_map<std::string, Stub*> byName;
+  };
+  Stub* recordByFoldedName(int table, const std::string& folded) const;
+  mutable RecordNames m_recordNames[kTableCount];
+  mutable std::mutex m_recordNamesLock;
 };
+
+// Called wherever a symbol-table record may change its name, be erased or restored, or be
+// replaced by another object, and wherever a drawing's tables are replaced: every table's name
+// index is built again when it is next used. Records appended to a table need no call.
+void note_record_names_changed();
 
 // Copies the entities of another drawing's block record into a new block of this drawing (the
 // blocks they insert come along); false when the copy fails.

@@ -334,13 +334,20 @@ void draw_quad(const AcDbEntity* e, AcGiWorldDraw* wd) {
 // The blocks whose contents are being drawn, innermost last: a file may hold a block that inserts
 // itself (directly or through others), which would otherwise draw without end.
 thread_local std::vector<const AcDbBlockTableRecord*> t_drawing;
+// Blocks nest at most this deep when drawn, whatever graphics system asks: a file may nest them
+// deeper than any stack holds. Graphics systems that tell of what they pass over keep a lower
+// limit of their own.
+constexpr size_t kMaxDrawnBlockNesting = 256;
 
 // The block's entities under the transform. Attribute definitions stand for the attributes each
-// insert carries and are not drawn with the block.
+// insert carries and are not drawn with the block. A graphics system that asks to abort ends it
+// between entities.
 void draw_block_contents(const AcDbBlockReference* ref, const AcGeMatrix3d& xform, AcGiWorldDraw* wd) {
   AcDbObjectId bid = ref->blockTableRecord();
   auto* btr = bid.isValid() ? AcDbBlockTableRecord::cast(bid.stub()->obj) : nullptr;
-  if (!btr || std::find(t_drawing.begin(), t_drawing.end(), btr) != t_drawing.end()) return;
+  if (!btr || t_drawing.size() >= kMaxDrawnBlockNesting ||
+      std::find(t_drawing.begin(), t_drawing.end(), btr) != t_drawing.end())
+    return;
   t_drawing.push_back(btr);
   struct Leave {
     ~Leave() { t_drawing.pop_back(); }
@@ -348,6 +355,7 @@ void draw_block_contents(const AcDbBlockReference* ref, const AcGeMatrix3d& xfor
   AcGiWorldGeometry& geo = wd->geometry();
   geo.pushModelTransform(xform);
   for (const AcDbObjectId& id : btr->entityIds()) {
+    if (wd->regenAbort()) break;
     AcDbEntity* ent = nullptr;
     if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) continue;
     const std::string type = dxf_name_of(ent);
@@ -589,7 +597,10 @@ bool AcDbMInsertBlock::subWorldDraw(AcGiWorldDraw* wd) {
   if (!wd) return true;
   const Adesk::UInt16 nr = rows(), nc = columns();
   for (Adesk::UInt16 r = 0; r < nr; ++r)
-    for (Adesk::UInt16 c = 0; c < nc; ++c) draw_block_contents(this, cellTransform(r, c), wd);
+    for (Adesk::UInt16 c = 0; c < nc; ++c) {
+      if (wd->regenAbort()) return true;  // an array may have a thousand million cells
+      draw_block_contents(this, cellTransform(r, c), wd);
+    }
   return true;
 }
 

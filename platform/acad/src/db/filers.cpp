@@ -535,6 +535,7 @@ Acad::ErrorStatus dxf_out_object(const AcDbObject* obj, Groups& out) {
 }
 
 Acad::ErrorStatus dxf_in_object(AcDbObject* obj, const Groups& in, std::u16string& message) {
+  if (AcDbSymbolTableRecord::cast(obj) || AcDbSymbolTable::cast(obj)) note_record_names_changed();
   FilingScope scope(obj);
   GroupDxfFiler f(obj->database(), &in);
   Acad::ErrorStatus es = obj->dxfInFields(&f);
@@ -554,6 +555,7 @@ Acad::ErrorStatus dwg_out_object(const AcDbObject* obj, std::string& out) {
 // Reads an object's items; a class that does not read all it wrote, reads another type than was
 // written, or asks to be a proxy (eMakeMeProxy) fails here and the caller decides.
 Acad::ErrorStatus dwg_in_object(AcDbObject* obj, const std::string& in, AcDbDatabase* db, std::u16string& message) {
+  if (AcDbSymbolTableRecord::cast(obj) || AcDbSymbolTable::cast(obj)) note_record_names_changed();
   FilingScope scope(obj);
   ItemFiler f(db, &in, 0);
   Acad::ErrorStatus es = obj->dwgInFields(&f);
@@ -767,6 +769,7 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
       p->impl()->writer = false;
       p->impl()->stub = r.stub;
       r.stub->obj = p;
+      note_record_names_changed();
       es = dwg_in_object(p, r.blob, into, inner);
     }
     if (es != Acad::eOk) {

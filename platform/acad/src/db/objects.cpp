@@ -108,6 +108,7 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
   if (m_p->erased == erasing) return erasing ? Acad::eWasErased : Acad::eOk;
   if (erasing && proxy_refuses(this, AcDbProxyEntity::kEraseAllowed)) return Acad::eNotAllowedForThisProxy;
   m_p->erased = erasing;
+  if (AcDbSymbolTableRecord::cast(this)) note_record_names_changed();
   if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectErased(db, this, erasing); });
   return Acad::eOk;
 }

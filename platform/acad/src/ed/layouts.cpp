@@ -84,6 +84,7 @@ void make_active_paper_block(AcDbDatabase* db, Stub* block) {
   auto rename = [](Stub* record, const std::string& name) {
     ObjData* d = record->obj->impl();
     set_group(d->data, Group::str(2, name));
+    note_record_names_changed();
     if (Stub* begin = d->rare().blockBegin) {
       set_group(begin->obj->impl()->data, Group::str(2, name));
       set_group(begin->obj->impl()->data, Group::str(3, name));

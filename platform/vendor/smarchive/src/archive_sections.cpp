@@ -1,6 +1,7 @@
 #include "archive_sections.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace smarchive {
 namespace {
@@ -20,10 +21,13 @@ bool parse_archive(const unsigned char* data, size_t size, std::vector<Section>*
   if (!data || size < kHeaderBytes || size > kMaxArchiveBytes || std::memcmp(data, kMagic, 4) != 0) return false;
   const uint64_t count = get_u32(data + 4);
   // Every section takes at least its head: a count the bytes cannot hold is refused before anything
-  // is reserved for it.
-  if (count * kSectionHeadBytes > size - kHeaderBytes) return false;
+  // is reserved for it, and so is one no archive has.
+  if (count > kMaxSections || count * kSectionHeadBytes > size - kHeaderBytes) return false;
   std::vector<Section> sections;
   sections.reserve(static_cast<size_t>(count));
+  // The tags seen, as numbers: each new tag is looked up, not compared with every one before it.
+  std::unordered_set<uint32_t> tags;
+  tags.reserve(static_cast<size_t>(count));
   uint64_t at = kHeaderBytes;
   for (uint64_t i = 0; i < count; ++i) {
     if (size - at < kSectionHeadBytes) return false;
@@ -33,8 +37,7 @@ bool parse_archive(const unsigned char* data, size_t size, std::vector<Section>*
     at += kSectionHeadBytes;
     if (n > size - at) return false;
     if (std::memchr(s.tag, 0, 4)) return false;
-    for (const Section& seen : sections)
-      if (std::memcmp(seen.tag, s.tag, 4) == 0) return false;
+    if (!tags.insert(get_u32(data + at - kSectionHeadBytes)).second) return false;
     s.bytes.assign(data + at, data + at + n);
     at += n;
     sections.push_back(std::move(s));

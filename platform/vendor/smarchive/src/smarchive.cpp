@@ -93,6 +93,7 @@ int SM_ARCHIVE::WriteSection(const char* tag, const void* data, DWORD size, int 
     if (std::memcmp(s.tag, tag, 4) == 0) slot = &s;
   const uint64_t without = smarchive::archive_size(list) - (slot ? smarchive::kSectionHeadBytes + slot->bytes.size() : 0);
   if (without + smarchive::kSectionHeadBytes + size > smarchive::kMaxArchiveBytes) return 0;
+  if (!slot && list.size() >= smarchive::kMaxSections) return 0;  // the file could not be read back
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (!slot) {
     list.push_back({});

@@ -158,6 +158,35 @@ TEST_F(ArchiveTest, FilesThatAreNotWholeArchivesAreRefusedAndLeftAlone) {
   EXPECT_EQ(ok.WriteSection("BTMP", "x", 1, 0), 1);
 }
 
+// Sections of distinct tags up to the count no archive passes are read, a count past it is refused
+// though the bytes hold it, and a tag given again after many others is still found. An archive
+// that holds the most sections takes no new one, though its sections may still be replaced.
+TEST_F(ArchiveTest, SectionCountsUpToTheLimit) {
+  auto archive = [](uint64_t n, bool lastRepeatsFirst) {
+    Bytes b = {'O', 'V', 'P', 'A'};
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(n >> (8 * k)));
+    for (uint64_t i = 0; i < n; ++i) {
+      uint64_t t = lastRepeatsFirst && i + 1 == n ? 0 : i;
+      for (int k = 0; k < 4; ++k, t /= 255) b.push_back(static_cast<unsigned char>(1 + t % 255));  // no zero byte
+      b.insert(b.end(), 4, 0);
+    }
+    return b;
+  };
+  std::vector<smarchive::Section> out;
+  Bytes most = archive(smarchive::kMaxSections, false);
+  ASSERT_TRUE(smarchive::parse_archive(most.data(), most.size(), &out));
+  EXPECT_EQ(out.size(), smarchive::kMaxSections);
+  ov_test::save(host("full.pan"), most);
+  SM_PAN_ARCHIVE full(win("full.pan").c_str());
+  EXPECT_EQ(full.WriteSection("NEW!", "x", 1, 0), 0);
+  EXPECT_EQ(full.WriteSection("\x01\x01\x01\x01", "x", 1, 0), 1);
+  most = archive(smarchive::kMaxSections, true);
+  EXPECT_FALSE(smarchive::parse_archive(most.data(), most.size(), &out));
+  EXPECT_TRUE(out.empty());
+  most = archive(smarchive::kMaxSections + 1, false);
+  EXPECT_FALSE(smarchive::parse_archive(most.data(), most.size(), &out));
+}
+
 TEST_F(ArchiveTest, OversizedFilesAreRefusedUnread) {
   // A sparse file just over the bound: refused by its size, before a byte is read.
   ov_test::save(host("big.pan"), {'O', 'V', 'P', 'A', 0, 0, 0, 0});

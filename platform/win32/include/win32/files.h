@@ -160,6 +160,21 @@ BOOL FindClose(HANDLE find);
 // The temporary folder is "Temp" under the data home's orvista folder (created when missing), as a
 // drive path when it lies in a drive folder; it ends with a backslash.
 DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer);
+#ifndef OV_ULARGE_INTEGER_DEFINED
+#define OV_ULARGE_INTEGER_DEFINED
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
+  ULONGLONG QuadPart;
+};
+#endif
+using PULARGE_INTEGER = ULARGE_INTEGER*;
+// The space of the file system that holds the folder: what the caller may still use, the whole
+// size and what is free in all; each out value may be null. FALSE when the folder does not exist.
+BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes);
 // "<path>\<first three of prefix><hex number>.tmp"; with unique 0 a free number is found and the file
 // created empty; otherwise the name is only formed.
 UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWSTR tempFileName);

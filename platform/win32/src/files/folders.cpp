@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +58,21 @@ DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer) {
   std::u16string path = ovw_windows_path(host);
   if (path.empty() || path.back() != u'\\') path += u'\\';
   return copy_out(path, bufferLength, buffer);
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes) {
+  const std::string host = directoryName && *directoryName ? ovw_host_path(directoryName) : std::string(".");
+  struct statvfs fs;
+  if (::statvfs(host.c_str(), &fs) != 0) {
+    set_error_from_errno(errno, host);
+    return FALSE;
+  }
+  const ULONGLONG unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+  if (freeBytesAvailableToCaller) freeBytesAvailableToCaller->QuadPart = ULONGLONG(fs.f_bavail) * unit;
+  if (totalNumberOfBytes) totalNumberOfBytes->QuadPart = ULONGLONG(fs.f_blocks) * unit;
+  if (totalNumberOfFreeBytes) totalNumberOfFreeBytes->QuadPart = ULONGLONG(fs.f_bfree) * unit;
+  return TRUE;
 }
 
 UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWSTR tempFileName) {
