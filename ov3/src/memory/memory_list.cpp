@@ -107,3 +107,21 @@ OV3_API void* ov_memory_list_address(_OV3_MEMORY_LIST* list, int offset) {
   if (node == nullptr) return nullptr;
   return node->data + offset % list->block_size;
 }
+
+void ov_memory_list_adopt(_OV3_MEMORY_LIST* into, _OV3_MEMORY_LIST* from) {
+  if (!from->first) return;
+  // The adopted blocks go first, so the list's next object still comes from its own last block.
+  if (into->first) {
+    from->last->next = into->first;
+    into->first->prev = from->last;
+  } else {
+    into->last = from->last;
+    into->next_free = from->next_free;
+  }
+  into->first = from->first;
+  into->count = into->count > INT_MAX - from->count ? INT_MAX : into->count + from->count;
+  into->alloc = into->alloc > INT_MAX - from->alloc ? INT_MAX : into->alloc + from->alloc;
+  from->first = from->last = nullptr;
+  from->next_free = nullptr;
+  from->count = from->alloc = 0;
+}
