@@ -1,5 +1,5 @@
 #pragma once
-// The threads that build a scene's meshes and its voxel grid: as many as a ray trace would run
+// The threads that build a scene's voxel grid: as many as a ray trace would run
 // workers (the ray-trace thread maximum, at most one per processor), the calling thread among them.
 #include <thread>
 #include <vector>

@@ -6,15 +6,9 @@
 #include "ov3/mesh.h"
 #include "ov3/rpc_content.h"
 #include "document/document_internal.h"
-#include "engine/build_threads.h"
-#include "engine/mesh_build.h"
 
-#include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 OV3_RMESH_MAKER ov_rmesh_maker = nullptr;
 
@@ -25,96 +19,6 @@ void grow_bounds(double* bounds, const float p[3]) {
     if (p[a] < static_cast<float>(bounds[a])) bounds[a] = p[a];
     if (p[a] > static_cast<float>(bounds[a + 3])) bounds[a + 3] = p[a];
   }
-}
-
-// A large mesh's faces, made on several threads: what one face at a time makes, in the same order
-// and with the same vertex variants. A vertex's variants depend only on the normals of the faces
-// that share it, taken in the order of the faces, so the vertices are shared out among the threads
-// and each walks its vertices' corners in that order. Face records are cut in order from the mesh's
-// memory list; the few vertex variants come from a list per thread that joins the mesh's memory.
-constexpr int kParallelTriangles = 16384;
-constexpr int kVerticesPerRun = 4096;
-
-struct Triangle {
-  int corner[3];
-  int face_index;
-};
-
-// Fills faces (oldest first); false when memory ran out.
-bool make_faces_on_threads(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, int nv, const std::vector<Triangle>& triangles,
-                           const _OV3_PRIM* pattern, _OV3_YMESH_ATTR* attributes, int threads,
-                           std::vector<_OV3_YFACE*>& faces, double* area) {
-  const int n = static_cast<int>(triangles.size());
-  faces.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    // Every field is written below, so the record is not zero-filled.
-    faces[static_cast<size_t>(i)] = static_cast<_OV3_YFACE*>(ov_new_object(desc->memory, sizeof(_OV3_YFACE)));
-    if (!faces[static_cast<size_t>(i)]) return false;
-  }
-  const double limit = desc->properties ? desc->properties->break_angle : 0.0;
-  // The corners as the faces take them, orientation applied, and each face's area.
-  std::vector<int> corners(static_cast<size_t>(n) * 3);
-  std::vector<double> areas(static_cast<size_t>(n));
-  ov_on_build_threads(threads, [&](int t) {
-    for (int i = n * t / threads; i < n * (t + 1) / threads; ++i) {
-      _OV3_YFACE* f = faces[static_cast<size_t>(i)];
-      f->head.next = pattern->next;
-      f->head.vft = pattern->vft;
-      f->attr = attributes;
-      f->uv_room = 0;
-      const int flags = f->head.vft->get_flags ? f->head.vft->get_flags(&f->head) : attributes->flags;
-      const bool reverse = (flags & OV3_PROP_REVERSE) != 0;
-      const int* c = triangles[static_cast<size_t>(i)].corner;
-      const int corner[3] = {reverse ? c[2] : c[0], c[1], reverse ? c[0] : c[2]};
-      const _OV3_YVERTEX* const at[3] = {table[corner[0]].vertex, table[corner[1]].vertex, table[corner[2]].vertex};
-      ov_mesh_face_normal(at, f->normal, &areas[static_cast<size_t>(i)]);
-      f->area = static_cast<float>(areas[static_cast<size_t>(i)]);
-      for (int v = 0; v < 3; ++v) corners[static_cast<size_t>(3 * i + v)] = corner[v];
-    }
-  });
-  // Summed in the order of the faces, as one face at a time sums them.
-  for (double a : areas) *area += a;
-  // Each vertex's corners, in the order of the faces.
-  std::vector<int> start(static_cast<size_t>(nv) + 1, 0);
-  for (int k : corners) ++start[static_cast<size_t>(k) + 1];
-  for (int v = 0; v < nv; ++v) start[static_cast<size_t>(v) + 1] += start[static_cast<size_t>(v)];
-  std::vector<int> order(corners.size());
-  {
-    std::vector<int> at(start.begin(), start.end() - 1);
-    for (int k = 0; k < 3 * n; ++k) order[static_cast<size_t>(at[static_cast<size_t>(corners[static_cast<size_t>(k)])]++)] = k;
-  }
-  std::vector<_OV3_MEMORY_LIST*> lists(static_cast<size_t>(threads), nullptr);
-  std::atomic<int> next_run{0};
-  std::atomic<bool> failed{false};
-  const int runs = (nv + kVerticesPerRun - 1) / kVerticesPerRun;
-  ov_on_build_threads(threads, [&](int t) {
-    _OV3_MEMORY_LIST*& list = lists[static_cast<size_t>(t)];
-    if (!ov_init_memory_list(&list, desc->memory->block_size)) {
-      failed.store(true);
-      return;
-    }
-    for (;;) {
-      const int run = next_run.fetch_add(1);
-      if (run >= runs || failed.load(std::memory_order_relaxed)) return;
-      for (int v = run * kVerticesPerRun; v < std::min(nv, (run + 1) * kVerticesPerRun); ++v)
-        for (int j = start[static_cast<size_t>(v)]; j < start[static_cast<size_t>(v) + 1]; ++j) {
-          const int k = order[static_cast<size_t>(j)];
-          _OV3_YFACE* f = faces[static_cast<size_t>(k / 3)];
-          f->vertex[k % 3] = ov_mesh_corner_vertex(list, table, v, f->normal, limit);
-          if (!f->vertex[k % 3]) {
-            failed.store(true);
-            return;
-          }
-        }
-    }
-  });
-  for (_OV3_MEMORY_LIST* list : lists) {
-    if (!list) continue;
-    ov_memory_list_adopt(desc->memory, list);
-    ov_free_memory_list(&list);
-    ov_free(list);
-  }
-  return !failed.load();
 }
 
 }  // namespace
@@ -196,40 +100,7 @@ OV3_API int ov_build_render_mesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
   _OV3_PRIM* first = nullptr;  // the faces made, newest first
   _OV3_PRIM* oldest = nullptr;
   int made = 0;
-  const int threads = face_table ? 1 : ov_build_thread_count();
-  std::vector<Triangle> triangles;
-  if (threads > 1) {
-    // Fanned in list order, as below; a small mesh is made one face at a time.
-    size_t count = 0;
-    for (_OV3_MESH_POLYGON_NODE* node = mesh->polygons; node; node = node->next)
-      if (node->polygon && node->polygon->count > 2) count += static_cast<size_t>(node->polygon->count - 2);
-    if (count >= static_cast<size_t>(kParallelTriangles)) triangles.reserve(count);
-    for (_OV3_MESH_POLYGON_NODE* node = count >= static_cast<size_t>(kParallelTriangles) ? mesh->polygons : nullptr; node;
-         node = node->next)
-      if (const _OV3_MESH_POLYGON* poly = node->polygon)
-        for (int i = 2; i < poly->count; ++i)
-          triangles.push_back({{poly->indices[0], poly->indices[i - 1], poly->indices[i]}, poly->face_index});
-    // Corners outside the vertex table are left to the one-face maker, as they always were.
-    const bool inside = std::all_of(triangles.begin(), triangles.end(), [nv](const Triangle& t) {
-      return t.corner[0] >= 0 && t.corner[0] < nv && t.corner[1] >= 0 && t.corner[1] < nv && t.corner[2] >= 0 &&
-             t.corner[2] < nv;
-    });
-    if (!inside || triangles.size() < static_cast<size_t>(kParallelTriangles)) triangles.clear();
-  }
-  if (!triangles.empty()) {
-    std::vector<_OV3_YFACE*> faces;
-    if (!make_faces_on_threads(&local, table, nv, triangles, prim, tmpl.attr, threads, faces, &area)) {
-      free_vtx_table(table, nv);
-      return 0;
-    }
-    for (_OV3_YFACE* f : faces) {
-      f->head.next = first;
-      first = &f->head;
-    }
-    oldest = &faces.front()->head;
-    made = static_cast<int>(faces.size());
-  }
-  for (_OV3_MESH_POLYGON_NODE* node = triangles.empty() ? mesh->polygons : nullptr; node; node = node->next) {
+  for (_OV3_MESH_POLYGON_NODE* node = mesh->polygons; node; node = node->next) {
     const _OV3_MESH_POLYGON* poly = node->polygon;
     if (!poly) continue;
     for (int i = 2; i < poly->count; ++i) {

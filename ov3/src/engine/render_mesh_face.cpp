@@ -4,7 +4,6 @@
 #include "ov3/material.h"
 #include "ov3/memory.h"
 #include "ov3/mesh.h"
-#include "engine/mesh_build.h"
 #include "ov3/ray.h"
 #include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 namespace {
@@ -161,11 +161,12 @@ const _OV3_PRIM_VFT ov_render_mesh_face_vft = {
     nullptr,
 };
 
+namespace {
+
 // The variant of vertex `index` that the face shares: the first that no face took yet or whose
 // normal lies within the smoothing limit of the face normal (normal . face normal >= limit), else a
-// new variant appended to the chain, its record cut from `memory`.
-_OV3_YVERTEX* ov_mesh_corner_vertex(_OV3_MEMORY_LIST* memory, _OV3_YVERTEX_ENTRY* table, int index, const float n[3],
-                                    double limit) {
+// new variant appended to the chain.
+_OV3_YVERTEX* corner_vertex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, int index, const float n[3], double limit) {
   auto close = [&](const _OV3_YVERTEX* v) {
     return double(v->normal[0]) * n[0] + double(v->normal[1]) * n[1] + double(v->normal[2]) * n[2] >= limit;
   };
@@ -187,7 +188,7 @@ _OV3_YVERTEX* ov_mesh_corner_vertex(_OV3_MEMORY_LIST* memory, _OV3_YVERTEX_ENTRY
     ++e->faces;
     return e->vertex;
   }
-  auto* copy = static_cast<_OV3_YVERTEX*>(ov_new_object(memory, sizeof(_OV3_YVERTEX)));
+  auto* copy = static_cast<_OV3_YVERTEX*>(ov_new_object(desc->memory, sizeof(_OV3_YVERTEX)));
   auto* variant = static_cast<_OV3_YVERTEX_ENTRY*>(ov_calloc(1, sizeof(_OV3_YVERTEX_ENTRY)));
   if (!copy || !variant) {
     ov_free(variant);
@@ -201,25 +202,19 @@ _OV3_YVERTEX* ov_mesh_corner_vertex(_OV3_MEMORY_LIST* memory, _OV3_YVERTEX_ENTRY
   return copy;
 }
 
-void ov_mesh_face_normal(const _OV3_YVERTEX* const corner[3], float normal[3], double* area) {
-  double p[3][3];
-  for (int v = 0; v < 3; ++v)
-    for (int k = 0; k < 3; ++k) p[v][k] = corner[v]->position[k];
-  const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-  const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-  const double cr[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-  const double len = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
-  for (int k = 0; k < 3; ++k) normal[k] = len > 0.0 ? static_cast<float>(cr[k] / len) : 0.0f;
-  *area = len * 0.5;
-}
+}  // namespace
 
 OV3_API const _OV3_PRIM_VFT* y_mesh_get_vft(void) { return &ov_render_mesh_face_vft; }
 
 OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, const int corners[3],
                                       const _OV3_PRIM* pattern, _OV3_YMESH_ATTR* attributes, int flat, int extra) {
   const unsigned size = extra ? sizeof(_OV3_YFACE_UV) : sizeof(_OV3_YFACE);
-  auto* f = static_cast<_OV3_YFACE*>(ov_new_initialized_object(desc->memory, size));
+  // Every field is written below, so the record is not zero-filled first.
+  auto* f = static_cast<_OV3_YFACE*>(ov_new_object(desc->memory, size));
   if (!f) return nullptr;
+  // A host's table may read the face before its corners are set: they read as unset, as they did.
+  f->vertex[0] = f->vertex[1] = f->vertex[2] = nullptr;
+  f->uv_room = 0;
   f->head.next = pattern->next;
   f->head.vft = pattern->vft;
   f->attr = attributes;
@@ -227,19 +222,26 @@ OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* tab
   const int flags = f->head.vft->get_flags ? f->head.vft->get_flags(&f->head) : attributes->flags;
   const bool reverse = (flags & OV3_PROP_REVERSE) != 0;
   const int corner[3] = {reverse ? corners[2] : corners[0], corners[1], reverse ? corners[0] : corners[2]};
-  const _OV3_YVERTEX* const at[3] = {table[corner[0]].vertex, table[corner[1]].vertex, table[corner[2]].vertex};
-  double area;
-  ov_mesh_face_normal(at, f->normal, &area);
-  f->area = static_cast<float>(area);
-  if (desc->area_total) *desc->area_total += area;
+  double p[3][3];
+  for (int v = 0; v < 3; ++v)
+    for (int k = 0; k < 3; ++k) p[v][k] = table[corner[v]].vertex->position[k];
+  const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+  const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+  const double cr[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+  const double len = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
+  for (int k = 0; k < 3; ++k) f->normal[k] = len > 0.0 ? static_cast<float>(cr[k] / len) : 0.0f;
+  f->area = static_cast<float>(len * 0.5);
+  if (desc->area_total) *desc->area_total += len * 0.5;
   const double limit = desc->properties ? desc->properties->break_angle : 0.0;
   for (int v = 0; v < 3; ++v) {
-    f->vertex[v] = flat ? table[corner[v]].vertex : ov_mesh_corner_vertex(desc->memory, table, corner[v], f->normal, limit);
+    f->vertex[v] = flat ? table[corner[v]].vertex : corner_vertex(desc, table, corner[v], f->normal, limit);
     if (!f->vertex[v]) return nullptr;
   }
   if (extra) {
     f->uv_room = 1;
-    reinterpret_cast<_OV3_YFACE_UV*>(f)->texture = -1;
+    auto* uv = reinterpret_cast<_OV3_YFACE_UV*>(f);
+    uv->texture = -1;
+    std::memset(uv->uv, 0, sizeof uv->uv);
   }
   return &f->head;
 }
