@@ -580,6 +580,22 @@ Parallel build_parallel(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* root) {
     if (doc->group_b.prims && !report(doc, 100)) return Parallel::kFailed;
   }
   std::atomic<bool> stop{false};
+  // Progress with the faces entered so far; false when the host or a stop request ends the build.
+  auto build_goes_on = [&](int done) {
+    if (ov_progress_ui_stop_requested(doc)) {
+      std::atomic_ref<int>(doc->raytrace_pause).store(0);
+      std::atomic_ref<int>(doc->radiosity_pause).store(0);
+      std::atomic_ref<decltype(doc->raytrace_thread)>(doc->raytrace_thread).store(0);
+      std::atomic_ref<decltype(doc->radiosity_thread)>(doc->radiosity_thread).store(0);
+      return false;
+    }
+    if (std::atomic_ref<int>(doc->progress.state).load() == -1) return false;
+    g_entered = done;
+    ov_progress_ui_store_count(&doc->progress, done, g_total);
+    if (g_use_host) return report(doc, 101);
+    if (g_window) ov_progress_ui_refresh(&doc->progress, true);
+    return true;
+  };
   // Step 1: each face's top cells, per piece of faces in the order of entry.
   const int pieces = (n + kFacesPerPiece - 1) / kFacesPerPiece;
   std::vector<std::vector<TopEntry>> piece_entries(static_cast<size_t>(pieces));
@@ -601,25 +617,12 @@ Parallel build_parallel(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* root) {
         });
       const int done = entered.fetch_add(end - piece * kFacesPerPiece) + (end - piece * kFacesPerPiece);
       // Only the build's own thread speaks to the host and reads its stop requests.
-      if (thread != 0) continue;
-      bool ok = true;
-      if (ov_progress_ui_stop_requested(doc)) {
-        std::atomic_ref<int>(doc->raytrace_pause).store(0);
-        std::atomic_ref<int>(doc->radiosity_pause).store(0);
-        std::atomic_ref<decltype(doc->raytrace_thread)>(doc->raytrace_thread).store(0);
-        std::atomic_ref<decltype(doc->radiosity_thread)>(doc->radiosity_thread).store(0);
-        ok = false;
-      } else if (std::atomic_ref<int>(doc->progress.state).load() == -1) {
-        ok = false;
-      } else {
-        g_entered = done;
-        ov_progress_ui_store_count(&doc->progress, done, g_total);
-        if (g_use_host) ok = report(doc, 101);
-        else if (g_window) ov_progress_ui_refresh(&doc->progress, true);
-      }
-      if (!ok) stop.store(true);
+      if (thread == 0 && !build_goes_on(done)) stop.store(true);
     }
   });
+  // Once more when every face is in, so that even a build whose pieces all went to other threads
+  // reports and can be stopped.
+  if (!stop.load() && !build_goes_on(n)) stop.store(true);
   if (stop.load()) return Parallel::kFailed;
   g_entered = n;
 
