@@ -5,6 +5,7 @@
 #include "ov3/document.h"
 #include "ov3/mesh.h"
 #include "ov3/prim.h"
+#include "ov3/raytrace.h"
 #include "ov3/ray.h"
 #include "ov3/voxel_grid.h"
 
@@ -14,8 +15,12 @@
 #include <embree3/rtcore.h>
 #include <win32/crt.h>
 
-#include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -82,6 +87,12 @@ struct Scene {
   }
 };
 
+// The load average over the last minute, shown beside the figures: the machine is shared.
+double load_average() {
+  double load[1] = {0.0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
 // Built once, by whichever benchmark thread comes first.
 std::mutex g_scene_lock;
 Scene& scene(int i) {
@@ -91,8 +102,18 @@ Scene& scene(int i) {
   return *s[i];
 }
 
-// The mesh's triangles and the grid of the million-triangle scene, built again each time.
+// The processor time of the whole process (every thread) in seconds.
+double process_seconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_utime.tv_sec + use.ru_stime.tv_sec + 1e-6 * (use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+}
+
+// The mesh's triangles and the grid of the million-triangle scene, built again each time on the
+// given number of threads (the ray-trace thread maximum, which the builds follow).
 void BM_BuildMesh(benchmark::State& state) {
+  ov_set_max_raytrace_threads(static_cast<int>(state.range(0)));
+  double cpu = 0.0;
   std::vector<double> vertices;
   std::vector<std::vector<int>> polygons;
   const SceneSpec& s = kScenes[1];
@@ -101,26 +122,45 @@ void BM_BuildMesh(benchmark::State& state) {
     state.PauseTiming();
     _OV3_DOCUMENT* doc = ov_open_document();
     for (int a = 0; a < 3; ++a) doc->box[a] = 1e12, doc->box[a + 3] = -1e15;
+    // The host's description is made outside the timing: only the core's building is measured.
+    OvTestMeshRecords records;
+    records.vertices = vertices;
+    records.polygons = polygons;
+    _OV3_ENTITY* entity = records.prepare(doc, 0, 0.7);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ov_test_add_mesh(doc, vertices, polygons));
+    const double before = process_seconds();
+    benchmark::DoNotOptimize(ov_create_mesh(doc, entity));
+    cpu += process_seconds() - before;
     state.PauseTiming();
     state.counters["triangles"] = doc->group_a.prim_count;
     ov_close_document(doc);
     state.ResumeTiming();
   }
+  state.counters["load"] = load_average();
+  state.counters["cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
+  ov_set_max_raytrace_threads(8);
 }
-BENCHMARK(BM_BuildMesh)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BuildMesh)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BuildGrid(benchmark::State& state) {
   Scene& s = scene(1);
-  for (auto _ : state) benchmark::DoNotOptimize(ov_build_voxel_grid(s.doc));
+  ov_set_max_raytrace_threads(static_cast<int>(state.range(0)));
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const double before = process_seconds();
+    benchmark::DoNotOptimize(ov_build_voxel_grid(s.doc));
+    cpu += process_seconds() - before;
+  }
+  ov_set_max_raytrace_threads(8);
+  state.counters["cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
   state.counters["triangles"] = s.doc->group_a.prim_count;
   int stats[12];
   ov_voxel_grid_stats(s.doc->voxel_grid, stats);
   state.counters["subgrids"] = stats[0];
   state.counters["grid_MB"] = stats[11] / 1048576.0;
+  state.counters["load"] = load_average();
 }
-BENCHMARK(BM_BuildGrid)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BuildGrid)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The nearest hit only, as the ray trace's cells find it: every primitive of a cell is tested,
 // nothing is shaded. The tests a ray costs are counted on a pass of their own, outside the timing,
@@ -170,6 +210,7 @@ void BM_GridNearestHit(benchmark::State& state) {
   }
   state.counters["rays/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["hit_share"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+  if (state.thread_index() == 0) state.counters["load"] = load_average();
 }
 
 void BM_EmbreeNearestHit(benchmark::State& state) {
@@ -197,6 +238,7 @@ void BM_EmbreeNearestHit(benchmark::State& state) {
   }
   state.counters["rays/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["hit_share"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+  if (state.thread_index() == 0) state.counters["load"] = load_average();
 }
 
 // Scene 0 (100,000 triangles) and 1 (1,000,000), on one thread and on eight.

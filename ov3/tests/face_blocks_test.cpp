@@ -184,8 +184,15 @@ TEST(FaceBlocks, ValuesBeyondTheBoundsGoToTheExactTest) {
 }
 
 // Walks through packed cells and walks that test each face from the face itself (the grid's flag
-// cleared) record the same hits and let through the same light.
-TEST(FaceBlocks, PackedCellsGiveTheHitsAndShadowsOfTestingEachFace) {
+// cleared) record the same hits and let through the same light, whichever way the cells' faces are
+// sifted: plain, four lanes at once, or two blocks at once where the processor can.
+class PackedCells : public testing::TestWithParam<int> {
+ protected:
+  void TearDown() override { ov_face_tests_select(kOvFaceTestsBest); }
+};
+
+TEST_P(PackedCells, GiveTheHitsAndShadowsOfTestingEachFace) {
+  ASSERT_EQ(GetParam(), ov_face_tests_select(GetParam())) << "this processor lacks the sifting";
   using shading_scene::Scene;
   crt_srand(9);
   Scene s;
@@ -253,5 +260,14 @@ TEST(FaceBlocks, PackedCellsGiveTheHitsAndShadowsOfTestingEachFace) {
   EXPECT_GT(blocked, 300);
   EXPECT_GT(partly, 40);
 }
+
+std::vector<int> siftings() {
+  std::vector<int> kinds = {kOvFaceTestsPlain, kOvFaceTestsBlocks};
+  if (ov_face_tests_select(kOvFaceTestsPairs) == kOvFaceTestsPairs) kinds.push_back(kOvFaceTestsPairs);
+  ov_face_tests_select(kOvFaceTestsBest);
+  return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Siftings, PackedCells, testing::ValuesIn(siftings()));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_scene.h"
+#include "engine/face_blocks.h"
 #include "ov3/image_buffer.h"
 #include "ov3/shading.h"
 
@@ -62,6 +63,14 @@ TEST_P(ReferenceImages, TheBenchSceneKeepsItsPixelsOnOneWorkerAndOnEight) {
   EXPECT_TRUE(render(v, 8) == reference) << "eight workers";
   // The same samples, lights and shadow rays, however many workers counted them.
   EXPECT_EQ(counted, std::vector<int>(v.view->ray_stats, v.view->ray_stats + 7));
+  // Sifting a cell's faces never changes a hit: the plain path, which sends every face to the exact
+  // test, gives the same pixels (once, at the middle quality: it is the slow path).
+  if (quality == 3) {
+    ov_face_tests_select(kOvFaceTestsPlain);
+    const std::vector<BYTE> plain = render(v, 8);
+    ov_face_tests_select(kOvFaceTestsBest);
+    EXPECT_TRUE(plain == reference) << "plain sifting";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Qualities, ReferenceImages, testing::Values(1, 3, 5));

@@ -8,13 +8,16 @@
 #include "ov3/core.h"
 #include "ov3/document.h"
 #include "ov3/mesh.h"
+#include "ov3/raytrace.h"
 #include "ov3/ray.h"
 #include "ov3/voxel_grid.h"
 
 #include <gtest/gtest.h>
 #include <win32/crt.h>
+#include <win32/kernel.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -268,6 +271,94 @@ TEST(VoxelGrid, CellCrossedByManyLargePrimitivesStaysOneCell) {
   ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
   EXPECT_EQ(s.doc->voxel_grid->root->cells[0].count, 0);
   EXPECT_EQ(s.doc->voxel_grid->subgrids[0], 0);
+}
+
+// What a built grid holds: every cell's count and list, sub-grid cells after their top cell, the
+// statistics words.
+struct GridImage {
+  std::vector<std::pair<int, std::vector<_OV3_PRIM*>>> cells;
+  std::vector<int> stats;
+  bool operator==(const GridImage&) const = default;
+};
+
+GridImage grid_image(const _OV3_DOCUMENT* doc) {
+  GridImage image;
+  const _OV3_VOXEL_NODE* root = doc->voxel_grid->root;
+  auto list = [](const _OV3_VOXEL_CELL& cell) {
+    std::vector<_OV3_PRIM*> prims;
+    for (auto* l = static_cast<const _OV3_VOXEL_LINK*>(cell.head); l; l = l->next) prims.push_back(l->prim);
+    return prims;
+  };
+  const int top = 32 * 32 * (root->level->highest[2] + 1);
+  for (int c = 0; c < top; ++c) {
+    const _OV3_VOXEL_CELL& cell = root->cells[c];
+    if (cell.count != -1) {
+      image.cells.push_back({cell.count, list(cell)});
+      continue;
+    }
+    image.cells.push_back({-1, {}});
+    const auto* child = static_cast<const _OV3_VOXEL_NODE*>(cell.head);
+    for (int k = 0; k < 64; ++k) image.cells.push_back({child->cells[k].count, list(child->cells[k])});
+  }
+  image.stats.assign(12, 0);
+  ov_voxel_grid_stats(doc->voxel_grid, image.stats.data());
+  return image;
+}
+
+// A scene big enough to be built on several threads gives the grid of a build on one: the same
+// cells, sub-grids, counts, lists in the same order and the same memory figure.
+TEST(VoxelGrid, ABuildOnEightThreadsGivesTheGridOfABuildOnOne) {
+  Scene s;
+  // A floor of small faces, crowded heaps of smaller ones that subdivide their cells (some cells
+  // reach the threshold part way through their list), and large faces across many cells.
+  s.add_mesh(tiles(64, 0.0, 0.0, 50.0, 1.0));
+  for (int heap = 0; heap < 6; ++heap) {
+    std::vector<double> soup = random_soup(600, 3.0, 0.3);
+    for (size_t i = 0; i < soup.size(); ++i) soup[i] += i % 3 == 2 ? 2.0 : heap * 7.0;
+    s.add_mesh(soup);
+  }
+  s.add_mesh(random_soup(40, 50.0, 20.0));
+  ASSERT_GT(s.prims().size(), 8192u);
+  ov_set_max_raytrace_threads(8);
+  ovw::kernel_set_processor_count(1);
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  const GridImage one = grid_image(s.doc);
+  EXPECT_GT(one.stats[0], 6);
+  ovw::kernel_set_processor_count(8);
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  ovw::kernel_set_processor_count(0);
+  EXPECT_TRUE(grid_image(s.doc) == one);
+  EXPECT_EQ(1, s.doc->voxel_grid->face_links);
+}
+
+// A build on several threads reports its progress to the host and stops when the host answers 0.
+TEST(VoxelGrid, ABuildOnSeveralThreadsReportsProgressAndStopsOnAZeroAnswer) {
+  TestHost host;
+  ASSERT_EQ(1, ov_init_ex(u"C:\\Orvista\\", u"C:\\Orvista\\", nullptr, host.module, nullptr, nullptr, nullptr,
+                          OV3_INIT_TOOLKIT));
+  ov_enable_hostfuncs(1);
+  ovw::kernel_set_processor_count(8);
+  ov_set_max_raytrace_threads(8);
+  struct Case {
+    std::vector<int> answers;
+    int result;
+    int last_stage;
+  };
+  const Case cases[] = {{{1}, 1, 102}, {{0}, 0, 100}, {{1, 0}, 0, 101}};
+  for (const Case& c : cases) {
+    Scene s;
+    s.add_mesh(tiles(70, 0.0, 0.0, 50.0, 1.0));
+    host.reset();
+    host.set_answer("host_progress", 1);
+    host.script("host_progress", c.answers.data(), static_cast<int>(c.answers.size()));
+    EXPECT_EQ(c.result, ov_build_voxel_grid(s.doc));
+    EXPECT_EQ(c.last_stage, host.number_arg("host_progress", 1));
+    EXPECT_EQ(c.result ? 0x20 : 0, s.doc->flags & 0x20);
+    EXPECT_EQ(0, is_preprocessing());
+    if (c.result) EXPECT_GT(host.calls("host_progress"), 2);
+  }
+  ovw::kernel_set_processor_count(0);
+  ov_test_end_core();
 }
 
 TEST(VoxelGrid, ProgressStagesReachTheHostAndAZeroAnswerStopsTheBuild) {

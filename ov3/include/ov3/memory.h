@@ -36,6 +36,10 @@ OV3_API int ov_init_memory_list(_OV3_MEMORY_LIST** list, int block_size);
 OV3_API void* ov_new_object(_OV3_MEMORY_LIST* list, unsigned size);
 OV3_API void* ov_new_initialized_object(_OV3_MEMORY_LIST* list, unsigned size);
 OV3_API void ov_free_memory_list(_OV3_MEMORY_LIST** list);
+// Moves every block of `from` (a list of the same block size) into `into`, which frees them with its
+// own; `from` is left empty. For builds that cut records on several threads, one list each. Inside
+// the core only.
+void ov_memory_list_adopt(_OV3_MEMORY_LIST* into, _OV3_MEMORY_LIST* from);
 OV3_API int ov_mem_get_alloc(_OV3_MEMORY_LIST* list);
 OV3_API int ov_memory_list_offset(_OV3_MEMORY_LIST* list, const void* address);
 OV3_API void* ov_memory_list_address(_OV3_MEMORY_LIST* list, int offset);

@@ -59,7 +59,9 @@ struct _OV3_RAYTRACE_ARGS {
 };
 
 // One worker thread. The array of them hangs in the document for the length of one trace.
-struct _OV3_RT_WORKER {
+// Each record on cache lines of its own: a worker writes its record while the main thread hands
+// bands to the others.
+struct alignas(64) _OV3_RT_WORKER {
   _OV3_DOCUMENT* document;
   _OV3_RENDER_VIEW* view;
   int index;

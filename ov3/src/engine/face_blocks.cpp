@@ -41,9 +41,13 @@
 #include "engine/face_blocks.h"
 
 #include <cmath>
+#include <atomic>
 #include <cstring>
 #if defined(__SSE__)
 #include <xmmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -166,6 +170,122 @@ uint32_t block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, double lo_d,
   return (near & inside) | forced;
 }
 
+// Two blocks at once in eight lanes, for processors with AVX2: the same test and bounds as
+// block_pass, each half taking positions from its own block's first corner.
+#if defined(__x86_64__) || defined(__i386__)
+#define OV_FACE_PAIRS 1
+typedef float V8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+
+#define OV_LANES8_ABS(x) ((V8)((I8)(x) & 0x7fffffff))
+#define OV_LANES8_AREA(x, y)                                                                     \
+  (n[0] * ((x)[1] * (y)[2] - (x)[2] * (y)[1]) + n[1] * ((x)[2] * (y)[0] - (x)[0] * (y)[2]) + \
+   n[2] * ((x)[0] * (y)[1] - (x)[1] * (y)[0]))
+// Value `slot` of both blocks, the lanes beyond each block's width cleared.
+#define OV_LOAD_PAIR(slot)                                                                        \
+  ({                                                                                              \
+    V lo_, hi_;                                                                                   \
+    std::memcpy(&lo_, va + (slot) * wa, sizeof lo_);                                              \
+    std::memcpy(&hi_, vb + (slot) * wb, sizeof hi_);                                              \
+    (V8)((I8)__builtin_shufflevector(lo_, hi_, 0, 1, 2, 3, 4, 5, 6, 7) & width);                  \
+  })
+
+__attribute__((target("avx2,fma"))) uint32_t pair_pass(const OvFaceBlock* a, const OvFaceBlock* b,
+                                                       const OvFaceFilterRay& r, double lo_d, double hi_d) {
+  const int wa = a->count, wb = b->count;
+  const float* va = a->values();
+  const float* vb = b->values();
+  const I8 lane = {0, 1, 2, 3, 0, 1, 2, 3};
+  const I8 widths = {wa, wa, wa, wa, wb, wb, wb, wb};
+  const I8 width = lane < widths;
+  const uint32_t lanes = ((1u << wa) - 1u) | ((1u << wb) - 1u) << 4;
+  float lo, hi;
+  float_range(lo_d, hi_d, &lo, &hi);
+  V8 oc[3];
+  float oc1a = 0.0f, oc1b = 0.0f;
+  V8 ref[3];
+  for (int a3 = 0; a3 < 3; ++a3) {
+    const float ca = va[ov_face_corner_slot(0, a3) * wa], cb = vb[ov_face_corner_slot(0, a3) * wb];
+    const float oa = static_cast<float>(r.origin[a3] - static_cast<double>(ca));
+    const float ob = static_cast<float>(r.origin[a3] - static_cast<double>(cb));
+    oc1a += std::fabs(oa);
+    oc1b += std::fabs(ob);
+    oc[a3] = (V8){oa, oa, oa, oa, ob, ob, ob, ob};
+    ref[a3] = (V8){ca, ca, ca, ca, cb, cb, cb, cb};
+  }
+  oc1a *= 1.0f + 0x1p-20f;
+  oc1b *= 1.0f + 0x1p-20f;
+  const V8 oc1 = {oc1a, oc1a, oc1a, oc1a, oc1b, oc1b, oc1b, oc1b};
+  V8 n[3], s[3], p0c_sum = {};
+  for (int a3 = 0; a3 < 3; ++a3) {
+    n[a3] = OV_LOAD_PAIR(ov_face_normal_slot(a3));
+    const V8 p0c = (V8)((I8)(OV_LOAD_PAIR(ov_face_corner_slot(0, a3)) - ref[a3]) & width);
+    p0c_sum += OV_LANES8_ABS(p0c);
+    s[a3] = p0c - oc[a3];
+  }
+  const float d1 = r.direction_sum;
+  const V8 num = n[0] * s[0] + n[1] * s[1] + n[2] * s[2];
+  const V8 den = n[0] * r.direction[0] + n[1] * r.direction[1] + n[2] * r.direction[2];
+  const V8 s1 = OV_LANES8_ABS(s[0]) + OV_LANES8_ABS(s[1]) + OV_LANES8_ABS(s[2]);
+  const V8 o1 = oc1 + p0c_sum;
+  const V8 e_num = (8.0f * kU) * (s1 + o1) + kFloor;
+  const float e_den = 8.0f * kU * d1 + kFloor;
+  const V8 abs_den = OV_LANES8_ABS(den);
+  const I8 certain = abs_den > 4.0f * e_den;
+  const V8 inv = 1.0f / den;
+  const V8 t = num * inv;
+  const V8 abs_t = OV_LANES8_ABS(t);
+  const V8 dt = 4.0f * (e_num + abs_t * e_den) * OV_LANES8_ABS(inv) + (4.0f * kU) * abs_t;
+  const I8 outside_range = (t < lo - dt) | (t > hi + dt);
+  const uint32_t forced = (((a->force | a->others) & ((1u << wa) - 1u)) | ((b->force | b->others) & ((1u << wb) - 1u)) << 4);
+  const uint32_t near =
+      static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(~certain | ~outside_range))) & lanes;
+  if (!(near & ~forced)) return near | forced;
+
+  V8 e1[3], e2[3];
+  for (int a3 = 0; a3 < 3; ++a3) {
+    const V8 p0 = OV_LOAD_PAIR(ov_face_corner_slot(0, a3));
+    e1[a3] = OV_LOAD_PAIR(ov_face_corner_slot(1, a3)) - p0;
+    e2[a3] = OV_LOAD_PAIR(ov_face_corner_slot(2, a3)) - p0;
+  }
+  V8 q[3];
+  for (int a3 = 0; a3 < 3; ++a3) q[a3] = t * r.direction[a3] - s[a3];
+  const V8 dq = dt * d1 + (4.0f * kU) * (abs_t * d1 + o1 + s1) + kFloor;
+  const V8 l = OV_LANES8_ABS(e1[0]) + OV_LANES8_ABS(e1[1]) + OV_LANES8_ABS(e1[2]) + OV_LANES8_ABS(e2[0]) +
+               OV_LANES8_ABS(e2[1]) + OV_LANES8_ABS(e2[2]) + OV_LANES8_ABS(q[0]) + OV_LANES8_ABS(q[1]) +
+               OV_LANES8_ABS(q[2]) + dq;
+  const V8 mw = 4.0f * l * (dq + (8.0f * kU) * l);
+  const V8 w1 = OV_LANES8_AREA(q, e2);
+  const V8 w2 = OV_LANES8_AREA(e1, q);
+  V8 a1[3], a2[3];
+  for (int a3 = 0; a3 < 3; ++a3) {
+    a1[a3] = e1[a3] - q[a3];
+    a2[a3] = e2[a3] - q[a3];
+  }
+  const V8 w3 = OV_LANES8_AREA(a1, a2);
+  const V8 sum_up = w1 + w2 + w3 + 5.0f * mw;
+  const I8 outside_face = (sum_up <= 0.0f) | (w1 < -kTol * sum_up - 2.0f * mw) | (w2 < -kTol * sum_up - 2.0f * mw) |
+                          (w3 < (-4.0f * kTol) * sum_up - 3.0f * mw);
+  const I8 bounded = (l <= 1e18f) & (l >= 1e-15f) & (dq <= l);
+  const uint32_t inside =
+      static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(~certain | ~bounded | ~outside_face)));
+  return (near & inside) | forced;
+}
+
+#undef OV_LANES8_ABS
+#undef OV_LANES8_AREA
+#undef OV_LOAD_PAIR
+
+int best_kind() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? kOvFaceTestsPairs : kOvFaceTestsBlocks;
+}
+#else
+int best_kind() { return kOvFaceTestsBlocks; }
+#endif
+
+std::atomic<int> g_kind{0};
+
 }  // namespace
 
 uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& r, double lo, double hi) {
@@ -192,6 +312,7 @@ OvFaceFilterRay ov_face_filter_ray(const _OV3_RAY* ray) {
   // Rounded up: the bounds need sums at least as large as the true ones.
   r.direction_sum = static_cast<float>(d1 * (1.0 + 0x1p-20));
   r.usable = o1 <= 1e18 && d1 <= 1e18 && d1 > 0.0;
+  r.kind = ov_face_tests_kind();
   return r;
 }
 
@@ -220,4 +341,32 @@ OvFaceBlock* ov_face_block_make(void* memory, _OV3_PRIM* const* prims, int lanes
     if (!bounded) b->force |= 1u << k;
   }
   return b;
+}
+
+int ov_face_tests_select(int kind) {
+  if (kind == kOvFaceTestsBest || kind < kOvFaceTestsPlain || kind > kOvFaceTestsPairs) kind = best_kind();
+#if !defined(OV_FACE_PAIRS)
+  if (kind == kOvFaceTestsPairs) kind = kOvFaceTestsBlocks;
+#endif
+  g_kind.store(kind, std::memory_order_relaxed);
+  return kind;
+}
+
+int ov_face_tests_kind() {
+  int kind = g_kind.load(std::memory_order_relaxed);
+  return kind ? kind : ov_face_tests_select(kOvFaceTestsBest);
+}
+
+uint32_t ov_face_cell_pass(OvFaceCellPass& cell, const OvFaceBlock* b, const OvFaceFilterRay& ray, double lo, double hi) {
+  if (b == cell.pending) return cell.pending_pass;
+  if (ray.kind == kOvFaceTestsPlain || !ray.usable) return ~0u;
+#if defined(OV_FACE_PAIRS)
+  if (ray.kind == kOvFaceTestsPairs && b->next) {
+    const uint32_t both = pair_pass(b, b->next, ray, lo, hi);
+    cell.pending = b->next;
+    cell.pending_pass = both >> 4;
+    return both & 0xfu;
+  }
+#endif
+  return ov_face_block_pass(b, ray, lo, hi);
 }

@@ -85,6 +85,7 @@ struct OvFaceFilterRay {
   float direction[3];
   float direction_sum;  // |direction| summed over the axes, rounded up
   bool usable;
+  int kind;  // the sifting in force when the ray was made (ov_face_tests_select)
 };
 
 OV3_FACE_BLOCKS_VISIBLE OvFaceFilterRay ov_face_filter_ray(const _OV3_RAY* ray);
@@ -93,3 +94,34 @@ OV3_FACE_BLOCKS_VISIBLE OvFaceFilterRay ov_face_filter_ray(const _OV3_RAY* ray);
 // face the exact test would accept within that range is among them.
 OV3_FACE_BLOCKS_VISIBLE uint32_t ov_face_block_pass(const OvFaceBlock* b, const OvFaceFilterRay& ray, double lo,
                                                     double hi);
+
+// How the faces of a cell are sifted before the exact test, chosen at run time: plain (every face
+// goes to the exact test), blocks (the single-precision test, four lanes at once) or pairs (two
+// blocks at once in eight lanes, on processors with AVX2 and FMA). Every kind gives the same hits.
+enum {
+  kOvFaceTestsBest = 0,
+  kOvFaceTestsPlain = 1,
+  kOvFaceTestsBlocks = 2,
+  kOvFaceTestsPairs = 3,
+};
+// Sets the kind (kOvFaceTestsBest: the best this processor has; a kind it lacks gives the next
+// best) and returns the kind in force. Set while no ray is traced.
+OV3_FACE_BLOCKS_VISIBLE int ov_face_tests_select(int kind);
+OV3_FACE_BLOCKS_VISIBLE int ov_face_tests_kind();
+
+// One cell's sifting: the second block of a pair, tested ahead.
+struct OvFaceCellPass {
+  const OvFaceBlock* pending = nullptr;
+  uint32_t pending_pass = 0;
+};
+
+// The lanes of block b (a block of the cell, taken in order) that may hold a hit in [lo, hi]; with
+// pairs the next block is tested at the same time with the same range, which the caller makes no
+// narrower than the one it would give that block.
+OV3_FACE_BLOCKS_VISIBLE uint32_t ov_face_cell_pass(OvFaceCellPass& cell, const OvFaceBlock* b,
+                                                   const OvFaceFilterRay& ray, double lo, double hi);
+
+// The shadow ray's cell test (ov_shadow_cell_callback) on a laid-out cell, with the ray's
+// single-precision form given: the grid walk calls it directly.
+int ov_shadow_cell_blocks(struct _OV3_DOCUMENT* document, _OV3_VOXEL_CELL* cell, _OV3_RAY* shadow, double tmin,
+                          double tmax, const OvFaceFilterRay& filter);

@@ -14,6 +14,7 @@
 #include "core/core_state.h"
 #include "display/display_thread_state.h"
 #include "engine/progressive_preview.h"
+#include "engine/raytrace_internal.h"
 #include "image/gamma.h"
 #include "ov3/background.h"
 #include "ov3/camera.h"
@@ -114,13 +115,13 @@ void stop_workers(Preview& pv) {
     ov_free(pv.workers[i].colors);
     ov_free(pv.workers[i].mask);
   }
-  ov_free(pv.workers);
+  ov_free_lines(pv.workers);
   pv.workers = nullptr;
   pv.count = 0;
 }
 
 bool start_workers(Preview& pv, int n) {
-  pv.workers = static_cast<PreviewWorker*>(ov_calloc(n, sizeof(PreviewWorker)));
+  pv.workers = static_cast<PreviewWorker*>(ov_calloc_lines(n, sizeof(PreviewWorker)));
   if (!pv.workers) return false;
   const int cells = kBandRows * pv.W;
   for (int i = 0; i < n; ++i) {

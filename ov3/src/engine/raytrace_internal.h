@@ -13,3 +13,8 @@ const double* ov_raytrace_jitter_pair();
 inline size_t ov_hit_index(const _OV3_RT_WORKER* w, int c, int r) {
   return static_cast<size_t>(r >> 1) * static_cast<size_t>((w->traced_width + 1) >> 1) + static_cast<size_t>(c >> 1);
 }
+
+// Zeroed records on cache lines of their own, from the core's heap: `count` records of `size` bytes
+// (a multiple of the line) starting on a line. Freed with ov_free_lines.
+void* ov_calloc_lines(int count, int size);
+void ov_free_lines(void* records);

@@ -2,6 +2,8 @@
 // packs the samples into the view's image buffer, then reports the band done.
 #include <windows.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/raytrace_internal.h"
@@ -181,6 +183,24 @@ bool trace_band(_OV3_RT_WORKER* w) {
 
 }  // namespace
 
+void* ov_calloc_lines(int count, int size) {
+  constexpr int kLine = 64;
+  if (count <= 0 || size <= 0 || count > (INT_MAX - 2 * kLine) / size) return nullptr;
+  // The heap's own block is kept in the line before the records.
+  char* block = static_cast<char*>(ov_calloc(1, count * size + 2 * kLine));
+  if (!block) return nullptr;
+  char* records = block + kLine + (kLine - reinterpret_cast<uintptr_t>(block) % kLine) % kLine;
+  std::memcpy(records - sizeof block, &block, sizeof block);
+  return records;
+}
+
+void ov_free_lines(void* records) {
+  if (!records) return;
+  char* block;
+  std::memcpy(&block, static_cast<char*>(records) - sizeof block, sizeof block);
+  ov_free(block);
+}
+
 void ov_set_raytrace_jitter_pair(double x, double y) {
   g_jitter_pair[0] = x;
   g_jitter_pair[1] = y;
@@ -207,7 +227,7 @@ OV3_API unsigned ov_raytrace_worker(void* arg) {
 
 OV3_API _OV3_RT_WORKER* ov_start_raytrace_workers(_OV3_DOCUMENT* document, _OV3_RENDER_VIEW* view, int n, int rows,
                                                   int traced_width) {
-  auto* workers = static_cast<_OV3_RT_WORKER*>(ov_calloc(n, sizeof(_OV3_RT_WORKER)));
+  auto* workers = static_cast<_OV3_RT_WORKER*>(ov_calloc_lines(n, sizeof(_OV3_RT_WORKER)));
   if (!workers) return nullptr;
   document->workers = workers;
   document->worker_count = 0;
@@ -251,7 +271,7 @@ OV3_API int ov_stop_raytrace_workers(_OV3_DOCUMENT* document, int n) {
     ov_free(w->sample_buffers[0]);
     ov_free(w->sample_buffers[1]);
   }
-  ov_free(workers);
+  ov_free_lines(workers);
   document->workers = nullptr;
   return 1;
 }

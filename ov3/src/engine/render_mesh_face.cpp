@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 namespace {
@@ -208,8 +209,12 @@ OV3_API const _OV3_PRIM_VFT* y_mesh_get_vft(void) { return &ov_render_mesh_face_
 OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, const int corners[3],
                                       const _OV3_PRIM* pattern, _OV3_YMESH_ATTR* attributes, int flat, int extra) {
   const unsigned size = extra ? sizeof(_OV3_YFACE_UV) : sizeof(_OV3_YFACE);
-  auto* f = static_cast<_OV3_YFACE*>(ov_new_initialized_object(desc->memory, size));
+  // Every field is written below, so the record is not zero-filled first.
+  auto* f = static_cast<_OV3_YFACE*>(ov_new_object(desc->memory, size));
   if (!f) return nullptr;
+  // A host's table may read the face before its corners are set: they read as unset, as they did.
+  f->vertex[0] = f->vertex[1] = f->vertex[2] = nullptr;
+  f->uv_room = 0;
   f->head.next = pattern->next;
   f->head.vft = pattern->vft;
   f->attr = attributes;
@@ -234,7 +239,9 @@ OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* tab
   }
   if (extra) {
     f->uv_room = 1;
-    reinterpret_cast<_OV3_YFACE_UV*>(f)->texture = -1;
+    auto* uv = reinterpret_cast<_OV3_YFACE_UV*>(f);
+    uv->texture = -1;
+    std::memset(uv->uv, 0, sizeof uv->uv);
   }
   return &f->head;
 }

@@ -56,7 +56,9 @@ void start_cell(Walk& w, const _OV3_RAY* ray, const double point[3], double t_fr
   w.cell = w.node->cells + (w.index[0] << level->shift1) + (w.index[1] << level->shift2) + w.index[2];
 }
 
-int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MISS_FN miss) {
+// The walk calls `cells(cell, tmin, tmax)` for each non-empty cell it reaches; nonzero ends it.
+template <class Cells>
+int walk(_OV3_RAY* ray, Walk& w, const Cells& cells) {
   const _OV3_VOXEL_LEVEL* level = w.node->level;
   for (;;) {
     if (ray->t < w.t_entry) return 0;
@@ -129,9 +131,9 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
         child.t_max[a] = (boundary - ray->origin[a]) * ray->inverse[a];
       }
       child.t_entry = w.t_entry;
-      if (walk(doc, ray, child, cell_fn, miss)) return 1;
+      if (walk(ray, child, cells)) return 1;
     } else if (w.cell->head) {
-      if (cell_fn(doc, w.cell, ray, w.t_entry - 1e-10, t_exit + 1e-10, miss)) return 1;
+      if (cells(w.cell, w.t_entry - 1e-10, t_exit + 1e-10)) return 1;
     }
     if (ray->kind == OV3_RAY_LIMITED && ray->tmax < t_exit) return 0;
     if (ray->direction[axis] >= 0.0) {
@@ -146,6 +148,33 @@ int walk(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MI
     w.t_entry = t_exit;
     w.t_max[axis] += w.t_delta[axis];
   }
+}
+
+int nearest_in_blocks(_OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin, double tmax, const OvFaceFilterRay& filter);
+int shade_hit(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_MISS_FN miss);
+
+// The core's own cell tests of a laid-out grid run inside the walk, with the ray's single-precision
+// form made once for the whole walk rather than once per cell; they do what the callbacks do. Any
+// other callback is called for each cell.
+int walk_grid(_OV3_DOCUMENT* doc, _OV3_RAY* ray, Walk& w, OV3_CELL_FN cell_fn, OV3_MISS_FN miss) {
+  if (w.block_offset) {
+    const OvFaceFilterRay filter = ov_face_filter_ray(ray);
+    if (cell_fn == ov_voxel_cell_nearest_hit)
+      return walk(ray, w, [&](_OV3_VOXEL_CELL* cell, double tmin, double tmax) {
+        return nearest_in_blocks(cell, ray, tmin, tmax, filter);
+      });
+    if (cell_fn == ov_voxel_cell_intersect)
+      return walk(ray, w, [&](_OV3_VOXEL_CELL* cell, double tmin, double tmax) {
+        return nearest_in_blocks(cell, ray, tmin, tmax, filter) ? shade_hit(doc, ray, miss) : 0;
+      });
+    if (cell_fn == ov_shadow_cell_callback)
+      return walk(ray, w, [&](_OV3_VOXEL_CELL* cell, double tmin, double tmax) {
+        return ov_shadow_cell_blocks(doc, cell, ray, tmin, tmax, filter);
+      });
+  }
+  return walk(ray, w, [&](_OV3_VOXEL_CELL* cell, double tmin, double tmax) {
+    return cell_fn(doc, cell, ray, tmin, tmax, miss);
+  });
 }
 
 }  // namespace
@@ -196,42 +225,67 @@ OV3_API int ov_voxel_grid_traverse(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_F
     w.t_entry = t;
   }
   start_cell(w, ray, entry, w.t_entry);
-  if (walk(doc, ray, w, cell_fn, miss)) return 1;
+  if (walk_grid(doc, ray, w, cell_fn, miss)) return 1;
   return ov_ray_finish_miss(doc, ray, cell_fn, miss);
 }
+
+namespace {
+
+// The nearest hit among a laid-out cell's primitives, with the ray's single-precision form given.
+int nearest_in_blocks(_OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin, double tmax, const OvFaceFilterRay& filter) {
+  int hit = 0;
+  const double lo = std::max(tmin, ray->tmin);
+  OvFaceCellPass sift;
+  for (const OvFaceBlock* b = ov_cell_blocks(cell); b; b = b->next) {
+    // Faces only draw the ray's nearest hit nearer, so its distance when a block of faces starts
+    // bounds every hit the exact test can still accept in the block (and in the next, sifted with
+    // it); another primitive's own test is not relied on for that.
+    const bool others = b->others || (b->next && b->next->others);
+    const double nearest = others ? ray->tmax : std::min(ray->t, ray->tmax);
+    const uint32_t pass = ov_face_cell_pass(sift, b, filter, lo, std::min(tmax, nearest));
+    const int count = static_cast<int>(b->count);
+    // A face that passed is likely hit, and a hit reads the face's record for its vertices' normals:
+    // fetched while the exact test runs.
+    for (uint32_t m = pass & ((1u << count) - 1u); m; m &= m - 1) __builtin_prefetch(b->link[__builtin_ctz(m)].prim);
+    if (!b->others) {
+      // Faces only: those that passed, in order.
+      const uint32_t faces = pass & ((1u << count) - 1u);
+      for (uint32_t m = faces; m; m &= m - 1)
+        if (ov_face_lane_intersect(ray, b, __builtin_ctz(m), tmin, tmax)) hit = 1;
+      continue;
+    }
+    for (int k = 0; k < count; ++k) {
+      if (!(b->others >> k & 1u)) {
+        if ((pass >> k & 1u) && ov_face_lane_intersect(ray, b, k, tmin, tmax)) hit = 1;
+        continue;
+      }
+      _OV3_PRIM* prim = b->link[k].prim;
+      if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
+    }
+  }
+  return hit;
+}
+
+// Resolves and shades the hit that a cell test recorded (ov_voxel_cell_intersect's second half).
+int shade_hit(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_MISS_FN miss) {
+  for (int a = 0; a < 3; ++a) ray->mapping_point[a] = ray->hit_point[a];
+  // A primitive that cannot resolve its surface leaves the hit recorded but unshaded.
+  _OV3_PRIM* prim = ray->hit;
+  if (!prim || !prim->vft || !prim->vft->get_surface) return 1;
+  _OV3_SURFACE surface{};
+  if (!prim->vft->get_surface(prim, ray, &surface)) return 1;
+  ov_shade_surface(doc, &surface, ray, ov_voxel_cell_intersect, miss);
+  return 1;
+}
+
+}  // namespace
 
 OV3_API int ov_voxel_cell_nearest_hit(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin,
                                       double tmax, OV3_MISS_FN) {
   if (!cell) return ray->ground_hit;
+  if (doc->voxel_grid && doc->voxel_grid->face_links)
+    return nearest_in_blocks(cell, ray, tmin, tmax, ov_face_filter_ray(ray));
   int hit = 0;
-  if (doc->voxel_grid && doc->voxel_grid->face_links) {
-    const OvFaceFilterRay filter = ov_face_filter_ray(ray);
-    for (const OvFaceBlock* b = ov_cell_blocks(cell); b; b = b->next) {
-      // Faces only draw the ray's nearest hit nearer, so its distance when a block of faces starts
-      // bounds every hit the exact test can still accept in the block; another primitive's own
-      // test is not relied on for that.
-      const double nearest = b->others ? ray->tmax : std::min(ray->t, ray->tmax);
-      const uint32_t pass =
-          filter.usable ? ov_face_block_pass(b, filter, std::max(tmin, ray->tmin), std::min(tmax, nearest)) : ~0u;
-      const int count = static_cast<int>(b->count);
-      if (!b->others) {
-        // Faces only: those that passed, in order.
-        const uint32_t faces = pass & ((1u << count) - 1u);
-        for (uint32_t m = faces; m; m &= m - 1)
-          if (ov_face_lane_intersect(ray, b, __builtin_ctz(m), tmin, tmax)) hit = 1;
-        continue;
-      }
-      for (int k = 0; k < count; ++k) {
-        if (!(b->others >> k & 1u)) {
-          if ((pass >> k & 1u) && ov_face_lane_intersect(ray, b, k, tmin, tmax)) hit = 1;
-          continue;
-        }
-        _OV3_PRIM* prim = b->link[k].prim;
-        if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
-      }
-    }
-    return hit;
-  }
   for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
     _OV3_PRIM* prim = link->prim;
     if (prim->vft == &ov_render_mesh_face_vft) {
@@ -246,12 +300,5 @@ OV3_API int ov_voxel_cell_nearest_hit(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell,
 OV3_API int ov_voxel_cell_intersect(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin,
                                     double tmax, OV3_MISS_FN miss) {
   if (!ov_voxel_cell_nearest_hit(doc, cell, ray, tmin, tmax, miss)) return 0;
-  for (int a = 0; a < 3; ++a) ray->mapping_point[a] = ray->hit_point[a];
-  // A primitive that cannot resolve its surface leaves the hit recorded but unshaded.
-  _OV3_PRIM* prim = ray->hit;
-  if (!prim || !prim->vft || !prim->vft->get_surface) return 1;
-  _OV3_SURFACE surface{};
-  if (!prim->vft->get_surface(prim, ray, &surface)) return 1;
-  ov_shade_surface(doc, &surface, ray, ov_voxel_cell_intersect, miss);
-  return 1;
+  return shade_hit(doc, ray, miss);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr unsigned kObjectAlignment = 8;
@@ -15,6 +17,22 @@ int block_shift_of(int block_size) {
   return block_size > 0 ? shift : 0;
 }
 
+// A block is filled from its start soon after it is made: its pages are made present in one call
+// rather than one fault at a time, which costs far more per page (most of a large mesh's building).
+// A hint only: where the system cannot, the pages come on first touch as before.
+void populate(char* data, int bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  constexpr uintptr_t kPage = 4096;
+  if (bytes < 16 * static_cast<int>(kPage)) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(bytes)) & ~(kPage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 bool add_block(_OV3_MEMORY_LIST* list) {
   auto* node = static_cast<_OV3_MEMORY_BLOCK*>(ov_malloc(sizeof(_OV3_MEMORY_BLOCK)));
   if (node == nullptr) return false;
@@ -23,6 +41,7 @@ bool add_block(_OV3_MEMORY_LIST* list) {
     ov_free(node);
     return false;
   }
+  populate(node->data, list->block_size);
   node->next = nullptr;
   node->prev = list->last;
   if (list->last != nullptr) list->last->next = node;
@@ -106,4 +125,22 @@ OV3_API void* ov_memory_list_address(_OV3_MEMORY_LIST* list, int offset) {
   // An offset past the last block names nothing; without this the walk would run off the list.
   if (node == nullptr) return nullptr;
   return node->data + offset % list->block_size;
+}
+
+void ov_memory_list_adopt(_OV3_MEMORY_LIST* into, _OV3_MEMORY_LIST* from) {
+  if (!from->first) return;
+  // The adopted blocks go first, so the list's next object still comes from its own last block.
+  if (into->first) {
+    from->last->next = into->first;
+    into->first->prev = from->last;
+  } else {
+    into->last = from->last;
+    into->next_free = from->next_free;
+  }
+  into->first = from->first;
+  into->count = into->count > INT_MAX - from->count ? INT_MAX : into->count + from->count;
+  into->alloc = into->alloc > INT_MAX - from->alloc ? INT_MAX : into->alloc + from->alloc;
+  from->first = from->last = nullptr;
+  from->next_free = nullptr;
+  from->count = from->alloc = 0;
 }

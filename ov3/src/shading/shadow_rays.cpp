@@ -88,6 +88,36 @@ OV3_API int ov_shadow_occluder(_OV3_DOCUMENT* document, _OV3_RAY* shadow) {
   return 0;
 }
 
+int ov_shadow_cell_blocks(_OV3_DOCUMENT* document, _OV3_VOXEL_CELL* cell, _OV3_RAY* shadow, double tmin, double tmax,
+                          const OvFaceFilterRay& filter) {
+  if (shadow->ground_hit) {
+    if (ov_shadow_occluder(document, shadow)) return 1;
+    shadow->ground_hit = 0;
+  }
+  // A transparent occluder hands the ray back with no nearest hit, so only the ray's and the cell's
+  // ranges bound the faces that may block it.
+  const double lo = std::max(tmin, shadow->tmin), hi = std::min(tmax, shadow->tmax);
+  OvFaceCellPass sift;
+  for (const OvFaceBlock* b = ov_cell_blocks(cell); b; b = b->next) {
+    const uint32_t pass = ov_face_cell_pass(sift, b, filter, lo, hi);
+    const int count = static_cast<int>(b->count);
+    for (int k = 0; k < count; ++k) {
+      _OV3_PRIM* prim = b->link[k].prim;
+      if (!(b->others >> k & 1u)) {
+        if (!(pass >> k & 1u)) continue;
+        // A face without any of the flags that exempt a primitive from shadows needs no further look.
+        const _OV3_YMESH_ATTR* attr = reinterpret_cast<const _OV3_YFACE*>(prim)->attr;
+        if ((attr->flags & kShadowExemptions) && ov_skips_shadow_test(shadow, prim)) continue;
+        if (ov_face_lane_intersect(shadow, b, k, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
+        continue;
+      }
+      if (!prim->vft || !prim->vft->intersect || ov_skips_shadow_test(shadow, prim)) continue;
+      if (prim->vft->intersect(shadow, prim, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
+    }
+  }
+  return 0;
+}
+
 OV3_API int ov_shadow_cell_callback(_OV3_DOCUMENT* document, _OV3_VOXEL_CELL* cell, _OV3_RAY* shadow, double tmin,
                                     double tmax, OV3_MISS_FN) {
   if (shadow->ground_hit) {
@@ -95,30 +125,8 @@ OV3_API int ov_shadow_cell_callback(_OV3_DOCUMENT* document, _OV3_VOXEL_CELL* ce
     shadow->ground_hit = 0;
   }
   if (!cell) return 0;
-  if (document->voxel_grid && document->voxel_grid->face_links) {
-    // A transparent occluder hands the ray back with no nearest hit, so only the ray's and the cell's
-    // ranges bound the faces that may block it.
-    const OvFaceFilterRay filter = ov_face_filter_ray(shadow);
-    const double lo = std::max(tmin, shadow->tmin), hi = std::min(tmax, shadow->tmax);
-    for (const OvFaceBlock* b = ov_cell_blocks(cell); b; b = b->next) {
-      const uint32_t pass = filter.usable ? ov_face_block_pass(b, filter, lo, hi) : ~0u;
-      const int count = static_cast<int>(b->count);
-      for (int k = 0; k < count; ++k) {
-        _OV3_PRIM* prim = b->link[k].prim;
-        if (!(b->others >> k & 1u)) {
-          if (!(pass >> k & 1u)) continue;
-          // A face without any of the flags that exempt a primitive from shadows needs no further look.
-          const _OV3_YMESH_ATTR* attr = reinterpret_cast<const _OV3_YFACE*>(prim)->attr;
-          if ((attr->flags & kShadowExemptions) && ov_skips_shadow_test(shadow, prim)) continue;
-          if (ov_face_lane_intersect(shadow, b, k, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
-          continue;
-        }
-        if (!prim->vft || !prim->vft->intersect || ov_skips_shadow_test(shadow, prim)) continue;
-        if (prim->vft->intersect(shadow, prim, tmin, tmax) && ov_shadow_occluder(document, shadow)) return 1;
-      }
-    }
-    return 0;
-  }
+  if (document->voxel_grid && document->voxel_grid->face_links)
+    return ov_shadow_cell_blocks(document, cell, shadow, tmin, tmax, ov_face_filter_ray(shadow));
   for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
     _OV3_PRIM* prim = link->prim;
     if (prim->vft == &ov_render_mesh_face_vft) {
