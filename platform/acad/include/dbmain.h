@@ -896,6 +896,8 @@ class AcDbLayoutManager {
 class AcDbDatabaseReactor : public AcRxObject {
  public:
   virtual void objectAppended(const AcDbDatabase*, const AcDbObject*) {}
+  // An object opened for write, before it changes: what it holds now is what it held.
+  virtual void objectOpenedForModify(const AcDbDatabase*, const AcDbObject*) {}
   virtual void objectModified(const AcDbDatabase*, const AcDbObject*) {}
   virtual void objectErased(const AcDbDatabase*, const AcDbObject*, bool /*erased*/) {}
   virtual void headerSysVarChanged(const AcDbDatabase*, const ACHAR* /*name*/, bool /*success*/) {}
@@ -959,6 +961,9 @@ class AcDbDatabase : public AcRxObject {
   AcDbObjectId byBlockMaterial() const;
   double facetres() const;   // $FACETRES, 0.5 by default
   int isolines() const;      // $ISOLINES, 4 by default
+  // The model's extents: the file's, or made from what model space shows when the file has none
+  // (or its "no extents" values, 1e20 and -1e20, which a drawing showing nothing keeps) and after
+  // changes.
   AcGePoint3d extmin() const;
   AcGePoint3d extmax() const;
 
