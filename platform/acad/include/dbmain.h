@@ -758,7 +758,16 @@ OVACAD_DECLARE_RECORD(AcDbLinetypeTableRecord)
 OVACAD_DECLARE_RECORD(AcDbTextStyleTableRecord)
 OVACAD_DECLARE_RECORD(AcDbViewTableRecord)
 OVACAD_DECLARE_RECORD(AcDbUCSTableRecord)
-OVACAD_DECLARE_RECORD(AcDbViewportTableRecord)
+class AcDbViewportTableRecord : public AcDbSymbolTableRecord {
+  ACRX_DECLARE_MEMBERS(AcDbViewportTableRecord);
+
+ public:
+  AcDbViewportTableRecord();
+  // The view the viewport shows (for "*Active", the current view of model space): its twist in
+  // radians (51) and its lens length in millimetres (42, 50 when unset).
+  double viewTwist() const;
+  double lensLength() const;
+};
 OVACAD_DECLARE_RECORD(AcDbRegAppTableRecord)
 OVACAD_DECLARE_RECORD(AcDbDimStyleTableRecord)
 

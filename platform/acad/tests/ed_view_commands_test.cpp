@@ -331,6 +331,15 @@ TEST_F(ViewCommands, ADrawingWithoutAViewShowsItsExtentsFromAboveAndZoomFramesTh
     EXPECT_EQ(point(u"VIEWCTR"), z.centre) << acadtest::s8(z.answers[0]);
     EXPECT_EQ(real(u"VIEWSIZE"), z.size) << acadtest::s8(z.answers[0]);
   }
+  // An array of posts spans its cells, four columns 3 apart and two rows 5 apart.
+  const double corner[3] = {20, 0, 0};
+  resbuf* array = acutBuildList(RTDXF0, u"INSERT", 2, u"POST", 10, corner, 70, 4, 71, 2, 44, 3.0, 45, 5.0, RTNONE);
+  ASSERT_EQ(acdbEntMake(array), RTNORM);
+  acutRelRb(array);
+  EXPECT_EQ(point(u"EXTMAX"), "29 5 6");
+  ads_name made;
+  ASSERT_EQ(acdbEntLast(made), RTNORM);
+  ASSERT_EQ(acdbEntDel(made), RTNORM);
   // A line far away widens the extents; erased, they come back.
   const double a[3] = {-20, 0, 0}, b[3] = {-20, 1, 0};
   resbuf* far = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, RTNONE);

@@ -32,7 +32,10 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
     m_thickness = 0;
     m_frozen = false;
     const Adesk::UInt32 flags = d->setAttributes(this);
-    if (!(flags & kDrawableIsInvisible) && !m_frozen) d->worldDraw(this);
+    if (!(flags & kDrawableIsInvisible) && !m_frozen) {
+      if (auto* array = AcDbMInsertBlock::cast(static_cast<AcRxObject*>(d))) drawCorners(array);
+      else d->worldDraw(this);
+    }
     m_thickness = thickness;
     m_frozen = frozen;
   }
@@ -259,8 +262,33 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
     }
   }
 
+  // An array's cells are its first cell moved along its rows and columns: the four corner cells
+  // span them all, however many there are. Attribute definitions are not drawn with a block.
+  void drawCorners(AcDbMInsertBlock* array) {
+    const AcDbObjectId bid = array->blockTableRecord();
+    auto* block = bid.isValid() ? AcDbBlockTableRecord::cast(bid.stub()->obj) : nullptr;
+    if (!block || std::find(m_blocks.begin(), m_blocks.end(), block) != m_blocks.end()) return;
+    m_blocks.push_back(block);
+    const Adesk::UInt16 rows = array->rows(), columns = array->columns();
+    for (Adesk::UInt16 r : {Adesk::UInt16(0), Adesk::UInt16(rows - 1)})
+      for (Adesk::UInt16 c : {Adesk::UInt16(0), Adesk::UInt16(columns - 1)}) {
+        if ((r && rows == 1) || (c && columns == 1)) continue;
+        pushModelTransform(array->cellTransform(r, c));
+        for (const AcDbObjectId& id : block->entityIds()) {
+          AcDbEntity* ent = nullptr;
+          if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+          const std::string type = dxf_name_of(ent);
+          if (type != "BLOCK" && type != "ENDBLK" && type != "ATTDEF") drawShown(ent);
+          ent->close();
+        }
+        popModelTransform();
+      }
+    m_blocks.pop_back();
+  }
+
   AcDbDatabase* m_db;
   std::vector<AcGeMatrix3d> m_stack;
+  std::vector<const AcDbBlockTableRecord*> m_blocks;  // arrays being drawn: a block may insert itself
   double m_thickness = 0;
   bool m_frozen = false;
 };

@@ -594,6 +594,9 @@ AcGeVector3d AcDbBlockReference::scaleFactors() const {
   return {group_real(impl()->data, 41, 1), group_real(impl()->data, 42, 1), group_real(impl()->data, 43, 1)};
 }
 double AcDbBlockReference::rotation() const { return group_real(impl()->data, 50, 0); }
+
+double AcDbViewportTableRecord::viewTwist() const { return group_real(impl()->data, 51, 0); }
+double AcDbViewportTableRecord::lensLength() const { return group_real(impl()->data, 42, 50); }
 namespace {
 // Block coordinates to world for a block placed at an offset (in the insert's rotated object
 // coordinates, unscaled) from the insert's position: an array's cells share all but the offset.
