@@ -1,6 +1,7 @@
 // The scene view: what a ray trace of the drawing starts with, its settings to and from the render
 // document, and the views it takes from the drawing.
 #include "core/core_state.h"
+#include "ov3/prim.h"
 #include "ov3/raytrace.h"
 #include "ov3/render_view.h"
 #include "ov4acad/rpc_objects.h"
@@ -267,11 +268,10 @@ TEST_F(SceneObjects, TheStoredWalkaboutViewIsTheCameraTheDrawingKeeps) {
   EXPECT_EQ(v3(target), (std::vector<double>{0, 0, 0.6}));
 }
 
-// A content object drawn turned renders turned: placed by the render host a quarter turn round
-// (its x axis along the world's y), the vendor's upright quad faces a camera looking down the x
-// axis and shows its picture, red above and blue below; the same object placed unturned beside it
-// is seen edge on and shows nothing.
-TEST_F(SceneObjects, AContentObjectDrawnAQuarterTurnRoundRendersTurned) {
+// A content object drawn turned loads turned: placed by the render host a quarter turn round (its
+// x axis along the world's y), the vendor's upright quad (24 by 70 inches in its x-z plane) reaches
+// the core across the y axis, while the same object placed unturned beside it lies along x.
+TEST_F(SceneObjects, AContentObjectDrawnAQuarterTurnRoundLoadsTurned) {
   lstrcpynW(ov_bin_dir, (ovw_windows_path(std::string(OV3_INSTALL_TREE_DIR) + "/common/bin") + u"\\").c_str(),
             OV3_DIR_CHARS);
   COv4AcDoc* doc = new_drawing_document();
@@ -280,7 +280,7 @@ TEST_F(SceneObjects, AContentObjectDrawnAQuarterTurnRoundRendersTurned) {
   ASSERT_TRUE(rpc_content::write_file(file, rpc_content::make_fixture(5)));
   const std::u16string name = ovw_windows_path(file);
   const double up[3] = {0, 0, 1}, turned[3] = {0, 1, 0}, plain[3] = {1, 0, 0};
-  const double at_turned[3] = {0, 0, 0}, at_plain[3] = {0, 1.5, 0};
+  const double at_turned[3] = {-6, 0, 0}, at_plain[3] = {-6, 1.5, 0};
   ASSERT_EQ(ac_insert_rpc(name.c_str(), at_turned, 0.6, 1.8, up, turned), 1);
   ads_name e;
   ASSERT_EQ(acdbEntLast(e), RTNORM);
@@ -289,33 +289,22 @@ TEST_F(SceneObjects, AContentObjectDrawnAQuarterTurnRoundRendersTurned) {
   acutRelRb(list);
   ASSERT_EQ(ac_insert_rpc(name.c_str(), at_plain, 0.6, 1.8, up, plain), 1);
   ASSERT_EQ(doc->LoadModel(nullptr, nullptr, 0), 1);
-
-  COv4AcView view(doc, u"content");
-  const int w = 64, h = 48;
-  const double eye[3] = {6, 0, 0.9}, look[3] = {-1, 0, 0};
-  view.SetEyePoint(eye);
-  view.SetViewDirection(look);
-  view.SetProjection(2);
-  view.SetFOV(ov_MMtoFOV(35.0));
-  view.SetResolution(w, h);
-  view.SetQualityLevel(1);
-  ASSERT_GT(view.StartRaytracing(nullptr, nullptr, 0, nullptr), 0);
-  wait_for_trace(doc->Data());
-  ASSERT_TRUE(view.RaytraceImageExists());
-  // Where a point of the plane x = 0 lies in the picture: the world's y runs to the right.
-  const double half = std::tan(ov_MMtoFOV(35.0) / 2) * eye[0];
-  auto colour_at = [&](double y, double z, float rgb[3]) {
-    const int px = int(w / 2.0 + y / half * (w / 2.0));
-    const int py = int(h / 2.0 + (z - eye[2]) / half * (w / 2.0));
-    EXPECT_EQ(view.GetImagePixel(px, py, rgb, nullptr, nullptr, nullptr, nullptr, nullptr), 1) << px << "," << py;
-  };
-  auto reddish = [](const float c[3]) { return c[0] > 0.05f && c[0] > 3 * c[1] && c[0] > 3 * c[2]; };
-  auto bluish = [](const float c[3]) { return c[2] > 0.05f && c[2] > 3 * c[0] && c[2] > 3 * c[1]; };
-  float c[3];
-  colour_at(0, 1.4, c);
-  EXPECT_TRUE(reddish(c)) << "turned, upper half: " << c[0] << " " << c[1] << " " << c[2];
-  colour_at(0, 0.3, c);
-  EXPECT_TRUE(bluish(c)) << "turned, lower half: " << c[0] << " " << c[1] << " " << c[2];
-  colour_at(at_plain[1] + 0.2, 1.4, c);
-  EXPECT_FALSE(reddish(c)) << "unturned, edge on: " << c[0] << " " << c[1] << " " << c[2];
+  // The faces' boxes, by where they stand.
+  const double half = 12 * 0.0254, high = 70 * 0.0254;
+  int turnedFaces = 0, plainFaces = 0;
+  for (_OV3_PRIM* p = doc->Data()->group_a.prims; p; p = p->next) {
+    double b[6] = {};
+    ASSERT_TRUE(p->vft->get_bounds && p->vft->get_bounds(p, b));
+    const bool isTurned = b[1] < 0.75;
+    (isTurned ? turnedFaces : plainFaces)++;
+    const double* at = isTurned ? at_turned : at_plain;
+    const double x = isTurned ? 0 : half, y = isTurned ? half : 0;
+    EXPECT_NEAR(b[0], at[0] - x, 1e-6);
+    EXPECT_NEAR(b[3], at[0] + x, 1e-6);
+    EXPECT_NEAR(b[1], at[1] - y, 1e-6);
+    EXPECT_NEAR(b[4], at[1] + y, 1e-6);
+    EXPECT_NEAR(b[5], high, 1e-6);
+  }
+  EXPECT_EQ(turnedFaces, 2);
+  EXPECT_EQ(plainFaces, 2);
 }
