@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -35,7 +36,7 @@ void fill(AcDbDatabase& db) {
       case 0: l = acutBuildList(RTDXF0, u"LINE", 8, u"WALLS", 10, p, 11, q, 0); break;
       case 1: l = acutBuildList(RTDXF0, u"3DFACE", 8, u"FLOOR", 10, p, 11, q, 12, r, 13, r, 0); break;
       default:
-        l = acutBuildList(RTDXF0, u"INSERT", 2, u"LAMP", 8, u"LIGHTS", 10, p, 50, 30.0, -3, 1001, u"OV3_LIGHT", 1000,
+        l = acutBuildList(RTDXF0, u"INSERT", 2, u"LAMP", 8, u"LIGHTS", 10, p, 50, M_PI / 6, -3, 1001, u"OV3_LIGHT", 1000,
                           u"spot", 1040, 2.5, 0);
         break;
     }

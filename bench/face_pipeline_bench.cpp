@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -42,7 +43,7 @@ void fill() {
   }
   for (int i = 0; i < kFaces / 20; ++i) {
     const double at[3] = {double(i % 100) * 2, double(i / 100) * 2, 5};
-    resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"TILE", 10, at, 50, 15.0, 0);
+    resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"TILE", 10, at, 50, M_PI / 12, 0);
     acdbEntMake(ins);
     acutRelRb(ins);
   }

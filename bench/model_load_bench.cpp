@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kFaces = 100000;
@@ -34,7 +36,7 @@ void fill() {
   }
   for (int i = 0; i < kInserts; ++i) {
     const double at[3] = {double(i % 100) * 2, double(i / 100) * 2, 5};
-    make(acutBuildList(RTDXF0, u"INSERT", 2, u"TILE", 8, u"0", 10, at, 50, 15.0, 0));
+    make(acutBuildList(RTDXF0, u"INSERT", 2, u"TILE", 8, u"0", 10, at, 50, M_PI / 12, 0));
   }
 }
 

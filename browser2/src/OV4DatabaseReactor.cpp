@@ -1,6 +1,7 @@
 // The database reactor: what changes in the watched drawing's database becomes broadcasts.
 #include <browser2/OV4.h>
 #include <browser2/OV4DatabaseReactor.h>
+#include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
 
 #include <acdocman.h>
@@ -14,9 +15,25 @@ void COV4DatabaseReactor::objectAppended(const AcDbDatabase* db, const AcDbObjec
   if (COV4EventSinkManager* manager = sinks()) manager->OnObjectAppended(db, object);
 }
 
+void COV4DatabaseReactor::objectOpenedForModify(const AcDbDatabase*, const AcDbObject* object) {
+  // Exactly a layer record: a class derived from it keeps its own states.
+  if (!object || object->isA() != AcDbLayerTableRecord::desc()) return;
+  const auto* layer = static_cast<const AcDbLayerTableRecord*>(object);
+  m_bLayerFrozen = layer->isFrozen();
+  m_bLayerOff = layer->isOff();
+}
+
 void COV4DatabaseReactor::objectModified(const AcDbDatabase* db, const AcDbObject* object) {
-  // Slot: a layer frozen, thawed, switched on or off marks the model for reloading, once the host
-  // tells of objects opened for modification.
+  if (object && object->isA() == AcDbLayerTableRecord::desc()) {
+    const auto* layer = static_cast<const AcDbLayerTableRecord*>(object);
+    if (layer->isFrozen() != m_bLayerFrozen || layer->isOff() != m_bLayerOff) {
+      COV4DocumentStorage* storage = g_pOV4 ? g_pOV4->GetDocumentStorageObject(curDoc(), TRUE) : nullptr;
+      if (storage) {
+        if (storage->upgradeOpen() == Acad::eOk) storage->SetForceReload(TRUE);
+        storage->close();
+      }
+    }
+  }
   if (COV4EventSinkManager* manager = sinks()) manager->OnDatabaseChanged(db, object);
 }
 

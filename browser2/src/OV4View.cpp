@@ -6,6 +6,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4View.h>
+#include <browser2/Utility.h>
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 #include <win32/crt.h>
@@ -295,6 +296,37 @@ int COV4View::GetStoredWalkAboutView() {
   }
   LockThirdAxis();
   return r;
+}
+
+int COV4View::SetToCurrentAcadView() {
+  CAcadDocLock lock;
+  if (lock.Failed()) return 0;
+  const int r = COv4AcView::SetToCurrentAcadView();
+  if (r <= 0) return r;
+  if (AcDbViewportTableRecord* active = GetCurrentAcadView(AcDb::kForRead)) {
+    SetRotation(active->viewTwist());
+    if (Projection() != 1) SetLensLength(active->lensLength());
+    active->close();
+  }
+  // An eye coordinate the CAD program left unset (above 1e15) takes another's, first match only,
+  // and the view looks at the plane through the others; the eye is set in the toolkit directly.
+  double eye[3], target[3];
+  EyePoint(eye);
+  int unset = -1;
+  if (eye[2] > 1e15) unset = 2, eye[2] = eye[0];
+  else if (eye[0] > 1e15) unset = 0, eye[0] = eye[1];
+  else if (eye[1] > 1e15) unset = 1, eye[1] = eye[0];
+  if (unset >= 0) {
+    std::copy(eye, eye + 3, target);
+    target[unset] = 0;
+    COv3View::SetEyePoint(eye);
+    SetTarget(target);
+    LockThirdAxis();
+    return r;
+  }
+  AcadTarget(target);
+  LockThirdAxis();
+  return SetTarget(target);
 }
 
 BOOL COV4View::SetFromWalkaboutCamera() { return SetFromCamera(stored_camera(m_drawing, false)); }

@@ -1,10 +1,12 @@
 // The event sinks and their manager in the plug-in as it runs: two drawings open in the CAD
 // stand-in with their render documents, the application object started over them, and sinks
 // registered for one drawing, the other, or all.
+#include <acdbads.h>
 #include <aced.h>
 #include <acdocman.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4UnitsHandler.h>
@@ -15,6 +17,7 @@
 #include "scene_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -514,4 +517,66 @@ TEST_F(EventSinks, TheDatabaseReactorFollowsTheCurrentDrawing) {
     if (es == Acad::eOk) acDocManagerPtr()->unlockDocument(a);
   }
   g_pOV4->SetCurrentlyRenderingDocument(nullptr);
+}
+
+// Freezing, thawing or switching a layer of the current drawing off marks its model for
+// reloading, whether the layer is changed through its record or through its entity list;
+// renaming it or changing its colour does not. Every change is broadcast.
+TEST_F(EventSinks, ALayersVisibilityChangedMarksTheModelForReloading) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  Recorder all;
+  all.RegisterEventSink(nullptr);
+  AcDbLayerTable* layers = nullptr;
+  ASSERT_EQ(a->database()->getLayerTable(layers, AcDb::kForRead), Acad::eOk);
+  AcDbLayerTableRecord* fresh = new AcDbLayerTableRecord;
+  ASSERT_EQ(fresh->setName(u"WALLS"), Acad::eOk);
+  ASSERT_EQ(layers->upgradeOpen(), Acad::eOk);
+  AcDbObjectId id;
+  ASSERT_EQ(layers->add(id, fresh), Acad::eOk);
+  fresh->close();
+  layers->close();
+
+  auto reload = [&] {
+    COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(a, TRUE);
+    EXPECT_NE(storage, nullptr);
+    if (!storage) return -1;
+    const int on = storage->ForceReload() ? 1 : 0;
+    if (on && storage->upgradeOpen() == Acad::eOk) storage->SetForceReload(FALSE);
+    storage->close();
+    return on;
+  };
+  ASSERT_EQ(reload(), 0);
+  const struct {
+    const char* what;
+    std::function<void(AcDbLayerTableRecord*)> change;
+    int reloads;
+  } cases[] = {
+      {"freeze", [](AcDbLayerTableRecord* l) { l->setIsFrozen(true); }, 1},
+      {"freeze again", [](AcDbLayerTableRecord* l) { l->setIsFrozen(true); }, 0},
+      {"thaw", [](AcDbLayerTableRecord* l) { l->setIsFrozen(false); }, 1},
+      {"off", [](AcDbLayerTableRecord* l) { l->setIsOff(true); }, 1},
+      {"on", [](AcDbLayerTableRecord* l) { l->setIsOff(false); }, 1},
+      {"rename", [](AcDbLayerTableRecord* l) { l->setName(u"WALLS2"); }, 0},
+      {"colour", [](AcDbLayerTableRecord* l) { l->setColorIndex(3); }, 0},
+  };
+  for (const auto& c : cases) {
+    all.got.clear();
+    AcDbLayerTableRecord* layer = nullptr;
+    ASSERT_EQ(acdbOpenObject(layer, id, AcDb::kForWrite), Acad::eOk);
+    c.change(layer);
+    layer->close();
+    EXPECT_EQ(reload(), c.reloads) << c.what;
+    EXPECT_GE(count_of(all.got, 1), 1) << c.what;
+  }
+  // Switched off through its entity list.
+  ads_name name;
+  ASSERT_EQ(acdbGetAdsName(name, id), Acad::eOk);
+  resbuf* list = acdbEntGet(name);
+  ASSERT_NE(list, nullptr);
+  for (resbuf* rb = list; rb; rb = rb->rbnext)
+    if (rb->restype == 62) rb->resval.rint = short(-std::abs(rb->resval.rint));
+  ASSERT_EQ(acdbEntMod(list), RTNORM);
+  acutRelRb(list);
+  EXPECT_EQ(reload(), 1);
 }

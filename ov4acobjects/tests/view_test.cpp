@@ -1,10 +1,16 @@
 // The scene view: what a ray trace of the drawing starts with, its settings to and from the render
 // document, and the views it takes from the drawing.
+#include "core/core_state.h"
+#include "ov3/prim.h"
 #include "ov3/raytrace.h"
 #include "ov3/render_view.h"
+#include "ov4acad/rpc_objects.h"
 #include "ov4acad/scene_hooks.h"
 #include "ov4acobjects/view.h"
+#include "rpc_content_file.h"
 #include "scene_fixture.h"
+
+#include <win32/paths.h>
 
 #include <atomic>
 #include <cmath>
@@ -260,4 +266,45 @@ TEST_F(SceneObjects, TheStoredWalkaboutViewIsTheCameraTheDrawingKeeps) {
   EXPECT_EQ(view.Projection(), 2);
   ASSERT_EQ(view.InitialTarget(target), 1);
   EXPECT_EQ(v3(target), (std::vector<double>{0, 0, 0.6}));
+}
+
+// A content object drawn turned loads turned: placed by the render host a quarter turn round (its
+// x axis along the world's y), the vendor's upright quad (24 by 70 inches in its x-z plane) reaches
+// the core across the y axis, while the same object placed unturned beside it lies along x.
+TEST_F(SceneObjects, AContentObjectDrawnAQuarterTurnRoundLoadsTurned) {
+  lstrcpynW(ov_bin_dir, (ovw_windows_path(std::string(OV3_INSTALL_TREE_DIR) + "/common/bin") + u"\\").c_str(),
+            OV3_DIR_CHARS);
+  COv4AcDoc* doc = new_drawing_document();
+  ASSERT_NE(doc, nullptr);
+  const std::string file = acadtest::temp_path("walker.rpc");
+  ASSERT_TRUE(rpc_content::write_file(file, rpc_content::make_fixture(5)));
+  const std::u16string name = ovw_windows_path(file);
+  const double up[3] = {0, 0, 1}, turned[3] = {0, 1, 0}, plain[3] = {1, 0, 0};
+  const double at_turned[3] = {-6, 0, 0}, at_plain[3] = {-6, 1.5, 0};
+  ASSERT_EQ(ac_insert_rpc(name.c_str(), at_turned, 0.6, 1.8, up, turned), 1);
+  ads_name e;
+  ASSERT_EQ(acdbEntLast(e), RTNORM);
+  resbuf* list = acdbEntGet(e);
+  EXPECT_NEAR(acadtest::find_rb(list, 50)->resval.rreal, M_PI / 2, 1e-12);
+  acutRelRb(list);
+  ASSERT_EQ(ac_insert_rpc(name.c_str(), at_plain, 0.6, 1.8, up, plain), 1);
+  ASSERT_EQ(doc->LoadModel(nullptr, nullptr, 0), 1);
+  // The faces' boxes, by where they stand.
+  const double half = 12 * 0.0254, high = 70 * 0.0254;
+  int turnedFaces = 0, plainFaces = 0;
+  for (_OV3_PRIM* p = doc->Data()->group_a.prims; p; p = p->next) {
+    double b[6] = {};
+    ASSERT_TRUE(p->vft->get_bounds && p->vft->get_bounds(p, b));
+    const bool isTurned = b[1] < 0.75;
+    (isTurned ? turnedFaces : plainFaces)++;
+    const double* at = isTurned ? at_turned : at_plain;
+    const double x = isTurned ? 0 : half, y = isTurned ? half : 0;
+    EXPECT_NEAR(b[0], at[0] - x, 1e-6);
+    EXPECT_NEAR(b[3], at[0] + x, 1e-6);
+    EXPECT_NEAR(b[1], at[1] - y, 1e-6);
+    EXPECT_NEAR(b[4], at[1] + y, 1e-6);
+    EXPECT_NEAR(b[5], high, 1e-6);
+  }
+  EXPECT_EQ(turnedFaces, 2);
+  EXPECT_EQ(plainFaces, 2);
 }

@@ -9,9 +9,17 @@ class AcApDocument;
 class COV4DatabaseReactor : public AcDbDatabaseReactor {
  public:
   void objectAppended(const AcDbDatabase* db, const AcDbObject* object) override;
+  // A layer record opened for modification: its frozen and off states are noted.
+  void objectOpenedForModify(const AcDbDatabase* db, const AcDbObject* object) override;
+  // A layer record whose frozen or off state now differs from the noted one marks the current
+  // drawing's model for reloading; every change is broadcast.
   void objectModified(const AcDbDatabase* db, const AcDbObject* object) override;
   // Erased or unerased: the deletion, then the change.
   void objectErased(const AcDbDatabase* db, const AcDbObject* object, bool erased) override;
+
+ private:
+  bool m_bLayerFrozen = false;  // of the layer record last opened for modification
+  bool m_bLayerOff = false;
 };
 
 // Makes the reactor when there is none; for a document, adds it to the document's database.

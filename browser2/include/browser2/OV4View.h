@@ -93,6 +93,10 @@ class COV4View : public COv4AcView {
   // The walkabout view stored in the drawing (eye, direction, projection, width, lens), its target
   // kept; 0 when the drawing stores none.
   int GetStoredWalkAboutView() override;
+  // The CAD program's current view under a lock of the drawing, with the active viewport's twist
+  // and, for a perspective view, its lens; an eye coordinate left unset takes a neighbour's and the
+  // view looks at the plane through the others, else at the view's target. 0 when the lock fails.
+  int SetToCurrentAcadView() override;
   // The resolution of the CAD program's current viewport (scaled, or at the stored height), then
   // the current CAD view.
   int SetToCurrentModelSpaceView();

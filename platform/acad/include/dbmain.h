@@ -758,7 +758,16 @@ OVACAD_DECLARE_RECORD(AcDbLinetypeTableRecord)
 OVACAD_DECLARE_RECORD(AcDbTextStyleTableRecord)
 OVACAD_DECLARE_RECORD(AcDbViewTableRecord)
 OVACAD_DECLARE_RECORD(AcDbUCSTableRecord)
-OVACAD_DECLARE_RECORD(AcDbViewportTableRecord)
+class AcDbViewportTableRecord : public AcDbSymbolTableRecord {
+  ACRX_DECLARE_MEMBERS(AcDbViewportTableRecord);
+
+ public:
+  AcDbViewportTableRecord();
+  // The view the viewport shows (for "*Active", the current view of model space): its twist in
+  // radians (51) and its lens length in millimetres (42, 50 when unset).
+  double viewTwist() const;
+  double lensLength() const;
+};
 OVACAD_DECLARE_RECORD(AcDbRegAppTableRecord)
 OVACAD_DECLARE_RECORD(AcDbDimStyleTableRecord)
 
@@ -896,6 +905,8 @@ class AcDbLayoutManager {
 class AcDbDatabaseReactor : public AcRxObject {
  public:
   virtual void objectAppended(const AcDbDatabase*, const AcDbObject*) {}
+  // An object opened for write, before it changes: what it holds now is what it held.
+  virtual void objectOpenedForModify(const AcDbDatabase*, const AcDbObject*) {}
   virtual void objectModified(const AcDbDatabase*, const AcDbObject*) {}
   virtual void objectErased(const AcDbDatabase*, const AcDbObject*, bool /*erased*/) {}
   virtual void headerSysVarChanged(const AcDbDatabase*, const ACHAR* /*name*/, bool /*success*/) {}
@@ -959,6 +970,9 @@ class AcDbDatabase : public AcRxObject {
   AcDbObjectId byBlockMaterial() const;
   double facetres() const;   // $FACETRES, 0.5 by default
   int isolines() const;      // $ISOLINES, 4 by default
+  // The model's extents: the file's, or made from what model space shows when the file has none
+  // (or its "no extents" values, 1e20 and -1e20, which a drawing showing nothing keeps) and after
+  // changes.
   AcGePoint3d extmin() const;
   AcGePoint3d extmax() const;
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -57,6 +58,23 @@ inline std::string read_file(const std::string& path) {
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// DXF text from "code value|code value|...": one pair a line each, codes right-aligned as DXF
+// writers put them.
+inline std::string pairs(const std::string& line) {
+  std::string out;
+  for (size_t at = 0; at <= line.size();) {
+    size_t bar = line.find('|', at);
+    if (bar == std::string::npos) bar = line.size();
+    const std::string item = line.substr(at, bar - at);
+    const size_t sp = item.find(' ');
+    char code[8];
+    snprintf(code, sizeof code, "%3s", item.substr(0, sp).c_str());
+    out += std::string(code) + "\n" + (sp == std::string::npos ? "" : item.substr(sp + 1)) + "\n";
+    at = bar + 1;
+  }
+  return out;
 }
 
 inline std::string n6(double v) {
@@ -119,9 +137,10 @@ inline std::string summary_line(const ads_name ent) {
   };
   if (type == "LINE") s += " " + pt(10) + " / " + pt(11);
   if (type == "3DFACE") s += " " + pt(10) + " / " + pt(11) + " / " + pt(12) + " / " + pt(13);
+  // An insert's rotation is radians in its entity list, degrees in the summary (as ezdxf gives it).
   if (type == "INSERT")
     s += " " + s8(find_rb(list, 2)->resval.rstring) + " " + pt(10) + " " + n6(real(41, 1)) + " " + n6(real(42, 1)) +
-         " " + n6(real(43, 1)) + " rot " + n6(real(50, 0)) + " ext=" + pt(210, kZ);
+         " " + n6(real(43, 1)) + " rot " + n6(real(50, 0) * 180 / M_PI) + " ext=" + pt(210, kZ);
   if (type == "LWPOLYLINE") {
     const resbuf* f = find_rb(list, 70);
     s += " closed=" + std::to_string(f ? f->resval.rint & 1 : 0) + " ";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <regex>
 #include <set>
 
@@ -144,23 +146,6 @@ TEST_F(DxfDrawing, BrokenFilesFailWithTheLineAndLeaveNothing) {
     EXPECT_NE(msg.find(c.expect), std::string::npos) << c.name << ": " << msg;
     EXPECT_EQ(target.numberOfObjects(), before) << c.name;
   }
-}
-
-// DXF text from "code value|code value|...": one pair a line each, codes right-aligned as DXF
-// writers put them.
-std::string pairs(const std::string& line) {
-  std::string out;
-  for (size_t at = 0; at <= line.size();) {
-    size_t bar = line.find('|', at);
-    if (bar == std::string::npos) bar = line.size();
-    const std::string item = line.substr(at, bar - at);
-    const size_t sp = item.find(' ');
-    char code[8];
-    snprintf(code, sizeof code, "%3s", item.substr(0, sp).c_str());
-    out += std::string(code) + "\n" + (sp == std::string::npos ? "" : item.substr(sp + 1)) + "\n";
-    at = bar + 1;
-  }
-  return out;
 }
 
 std::string group_text(const resbuf* rb) { return rb ? s8(rb->resval.rstring) : "<none>"; }
@@ -428,3 +413,55 @@ TEST(DxfFiles, OlderCodePageTextAndEscapesBecomeUnicode) {
 }
 
 }  // namespace
+
+// An insert's rotation and a view's and a viewport's twist are degrees in files and radians in
+// the drawing's lists; written again, in DXF or our drawing file, they keep the file's figures.
+TEST(DxfFiles, AnglesAreDegreesInFilesAndRadiansInLists) {
+  const std::string path = temp_path("angles.dxf");
+  write_file(path, pairs("0 SECTION|2 TABLES|0 TABLE|2 VPORT|70 1|0 VPORT|2 *ACTIVE|70 0|51 15.0|0 ENDTAB|"
+                         "0 TABLE|2 VIEW|70 1|0 VIEW|2 SIDE|70 0|50 30.0|0 ENDTAB|0 ENDSEC|"
+                         "0 SECTION|2 BLOCKS|0 BLOCK|8 0|2 B|70 0|10 0.0|20 0.0|30 0.0|0 ENDBLK|8 0|0 ENDSEC|"
+                         "0 SECTION|2 ENTITIES|0 INSERT|8 0|2 B|10 0.0|20 0.0|30 0.0|50 33.3|0 ENDSEC|0 EOF"));
+  AcDbDatabase db(false);
+  acdbHostApplicationServices()->setWorkingDatabase(&db);
+  ASSERT_EQ(db.readDwgFile(wpath(path).c_str()), Acad::eOk) << s8(db.lastErrorMessage());
+  auto angle = [](resbuf* list, int code) {
+    const resbuf* rb = find_rb(list, code);
+    const double v = rb ? rb->resval.rreal : -1;
+    acutRelRb(list);
+    return v;
+  };
+  ads_name e;
+  ASSERT_EQ(acdbEntLast(e), RTNORM);
+  const double rotation = angle(acdbEntGet(e), 50);
+  EXPECT_NEAR(rotation, 33.3 * M_PI / 180, 1e-15);
+  EXPECT_NEAR(angle(acdbTblSearch(u"VIEW", u"SIDE", 0), 50), M_PI / 6, 1e-15);
+  EXPECT_NEAR(angle(acdbTblSearch(u"VPORT", u"*ACTIVE", 0), 51), M_PI / 12, 1e-15);
+  // Made in a list: radians.
+  resbuf* made = acutBuildList(RTDXF0, u"INSERT", 2, u"B", 10, std::array<double, 3>{1, 0, 0}.data(), 50, M_PI / 2, 0);
+  ASSERT_EQ(acdbEntMake(made), RTNORM);
+  acutRelRb(made);
+  AcDbBlockReference* ref = nullptr;
+  ASSERT_EQ(acdbOpenObject(ref, last_entity_id(), AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(ref->rotation(), M_PI / 2);
+  ref->close();
+
+  const std::string out = temp_path("angles-out.dxf");
+  ASSERT_EQ(db.dxfOut(wpath(out).c_str()), Acad::eOk);
+  const std::string text = read_file(out);
+  for (const char* figure : {" 50\n33.3\n", " 50\n90.0\n", " 50\n30.0\n", " 51\n15.0\n"})
+    EXPECT_NE(text.find(figure), std::string::npos) << figure;
+  const std::string own = temp_path("angles.dwg");
+  ASSERT_EQ(db.saveAs(wpath(own).c_str()), Acad::eOk);
+  for (const std::string& file : {out, own}) {
+    AcDbDatabase again(false);
+    acdbHostApplicationServices()->setWorkingDatabase(&again);
+    ASSERT_EQ(again.readDwgFile(wpath(file).c_str()), Acad::eOk) << s8(again.lastErrorMessage());
+    ads_name first;
+    ASSERT_EQ(acdbEntNext(nullptr, first), RTNORM);
+    EXPECT_EQ(angle(acdbEntGet(first), 50), rotation) << file;
+    ASSERT_EQ(acdbEntLast(e), RTNORM);
+    EXPECT_EQ(angle(acdbEntGet(e), 50), M_PI / 2) << file;
+  }
+  acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}

@@ -157,7 +157,7 @@ TEST_F(DrawCommands, ABlockReferenceSpansItsBlocksEntities) {
     const char* lo;
     const char* hi;
   };
-  const Case cases[] = {{u"STICK", 1, 0, "10 0 0", "11 2 3"}, {u"STICK", 2, 90, "6 0 0", "10 2 6"}, {u"EMPTY", 1, 0, "", ""}};
+  const Case cases[] = {{u"STICK", 1, 0, "10 0 0", "11 2 3"}, {u"STICK", 2, M_PI / 2, "6 0 0", "10 2 6"}, {u"EMPTY", 1, 0, "", ""}};
   for (const Case& c : cases) {
     resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, c.block, 10, at, 41, c.scale, 42, c.scale, 43, c.scale, 50, c.rotation, RTNONE);
     ASSERT_EQ(acdbEntMake(ins), RTNORM);

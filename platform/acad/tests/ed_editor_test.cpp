@@ -230,7 +230,7 @@ TEST_F(CadEditor, InsertOfADrawingFileMakesTheBlockAndTheInsert) {
   EXPECT_EQ(s8(find_rb(l, 2)->resval.rstring), "ROOM");
   EXPECT_EQ(p6(find_rb(l, 10)->resval.rpoint), "5 6 0");
   EXPECT_EQ(find_rb(l, 42)->resval.rreal, 3.0);
-  EXPECT_EQ(find_rb(l, 50)->resval.rreal, 90.0);
+  EXPECT_NEAR(find_rb(l, 50)->resval.rreal, M_PI / 2, 1e-15);  // typed in degrees, listed in radians
   acutRelRb(l);
   // The block holds the drawing's model space, the blocks it inserts came along.
   resbuf* t = acdbTblSearch(u"BLOCK", u"room", 0);
@@ -369,6 +369,49 @@ TEST_F(CadEditor, TextQueuedInACommandRunsAfterItAndTheStackNamesWhatRuns) {
   EXPECT_NE(t.find(u"Command: (getvar \"CMDACTIVE\")\n32\n"), std::u16string::npos);
   EXPECT_EQ(var_text(u"CMDNAMES"), "");
   EXPECT_EQ(var_text(u"CMDACTIVE"), "0");
+}
+
+// A script is read a line at a time: the command a line's command hands back (as the loader's
+// stand-in does through the frame) runs in that line's place, before the script's next line, and
+// not as a script's line.
+TEST_F(CadEditor, ACommandHandedBackRunsWhereItsLineWas) {
+  TestCommands commands{
+      {u"STUB", 0,
+       [] {
+         see("stub");
+         const std::u16string text = u"REAL ";
+         COPYDATASTRUCT cds{1, DWORD(text.size() * 2 + 2), const_cast<char16_t*>(text.c_str())};
+         SendMessageW(adsw_acadMainWnd(), WM_COPYDATA, 0, LPARAM(&cds));
+       }},
+      {u"REAL", 0, [] { see_state("real"); }},
+      {u"NEXT", 0, [] { see_state("next"); }},
+  };
+  ovacad_run_script(u"STUB\nNEXT\nSTUB\n");
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"stub", "real REAL 1", "next NEXT 5", "stub", "real REAL 1"}));
+}
+
+// At another command's prompt, 'NAME runs a transparent built-in command (SETVAR, ZOOM) and the
+// prompt goes on; one that may not run so is refused. A name no command has is told as typed, in
+// capitals and with its "-".
+TEST_F(CadEditor, BuiltInTransparentCommandsRunAtAPromptAndUnknownNamesKeepTheirDash) {
+  ovacad_run_script(u"_.LINE 0,0 'SETVAR USERI1 7 3,4 'ZOOM _C 1,1 4 'UCS 5,5 \n");
+  EXPECT_EQ(var_text(u"USERI1"), "7");
+  resbuf r{};
+  ASSERT_EQ(acedGetVar(u"VIEWSIZE", &r), RTNORM);
+  EXPECT_EQ(r.resval.rreal, 4);
+  ads_name e;
+  ASSERT_EQ(acdbEntLast(e), RTNORM);
+  resbuf* line = acdbEntGet(e);
+  EXPECT_EQ(p6(find_rb(line, 10)->resval.rpoint) + " / " + p6(find_rb(line, 11)->resval.rpoint), "3 4 0 / 5 5 0");
+  acutRelRb(line);
+  const std::u16string& t = doc->transcript();
+  EXPECT_NE(t.find(u"** That command may not be invoked transparently **"), std::u16string::npos) << s8(t.c_str());
+  const size_t from = t.size();
+  ovacad_run_script(u"-ov4_nothing\n_.-nothing_either\n_.LINE 'nosuch \x1b\n");
+  const std::string told = s8(t.substr(from).c_str());
+  EXPECT_NE(told.find("Unknown command \"-OV4_NOTHING\".  Press F1 for help."), std::string::npos) << told;
+  EXPECT_NE(told.find("Unknown command \"-NOTHING_EITHER\"."), std::string::npos) << told;
+  EXPECT_NE(told.find("Unknown command \"NOSUCH\"."), std::string::npos) << told;
 }
 
 // Escape typed at a prompt cancels the command it belongs to, one command of the stack for each
@@ -634,6 +677,10 @@ TEST_F(CadEditor, ReactorsHearOfChangesCommandsAndLisp) {
   struct DbLog : AcDbDatabaseReactor {
     std::vector<std::string> log;
     void objectAppended(const AcDbDatabase*, const AcDbObject* o) override { log.push_back("appended " + s8(o->isA()->name())); }
+    // Before the change: the object still holds what it held.
+    void objectOpenedForModify(const AcDbDatabase*, const AcDbObject* o) override {
+      log.push_back("opened " + s8(o->isA()->name()) + " " + std::to_string(AcDbEntity::cast(o)->colorIndex()));
+    }
     void objectModified(const AcDbDatabase*, const AcDbObject* o) override { log.push_back("modified " + s8(o->isA()->name())); }
     void objectErased(const AcDbDatabase*, const AcDbObject*, bool e) override { log.push_back(e ? "erased" : "unerased"); }
     void headerSysVarChanged(const AcDbDatabase*, const ACHAR* n, bool ok) override { log.push_back("var " + s8(n) + (ok ? "" : " refused")); }
@@ -664,6 +711,11 @@ TEST_F(CadEditor, ReactorsHearOfChangesCommandsAndLisp) {
   ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
   ent->setColorIndex(1);
   ent->close();
+  resbuf* list = acdbEntGet(e);
+  for (resbuf* rb = list; rb; rb = rb->rbnext)
+    if (rb->restype == 62) rb->resval.rint = 2;
+  ASSERT_EQ(acdbEntMod(list), RTNORM);
+  acutRelRb(list);
   acdbEntDel(e);
   resbuf v{};
   v.restype = RTSHORT;
@@ -674,7 +726,8 @@ TEST_F(CadEditor, ReactorsHearOfChangesCommandsAndLisp) {
   acedCommand(RTSTR, u"_.UCS", RTSTR, u"_R", RTSTR, u"NOPE", 0);
   db->removeReactor(&dbLog);
   ed->removeReactor(&edLog);
-  EXPECT_EQ(dbLog.log, (std::vector<std::string>{"appended AcDbLine", "modified AcDbLine", "erased", "var LUNITS"}));
+  EXPECT_EQ(dbLog.log, (std::vector<std::string>{"appended AcDbLine", "opened AcDbLine 256", "modified AcDbLine",
+                                                "opened AcDbLine 1", "modified AcDbLine", "erased", "var LUNITS"}));
   EXPECT_EQ(edLog.log, (std::vector<std::string>{"start UCS", "end UCS", "lisp (+ 1 2)", "lisp end", "start UCS", "failed UCS"}));
 }
 
@@ -911,7 +964,7 @@ TEST_F(CadEditor, CircleAndRotateWorkInTheUserCoordinateSystem) {
   ASSERT_EQ(acdbEntMake(e), RTNORM);  // a named block answers plainly
   acutRelRb(e);
   const double at[3] = {3, 0, 0}, far[3] = {3, 2, 0};
-  resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"MARK", 10, at, 50, 10.0, 0);
+  resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"MARK", 10, at, 50, 10 * M_PI / 180, 0);
   ASSERT_EQ(acdbEntMake(ins), RTNORM);
   acutRelRb(ins);
   ads_name insert, line;
@@ -928,7 +981,7 @@ TEST_F(CadEditor, CircleAndRotateWorkInTheUserCoordinateSystem) {
             RTNORM);
   l = acdbEntGet(insert);
   EXPECT_EQ(p6(find_rb(l, 10)->resval.rpoint), "1 2 0");
-  EXPECT_EQ(n6(find_rb(l, 50)->resval.rreal), "100");
+  EXPECT_EQ(n6(find_rb(l, 50)->resval.rreal * 180 / M_PI), "100");
   acutRelRb(l);
   l = acdbEntGet(line);
   EXPECT_EQ(p6(find_rb(l, 10)->resval.rpoint), "1 2 0");
@@ -940,7 +993,7 @@ TEST_F(CadEditor, CircleAndRotateWorkInTheUserCoordinateSystem) {
   ovw::script_cad_answer(cancel);
   EXPECT_EQ(acedCommand(RTSTR, u"_.ROTATE", RTENAME, insert, RTSTR, u"", RT3DPOINT, x, RTSTR, u"\\", 0), RTCAN);
   l = acdbEntGet(insert);
-  EXPECT_EQ(n6(find_rb(l, 50)->resval.rreal), "100");
+  EXPECT_EQ(n6(find_rb(l, 50)->resval.rreal * 180 / M_PI), "100");
   acutRelRb(l);
 }
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 #include <string>
 
 using namespace acadtest;
@@ -75,7 +77,7 @@ TEST_F(ViewCommands, UcsTakesAZAxisAnEntitysSystemAndTurnsAboutItsAxes) {
   def = acutBuildList(RTDXF0, u"ENDBLK", RTNONE);
   ASSERT_EQ(acdbEntMake(def), RTNORM);
   acutRelRb(def);
-  resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"B", 10, at, 50, 90.0, 210, x, RTNONE);
+  resbuf* ins = acutBuildList(RTDXF0, u"INSERT", 2, u"B", 10, at, 50, M_PI / 2, 210, x, RTNONE);
   ASSERT_EQ(acdbEntMake(ins), RTNORM);
   acutRelRb(ins);
   ads_name e;
@@ -210,6 +212,144 @@ TEST_F(ViewCommands, SetvarReadsTheValueByTheVariablesKindAndNewEntitiesTakeTheC
   acutDelString(r.resval.rstring);
   ASSERT_EQ(acedCommand(RTSTR, u"_.SETVAR", RTSTR, u"CECOLOR", RTSTR, u"BYLAYER", RTNONE), RTNORM);
   EXPECT_EQ(colour_of_new_line(nullptr), 256);
+}
+
+// A drawing opens with the view of its "*Active" viewport: direction, target, centre (display
+// coordinates, which the twist turns), height, lens, twist (degrees in the file) and perspective;
+// the variables read it, the user system's way, and it is saved with the drawing as the view
+// commands leave it.
+TEST_F(ViewCommands, ADrawingOpensWithItsActiveViewportAndSavesTheViewItIsLeftWith) {
+  const std::string path = acadtest::temp_path("vport.dxf");
+  acadtest::write_file(path, acadtest::pairs(
+      "0 SECTION|2 TABLES|0 TABLE|2 VPORT|70 1|0 VPORT|2 *ACTIVE|70 0|10 0.0|20 0.0|11 1.0|21 1.0|"
+      "12 2.0|22 0.0|16 1.0|26 -2.0|36 1.0|17 5.0|27 5.0|37 1.0|40 8.0|41 1.5|42 35.0|51 0.0|71 1|"
+      "0 ENDTAB|0 ENDSEC|0 SECTION|2 ENTITIES|0 LINE|8 0|10 0.0|20 0.0|30 0.0|11 10.0|21 4.0|31 3.0|"
+      "0 ENDSEC|0 EOF"));
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(acadtest::wpath(path).c_str()), Acad::eOk);
+  EXPECT_EQ(point(u"VIEWDIR"), "1 -2 1");
+  EXPECT_EQ(point(u"TARGET"), "5 5 1");
+  // Untwisted, the display's x axis is level: (2, 1, 0) / sqrt(5).
+  EXPECT_EQ(point(u"VIEWCTR"), acadtest::p6(std::array<double, 3>{5 + 4 / std::sqrt(5.0), 5 + 2 / std::sqrt(5.0), 1}.data()));
+  EXPECT_EQ(real(u"VIEWSIZE"), 8);
+  EXPECT_EQ(real(u"LENSLENGTH"), 35);
+  EXPECT_EQ(integer(u"VIEWMODE") & 1, 1);
+  EXPECT_EQ(integer(u"PERSPECTIVE"), 1);
+  // The same view in a user system turned a quarter about z reads in that system.
+  ASSERT_EQ(ucs(u"_Z", u"90"), RTNORM);
+  EXPECT_EQ(point(u"VIEWDIR"), "-2 -1 1");
+  EXPECT_EQ(point(u"TARGET"), "5 -5 1");
+  ASSERT_EQ(ucs(u"_W"), RTNORM);
+
+  // Turned by a twist and zoomed, then saved: the file opens with that view.
+  ASSERT_EQ(acedCommand(RTSTR, u"_.DVIEW", RTSTR, u"", RTSTR, u"_TW", RTSTR, u"30", RTSTR, u"", RTNONE), RTNORM);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.ZOOM", RTSTR, u"2X", RTNONE), RTNORM);
+  const std::string ctr = point(u"VIEWCTR");
+  resbuf display{}, world{};
+  display.restype = world.restype = RTSHORT;
+  display.resval.rint = 2;
+  world.resval.rint = 0;
+  const double origin[3] = {0, 0, 0}, x[3] = {1, 0, 0};
+  double w[3];
+  ASSERT_EQ(acedTrans(origin, &display, &world, 0, w), RTNORM);
+  EXPECT_EQ(acadtest::p6(w), "5 5 1");  // the target is the display's origin
+  ASSERT_EQ(acedTrans(x, &display, &world, 1, w), RTNORM);
+  const double level[3] = {2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0};
+  const double along = w[0] * level[0] + w[1] * level[1] + w[2] * level[2];
+  EXPECT_NEAR(along, std::cos(M_PI / 6), 1e-12);  // the display's x axis turned by the twist
+  const std::string saved = acadtest::temp_path("vport-saved.dxf");
+  ASSERT_EQ(acedCommand(RTSTR, u"_.SAVEAS", RTSTR, acadtest::wpath(saved).c_str(), RTNONE), RTNORM);
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(acadtest::wpath(saved).c_str()), Acad::eOk);
+  EXPECT_EQ(point(u"VIEWDIR"), "1 -2 1");
+  EXPECT_EQ(point(u"TARGET"), "5 5 1");
+  EXPECT_EQ(point(u"VIEWCTR"), ctr);
+  EXPECT_EQ(real(u"VIEWSIZE"), 4);
+  EXPECT_NEAR(real(u"VIEWTWIST"), M_PI / 6, 1e-12);
+  EXPECT_EQ(real(u"LENSLENGTH"), 35);
+  EXPECT_EQ(integer(u"PERSPECTIVE"), 1);
+  const std::string text = acadtest::read_file(saved);
+  EXPECT_NE(text.find(" 51\n30"), std::string::npos) << "the twist is filed in degrees";
+}
+
+// A drawing without a viewport or extents of its own is shown from above around its extents, which
+// are made from what model space shows: blocks through their inserts, thick curves as walls,
+// nothing of frozen layers; they follow later changes. ZOOM frames them again, a window, a centre
+// or a factor of the view.
+TEST_F(ViewCommands, ADrawingWithoutAViewShowsItsExtentsFromAboveAndZoomFramesThem) {
+  const std::string path = acadtest::temp_path("plain.dxf");
+  acadtest::write_file(path, acadtest::pairs(
+      "0 SECTION|2 HEADER|9 $EXTMIN|10 1e20|20 1e20|30 1e20|9 $EXTMAX|10 -1e20|20 -1e20|30 -1e20|0 ENDSEC|"
+      "0 SECTION|2 TABLES|0 TABLE|2 LAYER|70 1|0 LAYER|2 GONE|70 1|62 7|0 ENDTAB|0 ENDSEC|"
+      "0 SECTION|2 BLOCKS|0 BLOCK|8 0|2 POST|70 0|10 0.0|20 0.0|30 0.0|"
+      "0 LINE|8 0|10 0.0|20 0.0|30 0.0|11 0.0|21 0.0|31 1.0|0 ENDBLK|8 0|0 ENDSEC|"
+      "0 SECTION|2 ENTITIES|"
+      "0 3DFACE|8 0|10 0.0|20 0.0|30 0.0|11 10.0|21 0.0|31 0.0|12 10.0|22 4.0|32 0.0|13 10.0|23 4.0|33 0.0|"
+      "0 CIRCLE|8 0|39 2.0|10 11.0|20 2.0|30 0.0|40 1.0|"
+      "0 INSERT|8 0|2 POST|10 3.0|20 3.0|30 0.0|41 2.0|42 2.0|43 3.0|50 90.0|"
+      "0 LINE|8 GONE|10 100.0|20 100.0|30 0.0|11 200.0|21 100.0|31 0.0|"
+      "0 ENDSEC|0 EOF"));
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(acadtest::wpath(path).c_str()), Acad::eOk);
+  EXPECT_EQ(point(u"EXTMIN"), "0 0 0");
+  EXPECT_EQ(point(u"EXTMAX"), "12 4 3");
+  EXPECT_EQ(point(u"VIEWDIR"), "0 0 1");
+  EXPECT_EQ(point(u"VIEWCTR"), "6 2 0");
+  EXPECT_EQ(real(u"VIEWSIZE"), 9);  // 12 wide on a screen of 4 to 3
+
+  // The block's post made longer: the insert (three times as high) reaches higher.
+  resbuf* post = acdbTblSearch(u"BLOCK", u"POST", 0);
+  ASSERT_NE(post, nullptr);
+  ads_name first;
+  first[0] = acadtest::find_rb(post, -2)->resval.rlname[0];
+  first[1] = acadtest::find_rb(post, -2)->resval.rlname[1];
+  acutRelRb(post);
+  resbuf* line = acdbEntGet(first);
+  for (resbuf* rb = line; rb; rb = rb->rbnext)
+    if (rb->restype == 11) rb->resval.rpoint[2] = 2;
+  ASSERT_EQ(acdbEntMod(line), RTNORM);
+  acutRelRb(line);
+  EXPECT_EQ(point(u"EXTMAX"), "12 4 6");
+
+  const struct {
+    std::vector<const char16_t*> answers;
+    const char* centre;
+    double size;
+  } zooms[] = {
+      {{u"_W", u"0,0", u"4,2"}, "2 1 0", 3},
+      {{u"5,5", u"6,9"}, "5.5 7 0", 4},
+      {{u"_C", u"1,1,7", u"5"}, "1 1 0", 5},
+      {{u"2X"}, "1 1 0", 2.5},
+      {{u"_E"}, "6 2 0", 9},
+  };
+  for (const auto& z : zooms) {
+    resbuf* args = acutBuildList(RTSTR, u"_.ZOOM", RTNONE);
+    for (const char16_t* a : z.answers) {
+      resbuf* t = args;
+      while (t->rbnext) t = t->rbnext;
+      t->rbnext = acutBuildList(RTSTR, a, RTNONE);
+    }
+    EXPECT_EQ(acedCmd(args), RTNORM) << acadtest::s8(z.answers[0]);
+    acutRelRb(args);
+    EXPECT_EQ(point(u"VIEWCTR"), z.centre) << acadtest::s8(z.answers[0]);
+    EXPECT_EQ(real(u"VIEWSIZE"), z.size) << acadtest::s8(z.answers[0]);
+  }
+  // An array of posts spans its cells, four columns 3 apart and two rows 5 apart.
+  const double corner[3] = {20, 0, 0};
+  resbuf* array = acutBuildList(RTDXF0, u"INSERT", 2, u"POST", 10, corner, 70, 4, 71, 2, 44, 3.0, 45, 5.0, RTNONE);
+  ASSERT_EQ(acdbEntMake(array), RTNORM);
+  acutRelRb(array);
+  EXPECT_EQ(point(u"EXTMAX"), "29 5 6");
+  ads_name made;
+  ASSERT_EQ(acdbEntLast(made), RTNORM);
+  ASSERT_EQ(acdbEntDel(made), RTNORM);
+  // A line far away widens the extents; erased, they come back.
+  const double a[3] = {-20, 0, 0}, b[3] = {-20, 1, 0};
+  resbuf* far = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, RTNONE);
+  ASSERT_EQ(acdbEntMake(far), RTNORM);
+  acutRelRb(far);
+  EXPECT_EQ(point(u"EXTMIN"), "-20 0 0");
+  ads_name last;
+  ASSERT_EQ(acdbEntLast(last), RTNORM);
+  ASSERT_EQ(acdbEntDel(last), RTNORM);
+  EXPECT_EQ(point(u"EXTMIN"), "0 0 0");
 }
 
 }  // namespace

@@ -805,6 +805,8 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::Op
     if (d->readers > 0) return Acad::eWasOpenForRead;
     d->writer = true;
     d->changed = true;
+    DbImpl* db = id.database()->impl();
+    db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, o); });
   } else {
     if (d->writer) return Acad::eWasOpenForWrite;
     ++d->readers;
@@ -1078,6 +1080,7 @@ void adopt_database(AcDbDatabase* target, AcDbDatabase* source) {
   s->nod = nullptr;
   t->readWarnings = std::move(s->readWarnings);
   note_record_names_changed();
+  t->extents = DbImpl::Extents::FromFile;
 }
 }  // namespace ovacad
 

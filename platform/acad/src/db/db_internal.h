@@ -299,9 +299,14 @@ class DbImpl {
   std::vector<Stub*> graphicsPending;
   int graphicsRedrawn = 0;
   std::vector<AcDbDatabaseReactor*> reactors;
+  // The extents in the header: as the drawing's file gave them, current, or stale once anything
+  // the reactors hear of changed (made again when next asked for: ensure_extents).
+  enum class Extents : uint8_t { FromFile, Current, Stale };
+  Extents extents = Extents::FromFile;
   // Tells the reactors (a copy of the list: a reactor may remove itself).
   template <class F>
   void notify(F f) {
+    extents = Extents::Stale;
     for (AcDbDatabaseReactor* r : std::vector<AcDbDatabaseReactor*>(reactors)) f(r);
   }
 
@@ -359,6 +364,10 @@ class DbImpl {
 // replaced by another object, and wherever a drawing's tables are replaced: every table's name
 // index is built again when it is next used. Records appended to a table need no call.
 void note_record_names_changed();
+// Makes the header's extents ($EXTMIN, $EXTMAX) current: a file's own are kept until the drawing
+// changes; absent, "no extents" (1e20 and -1e20) or stale, they are made from model space (or
+// always, with remake). A drawing that shows nothing has the "no extents" values.
+void ensure_extents(DbImpl* db, bool remake = false);
 
 // Copies the entities of another drawing's block record into a new block of this drawing (the
 // blocks they insert come along); false when the copy fails.
@@ -412,6 +421,13 @@ int purge_unreferenced_anonymous_blocks(DbImpl* db);
 // The editor's keyword input: an anonymous block ended by acdbEntMake leaves its new name there,
 // for acedGetInput. Set by the editor library when it loads; null without one.
 extern void (*g_block_name_sink)(const std::u16string& name);
+
+// The angles the database keeps in radians, as entity and table lists carry them, and files keep in
+// degrees: an insert's rotation (50), a view's twist (50) and a viewport's twist (51). Only the
+// readers and writers of files convert. The code of the type's angle, 0 for none.
+int file_angle_code(std::string_view dxfType);
+void angles_from_file(std::string_view dxfType, Groups& g);
+void angles_to_file(std::string_view dxfType, Groups& g);
 
 // Filers over groups (DXF) and over typed items (drawing file).
 class GroupDxfFiler;

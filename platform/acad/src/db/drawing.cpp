@@ -915,10 +915,12 @@ int AcDbDatabase::isolines() const {
   return g ? int(g->i()) : 4;
 }
 AcGePoint3d AcDbDatabase::extmin() const {
+  ensure_extents(m_p.get());
   const Group* g = header_group(this, "$EXTMIN");
   return g ? point_of(*g) : AcGePoint3d();
 }
 AcGePoint3d AcDbDatabase::extmax() const {
+  ensure_extents(m_p.get());
   const Group* g = header_group(this, "$EXTMAX");
   return g ? point_of(*g) : AcGePoint3d();
 }

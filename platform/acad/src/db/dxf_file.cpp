@@ -582,6 +582,7 @@ class Reader {
     if (dxf_in_object(obj, p.data, msg) != Acad::eOk)
       fail(p.line, "the " + p.type + " object's data could not be read: " + u8(msg));
     ObjData* d = obj->impl();
+    if (d->builtin) angles_from_file(p.type, d->data);
     d->owner = p.owner;
     d->reactors = p.reactors;
     if (p.xdict || d->rare().xdict) d->setRare().xdict = p.xdict;
@@ -983,6 +984,7 @@ class Writer {
     common(s, type == "DIMSTYLE" ? 105 : 5);
     Groups data;
     dxf_out_object(s->obj, data);
+    if (d->builtin) angles_to_file(type, data);
     for (const Group& g : data) group(g);
     for (const DictEntry& e : d->entries) {
       if (e.stub->obj->impl()->erased) continue;
@@ -1023,6 +1025,7 @@ Acad::ErrorStatus read_dxf(std::string_view bytes, AcDbDatabase* into, std::u16s
 
 std::string write_dxf(AcDbDatabase* db) {
   db->impl()->completeStructure();
+  ensure_extents(db->impl());
   return Writer(db).run();
 }
 

@@ -3,6 +3,7 @@
 #include "db_internal.h"
 #include "acdbads.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace ovacad;
@@ -11,6 +12,38 @@ resbuf* group_to_resbuf(const Group& g, AcDbDatabase* db);
 bool resbuf_to_group(const resbuf* rb, Group& g, AcDbDatabase* db);
 
 namespace ovacad {
+
+// ---- Angles at the file's edge ----------------------------------------------------------------
+int file_angle_code(std::string_view dxfType) {
+  if (dxfType == "INSERT" || dxfType == "VIEW") return 50;
+  if (dxfType == "VPORT") return 51;
+  return 0;
+}
+
+namespace {
+double file_degrees_to_radians(double degrees) { return degrees * M_PI / 180; }
+// The shortest number of degrees that reads back as exactly these radians, so that a drawing read
+// and written again keeps the figures its file had.
+double radians_to_file_degrees(double radians) {
+  const double degrees = radians * 180 / M_PI;
+  if (!std::isfinite(degrees)) return degrees;
+  double scale = 1;
+  for (int digits = 0; digits <= 15; ++digits, scale *= 10) {
+    const double shorter = std::round(degrees * scale) / scale;
+    if (std::isfinite(shorter) && file_degrees_to_radians(shorter) == radians) return shorter;
+  }
+  return degrees;
+}
+}  // namespace
+
+void angles_from_file(std::string_view dxfType, Groups& g) {
+  if (const int code = file_angle_code(dxfType))
+    if (Group* a = find_group(g, code); a && a->kind == GKind::Real) a->setReal(file_degrees_to_radians(a->r()));
+}
+void angles_to_file(std::string_view dxfType, Groups& g) {
+  if (const int code = file_angle_code(dxfType))
+    if (Group* a = find_group(g, code); a && a->kind == GKind::Real) a->setReal(radians_to_file_degrees(a->r()));
+}
 
 enum Tag : uint8_t {
   kTagReal = 1, kTagInt32 = 2, kTagInt16 = 3, kTagInt8 = 4, kTagText = 5, kTagBChunk = 6, kTagHandle = 7,
@@ -389,7 +422,13 @@ Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler* filer) const {
     f->writeString(u16(a.name).c_str());
     f->writeGroups(a.groups);
   }
-  f->writeGroups(d->data);
+  if (d->builtin && f->filerType() == AcDb::kFileFiler && file_angle_code(dxf_name_of(this))) {
+    Groups g = d->data;
+    angles_to_file(dxf_name_of(this), g);
+    f->writeGroups(g);
+  } else {
+    f->writeGroups(d->data);
+  }
   if (d->builtin) {
     int32_t live = 0;
     for (Stub* s : d->children) live += !s->obj->impl()->erased;
@@ -438,6 +477,7 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* filer) {
   // Only the database's own records keep groups whose meaning depends on their type; a custom
   // class's base data is its entity section.
   if (!f->readGroups(d->data, d->builtin ? dxf_name_of(this) : std::string())) return f->filerStatus();
+  if (d->builtin && f->filerType() == AcDb::kFileFiler) angles_from_file(dxf_name_of(this), d->data);
   if (d->builtin) {
     auto resolve = [&](uint64_t h, Stub*& out) {
       out = nullptr;
@@ -606,6 +646,7 @@ bool dead(const Stub* s, DbImpl* d, int depth = 0) {
 std::string write_dwg(AcDbDatabase* db) {
   DbImpl* d = db->impl();
   d->completeStructure();
+  ensure_extents(d);
   ItemFiler f(db);
   f.writeInt32(int32_t(d->header.size()));
   for (const HeaderVar& v : d->header) {

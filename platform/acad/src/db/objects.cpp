@@ -75,6 +75,7 @@ Acad::ErrorStatus AcDbObject::upgradeOpen() {
   m_p->readers = 0;
   m_p->writer = true;
   m_p->changed = true;
+  if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db, this); });
   return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::downgradeOpen() {
@@ -593,7 +594,10 @@ Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& scale) 
 AcGeVector3d AcDbBlockReference::scaleFactors() const {
   return {group_real(impl()->data, 41, 1), group_real(impl()->data, 42, 1), group_real(impl()->data, 43, 1)};
 }
-double AcDbBlockReference::rotation() const { return group_real(impl()->data, 50, 0) * M_PI / 180; }
+double AcDbBlockReference::rotation() const { return group_real(impl()->data, 50, 0); }
+
+double AcDbViewportTableRecord::viewTwist() const { return group_real(impl()->data, 51, 0); }
+double AcDbViewportTableRecord::lensLength() const { return group_real(impl()->data, 42, 50); }
 namespace {
 // Block coordinates to world for a block placed at an offset (in the insert's rotated object
 // coordinates, unscaled) from the insert's position: an array's cells share all but the offset.

@@ -105,7 +105,7 @@ int cmd_ucs(Args& a) {
   } else if (o == u"V" || o == u"VIEW") {
     // The view's plane: x and y of the display coordinates, the origin kept.
     d->ucsPrevious.push_back(d->ucs);
-    const AcGeMatrix3d m = AcGeMatrix3d::planeToWorld(d->viewDir);
+    const AcGeMatrix3d m = display_to_world(d);
     d->ucs.x = m.apply(AcGeVector3d(1, 0, 0));
     d->ucs.y = m.apply(AcGeVector3d(0, 1, 0));
   } else if (o == u"S" || o == u"SAVE" || o == u"R" || o == u"RESTORE" || o == u"D" || o == u"DEL") {
@@ -172,7 +172,7 @@ int cmd_ucs(Args& a) {
     const std::string type = dxf_name_of(ent);
     const bool worldPoints = type == "LINE" || type == "POINT" || type == "3DFACE";
     const AcGePoint3d p = group_point(g, 10);
-    const double turn = type == "INSERT" || type == "TEXT" ? group_real(g, 50) * M_PI / 180 : 0;
+    const double turn = type == "INSERT" ? group_real(g, 50) : type == "TEXT" ? group_real(g, 50) * M_PI / 180 : 0;
     AcGeMatrix3d r;
     r.setToRotation(turn, AcGeVector3d(0, 0, 1), AcGePoint3d());
     d->ucsPrevious.push_back(d->ucs);
@@ -227,25 +227,6 @@ int cmd_ucs(Args& a) {
   return RTNORM;
 }
 
-// The view's mode bits (VIEWMODE; bit 1 perspective, 2 front clipping, 4 back clipping, 16 the
-// front clipping plane not at the eye), kept with the document.
-int view_mode(DocState* d) {
-  auto it = d->vars.find(u"VIEWMODE");
-  return it == d->vars.end() ? 0 : int(it->second.i());
-}
-
-// The view's target, lens length and twist: document variables the view commands set.
-AcGePoint3d doc_point(DocState* d, const char16_t* name) {
-  auto it = d->vars.find(name);
-  if (it == d->vars.end()) return AcGePoint3d();
-  const double* p = it->second.p();
-  return AcGePoint3d(p[0], p[1], p[2]);
-}
-double doc_real(DocState* d, const char16_t* name, double dflt) {
-  auto it = d->vars.find(name);
-  return it == d->vars.end() ? dflt : it->second.r();
-}
-
 // VIEW: Save the current view under a name, Restore a named view.
 int cmd_view(Args& a) {
   DocState* d = current_doc();
@@ -263,8 +244,10 @@ int cmd_view(Args& a) {
       rec = r->impl()->stub;
     }
     Groups& g = rec->obj->impl()->data;
+    // The centre in display coordinates, as the view keeps it.
+    const AcGePoint3d centre = display_to_world(d).inverse().apply(d->viewCtr);
     set_group(g, Group::real(40, d->viewSize));
-    set_group(g, Group::point(10, d->viewCtr.x, d->viewCtr.y, 0, 2));
+    set_group(g, Group::point(10, centre.x, centre.y, 0, 2));
     set_group(g, Group::point(11, d->viewDir.x, d->viewDir.y, d->viewDir.z));
     const AcGePoint3d target = doc_point(d, u"TARGET");
     set_group(g, Group::point(12, target.x, target.y, target.z));
@@ -278,13 +261,15 @@ int cmd_view(Args& a) {
     const Groups& g = rec->obj->impl()->data;
     d->viewSize = group_real(g, 40, d->viewSize);
     const AcGePoint3d c = group_point(g, 10), dir = group_point(g, 11, AcGePoint3d(0, 0, 1));
-    d->viewCtr = c;
-    d->viewDir = AcGeVector3d(dir.x, dir.y, dir.z);
+    const AcGeVector3d v(dir.x, dir.y, dir.z);
+    if (v.length() > 0) d->viewDir = v;
     d->vars[u"VIEWMODE"] = Group::integer(70, group_int(g, 71, 0));
     const AcGePoint3d t = group_point(g, 12);
     d->vars[u"TARGET"] = Group::point(10, t.x, t.y, t.z);
     d->vars[u"LENSLENGTH"] = Group::real(40, group_real(g, 42, 50));
     d->vars[u"VIEWTWIST"] = Group::real(40, group_real(g, 50, 0));
+    d->viewCtr = display_to_world(d).apply(AcGePoint3d(c.x, c.y, 0));
+    view_to_active_viewport(d);
     return RTNORM;
   }
   return RTERROR;
@@ -299,17 +284,19 @@ int cmd_plan(Args& a) {
   if (o == u"W" || o == u"WORLD") d->viewDir = AcGeVector3d(0, 0, 1);
   else if (o.empty() || o == u"C" || o == u"CURRENT") d->viewDir = d->ucs.x.crossProduct(d->ucs.y).normal();
   else return RTERROR;
-  // A plan view is never a perspective one.
+  // A plan view is never a perspective one, and shows the drawing's extents.
   d->vars[u"VIEWMODE"] = Group::integer(70, view_mode(d) & ~1);
+  zoom_to_extents(d, false);
+  view_to_active_viewport(d);
   return RTNORM;
 }
 
 // DVIEW: the objects to show while adjusting (an empty answer: none), then options until an
 // empty answer: POints (target, then camera), Distance (an empty answer keeps it; perspective
 // on), Zoom (the lens length), TWist (an angle), CLip (Front or Back with a distance from the
-// target, or Off) and Off (perspective off); any other option fails the command.
-int cmd_dview(Args& a) {
-  DocState* d = current_doc();
+// target, or Off) and Off (perspective off); any other option fails the command. The view's
+// centre follows the target.
+int dview_options(Args& a, DocState* d) {
   std::u16string t;
   // The objects: entity handles; an answer that names none is the first option.
   bool option = false;
@@ -330,6 +317,7 @@ int cmd_dview(Args& a) {
       if (camera.isEqualTo(target)) return RTERROR;
       d->vars[u"TARGET"] = Group::point(10, target.x, target.y, target.z);
       d->viewDir = camera - target;
+      d->viewCtr = target;
     } else if (o == u"D" || o == u"DISTANCE") {
       double dist = 0;
       if (a.next(v) && !v.empty()) {
@@ -364,6 +352,69 @@ int cmd_dview(Args& a) {
       return RTERROR;
     }
   }
+  return RTNORM;
+}
+int cmd_dview(Args& a) {
+  DocState* d = current_doc();
+  // What the options changed before one failed stays, as the command leaves it.
+  struct Keep {
+    DocState* d;
+    ~Keep() { view_to_active_viewport(d); }
+  } keep{d};
+  return dview_options(a, d);
+}
+
+// ZOOM: Extents (All as well: the drawing keeps no limits of its own), Center (a point, then a
+// height or a factor "nX"), Window (two corners; a point as the first answer starts one) or a
+// factor of the current height ("2", "0.5X"). An empty answer leaves the view.
+int cmd_zoom(Args& a) {
+  DocState* d = current_doc();
+  std::u16string t;
+  if (!a.next(t) || t.empty()) return RTNORM;
+  struct Keep {
+    DocState* d;
+    ~Keep() { view_to_active_viewport(d); }
+  } keep{d};
+  const std::u16string o = strip_option(t);
+  const AcGeMatrix3d toWorld = display_to_world(d), toDisplay = toWorld.inverse();
+  auto factor = [](std::u16string s, double& f) {
+    if (!s.empty() && (s.back() == u'X' || s.back() == u'x')) s.pop_back();
+    return number(s, f) && f > 0 && std::isfinite(f);
+  };
+  if (o == u"E" || o == u"EXTENTS" || o == u"A" || o == u"ALL") {
+    zoom_to_extents(d, true);
+    return RTNORM;
+  }
+  if (o == u"C" || o == u"CENTER" || o == u"CE") {
+    AcGePoint3d c;
+    if (!a.next(t) || !world_point_answer(t, c)) return RTERROR;
+    const AcGePoint3d on = toDisplay.apply(c);
+    double height = d->viewSize;
+    if (a.next(t) && !t.empty()) {
+      double f = 0;
+      const bool relative = t.back() == u'X' || t.back() == u'x';
+      if (!factor(t, f)) return RTERROR;
+      height = relative ? d->viewSize / f : f;
+    }
+    d->viewCtr = toWorld.apply(AcGePoint3d(on.x, on.y, 0));
+    d->viewSize = height;
+    return RTNORM;
+  }
+  const bool window = o == u"W" || o == u"WINDOW";
+  if (window || t.find(u',') != std::u16string::npos) {
+    AcGePoint3d p[2];
+    if (window && !a.next(t)) return RTERROR;
+    if (!world_point_answer(t, p[0]) || !a.next(t) || !world_point_answer(t, p[1])) return RTERROR;
+    const AcGePoint3d q0 = toDisplay.apply(p[0]), q1 = toDisplay.apply(p[1]);
+    const double w = std::fabs(q1.x - q0.x), h = std::fabs(q1.y - q0.y);
+    if (!(w > 0 || h > 0)) return RTERROR;
+    d->viewCtr = toWorld.apply(AcGePoint3d((q0.x + q1.x) / 2, (q0.y + q1.y) / 2, 0));
+    d->viewSize = view_height_for(d, w, h);
+    return RTNORM;
+  }
+  double f = 0;
+  if (!factor(t, f)) return RTERROR;
+  d->viewSize /= f;
   return RTNORM;
 }
 
@@ -496,7 +547,7 @@ int cmd_insert(Args& a) {
   p = ocs.apply(p);
   const double normal[3] = {z.x, z.y, z.z};
   resbuf* list = acutBuildList(RTDXF0, u"INSERT", 2, name.c_str(), 10, static_cast<const double*>(&p.x), 41, s[0],
-                               42, s[1], 43, s[2], 50, rot * 180 / M_PI, 0);
+                               42, s[1], 43, s[2], 50, rot, 0);
   if (!z.isEqualTo(AcGeVector3d(0, 0, 1))) {
     resbuf* last = list;
     while (last->rbnext) last = last->rbnext;
@@ -565,8 +616,9 @@ int cmd_chprop(Args& a) {
     for (Stub* s : objects) {
       auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
       if (!ent) continue;
-      ent->setColorIndex(int16_t(colour));
       DbImpl* db = s->db->impl();
+      db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, ent); });
+      ent->setColorIndex(int16_t(colour));
       db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
     }
   }
@@ -695,9 +747,10 @@ void rotate_groups(Groups& g, const std::string& type, const AcGeMatrix3d& m, do
     set_group(g, Group::point(code, p.x, p.y, p.z));
   }
   const double along = normal.normal().dotProduct(axis);
+  // An insert's and a multiline text's rotation are radians, a text's degrees.
+  const double unit = type == "TEXT" ? M_PI / 180 : 1;
   if (!world && (type == "INSERT" || type == "TEXT" || type == "MTEXT") && std::fabs(std::fabs(along) - 1) < 1e-9) {
-    const double deg = group_real(g, 50) + (along > 0 ? angle : -angle) * 180 / M_PI;
-    set_group(g, Group::real(50, deg));
+    set_group(g, Group::real(50, group_real(g, 50) + (along > 0 ? angle : -angle) / unit));
     return;
   }
   if (world || std::fabs(std::fabs(along) - 1) < 1e-9) return;
@@ -708,9 +761,9 @@ void rotate_groups(Groups& g, const std::string& type, const AcGeMatrix3d& m, do
   const AcGePoint3d p = back2.apply(ocs.apply(group_point(g, 10)));  // the loop above turned it already
   set_group(g, Group::point(10, p.x, p.y, p.z));
   if (type == "INSERT" || type == "TEXT") {
-    const double a = group_real(g, 50) * M_PI / 180;
+    const double a = group_real(g, 50) * unit;
     const AcGeVector3d x = back2.apply(m.apply(ocs.apply(AcGeVector3d(std::cos(a), std::sin(a), 0))));
-    set_group(g, Group::real(50, std::atan2(x.y, x.x) * 180 / M_PI));
+    set_group(g, Group::real(50, std::atan2(x.y, x.x) / unit));
   }
   set_group(g, Group::point(210, turned.x, turned.y, turned.z));
 }
@@ -732,8 +785,9 @@ int cmd_rotate(Args& a) {
   for (Stub* s : objects) {
     auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
     if (!ent) continue;
-    rotate_groups(ent->impl()->data, dxf_name_of(ent), m, angle, axis);
     DbImpl* db = s->db->impl();
+    db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, ent); });
+    rotate_groups(ent->impl()->data, dxf_name_of(ent), m, angle, axis);
     db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
   }
   return RTNORM;
@@ -782,18 +836,20 @@ struct Builtin {
   // Asks through the prompts: acedCommand's answers go to the typed input, as a module's command
   // takes them.
   bool prompts = false;
+  // May run at another command's prompt ('NAME).
+  bool transparent = false;
 };
 const Builtin kBuiltins[] = {
     {u"UCS", cmd_ucs}, {u"VIEW", cmd_view}, {u"PLAN", cmd_plan}, {u"INSERT", cmd_insert}, {u"CVPORT", cmd_cvport}, {u"DVIEW", cmd_dview},
-    {u"SELECT", cmd_select}, {u"COPYCLIP", cmd_copyclip}, {u"CHPROP", cmd_chprop}, {u"REDRAW", [](Args&) { return RTNORM; }},
-    {u"REDRAWALL", [](Args&) { return RTNORM; }},
+    {u"SELECT", cmd_select}, {u"COPYCLIP", cmd_copyclip}, {u"CHPROP", cmd_chprop}, {u"REDRAW", [](Args&) { return RTNORM; }, false, true},
+    {u"REDRAWALL", [](Args&) { return RTNORM; }, false, true},
     {u"REGEN", [](Args&) { return RTNORM; }}, {u"LINE", cmd_line, true},
     {u"CIRCLE", cmd_circle}, {u"ROTATE", cmd_rotate},
     {u"ARC", [](Args& a) { return cmd_arc(a); }}, {u"MOVE", [](Args& a) { return cmd_move(a); }},
     {u"UNDO", cmd_undo}, {u"QUIT", [](Args&) { return ovacad_quit(), RTNORM; }},
     {u"OPTIONS", [](Args&) { return ovacad_open_options(), RTNORM; }},
     {u"SAVEAS", cmd_saveas, true},
-    {u"SETVAR", cmd_setvar}, {u"VIEWRES", cmd_viewres},
+    {u"SETVAR", cmd_setvar, false, true}, {u"ZOOM", cmd_zoom, false, true}, {u"VIEWRES", cmd_viewres},
     {u"QSAVE", cmd_qsave}, {u"ETRANSMIT", cmd_etransmit},
 };
 
@@ -809,6 +865,13 @@ const Builtin* find_builtin(const std::u16string& name) {
 std::u16string command_name(std::u16string s) {
   while (!s.empty() && (s[0] == u'_' || s[0] == u'.')) s.erase(0, 1);
   return s;
+}
+
+// A name no command has, as the messages show it: in capitals, its "-" kept.
+std::u16string unknown_name(const std::u16string& typed) {
+  std::u16string n = command_name(typed);
+  for (auto& c : n) c = u16toupper(c);
+  return n;
 }
 
 Command* find_command(const std::u16string& name) {
@@ -893,8 +956,9 @@ int command_objects(CommandArgs& a, std::vector<Stub*>& objects) {
 void command_transform(Stub* s, const AcGeMatrix3d& m) {
   auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
   if (!ent) return;
-  rotate_groups(ent->impl()->data, dxf_name_of(ent), m, 0, AcGeVector3d(0, 0, 1));
   DbImpl* db = s->db->impl();
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, ent); });
+  rotate_groups(ent->impl()->data, dxf_name_of(ent), m, 0, AcGeVector3d(0, 0, 1));
   db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
 }
 
@@ -911,13 +975,14 @@ int run_command(const std::u16string& name, bool& found, bool transparent) {
 bool run_transparent(const std::u16string& item) {
   if (item.size() < 2 || item[0] != u'\'' || editor().commandStack.empty()) return false;
   const std::u16string name = item.substr(1);
-  const Command* c = find_command(name);
-  if (!c) {
-    transcript(u"Unknown command \"" + strip_option(name) + u"\".\n");
+  const Builtin* b = find_builtin(name);
+  const Command* c = b ? nullptr : find_command(name);
+  if (!b && !c) {
+    transcript(u"Unknown command \"" + unknown_name(name) + u"\".\n");
   } else if (editor().commandStack.back().transparent) {
     // One level only: typed input alone could otherwise nest commands without end.
     transcript(u"** Transparent commands cannot be nested **\n");
-  } else if (!(c->flags & ACRX_CMD::kTRANSPARENT)) {
+  } else if (b ? !b->transparent : !(c->flags & ACRX_CMD::kTRANSPARENT)) {
     transcript(u"** That command may not be invoked transparently **\n");
   } else {
     bool found = false;
@@ -1071,7 +1136,7 @@ int acedCmd(const resbuf* rb) {
     return execute(b, nullptr, &a, false);
   }
   if (!b && !find_command(name)) {
-    transcript(u"Unknown command \"" + strip_option(name) + u"\".\n");
+    transcript(u"Unknown command \"" + unknown_name(name) + u"\".\n");
     return RTERROR;
   }
   // A command that asks through its prompts takes the answers from the typed input, first.
@@ -1167,6 +1232,15 @@ int ovacad_run_pending_input() {
     if (!d) return RTERROR;
     std::u16string& in = d->typed;
     while (!in.empty() && (in[0] == u' ' || in[0] == u'\n' || in[0] == u'\r' || in[0] == u'\t')) in.erase(0, 1);
+    if (!d->queue.empty() && d->queue.front().ahead) {
+      // Sent while the script's last line ran: it goes before the script's next lines.
+      QueuedInput now = std::move(d->queue.front());
+      d->queue.pop_front();
+      if (!in.empty()) d->queue.push_front(QueuedInput{in, d->typedFromScript});
+      in = std::move(now.text);
+      d->typedFromScript = now.script;
+      continue;
+    }
     if (in.empty()) {
       if (d->queue.empty()) return last;
       // What one source queued in a row becomes the command line's input: its commands take
@@ -1219,7 +1293,7 @@ int ovacad_run_pending_input() {
         current_doc()->doc->appendTranscript(lisp_print(result) + u"\n");
       acutRelRb(result);
     }
-    if (!found) transcript(u"Unknown command \"" + strip_option(name) + u"\".  Press F1 for help.\n");
+    if (!found) transcript(u"Unknown command \"" + unknown_name(name) + u"\".  Press F1 for help.\n");
   }
   e.scriptRunning = false;
   return last;
@@ -1246,9 +1320,8 @@ bool to_world(const resbuf* cs, AcGeMatrix3d& m) {
         return true;
       }
       case 2: {
-        // Display coordinates: the view direction's plane (the drawing's target at the origin).
         DocState* d = current_doc();
-        m = AcGeMatrix3d::planeToWorld(d ? d->viewDir : AcGeVector3d(0, 0, 1));
+        m = d ? display_to_world(d) : AcGeMatrix3d();
         return true;
       }
       default: return false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 
 namespace ovacad {
 
@@ -129,6 +130,8 @@ DocState* add_document(std::unique_ptr<AcDbDatabase> db, const std::u16string& f
   if (slash != std::u16string::npos) title = title.substr(slash + 1);
   d->doc->m_title = title;
   d->doc->m_transactions.m_doc = d->doc.get();
+  // The drawing opens with the view it was saved with.
+  view_from_active_viewport(d.get());
   // What reading the file let pass is told on the drawing's command line first.
   for (const std::u16string& w : d->db->impl()->readWarnings) d->doc->appendTranscript(w + u"\n");
   // The drawing's frame holds its view (1024 x 768) and below it the strip of layout tabs.
@@ -177,7 +180,18 @@ void queue_command_line(DocState* d, const std::u16string& text, bool script) {
       ++escapes;
     }
   if (escapes == text.size()) return;
-  if (!d->queue.empty() && d->queue.back().script == script) d->queue.back().text += text.substr(escapes);
+  if (!script && d->typedFromScript && !d->typed.empty()) {
+    // A script is read a line at a time as the command line asks for one: text sent while one of
+    // its lines runs (the loader handing back the command it stood in for) comes before the next
+    // line, after what was sent so before it.
+    auto at = d->queue.begin();
+    while (at != d->queue.end() && at->ahead) ++at;
+    if (at != d->queue.begin() && std::prev(at)->script == script) std::prev(at)->text += text.substr(escapes);
+    else d->queue.insert(at, QueuedInput{text.substr(escapes), script, true});
+    return;
+  }
+  if (!d->queue.empty() && d->queue.back().script == script && !d->queue.back().ahead)
+    d->queue.back().text += text.substr(escapes);
   else d->queue.push_back(QueuedInput{text.substr(escapes), script});
 }
 

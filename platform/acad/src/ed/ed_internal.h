@@ -32,6 +32,9 @@ struct Ucs {
 struct QueuedInput {
   std::u16string text;
   bool script = false;
+  // Sent while a line of a script ran (the loader handing back the command it stood in for): it
+  // runs where that line was, before the script's next lines.
+  bool ahead = false;
 };
 
 // A lock on a document: its mode and the command name its reactors heard.
@@ -216,6 +219,28 @@ void forget_tab_registrations(void* module);
 AcRx::AppRetCode send_to_module(Module* m, AcRx::AppMsgCode msg);
 
 Ucs current_ucs();
+
+// ---- The current view (current_view.cpp) --------------------------------------------------------
+// The view's target (world), lens length, twist (radians), clipping distances and mode bits are
+// document variables (TARGET, LENSLENGTH, VIEWTWIST, FRONTZ, BACKZ, VIEWMODE: bit 1 perspective, 2
+// front clipping, 4 back clipping, 16 the front clipping plane not at the eye); its direction,
+// centre (world) and height are the document's own.
+AcGePoint3d doc_point(const DocState* d, const char16_t* name);  // the origin when unset
+double doc_real(const DocState* d, const char16_t* name, double dflt);
+int view_mode(const DocState* d);
+// The view height that shows an area of that width and height on the drawing window.
+double view_height_for(const DocState* d, double width, double height);
+// Display coordinates to world: the target at the origin, z towards the viewer, x and y the
+// screen's, turned by the view's twist.
+AcGeMatrix3d display_to_world(const DocState* d);
+// The drawing's "*Active" viewport as the current view (a drawing opening), and the current view
+// into it (after a view command).
+void view_from_active_viewport(DocState* d);
+void view_to_active_viewport(DocState* d);
+// Centres the view on the drawing's extents and makes it as high as they need (made again with
+// remake, as a regeneration does). A drawing that shows nothing keeps its view.
+void zoom_to_extents(DocState* d, bool remake);
+
 // Sets a system variable bypassing its read-only mark (the editor's own changes).
 int set_var_internal(const std::u16string& name, const resbuf* value);
 

@@ -91,6 +91,7 @@ void make_active_paper_block(AcDbDatabase* db, Stub* block) {
     }
   };
   const std::string other = group_string(block->obj->impl()->data, 2);
+  for (Stub* s : {active, block}) impl->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db, s->obj); });
   rename(block, "*Paper_Space");
   rename(active, other);
   for (Stub* s : {active, block}) impl->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db, s->obj); });

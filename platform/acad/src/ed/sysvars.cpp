@@ -111,9 +111,19 @@ bool live_value(const SysVar& v, Group& out) {
   if (n == u"UCSORG") return pt(d->ucs.origin);
   if (n == u"UCSXDIR") return vec(d->ucs.x);
   if (n == u"UCSYDIR") return vec(d->ucs.y);
-  if (n == u"VIEWDIR") return vec(d->viewDir);
-  if (n == u"VIEWCTR") return pt(d->viewCtr);
+  // The view's direction, target and centre are the user system's, as the view keeps them in the
+  // world's.
+  auto toUser = [&] {
+    AcGeMatrix3d m;
+    m.setCoordSystem(d->ucs.origin, d->ucs.x, d->ucs.y, d->ucs.x.crossProduct(d->ucs.y).normal());
+    return m.inverse();
+  };
+  if (n == u"VIEWDIR") return vec(toUser().apply(d->viewDir));
+  if (n == u"VIEWCTR") return pt(toUser().apply(d->viewCtr));
+  if (n == u"TARGET") return pt(toUser().apply(doc_point(d, u"TARGET")));
   if (n == u"VIEWSIZE") return (out = Group::real(40, d->viewSize), true);
+  if (n == u"PERSPECTIVE") return (out = Group::integer(70, view_mode(d) & 1), true);
+  if (n == u"EXTMIN" || n == u"EXTMAX") ensure_extents(d->db->impl());
   if (n == u"WORLDUCS") {
     const bool world = d->ucs.origin == AcGePoint3d() && d->ucs.x.isEqualTo({1, 0, 0}) && d->ucs.y.isEqualTo({0, 1, 0});
     return (out = Group::integer(70, world ? 1 : 0), true);
@@ -227,6 +237,12 @@ int set_var_internal(const std::u16string& name, const resbuf* val) {
   }
   DocState* d = current_doc();
   if (!d) return RTERROR;
+  if (iequal(v->name, u"PERSPECTIVE")) {
+    // The view's perspective bit.
+    d->vars[u"VIEWMODE"] = Group::integer(70, (view_mode(d) & ~1) | (g.i() ? 1 : 0));
+    view_to_active_viewport(d);
+    return RTNORM;
+  }
   if (v->scope == kDocument) d->vars[v->name] = g;
   else d->db->impl()->setHeaderVar("$" + u8(v->name), {g});
   return RTNORM;
