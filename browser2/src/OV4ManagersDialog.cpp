@@ -284,7 +284,10 @@ void COV4ManagersDialog::SwitchToCorrespondingView() {
 void COV4ManagersDialog::SizeChanged(CRect* rect, BOOL, int) {
   OV4_TRACE();
   if (!rect) return;
-  if (rect->Width() < 220 && g_pOV4) g_pOV4->MessageBoxW(m_hWnd, 151, 14, MB_OK);
+  // Only a person narrows a panel, and only a shown one: the sizes the plug-in gives the panels it
+  // makes (hidden until placed) ask nothing, and without a user interface nothing is asked at all.
+  if (rect->Width() < 220 && g_pOV4 && !g_pOV4->LoadedWithoutUI() && m_hWnd && (GetStyle() & WS_VISIBLE))
+    g_pOV4->MessageBoxW(m_hWnd, 151, 14, MB_OK);
   if (!m_tabs.m_hWnd) return;
   CRect inside = *rect;
   inside.DeflateRect(7, 7);
