@@ -2,6 +2,7 @@
 #include <browser2/OV4Docker.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4ManagersDialog.h>
 
 #include <acdocman.h>
@@ -87,8 +88,7 @@ int COV4ManagersDialog::OnCreate(LPCREATESTRUCTW cs) {
   if (CAdUiDockControlBar::OnCreate(cs) == -1) return -1;
   m_hImages = ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), ILC_COLOR32 | ILC_MASK, 0, 20);
   // The icons in kind order; a missing library or icon leaves its slot empty.
-  HMODULE icons = nullptr;
-  if (g_pOV4) icons = LoadLibraryW(g_pOV4->GetRootPath() + u"\\support\\ov4resources.dll");
+  const HMODULE icons = OV4LoadIconLibrary();
   for (int kind = 0; kind < OV4_MANAGER_KINDS; ++kind) {
     HICON icon = icons ? LoadIconW(icons, MAKEINTRESOURCEW(g_nManagerIconIds[kind])) : nullptr;
     if (icon) {
