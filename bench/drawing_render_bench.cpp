@@ -138,9 +138,9 @@ void BM_OpenAndRenderTerrain(benchmark::State& state) {
   state.counters["trace_s"] = trace;
   state.counters["peak_B/face"] = peak / kFaces;
   std::printf("%d faces: open %.2f s, load %.2f s, trace %.2f s (with its voxel grid)\n", kFaces, open, load, trace);
-  // Model loading waits one second before it starts, as the render host always has.
-  std::printf("open + load = %.2f x the trace (at most 3 wanted; %.2f x without the load's one-second pause)\n",
-              (open + load) / trace, (open + load - 1.0) / trace);
+  // A load for the scene objects no longer waits a second before it starts (the render host's own
+  // loads still do).
+  std::printf("open + load = %.2f x the trace (at most 3 wanted)\n", (open + load) / trace);
   std::printf("peak memory %.0f MB, %.0f bytes a face (under 1024 wanted)\n", peak / 1e6, peak / kFaces);
   print_stage("at the start", at_start);
   print_stage("after open", after_open);

@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// The first byte splits the rest: the script's text, then the user's typed answers, a line each.
-// Bytes are taken as characters 0-255, so Escape and line ends come through as they are.
+// The first byte splits the rest: the script's text, then the user's typed answers, a line each;
+// the answers' last line is also typed on the keyboard as the script starts (keys that reach the
+// command line at once). Bytes are taken as characters 0-255, so Escape and line ends come through
+// as they are.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t split = std::min<size_t>(size - 1, data[0] * (size - 1) / 255);
@@ -55,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ovw::script_cad_answer(a);
     start = end + 1;
   }
+  const size_t last = answers.rfind(u'\n');
+  ovacad_type_keys(last == std::u16string::npos ? answers : answers.substr(last + 1));
   ovacad_run_script(script);
   ovw::script_clear();
   while (acDocManagerPtr()->documentCount() > 0) acDocManagerPtr()->closeDocument(curDoc());

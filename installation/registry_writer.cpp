@@ -2,7 +2,8 @@
 // names, through the registry itself, so the file is in the registry's own form.
 //   registry_writer <list.txt> <installation root folder> <build date>
 // The list (UTF-8): "[key]" lines open a key under HKEY_LOCAL_MACHINE, "name = text" lines set a
-// string value of the last key, lines starting with ";" and blank lines are skipped. In a text,
+// string value of the last key ("name = dword:N" a 32-bit value, N decimal), lines starting with
+// ";" and blank lines are skipped. In a text,
 // %ROOT% becomes the root's Windows name, %BUILD_DATE% the build date and %INSTALL_TIME% the
 // local time the tool runs at, as "month/day/year hour:minute:second" (two digits each, four for
 // the year), the form the loader compares its last run with. Anything else (a value
@@ -23,7 +24,21 @@ namespace {
 
 struct Entry {
   std::u16string key, name, text;
+  bool dword = false;
+  DWORD number = 0;
 };
+
+// "dword:N": the 32-bit value N (decimal, 0 to 4294967295); false for any other text after "dword:".
+bool dword_value(const std::string& text, bool& isDword, DWORD& number) {
+  isDword = text.rfind("dword:", 0) == 0;
+  if (!isDword) return true;
+  const std::string digits = text.substr(6);
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long long v = std::strtoull(digits.c_str(), nullptr, 10);
+  if (v > 0xFFFFFFFFull) return false;
+  number = DWORD(v);
+  return true;
+}
 
 std::string trim(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t\r");
@@ -79,11 +94,16 @@ bool read_list(const char* path, const std::string& root, const std::string& dat
     const size_t equals = line.find('=');
     std::string name = equals == std::string::npos ? std::string() : trim(line.substr(0, equals));
     std::string text;
-    if (key.empty() || name.empty() || !expand(trim(line.substr(equals + 1)), root, date, text)) {
+    Entry e;
+    if (key.empty() || name.empty() || !expand(trim(line.substr(equals + 1)), root, date, text) ||
+        !dword_value(text, e.dword, e.number)) {
       std::fprintf(stderr, "registry_writer: %s:%d: not a key, a value of a key, or a known %%NAME%%\n", path, number);
       return false;
     }
-    entries.push_back({key, utf8_to_utf16(name), utf8_to_utf16(text)});
+    e.key = key;
+    e.name = utf8_to_utf16(name);
+    e.text = utf8_to_utf16(text);
+    entries.push_back(e);
   }
   return true;
 }
@@ -93,8 +113,10 @@ bool write_value(const Entry& e) {
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, e.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                       nullptr, &key, nullptr) != ERROR_SUCCESS)
     return false;
-  const LSTATUS status = RegSetValueExW(key, e.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(e.text.c_str()),
-                                        DWORD((e.text.size() + 1) * sizeof(char16_t)));
+  const LSTATUS status =
+      e.dword ? RegSetValueExW(key, e.name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&e.number), sizeof e.number)
+              : RegSetValueExW(key, e.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(e.text.c_str()),
+                               DWORD((e.text.size() + 1) * sizeof(char16_t)));
   RegCloseKey(key);
   return status == ERROR_SUCCESS;
 }

@@ -1,4 +1,5 @@
 // The docker manager: the managers, the twelve docking panels and their saved layout.
+#include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4Docker.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4ManagersDialog.h>
@@ -90,6 +91,9 @@ void COV4DockerManager::CreateDockingPanels(BOOL loadedWithoutUI) {
     acutPrintf(u"Can't create docking panels - no parent\n");
     return;
   }
+  // Every panel reads its tab icons from the icon library: held open while they are made, it is
+  // loaded once rather than once a panel.
+  const HMODULE icons = OV4LoadIconLibrary();
   for (int n = 0; n < OV4_DOCKING_PANELS; ++n) {
     if (m_pPanels[n]) continue;
     COV4ResourceOverride plugIn(false);
@@ -105,6 +109,7 @@ void COV4DockerManager::CreateDockingPanels(BOOL loadedWithoutUI) {
       acutPrintf(u"Creation failed - Docking Bar #%d\n", n);
     }
   }
+  if (icons) FreeLibrary(icons);
   if (!loadedWithoutUI) RestoreDockingPanelsFromRegistry();
 }
 

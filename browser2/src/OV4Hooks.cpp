@@ -55,15 +55,15 @@ void handle_frame_message(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// Escape while the current drawing renders on its raytrace layout stops the rendering, through the
-// render manager panel's Stop button when the panel is there.
+// Escape while the current drawing renders on its raytrace layout stops the rendering at once, as
+// the stop command does: a command text sent from here would wait until the running command ends,
+// and the key may come while the render command is still preparing the trace. The stop ends the
+// rendering, so the key's other messages (its character, its release) find nothing to stop.
 void stop_on_escape() {
   if (!g_pOV4 || !g_pOV4->GetCurrentlyRenderingDocument()) return;
   COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(acDocManagerPtr()->curDocument());
   if (!control || !control->IsCurrentLayout(OV4_VIEW_RAYTRACE)) return;
-  IOV4RaytraceManagerPanel* panel = g_pOV4->GetDockerManager() ? OV4GetRaytraceManagerPanel() : nullptr;
-  if (panel) panel->OnBnClickedRtStop();
-  else if (COV4RenderingServer* server = g_pOV4->GetRenderingServer()) server->OnRtStop();
+  ov4_OV4_STOP();
 }
 
 // The view gets the focus when it is shown and the point lies in its window.

@@ -2,6 +2,7 @@
 #include <browser2/OV4Docker.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4ManagersDialog.h>
 
 #include <acdocman.h>
@@ -87,8 +88,7 @@ int COV4ManagersDialog::OnCreate(LPCREATESTRUCTW cs) {
   if (CAdUiDockControlBar::OnCreate(cs) == -1) return -1;
   m_hImages = ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), ILC_COLOR32 | ILC_MASK, 0, 20);
   // The icons in kind order; a missing library or icon leaves its slot empty.
-  HMODULE icons = nullptr;
-  if (g_pOV4) icons = LoadLibraryW(g_pOV4->GetRootPath() + u"\\support\\ov4resources.dll");
+  const HMODULE icons = OV4LoadIconLibrary();
   for (int kind = 0; kind < OV4_MANAGER_KINDS; ++kind) {
     HICON icon = icons ? LoadIconW(icons, MAKEINTRESOURCEW(g_nManagerIconIds[kind])) : nullptr;
     if (icon) {
@@ -284,7 +284,10 @@ void COV4ManagersDialog::SwitchToCorrespondingView() {
 void COV4ManagersDialog::SizeChanged(CRect* rect, BOOL, int) {
   OV4_TRACE();
   if (!rect) return;
-  if (rect->Width() < 220 && g_pOV4) g_pOV4->MessageBoxW(m_hWnd, 151, 14, MB_OK);
+  // Only a person narrows a panel, and only a shown one: the sizes the plug-in gives the panels it
+  // makes (hidden until placed) ask nothing, and without a user interface nothing is asked at all.
+  if (rect->Width() < 220 && g_pOV4 && !g_pOV4->LoadedWithoutUI() && m_hWnd && (GetStyle() & WS_VISIBLE))
+    g_pOV4->MessageBoxW(m_hWnd, 151, 14, MB_OK);
   if (!m_tabs.m_hWnd) return;
   CRect inside = *rect;
   inside.DeflateRect(7, 7);

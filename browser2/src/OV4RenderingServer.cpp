@@ -253,6 +253,13 @@ void COV4RenderingServer::BeginRaytracing(int renderWindowOnly) {
     if (IOV4RaytraceManagerPanel* panel = OV4GetRaytraceManagerPanel()) panel->SetCurrentZoomLevel();
   }
   const int result = view->StartRaytracing(RaytraceProgressCallback, view, renderWindowOnly, region);
+  if (g_pOV4->GetCurrentlyRenderingDocument() != doc) {
+    // Stopped while the trace was being prepared (the start pumps messages while it builds the
+    // grid, and Escape stops at once): a trace just begun goes too, as the stop would have ended
+    // it, and a start the stop cut short is no failure to report.
+    if (result >= 1) view->StopRaytracing(1);
+    return;
+  }
   if (result >= 1) {
     view->SetRenderTime(1, now());
     view->SetRenderTime(2, 0);
@@ -560,6 +567,9 @@ void COV4RenderingServer::OnRaytraceProgress(UINT_PTR stage, LONG_PTR fractionBi
       }
       break;
     case 2: {
+      // The finished trace's fraction (1) reaches the meter before it goes: the last report of a
+      // pass comes before its last band.
+      acedSetStatusBarProgressMeterPos(position);
       acedRestoreStatusBar();
       m_nRaytracePass = 0;
       AcApDocument* doc = g_pOV4 ? g_pOV4->GetCurrentlyRenderingDocument() : nullptr;

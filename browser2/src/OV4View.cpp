@@ -17,6 +17,7 @@
 #include "acdocman.h"
 #include "acgs.h"
 #include "ov3objects/utility.h"
+#include "ov4acad/xdata.h"
 #include "ov4_OvCamera.h"
 
 #include <algorithm>
@@ -32,6 +33,23 @@ IOV4EventSink* g_renderPreviewPanel = nullptr;
 AcApDocument* settings_drawing(AcApDocument* drawing) { return drawing ? drawing : curDoc(); }
 
 COv4AcDoc* render_document(COv3View* view) { return dynamic_cast<COv4AcDoc*>(view->Document()); }
+
+// The completion command and program are the user's own settings (codes 1620 to 1627 of the
+// settings variables). A drawing may carry values under those codes in its settings block (another
+// program or a script can put any keyed value there): they choose nothing, and the command line
+// says that they were passed over.
+void note_completion_values_in_drawing() {
+  ads_name block;
+  if (acdbTblObjName(u"BLOCK", u"OV3_INFO", block) != RTNORM) return;
+  resbuf* chain = acdbEntGetX(block, RegappRb());
+  if (!chain) return;
+  bool carried = false;
+  for (int code : {1620, 1621, 1625, 1626, 1627}) carried = carried || ac_xd_find_item(code, chain) != nullptr;
+  acutRelRb(chain);
+  if (carried)
+    acutPrintf(u"\nOrvista: the completion command and program this drawing carries are ignored; your own "
+               u"settings choose them.\n");
+}
 
 // The ray-trace flag bits of the switches: for the inverted ones a set bit means off.
 constexpr int kSoftShadows = 0x10;
@@ -76,6 +94,7 @@ int COV4View::SetProjection(int projection) {
 // ---- Completion -------------------------------------------------------------------------------------
 
 void COV4View::OnRaytraceComplete() {
+  note_completion_values_in_drawing();
   CNKTRegistry registry;
   DWORD isAcad = 0, isDos = 0, includeName = 0;
   CNKTString acadCommand, dosCommand;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nkt/registry.h>
 #include <rxmfcapi.h>
+#include <win32/messagebox.h>
 #include <win32/registry.h>
 #include <win32/user_script.h>
 
@@ -16,6 +17,8 @@
 #include <memory>
 #include <random>
 #include <string>
+
+#include "ov4_fixture.h"
 
 namespace {
 
@@ -346,4 +349,28 @@ TEST_F(DockingPanels, APanelDestroyedWhileItsManagerShows) {
   m->HideDocker(11);
   EXPECT_TRUE(m->SaveDockingPanelsToRegistry());
   manager.reset();
+}
+
+// Only a person narrowing a shown panel is told that the managers need 220 pixels: the panels the
+// plug-in makes (hidden, 200 pixels wide until placed) ask nothing, with a user interface or without
+// one; without one, even a shown panel made narrow asks and prints nothing.
+TEST_F(DockingPanels, OnlyAShownPanelNarrowedWithAUserInterfaceAsksForItsWidth) {
+  for (BOOL withoutUI : {FALSE, TRUE}) {
+    SCOPED_TRACE(withoutUI ? "without user interface" : "with user interface");
+    ov4test::AppObject app({{24, u"Orvista:"}, {151, u"The managers need 220 pixels."}, {14, u"Orvista"}});
+    g_pOV4->SetLoadWithoutUI(withoutUI);
+    ovw::msgbox_clear();
+    const size_t from = curDoc()->transcript().size();
+    manager.reset();
+    manager = std::make_unique<COV4DockerManager>();
+    manager->CreateDockingPanels(withoutUI);
+    EXPECT_TRUE(ovw::msgbox_log().empty());
+    COV4ManagersDialog* panel = manager->GetPanel(0);
+    ASSERT_NE(panel, nullptr);
+    panel->ShowWindow(SW_SHOW);
+    panel->SetWindowPos(nullptr, 0, 0, 180, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(ovw::msgbox_log().size(), withoutUI ? 0u : 1u);
+    EXPECT_EQ(curDoc()->transcript().find(u"220 pixels", from), std::u16string::npos);
+    manager.reset();
+  }
 }

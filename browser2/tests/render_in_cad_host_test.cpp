@@ -244,6 +244,10 @@ TEST(RenderInCadHost, HowARenderingEnds) {
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), 1u) << r.err;
     EXPECT_EQ(std::filesystem::exists(temp_path("render_ends/house.png")), c.imageSaved);
+    // Escape stops through the stop command's own road at once, even while the trace is still
+    // being prepared: no stop command is typed on the command line to run after the render's.
+    if (c.script.find('\x1b') != std::string::npos && !c.imageSaved)
+      EXPECT_EQ(r.transcript.find("ov4_stop"), std::string::npos) << r.transcript;
     const std::vector<int> solved = meter_percents(r.err, "Calculating radiosity"),
                            traced = meter_percents(r.err, "Ray tracing");
     if (c.imageSaved) {

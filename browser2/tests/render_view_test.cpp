@@ -10,6 +10,7 @@
 #include "ov3/document.h"
 #include "ov3/raytrace.h"
 #include "ov3objects/utility.h"
+#include "ov4acad/xdata.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "ov_test_programs.h"
@@ -436,6 +437,54 @@ TEST_F(RenderView, CompletionRunsTheCommandAndTheProgram) {
   EXPECT_EQ(got, "before ");  // no automatic save: an empty last argument
   ovacad_run_pending_input();
   EXPECT_EQ(ran, 1);
+  acedRegCmds->removeGroup(u"OVVIEWTEST");
+}
+
+// A drawing that carries a completion command and program of its own in its settings block (the
+// codes of the user's settings, written there by another program) runs neither: the user's own
+// program runs, and the command line says that the drawing's were passed over.
+TEST_F(RenderView, ADrawingsOwnCompletionCommandAndProgramRunNothing) {
+  COV4Doc* doc = box();
+  ASSERT_NE(doc, nullptr);
+  static int ran = 0;
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVVIEWTEST", u"DONEMARK", u"DONEMARK", 0, AcRxFunctionPtr([] { ++ran; })),
+            Acad::eOk);
+  std::filesystem::create_directories(ovw_host_path(u"C:\\Tools"));
+  std::filesystem::copy_file(MARKER_TOOL, ovw_host_path(u"C:\\Tools\\marker"),
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string fifo = ovw_host_path(u"C:\\Tools\\mine.fifo"), theirs = ovw_host_path(u"C:\\Tools\\theirs.txt");
+  std::filesystem::remove(theirs);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ads_name block;
+  ASSERT_EQ(acdbTblObjName(u"BLOCK", u"OV3_INFO", block), RTNORM);
+  resbuf* chain = acdbEntGetX(block, RegappRb());
+  ASSERT_NE(chain, nullptr);
+  ac_xd_set(1620, chain, acutBuildList(1070, short(1), RTNONE));
+  ac_xd_set_string(1625, chain, u"_.DONEMARK ");
+  ac_xd_set(1621, chain, acutBuildList(1070, short(1), RTNONE));
+  ac_xd_set_string(1626, chain, u"C:\\Tools\\marker.exe C:\\Tools\\theirs.txt theirs");
+  ASSERT_EQ(acdbEntMod(chain), RTNORM);
+  acutRelRb(chain);
+  CNKTRegistry r;
+  r.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"IsCompletionAcadCommand", 0);
+  r.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"IsCompletionDOSCommand", 1);
+  r.WriteString(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"CompletionDOSCommand", u"C:\\Tools\\marker.exe C:\\Tools\\mine.fifo mine");
+  r.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"IncludeFilenameForDOSCommand", 0);
+
+  const size_t from = drawing->transcript().size();
+  COV4View view(drawing, doc, u"Main");
+  view.OnRaytraceComplete();
+  {
+    std::ifstream in(fifo, std::ios::binary);  // opens when the user's program opens its end
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "mine");
+  }
+  ovacad_run_pending_input();
+  EXPECT_EQ(ran, 0);
+  EXPECT_FALSE(std::filesystem::exists(theirs));
+  EXPECT_NE(drawing->transcript().find(u"completion command and program this drawing carries are ignored", from),
+            std::u16string::npos)
+      << utf16_to_utf8(drawing->transcript().substr(from));
   acedRegCmds->removeGroup(u"OVVIEWTEST");
 }
 

@@ -193,10 +193,11 @@ TEST(WindowHooks, TheDropTargetOverrideStartsOnceAndEnds) {
 }
 
 // Only a key message of the Escape key, while a drawing renders and the raytrace layout is current,
-// stops the rendering (once for the key's down and character messages, as the stop ends it): through
-// the render manager panel when it is there, else the server. A timer or command with id 27 stops
-// nothing; nor does Escape on the model or walkabout layout, where it does not end the modal render
-// loop's wait either.
+// stops the rendering, once for the key's down and character messages (the stop ends it): at once,
+// as the stop command does (the terminated flag set, then the server's stop), even with the render
+// manager panel there, whose Stop button would type a command that waits for the running one. A
+// timer or command with id 27 stops nothing; nor does Escape on the model or walkabout layout, where
+// it does not end the modal render loop's wait either.
 TEST(WindowHooks, EscapeStopsOnlyOnTheRaytraceLayout) {
   OV_TEST_IN_FRESH_PROCESS();
   Started s;
@@ -228,20 +229,22 @@ TEST(WindowHooks, EscapeStopsOnlyOnTheRaytraceLayout) {
     ASSERT_EQ(s.control->IsCurrentLayout(OV4_VIEW_RAYTRACE), c.layout == kRaytrace);
     g_pOV4->SetCurrentlyRenderingDocument(nullptr);
     if (c.rendering) g_pOV4->SetCurrentlyRenderingDocument(s.doc);
-    panel.stops = 0;
+    g_pOV4->SetRenderingTerminatedFlag(FALSE);
+    server.stops = 0;
     PostMessageW(s.frame, c.message, 27, 0);
     // The modal render loop's pump ends the wait for an Escape key on the raytrace layout alone.
     const bool keyOnRaytrace = c.layout == kRaytrace && (c.message == WM_KEYDOWN || c.message == WM_CHAR);
     EXPECT_EQ(PumpWaitingMessages(), !keyOnRaytrace);
     pump();
-    EXPECT_EQ(panel.stops, c.stops);
-    EXPECT_EQ(server.stops, 0);
+    EXPECT_EQ(server.stops, c.stops);
+    EXPECT_EQ(g_pOV4->RenderingWasTerminated(), c.stops > 0);
+    EXPECT_EQ(panel.stops, 0);
   }
-  // Without the panel the server stops.
-  OV4SetRaytraceManagerPanel(nullptr);
+  // A key's press is one stop: its character and release that follow find nothing to stop.
   go(kRaytrace);
   g_pOV4->SetCurrentlyRenderingDocument(s.doc);
-  PostMessageW(s.frame, WM_KEYDOWN, VK_ESCAPE, 0);
+  server.stops = 0;
+  for (UINT m : {WM_KEYDOWN, WM_CHAR, WM_KEYUP}) PostMessageW(s.frame, m, VK_ESCAPE, 0);
   pump();
   OV4SetRaytraceManagerPanel(before);
   EXPECT_EQ(server.stops, 1);

@@ -80,6 +80,8 @@ TEST(StagedRegistry, WriterRefusesAFaultyList) {
       {"unknown placeholder", "[Software\\Halvek\\Orvista\\Version 4.0]\nVersion = 4.0\nROOT = %ROTO%\n"},
       {"open placeholder", "[Software\\Halvek\\Orvista\\Version 4.0]\nROOT = %ROOT\n"},
       {"line without a value", "[Software\\Halvek\\Orvista\\Version 4.0]\nVersion 4.0\n"},
+      {"number that is none", "[Software\\Halvek\\Slice Runner\\Version 1.0]\nNetworkSlave = dword:one\n"},
+      {"number too large", "[Software\\Halvek\\Slice Runner\\Version 1.0]\nNetworkSlave = dword:4294967296\n"},
   };
   for (const auto& c : cases) {
     const std::string list = ov_test::sandbox("list.txt");
@@ -100,4 +102,9 @@ TEST(StagedRegistry, WriterRefusesAFaultyList) {
   EXPECT_EQ(std::u16string(machine(u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths", u"UNI").Wide()),
             u"\\opt\\orvista");
   EXPECT_EQ(std::u16string(machine(OV4_REG_ROOT_KEY, u"VersionDate").Wide()), u"2026-01-02");
+  // The machine is a network worker: SliceRunner's switch is a 32-bit value.
+  DWORD worker = 0;
+  EXPECT_TRUE(
+      CNKTRegistry().ReadDWORD(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Slice Runner\\Version 1.0", u"NetworkSlave", worker));
+  EXPECT_EQ(worker, 1u);
 }

@@ -441,6 +441,9 @@ bool AcRePipeline::insertWithinBudget(AcGiDrawable* d) {
 void AcRePipeline::NotePassedOver(AcGiDrawable* d) {
   std::u16string kind;
   const AcRxObject* object = d;
+  // An object of a class a module defines (its class names the application) draws what it decides
+  // to: a camera switched off, or one that shows only in a viewport's lines, has nothing to face.
+  if (object && object->isA() && object->isA()->appName()[0] && !AcDbProxyEntity::cast(object)) return;
   if (const AcDbProxyEntity* proxy = AcDbProxyEntity::cast(object)) {
     kind = proxy->originalDxfName() && proxy->originalDxfName()[0] ? proxy->originalDxfName() : u"ACAD_PROXY_ENTITY";
   } else if (ads_name en; acdbGetAdsName(en, d->id()) == Acad::eOk) {

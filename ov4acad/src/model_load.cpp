@@ -109,7 +109,9 @@ int ac_force_reload(_OV3_DOCUMENT* doc, int bits) {
 int ac_translate_model(_OV3_DOCUMENT* doc, int a, int b) {
   if (!doc) return 0;
   ov_set_bitmap_ui_not_cached(0);
-  Sleep(1000);
+  // The pause lets the render host's own progress windows settle before the load shows them; a
+  // load for the scene objects (toolkit-request mode) shows none and goes on at once.
+  if (!ac_toolkit_request()) Sleep(1000);
   doc->flags &= ~0x200;
   doc->views[1].status &= ~0x1;
   ac_translate_ctx ctx;

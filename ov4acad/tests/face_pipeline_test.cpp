@@ -599,6 +599,37 @@ TEST_F(FacePipeline, WhatCannotDrawIsNamedByItsKind) {
   EXPECT_EQ(s8(doc->transcript().substr(from).c_str()), "3 3DSOLID passed over.\n1 ELLIPSE passed over.\n");
 }
 
+namespace {
+// An entity of a module's class that draws nothing, as a camera switched off does.
+class QuietLamp : public AcDbEntity {
+ public:
+  ACRX_DECLARE_MEMBERS(QuietLamp);
+  bool subWorldDraw(AcGiWorldDraw*) override { return true; }
+};
+ACRX_DXF_DEFINE_MEMBERS(QuietLamp, AcDbEntity, 29, 6, 0, QUIETLAMP, QuietApp)
+}  // namespace
+
+// An object of a class its module defines chooses what it draws: drawing nothing, it is not named
+// as passed over, while a solid beside it still is.
+TEST_F(FacePipeline, AModulesEntityThatDrawsNothingIsNotNamed) {
+  QuietLamp::rxInit();
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db->getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+  AcDbSymbolTableRecord* ms = nullptr;
+  ASSERT_EQ(bt->getAt(u"*Model_Space", ms, AcDb::kForWrite), Acad::eOk);
+  bt->close();
+  for (AcDbEntity* e : {static_cast<AcDbEntity*>(new QuietLamp), static_cast<AcDbEntity*>(new AcDb3dSolid)}) {
+    ASSERT_EQ(AcDbBlockTableRecord::cast(ms)->appendAcDbEntity(e), Acad::eOk);
+    e->close();
+  }
+  ms->close();
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  const size_t from = doc->transcript().size();
+  run();
+  EXPECT_EQ(s8(doc->transcript().substr(from).c_str()), "1 3DSOLID passed over.\n");
+  deleteAcRxClass(QuietLamp::desc());
+}
+
 // ---- Primitives, through a pipeline with a recording receiver ------------------------------------
 class FacePrimitives : public FacePipeline {
  protected:

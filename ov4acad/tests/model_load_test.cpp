@@ -361,7 +361,10 @@ TEST_F(ModelLoad, TheControlWindowsRequestLoadsWithItsOwnProgress) {
     // The control session keeps the CAD window disabled.
     EnableWindow(adsw_acadMainWnd(), FALSE);
 
+    const uint64_t before = ovw::clock_now_ms();
     const int result = ac_host_request(1, nullptr);
+    // The render host's own load pauses a second for its windows first (the test clock moves).
+    EXPECT_GE(ovw::clock_now_ms() - before, 1000u);
     UnhookWindowsHookEx(g_box_hook);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(ov4test::status_text(), ac_text(c.status));
@@ -446,7 +449,8 @@ TEST_F(ModelLoad, LoadsStopKeepTheirReloadBitsAndReloadOnlyWhatTheBitsAsk) {
   g_heard = &heard;
   ac_set_translate_cb(hear);
   ac_set_toolkit_request(1);
-  // The load's one-second pause advances the stand-in's clock rather than waiting.
+  // A load for the scene objects has no window of the render host to let settle: no one-second
+  // pause (on the test clock a pause would move the clock).
   ovw::clock_set_test_mode(true);
   const uint64_t start = ovw::clock_now_ms();
 
@@ -500,7 +504,7 @@ TEST_F(ModelLoad, LoadsStopKeepTheirReloadBitsAndReloadOnlyWhatTheBitsAsk) {
   EXPECT_EQ(doc->radiosity_box[0], 0);
   EXPECT_EQ(doc->total_area, doc->area_a + doc->area_b);
 
-  EXPECT_GE(ovw::clock_now_ms() - start, 4000u);
+  EXPECT_LT(ovw::clock_now_ms() - start, 1000u);
   ovw::clock_set_test_mode(false);
   ac_set_translate_cb(nullptr);
   ac_set_toolkit_request(0);

@@ -28,9 +28,20 @@ endif()
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "render-drawing failed with ${status}")
 endif()
-# The ray trace's meter was shown.
+# The ray trace's meter was shown, reached 100% and ended with the trace's real time; the model's
+# size was told; the product's own walkabout camera is not named as passed over, and the panels the
+# plug-in made asked nothing.
 if(NOT err MATCHES "Ray tracing [0-9]+%")
   message(FATAL_ERROR "the ray trace's meter was not shown")
+endif()
+if(NOT err MATCHES "\nRay tracing 100% in ([0-9]+\\.[0-9]+) s\n" OR NOT CMAKE_MATCH_1 GREATER 0)
+  message(FATAL_ERROR "the ray trace's meter did not end at 100% with a time above 0")
+endif()
+if(NOT out MATCHES "\n[1-9][0-9]* triangles?, [0-9]+ lights?\n")
+  message(FATAL_ERROR "the model's triangles and lights were not told")
+endif()
+if(out MATCHES "OV4OVCAMERA" OR out MATCHES "pixels wide")
+  message(FATAL_ERROR "the product's own camera was named as passed over, or a panel asked for its width")
 endif()
 execute_process(COMMAND identify -format "%m %w %h" ${OUT} RESULT_VARIABLE id OUTPUT_VARIABLE format)
 if(NOT id EQUAL 0 OR NOT format MATCHES "^PNG ${SIZE_WORDS}$")

@@ -1,6 +1,7 @@
 # Runs scripts/render-drawing with a radiosity solution on the build's own programs: the solution ran
-# to its end through (c:ov3_rad) before the render command, the Targa written is the size asked, and
-# the solution's bounced light brightens the box's shadow on a copy without ambient light.
+# to its end through (c:ov3_rad) before the render command, the Targa written is the size asked, the
+# solution's bounced light brightens the box's shadow on a copy without ambient light, and the box
+# keeps its cast shadow there.
 #   -DSCRIPT= -DBUILD_DIR= -DDRAWING= -DOUT= -DSTEPS= -DSIZE=WxH
 string(REPLACE "x" " " SIZE_WORDS ${SIZE})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env OV_RENDER_DRAWING_NO_BUILD=1 OV_BUILD_DIR=${BUILD_DIR}
@@ -9,6 +10,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env OV_RENDER_DRAWING_NO_BUILD=1 OV_
 message("${out}${err}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "render-drawing failed with ${status}")
+endif()
+# The product was loaded without its user interface for the solution: its panels asked nothing.
+if(out MATCHES "pixels wide")
+  message(FATAL_ERROR "a panel the plug-in made asked for its width")
 endif()
 if(NOT out MATCHES "\nRadiosity: 1\n[^\n]*\nCommand: _\\.ov4_rtm\n")
   message(FATAL_ERROR "the solution did not run to its end before the render command")
@@ -36,7 +41,22 @@ file(READ ${work}/ambient.txt ambient)
 if(NOT written EQUAL 0 OR NOT saved EQUAL 0 OR NOT ambient MATCHES "\nT\n")
   message(FATAL_ERROR "the copy without ambient light was not made: ${ambient}")
 endif()
+# The mean grey level (millionths) of a block of a picture turned upright, its corner and size given
+# in pixels of a 160 x 120 picture and scaled to the size asked.
+function(block_mean image x y w h out)
+  string(REGEX MATCH "^([0-9]+) ([0-9]+)$" _ "${SIZE_WORDS}")
+  math(EXPR x "${CMAKE_MATCH_1} * ${x} / 160")
+  math(EXPR y "${CMAKE_MATCH_2} * ${y} / 120")
+  math(EXPR w "${CMAKE_MATCH_1} * ${w} / 160")
+  math(EXPR h "${CMAKE_MATCH_2} * ${h} / 120")
+  execute_process(COMMAND convert ${image} -auto-orient -colorspace Gray -crop ${w}x${h}+${x}+${y}
+                          -format "%[fx:int(mean*1000000)]" info: OUTPUT_VARIABLE mean)
+  string(STRIP "${mean}" mean)
+  set(${out} ${mean} PARENT_SCOPE)
+endfunction()
 set(shadow)
+set(behind)
+set(beside)
 foreach(kind plain solution)
   set(extra)
   if(kind STREQUAL "solution")
@@ -55,10 +75,37 @@ foreach(kind plain solution)
                           -format "%[fx:int(mean*1000000)]" info: OUTPUT_VARIABLE luma)
   string(STRIP "${luma}" luma)
   list(APPEND shadow ${luma})
+  # The floor in the box's cast shadow, just behind its left side, and the open floor lit beside it
+  # at about the same distance from the light.
+  block_mean(${work}/${kind}.tga 57 56 4 4 dark)
+  block_mean(${work}/${kind}.tga 44 61 8 4 lit)
+  list(APPEND behind ${dark})
+  list(APPEND beside ${lit})
 endforeach()
 list(GET shadow 0 plain)
 list(GET shadow 1 solution)
 message("shadow on the floor: plain ray trace ${plain}, with the solution ${solution} (millionths)")
 if(NOT plain MATCHES "^[0-9]+$" OR NOT solution GREATER plain)
   message(FATAL_ERROR "the solution did not brighten the box's shadow (${solution} against ${plain})")
+endif()
+
+# The direct light's shadow stays with the solution: the floor behind the box is darker than the
+# open floor beside it by at least the margin it has in the plain ray trace, less the light the
+# solution bounces into the shadow; and that bounced light is a fraction of the direct light it
+# stands in for (a lost shadow would show as "bounced" light as bright as the open floor).
+list(GET behind 0 plain_behind)
+list(GET behind 1 solution_behind)
+list(GET beside 0 plain_beside)
+list(GET beside 1 solution_beside)
+math(EXPR plain_margin "${plain_beside} - ${plain_behind}")
+math(EXPR solution_margin "${solution_beside} - ${solution_behind}")
+math(EXPR bounced "${solution_behind} - ${plain_behind}")
+message("floor behind the box / beside it (millionths): plain ray trace ${plain_behind} / ${plain_beside}, "
+        "margin ${plain_margin}; with the solution ${solution_behind} / ${solution_beside}, margin "
+        "${solution_margin}; bounced into the shadow ${bounced}")
+math(EXPR least "${plain_margin} - ${bounced}")
+math(EXPR half "${plain_margin} / 2")
+if(plain_margin LESS 50000 OR solution_margin LESS least OR bounced GREATER half)
+  message(FATAL_ERROR "the solution lost the box's shadow: margin ${solution_margin} against at least ${least}, "
+                      "bounced ${bounced} against at most ${half}")
 endif()

@@ -8,6 +8,9 @@
 //   (ovs_render_options WIDTH HEIGHT QUALITY MODE NAME [EYE TARGET LENS])   T, or nil for a value
 //   out of range
 //   MODE: 1 .ovi, 2 .bmp, 3 .tif, 4 .tga, 5 .jpg, 6 .png
+// After a rendering it tells what the render host loaded of the drawing, the way the direct road
+// does:
+//   (ovs_render_report)   prints "N triangles, M lights" and answers T; nil when no model is loaded
 #include "aced.h"
 #include "acdbads.h"
 
@@ -107,13 +110,33 @@ void render_options() {
   else acedRetNil();
 }
 
+// The loaded model's size: the render document's primitives (its faces, each a triangle) and lights.
+void render_report() {
+  using Doc = _OV3_DOCUMENT* (*)();
+  auto current = export_of<Doc>("get_current_document");
+  _OV3_DOCUMENT* doc = current ? current() : nullptr;
+  if (!doc || !(doc->flags & 0x1)) {
+    acedRetNil();
+    return;
+  }
+  const int triangles = doc->group_a.prim_count, lights = doc->light_count;
+  acutPrintf(u"%d triangle%s, %d light%s\n", triangles, triangles == 1 ? u"" : u"s", lights, lights == 1 ? u"" : u"s");
+  acedRetT();
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
   switch (msg) {
     case AcRx::kInitAppMsg: acrxRegisterAppMDIAware(appId); break;
-    case AcRx::kLoadDwgMsg: acedDefun(u"ovs_render_options", 1); break;
-    case AcRx::kInvkSubrMsg: render_options(); break;
+    case AcRx::kLoadDwgMsg:
+      acedDefun(u"ovs_render_options", 1);
+      acedDefun(u"ovs_render_report", 2);
+      break;
+    case AcRx::kInvkSubrMsg:
+      if (acedGetFunCode() == 2) render_report();
+      else render_options();
+      break;
     default: break;
   }
   return AcRx::kRetOK;

@@ -5,27 +5,45 @@
 #include "ov3/sys_calls.h"
 #include "ov_image_limits.h"
 
+#include <memory>
+
 namespace {
 
 constexpr int kHeaderBytes = 18;
 
-// Pixels in file order, from raw or run-length packets whose state carries across rows.
+// Pixels in file order, from raw or run-length packets whose state carries across rows. The file
+// is read in blocks: a call to the stream library for each pixel cost more than the decoding.
 struct PixelStream {
-  FILE* in;
-  int bytes;         // of one pixel in the file
-  bool run_length;
+  FILE* in = nullptr;
+  int bytes = 0;     // of one pixel in the file
+  bool run_length = false;
   int run_left = 0;  // pixels still to take from the current packet
   bool repeat = false;
   BYTE value[4] = {};
+  BYTE block[65536];
+  size_t at = 0, held = 0;  // the next unread byte of the block, and how many it holds
+
+  // The next n bytes of the file (n at most 4); false when the file ends first.
+  bool take(BYTE* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      if (at == held) {
+        held = std::fread(block, 1, sizeof block, in);
+        at = 0;
+        if (held == 0) return false;
+      }
+      out[i] = block[at++];
+    }
+    return true;
+  }
 
   // The next pixel's file bytes; false when the file ends first.
   bool next(BYTE* out) {
     if (run_length && run_left == 0) {
-      const int packet = std::fgetc(in);
-      if (packet == EOF) return false;
+      BYTE packet = 0;
+      if (!take(&packet, 1)) return false;
       repeat = (packet & 0x80) != 0;
       run_left = (packet & 0x7F) + 1;
-      if (repeat && std::fread(value, 1, size_t(bytes), in) != size_t(bytes)) return false;
+      if (repeat && !take(value, size_t(bytes))) return false;
     }
     if (run_length) {
       --run_left;
@@ -34,7 +52,7 @@ struct PixelStream {
         return true;
       }
     }
-    return std::fread(out, 1, size_t(bytes), in) == size_t(bytes);
+    return take(out, size_t(bytes));
   }
 };
 
@@ -117,14 +135,17 @@ _OV3_BITMAP* ov_targa_reader(_OV3_IMAGE_FILE* file) {
   const int channels = bitmap->bytes_per_pixel;
   const bool top_first = (header[17] & 0x20) != 0;
   const bool right_to_left = (header[17] & 0x10) != 0;
-  PixelStream stream{in, pixel_bytes, run_length};
+  auto stream = std::make_unique<PixelStream>();
+  stream->in = in;
+  stream->bytes = pixel_bytes;
+  stream->run_length = run_length;
   for (int64_t i = 0; i < height; ++i) {
     const int64_t y = top_first ? height - 1 - i : i;
     for (int64_t j = 0; j < width; ++j) {
       const int64_t x = right_to_left ? width - 1 - j : j;
       BYTE v[4];
       // A file that ends early is a failed read: its missing pixels are unknown.
-      if (!stream.next(v)) return fail();
+      if (!stream->next(v)) return fail();
       BYTE* dst = bitmap->pixels + (y * width + x) * channels;
       switch (depth) {
         case 8:

@@ -11,7 +11,7 @@
 // --exit says so explicitly.
 //
 //   cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...
-//           [--transcript FILE] [--save FILE] [--test-clock] [--exit]
+//           [--transcript FILE] [--save FILE] [--test-clock] [--keyboard] [--exit]
 //
 // Answers, one a line: "point X,Y[,Z]", "keyword WORD", "real N", "text ANY TEXT",
 // "pick HANDLE [X,Y,Z]" or "cancel" (the Escape key); "file PATH" answers the next file dialog with
@@ -25,7 +25,10 @@
 // after it when held). IDs and key codes are decimal or 0x-prefixed hex.
 // In the script, an Escape character typed after a command's line while that command works (its
 // loop looking at the host's messages rather than asking at a prompt) is pressed as the Escape key
-// then, as a person presses it while the program is busy.
+// then, as a person presses it while the program is busy. With --keyboard, what arrives on standard
+// input while the host runs is what the person types at that moment: it goes to the head of the
+// current drawing's command line as it comes, so an Escape typed while a command works is pressed
+// as the Escape key then (end of input ends the typing, not the host).
 #include "acstatusdisplay.h"
 #include "aced.h"
 
@@ -39,6 +42,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -63,10 +67,33 @@ bool ends_with(const std::string& s, const char* suffix) {
   return true;
 }
 
+// The person's keyboard: standard input, typed as it arrives. A UTF-8 sequence split between two
+// reads waits for its end.
+void type_from_standard_input() {
+  std::string pending;
+  char buf[256];
+  for (;;) {
+    const ssize_t n = read(0, buf, sizeof buf);
+    if (n <= 0) return;
+    pending.append(buf, size_t(n));
+    size_t whole = pending.size();
+    // Back off over the continuation bytes of a last sequence that is not complete yet.
+    size_t k = whole;
+    while (k > 0 && (static_cast<unsigned char>(pending[k - 1]) & 0xC0) == 0x80) --k;
+    if (k > 0) {
+      const unsigned char lead = static_cast<unsigned char>(pending[k - 1]);
+      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (whole - (k - 1) < length) whole = k - 1;
+    }
+    ovacad_type_keys(utf8_to_utf16(pending.substr(0, whole)));
+    pending.erase(0, whole);
+  }
+}
+
 int usage() {
   fprintf(stderr,
           "usage: cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...\n"
-          "               [--transcript FILE] [--save FILE] [--test-clock] [--exit]\n");
+          "               [--transcript FILE] [--save FILE] [--test-clock] [--keyboard] [--exit]\n");
   return 2;
 }
 
@@ -77,6 +104,7 @@ int main(int argc, char** argv) {
   ovw::module_add_alias(u"acad.exe", u"cadhost.exe");
   std::string answers, script, transcriptPath, save;
   std::vector<std::string> opens, loads, evals;
+  bool keyboard = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -102,6 +130,10 @@ int main(int argc, char** argv) {
     if (a == "--transcript" && value(transcriptPath)) continue;
     if (a == "--save" && value(save)) continue;
     if (a == "--exit") continue;
+    if (a == "--keyboard") {
+      keyboard = true;
+      continue;
+    }
     if (a == "--test-clock") {
       ovw::clock_set_test_mode(true);
       continue;
@@ -156,6 +188,8 @@ int main(int argc, char** argv) {
       return finish(5);
     }
   }
+  // The keyboard is read on a thread of its own for as long as the host runs.
+  if (keyboard) std::thread(type_from_standard_input).detach();
   // What the modules queued while they loaded runs at the first "Command:" prompt.
   ovacad_run_pending_input();
   if (!script.empty()) {

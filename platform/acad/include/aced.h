@@ -287,6 +287,10 @@ int acedArxUnload(const ACHAR* app);
 int ovacad_run_pending_input();
 // Queues a script's text for the current document (CMDACTIVE has bit 4 while it runs) and runs it.
 int ovacad_run_script(const std::u16string& text);
+// Keys a person types on the host's keyboard now (any thread may call): the host's thread puts
+// them at the head of the current drawing's command line when it next looks at its queue or reads
+// its input, so an Escape typed while a command works is pressed as the Escape key at once.
+void ovacad_type_keys(const std::u16string& keys);
 // Queues the answers file's lines on the scriptable user, in order: "point X,Y[,Z]", "keyword WORD",
 // "real N", "text ANY TEXT", "pick HANDLE [X,Y,Z]", "cancel" (prompt answers); "file PATH" (the next
 // file dialog, a host path); "click ID", "type ID TEXT", "choose ID TEXT", "key VK", "menu ID" (what

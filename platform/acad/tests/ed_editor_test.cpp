@@ -9,6 +9,7 @@
 #include <win32/user_script.h>
 
 #include <gtest/gtest.h>
+#include <win32/clock.h>
 
 #include <cmath>
 #include <unistd.h>
@@ -1426,8 +1427,11 @@ TEST_F(CadEditor, PostedMessagesRunBetweenCommandLineItems) {
   DestroyWindow(probe);
 }
 
-// The meter as a headless host shows it: in place on a terminal, a line per tenth elsewhere.
+// The meter as a headless host shows it: in place on a terminal, a line per tenth elsewhere, and
+// the time it was up when it goes (on the test clock, 1.5 s waited while it runs).
 TEST_F(CadEditor, ProgressMeterIsShownInPlaceOnATerminalAndByTenthsElsewhere) {
+  const bool testClock = ovw::clock_test_mode();
+  ovw::clock_set_test_mode(true);
   for (bool terminal : {true, false}) {
     char* buffer = nullptr;
     size_t size = 0;
@@ -1435,6 +1439,7 @@ TEST_F(CadEditor, ProgressMeterIsShownInPlaceOnATerminalAndByTenthsElsewhere) {
     ovacad_show_status_meter_on(stream, terminal);
     acedSetStatusBarProgressMeter(u"Ray tracing", 0, 200);
     for (int pos : {0, 1, 19, 20, 41, 41, 199, 200, 250}) acedSetStatusBarProgressMeterPos(pos);
+    ovw::clock_sleep(1500);
     acedRestoreStatusBar();
     acedSetStatusBarProgressMeterPos(100);  // no meter: nothing shown
     ovacad_show_status_meter_on(nullptr, false);
@@ -1443,8 +1448,10 @@ TEST_F(CadEditor, ProgressMeterIsShownInPlaceOnATerminalAndByTenthsElsewhere) {
     free(buffer);
     if (terminal)
       EXPECT_EQ(shown, "\rRay tracing   0%\rRay tracing   9%\rRay tracing  10%\rRay tracing  20%\rRay tracing  99%"
-                       "\rRay tracing 100%\n");
+                       "\rRay tracing 100% in 1.500 s\n");
     else
-      EXPECT_EQ(shown, "Ray tracing 0%\nRay tracing 10%\nRay tracing 20%\nRay tracing 90%\nRay tracing 100%\n");
+      EXPECT_EQ(shown, "Ray tracing 0%\nRay tracing 10%\nRay tracing 20%\nRay tracing 90%\nRay tracing 100%\n"
+                       "Ray tracing 100% in 1.500 s\n");
   }
+  ovw::clock_set_test_mode(testClock);
 }

@@ -9,6 +9,7 @@
 #include <win32/user_script.h>
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 
@@ -16,10 +17,31 @@ namespace ovacad {
 
 namespace {
 constexpr char16_t kEscape = u'\x1b';
+std::atomic<DWORD> g_hostThread{0};
+
+// Keys a person types on the host's keyboard while it runs, handed over from the thread that reads
+// them and not taken yet by the host's thread.
+std::mutex g_keysLock;
+std::u16string g_keys;
+
+// On the host's thread: the keys typed since the last look go to the head of the current drawing's
+// command line, before what a script has still to type: they are typed now.
+void take_typed_keys() {
+  if (GetCurrentThreadId() != g_hostThread) return;
+  DocState* d = current_doc();
+  if (!d) return;
+  std::u16string keys;
+  {
+    std::lock_guard<std::mutex> hold(g_keysLock);
+    keys.swap(g_keys);
+  }
+  if (!keys.empty()) d->typed.insert(0, keys);
+}
 }  // namespace
 
 Take take_input(std::u16string& item, bool wholeLine) {
   for (;;) {
+    take_typed_keys();
     DocState* d = current_doc();
     if (!d) return Take::None;
     std::u16string& in = d->typed;
@@ -66,7 +88,6 @@ bool cancel_pending() {
 }
 
 namespace {
-std::atomic<DWORD> g_hostThread{0};
 
 // An Escape typed ahead of a command that works (the next key of the command line's input while a
 // command or AutoLISP runs, and no prompt takes it) is pressed when the host's thread looks at its
@@ -74,6 +95,7 @@ std::atomic<DWORD> g_hostThread{0};
 // gets its key-down and key-up through the queue. Prompts keep reading the input themselves.
 bool press_typed_ahead_escape() {
   if (GetCurrentThreadId() != g_hostThread) return false;
+  take_typed_keys();
   Editor& e = editor();
   if (e.commandStack.empty() && e.lispDepth == 0) return false;
   DocState* d = current_doc();
@@ -96,6 +118,16 @@ void install_type_ahead() {
 }  // namespace ovacad
 
 using namespace ovacad;
+
+void ovacad_type_keys(const std::u16string& keys) {
+  if (keys.empty()) return;
+  {
+    std::lock_guard<std::mutex> hold(g_keysLock);
+    g_keys += keys;
+  }
+  // The host's thread takes them when it next looks at its queue: this wakes a thread that waits.
+  if (const DWORD host = g_hostThread) PostThreadMessageW(host, WM_NULL, 0, 0);
+}
 
 namespace {
 

@@ -1,9 +1,11 @@
-// The status bar's progress meter (recorded, and shown on the host's stream), the graphics flush
-// of a document's transaction manager, and the command line of the empty session.
+// The status bar's progress meter (recorded, and shown on the host's stream with the time it was
+// up), the graphics flush of a document's transaction manager, and the command line of the empty
+// session.
 #include "ed_internal.h"
 
 #include "acstatusdisplay.h"
 
+#include <win32/clock.h>
 #include <win32/text.h>
 
 using namespace ovacad;
@@ -17,7 +19,9 @@ struct MeterDisplay {
   bool active = false;
   std::string label;
   int minPos = 0, maxPos = 100;
-  int shown = -1;  // the percent on the terminal line, or the tenth last written elsewhere
+  int shown = -1;    // the percent on the terminal line, or the tenth last written elsewhere
+  int percent = 0;   // the last position, in percent
+  uint64_t started = 0;  // the clock when the meter was made
 };
 MeterDisplay g_meter;
 
@@ -30,6 +34,7 @@ int percent_of(int pos) {
 void show_meter(int percent) {
   MeterDisplay& m = g_meter;
   if (!m.stream || !m.active) return;
+  m.percent = percent;
   if (m.terminal) {
     if (percent == m.shown) return;
     fprintf(m.stream, "\r%s %3d%%", m.label.c_str(), percent);
@@ -43,10 +48,15 @@ void show_meter(int percent) {
   fflush(m.stream);
 }
 
+// The meter goes with the time it was up, real time on the host's clock: the line ends with it on a
+// terminal, a last line says it elsewhere (with the exact percent reached, where a stopped task
+// left it).
 void end_meter() {
   MeterDisplay& m = g_meter;
-  if (m.stream && m.active && m.terminal) {
-    fputc('\n', m.stream);
+  if (m.stream && m.active) {
+    const double seconds = double(ovw::clock_now_ms() - m.started) / 1000.0;
+    if (m.terminal) fprintf(m.stream, " in %.3f s\n", seconds);
+    else fprintf(m.stream, "%s %d%% in %.3f s\n", m.label.c_str(), m.percent, seconds);
     fflush(m.stream);
   }
   m.active = false;
@@ -71,6 +81,7 @@ int acedSetStatusBarProgressMeter(const ACHAR* label, int minPos, int maxPos) {
   g_meter.minPos = minPos;
   g_meter.maxPos = maxPos;
   g_meter.shown = -1;
+  g_meter.started = ovw::clock_now_ms();
   show_meter(0);
   return 0;
 }
