@@ -15,5 +15,9 @@ function(ov_add_test name)
   target_link_libraries(${name} PRIVATE ov_test_main ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
   ov_build_paths(${name} OV_TEST_DATA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+  # The tests' own sources are compiled without optimisation: they are most of what the build
+  # compiles, optimising them costs twice the time of the rest, and their run time is the code under
+  # test, which keeps the build's optimisation.
+  target_compile_options(${name} PRIVATE -O0)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
 endfunction()

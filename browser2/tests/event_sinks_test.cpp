@@ -525,6 +525,8 @@ TEST_F(EventSinks, TheDatabaseReactorFollowsTheCurrentDrawing) {
 TEST_F(EventSinks, ALayersVisibilityChangedMarksTheModelForReloading) {
   OV_TEST_IN_FRESH_PROCESS();
   BringUp();
+  // The storage's class, as the loaded plug-in registers it.
+  if (!COV4DocumentStorage::desc()) COV4DocumentStorage::rxInit();
   Recorder all;
   all.RegisterEventSink(nullptr);
   AcDbLayerTable* layers = nullptr;

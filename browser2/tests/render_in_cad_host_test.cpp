@@ -216,10 +216,10 @@ TEST(RenderInCadHost, ADrawingWithNothingRenderableWritesNoImage) {
 // host would never end); the command without the wait returns at once, so that the stop typed
 // after it stops the trace before it ends, while after the waiting command the stop finds nothing
 // to stop; the host quitting while the trace goes on closes its frame, which stops the rendering
-// before the image is saved. Escape pressed while the waiting command works (typed after its line)
-// stops the trace on the raytrace layout and ends the wait; on the walkabout layout, where the
-// radiosity solution is shown while it is solved, it does neither. A large image keeps the trace
-// going while the next line is read or the key comes.
+// before the image is saved. Escape typed after the waiting command's line reaches the faceting,
+// the first thing the command does, on either layout: the drawing's faces are not read, nothing
+// renders and nothing is saved. (Escape pressed once the trace runs is the loader road's test.) A
+// large image keeps the trace going while the next line is read.
 // (The trace log is restarted when it grows too long, as it does while a command waits: the
 // meters on standard error show the stages.)
 TEST(RenderInCadHost, HowARenderingEnds) {
@@ -227,14 +227,15 @@ TEST(RenderInCadHost, HowARenderingEnds) {
     const char* name;
     std::string size, method, script;
     bool radiosity, imageSaved;
+    size_t ended = 1;  // renderings the server saw end
   };
   const Case cases[] = {
       {"radiosity first", "96 72", "1", "_.ov4_rtm\n", true, true},
       {"the waiting command", "96 72", "0", "_.ov4_rtm\n_.ov4_stop\n", false, true},
       {"the command that returns", "480 360", "0", "_.ov4_rt\n_.ov4_stop\n", false, false},
       {"the host quits", "480 360", "0", "_.ov4_rt\n", false, false},
-      {"Escape on the raytrace layout", "480 360", "0", "_.ov4_rtm\n\x1b", false, false},
-      {"Escape on the walkabout layout", "96 72", "1", "_.ov4_rtm\n\x1b", true, true},
+      {"Escape on the raytrace layout", "480 360", "0", "_.ov4_rtm\n\x1b", false, false, 0},
+      {"Escape on the walkabout layout", "96 72", "1", "_.ov4_rtm\n\x1b", false, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,12 +243,14 @@ TEST(RenderInCadHost, HowARenderingEnds) {
     const std::string drawing = drawing_copy(std::string(OV_SAMPLE_DRAWING), "render_ends", c.size, c.method);
     const HostRun r = run_host(drawing, c.script);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), 1u) << r.err;
+    EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), c.ended) << r.err;
     EXPECT_EQ(std::filesystem::exists(temp_path("render_ends/house.png")), c.imageSaved);
-    // Escape stops through the stop command's own road at once, even while the trace is still
-    // being prepared: no stop command is typed on the command line to run after the render's.
-    if (c.script.find('\x1b') != std::string::npos && !c.imageSaved)
+    // Escape stops at once: no stop command is typed on the command line to run after the
+    // render's, and the faces are not read on.
+    if (c.script.find('\x1b') != std::string::npos) {
       EXPECT_EQ(r.transcript.find("ov4_stop"), std::string::npos) << r.transcript;
+      EXPECT_TRUE(meter_percents(r.err, "Ray tracing").empty()) << r.err;
+    }
     const std::vector<int> solved = meter_percents(r.err, "Calculating radiosity"),
                            traced = meter_percents(r.err, "Ray tracing");
     if (c.imageSaved) {

@@ -30,7 +30,8 @@ int delete_ov_proxy_objects(void) {
   for (int32_t i = 0; i < n; ++i) {
     ads_name e;
     AcDbEntity* ent = nullptr;
-    if (acedSSName(ss, i, e) != RTNORM || !(ent = ac_open_entity(e, true))) continue;
+    // Read only: what is found is erased below, through its name, if at all.
+    if (acedSSName(ss, i, e) != RTNORM || !(ent = ac_open_entity(e, false))) continue;
     // The description is compared as 8-bit text: a name only equal after narrowing counts too.
     AcDbProxyEntity* proxy = AcDbProxyEntity::cast(ent);
     char app[256] = "";

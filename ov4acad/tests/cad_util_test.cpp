@@ -328,7 +328,7 @@ TEST_F(CadUtil, InsertsGoThroughTheInsertCommandInWorldCoordinates) {
   answer_real(90);
   ASSERT_EQ(ac_insert_block(u"CHAIR", nullptr, at, 1, 1, 1, 1, e), RTNORM);
   l = acdbEntGet(e);
-  EXPECT_NEAR(find_rb(l, 50)->resval.rreal, 90.0, 1e-9);
+  EXPECT_NEAR(find_rb(l, 50)->resval.rreal, M_PI / 2, 1e-9);  // typed in degrees, listed in radians
   acutRelRb(l);
   // A drawing named without its extension is the ".dwg" file.
   const std::string bare = file.substr(0, file.size() - 4);
@@ -340,8 +340,7 @@ TEST_F(CadUtil, InsertsGoThroughTheInsertCommandInWorldCoordinates) {
 
 TEST_F(CadUtil, MeshSizesFollowTheDrawingsExtentsFacetResolutionAndScale) {
   ovacad::DbImpl* db = ovacad::current_doc()->db->impl();
-  db->setHeaderVar("$EXTMIN", {ovacad::Group::point(10, 1, 2, 3)});
-  db->setHeaderVar("$EXTMAX", {ovacad::Group::point(10, 11, 22, 8)});  // 10 x 20 x 5
+  ovacad::set_file_extents(db, AcGePoint3d(1, 2, 3), AcGePoint3d(11, 22, 8));  // 10 x 20 x 5
   struct Case {
     double scale;
   } cases[] = {{1}, {0.5}};

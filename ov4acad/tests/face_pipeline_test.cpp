@@ -840,8 +840,7 @@ TEST_F(FacePipeline, ContextAnswers) {
   }
   d->viewSize = 1000;  // one drawing unit per pixel
   // Both corners of the extents at the camera (the target plus the view direction).
-  db->impl()->setHeaderVar("$EXTMIN", {ovacad::Group::point(10, 0, 0, 1)});
-  db->impl()->setHeaderVar("$EXTMAX", {ovacad::Group::point(10, 0, 0, 1)});
+  ovacad::set_file_extents(db->impl(), AcGePoint3d(0, 0, 1), AcGePoint3d(0, 0, 1));
   AcRePipeline p(db);
   EXPECT_DOUBLE_EQ(p.deviation(kAcGiMaxDevForFacet, AcGePoint3d()), 4);
   EXPECT_DOUBLE_EQ(p.deviation(kAcGiMaxDevForCurve, AcGePoint3d()), 1);
@@ -875,8 +874,7 @@ TEST_F(FacePipeline, ARestoredPlanViewPutsTheCameraAboveTheTarget) {
   ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"_S", RTSTR, u"TOP", RTNONE), RTNORM);
   d->viewDir = AcGeVector3d(1, -1, 0);
   ASSERT_EQ(acedCommand(RTSTR, u"_.VIEW", RTSTR, u"_R", RTSTR, u"TOP", RTNONE), RTNORM);
-  db->impl()->setHeaderVar("$EXTMIN", {ovacad::Group::point(10, -2, -2, 0)});
-  db->impl()->setHeaderVar("$EXTMAX", {ovacad::Group::point(10, 2, 2, 1)});
+  ovacad::set_file_extents(db->impl(), AcGePoint3d(-2, -2, 0), AcGePoint3d(2, 2, 1));
   AcRePipeline p(db);
   AcReViewportDraw& vp = p.viewportDraw();
   AcGePoint3d cam, target;

@@ -184,7 +184,8 @@ TEST_F(LightPlacement, AreaSizesAreRememberedInMetresAndShownInEachDrawingsUnits
     EXPECT_NEAR(offered[1], c.want[1], 1e-9) << c.units;
     EXPECT_NEAR(light.core.Length, 1.2192, 1e-12);
     EXPECT_NEAR(light.core.Width, 0.6096, 1e-12);
-    EXPECT_EQ(group(ename, 50), "30");
+    // The rotation typed in degrees; the entity's list holds it in radians.
+    EXPECT_NEAR(std::stod(group(ename, 50)), 30 * M_PI / 180, 1e-6);
   }
 }
 

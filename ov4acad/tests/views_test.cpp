@@ -59,11 +59,21 @@ class Views : public ov4test::LightDrawing {
     ov4::reset_host_parts();
     LightDrawing::TearDown();
   }
-  static void extents(double x0, double y0, double z0, double x1, double y1, double z1) {
-    ovacad::DbImpl* db = ovacad::current_doc()->db->impl();
-    db->setHeaderVar("$EXTMIN", {ovacad::Group::point(10, x0, y0, z0)});
-    db->setHeaderVar("$EXTMAX", {ovacad::Group::point(10, x1, y1, z1)});
+  // A drawing whose extents are the box: a line along its diagonal, or for a box with its minimum
+  // above its maximum (what an empty drawing has) nothing.
+  // The line made before goes first.
+  void extents(double x0, double y0, double z0, double x1, double y1, double z1) {
+    if (has_line_) acdbEntDel(line_);
+    has_line_ = false;
+    if (x0 > x1) return;
+    const double a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
+    resbuf* line = acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, a, 11, b, RTNONE);
+    ASSERT_EQ(acdbEntMake(line), RTNORM);
+    acutRelRb(line);
+    has_line_ = acdbEntLast(line_) == RTNORM;
   }
+  ads_name line_{};
+  bool has_line_ = false;
   // A perspective view through DVIEW: target, camera, lens.
   static void perspective(const char16_t* target, const char16_t* camera, double lens) {
     ASSERT_EQ(acedCommand(RTSTR, u"_.DVIEW", RTSTR, u"", RTSTR, u"_PO", RTSTR, target, RTSTR, camera, RTSTR, u"_D",
@@ -206,9 +216,11 @@ TEST_F(Views, AViewSavedFromARenderViewReadsBackByName) {
   _OV3_RENDER_VIEW top{};
   ASSERT_EQ(ac_read_view("top", doc, &top), 1);
   // The view keeps the twist the saved one left (330 degrees): turned axes see the square's
-  // diagonal extent.
-  EXPECT_EQ(v3(top.model_eye), "5 5 27.5296");
-  EXPECT_NEAR(top.model_eye[2], 10 * (std::cos(M_PI / 6) + std::sin(M_PI / 6)) * 0.54 / 0.2679491924311, 1e-7);
+  // diagonal extent. It looks at the target the render view left, half a unit up.
+  EXPECT_EQ(v3(top.model_eye), "5 5 28.0296");
+  EXPECT_EQ(top.model_target[2], 0.5);
+  EXPECT_NEAR(top.model_eye[2] - top.model_target[2],
+              10 * (std::cos(M_PI / 6) + std::sin(M_PI / 6)) * 0.54 / 0.2679491924311, 1e-7);
   EXPECT_EQ(top.lens, 30);
 
   // Listed with the model-space views, the newest name first; restored by name.

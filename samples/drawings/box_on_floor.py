@@ -39,4 +39,6 @@ record.set_xdata("Orvista3", [
     (1070, 1105), (1071, 2),
 ])
 msp.add_blockref("OV3_INFO", (0, 0, 0), dxfattribs={"layer": "0"})
+# The CAD view it opens with: the plan of the floor, ten metres high.
+doc.set_modelspace_vport(height=10, center=(0, 0))
 doc.saveas(sys.argv[1])

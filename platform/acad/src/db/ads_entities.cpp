@@ -378,11 +378,11 @@ int acdbEntMod(const resbuf* list) {
     if (!entity_valid(db, type, next)) return RTERROR;
     if (!ensure_layer(db, group_string(next, 8, "0"))) return RTERROR;
   }
-  db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, obj); });
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, obj); }, shows_in_drawing(obj));
   if (p.hasXdata && obj->setXData(p.xdata) != Acad::eOk) return RTERROR;
   d->data = std::move(next);
   if (AcDbSymbolTableRecord::cast(obj)) note_record_names_changed();
-  db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, obj); });
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, obj); }, shows_in_drawing(obj));
   return RTNORM;
 }
 

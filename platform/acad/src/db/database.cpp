@@ -403,7 +403,7 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* 
   rec->impl()->owner = impl()->stub->handle;
   impl()->children.push_back(s);
   if (AcDbBlockTableRecord::cast(rec)) database()->impl()->ensureBlockEnds(s);
-  database()->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), rec); });
+  database()->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), rec); }, false);  // a new record shows nothing yet
   id = AcDbObjectId(s);
   return Acad::eOk;
 }
@@ -476,7 +476,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
   ent->impl()->owner = impl()->stub->handle;
   impl()->children.push_back(s);
   id = AcDbObjectId(s);
-  db->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), ent); });
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), ent); }, shows_in_drawing(ent));
   return Acad::eOk;
 }
 AcDbObjectIdArray AcDbBlockTableRecord::entityIds() const {
@@ -619,7 +619,7 @@ Acad::ErrorStatus AcDbDictionary::setAt(const ACHAR* keyIn, AcDbObject* obj, AcD
   }
   if (!obj->database()) {
     database()->impl()->add(obj);
-    database()->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), obj); });
+    database()->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectAppended(database(), obj); }, shows_in_drawing(obj));
   }
   obj->impl()->owner = impl()->stub->handle;
   const int16_t code = isHardOwner() ? 360 : 350;
@@ -806,7 +806,7 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::Op
     d->writer = true;
     d->changed = true;
     DbImpl* db = id.database()->impl();
-    db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, o); });
+    db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, o); }, shows_in_drawing(o));
   } else {
     if (d->writer) return Acad::eWasOpenForWrite;
     ++d->readers;

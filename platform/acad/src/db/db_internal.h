@@ -303,10 +303,11 @@ class DbImpl {
   // the reactors hear of changed (made again when next asked for: ensure_extents).
   enum class Extents : uint8_t { FromFile, Current, Stale };
   Extents extents = Extents::FromFile;
-  // Tells the reactors (a copy of the list: a reactor may remove itself).
+  // Tells the reactors (a copy of the list: a reactor may remove itself). Anything but a changed
+  // setting may change what the drawing shows.
   template <class F>
-  void notify(F f) {
-    extents = Extents::Stale;
+  void notify(F f, bool drawn = true) {
+    if (drawn) extents = Extents::Stale;
     for (AcDbDatabaseReactor* r : std::vector<AcDbDatabaseReactor*>(reactors)) f(r);
   }
 
@@ -368,6 +369,11 @@ void note_record_names_changed();
 // changes; absent, "no extents" (1e20 and -1e20) or stale, they are made from model space (or
 // always, with remake). A drawing that shows nothing has the "no extents" values.
 void ensure_extents(DbImpl* db, bool remake = false);
+// Whether a change to the object may change what the drawing shows (and so its extents): an
+// entity, a layer or a block does; a dictionary, a view or a registered application does not.
+bool shows_in_drawing(const AcDbObject* obj);
+// Gives the drawing the extents its file would carry: kept until anything in the drawing changes.
+void set_file_extents(DbImpl* db, const AcGePoint3d& lo, const AcGePoint3d& hi);
 
 // Copies the entities of another drawing's block record into a new block of this drawing (the
 // blocks they insert come along); false when the copy fails.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace ovacad;
 
@@ -33,7 +34,9 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
     m_frozen = false;
     const Adesk::UInt32 flags = d->setAttributes(this);
     if (!(flags & kDrawableIsInvisible) && !m_frozen) {
-      if (auto* array = AcDbMInsertBlock::cast(static_cast<AcRxObject*>(d))) drawCorners(array);
+      AcRxObject* object = static_cast<AcRxObject*>(d);
+      if (auto* array = AcDbMInsertBlock::cast(object)) drawCorners(array);
+      else if (auto* ref = AcDbBlockReference::cast(object); ref && measuredOnce(ref)) drawByBox(ref);
       else d->worldDraw(this);
     }
     m_thickness = thickness;
@@ -286,7 +289,84 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
     m_blocks.pop_back();
   }
 
+  // A block that holds inserts of blocks, or many entities, is measured once in its own
+  // coordinates; each insert of it then adds the corners of that box carried by its transform.
+  // Drawing every insert through its nested blocks would cost the product of their counts: a
+  // block of two inserts of a block of two inserts, thirty-two deep, is four thousand million.
+  struct BlockBox {
+    bool decided = false, once = false, measured = false, measuring = false, any = false;
+    AcDbExtents box;
+  };
+  static constexpr size_t kDrawnInFull = 64;  // entities of a plain block drawn at each insert
+
+  BlockBox& blockBox(const AcDbBlockTableRecord* block) {
+    BlockBox& b = m_boxes[block];
+    if (b.decided) return b;
+    b.decided = true;
+    size_t n = 0;
+    for (const AcDbObjectId& id : block->entityIds()) {
+      if (++n > kDrawnInFull) {
+        b.once = true;
+        break;
+      }
+      const Stub* s = id.stub();
+      if (s && s->obj && AcDbBlockReference::cast(s->obj)) {
+        b.once = true;
+        break;
+      }
+    }
+    return b;
+  }
+  bool measuredOnce(AcDbBlockReference* ref) {
+    const AcDbObjectId bid = ref->blockTableRecord();
+    auto* block = bid.isValid() ? AcDbBlockTableRecord::cast(bid.stub()->obj) : nullptr;
+    return block && blockBox(block).once;
+  }
+  void drawByBox(AcDbBlockReference* ref) {
+    const AcDbObjectId bid = ref->blockTableRecord();
+    auto* block = AcDbBlockTableRecord::cast(bid.stub()->obj);
+    BlockBox& b = m_boxes[block];
+    if (!b.measured && !b.measuring) {
+      // The block alone, in its own coordinates, apart from what this drawing collected so far.
+      b.measuring = true;
+      std::vector<AcGeMatrix3d> stack(1, AcGeMatrix3d());
+      std::swap(stack, m_stack);
+      const AcDbExtents outer = box;
+      const bool outerAny = any;
+      box = AcDbExtents();
+      any = false;
+      for (const AcDbObjectId& id : block->entityIds()) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        const std::string type = dxf_name_of(ent);
+        if (type != "BLOCK" && type != "ENDBLK" && type != "ATTDEF") drawShown(ent);
+        ent->close();
+      }
+      BlockBox& done = m_boxes[block];
+      done.box = box, done.any = any;
+      done.measured = true, done.measuring = false;
+      box = outer, any = outerAny;
+      std::swap(stack, m_stack);
+    }
+    const BlockBox& m = m_boxes[block];
+    if (m.any) {
+      const AcGeMatrix3d to = m_stack.back() * ref->blockTransform();
+      const AcGePoint3d lo = m.box.minPoint(), hi = m.box.maxPoint();
+      for (int k = 0; k < 8; ++k)
+        add(to.apply(AcGePoint3d(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z)));
+    }
+    // The attributes lie in the drawing's coordinates already; hidden ones are not shown.
+    for (Stub* s : ref->impl()->children) {
+      AcDbEntity* attribute = nullptr;
+      if (!s || acdbOpenAcDbEntity(attribute, AcDbObjectId(s), AcDb::kForRead) != Acad::eOk) continue;
+      if (dxf_name_of(attribute) == "ATTRIB" && !(group_int(attribute->impl()->data, 70, 0) & 1))
+        drawShown(attribute);
+      attribute->close();
+    }
+  }
+
   AcDbDatabase* m_db;
+  std::map<const AcDbBlockTableRecord*, BlockBox> m_boxes;
   std::vector<AcGeMatrix3d> m_stack;
   std::vector<const AcDbBlockTableRecord*> m_blocks;  // arrays being drawn: a block may insert itself
   double m_thickness = 0;
@@ -342,6 +422,16 @@ void ensure_extents(DbImpl* db, bool remake) {
   db->setHeaderVar("$EXTMIN", {Group::point(10, lo.x, lo.y, lo.z)});
   db->setHeaderVar("$EXTMAX", {Group::point(10, hi.x, hi.y, hi.z)});
   db->extents = DbImpl::Extents::Current;
+}
+
+bool shows_in_drawing(const AcDbObject* obj) {
+  return !obj || AcDbEntity::cast(obj) || AcDbLayerTableRecord::cast(obj) || AcDbBlockTableRecord::cast(obj);
+}
+
+void set_file_extents(DbImpl* db, const AcGePoint3d& lo, const AcGePoint3d& hi) {
+  db->setHeaderVar("$EXTMIN", {Group::point(10, lo.x, lo.y, lo.z)});
+  db->setHeaderVar("$EXTMAX", {Group::point(10, hi.x, hi.y, hi.z)});
+  db->extents = DbImpl::Extents::FromFile;
 }
 
 }  // namespace ovacad

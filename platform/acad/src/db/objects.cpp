@@ -62,7 +62,7 @@ Acad::ErrorStatus AcDbObject::close() {
     if (m_p->changed) {
       m_p->changed = false;
       AcDbDatabase* db = database();
-      db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db, this); });
+      db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db, this); }, shows_in_drawing(this));
     }
   } else if (m_p->readers > 0) {
     --m_p->readers;
@@ -75,7 +75,7 @@ Acad::ErrorStatus AcDbObject::upgradeOpen() {
   m_p->readers = 0;
   m_p->writer = true;
   m_p->changed = true;
-  if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db, this); });
+  if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db, this); }, shows_in_drawing(this));
   return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::downgradeOpen() {
@@ -110,7 +110,7 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
   if (erasing && proxy_refuses(this, AcDbProxyEntity::kEraseAllowed)) return Acad::eNotAllowedForThisProxy;
   m_p->erased = erasing;
   if (AcDbSymbolTableRecord::cast(this)) note_record_names_changed();
-  if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectErased(db, this, erasing); });
+  if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectErased(db, this, erasing); }, shows_in_drawing(this));
   return Acad::eOk;
 }
 bool AcDbObject::isErased() const { return m_p->erased; }

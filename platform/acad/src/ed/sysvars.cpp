@@ -278,7 +278,7 @@ int acedSetVar(const ACHAR* sym, const resbuf* val) {
   if (v->scope == kDrawing)
     if (DocState* d = current_doc()) {
       AcDbDatabase* db = d->db.get();
-      db->impl()->notify([&](AcDbDatabaseReactor* x) { x->headerSysVarChanged(db, v->name, r == RTNORM); });
+      db->impl()->notify([&](AcDbDatabaseReactor* x) { x->headerSysVarChanged(db, v->name, r == RTNORM); }, false);
     }
   return r;
 }
