@@ -60,10 +60,13 @@ inline std::string english_library() {
 inline void install(bool withResources = true) {
   CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", kRoot);
   std::filesystem::create_directories(host(root_path(u"Languages")));
-  if (withResources)
-    std::filesystem::copy_file(english_library(),
-                               host(root_path(u"Languages\\libOV4_1033.so")),
-                               std::filesystem::copy_options::overwrite_existing);
+  if (withResources) {
+    // Put in place as a new file: a process that still has the old one loaded keeps reading it
+    // as it was (written over in place, its loaded pages would change under it).
+    const std::string target = host(root_path(u"Languages\\libOV4_1033.so"));
+    std::filesystem::copy_file(english_library(), target + ".new", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(target + ".new", target);
+  }
 }
 
 // The user's language, under the user's and the machine's key.
