@@ -145,7 +145,7 @@ TEST(PropertySheet, TheSheetTakesTheSizeOfItsLargestPage) {
   struct Case {
     const char* name;
     int templates[2];
-  } cases[] = {{"a page larger than the first size", {100, 103}}, {"small pages", {100, 100}}};
+  } cases[] = {{"a page larger than the first size", {100, 103}}, {"small pages", {104, 104}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PROPSHEETPAGEW pages[2] = {};
@@ -172,6 +172,7 @@ TEST(PropertySheet, TheSheetTakesTheSizeOfItsLargestPage) {
       GetWindowRect(tabs, &tab);
       GetClientRect(tabs, &area);
       SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+      MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&area), 2);
       GetWindowRect(GetDlgItem(sheet, IDOK), &ok);
       GetWindowRect(GetDlgItem(sheet, IDHELP), &help);
       GetClientRect(sheet, &client);
@@ -180,6 +181,9 @@ TEST(PropertySheet, TheSheetTakesTheSizeOfItsLargestPage) {
     ovw::script_click(IDOK);
     EXPECT_EQ(1, PropertySheetW(&header));
     const int buttons = 4 * 75 + 3 * 5;
+    // The page lies in the display area, inside the tab control's frame.
+    EXPECT_EQ(page.left, area.left);
+    EXPECT_EQ(page.top, area.top);
     EXPECT_EQ(area.bottom - area.top, page.bottom - page.top);
     EXPECT_EQ(area.right - area.left, std::max<int>(page.right - page.left, buttons - (tab.right - tab.left - (area.right - area.left))));
     EXPECT_LE(corner.right, tab.right);

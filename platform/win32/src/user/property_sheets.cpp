@@ -109,6 +109,8 @@ bool show_page(HWND sheet, Sheet* s, int index) {
   RECT area;
   GetClientRect(s->tab, &area);
   SendMessageW(s->tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  // The page is the sheet's child: the display area is placed in the sheet's coordinates.
+  MapWindowPoints(s->tab, sheet, reinterpret_cast<POINT*>(&area), 2);
   // The page lies above the tab control, so that the pointer reaches the page's controls.
   if (GetWindowLongW(page->window, GWL_STYLE) & WS_CHILD)
     SetWindowPos(page->window, HWND_TOP, area.left, area.top, 0, 0, SWP_NOSIZE);
