@@ -18,6 +18,7 @@
 #include "ov4acad/panorama_dialogs.h"
 #include "ov4acad/plant_dialogs.h"
 #include "ov4acad/rt_settings.h"
+#include "render_windows.h"
 
 #define OV3_INSTALL_TREE OV3_INSTALL_TREE_DIR
 #include "dialog_test_support.h"
@@ -127,6 +128,9 @@ TEST_F(DialogLooks, EveryDialogAfterTheControlWindowShowsItsTextsWhole) {
   ov4test::ControlWindow control;
   HWND window = control.open(nullptr);
   ASSERT_NE(window, nullptr);
+  // Laid out expanded, as the render command shows it.
+  ac_collapse_control_window(1);
+  ASSERT_EQ(ac_collapse_control_window(0), 1);
   ShowWindow(window, SW_SHOW);
   EXPECT_GE(check_dialog_look(window, temp_path("looks_control_window.png")), 5);
   // The templates name their font by face and size alone: the one dialog font is of normal weight
