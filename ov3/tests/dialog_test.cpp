@@ -93,6 +93,28 @@ TEST(Dialogs, NameTemplateOpensWithItsControlsTextsAndTheDialogFont) {
   DestroyWindow(dialog);
 }
 
+// A frame without a font of its own re-texted before any dialog: the dialog font still has the
+// weight and style of the font the templates name, not the bold system font's.
+TEST(Dialogs, AFontlessWindowReTextedFirstGivesTheTemplatesFont) {
+  OV_TEST_IN_FRESH_PROCESS();
+  use_core_resources();
+  HWND frame = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(0, SendMessageW(frame, WM_GETFONT, 0, 0));
+  ov_init_window_text(frame, nullptr);
+  HWND dialog = ov_CreateDialogParam(ov_resource_module, IDD_OV_NAME, nullptr, retext_on_init, 0);
+  ASSERT_NE(nullptr, dialog);
+  LOGFONTW made{}, named{};
+  ASSERT_NE(0, GetObjectW(ov_get_window_font(), sizeof made, &made));
+  // The dialog keeps the font its template named; only its children take the dialog font.
+  ASSERT_NE(0, GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof named, &named));
+  EXPECT_EQ(named.lfWeight, made.lfWeight);
+  EXPECT_EQ(named.lfItalic, made.lfItalic);
+  EXPECT_EQ(named.lfCharSet, made.lfCharSet);
+  EXPECT_EQ(std::u16string(named.lfFaceName), std::u16string(made.lfFaceName));
+  DestroyWindow(dialog);
+  DestroyWindow(frame);
+}
+
 TEST(Dialogs, KeysInTitleChildrenAndMenuAreReplacedFromTheTable) {
   _OV3_STRING_TABLE table = table_from(u"[02300] Main\r\n[02301] Open\r\n[02302] Close\r\n[02303] Sun\r\n");
   ASSERT_NE(nullptr, table);

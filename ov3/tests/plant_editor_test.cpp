@@ -3,6 +3,7 @@
 // the leaf shapes, the season moved from the settings page, and the statistics the previewer sends
 // while the dialog waits for it.
 #include "control_dialog_support.h"
+#include "dialog_pictures.h"
 
 #include <string>
 #include <vector>
@@ -250,6 +251,10 @@ TEST_F(PlantEditor, StatisticsArriveWhileTheDialogWaitsAndBothViewsAreDrawn) {
     EXPECT_GT(pixels_not(GetDlgItem(d, IDC_OV_PLANT_RAYTRACE), RGB(54, 227, 252)), 20);
     UpdateWindow(d);
     EXPECT_GT(check_dialog_look(d, sandbox("plant_editor.png")), 10);
+    // The picture shows the numbers the fields hold.
+    const Picture picture = read_png(sandbox("plant_editor.png"));
+    EXPECT_GT(text_pixels(picture, GetDlgItem(d, 1369)), 10) << "leaves";
+    EXPECT_GT(text_pixels(picture, GetDlgItem(d, 1370)), 10) << "memory";
   });
   cancel();
   EXPECT_EQ(0, run(&p));

@@ -1,6 +1,7 @@
 // The sun and sky sheet as a person uses it through the toolkit's document: the day shown and kept,
 // the clock and the sun of daylight saving, north, the sun set by hand on the compass, the switch
 // between the modes, the colours-and-properties form and a ".su" file loaded into a reopened sheet.
+#include "../../ov3/tests/dialog_pictures.h"
 #include "../../ov3/tests/dialog_test_support.h"
 
 #include <cmath>
@@ -84,6 +85,10 @@ TEST_F(SunSky, TheStoredDayIsShownAndKept) {
   ovw::script_look([&](HWND sheet) {
     shown = text_of(page_of(sheet), 1103) + u"/" + text_of(page_of(sheet), 1105);
     EXPECT_GT(check_dialog_look(page_of(sheet), std::string(ov_test_sandbox()) + "/date_page.png"), 8);
+    // The time's trackbar shows its thumb: a column it crosses holds more than the channel (4
+    // pixels) and a tick (3) below it.
+    const Picture picture = read_png(std::string(ov_test_sandbox()) + "/date_page.png");
+    EXPECT_GT(tallest_mark(picture, GetDlgItem(page_of(sheet), 1108)), 7);
   });
   ovw::script_click(IDOK);
   ASSERT_EQ(1, doc->UISunSettings(nullptr));

@@ -455,10 +455,11 @@ void on_create(HWND hwnd, _OV3_DOCUMENT* doc) {
   g.method_tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
                                   ww - first_width - frame_width() - 8, 0, first_width, 250, hwnd,
                                   reinterpret_cast<HMENU>(INT_PTR(kMethodTabs)), g.resources, nullptr);
-  // The tabs are measured in the font their labels are drawn in.
-  ov_init_window_text(hwnd, ov4::string_table());
-  SendMessageW(g.method_tabs, WM_SETFONT, reinterpret_cast<WPARAM>(ov_get_window_font()), FALSE);
+  // The first page re-texts itself and so gives the dialog font its template's; the frame, which
+  // has no font of its own, is re-texted only at the end.
   ac_build_method_tabs(hwnd, 0, doc ? doc->render_method : 0);
+  // The tabs are measured in the font their labels are drawn in.
+  SendMessageW(g.method_tabs, WM_SETFONT, reinterpret_cast<WPARAM>(ov_get_window_font()), FALSE);
   g.min_width = g.max_width = g.panel_width + 20;
   SetWindowPos(g.method_tabs, nullptr, 0, 0, g.panel_width, 250, SWP_NOMOVE | SWP_NOZORDER);
   g.view_tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_MULTILINE, 0, 0,

@@ -68,8 +68,11 @@ class ObjectPropertiesSheet : public ::testing::Test {
     resources = ov_LoadLibrary(wpath(OV3ACRES_MODULE).c_str());
     ASSERT_NE(resources, nullptr);
     ov4::set_resource_module(resources);
+    // Offsets are shown and read in the drawing's units by the render host.
+    ov_host.host_format_io = host_format_io;
   }
   void TearDown() override {
+    ov_host.host_format_io = nullptr;
     ovw::script_clear();
     ac_install_material_browser(nullptr);
     ov4::reset_host_parts();
@@ -418,6 +421,9 @@ TEST_F(ObjectPropertiesSheet, DialogEightOpensTheSheetOnTheUsersSelection) {
 }
 
 TEST_F(ObjectPropertiesSheet, PagesShowTheirTextsUnclipped) {
+  // As in a session, the core's string table gives the dialog font and the texts of the core's
+  // controls on the pages (the mapping's reference plane).
+  ASSERT_NO_FATAL_FAILURE(use_core_resources());
   ads_name e;
   line(e, [](ac_object_properties& p) {
     p.mapping.mapping_type = 1;

@@ -101,6 +101,8 @@ class PanoramaDialogs : public ov4test::LightDrawing {
     ASSERT_NE(resources, nullptr);
     ov4::set_resource_module(resources);
     ov_init_panorama_object();
+    // Positions are shown and read in the drawing's units by the render host.
+    ov_host.host_format_io = host_format_io;
     ovw::script_clear();
     ovw::msgbox_clear();
   }
@@ -110,6 +112,7 @@ class PanoramaDialogs : public ov4test::LightDrawing {
     // The fetched list goes with the module's records.
     ov4::host_parts().free_module_records();
     ov_remove_panorama_object();
+    ov_host.host_format_io = nullptr;
     ov4::reset_host_parts();
     ov4::set_resource_module(nullptr);
     FreeLibrary(resources);

@@ -18,11 +18,15 @@ int scale_rounded(int value, int numerator, int denominator) {
   return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
 }
 
+// The font's properties other than face and size come from the first window re-texted. A window
+// without a font of its own (a frame that its dialogs have not yet filled) gives those of the font
+// the dialog templates name: normal weight, upright, no other attribute. Taking the bold system
+// font there would make every dialog of the process bold and clip its captions.
 void make_dialog_font(HWND window) {
   HFONT current = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
-  if (!current) current = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
   LOGFONTW font{};
-  GetObjectW(current, sizeof font, &font);
+  if (current) GetObjectW(current, sizeof font, &font);
+  else font.lfWeight = FW_NORMAL;
   WCHAR face[32];
   int size = 0;
   ov_get_string_table_font(face, &size);

@@ -162,6 +162,134 @@ TEST_F(Controls, DropDownListShowsItsSelection) {
   EXPECT_EQ(std::u16string(buf), u"");
 }
 
+// An open drop-down list is a pop-up window of its own under the field, owned by the combo box's
+// top-level window: a picture of that window shows the items, the selected one highlighted. A
+// release on a row chooses it, Enter the row the arrows marked, Escape closes the list and keeps the
+// selection; each close takes the pop-up away and the closed control covers its field only.
+TEST_F(Controls, AnOpenDropDownListShowsItsItemsAndClosesOnAChoiceOrEscape) {
+  HWND cb = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 20, 20, 120, 200, parent,
+                            reinterpret_cast<HMENU>(intptr_t(31)), nullptr, nullptr);
+  for (const char16_t* s : {u"Low", u"Middle", u"High"}) SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessageW(cb, CB_SETCURSEL, 0, 0);
+  RECT field;
+  GetWindowRect(cb, &field);
+  ASSERT_LT(field.bottom - field.top, 40);
+  const std::string open_path = ov_test::sandbox("drop_down_open.png"), closed_path = ov_test::sandbox("drop_down_closed.png");
+  auto list = [] { return FindWindowExW(nullptr, nullptr, u"ComboLBox", nullptr); };
+
+  ASSERT_EQ(list(), nullptr);
+  SendMessageW(cb, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND popup = list();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  EXPECT_EQ(GetWindow(popup, GW_OWNER), parent);
+  EXPECT_NE(GetFocus(), popup);  // the list takes no focus of its own
+  RECT shown;
+  GetWindowRect(popup, &shown);
+  EXPECT_EQ(shown.left, field.left);
+  EXPECT_EQ(shown.top, field.bottom);
+  EXPECT_EQ(shown.right, field.right);
+  EXPECT_EQ(SendMessageW(cb, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS);
+  ASSERT_TRUE(ovw::save_png(parent, open_path));
+  Picture p = read_png(open_path);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&shown), 2);
+  const int row = (shown.bottom - shown.top - 2) / 3;
+  std::vector<int> ink(3), hilite(3);
+  for (int r = 0; r < 3; ++r)
+    for (int y = shown.top + 1 + r * row; y < shown.top + 1 + (r + 1) * row; ++y)
+      for (int x = shown.left + 1; x < shown.right - 1; ++x) {
+        ink[size_t(r)] += p.at(x, y) == GetSysColor(COLOR_WINDOWTEXT);
+        hilite[size_t(r)] += p.at(x, y) == GetSysColor(COLOR_HIGHLIGHT);
+      }
+  EXPECT_GT(hilite[0], 0) << "the selected row is highlighted";
+  EXPECT_GT(ink[1], 5) << "Middle";
+  EXPECT_GT(ink[2], 5) << "High";
+  EXPECT_EQ(hilite[1] + hilite[2], 0);
+
+  // A press and release on the third row choose it.
+  g_notes.clear();
+  const LPARAM third = MAKELPARAM(5, 1 + 2 * row + row / 2);
+  SendMessageW(popup, WM_LBUTTONDOWN, MK_LBUTTON, third);
+  SendMessageW(popup, WM_LBUTTONUP, 0, third);
+  EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_FALSE(IsWindow(popup));
+  EXPECT_EQ(SendMessageW(cb, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+  EXPECT_EQ(codes(31), (std::vector<UINT>{CBN_SELCHANGE, CBN_CLOSEUP, CBN_SELENDOK}));
+
+  // Escape after the arrows moved the mark keeps the selection; Enter takes the marked row.
+  struct Case {
+    int key;
+    LRESULT selected;
+    std::vector<UINT> notes;
+  } cases[] = {{VK_ESCAPE, 2, {CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDCANCEL}},
+               {VK_RETURN, 1, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP, CBN_SELENDOK}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    g_notes.clear();
+    SendMessageW(cb, WM_KEYDOWN, VK_F4, 0);
+    ASSERT_NE(list(), nullptr);
+    SendMessageW(cb, WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 2) << "the arrows only mark a row";
+    SendMessageW(cb, WM_KEYDOWN, WPARAM(c.key), 0);
+    EXPECT_EQ(list(), nullptr);
+    EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), c.selected);
+    EXPECT_EQ(codes(31), c.notes);
+  }
+
+  // Closed, the picture shows the parent's background under the field.
+  ASSERT_TRUE(ovw::save_png(parent, closed_path));
+  p = read_png(closed_path);
+  EXPECT_EQ(p.at(shown.left + 10, shown.top + row + row / 2), p.at(shown.right + 20, shown.top + row + row / 2));
+  DestroyWindow(cb);
+}
+
+// A picture taken right after a control's text changed shows the new text: the paint it waits for
+// runs first.
+TEST_F(Controls, APictureShowsTheTextAControlWasJustGiven) {
+  HWND label = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 20, parent, nullptr, nullptr,
+                               nullptr);
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  SetWindowTextW(label, u"Memory 1234");
+  const std::string path = ov_test::sandbox("just_given.png");
+  ASSERT_TRUE(ovw::save_png(parent, path));
+  Picture p = read_png(path);
+  int ink = 0;
+  for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 130; ++x) ink += p.at(x, y) == GetSysColor(COLOR_WINDOWTEXT);
+  EXPECT_GT(ink, 20);
+  DestroyWindow(label);
+}
+
+// A trackbar draws its thumb where its position lies along the channel: the thumb's column holds
+// far more drawn pixels than a column the channel alone crosses.
+TEST_F(Controls, TrackbarsDrawTheirThumbAtThePosition) {
+  HWND bar = CreateWindowExW(0, TRACKBAR_CLASSW, u"", WS_CHILD | WS_VISIBLE, 10, 10, 216, 30, parent, nullptr, nullptr,
+                             nullptr);
+  SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+  const std::string path = ov_test::sandbox("trackbar.png");
+  for (int pos : {25, 75}) {
+    SCOPED_TRACE(pos);
+    SendMessageW(bar, TBM_SETPOS, TRUE, pos);
+    ASSERT_TRUE(ovw::save_png(parent, path));
+    Picture p = read_png(path);
+    const COLORREF face = p.at(10 + 1, 10 + 1);
+    auto drawn = [&](int x) {
+      int n = 0;
+      for (int y = 10; y < 40; ++y) n += p.at(10 + x, y) != face;
+      return n;
+    };
+    // The channel runs between margins of half a thumb: 200 of the 216 pixels.
+    const int thumb = 8 + pos * 200 / 100, away = 8 + (100 - pos) * 200 / 100;
+    int most = 0;
+    for (int x = 0; x < 216; ++x)
+      if (drawn(x) > drawn(most)) most = x;
+    EXPECT_NEAR(most, thumb, 6);
+    EXPECT_GT(drawn(most), 12);
+    EXPECT_LT(drawn(away), 10);
+  }
+  DestroyWindow(bar);
+}
+
 TEST_F(Controls, ScrollPositionsStayInRange) {
   HWND sb = make(u"ScrollBar", SBS_HORZ, 40);
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 500, 0};

@@ -137,43 +137,62 @@ TEST(PropertySheet, TabsCarryThePageTitlesAndAStartPageTooFarIsTheFirst) {
   EXPECT_EQ(u"Progress", g_second_title);
 }
 
-// A page larger than the sheet's first size: the sheet grows until the page lies within the tab
-// control, its buttons below the tab control and within the window.
-TEST(PropertySheet, TheSheetGrowsToHoldItsLargestPage) {
+// A sheet takes the size its largest page asks for, whether that is larger or smaller than the
+// size it starts with: the tab control's display area holds the page exactly (wider only where the
+// buttons need the room), the buttons lie below it and the window ends below them.
+TEST(PropertySheet, TheSheetTakesTheSizeOfItsLargestPage) {
   HINSTANCE resources = LoadLibraryW(u"ovusertestres");
-  PROPSHEETPAGEW pages[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    pages[i].dwSize = sizeof(PROPSHEETPAGEW);
-    pages[i].hInstance = resources;
-    pages[i].pszTemplate = MAKEINTRESOURCEW(i == 0 ? 100 : 103);
-    pages[i].pfnDlgProc = page_procedure;
+  struct Case {
+    const char* name;
+    int templates[2];
+  } cases[] = {{"a page larger than the first size", {100, 103}}, {"small pages", {104, 104}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PROPSHEETPAGEW pages[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+      pages[i].hInstance = resources;
+      pages[i].pszTemplate = MAKEINTRESOURCEW(c.templates[i]);
+      pages[i].pfnDlgProc = page_procedure;
+    }
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE;
+    header.nPages = 2;
+    header.nStartPage = 1;
+    header.ppsp = pages;
+    RECT page{}, corner{}, tab{}, area{}, ok{}, help{}, client{};
+    g_apply_answer = PSNRET_NOERROR;
+    ovw::script_clear();
+    ovw::script_look([&](HWND sheet) {
+      HWND shown = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      GetWindowRect(shown, &page);
+      if (HWND far = GetDlgItem(shown, 1003)) GetWindowRect(far, &corner);
+      HWND tabs = GetDlgItem(sheet, IDC_PROPSHEET_TAB);
+      GetWindowRect(tabs, &tab);
+      GetClientRect(tabs, &area);
+      SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+      MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&area), 2);
+      GetWindowRect(GetDlgItem(sheet, IDOK), &ok);
+      GetWindowRect(GetDlgItem(sheet, IDHELP), &help);
+      GetClientRect(sheet, &client);
+      MapWindowPoints(sheet, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    });
+    ovw::script_click(IDOK);
+    EXPECT_EQ(1, PropertySheetW(&header));
+    const int buttons = 4 * 75 + 3 * 5;
+    // The page lies in the display area, inside the tab control's frame.
+    EXPECT_EQ(page.left, area.left);
+    EXPECT_EQ(page.top, area.top);
+    EXPECT_EQ(area.bottom - area.top, page.bottom - page.top);
+    EXPECT_EQ(area.right - area.left, std::max<int>(page.right - page.left, buttons - (tab.right - tab.left - (area.right - area.left))));
+    EXPECT_LE(corner.right, tab.right);
+    EXPECT_LE(corner.bottom, tab.bottom);
+    EXPECT_EQ(ok.top, tab.bottom + 8);
+    EXPECT_EQ(client.bottom, ok.bottom + 8);
+    EXPECT_EQ(help.right, tab.right);
+    EXPECT_EQ(client.right, tab.right + 6);
   }
-  PROPSHEETHEADERW header{};
-  header.dwSize = sizeof header;
-  header.dwFlags = PSH_PROPSHEETPAGE;
-  header.nPages = 2;
-  header.nStartPage = 1;
-  header.ppsp = pages;
-  RECT page{}, corner{}, tab{}, ok{}, client{};
-  g_apply_answer = PSNRET_NOERROR;
-  ovw::script_clear();
-  ovw::script_look([&](HWND sheet) {
-    HWND shown = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-    GetWindowRect(shown, &page);
-    GetWindowRect(GetDlgItem(shown, 1003), &corner);
-    GetWindowRect(GetDlgItem(sheet, IDC_PROPSHEET_TAB), &tab);
-    GetWindowRect(GetDlgItem(sheet, IDOK), &ok);
-    GetClientRect(sheet, &client);
-    MapWindowPoints(sheet, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  });
-  ovw::script_click(IDOK);
-  EXPECT_EQ(1, PropertySheetW(&header));
-  EXPECT_GE(page.right - page.left, 480);
-  EXPECT_LE(corner.right, tab.right);
-  EXPECT_LE(corner.bottom, tab.bottom);
-  EXPECT_GE(ok.top, tab.bottom);
-  EXPECT_LE(ok.bottom, client.bottom);
-  EXPECT_LE(tab.right, client.right);
 }
 
 // The sheet and its pages paint the button face colour around and behind their controls.

@@ -34,6 +34,15 @@ struct WindowChild {
 };
 using ChildEnumerator = std::vector<WindowChild> (*)(HWND parent);
 void set_child_enumerator(ChildEnumerator fn);
+// What else a picture of a window needs of the window manager, asked outside GDI's lock: the paints
+// still waiting in the window and its children run first (the picture shows what the controls
+// hold, not what they held when last painted), and the pop-ups shown over the window (an open
+// drop-down's list) are drawn on it, each with its rectangle in the window's client coordinates,
+// bottom of the z-order first.
+using PendingPainter = void (*)(HWND window);
+void set_pending_painter(PendingPainter fn);
+using OverlayEnumerator = std::vector<WindowChild> (*)(HWND window);
+void set_overlay_enumerator(OverlayEnumerator fn);
 
 // System colours (COLOR_* indexes) used by DrawEdge and by FillRect with a colour-index brush: the
 // window manager's GetSysColor, or the reader handed over here.

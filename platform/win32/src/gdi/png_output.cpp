@@ -12,6 +12,8 @@ std::shared_ptr<Surface> window_surface(HWND hwnd);
 namespace {
 
 ChildEnumerator g_children = nullptr;
+PendingPainter g_painter = nullptr;
+OverlayEnumerator g_overlays = nullptr;
 
 bool write_png(const Surface& s, const std::string& path) {
   FILE* fp = std::fopen(path.c_str(), "wb");
@@ -74,6 +76,16 @@ void set_child_enumerator(ChildEnumerator fn) {
   g_children = fn;
 }
 
+void set_pending_painter(PendingPainter fn) {
+  OV_GDI_LOCK;
+  g_painter = fn;
+}
+
+void set_overlay_enumerator(OverlayEnumerator fn) {
+  OV_GDI_LOCK;
+  g_overlays = fn;
+}
+
 }  // namespace ovw::gdi
 
 namespace ovw {
@@ -91,12 +103,33 @@ bool save_png(HBITMAP bm, const std::string& path) {
 }
 
 bool save_png(HWND hwnd, const std::string& path) {
+  // The window procedures paint without GDI's lock held: they may wait for other threads that use
+  // GDI meanwhile.
+  gdi::PendingPainter painter;
+  gdi::OverlayEnumerator overlays;
+  {
+    OV_GDI_LOCK;
+    painter = gdi::g_painter;
+    overlays = gdi::g_overlays;
+  }
+  std::vector<gdi::WindowChild> over;
+  if (overlays) over = overlays(hwnd);
+  if (painter) {
+    painter(hwnd);
+    for (const gdi::WindowChild& o : over) painter(o.hwnd);
+  }
   OV_GDI_LOCK;
   auto s = gdi::window_surface(hwnd);
   if (!s) return false;
   auto out = gdi::Surface::make(s->width, s->height, 32);
   if (!out) return false;
-  gdi::compose(*out, hwnd, 0, 0, RECT{0, 0, s->width, s->height}, 0);
+  const RECT whole{0, 0, s->width, s->height};
+  gdi::compose(*out, hwnd, 0, 0, whole, 0);
+  for (const gdi::WindowChild& o : over) {
+    RECT clip{std::max(whole.left, o.rect.left), std::max(whole.top, o.rect.top), std::min(whole.right, o.rect.right),
+              std::min(whole.bottom, o.rect.bottom)};
+    if (clip.left < clip.right && clip.top < clip.bottom) gdi::compose(*out, o.hwnd, o.rect.left, o.rect.top, clip, 0);
+  }
   return gdi::write_png(*out, path);
 }
 

@@ -121,6 +121,63 @@ struct TrackState {
   bool dragging = false;
 };
 
+// The channel runs between margins of half a thumb at either end; the thumb is centred on the
+// position along it.
+constexpr int kTrackMargin = 8, kThumbWidth = 11;
+
+int track_offset(const TrackState& st, int length) {
+  const int range = std::max(1, st.max - st.min);
+  return int((long long)(st.pos - st.min) * length / range);
+}
+
+// A trackbar as the platform draws it: the parent's background, a sunken channel along the
+// control, tick marks (the ends, the automatic ones and those set) on the bottom or right side
+// unless it has none or only the top, and a raised thumb at the position.
+void paint_trackbar(HWND h, const TrackState& st) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  if (dc) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    FillRect(dc, &rc, parent_brush(h, dc, WM_CTLCOLORSTATIC));
+    const DWORD style = control_style(h);
+    const bool vert = (style & TBS_VERT) != 0;
+    const int along = vert ? rc.bottom : rc.right, across = vert ? rc.right : rc.bottom;
+    const int length = std::max(1, along - 2 * kTrackMargin);
+    const bool ticks = !(style & TBS_NOTICKS);
+    const bool ticks_after = ticks && (!(style & TBS_TOP) || (style & TBS_BOTH));
+    const int thumb_across = std::clamp(across - (ticks_after ? 8 : 4), 4, 21);
+    const int thumb_top = ticks_after ? 2 : (across - thumb_across) / 2;
+    const int centre = thumb_top + thumb_across / 2;
+    auto oriented = [&](int a0, int c0, int a1, int c1) { return vert ? RECT{c0, a0, c1, a1} : RECT{a0, c0, a1, c1}; };
+    RECT channel = oriented(kTrackMargin - 2, centre - 2, along - kTrackMargin + 2, centre + 2);
+    DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT);
+    if (ticks_after) {
+      HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+      auto tick = [&](int value) {
+        const int range = std::max(1, st.max - st.min);
+        const int at = kTrackMargin + int((long long)(value - st.min) * length / range);
+        RECT mark = oriented(at, thumb_top + thumb_across + 1, at + 1, thumb_top + thumb_across + 4);
+        FillRect(dc, &mark, ink);
+      };
+      tick(st.min);
+      tick(st.max);
+      // Automatic ticks closer than two pixels would only fill the row: they are left out.
+      const int step = std::max(1, st.freq);
+      if ((style & TBS_AUTOTICKS) && (long long)length * step >= 2LL * std::max(1, st.max - st.min))
+        for (int v = st.min + step; v < st.max; v += step) tick(v);
+      for (int v : st.tics) tick(v);
+    }
+    if (!(style & TBS_NOTHUMB)) {
+      const int at = kTrackMargin + track_offset(st, length);
+      RECT thumb = oriented(at - kThumbWidth / 2, thumb_top, at + kThumbWidth / 2 + 1, thumb_top + thumb_across);
+      FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+      DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+    }
+  }
+  EndPaint(h, &ps);
+}
+
 LRESULT CALLBACK trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto st = msg == WM_NCCREATE ? nullptr : control_state<TrackState>(h);
   if (msg != WM_NCCREATE && !st) return DefWindowProcW(h, msg, wp, lp);
@@ -232,11 +289,10 @@ LRESULT CALLBACK trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const bool vert = (control_style(h) & TBS_VERT) != 0;
       RECT rc;
       GetClientRect(h, &rc);
-      constexpr int kMargin = 8;
-      const int length = std::max(1, (vert ? rc.bottom : rc.right) - 2 * kMargin);
+      const int length = std::max(1, (vert ? rc.bottom : rc.right) - 2 * kTrackMargin);
       const int range = std::max(1, st->max - st->min);
-      const int at = (vert ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp)) - kMargin;
-      const int thumbAt = int((long long)(st->pos - st->min) * length / range);
+      const int at = (vert ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp)) - kTrackMargin;
+      const int thumbAt = track_offset(*st, length);
       auto position_at = [&](int p) {
         return std::clamp(st->min + int(std::lround(double(p) * range / length)), st->min, std::max(st->min, st->max));
       };
@@ -276,7 +332,7 @@ LRESULT CALLBACK trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       tell(TB_ENDTRACK, 0);
       return 0;
     }
-    case WM_PAINT: paint_plain(h, WM_CTLCOLORSTATIC, u"", 0); return 0;
+    case WM_PAINT: paint_trackbar(h, *st); return 0;
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

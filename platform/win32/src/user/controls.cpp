@@ -945,7 +945,13 @@ struct ComboState {
   UINT limit = 0x7FFFFFFE;
   int itemHeight = 16;
   int droppedHeight = 0;  // a drop-down's height with its list shown, as its template gave it
+  HWND popup = nullptr;   // the open list of a drop-down, a pop-up window of its own
+  int hot = -1;           // the row of the open list under the pointer or the arrow keys
+  int top = 0;            // the open list's first row shown
 };
+
+// An open drop-down's list shows at most this many rows, as the platform's controls do.
+constexpr int kDropRows = 30;
 
 DWORD combo_kind(HWND h) { return control_style(h) & 3; }
 
@@ -988,6 +994,117 @@ void paint_combo_field(HWND h) {
     SelectObject(dc, old);
   }
   EndPaint(h, &ps);
+}
+
+// The height of one row of a drop-down's open list: a line of the combo box's font.
+int combo_row_height(HWND h) {
+  HDC dc = GetDC(h);
+  if (!dc) return 16;
+  HGDIOBJ old = select_font(h, dc);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return std::max(1, int(tm.tmHeight) + 2);
+}
+
+int combo_visible_rows(const ComboState& st) { return std::clamp(int(st.list.items.size()), 1, kDropRows); }
+
+// Keeps the hot row among the rows the open list shows.
+void combo_scroll_to_hot(ComboState& st) {
+  const int rows = combo_visible_rows(st);
+  if (st.hot >= 0 && st.hot < st.top) st.top = st.hot;
+  if (st.hot >= st.top + rows) st.top = st.hot - rows + 1;
+  st.top = std::clamp(st.top, 0, std::max(0, int(st.list.items.size()) - rows));
+}
+
+// The open list lies under the field, as wide as the combo box, with a row for each item up to the
+// most it shows; above the field when it would pass the screen's bottom. It is a pop-up owned by the
+// combo box's top-level window and takes neither the activation nor the focus: the keys stay with
+// the combo box.
+void combo_open_list(HWND h, ComboState& st) {
+  RECT field;
+  GetWindowRect(h, &field);
+  const int height = combo_visible_rows(st) * combo_row_height(h) + 2;
+  int y = field.bottom;
+  if (y + height > GetSystemMetrics(SM_CYSCREEN) && field.top - height >= 0) y = field.top - height;
+  st.hot = st.list.cur;
+  st.top = 0;
+  combo_scroll_to_hot(st);
+  st.popup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"ComboLBox", u"", WS_POPUP, field.left, y,
+                             field.right - field.left, height, GetAncestor(h, GA_ROOT), nullptr, nullptr, h);
+  if (st.popup) ShowWindow(st.popup, SW_SHOWNA);
+}
+
+void combo_close_list(ComboState& st) {
+  HWND popup = st.popup;
+  st.popup = nullptr;
+  st.hot = -1;
+  if (popup && IsWindow(popup)) DestroyWindow(popup);
+}
+
+void combo_set_hot(ComboState& st, int row) {
+  const int n = int(st.list.items.size());
+  if (!n) return;
+  st.hot = std::clamp(row, 0, n - 1);
+  combo_scroll_to_hot(st);
+  if (st.popup) InvalidateRect(st.popup, nullptr, TRUE);
+}
+
+// The open list's window: a frame round the combo box's items, one row each, the hot row
+// highlighted; a press marks a row, its release there chooses it (the list closes).
+LRESULT CALLBACK drop_list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+    set_control_state(h, std::make_shared<HWND>(cs ? static_cast<HWND>(cs->lpCreateParams) : nullptr));
+    return DefWindowProcW(h, msg, wp, lp);
+  }
+  auto owner = control_state<HWND>(h);
+  HWND combo = owner ? *owner : nullptr;
+  auto st = combo ? control_state<ComboState>(combo) : nullptr;
+  if (!st) return DefWindowProcW(h, msg, wp, lp);
+  auto row_at = [&](LPARAM at) {
+    const int y = GET_Y_LPARAM(at) - 1;
+    return y < 0 ? -1 : st->top + y / combo_row_height(combo);
+  };
+  switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN: {
+      const int row = row_at(lp);
+      if (row >= 0 && row < int(st->list.items.size()) && row != st->hot) combo_set_hot(*st, row);
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      const int row = row_at(lp);
+      if (row >= 0 && row < int(st->list.items.size())) combobox_user_select(combo, row);
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (HDC dc = BeginPaint(h, &ps)) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+        HGDIOBJ old = select_font(combo, dc);
+        SetBkMode(dc, TRANSPARENT);
+        const int line = combo_row_height(combo);
+        FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
+        for (int i = st->top, y = 1; i < int(st->list.items.size()) && y < rc.bottom - 1; ++i, y += line) {
+          RECT row{1, y, rc.right - 1, std::min<int>(y + line, rc.bottom - 1)};
+          const bool hot = i == st->hot;
+          if (hot) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+          SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+          RECT text{row.left + 2, row.top, row.right - 2, row.bottom};
+          const std::u16string& t = st->list.items[size_t(i)].text;
+          DrawTextW(dc, t.c_str(), int(t.size()), &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }
+        SelectObject(dc, old);
+      }
+      EndPaint(h, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProcW(h, msg, wp, lp);
 }
 
 void combo_set_text_from_selection(HWND h, const ComboState& st) {
@@ -1039,11 +1156,21 @@ LRESULT CALLBACK combobox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_GETDROPPEDCONTROLRECT: {
       auto* r = reinterpret_cast<RECT*>(lp);
       if (!r) return CB_ERR;
+      if (st->popup && GetWindowRect(st->popup, r)) {
+        RECT field;
+        GetWindowRect(h, &field);
+        r->top = std::min(r->top, field.top);
+        r->bottom = std::max(r->bottom, field.bottom);
+        return TRUE;
+      }
       GetWindowRect(h, r);
       if (combo_kind(h) != CBS_SIMPLE) r->bottom = std::max(r->bottom, r->top + st->droppedHeight);
       return TRUE;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (combo_kind(h) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0);
+    case WM_GETDLGCODE:
+      // An open list takes Enter and Escape itself: they choose or close it, not the dialog.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (combo_kind(h) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0) |
+             (st->dropped ? DLGC_WANTALLKEYS : 0);
     case CB_ADDSTRING: return st->list.add(text_arg(), (control_style(h) & CBS_SORT) != 0);
     case CB_INSERTSTRING: {
       int i = st->list.insert(int(LONG(wp)), text_arg());
@@ -1105,7 +1232,15 @@ LRESULT CALLBACK combobox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (combo_kind(h) == CBS_SIMPLE) return TRUE;
       if (bool(wp) != st->dropped) {
         st->dropped = wp != 0;
-        notify_parent_command(h, st->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+        // The parent hears of the drop before the list shows (it may fill the list then), and of
+        // the close once the list has gone.
+        if (st->dropped) {
+          notify_parent_command(h, CBN_DROPDOWN);
+          if (st->dropped && !st->popup) combo_open_list(h, *st);
+        } else {
+          combo_close_list(*st);
+          notify_parent_command(h, CBN_CLOSEUP);
+        }
       }
       return TRUE;
     case CB_GETDROPPEDSTATE: return st->dropped;
@@ -1154,6 +1289,31 @@ LRESULT CALLBACK combobox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN: {
+      if (combo_kind(h) != CBS_SIMPLE && wp == VK_F4) {
+        SendMessageW(h, CB_SHOWDROPDOWN, !st->dropped, 0);
+        return 0;
+      }
+      if (st->dropped) {
+        // The keys move through the open list; Enter chooses the marked row, Escape closes the
+        // list and leaves the selection as it was.
+        switch (wp) {
+          case VK_DOWN: combo_set_hot(*st, st->hot + 1); return 0;
+          case VK_UP: combo_set_hot(*st, st->hot < 0 ? 0 : st->hot - 1); return 0;
+          case VK_HOME: combo_set_hot(*st, 0); return 0;
+          case VK_END: combo_set_hot(*st, n - 1); return 0;
+          case VK_NEXT: combo_set_hot(*st, st->hot + combo_visible_rows(*st) - 1); return 0;
+          case VK_PRIOR: combo_set_hot(*st, st->hot - combo_visible_rows(*st) + 1); return 0;
+          case VK_RETURN:
+            if (st->hot >= 0 && st->hot < n) combobox_user_select(h, st->hot);
+            else SendMessageW(h, CB_SHOWDROPDOWN, FALSE, 0);
+            return 0;
+          case VK_ESCAPE:
+            SendMessageW(h, CB_SHOWDROPDOWN, FALSE, 0);
+            notify_parent_command(h, CBN_SELENDCANCEL);
+            return 0;
+          default: return 0;
+        }
+      }
       if (!n) return 0;
       int i = st->list.cur;
       if (wp == VK_DOWN) i = std::min(n - 1, i + 1);
@@ -1169,6 +1329,15 @@ LRESULT CALLBACK combobox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (st->dropped) SendMessageW(h, CB_SHOWDROPDOWN, FALSE, 0);
       notify_parent_command(h, CBN_KILLFOCUS);
       return 0;
+    case WM_SHOWWINDOW:
+    case WM_ENABLE:
+      // A list stays open only over a combo box that can take its choice.
+      if (!wp && st->dropped) SendMessageW(h, CB_SHOWDROPDOWN, FALSE, 0);
+      return DefWindowProcW(h, msg, wp, lp);
+    case WM_DESTROY:
+      st->dropped = false;
+      combo_close_list(*st);
+      return DefWindowProcW(h, msg, wp, lp);
     case WM_LBUTTONDOWN:
       SetFocus(h);
       SendMessageW(h, CB_SHOWDROPDOWN, !st->dropped, 0);
@@ -1374,6 +1543,7 @@ void register_system_classes() {
     register_system_class(WC_EDITW, edit_proc, CS_DBLCLKS | CS_PARENTDC, 0, ibeam);
     register_system_class(WC_LISTBOXW, listbox_proc, CS_DBLCLKS | CS_PARENTDC, 0, arrow);
     register_system_class(WC_COMBOBOXW, combobox_proc, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW, 0, arrow);
+    register_system_class(u"ComboLBox", drop_list_proc, CS_DBLCLKS | CS_SAVEBITS, 0, arrow);
     register_system_class(WC_SCROLLBARW, scrollbar_proc, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW, 0, arrow);
     register_dialog_class();
     register_common_controls();

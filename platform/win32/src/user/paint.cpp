@@ -53,6 +53,43 @@ std::vector<gdi::WindowChild> children_for_gdi(HWND parent) {
 
 [[maybe_unused]] const bool g_registered = (gdi::set_child_enumerator(children_for_gdi), true);
 
+// Before a picture of a window is taken, the paints waiting in it and in its children run, the
+// parent's before its children's, as the queue would hand them out. Only the calling thread's
+// windows are painted: another thread's paint would wait for that thread's loop.
+void paint_pending(HWND hwnd) {
+  std::vector<HWND> kids;
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w || w->destroying || w->threadId != current_tid()) return;
+    kids = w->children;
+  }
+  UpdateWindow(hwnd);
+  for (HWND k : kids) paint_pending(k);
+}
+
+// The open drop-down lists of the controls in a window's top-level window, which a person sees
+// over the window: their client rectangles in the window's client coordinates, bottom first.
+std::vector<gdi::WindowChild> drop_lists_over(HWND hwnd) {
+  std::vector<gdi::WindowChild> out;
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  if (!root) return out;
+  const POINT origin = client_origin_screen(hwnd);
+  std::vector<HWND> order = top_level_windows();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    HWND t = *it;
+    if (!IsWindowVisible(t) || !class_is(t, u"ComboLBox") || GetWindow(t, GW_OWNER) != root) continue;
+    RECT c;
+    GetClientRect(t, &c);
+    const POINT at = client_origin_screen(t);
+    out.push_back({t, RECT{at.x - origin.x, at.y - origin.y, at.x - origin.x + c.right, at.y - origin.y + c.bottom}});
+  }
+  return out;
+}
+
+[[maybe_unused]] const bool g_picture_hooks =
+    (gdi::set_pending_painter(paint_pending), gdi::set_overlay_enumerator(drop_lists_over), true);
+
 bool invalidate(HWND hwnd, const RECT* rect, bool erase) {
   DWORD tid;
   {

@@ -43,7 +43,9 @@ struct Sheet {
   bool started = false;  // the start page has been shown; pages added later show when none is
 };
 
+// A sheet starts at this size, buttons at the bottom right, and then takes its pages' size.
 constexpr int kWidth = 360, kHeight = 300, kButtonsHeight = 40;
+constexpr int kMargin = 6, kButtonWidth = 75, kButtonHeight = 23, kButtonGap = 5;
 
 Sheet* sheet_of(HWND sheet) { return reinterpret_cast<Sheet*>(GetWindowLongPtrW(sheet, DWLP_USER)); }
 
@@ -107,6 +109,8 @@ bool show_page(HWND sheet, Sheet* s, int index) {
   RECT area;
   GetClientRect(s->tab, &area);
   SendMessageW(s->tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  // The page is the sheet's child: the display area is placed in the sheet's coordinates.
+  MapWindowPoints(s->tab, sheet, reinterpret_cast<POINT*>(&area), 2);
   // The page lies above the tab control, so that the pointer reaches the page's controls.
   if (GetWindowLongW(page->window, GWL_STYLE) & WS_CHILD)
     SetWindowPos(page->window, HWND_TOP, area.left, area.top, 0, 0, SWP_NOSIZE);
@@ -229,12 +233,14 @@ bool dialog_ended(HWND sheet, INT_PTR* result) {
 }
 
 HWND make_button(HWND sheet, int id, const char16_t* text, int x, DWORD style) {
-  return CreateWindowExW(0, u"Button", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, kHeight - 32, 75, 23, sheet,
+  return CreateWindowExW(0, u"Button", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, kHeight - 32, kButtonWidth,
+                         kButtonHeight, sheet,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
 }
 
-// The sheet grows, buttons and all, until its tab control's display area holds the largest page,
-// and is centred again; a sheet whose pages fit keeps its size.
+// The sheet takes the size its largest page asks for: the tab control's display area holds that
+// page, the buttons lie below the tab control at the right (the sheet is at least as wide as they
+// need), and the sheet is centred again.
 void fit_pages(HWND sheet, Sheet* s) {
   int width = 0, height = 0;
   for (HPROPSHEETPAGE handle : s->pages) {
@@ -244,31 +250,27 @@ void fit_pages(HWND sheet, Sheet* s) {
     width = std::max<int>(width, size.cx);
     height = std::max<int>(height, size.cy);
   }
+  if (width <= 0 || height <= 0) return;
   RECT need{0, 0, width, height};
   SendMessageW(s->tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&need));
-  RECT tab;
-  GetWindowRect(s->tab, &tab);
-  const int dx = std::max<int>(0, (need.right - need.left) - (tab.right - tab.left));
-  const int dy = std::max<int>(0, (need.bottom - need.top) - (tab.bottom - tab.top));
-  if (!dx && !dy) return;
-  SetWindowPos(s->tab, nullptr, 0, 0, tab.right - tab.left + dx, tab.bottom - tab.top + dy, SWP_NOMOVE | SWP_NOZORDER);
-  // The buttons go below the tab control, the window's client area ends below them.
-  GetWindowRect(s->tab, &tab);
-  MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&tab), 2);
-  const int buttons_top = tab.bottom + 8;
-  for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP}) {
-    HWND button = GetDlgItem(sheet, id);
-    if (!button) continue;
-    RECT r;
-    GetWindowRect(button, &r);
-    MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&r), 2);
-    SetWindowPos(button, nullptr, r.left + dx, buttons_top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  std::vector<HWND> buttons;
+  for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP})
+    if (HWND button = GetDlgItem(sheet, id)) buttons.push_back(button);
+  const int buttons_width = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+  const int client_width = std::max<int>(need.right - need.left, buttons_width) + 2 * kMargin;
+  const int tab_height = need.bottom - need.top;
+  SetWindowPos(s->tab, nullptr, kMargin, kMargin, client_width - 2 * kMargin, tab_height, SWP_NOZORDER);
+  const int buttons_top = kMargin + tab_height + 8;
+  int x = client_width - kMargin - buttons_width;
+  for (HWND button : buttons) {
+    SetWindowPos(button, nullptr, x, buttons_top, kButtonWidth, kButtonHeight, SWP_NOZORDER);
+    x += kButtonWidth + kButtonGap;
   }
   RECT whole, client;
   GetWindowRect(sheet, &whole);
   GetClientRect(sheet, &client);
-  const int w = whole.right - whole.left + dx;
-  const int h = (whole.bottom - whole.top) - client.bottom + buttons_top + 23 + 8;
+  const int w = (whole.right - whole.left) - client.right + client_width;
+  const int h = (whole.bottom - whole.top) - client.bottom + buttons_top + kButtonHeight + 8;
   SetWindowPos(sheet, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
                SWP_NOZORDER);
 }

@@ -36,6 +36,10 @@ ovw::res::Module resources() {
   ovw::res::Dialog big{.id = 103, .caption = u"Big", .style = WS_CHILD | WS_CAPTION, .cx = 240, .cy = 150};
   big.controls = {Control{1003, u"Static", u"corner", WS_VISIBLE, 0, 200, 140, 40, 10}};
   m.dialogs.push_back(big);
+  // Dialog 104 is a page smaller than a sheet's first size, with a control in its far corner.
+  ovw::res::Dialog small{.id = 104, .caption = u"Small", .style = WS_CHILD | WS_CAPTION, .cx = 60, .cy = 40};
+  small.controls = {Control{1003, u"Static", u"corner", WS_VISIBLE, 0, 30, 30, 30, 10}};
+  m.dialogs.push_back(small);
   m.menus.push_back({300,
                      {{u"&File", 0, 0, {{u"&Open", 40001, 0, {}}, {u"", 0, MF_SEPARATOR, {}}, {u"E&xit", 40002, MF_GRAYED, {}}}},
                       {u"&Help", 40010, 0, {}}}});
