@@ -517,6 +517,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   w->proc = cls->proc;
   w->style = style;
   w->exStyle = exStyle;
+  // A window made without a scroll bar has an empty range on that side until one is set.
+  if (!(style & WS_HSCROLL)) w->scroll[SB_HORZ].max = 0;
+  if (!(style & WS_VSCROLL)) w->scroll[SB_VERT].max = 0;
   w->instance = instance;
   w->threadId = current_tid();
   w->extra.assign(size_t(cls->wndExtra), 0);
