@@ -59,8 +59,8 @@ TEST_F(TreeListTest, TheRowsStartBelowTheHeader) {
   tree_->GetViewRect(&view);
   EXPECT_EQ(view.top, 17);  // a font of height -11 gives a header of 17
   EXPECT_EQ(tree_->GetHeaderCtrl()->GetHeaderHeight(), 17);
-  // A client area exactly as high as the header leaves no rows.
-  tree_->MoveWindow(10, 10, 252, 17);
+  // A client area exactly as high as the header (inside the 1-pixel border) leaves no rows.
+  tree_->MoveWindow(10, 10, 252, 17 + 2);
   EXPECT_TRUE(tree_->GetViewRect(&view));
   EXPECT_EQ(view.top, 17);
   EXPECT_EQ(view.bottom, 17);
@@ -124,7 +124,7 @@ TEST_F(TreeListTest, ThePictureShowsRowsBoxesButtonsAndTheSelection) {
   ASSERT_TRUE(ovw::save_png(parent_, png));
   const Picture pic = read_png(png);
   ASSERT_EQ(pic.w, 400);
-  const int x0 = 10, y0 = 10, ih = tree_->GetItemHeight();
+  const int x0 = 11, y0 = 11, ih = tree_->GetItemHeight();  // inside the control's 1-pixel border
   auto at = [&](int x, int y) { return pic.at(x0 + x, y0 + y); };
   // Rows 0 and 2 in the even colour, the empty area below in the normal background.
   EXPECT_EQ(at(200, 2), RGB(248, 248, 248));
@@ -167,6 +167,11 @@ TEST_F(TreeListTest, ThePictureShowsRowsBoxesButtonsAndTheSelection) {
   for (int y = 2; y < ih - 2; ++y)
     for (int x = 2 * 16 + 4; x < 100; ++x) text = text || at(x, y) == RGB(0, 0, 0);
   EXPECT_TRUE(text);
+  // The control's own border: dark at the top and left, light at the bottom and right.
+  EXPECT_EQ(pic.at(10, 60), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(pic.at(40, 10), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(pic.at(261, 60), GetSysColor(COLOR_3DHIGHLIGHT));
+  EXPECT_EQ(pic.at(40, 129), GetSysColor(COLOR_3DHIGHLIGHT));
 }
 
 TEST_F(TreeListTest, TheBackgroundTilesMoveWithHorizontalScrollingOnly) {
@@ -192,4 +197,130 @@ TEST_F(TreeListTest, TheBackgroundTilesMoveWithHorizontalScrollingOnly) {
   const Picture right = picture();
   EXPECT_EQ(right.at(0, 1), RGB(192, 192, 192));
   EXPECT_EQ(right.at(1, 1), RGB(255, 255, 255));
+}
+
+
+TEST_F(TreeListTest, ThePictureShowsLocksImagesGridsTheDropTargetAndAMultipleSelection) {
+  Make(300, 160);
+  tree_->SetStyle(TLC_TREELIST | TLC_HEADER | TLC_TREELINE | TLC_ROOTLINE | TLC_BUTTON | TLC_CHECKBOX | TLC_LOCKBOX |
+                  TLC_IMAGE | TLC_MULTIPLESELECT | TLC_HGRID | TLC_VGRID | TLC_TGRID | TLC_HGRID_EXT | TLC_VGRID_EXT |
+                  TLC_HGRID_FULL);
+  tree_->InsertColumn(u"Name", TLF_DEFAULT, 150);
+  tree_->InsertColumn(u"Value", TLF_DEFAULT, 80);
+  CTreeListItem* lights = tree_->InsertItem(u"Lights");
+  CTreeListItem* sun = tree_->InsertItem(u"Sun", lights);
+  CTreeListItem* lamp = tree_->InsertItem(u"Lamp", lights);
+  CTreeListItem* plants = tree_->InsertItem(u"Plants");
+  tree_->InsertItem(u"Cameras");
+  tree_->Expand(lights, TLE_EXPAND);
+  for (CTreeListItem* i : {lights, sun, lamp, plants}) tree_->SetItemImage(i, 0, 1, 2, 3);
+  tree_->SetItemText(sun, u"12", 1);
+  tree_->SetLock(sun, TRUE);
+  tree_->SetCheck(lamp, TRUE);
+  tree_->SetState(TLS_FOCUS);
+  tree_->SelectItem(plants, 0, TRUE);
+  tree_->SelectItem(sun, 0, FALSE);  // the anchor and the focus
+  tree_->SetTargetItem(lamp);
+  ASSERT_EQ(tree_->GetCheck(lights), 2);
+  ASSERT_EQ(tree_->GetLock(lights), 2);
+  tree_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const std::string png = ov_test::sandbox("tree_list_grid.png");
+  ASSERT_TRUE(ovw::save_png(parent_, png));
+  const Picture pic = read_png(png);
+  ASSERT_EQ(pic.w, 400);
+  const int header = tree_->GetHeaderCtrl()->GetHeaderHeight(), ih = tree_->GetItemHeight();
+  ASSERT_EQ(header, 17);
+  // Client coordinates; row r's top.
+  auto at = [&](int x, int y) { return pic.at(11 + x, 11 + y); };
+  auto top = [&](int row) { return header + row * ih; };
+  const COLORREF grid = RGB(208, 208, 208), line = RGB(128, 128, 128), back = RGB(252, 252, 252);
+  // The header keeps its band: the rows are not drawn over it.
+  EXPECT_EQ(at(100, header / 2), GetSysColor(COLOR_BTNFACE));
+  // Level 2 slots: margin, one ancestor cell, the own cell, check 16, lock 8, image 16, gap 2.
+  const int check2 = 2 + 16 + 16, lock2 = check2 + 16, image2 = lock2 + 8, text2 = image2 + 16 + 2;
+  const int text1 = text2 - 16;
+  // The anchor (Sun): its text part in the anchor colour in both columns, its slots in the row colour.
+  EXPECT_EQ(at(text2 + 1, top(1) + 2), RGB(0, 0, 160));
+  EXPECT_EQ(at(200, top(1) + 2), RGB(0, 0, 160));
+  EXPECT_EQ(at(check2 + 4, top(1) + 4), RGB(255, 255, 255));
+  EXPECT_EQ(at(lock2 + 1, top(1) + 9), RGB(0x40, 0x40, 0x40));  // the closed dark padlock
+  EXPECT_EQ(at(image2 + 2, top(1) + 2), RGB(0x20, 0x50, 0xA0));  // a branch picture
+  // Its focus rectangle: dots along the top of the row, none inside it.
+  int dots = 0;
+  for (int x = text2 + 10; x < 140; ++x) dots += at(x, top(1)) != RGB(0, 0, 160);
+  EXPECT_GT(dots, 20);
+  EXPECT_LT(dots, 40);
+  // The drop target (Lamp): the whole row in the target colour but for its slots, whose pictures are
+  // blended with a quarter of the highlight colour.
+  EXPECT_EQ(at(1, top(2) + 2), RGB(0, 0, 208));
+  EXPECT_EQ(at(200, top(2) + 2), RGB(0, 0, 208));
+  const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+  auto quarter = [](int image, int highlight) { return (image * 3 + highlight) / 4; };
+  EXPECT_EQ(at(check2 + 4, top(2) + 4),
+            RGB(quarter(255, GetRValue(hl)), quarter(255, GetGValue(hl)), quarter(255, GetBValue(hl))));
+  EXPECT_EQ(at(check2 + 15, top(2) + 1), back);  // the masked corner shows the row colour
+  // The other selected item (Plants): its text part in the selected colour.
+  EXPECT_EQ(at(text1 + 1, top(3) + 2), RGB(128, 128, 192));
+  EXPECT_EQ(at(text1 - 3, top(3) + 2), back);
+  // Partly checked and partly locked Lights: the grey check mark, the grey padlock.
+  bool grey = false;
+  for (int y = 2; y < 14; ++y)
+    for (int x = 2 + 16 + 3; x < 2 + 16 + 14; ++x) grey = grey || at(x, top(0) + y) == RGB(128, 128, 128);
+  EXPECT_TRUE(grey);
+  EXPECT_EQ(at(2 + 16 + 16 + 1, top(0) + 9), RGB(128, 128, 128));
+  // Lights has a next sibling and root lines are on: its line runs down past its children, dotted.
+  EXPECT_EQ(at(2 + 7, top(1) + 7), line);
+  EXPECT_EQ(at(2 + 7, top(1) + 8), back);
+  EXPECT_EQ(at(2 + 7, top(2) + 7), line);
+  // Grids: under each row in every column (the first too), between columns, on to the right edge,
+  // and through the empty rows below.
+  EXPECT_EQ(at(100, top(0) + ih - 1), grid);
+  EXPECT_EQ(at(200, top(0) + ih - 1), grid);
+  EXPECT_EQ(at(149, top(0) + 5), grid);
+  EXPECT_EQ(at(229, top(4) + 5), grid);
+  EXPECT_EQ(at(270, top(4) + ih - 1), grid);
+  EXPECT_EQ(at(270, top(4) + 5), back);
+  EXPECT_EQ(at(200, top(6) + ih - 1), grid);
+  EXPECT_EQ(at(229, top(6) + 5), grid);
+  EXPECT_EQ(at(270, top(6) + ih - 1), grid);
+  EXPECT_EQ(at(200, top(6) + 5), back);
+}
+
+TEST_F(TreeListTest, ADisabledControlPaintsInItsDisabledColours) {
+  Make(252, 120);
+  tree_->SetStyle(TLC_DOUBLECOLOR);
+  tree_->InsertColumn(u"A", TLF_DEFAULT, 200);
+  tree_->InsertItem(u"one");
+  tree_->InsertItem(u"two");
+  tree_->EnableWindow(FALSE);
+  tree_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const std::string png = ov_test::sandbox("tree_list_disabled.png");
+  ASSERT_TRUE(ovw::save_png(tree_->m_hWnd, png));
+  Picture pic = read_png(png);
+  EXPECT_EQ(pic.at(100, 5), RGB(200, 200, 200));  // rows 0 and 1 over the columns' width
+  EXPECT_EQ(pic.at(100, 16 + 5), RGB(192, 192, 192));
+  EXPECT_EQ(pic.at(220, 5), RGB(204, 204, 204));
+  // The disabled tile: light grey dots on grey.
+  tree_->SetStyle(TLC_BKGNDIMAGE);
+  tree_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(ovw::save_png(tree_->m_hWnd, png));
+  pic = read_png(png);
+  EXPECT_EQ(pic.at(1, 1), RGB(192, 192, 192));
+  EXPECT_EQ(pic.at(2, 1), RGB(128, 128, 128));
+}
+
+TEST_F(TreeListTest, TheWheelScrollsWholePages) {
+  Make(252, 200);  // 198 / 16: 12 rows a page
+  tree_->InsertColumn(u"A", TLF_DEFAULT, 100);
+  for (int i = 0; i < 50; ++i) tree_->InsertItem(u"row");
+  auto wheel = [&](short delta) {
+    tree_->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(delta)), 0);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return tree_->GetTopIndex();
+  };
+  EXPECT_EQ(wheel(-120), 12);
+  EXPECT_EQ(wheel(-240), 24);
+  EXPECT_EQ(wheel(60), 36);  // less than a notch up counts as down
+  EXPECT_EQ(wheel(120), 24);
 }
