@@ -324,3 +324,59 @@ TEST_F(TreeListTest, NavigationCodes) {
   EXPECT_TRUE(tree_->ItemHasChildren(a2));
   EXPECT_FALSE(tree_->ItemHasChildren(b));
 }
+
+TEST_F(TreeListTest, CreationMakesTheChildrenResourcesAndBorder) {
+  Make(252, 200);
+  // Without WS_BORDER the control draws its own 1-pixel border around the client area.
+  EXPECT_FALSE(tree_->GetExStyle() & WS_EX_CLIENTEDGE);
+  CRect client;
+  tree_->GetClientRect(&client);
+  EXPECT_EQ(client.Width(), 250);
+  EXPECT_EQ(client.Height(), 198);
+  // The header and the three hidden in-place controls, in this order, with the control's font.
+  std::vector<std::u16string> classes;
+  for (HWND c = ::GetWindow(tree_->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    char16_t name[64] = {};
+    GetClassNameW(c, name, 64);
+    classes.emplace_back(name);
+  }
+  EXPECT_EQ(classes, (std::vector<std::u16string>{u"Velmar.TreeListHeaderCtrl", u"Static", u"Edit", u"ComboBox"}));
+  char16_t text[8] = {};
+  tree_->m_wndStatic.GetWindowText(text, 8);
+  EXPECT_EQ(std::u16string(text), u"123");
+  EXPECT_FALSE(tree_->m_wndStatic.IsWindowVisible());
+  const auto font = reinterpret_cast<LRESULT>(tree_->GetFont()->GetSafeHandle());
+  for (CWnd* control : {static_cast<CWnd*>(&tree_->m_wndStatic), static_cast<CWnd*>(&tree_->m_wndEdit),
+                        static_cast<CWnd*>(&tree_->m_wndCombo)})
+    EXPECT_EQ(control->SendMessage(WM_GETFONT), font);
+  LOGFONTW lf{};
+  ASSERT_TRUE(tree_->GetFont()->GetLogFont(&lf));
+  EXPECT_EQ(lf.lfHeight, -11);  // a copy of the parent's font
+  EXPECT_TRUE(::IsWindow(tree_->m_wndTip.m_hWnd));
+  EXPECT_FALSE(tree_->m_wndTip.IsWindowVisible());
+  // Its cursors, and the pictures of its boxes and items.
+  for (HCURSOR cursor : {tree_->m_hButton, tree_->m_hCheck, tree_->m_hLock, tree_->m_hDrop, tree_->m_hStop})
+    EXPECT_TRUE(cursor != nullptr);
+  EXPECT_EQ(tree_->m_imgCheck.GetImageCount(), 3);
+  EXPECT_EQ(tree_->m_imgLock.GetImageCount(), 3);
+  EXPECT_EQ(tree_->m_imgTree.GetImageCount(), 4);
+  EXPECT_EQ(tree_->GetImageList(), &tree_->m_imgTree);
+
+  // WS_BORDER asks for the sunken client edge instead.
+  CTreeListCtrl bordered;
+  ASSERT_TRUE(bordered.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 100, 100), CWnd::FromHandle(parent_), 1001));
+  EXPECT_TRUE(bordered.GetExStyle() & WS_EX_CLIENTEDGE);
+  EXPECT_FALSE(bordered.CWnd::GetStyle() & WS_BORDER);
+  bordered.GetClientRect(&client);
+  EXPECT_EQ(client.Width(), 100 - 2 * GetSystemMetrics(SM_CXEDGE));
+
+  // A control placed on a dialog is made by the dialog and gets its children when it is subclassed.
+  HWND placed = CreateWindowExW(0, u"Velmar.TreeListCtrl", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent_,
+                                reinterpret_cast<HMENU>(1002), nullptr, nullptr);
+  ASSERT_TRUE(placed);
+  CTreeListCtrl subclassed;
+  ASSERT_TRUE(subclassed.SubclassWindow(placed));
+  EXPECT_FALSE(subclassed.GetState(TLS_CREATE));
+  EXPECT_TRUE(::IsWindow(subclassed.m_wndHeader.m_hWnd));
+  EXPECT_EQ(subclassed.GetItemHeight(), 16);
+}
