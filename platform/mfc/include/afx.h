@@ -31,6 +31,10 @@ struct AFX_CLASSINIT {
   explicit AFX_CLASSINIT(CRuntimeClass* newClass);
 };
 
+// A place in a list of the class library: an opaque pointer that the list steps on.
+struct __POSITION {};
+using POSITION = __POSITION*;
+
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
 #define DECLARE_DYNAMIC(class_name) \
@@ -112,6 +116,13 @@ class CInvalidArgException : public CException {
   BOOL GetErrorMessage(LPWSTR error, UINT maxError, UINT* helpContext = nullptr) const override;
 };
 
+// A resource the class library needed could not be found or made (a window class, a bitmap).
+class CResourceException : public CException {
+  DECLARE_DYNAMIC(CResourceException)
+ public:
+  BOOL GetErrorMessage(LPWSTR error, UINT maxError, UINT* helpContext = nullptr) const override;
+};
+
 class CFileException : public CException {
   DECLARE_DYNAMIC(CFileException)
  public:
@@ -143,6 +154,7 @@ class CArchiveException : public CException {
 
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowInvalidArgException();
+[[noreturn]] void AfxThrowResourceException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, LPCWSTR fileName = nullptr);
 [[noreturn]] void AfxThrowArchiveException(int cause, LPCWSTR archiveName = nullptr);
 

@@ -85,6 +85,8 @@ class CBitmap : public CGdiObject {
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
   BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
   BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
+  // The bitmap resource of that id, from the module the resource search finds it in.
+  BOOL LoadBitmap(UINT id);
   int GetBitmap(BITMAP* out) const;
 };
 
@@ -122,6 +124,13 @@ class CBrush : public CGdiObject {
   explicit CBrush(COLORREF color);
   operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
   BOOL CreateSolidBrush(COLORREF color);
+};
+
+class CPalette : public CGdiObject {
+  DECLARE_DYNAMIC(CPalette)
+ public:
+  operator HPALETTE() const { return static_cast<HPALETTE>(m_hObject); }
+  BOOL CreatePalette(const LOGPALETTE* palette) { return Attach(::CreatePalette(palette)); }
 };
 
 // ---- Device contexts --------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
 IMPLEMENT_DYNAMIC(CInvalidArgException, CException)
+IMPLEMENT_DYNAMIC(CResourceException, CException)
 IMPLEMENT_DYNAMIC(CFileException, CException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
 
@@ -51,6 +52,10 @@ BOOL CMemoryException::GetErrorMessage(LPWSTR error, UINT maxError, UINT* helpCo
 
 BOOL CInvalidArgException::GetErrorMessage(LPWSTR error, UINT maxError, UINT* helpContext) const {
   return copy_message(u"Encountered an improper argument.", error, maxError, helpContext);
+}
+
+BOOL CResourceException::GetErrorMessage(LPWSTR error, UINT maxError, UINT* helpContext) const {
+  return copy_message(u"A required resource was unavailable.", error, maxError, helpContext);
 }
 
 CFileException::CFileException(int cause, LONG osError, LPCWSTR fileName)
@@ -126,6 +131,7 @@ BOOL CArchiveException::GetErrorMessage(LPWSTR error, UINT maxError, UINT* helpC
 
 void AfxThrowMemoryException() { throw new CMemoryException; }
 void AfxThrowInvalidArgException() { throw new CInvalidArgException; }
+void AfxThrowResourceException() { throw new CResourceException; }
 void AfxThrowFileException(int cause, LONG osError, LPCWSTR fileName) {
   throw new CFileException(cause, osError, fileName);
 }

@@ -7,6 +7,7 @@
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
 IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
+IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
 
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
@@ -59,6 +60,11 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
   return Attach(::CreateCompatibleBitmap(dc ? dc->m_hDC : nullptr, width, height));
+}
+
+BOOL CBitmap::LoadBitmap(UINT id) {
+  LPCWSTR name = MAKEINTRESOURCEW(id);
+  return Attach(::LoadBitmapW(AfxFindResourceHandle(name, RT_BITMAP), name));
 }
 
 int CBitmap::GetBitmap(BITMAP* out) const { return GetObject(int(sizeof(BITMAP)), out); }

@@ -14,6 +14,7 @@ int g_screenBits = 24;
 std::shared_ptr<Surface> g_screen;
 int g_screenSurfBits = 0;
 std::map<HWND, std::shared_ptr<Surface>> g_windows;
+std::map<HWND, std::shared_ptr<Surface>> g_frames;  // whole-window surfaces of painted frames
 
 std::shared_ptr<Bitmap> default_bitmap(HGDIOBJ* handle) {
   static std::shared_ptr<Bitmap> bm;
@@ -222,6 +223,7 @@ void window_surface_resize(HWND hwnd, int width, int height) {
 void window_surface_free(HWND hwnd) {
   OV_GDI_LOCK;
   g_windows.erase(hwnd);
+  g_frames.erase(hwnd);
 }
 
 bool window_surface_exists(HWND hwnd) {
@@ -246,6 +248,27 @@ HDC window_dc_create(HWND surfaceOwner, HWND forWindow, POINT origin, const RECT
   dc->has_sys_clip = true;
   dc->sys_clip = clip;
   return insert_dc(dc);
+}
+
+HDC frame_dc_create(HWND hwnd, int width, int height) {
+  OV_GDI_LOCK;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  auto& slot = g_frames[hwnd];
+  if (!slot || slot->width != width || slot->height != height) slot = make_screen_surface(width, height);
+  if (!slot) return nullptr;
+  auto dc = std::make_shared<DC>();
+  dc->kind = DcKind::Window;
+  dc->window = hwnd;
+  dc->surface = slot;
+  dc->has_sys_clip = true;
+  dc->sys_clip = RECT{0, 0, width, height};
+  return insert_dc(dc);
+}
+
+std::shared_ptr<Surface> frame_surface(HWND hwnd) {
+  auto it = g_frames.find(hwnd);
+  return it == g_frames.end() ? nullptr : it->second;
 }
 
 HDC screen_dc_create() {

@@ -20,6 +20,10 @@ bool window_surface_exists(HWND hwnd);
 // `origin` on the surface, and nothing outside `clip` (surface coordinates) is touched. Null when
 // surfaceOwner has no surface.
 HDC window_dc_create(HWND surfaceOwner, HWND forWindow, POINT origin, const RECT& clip);
+// GetWindowDC of a window with a frame: a DC on a surface of the whole window (0, 0 its top-left
+// corner), kept beside the client's, on which the window paints its frame (WM_NCPAINT). Made on the
+// first call, resized to the window's size on each.
+HDC frame_dc_create(HWND hwnd, int width, int height);
 HDC screen_dc_create();
 // ReleaseDC/EndPaint: frees a DC made by the two calls above; false for any other handle.
 bool window_dc_release(HDC hdc);
@@ -27,10 +31,12 @@ bool window_dc_release(HDC hdc);
 HWND window_dc_window(HDC hdc);
 
 // How GDI learns a window's children for composing a window picture: the visible children with
-// their rectangles in the parent's client coordinates, bottom of the z-order first.
+// their rectangles in the parent's client coordinates, bottom of the z-order first; a child's frame
+// (when it painted one) lies under its client area.
 struct WindowChild {
   HWND hwnd;
   RECT rect;
+  POINT client;  // where the child's client area lies in its window rectangle
 };
 using ChildEnumerator = std::vector<WindowChild> (*)(HWND parent);
 void set_child_enumerator(ChildEnumerator fn);

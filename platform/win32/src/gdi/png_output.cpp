@@ -8,6 +8,7 @@
 namespace ovw::gdi {
 
 std::shared_ptr<Surface> window_surface(HWND hwnd);
+std::shared_ptr<Surface> frame_surface(HWND hwnd);
 
 namespace {
 
@@ -50,22 +51,26 @@ bool write_png(const Surface& s, const std::string& path) {
   return std::fclose(fp) == 0;
 }
 
-// Draws a window's surface and, over it, its children's (those that have surfaces of their own).
+void paste(Surface& out, const Surface& s, int ox, int oy, const RECT& clip) {
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      int tx = ox + x, ty = oy + y;
+      if (tx < clip.left || tx >= clip.right || ty < clip.top || ty >= clip.bottom) continue;
+      out.put(tx, ty, out.from_rgb(s.to_rgb(s.get(x, y))));
+    }
+}
+
+// Draws a window's surface and, over it, its children's (those that have surfaces of their own),
+// each child's client area over the frame it painted.
 void compose(Surface& out, HWND hwnd, int ox, int oy, const RECT& clip, int depth) {
-  auto s = window_surface(hwnd);
-  if (s) {
-    for (int y = 0; y < s->height; ++y)
-      for (int x = 0; x < s->width; ++x) {
-        int tx = ox + x, ty = oy + y;
-        if (tx < clip.left || tx >= clip.right || ty < clip.top || ty >= clip.bottom) continue;
-        out.put(tx, ty, out.from_rgb(s->to_rgb(s->get(x, y))));
-      }
-  }
+  if (auto s = window_surface(hwnd)) paste(out, *s, ox, oy, clip);
   if (!g_children || depth > 64) return;
   for (const WindowChild& c : g_children(hwnd)) {
     RECT cc{std::max(clip.left, ox + c.rect.left), std::max(clip.top, oy + c.rect.top),
             std::min(clip.right, ox + c.rect.right), std::min(clip.bottom, oy + c.rect.bottom)};
-    if (cc.left < cc.right && cc.top < cc.bottom) compose(out, c.hwnd, ox + c.rect.left, oy + c.rect.top, cc, depth + 1);
+    if (cc.left >= cc.right || cc.top >= cc.bottom) continue;
+    if (auto f = frame_surface(c.hwnd)) paste(out, *f, ox + c.rect.left, oy + c.rect.top, cc);
+    compose(out, c.hwnd, ox + c.rect.left + c.client.x, oy + c.rect.top + c.client.y, cc, depth + 1);
   }
 }
 

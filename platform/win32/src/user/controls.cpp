@@ -1564,10 +1564,18 @@ ScrollData* window_bar(const WindowPtr& w, int bar) {
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
   if (!info) return 0;
   if (bar == SB_CTL) return int(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
-  WmGuard g(wm_lock());
-  ScrollData* s = window_bar(get_window(hwnd), bar);
-  if (!s) return 0;
-  return apply_info(*s, *info);
+  int pos;
+  bool show;
+  {
+    WmGuard g(wm_lock());
+    ScrollData* s = window_bar(get_window(hwnd), bar);
+    if (!s) return 0;
+    pos = apply_info(*s, *info);
+    // The bar shows while its range holds more than a page, and goes when it holds no more.
+    show = s->max > s->min && s->page <= UINT(s->max - s->min);
+  }
+  if (!(info->fMask & SIF_DISABLENOSCROLL)) ShowScrollBar(hwnd, bar, show);
+  return pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {

@@ -4,6 +4,7 @@
 #include "controls_internal.h"
 
 #include "win32/gdi.h"
+#include "win32/nonclient.h"
 
 #include <algorithm>
 #include <mutex>
@@ -214,10 +215,12 @@ BOOL ImageList_Draw(HIMAGELIST h, int index, HDC dc, int x, int y, UINT style) {
       size_t k = size_t(j) * size_t(cx) + size_t(i);
       if (im.hidden[k]) continue;
       COLORREF c = im.pixels[k];
-      if (style & (ILD_SELECTED | ILD_FOCUS)) {
-        // The selection shows as half the highlight colour over the image, as the platform blends it.
-        COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
-        c = RGB((GetRValue(c) + GetRValue(hl)) / 2, (GetGValue(c) + GetGValue(hl)) / 2, (GetBValue(c) + GetBValue(hl)) / 2);
+      if (style & (ILD_BLEND50 | ILD_BLEND25)) {
+        // The selection shows as half the highlight colour over the image, the focus as a quarter of it.
+        const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+        const int part = (style & ILD_BLEND50) ? 2 : 1;
+        auto mix = [part](int a, int b) { return BYTE((a * (4 - part) + b * part) / 4); };
+        c = RGB(mix(GetRValue(c), GetRValue(hl)), mix(GetGValue(c), GetGValue(hl)), mix(GetBValue(c), GetBValue(hl)));
       }
       SetPixel(dc, x + i, y + j, c);
     }

@@ -45,8 +45,10 @@ std::vector<gdi::WindowChild> children_for_gdi(HWND parent) {
   for (bool through : {true, false})
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
       auto c = get_window(*it);
-      if (c && (c->style & WS_VISIBLE) && !c->destroying && shows_siblings_through(*c) == through)
-        out.push_back({*it, c->rect});
+      if (c && (c->style & WS_VISIBLE) && !c->destroying && shows_siblings_through(*c) == through) {
+        const RECT in = client_insets_rect(*c);
+        out.push_back({*it, c->rect, POINT{in.left, in.top}});
+      }
     }
   return out;
 }
@@ -193,6 +195,10 @@ BOOL UpdateWindow(HWND hwnd) {
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
   if (!hwnd) hwnd = GetDesktopWindow();
   if (flags & RDW_INVALIDATE) invalidate(hwnd, rect, (flags & RDW_ERASE) != 0);
+  if ((flags & RDW_INVALIDATE) && (flags & RDW_FRAME)) {
+    WmGuard g(wm_lock());
+    if (auto w = get_window(hwnd)) w->framePending = true;
+  }
   if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
   if (flags & RDW_ALLCHILDREN) {
     std::vector<HWND> kids;
@@ -220,6 +226,16 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->needsErase = false;
     w->updateRect = {};
   }
+  // The frame first, when it changed since it was last painted.
+  bool frame = false;
+  {
+    WmGuard g(wm_lock());
+    if (auto w = get_window(hwnd)) {
+      frame = w->framePending;
+      w->framePending = false;
+    }
+  }
+  if (frame) SendMessageW(hwnd, WM_NCPAINT, 1, 0);
   ps->hdc = client_dc(hwnd);
   if (erase && ps->hdc) ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
   else ps->fErase = erase ? TRUE : FALSE;
@@ -236,7 +252,22 @@ HDC GetDC(HWND hwnd) {
   return client_dc(hwnd);
 }
 
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+// A window with a frame paints it on a surface of the whole window; one without has its client
+// area only.
+HDC GetWindowDC(HWND hwnd) {
+  int width = 0, height = 0;
+  bool framed = false;
+  if (hwnd && hwnd != GetDesktopWindow()) {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w) return nullptr;
+    const RECT in = client_insets_rect(*w);
+    width = w->rect.right - w->rect.left;
+    height = w->rect.bottom - w->rect.top;
+    framed = in.left || in.top || in.right != width || in.bottom != height;
+  }
+  return framed ? gdi::frame_dc_create(hwnd, width, height) : GetDC(hwnd);
+}
 
 int ReleaseDC(HWND, HDC dc) { return gdi::window_dc_release(dc) ? 1 : 0; }
 

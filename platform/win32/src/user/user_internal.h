@@ -102,6 +102,9 @@ struct Window : Object {
   bool redraw = true;
   bool hasSurface = false;
   bool hiddenByOwner = false;     // owned windows: told to hide as their owner was minimised
+  // What the window's own WM_NCCALCSIZE took beyond the frame its styles give, each side.
+  RECT ncExtra{};
+  bool framePending = false;      // WM_NCPAINT is due with the next paint
 };
 
 using WindowPtr = std::shared_ptr<Window>;
@@ -129,6 +132,9 @@ std::u16string window_text(HWND hwnd);  // the stored text, without messages
 std::u16string class_name_of(HWND hwnd);
 bool class_is(HWND hwnd, const char16_t* name);
 void surface_update(HWND hwnd);
+// Asks the window's procedure for its client area in the window rectangle `proposed` (the parent's
+// client coordinates) with WM_NCCALCSIZE, and keeps what it took beyond the frame.
+void nc_calc_size(HWND hwnd, const RECT& proposed);
 
 // Sends WM_COMMAND (notification code, control) to the control's parent.
 void notify_parent_command(HWND control, WORD code);

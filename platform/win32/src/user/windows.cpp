@@ -6,6 +6,7 @@
 #include "win32/errors.h"
 #include "win32/text.h"
 #include "win32/user_sizing.h"
+#include "win32/nonclient.h"
 #include "gdi/gdi_internal.h"
 #include "win32/gdi.h"
 
@@ -314,6 +315,10 @@ static RECT frame_insets(DWORD style, DWORD exStyle, bool menu, bool scrolls) {
 
 RECT client_insets_rect(const Window& w) {
   RECT in = frame_insets(w.style, w.exStyle, w.menu != nullptr, true);
+  in.left += w.ncExtra.left;
+  in.top += w.ncExtra.top;
+  in.right += w.ncExtra.right;
+  in.bottom += w.ncExtra.bottom;
   LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
   RECT c{in.left, in.top, std::max<LONG>(in.left, width - in.right), std::max<LONG>(in.top, height - in.bottom)};
   return c;
@@ -341,6 +346,29 @@ POINT client_origin_screen(HWND hwnd) {
   POINT p = window_origin_screen(hwnd);
   RECT c = client_insets_rect(*w);
   return {p.x + c.left, p.y + c.top};
+}
+
+void nc_calc_size(HWND hwnd, const RECT& proposed) {
+  RECT frame{};
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w) return;
+    frame = frame_insets(w->style, w->exStyle, w->menu != nullptr, true);
+  }
+  RECT client = proposed;
+  SendMessageW(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+  WmGuard g(wm_lock());
+  auto w = get_window(hwnd);
+  if (!w) return;
+  // Only what the procedure took beyond the frame is kept, so a later change of style still moves
+  // the client area as the frame it gives.
+  auto extra = [](LONG took, LONG frameSide) { return std::max<LONG>(0, took - frameSide); };
+  w->ncExtra = {extra(client.left - proposed.left, frame.left), extra(client.top - proposed.top, frame.top),
+                extra(proposed.right - client.right, frame.right), extra(proposed.bottom - client.bottom, frame.bottom)};
+  // A window with a frame paints it with its next paint.
+  const RECT& e = w->ncExtra;
+  w->framePending = frame.left || frame.top || frame.right || frame.bottom || e.left || e.top || e.right || e.bottom;
 }
 
 void surface_update(HWND hwnd) {
@@ -409,6 +437,9 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
   if (!(flags & SWP_NOSENDCHANGING)) SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
   if (wp.cx < 0) wp.cx = 0;
   if (wp.cy < 0) wp.cy = 0;
+  // A new size or frame: the window's procedure says where its client area lies in it.
+  if (!(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED))
+    nc_calc_size(hwnd, RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy});
   bool moved = false, sized = false, showChange = false;
   {
     WmGuard g(wm_lock());
@@ -517,6 +548,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   w->proc = cls->proc;
   w->style = style;
   w->exStyle = exStyle;
+  // A window made without a scroll bar has an empty range on that side until one is set.
+  if (!(style & WS_HSCROLL)) w->scroll[SB_HORZ].max = 0;
+  if (!(style & WS_VSCROLL)) w->scroll[SB_VERT].max = 0;
   w->instance = instance;
   w->threadId = current_tid();
   w->extra.assign(size_t(cls->wndExtra), 0);
@@ -585,6 +619,12 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     WmGuard g(wm_lock());
     w->created = true;
   }
+  RECT placed;
+  {
+    WmGuard g(wm_lock());
+    placed = w->rect;
+  }
+  nc_calc_size(hwnd, placed);
   surface_update(hwnd);
   if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -1415,6 +1455,23 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH: return LRESULT(window_text(hwnd).size());
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_NCCALCSIZE: {
+      // The client area is the window rectangle less the frame the styles give.
+      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      if (!r) return 0;
+      RECT in{};
+      {
+        WmGuard g(wm_lock());
+        auto w = get_window(hwnd);
+        if (!w) return 0;
+        in = frame_insets(w->style, w->exStyle, w->menu != nullptr, true);
+      }
+      r->left += in.left;
+      r->top += in.top;
+      r->right = std::max(r->left, r->right - in.right);
+      r->bottom = std::max(r->top, r->bottom - in.bottom);
+      return 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
