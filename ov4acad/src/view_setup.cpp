@@ -38,7 +38,7 @@ int ac_prepare_view(_OV3_DOCUMENT* doc) {
   if (!doc) return 0;
   _OV3_RENDER_VIEW* v = &doc->views[0];
   int result = 1;
-  if (doc->flags & AC_DOC_CAD_VIEW_READ) {
+  if (ov_document_flags(doc) & AC_DOC_CAD_VIEW_READ) {
     ac_update_view_clip_planes(doc, v);
   } else {
     // Square pixels unless the CAD view says otherwise.
@@ -46,7 +46,7 @@ int ac_prepare_view(_OV3_DOCUMENT* doc) {
     result = ac_host_request(20, v);
     SetForegroundWindow(ov4::cad_main_window());
     if (result) {
-      doc->flags |= AC_DOC_CAD_VIEW_READ;
+      ov_document_set_flags(doc, AC_DOC_CAD_VIEW_READ, true);
       ac_update_view_clip_planes(doc, v);
     }
   }
