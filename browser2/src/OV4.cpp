@@ -206,9 +206,11 @@ bool COV4::IsDocumentInitialized(AcApDocument* doc) {
 
 BOOL COV4::ModalRendering() {
   OV4_TRACE();
-  // The stored choice, created as 0 when missing.
-  DWORD value = 0;
-  if (!CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"UseModalRendering", value, 0)) return FALSE;
+  // The stored choice, created as 1 when missing: renderings run modally unless the user chose
+  // otherwise, also when the setting cannot be read or written.
+  DWORD value = 1;
+  if (!CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"UseModalRendering", value, 1))
+    return TRUE;
   return value != 0;
 }
 

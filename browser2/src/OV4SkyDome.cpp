@@ -25,7 +25,13 @@ namespace {
 constexpr const WCHAR* kDomeApp = u"OV4_DOMESOURCE";
 constexpr const WCHAR* kLightApp = u"OV3_LIGHT";
 constexpr const WCHAR* kSourceBlock = u"OV4_DOMELIGHTSOURCE";
-constexpr int kMarkerVersion = 3;
+// The marker lists its lights' handles in its own data (version 3) while they fit there beside the
+// entity's other data; a larger dome keeps the list in a record of the marker's extension
+// dictionary under the application's name (version 4), which readers of version 3 refuse as a dome
+// too new for them.
+constexpr int kListedVersion = 3;
+constexpr int kMarkerVersion = 4;
+constexpr const WCHAR* kHandleRecord = kDomeApp;
 
 OV4_LIGHT_DOME_SHEET g_sheet = nullptr;
 
@@ -115,7 +121,8 @@ bool parse_marker(const resbuf* afterName, MarkerData& m) {
   m.upHorz = clamp_count(in.Integer(1070));
   m.upVert = clamp_count(in.Integer(1070));
   const int lights = m.horz * m.vert + m.upHorz * m.upVert;
-  for (int i = 0; i < lights && in.Ok(); ++i) m.handles.emplace_back(in.Text(1005));
+  if (m.version <= kListedVersion)
+    for (int i = 0; i < lights && in.Ok(); ++i) m.handles.emplace_back(in.Text(1005));
   m.imageFile = in.Text(1000);
   m.maskType = in.Integer(1070);
   m.maskFlags = in.Integer(1070);
@@ -142,6 +149,97 @@ bool parse_marker(const resbuf* afterName, MarkerData& m) {
 }
 
 COv4AcLight* scene_light(COv3Light* light) { return static_cast<COv4AcLight*>(light); }
+
+// A light source the dome made before and the drawing still holds: a reference of the source block
+// that is not erased.
+bool live_source(AcDbObjectId id, AcDbObjectId block) {
+  AcDbBlockReference* ref = nullptr;
+  if (id.isNull() || acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) return false;
+  const bool ours = ref->blockTableRecord() == block;
+  ref->close();
+  return ours;
+}
+
+void erase_entity(AcDbObjectId id) {
+  AcDbEntity* ent = nullptr;
+  if (id.isNull() || acdbOpenAcDbEntity(ent, id, AcDb::kForWrite) != Acad::eOk) return;
+  ent->erase(true);
+  ent->close();
+}
+
+// The record of a marker's extension dictionary that lists its lights, opened as asked; null when
+// there is none.
+AcDbXrecord* handle_record(const AcDbEntity* marker, AcDb::OpenMode mode) {
+  AcDbDictionary* dict = nullptr;
+  const AcDbObjectId dictId = marker->extensionDictionary();
+  if (dictId.isNull() || acdbOpenObject(dict, dictId, AcDb::kForRead) != Acad::eOk) return nullptr;
+  AcDbObject* obj = nullptr;
+  const Acad::ErrorStatus es = dict->getAt(kHandleRecord, obj, mode);
+  dict->close();
+  if (es != Acad::eOk) return nullptr;
+  if (AcDbXrecord* record = AcDbXrecord::cast(obj)) return record;
+  obj->close();
+  return nullptr;
+}
+
+// Writes the list into the marker's record (made with the dictionary when missing); the marker is
+// open for write. The record: the count (90), then a soft pointer (330) to each light in order.
+bool write_handle_record(AcDbEntity* marker, const std::vector<AcDbObjectId>& ids) {
+  resbuf* chain = acutBuildList(90, static_cast<int32_t>(ids.size()), 0);
+  resbuf* tail = chain;
+  for (const AcDbObjectId& id : ids) {
+    ads_name name = {0, 0};
+    acdbGetAdsName(name, id);
+    tail = tail->rbnext = acutBuildList(330, name, 0);
+  }
+  bool written = false;
+  if (AcDbXrecord* record = handle_record(marker, AcDb::kForWrite)) {
+    written = record->setFromRbChain(*chain) == Acad::eOk;
+    record->close();
+  } else if (marker->createExtensionDictionary() == Acad::eOk || !marker->extensionDictionary().isNull()) {
+    AcDbDictionary* dict = nullptr;
+    if (acdbOpenObject(dict, marker->extensionDictionary(), AcDb::kForWrite) == Acad::eOk) {
+      auto* record = new AcDbXrecord;
+      AcDbObjectId id;
+      if (record->setFromRbChain(*chain) == Acad::eOk && dict->setAt(kHandleRecord, record, id) == Acad::eOk) {
+        record->close();
+        written = true;
+      } else {
+        delete record;
+      }
+      dict->close();
+    }
+  }
+  acutRelRb(chain);
+  return written;
+}
+
+// A store that lists the lights in the marker's own data takes the record of an earlier, larger
+// dome away.
+void erase_handle_record(const AcDbEntity* marker) {
+  if (AcDbXrecord* record = handle_record(marker, AcDb::kForWrite)) {
+    record->erase(true);
+    record->close();
+  }
+}
+
+// The lights a version-4 marker lists: exactly `count` of them, else false.
+bool read_handle_record(const AcDbEntity* marker, int count, std::vector<AcDbObjectId>& ids) {
+  AcDbXrecord* record = handle_record(marker, AcDb::kForRead);
+  if (!record) return false;
+  resbuf* chain = nullptr;
+  record->rbChain(&chain);
+  record->close();
+  std::unique_ptr<resbuf, int (*)(resbuf*)> owned(chain, acutRelRb);
+  if (!chain || chain->restype != 90 || chain->resval.rlong != count) return false;
+  for (const resbuf* rb = chain->rbnext; rb; rb = rb->rbnext) {
+    if (rb->restype != 330 || int(ids.size()) == count) return false;
+    AcDbObjectId id;
+    acdbGetObjectId(id, rb->resval.rlname);
+    ids.push_back(id);
+  }
+  return int(ids.size()) == count;
+}
 
 }  // namespace
 
@@ -364,38 +462,57 @@ int COV4SkyDome::CreateLightSources() {
   AcDbObjectId block;
   if (!IsBlockInDrawing(kSourceBlock, block) && !CreateDomeLightSourceBlock(block)) return 0;
 
+  // The entities of lights generated before and still in the drawing carry the new lights in their
+  // places: a store rewrites them rather than leaving a whole dome of erased objects behind each
+  // time. (Generated lights always fill the counts: a change of counts drops them.)
+  std::vector<AcDbObjectId> kept;
+  if (m_bLightsGenerated && LightArray()) {
+    COv3Light** old = LightArray();
+    for (int i = 0; i < count; ++i) {
+      const AcDbObjectId id = scene_light(old[i])->ObjectId();
+      kept.push_back(live_source(id, block) ? id : AcDbObjectId());
+    }
+    ClearLightArray();
+  }
+
   auto** lights = new COv3Light*[count]();
   int made = 0;
-  // A generation that stops midway takes back what it made: no tagged hidden light of a dome
-  // that does not exist stays in the drawing.
+  // A generation that stops midway takes back what it made and what it was to carry over: no
+  // tagged hidden light of a dome that does not exist stays in the drawing.
   auto give_up = [&](AcDbBlockReference* pending) {
     delete pending;
     CAcadDocLock lock;
     for (int i = 0; i < made; ++i) {
-      AcDbEntity* ent = nullptr;
-      if (!lock.Failed() && acdbOpenAcDbEntity(ent, scene_light(lights[i])->ObjectId(), AcDb::kForWrite, true) == Acad::eOk) {
-        ent->erase(true);
-        ent->close();
-      }
+      if (!lock.Failed()) erase_entity(scene_light(lights[i])->ObjectId());
       delete lights[i];
     }
+    for (size_t i = size_t(made); i < kept.size() && !lock.Failed(); ++i) erase_entity(kept[i]);
     delete[] lights;
     return 0;
   };
 
   const int downCount = NumberOfDownLights(), upCount = NumberOfUpLights();
   for (int i = 0; i < count; ++i) {
-    auto* ref = new AcDbBlockReference;
-    ref->setBlockTableRecord(block);
-    ref->setPosition(AcGePoint3d(0, 0, 0));
     CAcadDocLock lock;
-    if (lock.Failed()) return give_up(ref);
+    if (lock.Failed()) return give_up(nullptr);
     AcDbObjectId id;
-    if (!AddEntityToDwg(ref, id)) return give_up(ref);
-    meter.SetPos(i + 1);
-    AddDummyXDataToLight(ref);
-    ref->setVisibility(AcDb::kInvisible, true);
-    ref->close();
+    AcDbEntity* reused = nullptr;
+    if (size_t(i) < kept.size() && acdbOpenAcDbEntity(reused, kept[i], AcDb::kForWrite) == Acad::eOk) {
+      id = kept[i];
+      meter.SetPos(i + 1);
+      AddDummyXDataToLight(reused);
+      reused->setVisibility(AcDb::kInvisible, true);
+      reused->close();
+    } else {
+      auto* ref = new AcDbBlockReference;
+      ref->setBlockTableRecord(block);
+      ref->setPosition(AcGePoint3d(0, 0, 0));
+      if (!AddEntityToDwg(ref, id)) return give_up(ref);
+      meter.SetPos(i + 1);
+      AddDummyXDataToLight(ref);
+      ref->setVisibility(AcDb::kInvisible, true);
+      ref->close();
+    }
 
     auto* light = new COv4AcLight(m_pDocument, 0);
     lights[i] = light;
@@ -532,9 +649,9 @@ int COV4SkyDome::AddMarkerIdToLight(AcDbObjectId marker, AcDbObjectId light) {
 int COV4SkyDome::StoreToMarker(AcDbObjectId* marker) {
   OV4_TRACE();
   if (!marker) return 0;
-  // Every store replaces all light sources with new entities; a failed generation writes no
-  // marker that would name lights which were never made.
-  if (m_bLightsGenerated) DropLightSources();
+  // Every store brings all light sources in line with the settings (on the entities of the lights
+  // generated before, where the drawing still has them); a failed generation writes no marker that
+  // would name lights which were never made.
   if (!CreateLightSources()) return 0;
 
   AcDbEntity* ent = nullptr;
@@ -545,45 +662,60 @@ int COV4SkyDome::StoreToMarker(AcDbObjectId* marker) {
     return 0;
   }
   acdbRegApp(kDomeApp);
-  XDataChain data;
-  data.Text(1001, kDomeApp);
-  data.Integer(1070, kMarkerVersion);
-  WCHAR name[257];
-  Name(name);
-  data.Text(1000, name);
-  data.Integer(1070, Horz());
-  data.Integer(1070, Vert());
-  data.Integer(1070, UpHorz());
-  data.Integer(1070, UpVert());
+  std::vector<AcDbObjectId> ids;
   COv3Light** lights = LightArray();
   for (int i = 0, n = NumberOfLights(); i < n; ++i) {
-    const AcDbObjectId lightId = scene_light(lights[i])->ObjectId();
-    data.Text(1005, GetHandleString(lightId).GetString());
-    AddMarkerIdToLight(*marker, lightId);
+    ids.push_back(scene_light(lights[i])->ObjectId());
+    AddMarkerIdToLight(*marker, ids.back());
   }
-  WCHAR file[260] = u"";
-  m_pImageMap->FileName(file);
-  data.Text(1000, file);
-  data.Integer(1070, m_pImageMap->MaskType());
-  data.Integer(1070, m_pImageMap->MaskFlags());
-  float color[3];
-  m_pImageMap->MaskColor(color);
-  for (float c : color) data.Real(1040, c);
-  data.Real(1040, m_pImageMap->MaskRange());
-  data.Real(1040, m_pImageMap->MaskBlur());
-  data.Integer(1070, m_bUseBitmap);
-  data.Real(1040, m_fSampleArea);
-  data.Real(1040, m_fDownOutput);
-  data.Real(1040, m_fUpOutput);
-  data.Integer(1070, m_bHDRIDome);
-  data.Integer(1070, m_iHDRILuminosity);
-  data.Integer(1070, m_iHDRToneOperator);
-  data.Integer(1070, m_iHDRProjection);
-  data.Real(1040, HDRRotation());
-  data.Real(1040, m_dHDRBrightness);
-  data.Real(1040, m_dHDRContrast);
-  data.Real(1040, m_dHDRTransparency);
-  const bool written = ent->upgradeOpen() == Acad::eOk && ent->setXData(data.Head()) == Acad::eOk;
+  // The groups of the marker, with the lights' handles in them or (a larger dome) without.
+  auto groups = [&](bool listed) {
+    auto data = std::make_unique<XDataChain>();
+    data->Text(1001, kDomeApp);
+    data->Integer(1070, listed ? kListedVersion : kMarkerVersion);
+    WCHAR name[257];
+    Name(name);
+    data->Text(1000, name);
+    data->Integer(1070, Horz());
+    data->Integer(1070, Vert());
+    data->Integer(1070, UpHorz());
+    data->Integer(1070, UpVert());
+    if (listed)
+      for (const AcDbObjectId& id : ids) data->Text(1005, GetHandleString(id).GetString());
+    WCHAR file[260] = u"";
+    m_pImageMap->FileName(file);
+    data->Text(1000, file);
+    data->Integer(1070, m_pImageMap->MaskType());
+    data->Integer(1070, m_pImageMap->MaskFlags());
+    float color[3];
+    m_pImageMap->MaskColor(color);
+    for (float c : color) data->Real(1040, c);
+    data->Real(1040, m_pImageMap->MaskRange());
+    data->Real(1040, m_pImageMap->MaskBlur());
+    data->Integer(1070, m_bUseBitmap);
+    data->Real(1040, m_fSampleArea);
+    data->Real(1040, m_fDownOutput);
+    data->Real(1040, m_fUpOutput);
+    data->Integer(1070, m_bHDRIDome);
+    data->Integer(1070, m_iHDRILuminosity);
+    data->Integer(1070, m_iHDRToneOperator);
+    data->Integer(1070, m_iHDRProjection);
+    data->Real(1040, HDRRotation());
+    data->Real(1040, m_dHDRBrightness);
+    data->Real(1040, m_dHDRContrast);
+    data->Real(1040, m_dHDRTransparency);
+    return data;
+  };
+  bool written = false;
+  if (ent->upgradeOpen() == Acad::eOk) {
+    const Acad::ErrorStatus listed = ent->setXData(groups(true)->Head());
+    if (listed == Acad::eOk) {
+      erase_handle_record(ent);
+      written = true;
+    } else if (listed == Acad::eXdataSizeExceeded) {
+      written = write_handle_record(ent, ids) && ent->setXData(groups(false)->Head()) == Acad::eOk;
+    }
+  }
   ent->close();
   return written ? 1 : 0;
 }
@@ -614,6 +746,17 @@ int COV4SkyDome::LoadFromMarker(AcDbObjectId* marker) {
   }
   MarkerData m;
   if (!parse_marker(first, m)) return 0;
+  // The lights: listed in the marker's data, or in its record for a larger dome.
+  std::vector<AcDbObjectId> ids;
+  if (m.version <= kListedVersion) {
+    for (const CNKTString& handle : m.handles) ids.push_back(GetObjectIdFromHandle(handle.Wide()));
+  } else {
+    AcDbEntity* again = nullptr;
+    if (acdbOpenAcDbEntity(again, *marker, AcDb::kForRead, true) != Acad::eOk) return 0;
+    const bool read = read_handle_record(again, m.horz * m.vert + m.upHorz * m.upVert, ids);
+    again->close();
+    if (!read) return 0;
+  }
 
   ClearLightArray();
   SetName(m.name.Wide());
@@ -626,7 +769,7 @@ int COV4SkyDome::LoadFromMarker(AcDbObjectId* marker) {
   for (int i = 0; i < count; ++i) {
     auto* light = new COv4AcLight(m_pDocument, 0);
     lights[i] = light;
-    AcDbObjectId id = GetObjectIdFromHandle(m.handles[size_t(i)].Wide());
+    AcDbObjectId id = ids[size_t(i)];
     const int loaded = light->Load(&id);
     light->SetObjectId(id);
     // A light that did not load holds only a fresh record's values: they are not the dome's.

@@ -242,11 +242,11 @@ TEST(OV4Object, SettingsFlagsAndTheRenderingDocument) {
   EXPECT_TRUE(g_pOV4->SetCurrentlyRenderingDocument(nullptr));
   EXPECT_TRUE(g_pOV4->SetCurrentlyRenderingDocument(docB));
 
-  // The stored modal-rendering choice, created as 0; automatic switching created as 1.
-  EXPECT_FALSE(g_pOV4->ModalRendering());
-  EXPECT_EQ(user_dword(u"UseModalRendering"), 0u);
-  SetUserDWORDValue(u"UseModalRendering", 1);
+  // The stored modal-rendering choice, created as 1; automatic switching created as 1.
   EXPECT_TRUE(g_pOV4->ModalRendering());
+  EXPECT_EQ(user_dword(u"UseModalRendering"), 1u);
+  SetUserDWORDValue(u"UseModalRendering", 0);
+  EXPECT_FALSE(g_pOV4->ModalRendering());
   EXPECT_TRUE(g_pOV4->IsAutomaticSwitchEnabled());
   EXPECT_EQ(user_dword(u"SwitchLayoutsOnTabChange"), 1u);
   g_pOV4->SetRegistryProgress(37);

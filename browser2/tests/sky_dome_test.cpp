@@ -65,6 +65,24 @@ class SkyDome : public scenetest::SceneObjects {
     return id;
   }
 
+  // The drawing saved, saved again as DXF by another run of the CAD host, judged by ezdxf (its
+  // lines), then opened here: its document and the marker in it.
+  void through_another_host(const std::string& stem, std::string* judged, COV4Doc** other, AcDbObjectId* reopened) {
+    const std::u16string markerHandle = GetHandleString(marker).GetString();
+    const std::string dwg = acadtest::temp_path(stem + ".dwg"), dxf = acadtest::temp_path(stem + ".dxf");
+    ASSERT_EQ(curDoc()->database()->saveAs(acadtest::wpath(dwg).c_str()), Acad::eOk);
+    int status = -1;
+    const std::string out = acadtest::run(std::string(CADHOST) + " --open " + dwg + " --save " + dxf, &status);
+    ASSERT_EQ(status, 0) << out;
+    *judged = acadtest::run(acadtest::python() + " " + SKYDOME_DATA + "/dome_dxf.py " + dxf, &status);
+    ASSERT_EQ(status, 0) << *judged;
+    open(dxf);
+    *other = dynamic_cast<COV4Doc*>(toolkit->CurrentAcadDoc(nullptr));
+    ASSERT_NE(*other, nullptr);
+    *reopened = GetObjectIdFromHandle(markerHandle.c_str());
+    ASSERT_FALSE(reopened->isNull());
+  }
+
   AcApDocument* drawing = nullptr;
   std::unique_ptr<ov4test::AppObject> app;
   COV4Doc* doc = nullptr;
@@ -92,6 +110,21 @@ std::vector<AcDbObjectId> live_sources() {
     ref->close();
   }
   return out;
+}
+
+// The erased objects the drawing still holds, found by their handles.
+size_t erased_objects() {
+  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+  size_t n = 0;
+  for (uint64_t h = 1, seed = db->handseed(); h < seed; ++h) {
+    AcDbObjectId id;
+    AcDbObject* obj = nullptr;
+    if (db->getAcDbObjectId(id, false, AcDbHandle(h)) != Acad::eOk) continue;
+    if (acdbOpenAcDbObject(obj, id, AcDb::kForRead, true) != Acad::eOk) continue;
+    n += obj->isErased();
+    obj->close();
+  }
+  return n;
 }
 
 bool is_erased(AcDbObjectId id) {
@@ -212,28 +245,38 @@ TEST_F(SkyDome, StoringANewDomeMakesItsSixtyFiveLights) {
   EXPECT_EQ(codes, expected);
 }
 
-// Every store replaces the light sources: new handles in the marker, the old references erased.
-// Erasing and bringing back act on the generated lights only.
-TEST_F(SkyDome, StoringAgainReplacesEveryLightAndErasingComesBack) {
+// Every store rewrites the light sources on the entities the drawing still holds: the marker keeps
+// its handles and nothing is erased; new counts replace them, the old references erased. Erasing
+// and bringing back act on the generated lights only, and a store after erasing makes new ones.
+TEST_F(SkyDome, StoringAgainRewritesEveryLightInPlaceAndErasingComesBack) {
   COV4SkyDome dome(doc, nullptr);
   EXPECT_EQ(dome.EraseDomeLightSources(1), 0);  // nothing generated
   ASSERT_EQ(dome.StoreToMarker(&marker), 1);
-  std::vector<AcDbObjectId> first;
-  for (const std::u16string& h : marker_handles(marker)) first.push_back(GetObjectIdFromHandle(h.c_str()));
+  const size_t erased = erased_objects();
+  const std::vector<std::u16string> first = marker_handles(marker);
+  dome.SetName(u"Noon");
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  EXPECT_EQ(marker_handles(marker), first);
+  EXPECT_EQ(erased_objects(), erased);
+  EXPECT_EQ(live_sources().size(), 65u);
+  EXPECT_EQ(std::u16string(ReadBack(doc, GetObjectIdFromHandle(first[7].c_str())).name), u"Noon_01:01");
+
+  dome.SetHorz(5);  // 5 x 6 + 5 x 1
   ASSERT_EQ(dome.StoreToMarker(&marker), 1);
   const std::vector<std::u16string> second = marker_handles(marker);
-  ASSERT_EQ(second.size(), 65u);
-  for (size_t i = 0; i < first.size(); ++i) {
-    EXPECT_TRUE(is_erased(first[i])) << i;
-    EXPECT_NE(handle_of(first[i]), second[i]) << i;
-  }
-  EXPECT_EQ(live_sources().size(), 65u);
+  ASSERT_EQ(second.size(), 35u);
+  for (const std::u16string& h : first) EXPECT_TRUE(GetObjectIdFromHandle(h.c_str()).isNull()) << utf16_to_utf8(h);
+  EXPECT_EQ(live_sources().size(), 35u);
 
   ASSERT_EQ(dome.EraseDomeLightSources(1), 1);
   for (const std::u16string& h : second) EXPECT_TRUE(GetObjectIdFromHandle(h.c_str()).isNull()) << utf16_to_utf8(h);
   EXPECT_TRUE(dome.AreLightsAssociated());  // the light objects stay
   ASSERT_EQ(dome.EraseDomeLightSources(0), 1);
   for (const std::u16string& h : second) EXPECT_FALSE(GetObjectIdFromHandle(h.c_str()).isNull()) << utf16_to_utf8(h);
+  ASSERT_EQ(dome.EraseDomeLightSources(1), 1);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  EXPECT_EQ(live_sources().size(), 35u);
+  EXPECT_NE(marker_handles(marker), second);
 
   ovacad_refuse_document_locks(true);
   EXPECT_EQ(dome.EraseDomeLightSources(1), 0);
@@ -368,14 +411,16 @@ TEST_F(SkyDome, AStoredDomeLoadsBackWhole) {
   EXPECT_TRUE(back.AreLightsAssociated());
   expect_everything_changed(back);
   EXPECT_EQ(back.Horz() * 1000 + back.Vert() * 100 + back.UpHorz() * 10 + back.UpVert(), 4231);
-  // The loaded dome owns the drawing's lights: storing it replaces them.
+  // The loaded dome owns the drawing's lights: storing it rewrites them where they are.
   const std::vector<std::u16string> before = marker_handles(marker);
   ASSERT_EQ(back.StoreToMarker(&marker), 1);
-  EXPECT_TRUE(GetObjectIdFromHandle(before.front().c_str()).isNull());
+  EXPECT_EQ(marker_handles(marker), before);
+  EXPECT_EQ(live_sources().size(), 11u);
 }
 
-// Versions 1 to 3 load, the older ones keeping the later fields' defaults; versions 0 and 4 are
-// refused with the warning; a marker cut short or carrying another code is refused without one.
+// Versions 1 to 3 load, the older ones keeping the later fields' defaults; versions 0 and 5 are
+// refused with the warning; a marker cut short or carrying another code is refused without one (as
+// is a version-4 marker whose groups still list the handles: they are not where that one keeps them).
 TEST_F(SkyDome, MarkerVersionsAndDamagedMarkers) {
   COV4SkyDome dome(doc, nullptr);
   change_everything(dome);
@@ -392,7 +437,8 @@ TEST_F(SkyDome, MarkerVersionsAndDamagedMarkers) {
     bool warned;
   } cases[] = {
       {3, -1, 0, -1, 1, false},       {2, all - 6, 0, -1, 1, false}, {1, all - 8, 0, -1, 1, false},
-      {0, -1, 0, -1, 0, true},        {4, -1, 0, -1, 0, true},       {3, all - 1, 0, -1, 0, false},
+      {0, -1, 0, -1, 0, true},        {5, -1, 0, -1, 0, true},       {3, all - 1, 0, -1, 0, false},
+      {4, -1, 0, -1, 0, false},
       {1, 10, 0, -1, 0, false},       {3, 2, 0, -1, 0, false},       {3, -1, 1071, 4, 0, false},
       {3, -1, 1000, 9, 0, false},
   };
@@ -573,23 +619,15 @@ TEST_F(SkyDome, ADomeSurvivesTheDrawingFileAnotherHostAndDXF) {
   change_everything(dome);
   ASSERT_EQ(dome.StoreToMarker(&marker), 1);
   const std::u16string markerHandle = handle_of(marker);
-  const std::string dwg = acadtest::temp_path("dome.dwg"), dxf = acadtest::temp_path("dome.dxf");
-  ASSERT_EQ(curDoc()->database()->saveAs(acadtest::wpath(dwg).c_str()), Acad::eOk);
-  int status = -1;
-  const std::string out = acadtest::run(std::string(CADHOST) + " --open " + dwg + " --save " + dxf, &status);
-  ASSERT_EQ(status, 0) << out;
-  const std::string judged = acadtest::run(acadtest::python() + " " + SKYDOME_DATA + "/dome_dxf.py " + dxf, &status);
-  ASSERT_EQ(status, 0) << judged;
+  std::string judged;
+  COV4Doc* other = nullptr;
+  AcDbObjectId reopened;
+  ASSERT_NO_FATAL_FAILURE(through_another_host("dome", &judged, &other, &reopened));
   // The marker with the 37 groups after its name, version 3 first; the eleven lights with one each.
   EXPECT_NE(judged.find(utf16_to_utf8(markerHandle) + " 37 3\n"), std::string::npos) << judged;
   EXPECT_NE(judged.find("sources 11\n"), std::string::npos) << judged;
   EXPECT_EQ(judged.find("audit errors"), std::string::npos) << judged;
 
-  open(dxf);
-  COV4Doc* other = dynamic_cast<COV4Doc*>(toolkit->CurrentAcadDoc(nullptr));
-  ASSERT_NE(other, nullptr);
-  AcDbObjectId reopened = GetObjectIdFromHandle(markerHandle.c_str());
-  ASSERT_FALSE(reopened.isNull());
   COV4SkyDome back(other, nullptr);
   ASSERT_EQ(back.LoadFromMarker(&reopened), 1);
   expect_everything_changed(back);
@@ -598,6 +636,92 @@ TEST_F(SkyDome, ADomeSurvivesTheDrawingFileAnotherHostAndDXF) {
     ReadBack light(other, static_cast<COv4AcLight*>(back.LightArray()[i])->ObjectId());
     EXPECT_GT(light.loaded, 0) << i;
   }
+}
+
+// A dome of 32 x 32 + 32 x 32 lights, the most the counts allow: its 2,048 handles do not fit into
+// the marker's own data, so the marker lists them in its dictionary's record (version 4). Storing
+// it again rewrites the same lights and leaves no further erased objects; the dome goes through the
+// drawing file, another run of the CAD host that saves it as DXF, ezdxf, and back whole.
+TEST_F(SkyDome, TheLargestDomeListsItsLightsInItsRecordAndSurvivesAnotherHost) {
+  COV4SkyDome dome(doc, nullptr);
+  for (int (COV4SkyDome::*set)(int) : {&COV4SkyDome::SetHorz, &COV4SkyDome::SetVert, &COV4SkyDome::SetUpHorz,
+                                        &COV4SkyDome::SetUpVert})
+    (dome.*set)(32);
+  ASSERT_EQ(dome.NumberOfLights(), 2048);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  const size_t erased = erased_objects();
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  EXPECT_EQ(erased_objects(), erased);
+  EXPECT_EQ(live_sources().size(), 2048u);
+  resbuf* data = xdata_of(marker, u"OV4_DOMESOURCE");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->rbnext->resval.rint, 4);
+  EXPECT_EQ(CResbufPtr(static_cast<const resbuf*>(data)).Count(), 7 + 12 + 2 + 6);  // no handles
+  acutRelRb(data);
+  EXPECT_TRUE(marker_handles(marker).empty());
+
+  const std::u16string markerHandle = handle_of(marker);
+  std::string judged;
+  COV4Doc* other = nullptr;
+  AcDbObjectId reopened;
+  ASSERT_NO_FATAL_FAILURE(through_another_host("large_dome", &judged, &other, &reopened));
+  EXPECT_NE(judged.find(utf16_to_utf8(markerHandle) + " 26 4\n"), std::string::npos) << judged;
+  EXPECT_NE(judged.find(utf16_to_utf8(markerHandle) + " record 2048 2048\n"), std::string::npos) << judged;
+  EXPECT_NE(judged.find("sources 2048\n"), std::string::npos) << judged;
+  EXPECT_EQ(judged.find("audit errors"), std::string::npos) << judged;
+
+  COV4SkyDome back(other, nullptr);
+  ASSERT_EQ(back.LoadFromMarker(&reopened), 1);
+  ASSERT_EQ(back.NumberOfLights(), 2048);
+  std::set<AcDbObjectId> distinct;
+  for (int i = 0; i < 2048; ++i) {
+    const AcDbObjectId id = static_cast<COv4AcLight*>(back.LightArray()[i])->ObjectId();
+    ASSERT_FALSE(id.isNull()) << i;
+    distinct.insert(id);
+  }
+  EXPECT_EQ(distinct.size(), 2048u);
+  ReadBack last(other, static_cast<COv4AcLight*>(back.LightArray()[2047])->ObjectId());
+  EXPECT_GT(last.loaded, 0);
+  EXPECT_EQ(std::u16string(last.name), u"SD_U_31:31");
+}
+
+// A dome whose handles no longer fit beside what else its marker carries keeps them in the record;
+// once they fit again the marker lists them itself and the record goes.
+TEST_F(SkyDome, TheRecordIsUsedOnlyWhileTheListDoesNotFit) {
+  // Another application's data taking most of what an entity may carry.
+  acdbRegApp(u"OTHER_APP");
+  resbuf* other = acutBuildList(1001, u"OTHER_APP", 0);
+  resbuf* tail = other;
+  for (int i = 0; i < 128; ++i) tail = tail->rbnext = acutBuildList(1000, std::u16string(120, u'x').c_str(), 0);
+  set_xdata(marker, other);
+  acutRelRb(other);
+
+  COV4SkyDome dome(doc, nullptr);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  resbuf* data = xdata_of(marker, u"OV4_DOMESOURCE");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->rbnext->resval.rint, 4);
+  acutRelRb(data);
+  COV4SkyDome back(doc, nullptr);
+  ASSERT_EQ(back.LoadFromMarker(&marker), 1);
+  EXPECT_EQ(back.NumberOfLights(), 65);
+  for (int i = 0; i < 65; ++i)
+    EXPECT_GT(ReadBack(doc, static_cast<COv4AcLight*>(back.LightArray()[i])->ObjectId()).loaded, 0) << i;
+
+  // The other data gone, the list fits: version 3 again, and no record left behind.
+  resbuf* none = acutBuildList(1001, u"OTHER_APP", 0);
+  set_xdata(marker, none);
+  acutRelRb(none);
+  ASSERT_EQ(back.StoreToMarker(&marker), 1);
+  EXPECT_EQ(marker_handles(marker).size(), 65u);
+  AcDbEntity* ent = nullptr;
+  ASSERT_EQ(acdbOpenAcDbEntity(ent, marker, AcDb::kForRead), Acad::eOk);
+  const AcDbObjectId dict = ent->extensionDictionary();
+  ent->close();
+  AcDbDictionary* d = nullptr;
+  ASSERT_EQ(acdbOpenObject(d, dict, AcDb::kForRead), Acad::eOk);
+  EXPECT_FALSE(d->has(u"OV4_DOMESOURCE"));
+  d->close();
 }
 
 namespace {

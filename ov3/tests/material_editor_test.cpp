@@ -7,12 +7,15 @@
 
 #include "dialogs/resource_ids.h"
 #include "image/gamma.h"
+#include "materials/dev_catalogues.h"
 #include "materials/random_vectors.h"
 #include "ov3/control_handlers.h"
 #include "ov3/decal.h"
 #include "ov3/material.h"
 #include "ov3/material_editor.h"
+#include "ov3/material_library.h"
 #include "ov3/noise.h"
+#include "ov3/previewer.h"
 #include "ov_test_files.h"
 #include "win32/paths.h"
 #include "win32/prsht.h"
@@ -171,6 +174,77 @@ TEST(MaterialEditor, FinishCoatTakesNothingAboveAndRemovingTheRootKeepsItsPrevie
   EXPECT_EQ(nullptr, m->Parent);
   EXPECT_EQ(0x40000u, m->Flags & OV3_MATERIAL_PREVIEW_SIZE_MASK);
   EXPECT_TRUE(m->Flags & OV3_MATERIAL_NO_BLURRY_REFLECTIONS);  // the finish's base kept it
+  free_material(m);
+}
+
+// The share of the material's pixels in the preview scene (the sphere and the floor it stands on)
+// that come out clearly red.
+double red_share(_OV3_MATERIAL* m) {
+  _OV3_PREVIEWER p{};
+  p.width = p.height = 160;
+  EXPECT_EQ(160, InitializePreviewer(nullptr, &p));
+  int reds = 0, n = 0;
+  const _OV3_PREVIEW_HIT* h = p.hits;
+  for (int i = 0; i < p.width * p.height && h; ++i) {
+    const _OV3_PREVIEW_PIXEL& px = p.pixels[i];
+    if (px.kind != 2) continue;
+    BYTE rgb[3];
+    pr_get_pixel(&px, h, m, rgb);
+    reds += rgb[0] > 60 && rgb[0] > rgb[1] + 40 && rgb[0] > rgb[2] + 40;
+    ++n;
+    h = h->next;
+  }
+  ov_term_previewer(&p);
+  return n ? double(reds) / n : 0.0;
+}
+
+// A clear coat over a red base shows the red through it: the coat made by the editor passes what it
+// transmits clearly, and the finish weighs the base by that.
+TEST(MaterialEditor, ClearFinishOverARedBaseRendersRed) {
+  Editor editor;
+  _OV3_MATERIAL* m = new_simple_material();
+  for (float* c : {m->Color, m->TranslucentColor, m->TransparentColor}) c[0] = 0.8f, c[1] = c[2] = 0.05f;
+  insert(IDM_OV_CLEAR_FINISH);
+  ok();
+  ASSERT_EQ(1, editor.run(&m));
+  ASSERT_EQ(OV3_BLEND_CLEAR_FINISH, ov_blend_procedure_number(m->blend_procedure));
+  const _OV3_MATERIAL* coat = m->Children[1];
+  EXPECT_FLOAT_EQ(0.8f, coat->SpecularTransmission);
+  EXPECT_EQ(0.0f, coat->DiffuseTransmission);
+  // Only the rims, where the coat reflects most, lose the red; over black nearly nothing is red.
+  EXPECT_GT(red_share(m), 0.75);
+  free_material(m);
+}
+
+// The clear glass of the developers' catalogue, read from its library, given another transparency in
+// the editor and saved: it still lets its light through clear, before and after the library.
+TEST(MaterialPages, DISABLED_ALibraryGlassEditedAndSavedKeepsItsTransmissions) {
+  Editor editor;
+  const std::u16string path = ovw_windows_path(sandbox("glass.mlib"));
+  HANDLE library = ov_matfile_open(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, library);
+  ASSERT_GT(ov_dev_write_matlib_tree(ov_dev_material_tree, library), 0);
+  _OV3_MATERIAL* m = ov_matfile_read_record(library, u"Glass\\Clear");
+  ASSERT_NE(nullptr, m);
+  EXPECT_FLOAT_EQ(0.9f, m->SpecularTransmission);
+  EXPECT_NEAR(0.0f, m->DiffuseTransmission, 1e-7f);
+
+  ovw::script_choose(IDC_OV_MAT_TAB, u"Transparency");
+  ovw::script_type(1041, u"0.8");
+  ovw::script_choose(IDC_OV_MAT_TAB, u"Main");  // the edit loses the focus and is read
+  ok();
+  ASSERT_EQ(1, editor.run(&m));
+  EXPECT_FLOAT_EQ(0.8f, m->Transparency);
+  EXPECT_FLOAT_EQ(0.8f, m->SpecularTransmission);
+  EXPECT_NEAR(0.0f, m->DiffuseTransmission, 1e-7f);
+
+  ASSERT_NE(0u, ov_matfile_add_record(library, u"Glass\\Clear", m));
+  free_material(m);
+  m = ov_matfile_read_record(library, u"Glass\\Clear");
+  CloseHandle(library);
+  ASSERT_NE(nullptr, m);
+  EXPECT_NEAR(0.8f, m->SpecularTransmission, 1e-6f);
+  EXPECT_NEAR(0.0f, m->DiffuseTransmission, 1e-7f);
   free_material(m);
 }
 

@@ -168,7 +168,9 @@ TEST_F(MaterialLibrary, BlendedTileKeepsEveryStoredField) {
   EXPECT_NEAR(c0->Transparency, 0.3f, 1e-7);
   EXPECT_EQ(c0->DiffuseShare, 0.6f);
   EXPECT_NEAR(c0->SpecularReflectance, 0.4f * 0.7f, 1e-6);
+  // Transparency 0.3 with a finish of 0.3: that share goes through diffusely, the rest clear.
   EXPECT_NEAR(c0->SpecularTransmission, 0.3f * 0.7f, 1e-6);
+  EXPECT_NEAR(c0->DiffuseTransmission, 0.3f * 0.3f, 1e-6);
   EXPECT_EQ(c0->IOR, 1.33f);
   EXPECT_EQ(c0->Atten, 0.1f);
   EXPECT_EQ(c0->SelfLuminance, 1234.5f);

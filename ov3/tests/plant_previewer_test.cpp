@@ -7,13 +7,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "image/gamma.h"
 #include "ov3/dialogs.h"
 #include "ov3/plant.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -208,6 +211,42 @@ TEST(PlantPreviewer, WaitsAnswerTheStatisticsAndQuickRequestsCoalesce) {
     ASSERT_EQ(1, ov_SetTreePreviewEvent(1, 3));
     EXPECT_GE(g_segment_texts.load(), 1);
     EXPECT_LE(g_segment_texts.load(), 2);
+  }
+  DestroyWindow(editor);
+}
+
+// A tree ten metres across would take far more than a preview needs: its preview stops at the previewer's own limit
+// (no host set one), keeps what it grew and the editor's note says so; a small one shows no note.
+TEST(PlantPreviewer, DISABLED_ALargeTreeStopsAtThePreviewLimitAndTheEditorSaysSo) {
+  ASSERT_EQ(0, ov_get_max_plant_allocation());
+  HWND editor =
+      CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND note = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 10, 10, editor, reinterpret_cast<HMENU>(1547),
+                              nullptr, nullptr);
+  HWND memory = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 10, 10, editor, reinterpret_cast<HMENU>(1370),
+                                nullptr, nullptr);
+  auto kilobytes = [memory] {
+    WCHAR text[32] = u"";
+    GetWindowTextW(memory, text, 32);
+    return std::atoi(utf16_to_utf8(text).c_str());
+  };
+  {
+    Preview t(120, 120, pl_standard_tree_template());
+    ov_plant_previewer_set_editor(editor);
+    ov_plant_previewer_set_diameter(10.0);
+    ASSERT_EQ(1, ov_SetTreePreviewEvent(1, OV3_PLANT_PREVIEW_OUTLINE));
+    EXPECT_TRUE(IsWindowVisible(note));
+    EXPECT_LE(kilobytes(), OV3_PLANT_PREVIEW_ALLOCATION_LIMIT / 1024);
+    EXPECT_GT(kilobytes(), OV3_PLANT_PREVIEW_ALLOCATION_LIMIT / 1024 / 2);
+    EXPECT_EQ(0, ov_get_max_plant_allocation());  // the host's own limit is left alone
+    // What was grown is drawn.
+    const std::vector<Rgb> drawn = t.pixels();
+    EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](const Rgb& c) { return !grey(c); }), 100);
+
+    ov_plant_previewer_set_diameter(0.2);
+    ASSERT_EQ(1, ov_SetTreePreviewEvent(1, OV3_PLANT_PREVIEW_OUTLINE));
+    EXPECT_FALSE(IsWindowVisible(note));
+    EXPECT_LT(kilobytes(), OV3_PLANT_PREVIEW_ALLOCATION_LIMIT / 1024);
   }
   DestroyWindow(editor);
 }

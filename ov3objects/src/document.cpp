@@ -379,7 +379,7 @@ int COv3Doc::RemoveAllGeometry() {
   core_->area_a = 0.0;
   core_->total_area = 0.0;
   core_->radiosity_step = 0;
-  core_->flags &= ~(0x20 | 0x80);
+  ov_document_set_flags(core_, 0x20 | 0x80, false);
   entities_ = nullptr;
   entity_count_ = 0;
   FreeGlobalBitmaps();

@@ -351,7 +351,7 @@ void COv3Doc::MakeRadiosityRun() {
 }
 
 int COv3Doc::PrepDocumentForRadiosity() {
-  if (!(core_->flags & kVoxelGridBuilt)) {
+  if (!(ov_document_flags(core_) & kVoxelGridBuilt)) {
     std::memcpy(core_->radiosity_box, core_->box, sizeof core_->radiosity_box);
     for (int a = 0; a < 3; ++a) {
       core_->box[a] -= 0.1;
@@ -361,7 +361,7 @@ int COv3Doc::PrepDocumentForRadiosity() {
     }
     clear_pause_requests(core_);
     if (!ov_build_voxel_grid(core_)) return 0;
-    core_->flags |= kVoxelGridBuilt;
+    ov_document_set_flags(core_, kVoxelGridBuilt, true);
   }
   MakeRadiosityRun();
   return rad_run_ ? 1 : 0;
@@ -392,7 +392,7 @@ int COv3Doc::StartRadiosity(COv3View* view, OV3_RADIOSITY_CALLBACK callback, voi
   rad_user_ = user;
   ov_set_sun_and_sky(core_);
   if (!resume) ov_reset_radiosity_mesh(core_);
-  if (!resume || !(core_->flags & kVoxelGridBuilt)) {
+  if (!resume || !(ov_document_flags(core_) & kVoxelGridBuilt)) {
     if (!PrepDocumentForRadiosity()) {
       set_thread_mark(core_, 0);
       return 0;

@@ -142,8 +142,7 @@ int COv3Material::SetTransparency(float t) {
   m->Opacity = 1.0f - t;
   m->DiffuseReflectance = m->DiffuseShare * (1.0f - t);
   m->SpecularReflectance = (1.0f - t) * m->SpecularShare;
-  m->SpecularTransmission = t * m->TransparentFinish;
-  m->DiffuseTransmission = t * (1.0f - m->TransparentFinish);
+  ov_set_material_transmission(m);
   return Changed();
 }
 float COv3Material::Transparency() {
@@ -175,9 +174,7 @@ int COv3Material::SetTransparentFinish(float f) {
   _OV3_MATERIAL* m = Simple(refusal);
   if (!m) return refusal;
   m->TransparentFinish = f;
-  m->ClearShare = 1.0f - f;
-  m->SpecularTransmission = f * m->Transparency;
-  m->DiffuseTransmission = m->Transparency * (1.0f - f);
+  ov_set_material_transmission(m);
   return Changed();
 }
 float COv3Material::TransparentFinish() {

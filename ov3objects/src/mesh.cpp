@@ -159,7 +159,7 @@ void COv3InternalMesh::LinkTriangle(_OV3_PRIM* prim) {
   ++core->group_a.counters[OV3_COUNT_FACES];
   ++core->group_a.counters[OV3_COUNT_TRIANGLES];
   ++core->group_a.prim_count;
-  core->flags &= ~0x20;
+  ov_document_set_flags(core, 0x20, false);
 }
 
 namespace {

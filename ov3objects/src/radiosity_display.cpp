@@ -47,7 +47,7 @@ int COv3RadiosityDisplay::BeginDisplay() {
   _OV3_DOCUMENT* doc = core_document(view_);
   if (!doc) return 0;
   if (doc->rad_vertices_current) return 1;
-  if (doc->flags & kVoxelGridBuilt) {
+  if (ov_document_flags(doc) & kVoxelGridBuilt) {
     Calibrate();
     return 1;
   }
@@ -152,7 +152,7 @@ float COv3RadiosityDisplay::LegendLuminanceScale() { return legend_luminance_sca
 
 int COv3RadiosityDisplay::Calibrate() {
   _OV3_DOCUMENT* doc = core_document(view_);
-  if (!doc || !window_ || !(doc->flags & kVoxelGridBuilt)) return 0;
+  if (!doc || !window_ || !(ov_document_flags(doc) & kVoxelGridBuilt)) return 0;
   view_->PrepViewForRaytracing();
   _OV3_RENDER_VIEW* record = view_->Data();
   RECT client{};

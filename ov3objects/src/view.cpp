@@ -327,10 +327,10 @@ int COv3View::PrepDocumentForRaytracing() {
     core->radiosity_thread = 0;
     return 0;
   };
-  if (!(core->flags & 0x20)) {
+  if (!(ov_document_flags(core) & 0x20)) {
     std::memcpy(core->radiosity_box, core->box, sizeof(core->box));
     if (!ov_build_voxel_grid(core)) return give_up();
-    core->flags |= 0x20;
+    ov_document_set_flags(core, 0x20, true);
   }
   if (!ov_build_screen_frustum(core, record_)) return give_up();
   if (!run_) {

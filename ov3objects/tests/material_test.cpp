@@ -90,12 +90,14 @@ TEST(Material, SettingsBecomeTheRecordsFactors) {
     EXPECT_EQ(0.9999f, r->TransparentColor[i]);
   }
 
-  // Transparency and finish share the transmitted light; the reflectances follow the opacity.
+  // Transparency and finish share the transmitted light (the finish is the share that goes through
+  // diffusely); the reflectances follow the opacity.
   ASSERT_EQ(1, m.SetTransparentFinish(0.25f));
   ASSERT_EQ(1, m.SetTransparency(0.5f));
   EXPECT_FLOAT_EQ(0.5f, r->Opacity);
-  EXPECT_FLOAT_EQ(0.125f, r->SpecularTransmission);
-  EXPECT_FLOAT_EQ(0.375f, r->DiffuseTransmission);
+  EXPECT_FLOAT_EQ(0.75f, r->ClearShare);
+  EXPECT_FLOAT_EQ(0.375f, r->SpecularTransmission);
+  EXPECT_FLOAT_EQ(0.125f, r->DiffuseTransmission);
   EXPECT_FLOAT_EQ(0.125f, r->SpecularReflectance);
   EXPECT_FLOAT_EQ(0.375f, r->DiffuseReflectance);
 
@@ -121,6 +123,29 @@ TEST(Material, SettingsBecomeTheRecordsFactors) {
   // Every change keeps the average surface current.
   ASSERT_NE(nullptr, r->Surface);
   EXPECT_NEAR(0.375f, r->Surface->DiffuseReflectance, 1e-6f);
+}
+
+// A pane of clear glass set up by a program lets its light through clear, in the document's data as
+// well as in the material itself: a library reader and the editor split it the same way.
+TEST_F(MaterialToolkit, ClearGlassTransmitsSpecularlyBeforeAndAfterTheDocumentBlock) {
+  COv3Material glass;
+  ASSERT_EQ(1, glass.SetTransparency(0.9f));
+  ASSERT_EQ(1, glass.SetTransparentFinish(0.0f));
+  const _OV3_MATERIAL* r = glass.Data();
+  EXPECT_FLOAT_EQ(0.9f, r->SpecularTransmission);
+  EXPECT_EQ(0.0f, r->DiffuseTransmission);
+  EXPECT_NEAR(0.9f, r->Surface->SpecularTransmission, 1e-6f);
+
+  COv3Material read;
+  const std::vector<BYTE> block = block_of(glass);
+  ASSERT_EQ(1, read.Read(block.data(), static_cast<int>(block.size()), 1));
+  EXPECT_FLOAT_EQ(0.9f, read.Data()->SpecularTransmission);
+  EXPECT_NEAR(0.0f, read.Data()->DiffuseTransmission, 1e-7f);
+  EXPECT_NEAR(0.9f, read.Data()->Surface->SpecularTransmission, 1e-6f);
+  // A frosted finish afterwards sends the share it names through diffusely.
+  ASSERT_EQ(1, read.SetTransparentFinish(0.6f));
+  EXPECT_FLOAT_EQ(0.9f * 0.4f, read.Data()->SpecularTransmission);
+  EXPECT_FLOAT_EQ(0.9f * 0.6f, read.Data()->DiffuseTransmission);
 }
 
 TEST(Material, ABlendedRecordRefusesSettingsAndLendsItsChildren) {

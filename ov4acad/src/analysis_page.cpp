@@ -1,8 +1,11 @@
 // The lighting-analysis page shows the range of the false-colour display as values in the chosen
-// units: a fraction f of the range is shown as f x r x u, r the document's reference value of the
-// display type (the brightest illuminance for type 8, the brightest luminance otherwise) and u the
-// units factor. In the logarithmic scale mode log10(r + 1) stands for r, both ways. A typed value is
-// moved into the range (never refused); a reference that makes the scale 0 ignores it.
+// units, the values the display's legend gives the same places of its bar: a fraction f of the range
+// is shown as f x r x u, r the document's reference value of the display type (the brightest
+// illuminance for type 8, the brightest luminance otherwise) and u the units factor. In the
+// logarithmic scale mode the display colours by log10(r) in place of r and its legend shows ten to
+// the power of each scale value, so the page shows r^f x u and reads a typed value back through its
+// logarithm. A typed value is moved into the range (never refused); a reference that makes the scale
+// 0 ignores it.
 #include "analysis_page.h"
 
 #include "control_menus.h"
@@ -53,23 +56,48 @@ int display_type(_OV3_DOCUMENT* doc) {
   return view ? view->display_type : kIlluminance;
 }
 
-// What a fraction of the range is multiplied by to be shown.
-double shown_scale(_OV3_DOCUMENT* doc) {
-  if (!doc) return 0.0;
+// The scale the display colours the range by: c, whose fractions are the scale values, and whether
+// the legend shows ten to the power of each (the logarithmic mode, when the scale's top is above
+// 1e-6), as the display itself works them out.
+struct Scale {
+  double c = 0.0;
   double units = 1.0;
-  ov_get_lighting_analysis_units(&units);
+  bool powers = false;
+};
+
+Scale scale_of(_OV3_DOCUMENT* doc) {
+  Scale s;
+  if (!doc) return s;
+  ov_get_lighting_analysis_units(&s.units);
   const double r = display_type(doc) == kIlluminance ? doc->rad_max_irradiance : doc->rad_max_display;
-  const _OV3_RENDER_VIEW* view = current_view(doc);
-  return (view->analysis_scale == kLogarithmic ? std::log10(r + 1.0) : r) * units;
+  if (current_view(doc)->analysis_scale != kLogarithmic) {
+    s.c = r;
+    return s;
+  }
+  s.c = r > 0.0 ? std::log10(r) : 0.0;
+  s.powers = s.c * g_range[1] > 1e-6;
+  return s;
+}
+
+// The value shown for a fraction of the range, and the fraction of a typed value (NaN when the
+// scale cannot take one).
+double shown_value(const Scale& s, double fraction) {
+  const double v = fraction * s.c;
+  return (s.powers && v > 0.0 ? std::pow(10.0, v) : v) * s.units;
+}
+double fraction_of(const Scale& s, double typed) {
+  if (s.c == 0.0 || !std::isfinite(s.c) || s.units == 0.0) return NAN;
+  const double w = typed / s.units;
+  return (s.powers && w > 0.0 ? std::log10(w) : w) / s.c;
 }
 
 HWND control_window() { return ov4::control_window_handle(); }
 
 void show_range(HWND page) {
-  const double k = shown_scale(host_get_current_doc());
+  const Scale s = scale_of(host_get_current_doc());
   for (int i = 0; i < 2; ++i) {
     WCHAR text[64];
-    u16snprintf(text, 64, u"%.5g", g_range[i] * k);
+    u16snprintf(text, 64, u"%.5g", shown_value(s, g_range[i]));
     SetDlgItemTextW(page, i == 0 ? kMinimum : kMaximum, text);
   }
 }
@@ -82,12 +110,10 @@ void redisplay(HWND page, int type) {
 // The edit of one end lost the focus.
 void read_end(HWND page, int id) {
   _OV3_DOCUMENT* doc = host_get_current_doc();
-  const double k = shown_scale(doc);
-  if (k == 0.0 || !std::isfinite(k)) return;
   WCHAR text[64] = u"";
   GetDlgItemTextW(page, id, text, 64);
   const std::string narrow = utf16_to_utf8(text);
-  double fraction = std::strtod(narrow.c_str(), nullptr) / k;
+  double fraction = fraction_of(scale_of(doc), std::strtod(narrow.c_str(), nullptr));
   if (!std::isfinite(fraction)) return;
   fraction = std::max(fraction, 0.0);
   const int end = id == kMinimum ? 0 : 1;
@@ -125,12 +151,6 @@ void close_page() {
   SetFocus(window);
 }
 
-DLGPROC (*g_next_page_procedure)(int) = nullptr;
-DLGPROC page_procedure(int id) {
-  if (id == 276) return ac_lighting_analysis_page_proc;
-  if (id == 252) return ac_information_page_proc;
-  return g_next_page_procedure ? g_next_page_procedure(id) : nullptr;
-}
 
 }  // namespace
 
@@ -190,6 +210,6 @@ INT_PTR CALLBACK ac_information_page_proc(HWND page, UINT message, WPARAM, LPARA
 }
 
 void ov4::install_analysis_page(HostParts& parts) {
-  if (parts.page_procedure != page_procedure) g_next_page_procedure = parts.page_procedure;
-  parts.page_procedure = page_procedure;
+  enter_method_page(parts, 276, ac_lighting_analysis_page_proc);
+  enter_method_page(parts, 252, ac_information_page_proc);
 }

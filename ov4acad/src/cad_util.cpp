@@ -103,6 +103,16 @@ ov4::HostParts memory_parts() {
   p.get_current_view = ac_current_view_for_scene;
   p.get_name_view_params = ac_named_view_for_scene;
   p.get_clip_planes_ss = ac_select_clip_planes;
+  p.loop_dialog = [](int number, HWND parent) {
+    for (const ov4::HostParts::WindowEntry& e : ov4::host_parts().windows)
+      if (e.open && e.loop_dialog == number) return e.open(parent);
+    return IDCANCEL;
+  };
+  p.page_procedure = [](int template_id) -> DLGPROC {
+    for (const ov4::HostParts::WindowEntry& e : ov4::host_parts().windows)
+      if (e.procedure && e.page_template == template_id) return e.procedure;
+    return nullptr;
+  };
   ov4::install_control_window(p);
   ov4::install_render_windows(p);
   ov4::install_control_menus(p);
@@ -256,6 +266,33 @@ int drag_rectangle(ads_point pt, ads_matrix) {
 
 
 ov4::HostParts& ov4::host_parts() { return g_parts; }
+
+namespace {
+// The entry of that dialog number or page template, else a free one; null when the table is full.
+ov4::HostParts::WindowEntry* window_slot(ov4::HostParts& parts, int number, int template_id) {
+  ov4::HostParts::WindowEntry* free = nullptr;
+  for (ov4::HostParts::WindowEntry& e : parts.windows) {
+    const bool used = e.open || e.procedure;
+    if (used && e.loop_dialog == number && e.page_template == template_id) return &e;
+    if (!used && !free) free = &e;
+  }
+  return free;
+}
+}  // namespace
+
+bool ov4::enter_loop_dialog(HostParts& parts, int number, int (*open)(HWND parent)) {
+  HostParts::WindowEntry* e = window_slot(parts, number, 0);
+  if (!e) return false;
+  *e = {number, 0, open, nullptr};
+  return true;
+}
+
+bool ov4::enter_method_page(HostParts& parts, int template_id, DLGPROC procedure) {
+  HostParts::WindowEntry* e = window_slot(parts, 0, template_id);
+  if (!e) return false;
+  *e = {0, template_id, nullptr, procedure};
+  return true;
+}
 
 void ov4::reset_host_parts() {
   g_parts = memory_parts();

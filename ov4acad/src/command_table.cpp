@@ -45,7 +45,7 @@ struct Entered {
 // The settings dialogs leave a document whose radiosity solution is in use alone: code 11.
 bool refused_for_solution() {
   const _OV3_DOCUMENT* doc = host_get_current_doc();
-  if (!doc || !(doc->flags & kDocSolutionInUse)) return false;
+  if (!doc || !(ov_document_flags(doc) & kDocSolutionInUse)) return false;
   ov4::ac_lisp_error(11, nullptr);
   return true;
 }

@@ -505,9 +505,9 @@ int ac_set_menu_state(HMENU menu, _OV3_DOCUMENT* doc, int mode) {
   if (!menu || !doc) return 0;
   const bool busy = mode == 1 || mode == 2;
   const bool idle = mode == 0;
-  const bool loaded = doc->flags & kModelLoaded;
-  const bool running = doc->flags & kRadiosityRunning;
-  const bool solution = doc->flags & kHasSolution;
+  const bool loaded = ov_document_flags(doc) & kModelLoaded;
+  const bool running = ov_document_flags(doc) & kRadiosityRunning;
+  const bool solution = ov_document_flags(doc) & kHasSolution;
   enable(menu, 4195, !busy && !running);
   enable(menu, 4192, idle);
   enable(menu, 4176, idle && solution);
@@ -528,8 +528,8 @@ int ac_set_context_menu_state(HMENU menu, _OV3_DOCUMENT* doc) {
   if (!menu || !doc) return 0;
   const int mode = g_menu_mode;
   const bool busy = mode == 1 || mode == 2;
-  const bool loaded = doc->flags & kModelLoaded;
-  const bool solution = doc->flags & kHasSolution;
+  const bool loaded = ov_document_flags(doc) & kModelLoaded;
+  const bool solution = ov_document_flags(doc) & kHasSolution;
   enable(menu, 4195, !busy);
   for (UINT id : {4104u, 4182u, 4183u, 4217u, 40107u, 40108u}) enable(menu, id, loaded && mode == 0);
   for (UINT id : {4113u, 4114u}) enable(menu, id, loaded && !busy);
@@ -563,7 +563,7 @@ int host_set_main_menu(_OV3_DOCUMENT* doc, int mode) {
 int ac_set_display_type(HWND window, int type, int label_only) {
   _OV3_DOCUMENT* doc = current_doc();
   std::u16string label = ac_text(5162);
-  if (doc && (doc->flags & kModelLoaded)) {
+  if (doc && (ov_document_flags(doc) & kModelLoaded)) {
     const int suffix = type == 1 ? 5163 : type == 5 ? 5164 : type == 6 ? 5165 : type == 7 || type == 8 ? 5166 : 5167;
     label += ac_text(suffix);
   }
@@ -578,13 +578,14 @@ int ac_prepare_document(void) {
   _OV3_DOCUMENT* doc = current_doc();
   if (!doc) return 1;
   const double facetres = ov4::var_real(u"FACETRES", 0.5);
-  if ((doc->flags & kModelLoaded) && facetres != g_facetres) doc->flags |= kReloadGeometry;
+  if ((ov_document_flags(doc) & kModelLoaded) && facetres != g_facetres)
+    ov_document_set_flags(doc, kReloadGeometry, true);
   g_facetres = facetres;
   const int daylight = doc->daylight;
   if (daylight != g_daylight && (((daylight ^ g_daylight) & 0x1) || ((daylight | g_daylight) & 0x2)))
-    doc->flags |= kReloadLights;
+    ov_document_set_flags(doc, kReloadLights, true);
   g_daylight = daylight;
-  if (doc->flags & kRadiosityRunning) {
+  if (ov_document_flags(doc) & kRadiosityRunning) {
     ac_build_color_materials();
   } else {
     ov_set_bitmap_ui_not_cached(0);
@@ -633,7 +634,7 @@ int ac_reload_model(HWND window, int redraw) {
   doc->radiosity_steps = 0;
   doc->unshot = 1.0;
   ac_update_view_clip_planes(doc, &doc->views[doc->current_view]);
-  doc->flags |= kReloadGeometry;
+  ov_document_set_flags(doc, kReloadGeometry, true);
   free_bitmaps(doc);
   ov_free_temp_bitmaps();
   ac_prepare_document();
@@ -694,21 +695,22 @@ int ac_load_radiosity_solution(HWND window, const WCHAR* path) {
   ac_set_display_type(window, 5, 1);
   ov_wipe_document(doc);
   ac_external_solution(1);
-  doc->flags |= kReloadGeometry;
+  ov_document_set_flags(doc, kReloadGeometry, true);
   free_bitmaps(doc);
   ov_free_material_list(doc);
   free_rpc_meshes(doc);
   ac_reload_layer_and_color_materials();
   if (!ac_load_model_for_render(window ? GetParent(window) : nullptr)) {
     ac_external_solution(0);
-    doc->flags |= kReloadGeometry;
+    ov_document_set_flags(doc, kReloadGeometry, true);
     ac_collapse_control_window(1);
     return -1;
   }
   ac_external_solution(0);
   const int result = radfile_load(path, doc);
   if (result <= 0) {
-    doc->flags = (doc->flags | kReloadGeometry) & ~kRadiosityRunning;
+    ov_document_set_flags(doc, kReloadGeometry, true);
+    ov_document_set_flags(doc, kRadiosityRunning, false);
     ac_collapse_control_window(1);
     g_solution_displayable = 0;
   } else {
@@ -742,7 +744,7 @@ int ac_export_vrml(HWND window) {
   if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) chosen.erase(dot);
   chosen += u".wrl";
   int radiosity = 0;
-  if ((doc->flags & kHasSolution) && doc->radiosity_steps != 0)
+  if ((ov_document_flags(doc) & kHasSolution) && doc->radiosity_steps != 0)
     radiosity = int(DialogBoxParamW(ov4::resource_module(), MAKEINTRESOURCEW(204), window, vrml_question_proc, 0)) == 1;
   return ov_write_vrml(chosen.c_str(), doc, &doc->views[doc->current_view], radiosity,
                        version == 1 ? 2 : 1, window);

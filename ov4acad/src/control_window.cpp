@@ -43,6 +43,8 @@ constexpr int kMethodTabs = 1153, kStatus = 1165, kDisplay = 1147, kVScroll = 11
 constexpr int kLegendToggle = 1395;
 constexpr UINT_PTR kTimer = 1;
 constexpr int kExpandedBit = 0x100, kModelLoaded = 0x1, kSolution = 0x10, kViewportImage = 0x2000;
+// Sent by the CAD thread before a drawing's render document goes (lParam: the document).
+constexpr UINT kLetGoOfDocument = WM_APP + 20;
 const WCHAR kPlacementKey[] = u"SOFTWARE\\Halvek\\Orvista\\Version 3.0\\Miscellaneous";
 
 // What the window keeps between messages. Everything is touched on the UI thread, except the
@@ -440,6 +442,27 @@ void start_loop_callback() {
   call_loop_callback(1);
 }
 
+// A drawing's render document is about to go: what the window runs on it ends (the run's threads
+// and its completion must not outlive it), a completion already queued for it is dropped, and the
+// window forgets it, falling back to the current document. The CAD thread waits for this.
+void let_go_of(_OV3_DOCUMENT* doc) {
+  if (!doc) return;
+  bool stopped = false;
+  if (radiosity_active(doc)) ov_pause_radiosity(doc, g.window), stopped = true;
+  if (raytrace_active(doc)) ov_pause_raytracing(doc, g.window), stopped = true;
+  const bool shown = reinterpret_cast<_OV3_DOCUMENT*>(GetWindowLongPtrW(g.window, GWLP_USERDATA)) == doc;
+  if (shown) SetWindowLongPtrW(g.window, GWLP_USERDATA, 0);
+  if (!shown && !stopped) return;
+  MSG queued[64];
+  int kept = 0;
+  MSG m;
+  while (kept < 64 && PeekMessageW(&m, g.window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    const WORD id = LOWORD(m.wParam);
+    if (id != OV3_RT_DONE_COMMAND && id != OV3_RAD_FINISHED_COMMAND) queued[kept++] = m;
+  }
+  for (int i = 0; i < kept; ++i) PostMessageW(g.window, WM_COMMAND, queued[i].wParam, queued[i].lParam);
+}
+
 // ---- Messages ----------------------------------------------------------------------------------------------
 
 void on_create(HWND hwnd, _OV3_DOCUMENT* doc) {
@@ -710,6 +733,9 @@ LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       return 0;
     case WM_TIMER:
       if (wp == kTimer) on_timer(hwnd);
+      return 0;
+    case kLetGoOfDocument:
+      let_go_of(reinterpret_cast<_OV3_DOCUMENT*>(lp));
       return 0;
     case WM_MENUSELECT:
       if (HIWORD(wp) == 0xFFFF && !lp) {
@@ -1088,6 +1114,10 @@ void ov4::install_control_window(HostParts& p) {
     host_status_message(text);
   };
   p.show_status = [](const WCHAR* text) { host_status_message(text); };
+  // Returns once the window has let go of the document (it runs on the window's own thread).
+  p.let_go_of_doc = [](_OV3_DOCUMENT* doc) {
+    if (HWND w = control_window_handle()) SendMessageW(w, kLetGoOfDocument, 0, reinterpret_cast<LPARAM>(doc));
+  };
   p.display_regen = ac_display_regen;
   // The image area: the view tabs' display area, each side a pixel out, on the screen; none while
   // the window is hidden or collapsed.

@@ -10,6 +10,7 @@
 #include "ov3/bitmap_dialogs.h"
 #include "ov3/control_handlers.h"
 #include "ov3/decal.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/host_callbacks.h"
 #include "ov3/material.h"
@@ -60,7 +61,7 @@ HMENU g_new_decal_menu = nullptr;
 
 HWND sheet_of(HWND page) { return GetParent(page); }
 
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
+using ov_items::enable;
 
 // The control window takes input while the user works in the drawing for the sheet.
 void enable_control_window(bool on) {

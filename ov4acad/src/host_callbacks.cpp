@@ -132,7 +132,7 @@ int control_get_viewdir_and_fov(double* out) {
   double aspect = 0.75;
   if (doc->image_width > 0) {
     aspect = double(doc->image_height) / doc->image_width;
-  } else if (doc->image_width < 0 && (doc->flags & kExpanded)) {
+  } else if (doc->image_width < 0 && (ov_document_flags(doc) & kExpanded)) {
     // The display rectangle includes its right and bottom edges.
     const int w = v.display_rect[2] - v.display_rect[0] + 1, h = v.display_rect[3] - v.display_rect[1] + 1;
     if (w > 0) aspect = double(h) / w;

@@ -75,6 +75,9 @@ struct HostParts {
   void (*init_display_state)();
   void (*attach_doc_window)(HWND window, _OV3_DOCUMENT* doc);
   void (*detach_doc_window)(_OV3_DOCUMENT* doc);
+  // A drawing's render document is about to be closed: the control window stops what it runs on it
+  // and forgets it; returns once it has (null until the control window arrives).
+  void (*let_go_of_doc)(_OV3_DOCUMENT* doc);
   void (*note_doc_viewport)(_OV3_DOCUMENT* doc);
   void (*stop_render_windows)();
   void (*free_doc_windows)();
@@ -117,7 +120,8 @@ struct HostParts {
   // The ray-trace settings record refreshed from the document and stored back into it and its
   // views, when the view changed between two control loops; nothing when null.
   void (*refresh_rt_settings)(_OV3_DOCUMENT* doc);
-  // Dialogs 1, 5, 7, 8, 9 and 11 of the dialog loop, on the CAD main window; IDCANCEL when null.
+  // Dialogs 1, 5, 7, 8, 9 and 11 of the dialog loop, on the CAD main window: the entry of the
+  // window table below (IDCANCEL for a number no part entered).
   int (*loop_dialog)(int number, HWND parent);
   // The control window's menus: the menu state for a menu mode (0 idle, 1 ray tracing, 2 radiosity,
   // 3 lighting analysis), a menu command (1 when taken), the display window's context menu.
@@ -128,7 +132,8 @@ struct HostParts {
   // sizing of a view's display window into the view tab control's display area.
   WNDPROC display_window_proc;
   void (*size_display_window)(_OV3_DOCUMENT* doc, int view, const RECT* area);
-  // A method page's procedure by template (null: the page centres itself and re-texts its controls).
+  // A method page's procedure by template, from the window table below (null for a template no
+  // part entered: the page centres itself and re-texts its controls).
   DLGPROC (*page_procedure)(int template_id);
   // After a ray trace: the automatic image save; the viewport progress window taken down.
   void (*autosave_image)(_OV3_DOCUMENT* doc);
@@ -190,7 +195,25 @@ struct HostParts {
   int (*edit_animation)(HWND page, int index);
   int (*delete_animation)(HWND page, int index);
   void (*render_animation)(HWND page, int index);
+
+  // ---- The window table ----
+  // The dialogs of the dialog loop by their number and the control window's method pages by their
+  // template number, one entry each: every part enters its own when it is installed
+  // (enter_loop_dialog, enter_method_page), and loop_dialog and page_procedure answer from here.
+  struct WindowEntry {
+    int loop_dialog;            // the dialog's number in the dialog loop, 0 for a page
+    int page_template;          // the page's template number, 0 for a dialog
+    int (*open)(HWND parent);   // a dialog: opens it on the parent, its result
+    DLGPROC procedure;          // a page's dialog procedure
+  };
+  static constexpr int kWindowEntries = 24;
+  WindowEntry windows[kWindowEntries];
 };
+
+// Enters a dialog of the dialog loop or a method page into the parts' window table; an entry of the
+// same number or template is replaced. False when the table is full.
+bool enter_loop_dialog(HostParts& parts, int number, int (*open)(HWND parent));
+bool enter_method_page(HostParts& parts, int template_id, DLGPROC procedure);
 
 HostParts& host_parts();
 // Puts the in-memory stand-in back (tests start from it).

@@ -29,7 +29,7 @@ void unit_scale() {
 // The control window refreshes its menu and display state at its next tick.
 void control_refresh() { ov4::control_refresh_flag() = 1; }
 void lights_reload() {
-  if (_OV3_DOCUMENT* doc = host_get_current_doc()) doc->flags |= kLightsReloadFlag;
+  if (_OV3_DOCUMENT* doc = host_get_current_doc()) ov_document_set_flags(doc, kLightsReloadFlag, true);
 }
 void view_reread() { ov4::view_reread_mark() = 1; }
 

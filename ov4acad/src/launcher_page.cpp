@@ -92,15 +92,9 @@ INT_PTR CALLBACK ac_launcher_page_proc(HWND page, UINT msg, WPARAM wp, LPARAM) {
 
 namespace {
 
-DLGPROC (*g_next_page_procedure)(int) = nullptr;
-DLGPROC page_procedure(int id) {
-  if (id == 250) return ac_launcher_page_proc;
-  return g_next_page_procedure ? g_next_page_procedure(id) : nullptr;
-}
 
 }  // namespace
 
 void ov4::install_launcher_page(HostParts& parts) {
-  if (parts.page_procedure != page_procedure) g_next_page_procedure = parts.page_procedure;
-  parts.page_procedure = page_procedure;
+  enter_method_page(parts, 250, ac_launcher_page_proc);
 }

@@ -211,7 +211,7 @@ int ac_load_layer_material(resbuf* data) {
     e->flags |= OV4_ENTRY_SUBSTITUTE;
   }
   // A layer that appears, or one switched on or off, changes what the geometry holds.
-  if ((is_new && shown) || hidden_changed) doc->flags |= 4;
+  if ((is_new && shown) || hidden_changed) ov_document_set_flags(doc, 4, true);
   return 1;
 }
 

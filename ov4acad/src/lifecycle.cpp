@@ -16,6 +16,7 @@
 #include "ov4acad/settings_store.h"
 #include "ov4acad/zones.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -49,7 +50,9 @@ int delete_ov_proxy_objects(void) {
 namespace {
 
 ac_doc_entry* g_docs = nullptr;
-_OV3_DOCUMENT* g_current = nullptr;
+// Set on the CAD thread; the render windows' thread and the core's threads read it through
+// host_get_current_doc.
+std::atomic<_OV3_DOCUMENT*> g_current{nullptr};
 intptr_t g_remembered = -1;
 HWND g_doc_window = nullptr;
 int g_refresh = 0;
@@ -103,9 +106,11 @@ void ov4::remove_document(intptr_t key) {
         destroyed(e->doc->host_document, reinterpret_cast<AcApDocument*>(key));
     *p = e->next;
     if (g_current == e->doc) g_current = nullptr;
+    // The render windows let go of the document before it goes, and find it nowhere afterwards.
+    if (const auto let_go = ov4::host_parts().let_go_of_doc) let_go(e->doc);
     ac_free_module_zones();  // the zones are the closing drawing's
-    close_render_document(e->doc);
     ov4::host_parts().detach_doc_window(e->doc);
+    close_render_document(e->doc);
     delete e;
     // The drawing the CAD program shows next has the current render document from now on, so that
     // its changes are noted before anything enters the host again. The CAD program tells of a

@@ -496,6 +496,9 @@ int ac_modify_lights(ac_light_group_edit* edit) {
       set_point(2031, chain, filter, 1010);
     }
     if ((edit->flags & AC_GROUP_MATERIAL) && type == AC_LIGHT_TYPE_LUMINAIRE) {
+      // The name and library are read only under an explicit assignment: without it the change
+      // would be written and never seen.
+      set_int(3010, chain, 3);
       ac_xd_set_string(3012, chain, edit->material_name);
       ac_xd_set_string(3011, chain, edit->material_library);
     }

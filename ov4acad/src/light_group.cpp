@@ -5,6 +5,7 @@
 
 #include "ov3/colour_controls.h"
 #include "ov3/composite_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/lighting_library.h"
 #include "ov3/material_browser.h"
@@ -99,7 +100,7 @@ void gather(ac_light_context* lights) {
   if (!colour_differs) std::memcpy(r.filter, colour, sizeof colour);
 }
 
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
+using ov_items::enable;
 bool ticked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
 void show_entry(HWND dialog, int id, const WCHAR* library, const WCHAR* name) {

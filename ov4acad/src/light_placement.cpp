@@ -263,8 +263,8 @@ int ac_place_portal_vertical(ac_light* light, ads_name ename) {
   const double start = (doc && !ov_is_doc_metric(doc) ? 0.6096 : 0.6) * inv;
   double d[2] = {start, start};
   double z = p[2];
-  // The dialog reports nothing of its buttons; its values are taken as they are left.
-  ac_ask_elevation_and_dimensions(main_window(), &z, &d[0], &d[1], ac_text(2917), ac_text(2918), ac_text(2919));
+  if (!ac_ask_elevation_and_dimensions(main_window(), &z, &d[0], &d[1], ac_text(2917), ac_text(2918), ac_text(2919)))
+    return 0;
   p[2] = z;
   ac_print_newline();
   ads_point base;

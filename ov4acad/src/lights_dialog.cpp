@@ -10,6 +10,7 @@
 #include "radiosity_run.h"
 #include "render_windows.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/host_callbacks.h"
@@ -110,16 +111,14 @@ void set_current(int number) {
   ac_set_current_light_zone(number);
 }
 
-void enable(HWND dialog, int id, bool on) {
-  if (HWND c = GetDlgItem(dialog, id)) EnableWindow(c, on);
-}
+using ov_items::enable;
 bool enabled(HWND dialog, int id) {
   HWND c = GetDlgItem(dialog, id);
   return c && IsWindowEnabled(c);
 }
 
 void mark(int flags) {
-  if (_OV3_DOCUMENT* doc = current_doc()) doc->flags |= flags;
+  if (_OV3_DOCUMENT* doc = current_doc()) ov_document_set_flags(doc, flags, true);
 }
 
 // A request that changes light blocks or settings: the reactor is told to look away meanwhile.
@@ -407,7 +406,7 @@ void edit_sun(HWND dialog) {
   _OV3_SUNSKY_DATA data{};
   ov_get_sunsky_data(&data, doc->sunsky, doc);
   if (!ov_SunSkyPropSheet(dialog, &data)) return;
-  doc->flags |= kReloadLights;
+  ov_document_set_flags(doc, kReloadLights, true);
   g.sun_changed |= 2;
   ov_store_sunsky_data(&data, doc->sunsky, doc);
   if (doc->sunsky->date < 365) ++doc->sunsky->date;
@@ -947,11 +946,6 @@ int warning_switch(HKEY key) {
 }
 
 // Dialog 1 of the dialog loop; other numbers go on to the entry found.
-int (*g_next_loop_dialog)(int, HWND) = nullptr;
-int loop_dialog(int number, HWND parent) {
-  if (number == 1) return ac_lights_dialog(parent);
-  return g_next_loop_dialog ? g_next_loop_dialog(number, parent) : IDCANCEL;
-}
 
 }  // namespace
 
@@ -1031,16 +1025,15 @@ int ac_lights_dialog(HWND parent) {
   if (end <= 0) return 0;
   if (g.sun_changed & 1) {
     doc->daylight = g.sun_flags;
-    doc->flags |= kReloadLights;
+    ov_document_set_flags(doc, kReloadLights, true);
   }
   if (g.zones_changed) {
-    doc->flags |= kReloadLights;
+    ov_document_set_flags(doc, kReloadLights, true);
     quiet_request(1401, zones());
   }
   return int(end);
 }
 
 void ov4::install_lights_dialog(HostParts& parts) {
-  if (parts.loop_dialog != loop_dialog) g_next_loop_dialog = parts.loop_dialog;
-  parts.loop_dialog = loop_dialog;
+  enter_loop_dialog(parts, 1, ac_lights_dialog);
 }

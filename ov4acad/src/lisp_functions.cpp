@@ -425,7 +425,7 @@ int ads_ov3_setview() {
       v.up[i] = x * s + y * c;
     }
   }
-  doc->flags |= kCameraFlag;
+  ov_document_set_flags(doc, kCameraFlag, true);
   ac_ignore_changes(1);
   ac_store_doc(doc);
   ac_ignore_changes(0);
@@ -681,7 +681,7 @@ int ads_use_screen_buffer() {
 int ads_ov3_ov2convert() {
   Entered in;
   const _OV3_DOCUMENT* doc = host_get_current_doc();
-  if (doc && (doc->flags & kSolutionFlag)) return ac_lisp_error(11);
+  if (doc && (ov_document_flags(doc) & kSolutionFlag)) return ac_lisp_error(11);
   int preset = 0;
   conversion_preset() = int_arg(&preset) ? preset : 0;
   if (const auto run = host_parts().run_dialog_session) run(12);

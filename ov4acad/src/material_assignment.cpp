@@ -395,11 +395,6 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 // Dialog 5 of the dialog loop; other numbers go on to the entry found.
-int (*g_next_loop_dialog)(int, HWND) = nullptr;
-int loop_dialog(int number, HWND parent) {
-  if (number == 5) return ac_material_assignment_dialog(parent);
-  return g_next_loop_dialog ? g_next_loop_dialog(number, parent) : IDCANCEL;
-}
 
 }  // namespace
 
@@ -430,6 +425,5 @@ int ac_reload_layer_and_color_materials(void) {
 }
 
 void ov4::install_material_assignment(HostParts& parts) {
-  if (parts.loop_dialog != loop_dialog) g_next_loop_dialog = parts.loop_dialog;
-  parts.loop_dialog = loop_dialog;
+  enter_loop_dialog(parts, 5, ac_material_assignment_dialog);
 }

@@ -60,7 +60,7 @@ struct MainWindowStyle {
 
 int run_passes(_OV3_DOCUMENT* doc, ac_translate_ctx& ctx, int a, int b) {
   const bool toolkit = ac_toolkit_request() != 0;
-  if (doc->flags & 0x40) {
+  if (ov_document_flags(doc) & 0x40) {
     if (toolkit) {
       if (!ac_translate_progress(100, 0.0f)) return 0;
     } else {
@@ -76,7 +76,7 @@ int run_passes(_OV3_DOCUMENT* doc, ac_translate_ctx& ctx, int a, int b) {
       show_progress(doc, OV3_PROGRESS_DONE);
     }
   }
-  if (doc->flags & 0x4) {
+  if (ov_document_flags(doc) & 0x4) {
     if (!toolkit) {
       ov4::host_parts().enable_control_window(FALSE);
       doc->progress.bar.fraction = 0;
@@ -102,7 +102,7 @@ int ac_load_progress_window_up(const _OV3_DOCUMENT* doc) {
 }
 
 int ac_force_reload(_OV3_DOCUMENT* doc, int bits) {
-  if (doc) doc->flags |= bits;
+  if (doc) ov_document_set_flags(doc, bits, true);
   return 1;
 }
 
@@ -112,7 +112,7 @@ int ac_translate_model(_OV3_DOCUMENT* doc, int a, int b) {
   // The pause lets the render host's own progress windows settle before the load shows them; a
   // load for the scene objects (toolkit-request mode) shows none and goes on at once.
   if (!ac_toolkit_request()) Sleep(1000);
-  doc->flags &= ~0x200;
+  ov_document_set_flags(doc, 0x200, false);
   doc->views[1].status &= ~0x1;
   ac_translate_ctx ctx;
   ac_init_translate_context(&ctx, doc);
@@ -121,7 +121,7 @@ int ac_translate_model(_OV3_DOCUMENT* doc, int a, int b) {
   double tolerance = 0;
   ac_compute_mesh_sizes(&tolerance);
   MainWindowStyle style;
-  if (doc->flags & (0x4 | 0x40)) ov_free_all_bitmaps(doc);
+  if (ov_document_flags(doc) & (0x4 | 0x40)) ov_free_all_bitmaps(doc);
 
   // The lights take the dimmers the drawing holds now, not those of its first use.
   ac_read_module_zones();
@@ -141,9 +141,9 @@ int ac_translate_model(_OV3_DOCUMENT* doc, int a, int b) {
     doc->radiosity_box[3 + i] = std::max(doc->box[3 + i], doc->box_b[3 + i]);
   }
   doc->total_area = doc->area_a + doc->area_b;
-  if (doc->render_method == 1) doc->flags |= 0x1 | 0x10;
-  else doc->flags = (doc->flags | 0x1) & ~0x10;
-  doc->flags &= ~(0x4 | 0x8 | 0x20 | 0x40);
+  if (doc->render_method == 1) ov_document_set_flags(doc, 0x1 | 0x10, true);
+  else ov_document_set_flags(doc, 0x1, true), ov_document_set_flags(doc, 0x10, false);
+  ov_document_set_flags(doc, 0x4 | 0x8 | 0x20 | 0x40, false);
   return 1;
 }
 

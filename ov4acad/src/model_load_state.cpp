@@ -122,16 +122,17 @@ int ac_reset_model_groups(_OV3_DOCUMENT* doc) {
   ov_free_voxel_grid(doc);
   ov_free_memory_list(&doc->element_memory);
   for (int& c : doc->element_counters) c = 0;
-  if ((doc->flags & 0x4) || !(doc->flags & 0x1) || (doc->flags & 0x8)) {
-    doc->flags |= 0x40 | 0x4;
+  const int flags = ov_document_flags(doc);
+  if ((flags & 0x4) || !(flags & 0x1) || (flags & 0x8)) {
+    ov_document_set_flags(doc, 0x40 | 0x4, true);
     empty_group(doc->group_a, doc->box, &doc->area_a);
     // The meshes' material references go with the geometry.
     ac_release_geometry_materials(doc);
     ov_plants_init();
   }
-  if (doc->flags & 0x40) {
+  if (ov_document_flags(doc) & 0x40) {
     empty_group(doc->group_b, doc->box_b, &doc->area_b);
-    ov_lights_free(doc, (doc->flags & 0x4) ? 1 : 0);
+    ov_lights_free(doc, (ov_document_flags(doc) & 0x4) ? 1 : 0);
   }
   malloc_trim(0);
   return 1;

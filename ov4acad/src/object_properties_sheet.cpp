@@ -12,6 +12,7 @@
 #include "ov3/composite_handlers.h"
 #include "ov3/control_handlers.h"
 #include "ov3/decal.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/geometry_utils.h"
 #include "ov3/host_callbacks.h"
@@ -45,8 +46,8 @@ constexpr double kMaxBreak = 135 * OV3_RADIANS_PER_DEGREE;
 constexpr float kMinScale = 0.000001f;
 constexpr uint32_t kAllBits = 0xffffffffu;
 
-void enable(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE); }
-void show(HWND page, int id, bool on) { ShowWindow(GetDlgItem(page, id), on ? SW_SHOW : SW_HIDE); }
+using ov_items::enable;
+using ov_items::show;
 void check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 bool several() { return g_rec.several_objects != 0; }
 LRESULT combo_index(HWND page, int id) { return SendMessageW(GetDlgItem(page, id), CB_GETCURSEL, 0, 0); }
@@ -660,10 +661,8 @@ void free_lists() {
   g_rec.waves = nullptr;
 }
 
-int (*g_next_loop_dialog)(int number, HWND parent) = nullptr;
 
-int loop_dialog(int number, HWND parent) {
-  if (number != 8) return g_next_loop_dialog ? g_next_loop_dialog(number, parent) : IDCANCEL;
+int open_sheet(HWND parent) {
   int64_t* selection = ac_select_objects();
   if (!selection[0] && !selection[1]) return IDCANCEL;
   const INT_PTR r = ac_object_properties_sheet(parent, selection);
@@ -713,6 +712,5 @@ INT_PTR ac_object_properties_sheet(HWND parent, const ads_name selection) {
 }
 
 void ov4::install_object_properties_sheet(HostParts& parts) {
-  if (parts.loop_dialog != loop_dialog) g_next_loop_dialog = parts.loop_dialog;
-  parts.loop_dialog = loop_dialog;
+  enter_loop_dialog(parts, 8, open_sheet);
 }

@@ -160,7 +160,7 @@ int get_object_xdata_A(const ac_rb_ops* ops, ac_api_object_xdata_A* a) {
 // A raytrace of the radiosity method needs a solution: without one the user is told and nothing runs.
 int raytrace(void* request) {
   const _OV3_DOCUMENT* doc = host_get_current_doc();
-  if (doc && doc->render_method == 1 && (!(doc->flags & kDocHasSolution) || doc->radiosity_step == 0)) {
+  if (doc && doc->render_method == 1 && (!(ov_document_flags(doc) & kDocHasSolution) || doc->radiosity_step == 0)) {
     WCHAR text[1024];
     u16snprintf(text, 1024, u"%s\n%s", ac_text(2600), ac_text(2601));
     MessageBoxW(adsw_acadMainWnd(), text, ac_text(2602), MB_ICONEXCLAMATION);

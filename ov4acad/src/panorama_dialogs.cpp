@@ -11,6 +11,7 @@
 #include "render_windows.h"
 
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/host_callbacks.h"
@@ -68,7 +69,7 @@ WorkingState g;
 
 _OV3_DOCUMENT* doc() { return host_get_current_doc(); }
 
-void enable(HWND window, int id, bool on) { EnableWindow(GetDlgItem(window, id), on ? TRUE : FALSE); }
+using ov_items::enable;
 
 template <typename T>
 T* fresh() {

@@ -291,11 +291,6 @@ void page_command(HWND page, int id) {
 
 // ---- The run's entries for the control window and the ray-trace page ---------------------------------
 
-DLGPROC (*g_next_page_procedure)(int) = nullptr;
-DLGPROC page_procedure(int template_id) {
-  if (template_id == 319) return ac_pan_render_page_proc;
-  return g_next_page_procedure ? g_next_page_procedure(template_id) : nullptr;
-}
 
 void render_panorama(HWND page, int index) {
   (void)page;
@@ -508,8 +503,7 @@ HWND ac_create_pan_render_page(HWND parent) {
 }
 
 void ov4::install_panorama_render(HostParts& parts) {
-  if (parts.page_procedure != page_procedure) g_next_page_procedure = parts.page_procedure;
-  parts.page_procedure = page_procedure;
+  enter_method_page(parts, 319, ac_pan_render_page_proc);
   parts.render_panorama = render_panorama;
   parts.panorama_run_active = [] { return g_run_active.load(); };
   parts.continue_panorama_run = [] {

@@ -8,6 +8,7 @@
 #include "list_rows.h"
 #include "render_windows.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
@@ -61,8 +62,8 @@ bool imperial() {
   return d && (d->units == 3 || d->units == 4);
 }
 
-void show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
+using ov_items::show;
+using ov_items::enable;
 void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 void begin_dialog(HWND dialog) {
@@ -563,11 +564,6 @@ INT_PTR CALLBACK manager_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 // Dialog 7 of the dialog loop is the plant manager; other numbers go on to the entry found.
-int (*g_next_loop_dialog)(int, HWND) = nullptr;
-int loop_dialog(int number, HWND parent) {
-  if (number == 7) return ac_plants_dialog(parent);
-  return g_next_loop_dialog ? g_next_loop_dialog(number, parent) : IDCANCEL;
-}
 
 }  // namespace
 
@@ -612,7 +608,7 @@ int ac_plants_dialog(HWND parent) {
   ac_free_plant_list(manager.plants);
   g_manager = outer;
   if (manager.season_changed)
-    if (_OV3_DOCUMENT* d = doc()) d->flags |= 0x4;
+    if (_OV3_DOCUMENT* d = doc()) ov_document_set_flags(d, 0x4, true);
   return int(r);
 }
 
@@ -628,6 +624,5 @@ int ac_edit_plant_instance(HWND parent, ac_plant_instance* plant, _OV3_DOCUMENT*
 }
 
 void ov4::install_plant_dialogs(HostParts& parts) {
-  if (parts.loop_dialog != loop_dialog) g_next_loop_dialog = parts.loop_dialog;
-  parts.loop_dialog = loop_dialog;
+  enter_loop_dialog(parts, 7, ac_plants_dialog);
 }

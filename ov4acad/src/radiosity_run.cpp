@@ -14,6 +14,7 @@
 #include "rt_driver.h"
 #include "ov3/bitmap.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
@@ -108,7 +109,7 @@ _OV3_DOCUMENT* current_doc() { return host_get_current_doc(); }
 HWND control_window() { return ov4::control_window_handle(); }
 HWND view_tabs() { return ac_view_tab_control(control_window()); }
 bool running(const _OV3_DOCUMENT* doc) { return __atomic_load_n(&doc->radiosity_thread, __ATOMIC_ACQUIRE) != 0; }
-bool solved(const _OV3_DOCUMENT* doc) { return (doc->flags & kSolution) && doc->radiosity_step != 0; }
+bool solved(const _OV3_DOCUMENT* doc) { return (ov_document_flags(doc) & kSolution) && doc->radiosity_step != 0; }
 
 void set_main_menu(int mode) {
   if (ov4::host_parts().set_main_menu) ov4::host_parts().set_main_menu(mode);
@@ -124,12 +125,8 @@ void show_first_view(_OV3_DOCUMENT* doc) {
   if (HWND tabs = view_tabs()) SendMessageW(tabs, TCM_SETCURSEL, 0, 0);
 }
 
-void enable(HWND page, int id, bool on) {
-  if (HWND c = GetDlgItem(page, id)) EnableWindow(c, on);
-}
-void show(HWND page, int id, bool on) {
-  if (HWND c = GetDlgItem(page, id)) ShowWindow(c, on ? SW_SHOW : SW_HIDE);
-}
+using ov_items::enable;
+using ov_items::show;
 void set_text(HWND page, int id, int text) {
   if (HWND c = GetDlgItem(page, id)) SetWindowTextW(c, ac_text(text));
 }
@@ -215,11 +212,12 @@ void continue_solution(HWND page, _OV3_DOCUMENT* doc) {
 // Start pressed with a scene frozen with its solution: the scene is let go.
 void release_frozen(HWND page, _OV3_DOCUMENT* doc) {
   ov_wipe_document(doc);
-  doc->flags = (doc->flags & ~kFrozen) | kReloadModel;
+  ov_document_set_flags(doc, kFrozen, false);
+  ov_document_set_flags(doc, kReloadModel, true);
   set_text(page, kStart, kStartText);
   show(page, kContinue, false);
   for (int id : {kSaveSolution, kExposure, kAnalysis}) enable(page, id, false);
-  if (doc->flags & kModelLoaded) dropdown(GetDlgItem(page, kStart), true);
+  if (ov_document_flags(doc) & kModelLoaded) dropdown(GetDlgItem(page, kStart), true);
   ac_collapse_control_window(1);
   set_main_menu(0);
   ac_solution_displayable() = 0;
@@ -239,8 +237,8 @@ int start_menu_choice(HWND page) {
 }
 
 void start_pressed(HWND page, _OV3_DOCUMENT* doc) {
-  if (doc->flags & kFrozen) return release_frozen(page, doc);
-  if (doc->flags & kModelLoaded) {
+  if (ov_document_flags(doc) & kFrozen) return release_frozen(page, doc);
+  if (ov_document_flags(doc) & kModelLoaded) {
     const int choice = start_menu_choice(page);
     if (choice != kStartWithSky && choice != kStartWithoutSky) return;
     if (!ac_confirm_discard_radiosity(page)) return;
@@ -321,14 +319,15 @@ void init_page(HWND page, _OV3_DOCUMENT* doc) {
   refresh_bars(page, doc);
   ac_center_page(GetParent(page), page);
   ov_init_window_text(page, ov4::string_table());
-  if (doc->flags & kFrozen) {
+  if (ov_document_flags(doc) & kFrozen) {
     set_text(page, kStart, kNewSolutionText);
     show(page, kContinue, true);
   } else if (solved(doc)) {
     show(page, kContinue, true);
     set_text(page, kStart, kRestartText);
   }
-  if ((doc->flags & kModelLoaded) && !(doc->flags & kFrozen)) dropdown(GetDlgItem(page, kStart), true);
+  const int flags = ov_document_flags(doc);
+  if ((flags & kModelLoaded) && !(flags & kFrozen)) dropdown(GetDlgItem(page, kStart), true);
   SetTimer(page, kTimer, 1000, nullptr);
   if (!solved(doc))
     for (int id : {kExposure, kAnalysis, kSaveSolution}) enable(page, id, false);
@@ -415,16 +414,6 @@ INT_PTR CALLBACK settings_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) 
 }
 
 // Dialog 11 of the dialog loop is the settings dialog; other numbers go on to the entry found.
-int (*g_next_loop_dialog)(int, HWND) = nullptr;
-int loop_dialog(int number, HWND parent) {
-  if (number == 11) return ac_radiosity_settings_dialog(parent);
-  return g_next_loop_dialog ? g_next_loop_dialog(number, parent) : IDCANCEL;
-}
-DLGPROC (*g_next_page_procedure)(int) = nullptr;
-DLGPROC page_procedure(int id) {
-  if (id == 251) return ac_radiosity_page_proc;
-  return g_next_page_procedure ? g_next_page_procedure(id) : nullptr;
-}
 
 }  // namespace
 
@@ -451,7 +440,7 @@ int ac_reset_radiosity_counters(_OV3_DOCUMENT*) {
 
 int ac_confirm_discard_radiosity(HWND parent) {
   _OV3_DOCUMENT* doc = current_doc();
-  if (!doc || (doc->flags & kFrozen) || !solved(doc) || g_saved || g_seconds < kAskFromSeconds) return 1;
+  if (!doc || (ov_document_flags(doc) & kFrozen) || !solved(doc) || g_saved || g_seconds < kAskFromSeconds) return 1;
   WCHAR text[1024] = u"";
   u16snprintf(text, 1024, u"%s\n%s", ac_text(kDiscardFirst), ac_text(kDiscardSecond));
   return MessageBoxW(parent, text, ac_text(kDiscardCaption), MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
@@ -462,7 +451,7 @@ int ac_start_radiosity(HWND page) {
   if (!doc) return 0;
   ac_collapse_control_window(0);
   if (ac_rt_reload_whole_model()) {
-    doc->flags |= kReloadModel;
+    ov_document_set_flags(doc, kReloadModel, true);
     ac_rt_reload_whole_model() = 0;
   }
   enable_view_tabs(false);
@@ -474,7 +463,7 @@ int ac_start_radiosity(HWND page) {
   doc->radiosity_step = 0;
   g_seconds = 0;
   ac_set_stage_tabs(1, 0);
-  if (doc->flags & kReloadModel) {
+  if (ov_document_flags(doc) & kReloadModel) {
     ov_free_all_bitmaps(doc);
     ov_free_temp_bitmaps();
     ov_free_rpc_mesh_list(doc->rpc_meshes);
@@ -482,26 +471,26 @@ int ac_start_radiosity(HWND page) {
   }
   ac_prepare_document();
   ov_reset_radiosity_mesh(doc);
-  const bool kept = (doc->flags & kModelLoaded) && (doc->flags & kSolution);
-  if (!kept) doc->flags &= ~kModelLoaded;
+  const bool kept = (ov_document_flags(doc) & (kModelLoaded | kSolution)) == (kModelLoaded | kSolution);
+  if (!kept) ov_document_set_flags(doc, kModelLoaded, false);
   bool load = true;
-  if (!kept || (doc->flags & (kReloadModel | kViewChanged))) {
+  if (!kept || (ov_document_flags(doc) & (kReloadModel | kViewChanged))) {
     ac_free_doc_materials();
   } else {
     ac_reload_doc_materials();
-    load = (doc->flags & kLightsChanged) != 0;
+    load = (ov_document_flags(doc) & kLightsChanged) != 0;
   }
   if (load) {
     // The load's end closes whatever window the progress record names: not the control window.
     if (doc->progress.dialog == control_window()) doc->progress.dialog = nullptr;
     HWND parent = page ? GetParent(page) : control_window();
-    if (ac_load_model_for_render(parent) <= 0 || !(doc->flags & kModelLoaded)) {
+    if (ac_load_model_for_render(parent) <= 0 || !(ov_document_flags(doc) & kModelLoaded)) {
       ac_set_display_type(control_window(), 4, 1);
       return start_failed();
     }
   }
   ac_set_display_type(control_window(), 5, 1);
-  if (!(doc->flags & kRadiosityGrid)) {
+  if (!(ov_document_flags(doc) & kRadiosityGrid)) {
     // The grid's progress window runs on a thread of its own while this thread waits without
     // taking messages: it is owned by the CAD main window, whose thread keeps taking them.
     doc->progress.parent = ov4::cad_main_window();
@@ -582,8 +571,8 @@ int ac_radiosity_loop_callback(ac_loop_callback* record) {
     HWND control = control_window();
     ac_build_method_tabs(control, 0, 1);
     ac_open_method_page(control, 1, 1);
-    if (g_command_keep == 1) doc->flags |= kFrozen;
-    else doc->flags &= ~kFrozen;
+    if (g_command_keep == 1) ov_document_set_flags(doc, kFrozen, true);
+    else ov_document_set_flags(doc, kFrozen, false);
     g_auto_start = 1;
     return 1;
   }
@@ -615,8 +604,6 @@ int ac_radiosity_settings_dialog(HWND parent) {
 void ov4::install_radiosity_run(HostParts& parts) {
   parts.run_radiosity_command = ac_run_radiosity_command;
   parts.confirm_discard_radiosity = ac_confirm_discard_radiosity;
-  if (parts.loop_dialog != loop_dialog) g_next_loop_dialog = parts.loop_dialog;
-  parts.loop_dialog = loop_dialog;
-  if (parts.page_procedure != page_procedure) g_next_page_procedure = parts.page_procedure;
-  parts.page_procedure = page_procedure;
+  enter_loop_dialog(parts, 11, ac_radiosity_settings_dialog);
+  enter_method_page(parts, 251, ac_radiosity_page_proc);
 }

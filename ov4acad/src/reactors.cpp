@@ -70,7 +70,7 @@ class OV_EDITOR_REACTOR : public AcEditorReactor {
     if (n == u"SETVAR") {
       g_setvar_running = 1;
     } else if (n == u"VIEWRES") {
-      if (_OV3_DOCUMENT* doc = host_get_current_doc()) doc->flags |= kGeometryReload;
+      if (_OV3_DOCUMENT* doc = host_get_current_doc()) ov_document_set_flags(doc, kGeometryReload, true);
     } else {
       ov4::host_parts().remove_doc_image();
     }
@@ -158,11 +158,11 @@ int ac_note_object_change(const AcDbObject* object) {
   }
   _OV3_DOCUMENT* doc = host_get_current_doc();
   if (has_app_data(object, u"OV3_LIGHT")) {
-    doc->flags |= kLightsReload;
+    ov_document_set_flags(doc, kLightsReload, true);
     return 1;
   }
   if (marked(object)) return 0;
-  doc->flags |= kGeometryReload;
+  ov_document_set_flags(doc, kGeometryReload, true);
   return 1;
 }
 

@@ -198,7 +198,7 @@ int pick_region_in_display(_OV3_DOCUMENT* doc) {
 
 // Render method 1: the colour table again, or the whole material list from the layers.
 void reload_solution_materials(_OV3_DOCUMENT* doc) {
-  if (doc->flags & kColourTableOnly) {
+  if (ov_document_flags(doc) & kColourTableOnly) {
     ac_build_color_materials();
     return;
   }
@@ -284,8 +284,8 @@ void api_start(_OV3_DOCUMENT* doc, const ac_api_raytrace_request& r) {
   _OV3_RENDER_VIEW& display = doc->views[kDisplayView];
   _OV3_RENDER_VIEW& traced = doc->views[kRayTraceView];
   ov_begin_view_changes();
-  g_saved = {doc->flags, doc->raytrace_flags, doc->image_width, doc->image_height, doc->quality, doc->sensitivity,
-             doc->focal_distance, doc->f_stop, doc->jitter, doc->reflection_bounces, doc->refraction_bounces,
+  g_saved = {ov_document_flags(doc), doc->raytrace_flags, doc->image_width, doc->image_height, doc->quality,
+             doc->sensitivity, doc->focal_distance, doc->f_stop, doc->jitter, doc->reflection_bounces, doc->refraction_bounces,
              {display.brightness, traced.brightness}, {display.contrast, traced.contrast}, doc->raytrace_ambient,
              traced.projection};
   std::memcpy(static_cast<void*>(&g_saved_display), &display, sizeof display);
@@ -315,9 +315,9 @@ void api_start(_OV3_DOCUMENT* doc, const ac_api_raytrace_request& r) {
   if (traces_model(doc) && (doc->daylight & 0x1)) doc->daylight |= r.sun_flags;
   display.pixel_aspect = r.projection == 4 || r.projection == 5 ? -1.0 : double(r.height) / double(r.width);
   doc->raytrace_flags &= ~AC_RT_INTO_VIEWPORT;
-  doc->flags |= kViewData;
+  ov_document_set_flags(doc, kViewData, true);
   ov_end_view_changes();
-  if (doc->flags & kExpanded) show_view(doc, kDisplayView);
+  if (ov_document_flags(doc) & kExpanded) show_view(doc, kDisplayView);
 }
 
 void api_restore(_OV3_DOCUMENT* doc) {
@@ -389,7 +389,7 @@ int start_full_raytrace_ex(HWND owner, int mode, int prepare_only) {
   enable_view_tabs(false);
   ac_collapse_control_window(0);
   if (ac_rt_reload_whole_model()) {
-    doc->flags |= kGeometryChanged;
+    ov_document_set_flags(doc, kGeometryChanged, true);
     ac_rt_reload_whole_model() = 0;
   }
   if (ov4::ViewportImage* shown = ov4::find_viewport_image(adsw_acadDocWnd()); shown && shown->shown)
@@ -514,7 +514,7 @@ int ov_pre_raytrace(_OV3_RAYTRACE_ARGS* request, HWND owner, int pick_region) {
   if (!doc) return 0;
   ac_collapse_control_window(0);
   const bool model = traces_model(doc);
-  if (model && (doc->flags & kGeometryChanged)) {
+  if (model && (ov_document_flags(doc) & kGeometryChanged)) {
     ov_free_all_bitmaps(doc);
     doc->material_bitmaps = nullptr;
     ov_free_temp_bitmaps();
@@ -523,15 +523,17 @@ int ov_pre_raytrace(_OV3_RAYTRACE_ARGS* request, HWND owner, int pick_region) {
   }
   if (model) ac_prepare_document();
   else reload_solution_materials(doc);
-  if (model && (doc->flags & kSolution)) doc->flags &= ~(kModelLoaded | kSolution | kRadiosityGrid);
-  if (doc->render_method == 1 || ((doc->flags & kModelLoaded) && !(doc->flags & (kGeometryChanged | kViewChanged))))
+  if (model && (ov_document_flags(doc) & kSolution))
+    ov_document_set_flags(doc, kModelLoaded | kSolution | kRadiosityGrid, false);
+  const int flags = ov_document_flags(doc);
+  if (doc->render_method == 1 || ((flags & kModelLoaded) && !(flags & (kGeometryChanged | kViewChanged))))
     ac_reload_doc_materials();
   else
     ac_free_doc_materials();
-  if (model && (!(doc->flags & kModelLoaded) || (doc->flags & (kGeometryChanged | kViewChanged | kLightsChanged)))) {
+  if (model && (!(flags & kModelLoaded) || (flags & (kGeometryChanged | kViewChanged | kLightsChanged)))) {
     if (ac_load_model_for_render(owner) <= 0) return load_failed();
     // The load answers 1 also when the view could not be prepared: the model must be there.
-    if (!(doc->flags & kModelLoaded)) return load_failed();
+    if (!(ov_document_flags(doc) & kModelLoaded)) return load_failed();
   }
   if (model && doc->views[kDisplayView].display_type != 1 && doc->views[kDisplayView].display_type != 2) {
     doc->views[kDisplayView].display_type = 2;
@@ -544,7 +546,7 @@ int ov_pre_raytrace(_OV3_RAYTRACE_ARGS* request, HWND owner, int pick_region) {
       return 0;
     }
   }
-  if (doc->flags & kRadiosityGrid) return 1;
+  if (ov_document_flags(doc) & kRadiosityGrid) return 1;
   // The grid's progress window runs on a thread of its own while this thread waits for it without
   // taking messages: it is owned by the CAD main window, whose thread keeps taking them.
   doc->progress.parent = ov4::cad_main_window();
@@ -575,7 +577,7 @@ int ac_rt_command_callback(ac_loop_callback* record) {
   _OV3_DOCUMENT* doc = current_doc();
   if (record->event == 1) {
     if (!doc) return 0;
-    if ((doc->flags & kExpanded) && doc->current_view == kRayTraceView) show_view(doc, kDisplayView);
+    if ((ov_document_flags(doc) & kExpanded) && doc->current_view == kRayTraceView) show_view(doc, kDisplayView);
     open_rt_page(doc);
     doc->raytrace_flags &= ~AC_RT_DRAFT;
     if (g_command_i) doc->daylight |= 0x2;
@@ -592,7 +594,7 @@ int ac_run_raytrace_command(int w, int i) {
   g_command_w = w, g_command_i = i;
   _OV3_DOCUMENT* doc = current_doc();
   if (!doc) return 0;
-  if (doc->render_method == 1 && (!(doc->flags & kSolution) || doc->radiosity_step == 0)) {
+  if (doc->render_method == 1 && (!(ov_document_flags(doc) & kSolution) || doc->radiosity_step == 0)) {
     ov4::ac_lisp_error(7);
     return 0;
   }

@@ -354,12 +354,7 @@ void destroy_progress_window() {
 }
 
 // The page's procedure for its template; the next entry's for the others.
-DLGPROC (*g_next_page_procedure)(int) = nullptr;
 
-DLGPROC page_procedure(int template_id) {
-  if (template_id == 123) return ac_rt_page_proc;
-  return g_next_page_procedure ? g_next_page_procedure(template_id) : nullptr;
-}
 
 }  // namespace
 
@@ -443,8 +438,7 @@ LRESULT CALLBACK ac_rt_progress_key_proc(HWND button, UINT message, WPARAM wpara
 }
 
 void ov4::install_rt_page(HostParts& parts) {
-  if (parts.page_procedure != page_procedure) g_next_page_procedure = parts.page_procedure;
-  parts.page_procedure = page_procedure;
+  enter_method_page(parts, 123, ac_rt_page_proc);
   parts.open_rt_progress_window = ac_open_rt_progress_window;
   parts.destroy_viewport_progress = destroy_progress_window;
 }

@@ -98,7 +98,7 @@ int ac_store_rt_settings(_OV3_DOCUMENT* doc) {
   }
   s->view_aspect = r.width == -1 ? -1.0 : double(r.height) / r.width;
   s->rt_view_aspect = s->view_aspect;
-  if (doc->flags & kExpandedFlag) {
+  if (ov_document_flags(doc) & kExpandedFlag) {
     RECT area;
     if (parts.size_display_window && parts.image_area && parts.image_area(&area))
       parts.size_display_window(doc, doc->current_view, &area);

@@ -7,6 +7,7 @@
 #include "host_parts.h"
 #include "render_windows.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/thread_utils.h"
@@ -120,7 +121,7 @@ void keep_size(int width, int height) {
 
 bool expanded() {
   _OV3_DOCUMENT* doc = host_get_current_doc();
-  return doc && (doc->flags & kExpandedFlag);
+  return doc && (ov_document_flags(doc) & kExpandedFlag);
 }
 
 // The control window's image area (width, height); false while none shows.
@@ -150,8 +151,8 @@ void show_size(HWND page, int width, int height) {
   show_number(page, kHeight, height);
 }
 
-void enable(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE); }
-void hide(HWND page, int id) { ShowWindow(GetDlgItem(page, id), SW_HIDE); }
+using ov_items::enable;
+void hide(HWND page, int id) { ov_items::show(page, id, false); }
 
 int render_method() {
   _OV3_DOCUMENT* doc = host_get_current_doc();
@@ -247,12 +248,8 @@ void init_quality_page(HWND page) {
   }
 }
 
-int (*g_next_loop_dialog)(int number, HWND parent) = nullptr;
 
-int loop_dialog(int number, HWND parent) {
-  if (number == 9) return int(ac_rt_settings_sheet(parent, host_get_current_doc()));
-  return g_next_loop_dialog ? g_next_loop_dialog(number, parent) : IDCANCEL;
-}
+int open_sheet(HWND parent) { return int(ac_rt_settings_sheet(parent, host_get_current_doc())); }
 
 }  // namespace
 
@@ -461,8 +458,7 @@ INT_PTR ac_rt_settings_sheet(HWND owner, _OV3_DOCUMENT* doc) {
 }
 
 void ov4::install_rt_settings(HostParts& parts) {
-  if (parts.loop_dialog != loop_dialog) g_next_loop_dialog = parts.loop_dialog;
-  parts.loop_dialog = loop_dialog;
+  enter_loop_dialog(parts, 9, open_sheet);
   parts.refresh_rt_settings = [](_OV3_DOCUMENT* doc) {
     ac_load_rt_settings(doc);
     ac_store_rt_settings(doc);

@@ -142,7 +142,7 @@ int ov4::ads_ov3_save_rad() {
   {
     Entered entered;
     _OV3_DOCUMENT* doc = host_get_current_doc();
-    if (!doc || !(doc->flags & kDocHasSolution) || doc->radiosity_step == 0) {
+    if (!doc || !(ov_document_flags(doc) & kDocHasSolution) || doc->radiosity_step == 0) {
       lisp_error(9);
       return acedRetInt(0);
     }

@@ -310,7 +310,7 @@ int ac_read_lights_block(FILE* file) {
       if (doc && sun != ((doc->daylight & kSunOn) != 0)) {
         doc->daylight ^= kSunOn;
         ac_quiet_host_request(401, nullptr);
-        doc->flags |= kLightsChanged;
+        ov_document_set_flags(doc, kLightsChanged, true);
       }
       continue;
     }
@@ -333,12 +333,12 @@ int ac_read_lights_block(FILE* file) {
     ac_light_context* node = ac_find_light_node(lights, handle);
     if (!node || !apply_light_line(node, fields)) continue;
     ac_quiet_host_request(105, node);
-    if (doc) doc->flags |= kLightsChanged;
+    if (doc) ov_document_set_flags(doc, kLightsChanged, true);
   }
   ac_free_light_nodes(lights);
   if (zone_changed) {
     ac_quiet_host_request(1401, ac_module_zones());
-    if (doc) doc->flags |= kLightsChanged;
+    if (doc) ov_document_set_flags(doc, kLightsChanged, true);
   }
   return result;
 }

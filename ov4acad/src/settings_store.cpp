@@ -438,7 +438,7 @@ void read_last_view(SettingsRead& r) {
     v.projection = d->views[1].projection = 2;
     d->views[1].width = d->views[1].height = 0;
     r.s->view_aspect = -1;
-    d->flags &= ~kLastViewDocFlag;
+    ov_document_set_flags(d, kLastViewDocFlag, false);
     g_image_sizes = {{-1, -1}, {-1, -1}, {2000, 500}, {1400, 700}};
     return;
   }
@@ -451,7 +451,7 @@ void read_last_view(SettingsRead& r) {
   const double k = (r.last_view_flags & 2) ? 1.0 : d->inverse_scale;
   for (int i = 0; i < 3; ++i) v.model_eye[i] = v.eye[i] * k, v.model_target[i] = v.target[i] * k;
   read_rows(kLastViewRows + 7, 2, r);  // 1150, 1151
-  d->flags |= kLastViewDocFlag;
+  ov_document_set_flags(d, kLastViewDocFlag, true);
 }
 
 // ---- Writing -----------------------------------------------------------------------------------------
@@ -561,14 +561,14 @@ void ov4::read_settings_chain(_OV3_DOCUMENT* doc, resbuf* chain, int keep_axes) 
   SettingsRead r{doc, doc_settings(doc), chain, keep_axes, 0};
   read_rows(kRows, std::size(kRows), r);
   // The last view's aspect follows the default size this read brought.
-  if (doc->flags & kLastViewDocFlag)
+  if (ov_document_flags(doc) & kLastViewDocFlag)
     r.s->view_aspect = doc->image_width <= 0 ? -1.0 : double(doc->image_height) / doc->image_width;
 }
 
 void ov4::write_settings_chain(_OV3_DOCUMENT* doc, resbuf* chain) {
   ac_doc_settings* s = doc_settings(doc);
   for (const SettingRow& row : kRows) write_row(row, doc, s, chain);
-  if (doc->flags & kLastViewDocFlag) {
+  if (ov_document_flags(doc) & kLastViewDocFlag) {
     ac_xd_set(1100, chain, acutBuildList(1070, 3, RTNONE));
     for (const SettingRow& row : kLastViewRows) write_row(row, doc, s, chain);
   }

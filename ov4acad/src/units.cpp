@@ -243,8 +243,8 @@ INT_PTR CALLBACK elevation_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             show_distance(dlg, id - 1421 + 1231, d);
           });
           return TRUE;
-        case IDOK:
-        case IDCANCEL: EndDialog(dlg, 1); return TRUE;
+        case IDOK: EndDialog(dlg, 1); return TRUE;
+        case IDCANCEL: EndDialog(dlg, 0); return TRUE;
       }
       break;
     }
@@ -296,20 +296,28 @@ int ac_apply_document_units(void) {
   ac_read_doc(doc, 1);
   if (doc->units < 0) return 0;
   ac_set_document_units(doc, doc->units, ov4::doc_settings(doc)->unit_factor);
-  doc->flags |= 4;
+  ov_document_set_flags(doc, 4, true);
   return 1;
 }
 
+// The dialogs work on copies: what the user typed or picked reaches the caller only with OK (or
+// the elevation dialog's context menu); Cancel leaves the caller's values as they came.
 int ac_ask_elevation(HWND parent, double* elevation, const WCHAR* title) {
-  ElevationState s{elevation, {nullptr, nullptr}, title, {nullptr, nullptr}, false};
-  DialogBoxParamW(g_resources, MAKEINTRESOURCEW(142), parent, elevation_proc, reinterpret_cast<LPARAM>(&s));
+  double e = *elevation;
+  ElevationState s{&e, {nullptr, nullptr}, title, {nullptr, nullptr}, false};
+  if (DialogBoxParamW(g_resources, MAKEINTRESOURCEW(142), parent, elevation_proc, reinterpret_cast<LPARAM>(&s)) != 1)
+    return 0;
+  *elevation = e;
   return 1;
 }
 
 int ac_ask_elevation_and_dimensions(HWND parent, double* elevation, double* first, double* second, const WCHAR* title,
                                     const WCHAR* first_label, const WCHAR* second_label) {
-  ElevationState s{elevation, {first, second}, title, {first_label, second_label}, true};
-  DialogBoxParamW(g_resources, MAKEINTRESOURCEW(271), parent, elevation_proc, reinterpret_cast<LPARAM>(&s));
+  double e = *elevation, d[2] = {*first, *second};
+  ElevationState s{&e, {&d[0], &d[1]}, title, {first_label, second_label}, true};
+  if (DialogBoxParamW(g_resources, MAKEINTRESOURCEW(271), parent, elevation_proc, reinterpret_cast<LPARAM>(&s)) != 1)
+    return 0;
+  *elevation = e, *first = d[0], *second = d[1];
   return 1;
 }
 

@@ -16,12 +16,15 @@
 
 namespace {
 
-// The camera in core units from its drawing-unit copy: core = drawing x scale - origin.
+// The camera in core units from its drawing-unit copy: core = drawing x scale - origin. The core's
+// display thread reads the camera while it draws: the change is made under the view lock.
 void place_from_drawing_units(const _OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* v) {
+  ov_begin_view_changes();
   for (int i = 0; i < 3; ++i) {
     v->eye[i] = v->model_eye[i] * doc->scale - doc->origin[i];
     v->target[i] = v->model_target[i] * doc->scale - doc->origin[i];
   }
+  ov_end_view_changes();
 }
 
 }  // namespace
@@ -38,15 +41,17 @@ int ac_prepare_view(_OV3_DOCUMENT* doc) {
   if (!doc) return 0;
   _OV3_RENDER_VIEW* v = &doc->views[0];
   int result = 1;
-  if (doc->flags & AC_DOC_CAD_VIEW_READ) {
+  if (ov_document_flags(doc) & AC_DOC_CAD_VIEW_READ) {
     ac_update_view_clip_planes(doc, v);
   } else {
     // Square pixels unless the CAD view says otherwise.
+    ov_begin_view_changes();
     v->pixel_aspect = 1.0;
+    ov_end_view_changes();
     result = ac_host_request(20, v);
     SetForegroundWindow(ov4::cad_main_window());
     if (result) {
-      doc->flags |= AC_DOC_CAD_VIEW_READ;
+      ov_document_set_flags(doc, AC_DOC_CAD_VIEW_READ, true);
       ac_update_view_clip_planes(doc, v);
     }
   }

@@ -4,12 +4,17 @@
 #include "acad_test_util.h"
 #include "aced.h"
 #include "ed_internal.h"
+#include "analysis_page.h"
 #include "host_parts.h"
 #include "host_strings.h"
+#include "launcher_page.h"
 #include "mesh_support.h"
 #include "ov3/prim.h"
 #include "ov3/strings.h"
 #include "ov4acad/cad_util.h"
+#include "ov4acad/panorama_render.h"
+#include "radiosity_run.h"
+#include "rt_page.h"
 
 #include <win32/user_script.h>
 
@@ -505,6 +510,44 @@ TEST(ModelDisplay, AViewerGetsEveryObjectThroughItsOwnCallbacks) {
   EXPECT_EQ(ac_display_model(nullptr, 0, item, branch, 42), 1);
   EXPECT_TRUE(triangles.empty());
   ov_close_document(doc);
+}
+
+}  // namespace
+
+namespace {
+
+// The window table: every part has entered its dialog of the dialog loop or its method pages, each
+// found by its number or template; numbers no part entered find nothing; a part entered again
+// replaces its entry, and a full table refuses.
+TEST(WindowTable, EachDialogAndPageIsFoundByItsNumber) {
+  ov4::reset_host_parts();
+  ov4::HostParts& parts = ov4::host_parts();
+  const std::pair<int, DLGPROC> pages[] = {{123, ac_rt_page_proc},
+                                           {250, ac_launcher_page_proc},
+                                           {251, ac_radiosity_page_proc},
+                                           {252, ac_information_page_proc},
+                                           {276, ac_lighting_analysis_page_proc},
+                                           {319, ac_pan_render_page_proc}};
+  for (const auto& [template_id, procedure] : pages)
+    EXPECT_EQ(parts.page_procedure(template_id), procedure) << template_id;
+  EXPECT_EQ(parts.page_procedure(294), nullptr);
+  std::vector<int> dialogs;
+  for (const ov4::HostParts::WindowEntry& e : parts.windows)
+    if (e.open) dialogs.push_back(e.loop_dialog);
+  std::sort(dialogs.begin(), dialogs.end());
+  EXPECT_EQ(dialogs, (std::vector<int>{1, 5, 7, 8, 9, 11}));
+  EXPECT_EQ(parts.loop_dialog(4, nullptr), IDCANCEL);
+
+  static int opened = 0;
+  EXPECT_TRUE(ov4::enter_loop_dialog(parts, 9, [](HWND) { return ++opened; }));
+  EXPECT_EQ(parts.loop_dialog(9, nullptr), 1);
+  EXPECT_EQ(parts.loop_dialog(9, nullptr), 2);
+  int free = 0;
+  for (const ov4::HostParts::WindowEntry& e : parts.windows) free += !e.open && !e.procedure;
+  for (int i = 0; i < free; ++i) EXPECT_TRUE(ov4::enter_method_page(parts, 1000 + i, ac_rt_page_proc)) << i;
+  EXPECT_FALSE(ov4::enter_method_page(parts, 2000, ac_rt_page_proc));
+  EXPECT_EQ(parts.page_procedure(123), ac_rt_page_proc);
+  ov4::reset_host_parts();
 }
 
 }  // namespace

@@ -254,9 +254,17 @@ TEST_F(LightEdits, AGroupEditScalesOutputsWithinTheirLimitsAndSetsTheChosenKeys)
     int assignment = -1;
     ac_xd_get_wstring(3012, chain, name, u"", 512);
     ac_xd_get_int(3010, chain, &assignment, -1);
+    // The luminaire's material is an explicit assignment from now on, so the light reader takes it;
+    // the other lights' assignment is left as it was.
+    EXPECT_EQ(assignment, c.material ? 3 : -1) << c.what;
+    if (c.material) {
+      ac_light back{};
+      ac_read_light_xdata(&back, chain);
+      EXPECT_TRUE(back.core.Flags & 0x200) << c.what;
+      EXPECT_EQ(std::u16string(back.LuminaireMaterial), u"Brass") << c.what;
+    }
     acutRelRb(chain);
     EXPECT_EQ(std::u16string(name), c.material ? u"Brass" : u"") << c.what;
-    EXPECT_EQ(assignment, -1) << c.what;  // the override is left as it was
   }
   ac_free_light_nodes(edit.lights);
   contexts.clear();

@@ -105,6 +105,14 @@ TEST_F(LightPlacement, APickAtHeightZeroOffersTheLastElevation) {
     EXPECT_DOUBLE_EQ(light.core.Location[2], offered);
     EXPECT_EQ(group(ename, 41), "0.0254");
   }
+  // A height typed and then cancelled is not taken: the light stands at the height offered, and
+  // that is the one remembered.
+  answer_point(5, 5, 0);
+  ovw::script_type(1230, u"9");
+  ovw::script_click(IDCANCEL);
+  ASSERT_EQ(ac_place_point_light(&light, ename), 1);
+  EXPECT_EQ(p6(light.core.Location), "5 5 1");
+  EXPECT_EQ(ac_placement_state().elevation, 1.0);
 }
 
 TEST_F(LightPlacement, SpotAndAimedLuminaireAimedAtThemselvesPointStraightDown) {
@@ -218,11 +226,21 @@ TEST_F(LightPlacement, PortalPointsInALineAreAskedAgainAndTheModeIsRemembered) {
   // Three points nobody answers end the questions.
   ovw::script_click(IDOK);
   EXPECT_EQ(ac_place_daylight_portal(&light, ename), 0);
-  // A vertical window from its lower corner, 0.6 by 0.6 metres, facing the direction given: its Y
-  // axis is the world's Z.
+  // A vertical window whose size dialog is cancelled places nothing.
   ovw::script_click(1191);
   ovw::script_click(IDOK);
   answer_point(2, 0, 0);
+  ovw::script_type(1231, u"5");
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(ac_place_daylight_portal(&light, ename), 0);
+  EXPECT_EQ(entity_count(), before);
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  // A vertical window from its lower corner, 0.6 by 0.6 metres as offered, facing the direction
+  // given: its Y axis is the world's Z.
+  ovw::script_click(1191);
+  ovw::script_click(IDOK);
+  answer_point(2, 0, 0);
+  ovw::script_click(IDOK);
   answer_real(90);
   ASSERT_EQ(ac_place_daylight_portal(&light, ename), 1);
   EXPECT_NEAR(light.core.AxisZ[0], 0, 1e-12);

@@ -5,6 +5,7 @@
 #include "control_menus.h"
 #include "control_window_support.h"
 #include "core/core_state.h"
+#include "display/display_thread_state.h"
 #include "host_parts.h"
 #include "host_strings.h"
 #include "radiosity_run.h"
@@ -262,17 +263,26 @@ TEST_F(RadiosityRunTest, TheLightingAnalysisPageShowsAndTakesTheRangeInItsUnits)
     EXPECT_EQ(domain(1), 1.0);
     doc->rad_max_irradiance = solved;
 
-    // Logarithmic: log10(r + 1) stands for r both ways, so a value read back unchanged keeps its
-    // fraction.
+    // Logarithmic: the display colours by log10(r) and its legend shows powers of ten, and the page
+    // shows and reads the values the legend shows at the ends of its bar; a value read back
+    // unchanged keeps its fraction.
     view.analysis_scale = 2;
-    const double k = std::log10(doc->rad_max_irradiance + 1);
-    type(1259, shown(0.5 * k));
-    EXPECT_NEAR(domain(0), 0.5, 1e-4);
-    const double fraction = domain(0);
-    const std::string back = text_of(page, 1259);
-    EXPECT_EQ(back, utf16_to_utf8(shown(fraction * k)));
-    type(1259, std::u16string(back.begin(), back.end()));
-    EXPECT_EQ(domain(0), fraction);
+    ac_set_display_type(ov4::control_window_handle(), 8, 0);
+    ASSERT_GT(r, 1.0);  // a positive logarithm: the legend shows powers
+    type(1260, shown(std::sqrt(r)));
+    EXPECT_NEAR(domain(1), 0.5, 1e-4);
+    const double fraction = domain(1);
+    const std::string back = text_of(page, 1260);
+    EXPECT_EQ(back, utf16_to_utf8(shown(std::pow(r, fraction))));
+    type(1260, std::u16string(back.begin(), back.end()));
+    EXPECT_EQ(domain(1), fraction);
+    type(1259, shown(std::pow(r, 0.25)));
+    EXPECT_NEAR(domain(0), 0.25, 1e-4);
+    for (int end : {0, 1}) {
+      WCHAR label[64] = u"";
+      ov_legend_label(&view, end * 8, label, 64);
+      EXPECT_EQ(text_of(page, end == 0 ? 1259 : 1260), utf16_to_utf8(label)) << end;
+    }
     view.analysis_scale = 0;
 
     ovw::script_click_window(ovw::WindowQuery{u"", 1258, u""});  // close

@@ -312,6 +312,54 @@ TEST_F(RtDriverTest, CommandsStartFromThePageAndAnswerTheTracesEnd) {
   EXPECT_EQ(ov4::loop_callback_record().callback, nullptr);
 }
 
+// The CAD program closes the drawing while the control window renders it: a window of the CAD
+// thread ends the drawing when the render windows' thread tells it to, right after the trace
+// started. The close waits until the control window has let go of the render document (its trace
+// stopped, a completion already queued for it dropped, the document forgotten): nothing of the
+// window touches the document after it went (run under ThreadSanitizer too). The render windows'
+// thread waits in its send, taking only sent messages, so a completion posted meanwhile is still
+// queued when the window lets go.
+std::atomic<int> g_trace_running_at_close{-1};
+LRESULT CALLBACK drawing_closer(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+  if (message != WM_APP + 1) return DefWindowProcW(window, message, wp, lp);
+  _OV3_DOCUMENT* closing = get_document_from_list(intptr_t(lp));
+  g_trace_running_at_close = closing && __atomic_load_n(&closing->raytrace_thread, __ATOMIC_ACQUIRE) ? 1 : 0;
+  ov4::remove_document(intptr_t(lp));
+  return 0;
+}
+
+TEST_F(RtDriverTest, ClosingTheDrawingWhileTheWindowRendersItWaitsUntilTheWindowLetsGo) {
+  WNDCLASSW c{};
+  c.lpfnWndProc = drawing_closer;
+  c.lpszClassName = u"DrawingCloser";
+  RegisterClassW(&c);
+  HWND closer = CreateWindowExW(0, u"DrawingCloser", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  const intptr_t key = reinterpret_cast<intptr_t>(curDoc());
+  doc->image_width = 800, doc->image_height = 600;  // long enough to be running when the close comes
+  g_trace_running_at_close = -1;
+  static int saved = 0;
+  saved = 0;
+  ov4::host_parts().autosave_image = [](_OV3_DOCUMENT*) { ++saved; };
+  int started = -1;
+  LONG_PTR shown_after = -1;
+  on_ui([&] {
+    ac_open_method_page(ov4::control_window_handle(), 1, doc->render_method);
+    SendMessageW(ov4::current_page_window().load(), WM_COMMAND, 4151, 0);
+    started = ov4::rt_request().result;
+    SendMessageW(closer, WM_APP + 1, 0, key);
+    shown_after = GetWindowLongPtrW(ov4::control_window_handle(), GWLP_USERDATA);
+  });
+  ASSERT_EQ(started, 1);
+  EXPECT_EQ(g_trace_running_at_close.load(), 1);
+  EXPECT_EQ(get_document_from_list(key), nullptr);
+  EXPECT_EQ(host_get_current_doc(), nullptr);
+  // The window shows no document any more, and the stopped trace saved nothing.
+  EXPECT_EQ(shown_after, 0);
+  EXPECT_EQ(saved, 0);
+  DestroyWindow(closer);
+  doc = nullptr;
+}
+
 // The programming interface's trace takes its size, quality and camera for the trace only: the image
 // is written to the file it names, and the document has its own settings and camera back after.
 TEST_F(RtDriverTest, InterfaceTraceWritesItsFileAndGivesTheSettingsBack) {

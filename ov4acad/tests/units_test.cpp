@@ -239,51 +239,64 @@ TEST_F(Units, EditingClearsTheNearClippingOnlyWhenTheScaleChangesAndStoresTheSet
 }
 
 // With floor elevation 3 an elevation of 5 is shown as 2: leaving the field unchanged keeps 5,
-// typing 4 gives 7, a text that is no distance keeps the value, a picked point gives its height.
+// typing 4 gives 7, a text that is no distance keeps the value, a picked point gives its height;
+// Cancel gives back the elevation the dialog was shown.
 TEST_F(Units, ElevationsAreShownAndTypedAgainstTheFloorElevation) {
   floor() = 3;
+  auto pick = [] {
+    ovw::CadAnswer a;
+    a.kind = ovw::CadAnswer::Point;
+    a.v[0] = 1, a.v[1] = 2, a.v[2] = 9.5;
+    ovw::script_cad_answer(a);
+    ovw::script_click(1419);
+  };
   struct Case {
     const char* name;
     std::function<void()> user;
+    int result;
     double elevation;
   } cases[] = {
-      {"left alone", [] { ovw::script_type(1230, u""), ovw::script_key(VK_TAB), ovw::script_click(IDOK); }, 5},
-      {"typed 4", [] { ovw::script_type(1230, u"4"), ovw::script_key(VK_TAB), ovw::script_click(IDCANCEL); }, 7},
-      {"not a distance", [] { ovw::script_type(1230, u"abc"), ovw::script_key(VK_TAB), ovw::script_click(IDOK); }, 5},
-      {"picked",
-       [] {
-         ovw::CadAnswer a;
-         a.kind = ovw::CadAnswer::Point;
-         a.v[0] = 1, a.v[1] = 2, a.v[2] = 9.5;
-         ovw::script_cad_answer(a);
-         ovw::script_click(1419);
-         ovw::script_click(IDOK);
-       },
-       9.5},
+      {"left alone", [] { ovw::script_type(1230, u""), ovw::script_key(VK_TAB), ovw::script_click(IDOK); }, 1, 5},
+      {"typed 4", [] { ovw::script_type(1230, u"4"), ovw::script_key(VK_TAB), ovw::script_click(IDOK); }, 1, 7},
+      {"typed 4, cancelled",
+       [] { ovw::script_type(1230, u"4"), ovw::script_key(VK_TAB), ovw::script_click(IDCANCEL); }, 0, 5},
+      {"not a distance", [] { ovw::script_type(1230, u"abc"), ovw::script_key(VK_TAB), ovw::script_click(IDOK); }, 1, 5},
+      {"picked", [&] { pick(), ovw::script_click(IDOK); }, 1, 9.5},
+      {"picked, cancelled", [&] { pick(), ovw::script_click(IDCANCEL); }, 0, 5},
   };
   for (const Case& c : cases) {
     double elevation = 5;
     c.user();
-    EXPECT_EQ(ac_ask_elevation(nullptr, &elevation, u"Light"), 1);
+    EXPECT_EQ(ac_ask_elevation(nullptr, &elevation, u"Light"), c.result) << c.name;
     EXPECT_EQ(elevation, c.elevation) << c.name;
     EXPECT_EQ(ovw::script_pending(), 0u) << c.name;
     ovw::script_clear();
   }
 
+  // The dimensions dialog: an elevation and a first dimension typed, the second picked, then OK;
+  // the same again with other values and Cancel leaves all three as OK gave them.
   double elevation = 5, width = 1, length = 2;
-  ovw::CadAnswer d;
-  d.kind = ovw::CadAnswer::Real;
-  d.v[0] = 6.25;
-  ovw::script_cad_answer(d);
-  ovw::script_type(1230, u"1");
-  ovw::script_type(1231, u"3.5");
-  ovw::script_key(VK_TAB);
-  ovw::script_click(1422);
-  ovw::script_click(IDOK);
-  EXPECT_EQ(ac_ask_elevation_and_dimensions_default(nullptr, &elevation, &width, &length, u"Plane"), 1);
-  EXPECT_EQ(elevation, 4);
-  EXPECT_EQ(width, 3.5);
-  EXPECT_EQ(length, 6.25);
+  auto fill = [](const char16_t* height, const char16_t* first, int pick_button, int close) {
+    ovw::CadAnswer d;
+    d.kind = ovw::CadAnswer::Real;
+    d.v[0] = 6.25;
+    ovw::script_cad_answer(d);
+    ovw::script_type(1230, height);
+    ovw::script_type(1231, first);
+    ovw::script_key(VK_TAB);
+    ovw::script_click(pick_button);
+    ovw::script_click(close);
+  };
+  for (const int close : {IDOK, IDCANCEL}) {
+    if (close == IDOK) fill(u"1", u"3.5", 1422, IDOK);
+    else fill(u"8", u"7", 1421, IDCANCEL);
+    EXPECT_EQ(ac_ask_elevation_and_dimensions_default(nullptr, &elevation, &width, &length, u"Plane"),
+              close == IDOK ? 1 : 0);
+    EXPECT_EQ(elevation, 4);
+    EXPECT_EQ(width, 3.5);
+    EXPECT_EQ(length, 6.25);
+    EXPECT_EQ(ovw::script_pending(), 0u);
+  }
 }
 
 }  // namespace

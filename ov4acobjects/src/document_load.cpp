@@ -45,7 +45,7 @@ int COv4AcDoc::LoadModel(OV4AC_LOAD_PROGRESS progress, void* user, int) {
   ov_set_sun_and_sky(core);
   ac_set_toolkit_request(1);
   const int result = acad_load_model(core, 0, 0, reinterpret_cast<intptr_t>(user));
-  core->flags |= kLoadedThroughSceneObjects;
+  ov_document_set_flags(core, kLoadedThroughSceneObjects, true);
   ac_set_toolkit_request(0);
   return result;
 }
@@ -54,12 +54,12 @@ int COv4AcDoc::ValidateEntity(resbuf*) { return 1; }
 double COv4AcDoc::ApplyLightingZone(resbuf*) { return -1.0; }
 
 int COv4AcDoc::LoadRequired() {
-  const int flags = Data()->flags;
+  const int flags = ov_document_flags(Data());
   if (!(flags & kLoaded)) return 2;
   return (flags & kReloadRequests) ? 1 : 0;
 }
 
 int COv4AcDoc::SetLightsDirty() {
-  Data()->flags |= kLightsReload;
+  ov_document_set_flags(Data(), kLightsReload, true);
   return 1;
 }

@@ -62,7 +62,7 @@ int COv4AcDoc::StartRadiosity(COv3View* view, OV3_RADIOSITY_CALLBACK callback, v
   core->host_document = static_cast<COv3Doc*>(this);
   core->host_view = view;
   ov_enable_hostfuncs(1);
-  if (!resume || !(core->flags & kVoxelGridBuilt)) {
+  if (!resume || !(ov_document_flags(core) & kVoxelGridBuilt)) {
     if (!PrepDocumentForRadiosity()) {
       set_radiosity_thread(core, 0);
       ov_enable_hostfuncs(0);

@@ -101,7 +101,7 @@ void render_options() {
       for (int i = 0; i < 3; ++i) v.model_eye[i] = eye[i], v.model_target[i] = target[i];
       v.lens = lens;
       v.projection = 2;
-      doc->flags |= kStoredViewDocFlag;
+      ov_document_set_flags(doc, kStoredViewDocFlag, true);
     }
     ok = store(doc) == 1;
   }

@@ -313,14 +313,19 @@ struct _OV3_DOCUMENT {
 };
 
 // The flags word is read by the core's display thread while the host's windows turn single bits of
-// it on and off (the window layout's bit among them): both sides go through these, whole-word atomic
-// reads and read-modify-writes, so that no bit set by one thread is lost to another's write.
+// it on and off (the window layout's bit among them) and the host's CAD thread notes what needs
+// reloading: every reader and writer goes through these, whole-word atomic reads, stores and
+// read-modify-writes, so that no bit set by one thread is lost to another's write.
 inline int ov_document_flags(const _OV3_DOCUMENT* document) {
   return __atomic_load_n(&document->flags, __ATOMIC_RELAXED);
 }
 inline void ov_document_set_flags(_OV3_DOCUMENT* document, int bits, bool on) {
   if (on) __atomic_fetch_or(&document->flags, bits, __ATOMIC_RELAXED);
   else __atomic_fetch_and(&document->flags, ~bits, __ATOMIC_RELAXED);
+}
+// The whole word at once: a new state that does not build on the bits set before.
+inline void ov_document_store_flags(_OV3_DOCUMENT* document, int flags) {
+  __atomic_store_n(&document->flags, flags, __ATOMIC_RELAXED);
 }
 
 OV3_API _OV3_DOCUMENT* ov_open_document(void);

@@ -261,6 +261,11 @@ OV3_API struct _OV3_MATERIAL* ov_new_default_material(void);
 // Null for null, or when memory ran out (nothing half-made is left behind).
 OV3_API struct _OV3_MATERIAL* dupe_material(const struct _OV3_MATERIAL* material);
 OV3_API int free_material(struct _OV3_MATERIAL* material);
+// Derives a simple material's transmissions from its transparency t and transparent finish f (the
+// share of the transmitted light that goes through diffusely): ClearShare 1 - f, specular
+// transmission t x (1 - f), diffuse transmission t x f. Libraries, the toolkit and the editor all
+// split the light this way. 0 for null or a blended record, else 1.
+OV3_API int ov_set_material_transmission(struct _OV3_MATERIAL* material);
 
 // Plain materials from a colour. The fake material takes display-space colour, the matte one linear.
 OV3_API struct _OV3_MATERIAL* ov_build_fake_material_ex(const float* rgb);

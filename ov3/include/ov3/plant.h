@@ -153,10 +153,14 @@ struct _OV3_PLANT_INSTANCE {
 
 // ---- Plant memory --------------------------------------------------------------------------------------
 // The allocator of every plant primitive and attribute record: the object, 0 when memory ran out, or
-// (void*)-1 when the plant's running total would pass the process-wide limit.
+// (void*)-1 when the plant's running total would pass the limit: the process-wide one, or the
+// calling thread's own when that is lower (or the only one).
 OV3_API void* ov_new_limited_object(struct _OV3_PLANT* plant, struct _OV3_MEMORY_LIST* memory, int size);
 OV3_API int ov_set_max_plant_allocation(int bytes);
 OV3_API int ov_get_max_plant_allocation(void);
+// The calling thread's own limit (0 or less: none); the plant previewer's thread bounds its
+// previews with it. 1.
+OV3_API int ov_set_thread_plant_allocation(int bytes);
 
 // ---- Part shapes: each returns the primitive, 0 (memory) or (_OV3_PRIM*)-1 (allocation limit) ----------
 OV3_API struct _OV3_PRIM* ov_build_plant_prim_kind1(struct _OV3_PLANT_INSTANCE* context, struct _OV3_ENTITY* entity);

@@ -15,6 +15,9 @@ struct _OV3_PLANT_COMPONENT;
 // Request modes (bits): draw the outline view, draw the ray-traced view.
 #define OV3_PLANT_PREVIEW_OUTLINE 1
 #define OV3_PLANT_PREVIEW_RAYTRACE 2
+// What a preview may allocate for the plant it grows (a lower limit of the host's applies instead):
+// a large tree stops there, keeps what it grew and the editor says it reached the limit.
+#define OV3_PLANT_PREVIEW_ALLOCATION_LIMIT (32 << 20)
 
 // Starts the thread at the lowest priority for the document (its plant materials serve the
 // generation). 1.

@@ -12,6 +12,7 @@
 #include "ov3/composite_handlers.h"
 #include "ov3/control_handlers.h"
 #include "ov3/decal.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/material.h"
 #include "ov3/material_editor.h"
@@ -56,8 +57,8 @@ INT_PTR CALLBACK settings_page(HWND page, UINT message, WPARAM wparam, LPARAM lp
     const int projection = d->projection == 1 || d->projection == 2 ? d->projection : 0;
     SetDlgItemTextW(page, IDC_OV_DECAL_PROJECTION, ov_get_message(ov_main_string_table(), kProjectionTexts[projection]));
     const bool adjustable = !g_hide_adjust && ov_host_has_adjust_decal();
-    ShowWindow(GetDlgItem(page, IDC_OV_DECAL_ADJUST), adjustable ? SW_SHOW : SW_HIDE);
-    ShowWindow(GetDlgItem(page, IDC_OV_DECAL_PROJECTION), adjustable ? SW_SHOW : SW_HIDE);
+    ov_items::show(page, IDC_OV_DECAL_ADJUST, adjustable);
+    ov_items::show(page, IDC_OV_DECAL_PROJECTION, adjustable);
   }
   if (ov_prop_sheet_help_msg_handler(page, message, wparam, lparam, 411)) return TRUE;
   int strength_ids[2] = {1318, 1317}, bump_ids[2] = {1319, 1316};

@@ -10,6 +10,7 @@
 #include "dialogs/resource_ids.h"
 #include "dialogs/settings_text.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
@@ -95,7 +96,7 @@ struct Session {
 };
 Session* g_session = nullptr;
 
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
+using ov_items::enable;
 
 void enable_by_lock(HWND dialog, const Session& s) {
   const bool on = !locked(s.view);

@@ -16,6 +16,7 @@
 #include "ov3/colour_controls.h"
 #include "ov3/composite_handlers.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/display.h"
 #include "ov3/document.h"
@@ -41,7 +42,7 @@ const int kKeyControls[] = {IDC_OV_PANEL_KEY_SWATCH, IDC_OV_PANEL_RANGE_LABEL, I
                             IDC_OV_PANEL_RANGE_SPIN, IDC_OV_PANEL_BLUR_LABEL, IDC_OV_PANEL_BLUR,
                             IDC_OV_PANEL_BLUR_SPIN,  IDC_OV_PANEL_EYEDROPPER};
 
-void show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
+using ov_items::show;
 
 void redraw_preview(HWND dialog) { InvalidateRect(GetDlgItem(dialog, IDC_OV_PANEL_PREVIEW), nullptr, FALSE); }
 

@@ -7,6 +7,7 @@
 #include "ov3/colour_controls.h"
 #include "ov3/composite_handlers.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/geometry_utils.h"
@@ -108,7 +109,7 @@ bool simple_method() { return g.document && g.document->render_method == 2; }
 // Model lengths are shown in the host's units.
 double length_scale() { return g.document && g.document->inverse_scale != 0 ? g.document->inverse_scale : 1.0; }
 
-void show(HWND page, int id, int on) { ShowWindow(GetDlgItem(page, id), on ? SW_SHOW : SW_HIDE); }
+using ov_items::show;
 
 void show_number(HWND page, int id, const WCHAR* format, double value) {
   WCHAR text[64];

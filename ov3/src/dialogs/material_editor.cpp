@@ -244,9 +244,7 @@ void make_finish_coat(_OV3_MATERIAL* coat) {
   coat->DiffuseReflectance = 0;
   coat->Transparency = 0.8f;
   coat->TransparentFinish = 0;
-  coat->ClearShare = 1.0f;
-  coat->DiffuseTransmission = 0.8f;
-  coat->SpecularTransmission = 0;
+  ov_set_material_transmission(coat);  // all of it passes clear: the base shows through
   coat->IOR = 1.5f;
   coat->HighlightExponent = 301;
   set_rgb(coat->Color, 1, 1, 1);

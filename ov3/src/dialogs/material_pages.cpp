@@ -11,6 +11,7 @@
 #include "ov3/bitmap.h"
 #include "ov3/composite_handlers.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/exposure.h"
 #include "ov3/mapping.h"
@@ -34,7 +35,7 @@ void init_page(HWND page) {
   ov_SetDialogBackgroundAsPropertyPage(page);
 }
 
-void show(HWND page, int id, bool on) { ShowWindow(GetDlgItem(page, id), on ? SW_SHOW : SW_HIDE); }
+using ov_items::show;
 
 bool clicked(UINT message, WPARAM wparam, int id) {
   return message == WM_COMMAND && LOWORD(wparam) == id && HIWORD(wparam) == BN_CLICKED;
@@ -64,15 +65,14 @@ void set_specular(_OV3_MATERIAL& m, float s) {
   m.HighlightExponent = m.SpecularShare * 300 + 1;
 }
 
-// Transparency t: the opacity and what depends on it.
-void set_transparency(_OV3_MATERIAL& m, float t, bool with_finish) {
+// Transparency t: the opacity and what depends on it, the transmissions among it (a clear coat's
+// too: the finish blend weighs the base by what the coat lets through).
+void set_transparency(_OV3_MATERIAL& m, float t) {
   m.Transparency = t;
   m.Opacity = 1 - t;
   m.DiffuseReflectance = m.DiffuseShare * m.Opacity;
   m.SpecularReflectance = m.SpecularShare * m.Opacity;
-  if (!with_finish) return;
-  m.SpecularTransmission = m.TransparentFinish * t;
-  m.DiffuseTransmission = (1 - m.TransparentFinish) * t;
+  ov_set_material_transmission(&m);
 }
 
 int specular_binding(HWND page, UINT message, WPARAM wparam, LPARAM lparam, _OV3_MATERIAL& m) {
@@ -83,11 +83,11 @@ int specular_binding(HWND page, UINT message, WPARAM wparam, LPARAM lparam, _OV3
   return 1;
 }
 
-int transparency_binding(HWND page, UINT message, WPARAM wparam, LPARAM lparam, _OV3_MATERIAL& m, bool finish) {
+int transparency_binding(HWND page, UINT message, WPARAM wparam, LPARAM lparam, _OV3_MATERIAL& m) {
   int ids[2] = {1041, 1040};
   float t = m.Transparency;
   if (!track_edit_handler(page, message, wparam, lparam, &t, ids)) return 0;
-  set_transparency(m, t, finish);
+  set_transparency(m, t);
   return 1;
 }
 
@@ -256,14 +256,10 @@ INT_PTR CALLBACK ov_mat_transparency_page(HWND page, UINT message, WPARAM wparam
     int atten_ids[2] = {1044, 1014}, finish_ids[2] = {1021, 1042};
     if (ior_binding(page, message, wparam, lparam, m) ||
         float_msg_handler(page, message, wparam, lparam, atten_ids, &m.Atten, 0.0, 1.0) ||
-        transparency_binding(page, message, wparam, lparam, m, true))
+        transparency_binding(page, message, wparam, lparam, m))
       return 1;
-    if (track_edit_handler(page, message, wparam, lparam, &m.TransparentFinish, finish_ids)) {
-      m.ClearShare = 1 - m.TransparentFinish;
-      m.SpecularTransmission = m.TransparentFinish * m.Transparency;
-      m.DiffuseTransmission = (1 - m.TransparentFinish) * m.Transparency;
-      return 1;
-    }
+    if (track_edit_handler(page, message, wparam, lparam, &m.TransparentFinish, finish_ids))
+      return ov_set_material_transmission(&m);
     return toggle_msg_handler(page, message, wparam, lparam, 1238, reinterpret_cast<unsigned*>(&m.Flags),
                               OV3_MATERIAL_NO_BLURRY_REFRACTIONS);
   });
@@ -490,7 +486,7 @@ INT_PTR CALLBACK ov_mat_clear_finish_page(HWND page, UINT message, WPARAM wparam
   int changed = ov_edit_under_lock(base, [&](_OV3_MATERIAL& m) { return diffuse_binding(page, message, wparam, lparam, m); });
   if (!changed)
     changed = ov_edit_under_lock(coat, [&](_OV3_MATERIAL& m) {
-      return int(transparency_binding(page, message, wparam, lparam, m, false) ||
+      return int(transparency_binding(page, message, wparam, lparam, m) ||
                  ior_binding(page, message, wparam, lparam, m) || specular_binding(page, message, wparam, lparam, m));
     });
   if (message == WM_INITDIALOG) show(page, 1051, !metallic);

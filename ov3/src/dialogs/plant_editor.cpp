@@ -11,6 +11,7 @@
 #include "dialogs/plant_dialogs.h"
 #include "dialogs/resource_ids.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
@@ -54,8 +55,8 @@ bool is_groundcover() { return g_editor.plant && (g_editor.plant->flags & 0x4); 
 bool is_creeper() { return g_editor.plant && (g_editor.plant->flags & 0x2); }
 bool is_leaf(const _OV3_PLANT_COMPONENT* c) { return c && (c->flags & OV3_PLANT_PART); }
 
-void show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
+using ov_items::show;
+using ov_items::enable;
 
 void request() {
   ov_plant_previewer_set_plant(g_editor.plant, g_editor.selected);

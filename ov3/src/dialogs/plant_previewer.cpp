@@ -531,6 +531,9 @@ void run_pass() {
 }
 
 unsigned __stdcall previewer_thread(void*) {
+  // A preview grows a copy on the side: however large the definition, it may not take the process's
+  // memory.
+  ov_set_thread_plant_allocation(OV3_PLANT_PREVIEW_ALLOCATION_LIMIT);
   for (;;) {
     WaitForSingleObject(g.event, INFINITE);
     InterlockedExchange(&g.abort, 0);

@@ -12,6 +12,7 @@
 #include "ov3/bitmap.h"
 #include "ov3/bitmap_dialogs.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/image_file.h"
 #include "ov3/material.h"
@@ -57,7 +58,7 @@ bool groundcover() {
   return p && (p->flags & 0x4);
 }
 
-void show(HWND page, int id, bool on) { ShowWindow(GetDlgItem(page, id), on ? SW_SHOW : SW_HIDE); }
+using ov_items::show;
 
 void request() { ov_SetTreePreviewEvent(0, OV3_PLANT_PREVIEW_OUTLINE | OV3_PLANT_PREVIEW_RAYTRACE); }
 

@@ -108,7 +108,7 @@ OV3_API _OV3_DOCUMENT* ov_open_document(void) {
 OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
   if (!doc) return 1;
   ov_display_forget_document(doc);
-  doc->flags = 0;
+  ov_document_store_flags(doc, 0);
   free_owned_text(&doc->ground_material);
   free_owned_text(&doc->ground_library);
   // The content meshes' entries lie in the group's memory; what they own does not.
@@ -147,7 +147,7 @@ OV3_API int ov_close_document(_OV3_DOCUMENT* doc) {
 
 void ov_document_geometry_added(_OV3_DOCUMENT* doc) {
   if (!doc) return;
-  doc->flags &= ~0x20;
+  ov_document_set_flags(doc, 0x20, false);
   doc->accel_invalid = 1;
 }
 

@@ -15,6 +15,7 @@
 #include "ov3/colour.h"
 #include "ov3/colour_controls.h"
 #include "ov3/control_handlers.h"
+#include "ov3/dialog_items.h"
 #include "ov3/dialogs.h"
 #include "ov3/display.h"
 #include "ov3/environment.h"
@@ -303,7 +304,7 @@ constexpr int kAngleGroup[] = {kAngle0Label, kAngle0, kAngle0Spin, kAngle1Label,
                                kAngle2Label, kAngle2, kAngle2Spin, kGauge, kPreview};
 
 void show_mode_controls(HWND page, int mode) {
-  auto show = [page](int id, bool on) { ShowWindow(GetDlgItem(page, id), on ? SW_SHOW : SW_HIDE); };
+  auto show = [page](int id, bool on) { ov_items::show(page, id, on); };
   show(kSkyWithoutSun, mode == 0);
   show(kColor0, mode >= 1);
   show(kColor1, mode >= 2);

@@ -246,8 +246,7 @@ void set_kt(_OV3_MATERIAL* m, double t) {
   m->Transparency = float(t);
   m->Opacity = float(1.0 - t);
   set_ksr(m, m->SpecularShare);
-  m->DiffuseTransmission = float(t) * m->TransparentFinish;
-  m->SpecularTransmission = float(t) * m->ClearShare;
+  ov_set_material_transmission(m);
 }
 
 void read_rgb(Commands* c, double* rgb) {

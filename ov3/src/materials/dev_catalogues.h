@@ -16,6 +16,7 @@ OV3_DEV_VISIBLE int ov_dev_write_matlib_tree(const _OV3_DEV_NODE* root, HANDLE l
 OV3_DEV_VISIBLE int ov_dev_read_lightlib_text(FILE* text, int separator, HANDLE library, const WCHAR* ies_folder,
                                               int importer, FILE* errors);
 
-// The luminaire catalogue is read by the build's picture writer too.
+// The luminaire catalogue is read by the build's picture writer too, the material catalogue by the
+// editor's tests of library materials.
 extern OV3_DEV_VISIBLE const _OV3_DEV_NODE ov_dev_luminaire_tree[];
-extern const _OV3_DEV_NODE ov_dev_material_tree[];
+extern OV3_DEV_VISIBLE const _OV3_DEV_NODE ov_dev_material_tree[];

@@ -234,6 +234,14 @@ OV3_API int free_material(_OV3_MATERIAL* m) {
   return 1;
 }
 
+OV3_API int ov_set_material_transmission(_OV3_MATERIAL* m) {
+  if (!m || (m->Flags & OV3_MATERIAL_BLENDED)) return 0;
+  m->ClearShare = 1.0f - m->TransparentFinish;
+  m->SpecularTransmission = m->Transparency * m->ClearShare;
+  m->DiffuseTransmission = m->Transparency * m->TransparentFinish;
+  return 1;
+}
+
 OV3_API int ov_make_average_surface(_OV3_MATERIAL* material) {
   if (!material) return 0;
   if (!material->Surface) {

@@ -257,8 +257,7 @@ _OV3_MATERIAL* read_simple(HANDLE file, DWORD offset) {
   get_rgb(block + 20, m->TransparentColor);
   m->DiffuseReflectance = c * o;
   m->SpecularReflectance = (1.0f - c) * o;
-  m->DiffuseTransmission = (1.0f - o) * f;
-  m->SpecularTransmission = (1.0f - o) * (1.0f - f);
+  ov_set_material_transmission(m);
   if (m->Flags & OV3_MATERIAL_HAS_SELF_LUMINANCE) {
     // Older files stored the self-luminance as an integer.
     m->SelfLuminance = (m->Flags & OV3_MATERIAL_STORED) ? get_f32(block + 60) : float(int32_t(ov_le32(block + 60)));

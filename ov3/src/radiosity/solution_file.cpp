@@ -1337,7 +1337,7 @@ int load(const WCHAR* path, _OV3_DOCUMENT* doc, Progress& progress) {
   doc->area_a += area_a;
   doc->area_b += area_b;
   doc->total_area = area_a + area_b;
-  doc->flags = 0x93;
+  ov_document_store_flags(doc, 0x93);
   if (ov_build_voxel_grid(doc) != 1) return 0;
   ov_set_max_rad_threads(0);
   ov_rad::clear_shooters(doc);

@@ -1179,7 +1179,7 @@ int update_vertices(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, int flags, int k
     if (flags & 0x10) doc->rad_max_irradiance = std::max(doc->rad_max_irradiance, l.irradiance);
   }
   if (flags & 4) doc->rad_vertices_current = 1;
-  return doc->flags;
+  return ov_document_flags(doc);
 }
 
 }  // namespace ov_rad

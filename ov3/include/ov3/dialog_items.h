@@ -1,0 +1,16 @@
+#pragma once
+// Enabling and showing one control of a dialog by its id: the two calls every dialog and page of the
+// core and of its hosts makes, in one place. A dialog without that control is left as it is.
+#include <windows.h>
+
+namespace ov_items {
+
+inline void enable(HWND dialog, int id, bool on) {
+  if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on ? TRUE : FALSE);
+}
+
+inline void show(HWND dialog, int id, bool on) {
+  if (HWND control = GetDlgItem(dialog, id)) ShowWindow(control, on ? SW_SHOW : SW_HIDE);
+}
+
+}  // namespace ov_items
