@@ -124,7 +124,7 @@ COLORREF face() { return GetSysColor(COLOR_BTNFACE); }
 // dialog's background, the halftone and the icon of a checked push-like button, a shortened caption.
 TEST_F(Buttons, DrawPicturesBordersAndStates) {
   struct Seen {
-    COLORREF ring, greyCentre, embossShadow, embossLight, embossRing, iconCentre, iconCorner;
+    COLORREF ring, greyCentre, below, above, embossShadow, embossLight, embossRing, iconCentre, iconCorner;
     COLORREF border[6], fill;
     COLORREF transparentRing, transparentCentre;
     COLORREF halftone[2], checkedIcon;
@@ -133,12 +133,15 @@ TEST_F(Buttons, DrawPicturesBordersAndStates) {
   const COLORREF inside = RGB(0, 96, 160);
   ButtonDialog dialog([&](ButtonDialog& d) {
     EXPECT_EQ(d.at(1003).SetBitmaps(700U, CButtonST::kTopLeftColor, CButtonST::kIdleGray, 0), CButtonST::kOk);
+    d.at(1003).SetImageAlignment(CButtonST::kImageRight);  // without text: centred across, at the top
+    EXPECT_EQ(d.at(1001).SetIcon(710U, 0U), CButtonST::kOk);
+    d.at(1001).SetImageAlignment(CButtonST::kImageAbove);
     EXPECT_EQ(d.at(1005).SetBitmaps(700U, CButtonST::kTopLeftColor), CButtonST::kOk);
     d.at(1005).EnableWindow(FALSE);
     EXPECT_EQ(d.at(1004).SetIcon(710U, 0U), CButtonST::kOk);
     d.at(1007).SetFlat(FALSE);
     d.at(1007).SetColor(CButtonST::kBackgroundIdle, inside);
-    EXPECT_EQ(d.at(1009).SetBitmaps(700U, CButtonST::kTopLeftColor), CButtonST::kOk);
+    EXPECT_EQ(d.at(1009).SetBitmaps(u"PICTURE", CButtonST::kTopLeftColor, nullptr, 0), CButtonST::kOk);
     d.at(1009).SetTransparent();
     EXPECT_EQ(d.at(1006).SetIcon(710U, 0U), CButtonST::kOk);
     d.at(1006).SetCheckedIcon(711);
@@ -150,9 +153,12 @@ TEST_F(Buttons, DrawPicturesBordersAndStates) {
   });
   ovw::script_look([&](HWND) {
     save(dialog, "buttons.png");
-    // 40 x 40 without text: the 16 x 16 picture centred at (12, 12); its 8 x 8 centre at (16, 16).
-    seen.ring = pixel(dialog.at(1003), 13, 13);
-    seen.greyCentre = pixel(dialog.at(1003), 20, 20);
+    // 40 x 40 without text: the 16 x 16 picture at (12, 0); its 8 x 8 centre at (16, 4).
+    seen.ring = pixel(dialog.at(1003), 13, 1);
+    seen.greyCentre = pixel(dialog.at(1003), 20, 8);
+    seen.below = pixel(dialog.at(1003), 20, 20);
+    // 80 x 28 with the icon above the caption: centred across, 3 from the top.
+    seen.above = pixel(dialog.at(1001), 40, 3 + 8);
     // 80 x 28 with text: the picture 3 from the left, (28 - 16) / 2 = 6 from the top.
     seen.embossShadow = pixel(dialog.at(1005), 3 + 4, 6 + 4);
     seen.embossLight = pixel(dialog.at(1005), 3 + 12, 6 + 12);
@@ -176,6 +182,8 @@ TEST_F(Buttons, DrawPicturesBordersAndStates) {
 
   EXPECT_EQ(seen.ring, face());                     // the top-left colour is not drawn
   EXPECT_EQ(seen.greyCentre, RGB(124, 124, 124));   // 200 x 0.299 + 100 x 0.587 + 50 x 0.114
+  EXPECT_EQ(seen.below, face());
+  EXPECT_EQ(seen.above, RGB(255, 0, 0));
   EXPECT_EQ(seen.embossShadow, GetSysColor(COLOR_BTNSHADOW));
   EXPECT_EQ(seen.embossLight, GetSysColor(COLOR_BTNHIGHLIGHT));
   EXPECT_EQ(seen.embossRing, face());
@@ -372,6 +380,21 @@ TEST_F(Buttons, SetterStatusesColourShiftAndLinks) {
   EXPECT_EQ(c, RGB(200, 50, 0));
   EXPECT_EQ(b.DimColor(RGB(200, 100, 3), 0.25), RGB(150, 75, 2));
   EXPECT_EQ(b.DimColor(RGB(200, 100, 3), 1.5), RGB(200, 100, 3));
+
+  // Pictures, menus and cursors are found in the module that holds them: here a library of the
+  // resource chain, while the current resource module is the program.
+  AfxSetResourceHandle(m_saved);
+  {
+    CDynLinkLibrary chained(m_module, m_module);
+    TestButton found;
+    EXPECT_EQ(found.SetBitmaps(700U, CButtonST::kTopLeftColor, CButtonST::kIdleDark, 0), CButtonST::kOk);
+    EXPECT_EQ(found.SetBitmaps(u"picture", CButtonST::kTopLeftColor, MAKEINTRESOURCEW(700), 0), CButtonST::kOk);
+    EXPECT_EQ(found.SetBitmaps(u"NoSuchPicture", 0, nullptr, 0), CButtonST::kImageFailed);
+    EXPECT_EQ(found.SetIcon(710U, 16, 16, CButtonST::kIdleGray, 0, 0), CButtonST::kOk);
+    EXPECT_EQ(found.AttachMenu(720, nullptr), CButtonST::kOk);
+    EXPECT_EQ(found.SetCursorResource(730), CButtonST::kOk);
+  }
+  AfxSetResourceHandle(m_module);
 
   // Links go to the shell only when they name an address or a document.
   ov_test::save(ov_test::host("notes.txt"), {'h', 'i'});

@@ -181,7 +181,8 @@ HBITMAP CNKTBitmap::CreateDIBCopy(int bitsPerPixel, void** bits) const {
 
 UINT CNKTBitmap::Get24BitsFrom32(UINT bufferSize, void* buffer) const {
   const int width = GetWidth(), height = GetHeight();
-  if (!buffer || GetBitsPerPixel() != 32 || width <= 0 || bufferSize < UINT(GetImageSize24())) return 0;
+  const int need = GetImageSize24();
+  if (!buffer || GetBitsPerPixel() != 32 || need <= 0 || bufferSize < UINT(need)) return 0;
   // The bitmap's own memory when it is a DIB section, else a scratch 32-bit copy of its pixels.
   SectionPixels source;
   HBITMAP scratch = nullptr;
@@ -216,7 +217,8 @@ UINT CNKTBitmap::Get24BitsFrom32(UINT bufferSize, void* buffer) const {
 
 UINT CNKTBitmap::Get32BitsFrom24(UINT bufferSize, void* buffer) const {
   const int width = GetWidth(), height = GetHeight();
-  if (!buffer || GetBitsPerPixel() != 24 || width <= 0 || height <= 0 || bufferSize < UINT(GetImageSize32())) return 0;
+  const int need = GetImageSize32();
+  if (!buffer || GetBitsPerPixel() != 24 || need <= 0 || bufferSize < UINT(need)) return 0;
   // The 24-bit rows at the buffer's start are widened in place from the end, so that no source
   // byte is overwritten before it is read: the 32-bit rows end up in the buffer's last bytes.
   if (GetBits24(buffer) != height) return 0;

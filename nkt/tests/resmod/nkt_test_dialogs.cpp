@@ -49,7 +49,7 @@ ovw::res::Module resources() {
                    5, 55, 40, 14},
            Control{1009, u"Button", u"", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 140, 30, 20, 20},
        }});
-  // The buttons' pictures. Bitmap 700: 16 x 16 of magenta (its top-left colour) round a centre
+  // The buttons' pictures. Bitmap 700 (and "Picture"): 16 x 16 of magenta (its top-left colour) round a centre
   // of 8 x 8 in (200, 100, 50). Icons 710 and 711: 16 x 16, clear round an opaque centre of 8 x 8
   // in red and in blue. Menu 720: one popup of two commands. Cursor 730.
   ovw::res::Bitmap picture{.id = 700, .width = 16, .height = 16};
@@ -61,6 +61,9 @@ ovw::res::Module resources() {
       red.pixels.push_back(centre ? 0xFFFF0000u : 0u);
       blue.pixels.push_back(centre ? 0xFF0000FFu : 0u);
     }
+  m.bitmaps.push_back(picture);
+  picture.id = 0;
+  picture.name = u"Picture";  // the same by name
   m.bitmaps.push_back(picture);
   m.icons.push_back(red);
   m.icons.push_back(blue);

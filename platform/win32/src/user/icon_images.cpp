@@ -154,8 +154,10 @@ HICON CreateIconIndirect(PICONINFO info) {
 }
 
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
-  // Images are taken from resource modules by id; files and the system's own images are not kept here.
-  if (!instance || !name || !IS_INTRESOURCE(name) || (flags & LR_LOADFROMFILE) || cx < 0 || cy < 0) {
+  // Images are taken from resource modules (bitmaps by id or name, icons and cursors by id); files
+  // and the system's own images are not kept here.
+  if (!instance || !name || (!IS_INTRESOURCE(name) && type != IMAGE_BITMAP) || (flags & LR_LOADFROMFILE) || cx < 0 ||
+      cy < 0) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
