@@ -1,6 +1,7 @@
 // The owner-drawn button family in a dialog driven by the scriptable user: what the buttons show
 // (saved as pictures, probed pixel by pixel) and how they answer the pointer, clicks and messages.
 #include <gtest/gtest.h>
+#include <nkt/bitmap.h>
 #include <nkt/buttons.h>
 #include <nkt/wide_string.h>
 #include <win32/commctrl.h>
@@ -127,7 +128,7 @@ TEST_F(Buttons, DrawPicturesBordersAndStates) {
     COLORREF ring, greyCentre, below, above, embossShadow, embossLight, embossRing, iconCentre, iconCorner;
     COLORREF border[6], fill;
     COLORREF transparentRing, transparentCentre;
-    COLORREF halftone[2], checkedIcon;
+    COLORREF halftone[2], checkedIcon, maskedOpaque, maskedClear;
     std::u16string caption;
   } seen{};
   const COLORREF inside = RGB(0, 96, 160);
@@ -146,6 +147,16 @@ TEST_F(Buttons, DrawPicturesBordersAndStates) {
     EXPECT_EQ(d.at(1006).SetIcon(710U, 0U), CButtonST::kOk);
     d.at(1006).SetCheckedIcon(711);
     d.at(1006).SetImageAlignment(CButtonST::kImageOver);
+    // A 32-bit picture with its inverted alpha as mask: the left half opaque red, the right clear.
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP rgba = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    for (int i = 0; i < 16; ++i) static_cast<DWORD*>(bits)[i] = i % 4 < 2 ? 0xFFFF0000u : 0u;
+    CNKTBitmap picture;
+    picture.Attach(rgba);
+    HBITMAP mask = picture.CreateInvertedAlphaBitmap();
+    EXPECT_EQ(d.at(1008).SetBitmapsAndMasks(static_cast<HBITMAP>(picture.Detach()), mask, nullptr, nullptr), CButtonST::kOk);
   });
   ovw::script_look([&](HWND) {
     dialog.at(1006).SendMessage(BM_SETCHECK, BST_CHECKED);
@@ -177,6 +188,9 @@ TEST_F(Buttons, DrawPicturesBordersAndStates) {
     seen.halftone[1] = pixel(dialog.at(1006), 67, 20);
     seen.checkedIcon = pixel(dialog.at(1006), 8, 8);
     seen.caption = dialog.at(1008).drawnCaption;
+    // The 4 x 4 picture 3 from the left, (28 - 4) / 2 = 12 from the top.
+    seen.maskedOpaque = pixel(dialog.at(1008), 3 + 1, 12 + 1);
+    seen.maskedClear = pixel(dialog.at(1008), 3 + 3, 12 + 1);
   });
   dialog.DoModal();
 
@@ -199,6 +213,8 @@ TEST_F(Buttons, DrawPicturesBordersAndStates) {
   EXPECT_NE(seen.halftone[0], seen.halftone[1]);
   for (COLORREF c : seen.halftone) EXPECT_TRUE(c == face() || c == RGB(255, 255, 255)) << std::hex << c;
   EXPECT_EQ(seen.checkedIcon, RGB(0, 0, 255));
+  EXPECT_EQ(seen.maskedOpaque, RGB(255, 0, 0));
+  EXPECT_EQ(seen.maskedClear, face());
   ASSERT_GE(seen.caption.size(), 4u);
   EXPECT_EQ(seen.caption.substr(seen.caption.size() - 3), u"...");
   EXPECT_LT(seen.caption.size(), std::u16string(u"A caption much too long for its button").size());
@@ -214,6 +230,10 @@ TEST_F(Buttons, ThemedBackgroundFollowsTheButtonsState) {
   auto background = reinterpret_cast<BOOL (*)(int, LPWSTR, int, int*, int*, RECT*)>(GetProcAddress(theme, "ovw_theme_background"));
   ASSERT_TRUE(themed && count && background);
   themed(TRUE);
+  struct Classic {
+    void (*themed)(BOOL);
+    ~Classic() { themed(FALSE); }  // the look the other tests expect, whatever happens here
+  } classic{themed};
   CThemeHelperST helper;
   std::vector<int> states;
   auto last_state = [&] {
@@ -241,7 +261,6 @@ TEST_F(Buttons, ThemedBackgroundFollowsTheButtonsState) {
     save(dialog, "themed.png");
   });
   dialog.DoModal();
-  themed(FALSE);
   EXPECT_EQ(states, (std::vector<int>{5, 2, 3, 4}));
 }
 

@@ -141,6 +141,8 @@ class CButtonST : public CButton {
   void CreateTooltip();
   void OpenLink();
   void Repaint(BOOL repaint);
+  void DropMenu();        // destroys the menu; no owner, not shown
+  void DropBackground();  // forgets the parent's saved picture
 
   // ---- Messages ----
   BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);

@@ -73,12 +73,7 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT item) {
 
 DWORD CButtonST::CaptureBackground(CDC* parentDC) {
   if (!m_transparent || !parentDC || !m_hWnd) return kBadArgument;
-  if (m_backgroundDC.m_hDC) {
-    if (m_previousBackground) m_backgroundDC.SelectObject(m_previousBackground);
-    m_previousBackground = nullptr;
-    m_backgroundDC.DeleteDC();
-  }
-  m_backgroundBitmap.DeleteObject();
+  DropBackground();
   CRect client, rect;
   GetClientRect(&client);
   GetWindowRect(&rect);

@@ -30,15 +30,31 @@ END_MESSAGE_MAP()
 CButtonST::CButtonST() { ResetColors(FALSE); }
 
 CButtonST::~CButtonST() {
-  if (m_backgroundDC.m_hDC && m_previousBackground) m_backgroundDC.SelectObject(m_previousBackground);
   ReleaseImages(TRUE);
   if (m_cursor) ::DestroyCursor(m_cursor);
-  if (m_menu) ::DestroyMenu(m_menu);
-  // The background bitmap and DC, the tooltip and the window go with their members.
+  DropMenu();
+  DropBackground();
+  // The tooltip and the window go with their members.
 }
 
 void CButtonST::Repaint(BOOL repaint) {
   if (repaint && m_hWnd) Invalidate();
+}
+
+void CButtonST::DropMenu() {
+  if (m_menu) ::DestroyMenu(m_menu);
+  m_menu = nullptr;
+  m_menuOwner = nullptr;
+  m_menuShown = FALSE;
+}
+
+void CButtonST::DropBackground() {
+  if (m_backgroundDC.m_hDC) {
+    if (m_previousBackground) m_backgroundDC.SelectObject(m_previousBackground);
+    m_backgroundDC.DeleteDC();
+  }
+  m_previousBackground = nullptr;
+  m_backgroundBitmap.DeleteObject();
 }
 
 // ---- Subclassing and messages ahead of the window ---------------------------------------------------
@@ -135,13 +151,7 @@ DWORD CButtonST::SetTrackAlways(BOOL trackAlways) {
 
 DWORD CButtonST::SetTransparent(BOOL repaint) {
   m_transparent = TRUE;
-  // The saved picture is taken again at the next drawing.
-  if (m_backgroundDC.m_hDC) {
-    if (m_previousBackground) m_backgroundDC.SelectObject(m_previousBackground);
-    m_previousBackground = nullptr;
-    m_backgroundDC.DeleteDC();
-  }
-  m_backgroundBitmap.DeleteObject();
+  DropBackground();  // taken again at the next drawing
   Repaint(repaint);
   return kOk;
 }
@@ -301,12 +311,7 @@ void CButtonST::OnEnable(BOOL enable) {
 
 void CButtonST::OnSysColorChange() {
   CButton::OnSysColorChange();
-  if (m_backgroundDC.m_hDC) {
-    if (m_previousBackground) m_backgroundDC.SelectObject(m_previousBackground);
-    m_previousBackground = nullptr;
-    m_backgroundDC.DeleteDC();
-  }
-  m_backgroundBitmap.DeleteObject();
+  DropBackground();
   ResetColors(TRUE);
 }
 
@@ -339,12 +344,7 @@ BOOL CButtonST::OnClicked() {
 }
 
 DWORD CButtonST::AttachMenu(UINT menuId, HWND owner, BOOL repaint) {
-  if (m_menu) {
-    ::DestroyMenu(m_menu);
-    m_menu = nullptr;
-    m_menuOwner = nullptr;
-    m_menuShown = FALSE;
-  }
+  DropMenu();
   DWORD status = kOk;
   if (menuId) {
     HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(menuId), RT_MENU);

@@ -101,12 +101,7 @@ DWORD CNKTThemeBitmapButton::SetBitmaps(LPCWSTR mainName, COLORREF transparentMa
 }
 
 DWORD CNKTThemeBitmapButton::AttachMenu(HMENU menu, HWND owner, BOOL repaint) {
-  if (m_menu) {
-    ::DestroyMenu(m_menu);
-    m_menu = nullptr;
-    m_menuOwner = nullptr;
-    m_menuShown = FALSE;
-  }
+  DropMenu();
   if (menu) {
     m_menu = menu;
     m_menuOwner = owner;

@@ -104,30 +104,35 @@ int CNKTBitmap::GetImageSize32() const {
 
 // ---- Pixels as rows --------------------------------------------------------------------------------
 
-int CNKTBitmap::GetBits24(void* buffer) const {
-  const int width = GetWidth(), height = GetHeight();
-  if (!buffer || width <= 0 || height <= 0) return 0;
+namespace {
+// All rows of the bitmap as 24-bit rows out of it (GetDIBits) or into it (SetDIBits).
+template <class Transfer>
+int transfer24(const CNKTBitmap& bitmap, Transfer transfer) {
+  const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  if (width <= 0 || height <= 0) return 0;
   BITMAPINFO bmi{};
   bmi.bmiHeader = NKTCreateBitmapInfo24(width, height);
-  bmi.bmiHeader.biSizeImage = DWORD(GetImageSize());
+  bmi.bmiHeader.biSizeImage = DWORD(bitmap.GetImageSize());
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return 0;
-  const int rows = GetDIBits(dc, static_cast<HBITMAP>(m_hObject), 0, UINT(height), buffer, &bmi, DIB_RGB_COLORS);
+  const int rows = transfer(dc, static_cast<HBITMAP>(bitmap.m_hObject), UINT(height), &bmi);
   DeleteDC(dc);
   return rows;
 }
+}  // namespace
+
+int CNKTBitmap::GetBits24(void* buffer) const {
+  if (!buffer) return 0;
+  return transfer24(*this, [buffer](HDC dc, HBITMAP bm, UINT rows, BITMAPINFO* bmi) {
+    return GetDIBits(dc, bm, 0, rows, buffer, bmi, DIB_RGB_COLORS);
+  });
+}
 
 int CNKTBitmap::SetBits24(const void* buffer) {
-  const int width = GetWidth(), height = GetHeight();
-  if (!buffer || width <= 0 || height <= 0) return 0;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader = NKTCreateBitmapInfo24(width, height);
-  bmi.bmiHeader.biSizeImage = DWORD(GetImageSize());
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return 0;
-  const int rows = SetDIBits(dc, static_cast<HBITMAP>(m_hObject), 0, UINT(height), buffer, &bmi, DIB_RGB_COLORS);
-  DeleteDC(dc);
-  return rows;
+  if (!buffer) return 0;
+  return transfer24(*this, [buffer](HDC dc, HBITMAP bm, UINT rows, BITMAPINFO* bmi) {
+    return SetDIBits(dc, bm, 0, rows, buffer, bmi, DIB_RGB_COLORS);
+  });
 }
 
 void CNKTBitmap::FlipVertically() {
