@@ -146,9 +146,10 @@ class RenderManagerPanel : public scenetest::SceneObjects {
   }
   CWnd* item(int id) { return panel->GetDlgItem(id); }
   // The colour a button shows at its centre: its icon's, as the library's icons are squares of one
-  // colour with a dark frame.
-  COLORREF centre_colour(int id) {
+  // colour with a dark frame. The button is enabled first: a disabled one shows its icon embossed.
+  COLORREF centre_colour(int id, bool enable = true) {
     CWnd* button = item(id);
+    if (enable) button->EnableWindow(TRUE);
     button->Invalidate();
     button->UpdateWindow();
     CRect r;
@@ -246,6 +247,8 @@ TEST_F(RenderManagerPanel, ButtonsShowTheLibrarysIconsAndTheirCaptionsTooltips) 
       {P::kZoomToFit, RGB(0x60, 0x60, 0xC0)}, {P::kZoom100, RGB(0x80, 0x80, 0xE0)},
       {P::kSave, RGB(0x40, 0x70, 0xD0)},      {P::kOpenInViewer, RGB(0x70, 0xD0, 0x70)}};
   for (auto [id, colour] : images) EXPECT_EQ(centre_colour(id), colour) << id;
+  item(P::kSave)->EnableWindow(FALSE);
+  EXPECT_EQ(centre_colour(P::kSave, false), GetSysColor(COLOR_BTNSHADOW));  // embossed
   EXPECT_EQ(panel->Button(P::kOpenInEditor).IconSize().cx, 16);
   EXPECT_EQ(panel->Button(P::kRender).IconSize().cx, 0);
   EXPECT_EQ(tooltip_of(P::kRender), u"Render");

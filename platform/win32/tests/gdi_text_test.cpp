@@ -370,6 +370,11 @@ TEST(GdiText, WordEllipsisShortensAndWritesBackWithinTheText) {
   RECT none{0, 0, 0, 20};
   DrawTextW(c.dc, two.data(), 2, &none, DT_WORD_ELLIPSIS | DT_MODIFYSTRING | DT_CALCRECT);
   EXPECT_EQ(std::u16string(two.begin(), two.end()), u"..");
+  // The same with the text's end: the end stays where it was, the character after it untouched.
+  std::vector<WCHAR> ended = {u'a', u'b', 0, u'Z'};
+  RECT none2{0, 0, 0, 20};
+  DrawTextW(c.dc, ended.data(), -1, &none2, DT_WORD_ELLIPSIS | DT_MODIFYSTRING | DT_CALCRECT);
+  EXPECT_EQ(ended, (std::vector<WCHAR>{u'.', u'.', 0, u'Z'}));
   // Without DT_MODIFYSTRING the text stays as it was.
   std::vector<WCHAR> kept(caption.begin(), caption.end());
   kept.push_back(0);

@@ -429,8 +429,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
   OV_GDI_LOCK;
   auto dc = get_dc(hdc);
   if (!dc || !rc || (!text && count)) return 0;
-  // What DT_MODIFYSTRING may write: the characters given, or the text with its end.
-  const int capacity = count < 0 ? lstrlenW(text) + 1 : count;
+  // What DT_MODIFYSTRING may write: the characters given, or the text's characters and its end,
+  // which stays an end.
+  const bool terminated = count < 0;
+  const int capacity = terminated ? lstrlenW(text) : count;
   if (count < 0) count = lstrlenW(text);
   FontFace& f = face_of(*dc);
   const int lineH = f.ascent + f.descent;
@@ -501,7 +503,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
         auto* writable = const_cast<WCHAR*>(text);
         const size_t n = std::min(out.size(), size_t(capacity));
         std::copy(out.begin(), out.begin() + std::ptrdiff_t(n), writable);
-        if (n < size_t(capacity)) writable[n] = 0;
+        if (terminated || n < size_t(capacity)) writable[n] = 0;
       }
     }
   }
