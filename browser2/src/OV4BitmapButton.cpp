@@ -14,28 +14,19 @@ HMODULE OV4LoadIconLibrary() {
   return LoadLibraryW((root + u"\\support\\ov4resources.dll").Wide());
 }
 
-HICON CButtonST::SetIcon(HICON icon) {
-  const HICON old = m_hIcon;
-  m_hIcon = icon;
-  if (m_hWnd) {
-    ModifyStyle(0, BS_ICON);
-    SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-    Invalidate();
-  }
-  return old;
-}
-
 COV4BitmapButton::~COV4BitmapButton() {
+  // The icons shown are copies of the library's, the button's own: the library may go first.
   if (m_hIconLibrary) FreeLibrary(m_hIconLibrary);
 }
 
-HICON COV4BitmapButton::IconFromLibrary(UINT iconId) {
+HICON COV4BitmapButton::IconFromLibrary(UINT iconId, int cx, int cy) {
   if (!m_hIconLibrary) m_hIconLibrary = OV4LoadIconLibrary();
-  return m_hIconLibrary ? LoadIconW(m_hIconLibrary, MAKEINTRESOURCEW(iconId)) : nullptr;
+  if (!m_hIconLibrary) return nullptr;
+  return static_cast<HICON>(LoadImageW(m_hIconLibrary, MAKEINTRESOURCEW(iconId), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
 }
 
 BOOL COV4BitmapButton::LoadFromResourceIcon(UINT iconId, int cx, int cy, BOOL keepCaption) {
-  HICON icon = IconFromLibrary(iconId);
+  HICON icon = IconFromLibrary(iconId, cx, cy);
   if (icon) {
     m_size = SIZE{cx, cy};
     SetIcon(icon);
@@ -46,12 +37,13 @@ BOOL COV4BitmapButton::LoadFromResourceIcon(UINT iconId, int cx, int cy, BOOL ke
 
 BOOL COV4BitmapButton::AutoLoad(BOOL skipImage) {
   if (!m_hWnd) return FALSE;
-  CString caption;
-  GetWindowText(caption);
-  const std::u16string text = LPCWSTR(caption);
+  if (m_savedCaption.IsEmpty()) GetWindowText(m_savedCaption);
+  SetWindowText(u"");
+  const std::u16string text = LPCWSTR(m_savedCaption);
   const size_t bar = text.find(u'|');
-  const std::u16string image = text.substr(0, bar);
-  SetTooltipText(CString(bar == std::u16string::npos ? u"" : text.substr(bar + 1).c_str()));
+  const std::u16string image = bar == std::u16string::npos ? std::u16string() : text.substr(0, bar);
+  const std::u16string tip = bar == std::u16string::npos ? text : text.substr(bar + 1);
+  if (!tip.empty()) SetTooltipText(tip.c_str(), TRUE);
   if (skipImage) return TRUE;
   // "#<id>" or "<id>": an icon of the library by number; anything else names nothing here.
   size_t at = !image.empty() && image[0] == u'#' ? 1 : 0;
@@ -61,7 +53,7 @@ BOOL COV4BitmapButton::AutoLoad(BOOL skipImage) {
     if (image[at] < u'0' || image[at] > u'9' || id > 0xFFFF) return FALSE;
     id = id * 10 + UINT(image[at] - u'0');
   }
-  HICON icon = IconFromLibrary(id);
+  HICON icon = IconFromLibrary(id, 0, 0);
   if (!icon) return FALSE;
   SetIcon(icon);
   return TRUE;

@@ -78,7 +78,6 @@ COV4RaytraceManager::~COV4RaytraceManager() {
   if (m_hWnd) DestroyWindow();
   delete m_pHolder;
   m_pHolder = nullptr;
-  if (m_hViewerIcon) DestroyIcon(m_hViewerIcon);
 }
 
 COV4Docker* COV4RaytraceManager::Make(AcApDocument*) { return new COV4RaytraceManager; }
@@ -204,9 +203,8 @@ void COV4RaytraceManager::SetViewerButtonIcon() {
     return;
   HICON small = OV4SmallIconFromLocation(location);
   if (!small) return;
-  if (m_hViewerIcon) DestroyIcon(m_hViewerIcon);
   m_hViewerIcon = small;
-  m_openInViewer.SetIcon(small);
+  m_openInViewer.SetIcon(small);  // the button's own from now on
 }
 
 // ---- Sizing and enabling -----------------------------------------------------------------------

@@ -278,7 +278,8 @@ void COV4RaytraceWindow::OnPaint() {
   }
   HBITMAP reduced = nullptr;
   if (source && z < 1.0) {
-    // Reductions are resampled by the image-support library for a picture worth looking at.
+    // Reductions are rescaled by the image-support library when the installation has one, else by
+    // the bitmap class's own area-weighted scaler.
     CNKTBitmap::LoadImageSupportLibrary((g_pOV4 ? g_pOV4->GetRootPath() : CNKTString()) + u"\\support\\NKTImageSupport_mcl4.dll");
     reduced = NKTScaleBitmap(source, int(w * z), int(h * z), true);
     if (!reduced) {

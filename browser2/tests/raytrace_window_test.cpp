@@ -362,33 +362,38 @@ TEST_F(RaytraceWindow, ZoomScrollAndTheWheelKeepThePointUnderTheCursor) {
   std::filesystem::remove(library);
 }
 
-// A reduction is resampled by the image-support library: without it the window falls back to
-// 100 % and says so; with the installation's library the reduced picture is shown.
-TEST_F(RaytraceWindow, ReductionsNeedTheImageSupportLibrary) {
+// A reduction is made by the installation's image-support library when there is one, else by the
+// bitmap class's own scaler; either way the reduced picture is shown.
+TEST_F(RaytraceWindow, ReductionsGoThroughTheImageSupportLibraryOrTheOwnScaler) {
   image(200, 100);
   view->DisplayInDibSection(window->GetDIB(), 0, 0);
-  window->SendMessage(OV4_WM_ZOOM, 6, 0);
-  EXPECT_EQ(window->GetZoomIndex(), 9);  // the paint could not reduce
-  EXPECT_NE(drawing->transcript().find(u"No memory for the image\n"), std::u16string::npos);
-
-  const std::string library = install_image_support();
-  window->SendMessage(OV4_WM_ZOOM, 6, 0);
-  EXPECT_EQ(window->GetZoomIndex(), 6);
-  // The 100 x 50 reduction lies centred in the 400 x 300 window: its top-left pixel shows the
-  // image's, around it the window is black.
   HDC memory = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(memory, window->GetDIB()->hDibSection());
   const COLORREF topLeft = GetPixel(memory, 0, 0);
   SelectObject(memory, previous);
   DeleteDC(memory);
-  HDC dc = GetDC(window->m_hWnd);
-  const COLORREF shown = GetPixel(dc, 150, 125);
-  EXPECT_EQ(GetRValue(shown), GetRValue(topLeft));
-  EXPECT_NEAR(GetGValue(shown), GetGValue(topLeft), 2);  // a row or two further down
-  EXPECT_EQ(GetBValue(shown), GetBValue(topLeft));
-  EXPECT_EQ(GetPixel(dc, 149, 125), RGB(4, 0, 0));
-  EXPECT_EQ(GetPixel(dc, 150, 124), RGB(4, 0, 0));
-  ReleaseDC(window->m_hWnd, dc);
+  // The 100 x 50 reduction lies centred in the 400 x 300 window: its top-left pixel shows the
+  // image's (the own scaler's the average of the first two by two), around it the window is black.
+  auto check_shown = [&](int tolerance) {
+    HDC dc = GetDC(window->m_hWnd);
+    const COLORREF shown = GetPixel(dc, 150, 125);
+    EXPECT_NEAR(GetRValue(shown), GetRValue(topLeft), tolerance);
+    EXPECT_NEAR(GetGValue(shown), GetGValue(topLeft), 2);  // a row or two further down
+    EXPECT_NEAR(GetBValue(shown), GetBValue(topLeft), tolerance);
+    EXPECT_EQ(GetPixel(dc, 149, 125), RGB(4, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 150, 124), RGB(4, 0, 0));
+    ReleaseDC(window->m_hWnd, dc);
+  };
+  window->SendMessage(OV4_WM_ZOOM, 6, 0);
+  EXPECT_EQ(window->GetZoomIndex(), 6);
+  EXPECT_EQ(drawing->transcript().find(u"No memory for the image\n"), std::u16string::npos);
+  check_shown(2);
+
+  const std::string library = install_image_support();
+  window->SendMessage(OV4_WM_ZOOM, 9, 0);
+  window->SendMessage(OV4_WM_ZOOM, 6, 0);
+  EXPECT_EQ(window->GetZoomIndex(), 6);
+  check_shown(0);
   std::filesystem::remove(library);
 }
 

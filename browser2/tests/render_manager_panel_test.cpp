@@ -23,6 +23,7 @@
 #include "scene_fixture.h"
 
 #include <win32/clock.h>
+#include <win32/commctrl.h>
 #include <win32/files.h>
 #include <win32/registry.h>
 #include <win32/user_script.h>
@@ -144,6 +145,29 @@ class RenderManagerPanel : public scenetest::SceneObjects {
     return window;
   }
   CWnd* item(int id) { return panel->GetDlgItem(id); }
+  // The colour a button shows at its centre: its icon's, as the library's icons are squares of one
+  // colour with a dark frame. The button is enabled first: a disabled one shows its icon embossed.
+  COLORREF centre_colour(int id, bool enable = true) {
+    CWnd* button = item(id);
+    if (enable) button->EnableWindow(TRUE);
+    button->Invalidate();
+    button->UpdateWindow();
+    CRect r;
+    button->GetClientRect(&r);
+    HDC dc = GetDC(button->m_hWnd);
+    const COLORREF c = GetPixel(dc, r.Width() / 2, r.Height() / 2);
+    ReleaseDC(button->m_hWnd, dc);
+    return c;
+  }
+  // The text of a button's tooltip.
+  std::u16string tooltip_of(int id) {
+    for (HWND tip : ovw::user_find_windows({u"tooltips_class32", -1, u""})) {
+      WCHAR text[80] = {};
+      TOOLINFOW info{sizeof info, 0, item(id)->m_hWnd, 1, {}, nullptr, text, 0};
+      if (SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info))) return text;
+    }
+    return {};
+  }
   std::vector<int> shown() {
     std::vector<int> ids;
     for (int id : COV4RaytraceManager::kControlOrder)
@@ -215,22 +239,22 @@ TEST_F(RenderManagerPanel, ControlsArePlacedByTheTableAndShownByTheWidth) {
 
 TEST_F(RenderManagerPanel, ButtonsShowTheLibrarysIconsAndTheirCaptionsTooltips) {
   make();
-  HMODULE icons = OV4LoadIconLibrary();
-  ASSERT_NE(icons, nullptr);
-  const std::pair<int, UINT> images[] = {{P::kRender, 139}, {P::kRenderWindow, 140}, {P::kRadiosity, 141},
-                                         {P::kStop, 127},   {P::kPrint, 250},        {P::kOpenInEditor, 252},
-                                         {P::kZoomToFit, 205}, {P::kZoom100, 211},   {P::kSave, 251},
-                                         {P::kOpenInViewer, 253}};
-  for (auto [id, icon] : images) {
-    EXPECT_EQ(reinterpret_cast<HICON>(item(id)->SendMessage(BM_GETIMAGE, IMAGE_ICON)), LoadIconW(icons, MAKEINTRESOURCEW(icon)))
-        << id;
-  }
-  FreeLibrary(icons);
+  // Each button shows its icon (139, 140, 141, 127, 250, 252, 205, 211, 251 and 253 of the library).
+  const std::pair<int, COLORREF> images[] = {
+      {P::kRender, RGB(0x30, 0xA0, 0x30)},    {P::kRenderWindow, RGB(0x30, 0xA0, 0xA0)},
+      {P::kRadiosity, RGB(0xE0, 0xC0, 0x40)}, {P::kStop, RGB(0xC0, 0x30, 0x30)},
+      {P::kPrint, RGB(0x90, 0x90, 0x90)},     {P::kOpenInEditor, RGB(0xD0, 0x70, 0xD0)},
+      {P::kZoomToFit, RGB(0x60, 0x60, 0xC0)}, {P::kZoom100, RGB(0x80, 0x80, 0xE0)},
+      {P::kSave, RGB(0x40, 0x70, 0xD0)},      {P::kOpenInViewer, RGB(0x70, 0xD0, 0x70)}};
+  for (auto [id, colour] : images) EXPECT_EQ(centre_colour(id), colour) << id;
+  item(P::kSave)->EnableWindow(FALSE);
+  EXPECT_EQ(centre_colour(P::kSave, false), GetSysColor(COLOR_BTNSHADOW));  // embossed
   EXPECT_EQ(panel->Button(P::kOpenInEditor).IconSize().cx, 16);
   EXPECT_EQ(panel->Button(P::kRender).IconSize().cx, 0);
-  EXPECT_EQ(panel->Button(P::kRender).GetTooltipText(), CString(u"Render"));
-  EXPECT_EQ(panel->Button(P::kSave).GetTooltipText(), CString(u"Save image..."));
-  EXPECT_EQ(panel->Button(P::kPrint).GetTooltipText(), CString(u"Print the image"));
+  EXPECT_EQ(tooltip_of(P::kRender), u"Render");
+  EXPECT_EQ(tooltip_of(P::kSave), u"Save image...");
+  EXPECT_EQ(tooltip_of(P::kPrint), u"Print the image");
+  EXPECT_EQ(text_of(item(P::kSave)), u"");  // a picture, no caption
 
   // The zoom levels, 100 % chosen while the drawing has no raytrace window.
   CComboBox& combo = panel->ZoomCombo();
@@ -441,22 +465,22 @@ TEST_F(RenderManagerPanel, TheViewerButtonShowsTheBmpAssociationsIcon) {
   ASSERT_TRUE(CopyFileW(library, (folder + u"\\icons.dll").c_str(), FALSE));
   GetCurrentDirectoryW(MAX_PATH, saved);
   ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
-  const HICON caption = LoadIconW(icons, MAKEINTRESOURCEW(253));
+  // The caption's icon 253, the copy's third icon in id order (141) and its first (127).
+  const COLORREF caption = RGB(0x70, 0xD0, 0x70), third = RGB(0xE0, 0xC0, 0x40), first = RGB(0xC0, 0x30, 0x30);
   // The copy is a module of its own, with icons of its own.
   HMODULE copy = LoadLibraryW((folder + u"\\icons.dll").c_str());
   ASSERT_NE(copy, nullptr);
-  const HICON third = LoadIconW(copy, MAKEINTRESOURCEW(141));  // position 3 in id order
 
   const std::u16string folderLocation = folder + u",0";
   struct Case {
     const char* what;
     const char16_t* classIcon;  // "<class>\DefaultIcon", null for none
     const char16_t* ownIcon;    // ".bmp\DefaultIcon", null for none
-    HICON shown;
+    COLORREF shown;
   } cases[] = {
       {"bare file on the search path", u" \"icons.dll\" , 3", nullptr, third},
       {".bmp's own icon first", u"nothing.dll,0", u"icons.dll,3", third},
-      {"no index is index 0", u"icons.dll", nullptr, LoadIconW(copy, MAKEINTRESOURCEW(127))},
+      {"no index is index 0", u"icons.dll", nullptr, first},
       {"missing file", u"\"nothing.dll\",3", nullptr, caption},
       {"empty text", u"", nullptr, caption},
       {"no field", u",,,", nullptr, caption},
@@ -472,7 +496,7 @@ TEST_F(RenderManagerPanel, TheViewerButtonShowsTheBmpAssociationsIcon) {
     }
     if (c.ownIcon) r.WriteString(HKEY_CLASSES_ROOT, u".bmp\\DefaultIcon", u"", c.ownIcon);
     make();
-    EXPECT_EQ(reinterpret_cast<HICON>(item(P::kOpenInViewer)->SendMessage(BM_GETIMAGE, IMAGE_ICON)), c.shown) << c.what;
+    EXPECT_EQ(centre_colour(P::kOpenInViewer), c.shown) << c.what;
     EXPECT_EQ(panel->GetViewerIcon() != nullptr, c.shown != caption) << c.what;
     panel.reset();
   }

@@ -1,7 +1,9 @@
-// Cropped copies of bitmaps and the library's bitmap written as a file by its extension.
+// Cropped copies of bitmaps, and the library's bitmap read and written as a file: by its extension
+// with the library's own readers and writers, or through the image-support library.
 #include "nkt/bitmap.h"
 
 #include "ov_test_files.h"
+#include "ov_test_programs.h"
 
 #include <gtest/gtest.h>
 #include <win32/paths.h>
@@ -106,8 +108,70 @@ TEST(BitmapFile, WritesTargaAndBmpByExtension) {
   EXPECT_EQ(Bytes({'B', 'M'}), Bytes(bmp.begin(), bmp.begin() + 2));
 
   EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("file.png"), FALSE, 24, nullptr));
-  EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("file_support.tga"), TRUE, 24, nullptr));  // the support library
+  // Without the image-support library, asking for it writes by the extension all the same.
+  EXPECT_TRUE(CNKTBitmap::WriteToFile(src.bm, win("file_support.tga"), TRUE, 24, nullptr));
   EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("file_16.tga"), FALSE, 16, nullptr));
   EXPECT_FALSE(CNKTBitmap::WriteToFile(nullptr, win("file_none.tga"), FALSE, 24, nullptr));
   EXPECT_FALSE(CNKTBitmap::WriteToFile(src.bm, win("no folder/file.tga"), FALSE, 24, nullptr));
+}
+
+namespace {
+
+// Each test of the binding starts and ends without the image-support library.
+class BitmapBinding : public testing::Test {
+ protected:
+  void SetUp() override { CNKTBitmap::LoadImageSupportLibrary(CNKTString()); }
+  void TearDown() override { CNKTBitmap::LoadImageSupportLibrary(CNKTString()); }
+  static CNKTString module(const char* host) { return CNKTString(ovw_windows_path(host).c_str()); }
+};
+
+}  // namespace
+
+// Without the library the extension decides, without regard to case; anything else fails and leaves
+// the object empty. A 32-bit Targa file keeps the alpha the callback gave, as ImageMagick reads it.
+TEST_F(BitmapBinding, ExtensionRoadWithoutTheLibrary) {
+  Dib src(5, 3);
+  RowAlpha alpha;
+  ASSERT_TRUE(CNKTBitmap::WriteToFile(src.bm, win("X.TGA"), FALSE, 32, &alpha));
+  CNKTBitmap read;
+  ASSERT_TRUE(read.ReadFromFile(win("X.TGA"), TRUE));  // asked for, but there is none
+  EXPECT_EQ(read.GetWidth(), 5);
+  EXPECT_EQ(read.GetHeight(), 3);
+  EXPECT_EQ((std::vector<int>{1, 2, 7}), pixel32(static_cast<HBITMAP>(read.m_hObject), 1, 2));
+  EXPECT_EQ(ov_test_run("convert '" + ov_test::sandbox("X.TGA") +
+                        "' -auto-orient -format '%w %h %[channels] %[fx:int(255*p{0,2}.a+0.5)] %[fx:int(255*p{0,0}.a+0.5)]' info:"),
+            "5 3 srgba 127 255");  // the bottom row half covering
+  ov_test::save(ov_test::sandbox("x.png"), {0x89, 'P', 'N', 'G'});
+  EXPECT_FALSE(read.ReadFromFile(win("x.png"), FALSE));
+  EXPECT_EQ(read.m_hObject, nullptr);
+  EXPECT_FALSE(read.WriteToFile(win("y.tga"), FALSE, 24, nullptr));  // nothing to write
+}
+
+// With the library every file goes through it: PNG here. A library without "WriteToFile" fails the
+// write and makes no file; a read that fails leaves the object empty. Paths reach it in the ANSI
+// code page.
+TEST_F(BitmapBinding, FilesThroughTheLibrary) {
+  ASSERT_NE(CNKTBitmap::LoadImageSupportLibrary(module(TEST_IMAGE_SUPPORT)), nullptr);
+  Dib src(6, 4);
+  CNKTBitmap picture;
+  picture.Attach(src.bm);
+  src.bm = nullptr;  // the object's now
+  const std::string host = ov_test::sandbox("caf\xc3\xa9.png");
+  const CNKTString path = win("caf\xc3\xa9.png");
+  ASSERT_TRUE(picture.WriteToFile(path, TRUE, 24, nullptr));
+  EXPECT_EQ(ov_test_run("identify -format '%m %w %h %[pixel:p{1,1}]' '" + host + "'"), "PNG 6 4 srgb(7,1,1)");
+  CNKTBitmap back;
+  ASSERT_TRUE(back.ReadFromFile(path, TRUE));
+  EXPECT_EQ(back.GetWidth(), 6);
+  EXPECT_EQ(back.GetHeight(), 4);
+  EXPECT_EQ((std::vector<int>{1, 1, 7}), pixel32(static_cast<HBITMAP>(back.m_hObject), 1, 1));
+  EXPECT_FALSE(back.ReadFromFile(win("missing.png"), TRUE));
+  EXPECT_EQ(back.m_hObject, nullptr);
+
+  ASSERT_NE(CNKTBitmap::LoadImageSupportLibrary(module(TEST_IMAGE_SUPPORT_NO_WRITE)), nullptr);
+  EXPECT_FALSE(picture.WriteToFile(win("never.png"), TRUE, 24, nullptr));
+  EXPECT_FALSE(picture.WriteToFile(win("never.tga"), TRUE, 24, nullptr));  // no road by extension then
+  EXPECT_TRUE(ov_test::load(ov_test::sandbox("never.png")).empty());
+  EXPECT_TRUE(ov_test::load(ov_test::sandbox("never.tga")).empty());
+  EXPECT_TRUE(picture.WriteToFile(win("own.tga"), FALSE, 24, nullptr));  // not asked for: the own writer
 }

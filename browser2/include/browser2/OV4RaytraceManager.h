@@ -78,6 +78,7 @@ class COV4RaytraceManager : public COV4Docker, public IOV4RaytraceManagerPanel {
   void OnSelchangeRaytraceZoom();
 
   COV4RaytraceManagerHolder* GetSectionHolder() const { return m_pHolder; }
+  // The icon the file association gave the viewer button (the button's own), null when none did.
   HICON GetViewerIcon() const { return m_hViewerIcon; }
   COV4BitmapButton& Button(int id);
   CComboBox& ZoomCombo() { return m_zoom; }

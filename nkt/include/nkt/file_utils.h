@@ -29,6 +29,10 @@ bool NKTIsUNCPath(const WCHAR* path);
 bool NKTIsExistingFile(const WCHAR* path);
 bool NKTFileExists(const WCHAR* path);
 bool NKTDirectoryExists(const WCHAR* path);
+// What may be handed to the shell to open without starting a program: an address (http://,
+// https://, mailto:) or an existing file, named exactly (no wildcards), that the system would not
+// run as a program or script.
+bool NKTIsSafeToOpen(const WCHAR* target);
 // The path itself when no file has it; else the first free "base (n).ext".
 CNKTString NKTMakeUniqueFileName(const WCHAR* path);
 // Looks for name in folder, then for its title with each of the alternative extensions, then in the

@@ -89,6 +89,24 @@ bool NKTIsExistingFile(const WCHAR* path) {
 
 bool NKTFileExists(const WCHAR* path) { return NKTIsExistingFile(path); }
 
+bool NKTIsSafeToOpen(const WCHAR* target) {
+  if (!target || !*target) return false;
+  for (const WCHAR* scheme : {u"http://", u"https://", u"mailto:"}) {
+    const int n = lstrlenW(scheme);
+    if (lstrlenW(target) > n && u16nicmp(target, scheme, size_t(n)) == 0) return true;
+  }
+  // A file opens in the program registered for it; files the system runs themselves never do.
+  static const WCHAR* const kPrograms[] = {u"exe", u"com", u"bat", u"cmd", u"pif", u"scr", u"msi", u"msp",
+                                           u"cpl", u"hta", u"js",  u"jse", u"vbs", u"vbe", u"wsf", u"wsh",
+                                           u"ps1", u"lnk", u"reg", u"jar", u"scf", u"inf", u"url", u"application"};
+  const CNKTString extension = NKTGetFileExtension(target);
+  for (const WCHAR* program : kPrograms)
+    if (lstrcmpiW(extension.Wide(), program) == 0) return false;
+  if (std::u16string(target).find_first_of(u"*?") != std::u16string::npos) return false;
+  const DWORD attributes = GetFileAttributesW(target);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool NKTDirectoryExists(const WCHAR* path) { return PathIsDirectoryW(path) != FALSE; }
 
 CNKTString NKTMakeUniqueFileName(const WCHAR* path) {

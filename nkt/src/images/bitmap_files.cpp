@@ -1,60 +1,56 @@
-// The library's bitmap as a file, and cropped copies of bitmaps.
+// The library's bitmap as a file: through the image-support library, or by the file's extension
+// with the library's own Targa and BMP readers and writers.
+#include "image_support.h"
+
 #include "nkt/bitmap.h"
 #include "nkt/file_utils.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
+#include <memory>
 
-BOOL CNKTBitmap::WriteToFile(HBITMAP bitmap, const WCHAR* path, BOOL useSupportLibrary, int bitsPerPixel,
-                             INKTBitmapAlphaCallback* alpha) {
-  if (!bitmap || !path || useSupportLibrary || (bitsPerPixel != 24 && bitsPerPixel != 32)) return FALSE;
-  const CNKTString extension = NKTGetFileExtension(path);
-  if (lstrcmpiW(extension.Wide(), u"tga") == 0) return CNKTTargaImageWriter(bitmap, alpha).Write(path, bitsPerPixel);
-  if (lstrcmpiW(extension.Wide(), u"bmp") == 0) return CNKT_BMPImageWriter(bitmap, alpha).Write(path, bitsPerPixel);
-  return FALSE;
+namespace {
+using ReadFunction = int (*)(const char* path, HBITMAP* bitmap);
+using WriteFunction = int (*)(const char* path, HBITMAP bitmap);
+
+bool extension_is(const CNKTString& path, const WCHAR* extension) {
+  return lstrcmpiW(NKTGetFileExtension(path.Wide()).Wide(), extension) == 0;
+}
+}  // namespace
+
+BOOL CNKTBitmap::ReadFromFile(const CNKTString& path, BOOL useSupportLibrary) {
+  DeleteObject();  // empty from here on, also when the read fails
+  HBITMAP read = nullptr;
+  if (useSupportLibrary && nkt_image_support_module()) {
+    auto library = nkt_image_support_function<ReadFunction>("ReadFromFile");
+    if (!library || !library(path.Ansi(), &read) || !read) return FALSE;
+  } else {
+    std::unique_ptr<CNKTImageReader> reader;
+    if (extension_is(path, u"bmp")) reader = std::make_unique<CNKT_BMPImageReader>(path);
+    else if (extension_is(path, u"tga")) reader = std::make_unique<CNKTTargaImageReader>(path);
+    if (!reader || !(read = reader->Read())) return FALSE;
+  }
+  return Attach(read);
 }
 
-HBITMAP NKTCropBitmap(HBITMAP bitmap, const RECT& rectangle) {
-  BITMAP bm{};
-  if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return nullptr;
-  const LONG left = std::max<LONG>(rectangle.left, 0), top = std::max<LONG>(rectangle.top, 0);
-  const LONG right = std::min<LONG>(rectangle.right, bm.bmWidth), bottom = std::min<LONG>(rectangle.bottom, bm.bmHeight);
-  if (left >= right || top >= bottom) return nullptr;
-  const int width = int(right - left), height = int(bottom - top);
+BOOL CNKTBitmap::WriteToFile(const CNKTString& path, BOOL useSupportLibrary, int bitsPerPixel,
+                             INKTBitmapAlphaCallback* alpha) const {
+  const HBITMAP own = static_cast<HBITMAP>(m_hObject);
+  if (!own) return FALSE;
+  if (useSupportLibrary && nkt_image_support_module()) {
+    auto library = nkt_image_support_function<WriteFunction>("WriteToFile");
+    return library && library(path.Ansi(), own) ? TRUE : FALSE;
+  }
+  std::unique_ptr<CNKTImageWriter> writer;
+  if (extension_is(path, u"bmp")) writer = std::make_unique<CNKT_BMPImageWriter>(own, alpha);
+  else if (extension_is(path, u"tga")) writer = std::make_unique<CNKTTargaImageWriter>(own, alpha);
+  return writer && writer->Write(path, bitsPerPixel) ? TRUE : FALSE;
+}
 
-  // The whole bitmap as 32-bit rows, top row first.
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = bm.bmWidth;
-  bmi.bmiHeader.biHeight = -bm.bmHeight;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  std::vector<DWORD> source;
-  try {
-    source.resize(size_t(bm.bmWidth) * size_t(bm.bmHeight));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return nullptr;
-  const int rows = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), source.data(), &bmi, DIB_RGB_COLORS);
-  HBITMAP crop = nullptr;
-  void* bits = nullptr;
-  if (rows == bm.bmHeight) {
-    BITMAPINFO out = bmi;
-    out.bmiHeader.biWidth = width;
-    out.bmiHeader.biHeight = -height;
-    crop = CreateDIBSection(dc, &out, DIB_RGB_COLORS, &bits, nullptr, 0);
-  }
-  DeleteDC(dc);
-  if (!crop || !bits) {
-    if (crop) DeleteObject(crop);
-    return nullptr;
-  }
-  for (int y = 0; y < height; ++y)
-    std::memcpy(static_cast<DWORD*>(bits) + size_t(y) * size_t(width),
-                source.data() + size_t(top + y) * size_t(bm.bmWidth) + size_t(left), size_t(width) * sizeof(DWORD));
-  return crop;
+BOOL CNKTBitmap::WriteToFile(HBITMAP bitmap, const CNKTString& path, BOOL useSupportLibrary, int bitsPerPixel,
+                             INKTBitmapAlphaCallback* alpha) {
+  if (!bitmap) return FALSE;
+  CNKTBitmap wrapper;
+  wrapper.Attach(bitmap);
+  const BOOL written = wrapper.WriteToFile(path, useSupportLibrary, bitsPerPixel, alpha);
+  wrapper.Detach();  // the caller's bitmap stays the caller's
+  return written;
 }

@@ -1,46 +1,6 @@
 // Off-screen device contexts: a DC with a bitmap of its own, and the flicker-free painting DC.
 #include "nkt/memory_dc.h"
 
-#include <cstring>
-#include <vector>
-
-int CNKTBitmap::GetWidth() const {
-  BITMAP bm{};
-  return m_hObject && GetBitmap(&bm) ? int(bm.bmWidth) : 0;
-}
-
-int CNKTBitmap::GetHeight() const {
-  BITMAP bm{};
-  return m_hObject && GetBitmap(&bm) ? int(bm.bmHeight) : 0;
-}
-
-int CNKTBitmap::GetBitsPerPixel() const {
-  BITMAP bm{};
-  return m_hObject && GetBitmap(&bm) ? int(bm.bmBitsPixel) : 0;
-}
-
-void CNKTBitmap::FlipVertically() {
-  const int width = GetWidth(), height = GetHeight();
-  if (width <= 0 || height <= 0) return;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  const size_t row = ((size_t(width) * 24 + 31) / 32) * 4;
-  std::vector<BYTE> rows(row * size_t(height)), flipped(rows.size());
-  const HDC screen = ::GetDC(nullptr);
-  const HBITMAP bitmap = static_cast<HBITMAP>(m_hObject);
-  if (::GetDIBits(screen, bitmap, 0, UINT(height), rows.data(), &bmi, DIB_RGB_COLORS) == int(height)) {
-    for (int y = 0; y < height; ++y)
-      std::memcpy(flipped.data() + row * size_t(height - 1 - y), rows.data() + row * size_t(y), row);
-    ::SetDIBits(screen, bitmap, 0, UINT(height), flipped.data(), &bmi, DIB_RGB_COLORS);
-  }
-  ::ReleaseDC(nullptr, screen);
-}
-
 // ---- Bitmap DC ----------------------------------------------------------------------------------------
 
 CNKTBitmapDC::CNKTBitmapDC(const SIZE& size, CDC* reference, COLORREF fill)

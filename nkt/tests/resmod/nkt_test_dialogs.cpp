@@ -32,6 +32,44 @@ ovw::res::Module resources() {
                            Control{503, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_READONLY, 0, 50, 20, 60, 12},
                            Control{504, u"Button", u"", WS_VISIBLE | BS_GROUPBOX, 0, 5, 35, 140, 20},
                        }});
+  // The owner-drawn buttons' dialog, 400 x 240 pixels: push buttons as the templates give them
+  // (one the default), a check box and a push-like one, and buttons for pictures, a menu, the
+  // flat look, the classic border and a caption too long for its button.
+  m.dialogs.push_back(
+      {.id = 330, .caption = u"Buttons", .style = WS_POPUP | WS_CAPTION | WS_VISIBLE, .cx = 200, .cy = 120,
+       .controls = {
+           Control{1001, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 5, 5, 40, 14},
+           Control{1002, u"Button", u"Check", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 50, 5, 40, 14},
+           Control{1003, u"Button", u"", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 95, 5, 20, 20},
+           Control{1004, u"Button", u"Menu", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 120, 5, 40, 14},
+           Control{1005, u"Button", u"Flat", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 5, 30, 40, 14},
+           Control{1006, u"Button", u"Pin", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 50, 30, 40, 14},
+           Control{1007, u"Button", u"Classic", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 95, 30, 40, 14},
+           Control{1008, u"Button", u"A caption much too long for its button", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+                   5, 55, 40, 14},
+           Control{1009, u"Button", u"", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 140, 30, 20, 20},
+       }});
+  // The buttons' pictures. Bitmap 700 (and "Picture"): 16 x 16 of magenta (its top-left colour) round a centre
+  // of 8 x 8 in (200, 100, 50). Icons 710 and 711: 16 x 16, clear round an opaque centre of 8 x 8
+  // in red and in blue. Menu 720: one popup of two commands. Cursor 730.
+  ovw::res::Bitmap picture{.id = 700, .width = 16, .height = 16};
+  ovw::res::Icon red{.id = 710, .width = 16, .height = 16}, blue{.id = 711, .width = 16, .height = 16};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool centre = x >= 4 && x < 12 && y >= 4 && y < 12;
+      picture.pixels.push_back(centre ? 0x00C86432u : 0x00FF00FFu);
+      red.pixels.push_back(centre ? 0xFFFF0000u : 0u);
+      blue.pixels.push_back(centre ? 0xFF0000FFu : 0u);
+    }
+  m.bitmaps.push_back(picture);
+  picture.id = 0;
+  picture.name = u"Picture";  // the same by name
+  m.bitmaps.push_back(picture);
+  m.icons.push_back(red);
+  m.icons.push_back(blue);
+  m.menus.push_back({720, {{u"Popup", 0, 0, {{u"First", 45001, 0, {}}, {u"Second", 45002, 0, {}}}}}});
+  m.cursors.push_back({730, 32, 32, {}});
+  m.strings[740] = u"Press to render";
   // Hand-built templates for the template-rectangle readers: a DLGTEMPLATE at (4, 8) of 120 x 60,
   // a DLGTEMPLATEEX at (-3, 5) of 200 x 90, and one cut off before its size.
   auto le16 = [](std::vector<uint8_t>& v, int x) {

@@ -190,6 +190,24 @@ class CDC : public CObject {
   COLORREF SetTextColor(COLORREF color) { return ::SetTextColor(m_hDC, color); }
   int DrawText(LPCWSTR text, int count, LPRECT rect, UINT format) { return ::DrawTextW(m_hDC, text, count, rect, format); }
   BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, rect, edge, flags); }
+  // A rectangle's outline one pixel wide: top and left in one colour, right and bottom in the other.
+  void Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight) {
+    Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+  }
+  void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
+  void FrameRect(LPCRECT rect, CBrush* brush);
+  void DrawFocusRect(LPCRECT rect) { ::DrawFocusRect(m_hDC, rect); }
+  // The 8 x 8 dither of alternate pixels, one brush for the process: drawn in the DC's text colour
+  // and background colour.
+  static CBrush* GetHalftoneBrush();
+  BOOL DrawState(POINT pt, SIZE size, HICON icon, UINT flags, HBRUSH brush = nullptr) {
+    return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(icon), 0, pt.x, pt.y, size.cx, size.cy,
+                        flags | DST_ICON);
+  }
+  BOOL DrawState(POINT pt, SIZE size, HBITMAP bitmap, UINT flags, HBRUSH brush = nullptr) {
+    return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(bitmap), 0, pt.x, pt.y, size.cx, size.cy,
+                        flags | DST_BITMAP);
+  }
   BOOL DrawState(POINT pt, SIZE size, LPCWSTR text, UINT flags, BOOL prefixText, int length, HBRUSH brush = nullptr) {
     return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(text), WPARAM(length), pt.x, pt.y, size.cx,
                         size.cy, flags | (prefixText ? DST_PREFIXTEXT : DST_TEXT));
@@ -354,6 +372,10 @@ struct AFX_MSGMAP {
 #define ON_WM_SETFOCUS() OV_MSG_ENTRY(WM_SETFOCUS, 0, 0, 0, OV_VOID(self_->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w_)))))
 #define ON_WM_KILLFOCUS() OV_MSG_ENTRY(WM_KILLFOCUS, 0, 0, 0, OV_VOID(self_->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w_)))))
 #define ON_WM_ENABLE() OV_MSG_ENTRY(WM_ENABLE, 0, 0, 0, OV_VOID(self_->OnEnable(BOOL(w_))))
+#define ON_WM_SETCURSOR() OV_MSG_ENTRY(WM_SETCURSOR, 0, 0, 0, { *r_ = self_->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), LOWORD(l_), HIWORD(l_)); return TRUE; })
+#define ON_WM_ACTIVATE() OV_MSG_ENTRY(WM_ACTIVATE, 0, 0, 0, OV_VOID(self_->OnActivate(LOWORD(w_), CWnd::FromHandle(reinterpret_cast<HWND>(l_)), BOOL(HIWORD(w_)))))
+#define ON_WM_CANCELMODE() OV_MSG_ENTRY(WM_CANCELMODE, 0, 0, 0, OV_VOID(self_->OnCancelMode()))
+#define ON_WM_SYSCOLORCHANGE() OV_MSG_ENTRY(WM_SYSCOLORCHANGE, 0, 0, 0, OV_VOID(self_->OnSysColorChange()))
 #define ON_WM_SHOWWINDOW() OV_MSG_ENTRY(WM_SHOWWINDOW, 0, 0, 0, OV_VOID(self_->OnShowWindow(BOOL(w_), UINT(l_))))
 #define ON_WM_CONTEXTMENU() OV_MSG_ENTRY(WM_CONTEXTMENU, 0, 0, 0, OV_VOID(self_->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), CPoint(l_))))
 #define ON_WM_HELPINFO() OV_MSG_ENTRY(WM_HELP, 0, 0, 0, { *r_ = self_->OnHelpInfo(reinterpret_cast<HELPINFO*>(l_)); return TRUE; })
@@ -373,6 +395,8 @@ struct AFX_MSGMAP {
 #define ON_NOTIFY(code, id, fn) OV_MSG_ENTRY(WM_NOTIFY, UINT(code), id, id, OV_VOID(self_->fn(reinterpret_cast<NMHDR*>(l_), r_)))
 #define ON_NOTIFY_EX_RANGE(code, id, last, fn) OV_MSG_ENTRY(WM_NOTIFY, UINT(code), id, last, { return self_->fn(UINT(w_), reinterpret_cast<NMHDR*>(l_), r_); })
 #define ON_CONTROL_REFLECT(code, fn) OV_MSG_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, OV_VOID(self_->fn()))
+// The handler answers whether the parent is spared the notification: FALSE lets it reach the parent too.
+#define ON_CONTROL_REFLECT_EX(code, fn) OV_MSG_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, { *r_ = 0; return self_->fn(); })
 #define ON_NOTIFY_REFLECT(code, fn) OV_MSG_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, UINT(code), 0, 0, OV_VOID(self_->fn(reinterpret_cast<NMHDR*>(l_), r_)))
 
 struct STYLESTRUCT {
@@ -408,6 +432,10 @@ class CCmdTarget : public CObject {
 class CScrollBar;
 class CToolTipCtrl;
 struct CCreateContext;
+
+namespace ovmfc {
+void pre_subclass(CWnd* wnd);  // the framework's creation calls PreSubclassWindow
+}
 
 #define WF_CONTINUEMODAL 0x0001
 #define WF_MODALLOOP 0x0002
@@ -516,6 +544,7 @@ class CWnd : public CCmdTarget {
   HWND m_hWnd = nullptr;
   WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before the framework's
   friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+  friend void ovmfc::pre_subclass(CWnd* wnd);
   UINT m_nFlags = 0;
   int m_nModalResult = 0;
 
@@ -545,6 +574,10 @@ class CWnd : public CCmdTarget {
   void OnSetFocus(CWnd*) { Default(); }
   void OnKillFocus(CWnd*) { Default(); }
   void OnEnable(BOOL) { Default(); }
+  BOOL OnSetCursor(CWnd*, UINT, UINT) { return BOOL(Default()); }
+  void OnActivate(UINT, CWnd*, BOOL) { Default(); }
+  void OnCancelMode() { Default(); }
+  void OnSysColorChange() { Default(); }
   void OnShowWindow(BOOL, UINT) { Default(); }
   void OnContextMenu(CWnd*, CPoint) { Default(); }
   BOOL OnHelpInfo(HELPINFO*) { return BOOL(Default()); }
@@ -664,6 +697,10 @@ class CButton : public CWnd {
   UINT GetState() const { return UINT(SendMessage(BM_GETSTATE)); }
   UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
   void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
+
+  // An owner-drawn button draws itself: the parent's WM_DRAWITEM for it comes here.
+  virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class CStatic : public CWnd {
@@ -798,6 +835,9 @@ class CToolTipCtrl : public CWnd {
   BOOL AddTool(const TOOLINFOW& info) { return BOOL(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info))); }
   void DelTool(const TOOLINFOW& info) { SendMessage(TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info)); }
   void RelayEvent(LPMSG msg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
+  // A tool over a rectangle of the window (its whole client area when null) with the text.
+  BOOL AddTool(CWnd* window, LPCWSTR text, LPCRECT rect = nullptr, UINT_PTR id = 0);
+  void UpdateTipText(LPCWSTR text, CWnd* window, UINT_PTR id = 0);
   void Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, WPARAM(activate)); }
   int GetToolCount() const { return int(SendMessage(TTM_GETTOOLCOUNT)); }
   void Pop() { SendMessage(TTM_POP); }

@@ -136,6 +136,35 @@ BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
   return CreateEx(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | style, CRect(0, 0, 0, 0), parent, 0);
 }
 
+BOOL CToolTipCtrl::AddTool(CWnd* window, LPCWSTR text, LPCRECT rect, UINT_PTR id) {
+  if (!window) return FALSE;
+  TOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = window->m_hWnd;
+  info.uId = id;
+  if (rect) info.rect = *rect;
+  else ::GetClientRect(window->m_hWnd, &info.rect);
+  info.lpszText = const_cast<LPWSTR>(text);
+  return AddTool(info);
+}
+
+void CToolTipCtrl::UpdateTipText(LPCWSTR text, CWnd* window, UINT_PTR id) {
+  if (!window) return;
+  TOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = window->m_hWnd;
+  info.uId = id;
+  info.lpszText = const_cast<LPWSTR>(text);
+  SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, result);
+  DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+  if (result) *result = TRUE;
+  return TRUE;
+}
+
 // ---- Control bars ---------------------------------------------------------------------------------
 
 BOOL CControlBar::OnEraseBkgnd(CDC* dc) {

@@ -28,6 +28,30 @@ BOOL CDC::DeleteDC() {
 
 BOOL CDC::CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
 
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+  FillSolidRect(x, y, cx - 1, 1, topLeft);
+  FillSolidRect(x, y, 1, cy - 1, topLeft);
+  FillSolidRect(x + cx - 1, y, 1, cy, bottomRight);
+  FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
+}
+
+void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
+  if (brush) ::FrameRect(m_hDC, rect, static_cast<HBRUSH>(brush->m_hObject));
+}
+
+CBrush* CDC::GetHalftoneBrush() {
+  // Alternate bits in alternate rows: a checkerboard of single pixels, repeated every 8.
+  static CBrush* brush = [] {
+    const WORD rows[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+    HBITMAP pattern = ::CreateBitmap(8, 8, 1, 1, rows);
+    auto* made = new CBrush;
+    made->Attach(::CreatePatternBrush(pattern));
+    ::DeleteObject(pattern);
+    return made;
+  }();
+  return brush;
+}
+
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
   if (!m_hDC || !bitmap) return nullptr;
   return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, bitmap->m_hObject)));

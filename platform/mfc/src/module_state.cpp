@@ -34,6 +34,7 @@ bool holds(HINSTANCE module, LPCWSTR name, LPCWSTR type) {
   if (!module) return false;
   const ovw::res::Module* m = ovw::res::module_resources(module);
   if (!m) return false;
+  if (type == RT_BITMAP) return ovw::res::find_bitmap(module, name) != nullptr;
   if (!IS_INTRESOURCE(name)) return type == RT_DIALOG && ovw::res::find_dialog(module, name);
   const UINT id = UINT(reinterpret_cast<uintptr_t>(name));
   auto has_id = [&](const auto& items) {
@@ -43,7 +44,6 @@ bool holds(HINSTANCE module, LPCWSTR name, LPCWSTR type) {
   if (type == RT_MENU) return has_id(m->menus);
   if (type == RT_ICON || type == RT_GROUP_ICON) return has_id(m->icons);
   if (type == RT_CURSOR || type == RT_GROUP_CURSOR) return has_id(m->cursors);
-  if (type == RT_BITMAP) return has_id(m->bitmaps);
   return FindResourceW(module, name, type) != nullptr;
 }
 

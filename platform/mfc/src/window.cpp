@@ -51,6 +51,7 @@ LRESULT CALLBACK creation_hook(int code, WPARAM wParam, LPARAM lParam) {
     s.creating = nullptr;
     HWND hwnd = reinterpret_cast<HWND>(wParam);
     wnd->Attach(hwnd);
+    ovmfc::pre_subclass(wnd);  // a window the framework creates is subclassed as it is born
     WNDPROC old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     if (old != &AfxWndProc) wnd->m_pfnSuper = old;
   }
@@ -94,6 +95,8 @@ bool is_ctlcolor(UINT m) { return m >= WM_CTLCOLORMSGBOX && m <= WM_CTLCOLORSTAT
 }  // namespace
 
 namespace ovmfc {
+void pre_subclass(CWnd* wnd) { wnd->PreSubclassWindow(); }
+
 HWND create_window_for(CWnd* wnd, const std::function<HWND()>& create) {
   CreationScope scope(wnd);
   return create();

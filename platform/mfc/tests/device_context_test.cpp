@@ -58,3 +58,31 @@ TEST(ModuleState, ResourceHandleIsTheProgramsUntilChanged) {
   AfxSetResourceHandle(program);
   EXPECT_EQ(AfxGetResourceHandle(), program);
 }
+
+// The halftone brush draws alternate pixels in the text and background colours; a 3-D rectangle
+// has its top and left in one colour, its right and bottom in the other.
+TEST(DeviceContext, HalftoneBrushAndThreeDimensionalRectangle) {
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateBitmap(10, 6, 1, 32, nullptr));
+  CBitmap* old = dc.SelectObject(&bitmap);
+  dc.SetTextColor(RGB(200, 0, 0));
+  dc.SetBkColor(RGB(255, 255, 255));
+  RECT all{0, 0, 10, 6};
+  dc.FillRect(&all, CDC::GetHalftoneBrush());
+  EXPECT_EQ(CDC::GetHalftoneBrush(), CDC::GetHalftoneBrush());
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) {
+      EXPECT_NE(dc.GetPixel(x, y), dc.GetPixel((x + 1) % 10, y)) << x << "," << y;
+      EXPECT_EQ(dc.GetPixel(x, y), dc.GetPixel((x + 1) % 10, (y + 1) % 6)) << x << "," << y;
+      EXPECT_TRUE(dc.GetPixel(x, y) == RGB(200, 0, 0) || dc.GetPixel(x, y) == RGB(255, 255, 255));
+    }
+  dc.FillSolidRect(&all, RGB(0, 0, 0));
+  dc.Draw3dRect(1, 1, 5, 4, RGB(255, 255, 255), RGB(128, 128, 128));
+  const COLORREF lit = RGB(255, 255, 255), dark = RGB(128, 128, 128);
+  struct Case { int x, y; COLORREF want; } cases[] = {
+      {1, 1, lit}, {4, 1, lit}, {1, 3, lit}, {5, 1, dark}, {5, 4, dark}, {1, 4, dark}, {2, 2, RGB(0, 0, 0)}, {6, 1, RGB(0, 0, 0)}};
+  for (const Case& c : cases) EXPECT_EQ(dc.GetPixel(c.x, c.y), c.want) << c.x << "," << c.y;
+  dc.SelectObject(old);
+}

@@ -347,3 +347,39 @@ TEST(GdiText, DrawStateGreysDisabledTextAndHidesPrefixMarks) {
   };
   EXPECT_GT(rightmost_ink(plain), rightmost_ink(normal));
 }
+
+// A line too wide ends in "..." cut to fit; with DT_MODIFYSTRING the shortened line is written back
+// into the caller's text, never past the characters the text had.
+TEST(GdiText, WordEllipsisShortensAndWritesBackWithinTheText) {
+  Canvas c(200, 40);
+  SelectObject(c.dc, GetStockObject(DEFAULT_GUI_FONT));
+  const std::u16string caption = u"A caption much too long for its button";
+  std::vector<WCHAR> exact(caption.begin(), caption.end());
+  exact.push_back(0);  // the text with its end and not one character more
+  RECT r{0, 0, 60, 20};
+  DrawTextW(c.dc, exact.data(), -1, &r, DT_WORD_ELLIPSIS | DT_MODIFYSTRING | DT_CALCRECT | DT_CENTER);
+  const std::u16string shortened(exact.data());
+  ASSERT_GT(shortened.size(), 3u);
+  EXPECT_LT(shortened.size(), caption.size());
+  EXPECT_EQ(shortened.substr(shortened.size() - 3), u"...");
+  EXPECT_EQ(caption.compare(0, shortened.size() - 3, shortened, 0, shortened.size() - 3), 0);
+  EXPECT_LE(r.right, 60);
+
+  // Two characters in no room: "..." does not fit the text's two places, which keep "..".
+  std::vector<WCHAR> two = {u'a', u'b'};
+  RECT none{0, 0, 0, 20};
+  DrawTextW(c.dc, two.data(), 2, &none, DT_WORD_ELLIPSIS | DT_MODIFYSTRING | DT_CALCRECT);
+  EXPECT_EQ(std::u16string(two.begin(), two.end()), u"..");
+  // The same with the text's end: the end stays where it was, the character after it untouched.
+  std::vector<WCHAR> ended = {u'a', u'b', 0, u'Z'};
+  RECT none2{0, 0, 0, 20};
+  DrawTextW(c.dc, ended.data(), -1, &none2, DT_WORD_ELLIPSIS | DT_MODIFYSTRING | DT_CALCRECT);
+  EXPECT_EQ(ended, (std::vector<WCHAR>{u'.', u'.', 0, u'Z'}));
+  // Without DT_MODIFYSTRING the text stays as it was.
+  std::vector<WCHAR> kept(caption.begin(), caption.end());
+  kept.push_back(0);
+  RECT narrow{0, 0, 60, 20};
+  DrawTextW(c.dc, kept.data(), -1, &narrow, DT_WORD_ELLIPSIS | DT_CALCRECT);
+  EXPECT_EQ(std::u16string(kept.data()), caption);
+  EXPECT_LE(narrow.right, 60);
+}

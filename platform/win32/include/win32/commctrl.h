@@ -550,6 +550,7 @@ using LPNMLISTVIEW = NMLISTVIEW*;
 #define TOOLTIPS_CLASSW u"tooltips_class32"
 #define TTS_ALWAYSTIP 0x01
 #define TTS_NOPREFIX 0x02
+#define TTS_BALLOON 0x40
 #define TTF_IDISHWND 0x0001
 #define TTF_CENTERTIP 0x0002
 #define TTF_RTLREADING 0x0004
@@ -565,7 +566,8 @@ using LPNMLISTVIEW = NMLISTVIEW*;
 #define TTM_SETMAXTIPWIDTH (WM_USER + 24)
 #define TTM_ADDTOOLW (WM_USER + 50)
 #define TTM_DELTOOLW (WM_USER + 51)
-#define TTM_GETTEXTW (WM_USER + 56)
+#define TTM_GETTEXTW (WM_USER + 56)  // wParam the buffer's characters (0: 80), lpszText the buffer
+#define TTM_UPDATETIPTEXTW (WM_USER + 57)
 #define TTM_GETCURRENTTOOLW (WM_USER + 59)
 #define TTN_FIRST (0U - 520U)
 #define TTN_GETDISPINFOA (TTN_FIRST - 0)

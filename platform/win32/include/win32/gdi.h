@@ -202,6 +202,11 @@ using LPTEXTMETRICW = TEXTMETRICW*;
 #define DT_CALCRECT 0x00000400
 #define DT_NOPREFIX 0x00000800
 #define DT_END_ELLIPSIS 0x00008000
+// A line too wide for the rectangle is cut within its word and ends in "..." (DT_WORD_ELLIPSIS);
+// with DT_MODIFYSTRING the shortened line is written back into the text, never more characters
+// than the text had (count, or its length with its end when count is -1).
+#define DT_MODIFYSTRING 0x00010000
+#define DT_WORD_ELLIPSIS 0x00040000
 #define FW_DONTCARE 0
 #define FW_THIN 100
 #define FW_LIGHT 300

@@ -99,12 +99,16 @@ struct Icon {
   std::vector<uint32_t> pixels;
 };
 
-// A bitmap: top-down rows of 0x00RRGGBB pixels.
+// A bitmap: top-down rows of 0x00RRGGBB pixels. A bitmap with a name is found by that name
+// (without regard to case), not by its id.
 struct Bitmap {
   UINT id = 0;
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
+  std::u16string name;
 };
+// The module's bitmap of that id or name; null when it has none.
+const Bitmap* find_bitmap(HINSTANCE module, LPCWSTR name);
 
 // Raw data of any other type (RT_RCDATA, or a type of the program's own by number).
 struct Data {
@@ -156,6 +160,7 @@ BOOL FreeResource(HGLOBAL data);
 // Copies string `id` into buf (cut to maxCount - 1, always terminated) and returns its length; with
 // maxCount 0 stores a read-only pointer to the string in *buf and returns its length. 0 when absent.
 int LoadStringW(HINSTANCE module, UINT id, LPWSTR buf, int maxCount);
+// A bitmap by id or by name.
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
 
 // ---- Version information ----------------------------------------------------------------------

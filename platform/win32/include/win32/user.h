@@ -1226,6 +1226,49 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
                 UINT flags);
 BOOL DestroyCursor(HCURSOR cursor);
+
+// An icon's pictures: its colour bitmap (32 bits a pixel, the fourth byte its alpha) and its mask
+// (1 bit a pixel, 1 where the icon is transparent), both new bitmaps of the caller, and its hot
+// spot (an icon's is its centre). An icon made from such a pair is the caller's, freed by
+// DestroyIcon: its alpha is the colour bitmap's where that bitmap has any, else the mask's.
+struct ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+};
+using PICONINFO = ICONINFO*;
+BOOL GetIconInfo(HICON icon, PICONINFO info);
+HICON CreateIconIndirect(PICONINFO info);  // null without a colour bitmap
+
+// Images of a resource module by id: a bitmap (at its own size, or stretched to cx x cy), an icon
+// or a cursor at cx x cy (0: the resource's own size), each a new handle of the caller unless
+// LR_SHARED asks for the module's shared one (icons and cursors at their own size only).
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_LOADFROMFILE 0x00000010
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_CREATEDIBSECTION 0x00002000
+#define LR_SHARED 0x00008000
+HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+
+// Asks for WM_MOUSELEAVE (posted, no parameters) once the pointer leaves the window: a move of
+// the pointer (SetCursorPos, as the scriptable user's hand moves it) to a point where the window
+// is not the one under it. Posted at once when the pointer is not over the window already; one
+// request a window, used up by the message. TME_CANCEL takes the request back, TME_QUERY fills
+// the record with the window's request.
+#define WM_MOUSELEAVE 0x02A3
+#define TME_LEAVE 0x00000002
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track);
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 
@@ -1323,11 +1366,16 @@ BOOL UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 
 // ---- Drawing states ---------------------------------------------------------------------------
-// DrawStateW draws text (DST_TEXT, or DST_PREFIXTEXT with '&' marks) at (x, y), normal or greyed
-// (DSS_DISABLED: embossed, highlight offset by one pixel under the shadow colour).
+// DrawStateW draws text (DST_TEXT, or DST_PREFIXTEXT with '&' marks), an icon (DST_ICON, data the
+// HICON) or a bitmap (DST_BITMAP, data the HBITMAP) at (x, y), a size of 0 meaning the image's own,
+// normal or greyed (DSS_DISABLED: embossed, highlight offset by one pixel under the shadow colour).
+// An image is embossed where it is not white: drawn over white (an icon) or as it is (a bitmap),
+// its white pixels are its background and stay undrawn.
 #define DST_COMPLEX 0x0000
 #define DST_TEXT 0x0001
 #define DST_PREFIXTEXT 0x0002
+#define DST_ICON 0x0003
+#define DST_BITMAP 0x0004
 #define DSS_NORMAL 0x0000
 #define DSS_DISABLED 0x0020
 using DRAWSTATEPROC = BOOL (*)(HDC, LPARAM, WPARAM, int, int);

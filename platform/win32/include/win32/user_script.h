@@ -75,6 +75,16 @@ void script_menu_pick(UINT_PTR id);
 void script_menu_pick_text(const std::u16string& text);
 void script_menu_cancel();
 bool script_take_menu_pick(MenuPick& out);  // for the menu code: false when no pick is queued
+// The pop-up menus shown so far, oldest first: the menu, the screen point it opened at, the
+// TPM_* flags and the owner window. Only menus that opened (with a menu and an owner) count.
+struct PopupMenuShown {
+  HMENU menu = nullptr;
+  POINT at{0, 0};
+  UINT flags = 0;
+  HWND owner = nullptr;
+};
+std::vector<PopupMenuShown> popup_menus_shown();
+void popup_menus_shown_clear();
 
 // A file answer may name the filter the user chose (from 1, in the dialog's filter list; 0 keeps the
 // filter the dialog starts with); the dialog reports it in nFilterIndex. An answer naming a filter

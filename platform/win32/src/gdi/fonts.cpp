@@ -429,6 +429,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
   OV_GDI_LOCK;
   auto dc = get_dc(hdc);
   if (!dc || !rc || (!text && count)) return 0;
+  // What DT_MODIFYSTRING may write: the characters given, or the text's characters and its end,
+  // which stays an end.
+  const bool terminated = count < 0;
+  const int capacity = terminated ? lstrlenW(text) : count;
   if (count < 0) count = lstrlenW(text);
   FontFace& f = face_of(*dc);
   const int lineH = f.ascent + f.descent;
@@ -478,13 +482,29 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
       if (start >= p.size()) break;
     }
   }
-  if (format & DT_END_ELLIPSIS) {
+  if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) {
     const std::u32string dots = U"...";
     for (Line& l : lines) {
       if (run_width(f, l.text) <= width) continue;
       while (!l.text.empty() && run_width(f, l.text + dots) > width) l.text.pop_back();
       l.text += dots;
       if (l.prefix >= int(l.text.size()) - 3) l.prefix = -1;
+      if ((format & DT_MODIFYSTRING) && lines.size() == 1) {
+        // The shortened line goes back into the caller's text, cut to what the text can hold.
+        std::u16string out;
+        for (char32_t c : l.text) {
+          if (c >= 0x10000) {
+            out.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+          } else {
+            out.push_back(char16_t(c));
+          }
+        }
+        auto* writable = const_cast<WCHAR*>(text);
+        const size_t n = std::min(out.size(), size_t(capacity));
+        std::copy(out.begin(), out.begin() + std::ptrdiff_t(n), writable);
+        if (terminated || n < size_t(capacity)) writable[n] = 0;
+      }
     }
   }
   int maxW = 0;

@@ -352,6 +352,10 @@ struct CursorObj : Object {
   UINT_PTR id;
   bool shared;
   HINSTANCE module;  // null for the system's icons and cursors
+  // An icon made by the program (not shared): its own picture and hot spot.
+  int width = 0, height = 0;
+  std::vector<uint32_t> picture;
+  POINT hotspot{0, 0};
 };
 
 struct SharedIcons {
@@ -398,6 +402,12 @@ bool ovw_user_icon_picture(HICON icon, int* width, int* height, const std::vecto
   const auto& c = static_cast<const CursorObj&>(*o);
   *width = *height = 32;
   *pixels = nullptr;
+  if (!c.shared) {
+    *width = c.width;
+    *height = c.height;
+    *pixels = &c.picture;
+    return true;
+  }
   if (const ovw::res::Module* m = c.module ? ovw::res::module_resources(c.module) : nullptr) {
     const auto& list = o->kind == ObjKind::Icon ? m->icons : m->cursors;
     for (const auto& r : list) {
@@ -445,10 +455,44 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
   return ovw_user_module_icon(instance, reinterpret_cast<UINT_PTR>(name), false);
 }
 
+// An icon of the program's own making: its picture (top-down 0xAARRGGBB, width x height) and hot
+// spot; DestroyIcon frees it.
+HICON ovw_user_icon_create(bool cursor, int width, int height, std::vector<uint32_t> picture, POINT hotspot);
+HICON ovw_user_icon_create(bool cursor, int width, int height, std::vector<uint32_t> picture, POINT hotspot) {
+  if (width <= 0 || height <= 0 || picture.size() != size_t(width) * size_t(height)) return nullptr;
+  auto o = std::make_shared<CursorObj>(cursor ? ObjKind::Cursor : ObjKind::Icon, 0, false);
+  o->width = width;
+  o->height = height;
+  o->picture = std::move(picture);
+  o->hotspot = hotspot;
+  return handle_of<HICON>(handle_insert(o));
+}
+
+// The hot spot and kind of an icon or cursor; false for anything else.
+bool ovw_user_icon_hotspot(HICON icon, POINT* hotspot, bool* isIcon);
+bool ovw_user_icon_hotspot(HICON icon, POINT* hotspot, bool* isIcon) {
+  auto o = handle_lookup(reinterpret_cast<uintptr_t>(icon));
+  if (!o || (o->kind != ObjKind::Icon && o->kind != ObjKind::Cursor)) return false;
+  const auto& c = static_cast<const CursorObj&>(*o);
+  *isIcon = o->kind == ObjKind::Icon;
+  if (!c.shared) {
+    *hotspot = c.hotspot;
+    return true;
+  }
+  // A loaded icon's hot spot is its centre; a cursor's its top-left corner.
+  int w = 32, h = 32;
+  const std::vector<uint32_t>* pixels = nullptr;
+  ovw_user_icon_picture(icon, &w, &h, &pixels);
+  *hotspot = *isIcon ? POINT{w / 2, h / 2} : POINT{0, 0};
+  return true;
+}
+
 BOOL DestroyIcon(HICON icon) {
   auto o = handle_lookup(reinterpret_cast<uintptr_t>(icon));
   if (!o || (o->kind != ObjKind::Icon && o->kind != ObjKind::Cursor)) return FALSE;
-  // Loaded icons are shared for the process: destroying one is allowed and changes nothing.
+  // Loaded icons are shared for the process: destroying one is allowed and changes nothing. Icons
+  // the program made are its own.
+  if (!static_cast<const CursorObj&>(*o).shared) handle_remove(reinterpret_cast<uintptr_t>(icon));
   return TRUE;
 }
 
@@ -476,10 +520,15 @@ BOOL GetCursorPos(LPPOINT pt) {
   return TRUE;
 }
 
+void ovw_user_pointer_moved(POINT screen);
+
 BOOL SetCursorPos(int x, int y) {
-  SharedIcons& s = icons();
-  std::lock_guard<std::mutex> g(s.mu);
-  s.pos = {x, y};
+  {
+    SharedIcons& s = icons();
+    std::lock_guard<std::mutex> g(s.mu);
+    s.pos = {x, y};
+  }
+  ovw_user_pointer_moved(POINT{x, y});  // windows that asked to hear when the pointer leaves them
   return TRUE;
 }
 

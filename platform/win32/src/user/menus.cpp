@@ -390,6 +390,26 @@ HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
   return nullptr;
 }
 
+namespace {
+std::mutex g_popupLock;
+std::vector<PopupMenuShown> g_popups;
+void record_popup(const PopupMenuShown& shown) {
+  std::lock_guard<std::mutex> hold(g_popupLock);
+  g_popups.push_back(shown);
+}
+}  // namespace
+
+namespace ovw {
+std::vector<PopupMenuShown> popup_menus_shown() {
+  std::lock_guard<std::mutex> hold(g_popupLock);
+  return g_popups;
+}
+void popup_menus_shown_clear() {
+  std::lock_guard<std::mutex> hold(g_popupLock);
+  g_popups.clear();
+}
+}  // namespace ovw
+
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS) {
   if (!IsMenu(menu)) {
     SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -399,6 +419,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  record_popup(PopupMenuShown{menu, POINT{x, y}, flags, owner});
   if (!(flags & TPM_NONOTIFY)) {
     SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
     SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);

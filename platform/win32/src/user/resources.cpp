@@ -255,21 +255,26 @@ int LoadStringW(HINSTANCE module, UINT id, LPWSTR buf, int maxCount) {
   return lstrlenW(buf);
 }
 
-HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
+const res::Bitmap* res::find_bitmap(HINSTANCE module, LPCWSTR name) {
   const res::Module* m = res::module_resources(module);
-  if (!m || !IS_INTRESOURCE(name)) {
+  if (!m || !name) return nullptr;
+  for (auto& b : m->bitmaps) {
+    if (IS_INTRESOURCE(name) ? b.name.empty() && b.id == UINT(reinterpret_cast<uintptr_t>(name))
+                             : !b.name.empty() && lstrcmpiW(b.name.c_str(), name) == 0)
+      return &b;
+  }
+  return nullptr;
+}
+
+HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
+  const res::Bitmap* b = res::find_bitmap(module, name);
+  if (!b) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  UINT id = UINT(reinterpret_cast<uintptr_t>(name));
-  for (auto& b : m->bitmaps) {
-    if (b.id != id) continue;
-    std::vector<uint32_t> px(b.pixels);
-    px.resize(size_t(b.width) * size_t(b.height), 0);
-    return CreateBitmap(b.width, b.height, 1, 32, px.data());
-  }
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
+  std::vector<uint32_t> px(b->pixels);
+  px.resize(size_t(b->width) * size_t(b->height), 0);
+  return CreateBitmap(b->width, b->height, 1, 32, px.data());
 }
 
 // The narrow forms of the version calls: the names are widened and the wide calls answer.

@@ -5,6 +5,7 @@
 #include "win32/commctrl.h"
 #include "win32/text.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,27 @@ LRESULT CALLBACK tooltip_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
       else if (at < s->current) --s->current;
       s->tools.erase(s->tools.begin() + at);
       return 0;
+    }
+    case TTM_UPDATETIPTEXTW: {
+      auto* ti = reinterpret_cast<const TOOLINFOW*>(l);
+      const int at = s && ti ? find_tool(*s, ti->hwnd, ti->uId) : -1;
+      if (at < 0) return 0;
+      Tool& t = s->tools[size_t(at)];
+      t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
+      t.text = !t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText) ? ti->lpszText : u"";
+      if (at == s->current) SetWindowTextW(h, t.text.c_str());
+      return 0;
+    }
+    case TTM_GETTEXTW: {
+      auto* ti = reinterpret_cast<TOOLINFOW*>(l);
+      const int at = s && ti && ti->lpszText ? find_tool(*s, ti->hwnd, ti->uId) : -1;
+      if (at < 0) return 0;
+      const std::u16string& text = s->tools[size_t(at)].text;
+      const size_t room = w ? size_t(w) : 80;
+      const size_t n = std::min(text.size(), room - 1);
+      std::copy(text.begin(), text.begin() + std::ptrdiff_t(n), ti->lpszText);
+      ti->lpszText[n] = 0;
+      return LRESULT(n);
     }
     case TTM_GETTOOLCOUNT: return s ? LRESULT(s->tools.size()) : 0;
     case TTM_GETCURRENTTOOLW: {
