@@ -211,17 +211,24 @@ void COV4RaytraceWindow::ResetScrollBars() {
     width = bm.bmWidth;
     height = bm.bmHeight;
   }
-  RECT client{};
-  GetClientRect(&client);
-  SCROLLINFO si{};
-  si.cbSize = sizeof si;
-  si.fMask = SIF_RANGE | SIF_PAGE;
-  si.nMax = width;
-  si.nPage = UINT(client.right);
-  ::SetScrollInfo(m_hWnd, SB_HORZ, &si, TRUE);
-  si.nMax = height;
-  si.nPage = UINT(client.bottom);
-  ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+  // A bar shown or hidden changes the client area, and so the other bar's page: set again until
+  // the area holds (twice at most, one bar bringing the other).
+  for (int pass = 0; pass < 3; ++pass) {
+    RECT client{};
+    GetClientRect(&client);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE;
+    si.nMax = width;
+    si.nPage = UINT(client.right);
+    ::SetScrollInfo(m_hWnd, SB_HORZ, &si, TRUE);
+    si.nMax = height;
+    si.nPage = UINT(client.bottom);
+    ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+    RECT after{};
+    GetClientRect(&after);
+    if (after.right == client.right && after.bottom == client.bottom) break;
+  }
 }
 
 // ---- Coordinates ----------------------------------------------------------------------------------
@@ -381,6 +388,13 @@ BOOL COV4RaytraceWindow::ResetZoomToFitView(COV4View* view) {
   view->Resolution(w, h);
   RECT client{};
   if (m_hWnd) GetClientRect(&client);
+  // A picture that fits needs no scroll bars: the room is the client area with the bars it shows
+  // now given back.
+  if (m_hWnd) {
+    const DWORD style = GetStyle();
+    if (style & WS_VSCROLL) client.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL) client.bottom += GetSystemMetrics(SM_CYHSCROLL);
+  }
   int index = kOV4RaytraceZoom100;
   for (int i = 0; i <= kOV4RaytraceZoom100; ++i) {
     const double z = g_nOV4RaytraceZoomLevels[i] / 100.0;

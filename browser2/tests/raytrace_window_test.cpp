@@ -305,8 +305,10 @@ TEST_F(RaytraceWindow, ZoomScrollAndTheWheelKeepThePointUnderTheCursor) {
   EXPECT_EQ(window->GetZoomIndex(), 6);
   EXPECT_EQ(bar(SB_HORZ).nMax, 400);
   EXPECT_EQ(bar(SB_VERT).nMax, 300);
-  EXPECT_EQ(bar(SB_HORZ).nPage, 400u);
-  EXPECT_EQ(bar(SB_VERT).nPage, 300u);
+  // Both bars shown, each page is what the other bar leaves of the window.
+  const UINT across = UINT(400 - GetSystemMetrics(SM_CXVSCROLL)), down = UINT(300 - GetSystemMetrics(SM_CYHSCROLL));
+  EXPECT_EQ(bar(SB_HORZ).nPage, across);
+  EXPECT_EQ(bar(SB_VERT).nPage, down);
   for (WPARAM outside : {WPARAM(19), WPARAM(-1)}) {
     EXPECT_EQ(window->SendMessage(OV4_WM_ZOOM, outside, 0), 1);
     EXPECT_EQ(window->GetZoomIndex(), 6);
@@ -317,9 +319,9 @@ TEST_F(RaytraceWindow, ZoomScrollAndTheWheelKeepThePointUnderTheCursor) {
   // Page down at the top of the vertical bar moves one page.
   window->SendMessage(WM_VSCROLL, SB_TOP, 0);
   window->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
-  EXPECT_EQ(bar(SB_VERT).nPos, 300);
+  EXPECT_EQ(bar(SB_VERT).nPos, int(down));
   window->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
-  EXPECT_EQ(bar(SB_VERT).nPos, 601 - 300 + 1);
+  EXPECT_EQ(bar(SB_VERT).nPos, 601 - int(down) + 1);
 
   // At 400 % the image point (400, 300) lies under the cursor; each turn keeps it there.
   window->SendMessage(OV4_WM_ZOOM, 12, 0);
