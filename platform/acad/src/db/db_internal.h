@@ -369,6 +369,8 @@ void note_record_names_changed();
 // changes; absent, "no extents" (1e20 and -1e20) or stale, they are made from model space (or
 // always, with remake). A drawing that shows nothing has the "no extents" values.
 void ensure_extents(DbImpl* db, bool remake = false);
+// Draws the attributes an insert carries (those not hidden) through the draw context.
+void draw_insert_attributes(const AcDbBlockReference* ref, AcGiWorldDraw* wd);
 // Whether a change to the object may change what the drawing shows (and so its extents): an
 // entity, a layer or a block does; a dictionary, a view or a registered application does not.
 bool shows_in_drawing(const AcDbObject* obj);

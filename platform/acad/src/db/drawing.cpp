@@ -579,17 +579,23 @@ bool AcDbSubDMesh::subWorldDraw(AcGiWorldDraw* wd) {
   return true;
 }
 
-bool AcDbBlockReference::subWorldDraw(AcGiWorldDraw* wd) {
-  if (!wd) return true;
-  draw_block_contents(this, blockTransform(), wd);
+namespace ovacad {
+void draw_insert_attributes(const AcDbBlockReference* ref, AcGiWorldDraw* wd) {
   // The attributes lie in the drawing's coordinates already; hidden ones (70 bit 1) are not shown.
-  for (Stub* s : impl()->children) {
+  for (Stub* s : ref->impl()->children) {
     AcDbEntity* attribute = nullptr;
     if (!s || acdbOpenAcDbEntity(attribute, AcDbObjectId(s), AcDb::kForRead) != Acad::eOk) continue;
     if (dxf_name_of(attribute) == "ATTRIB" && !(group_int(attribute->impl()->data, 70, 0) & 1))
       wd->geometry().draw(attribute);
     attribute->close();
   }
+}
+}  // namespace ovacad
+
+bool AcDbBlockReference::subWorldDraw(AcGiWorldDraw* wd) {
+  if (!wd) return true;
+  draw_block_contents(this, blockTransform(), wd);
+  draw_insert_attributes(this, wd);
   return true;
 }
 

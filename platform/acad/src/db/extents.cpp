@@ -36,7 +36,8 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
     if (!(flags & kDrawableIsInvisible) && !m_frozen) {
       AcRxObject* object = static_cast<AcRxObject*>(d);
       if (auto* array = AcDbMInsertBlock::cast(object)) drawCorners(array);
-      else if (auto* ref = AcDbBlockReference::cast(object); ref && measuredOnce(ref)) drawByBox(ref);
+      else if (auto* ref = AcDbBlockReference::cast(object); BlockBox* once = ref ? measuredOnce(ref) : nullptr)
+        drawByBox(ref, *once);
       else d->worldDraw(this);
     }
     m_thickness = thickness;
@@ -277,16 +278,21 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
       for (Adesk::UInt16 c : {Adesk::UInt16(0), Adesk::UInt16(columns - 1)}) {
         if ((r && rows == 1) || (c && columns == 1)) continue;
         pushModelTransform(array->cellTransform(r, c));
-        for (const AcDbObjectId& id : block->entityIds()) {
-          AcDbEntity* ent = nullptr;
-          if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-          const std::string type = dxf_name_of(ent);
-          if (type != "BLOCK" && type != "ENDBLK" && type != "ATTDEF") drawShown(ent);
-          ent->close();
-        }
+        drawBlockEntities(block);
         popModelTransform();
       }
     m_blocks.pop_back();
+  }
+
+  // What a block draws: its entities, without its own markers and attribute definitions.
+  void drawBlockEntities(const AcDbBlockTableRecord* block) {
+    for (const AcDbObjectId& id : block->entityIds()) {
+      AcDbEntity* ent = nullptr;
+      if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+      const std::string type = dxf_name_of(ent);
+      if (type != "BLOCK" && type != "ENDBLK" && type != "ATTDEF") drawShown(ent);
+      ent->close();
+    }
   }
 
   // A block that holds inserts of blocks, or many entities, is measured once in its own
@@ -317,15 +323,13 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
     }
     return b;
   }
-  bool measuredOnce(AcDbBlockReference* ref) {
+  // The block's record when its inserts add its box, else null.
+  BlockBox* measuredOnce(AcDbBlockReference* ref) {
     const AcDbObjectId bid = ref->blockTableRecord();
     auto* block = bid.isValid() ? AcDbBlockTableRecord::cast(bid.stub()->obj) : nullptr;
-    return block && blockBox(block).once;
-  }
-  void drawByBox(AcDbBlockReference* ref) {
-    const AcDbObjectId bid = ref->blockTableRecord();
-    auto* block = AcDbBlockTableRecord::cast(bid.stub()->obj);
-    BlockBox& b = m_boxes[block];
+    if (!block) return nullptr;
+    BlockBox& b = blockBox(block);
+    if (!b.once) return nullptr;
     if (!b.measured && !b.measuring) {
       // The block alone, in its own coordinates, apart from what this drawing collected so far.
       b.measuring = true;
@@ -335,34 +339,22 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
       const bool outerAny = any;
       box = AcDbExtents();
       any = false;
-      for (const AcDbObjectId& id : block->entityIds()) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-        const std::string type = dxf_name_of(ent);
-        if (type != "BLOCK" && type != "ENDBLK" && type != "ATTDEF") drawShown(ent);
-        ent->close();
-      }
-      BlockBox& done = m_boxes[block];
-      done.box = box, done.any = any;
-      done.measured = true, done.measuring = false;
+      drawBlockEntities(block);
+      b.box = box, b.any = any;  // the map's records stay where they are while it grows
+      b.measured = true, b.measuring = false;
       box = outer, any = outerAny;
       std::swap(stack, m_stack);
     }
-    const BlockBox& m = m_boxes[block];
+    return &b;
+  }
+  void drawByBox(AcDbBlockReference* ref, const BlockBox& m) {
     if (m.any) {
       const AcGeMatrix3d to = m_stack.back() * ref->blockTransform();
       const AcGePoint3d lo = m.box.minPoint(), hi = m.box.maxPoint();
       for (int k = 0; k < 8; ++k)
         add(to.apply(AcGePoint3d(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z)));
     }
-    // The attributes lie in the drawing's coordinates already; hidden ones are not shown.
-    for (Stub* s : ref->impl()->children) {
-      AcDbEntity* attribute = nullptr;
-      if (!s || acdbOpenAcDbEntity(attribute, AcDbObjectId(s), AcDb::kForRead) != Acad::eOk) continue;
-      if (dxf_name_of(attribute) == "ATTRIB" && !(group_int(attribute->impl()->data, 70, 0) & 1))
-        drawShown(attribute);
-      attribute->close();
-    }
+    draw_insert_attributes(ref, this);
   }
 
   AcDbDatabase* m_db;

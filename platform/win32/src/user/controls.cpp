@@ -955,16 +955,22 @@ constexpr int kDropRows = 30;
 
 DWORD combo_kind(HWND h) { return control_style(h) & 3; }
 
-// A closed drop-down shows only its selection field: one line of its font and a margin.
-int combo_field_height(HWND h) {
+// The height of a line of the control's font (as select_font chooses it); 0 without a DC.
+int font_height(HWND h) {
   HDC dc = GetDC(h);
-  if (!dc) return 20;
+  if (!dc) return 0;
   HGDIOBJ old = select_font(h, dc);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  return int(tm.tmHeight) + 8;
+  return int(tm.tmHeight);
+}
+
+// A closed drop-down shows only its selection field: one line of its font and a margin.
+int combo_field_height(HWND h) {
+  const int line = font_height(h);
+  return line > 0 ? line + 8 : 20;
 }
 
 void combo_fit_field(HWND h) {
@@ -998,14 +1004,8 @@ void paint_combo_field(HWND h) {
 
 // The height of one row of a drop-down's open list: a line of the combo box's font.
 int combo_row_height(HWND h) {
-  HDC dc = GetDC(h);
-  if (!dc) return 16;
-  HGDIOBJ old = select_font(h, dc);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  return std::max(1, int(tm.tmHeight) + 2);
+  const int line = font_height(h);
+  return line > 0 ? line + 2 : 16;
 }
 
 int combo_visible_rows(const ComboState& st) { return std::clamp(int(st.list.items.size()), 1, kDropRows); }
