@@ -1,7 +1,9 @@
 // A settings file or scheme file written elsewhere: the first byte chooses the reader (render,
 // materials, lights with or without zones in use, plants, exposure with the tone operator free or
 // locked, or a scheme with the second byte as its section mask), the rest is the file the reader
-// takes, applied to a drawing holding a layer, a light and a plant instance.
+// takes, applied to a drawing holding a layer, a light and a plant instance. Each input gets a new
+// database in the one open document, so that one input's result never depends on the inputs before
+// it and what a reader stores in a drawing does not pile up from input to input.
 #include "acdbads.h"
 #include "acdocman.h"
 #include "aced.h"
@@ -22,6 +24,7 @@
 namespace {
 
 _OV3_DOCUMENT* g_doc = nullptr;
+AcDbDatabase* g_db = nullptr;
 
 void insert_lamp(ads_name e) {
   const double at[3] = {0, 0, 0};
@@ -32,7 +35,8 @@ void insert_lamp(ads_name e) {
 }
 
 void setup() {
-  acDocManagerPtr()->appContextNewDocument(nullptr);
+  g_db = new AcDbDatabase(true);
+  acdbHostApplicationServices()->setWorkingDatabase(g_db);
   for (const WCHAR* app : {u"Orvista3", u"OV3_LIGHT", u"OV3_PLANT"}) acdbRegApp(app);
   resbuf* layer = acutBuildList(RTDXF0, u"LAYER", 2, u"Walls", 70, 0, 62, 3, 6, u"Continuous", RTNONE);
   acdbEntMake(layer);
@@ -56,20 +60,31 @@ void setup() {
   ac_read_doc(g_doc, 0);
 }
 
+void teardown() {
+  acad_set_ac_main_doc(nullptr);
+  ov4::forget_doc_settings(g_doc);
+  ov_close_document(g_doc);
+  g_doc = nullptr;
+  acdbHostApplicationServices()->setWorkingDatabase(curDoc()->database());
+  delete g_db;
+  g_db = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ovfuzz::init();
-  setup();
+  acDocManagerPtr()->appContextNewDocument(nullptr);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || !g_doc) return 0;
+  if (size < 2) return 0;
   const int choice = data[0] % 9;
   const std::u16string path = ovfuzz::write_input("settings.bin", data + 2, size - 2);
   FILE* f = ac_wfopen(path.c_str(), u"rb");
   if (!f) return 0;
+  setup();
   ac_module_zones()->flags = choice == 3 ? 1 : 0;
   g_doc->views[1].tone_flags = choice == 6 ? 1 : 0;
   switch (choice) {
@@ -86,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: ac_read_scheme(f, data[1] & AC_SCHEME_ALL); break;
   }
   std::fclose(f);
+  teardown();
   return 0;
 }

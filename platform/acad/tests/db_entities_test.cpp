@@ -281,6 +281,50 @@ TEST_F(CadEntities, IteratorsWalkBlocksTablesAndDictionaries) {
 // Records are found by name without regard to case whatever happened to them since the last
 // search: added, renamed (by its setter or by its entity list), erased and restored, or read anew
 // from a file.
+TEST_F(CadEntities, ALargeDictionaryFindsItsKeysThroughEveryChange) {
+  AcDbDictionary* nod = nullptr;
+  ASSERT_EQ(db.getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
+  auto key = [](int i) {
+    std::u16string k = i % 2 ? u"Colour\u00c4" : u"Coloura";
+    for (char c : std::to_string(i)) k += char16_t(c);
+    return k;
+  };
+  const unsigned builtin = nod->numEntries();
+  std::vector<AcDbObjectId> ids;
+  auto add = [&](const std::u16string& k) {
+    auto* xr = new AcDbXrecord;
+    AcDbObjectId id;
+    EXPECT_EQ(nod->setAt(k.c_str(), xr, id), Acad::eOk);
+    xr->close();
+    return id;
+  };
+  for (int i = 0; i < 40; ++i) ids.push_back(add(key(i)));
+  auto at = [&](const std::u16string& k) {
+    AcDbObjectId id;
+    return nod->getAt(k.c_str(), id) == Acad::eOk ? id : AcDbObjectId();
+  };
+  // Found without regard to case, the accented letter too, and nothing for a key never set.
+  EXPECT_EQ(at(u"COLOURA0"), ids[0]);
+  EXPECT_EQ(at(u"colour\u00e439"), ids[39]);
+  EXPECT_EQ(at(u"Colour40"), AcDbObjectId());
+  // Replacing keeps one live entry under the key; a key whose object was erased is free again.
+  const AcDbObjectId replaced = add(u"colourA2");
+  EXPECT_EQ(at(key(2)), replaced);
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(o, ids[5], AcDb::kForWrite), Acad::eOk);
+  o->erase();
+  o->close();
+  EXPECT_EQ(at(key(5)), AcDbObjectId());
+  const AcDbObjectId again = add(key(5));
+  EXPECT_EQ(at(key(5)), again);
+  // Removing an entry moves the later ones: each is still found where it now stands.
+  EXPECT_EQ(nod->remove(key(10).c_str()), Acad::eOk);
+  EXPECT_EQ(at(key(10)), AcDbObjectId());
+  for (int i : {11, 20, 39}) EXPECT_EQ(at(key(i)), ids[i]) << i;
+  EXPECT_EQ(nod->numEntries(), builtin + 39u);
+  nod->close();
+}
+
 TEST_F(CadEntities, RecordsAreFoundByNameThroughEveryChange) {
   auto found = [](const char16_t* table, const char16_t* name) {
     resbuf* r = acdbTblSearch(table, name, 0);

@@ -556,9 +556,24 @@ AcDbDictionary::AcDbDictionary() {
   impl()->data = {Group::str(100, "AcDbDictionary"), Group::integer(281, 1)};
 }
 namespace {
+// Below this many entries a walk costs less than keeping an index.
+constexpr size_t kIndexedEntries = 16;
+
 DictEntry* find_entry(ObjData* d, std::u16string_view key) {
-  for (DictEntry& e : d->entries)
-    if (!e.stub->obj->impl()->erased && iequal(u16(e.key), key)) return &e;
+  auto& v = d->entries;
+  if (v.size() < kIndexedEntries) {
+    for (DictEntry& e : v)
+      if (!e.stub->obj->impl()->erased && iequal_utf8(e.key, key)) return &e;
+    return nullptr;
+  }
+  std::unique_ptr<DictIndex>& index = d->setRare().dictIndex;
+  if (!index || index->indexed > v.size()) index = std::make_unique<DictIndex>();
+  for (; index->indexed < v.size(); ++index->indexed)
+    index->places[fold_name(v[index->indexed].key)].push_back(uint32_t(index->indexed));
+  auto it = index->places.find(fold_name(u8(key)));
+  if (it == index->places.end()) return nullptr;
+  for (uint32_t at : it->second)
+    if (!v[at].stub->obj->impl()->erased) return &v[at];
   return nullptr;
 }
 }  // namespace
@@ -640,10 +655,11 @@ Acad::ErrorStatus AcDbDictionary::remove(const ACHAR* key, AcDbObjectId& id) {
   if (!key) return Acad::eInvalidKey;
   auto& v = impl()->entries;
   for (auto it = v.begin(); it != v.end(); ++it)
-    if (iequal(u16(it->key), key)) {
+    if (iequal_utf8(it->key, key)) {
       id = AcDbObjectId(it->stub);
       it->stub->obj->impl()->owner = 0;
       v.erase(it);
+      impl()->entriesReplaced();
       return Acad::eOk;
     }
   return Acad::eKeyNotFound;

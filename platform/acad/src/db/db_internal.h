@@ -186,6 +186,14 @@ struct DictEntry {
   int16_t code = 350;
 };
 
+// A large dictionary's entries by case-folded key: the places in its entry list, in order (a key
+// can stand twice while one of its objects is erased). Entries appended after the index was made
+// are taken in at the next lookup; code that removes or replaces entries drops the index.
+struct DictIndex {
+  size_t indexed = 0;
+  std::unordered_map<std::string, std::vector<uint32_t>> places;
+};
+
 struct ProxyInfo {
   ClassRec cls;
   std::vector<uint8_t> dwgRest;  // drawing-file items after the base data
@@ -206,6 +214,7 @@ struct ObjData {
     Stub* seqend = nullptr;  // entities with sub-entities
     Stub* parent = nullptr;  // a vertex, attribute or end marker: its entity
     int anonCounter = 0;     // dictionaries: last "*A<n>"
+    std::unique_ptr<DictIndex> dictIndex;
   };
 
   Stub* stub = nullptr;
@@ -232,6 +241,10 @@ struct ObjData {
   Rare& setRare() {
     if (!m_rare) m_rare = std::make_unique<Rare>();
     return *m_rare;
+  }
+  // After entries were removed or the list replaced: lookups build the index again.
+  void entriesReplaced() {
+    if (m_rare) m_rare->dictIndex.reset();
   }
 
   static void* operator new(size_t size);

@@ -506,6 +506,7 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* filer) {
     }
     if (!f->readCount(n, 16)) return f->filerStatus();
     d->entries.clear();
+    d->entriesReplaced();
     for (uint32_t i = 0; i < n; ++i) {
       std::u16string key;
       int16_t code = 0;
