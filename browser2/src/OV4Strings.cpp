@@ -23,6 +23,8 @@ bool module_file_exists(const WCHAR* path) { return !ovw::module_resolve(path).e
 
 }  // namespace
 
+const char* ov4_build_date() { return __DATE__; }
+
 std::u16string ov4_trace_function_name(const char* pretty) {
   // "int COV4::Start()" -> "COV4::Start": the name ends at the argument list and starts after the
   // return type's last blank outside brackets.

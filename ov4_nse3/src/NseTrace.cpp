@@ -26,6 +26,8 @@ std::atomic<bool> g_dumped{false};
 
 }  // namespace
 
+const char* NseBuildDate() { return __DATE__; }
+
 CNseTraceLog& NseTraceLog() {
   static CNseTraceLog log;
   return log;

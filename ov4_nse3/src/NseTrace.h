@@ -30,7 +30,10 @@ class CNseTraceLog {
 
 CNseTraceLog& NseTraceLog();
 
-#define NSE_TRACE() NseTraceLog().Trace(__func__, __DATE__, __FILE__, __LINE__)
+// The extension's build date ("Mmm dd yyyy"), compiled in one file so a new day rebuilds only it.
+const char* NseBuildDate();
+
+#define NSE_TRACE() NseTraceLog().Trace(__func__, NseBuildDate(), __FILE__, __LINE__)
 
 // The desktop folder's file of that name ("\OV4NSE1.log"); empty without a desktop folder.
 std::u16string NseDesktopFile(const WCHAR* name);

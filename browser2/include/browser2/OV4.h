@@ -299,9 +299,13 @@ class COV4ResourceOverride {
 #define OV4_TRACE_AS(function)                                              \
   do {                                                                     \
     if (g_pOV4 && g_pOV4->IsLoggingEnabledW())                             \
-      g_pOV4->DebugInfo(function, __DATE__, __FILE__, __LINE__);           \
+      g_pOV4->DebugInfo(function, ov4_build_date(), __FILE__, __LINE__);   \
   } while (0)
 #define OV4_TRACE() OV4_TRACE_AS(ov4_trace_function_name(__PRETTY_FUNCTION__).c_str())
 
 // "Class::Method" of the compiler's pretty function name, as wide text.
 std::u16string ov4_trace_function_name(const char* pretty);
+
+// The plug-in's build date as the compiler writes it ("Mmm dd yyyy"). Kept in one file so that a
+// new day rebuilds that file alone, not every file that traces.
+const char* ov4_build_date();
