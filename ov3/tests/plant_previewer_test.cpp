@@ -215,9 +215,10 @@ TEST(PlantPreviewer, WaitsAnswerTheStatisticsAndQuickRequestsCoalesce) {
   DestroyWindow(editor);
 }
 
-// A tree ten metres across would take far more than a preview needs: its preview stops at the previewer's own limit
-// (no host set one), keeps what it grew and the editor's note says so; a small one shows no note.
-TEST(PlantPreviewer, DISABLED_ALargeTreeStopsAtThePreviewLimitAndTheEditorSaysSo) {
+// A tree whose branches, twigs and leaves stand four times as close as the standard tree's would take far more than a
+// preview needs: its preview stops at the previewer's own limit (no host set one), keeps what it grew and the
+// editor's note says so; the standard spacing shows no note.
+TEST(PlantPreviewer, ALargeTreeStopsAtThePreviewLimitAndTheEditorSaysSo) {
   ASSERT_EQ(0, ov_get_max_plant_allocation());
   HWND editor =
       CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
@@ -232,8 +233,14 @@ TEST(PlantPreviewer, DISABLED_ALargeTreeStopsAtThePreviewLimitAndTheEditorSaysSo
   };
   {
     Preview t(120, 120, pl_standard_tree_template());
+    _OV3_PLANT_COMPONENT* branch = t.plant->root->branch;
+    _OV3_PLANT_COMPONENT* twig = branch->branch;
+    _OV3_PLANT_COMPONENT* leaf = twig->part;
+    const double branches = branch->spacing, twigs = twig->spacing, leaves = leaf->spacing;
+    branch->spacing = branches / 4;
+    twig->spacing = twigs / 4;
+    leaf->spacing = leaves / 4;
     ov_plant_previewer_set_editor(editor);
-    ov_plant_previewer_set_diameter(10.0);
     ASSERT_EQ(1, ov_SetTreePreviewEvent(1, OV3_PLANT_PREVIEW_OUTLINE));
     EXPECT_TRUE(IsWindowVisible(note));
     EXPECT_LE(kilobytes(), OV3_PLANT_PREVIEW_ALLOCATION_LIMIT / 1024);
@@ -243,7 +250,9 @@ TEST(PlantPreviewer, DISABLED_ALargeTreeStopsAtThePreviewLimitAndTheEditorSaysSo
     const std::vector<Rgb> drawn = t.pixels();
     EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](const Rgb& c) { return !grey(c); }), 100);
 
-    ov_plant_previewer_set_diameter(0.2);
+    branch->spacing = branches;
+    twig->spacing = twigs;
+    leaf->spacing = leaves;
     ASSERT_EQ(1, ov_SetTreePreviewEvent(1, OV3_PLANT_PREVIEW_OUTLINE));
     EXPECT_FALSE(IsWindowVisible(note));
     EXPECT_LT(kilobytes(), OV3_PLANT_PREVIEW_ALLOCATION_LIMIT / 1024);
