@@ -218,7 +218,7 @@ TEST(MaterialEditor, ClearFinishOverARedBaseRendersRed) {
 
 // The clear glass of the developers' catalogue, read from its library, given another transparency in
 // the editor and saved: it still lets its light through clear, before and after the library.
-TEST(MaterialPages, DISABLED_ALibraryGlassEditedAndSavedKeepsItsTransmissions) {
+TEST(MaterialPages, ALibraryGlassEditedAndSavedKeepsItsTransmissions) {
   Editor editor;
   const std::u16string path = ovw_windows_path(sandbox("glass.mlib"));
   HANDLE library = ov_matfile_open(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);

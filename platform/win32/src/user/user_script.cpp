@@ -110,6 +110,18 @@ HWND find_text_in(HWND dialog, const std::u16string& text) {
   return found.empty() ? nullptr : found.front();
 }
 
+// The field a person types into under that id: a page inside a dialog can reuse an id the dialog's
+// own buttons have, and the person types into the shown field that takes text, not the button.
+HWND find_field_in(HWND dialog, int id) {
+  WindowQuery q;
+  q.id = id;
+  std::vector<HWND> found;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) collect(c, q, found);
+  for (HWND h : found)
+    if (IsWindowVisible(h) && (SendMessageW(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)) return h;
+  return find_in(dialog, id);
+}
+
 void click(HWND button) {
   if (button) SendMessageW(button, BM_CLICK, 0, 0);
 }
@@ -389,7 +401,7 @@ void apply(HWND dialog, const Action& a, bool modal) {
     case Kind::Click: click(find_in(dialog, a.id)); break;
     case Kind::ClickText: click(find_text_in(dialog, a.text)); break;
     case Kind::ClickWindow: click(user_find_window(a.query)); break;
-    case Kind::Type: type_into(dialog, find_in(dialog, a.id), a.text); break;
+    case Kind::Type: type_into(dialog, find_field_in(dialog, a.id), a.text); break;
     case Kind::Choose: choose(find_in(dialog, a.id), -1, &a.text); break;
     case Kind::ChooseIndex: choose(find_in(dialog, a.id), a.index, nullptr); break;
     case Kind::Key: {
