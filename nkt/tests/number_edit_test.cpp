@@ -10,6 +10,7 @@
 #include "ov_test_files.h"
 #include "png_picture.h"
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -481,6 +482,7 @@ TEST(NumberEditKinds, FormattingParsingAndBounds) {
   EXPECT_EQ(real.Parse(longText.c_str()), 1.0);
   for (const char16_t* none : {u"abc", u"inf", u"nan", u"0x10"}) EXPECT_EQ(real.Parse(none), 0.0) << int(none[0]);
   EXPECT_EQ(real.Parse(u"2.5e2kg"), 250.0);
+  EXPECT_EQ(real.Parse(u"-1e999"), -DBL_MAX);  // beyond a double: the largest, never infinite
 
   CNKTIntegerNumberEdit integer;
   const std::pair<double, const char16_t*> rounded[] = {{2.5, u"3"}, {-2.5, u"-3"}, {2.4, u"2"}};

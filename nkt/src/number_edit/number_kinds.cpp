@@ -1,6 +1,7 @@
 // The two kinds of number edit (real and integer): text format and parsing, accepted characters,
 // the increment, open bounds and their limits, the drag rules; and the dialog data exchange.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,7 +110,11 @@ void CNKTRealNumberEdit::Format(double value, CString& text) {
 
 double CNKTRealNumberEdit::Parse(const WCHAR* text) {
   const std::string number = number_prefix(ansi_prefix(text), true);
-  return number.empty() ? 0.0 : std::strtod(number.c_str(), nullptr);
+  if (number.empty()) return 0.0;
+  // A number beyond a double's range reads as the largest one: an infinite operand would make
+  // "*=1e999" on 0 a value that is no number, which no bound could clamp.
+  const double v = std::strtod(number.c_str(), nullptr);
+  return std::isfinite(v) ? v : std::copysign(DBL_MAX, v);
 }
 
 bool CNKTRealNumberEdit::IsValidChar(UINT ch) {
