@@ -23,7 +23,7 @@ void COV4UnitsHandler::Remove(COV4RealNumberEdit* edit) {
 void COV4UnitsHandler::Update() {
   OV4_TRACE();
   for (size_t i = 0; i < m_edits.size(); ++i)
-    if (m_edits[i]) m_edits[i]->Reformat();
+    if (m_edits[i]) m_edits[i]->RefreshText();
 }
 
 void COV4UnitsHandler::OnCommandEnded(const WCHAR* command) {

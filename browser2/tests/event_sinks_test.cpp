@@ -397,7 +397,10 @@ TEST_F(EventSinks, TheHostsCommandsReachTheSinks) {
   forB.RegisterEventSink(b);
   struct Edit : COV4RealNumberEdit {
     int reformats = 0;
-    void Reformat() override { ++reformats; }
+    void Format(double value, CString& text) override {
+      ++reformats;
+      COV4RealNumberEdit::Format(value, text);
+    }
   } edit;
   ASSERT_NE(g_pOV4->GetUnitsHandler(), nullptr);
   g_pOV4->GetUnitsHandler()->Add(&edit);

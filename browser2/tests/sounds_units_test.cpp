@@ -30,13 +30,16 @@ std::vector<std::u16string> played() {
   return out;
 }
 
-// The edit as the units handler sees it: it counts its redisplays, and lists itself with the
-// handler while it lives, as the edits in drawing units do.
-class FakeRealNumberEdit : public COV4RealNumberEdit {
+// An edit in drawing units as the units handler sees it: it counts the times it formats its text,
+// and lists itself with the handler while it lives.
+class ListedEdit : public COV4RealNumberEdit {
  public:
-  explicit FakeRealNumberEdit(COV4UnitsHandler* handler) : m_handler(handler) { handler->Add(this); }
-  ~FakeRealNumberEdit() override { m_handler->Remove(this); }
-  void Reformat() override { ++reformats; }
+  explicit ListedEdit(COV4UnitsHandler* handler) : m_handler(handler) { handler->Add(this); }
+  ~ListedEdit() override { m_handler->Remove(this); }
+  void Format(double value, CString& text) override {
+    ++reformats;
+    COV4RealNumberEdit::Format(value, text);
+  }
   int reformats = 0;
 
  private:
@@ -74,15 +77,15 @@ TEST(OV4Sound, KindsSwitchesAndDefaultFiles) {
 
 TEST(OV4UnitsHandler, UnitCommandsRedisplayListedEdits) {
   COV4UnitsHandler handler;
-  FakeRealNumberEdit a(&handler), b(&handler);
+  ListedEdit a(&handler), b(&handler);
   handler.Add(&a);  // listed once
   EXPECT_EQ(handler.GetCount(), 2u);
   {
-    FakeRealNumberEdit gone(&handler);
+    ListedEdit gone(&handler);
     EXPECT_EQ(handler.GetCount(), 3u);
   }
   EXPECT_EQ(handler.GetCount(), 2u);
-  FakeRealNumberEdit stranger(&handler);
+  ListedEdit stranger(&handler);
   handler.Remove(&stranger);
   handler.Remove(&stranger);  // not listed: nothing changes
   EXPECT_EQ(handler.GetCount(), 2u);

@@ -175,14 +175,14 @@ TEST(NKTResourceLibrary, FoundFromFolderFileOrSearchPath) {
 TEST(NKTThemeHelper, WithoutThemeDrawingAnswersUnthemed) {
   // The theme library here draws backgrounds only while the look is themed, which it is not by
   // default: no theme data opens, and drawing with none is refused. It offers no parent
-  // background and no theme text, which the helper answers as unthemed.
+  // background, which the helper answers as unthemed.
   CThemeHelperST helper;
   RECT rc{0, 0, 10, 10};
   EXPECT_EQ(helper.OpenThemeData(nullptr, u"BUTTON"), nullptr);
   EXPECT_EQ(helper.CloseThemeData(nullptr), E_HANDLE);
   EXPECT_EQ(helper.DrawThemeBackground(nullptr, nullptr, nullptr, 1, 1, &rc, nullptr), E_HANDLE);
   EXPECT_EQ(helper.DrawThemeParentAndBackground(nullptr, nullptr, nullptr, 1, 1, &rc, nullptr), E_HANDLE);
-  EXPECT_EQ(helper.DrawThemeText(nullptr, nullptr, 1, 1, u"x", 1, 0, 0, &rc), E_FAIL);
+  EXPECT_EQ(helper.DrawThemeText(nullptr, nullptr, 1, 1, u"x", 1, 0, 0, &rc), E_HANDLE);
   EXPECT_FALSE(helper.IsAppThemed());
   EXPECT_FALSE(helper.IsThemeActive());
   EXPECT_FALSE(NKTIsAppThemed());

@@ -32,6 +32,16 @@ ovw::res::Module resources() {
                            Control{503, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_READONLY, 0, 50, 20, 60, 12},
                            Control{504, u"Button", u"", WS_VISIBLE | BS_GROUPBOX, 0, 5, 35, 140, 20},
                        }});
+  // The number edits' dialog, 400 x 200 pixels: three number fields of 100 x 22 pixels at (10, 10),
+  // (10, 50) and (10, 90), and a plain edit to take the focus away.
+  m.dialogs.push_back(
+      {.id = 340, .caption = u"Numbers", .style = WS_POPUP | WS_CAPTION | WS_VISIBLE, .cx = 200, .cy = 100,
+       .controls = {
+           Control{1101, u"QVNKTNumberEdit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 5, 5, 50, 11},
+           Control{1102, u"QVNKTNumberEdit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 5, 25, 50, 11},
+           Control{1103, u"QVNKTNumberEdit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 5, 45, 50, 11},
+           Control{1104, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 100, 5, 50, 11},
+       }});
   // The owner-drawn buttons' dialog, 400 x 240 pixels: push buttons as the templates give them
   // (one the default), a check box and a push-like one, and buttons for pictures, a menu, the
   // flat look, the classic border and a caption too long for its button.

@@ -185,6 +185,8 @@ std::u16string strip_option(std::u16string s);
 // Built-ins kept in files of their own (transmittal.cpp).
 int cmd_qsave(Args& a);
 int cmd_etransmit(Args& a);
+// UNITS (units_command.cpp).
+int cmd_units(Args& a);
 // The application context: no command (but session commands) or AutoLISP runs, or
 // executeInApplicationContext is running its function.
 bool application_context();

@@ -437,6 +437,16 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count);
 BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags);
 BOOL DrawFocusRect(HDC hdc, const RECT* rc);
 
+// The classic look's frame controls. DFC_SCROLL draws a scroll-bar arrow button: a raised face
+// (sunken and its arrow moved by a pixel when pushed) with a black arrow, grey and etched when
+// inactive. Other kinds and arrows answer FALSE and draw nothing.
+#define DFC_SCROLL 3
+#define DFCS_SCROLLUP 0x0000
+#define DFCS_SCROLLDOWN 0x0001
+#define DFCS_INACTIVE 0x0100
+#define DFCS_PUSHED 0x0200
+BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state);
+
 // ---- Regions and clipping -----------------------------------------------------------------------
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rc);

@@ -148,6 +148,8 @@ inline PointerAt at_screen(int x, int y) { return PointerAt{-1, {x, y}}; }
 void script_pointer_press(PointerAt at, PointerButton button = PointerButton::Left, unsigned keys = 0);
 void script_pointer_release(PointerAt at, PointerButton button = PointerButton::Left, unsigned keys = 0);
 void script_pointer_move(PointerAt at, unsigned keys = 0);
+// The cursor's show count as the program left it (ShowCursor): below 0 the person sees no cursor.
+int pointer_show_count();
 // A press and a release at one point.
 void script_pointer_click(PointerAt at, PointerButton button = PointerButton::Left, unsigned keys = 0);
 // Two clicks in quick succession: down, up, then WM_xBUTTONDBLCLK and up for a window whose class

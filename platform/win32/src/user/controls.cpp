@@ -78,9 +78,7 @@ void paint_arrow_button(HDC dc, const RECT& button, int direction, bool enabled)
   }
 }
 
-void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
+void paint_plain_into(HWND h, HDC dc, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark) {
   if (dc) {
     RECT rc;
     GetClientRect(h, &rc);
@@ -109,6 +107,12 @@ void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT form
       if (old) SelectObject(dc, old);
     }
   }
+}
+
+void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  paint_plain_into(h, dc, ctlColorMsg, text, format, mark);
   EndPaint(h, &ps);
 }
 
@@ -550,6 +554,26 @@ std::vector<std::pair<int, int>> edit_lines(const std::u16string& t) {
   return lines;
 }
 
+// The character nearest a client point of the edit's first line (the text drawn from the left
+// edge in the edit's font): its index in the low word, the line (0) in the high word; past the
+// end, the text's length.
+LRESULT edit_char_from_pos(HWND h, int x, int) {
+  const std::u16string t = window_text(h);
+  HDC dc = GetDC(h);
+  HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+  HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+  int index = 0, left = 0;
+  for (; index < int(t.size()); ++index) {
+    SIZE upTo{};
+    GetTextExtentPoint32W(dc, t.c_str(), index + 1, &upTo);
+    if (x < (left + upTo.cx) / 2) break;  // nearer this character's left edge than its right
+    left = upTo.cx;
+  }
+  if (old) SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return MAKELONG(WORD(index), 0);
+}
+
 LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE: {
@@ -733,9 +757,13 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       std::u16string t = window_text(h);
       if (st && st->password) t.assign(t.size(), st->password);
       bool ro = (control_style(h) & ES_READONLY) || !IsWindowEnabled(h);
-      paint_plain(h, ro ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, t, edit_multiline(h) ? DT_LEFT | DT_WORDBREAK : DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+      const UINT format = edit_multiline(h) ? DT_LEFT | DT_WORDBREAK : DT_LEFT | DT_SINGLELINE | DT_VCENTER;
+      // A DC in wParam: the edit paints into it (an off-screen copy), its update region untouched.
+      if (wp) paint_plain_into(h, reinterpret_cast<HDC>(wp), ro ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, t, format, nullptr);
+      else paint_plain(h, ro ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, t, format);
       return 0;
     }
+    case EM_CHARFROMPOS: return edit_char_from_pos(h, short(LOWORD(lp)), short(HIWORD(lp)));
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

@@ -40,6 +40,8 @@ HBRUSH parent_brush(HWND h, HDC dc, UINT ctlColorMsg);
 // Selects the control's font (the default GUI font when it has none) into `dc`; gives the old one.
 HGDIOBJ select_font(HWND h, HDC dc);
 void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark = nullptr);
+// The same into a DC the caller has (a paint message's off-screen DC).
+void paint_plain_into(HWND h, HDC dc, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark);
 // Paints a control made of text lines: the window background, the control's font, transparent text;
 // `draw` gets the DC, the client rectangle and the height of one line.
 void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& client, int line)>& draw);

@@ -6,6 +6,7 @@
 #include "win32/errors.h"
 #include "win32/gdi.h"
 #include "win32/resources.h"
+#include "win32/user_script.h"
 #include "win32/user_threads.h"
 
 #include <array>
@@ -530,6 +531,12 @@ BOOL SetCursorPos(int x, int y) {
   }
   ovw_user_pointer_moved(POINT{x, y});  // windows that asked to hear when the pointer leaves them
   return TRUE;
+}
+
+int ovw::pointer_show_count() {
+  SharedIcons& s = icons();
+  std::lock_guard<std::mutex> g(s.mu);
+  return s.showCount;
 }
 
 int ShowCursor(BOOL show) {

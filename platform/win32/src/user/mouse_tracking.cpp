@@ -5,6 +5,7 @@
 #include "win32/user.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -12,12 +13,16 @@ namespace {
 
 std::mutex g_lock;
 std::vector<HWND> g_tracked;
+std::map<HWND, DWORD> g_hoverTime;  // the hover time each request named, reported back by TME_QUERY
 
 bool pointer_over(HWND window, POINT screen) { return WindowFromPoint(screen) == window; }
 
 bool tracked(HWND window) { return std::find(g_tracked.begin(), g_tracked.end(), window) != g_tracked.end(); }
 
-void untrack(HWND window) { g_tracked.erase(std::remove(g_tracked.begin(), g_tracked.end(), window), g_tracked.end()); }
+void untrack(HWND window) {
+  g_tracked.erase(std::remove(g_tracked.begin(), g_tracked.end(), window), g_tracked.end());
+  g_hoverTime.erase(window);
+}
 
 }  // namespace
 
@@ -51,6 +56,8 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
     const bool asked = track->hwndTrack && tracked(track->hwndTrack);
     track->dwFlags = asked ? TME_LEAVE : 0;
     if (!asked) track->hwndTrack = nullptr;
+    auto hover = asked ? g_hoverTime.find(track->hwndTrack) : g_hoverTime.end();
+    track->dwHoverTime = hover == g_hoverTime.end() ? 0 : hover->second;
     return TRUE;
   }
   HWND window = track->hwndTrack;
@@ -72,5 +79,6 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
   }
   std::lock_guard<std::mutex> hold(g_lock);
   if (!tracked(window)) g_tracked.push_back(window);
+  g_hoverTime[window] = track->dwHoverTime;
   return TRUE;
 }
