@@ -278,6 +278,33 @@ TEST_F(TreeListModifyTest, ClicksElsewhereFinishOrCancelTheModification) {
   EXPECT_EQ(tree_->GetSelectedItem(), sun_);
 }
 
+namespace {
+std::vector<UINT> g_taken;  // non-client presses the loop took for the control
+HWND g_control = nullptr;
+LRESULT CALLBACK taken(int code, WPARAM wp, LPARAM lp) {
+  const MSG* m = reinterpret_cast<const MSG*>(lp);
+  if (code == HC_ACTION && wp == PM_REMOVE && m->hwnd == g_control &&
+      (m->message == WM_NCLBUTTONDOWN || m->message == WM_NCLBUTTONUP))
+    g_taken.push_back(m->message);
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+}  // namespace
+
+// A press on the frame or a scroll bar cancels, then reaches the control again with its release.
+TEST_F(TreeListModifyTest, ANonClientPressCancelsAndStillArrives) {
+  g_control = tree_->m_hWnd;
+  g_taken.clear();
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, taken, nullptr, GetCurrentThreadId());
+  tree_->BeginModify(lamp_, 2);
+  Type(u"6");
+  PostMessageW(tree_->m_hWnd, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(300, 60));
+  tree_list_pump();
+  UnhookWindowsHookEx(hook);
+  EXPECT_FALSE(tree_->GetState(TLS_MODIFY));
+  EXPECT_EQ(tree_->GetItemText(lamp_, 2), std::u16string(u"1"));
+  EXPECT_EQ(g_taken, (std::vector<UINT>{WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP}));
+}
+
 TEST_F(TreeListModifyTest, DeletingTheRowOrTheControlEndsTheModification) {
   tree_->BeginModify(lamp_, 0);
   Type(u"8");
