@@ -74,6 +74,7 @@ CTreeListCtrl::~CTreeListCtrl() {
   m_imgCheck.DeleteImageList();
   m_imgLock.DeleteImageList();
   m_imgTree.DeleteImageList();
+  DropModify();
   // Items the window never deleted (a control that never had one) go with the root.
   while (m_pRootItem->m_pChild) {
     CTreeListItem* item = m_pRootItem->m_pChild;
@@ -132,6 +133,8 @@ BOOL CTreeListCtrl::CreateChildren() {
 void CTreeListCtrl::OnDestroy() {
   OV4_TRACE();
   Default();
+  // The parent may be going too: an open modification ends without a word to it.
+  DropModify();
   m_arShows.clear();
   m_arSorts.clear();
   DeleteItem(TLI_ROOT);
@@ -264,6 +267,12 @@ void CTreeListCtrl::StatCollapse(CTreeListItem* item) {
 BOOL CTreeListCtrl::DeleteItem(CTreeListItem* item) {
   OV4_TRACE();
   if (!item) return FALSE;
+  // A row under modification is cancelled before it goes, so its backup and control go with it.
+  if (GetState(TLS_MODIFY) && m_pModifyItem) {
+    bool inside = item == TLI_ROOT || item == m_pRootItem;
+    for (CTreeListItem* p = m_pModifyItem; p && !inside; p = p->m_pParent) inside = p == item;
+    if (inside) CancelModify();
+  }
   if (item == TLI_ROOT || item == m_pRootItem) {
     while (CTreeListItem* top = m_pRootItem->m_pChild) {
       DeleteItemX(top);
@@ -336,15 +345,7 @@ void CTreeListCtrl::ForgetItem(CTreeListItem* item) {
     m_pHoverItem = nullptr;
     m_nHoverItem = -1;
   }
-  if (m_pUpdateItem == item) m_pUpdateItem = nullptr;
-  if (m_pModifyItem == item) {
-    m_pModifyItem = nullptr;
-    m_nModifyColumn = -1;
-    SetState(0, TLS_MODIFY | TLS_MODIFYING);
-    for (CWnd* control : {static_cast<CWnd*>(&m_wndStatic), static_cast<CWnd*>(&m_wndEdit),
-                          static_cast<CWnd*>(&m_wndCombo)})
-      if (control->m_hWnd && ::IsWindow(control->m_hWnd)) control->ShowWindow(SW_HIDE);
-  }
+  if (m_pModifyItem == item) DropModify();
 }
 
 // ---- Expanding -------------------------------------------------------------------------------------
@@ -968,7 +969,9 @@ LRESULT CTreeListCtrl::Notify(UINT code, CTreeListItem* item, int column) {
   nm.hdr.idFrom = m_hWnd ? UINT_PTR(GetDlgCtrlID()) : 0;
   nm.hdr.code = code;
   nm.pItem = item;
-  nm.iCol = column == -1 ? 0 : column;
+  // The end of a modification carries its outcome in the column field, where -1 (refused and
+  // restored) must stay apart from 0 (changed); every other notice sends no column as 0.
+  nm.iCol = (column == -1 && code != TLN_ITEMFINISHED) ? 0 : column;
   HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
   if (!parent) return 0;
   return ::SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));

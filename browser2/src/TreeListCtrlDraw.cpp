@@ -26,7 +26,7 @@ void line(CDC* dc, int x0, int y0, int x1, int y1) {
 
 int CTreeListCtrl::GetWidth() {
   int width = 0;
-  for (int column : m_arShows) width += m_arColumns[size_t(column)]->GetWidth();
+  for (int column : ShownColumns()) width += m_arColumns[size_t(column)]->GetWidth();
   return width;
 }
 
@@ -34,7 +34,7 @@ int CTreeListCtrl::GetHeight() { return GetVisibleCount() * m_nItemHeight; }
 
 int CTreeListCtrl::ColumnLeft(int column) {
   int x = 0;
-  for (int shown : m_arShows) {
+  for (int shown : ShownColumns()) {
     if (shown == column) return x;
     x += m_arColumns[size_t(shown)]->GetWidth();
   }
@@ -499,7 +499,7 @@ void CTreeListCtrl::DrawItems(CDC* dc, const CRect&) {
 
 void CTreeListCtrl::DrawGrid(CDC* dc, const CRect& row) {
   int x = row.left;
-  for (int column : m_arShows) {
+  for (int column : ShownColumns()) {
     const int width = m_arColumns[size_t(column)]->GetWidth();
     if (width > 0) {
       const CRect cell(x, row.top, x + width, row.bottom);
@@ -518,7 +518,7 @@ void CTreeListCtrl::DrawGrid(CDC* dc, const CRect& row) {
 void CTreeListCtrl::DrawItem(CDC* dc, const CRect& row, CTreeListItem* item) {
   DrawItemBkgnd(dc, row, item);
   int x = row.left;
-  for (int column : m_arShows) {
+  for (int column : ShownColumns()) {
     const int width = m_arColumns[size_t(column)]->GetWidth();
     if (width > 0) {
       const CRect cell(x, row.top, x + width, row.bottom);
@@ -757,4 +757,13 @@ BEGIN_MESSAGE_MAP(CTreeListCtrl, CWnd)
   ON_WM_VSCROLL()
   ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheel)
   ON_WM_DESTROY()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
+  ON_MESSAGE(WM_RBUTTONDOWN, OnRButtonDownMessage)
+  ON_WM_RBUTTONUP()
+  ON_WM_MBUTTONDOWN()
+  ON_WM_SETFOCUS()
+  ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()

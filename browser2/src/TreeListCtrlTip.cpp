@@ -30,3 +30,12 @@ void CTreeListTipCtrl::Hide() {
   OV4_TRACE();
   if (m_hWnd && IsWindowVisible()) ShowWindow(SW_HIDE);
 }
+
+void CTreeListTipCtrl::Show(const RECT& part, LPCWSTR text, UINT format) {
+  OV4_TRACE();
+  m_rcOffered = part;
+  m_strOffered = text ? text : u"";
+  m_nOfferedFormat = format;
+  ++m_nOffers;
+  if (m_rcOffered.IsRectEmpty()) Hide();
+}

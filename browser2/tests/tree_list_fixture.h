@@ -5,9 +5,13 @@
 
 #include "ov_test_window.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+// A rectangle's sides, to compare and print.
+inline std::vector<LONG> Sides(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 struct TreeListNotice {
   UINT code;
@@ -19,6 +23,8 @@ struct TreeListNotice {
 struct TreeListParentLog {
   std::vector<TreeListNotice> notices;
   std::map<UINT, LRESULT> answers;
+  // Looks at each notice as it arrives, while the control is still in the state that sent it.
+  std::function<void(const TreeListNotice&)> watch;
   int Count(UINT code) const {
     int n = 0;
     for (const auto& x : notices) n += x.code == code;
@@ -35,6 +41,7 @@ inline LRESULT CALLBACK tree_list_parent_proc(HWND hwnd, UINT msg, WPARAM wp, LP
   if (msg == WM_NOTIFY && tree_list_log()) {
     const auto* nm = reinterpret_cast<const NMTREELIST*>(lp);
     tree_list_log()->notices.push_back({nm->hdr.code, nm->pItem, nm->iCol});
+    if (tree_list_log()->watch) tree_list_log()->watch(tree_list_log()->notices.back());
     auto it = tree_list_log()->answers.find(nm->hdr.code);
     return it == tree_list_log()->answers.end() ? 0 : it->second;
   }

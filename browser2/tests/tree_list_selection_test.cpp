@@ -225,9 +225,12 @@ TEST_F(TreeListTest, NoticesCarryTheControlAndColumn) {
   tree_->InsertColumn(u"A");
   CTreeListItem* item = tree_->InsertItem(u"a");
   log_.answers[TLN_DRAGENTER] = -1;
-  EXPECT_EQ(tree_->Notify(TLN_ITEMFINISHED, item, -1), 0);
+  EXPECT_EQ(tree_->Notify(TLN_ITEMUPDATED, item, -1), 0);
   EXPECT_EQ(log_.notices.back().column, 0);
   EXPECT_EQ(log_.notices.back().item, item);
+  // The end of a modification keeps -1, "refused and restored", apart from 0, "changed".
+  tree_->Notify(TLN_ITEMFINISHED, item, -1);
+  EXPECT_EQ(log_.notices.back().column, -1);
   EXPECT_EQ(tree_->Notify(TLN_ITEMFINISHED, item, 2), 0);
   EXPECT_EQ(log_.notices.back().column, 2);
   EXPECT_EQ(tree_->NotifyDrop(TLN_DRAGENTER, tree_.get(), item), -1);

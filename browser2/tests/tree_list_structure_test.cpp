@@ -268,16 +268,18 @@ TEST_F(TreeListTest, DeletionForgetsEveryMarkOfTheSubtree) {
   tree_->SelectItem(child, 0, FALSE);
   tree_->SetTargetItem(child);
   tree_->SetHoverItem(child);
-  tree_->m_pModifyItem = child;
-  tree_->m_nModifyColumn = 0;
-  tree_->SetState(TLS_MODIFY);
+  tree_->SetColumnModify(0, TLM_EDIT);
+  ASSERT_TRUE(tree_->BeginModify(child, 0));
   log_.notices.clear();
   EXPECT_TRUE(tree_->DeleteItem(top));
-  // The children go before their parent, each with its notice.
-  ASSERT_EQ(log_.notices.size(), 2u);
-  EXPECT_EQ(log_.notices[0].item, child);
-  EXPECT_EQ(log_.notices[1].item, top);
-  EXPECT_EQ(log_.notices[1].code, TVN_SELCHANGING);
+  // The modification of a row inside is cancelled first; then the children go before their
+  // parent, each with its notice.
+  ASSERT_EQ(log_.notices.size(), 4u);
+  EXPECT_EQ(log_.notices[0].code, TVN_ENDLABELEDIT);
+  EXPECT_EQ(log_.notices[1].code, TLN_ITEMFINISHED);
+  EXPECT_EQ(log_.notices[2].item, child);
+  EXPECT_EQ(log_.notices[3].item, top);
+  EXPECT_EQ(log_.notices[3].code, TVN_SELCHANGING);
   EXPECT_EQ(tree_->GetSelectedCount(), 1);
   EXPECT_EQ(tree_->GetSelectedItem(), keep);
   EXPECT_EQ(tree_->GetFocusItem(), nullptr);
@@ -285,6 +287,7 @@ TEST_F(TreeListTest, DeletionForgetsEveryMarkOfTheSubtree) {
   EXPECT_EQ(tree_->GetHoverItem(), nullptr);
   EXPECT_EQ(tree_->m_nHoverItem, -1);
   EXPECT_EQ(tree_->m_pModifyItem, nullptr);
+  EXPECT_EQ(tree_->m_pUpdateItem, nullptr);
   EXPECT_EQ(tree_->GetState(TLS_MODIFY), 0u);
   EXPECT_FALSE(tree_->DeleteItem(5));
   EXPECT_TRUE(tree_->DeleteAllItems());

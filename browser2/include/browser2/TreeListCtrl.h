@@ -172,6 +172,14 @@ class CTreeListCtrl;
 #define TVN_ENDLABELEDIT (TVN_FIRST - 60)
 #endif
 
+// ---- Hit-test flags (one is set when an item is hit) -------------------------------------------------------
+#define TLHT_ONITEMINDENT 0x01
+#define TLHT_ONITEMBUTTON 0x02
+#define TLHT_ONITEMCHECKBOX 0x04
+#define TLHT_ONITEMLOCKBOX 0x08
+#define TLHT_ONITEMIMAGE 0x10
+#define TLHT_ONITEMTEXT 0x20
+
 // ---- Resources of the control -------------------------------------------------------------------------------
 #define IDC_TREELIST_BUTTON 8005
 #define IDC_TREELIST_CHECK 8006
@@ -484,6 +492,27 @@ class CTreeListCtrl : public CWnd {
   LRESULT Notify(UINT code, CTreeListItem* item, int column);
   LRESULT NotifyDrop(UINT code, CTreeListCtrl* source, CTreeListItem* item);
 
+  // ---- Hit testing (the column output is a column index, not a display position)
+  CTreeListItem* HitTest(CPoint point, UINT* flags = nullptr, int* column = nullptr, RECT* partRect = nullptr);
+
+  // ---- Input
+  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslateKeyDownMessage(MSG* msg);   // browsing
+  BOOL PreTranslateKeyDownMessage2(MSG* msg);  // while a cell is modified
+  // FALSE when `other` is the control or one of its in-place controls: the focus stays "inside".
+  BOOL SetCtrlFocus(CWnd* other, BOOL gaining);
+
+  // ---- In-place modification (the owner starts it; Tab, Enter, Escape and clicks move or end it)
+  BOOL BeginModify(CTreeListItem* item, int column);
+  BOOL FinishModify();
+  BOOL CancelModify();
+  BOOL UpdateModify();
+  BOOL UpdateModifyColumn();
+  BOOL UpdateModifyColumns();
+  CWnd* GetControl(CTreeListItem* item, int column);
+  int GetPrevModifyCol();
+  int GetNextModifyCol();
+
   // ---- Fields
   COLORREF m_crBkColor = RGB(224, 255, 255);
   COLORREF m_crBkColorNormal = RGB(252, 252, 252);
@@ -603,6 +632,47 @@ class CTreeListCtrl : public CWnd {
   void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
   LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
   void OnDestroy();
+
+  // Hit testing of one cell
+  CTreeListItem* HitTestTree(CPoint point, UINT* flags, LPRECT partRect, const CRect& cell, CTreeListItem* item);
+  CTreeListItem* HitTestMain(CPoint point, UINT* flags, LPRECT partRect, const CRect& cell, CTreeListItem* item);
+  CTreeListItem* HitTestList(CPoint point, UINT* flags, LPRECT partRect, const CRect& cell, CTreeListItem* item);
+  CTreeListItem* HitTestSlots(CPoint point, UINT* flags, LPRECT partRect, const CRect& cell, CTreeListItem* item,
+                              BOOL tree);
+  // The shown columns in display order, without entries outside the column list.
+  std::vector<int> ShownColumns() const;
+  void SetPartCursor(UINT flags);
+
+  // Mouse and focus
+  void OnMouseMove(UINT flags, CPoint point);
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnLButtonUp(UINT flags, CPoint point);
+  void OnLButtonDblClk(UINT flags, CPoint point);
+  void OnRButtonDown(UINT flags, CPoint point);
+  LRESULT OnRButtonDownMessage(WPARAM wParam, LPARAM lParam);
+  void OnRButtonUp(UINT flags, CPoint point);
+  void OnMButtonDown(UINT flags, CPoint point);
+  void OnSetFocus(CWnd* old);
+  void OnKillFocus(CWnd* next);
+
+  // Dragging rows: refused here, so the drag steps are never reached.
+  BOOL BeginDraging(CPoint point);
+  void DoDraging(CPoint point);
+  void EndDraging(CPoint point);
+
+  // In-place modification
+  BOOL BeginControl(CTreeListItem* item, int column);
+  BOOL BeginStatic(CTreeListItem* item, int column, CRect rect);
+  BOOL BeginEdit(CTreeListItem* item, int column, CRect rect);
+  BOOL BeginCombo(CTreeListItem* item, int column, CRect rect);
+  BOOL BeginStaticOrEdit(CWnd* control, BOOL edit, CTreeListItem* item, int column, CRect rect);
+  BOOL CancelControl();
+  BOOL RestoreControl(CTreeListItem* item, int column);
+  BOOL CellChanged(int column);
+  void RestoreTexts(BOOL all);
+  void EndModify(int outcome);
+  // Ends an open modification without a word to the parent (the control or the row is going).
+  void DropModify();
 
   // The normal and bold cell fonts of one paint, made from the parent's font.
   CFont* m_pPaintFonts[2] = {nullptr, nullptr};

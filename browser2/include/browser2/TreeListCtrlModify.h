@@ -8,10 +8,14 @@ class CTreeListCtrl;
 class CTreeListStaticCtrl : public CStatic {
   DECLARE_MESSAGE_MAP()
  public:
+  // The arrow keys stop here: a read-only box has nothing to move through.
+  BOOL PreTranslateMessage(MSG* msg) override;
   CTreeListCtrl* m_pTreeListCtrl = nullptr;
 
  protected:
   int OnCreate(LPCREATESTRUCTW cs);
+  void OnPaint();
+  void OnKillFocus(CWnd* next);
 };
 
 class CTreeListEditCtrl : public CEdit {
@@ -21,6 +25,7 @@ class CTreeListEditCtrl : public CEdit {
 
  protected:
   int OnCreate(LPCREATESTRUCTW cs);
+  void OnKillFocus(CWnd* next);
 };
 
 class CTreeListComboCtrl : public CComboBox {
@@ -34,4 +39,5 @@ class CTreeListComboCtrl : public CComboBox {
 
  protected:
   int OnCreate(LPCREATESTRUCTW cs);
+  void OnKillFocus(CWnd* next);
 };

@@ -18,6 +18,14 @@ class CTreeListTipCtrl : public CWnd {
   void SetFont();
   CFont* GetFont() { return &m_font; }
   void Hide();
+  // Offers a cell's text: the part of the cell and its DrawText format. Until the tip draws, it
+  // keeps what it was offered; an empty part hides it.
+  void Show(const RECT& part, LPCWSTR text, UINT format);
+
+  CRect m_rcOffered;
+  CString m_strOffered;
+  UINT m_nOfferedFormat = 0;
+  int m_nOffers = 0;
 
   CFont m_font;
   CTreeListCtrl* m_pTreeListCtrl = nullptr;

@@ -441,6 +441,9 @@ BOOL AfxPreTranslateMessage(MSG* msg) {
 }
 
 BOOL AfxPumpMessage() {
+  // The pointer's messages reach windows past the queue; they meet PreTranslateMessage all the same.
+  static thread_local const bool looking = (ovw::set_loop_pretranslate(AfxPreTranslateMessage), true);
+  (void)looking;
   MSG m;
   if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return FALSE;
   if (m.message == WM_QUIT) {

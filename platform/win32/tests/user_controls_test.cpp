@@ -162,6 +162,26 @@ TEST_F(Controls, DropDownListShowsItsSelection) {
   EXPECT_EQ(std::u16string(buf), u"");
 }
 
+// Choosing by text from the start of the list: the first entry that begins with it, whatever the
+// case; a text no entry begins with leaves the selection, and an entry inserted at 0 goes first.
+TEST_F(Controls, DropDownListSelectsByTheStartOfAnEntry) {
+  HWND cb = make(u"ComboBox", CBS_DROPDOWNLIST, 31);
+  for (const char16_t* s : {u"alpha", u"Beta", u"bet"}) SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessageW(cb, CB_SETCURSEL, 2, 0);
+  EXPECT_EQ(SendMessageW(cb, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(u"BET")), 1);
+  WCHAR buf[32];
+  GetWindowTextW(cb, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"Beta");
+  EXPECT_EQ(SendMessageW(cb, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(u"x")), CB_ERR);
+  EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(cb, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"x")), 0);
+  EXPECT_EQ(SendMessageW(cb, CB_GETCOUNT, 0, 0), 4);
+  EXPECT_EQ(SendMessageW(cb, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(u"X")), 0);
+  // An edit lays its text out from the first character: the caret is always in view.
+  HWND e = make(u"Edit", ES_AUTOHSCROLL, 32, u"a long text");
+  EXPECT_EQ(SendMessageW(e, EM_SCROLLCARET, 0, 0), TRUE);
+}
+
 // An open drop-down list is a pop-up window of its own under the field, owned by the combo box's
 // top-level window: a picture of that window shows the items, the selected one highlighted. A
 // release on a row chooses it, Enter the row the arrows marked, Escape closes the list and keeps the

@@ -203,6 +203,23 @@ TEST_F(Pointer, DoubleClicksFollowTheClassStyle) {
     if (s.msg == WM_LBUTTONDBLCLK) EXPECT_EQ(WPARAM(MK_LBUTTON), s.wp);
 }
 
+// A loop that looks at messages before dispatching them sees the pointer's too: it may change a
+// message before it goes on, or keep it.
+BOOL look_first(MSG* m) {
+  if (m->message == WM_LBUTTONDBLCLK) m->message = WM_LBUTTONDOWN;
+  return m->message == WM_RBUTTONDOWN;
+}
+
+TEST_F(Pointer, TheLoopsOwnLookComesBeforeThePointersMessages) {
+  ovw::set_loop_pretranslate(look_first);
+  ovw::script_pointer_double_click(ovw::at_control(11, 4, 4));
+  ovw::script_pointer_click(ovw::at_control(10, 4, 4), ovw::PointerButton::Right);
+  run();
+  ovw::set_loop_pretranslate(nullptr);
+  EXPECT_EQ((std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}), messages_of(dbl_));
+  EXPECT_EQ((std::vector<UINT>{WM_RBUTTONUP}), messages_of(plain_));
+}
+
 TEST_F(Pointer, ADoubleClickOnAnOwnerDrawnButtonIsReportedAsOneAPushButtonTakesTwoClicks) {
   HWND drawn = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 150, 40, 40, top_,
                                reinterpret_cast<HMENU>(15), nullptr, nullptr);

@@ -48,6 +48,10 @@ LRESULT CALLBACK recording_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_INITMENU:
     case WM_INITMENUPOPUP:
     case WM_COMMAND: record(h, m, wp, lp); break;
+    case WM_KEYDOWN:
+      // The modifiers as the window sees them while it handles the key.
+      record(h, m, wp, MAKELPARAM(GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0));
+      break;
     case WM_SIZING: {
       auto* r = reinterpret_cast<RECT*>(lp);
       record(h, m, wp, MAKELPARAM(r->left, r->top));
@@ -292,6 +296,22 @@ TEST(UserThreadLoop, ActionsWaitForTheWindowTheyReachAndForModalLoops) {
   run_own_loop();
   EXPECT_EQ(ovw::script_pending(), 0u);
   EXPECT_EQ(seen_by(w, WM_SIZING).size(), 2u);
+}
+
+TEST(UserThreadLoop, KeysCarryTheirModifiersWhileTheWindowHandlesThem) {
+  HWND w = make_window(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SetFocus(w);
+  ovw::script_key(VK_TAB, ovw::PointerShift);
+  ovw::script_key(VK_DOWN, ovw::PointerControl);
+  ovw::script_key(VK_UP);
+  run_own_loop();
+  const std::vector<Seen> keys = seen_by(w, WM_KEYDOWN);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0].lp, MAKELPARAM(1, 0));
+  EXPECT_EQ(keys[1].lp, MAKELPARAM(0, 1));
+  EXPECT_EQ(keys[2].lp, MAKELPARAM(0, 0));
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);  // let go once the loop ran dry
+  DestroyWindow(w);
 }
 
 TEST(UserThreadLoop, MenuCommandsArePickedInTheMenuBarWhenEnabled) {

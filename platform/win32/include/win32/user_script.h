@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+struct MSG;
+
 namespace ovw {
 
 // Finds windows by class, control id and text; an empty class or text and an id of -1 match any.
@@ -54,6 +56,8 @@ void script_look(std::function<void(HWND dialog)> look);
 // Presses and releases a key in the window that has the focus (through the queue, so the dialog
 // manager sees Tab, Enter and Escape).
 void script_key(int vk);
+// The same with modifier keys (PointerShift, PointerControl, below) held while the key is handled.
+void script_key(int vk, unsigned keys);
 // Picks a command in the menu bar of the window the action reaches, as a person opens the menus
 // and clicks the item: WM_INITMENU and WM_INITMENUPOPUP first, then WM_COMMAND posted if the item
 // is enabled; a disabled or grayed item is not picked.
@@ -157,6 +161,11 @@ void script_pointer_click(PointerAt at, PointerButton button = PointerButton::Le
 void script_pointer_double_click(PointerAt at, PointerButton button = PointerButton::Left, unsigned keys = 0);
 // Turns the wheel by delta (WHEEL_DELTA, 120, a notch; positive away from the user).
 void script_pointer_wheel(PointerAt at, int delta, unsigned keys = 0);
+// A class library whose loop looks at each message before dispatching it (and may change it, or
+// keep it by answering TRUE) names that step here for its thread; the pointer's messages, handed
+// to their window at once, pass it too. Null: none.
+using LoopPretranslate = BOOL (*)(::MSG* msg);
+void set_loop_pretranslate(LoopPretranslate look);
 // Another program takes the pointer: the window that has the capture loses it (WM_CAPTURECHANGED).
 void script_pointer_capture_lost();
 // The person waits: the clock moves on by ms (at once in the clock's test mode), so that timers the

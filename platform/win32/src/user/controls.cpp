@@ -656,6 +656,9 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto st = control_state<EditState>(h);
       return st ? st->password : 0;
     }
+    // The edit lays its text out from the first character, so the caret is always in view: an
+    // edit answers TRUE, anything else has no such message.
+    case EM_SCROLLCARET: return TRUE;
     case EM_GETLINECOUNT: return edit_multiline(h) ? LRESULT(edit_lines(window_text(h)).size()) : 1;
     case EM_LINEINDEX: {
       auto lines = edit_lines(window_text(h));

@@ -174,6 +174,10 @@ void choose(HWND ctl, int index, const std::u16string* text) {
 
 // ---- The pointer --------------------------------------------------------------------------------
 
+thread_local LoopPretranslate t_pretranslate = nullptr;
+// Modifier keys held for a key posted outside a modal loop, let go once the queue has run dry.
+thread_local bool t_release_keys = false;
+
 void hold_keys(unsigned keys) {
   key_state_set(VK_SHIFT, (keys & PointerShift) != 0);
   key_state_set(VK_CONTROL, (keys & PointerControl) != 0);
@@ -229,7 +233,9 @@ void hand_to(HWND target, UINT msg, WPARAM wp, LPARAM lp, POINT screen, UINT hit
   MSG m{target, msg, wp, lp, DWORD(clock_now_ms()), screen};
   if (mouse_hooks_discard(m, hit) || !IsWindow(target)) return;
   current_queue().last = m;
-  DispatchMessageW(&m);
+  // The thread's loop looks at the message first, as it does at what it takes from the queue.
+  if (LoopPretranslate look = t_pretranslate; look && look(&m)) return;
+  if (IsWindow(m.hwnd)) DispatchMessageW(&m);
 }
 
 // One message of the pointer at a point: WM_SETCURSOR first while nobody holds the capture, then
@@ -405,8 +411,10 @@ void apply(HWND dialog, const Action& a, bool modal) {
     case Kind::Choose: choose(find_in(dialog, a.id), -1, &a.text); break;
     case Kind::ChooseIndex: choose(find_in(dialog, a.id), a.index, nullptr); break;
     case Kind::Key: {
+      hold_keys(a.keys);
       if (!modal) {
         post_key(dialog, a.id);
+        t_release_keys = a.keys != 0;
         break;
       }
       // Down and up go through the dialog manager as the loop would pass them, with the key state
@@ -421,6 +429,7 @@ void apply(HWND dialog, const Action& a, bool modal) {
         MSG up{f, WM_KEYUP, WPARAM(a.id), LPARAM(0xC0000001u), 0, {0, 0}};
         IsDialogMessageW(dialog, &up);
       }
+      hold_keys(0);
       break;
     }
     case Kind::Pointer: run_pointer(dialog, a); break;
@@ -468,6 +477,10 @@ bool script_dialog_idle(HWND dialog) {
 }
 
 bool script_thread_idle() {
+  if (t_release_keys) {
+    t_release_keys = false;
+    hold_keys(0);
+  }
   Action a;
   {
     std::lock_guard<std::mutex> g(script().mu);
@@ -508,6 +521,12 @@ void script_type(int controlId, const std::u16string& text) { push({Kind::Type, 
 void script_choose(int controlId, const std::u16string& itemText) { push({Kind::Choose, controlId, -1, itemText}); }
 void script_choose_index(int controlId, int index) { push({Kind::ChooseIndex, controlId, index}); }
 void script_key(int vk) { push({Kind::Key, vk}); }
+void script_key(int vk, unsigned keys) {
+  Action a{Kind::Key, vk};
+  a.keys = keys;
+  push(std::move(a));
+}
+void set_loop_pretranslate(LoopPretranslate look) { t_pretranslate = look; }
 void script_menu_command(UINT_PTR id) { push({Kind::MenuBar, int(id)}); }
 void script_drag_frame(HWND window, int edge, int dx, int dy) {
   Action a{Kind::DragFrame};
