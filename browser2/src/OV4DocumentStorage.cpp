@@ -208,6 +208,7 @@ AcDbObjectId current_drawing_id(const AcDbHandle& h) {
 }  // namespace
 
 void OV4SetCameraManagerSource(OV4CameraManagerSource source) { g_cameraManagers = source; }
+IOV4CameraEnumeration* OV4CameraManagerFor(AcApDocument* doc) { return g_cameraManagers ? g_cameraManagers(doc) : nullptr; }
 
 // ---- The object ---------------------------------------------------------------------------------
 

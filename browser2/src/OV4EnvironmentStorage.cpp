@@ -2,6 +2,7 @@
 // its record in both drawing files.
 #include <browser2/OV4EnvironmentStorage.h>
 
+#include <browser2/AcadDictionaryMgr.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
 
@@ -207,4 +208,20 @@ BOOL COV4EnvironmentStorage::WriteToDocument(COv4AcDoc* doc, COV4EnvironmentExte
   }
   environment->SetAlphaChannelOn(alpha);
   return TRUE;
+}
+
+AcDbObjectId OV4CurrentEnvironmentId(AcApDocument* doc) {
+  AcDbObjectId current;
+  AcDbDictionary* dict = CAcadDictionaryMgr(doc, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  if (!dict) return current;
+  AcDbDictionaryIterator* it = dict->newIterator();
+  for (; it && !it->done() && current.isNull(); it->next()) {
+    AcDbObject* o = nullptr;
+    if (it->getObject(o, AcDb::kForRead) != Acad::eOk) continue;
+    if (auto* e = COV4EnvironmentStorage::cast(o); e && e->IsCurrent()) current = it->objectId();
+    o->close();
+  }
+  delete it;
+  dict->close();
+  return current;
 }

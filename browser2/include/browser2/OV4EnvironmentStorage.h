@@ -78,3 +78,8 @@ class OV4_ENVIRONMENT_EXPORT COV4EnvironmentStorage : public AcDbObject {
  private:
   OV4EnvironmentFields m_e;
 };
+
+class AcApDocument;
+// The drawing's current environment, as its environment manager keeps it: the object of the
+// dictionary flagged current; null when none is (null drawing: the current one).
+AcDbObjectId OV4CurrentEnvironmentId(AcApDocument* doc);
