@@ -61,6 +61,16 @@ ovw::res::Module resources() {
                            Control{2152, u"Button", u"#211|[5694]", WS_VISIBLE | WS_TABSTOP, 0, 144, 40, 16, 16},
                        }});
   // The network rendering job: name, owner, priority and the 2000-format switch.
+  // The question with a check box: message, check box, OK and Cancel; the texts are the caller's.
+  m.dialogs.push_back({.id = 12103, .caption = u"",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 240, .cy = 90,
+                       .controls = {
+                           Control{8278, u"Static", u"", WS_VISIBLE, 0, 7, 7, 226, 40},
+                           Control{4334, u"Button", u"", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 52, 226, 10},
+                           Control{IDOK, u"Button", u"", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 129, 70, 50, 14},
+                           Control{IDCANCEL, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 183, 70, 50, 14},
+                       }});
   m.dialogs.push_back({.id = 12070, .caption = u"Network Rendering Job",
                        .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
                        .pointSize = 8, .cx = 232, .cy = 94,

@@ -1,10 +1,8 @@
-// What the per-drawing document asks of services that join the plug-in later: the message box
-// with its check box, the drawing's lights as its lighting manager lists them (walked in the
+// What the per-drawing document asks of services that join the plug-in later: the drawing's lights as its lighting manager lists them (walked in the
 // drawing until the docking-panel manager holds the managers), and the drawing's content usage
 // (none until the content-usage list holds it).
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4LightingManager.h>
-#include <browser2/OV4MessageBox.h>
 
 #include <browser2/Utility.h>
 
@@ -66,12 +64,6 @@ class DrawingLights : public COV4LightingManager {
 };
 
 }  // namespace
-
-INT_PTR COV4MessageBox::DoModal() {
-  const int answer = ::MessageBoxW(m_pParent ? m_pParent->GetSafeHwnd() : nullptr, m_strMessage.Wide(),
-                                   m_strTitle.Wide(), MB_OKCANCEL);
-  return answer == IDOK ? IDOK : IDCANCEL;
-}
 
 COV4LightingManager* OV4LightingManagerFor(AcApDocument* drawing) {
   // The docking-panel manager's lighting-manager lists take this place when they are there.

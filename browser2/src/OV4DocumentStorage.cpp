@@ -3,6 +3,8 @@
 // drawing files.
 #include <browser2/OV4DocumentStorage.h>
 
+#include "OV4RecordItems.h"
+
 #include <browser2/OV4.h>
 #include <browser2/OV4DocumentManager.h>
 #include <ov4acobjects/toolkit.h>
@@ -58,151 +60,7 @@ IOV4CameraEnumeration::~IOV4CameraEnumeration() = default;
 namespace {
 
 OV4CameraManagerSource g_cameraManagers = nullptr;
-
-// The record's items, one table for both drawing files: a source reads an item into the value, a
-// sink writes the value. Each answers false once the record cannot go on.
-class RecordItems {
- public:
-  explicit RecordItems(bool reading) : m_reading(reading) {}
-  virtual ~RecordItems() = default;
-  bool reading() const { return m_reading; }
-  virtual bool Int16(int16_t& v) = 0;
-  virtual bool Boolean(BOOL& v) = 0;
-  virtual bool Double(double& v) = 0;
-  virtual bool Int32(int32_t& v) = 0;
-  virtual bool String(std::u16string& v) = 0;
-  virtual bool Handle(AcDbHandle& v) = 0;
-  // Reading: exactly size bytes, else the record is refused.
-  virtual bool Bytes(std::vector<uint8_t>& v, uint32_t size) = 0;
-
- private:
-  bool m_reading;
-};
-
-class DwgItems : public RecordItems {
- public:
-  DwgItems(AcDbDwgFiler* filer, bool reading) : RecordItems(reading), f(filer) {}
-  bool Int16(int16_t& v) override { return ok(reading() ? f->readInt16(&v) : f->writeInt16(v)); }
-  bool Boolean(BOOL& v) override {
-    Adesk::Boolean b = v;
-    if (!ok(reading() ? f->readBoolean(&b) : f->writeBoolean(b))) return false;
-    v = b;
-    return true;
-  }
-  bool Double(double& v) override { return ok(reading() ? f->readDouble(&v) : f->writeDouble(v)); }
-  bool Int32(int32_t& v) override { return ok(reading() ? f->readInt32(&v) : f->writeInt32(v)); }
-  bool String(std::u16string& v) override {
-    if (!reading()) return ok(f->writeString(v.c_str()));
-    ACHAR* s = nullptr;
-    const bool read = ok(f->readString(&s));
-    if (read) v = s ? s : u"";
-    if (s) acutDelString(s);
-    return read;
-  }
-  bool Handle(AcDbHandle& v) override { return ok(reading() ? f->readAcDbHandle(&v) : f->writeAcDbHandle(v)); }
-  bool Bytes(std::vector<uint8_t>& v, uint32_t size) override {
-    if (!reading()) return ok(f->writeBytes(v.data(), uint32_t(v.size())));
-    // The item's own length bounds what is taken; it must be the length the record announced.
-    if (!ok(f->readBinaryChunk(v))) return false;
-    if (v.size() == size) return true;
-    f->setFilerStatus(Acad::eDwgObjectImproperlyRead);
-    return false;
-  }
-
- private:
-  bool ok(Acad::ErrorStatus es) const { return es == Acad::eOk && f->filerStatus() == Acad::eOk; }
-  AcDbDwgFiler* f;
-};
-
-// DXF: each item a group of its type: Int16 70, Boolean 290, Double 40, Int32 90, text 300, a
-// handle as its hexadecimal text in group 301 (kept as it is, as the drawing file keeps it), bytes
-// as 310 chunks of at most 127 bytes.
-class DxfItems : public RecordItems {
- public:
-  DxfItems(AcDbDxfFiler* filer, bool reading) : RecordItems(reading), f(filer) {}
-  bool Int16(int16_t& v) override {
-    if (!reading()) return f->writeItem(AcDb::kDxfInt16, v) == Acad::eOk;
-    return next(70, [&](const resbuf& rb) { v = int16_t(rb.resval.rint); });
-  }
-  bool Boolean(BOOL& v) override {
-    if (!reading()) return f->writeItem(AcDb::kDxfBool, v != 0) == Acad::eOk;
-    return next(290, [&](const resbuf& rb) { v = rb.resval.rint != 0; });
-  }
-  bool Double(double& v) override {
-    if (!reading()) return f->writeItem(AcDb::kDxfReal, v) == Acad::eOk;
-    return next(40, [&](const resbuf& rb) { v = rb.resval.rreal; });
-  }
-  bool Int32(int32_t& v) override {
-    if (!reading()) return f->writeItem(AcDb::kDxfInt32, v) == Acad::eOk;
-    return next(90, [&](const resbuf& rb) { v = int32_t(rb.resval.rlong); });
-  }
-  bool String(std::u16string& v) override {
-    if (!reading()) return f->writeItem(AcDb::kDxfText2, v.c_str()) == Acad::eOk;
-    return next(300, [&](const resbuf& rb) { v = rb.resval.rstring ? rb.resval.rstring : u""; });
-  }
-  bool Handle(AcDbHandle& v) override {
-    if (!reading()) {
-      ACHAR text[17] = u"";
-      v.getIntoAsciiBuffer(text, 17);
-      return f->writeItem(AcDb::DxfCode(301), text) == Acad::eOk;
-    }
-    bool parsed = false;
-    const bool read = next(301, [&](const resbuf& rb) {
-      std::u16string t = rb.resval.rstring ? rb.resval.rstring : u"";
-      uint64_t h = 0;
-      parsed = !t.empty() && t.size() <= 16;
-      for (char16_t c : t) {
-        const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                    : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
-        if (d < 0) parsed = false;
-        h = h << 4 | uint64_t(d < 0 ? 0 : d);
-      }
-      v = AcDbHandle(h);
-    });
-    return read && parsed;
-  }
-  bool Bytes(std::vector<uint8_t>& v, uint32_t size) override {
-    if (!reading()) {
-      for (size_t at = 0; at < v.size(); at += kChunk) {
-        const uint32_t n = uint32_t(std::min<size_t>(kChunk, v.size() - at));
-        if (f->writeItem(AcDb::kDxfBinaryChunk, v.data() + at, n) != Acad::eOk) return false;
-      }
-      return true;
-    }
-    v.clear();
-    while (v.size() < size) {
-      bool fits = true;
-      if (!next(310, [&](const resbuf& rb) {
-            const size_t n = size_t(rb.resval.rbinary.clen > 0 ? rb.resval.rbinary.clen : 0);
-            fits = n > 0 && n <= size - v.size();
-            if (fits) v.insert(v.end(), rb.resval.rbinary.buf, rb.resval.rbinary.buf + n);
-          }) ||
-          !fits)
-        return false;
-    }
-    return true;
-  }
-
- private:
-  static constexpr size_t kChunk = 127;
-  // Reads the next group; it must carry the code. The group's text or chunk is released after use.
-  template <class Take>
-  bool next(int code, Take take) {
-    resbuf rb{};
-    if (f->readItem(&rb) != Acad::eOk) return false;
-    const bool match = rb.restype == code;
-    if (match) take(rb);
-    if (rb.restype != -1) {
-      if (auto* held = static_cast<resbuf*>(malloc(sizeof(resbuf)))) {
-        *held = rb;
-        held->rbnext = nullptr;
-        acutRelRb(held);
-      }
-    }
-    return match;
-  }
-  AcDbDxfFiler* f;
-};
+using namespace ov4record;
 
 // The record after the version, in its order; a reader takes each item only from the version that
 // brought it. False when an item could not be filed (the settings are then half read).
@@ -350,6 +208,7 @@ AcDbObjectId current_drawing_id(const AcDbHandle& h) {
 }  // namespace
 
 void OV4SetCameraManagerSource(OV4CameraManagerSource source) { g_cameraManagers = source; }
+IOV4CameraEnumeration* OV4CameraManagerFor(AcApDocument* doc) { return g_cameraManagers ? g_cameraManagers(doc) : nullptr; }
 
 // ---- The object ---------------------------------------------------------------------------------
 

@@ -1,13 +1,30 @@
 // The editor reactor: command notifications of the host become broadcasts.
+#include <browser2/AcadDocLock.h>
+#include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4Doc.h>
+#include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EditorReactor.h>
+#include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/Utility.h>
 
 #include <acdocman.h>
 
+#include <string>
+
 namespace {
 COV4EventSinkManager* sinks() { return g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr; }
+OV4WalkaboutPickingQuestion g_walkaboutPicking = nullptr;
+
+bool rendering() { return g_pOV4 && g_pOV4->GetCurrentlyRenderingDocument(); }
+
+void say(int id) {
+  if (g_pOV4) acutPrintf(u"\n%ls\n", g_pOV4->GetOV4String(id, false).Wide());
+}
 }  // namespace
+
+void OV4SetWalkaboutPickingQuestion(OV4WalkaboutPickingQuestion question) { g_walkaboutPicking = question; }
 
 ov4_MyEditorReactor::ov4_MyEditorReactor(bool attach) {
   OV4_TRACE();
@@ -26,8 +43,8 @@ ov4_MyEditorReactor::~ov4_MyEditorReactor() {
 
 void ov4_MyEditorReactor::commandWillStart(const ACHAR* command) {
   OV4_TRACE();
-  // Slot: a ZOOM makes sure the current drawing's camera manager exists, once the docker
-  // manager holds the camera managers.
+  // A ZOOM makes sure the current drawing's camera manager exists.
+  if (command && u16icmp(command, u"zoom") == 0) OV4CameraManagerFor(curDoc());
   if (COV4EventSinkManager* manager = sinks()) manager->OnCommandWillStart(command);
 }
 
@@ -38,12 +55,26 @@ void ov4_MyEditorReactor::commandEnded(const ACHAR* command) {
 
 void ov4_MyEditorReactor::beginSave(AcDbDatabase* db, const ACHAR* fileName) {
   OV4_TRACE();
-  if (g_pOV4 && db && acDocManagerPtr()) g_pOV4->SetCurrentlySavingDocument(acDocManagerPtr()->document(db));
+  if (rendering()) {
+    veto();
+    say(6503);
+    return;
+  }
+  if (g_walkaboutPicking && curDoc() && g_walkaboutPicking(curDoc())) {
+    veto();
+    say(6502);
+    return;
+  }
+  AcApDocument* doc = db && acDocManagerPtr() ? acDocManagerPtr()->document(db) : nullptr;
+  if (!doc) return;
+  if (g_pOV4) g_pOV4->SetCurrentlySavingDocument(doc);
+  CTempIgnoreDocumentChanges ignore;
   if (COV4EventSinkManager* manager = sinks()) manager->OnBeginSave(db, fileName);
 }
 
 void ov4_MyEditorReactor::saveComplete(AcDbDatabase* db, const ACHAR* fileName) {
   OV4_TRACE();
+  if (rendering() || !db || !acDocManagerPtr() || !acDocManagerPtr()->document(db)) return;
   // The sinks put back what they took away for the save while it still counts as running, so that
   // their own changes are not taken for the user's.
   if (COV4EventSinkManager* manager = sinks()) manager->OnSaveComplete(db, fileName);
@@ -53,4 +84,42 @@ void ov4_MyEditorReactor::saveComplete(AcDbDatabase* db, const ACHAR* fileName) 
 void ov4_MyEditorReactor::layoutSwitched(const ACHAR* layout) {
   OV4_TRACE();
   if (COV4EventSinkManager* manager = sinks()) manager->OnLayoutSwitched(layout);
+}
+
+void ov4_MyEditorReactor::lispWillStart(const ACHAR* firstLine) {
+  // Only after the expression's first character, and in capitals.
+  const std::u16string line = firstLine ? firstLine : u"";
+  const size_t at = line.find(u"OV3_ENVIRONMENT");
+  if (at != std::u16string::npos && at > 0) m_bCaptureEnvironment = true;
+}
+
+void ov4_MyEditorReactor::lispCancelled() { m_bCaptureEnvironment = false; }
+
+void ov4_MyEditorReactor::lispEnded() {
+  if (!m_bCaptureEnvironment) return;
+  m_bCaptureEnvironment = false;
+  AcApDocument* doc = curDoc();
+  CAcadDocLock lock(doc);
+  if (lock.Failed()) return;
+  const AcDbObjectId id = OV4CurrentEnvironmentId(doc);
+  AcDbObject* object = nullptr;
+  if (id.isNull() || acdbOpenAcDbObject(object, id, AcDb::kForWrite) != Acad::eOk) return;
+  COV4EnvironmentStorage* storage = COV4EnvironmentStorage::cast(object);
+  if (!storage) {
+    object->close();
+    return;
+  }
+  // The stored HDR settings ride along: applied to a scratch document they come back into the
+  // record, which the capture then keeps with the drawing's new environment.
+  COV4Doc scratch;
+  COV4EnvironmentExtensions hdr;
+  if (!storage->WriteToDocument(&scratch, &hdr)) {
+    storage->close();
+    return;
+  }
+  CMyOv3Toolkit* host = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
+  if (COV4Doc* drawing = host ? host->SpecificAcadDoc(doc) : nullptr) storage->ReadFromDocument(drawing, &hdr);
+  storage->close();
+  if (COV4EventSinkManager* manager = sinks()) manager->OnEnvironmentSettingsChanged(doc);
+  // Slot: the environment manager of the drawing updates its tree, once the panel exists.
 }

@@ -1,8 +1,12 @@
-// The namespace's library files of a content type, read through the folders the namespace
-// extension itself enumerates.
+// The library files of a content type: those beside the current drawing, then the namespace's,
+// read through the folders the namespace extension itself enumerates.
 #include <browser2/OV4SSLibraryEnumerator.h>
 
 #include "LibraryEnumerator.h"
+
+#include <acdocman.h>
+#include <nkt/file_collection.h>
+#include <nkt/file_utils.h>
 
 COV4SSLibraryEnumeratorEx::COV4SSLibraryEnumeratorEx(BOOL includeInternalLibraries)
     : m_bIncludeInternal(includeInternalLibraries) {}
@@ -15,6 +19,18 @@ void COV4SSLibraryEnumeratorEx::DeleteAllStrings() {
 }
 
 BOOL COV4SSLibraryEnumeratorEx::PopulateStringArray(int contentType) {
+  // Libraries kept beside the current drawing come first, so a search by name finds them before
+  // the namespace's; without a current drawing nothing is listed at all.
+  AcApDocument* doc = acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr;
+  if (!doc) return 0;
+  const WCHAR* pattern = contentType == 0 ? u"*.mlib" : contentType == 1 ? u"*.llib" : contentType == 5 ? u"*.plib" : nullptr;
+  const CNKTString folder = NKTGetFolder(doc->fileName());
+  if (pattern && !folder.IsEmpty() && NKTDirectoryExists(folder.Wide())) {
+    CNKTFileCollection files(folder.Wide(), pattern, FALSE, FALSE);
+    files.ResetIterator();
+    CNKTString file;
+    while (files.GetNext(file)) m_paths.emplace_back(file.Wide());
+  }
   // The namespace lists internal libraries as hidden folders: they appear only when hidden items
   // are asked for.
   COV4LibraryEnumerator folders(m_bIncludeInternal ? 1 : 0);

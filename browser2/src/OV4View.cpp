@@ -633,3 +633,273 @@ int COV4View::ReadLumFileCallback(int, double fraction) {
   if (m_pProgress) m_pProgress->SetPos(int(fraction * 100.0));
   return 1;
 }
+
+// ---- Keeping the camera consistent ------------------------------------------------------------------
+
+int COV4View::SetEyePoint(const double eye[3]) {
+  const int r = COv4AcView::SetEyePoint(eye);
+  const double direction[3] = {m_target[0] - eye[0], m_target[1] - eye[1], m_target[2] - eye[2]};
+  SetViewDirection(direction);
+  UpdateWidthFromFOV();
+  LockThirdAxis();
+  return r;
+}
+
+void COV4View::SetEyePoint(double x, double y, double z) {
+  const double eye[3] = {x, y, z};
+  SetEyePoint(eye);
+  LockThirdAxis();
+}
+
+int COV4View::SetViewDirection(const double direction[3]) {
+  LockThirdAxis();
+  return COv4AcView::SetViewDirection(direction);
+}
+
+int COV4View::SetFOV(double fov) {
+  const int r = COv4AcView::SetFOV(fov);
+  UpdateWidthFromFOV();
+  return r;
+}
+
+// ---- Moving -----------------------------------------------------------------------------------------
+
+namespace {
+
+AcGeVector3d up_of(COV4View& view) {
+  AcGeVector3d up;
+  view.GetRotationVectorAsAcGeVector(up);
+  return up;
+}
+
+void put(const AcGePoint3d& p, double out[3]) {
+  out[0] = p.x;
+  out[1] = p.y;
+  out[2] = p.z;
+}
+
+}  // namespace
+
+BOOL COV4View::WalkLookLeftRight(double degrees) {
+  if (IsRaytracing()) return FALSE;
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  target.rotateBy(degreeToRadian(degrees), up_of(*this), eye);
+  double t[3];
+  put(target, t);
+  SetTarget(t);
+  return TRUE;
+}
+
+BOOL COV4View::WalkLookUpDown(double degrees) {
+  if (IsRaytracing()) return FALSE;
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  target.rotateBy(-degreeToRadian(degrees), up_of(*this).crossProduct(target - eye), eye);
+  double t[3];
+  put(target, t);
+  SetTarget(t);
+  return TRUE;
+}
+
+BOOL COV4View::OrbitLeftRight(double degrees) {
+  if (IsRaytracing()) return FALSE;
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  eye.rotateBy(degreeToRadian(degrees), up_of(*this), target);
+  double e[3];
+  put(eye, e);
+  SetEyePoint(e);
+  return TRUE;
+}
+
+BOOL COV4View::OrbitUnderOver(double degrees) {
+  if (IsRaytracing()) return FALSE;
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  const AcGeVector3d up = up_of(*this);
+  const AcGeVector3d axis = up.crossProduct(target - eye);
+  const double angle = -degreeToRadian(degrees);
+  eye.rotateBy(angle, axis, target);
+  double e[3];
+  put(eye, e);
+  SetEyePoint(e);
+  // Carried across the horizon the view would stand on its head: the roll turns it back.
+  AcGeVector3d turned = up;
+  turned.rotateBy(angle, axis);
+  const int before = up.z >= 0 ? 1 : -1, after = turned.z >= 0 ? 1 : -1;
+  if (before != after) SetRotation(Rotation() + M_PI);
+  return TRUE;
+}
+
+BOOL COV4View::DollyInOut(double factor) {
+  if (IsRaytracing() || Projection() == 1) return FALSE;
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  double e[3];
+  put(target + (eye - target) * factor, e);
+  SetEyePoint(e);
+  return TRUE;
+}
+
+double COV4View::PanStepLength() {
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  AcGePoint3d turned = eye;
+  turned.rotateBy(degreeToRadian(1.0), up_of(*this).crossProduct(target - eye), target);
+  return eye.distanceTo(turned);
+}
+
+namespace {
+
+// Eye and target moved together: the target first, then the eye.
+void move_both(COV4View& view, const AcGeVector3d& offset) {
+  AcGePoint3d eye, target;
+  view.GetCameraTargetAsAcGePoints(eye, target);
+  double e[3], t[3];
+  put(eye + offset, e);
+  put(target + offset, t);
+  view.SetTarget(t);
+  view.SetEyePoint(e);
+}
+
+}  // namespace
+
+BOOL COV4View::PanUpDown(double steps) {
+  if (IsRaytracing()) return FALSE;
+  move_both(*this, up_of(*this).normal() * (PanStepLength() * steps));
+  return TRUE;
+}
+
+BOOL COV4View::PanLeftRight(double steps) {
+  if (IsRaytracing()) return FALSE;
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  move_both(*this, up_of(*this).crossProduct(target - eye).normal() * (-PanStepLength() * steps));
+  return TRUE;
+}
+
+BOOL COV4View::Zoom(double mm) {
+  if (IsRaytracing()) return FALSE;
+  // The lens read back from the field of view carries rounding: 8 mm less 3 must reach 5 mm.
+  const double lens = LensLength() + mm;
+  if (lens < 5.0 - 1e-9) return FALSE;
+  SetLensLength(lens);
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  SetWidth(2.0 * std::tan(FOV() / 2.0) * eye.distanceTo(target));
+  return TRUE;
+}
+
+BOOL COV4View::WalkForwardsBackwards(double distance) {
+  if (IsRaytracing() || Projection() == 1) return FALSE;
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  AcGeVector3d level = target - eye;
+  level.z = 0;
+  if (level.length() == 0.0) return FALSE;
+  move_both(*this, level.normal() * distance);
+  return TRUE;
+}
+
+// ---- Cameras and the CAD program's views --------------------------------------------------------
+
+BOOL COV4View::SetCameraToCurrentView(AcDbObjectId cameraId) {
+  if (g_pOV4 && g_pOV4->SpecialViewLoaded()) return FALSE;
+  CAcadDocLock lock;
+  if (lock.Failed()) return FALSE;
+  AcDbObject* object = nullptr;
+  if (cameraId.isNull() || !ov4_OvCamera::desc() || acdbOpenAcDbObject(object, cameraId, AcDb::kForWrite) != Acad::eOk)
+    return FALSE;
+  ov4_OvCamera* camera = ov4_OvCamera::cast(object);
+  if (!camera) {
+    object->close();
+    return FALSE;
+  }
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  camera->setCamera(eye);
+  camera->setTarget(target);
+  camera->setAngle(radianToDegree(FOV()));
+  camera->setRotation(radianToDegree(Rotation()));
+  camera->close();
+  if (AcApLayoutManager* layouts = COV4::LayoutManager())
+    if (const WCHAR* active = layouts->findActiveLayout(true))
+      if (lstrcmpiW(GetModelSpaceLayoutName(), active) == 0 && g_pOV4) g_pOV4->RegenerateCameraDisplay();
+  return TRUE;
+}
+
+BOOL COV4View::SetWalkaboutCameraToCurrentView() {
+  if (g_pOV4 && g_pOV4->SpecialViewLoaded()) return FALSE;
+  return SetCameraToCurrentView(stored_camera(m_drawing, false));
+}
+
+BOOL COV4View::SetFromAcadView(const WCHAR* name) {
+  const int r = name ? GetNamedView(name) : SetToCurrentAcadView();
+  if (r <= 0) return FALSE;
+  LockThirdAxis();
+  return TRUE;
+}
+
+int COV4View::GetNamedView(const WCHAR* name) {
+  if (!name || !*name) return 0;
+  const int r = COv4AcView::GetNamedView(name);
+  if (r < 1) return r;
+  AcDbViewTableRecord* record = GetAcadView(name);
+  if (!record) return 0;
+  const AcGePoint3d target = record->target();
+  const AcGeVector3d direction = record->viewDirection();
+  const double twist = record->viewTwist(), lens = record->lensLength(), width = record->width();
+  const bool perspective = record->perspectiveEnabled();
+  record->close();
+  const double t[3] = {target.x, target.y, target.z};
+  const double e[3] = {target.x + direction.x, target.y + direction.y, target.z + direction.z};
+  SetTarget(t);
+  SetEyePoint(e);
+  SetFOV(lens == 0.0 ? 0.0 : 2.0 * std::atan(18.0 / lens));  // the camera's lens-to-angle rule
+  SetWidth(width);
+  SetRotation(twist);
+  if (!perspective) SetProjection(1);
+  LockThirdAxis();
+  return r;
+}
+
+BOOL COV4View::SaveToAcadNamedView(const WCHAR* name) {
+  CAcadDocLock lock;
+  if (lock.Failed() || !name || !*name) return FALSE;
+  AcDbViewTableRecord* record = GetAcadView(name);
+  if (!record) {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbViewTable* table = nullptr;
+    if (!db || db->getViewTable(table, AcDb::kForWrite) != Acad::eOk) return FALSE;
+    auto* made = new AcDbViewTableRecord;
+    made->setName(name);
+    AcDbObjectId id;
+    if (table->add(id, made) != Acad::eOk) {
+      delete made;
+      table->close();
+      return FALSE;
+    }
+    table->close();
+    made->close();
+    record = GetAcadView(name);
+    if (!record) return FALSE;
+  }
+  // A record that cannot be written stays as it was and is not reported as saved.
+  if (record->upgradeOpen() != Acad::eOk) {
+    record->close();
+    return FALSE;
+  }
+  AcGePoint3d eye, target;
+  GetCameraTargetAsAcGePoints(eye, target);
+  record->setLensLength(LensLength());
+  record->setViewDirection(eye - target);
+  record->setViewTwist(Rotation());
+  record->setPerspectiveEnabled(true);
+  record->setIsPaperspaceView(false);
+  record->setHeight(50);
+  record->setCenterPoint(AcGePoint2d(0, 0));
+  record->setTarget(target);
+  record->close();
+  return TRUE;
+}

@@ -5,6 +5,8 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4CommandList.h>
 #include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4EnvironmentStorage.h>
+#include <browser2/OV4ZoneStorage.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
 
@@ -128,8 +130,10 @@ int COV4App::Initialize(void* packet) {
   InitCommonControls();
   RegisterOV4Commands(kOV4CommandGroup);
   acedRegisterExtendedTab(u"ov4_ui18.arx", u"OptionsDialog");
-  // The drawing-storage classes, then the class hierarchy. Slot: the content, environment and five
-  // zone storage classes come first, in that order.
+  // The drawing-storage classes, then the class hierarchy. Slot: the content storage class comes
+  // first.
+  COV4EnvironmentStorage::rxInit();
+  OV4RegisterZoneStorageClasses();
   COV4DocumentStorage::rxInit();
   acrxBuildClassHierarchy();
   if (CWnd* view = acedGetAcadDwgView()) view->SetFocus();
@@ -182,7 +186,9 @@ AcRx::AppRetCode COV4App::On_kUnloadAppMsg(void* packet) {
   static const WCHAR* const kCompanions[] = {u"ov4_eTransmit18.arx", u"ov4_opm18.arx"};
   for (const WCHAR* module : kCompanions)
     if (acrxModuleLoaded(module)) acedArxUnload(module);
-  // The drawing-storage classes go. Slot: the content, environment and five zone storage classes.
+  // The drawing-storage classes go. Slot: the content storage class.
+  deleteAcRxClass(COV4EnvironmentStorage::desc());
+  OV4RemoveZoneStorageClasses();
   deleteAcRxClass(COV4DocumentStorage::desc());
   delete g_pOV4;
   g_pOV4 = nullptr;

@@ -4,7 +4,11 @@
 #include <acdbads.h>
 #include <aced.h>
 #include <acdocman.h>
+#include <browser2/AcadDictionaryMgr.h>
 #include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4Doc.h>
+#include <browser2/OV4EditorReactor.h>
+#include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
@@ -12,12 +16,15 @@
 #include <browser2/OV4UnitsHandler.h>
 #include <win32/text.h>
 
+#include "acad_test_util.h"
 #include "ov4_fixture.h"
+#include "ov3objects/scene.h"
 #include "ov_test_env.h"
 #include "scene_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -584,4 +591,90 @@ TEST_F(EventSinks, ALayersVisibilityChangedMarksTheModelForReloading) {
   ASSERT_EQ(acdbEntMod(list), RTNORM);
   acutRelRb(list);
   EXPECT_EQ(reload(), 1);
+}
+
+// While any drawing renders, or while the walkabout view picks its render window, a save is
+// refused with the string that says why and nothing is written; a database that is no drawing's
+// tells the sinks nothing.
+TEST_F(EventSinks, SavesAreRefusedWhileADrawingRenders) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  Recorder all;
+  all.RegisterEventSink(nullptr);
+  const std::string path = acadtest::temp_path("saved.dwg");
+  ASSERT_EQ(ovacad_save_document(a, acadtest::wpath(path)), Acad::eOk);
+  EXPECT_EQ(std::count(all.got.begin(), all.got.end(), 28), 1);
+  EXPECT_EQ(std::count(all.got.begin(), all.got.end(), 29), 1);
+  std::filesystem::remove(path);
+
+  all.got.clear();
+  ASSERT_TRUE(g_pOV4->SetCurrentlyRenderingDocument(b));
+  EXPECT_EQ(ovacad_save_document(a, acadtest::wpath(path)), Acad::eVetoed);
+  g_pOV4->SetCurrentlyRenderingDocument(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_NE(a->transcript().find(u"[6503]"), std::u16string::npos);
+  OV4SetWalkaboutPickingQuestion([](AcApDocument*) { return true; });
+  EXPECT_EQ(ovacad_save_document(a, acadtest::wpath(path)), Acad::eVetoed);
+  OV4SetWalkaboutPickingQuestion(nullptr);
+  EXPECT_NE(a->transcript().find(u"[6502]"), std::u16string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(all.got.empty());
+
+  AcDbDatabase loose;
+  ov4_MyEditorReactor reactor(false);
+  reactor.beginSave(&loose, u"C:\\loose.dwg");
+  reactor.saveComplete(&loose, u"C:\\loose.dwg");
+  EXPECT_TRUE(all.got.empty());
+}
+
+// An expression naming OV3_ENVIRONMENT after its first character, in capitals, has the current
+// environment captured again from the drawing when it ends; the stored HDR settings stay.
+TEST_F(EventSinks, AnExpressionNamingTheEnvironmentCapturesItAgain) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  if (!COV4EnvironmentStorage::desc()) COV4EnvironmentStorage::rxInit();
+  acrxBuildClassHierarchy();
+  ov4_MyEditorReactor probe(false);
+  for (const auto& [line, pending] : std::vector<std::pair<const char16_t*, bool>>{
+           {u"(ov3_environment 1)", false}, {u"OV3_ENVIRONMENT", false}, {u"(OV3_ENVIRONMENT 1)", true}}) {
+    probe.lispCancelled();
+    probe.lispWillStart(line);
+    EXPECT_EQ(probe.IsEnvironmentCapturePending(), pending) << std::string(line, line + 5);
+  }
+  probe.lispCancelled();
+  EXPECT_FALSE(probe.IsEnvironmentCapturePending());
+
+  COV4Doc* drawing = g_pOV4->GetToolkitObject()->SpecificAcadDoc(a);
+  ASSERT_NE(drawing, nullptr);
+  drawing->Sun()->SetOn(0);
+  COV4EnvironmentExtensions hdr;
+  hdr.m_strFilename = u"C:\\sky.hdr";
+  auto* env = new COV4EnvironmentStorage(u"Noon", u"", 1);
+  ASSERT_TRUE(env->ReadFromDocument(drawing, &hdr));
+  env->SetCurrent(TRUE);
+  AcDbDictionary* dict = CAcadDictionaryMgr(a, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary();
+  ASSERT_NE(dict, nullptr);
+  AcDbObjectId id;
+  ASSERT_EQ(dict->setAt(u"*", env, id), Acad::eOk);
+  env->close();
+  dict->close();
+  EXPECT_EQ(OV4CurrentEnvironmentId(a), id);
+
+  Recorder all;
+  all.RegisterEventSink(nullptr);
+  drawing->Sun()->SetOn(1);
+  auto sun_stored = [&] {
+    COV4EnvironmentStorage* e = nullptr;
+    EXPECT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    const bool on = e && e->Fields().sunOn;
+    const std::u16string file = e ? e->Fields().hdrFilename : u"";
+    if (e) e->close();
+    EXPECT_EQ(file, u"C:\\sky.hdr");
+    return on;
+  };
+  ASSERT_EQ(ovacad_run_script(u"(setq x \"ov3_environment\")\n"), RTNORM);
+  EXPECT_FALSE(sun_stored());
+  ASSERT_EQ(ovacad_run_script(u"(setq x \"OV3_ENVIRONMENT\")\n"), RTNORM);
+  EXPECT_TRUE(sun_stored());
+  EXPECT_EQ(std::count(all.got.begin(), all.got.end(), 17), 1);
 }

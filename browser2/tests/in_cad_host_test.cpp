@@ -6,6 +6,11 @@
 #include "storage_helpers.h"
 
 #include <browser2/AcadDictionaryMgr.h>
+#include <browser2/OV4Doc.h>
+#include <browser2/OV4EnvironmentStorage.h>
+#include <browser2/OV4ZoneStorage.h>
+#include <nkt/registry.h>
+#include <ov3objects/scene.h>
 #include <acdocman.h>
 
 #include <gtest/gtest.h>
@@ -287,4 +292,129 @@ TEST(PlugInInCadHost, ADrawingSavedOnTheWalkaboutLayoutHoldsNeitherOfThePlugInsL
   EXPECT_EQ(layouts->countLayouts(&back), 2);
   EXPECT_TRUE(layouts->findLayoutNamed(u"Orvista Walkabout", &back).isNull());
   EXPECT_TRUE(layouts->findLayoutNamed(u"Orvista Raytrace", &back).isNull());
+}
+
+namespace {
+
+// Every zone and environment of the current drawing, one a line, in their dictionaries' order.
+std::string zones_and_environments() {
+  std::ostringstream o;
+  o.precision(17);
+  auto text = [](const std::u16string& w) { return std::string(w.begin(), w.end()); };
+  auto bytes = [](const std::vector<uint8_t>& v) { return std::to_string(v.size()) + ":" + std::string(v.begin(), v.end()); };
+  for (OV4ZoneKind kind : {OV4ZoneKind::Lighting, OV4ZoneKind::Plant, OV4ZoneKind::RPC, OV4ZoneKind::Camera,
+                           OV4ZoneKind::ClippingPlane})
+    for (const std::u16string& name : OV4ZoneNames(nullptr, kind)) {
+      AcDbObject* z = OV4OpenZone(nullptr, kind, name.c_str(), AcDb::kForRead);
+      if (!z) continue;
+      o << int(kind) << " " << text(name);
+      if (auto* l = COV4LightingZoneStorage::cast(z)) o << " " << l->GetValue() << " " << l->IsOn();
+      if (auto* p = COV4PlantZoneStorage::cast(z)) o << " " << p->GetValue() << " " << p->IsOn();
+      if (auto* r = COV4RPCZoneStorage::cast(z)) o << " " << r->IsOn();
+      if (auto* c = COV4CameraZoneStorage::cast(z)) o << " " << c->IsOn();
+      if (auto* c = COV4ClippingPlaneZoneStorage::cast(z)) o << " " << c->IsOn();
+      o << "\n";
+      z->close();
+    }
+  AcDbDictionary* envs = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  if (!envs) return o.str();
+  AcDbDictionaryIterator* it = envs->newIterator();
+  for (; !it->done(); it->next()) {
+    AcDbObject* obj = nullptr;
+    if (it->getObject(obj, AcDb::kForRead) != Acad::eOk) continue;
+    if (auto* e = COV4EnvironmentStorage::cast(obj)) {
+      const OV4EnvironmentFields& f = e->Fields();
+      o << "env " << text(f.name) << " " << text(f.description) << " " << f.current << " " << f.sunOn << " "
+        << f.reflectedOn << " " << f.code << " " << bytes(f.environment) << " " << bytes(f.sun) << " "
+        << bytes(f.reflected) << " " << text(f.hdrFilename) << " " << f.hdrOn << " " << f.hdrRotation << " "
+        << f.hdrTransparency << " " << f.hdrBrightness << " " << f.hdrContrast << " " << f.hdrToneOperator << " "
+        << f.hdrProjection << " " << f.hdrBlurSamples << " " << f.hdrBlurAmount << " " << text(f.hdrDomeHandle) << " "
+        << f.hdrLuminosityIndex << "\n";
+    }
+    obj->close();
+  }
+  delete it;
+  envs->close();
+  return o.str();
+}
+
+}  // namespace
+
+// Five zone kinds and two environments saved in the drawing file and as DXF, opened and saved the
+// other way by the host with the plug-in in another process, come back field by field; ezdxf
+// finds their classes and objects.
+TEST(PlugInInCadHost, ZonesAndEnvironmentsTravelThroughBothDrawingFiles) {
+  install_staged(false);
+  COV4EnvironmentStorage::rxInit();
+  OV4RegisterZoneStorageClasses();
+  acrxBuildClassHierarchy();
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ShowZoneChangedMessage", 0);
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcDbDatabase* db = curDoc()->database();
+  auto add = [](const WCHAR* dictionary, AcDbObject* o) {
+    AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, dictionary).GetDictionary(AcDb::kForWrite, true);
+    ASSERT_NE(dict, nullptr);
+    AcDbObjectId id;
+    ASSERT_EQ(dict->setAt(u"*", o, id), Acad::eOk);
+    o->close();
+    dict->close();
+  };
+  auto* hall = new COV4LightingZoneStorage(u"Hall");
+  hall->SetValue(0.4);
+  hall->SetOn(FALSE);
+  add(COV4LightingZoneStorage::kDictionary, hall);
+  auto* trees = new COV4PlantZoneStorage(u"Trees");
+  trees->SetValue(2.5);
+  add(COV4PlantZoneStorage::kDictionary, trees);
+  auto* cars = new COV4RPCZoneStorage(u"Cars");
+  cars->SetOn(FALSE);
+  add(COV4RPCZoneStorage::kDictionary, cars);
+  add(COV4CameraZoneStorage::kDictionary, new COV4CameraZoneStorage(u"Views"));
+  add(COV4ClippingPlaneZoneStorage::kDictionary, new COV4ClippingPlaneZoneStorage(u"Cuts"));
+  COV4Doc rendering;
+  rendering.Sun()->SetOn(1);
+  COV4EnvironmentExtensions hdr;
+  hdr.m_bOn = 1;
+  hdr.m_strFilename = u"C:\\Skies\\noon.hdr";
+  hdr.m_dBlurAmount = 0.25;
+  hdr.m_iProjection = 3;
+  auto* noon = new COV4EnvironmentStorage(u"Noon", u"High sun", 1);
+  ASSERT_TRUE(noon->ReadFromDocument(&rendering, &hdr));
+  noon->SetCurrent(TRUE);
+  add(u"OV4ENVIRONMENTSTORAGEDICT", noon);
+  auto* dusk = new COV4EnvironmentStorage(u"Dusk", u"", 2);
+  rendering.Sun()->SetOn(0);
+  ASSERT_TRUE(dusk->ReadFromDocument(&rendering, &hdr));
+  add(u"OV4ENVIRONMENTSTORAGEDICT", dusk);
+  const std::string want = zones_and_environments();
+  for (const char* line : {"0 Hall 0.40000000000000002 0\n", "1 Trees 2.5 1\n", "2 Cars 0\n", "3 Views 1\n", "4 Cuts 1\n",
+                           "env Noon High sun 1 1 0 1 ", "env Dusk  0 0 0 2 "})
+    EXPECT_NE(want.find(line), std::string::npos) << line << want;
+
+  const std::string dwg = temp_path("zones.dwg"), dxf = temp_path("zones.dxf");
+  ASSERT_EQ(db->saveAs(wpath(dwg).c_str()), Acad::eOk);
+  ASSERT_EQ(db->dxfOut(wpath(dxf).c_str()), Acad::eOk);
+  for (const auto& [in, out] : {std::pair{dwg, temp_path("zones_again.dxf")}, std::pair{dxf, temp_path("zones_again.dwg")}}) {
+    SCOPED_TRACE(in);
+    int status = -1;
+    const std::string t = run_host({"(ov4probe_open " + lisp_path(in) + ")"}, &status, out);
+    ASSERT_EQ(status, 0) << t;
+    ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(out).c_str()), Acad::eOk);
+    EXPECT_EQ(zones_and_environments(), want);
+  }
+  for (const std::string& file : {dxf, temp_path("zones_again.dxf")}) {
+    int status = -1;
+    const std::string py = run(
+        python() + " -c 'import ezdxf,sys\n"
+        "doc = ezdxf.readfile(sys.argv[1])\n"
+        "names = sorted(set(o.dxftype() for o in doc.objects if o.dxftype().startswith(\"OV4\")) - {\"OV4DOCUMENTSTORE\"})\n"
+        "classes = sorted(c.dxf.name for c in doc.classes if c.dxf.name.startswith(\"OV4\"))\n"
+        "print(\" \".join(names))\n"
+        "print(\" \".join(c for c in classes if c in names))' " + file, &status);
+    EXPECT_EQ(status, 0) << py;
+    const std::string names =
+        "OV4CAMERAZONESTORE OV4CLIPPINGPLANEZONESTORE OV4ENVIRONMENTSTORE OV4LIGHTINGZONESTORE OV4PLANTZONESTORE "
+        "OV4RPCZONESTORE";
+    EXPECT_EQ(py, names + "\n" + names + "\n") << py;
+  }
 }

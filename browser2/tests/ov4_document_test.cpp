@@ -228,6 +228,7 @@ TEST_F(Ov4Document, LoadsTheDrawingGivenUnderItsLock) {
 // made 1); with 0 the question comes, Cancel loads nothing, OK with the box still checked keeps
 // asking.
 TEST_F(Ov4Document, ALoadThatDiscardsASolutionAsksWhenTheUserWantsIt) {
+  ov4test::AppObject app{{{6501, u"The radiosity solution will be lost."}}};  // the question's template
   ProbedDoc* doc = loaded_drawing();
   ASSERT_NE(doc, nullptr);
   doc->solution = 1;
@@ -240,12 +241,18 @@ TEST_F(Ov4Document, ALoadThatDiscardsASolutionAsksWhenTheUserWantsIt) {
   EXPECT_EQ(value, 1u);
 
   reg.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LoadModelLoseRadiosityMessage", 0);
-  ovw::msgbox_push_answer(IDCANCEL);
+  std::u16string asked;
+  ovw::script_look([&](HWND box) {
+    WCHAR text[128] = {};
+    GetDlgItemTextW(box, 8278, text, 128);
+    asked += text;
+  });
+  ovw::script_click(IDCANCEL);
   doc->loadingSeen = 0;
   EXPECT_EQ(doc->SafeLoadModel(nullptr, nullptr, 0), 0);
   EXPECT_EQ(doc->loadingSeen, 0);
-  EXPECT_EQ(ovw::msgbox_log().size(), 1u);
-  ovw::msgbox_push_answer(IDOK);
+  EXPECT_EQ(asked, u"The radiosity solution will be lost.");
+  ovw::script_click(IDOK);
   EXPECT_GE(doc->SafeLoadModel(nullptr, nullptr, 0), 1);
   ASSERT_TRUE(reg.ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LoadModelLoseRadiosityMessage", value));
   EXPECT_EQ(value, 0u);
@@ -355,7 +362,7 @@ TEST_F(Ov4DocumentInPlugIn, TheDrawingsStorageSteersTheLoad) {
   set_storage(&COV4DocumentStorage::SetForceReload, TRUE);
   doc->solution = 1;
   CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LoadModelLoseRadiosityMessage", 0);
-  ovw::msgbox_push_answer(IDCANCEL);
+  // The question is asked and, with nothing scripted, cancelled.
   EXPECT_EQ(doc->SafeLoadModel(nullptr, drawing, 0), 0);
   EXPECT_EQ(storage(&COV4DocumentStorage::ForceReload), TRUE);
   EXPECT_EQ(sink.loaded, 0);

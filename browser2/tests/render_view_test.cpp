@@ -10,6 +10,7 @@
 #include "ov3/document.h"
 #include "ov3/raytrace.h"
 #include "ov3objects/utility.h"
+#include "host_parts.h"
 #include "ov4acad/xdata.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
@@ -671,4 +672,151 @@ TEST_F(RenderView, TheViewTakesACamerasPlace) {
   s->close();
   EXPECT_FALSE(view.SetFromCamera(notACamera));
   expect_at(walkEye, walkTarget, 40, 10);
+}
+
+namespace {
+
+// Eye and target of a view, and whether both moved by the same offset from where they were.
+struct Camera {
+  double eye[3], target[3];
+  explicit Camera(COV4View& v) {
+    v.EyePoint(eye);
+    v.Target(target);
+  }
+};
+
+void place(COV4View& view, const double eye[3], const double target[3]) {
+  view.SetTarget(target);
+  view.SetEyePoint(eye);
+}
+
+}  // namespace
+
+// The walkabout window's steps: a pan of one step at 100 units moves both points by the chord of
+// one degree; zooming below a 5 mm lens, dollying or walking in parallel projection and walking
+// while looking straight down are refused; an orbit across the horizon turns the roll by pi.
+TEST_F(RenderView, TheViewMovesInTheWalkaboutWindowsSteps) {
+  COV4Doc* doc = box();
+  ASSERT_NE(doc, nullptr);
+  COV4View view(drawing, doc, u"Temp");
+  view.SetProjection(2);
+  const double eye[3] = {0, -100, 0}, origin[3] = {0, 0, 0};
+  place(view, eye, origin);
+  EXPECT_NEAR(view.PanStepLength(), 200 * std::sin(M_PI / 360), 1e-9);
+  ASSERT_TRUE(view.PanLeftRight(1));
+  const Camera panned(view);
+  double moved = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(panned.eye[i] - eye[i], panned.target[i] - origin[i], 1e-12);
+    moved += (panned.target[i] - origin[i]) * (panned.target[i] - origin[i]);
+  }
+  EXPECT_NEAR(std::sqrt(moved), 1.745, 1e-3);
+  EXPECT_NEAR(panned.target[1], 0.0, 1e-12);  // sideways only
+
+  view.SetLensLength(7);
+  EXPECT_FALSE(view.Zoom(-3));
+  EXPECT_NEAR(view.LensLength(), 7, 1e-9);
+  view.SetLensLength(8);
+  EXPECT_TRUE(view.Zoom(-3));
+  EXPECT_NEAR(view.LensLength(), 5, 1e-9);
+
+  place(view, eye, origin);
+  view.SetProjection(1);
+  EXPECT_FALSE(view.DollyInOut(0.5));
+  EXPECT_FALSE(view.WalkForwardsBackwards(10));
+  const Camera still(view);
+  EXPECT_EQ(still.eye[1], -100);
+  view.SetProjection(2);
+  EXPECT_TRUE(view.DollyInOut(0.5));
+  EXPECT_NEAR(Camera(view).eye[1], -50, 1e-9);
+  EXPECT_TRUE(view.WalkForwardsBackwards(10));
+  EXPECT_NEAR(Camera(view).eye[1], -40, 1e-9);
+  EXPECT_NEAR(Camera(view).target[1], 10, 1e-9);
+  const double above[3] = {0, 0, 100};
+  place(view, above, origin);
+  EXPECT_FALSE(view.WalkForwardsBackwards(10));
+
+  place(view, eye, origin);
+  view.SetRotation(0.0);
+  const double roll = view.Rotation();
+  ASSERT_TRUE(view.OrbitUnderOver(10));
+  EXPECT_NEAR(view.Rotation(), roll, 1e-12);
+  place(view, eye, origin);
+  view.SetRotation(0.0);
+  ASSERT_TRUE(view.OrbitUnderOver(100));
+  EXPECT_NEAR(view.Rotation(), roll + M_PI, 1e-12);
+}
+
+// An eye coordinate the CAD program leaves unset takes a neighbour's and the view looks at the
+// plane through the others.
+TEST_F(RenderView, AnUnsetEyeCoordinateFromTheCadViewIsRepaired) {
+  COV4Doc* doc = box();
+  ASSERT_NE(doc, nullptr);
+  auto saved = ov4::host_parts().get_current_view;
+  ov4::host_parts().get_current_view = [](_OV3_RENDER_VIEW* v) {
+    const double eye[3] = {10, 20, 1e16};
+    for (int i = 0; i < 3; ++i) v->model_eye[i] = eye[i];
+    v->back[0] = 0, v->back[1] = 0, v->back[2] = 1;
+    v->projection = 1;  // parallel: the viewport's lens is not taken
+    return 1;
+  };
+  COV4View view(drawing, doc, u"Temp");
+  EXPECT_EQ(view.SetToCurrentAcadView(), 1);
+  ov4::host_parts().get_current_view = saved;
+  const Camera c(view);
+  EXPECT_EQ(c.eye[0], 10);
+  EXPECT_EQ(c.eye[1], 20);
+  EXPECT_EQ(c.eye[2], 10);
+  EXPECT_EQ(c.target[0], 10);
+  EXPECT_EQ(c.target[1], 20);
+  EXPECT_EQ(c.target[2], 0);
+}
+
+// A named view saved from one view is taken up by another with eye, target and lens; a view whose
+// perspective is off sets parallel projection. The camera goes into a camera entity too.
+TEST_F(RenderView, NamedViewsAndCamerasTakeTheViewsCamera) {
+  COV4Doc* doc = box();
+  ASSERT_NE(doc, nullptr);
+  register_storage();
+  COV4View view(drawing, doc, u"Main");
+  const double eye[3] = {3, -40, 5}, target[3] = {1, 2, 1.5};
+  place(view, eye, target);
+  view.SetLensLength(28);
+  view.SetRotation(0.2);
+  ASSERT_TRUE(view.SaveToAcadNamedView(u"Entrance"));
+  COV4View back(drawing, doc, u"Temp");
+  back.SetProjection(2);
+  ASSERT_TRUE(back.SetFromAcadView(u"Entrance"));
+  const Camera c(back);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(c.eye[i], eye[i], 1e-9);
+    EXPECT_NEAR(c.target[i], target[i], 1e-9);
+  }
+  EXPECT_NEAR(back.LensLength(), 28, 1e-9);
+  EXPECT_NEAR(back.Rotation(), 0.2, 1e-9);
+  EXPECT_EQ(back.Projection(), 2);
+  AcDbViewTableRecord* record = GetAcadView(u"Entrance");
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->upgradeOpen(), Acad::eOk);
+  record->setPerspectiveEnabled(false);
+  record->close();
+  ASSERT_TRUE(back.SetFromAcadView(u"Entrance"));
+  EXPECT_EQ(back.Projection(), 1);
+  EXPECT_EQ(back.GetNamedView(u""), 0);
+
+  auto* camera = new ov4_OvCamera(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0), 40, AcGeVector3d(0, 0, 1), u"C", false);
+  AcDbObjectId id;
+  ASSERT_TRUE(AddEntityToDwg(camera, id));
+  camera->close();
+  ASSERT_TRUE(view.SetCameraToCurrentView(id));
+  ASSERT_TRUE(back.SetFromCamera(id));
+  const Camera fromCamera(back);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(fromCamera.eye[i], eye[i], 1e-9);
+    EXPECT_NEAR(fromCamera.target[i], target[i], 1e-9);
+  }
+  EXPECT_NEAR(back.FOV(), view.FOV(), 1e-9);
+  g_pOV4->SetSpecialViewLoaded(TRUE);
+  EXPECT_FALSE(view.SetCameraToCurrentView(id));
+  g_pOV4->SetSpecialViewLoaded(FALSE);
 }

@@ -4,6 +4,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSink.h>
+#include <browser2/OV4SSLibraryEnumerator.h>
 
 #include <nkt/file_utils.h>
 
@@ -211,6 +212,45 @@ TEST_F(ToolkitHost, FindsLibrariesByNameAndKind) {
   ASSERT_TRUE(SetFileAttributesW(u"C:\\libs\\user\\shrubs.plib", FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(host->IsLibraryReadOnly(u"shrubs", u"plib"), 1);
   EXPECT_EQ(host->IsLibraryReadOnly(u"absent", u"plib"), 0);
+}
+
+// Libraries beside the drawing come before the namespace's, only of the kind asked for and without
+// its subfolders; a drawing never saved lists the namespace's alone, and no drawing lists nothing.
+TEST_F(ToolkitHost, LibrariesBesideTheDrawingComeFirst) {
+  OV_TEST_IN_FRESH_PROCESS();
+  const std::string site = ov4test::host(u"C:\\site\\house.dxf");
+  fs::create_directories(fs::path(site).parent_path());
+  fs::copy_file(scenetest::sample_drawing("box-on-floor.dxf"), site, fs::copy_options::overwrite_existing);
+  put(u"C:\\site\\garden.plib");
+  put(u"C:\\site\\bricks.mlib");
+  put(u"C:\\site\\old\\shrubs.plib");
+  put(u"C:\\libs\\user\\garden.plib");
+  put(u"C:\\libs\\user\\trees.plib");
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, kLibPaths, u"UserLibraries", u"C:\\libs\\user");
+  open(site);
+  CMyOv3Toolkit* host = start_plugin();
+  WCHAR path[260] = u"";
+  EXPECT_EQ(host->Ov4FindLibraryFile(u"GARDEN.PLIB", path), -1);
+  EXPECT_EQ(std::u16string(path), u"C:\\site\\garden.plib");
+  EXPECT_EQ(host->Ov4FindLibraryFile(u"shrubs.plib", path), 0);
+  auto listed = [](int type) {
+    COV4SSLibraryEnumeratorEx e(FALSE);
+    e.Reset(type);
+    std::vector<std::u16string> paths;
+    CNKTString p;
+    while (e.GetNextPath(p)) paths.emplace_back(p.Wide());
+    return paths;
+  };
+  const auto plants = listed(5);
+  ASSERT_EQ(plants.size(), 3u);
+  EXPECT_EQ(plants[0], u"C:\\site\\garden.plib");
+  const auto materials = listed(0);
+  EXPECT_EQ(materials, std::vector<std::u16string>{u"C:\\site\\bricks.mlib"});
+
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  EXPECT_EQ(listed(5).size(), 2u);
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+  EXPECT_TRUE(listed(5).empty());
 }
 
 // Help ids of the plug-in's table open its help topics; others are the core's. The pick-button

@@ -100,6 +100,16 @@ class COV4 : public IOV4EventSink {
   // post-effect states. Nothing more for a drawing without view.
   void OnDocumentLoad(AcApDocument* doc);
 
+  // ---- Default zones ----
+  // Each adds, under a lock on the current drawing, its kind's zone named by string 345 (on, value
+  // 1.0 where the kind has one) when the kind's dictionary has no entry at all; the dictionary is
+  // made when missing.
+  void AddMainLightingZone();
+  void AddMainPlantZone();
+  void AddMainRPCZone();
+  void AddMainCameraZone();
+  void AddMainClippingPlaneZone();
+
   // ---- Accessors and flags ----
   CNKTString GetRootPath() const { return m_strRootPath; }
   CMyOv3Toolkit* GetToolkitObject() const { return m_pToolkit; }

@@ -50,6 +50,8 @@ class IOV4CameraEnumeration {
 };
 using OV4CameraManagerSource = IOV4CameraEnumeration* (*)(AcApDocument* doc);
 void OV4SetCameraManagerSource(OV4CameraManagerSource source);
+// The drawing's camera manager from the source (made there when missing); null without source.
+IOV4CameraEnumeration* OV4CameraManagerFor(AcApDocument* doc);
 
 class COV4DocumentStorage : public AcDbObject {
  public:

@@ -1,7 +1,16 @@
 #pragma once
 // The plug-in's reactor on the host's editor: the host's commands, saves and layout switches reach
-// the event sinks as the event-sink manager's notifications.
+// the event sinks as the event-sink manager's notifications. A save is refused while a drawing
+// renders or the walkabout view picks its render window; an AutoLISP expression that names
+// OV3_ENVIRONMENT has the current drawing's current environment captured again when it ends.
 #include <aced.h>
+
+class AcApDocument;
+
+// Whether the drawing's walkabout view is picking its render window; until the walkabout window
+// answers, no view is.
+using OV4WalkaboutPickingQuestion = bool (*)(AcApDocument* doc);
+void OV4SetWalkaboutPickingQuestion(OV4WalkaboutPickingQuestion question);
 
 class ov4_MyEditorReactor : public AcEditorReactor {
  public:
@@ -17,7 +26,12 @@ class ov4_MyEditorReactor : public AcEditorReactor {
   void beginSave(AcDbDatabase* db, const ACHAR* fileName) override;
   void saveComplete(AcDbDatabase* db, const ACHAR* fileName) override;
   void layoutSwitched(const ACHAR* layout) override;
+  void lispWillStart(const ACHAR* firstLine) override;
+  void lispEnded() override;
+  void lispCancelled() override;
+  bool IsEnvironmentCapturePending() const { return m_bCaptureEnvironment; }
 
  private:
   bool m_bAttached = false;
+  bool m_bCaptureEnvironment = false;
 };

@@ -1,13 +1,19 @@
 #pragma once
-// A question with OK and Cancel and a check box whose state survives either answer. The user
-// answers it as he answers every message box (the check box keeps the state it was given).
-#include <afxwin.h>
+// A question with OK and Cancel and a check box (typically: do not ask again) whose state the
+// caller reads back whichever button was pressed. Title, message, captions and check-box text are
+// the caller's; a text not set keeps its default string.
+#include <browser2/OV4Dialog.h>
 #include <nkt/wide_string.h>
 
-class COV4MessageBox {
+#define OV4_MESSAGE_BOX_TEMPLATE 12103
+
+class COV4MessageBox : public COV4Dialog {
  public:
-  explicit COV4MessageBox(CWnd* parent = nullptr) : m_pParent(parent) {}
-  virtual ~COV4MessageBox() = default;
+  // Control ids of the template.
+  enum { kMessage = 8278, kCheck = 4334 };
+
+  explicit COV4MessageBox(CWnd* parent = nullptr);
+  ~COV4MessageBox() override = default;
   void SetTitle(const WCHAR* text) { m_strTitle = text; }
   void SetMessage(const WCHAR* text) { m_strMessage = text; }
   void SetCheckBoxText(const WCHAR* text) { m_strCheck = text; }
@@ -15,11 +21,14 @@ class COV4MessageBox {
   void SetCancelText(const WCHAR* text) { m_strCancel = text; }
   void SetCheck(int check) { m_nCheck = check; }
   int GetCheck() const { return m_nCheck; }
-  // IDOK (1) for OK.
-  virtual INT_PTR DoModal();
+
+  BOOL OnInitDialog() override;
+  // Both keep the check box's state before the dialog closes.
+  void OnOK() override;
+  void OnCancel() override;
 
  private:
-  CWnd* m_pParent;
+  void TakeCheck();
   CNKTString m_strTitle, m_strMessage, m_strCheck, m_strOK, m_strCancel;
   int m_nCheck = 0;
 };

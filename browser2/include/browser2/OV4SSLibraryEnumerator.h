@@ -1,6 +1,6 @@
 #pragma once
-// The library files of one content type as the content-library namespace shows them: the library
-// folders the namespace extension lists (its own enumerator walks them), hidden internal libraries
+// The library files of one content type: those in the current drawing's folder first, then as the
+// content-library namespace shows them: the library folders the namespace extension lists (its own enumerator walks them), hidden internal libraries
 // only when asked for. The toolkit host walks it to find libraries by name.
 #include <nkt/wide_string.h>
 
@@ -26,7 +26,8 @@ class COV4SSLibraryEnumeratorEx {
 
  protected:
   virtual void DeleteAllStrings();
-  // Appends the library files of the type's namespace folder.
+  // Appends the type's library files in the current drawing's folder (no subfolders), then those
+  // of the type's namespace folder; 0 and nothing listed without a current drawing.
   virtual BOOL PopulateStringArray(int contentType);
 
  private:

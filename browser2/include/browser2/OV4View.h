@@ -128,6 +128,50 @@ class COV4View : public COv4AcView {
   int GetRotationVectorAsAcGeVector(AcGeVector3d& up);
   // The across vector zero: the toolkit derives the horizontal axis from the direction and roll.
   void LockThirdAxis();
+  // The eye looks at the kept target (width and third axis kept); the direction locks the third
+  // axis first; a new field of view sets the width from it.
+  using COv4AcView::SetEyePoint;
+  int SetEyePoint(const double eye[3]) override;
+  void SetEyePoint(double x, double y, double z);
+  int SetViewDirection(const double direction[3]) override;
+  int SetFOV(double fov) override;
+
+  // ---- Moving (the walkabout window's steps) ----
+  // Each is refused (FALSE, nothing changes) while the view ray traces; angles in degrees. Look
+  // turns the target about the eye, orbit the eye about the target; up and down turn about the
+  // horizontal axis (up x direction). An orbit that carries the up vector across the horizon turns
+  // the roll by pi.
+  BOOL WalkLookLeftRight(double degrees);
+  BOOL WalkLookUpDown(double degrees);
+  BOOL OrbitLeftRight(double degrees);
+  BOOL OrbitUnderOver(double degrees);
+  // The eye at factor x its distance from the target; refused in parallel projection.
+  BOOL DollyInOut(double factor);
+  // Eye and target move together by steps of PanStepLength, along up or across the view.
+  BOOL PanUpDown(double steps);
+  BOOL PanLeftRight(double steps);
+  // The chord of one degree at the eye's distance from the target.
+  double PanStepLength();
+  // The lens changes by mm; refused below 5 mm. The width follows even in the viewport.
+  BOOL Zoom(double mm);
+  // Eye and target move by distance along the level view direction; refused in parallel
+  // projection and when looking straight up or down.
+  BOOL WalkForwardsBackwards(double distance);
+
+  // ---- Cameras and the CAD program's views ----
+  // Eye, target, lens angle and roll into the camera entity, under a lock of the current drawing;
+  // the camera display is regenerated on the model layout. FALSE while a special view is loaded,
+  // when the lock fails or the camera does not open.
+  BOOL SetCameraToCurrentView(AcDbObjectId camera);
+  BOOL SetWalkaboutCameraToCurrentView();
+  // A named view (null: the current view); FALSE when it cannot be taken.
+  BOOL SetFromAcadView(const WCHAR* name);
+  // The named view's target, direction, lens, width and twist (parallel projection when its
+  // perspective is off); 0 for a null or empty name or a view that does not open.
+  int GetNamedView(const WCHAR* name) override;
+  // The camera into the named view (made when missing), under a lock of the current drawing;
+  // FALSE when the lock fails or the record cannot be made or opened for write.
+  BOOL SaveToAcadNamedView(const WCHAR* name);
 
   // ---- Saving the rendered image (defined with the image writers) ----
   // Asks for a file in the save dialog, then saves it.

@@ -50,6 +50,9 @@ class AcEditorReactor : public AcRxObject {
   virtual void saveComplete(AcDbDatabase* /*db*/, const ACHAR* /*actualName*/) {}
   // The current drawing's active layout changed to that one.
   virtual void layoutSwitched(const ACHAR* /*newLayoutName*/) {}
+  // Refuses the save being told of in beginSave: nothing is written, the command line says so and
+  // the save answers eVetoed.
+  Acad::ErrorStatus veto();
 };
 // The editor, in the system registry as "AcEditor".
 class AcEditor : public AcRxObject {

@@ -756,7 +756,34 @@ class AcDbLayerTableRecord : public AcDbSymbolTableRecord {
   };
 OVACAD_DECLARE_RECORD(AcDbLinetypeTableRecord)
 OVACAD_DECLARE_RECORD(AcDbTextStyleTableRecord)
-OVACAD_DECLARE_RECORD(AcDbViewTableRecord)
+// A named view: the camera it keeps in its groups, so that both drawing files carry it: target
+// (12), view direction from the target to the eye (11), twist in radians (50), lens length in
+// millimetres (42, 50 when unset), width (41), height (40), centre (10, two-dimensional), the
+// perspective bit of the view mode (71, bit 1) and the paper-space flag (70, bit 1).
+class AcDbViewTableRecord : public AcDbSymbolTableRecord {
+  ACRX_DECLARE_MEMBERS(AcDbViewTableRecord);
+
+ public:
+  AcDbViewTableRecord();
+  AcGePoint3d target() const;
+  void setTarget(const AcGePoint3d& target);
+  AcGeVector3d viewDirection() const;
+  void setViewDirection(const AcGeVector3d& direction);
+  double viewTwist() const;
+  void setViewTwist(double angle);
+  double lensLength() const;
+  void setLensLength(double length);
+  double width() const;
+  void setWidth(double width);
+  double height() const;
+  void setHeight(double height);
+  AcGePoint2d centerPoint() const;
+  void setCenterPoint(const AcGePoint2d& center);
+  bool perspectiveEnabled() const;
+  void setPerspectiveEnabled(bool on);
+  bool isPaperspaceView() const;
+  void setIsPaperspaceView(bool on);
+};
 OVACAD_DECLARE_RECORD(AcDbUCSTableRecord)
 class AcDbViewportTableRecord : public AcDbSymbolTableRecord {
   ACRX_DECLARE_MEMBERS(AcDbViewportTableRecord);

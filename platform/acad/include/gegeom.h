@@ -24,6 +24,10 @@ class AcGePoint3d {
   bool operator==(const AcGePoint3d& p) const { return x == p.x && y == p.y && z == p.z; }
   double operator[](int i) const { return i == 0 ? x : i == 1 ? y : z; }
   double& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
+  // Turns the point by the angle, right-handed, about the line through the centre (the origin
+  // without one) along the axis.
+  AcGePoint3d& rotateBy(double angle, const AcGeVector3d& axis);
+  AcGePoint3d& rotateBy(double angle, const AcGeVector3d& axis, const AcGePoint3d& center);
 };
 
 // Scale factors along x, y and z (a block reference's 41, 42 and 43).

@@ -25,6 +25,16 @@ AcGeVector3d& AcGeVector3d::rotateBy(double angle, const AcGeVector3d& axis) {
   return *this = m.apply(*this);
 }
 
+AcGePoint3d& AcGePoint3d::rotateBy(double angle, const AcGeVector3d& axis) {
+  return rotateBy(angle, axis, AcGePoint3d());
+}
+
+AcGePoint3d& AcGePoint3d::rotateBy(double angle, const AcGeVector3d& axis, const AcGePoint3d& center) {
+  AcGeVector3d v = *this - center;
+  v.rotateBy(angle, axis);
+  return *this = center + v;
+}
+
 AcGeMatrix3d::AcGeMatrix3d() {
   std::memset(entry, 0, sizeof entry);
   for (int i = 0; i < 4; ++i) entry[i][i] = 1;

@@ -1408,7 +1408,7 @@ void ovacad_refuse_saves(bool refuse) { g_refuseSaves = refuse; }
 Acad::ErrorStatus ovacad_save_document(AcApDocument* doc, const std::u16string& fileName) {
   AcDbDatabase* db = doc ? doc->database() : nullptr;
   if (!db || fileName.empty()) return Acad::eInvalidInput;
-  notify_editor([&](AcEditorReactor* r) { r->beginSave(db, fileName.c_str()); });
+  if (ovacad_begin_save_vetoed(db, fileName)) return Acad::eVetoed;
   const bool dxf = fileName.size() >= 4 && iequal(fileName.substr(fileName.size() - 4), u".dxf");
   const Acad::ErrorStatus es =
       g_refuseSaves ? Acad::eFileAccessErr : dxf ? db->dxfOut(fileName.c_str()) : db->saveAs(fileName.c_str());

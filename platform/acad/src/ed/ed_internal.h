@@ -131,6 +131,9 @@ template <class F>
 void notify_editor(F f) {
   for (AcEditorReactor* r : std::vector<AcEditorReactor*>(editor().editorReactors)) f(r);
 }
+// Tells the editor reactors that the drawing is about to be saved under that name; true when one
+// of them vetoed the save, which the command line then reports.
+bool ovacad_begin_save_vetoed(AcDbDatabase* db, const std::u16string& fileName);
 DocState* current_doc();
 DocState* doc_state(const AcApDocument* doc);
 
