@@ -1,0 +1,41 @@
+#pragma once
+// The dialogs of a daylight opening: how the opening is placed (a vertical opening by a base
+// point, its size and a direction, or three corners), and the size of a vertical opening, kept as
+// the drawing's default in its storage (metres there, drawing units in the dialog).
+#include <browser2/OV4Dialog.h>
+
+#define OV4_DAYLIGHT_INSERT_TYPE_TEMPLATE 12065
+#define OV4_DAYLIGHT_OPENING_SIZE_TEMPLATE 12066
+
+class COV4DaylightSourceInsertTypeDLG : public COV4Dialog {
+ public:
+  enum { kFirstType = 2781 };
+  explicit COV4DaylightSourceInsertTypeDLG(CWnd* parent = nullptr);
+  void DoDataExchange(CDataExchange* dx) override;
+  void ShowHelp() override;
+  // 0 a vertical opening, 1 three corners.
+  int GetInsertType() const { return m_iInsertType; }
+
+ private:
+  int m_iInsertType = 0;
+};
+
+class COV4DaylightOpeningSizeDlg : public COV4Dialog {
+ public:
+  enum { kHeight = 2221, kWidth = 4345, kPickHeight = 2120, kPickWidth = 2130 };
+  explicit COV4DaylightOpeningSizeDlg(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void ShowHelp() override;
+  // Drawing units.
+  double GetHeight() const { return m_dHeight; }
+  double GetWidth() const { return m_dWidth; }
+
+ private:
+  // Hides the dialog while the user gives a distance; the value changes only when one was given.
+  void PickDistance(const WCHAR* prompt, double& value);
+  double m_dHeight = 0.6;
+  double m_dWidth = 0.6;
+};
