@@ -4,6 +4,7 @@
 // three corners and the direction arrow's turns.
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4Doc.h>
+#include <browser2/OV4ClippingPlane.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4Light.h>
 #include <browser2/OV4ObjectManagers.h>
@@ -19,6 +20,7 @@
 #include <win32/user_script.h>
 
 #include <cmath>
+#include <locale>
 #include <filesystem>
 #include <string>
 
@@ -41,13 +43,17 @@ class PlacingLights : public scenetest::SceneObjects {
             {1514, u"Parallel"}, {1515, u"Goniometric"}, {1516, u"Daylight"}, {1517, u"Luminaire"}, {1518, u"Dome"},
             {50784, u"Light"}, {50880, u"Floor"}, {26052, u"First corner: "}, {26053, u"Second corner: "},
             {26054, u"Third corner: "}, {50704, u"The points coincide."}, {50705, u"The points lie on one line."},
-            {50785, u"Turn"}, {50786, u"Pick"}, {50787, u"Accept"}, {50788, u"Direction"}},
+            {50785, u"Turn"}, {50786, u"Pick"}, {50787, u"Accept"}, {50788, u"Direction"}, {10884, u"Second point: "}},
         true);
     const fs::path lights = ov4test::host(ov4test::root_path(u"Libraries\\Lights"));
     fs::create_directories(lights);
     for (const char* name : {"lt_point", "lt_spot", "lt_day", "$ov3_arrow"})
       fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Libraries/Lights/" + name + ".dwg", lights / (std::string(name) + ".dwg"),
                     fs::copy_options::overwrite_existing);
+    const fs::path clip = ov4test::host(ov4test::root_path(u"acad\\support\\clip"));
+    fs::create_directories(clip);
+    fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/acad/support/clip/clipping_plane.dwg", clip / "clipping_plane.dwg",
+                  fs::copy_options::overwrite_existing);
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     host = g_pOV4->GetToolkitObject();
@@ -277,6 +283,85 @@ TEST_F(PlacingLights, TheDirectionArrowTurnsInACycleOfSix) {
   EXPECT_EQ(inserts(), before);  // the arrows are gone
   // A cancelled prompt gives no direction.
   EXPECT_EQ(light.PromptForDaylightDirectionArrow(block).length(), 0);
+}
+
+// Two points 10 units apart in millimetres: scale (1000, 1000, 10), Z from the first point to the
+// second, placed at the first, on, named, in the zone and turned by ROTATE from the reference of
+// the two points. The block comes from the support drawing once.
+TEST_F(PlacingLights, AClippingPlaneSpansTheTwoPicks) {
+  ovw::CadAnswer angle;
+  angle.kind = ovw::CadAnswer::Real;
+  angle.v[0] = 90;  // ROTATE's new angle: a quarter turn from the reference along x
+  point(13, 2, 3);
+  ovw::script_cad_answer(angle);
+  COV4ClippingPlane plane(doc);
+  const double first[3] = {3, 2, 3};
+  ASSERT_EQ(plane.PickAndInsert(u"Cuts", first), 1);
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  COV4LibraryObjectManager* planes = OV4ObjectManagerFor(OV4ManagerKind::ClippingPlane, curDoc());
+  ASSERT_EQ(planes->GetObjectCount(), 1);
+  const AcDbObjectId id = planes->GetObjectId(0);
+  AcDbBlockReference* r = nullptr;
+  ASSERT_EQ(acdbOpenObject(r, id, AcDb::kForRead), Acad::eOk);
+  const AcGeVector3d scale = r->scaleFactors();
+  const AcGeMatrix3d t = r->blockTransform();
+  r->close();
+  EXPECT_NEAR(scale.x, 1000, 1e-9);
+  EXPECT_NEAR(scale.y, 1000, 1e-9);
+  EXPECT_NEAR(scale.z, 10, 1e-9);
+  // Turned a quarter about the world z axis through the first point: the normal runs along y.
+  const AcGeVector3d z = AcGeVector3d(t.entry[0][2], t.entry[1][2], t.entry[2][2]).normal();
+  EXPECT_TRUE(z.isEqualTo(AcGeVector3d(0, 1, 0), 1e-9));
+  EXPECT_TRUE(t.apply(AcGePoint3d(0, 0, 0)).isEqualTo(AcGePoint3d(3, 2, 3), 1e-9));
+  WCHAR zone[OV4_ZONE_NAME_CHARS] = {};
+  COV4ClippingPlaneZones().GetZone(id, zone);
+  EXPECT_EQ(std::u16string(zone), u"Cuts");
+  COV4ClippingPlane loaded(doc);
+  AcDbObjectId back = id;
+  ASSERT_GT(loaded.Load(&back), 0);
+  EXPECT_EQ(loaded.On(), 1);
+  WCHAR name[260] = {};
+  loaded.Name(name, 260);
+  EXPECT_EQ(std::u16string(name), u"New light");  // string 333, the default name
+
+  // A second plane (left where ROTATE found it) uses the block the drawing has now.
+  point(3, 2, 13);
+  COV4ClippingPlane again(doc);
+  again.PickAndInsert(nullptr, first);
+  ASSERT_EQ(planes->GetObjectCount(), 2);
+  AcDbBlockReference* a = nullptr;
+  AcDbBlockReference* b = nullptr;
+  ASSERT_EQ(acdbOpenObject(a, planes->GetObjectId(0), AcDb::kForRead), Acad::eOk);
+  ASSERT_EQ(acdbOpenObject(b, planes->GetObjectId(1), AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(a->blockTableRecord(), b->blockTableRecord());
+  a->close();
+  b->close();
+
+  // The properties dialog: cancelled, nothing changes; OK sets name and switch.
+  ovw::script_type(COV4ClippingPlanePropertiesDlg::kName, u"North cut");
+  ovw::script_click(IDCANCEL);
+  EXPECT_FALSE(loaded.Edit(nullptr));
+  loaded.Name(name, 260);
+  EXPECT_EQ(std::u16string(name), u"New light");
+  ovw::script_type(COV4ClippingPlanePropertiesDlg::kName, u"North cut");
+  ovw::script_click(COV4ClippingPlanePropertiesDlg::kOn);
+  ok();
+  EXPECT_TRUE(loaded.Edit(nullptr));
+  loaded.Name(name, 260);
+  EXPECT_EQ(std::u16string(name), u"North cut");
+  EXPECT_EQ(loaded.On(), 0);
+}
+
+// World points for the command line keep every digit and a decimal point whatever the locale.
+TEST_F(PlacingLights, WorldPointTextsIgnoreTheLocale) {
+  struct Comma : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+  };
+  const std::locale before = std::locale::global(std::locale(std::locale::classic(), new Comma));
+  const double p[3] = {1.5, -0.1, 123456.789012345};
+  const std::u16string text = OV4WorldPointText(p);
+  std::locale::global(before);
+  EXPECT_EQ(text, u"*1.5,-0.1,123456.789012345");
 }
 
 }  // namespace

@@ -98,13 +98,18 @@ TEST_F(Picking, RotateTheLastObjectByReference) {
                         RTSTR, u"\\", RTNONE),
             RTNORM);
   EXPECT_EQ(last_end(), "-2 0 0");
+  // Answers that end before the new angle leave it to its prompt.
+  answer_real(225);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.ROTATE", RTSTR, u"L", RTSTR, u"", RTSTR, u"*0,0,0", RTSTR, u"R", RTSTR, u"180", RTNONE),
+            RTNORM);
+  EXPECT_EQ(last_end(), "-1.41421 -1.41421 0");
   // A cancelled new angle turns nothing.
   ovw::CadAnswer cancel;
   ovw::script_cad_answer(cancel);
   EXPECT_EQ(acedCommand(RTSTR, u"_.ROTATE", RTSTR, u"L", RTSTR, u"", RTSTR, u"*0,0,0", RTSTR, u"R", RTSTR, u"0",
                         RTSTR, u"\\", RTNONE),
             RTCAN);
-  EXPECT_EQ(last_end(), "-2 0 0");
+  EXPECT_EQ(last_end(), "-1.41421 -1.41421 0");
 }
 
 TEST_F(Picking, PlanesGiveTheirOwnCoordinates) {

@@ -774,6 +774,19 @@ void rotate_groups(Groups& g, const std::string& type, const AcGeMatrix3d& m, do
   set_group(g, Group::point(210, turned.x, turned.y, turned.z));
 }
 
+// The new angle of ROTATE's Reference option: the next answer, else (typed input used up) asked at
+// its prompt, where a point gives the direction from the base point. False when none was given.
+bool new_angle(Args& a, const AcGePoint3d& base, double& angle) {
+  std::u16string t;
+  if (a.next(t)) return rotation_answer(t, base, angle);
+  const Ucs u = current_ucs();
+  const AcGeVector3d d = base - u.origin;
+  const ads_point from = {d.dotProduct(u.x), d.dotProduct(u.y), d.dotProduct(u.x.crossProduct(u.y))};
+  const int r = acedGetAngle(from, u"Specify the new angle: ", &angle);
+  if (r == RTCAN) throw Cancelled();
+  return r == RTNORM;
+}
+
 // ROTATE: the objects (until an empty answer; "L" the last one), the base point, the angle or the
 // Reference option; each turns about the current coordinate system's z axis through the base point.
 int cmd_rotate(Args& a) {
@@ -795,7 +808,7 @@ int cmd_rotate(Args& a) {
     } else if (!rotation_answer(t, base, reference)) {
       return RTERROR;
     }
-    if (!a.next(t) || !rotation_answer(t, base, wanted)) return RTERROR;
+    if (!new_angle(a, base, wanted)) return RTERROR;
     angle = wanted - reference;
   } else if (!rotation_answer(t, base, angle)) {
     return RTERROR;
