@@ -1,4 +1,4 @@
-// The daylight opening's placement and size dialogs.
+// The daylight opening's placement and size dialogs and the ground plane's dialog.
 #include <browser2/OV4DaylightDialogs.h>
 
 #include <browser2/AcadDocLock.h>
@@ -6,11 +6,16 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4LocalizedFileDialog.h>
+#include <browser2/OV4SSPidlMgr.h>
+#include <browser2/PidlMgr.h>
+#include <browser2/ShellUtilities.h>
 #include <browser2/Utility.h>
 
 #include "acdbads.h"
 #include "acdocman.h"
 #include "aced.h"
+#include "ov3objects/scene.h"
 
 namespace {
 
@@ -116,3 +121,129 @@ void COV4DaylightOpeningSizeDlg::OnOK() {
 }
 
 void COV4DaylightOpeningSizeDlg::ShowHelp() { ShowHelpTopic(CString(u"Lights/idh_light_daylight")); }
+
+// ---- Ground plane -------------------------------------------------------------------------------
+
+namespace {
+
+const CNKTString& no_material() {
+  static const CNKTString none;
+  return g_pOV4 ? g_pOV4->GetOV4String(35, false) : none;
+}
+
+}  // namespace
+
+COV4GroundPlaneDlg::COV4GroundPlaneDlg(COv3Environment* environment, CWnd* parent)
+    : COV4Dialog(OV4_GROUND_PLANE_TEMPLATE, parent), m_pEnvironment(environment) {
+  if (m_pEnvironment) {
+    WCHAR name[512] = {}, library[512] = {};
+    if (m_pEnvironment->GroundPlaneMaterial(name, library) > 0) {
+      m_strMaterial = name;
+      m_strLibrary = library;
+    }
+    m_dHeight = m_pEnvironment->GroundPlaneHeight();
+  }
+  if (m_strLibrary.IsEmpty() || m_strMaterial.IsEmpty()) m_strLibrary = m_strMaterial = no_material();
+}
+
+BOOL COV4GroundPlaneDlg::OnInitDialog() {
+  COV4Dialog::OnInitDialog();
+  show_length(this, kHeight, m_dHeight);
+  ::SetDlgItemTextW(m_hWnd, kLibrary, m_strLibrary.Wide());
+  ::SetDlgItemTextW(m_hWnd, kMaterial, m_strMaterial.Wide());
+  UpdatePreview();
+  return TRUE;
+}
+
+void COV4GroundPlaneDlg::DoDataExchange(CDataExchange* dx) {
+  COV4Dialog::DoDataExchange(dx);
+  WCHAR text[512] = {};
+  if (!dx->m_bSaveAndValidate) {
+    ::SetDlgItemTextW(m_hWnd, kLibrary, m_strLibrary.Wide());
+    ::SetDlgItemTextW(m_hWnd, kMaterial, m_strMaterial.Wide());
+    return;
+  }
+  ::GetDlgItemTextW(m_hWnd, kLibrary, text, 512);
+  m_strLibrary = text;
+  ::GetDlgItemTextW(m_hWnd, kMaterial, text, 512);
+  m_strMaterial = text;
+}
+
+void COV4GroundPlaneDlg::UpdatePreview() {
+  ITEMIDLIST* item = COV4SSPidlMgr::GetFullyQualifiedPidl(0, m_strLibrary.Wide(), m_strMaterial.Wide());
+  HBITMAP thumbnail = nullptr;
+  if (!item || !COV4ShellUtilities::ExtractThumbnailImage(item, thumbnail, 120, 120)) thumbnail = nullptr;
+  COV4SSPidlMgr::Delete(item);
+  HGDIOBJ old = reinterpret_cast<HGDIOBJ>(
+      ::SendDlgItemMessageW(m_hWnd, kPreview, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(thumbnail)));
+  if (old && old != thumbnail) ::DeleteObject(old);
+}
+
+void COV4GroundPlaneDlg::ChooseMaterial() {
+  UpdateData(TRUE);
+  COV4Material material;
+  CNKTString start;
+  if (material.Load(m_strMaterial.Wide(), m_strLibrary.Wide()) >= 1) start = m_strLibrary + u"\\" + m_strMaterial;
+  LPITEMIDLIST chosen = nullptr;
+  {
+    COV4ResourceOverride resources(TRUE);
+    COV4LocalizedFileDialog dialog(TRUE, 0, start.IsEmpty() ? nullptr : start.Wide(), this, nullptr);
+    if (dialog.DoModal() != IDOK) return;
+    chosen = CPidlMgr().Copy(dialog.GetPidl());
+  }
+  WCHAR library[MAX_PATH] = {}, path[MAX_PATH] = {};
+  if (chosen && CPidlMgr().GetLibraryNameAndPath(chosen, library, path)) {
+    UpdateData(TRUE);
+    m_strLibrary = library;
+    m_strMaterial = path;
+    UpdateData(FALSE);
+    UpdatePreview();
+  }
+  CPidlMgr().Delete(chosen);
+}
+
+void COV4GroundPlaneDlg::Clear() {
+  UpdateData(TRUE);
+  m_strLibrary = m_strMaterial = no_material();
+  UpdateData(FALSE);
+  m_dHeight = 0;
+  show_length(this, kHeight, m_dHeight);
+  UpdatePreview();
+}
+
+BOOL COV4GroundPlaneDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  if (code == BN_CLICKED && id == kChooseMaterial) return ChooseMaterial(), TRUE;
+  if (code == BN_CLICKED && id == kClear) return Clear(), TRUE;
+  if (code == EN_KILLFOCUS && (id == kLibrary || id == kMaterial)) {
+    UpdateData(TRUE);
+    UpdatePreview();
+    return TRUE;
+  }
+  return COV4Dialog::OnCommand(wParam, lParam);
+}
+
+void COV4GroundPlaneDlg::OnOK() {
+  UpdateData(TRUE);
+  read_length(this, kHeight, m_dHeight);
+  const CNKTString& none = no_material();
+  if (u16icmp(m_strLibrary.Wide(), none.Wide()) == 0 || u16icmp(m_strMaterial.Wide(), none.Wide()) == 0) {
+    m_strLibrary = m_strMaterial = CNKTString();
+  } else {
+    COV4Material material;
+    if (material.Load(m_strMaterial.Wide(), m_strLibrary.Wide()) < 1) {
+      const CNKTString path = m_strLibrary + u"\\" + m_strMaterial;
+      CString message;
+      message.Format(g_pOV4 ? g_pOV4->GetOV4String(275, false).Wide() : u"%s", path.Wide());
+      ::MessageBoxW(m_hWnd, message, g_pOV4 ? g_pOV4->GetOV4String(14, false).Wide() : u"", MB_OK | MB_ICONERROR);
+      return;
+    }
+  }
+  if (m_pEnvironment) {
+    m_pEnvironment->SetGroundPlaneHeight(m_dHeight);
+    m_pEnvironment->SetGroundPlaneMaterial(m_strMaterial.Wide(), m_strLibrary.Wide());
+  }
+  EndDialog(IDOK);
+}
+
+void COV4GroundPlaneDlg::ShowHelp() { ShowHelpTopic(CString(u"Environment/idh_environment_groundplane")); }

@@ -3,8 +3,10 @@
 // pick, the keyword form on the command line, blocks tagged as lights and back, daylight portals by
 // three corners and the direction arrow's turns.
 #include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4ClippingPlane.h>
+#include <browser2/OV4DaylightDialogs.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4Light.h>
 #include <browser2/OV4ObjectManagers.h>
@@ -13,6 +15,7 @@
 #include <browser2/Utility.h>
 
 #include "dialog_test_support.h"
+#include "ov3objects/scene.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
@@ -43,7 +46,8 @@ class PlacingLights : public scenetest::SceneObjects {
             {1514, u"Parallel"}, {1515, u"Goniometric"}, {1516, u"Daylight"}, {1517, u"Luminaire"}, {1518, u"Dome"},
             {50784, u"Light"}, {50880, u"Floor"}, {26052, u"First corner: "}, {26053, u"Second corner: "},
             {26054, u"Third corner: "}, {50704, u"The points coincide."}, {50705, u"The points lie on one line."},
-            {50785, u"Turn"}, {50786, u"Pick"}, {50787, u"Accept"}, {50788, u"Direction"}, {10884, u"Second point: "}},
+            {50785, u"Turn"}, {50786, u"Pick"}, {50787, u"Accept"}, {50788, u"Direction"}, {10884, u"Second point: "}, {35, u"(none)"},
+            {275, u"%s cannot be loaded."}, {14, u"Orvista"}},
         true);
     const fs::path lights = ov4test::host(ov4test::root_path(u"Libraries\\Lights"));
     fs::create_directories(lights);
@@ -350,6 +354,95 @@ TEST_F(PlacingLights, AClippingPlaneSpansTheTwoPicks) {
   loaded.Name(name, 260);
   EXPECT_EQ(std::u16string(name), u"North cut");
   EXPECT_EQ(loaded.On(), 0);
+}
+
+// A stored opening height of 1.2 m shows as 1200 in a millimetre drawing; OK with 1500 stores
+// 1.5 m; a drawing that cannot be locked keeps the dialog open and its values.
+TEST_F(PlacingLights, TheOpeningSizeIsShownInDrawingUnitsAndStoredInMetres) {
+  COV4ResourceOverride resources(true);  // the templates of the plug-in's language library
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
+  ASSERT_NE(storage, nullptr);
+  ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+  storage->SetDaylightHeight(1.2);
+  storage->SetDaylightWidth(0.9);
+  storage->close();
+  double shown = 0;
+  ovw::script_look([&](HWND d) {
+    WCHAR text[64] = {};
+    GetDlgItemTextW(d, COV4DaylightOpeningSizeDlg::kHeight, text, 64);
+    acdbDisToF(text, -1, &shown);
+  });
+  ovw::script_type(COV4DaylightOpeningSizeDlg::kHeight, u"1500");
+  ok();
+  COV4DaylightOpeningSizeDlg size;
+  ASSERT_EQ(size.DoModal(), IDOK);
+  EXPECT_DOUBLE_EQ(shown, 1200);
+  EXPECT_DOUBLE_EQ(size.GetHeight(), 1500);
+  EXPECT_DOUBLE_EQ(size.GetWidth(), 900);
+  storage = g_pOV4->GetDocumentStorageObject(curDoc(), FALSE);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_DOUBLE_EQ(storage->GetDaylightHeight(), 1.5);
+  EXPECT_DOUBLE_EQ(storage->GetDaylightWidth(), 0.9);
+  storage->close();
+
+  ovacad_refuse_document_locks(true);
+  ovw::script_type(COV4DaylightOpeningSizeDlg::kHeight, u"2000");
+  ok();
+  ovw::script_click(IDCANCEL);
+  COV4DaylightOpeningSizeDlg locked;
+  EXPECT_EQ(locked.DoModal(), IDCANCEL);
+  ovacad_refuse_document_locks(false);
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  storage = g_pOV4->GetDocumentStorageObject(curDoc(), FALSE);
+  EXPECT_DOUBLE_EQ(storage->GetDaylightHeight(), 1.5);
+  storage->close();
+}
+
+// No material shows string 35 in both fields; string 35 typed in one field clears both; a
+// material that does not load keeps the dialog open; the clear button resets the height too.
+TEST_F(PlacingLights, TheGroundPlaneDialogTakesAMaterialOrNone) {
+  COV4ResourceOverride resources(true);
+  COv3Environment environment(doc);
+  environment.SetGroundPlaneHeight(2);
+  std::u16string library, material;
+  ovw::script_look([&](HWND d) {
+    WCHAR text[64] = {};
+    GetDlgItemTextW(d, COV4GroundPlaneDlg::kLibrary, text, 64);
+    library = text;
+    GetDlgItemTextW(d, COV4GroundPlaneDlg::kMaterial, text, 64);
+    material = text;
+  });
+  ovw::script_type(COV4GroundPlaneDlg::kLibrary, u"Stones");
+  ovw::script_type(COV4GroundPlaneDlg::kHeight, u"5");
+  ok();
+  COV4GroundPlaneDlg none(&environment);
+  ASSERT_EQ(none.DoModal(), IDOK);
+  EXPECT_EQ(library, u"(none)");
+  EXPECT_EQ(material, u"(none)");
+  WCHAR name[512] = {}, lib[512] = {};
+  environment.GroundPlaneMaterial(name, lib);
+  EXPECT_EQ(std::u16string(name), u"");
+  EXPECT_EQ(std::u16string(lib), u"");
+  EXPECT_DOUBLE_EQ(environment.GroundPlaneHeight(), 5);
+
+  // A library and material that cannot be loaded: said, and the dialog stays until cancelled.
+  ovw::script_type(COV4GroundPlaneDlg::kLibrary, u"Stones");
+  ovw::script_type(COV4GroundPlaneDlg::kMaterial, u"Granite");
+  ok();
+  ovw::script_message_box(IDOK);
+  ovw::script_click(IDCANCEL);
+  COV4GroundPlaneDlg missing(&environment);
+  EXPECT_EQ(missing.DoModal(), IDCANCEL);
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  EXPECT_DOUBLE_EQ(environment.GroundPlaneHeight(), 5);
+
+  ovw::script_type(COV4GroundPlaneDlg::kLibrary, u"Stones");
+  ovw::script_click(COV4GroundPlaneDlg::kClear);
+  ok();
+  COV4GroundPlaneDlg cleared(&environment);
+  ASSERT_EQ(cleared.DoModal(), IDOK);
+  EXPECT_DOUBLE_EQ(environment.GroundPlaneHeight(), 0);
+  EXPECT_EQ(cleared.GetLibrary(), CNKTString());
 }
 
 // World points for the command line keep every digit and a decimal point whatever the locale.
