@@ -16,6 +16,7 @@
 
 #include "dialog_test_support.h"
 #include "ov3objects/scene.h"
+#include "ov4acad/commands.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
@@ -37,6 +38,7 @@ class PlacingLights : public scenetest::SceneObjects {
     SceneObjects::SetUp();
     if (HasFatalFailure()) return;
     open();
+    ac_register_ads_functions();  // the render host's AutoLISP functions (the light tag)
     COV4DocumentStorage::rxInit();
     acrxBuildClassHierarchy();
     app_ = std::make_unique<ov4test::AppObject>(
@@ -103,6 +105,10 @@ class PlacingLights : public scenetest::SceneObjects {
     WCHAR out[OV4_ZONE_NAME_CHARS] = {};
     COV4LightingZones().GetZone(id, out);
     return out;
+  }
+  static bool erased(AcDbObjectId id) {
+    AcDbObject* o = nullptr;
+    return acdbOpenAcDbObject(o, id, AcDb::kForRead) == Acad::eWasErased;
   }
   // The block references of the drawing that are not erased.
   static int inserts() {
@@ -215,6 +221,16 @@ TEST_F(PlacingLights, TaggedBlocksBecomeLightsInTheZone) {
     COV4Light tagged(doc);
     EXPECT_GT(tagged.Load(&id), 0);
     EXPECT_EQ(tagged.Type(), 1);
+  }
+  // Untagged again: no lights, no manager entries; the blocks stay.
+  ASSERT_TRUE(blocks.SetPickfirst());
+  EXPECT_EQ(light.PickAndTag(nullptr, 1, false), 1);
+  EXPECT_EQ(lights()->GetObjectCount(), 0);
+  for (int i = 0; i < 3; ++i) {
+    AcDbObjectId id = blocks.GetAt(i);
+    COV4Light untagged(doc);
+    EXPECT_LE(untagged.Load(&id), 0);
+    EXPECT_FALSE(erased(id));
   }
   // Nothing but a line selected: said, and nothing tagged.
   const double to[3] = {1, 0, 0};
