@@ -222,6 +222,16 @@ TEST_F(PlacingLights, TaggedBlocksBecomeLightsInTheZone) {
     EXPECT_GT(tagged.Load(&id), 0);
     EXPECT_EQ(tagged.Type(), 1);
   }
+  // A drawing that cannot be locked leaves a block untagged.
+  AcDbObjectId locked = block_insert(u"LAMP", at);
+  ITEMIDLIST* point_light = COV4SSPidlMgr::GetFullyQualifiedPidl(16);
+  ovacad_refuse_document_locks(true);
+  EXPECT_TRUE(light.Insert(point_light, u"Porch", nullptr, nullptr, &locked).isNull());
+  ovacad_refuse_document_locks(false);
+  COV4SSPidlMgr::Delete(point_light);
+  COV4Light refused(doc);
+  EXPECT_LE(refused.Load(&locked), 0);
+  EXPECT_EQ(lights()->GetObjectCount(), 3);
   // Untagged again: no lights, no manager entries; the blocks stay.
   ASSERT_TRUE(blocks.SetPickfirst());
   EXPECT_EQ(light.PickAndTag(nullptr, 1, false), 1);
