@@ -90,6 +90,66 @@ ovw::res::Module resources() {
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 177, 25, 50, 14},
                            Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 177, 43, 50, 14},
                        }});
+  // How a daylight opening is placed: a vertical opening (base point, size, direction) or three
+  // corners.
+  m.dialogs.push_back({.id = 12065, .caption = u"Daylight Opening",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 220, .cy = 62,
+                       .controls = {
+                           Control{2781, u"Button", u"Vertical opening: base point, size and direction",
+                                   WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 7, 9, 150, 10},
+                           Control{2782, u"Button", u"Opening by three corners", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 7, 25, 150,
+                                   10},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 163, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 163, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 163, 43, 50, 14},
+                       }});
+  // The size of a vertical daylight opening, each with its pick button.
+  m.dialogs.push_back({.id = 12066, .caption = u"Daylight Opening Size",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 200, .cy = 62,
+                       .controls = {
+                           Control{-1, u"Static", u"Height:", WS_VISIBLE, 0, 7, 9, 36, 8},
+                           Control{2221, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 46, 7, 70, 12},
+                           Control{2120, u"Button", u"Pick <", WS_VISIBLE | WS_TABSTOP, 0, 118, 7, 24, 12},
+                           Control{-1, u"Static", u"Width:", WS_VISIBLE, 0, 7, 27, 36, 8},
+                           Control{4345, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 46, 25, 70, 12},
+                           Control{2130, u"Button", u"Pick <", WS_VISIBLE | WS_TABSTOP, 0, 118, 25, 24, 12},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 145, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 145, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 145, 43, 50, 14},
+                       }});
+  // The ground plane: its height and its material (library and name), with the material's
+  // preview, the library button and the button that takes the material away.
+  m.dialogs.push_back({.id = 12071, .caption = u"Ground Plane",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 250, .cy = 96,
+                       .controls = {
+                           Control{-1, u"Static", u"Height:", WS_VISIBLE, 0, 7, 9, 40, 8},
+                           Control{2221, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 7, 70, 12},
+                           Control{-1, u"Static", u"Library:", WS_VISIBLE, 0, 7, 27, 40, 8},
+                           Control{8242, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 25, 70, 12},
+                           Control{-1, u"Static", u"Material:", WS_VISIBLE, 0, 7, 45, 40, 8},
+                           Control{8241, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 43, 70, 12},
+                           Control{2120, u"Button", u"Material...", WS_VISIBLE | WS_TABSTOP, 0, 7, 61, 55, 14},
+                           Control{2621, u"Button", u"No material", WS_VISIBLE | WS_TABSTOP, 0, 65, 61, 55, 14},
+                           Control{8240, u"Static", u"", WS_VISIBLE | SS_BITMAP | WS_BORDER, 0, 126, 7, 62, 62},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 194, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 194, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 194, 43, 50, 14},
+                       }});
+  // A clipping plane's name and on switch.
+  m.dialogs.push_back({.id = 102, .caption = u"Clipping Plane",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 210, .cy = 62,
+                       .controls = {
+                           Control{-1, u"Static", u"Name:", WS_VISIBLE, 0, 7, 9, 30, 8},
+                           Control{8085, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 40, 7, 110, 12},
+                           Control{4334, u"Button", u"On", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 40, 25, 60, 10},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 155, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 155, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 155, 43, 50, 14},
+                       }});
   return m;
 }
 

@@ -5,6 +5,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4Doc.h>
+#include <browser2/OV4DaylightDialogs.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LightingManager.h>
@@ -283,8 +284,8 @@ void COV4Doc::UpdateDefaultProjection(AcApDocument*) {
 BOOL COV4Doc::OV4UIEnvironmentGroundplane(HWND parent) {
   OV4_TRACE();
   COV4ResourceOverride resources(true);
-  // The plug-in's ground-plane dialog edits the environment as the core's own dialog does.
-  return UIEnvironmentGroundplane(parent) >= 1 ? TRUE : FALSE;
+  COV4GroundPlaneDlg dialog(Environment(), parent ? CWnd::FromHandle(parent) : nullptr);
+  return dialog.DoModal() == IDOK ? TRUE : FALSE;
 }
 
 BOOL COV4Doc::OV4UIEnvironmentHDRBackground(HWND, COV4EnvironmentExtensions* extensions) {

@@ -32,17 +32,6 @@ const WCHAR kDomeApp[] = u"OV4_DOMESOURCE";
 
 COV4Light::DomeInsertion g_domeInsertion = nullptr;
 
-// The drawing block of a goniometric light's geometry; null for a geometry without one.
-const WCHAR* goniometric_block(int geometry) {
-  switch (geometry) {
-    case 1: return u"lt_point";
-    case 2: return u"lt_area";
-    case 3: return u"lt_linear";
-    case 6: return u"lt_spot";
-    default: return nullptr;
-  }
-}
-
 CMyOv3Toolkit* toolkit() { return g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr; }
 
 bool has_xdata(AcDbObject* object, const WCHAR* app) {
@@ -362,10 +351,20 @@ int COV4Light::ChangeLuminaireBlock() {
 
 int COV4Light::ChangeGoniometricBlock() {
   OV4_TRACE();
-  return RebindEntityBlock(goniometric_block(Geometry()));
+  return RebindEntityBlock(OV4GoniometricBlockName(Geometry()));
 }
 
 // ---- HDR domes ----------------------------------------------------------------------------------
+
+const WCHAR* OV4GoniometricBlockName(int geometry) {
+  switch (geometry) {
+    case 1: return u"lt_point";
+    case 2: return u"lt_area";
+    case 3: return u"lt_linear";
+    case 6: return u"lt_spot";
+    default: return nullptr;
+  }
+}
 
 COV4Light::DomeInsertion COV4Light::SetDomeInsertion(DomeInsertion insert) {
   DomeInsertion before = g_domeInsertion;

@@ -9,7 +9,10 @@
 #include <afxwin.h>
 #include <nkt/wide_string.h>
 
+#include <win32/shlobj.h>
+
 #include "dbmain.h"
+#include "gegeom.h"
 #include "ov4acobjects/light.h"
 
 #define OV4_LIGHT_EXPORT __attribute__((visibility("default")))
@@ -106,6 +109,46 @@ class OV4_LIGHT_EXPORT COV4Light : public COv4AcLight {
   using DomeInsertion = AcDbObjectId (*)(COV4Light* light, double* point);
   static DomeInsertion SetDomeInsertion(DomeInsertion insert);
 
+  // ---- Insertion and tagging ----
+  // The light a content-library item names (object types 4 and 16 to 23; any other is refused),
+  // put into the zone (null: the current, else the default). point: a WCS point, null to ask.
+  // window: interactive (light dialog each time, repeated until a prompt is cancelled when no
+  // point was given); none: one light, the floor chosen on the command line. existing: that block
+  // is tagged instead. The entity of the last light made, or null.
+  AcDbObjectId Insert(const ITEMIDLIST* item, const WCHAR* zone, double* const point, HWND window,
+                      AcDbObjectId* existing);
+  // The user chooses a light (library dialog, or keywords with script) and places it. 1 when one
+  // was chosen.
+  int PickAndInsert(const WCHAR* zone, CWnd* parent, bool script);
+  // The selected block references become lights of one chosen light (the first shows the dialog),
+  // or lose their light tag. 1 when there were blocks and a light was chosen.
+  int PickAndTag(const WCHAR* zone, int untag, bool script);
+  int Untag(AcDbObjectId id);
+
+  // ---- Daylight portals ----
+  // The portal's axes, sizes and location from a tagged block and a direction the user gives;
+  // false without one.
+  bool TagAsDaylight(const AcDbObjectId& block);
+  // The direction of light through the block, chosen with a temporary arrow; zero when cancelled.
+  AcGeVector3d PromptForDaylightDirectionArrow(const AcDbObjectId& block);
+  // The arrow block at the point (scale 1000); null on failure.
+  AcDbObjectId InsertDaylightDirectionArrow(const AcGePoint3d& point);
+
+ protected:
+  // The command-line choice of a light: the item of the chosen kind or luminaire.
+  bool TagLightScript(ITEMIDLIST*& item);
+
+ private:
+  AcDbObjectId TagBlock(const WCHAR* zone, AcDbObjectId* id, bool edit);
+  AcDbObjectId InsertLightBlock(CString blockName, const WCHAR* zone, double* const point, bool edit);
+  int GetPostInsertExtraLightInformation(double* const point, int& changed);
+  // The light dialog over the main window with the core's pick buttons hidden.
+  int EditWithoutPickButtons();
+  int GetDaylightInsertionLocation();
+  int GetVerticalDaylightInsertionLocation();
+  int Get3PointDaylightInsertionLocation();
+  int MoveVerticalDaylightLocationToLeftCorner(double* const point);
+
  private:
   int TagDomeSource(AcDbObjectId* id, int keepBlock);
   int TagLuminaire(AcDbObjectId* id, int keepBlock);
@@ -123,6 +166,10 @@ class OV4_LIGHT_EXPORT COV4Light : public COv4AcLight {
   int m_bVerticalDaylight = 1;
   COV4SkyDome* m_pSkyDome = nullptr;
 };
+
+// The drawing block of a goniometric light's geometry (1 "lt_point", 2 "lt_area", 3 "lt_linear",
+// 6 "lt_spot"); null for a geometry without one.
+const WCHAR* OV4GoniometricBlockName(int geometry);
 
 // The spot-light sheet's point picking: what 1 the location, 2 the target; 1 with the picked point
 // in out (drawing units), -1 when nothing was picked.

@@ -3,6 +3,7 @@
 // content-library namespace extension's texts, bound by name in the extension ("ov4_nse3.dll")
 // when it is loaded (the texts stay the extension's), and the installation's lights folder.
 #include <nkt/wide_string.h>
+#include <win32/shlobj.h>
 #include <win32/types.h>
 
 class COV4ShellUtilities {
@@ -16,4 +17,6 @@ class COV4ShellUtilities {
   static BOOL ConvertImageToMaterial(const WCHAR* imageFile, HWND owner, WCHAR* materialOut);
   // The installation root followed by "\Libraries\Lights" (the light blocks' drawings).
   static CNKTString GetLightPath();
+  // The item's thumbnail of the size (24-bit colour) from its folder; FALSE when there is none.
+  static BOOL ExtractThumbnailImage(LPCITEMIDLIST item, HBITMAP& out, int width, int height);
 };

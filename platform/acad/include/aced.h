@@ -366,3 +366,9 @@ COleDropTarget* ovacad_drop_target_override();
 std::vector<std::u16string> ovacad_drop_target_calls();
 // Empties these records and the status-bar meter's.
 void ovacad_clear_records();
+
+// ---- User coordinates ---------------------------------------------------------------------------
+// A point (or, with vec, a vector) from the current user coordinate system to the world and back;
+// false when there is no current drawing.
+bool acdbUcs2Wcs(const ads_point p, ads_point q, bool vec);
+bool acdbWcs2Ucs(const ads_point p, ads_point q, bool vec);

@@ -570,6 +570,9 @@ OVACAD_DECLARE_BUILTIN(AcDbBlockReference, AcDbEntity)
   // Block coordinates to world: scale, rotate about the normal, move to the position in object
   // coordinates, then from object coordinates to the world.
   AcGeMatrix3d blockTransform() const;
+  // Moves, turns or scales the reference as a whole: its position, normal, rotation and scale
+  // factors follow the transformed block transform (a mirroring transform is refused).
+  Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& xform) override;
   bool getCompoundObjectTransform(AcGeMatrix3d& xform) const override;
   // The block's entities as nested drawables under the block transform, then the attributes.
   bool subWorldDraw(AcGiWorldDraw* wd) override;

@@ -87,6 +87,9 @@ class AcGeMatrix3d {
                                const AcGeVector3d& zAxis);
   // The transform from an entity's object coordinates (normal as extrusion) to the world.
   static AcGeMatrix3d planeToWorld(const AcGeVector3d& normal);
+  // Into and out of a plane's own coordinates (its origin, its two axes and its normal).
+  static AcGeMatrix3d worldToPlane(const class AcGePlane& plane);
+  static AcGeMatrix3d planeToWorld(const class AcGePlane& plane);
   AcGePoint3d apply(const AcGePoint3d& p) const;
   AcGeVector3d apply(const AcGeVector3d& v) const;
   AcGeMatrix3d inverse() const;
@@ -180,4 +183,34 @@ class AcGeCircArc3d : public AcGeCurve3d {
   AcGePoint3d m_center;
   AcGeVector3d m_normal{0, 0, 1}, m_ref{1, 0, 0};
   double m_radius = 0, m_start = 0, m_end = 6.283185307179586;
+};
+
+// ---- Planes -----------------------------------------------------------------------------------
+// A flat surface with a coordinate system of its own: an origin and two axes at right angles in
+// it; its normal is their cross product.
+class AcGePlanarEnt {
+ public:
+  virtual ~AcGePlanarEnt() = default;
+  void getCoordSystem(AcGePoint3d& origin, AcGeVector3d& axis1, AcGeVector3d& axis2) const {
+    origin = m_origin;
+    axis1 = m_u;
+    axis2 = m_v;
+  }
+  AcGeVector3d normal() const { return m_u.crossProduct(m_v).normal(); }
+  AcGePoint3d pointOnPlane() const { return m_origin; }
+
+ protected:
+  AcGePoint3d m_origin;
+  AcGeVector3d m_u = AcGeVector3d(1, 0, 0), m_v = AcGeVector3d(0, 1, 0);
+};
+
+// An unbounded plane. Made from a point and a normal, its first axis is the normal's arbitrary
+// perpendicular (perpVector) and the second completes a right-handed system with the normal.
+class AcGePlane : public AcGePlanarEnt {
+ public:
+  AcGePlane() = default;
+  AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& normal);
+  AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis);
+  // The signed distance of the point from the plane, along its normal.
+  double signedDistanceTo(const AcGePoint3d& p) const { return (p - m_origin).dotProduct(normal()); }
 };

@@ -577,6 +577,12 @@ int select_objects(CommandArgs& a) {
       }
       continue;
     }
+    // "L" (Last) is the drawing's newest entity.
+    if (const std::u16string o = strip_option(t); o == u"L" || o == u"LAST") {
+      if (acdbEntLast(en) != RTNORM) return RTERROR;
+      e.previous.push_back(stub_of(en));
+      continue;
+    }
     if (acdbHandEnt(t.c_str(), en) != RTNORM) return RTERROR;
     e.previous.push_back(stub_of(en));
   }
@@ -768,8 +774,21 @@ void rotate_groups(Groups& g, const std::string& type, const AcGeMatrix3d& m, do
   set_group(g, Group::point(210, turned.x, turned.y, turned.z));
 }
 
-// ROTATE: the objects (until an empty answer), the base point, the angle; each turns about the
-// current coordinate system's z axis through the base point.
+// The new angle of ROTATE's Reference option: the next answer, else (typed input used up) asked at
+// its prompt, where a point gives the direction from the base point. False when none was given.
+bool new_angle(Args& a, const AcGePoint3d& base, double& angle) {
+  std::u16string t;
+  if (a.next(t)) return rotation_answer(t, base, angle);
+  const Ucs u = current_ucs();
+  const AcGeVector3d d = base - u.origin;
+  const ads_point from = {d.dotProduct(u.x), d.dotProduct(u.y), d.dotProduct(u.x.crossProduct(u.y))};
+  const int r = acedGetAngle(from, u"Specify the new angle: ", &angle);
+  if (r == RTCAN) throw Cancelled();
+  return r == RTNORM;
+}
+
+// ROTATE: the objects (until an empty answer; "L" the last one), the base point, the angle or the
+// Reference option; each turns about the current coordinate system's z axis through the base point.
 int cmd_rotate(Args& a) {
   if (select_objects(a) != RTNORM) return RTERROR;
   const std::vector<Stub*> objects = editor().previous;
@@ -777,7 +796,23 @@ int cmd_rotate(Args& a) {
   AcGePoint3d base;
   if (!a.next(t) || !world_point_answer(t, base)) return RTERROR;
   double angle = 0;
-  if (!a.next(t) || !rotation_answer(t, base, angle)) return RTERROR;
+  if (!a.next(t)) return RTERROR;
+  if (const std::u16string o = strip_option(t); o == u"R" || o == u"REFERENCE") {
+    // Reference: the angle the objects stand at now (a number, or the direction between two
+    // points), then the angle they are to stand at (a number, or a point seen from the base).
+    double reference = 0, wanted = 0;
+    if (!a.next(t)) return RTERROR;
+    if (t.find(u',') != std::u16string::npos) {
+      AcGePoint3d from;
+      if (!world_point_answer(t, from) || !a.next(t) || !rotation_answer(t, from, reference)) return RTERROR;
+    } else if (!rotation_answer(t, base, reference)) {
+      return RTERROR;
+    }
+    if (!new_angle(a, base, wanted)) return RTERROR;
+    angle = wanted - reference;
+  } else if (!rotation_answer(t, base, angle)) {
+    return RTERROR;
+  }
   const Ucs u = current_ucs();
   const AcGeVector3d axis = u.x.crossProduct(u.y).normal();
   AcGeMatrix3d m;

@@ -1,0 +1,105 @@
+// The elevation and focus steps shared by the insertion of lights, plants and content objects.
+#include <browser2/OV4Insertion.h>
+
+#include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4.h>
+#include <browser2/OV4Doc.h>
+#include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4InsertHeightDLG.h>
+#include <browser2/Utility.h>
+
+#include <rxmfcapi.h>
+
+#include "acdocman.h"
+
+#include <vector>
+
+namespace {
+
+const WCHAR* const kElevationSettings[] = {u"ShowLightElevation", u"ShowRPCElevation", u"ShowCameraElevation",
+                                           u"ShowPlantElevation"};
+
+struct Floors {
+  std::vector<double> upper, lower;
+};
+
+double floor_elevation(int floor, void* user) {
+  const Floors& f = *static_cast<const Floors*>(user);
+  if (floor >= 1 && size_t(floor) <= f.upper.size()) return f.upper[size_t(floor - 1)];
+  if (floor <= -1 && size_t(-floor) <= f.lower.size()) return f.lower[size_t(-floor - 1)];
+  return 0;
+}
+
+COV4Doc* current_doc() {
+  CMyOv3Toolkit* host = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
+  return host ? host->SpecificAcadDoc(curDoc()) : nullptr;
+}
+
+}  // namespace
+
+BOOL COV4InsertHeightDLG::GetDontShowElevation(int kind) {
+  if (kind < 0 || kind > 3) return FALSE;
+  return GetUserDWORDValue(kElevationSettings[kind], 1) == 0 ? TRUE : FALSE;
+}
+
+BOOL COV4InsertHeightDLG::SpecialHeight(double* out) const {
+  if (!m_bSpecial || !out) return FALSE;
+  *out = m_dSpecial;
+  return TRUE;
+}
+
+INT_PTR COV4InsertHeightDLG::DoModal() {
+  const CNKTString& text = g_pOV4 ? g_pOV4->GetOV4String(12055, false) : CNKTString();
+  const int answer = ::MessageBoxW(m_pParent ? m_pParent->GetSafeHwnd() : nullptr,
+                                   text.IsEmpty() ? u"Insertion height" : text.Wide(), u"Orvista", MB_OKCANCEL);
+  return answer == IDOK ? IDOK : IDCANCEL;
+}
+
+void OV4FocusDrawingView() {
+  if (CWnd* view = acedGetAcadDwgView(); view && view->m_hWnd) {
+    ::SetActiveWindow(view->m_hWnd);
+    ::SetFocus(view->m_hWnd);
+  }
+}
+
+BOOL OV4CurrentFloorZ(COV4Doc* doc, double extraMetres, double& z) {
+  if (!g_pOV4 || !doc || doc->OV4Scale() == 0) return FALSE;
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
+  if (!storage) return FALSE;
+  const double level = storage->GetCurrentFloorLevel();
+  storage->close();
+  z = (level + extraMetres) / doc->OV4Scale();
+  return TRUE;
+}
+
+BOOL OV4PickFloorZ(double& z) {
+  COV4Doc* doc = current_doc();
+  if (!g_pOV4 || !doc) return FALSE;
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
+  if (!storage) return FALSE;
+  // The levels are copied: the storage is closed before the user is asked.
+  Floors f;
+  for (int i = 0; i < storage->GetUpperFloors(); ++i) f.upper.push_back(storage->GetUpperFloorLevel(i));
+  for (int i = 0; i < storage->GetLowerFloors(); ++i) f.lower.push_back(storage->GetLowerFloorLevel(i));
+  storage->close();
+  COV4FloorLevels floors;
+  floors.upperFloors = int(f.upper.size());
+  floors.lowerFloors = int(f.lower.size());
+  floors.elevation = floor_elevation;
+  floors.user = &f;
+  floors.metresPerUnit = doc->OV4Scale();
+  return PickFloorElevation(floors, z);
+}
+
+BOOL OV4InsertionElevation(int kind, HWND window, COV4Doc* doc, double extraMetres, double& z) {
+  COV4ResourceOverride resources(TRUE);
+  COV4InsertHeightDLG dialog(window ? CWnd::FromHandle(window) : nullptr);
+  dialog.SetType(kind);
+  if (!window) return OV4PickFloorZ(z);
+  if (COV4InsertHeightDLG::GetDontShowElevation(kind) || z != 0.0) return TRUE;
+  if (dialog.DoModal() != IDOK) return TRUE;
+  double special = 0;
+  if (dialog.SpecialHeight(&special)) z = special;
+  else OV4CurrentFloorZ(doc, extraMetres, z);
+  return TRUE;
+}

@@ -1,0 +1,136 @@
+// Picking in the editor for placing objects: points and distances from a base point answered by
+// the user, points between the user's coordinate system and the world, ROTATE on the last object
+// with its Reference option, and planes with their own coordinates.
+#include "acad_test_util.h"
+#include "acdocman.h"
+#include "aced.h"
+#include "gegeom.h"
+
+#include <win32/user_script.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace acadtest;
+
+namespace {
+
+class Picking : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk); }
+  void TearDown() override {
+    ovw::script_clear();
+    while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+  }
+  static void answer_point(double x, double y, double z) {
+    ovw::CadAnswer a;
+    a.kind = ovw::CadAnswer::Point;
+    a.v[0] = x, a.v[1] = y, a.v[2] = z;
+    ovw::script_cad_answer(a);
+  }
+  static void answer_real(double v) {
+    ovw::CadAnswer a;
+    a.kind = ovw::CadAnswer::Real;
+    a.v[0] = v;
+    ovw::script_cad_answer(a);
+  }
+  // A line from (1, 0, 0) to (2, 0, 0), the drawing's newest entity.
+  static void make_line() {
+    const double from[3] = {1, 0, 0}, to[3] = {2, 0, 0};
+    resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, from, 11, to, 0);
+    ASSERT_EQ(acdbEntMake(l), RTNORM);
+    acutRelRb(l);
+  }
+  static std::string last_end() {
+    ads_name e;
+    acdbEntLast(e);
+    resbuf* l = acdbEntGet(e);
+    double p[3];
+    for (int i = 0; i < 3; ++i) p[i] = std::round(find_rb(l, 11)->resval.rpoint[i] * 1e9) / 1e9 + 0.0;
+    acutRelRb(l);
+    return p6(p);
+  }
+};
+
+TEST_F(Picking, PointsAndDistancesFromABasePoint) {
+  const ads_point base = {1, 1, 0};
+  answer_point(4, 5, 0);
+  ads_point p;
+  ASSERT_EQ(acedGetPoint(base, u"Second point: ", p), RTNORM);
+  EXPECT_EQ(p6(p), "4 5 0");
+  // A picked point answers a distance prompt with its distance from the base; a number as it is.
+  answer_point(4, 5, 0);
+  double d = 0;
+  ASSERT_EQ(acedGetDist(base, u"Height: ", &d), RTNORM);
+  EXPECT_DOUBLE_EQ(d, 5);
+  answer_real(1.5);
+  ASSERT_EQ(acedGetDist(base, u"Height: ", &d), RTNORM);
+  EXPECT_DOUBLE_EQ(d, 1.5);
+  // Nobody answering cancels and leaves the value.
+  EXPECT_EQ(acedGetDist(base, u"Height: ", &d), RTCAN);
+  EXPECT_DOUBLE_EQ(d, 1.5);
+}
+
+TEST_F(Picking, UserPointsToTheWorldAndBack) {
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UCS", RTSTR, u"_O", RTSTR, u"*10,20,30", RTNONE), RTNORM);
+  const ads_point ucs = {1, 2, 3};
+  ads_point world, back;
+  ASSERT_TRUE(acdbUcs2Wcs(ucs, world, false));
+  EXPECT_EQ(p6(world), "11 22 33");
+  ASSERT_TRUE(acdbWcs2Ucs(world, back, false));
+  EXPECT_EQ(p6(back), "1 2 3");
+  // A vector does not move with the origin.
+  ASSERT_TRUE(acdbUcs2Wcs(ucs, world, true));
+  EXPECT_EQ(p6(world), "1 2 3");
+}
+
+TEST_F(Picking, RotateTheLastObjectByReference) {
+  // From a reference of 0 degrees (two points along world x) to 90: a quarter turn about the origin.
+  make_line();
+  ASSERT_EQ(acedCommand(RTSTR, u"_.ROTATE", RTSTR, u"L", RTSTR, u"", RTSTR, u"*0,0,0", RTSTR, u"r", RTSTR, u"*0,0,0",
+                        RTSTR, u"*1,0,0", RTSTR, u"90", RTNONE),
+            RTNORM);
+  EXPECT_EQ(last_end(), "0 2 0");
+  // A reference of 45 degrees given as a number, the new angle left to the user: 45 more.
+  answer_real(135);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.ROTATE", RTSTR, u"_L", RTSTR, u"", RTSTR, u"*0,0,0", RTSTR, u"_R", RTSTR, u"45",
+                        RTSTR, u"\\", RTNONE),
+            RTNORM);
+  EXPECT_EQ(last_end(), "-2 0 0");
+  // Answers that end before the new angle leave it to its prompt.
+  answer_real(225);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.ROTATE", RTSTR, u"L", RTSTR, u"", RTSTR, u"*0,0,0", RTSTR, u"R", RTSTR, u"180", RTNONE),
+            RTNORM);
+  EXPECT_EQ(last_end(), "-1.41421 -1.41421 0");
+  // A cancelled new angle turns nothing.
+  ovw::CadAnswer cancel;
+  ovw::script_cad_answer(cancel);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.ROTATE", RTSTR, u"L", RTSTR, u"", RTSTR, u"*0,0,0", RTSTR, u"R", RTSTR, u"0",
+                        RTSTR, u"\\", RTNONE),
+            RTCAN);
+  EXPECT_EQ(last_end(), "-1.41421 -1.41421 0");
+}
+
+TEST_F(Picking, PlanesGiveTheirOwnCoordinates) {
+  const AcGePoint3d origin(1, 2, 3);
+  for (const AcGeVector3d& n : {AcGeVector3d(0, -1, 0), AcGeVector3d(0, 0, 1), AcGeVector3d(1, 1, 1)}) {
+    const AcGePlane plane(origin, n);
+    AcGePoint3d o;
+    AcGeVector3d u, v;
+    plane.getCoordSystem(o, u, v);
+    EXPECT_TRUE(o.isEqualTo(origin));
+    EXPECT_NEAR(u.dotProduct(n), 0, 1e-12);
+    EXPECT_NEAR(v.dotProduct(n), 0, 1e-12);
+    EXPECT_NEAR(u.dotProduct(v), 0, 1e-12);
+    EXPECT_TRUE(u.crossProduct(v).isEqualTo(n.normal(), 1e-12));
+    // The plane's origin is its zero, a point along the normal stands at its distance in z.
+    const AcGeMatrix3d toPlane = AcGeMatrix3d::worldToPlane(plane);
+    EXPECT_TRUE(toPlane.apply(origin).isEqualTo(AcGePoint3d(0, 0, 0), 1e-12));
+    const AcGePoint3d above = toPlane.apply(origin + n.normal() * 2 + u * 3);
+    EXPECT_TRUE(above.isEqualTo(AcGePoint3d(3, 0, 2), 1e-12));
+    EXPECT_TRUE(AcGeMatrix3d::planeToWorld(plane).apply(above).isEqualTo(origin + n.normal() * 2 + u * 3, 1e-12));
+  }
+}
+
+}  // namespace
