@@ -12,8 +12,6 @@
 
 namespace {
 
-OV4CurrentZoneSource g_currentZone = nullptr;
-
 void copy_zone(WCHAR* out, const WCHAR* text) {
   size_t n = 0;
   for (; text && text[n] && n + 1 < OV4_ZONE_NAME_CHARS; ++n) out[n] = text[n];
@@ -24,17 +22,9 @@ void default_zone(WCHAR* out) { copy_zone(out, g_pOV4 ? g_pOV4->GetOV4String(345
 
 }  // namespace
 
-OV4CurrentZoneSource OV4SetCurrentZoneSource(OV4CurrentZoneSource source) {
-  OV4CurrentZoneSource previous = g_currentZone;
-  g_currentZone = source;
-  return previous;
-}
-
 BOOL COV4KindZones::GetCurrentZone(WCHAR* out) {
-  if (!out || !g_currentZone) return FALSE;
-  WCHAR zone[OV4_ZONE_NAME_CHARS] = {};
-  if (!g_currentZone(GetAppName(), zone)) return FALSE;
-  copy_zone(out, zone);
+  if (!out) return FALSE;
+  copy_zone(out, OV4GetCurrentZoneName(nullptr, GetKind()).Wide());
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // documents and the plug-in started: zones in the entities' extended data, the floor chosen on the
 // command line, new seeds, the planting manager's list, the plant's texts, height and on switch,
 // and content files that cannot be read.
+#include <browser2/AcadDictionaryMgr.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4DocumentStorage.h>
@@ -11,6 +12,7 @@
 #include <browser2/OV4RPCInstance.h>
 #include <browser2/OV4SSPidlMgr.h>
 #include <browser2/Utility.h>
+#include <browser2/OV4ZoneStorage.h>
 
 #include "core/core_state.h"
 #include "ov3/plant.h"
@@ -74,7 +76,7 @@ class PlacingObjects : public scenetest::SceneObjects {
     host->HoseCache();
   }
   void TearDown() override {
-    OV4SetCurrentZoneSource(nullptr);
+    OV4SetCurrentZoneName(nullptr, OV4ZoneKind::RPC, u"");
     ovw::script_clear();
     ov_support_dir[0] = ov_home_dir[0] = 0;
     app_.reset();
@@ -107,11 +109,14 @@ TEST_F(PlacingObjects, ZonesGoIntoTheEntitysExtendedData) {
   EXPECT_EQ(zone_of(COV4PlantZones(), a), u"Main zone");  // none yet
   ASSERT_TRUE(COV4PlantZones().SetZone(a, nullptr));
   EXPECT_EQ(zone_of(COV4PlantZones(), a), u"Main zone");
-  OV4SetCurrentZoneSource([](const WCHAR* app, WCHAR* out) -> BOOL {
-    if (std::u16string(app) != u"OV4_RPCZONE") return FALSE;
-    u16cpy(out, u"Lobby");
-    return TRUE;
-  });
+  AcDbDictionary* rpcs = CAcadDictionaryMgr(nullptr, OV4ZoneDictionary(OV4ZoneKind::RPC)).GetDictionary();
+  ASSERT_NE(rpcs, nullptr);
+  AcDbObjectId lobbyId;
+  auto* lobby = new COV4RPCZoneStorage(u"Lobby");
+  ASSERT_EQ(rpcs->setAt(u"*", lobby, lobbyId), Acad::eOk);
+  lobby->close();
+  rpcs->close();
+  OV4SetCurrentZoneName(nullptr, OV4ZoneKind::RPC, u"lobby");
   ASSERT_TRUE(COV4RPCZones().SetZone(b, nullptr));
   ASSERT_TRUE(COV4LightingZones().SetZone(b, u"Garden"));
   EXPECT_EQ(zone_of(COV4RPCZones(), b), u"Lobby");

@@ -8,6 +8,8 @@
 
 #include "dbmain.h"
 
+#include <browser2/OV4ZoneStorage.h>
+
 // Zone names are copied into buffers of this many characters.
 #define OV4_ZONE_NAME_CHARS 260
 
@@ -24,34 +26,34 @@ class COV4ObjectZones {
   virtual BOOL GetCurrentZone(WCHAR* out) = 0;
 };
 
-// Where a kind's current zone comes from: the zone storage of the drawing's manager panel answers
-// through this (the application name says the kind); FALSE when the kind has no current zone. None
-// set: no kind has one.
-using OV4CurrentZoneSource = BOOL (*)(const WCHAR* appName, WCHAR* out);
-OV4CurrentZoneSource OV4SetCurrentZoneSource(OV4CurrentZoneSource source);
-
-// The five kinds: each asks the current-zone source with its own application name.
+// The five kinds: each takes its current zone from the drawing's zone storage of its kind.
 class COV4KindZones : public COV4ObjectZones {
  public:
   BOOL GetCurrentZone(WCHAR* out) override;
+  virtual OV4ZoneKind GetKind() const = 0;
 };
 class COV4LightingZones : public COV4KindZones {
  public:
+  OV4ZoneKind GetKind() const override { return OV4ZoneKind::Lighting; }
   const WCHAR* GetAppName() override { return u"OV4_LIGHTZONE"; }
 };
 class COV4PlantZones : public COV4KindZones {
  public:
+  OV4ZoneKind GetKind() const override { return OV4ZoneKind::Plant; }
   const WCHAR* GetAppName() override { return u"OV4_PLANTZONE"; }
 };
 class COV4RPCZones : public COV4KindZones {
  public:
+  OV4ZoneKind GetKind() const override { return OV4ZoneKind::RPC; }
   const WCHAR* GetAppName() override { return u"OV4_RPCZONE"; }
 };
 class COV4ClippingPlaneZones : public COV4KindZones {
  public:
+  OV4ZoneKind GetKind() const override { return OV4ZoneKind::ClippingPlane; }
   const WCHAR* GetAppName() override { return u"OV4_CLIPPINGPLANEZONE"; }
 };
 class COV4CameraZones : public COV4KindZones {
  public:
+  OV4ZoneKind GetKind() const override { return OV4ZoneKind::Camera; }
   const WCHAR* GetAppName() override { return u"OV4_CAMERAZONE"; }
 };
