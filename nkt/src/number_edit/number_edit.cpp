@@ -477,7 +477,6 @@ LRESULT CNKTNumberEdit::OnEnableMsg(WPARAM wParam, LPARAM) {
   // A press does not outlive the control's being disabled: its timer, capture and hidden cursor end.
   if (IsTracking()) StopPress();
   if (m_edit && m_edit->m_hWnd) m_edit->EnableWindow(wParam != 0);
-  else if (wParam) CreateInnerEdit();
   Invalidate(FALSE);
   return 0;
 }
