@@ -109,6 +109,8 @@ TEST_F(PlacingObjects, ZonesGoIntoTheEntitysExtendedData) {
   EXPECT_EQ(zone_of(COV4PlantZones(), a), u"Main zone");  // none yet
   ASSERT_TRUE(COV4PlantZones().SetZone(a, nullptr));
   EXPECT_EQ(zone_of(COV4PlantZones(), a), u"Main zone");
+  OV4RegisterZoneStorageClasses();
+  acrxBuildClassHierarchy();
   AcDbDictionary* rpcs = CAcadDictionaryMgr(nullptr, OV4ZoneDictionary(OV4ZoneKind::RPC)).GetDictionary();
   ASSERT_NE(rpcs, nullptr);
   AcDbObjectId lobbyId;
