@@ -11,6 +11,8 @@
 #include <rxmfcapi.h>
 
 #include "acdocman.h"
+#include "aced.h"
+#include "adscodes.h"
 
 #include <vector>
 
@@ -89,6 +91,16 @@ BOOL OV4PickFloorZ(double& z) {
   floors.user = &f;
   floors.metresPerUnit = doc->OV4Scale();
   return PickFloorElevation(floors, z);
+}
+
+BOOL OV4InsertionPoint(const double* worldPoint, double at[3]) {
+  if (worldPoint) {
+    const ads_point world = {worldPoint[0], worldPoint[1], worldPoint[2]};
+    acdbWcs2Ucs(world, at, false);
+    return TRUE;
+  }
+  const WCHAR* prompt = g_pOV4 ? g_pOV4->GetOV4String(2000, false).Wide() : u"";
+  return acedGetPoint(nullptr, prompt, at) == RTNORM;
 }
 
 BOOL OV4InsertionElevation(int kind, HWND window, COV4Doc* doc, double extraMetres, double& z) {

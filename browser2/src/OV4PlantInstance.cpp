@@ -178,12 +178,7 @@ void COV4PlantInstance::Insert(const ITEMIDLIST* item, const WCHAR* zone, const 
   for (;;) {
     OV4FocusDrawingView();
     ads_point at;
-    if (point) {
-      const ads_point world = {point[0], point[1], point[2]};
-      acdbWcs2Ucs(world, at, 0);
-    } else if (acedGetPoint(nullptr, text(2000), at) != RTNORM) {
-      return;
-    }
+    if (!OV4InsertionPoint(point, at)) return;
     if (!OV4InsertionElevation(3, ui, m_pDoc, 0, at[2])) return;
     if (!InsertPlant(zone, at, ui != nullptr)) return;
     if (point) return;

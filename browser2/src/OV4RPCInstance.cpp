@@ -63,12 +63,7 @@ void COV4RPCInstance::PathInsert(const WCHAR* file, const WCHAR* zone, const dou
   for (;;) {
     OV4FocusDrawingView();
     ads_point at;
-    if (point) {
-      const ads_point world = {point[0], point[1], point[2]};
-      acdbWcs2Ucs(world, at, false);
-    } else if (acedGetPoint(nullptr, text(2000), at) != RTNORM) {
-      return;
-    }
+    if (!OV4InsertionPoint(point, at)) return;
     if (!OV4InsertionElevation(1, ui, m_pDoc, 0, at[2])) return;
     if (!InsertRPC(zone, at, ui != nullptr)) return;
     if (point) return;

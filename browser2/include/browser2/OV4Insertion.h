@@ -8,6 +8,9 @@ class COV4Doc;
 
 // Activates the drawing view's window and gives it the focus.
 void OV4FocusDrawingView();
+// The point an insertion starts from, in the user's coordinates: the given world point, else the
+// one the user picks (string 2000); FALSE when the pick was cancelled.
+BOOL OV4InsertionPoint(const double* worldPoint, double at[3]);
 // The current drawing's floor chosen on the command line (string 50880), in drawing units; FALSE
 // when none was chosen or the drawing has no storage.
 BOOL OV4PickFloorZ(double& z);
