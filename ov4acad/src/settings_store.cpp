@@ -476,7 +476,14 @@ void write_row(const SettingRow& row, _OV3_DOCUMENT* doc, ac_doc_settings* s, re
   load_values(row, f, v);
   resbuf* item = nullptr;
   switch (row.kind) {
-    case K::Int: item = acutBuildList(1070, int(v[0]), RTNONE); break;
+    case K::Int: {
+      // A 1070 item holds 16 bits: a larger value (up to 100,000 radiosity steps) goes as a 1071
+      // item, which every reader of the store takes as well, rather than wrapping to a negative.
+      const int value = int(v[0]);
+      item = value >= INT16_MIN && value <= INT16_MAX ? acutBuildList(1070, value, RTNONE)
+                                                      : acutBuildList(1071, int32_t(value), RTNONE);
+      break;
+    }
     case K::Real:
     case K::Float:
     case K::FloatD: item = acutBuildList(1040, v[0], RTNONE); break;

@@ -148,7 +148,8 @@ TEST_F(SettingsStore, EveryKeyRoundTripsThroughOurFileInAnotherProcessAndThrough
       }
       double v[3];
       for (int j = 0; j < 3; ++j) v[j] = row.dflt[j] + 1.3 * (j + 1) + 0.01 * n;
-      if (row.kind == ov4::SettingKind::Int) v[0] = row.key == 1051 ? 5 : row.dflt[0] + 3 + n;
+      // The radiosity steps at the top of their range, past what a 16-bit item holds.
+      if (row.kind == ov4::SettingKind::Int) v[0] = row.key == 1051 ? 5 : row.key == 1201 ? 100000 : row.dflt[0] + 3 + n;
       ov4::set_setting_values(row, doc, v);
     }
   }
