@@ -308,3 +308,46 @@ TEST_F(SceneObjects, AContentObjectDrawnAQuarterTurnRoundLoadsTurned) {
   EXPECT_EQ(turnedFaces, 2);
   EXPECT_EQ(plainFaces, 2);
 }
+
+// The same object quarter-turned beside the shipped drawing's box, traced under its lamp: from the
+// side (along x) its lit picture shows, from the front (along y) only its edge.
+TEST_F(SceneObjects, AContentObjectDrawnAQuarterTurnRoundRendersTurned) {
+  lstrcpynW(ov_bin_dir, (ovw_windows_path(std::string(OV3_INSTALL_TREE_DIR) + "/common/bin") + u"\\").c_str(),
+            OV3_DIR_CHARS);
+  open(sample_drawing("box-on-floor.dxf"));
+  start();
+  COv4AcDoc* doc = toolkit->CurrentAcadDoc(nullptr);
+  ASSERT_NE(doc, nullptr);
+  const std::string file = acadtest::temp_path("walker.rpc");
+  ASSERT_TRUE(rpc_content::write_file(file, rpc_content::make_fixture(5)));
+  const std::u16string name = ovw_windows_path(file);
+  const double up[3] = {0, 0, 1}, turned[3] = {0, 1, 0}, at[3] = {3, -3, 0};
+  ASSERT_EQ(ac_insert_rpc(name.c_str(), at, 0.6, 1.8, up, turned), 1);
+  ASSERT_EQ(doc->LoadModel(nullptr, nullptr, 0), 1);
+  _OV3_DOCUMENT* core = doc->Data();
+  COv4AcView view(doc, u"turned");
+  constexpr int kW = 64, kH = 64;
+  view.SetResolution(kW, kH);
+  view.SetQualityLevel(1);
+  // The pixels in the object's lit red or blue (its picture's two halves; the box is yellow, the
+  // floor grey), seen from 5 units away at its middle's height; the trace's own radiance.
+  auto object_pixels = [&](const double eye[3], const double direction[3]) {
+    view.SetEyePoint(eye);
+    view.SetViewDirection(direction);
+    EXPECT_GT(view.StartRaytracing(nullptr, nullptr, 0, nullptr), 0);
+    wait_for_trace(core);
+    int n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        float c[3] = {};
+        EXPECT_EQ(view.GetImagePixel(x, y, nullptr, nullptr, c, nullptr, nullptr, nullptr), 1);
+        if ((c[0] > 0.2f && c[0] > 4 * (c[1] + c[2])) || (c[2] > 0.2f && c[2] > 4 * (c[0] + c[1]))) ++n;
+      }
+    return n;
+  };
+  const double side_eye[3] = {-2, -3, 0.9}, side[3] = {1, 0, 0};
+  const double front_eye[3] = {3, -8, 0.9}, front[3] = {0, 1, 0};
+  const int side_on = object_pixels(side_eye, side), edge_on = object_pixels(front_eye, front);
+  EXPECT_GT(side_on, 40);
+  EXPECT_LT(edge_on, 4);
+}
