@@ -8,6 +8,7 @@
 // control_window.cpp.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -137,11 +138,18 @@ namespace ov4 {
 // The render region: fractions 0..1 of the CAD program's view window or of the display window, y
 // upwards; left below 0 means none. A selection in the display window also keeps its corners in
 // pixels (left, bottom, right, top, y upwards) and its state: 0 none, 1 waiting for the first
-// corner, 2 dragging.
+// corner, 2 dragging. The state is what the picking loop and the display window's handlers meet
+// on: the corners are written before it returns to 0 and read after it is seen there.
 struct RenderRegion {
   double left = -1, bottom = 0, right = 0, top = 0;
   int pixels[4] = {0, 0, 0, 0};
-  int selection = 0;
+  std::atomic<int> selection{0};
+  // Back to no region and no selection.
+  void reset() {
+    left = -1, bottom = right = top = 0;
+    std::fill(pixels, pixels + 4, 0);
+    selection = 0;
+  }
 };
 RenderRegion& render_region();
 // The static in which the display window shows the lighting value under the mouse; null when none.

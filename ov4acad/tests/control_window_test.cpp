@@ -238,7 +238,7 @@ TEST_F(ControlWindowTest, KeysDuringARegionSelectionEndItWithoutStoppingTheRun) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     ov4::RenderRegion& r = ov4::render_region();
-    r = {};
+    r.reset();
     r.selection = c.selection, r.left = c.left, r.pixels[0] = 7;
     SendMessageW(window, WM_KEYUP, c.key, 0);
     EXPECT_EQ(r.selection, c.selection_after);
@@ -246,7 +246,7 @@ TEST_F(ControlWindowTest, KeysDuringARegionSelectionEndItWithoutStoppingTheRun) 
     EXPECT_EQ(stops, 0);
   }
   // Without a selection Escape stops the run.
-  ov4::render_region() = {};
+  ov4::render_region().reset();
   SendMessageW(window, WM_KEYUP, VK_ESCAPE, 0);
   EXPECT_EQ(stops, 1);
   ov4::loop_callback_record() = {};

@@ -77,7 +77,7 @@ class RtDriverTest : public ::testing::Test {
     g_validated = 0;
     install_host_entity_validator(count_entity);
     ov4::rt_request() = {};
-    ov4::render_region() = {};
+    ov4::render_region().reset();
     g_autosave = ov4::host_parts().autosave_image;
     ov4::host_parts().autosave_image = [](_OV3_DOCUMENT* d) {
       g_autosave(d);

@@ -52,7 +52,7 @@ class ViewportImages : public ov4test::LightDrawing {
     view->image = nullptr;
     if (image) ov_destroy_image_buffer(image);
     ovw::gdi_set_screen_bits(screen_bits);
-    ov4::render_region() = {};
+    ov4::render_region().reset();
     ov4::reset_host_parts();
     LightDrawing::TearDown();
   }
@@ -282,12 +282,12 @@ class RegionPick : public ov4test::LightDrawing {
   void SetUp() override {
     LightDrawing::SetUp();
     if (HasFatalFailure()) return;
-    ov4::render_region() = {};
+    ov4::render_region().reset();
     ovacad_clear_drawn_vectors();
   }
   void TearDown() override {
     ovw::script_clear();
-    ov4::render_region() = {};
+    ov4::render_region().reset();
     LightDrawing::TearDown();
   }
   static void enter() {
@@ -399,7 +399,7 @@ class DisplayWindow : public ::testing::Test {
   }
   void TearDown() override {
     ovw::script_clear();
-    ov4::render_region() = {};
+    ov4::render_region().reset();
     DestroyWindow(parent);
     ov4::set_resource_module(nullptr);
     ov4::reset_host_parts();
