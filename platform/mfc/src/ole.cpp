@@ -101,8 +101,7 @@ class COleDropTarget::Site final : public ovw::ComObject<IDropTarget> {
     CWnd* wnd;
     CPoint client;
     if (!context(point, wnd, client)) return *effect = DROPEFFECT_NONE, S_OK;
-    m_last = owner->OnDragEnter(wnd, &m_data, keys, client) & *effect;
-    *effect = m_last;
+    *effect = owner->OnDragEnter(wnd, &m_data, keys, client) & *effect;
     return S_OK;
   }
   HRESULT DragOver(DWORD keys, POINTL point, DWORD* effect) override {
@@ -110,8 +109,7 @@ class COleDropTarget::Site final : public ovw::ComObject<IDropTarget> {
     CWnd* wnd;
     CPoint client;
     if (!context(point, wnd, client)) return *effect = DROPEFFECT_NONE, S_OK;
-    m_last = owner->OnDragOver(wnd, &m_data, keys, client) & *effect;
-    *effect = m_last;
+    *effect = owner->OnDragOver(wnd, &m_data, keys, client) & *effect;
     return S_OK;
   }
   HRESULT DragLeave() override {
@@ -168,7 +166,6 @@ class COleDropTarget::Site final : public ovw::ComObject<IDropTarget> {
   }
   COleDataObject m_data;
   bool m_holding = false;
-  DROPEFFECT m_last = DROPEFFECT_NONE;
 };
 
 COleDropTarget::~COleDropTarget() { Revoke(); }
