@@ -95,6 +95,7 @@ class COleDropTarget::Site final : public ovw::ComObject<IDropTarget> {
 
   HRESULT DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override {
     if (!effect) return E_INVALIDARG;
+    let_go();
     m_data.Attach(data, FALSE);
     if (data) data->AddRef();  // held for the drag, released at leave or drop
     m_holding = data != nullptr;

@@ -24,12 +24,13 @@ HRESULT OleIsCurrentClipboard(IDataObject* data);
 
 // ---- OLE drag and drop ---------------------------------------------------------------------------
 // DoDragDrop runs the drag loop on the calling thread. The person's hand comes from the scriptable
-// user (win32/user_script.h): each queued pointer move, press or release and the Escape key is one
-// turn of the loop, in which the source is asked whether the drag goes on (QueryContinueDrag) and
-// the registered drop target of the window under the pointer (or of its nearest registered parent)
-// hears DragEnter, DragOver, DragLeave or Drop with screen points and the MK_* key state. A drop
-// on a target whose last answer was DROPEFFECT_NONE is a cancel. With nothing left in the script
-// the drag is cancelled, as a non-interactive run answers.
+// user (win32/user_script.h): each queued pointer move, press or release, the Escape key and each
+// wait (the pointer resting) is one turn of the loop, in which the source is asked whether the
+// drag goes on (QueryContinueDrag) and the registered drop target of the window under the pointer
+// (or of its nearest registered parent) hears DragEnter, DragOver, DragLeave or Drop with screen
+// points and the MK_* key state. A drop on a target whose last answer was DROPEFFECT_NONE is a
+// cancel. The thread's timers run between turns. With nothing left in the script the drag is
+// cancelled, as a non-interactive run answers.
 #define DRAGDROP_S_DROP ((HRESULT)0x00040100)
 #define DRAGDROP_S_CANCEL ((HRESULT)0x00040101)
 #define DRAGDROP_S_USEDEFAULTCURSORS ((HRESULT)0x00040102)

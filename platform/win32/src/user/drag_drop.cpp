@@ -128,6 +128,10 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
       }
     }
     source->GiveFeedback(shown);
+    // The thread's timers run on while the drag lasts (a control under a resting pointer may
+    // scroll); the pointer's and keys' messages are the loop's own.
+    MSG timer;
+    while (PeekMessageW(&timer, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&timer);
     if (!ovw::user::script_take_drag_step(step)) {
       // Nobody goes on with the drag: it is abandoned.
       leave();

@@ -517,7 +517,7 @@ bool script_take_drag_step(DragStep& out) {
     }
     HWND dialog = script_active_dialog();
     if (!dialog) dialog = thread_input_window();
-    if (a.kind == Kind::Look || a.kind == Kind::Wait) {
+    if (a.kind == Kind::Look) {
       apply(dialog, a, true);
       continue;
     }
@@ -525,6 +525,12 @@ bool script_take_drag_step(DragStep& out) {
     GetCursorPos(&now);
     out = DragStep{};
     out.screen = now;
+    if (a.kind == Kind::Wait) {
+      // The hand rests: the drag takes a turn where the pointer is, once the time has passed.
+      apply(dialog, a, true);
+      out.keys = drag_key_state();
+      return true;
+    }
     if (a.kind == Kind::Key) {
       out.escape = true;
       out.keys = drag_key_state();
