@@ -1,5 +1,5 @@
-// The plug-in's own resources: the product icon, and the tree list's background tiles, box, padlock
-// and branch pictures and its cursors.
+// The plug-in's own resources: the product icon, the tree list's background tiles, box, padlock
+// and branch pictures and its cursors, and the buttons' pictures by name.
 #include "win32/resources.h"
 
 #include <cstdlib>
@@ -146,6 +146,152 @@ ovw::res::Icon cursor(UINT id, int sign) {
   return {id, 32, 32, px};
 }
 
+// ---- The buttons' pictures, named as captions and panels name them ----------------------------
+// 16 x 16 on magenta, the colour of the top-left pixel, which the buttons leave out.
+
+void line(Canvas& c, int x0, int y0, int x1, int y1, uint32_t colour) {
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  for (int err = dx + dy;;) {
+    c.put(x0, y0, colour);
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x0 += sx;
+    if (e2 <= dx) err += dx, y0 += sy;
+  }
+}
+void disc(Canvas& c, int cx, int cy, int r, uint32_t colour) {
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x)
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) c.put(x, y, colour);
+}
+void ring(Canvas& c, int cx, int cy, int r, uint32_t colour) {
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x) {
+      const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      if (d <= r * r && d > (r - 2) * (r - 2)) c.put(x, y, colour);
+    }
+}
+// An arrow pointing up (dir 0), right (1), down (2) or left (3) through the centre.
+void arrow(Canvas& c, int dir, uint32_t colour) {
+  Canvas up(16, 16, kMagenta);
+  up.fill(7, 5, 8, 13, colour);
+  for (int i = 0; i < 5; ++i) up.fill(7 - i, 2 + i, 8 + i, 2 + i, colour);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int sx = x, sy = y;  // rotate the upward arrow a quarter turn dir times
+      for (int k = 0; k < dir; ++k) {
+        const int t = sx;
+        sx = sy;
+        sy = 15 - t;
+      }
+      const uint32_t p = up.pixels[size_t(sy) * 16 + size_t(sx)];
+      if (p != kMagenta) c.put(x, y, p);
+    }
+}
+void cross(Canvas& c, uint32_t colour) {  // a red X over the lower right
+  for (int i = 0; i < 6; ++i) {
+    c.fill(9 + i, 9 + i, 10 + i, 9 + i, colour);
+    c.fill(14 - i, 9 + i, 15 - i, 9 + i, colour);
+  }
+}
+void plus(Canvas& c, int cx, int cy, int r, uint32_t colour) {
+  c.fill(cx - r, cy - 1, cx + r, cy, colour);
+  c.fill(cx - 1, cy - r, cx, cy + r, colour);
+}
+void bulb(Canvas& c) {
+  disc(c, 7, 6, 5, 0xF0D020);
+  ring(c, 7, 6, 5, 0x806000);
+  c.fill(5, 11, 9, 13, 0x808080);
+}
+void tree(Canvas& c) {
+  c.fill(7, 10, 8, 15, 0x804000);
+  disc(c, 7, 6, 6, 0x20A020);
+}
+void sky(Canvas& c) {
+  c.fill(1, 1, 14, 9, 0x60A0F0);
+  c.fill(1, 10, 14, 14, 0x40A040);
+  disc(c, 10, 4, 2, 0xF0E020);
+  c.frame(1, 1, 14, 14, kBlack);
+}
+void padlock(Canvas& c, bool open) {
+  c.fill(3, 8, 12, 14, 0xC0A020);
+  c.frame(3, 8, 12, 14, kBlack);
+  c.fill(5, open ? 1 : 3, 5, 7, kBlack);
+  c.fill(10, 3, 10, open ? 4 : 7, kBlack);
+  c.fill(6, open ? 1 : 3, 9, open ? 1 : 3, kBlack);
+  if (open) c.fill(10, 1, 10, 3, kBlack);
+}
+void zone(Canvas& c) {
+  for (int i = 1; i <= 14; i += 3) {
+    c.fill(i, 1, i + 1, 1, 0x4060C0);
+    c.fill(i, 14, i + 1, 14, 0x4060C0);
+    c.fill(1, i, 1, i + 1, 0x4060C0);
+    c.fill(14, i, 14, i + 1, 0x4060C0);
+  }
+}
+void tag(Canvas& c) {
+  for (int i = 0; i < 8; ++i) c.fill(2 + i, 6 - i / 2, 13, 9 + i / 2, 0xE08040);
+  c.frame(5, 2, 13, 13, 0x804020);
+  disc(c, 5, 7, 1, kWhite);
+}
+void page(Canvas& c) {
+  c.fill(3, 1, 12, 14, kWhite);
+  c.frame(3, 1, 12, 14, kBlack);
+  line(c, 9, 1, 12, 4, kBlack);
+  for (int y = 5; y <= 11; y += 2) c.fill(5, y, 10, y, 0x808080);
+}
+
+ovw::res::Bitmap button_picture(const char16_t* name) {
+  Canvas c(16, 16, kMagenta);
+  const std::u16string n = name;
+  const uint32_t green = 0x20A020, red = 0xD02020, blue = 0x2050C0;
+  if (n == u"ADD") plus(c, 8, 8, 6, green);
+  else if (n == u"REMOVE") line(c, 2, 2, 13, 13, red), line(c, 13, 2, 2, 13, red), line(c, 3, 2, 13, 12, red), line(c, 12, 2, 2, 12, red);
+  else if (n == u"ASSIGN" || n == u"IDB_LMC_ASSIGN") {
+    if (n == u"ASSIGN") c.frame(8, 3, 14, 12, kBlack);
+    else bulb(c);
+    line(c, 1, 13, 9, 13, blue), line(c, 7, 11, 9, 13, blue), line(c, 7, 15, 9, 13, blue);
+  } else if (n == u"IDB_LMC_REMOVE") bulb(c), cross(c, red);
+  else if (n == u"LIGHTPROPS") bulb(c), c.fill(12, 2, 14, 2, kBlack), c.fill(12, 5, 14, 5, kBlack);
+  else if (n == u"BACKBUTTON") arrow(c, 3, blue);
+  else if (n == u"MOVEUP") arrow(c, 0, green);
+  else if (n == u"MOVEDOWN") arrow(c, 2, green);
+  else if (n == u"UPBUTTON") arrow(c, 0, blue), c.fill(3, 1, 12, 1, blue);
+  else if (n == u"DESKTOPBUTTON") c.fill(1, 2, 14, 11, 0x4080C0), c.frame(1, 2, 14, 11, kBlack), c.fill(5, 12, 10, 14, 0x606060);
+  else if (n == u"DWGBUTTON") page(c), c.fill(5, 12, 10, 12, red);
+  else if (n == u"EDIT_LOCATION") disc(c, 6, 5, 4, red), line(c, 6, 9, 6, 14, kBlack), line(c, 9, 14, 14, 9, 0x806000);
+  else if (n == u"ENV_PROPS" || n == u"IDB_EMC_ENVPROPS") sky(c);
+  else if (n == u"IDB_EMC_REMOVEENV" || n == u"REMOVEENV") sky(c), cross(c, red);
+  else if (n == u"FILTER") {
+    for (int i = 0; i < 6; ++i) c.fill(1 + i, 2 + i, 14 - i, 2 + i, 0x808080);
+    c.fill(7, 8, 8, 14, 0x808080);
+  } else if (n == u"IDB_OV4") ring(c, 8, 8, 7, 0xE07020), disc(c, 8, 8, 2, 0xE07020);
+  else if (n == u"LOAD") c.fill(1, 4, 14, 13, 0xE0C050), c.fill(1, 2, 6, 4, 0xE0C050), c.frame(1, 4, 14, 13, 0x806000);
+  else if (n == u"LOCK") padlock(c, false);
+  else if (n == u"UNLOCK") padlock(c, true);
+  else if (n == u"NEWZONE") zone(c), plus(c, 8, 8, 4, green);
+  else if (n == u"REMOVEZONE") zone(c), cross(c, red);
+  else if (n == u"PAN") {
+    plus(c, 8, 8, 6, kBlack);
+    for (int i = 0; i < 3; ++i) c.fill(7 - i, 2 + i, 8 + i, 2 + i, kBlack), c.fill(7 - i, 13 - i, 8 + i, 13 - i, kBlack);
+  } else if (n == u"PICK") ring(c, 8, 8, 6, kBlack), c.fill(8, 0, 8, 15, red), c.fill(0, 8, 15, 8, red);
+  else if (n == u"PLANTPROPS") tree(c);
+  else if (n == u"PLAYSOUND") {
+    c.fill(2, 6, 5, 10, kBlack);
+    for (int i = 0; i < 4; ++i) c.fill(6 + i, 5 - i, 6 + i, 11 + i, kBlack);
+    ring(c, 10, 8, 5, blue);
+  } else if (n == u"PRINT") c.fill(4, 1, 11, 6, kWhite), c.frame(4, 1, 11, 6, kBlack), c.fill(1, 6, 14, 12, 0x808080), c.frame(1, 6, 14, 12, kBlack), c.fill(4, 11, 11, 14, kWhite);
+  else if (n == u"PUSHPIN") disc(c, 9, 5, 4, red), line(c, 7, 8, 2, 13, kBlack);
+  else if (n == u"RAYTRACESTOP") disc(c, 8, 8, 7, red), c.fill(4, 7, 11, 8, kWhite);
+  else if (n == u"SAVE") c.fill(1, 1, 14, 14, blue), c.fill(4, 1, 11, 6, kWhite), c.fill(4, 9, 11, 14, 0xC0C0C0);
+  else if (n == u"TAG") tag(c);
+  else if (n == u"UNTAG") tag(c), cross(c, red);
+  else if (n == u"ZOOM") ring(c, 6, 6, 5, kBlack), disc(c, 6, 6, 3, 0xC0E0FF), line(c, 10, 10, 14, 14, kBlack), line(c, 10, 11, 13, 14, kBlack);
+  ovw::res::Bitmap b{0, c.width, c.height, c.pixels};
+  b.name = name;
+  return b;
+}
+
 ovw::res::Module resources() {
   ovw::res::Module m;
   m.icons.push_back({.id = 2510, .width = 32, .height = 32});
@@ -154,6 +300,13 @@ ovw::res::Module resources() {
   m.bitmaps.push_back(check_boxes());
   m.bitmaps.push_back(padlocks());
   m.bitmaps.push_back(branches());
+  for (const char16_t* name :
+       {u"ADD", u"ASSIGN", u"BACKBUTTON", u"DESKTOPBUTTON", u"DWGBUTTON", u"EDIT_LOCATION", u"ENV_PROPS", u"FILTER",
+        u"IDB_OV4", u"IDB_EMC_ENVPROPS", u"IDB_EMC_REMOVEENV", u"IDB_LMC_ASSIGN", u"IDB_LMC_REMOVE", u"LIGHTPROPS",
+        u"LOAD", u"LOCK", u"MOVEDOWN", u"MOVEUP", u"NEWZONE", u"PAN", u"PICK", u"PLANTPROPS", u"PLAYSOUND", u"PRINT",
+        u"PUSHPIN", u"RAYTRACESTOP", u"REMOVE", u"REMOVEENV", u"REMOVEZONE", u"SAVE", u"TAG", u"UNLOCK", u"UNTAG",
+        u"UPBUTTON", u"ZOOM"})
+    m.bitmaps.push_back(button_picture(name));
   int sign = 0;
   for (UINT id : {8005u, 8006u, 8007u, 8015u, 8016u}) m.cursors.push_back(cursor(id, sign++));
   return m;

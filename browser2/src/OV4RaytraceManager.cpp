@@ -131,9 +131,9 @@ BOOL COV4RaytraceManager::OnInitDialog() {
   m_openInEditor.LoadFromResourceIcon(252, 16, 16, TRUE);
   m_zoomToFit.LoadFromResourceIcon(205, 0, 0, TRUE);
   m_zoom100.LoadFromResourceIcon(211, 0, 0, TRUE);
-  m_save.AutoLoad(FALSE);
-  // The viewer button shows its caption's picture until the file association gives it an icon.
-  m_openInViewer.AutoLoad(FALSE);
+  m_save.LoadFromResourceIcon(251, 0, 0, TRUE);
+  // The viewer button shows the library's picture until the file association gives it an icon.
+  m_openInViewer.LoadFromResourceIcon(253, 0, 0, TRUE);
   SetViewerButtonIcon();
   CreateSectionHolder();
   PopulateZoomCombo();

@@ -3,6 +3,7 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/Diagnostics.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4CommandList.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EnvironmentStorage.h>
@@ -192,6 +193,7 @@ AcRx::AppRetCode COV4App::On_kUnloadAppMsg(void* packet) {
   deleteAcRxClass(COV4DocumentStorage::desc());
   delete g_pOV4;
   g_pOV4 = nullptr;
+  OV4FreeButtonLibraries();
   if (AcEdCommandStack* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(u"ACAD_REGISTERED_COMMANDS")))
     stack->removeGroup(kOV4CommandGroup);
   return base;

@@ -1,6 +1,7 @@
 // The resizing dialog, the expanding section, and the section header, group box, scroll bar and
 // folder browser, on the window layer with the scriptable user and the test clock.
 #include <gtest/gtest.h>
+#include <nkt/data_object.h>
 #include <nkt/resizing_dialog.h>
 #include <nkt/wide_string.h>
 #include <win32/clock.h>
@@ -378,6 +379,57 @@ TEST(NKTScrollBar, ADragRestingOnAnArrowScrollsOneLineAtTheThirdTick) {
   ovw::script_move_cursor({r.right + 50, r.top + 5});
   for (int i = 0; i < 5; ++i) tick();
   EXPECT_EQ(vscrolls(), 0);
+  ovw::clock_set_test_mode(false);
+}
+
+namespace {
+
+// A window that starts a drag of a short text when the left button goes down on it.
+class DragStart : public CWnd {
+ public:
+  HRESULT result = E_FAIL;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override {
+    if (message == WM_LBUTTONDOWN) {
+      auto* data = new CNKTSimpleDataObject(u"section", RegisterClipboardFormatW(u"OvSectionDrag"));
+      auto* source = new CNKTDropSource;
+      DWORD effect = 0;
+      result = DoDragDrop(data, source, DROPEFFECT_MOVE, &effect);
+      source->Release();
+      data->Release();
+      return 0;
+    }
+    return CWnd::WindowProc(message, wp, lp);
+  }
+};
+
+}  // namespace
+
+// The same through the drag loop: a drag resting on the down arrow scrolls the holder a line, and
+// nothing can be dropped there.
+TEST(NKTScrollBar, ARealDragRestingOnTheArrowScrolls) {
+  ovw::clock_set_test_mode(true);
+  Holder holder;
+  ASSERT_TRUE(holder.CreateEx(0, nullptr, u"holder", WS_POPUP | WS_VISIBLE, CRect(100, 100, 400, 400), nullptr, 0));
+  CNKTScrollBar bar;
+  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT | SBS_RIGHTALIGN, CRect(280, 0, 300, 300), &holder, 254));
+  DragStart start;
+  ASSERT_TRUE(start.CreateEx(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 10, 60, 60), &holder, 300));
+  RECT r;
+  bar.GetWindowRect(&r);
+  ovw::script_pointer_press(ovw::at_screen(130, 130));
+  ovw::script_pointer_move(ovw::at_screen(140, 140));
+  ovw::script_pointer_move(ovw::at_screen(r.left + 5, r.bottom - 3));
+  for (int i = 0; i < 4; ++i) ovw::script_wait(100);
+  ovw::script_pointer_release(ovw::at_screen(r.left + 5, r.bottom - 3));
+  ovw::script_modal_enter(holder.m_hWnd);
+  while (ovw::script_modal_idle(holder.m_hWnd)) pump();
+  ovw::script_modal_leave(holder.m_hWnd);
+  int lineDowns = 0;
+  for (auto& g : holder.got) lineDowns += g == std::make_pair(UINT(WM_VSCROLL), WPARAM(SB_LINEDOWN));
+  EXPECT_EQ(lineDowns, 1);
+  EXPECT_EQ(start.result, DRAGDROP_S_CANCEL);
   ovw::clock_set_test_mode(false);
 }
 

@@ -2,20 +2,10 @@
 // A list of files (path and, optionally, the file system's find data) filled from a folder and a
 // wildcard pattern, from a drop list or file by file, handed out newest first.
 #include <windows.h>
+#include <win32/shobjidl.h>  // DROPFILES, the block a file drop carries
 
 #include "nkt/wide_string.h"
 
-#ifndef OV_DROPFILES_DECLARED
-#define OV_DROPFILES_DECLARED
-// The block a file drop carries (CF_HDROP): the names start pFiles bytes from its start, each
-// zero-terminated, the list ending with an empty name; fWide says they are UTF-16.
-struct DROPFILES {
-  DWORD pFiles;
-  POINT pt;
-  BOOL fNC;
-  BOOL fWide;
-};
-#endif
 
 class CNKTFileCollectionEntry {
  public:

@@ -4,6 +4,7 @@
 void CNKTScrollBar::bind_drop_target() {
   if (m_dropTarget.HasWindow()) return;
   m_dropTarget.SetWindow(this);
+  m_dropTarget.Register(this);
 }
 
 void CNKTScrollBar::PreSubclassWindow() {

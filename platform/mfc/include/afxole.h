@@ -3,6 +3,7 @@
 // target whose handlers a window (or the CAD host, while a module overrides its drawing windows'
 // target) calls as a drag passes.
 #include <afxwin.h>
+#include <win32/ole2.h>
 #include <win32/shobjidl.h>
 
 using DROPEFFECT = DWORD;
@@ -39,7 +40,15 @@ class COleDataObject {
 class COleDropTarget : public CCmdTarget {
  public:
   COleDropTarget() = default;
-  ~COleDropTarget() override = default;
+  ~COleDropTarget() override;
+  COleDropTarget(const COleDropTarget&) = delete;
+  COleDropTarget& operator=(const COleDropTarget&) = delete;
+
+  // Makes this the window's OLE drop target (RegisterDragDrop): the drag events of the drag loop
+  // reach the handlers below with the window, the data object and client points. FALSE when the
+  // window has no handle or a target already. Revoked by Revoke or when this object goes.
+  BOOL Register(CWnd* window);
+  void Revoke();
 
   virtual DROPEFFECT OnDragEnter(CWnd* window, COleDataObject* data, DWORD keyState, CPoint point);
   virtual DROPEFFECT OnDragOver(CWnd* window, COleDataObject* data, DWORD keyState, CPoint point);
@@ -48,4 +57,10 @@ class COleDropTarget : public CCmdTarget {
   virtual DROPEFFECT OnDropEx(CWnd* window, COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList,
                               CPoint point);
   virtual DROPEFFECT OnDragScroll(CWnd* window, DWORD keyState, CPoint point);
+
+ private:
+  class Site;
+  friend class Site;
+  Site* m_site = nullptr;  // the IDropTarget the drag loop holds while registered
+  HWND m_registered = nullptr;
 };

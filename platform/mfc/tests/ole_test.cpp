@@ -1,6 +1,7 @@
 // The data object wrapper over a dragged object's interface, and the drop target's defaults.
 #include <afxole.h>
 #include <win32/heap.h>
+#include <win32/user_script.h>
 
 #include <gtest/gtest.h>
 
@@ -89,3 +90,98 @@ TEST(OleDropTarget, RefusesEverythingUntilAClassAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Notes each handler with the window and the client point it was given; takes what is offered.
+class NotingTarget : public COleDropTarget {
+ public:
+  std::string heard;
+  CWnd* window = nullptr;
+  CPoint last;
+  DROPEFFECT answer = DROPEFFECT_COPY;
+  BOOL dropResult = TRUE;
+  DROPEFFECT OnDragEnter(CWnd* w, COleDataObject* d, DWORD, CPoint p) override { return note('E', w, d, p); }
+  DROPEFFECT OnDragOver(CWnd* w, COleDataObject* d, DWORD, CPoint p) override { return note('O', w, d, p); }
+  void OnDragLeave(CWnd* w) override {
+    heard += 'L';
+    window = w;
+  }
+  BOOL OnDrop(CWnd* w, COleDataObject* d, DROPEFFECT, CPoint p) override {
+    note('D', w, d, p);
+    return dropResult;
+  }
+
+ private:
+  DROPEFFECT note(char c, CWnd* w, COleDataObject* d, CPoint p) {
+    heard += c;
+    window = w;
+    last = p;
+    EXPECT_TRUE(d && d->IsDataAvailable(kOffered));
+    return answer;
+  }
+};
+
+struct Press : IDropSource {
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  // The drag goes on for two turns, then drops.
+  HRESULT QueryContinueDrag(BOOL, DWORD) override { return ++turns > 2 ? DRAGDROP_S_DROP : S_OK; }
+  HRESULT GiveFeedback(DWORD) override { return S_OK; }
+  int turns = 0;
+};
+
+}  // namespace
+
+// Registered for a window, the target hears a drag with that window and client points; the drop is
+// asked about once more (over) and a refused one ends as a leave. Registration is once per window
+// and ends with Revoke or the target.
+TEST(OleDropTarget, RegisteredTargetHearsTheDragLoop) {
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, CRect(40, 30, 140, 130), nullptr, 0));
+  NotingTarget target;
+  ASSERT_TRUE(target.Register(&window));
+  EXPECT_FALSE(target.Register(&window));
+  {
+    NotingTarget second;
+    EXPECT_FALSE(second.Register(&window));
+  }
+  // The person's hand for each drag: two moves over the window before the source drops.
+  auto hand = [] {
+    ovw::script_pointer_move(ovw::at_screen(50, 45));
+    ovw::script_pointer_move(ovw::at_screen(50, 45));
+  };
+  SetCursorPos(50, 45);
+  hand();
+  OneFormat data(false);
+  Press source;
+  DWORD effect = 0;
+  EXPECT_EQ(DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(target.heard, "EOOD");  // enter, over; at the drop, over once more, then the drop
+  EXPECT_EQ(target.window, &window);
+  EXPECT_EQ(target.last.x, 10);
+  EXPECT_EQ(target.last.y, 15);
+  EXPECT_EQ(data.refs, 1);
+
+  target.heard.clear();
+  target.dropResult = FALSE;
+  source.turns = 0;
+  hand();
+  EXPECT_EQ(DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+
+  target.heard.clear();
+  target.Revoke();
+  EXPECT_EQ(RevokeDragDrop(window.m_hWnd), DRAGDROP_E_NOTREGISTERED);
+  source.turns = 0;
+  hand();
+  EXPECT_EQ(DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  EXPECT_EQ(target.heard, "");
+  window.DestroyWindow();
+}

@@ -21,3 +21,34 @@ HRESULT OleGetClipboard(IDataObject** data);
 HRESULT OleFlushClipboard();
 // S_OK when data is the object the clipboard holds, else S_FALSE.
 HRESULT OleIsCurrentClipboard(IDataObject* data);
+
+// ---- OLE drag and drop ---------------------------------------------------------------------------
+// DoDragDrop runs the drag loop on the calling thread. The person's hand comes from the scriptable
+// user (win32/user_script.h): each queued pointer move, press or release, the Escape key and each
+// wait (the pointer resting) is one turn of the loop, in which the source is asked whether the
+// drag goes on (QueryContinueDrag) and the registered drop target of the window under the pointer
+// (or of its nearest registered parent) hears DragEnter, DragOver, DragLeave or Drop with screen
+// points and the MK_* key state. A drop on a target whose last answer was DROPEFFECT_NONE is a
+// cancel. The thread's timers run between turns. With nothing left in the script the drag is
+// cancelled, as a non-interactive run answers.
+#define DRAGDROP_S_DROP ((HRESULT)0x00040100)
+#define DRAGDROP_S_CANCEL ((HRESULT)0x00040101)
+#define DRAGDROP_S_USEDEFAULTCURSORS ((HRESULT)0x00040102)
+#define DRAGDROP_E_NOTREGISTERED ((HRESULT)0x80040100)
+#define DRAGDROP_E_ALREADYREGISTERED ((HRESULT)0x80040101)
+#define DRAGDROP_E_INVALIDHWND ((HRESULT)0x80040102)
+
+extern const IID IID_IDropSource;
+struct IDropSource : IUnknown {
+  virtual HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) = 0;
+  virtual HRESULT GiveFeedback(DWORD effect) = 0;
+
+ protected:
+  ~IDropSource() = default;
+};
+
+// The window's drop target, held (one reference) until revoked.
+HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
+HRESULT RevokeDragDrop(HWND window);
+// effect receives what the target did (DROPEFFECT_NONE unless DRAGDROP_S_DROP).
+HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);

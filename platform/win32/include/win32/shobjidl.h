@@ -197,6 +197,47 @@ struct POINTL {
   LONG y;
 };
 
+// CF_HDROP's block: this header, then the file names at pFiles, each zero-terminated, the list
+// ended by an empty name (UTF-16 when fWide, else the ANSI code page). 20 bytes.
+struct DROPFILES {
+  DWORD pFiles;
+  POINT pt;
+  BOOL fNC;
+  BOOL fWide;
+};
+static_assert(sizeof(DROPFILES) == 20);
+
+// "FileGroupDescriptorW": files that exist only in the data object ("FileContents" gives each
+// one's bytes by index). One descriptor is 592 bytes; the group with one of them 596.
+#define CFSTR_FILEDESCRIPTORW u"FileGroupDescriptorW"
+#define CFSTR_FILECONTENTS u"FileContents"
+#define FD_CLSID 0x00000001
+#define FD_SIZEPOINT 0x00000002
+#define FD_ATTRIBUTES 0x00000004
+#define FD_CREATETIME 0x00000008
+#define FD_ACCESSTIME 0x00000010
+#define FD_WRITESTIME 0x00000020
+#define FD_FILESIZE 0x00000040
+struct FILEDESCRIPTORW {
+  DWORD dwFlags;
+  GUID clsid;
+  SIZE sizel;
+  POINT pointl;
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  WCHAR cFileName[260];
+};
+struct FILEGROUPDESCRIPTORW {
+  UINT cItems;
+  FILEDESCRIPTORW fgd[1];
+};
+static_assert(sizeof(FILEDESCRIPTORW) == 592 && sizeof(FILEGROUPDESCRIPTORW) == 596);
+#define TYMED_ISTREAM 4
+
 extern const IID IID_IDropTarget;
 // A window's or a folder's side of a drop: keys are MK_* flags, effect DROPEFFECT_* in and out.
 struct IDropTarget : IUnknown {

@@ -388,6 +388,13 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(h);
       SetCapture(h);
       return 0;
+    case WM_CAPTURECHANGED:
+      // A press loses its hold on the pointer (a drag loop, another program): it ends unclicked.
+      if (auto st = control_state<ButtonState>(h); st && st->pushed && reinterpret_cast<HWND>(lp) != h) {
+        st->pushed = false;
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
     case WM_LBUTTONUP: {
       auto st = control_state<ButtonState>(h);
       bool was = st && st->pushed;

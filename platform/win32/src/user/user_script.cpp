@@ -1,5 +1,6 @@
 // The scriptable user: queued actions taken by idle modal loops, pop-up menus and file dialogs.
 #include "controls_internal.h"
+#include "drag_loop_internal.h"
 
 #include "win32/clock.h"
 #include "win32/messagebox.h"
@@ -497,6 +498,56 @@ bool script_thread_idle() {
   }
   apply(window, a, false);
   return true;
+}
+
+DWORD drag_key_state() { return DWORD(key_flags()); }
+
+bool script_take_drag_step(DragStep& out) {
+  for (;;) {
+    Action a;
+    {
+      std::lock_guard<std::mutex> g(script().mu);
+      if (script().actions.empty()) return false;
+      const Action& f = script().actions.front();
+      const bool hand = f.kind == Kind::Pointer && (f.hand == Hand::Move || f.hand == Hand::Press || f.hand == Hand::Release);
+      const bool escape = f.kind == Kind::Key && f.id == VK_ESCAPE;
+      if (!hand && !escape && f.kind != Kind::Look && f.kind != Kind::Wait) return false;
+      a = std::move(script().actions.front());
+      script().actions.pop_front();
+    }
+    HWND dialog = script_active_dialog();
+    if (!dialog) dialog = thread_input_window();
+    if (a.kind == Kind::Look) {
+      apply(dialog, a, true);
+      continue;
+    }
+    POINT now{0, 0};
+    GetCursorPos(&now);
+    out = DragStep{};
+    out.screen = now;
+    if (a.kind == Kind::Wait) {
+      // The hand rests: the drag takes a turn where the pointer is, once the time has passed.
+      apply(dialog, a, true);
+      out.keys = drag_key_state();
+      return true;
+    }
+    if (a.kind == Kind::Key) {
+      out.escape = true;
+      out.keys = drag_key_state();
+      return true;
+    }
+    POINT screen;
+    if (!screen_point(dialog, a.at, screen)) screen = now;
+    SetCursorPos(screen.x, screen.y);
+    hold_keys(a.keys);
+    const int vk = a.button == PointerButton::Left ? VK_LBUTTON : VK_RBUTTON;
+    if (a.hand == Hand::Press) key_state_set(vk, true);
+    if (a.hand == Hand::Release) key_state_set(vk, false);
+    out.screen = screen;
+    out.keys = drag_key_state();
+    if (!(GetKeyState(VK_LBUTTON) & 0x8000) && !(GetKeyState(VK_RBUTTON) & 0x8000)) hold_keys(0);
+    return true;
+  }
 }
 
 }  // namespace ovw::user
