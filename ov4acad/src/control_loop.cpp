@@ -34,6 +34,7 @@ ov4::RenderWindowFlags g_flags;
 ac_loop_callback g_callback{};
 std::atomic<HWND> g_page{nullptr};
 std::atomic<DWORD> g_ui_thread_id{0};
+std::atomic<bool> g_ui_thread_ended{false};
 // Made once and kept (never destroyed while it may still run): the thread ends only at module end.
 std::thread* g_ui_thread = nullptr;
 std::once_flag g_ui_started;
@@ -50,6 +51,7 @@ _OV3_DOCUMENT* doc() { return host_get_current_doc(); }
 void ui_thread_procedure() {
   g_ui_thread_id.store(GetCurrentThreadId());
   ac_ui_thread_main();
+  g_ui_thread_ended.store(true);
 }
 
 // First use of either loop: the CAD program on its graphics screen, the UI thread started. The slot's
@@ -206,6 +208,13 @@ void ac_stop_ui_thread(void) {
   ac_wake_ui_thread();
   // A dialog's own loop on the thread does not look at the stop flag: the quit message ends it.
   if (const DWORD id = g_ui_thread_id.load()) PostThreadMessageW(id, WM_QUIT, 0, 0);
+  // Until the thread has ended, what it sends to this thread's windows (the CAD frame owning its
+  // windows, a window it is still laying out) is handled: a plain join would wait on it forever.
+  while (!g_ui_thread_ended.load()) {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    Sleep(1);
+  }
   g_ui_thread->join();
   // The core's display thread drew into the control window: it ends with the window.
   ov_term_display();
