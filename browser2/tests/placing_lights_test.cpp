@@ -315,6 +315,39 @@ TEST_F(PlacingLights, TheDirectionArrowTurnsInACycleOfSix) {
   EXPECT_EQ(light.PromptForDaylightDirectionArrow(block).length(), 0);
 }
 
+// An arrow that cannot be turned to its first direction (its drawing refuses the lock the turn
+// needs) is taken out again: no direction, and no arrow left behind.
+TEST_F(PlacingLights, AnArrowThatCannotBeTurnedIsErased) {
+  const double at[3] = {10, 0, 0};
+  const AcDbObjectId block = block_insert(u"WINDOW", at);
+  COV4Light light(doc);
+  ASSERT_FALSE(light.GetLightBlockDefId(u"$ov3_arrow").isNull());
+  const int before = inserts();
+  // Once a block reference joins the drawing, the next lock taken there is refused.
+  struct Refuser : AcDbDatabaseReactor, AcApDocManagerReactor {
+    bool armed = false;
+    int refused = 0;
+    void objectAppended(const AcDbDatabase*, const AcDbObject* o) override {
+      if (AcDbBlockReference::cast(o)) armed = true;
+    }
+    void documentLockModeChanged(AcApDocument*, int, int, int, const ACHAR* name) override {
+      if (armed && name && name[0] != u'#') {
+        armed = false;
+        ++refused;
+        veto();
+      }
+    }
+  } refuser;
+  curDoc()->database()->addReactor(&refuser);
+  acDocManagerPtr()->addReactor(&refuser);
+  const AcGeVector3d direction = light.PromptForDaylightDirectionArrow(block);
+  acDocManagerPtr()->removeReactor(&refuser);
+  curDoc()->database()->removeReactor(&refuser);
+  EXPECT_EQ(refuser.refused, 1);
+  EXPECT_EQ(direction.length(), 0);
+  EXPECT_EQ(inserts(), before);
+}
+
 // Two points 10 units apart in millimetres: scale (1000, 1000, 10), Z from the first point to the
 // second, placed at the first, on, named, in the zone and turned by ROTATE from the reference of
 // the two points. The block comes from the support drawing once.
