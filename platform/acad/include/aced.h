@@ -50,9 +50,30 @@ class AcEditorReactor : public AcRxObject {
   virtual void saveComplete(AcDbDatabase* /*db*/, const ACHAR* /*actualName*/) {}
   // The current drawing's active layout changed to that one.
   virtual void layoutSwitched(const ACHAR* /*newLayoutName*/) {}
+  // The current drawing's pickfirst set changed (acedSSSetFirst with other objects than it held).
+  virtual void pickfirstModified() {}
+  // The host begins to quit, before any module hears kPreQuitMsg.
+  virtual void quitWillStart() {}
+  // The host's frame window, or a drawing's frame, was moved (moved true) or resized (false).
+  virtual void mainFrameMovedOrResized(Adesk::LongPtr /*hwndMainFrame*/, bool /*moved*/) {}
+  virtual void docFrameMovedOrResized(Adesk::LongPtr /*hwndDocFrame*/, bool /*moved*/) {}
   // Refuses the save being told of in beginSave: nothing is written, the command line says so and
   // the save answers eVetoed.
   Acad::ErrorStatus veto();
+};
+// An editor reactor that also hears of drawings closing, layouts about to switch and drawing
+// views resized; added to the editor as any editor reactor.
+class AcEditorReactor2 : public AcEditorReactor {
+ public:
+  // A drawing is about to close (then docCloseWillStart); the host's closes cannot be refused,
+  // so docCloseAborted is never told.
+  virtual void beginDocClose(AcDbDatabase* /*db*/) {}
+  virtual void docCloseAborted(AcDbDatabase* /*db*/) {}
+  virtual void docCloseWillStart(AcDbDatabase* /*db*/) {}
+  // Before the current drawing's active layout changes from the one to the other.
+  virtual void layoutToBeSwitched(const ACHAR* /*oldLayoutName*/, const ACHAR* /*newLayoutName*/) {}
+  // A drawing's view window changed its size.
+  virtual void dwgViewResized(Adesk::LongPtr /*hwndDwgView*/) {}
 };
 // The editor, in the system registry as "AcEditor".
 class AcEditor : public AcRxObject {
