@@ -158,7 +158,7 @@ AcEdCommandStack* acedRegCmdsPtr();
 // The command's name may carry "_" and "." prefixes; an answer list that ends before the command
 // does takes the defaults of the rest. Built in: VIEW, UCS, PLAN, DVIEW (Off), INSERT ("name=file"), CVPORT,
 // SELECT, COPYCLIP (the selection onto the clipboard as an enhanced metafile), CHPROP, LINE, REDRAW,
-// REGEN.
+// REGEN, ZOOM (also transparent) and PLOT (no plot devices: it names the layout and plots nothing).
 // Every command runs on the command stack (CMDACTIVE: 1 a command, 2 a transparent one, 4 a
 // script, 32 AutoLISP; CMDNAMES: the names from the outermost, inner ones after an apostrophe)
 // under a lock of its document that tells the reactors its global name: a veto stops it.

@@ -556,6 +556,31 @@ TEST_F(CadEditor, CommandsLockTheirDocumentByNameAndTheApplicationContextWaits) 
                                                  "2>4 ov4_internal_change", "4>32 ", "32>4 #", "4>2 #ov4_internal_change"}));
 }
 
+// PLOT, typed in any case, locks its document as PLOT and releases it as #PLOT; refused there it
+// is cancelled, else it names the layout it would plot, having no device to plot to.
+TEST_F(CadEditor, PlotRunsUnderALockTheReactorsMayRefuse) {
+  struct Locks : AcApDocManagerReactor {
+    std::vector<std::string> log;
+    bool refuse = false;
+    void documentLockModeChanged(AcApDocument*, int, int, int, const ACHAR* name) override {
+      log.push_back(s8(name));
+      if (refuse && s8(name) == "PLOT") veto();
+    }
+  } locks;
+  acDocManagerPtr()->addReactor(&locks);
+  const size_t from = doc->transcript().size();
+  ovacad_run_script(u"plot\n");
+  locks.refuse = true;
+  ovacad_run_script(u"Plot\n");
+  acDocManagerPtr()->removeReactor(&locks);
+  EXPECT_EQ(locks.log, (std::vector<std::string>{"PLOT", "#PLOT", "PLOT"}));
+  const std::string told = s8(doc->transcript().substr(from).c_str());
+  EXPECT_NE(told.find("Command: plot\nPlotting layout \"Model\": no plot device is configured, nothing was plotted.\n"
+                      "Command: Plot\n*Cancel*\n"),
+            std::string::npos)
+      << told;
+}
+
 TEST_F(CadEditor, LispEvaluatesDefinesAndReachesEntities) {
   EXPECT_EQ(lisp(u"(+ 1 2 (* 3 4))"), "15");
   EXPECT_EQ(lisp(u"(/ 7 2)"), "3");
