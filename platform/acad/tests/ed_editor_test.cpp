@@ -967,6 +967,67 @@ TEST_F(CadEditor, ViewVariablesAndTheCurrentViewport) {
   rec->close();
 }
 
+// The active viewport's record carries the view: written into a drawing through the record, it
+// is the view the drawing opens with from our file and from DXF, and the record follows the view
+// as it changes (its width the height times the window's aspect).
+TEST_F(CadEditor, TheActiveViewportRecordCarriesTheViewThroughBothDrawingFiles) {
+  const std::string dwg = temp_path("active.dwg"), dxf = temp_path("active.dxf");
+  {
+    AcDbDatabase made;
+    AcDbViewportTable* table = nullptr;
+    ASSERT_EQ(made.getViewportTable(table, AcDb::kForRead), Acad::eOk);
+    AcDbSymbolTableRecord* r = nullptr;
+    ASSERT_EQ(table->getAt(u"*Active", r, AcDb::kForWrite), Acad::eOk);
+    table->close();
+    AcDbViewportTableRecord* active = AcDbViewportTableRecord::cast(r);
+    ASSERT_NE(active, nullptr);
+    active->setTarget(AcGePoint3d(1, 2, 3));
+    active->setViewDirection(AcGeVector3d(0, -10, 10));
+    active->setViewTwist(0.25);
+    active->setLensLength(35);
+    active->setHeight(30);
+    active->setWidth(45);
+    active->setCenterPoint(AcGePoint2d(4, 5));
+    active->setPerspectiveEnabled(true);
+    EXPECT_DOUBLE_EQ(active->width(), 45);
+    active->close();
+    ASSERT_EQ(made.saveAs(wpath(dwg).c_str()), Acad::eOk);
+    ASSERT_EQ(made.dxfOut(wpath(dxf).c_str()), Acad::eOk);
+  }
+  auto var = [](const char16_t* name) {
+    resbuf r{};
+    EXPECT_EQ(acedGetVar(name, &r), RTNORM) << s8(name);
+    return r;
+  };
+  for (const std::string& path : {dwg, dxf}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(path).c_str()), Acad::eOk);
+    EXPECT_EQ(p6(var(u"TARGET").resval.rpoint), "1 2 3");
+    EXPECT_EQ(p6(var(u"VIEWDIR").resval.rpoint), "0 -10 10");
+    EXPECT_EQ(var(u"VIEWTWIST").resval.rreal, 0.25);
+    EXPECT_EQ(var(u"LENSLENGTH").resval.rreal, 35);
+    EXPECT_EQ(var(u"VIEWSIZE").resval.rreal, 30);
+    EXPECT_EQ(var(u"PERSPECTIVE").resval.rint, 1);
+    // A new height goes back into the record, the width with the window's aspect.
+    ovacad_run_script(u"_.ZOOM 2X\n");
+    AcDbViewportTableRecord* active = nullptr;
+    ASSERT_EQ(acdbOpenObject(active, acedActiveViewportId(), AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(active->target().isEqualTo(AcGePoint3d(1, 2, 3), 1e-12));
+    EXPECT_TRUE(active->viewDirection().normal().isEqualTo(AcGeVector3d(0, -1, 1).normal(), 1e-12));
+    EXPECT_DOUBLE_EQ(active->height(), 15);
+    EXPECT_DOUBLE_EQ(active->width(), 15 * 1024.0 / 768.0);
+    EXPECT_NEAR(active->centerPoint().x, 4, 1e-9);
+    EXPECT_NEAR(active->centerPoint().y, 5, 1e-9);
+    EXPECT_TRUE(active->perspectiveEnabled());
+    EXPECT_EQ(active->lensLength(), 35);
+    EXPECT_EQ(active->viewTwist(), 0.25);
+    active->close();
+    acDocManagerPtr()->closeDocument(curDoc());
+  }
+  doc = curDoc();
+  db = doc->database();
+}
+
 TEST_F(CadEditor, ChpropSetsTheColourOfEverySelectedObjectAndRefusesOtherOptions) {
   const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
   ads_name e1, e2;
