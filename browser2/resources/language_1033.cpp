@@ -110,10 +110,10 @@ ovw::res::Module resources() {
                        .pointSize = 8, .cx = 200, .cy = 62,
                        .controls = {
                            Control{-1, u"Static", u"Height:", WS_VISIBLE, 0, 7, 9, 36, 8},
-                           Control{2221, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 46, 7, 70, 12},
+                           Control{2221, u"QVNKTNumberEdit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 46, 7, 70, 12},
                            Control{2120, u"Button", u"Pick <", WS_VISIBLE | WS_TABSTOP, 0, 118, 7, 24, 12},
                            Control{-1, u"Static", u"Width:", WS_VISIBLE, 0, 7, 27, 36, 8},
-                           Control{4345, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 46, 25, 70, 12},
+                           Control{4345, u"QVNKTNumberEdit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 46, 25, 70, 12},
                            Control{2130, u"Button", u"Pick <", WS_VISIBLE | WS_TABSTOP, 0, 118, 25, 24, 12},
                            Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 145, 7, 50, 14},
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 145, 25, 50, 14},
@@ -126,7 +126,7 @@ ovw::res::Module resources() {
                        .pointSize = 8, .cx = 250, .cy = 96,
                        .controls = {
                            Control{-1, u"Static", u"Height:", WS_VISIBLE, 0, 7, 9, 40, 8},
-                           Control{2221, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 7, 70, 12},
+                           Control{2221, u"QVNKTNumberEdit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 50, 7, 70, 12},
                            Control{-1, u"Static", u"Library:", WS_VISIBLE, 0, 7, 27, 40, 8},
                            Control{8242, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 25, 70, 12},
                            Control{-1, u"Static", u"Material:", WS_VISIBLE, 0, 7, 45, 40, 8},

@@ -76,7 +76,7 @@ COV4::~COV4() {
   if (m_bLazyTimerSet)
     if (CWnd* frame = acedGetAcadFrame(); frame && frame->m_hWnd) ::KillTimer(frame->m_hWnd, kLazyTimer);
   OV4RemoveHooks();
-  // Slot: the post-effect host and the second editor reactor.
+  // Slot: the post-effect host.
   delete m_pDockerManager;
   m_pDockerManager = nullptr;
   delete m_pLayoutControls;
@@ -85,6 +85,8 @@ COV4::~COV4() {
   m_pDocManagerReactor = nullptr;
   delete m_pEditorReactor;
   m_pEditorReactor = nullptr;
+  delete m_pEditorReactor2;
+  m_pEditorReactor2 = nullptr;
   if (m_bDropTargetOverride && acedEndOverrideDropTarget(m_pDropTarget) == Acad::eOk) m_bDropTargetOverride = FALSE;
   // Slot: the API object goes before the drop target.
   delete m_pDropTarget;
@@ -288,7 +290,8 @@ int COV4::Start() {
   m_pLayoutControls->GetRecordForDocument(acDocManagerPtr()->curDocument());
   m_pDocManagerReactor = new ov4_DocManagerReactor(true);
   m_pEditorReactor = new ov4_MyEditorReactor(true);
-  // Slot, in this order: the second editor reactor and the missing-content dialog object.
+  m_pEditorReactor2 = new ov4_MyEditorReactor2(true);
+  // Slot: the missing-content dialog object.
   // The managers that serve all drawings are made by their kinds' factories.
   COV4RaytraceManager::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;

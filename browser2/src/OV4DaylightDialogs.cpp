@@ -24,21 +24,6 @@ COV4Doc* current_doc() {
   return host ? host->SpecificAcadDoc(curDoc()) : nullptr;
 }
 
-// A length shown in the drawing's units, and read back from them (FALSE when it is no length).
-void show_length(CWnd* dialog, int id, double value) {
-  WCHAR text[256] = {};
-  acdbRToS(value, -1, -1, text);
-  ::SetDlgItemTextW(dialog->m_hWnd, id, text);
-}
-BOOL read_length(CWnd* dialog, int id, double& value) {
-  WCHAR text[256] = {};
-  ::GetDlgItemTextW(dialog->m_hWnd, id, text, 256);
-  double v = 0;
-  if (acdbDisToF(text, -1, &v) != RTNORM) return FALSE;
-  value = v;
-  return TRUE;
-}
-
 }  // namespace
 
 COV4DaylightSourceInsertTypeDLG::COV4DaylightSourceInsertTypeDLG(CWnd* parent)
@@ -60,6 +45,8 @@ COV4DaylightOpeningSizeDlg::COV4DaylightOpeningSizeDlg(CWnd* parent)
 
 BOOL COV4DaylightOpeningSizeDlg::OnInitDialog() {
   COV4Dialog::OnInitDialog();
+  m_editHeight.SetUseAcadUnits(TRUE);
+  m_editWidth.SetUseAcadUnits(TRUE);
   if (COV4DocumentStorage* storage = g_pOV4 ? g_pOV4->GetDocumentStorageObject(curDoc(), TRUE) : nullptr) {
     m_dHeight = storage->GetDaylightHeight();
     m_dWidth = storage->GetDaylightWidth();
@@ -70,20 +57,16 @@ BOOL COV4DaylightOpeningSizeDlg::OnInitDialog() {
       m_dWidth /= doc->OV4Scale();
     }
   }
-  show_length(this, kHeight, m_dHeight);
-  show_length(this, kWidth, m_dWidth);
+  UpdateData(FALSE);
   return TRUE;
 }
 
 void COV4DaylightOpeningSizeDlg::DoDataExchange(CDataExchange* dx) {
   COV4Dialog::DoDataExchange(dx);
-  if (!dx->m_bSaveAndValidate) {
-    show_length(this, kHeight, m_dHeight);
-    show_length(this, kWidth, m_dWidth);
-    return;
-  }
-  read_length(this, kHeight, m_dHeight);
-  read_length(this, kWidth, m_dWidth);
+  DDX_Control(dx, kHeight, m_editHeight);
+  DDX_Control(dx, kWidth, m_editWidth);
+  DDX_NKTRealNumber(dx, kHeight, m_dHeight);
+  DDX_NKTRealNumber(dx, kWidth, m_dWidth);
 }
 
 void COV4DaylightOpeningSizeDlg::PickDistance(const WCHAR* prompt, double& value) {
@@ -148,15 +131,17 @@ COV4GroundPlaneDlg::COV4GroundPlaneDlg(COv3Environment* environment, CWnd* paren
 
 BOOL COV4GroundPlaneDlg::OnInitDialog() {
   COV4Dialog::OnInitDialog();
-  show_length(this, kHeight, m_dHeight);
-  ::SetDlgItemTextW(m_hWnd, kLibrary, m_strLibrary.Wide());
-  ::SetDlgItemTextW(m_hWnd, kMaterial, m_strMaterial.Wide());
+  m_editHeight.SetUseAcadUnits(TRUE);
+  UpdateData(FALSE);
   UpdatePreview();
   return TRUE;
 }
 
 void COV4GroundPlaneDlg::DoDataExchange(CDataExchange* dx) {
   COV4Dialog::DoDataExchange(dx);
+  DDX_Control(dx, kHeight, m_editHeight);
+  // The height is taken only while the edit shows a number.
+  DDX_NKTRealNumber(dx, kHeight, m_dHeight);
   WCHAR text[512] = {};
   if (!dx->m_bSaveAndValidate) {
     ::SetDlgItemTextW(m_hWnd, kLibrary, m_strLibrary.Wide());
@@ -205,9 +190,8 @@ void COV4GroundPlaneDlg::ChooseMaterial() {
 void COV4GroundPlaneDlg::Clear() {
   UpdateData(TRUE);
   m_strLibrary = m_strMaterial = no_material();
-  UpdateData(FALSE);
   m_dHeight = 0;
-  show_length(this, kHeight, m_dHeight);
+  UpdateData(FALSE);
   UpdatePreview();
 }
 
@@ -225,7 +209,6 @@ BOOL COV4GroundPlaneDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void COV4GroundPlaneDlg::OnOK() {
   UpdateData(TRUE);
-  read_length(this, kHeight, m_dHeight);
   const CNKTString& none = no_material();
   if (u16icmp(m_strLibrary.Wide(), none.Wide()) == 0 || u16icmp(m_strMaterial.Wide(), none.Wide()) == 0) {
     m_strLibrary = m_strMaterial = CNKTString();

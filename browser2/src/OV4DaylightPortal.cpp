@@ -225,7 +225,10 @@ AcGeVector3d COV4Light::PromptForDaylightDirectionArrow(const AcDbObjectId& bloc
   {
     const AcGeVector3d from(0, 0, 1), to = -by;
     const double angle = std::atan2(from.crossProduct(to).dotProduct(bx), from.dotProduct(to));
-    if (!turn(angle, bx, false)) return AcGeVector3d();  // the arrow stays, as it could not be opened
+    if (!turn(angle, bx, false)) {
+      erase();  // an arrow that cannot be turned has nothing to show
+      return AcGeVector3d();
+    }
   }
   AcGeVector3d current = direction();
   const struct {

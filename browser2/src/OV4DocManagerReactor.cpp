@@ -33,6 +33,40 @@ ov4_DocManagerReactor::~ov4_DocManagerReactor() {
   if (m_bAttached) acDocManagerPtr()->removeReactor(this);
 }
 
+void ov4_DocManagerReactor::documentCreateStarted(AcApDocument* doc) {
+  OV4_TRACE();
+  if (g_pOV4) {
+    g_pOV4->EnableTimers(false);
+    g_pOV4->SetInDocumentCreationPhase(true);
+  }
+  if (COV4EventSinkManager* manager = sinks()) manager->OnDocumentCreateStarted(doc);
+}
+
+void ov4_DocManagerReactor::documentCreateCanceled(AcApDocument* doc) {
+  OV4_TRACE();
+  if (COV4EventSinkManager* manager = sinks()) manager->OnDocumentCreateCanceled(doc);
+  if (g_pOV4) g_pOV4->SetInDocumentCreationPhase(false);
+}
+
+namespace {
+bool on_its_way_out(AcApDocument* doc) {
+  COV4DocumentManager* documents = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
+  return documents && documents->IsDocumentDestroyed(doc);
+}
+}  // namespace
+
+void ov4_DocManagerReactor::documentToBeActivated(AcApDocument* doc) {
+  OV4_TRACE();
+  if (on_its_way_out(doc)) return;
+  if (COV4EventSinkManager* manager = sinks()) manager->OnDocumentActivated(doc);
+}
+
+void ov4_DocManagerReactor::documentToBeDeactivated(AcApDocument* doc) {
+  OV4_TRACE();
+  if (on_its_way_out(doc)) return;
+  if (COV4EventSinkManager* manager = sinks()) manager->OnDocumentDeactivated(doc);
+}
+
 void ov4_DocManagerReactor::documentCreated(AcApDocument* doc) {
   OV4_TRACE();
   if (COV4EventSinkManager* manager = sinks()) manager->OnDocumentCreated(doc);
@@ -65,8 +99,7 @@ void ov4_DocManagerReactor::documentBecameCurrent(AcApDocument* doc) {
   OV4_TRACE();
   if (m_pWatched) clearDatabaseReactor(m_pWatched);
   m_pWatched = nullptr;
-  COV4DocumentManager* documents = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
-  if (documents && documents->IsDocumentDestroyed(doc)) return;
+  if (on_its_way_out(doc)) return;
   watchDb(doc);
   m_pWatched = doc;
   // The sinks may move the focus: the window that had it gets it back.

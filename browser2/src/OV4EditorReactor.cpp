@@ -86,6 +86,44 @@ void ov4_MyEditorReactor::layoutSwitched(const ACHAR* layout) {
   if (COV4EventSinkManager* manager = sinks()) manager->OnLayoutSwitched(layout);
 }
 
+void ov4_MyEditorReactor::pickfirstModified() {
+  if (COV4EventSinkManager* manager = sinks()) manager->OnPickfirstModified();
+}
+
+void ov4_MyEditorReactor::quitWillStart() {
+  OV4_TRACE();
+  if (COV4EventSinkManager* manager = sinks()) manager->OnQuitWillStart();
+}
+
+void ov4_MyEditorReactor::docFrameMovedOrResized(Adesk::LongPtr window, bool moved) {
+  if (COV4EventSinkManager* manager = sinks()) manager->OnDocFrameMovedOrResized(LONG_PTR(window), moved);
+}
+
+void ov4_MyEditorReactor::mainFrameMovedOrResized(Adesk::LongPtr window, bool moved) {
+  if (COV4EventSinkManager* manager = sinks()) manager->OnMainFrameMovedOrResized(LONG_PTR(window), moved);
+  docFrameMovedOrResized(window, moved);
+}
+
+ov4_MyEditorReactor2::ov4_MyEditorReactor2(bool attach) {
+  OV4_TRACE();
+  if (!attach) return;
+  if (AcEditor* editor = acedEditor) {
+    editor->addReactor(this);
+    m_bAttached = true;
+  }
+}
+
+ov4_MyEditorReactor2::~ov4_MyEditorReactor2() {
+  OV4_TRACE();
+  if (m_bAttached)
+    if (AcEditor* editor = acedEditor) editor->removeReactor(this);
+}
+
+void ov4_MyEditorReactor2::beginDocClose(AcDbDatabase*) {
+  OV4_TRACE();
+  if (g_pOV4) g_pOV4->EnableTimers(false);
+}
+
 void ov4_MyEditorReactor::lispWillStart(const ACHAR* firstLine) {
   // Only after the expression's first character, and in capitals.
   const std::u16string line = firstLine ? firstLine : u"";

@@ -529,6 +529,85 @@ TEST_F(EventSinks, TheDatabaseReactorFollowsTheCurrentDrawing) {
   g_pOV4->SetCurrentlyRenderingDocument(nullptr);
 }
 
+// A drawing being created holds the timers and marks the creation phase until it is created; a
+// drawing that cannot be read ends the phase and leaves the timers held. (The sinks hear neither:
+// the plug-in has not taken such a drawing up.) Switching the active drawing tells the one left
+// and then the one taken, but a drawing on its way out is told nothing. A drawing beginning to
+// close holds the timers until the next is destroyed.
+TEST_F(EventSinks, CreationActivationAndClosingReachTheSinks) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  // Heard after the plug-in's reactor: what it left the application's state at.
+  struct Phases : AcApDocManagerReactor {
+    std::vector<std::string> log;
+    void note(const char* what) {
+      log.push_back(std::string(what) + (g_pOV4->AreTimersEnabled() ? " timers" : " held") +
+                    (g_pOV4->IsInDocumentCreationPhase() ? " creating" : ""));
+    }
+    void documentCreateStarted(AcApDocument*) override { note("started"); }
+    void documentCreated(AcApDocument*) override { note("created"); }
+    void documentCreateCanceled(AcApDocument*) override { note("cancelled"); }
+  } phases;
+  acDocManagerPtr()->addReactor(&phases);
+  Recorder all;
+  all.RegisterEventSink(nullptr);
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcApDocument* c = curDoc();
+  EXPECT_NE(ov4::add_render_document(false), nullptr);
+  EXPECT_NE(acDocManagerPtr()->appContextOpenDocument(acadtest::wpath(acadtest::temp_path("missing.dxf")).c_str()),
+            Acad::eOk);
+  acDocManagerPtr()->removeReactor(&phases);
+  EXPECT_EQ(phases.log, (std::vector<std::string>{"started held creating", "created timers", "started held creating",
+                                                  "cancelled held"}));
+  g_pOV4->EnableTimers(true);
+  docs->MarkDocumentInitialized(c);
+
+  // C was activated when it opened: activating A deactivates C first.
+  all.got.clear();
+  ASSERT_EQ(acDocManagerPtr()->activateDocument(a), Acad::eOk);
+  ASSERT_GE(all.got.size(), 2u);
+  EXPECT_EQ(std::vector<int>(all.got.begin(), all.got.begin() + 2), (std::vector<int>{7, 6}));
+  all.got.clear();
+  docs->MarkDocumentDestroyed(c);
+  ASSERT_EQ(acDocManagerPtr()->activateDocument(c), Acad::eOk);
+  EXPECT_EQ(count_of(all.got, 7), 1);  // A, left
+  EXPECT_EQ(count_of(all.got, 6), 0);  // C, on its way out
+
+  ov4_MyEditorReactor2 closing(false);
+  closing.beginDocClose(c->database());
+  EXPECT_FALSE(g_pOV4->AreTimersEnabled());
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(c), Acad::eOk);
+  EXPECT_TRUE(g_pOV4->AreTimersEnabled());
+}
+
+// The pickfirst set changed, the host quitting and the frames moved reach the sinks; the main
+// frame's move is told as the main frame's, then as a drawing frame's.
+TEST_F(EventSinks, SelectionQuittingAndFrameMovesReachTheSinks) {
+  OV_TEST_IN_FRESH_PROCESS();
+  BringUp();
+  Recorder all;
+  all.RegisterEventSink(nullptr);
+  add_line(a);
+  all.got.clear();
+  ads_name set;
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, set), RTNORM);
+  ASSERT_EQ(acedSSSetFirst(set, nullptr), RTNORM);
+  acedSSFree(set);
+  EXPECT_EQ(all.got, (std::vector<int>{32}));
+
+  all.got.clear();
+  MoveWindow(adsw_acadMainWnd(), 20, 20, 1280, 1024, TRUE);
+  EXPECT_EQ(all.got, (std::vector<int>{33, 34}));
+  all.got.clear();
+  MoveWindow(GetParent(a->window()), 0, 10, 1024, 788, TRUE);
+  EXPECT_EQ(all.got, (std::vector<int>{34}));
+
+  all.got.clear();
+  ov4_MyEditorReactor reactor(false);
+  reactor.quitWillStart();
+  EXPECT_EQ(all.got, (std::vector<int>{31}));
+}
+
 // Freezing, thawing or switching a layer of the current drawing off marks its model for
 // reloading, whether the layer is changed through its record or through its entity list;
 // renaming it or changing its colour does not. Every change is broadcast.

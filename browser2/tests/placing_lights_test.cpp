@@ -123,6 +123,21 @@ class PlacingLights : public scenetest::SceneObjects {
     return int(n);
   }
   COV4LibraryObjectManager* lights() { return OV4ObjectManagerFor(OV4ManagerKind::Lighting, curDoc()); }
+  // The drawing saved as DXF and read by ezdxf in another process: the light zone of every block
+  // reference that has one, as "NAME ZONE" lines in the drawing's order.
+  static std::string light_zones_by_ezdxf() {
+    const std::string dxf = acadtest::temp_path("lights.dxf");
+    EXPECT_EQ(curDoc()->database()->dxfOut(acadtest::wpath(dxf).c_str()), Acad::eOk);
+    int status = -1;
+    const std::string out = acadtest::run(
+        acadtest::python() + " -c 'import ezdxf,sys\n"
+        "for e in ezdxf.readfile(sys.argv[1]).modelspace().query(\"INSERT\"):\n"
+        "    if e.has_xdata(\"OV4_LIGHTZONE\"):\n"
+        "        print(e.dxf.name, \" \".join(str(v) for c, v in e.get_xdata(\"OV4_LIGHTZONE\") if c == 1000))' " + dxf,
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  }
 
   CMyOv3Toolkit* host = nullptr;
   COV4Doc* doc = nullptr;
@@ -160,6 +175,7 @@ TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
   EXPECT_NEAR(target[0], 5, 1e-9);
   EXPECT_NEAR(target[1], 6, 1e-9);
   EXPECT_EQ(lights()->GetObjectCount(), 1);
+  EXPECT_EQ(light_zones_by_ezdxf(), "ov3_lt_spot Hall\n");
 
   ovw::script_message_box(IDOK);
   point(5, 6, 0);
@@ -222,6 +238,7 @@ TEST_F(PlacingLights, TaggedBlocksBecomeLightsInTheZone) {
     EXPECT_GT(tagged.Load(&id), 0);
     EXPECT_EQ(tagged.Type(), 1);
   }
+  EXPECT_EQ(light_zones_by_ezdxf(), "LAMP Porch\nLAMP Porch\nLAMP Porch\n");
   // A drawing that cannot be locked leaves a block untagged.
   AcDbObjectId locked = block_insert(u"LAMP", at);
   ITEMIDLIST* point_light = COV4SSPidlMgr::GetFullyQualifiedPidl(16);
@@ -315,6 +332,39 @@ TEST_F(PlacingLights, TheDirectionArrowTurnsInACycleOfSix) {
   EXPECT_EQ(light.PromptForDaylightDirectionArrow(block).length(), 0);
 }
 
+// An arrow that cannot be turned to its first direction (its drawing refuses the lock the turn
+// needs) is taken out again: no direction, and no arrow left behind.
+TEST_F(PlacingLights, AnArrowThatCannotBeTurnedIsErased) {
+  const double at[3] = {10, 0, 0};
+  const AcDbObjectId block = block_insert(u"WINDOW", at);
+  COV4Light light(doc);
+  ASSERT_FALSE(light.GetLightBlockDefId(u"$ov3_arrow").isNull());
+  const int before = inserts();
+  // Once a block reference joins the drawing, the next lock taken there is refused.
+  struct Refuser : AcDbDatabaseReactor, AcApDocManagerReactor {
+    bool armed = false;
+    int refused = 0;
+    void objectAppended(const AcDbDatabase*, const AcDbObject* o) override {
+      if (AcDbBlockReference::cast(o)) armed = true;
+    }
+    void documentLockModeChanged(AcApDocument*, int, int, int, const ACHAR* name) override {
+      if (armed && name && name[0] != u'#') {
+        armed = false;
+        ++refused;
+        veto();
+      }
+    }
+  } refuser;
+  curDoc()->database()->addReactor(&refuser);
+  acDocManagerPtr()->addReactor(&refuser);
+  const AcGeVector3d direction = light.PromptForDaylightDirectionArrow(block);
+  acDocManagerPtr()->removeReactor(&refuser);
+  curDoc()->database()->removeReactor(&refuser);
+  EXPECT_EQ(refuser.refused, 1);
+  EXPECT_EQ(direction.length(), 0);
+  EXPECT_EQ(inserts(), before);
+}
+
 // Two points 10 units apart in millimetres: scale (1000, 1000, 10), Z from the first point to the
 // second, placed at the first, on, named, in the zone and turned by ROTATE from the reference of
 // the two points. The block comes from the support drawing once.
@@ -393,16 +443,27 @@ TEST_F(PlacingLights, TheOpeningSizeIsShownInDrawingUnitsAndStoredInMetres) {
   storage->SetDaylightWidth(0.9);
   storage->close();
   double shown = 0;
+  const std::string png = std::string(ov_test_sandbox()) + "/opening_size.png";
   ovw::script_look([&](HWND d) {
     WCHAR text[64] = {};
     GetDlgItemTextW(d, COV4DaylightOpeningSizeDlg::kHeight, text, 64);
     acdbDisToF(text, -1, &shown);
+    // The template's controls, the sizes in number fields, every text within its control.
+    for (int id : {int(COV4DaylightOpeningSizeDlg::kHeight), int(COV4DaylightOpeningSizeDlg::kWidth)}) {
+      GetClassNameW(GetDlgItem(d, id), text, 64);
+      EXPECT_EQ(std::u16string(text), u"QVNKTNumberEdit") << id;
+    }
+    for (int id : {int(COV4DaylightOpeningSizeDlg::kPickHeight), int(COV4DaylightOpeningSizeDlg::kPickWidth), IDOK,
+                   IDCANCEL, IDHELP})
+      EXPECT_NE(GetDlgItem(d, id), nullptr) << id;
+    EXPECT_GE(check_dialog_look(d, png), 7);
   });
   ovw::script_type(COV4DaylightOpeningSizeDlg::kHeight, u"1500");
   ok();
   COV4DaylightOpeningSizeDlg size;
   ASSERT_EQ(size.DoModal(), IDOK);
   EXPECT_DOUBLE_EQ(shown, 1200);
+  EXPECT_TRUE(std::filesystem::exists(png));
   EXPECT_DOUBLE_EQ(size.GetHeight(), 1500);
   EXPECT_DOUBLE_EQ(size.GetWidth(), 900);
   storage = g_pOV4->GetDocumentStorageObject(curDoc(), FALSE);
@@ -430,13 +491,22 @@ TEST_F(PlacingLights, TheGroundPlaneDialogTakesAMaterialOrNone) {
   COV4ResourceOverride resources(true);
   COv3Environment environment(doc);
   environment.SetGroundPlaneHeight(2);
-  std::u16string library, material;
+  std::u16string library, material, height;
+  const std::string png = std::string(ov_test_sandbox()) + "/ground_plane.png";
   ovw::script_look([&](HWND d) {
     WCHAR text[64] = {};
     GetDlgItemTextW(d, COV4GroundPlaneDlg::kLibrary, text, 64);
     library = text;
     GetDlgItemTextW(d, COV4GroundPlaneDlg::kMaterial, text, 64);
     material = text;
+    GetDlgItemTextW(d, COV4GroundPlaneDlg::kHeight, text, 64);
+    height = text;
+    GetClassNameW(GetDlgItem(d, COV4GroundPlaneDlg::kHeight), text, 64);
+    EXPECT_EQ(std::u16string(text), u"QVNKTNumberEdit");
+    for (int id : {int(COV4GroundPlaneDlg::kPreview), int(COV4GroundPlaneDlg::kChooseMaterial),
+                   int(COV4GroundPlaneDlg::kClear), IDOK, IDCANCEL, IDHELP})
+      EXPECT_NE(GetDlgItem(d, id), nullptr) << id;
+    EXPECT_GE(check_dialog_look(d, png), 8);
   });
   ovw::script_type(COV4GroundPlaneDlg::kLibrary, u"Stones");
   ovw::script_type(COV4GroundPlaneDlg::kHeight, u"5");
@@ -445,6 +515,8 @@ TEST_F(PlacingLights, TheGroundPlaneDialogTakesAMaterialOrNone) {
   ASSERT_EQ(none.DoModal(), IDOK);
   EXPECT_EQ(library, u"(none)");
   EXPECT_EQ(material, u"(none)");
+  EXPECT_EQ(height, u"2");  // the environment's height in the drawing's units
+  EXPECT_TRUE(std::filesystem::exists(png));
   WCHAR name[512] = {}, lib[512] = {};
   environment.GroundPlaneMaterial(name, lib);
   EXPECT_EQ(std::u16string(name), u"");

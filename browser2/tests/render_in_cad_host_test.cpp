@@ -267,3 +267,42 @@ TEST(RenderInCadHost, HowARenderingEnds) {
     }
   }
 }
+
+// Two drawings open and the current one rendering (an image large enough to keep the trace going
+// while the next lines are read, then stopped): PLOT typed there in either case is cancelled, and
+// in both drawings the locks of "plot" and "Plot" are refused while those of "#PLOT" (a release)
+// and "LINE" are granted; LINE runs; QSAVE is refused with the plug-in's message and the drawing
+// file stays as it was.
+TEST(RenderInCadHost, WhileADrawingRendersPlottingAndSavingAreRefused) {
+  install_staged();
+  const std::string other = drawing_copy(std::string(OV_SAMPLE_DRAWING), "render_refusals_other");
+  const std::string drawing = drawing_copy(std::string(OV_SAMPLE_DRAWING), "render_refusals", "1600 1200");
+  const std::string before = read_file(drawing);
+  const std::string script = temp_path("refusals.scr"), transcript = temp_path("refusals_transcript.txt");
+  write_file(script, "_.ov4_rt\nplot\nPlot\n(ov4probe_locks)\nLINE\n0,0\n1,1\n\n_.qsave\n_.ov4_stop\n");
+  int status = -1;
+  const std::string out = run("(LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0\" " + std::string(CADHOST) +
+                                  " --open " + other + " --open " + drawing + " --load " + OV4UI_PROBE + " --load " +
+                                  OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " + OV3_INSTALL_TREE_DIR +
+                                  "/System/libOv4AcObjects18.so --load " + OV3_INSTALL_TREE_DIR +
+                                  "/libov4_UI18.so --script " + script + " --transcript " + transcript + " --exit 2>&1)",
+                              &status);
+  const std::string t = read_file(transcript);
+  ASSERT_EQ(status, 0) << t << out;
+  EXPECT_NE(t.find("Command: plot\n*Cancel*\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("Command: Plot\n*Cancel*\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Plotting layout"), std::string::npos) << t;
+  // Both copies are named house.dxf.
+  EXPECT_EQ(count(t, "probe: house.dxf plot refused\nprobe: house.dxf Plot refused\nprobe: house.dxf #PLOT granted\n"
+                     "probe: house.dxf LINE granted\n"),
+            2u)
+      << t;
+  EXPECT_NE(t.find("Command: LINE\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Command: LINE\n*Cancel*"), std::string::npos) << t;
+  // The save: the plug-in's refusal, then the host's.
+  EXPECT_NE(t.find("Command: _.qsave\n\nThe drawing cannot be saved while Orvista renders.\n\nThe drawing was not saved.\n"
+                   "Unable to save "),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(read_file(drawing), before);
+}

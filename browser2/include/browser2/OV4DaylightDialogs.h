@@ -5,6 +5,7 @@
 // plane's dialog (height and material of the environment's ground plane) and the plug-in's
 // material, whose image maps stay cached.
 #include <browser2/OV4Dialog.h>
+#include <browser2/OV4RealNumberEdit.h>
 #include <nkt/wide_string.h>
 
 #include "ov3objects/material.h"
@@ -46,6 +47,7 @@ class COV4DaylightOpeningSizeDlg : public COV4Dialog {
   void PickDistance(const WCHAR* prompt, double& value);
   double m_dHeight = 0.6;
   double m_dWidth = 0.6;
+  COV4RealNumberEdit m_editHeight, m_editWidth;
 };
 
 class COV4Material : public COv3Material {
@@ -77,4 +79,5 @@ class COV4GroundPlaneDlg : public COV4Dialog {
   COv3Environment* m_pEnvironment = nullptr;
   double m_dHeight = 0;
   CNKTString m_strLibrary, m_strMaterial;
+  COV4RealNumberEdit m_editHeight;
 };

@@ -13,8 +13,15 @@ class ov4_DocManagerReactor : public AcApDocManagerReactor {
   ov4_DocManagerReactor(const ov4_DocManagerReactor&) = delete;
   ov4_DocManagerReactor& operator=(const ov4_DocManagerReactor&) = delete;
 
+  // While a drawing is being created the plug-in's timers stand still and the application knows
+  // it is in the creation phase; a cancelled creation ends the phase and leaves the timers as they are.
+  void documentCreateStarted(AcApDocument* doc) override;
   void documentCreated(AcApDocument* doc) override;
+  void documentCreateCanceled(AcApDocument* doc) override;
   void documentToBeDestroyed(AcApDocument* doc) override;
+  // The sinks hear of a drawing activated or deactivated unless it is on its way out.
+  void documentToBeActivated(AcApDocument* doc) override;
+  void documentToBeDeactivated(AcApDocument* doc) override;
   // While any document renders, a lock for PLOT, REGEN, RENDER, HIDE, SHADE, NEW, OPEN or TABLET
   // (any letter case) is vetoed; releases ("#" names) never are.
   void documentLockModeChanged(AcApDocument* doc, int previousMode, int myCurrentMode, int currentMode,

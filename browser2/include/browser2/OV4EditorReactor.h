@@ -26,6 +26,11 @@ class ov4_MyEditorReactor : public AcEditorReactor {
   void beginSave(AcDbDatabase* db, const ACHAR* fileName) override;
   void saveComplete(AcDbDatabase* db, const ACHAR* fileName) override;
   void layoutSwitched(const ACHAR* layout) override;
+  void pickfirstModified() override;
+  void quitWillStart() override;
+  void docFrameMovedOrResized(Adesk::LongPtr window, bool moved) override;
+  // The sinks hear the main frame's move, then the same as a drawing frame's move.
+  void mainFrameMovedOrResized(Adesk::LongPtr window, bool moved) override;
   void lispWillStart(const ACHAR* firstLine) override;
   void lispEnded() override;
   void lispCancelled() override;
@@ -34,4 +39,23 @@ class ov4_MyEditorReactor : public AcEditorReactor {
  private:
   bool m_bAttached = false;
   bool m_bCaptureEnvironment = false;
+};
+
+// The second editor reactor: the plug-in's timers stand still from the moment a drawing begins to
+// close until the next drawing is destroyed or created.
+class ov4_MyEditorReactor2 : public AcEditorReactor2 {
+ public:
+  explicit ov4_MyEditorReactor2(bool attach);
+  ~ov4_MyEditorReactor2() override;
+  ov4_MyEditorReactor2(const ov4_MyEditorReactor2&) = delete;
+  ov4_MyEditorReactor2& operator=(const ov4_MyEditorReactor2&) = delete;
+
+  void beginDocClose(AcDbDatabase* db) override;
+  void docCloseAborted(AcDbDatabase*) override {}
+  void docCloseWillStart(AcDbDatabase*) override {}
+  void layoutToBeSwitched(const ACHAR*, const ACHAR*) override {}
+  void dwgViewResized(Adesk::LongPtr) override {}
+
+ private:
+  bool m_bAttached = false;
 };

@@ -7,6 +7,8 @@
 // current drawing's help topics (their number, the first and the last). (ov4probe_open "path")
 // opens a drawing, with every class the modules registered, as the current one and prints the
 // status. (ov4probe_layout "name") prints whether the current drawing has a layout of that name.
+// (ov4probe_locks) takes and gives back, in every open drawing, the locks commands named "plot",
+// "Plot", "#PLOT" and "LINE" would take, and prints whether each was granted.
 #include <acdocman.h>
 #include <aced.h>
 #include <browser2/OV4.h>
@@ -60,6 +62,16 @@ void report_group() {
   acutPrintf(u"probe: last %s %s\n", help.back().name.c_str(), help.back().topic.c_str());
 }
 
+void report_locks() {
+  AcApDocManager* docs = acDocManagerPtr();
+  for (AcApDocument* doc : docs->documents())
+    for (const ACHAR* name : {u"plot", u"Plot", u"#PLOT", u"LINE"}) {
+      const Acad::ErrorStatus es = docs->lockDocument(doc, AcApDocument::kWrite, name);
+      if (es == Acad::eOk) docs->unlockDocument(doc);
+      acutPrintf(u"probe: %s %s %s\n", doc->docTitle(), name, es == Acad::eOk ? u"granted" : u"refused");
+    }
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -73,6 +85,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedDefun(u"ov4probe_group", 3);
       acedDefun(u"ov4probe_open", 4);
       acedDefun(u"ov4probe_layout", 5);
+      acedDefun(u"ov4probe_locks", 6);
       break;
     case AcRx::kInvkSubrMsg:
       if (acedGetFunCode() == 1) acedRetInt(int(ovacad_undo_records().size()));
@@ -90,6 +103,10 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       }
       if (acedGetFunCode() == 3) {
         report_group();
+        acedRetVoid();
+      }
+      if (acedGetFunCode() == 6) {
+        report_locks();
         acedRetVoid();
       }
       if (acedGetFunCode() == 5) {

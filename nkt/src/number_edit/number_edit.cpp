@@ -22,7 +22,9 @@ void register_class() {
   HINSTANCE instance = AfxGetInstanceHandle();
   if (GetClassInfoW(instance, NKT_NUMBER_EDIT_CLASS, &wc)) return;
   wc = WNDCLASSW{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
+  // Global: the templates naming the class live in other modules (a plug-in's language library),
+  // whose dialogs create their controls with their own instance.
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS;
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = instance;
   wc.lpszClassName = NKT_NUMBER_EDIT_CLASS;

@@ -23,9 +23,17 @@ class AcTransactionManager {
 class AcApDocManagerReactor {
  public:
   virtual ~AcApDocManagerReactor() = default;
+  // A drawing is being opened or made, its database not read yet: documentCreated follows when it
+  // opens, documentCreateCanceled when it cannot (the document object goes after that call).
+  virtual void documentCreateStarted(AcApDocument*) {}
   virtual void documentCreated(AcApDocument*) {}
+  virtual void documentCreateCanceled(AcApDocument*) {}
   virtual void documentToBeDestroyed(AcApDocument*) {}
   virtual void documentBecameCurrent(AcApDocument*) {}
+  // Another drawing becomes the active one: the one active so far hears it goes (also when it is
+  // closing), then the other that it comes, before documentBecameCurrent and documentActivated.
+  virtual void documentToBeDeactivated(AcApDocument*) {}
+  virtual void documentToBeActivated(AcApDocument*) {}
   virtual void documentActivated(AcApDocument*) {}
   // A lock taken (globalCmdName: the locking command's global name, or what lockDocument was
   // given) or released (the name after "#"). The handler may veto a lock being taken.

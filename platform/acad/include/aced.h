@@ -50,9 +50,30 @@ class AcEditorReactor : public AcRxObject {
   virtual void saveComplete(AcDbDatabase* /*db*/, const ACHAR* /*actualName*/) {}
   // The current drawing's active layout changed to that one.
   virtual void layoutSwitched(const ACHAR* /*newLayoutName*/) {}
+  // The current drawing's pickfirst set changed (acedSSSetFirst with other objects than it held).
+  virtual void pickfirstModified() {}
+  // The host begins to quit, before any module hears kPreQuitMsg.
+  virtual void quitWillStart() {}
+  // The host's frame window, or a drawing's frame, was moved (moved true) or resized (false).
+  virtual void mainFrameMovedOrResized(Adesk::LongPtr /*hwndMainFrame*/, bool /*moved*/) {}
+  virtual void docFrameMovedOrResized(Adesk::LongPtr /*hwndDocFrame*/, bool /*moved*/) {}
   // Refuses the save being told of in beginSave: nothing is written, the command line says so and
   // the save answers eVetoed.
   Acad::ErrorStatus veto();
+};
+// An editor reactor that also hears of drawings closing, layouts about to switch and drawing
+// views resized; added to the editor as any editor reactor.
+class AcEditorReactor2 : public AcEditorReactor {
+ public:
+  // A drawing is about to close (then docCloseWillStart); the host's closes cannot be refused,
+  // so docCloseAborted is never told.
+  virtual void beginDocClose(AcDbDatabase* /*db*/) {}
+  virtual void docCloseAborted(AcDbDatabase* /*db*/) {}
+  virtual void docCloseWillStart(AcDbDatabase* /*db*/) {}
+  // Before the current drawing's active layout changes from the one to the other.
+  virtual void layoutToBeSwitched(const ACHAR* /*oldLayoutName*/, const ACHAR* /*newLayoutName*/) {}
+  // A drawing's view window changed its size.
+  virtual void dwgViewResized(Adesk::LongPtr /*hwndDwgView*/) {}
 };
 // The editor, in the system registry as "AcEditor".
 class AcEditor : public AcRxObject {
@@ -137,7 +158,7 @@ AcEdCommandStack* acedRegCmdsPtr();
 // The command's name may carry "_" and "." prefixes; an answer list that ends before the command
 // does takes the defaults of the rest. Built in: VIEW, UCS, PLAN, DVIEW (Off), INSERT ("name=file"), CVPORT,
 // SELECT, COPYCLIP (the selection onto the clipboard as an enhanced metafile), CHPROP, LINE, REDRAW,
-// REGEN.
+// REGEN, ZOOM (also transparent) and PLOT (no plot devices: it names the layout and plots nothing).
 // Every command runs on the command stack (CMDACTIVE: 1 a command, 2 a transparent one, 4 a
 // script, 32 AutoLISP; CMDNAMES: the names from the outermost, inner ones after an apostrophe)
 // under a lock of its document that tells the reactors its global name: a veto stops it.

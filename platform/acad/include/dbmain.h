@@ -793,10 +793,28 @@ class AcDbViewportTableRecord : public AcDbSymbolTableRecord {
 
  public:
   AcDbViewportTableRecord();
-  // The view the viewport shows (for "*Active", the current view of model space): its twist in
-  // radians (51) and its lens length in millimetres (42, 50 when unset).
+  // The view the viewport shows (for "*Active", the current view of model space, written there
+  // whenever the view changes and read when the drawing opens): its twist in radians (51), its
+  // lens length in millimetres (42, 50 when unset), target (17), direction from the target to the
+  // eye (16), height (40), width (the height times the aspect ratio, 41), centre in display
+  // coordinates (12) and perspective (bit 1 of the view mode, 71).
   double viewTwist() const;
+  void setViewTwist(double angle);
   double lensLength() const;
+  void setLensLength(double length);
+  AcGePoint3d target() const;
+  void setTarget(const AcGePoint3d& target);
+  AcGeVector3d viewDirection() const;
+  void setViewDirection(const AcGeVector3d& direction);
+  double height() const;
+  void setHeight(double height);
+  double width() const;
+  // Keeps the height: the aspect ratio changes.
+  void setWidth(double width);
+  AcGePoint2d centerPoint() const;
+  void setCenterPoint(const AcGePoint2d& center);
+  bool perspectiveEnabled() const;
+  void setPerspectiveEnabled(bool on);
 };
 OVACAD_DECLARE_RECORD(AcDbRegAppTableRecord)
 OVACAD_DECLARE_RECORD(AcDbDimStyleTableRecord)

@@ -71,7 +71,7 @@ TEST(CadApplication, HelpRequestsAndTheProductKey) {
             u"Software\\Halvek\\CAD Host\\R18.0");
 }
 
-// QUIT tells every module, then unloads them the last loaded first; nothing typed after it runs.
+// QUIT tells the editor reactors and every module, then unloads them the last loaded first; nothing typed after it runs.
 // OPTIONS hands the registered module the tab manager, which records its tab.
 TEST(CadApplication, QuitAndOptionsInTheHost) {
   const std::string app = bin_dir() + "/libtestapp.so", probe = bin_dir() + "/libprobeapp.so";
@@ -83,6 +83,8 @@ TEST(CadApplication, QuitAndOptionsInTheHost) {
   const std::string t = read_file(temp_path("t.txt"));
   const size_t tab = t.find("testapp: OptionsDialog tab 1\n");
   const size_t quit = t.find("testapp: quitting\n");
+  const size_t willStart = t.find("testapp: quit will start\n");
+  EXPECT_LT(willStart, quit) << t;  // the editor reactors hear it first
   const size_t unload = t.find("testapp: unload\n");
   ASSERT_NE(tab, std::string::npos) << t;
   ASSERT_NE(quit, std::string::npos) << t;

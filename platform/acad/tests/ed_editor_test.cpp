@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -555,6 +556,31 @@ TEST_F(CadEditor, CommandsLockTheirDocumentByNameAndTheApplicationContextWaits) 
                                                  "2>4 ov4_internal_change", "4>32 ", "32>4 #", "4>2 #ov4_internal_change"}));
 }
 
+// PLOT, typed in any case, locks its document as PLOT and releases it as #PLOT; refused there it
+// is cancelled, else it names the layout it would plot, having no device to plot to.
+TEST_F(CadEditor, PlotRunsUnderALockTheReactorsMayRefuse) {
+  struct Locks : AcApDocManagerReactor {
+    std::vector<std::string> log;
+    bool refuse = false;
+    void documentLockModeChanged(AcApDocument*, int, int, int, const ACHAR* name) override {
+      log.push_back(s8(name));
+      if (refuse && s8(name) == "PLOT") veto();
+    }
+  } locks;
+  acDocManagerPtr()->addReactor(&locks);
+  const size_t from = doc->transcript().size();
+  ovacad_run_script(u"plot\n");
+  locks.refuse = true;
+  ovacad_run_script(u"Plot\n");
+  acDocManagerPtr()->removeReactor(&locks);
+  EXPECT_EQ(locks.log, (std::vector<std::string>{"PLOT", "#PLOT", "PLOT"}));
+  const std::string told = s8(doc->transcript().substr(from).c_str());
+  EXPECT_NE(told.find("Command: plot\nPlotting layout \"Model\": no plot device is configured, nothing was plotted.\n"
+                      "Command: Plot\n*Cancel*\n"),
+            std::string::npos)
+      << told;
+}
+
 TEST_F(CadEditor, LispEvaluatesDefinesAndReachesEntities) {
   EXPECT_EQ(lisp(u"(+ 1 2 (* 3 4))"), "15");
   EXPECT_EQ(lisp(u"(/ 7 2)"), "3");
@@ -672,6 +698,104 @@ TEST_F(CadEditor, DocumentsAreCurrentInTurnWithTheirOwnDrawings) {
   WCHAR tmp[MAX_PATH];
   EXPECT_EQ(acdbHostApplicationServices()->getTempPath(MAX_PATH, tmp), Acad::eOk);
   EXPECT_EQ(acdbHostApplicationServices()->releaseMajorVersion(), 18);
+}
+
+// Opening, making, activating and closing drawings in the order the document reactors hear it;
+// a drawing that cannot be read is started and cancelled and never made.
+TEST_F(CadEditor, DocumentReactorsHearCreationActivationAndClosing) {
+  struct DocLog : AcApDocManagerReactor {
+    std::vector<std::string> log;
+    std::vector<AcApDocument*> seen;
+    std::string name(AcApDocument* d) {
+      auto at = std::find(seen.begin(), seen.end(), d);
+      if (at == seen.end()) at = seen.insert(seen.end(), d);
+      return std::to_string(at - seen.begin());
+    }
+    void documentCreateStarted(AcApDocument* d) override { log.push_back("started " + name(d)); }
+    void documentCreated(AcApDocument* d) override { log.push_back("created " + name(d)); }
+    void documentCreateCanceled(AcApDocument* d) override { log.push_back("cancelled " + name(d)); }
+    void documentToBeActivated(AcApDocument* d) override { log.push_back("to be activated " + name(d)); }
+    void documentToBeDeactivated(AcApDocument* d) override { log.push_back("to be deactivated " + name(d)); }
+    void documentBecameCurrent(AcApDocument* d) override { log.push_back("current " + name(d)); }
+    void documentActivated(AcApDocument* d) override { log.push_back("activated " + name(d)); }
+    void documentToBeDestroyed(AcApDocument* d) override { log.push_back("destroyed " + name(d)); }
+  } docs;
+  docs.name(doc);  // the fixture's drawing is 0
+  acDocManagerPtr()->addReactor(&docs);
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcApDocument* second = curDoc();
+  EXPECT_NE(acDocManagerPtr()->appContextOpenDocument(wpath(temp_path("no such drawing.dxf")).c_str()), Acad::eOk);
+  EXPECT_EQ(curDoc(), second);
+  ASSERT_EQ(acDocManagerPtr()->activateDocument(doc), Acad::eOk);
+  ASSERT_EQ(acDocManagerPtr()->setCurDocument(second), Acad::eOk);  // current, not active
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(doc), Acad::eOk);
+  acDocManagerPtr()->removeReactor(&docs);
+  EXPECT_EQ(docs.log, (std::vector<std::string>{
+                          "started 1", "created 1", "to be deactivated 0", "to be activated 1", "current 1", "activated 1",
+                          "started 2", "cancelled 2",
+                          "to be deactivated 1", "to be activated 0", "current 0", "activated 0",
+                          "current 1",
+                          "current 0", "destroyed 0", "to be deactivated 0",
+                          "to be activated 1", "current 1", "activated 1"}));
+  doc = curDoc();
+  db = doc->database();
+}
+
+// The editor reactors hear the pickfirst set change (not a set made again with the same objects),
+// the frame and a drawing's frame moved or resized, a layout about to be switched, a drawing view
+// resized and a drawing about to close.
+TEST_F(CadEditor, EditorReactorsHearSelectionWindowsLayoutsAndClosing) {
+  struct EdLog : AcEditorReactor2 {
+    std::vector<std::string> log;
+    void pickfirstModified() override { log.push_back("pickfirst"); }
+    void mainFrameMovedOrResized(Adesk::LongPtr w, bool moved) override {
+      log.push_back(std::string(HWND(w) == adsw_acadMainWnd() ? "main " : "? ") + (moved ? "moved" : "resized"));
+    }
+    void docFrameMovedOrResized(Adesk::LongPtr w, bool moved) override {
+      log.push_back(std::string(HWND(w) == GetParent(curDoc()->window()) ? "doc " : "? ") + (moved ? "moved" : "resized"));
+    }
+    void dwgViewResized(Adesk::LongPtr w) override {
+      log.push_back(HWND(w) == curDoc()->window() ? "view resized" : "? resized");
+    }
+    void layoutToBeSwitched(const ACHAR* from, const ACHAR* to) override { log.push_back("layout " + s8(from) + " " + s8(to)); }
+    void layoutSwitched(const ACHAR* to) override { log.push_back("layout now " + s8(to)); }
+    void beginDocClose(AcDbDatabase* d) override { log.push_back(d == closing ? "begin close" : "? begin close"); }
+    void docCloseWillStart(AcDbDatabase* d) override { log.push_back(d == closing ? "close will start" : "? close"); }
+    AcDbDatabase* closing = nullptr;
+  } ed;
+  acedEditor->addReactor(&ed);
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+  resbuf* l = acutBuildList(RTDXF0, u"LINE", 10, a, 11, b, 0);
+  ASSERT_EQ(acdbEntMake(l), RTNORM);
+  acutRelRb(l);
+  ads_name set;
+  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, set), RTNORM);
+  EXPECT_EQ(acedSSSetFirst(set, nullptr), RTNORM);
+  EXPECT_EQ(acedSSSetFirst(set, nullptr), RTNORM);  // the same objects again: no change
+  EXPECT_EQ(acedSSSetFirst(nullptr, nullptr), RTNORM);
+  EXPECT_EQ(acedSSSetFirst(nullptr, nullptr), RTNORM);
+  acedSSFree(set);
+  EXPECT_EQ(ed.log, (std::vector<std::string>{"pickfirst", "pickfirst"}));
+
+  ed.log.clear();
+  MoveWindow(adsw_acadMainWnd(), 10, 10, 1280, 1024, TRUE);
+  MoveWindow(adsw_acadMainWnd(), 10, 10, 1200, 1000, TRUE);
+  const HWND frame = GetParent(doc->window());
+  MoveWindow(frame, 5, 0, 1024, 788, TRUE);
+  MoveWindow(frame, 5, 0, 1000, 700, TRUE);
+  // The frame lays its view out before it tells of its new size.
+  EXPECT_EQ(ed.log, (std::vector<std::string>{"main moved", "main resized", "doc moved", "view resized", "doc resized"}));
+
+  ed.log.clear();
+  ASSERT_EQ(acdbHostApplicationServices()->layoutManager()->setCurrentLayout(u"Layout1"), Acad::eOk);
+  ASSERT_EQ(acdbHostApplicationServices()->layoutManager()->setCurrentLayout(u"Layout1"), Acad::eOk);
+  EXPECT_EQ(ed.log, (std::vector<std::string>{"layout Model Layout1", "layout now Layout1"}));
+
+  ed.log.clear();
+  ed.closing = db;
+  ASSERT_EQ(acDocManagerPtr()->closeDocument(doc), Acad::eOk);
+  acedEditor->removeReactor(&ed);
+  EXPECT_EQ(ed.log, (std::vector<std::string>{"begin close", "close will start"}));
 }
 
 TEST_F(CadEditor, ReactorsHearOfChangesCommandsAndLisp) {
@@ -841,6 +965,67 @@ TEST_F(CadEditor, ViewVariablesAndTheCurrentViewport) {
   ASSERT_EQ(acdbOpenObject(rec, vp, AcDb::kForRead), Acad::eOk);
   EXPECT_EQ(std::u16string(rec->getName()), u"*Active");
   rec->close();
+}
+
+// The active viewport's record carries the view: written into a drawing through the record, it
+// is the view the drawing opens with from our file and from DXF, and the record follows the view
+// as it changes (its width the height times the window's aspect).
+TEST_F(CadEditor, TheActiveViewportRecordCarriesTheViewThroughBothDrawingFiles) {
+  const std::string dwg = temp_path("active.dwg"), dxf = temp_path("active.dxf");
+  {
+    AcDbDatabase made;
+    AcDbViewportTable* table = nullptr;
+    ASSERT_EQ(made.getViewportTable(table, AcDb::kForRead), Acad::eOk);
+    AcDbSymbolTableRecord* r = nullptr;
+    ASSERT_EQ(table->getAt(u"*Active", r, AcDb::kForWrite), Acad::eOk);
+    table->close();
+    AcDbViewportTableRecord* active = AcDbViewportTableRecord::cast(r);
+    ASSERT_NE(active, nullptr);
+    active->setTarget(AcGePoint3d(1, 2, 3));
+    active->setViewDirection(AcGeVector3d(0, -10, 10));
+    active->setViewTwist(0.25);
+    active->setLensLength(35);
+    active->setHeight(30);
+    active->setWidth(45);
+    active->setCenterPoint(AcGePoint2d(4, 5));
+    active->setPerspectiveEnabled(true);
+    EXPECT_DOUBLE_EQ(active->width(), 45);
+    active->close();
+    ASSERT_EQ(made.saveAs(wpath(dwg).c_str()), Acad::eOk);
+    ASSERT_EQ(made.dxfOut(wpath(dxf).c_str()), Acad::eOk);
+  }
+  auto var = [](const char16_t* name) {
+    resbuf r{};
+    EXPECT_EQ(acedGetVar(name, &r), RTNORM) << s8(name);
+    return r;
+  };
+  for (const std::string& path : {dwg, dxf}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(path).c_str()), Acad::eOk);
+    EXPECT_EQ(p6(var(u"TARGET").resval.rpoint), "1 2 3");
+    EXPECT_EQ(p6(var(u"VIEWDIR").resval.rpoint), "0 -10 10");
+    EXPECT_EQ(var(u"VIEWTWIST").resval.rreal, 0.25);
+    EXPECT_EQ(var(u"LENSLENGTH").resval.rreal, 35);
+    EXPECT_EQ(var(u"VIEWSIZE").resval.rreal, 30);
+    EXPECT_EQ(var(u"PERSPECTIVE").resval.rint, 1);
+    // A new height goes back into the record, the width with the window's aspect.
+    ovacad_run_script(u"_.ZOOM 2X\n");
+    AcDbViewportTableRecord* active = nullptr;
+    ASSERT_EQ(acdbOpenObject(active, acedActiveViewportId(), AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(active->target().isEqualTo(AcGePoint3d(1, 2, 3), 1e-12));
+    EXPECT_TRUE(active->viewDirection().normal().isEqualTo(AcGeVector3d(0, -1, 1).normal(), 1e-12));
+    EXPECT_DOUBLE_EQ(active->height(), 15);
+    EXPECT_DOUBLE_EQ(active->width(), 15 * 1024.0 / 768.0);
+    EXPECT_NEAR(active->centerPoint().x, 4, 1e-9);
+    EXPECT_NEAR(active->centerPoint().y, 5, 1e-9);
+    EXPECT_TRUE(active->perspectiveEnabled());
+    EXPECT_EQ(active->lensLength(), 35);
+    EXPECT_EQ(active->viewTwist(), 0.25);
+    active->close();
+    acDocManagerPtr()->closeDocument(curDoc());
+  }
+  doc = curDoc();
+  db = doc->database();
 }
 
 TEST_F(CadEditor, ChpropSetsTheColourOfEverySelectedObjectAndRefusesOtherOptions) {

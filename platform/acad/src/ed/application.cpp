@@ -35,6 +35,7 @@ void ovacad_quit() {
   Editor& e = editor();
   if (e.quitting) return;
   e.quitting = true;
+  notify_editor([](AcEditorReactor* r) { r->quitWillStart(); });
   // The frame is closed first, as the user closes the application's window; it stays for the
   // modules' unloading.
   if (e.frame && IsWindow(e.frame)) SendMessageW(e.frame, WM_CLOSE, 0, 0);

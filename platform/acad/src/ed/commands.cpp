@@ -865,6 +865,20 @@ int cmd_saveas(Args& a) {
   return RTNORM;
 }
 
+// PLOT: the current layout goes to its plot device. The host has no plot devices (a layout's
+// device is "None"), so the command names the layout and plots nothing; like every command it
+// runs under its document's lock, which the reactors may refuse.
+int cmd_plot(Args&) {
+  resbuf tab{};
+  std::u16string layout = u"Model";
+  if (acedGetVar(u"CTAB", &tab) == RTNORM && tab.restype == RTSTR && tab.resval.rstring) {
+    layout = tab.resval.rstring;
+    acutDelString(tab.resval.rstring);
+  }
+  transcript(u"Plotting layout \"" + layout + u"\": no plot device is configured, nothing was plotted.\n");
+  return RTNORM;
+}
+
 struct Builtin {
   const char16_t* name;
   int (*run)(Args&);
@@ -885,7 +899,7 @@ const Builtin kBuiltins[] = {
     {u"OPTIONS", [](Args&) { return ovacad_open_options(), RTNORM; }},
     {u"SAVEAS", cmd_saveas, true},
     {u"SETVAR", cmd_setvar, false, true}, {u"ZOOM", cmd_zoom, false, true}, {u"VIEWRES", cmd_viewres},
-    {u"QSAVE", cmd_qsave}, {u"ETRANSMIT", cmd_etransmit},
+    {u"QSAVE", cmd_qsave}, {u"ETRANSMIT", cmd_etransmit}, {u"PLOT", cmd_plot},
     {u"UNITS", cmd_units, true},
 };
 

@@ -49,6 +49,9 @@ LRESULT copy_data(const COPYDATASTRUCT* cds) {
 LRESULT CALLBACK host_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COPYDATA && hwnd == editor().frame) return copy_data(reinterpret_cast<const COPYDATASTRUCT*>(lp));
   if (msg == WM_CLOSE && hwnd == editor().frame) return 0;  // the host destroys it when it ends
+  if ((msg == WM_MOVE || msg == WM_SIZE) && hwnd == editor().frame)
+    notify_editor([&](AcEditorReactor* r) { r->mainFrameMovedOrResized(Adesk::LongPtr(hwnd), msg == WM_MOVE); });
+  else if (msg == WM_SIZE && GetParent(hwnd)) notify_editor2([&](AcEditorReactor2* r) { r->dwgViewResized(Adesk::LongPtr(hwnd)); });
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -78,6 +81,8 @@ void layout_drawing_frame(HWND frame) {
 
 LRESULT CALLBACK drawing_frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SIZE) layout_drawing_frame(hwnd);
+  if (msg == WM_MOVE || msg == WM_SIZE)
+    notify_editor([&](AcEditorReactor* r) { r->docFrameMovedOrResized(Adesk::LongPtr(hwnd), msg == WM_MOVE); });
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -118,11 +123,24 @@ HWND frame_window() {
   return e.frame;
 }
 
-DocState* add_document(std::unique_ptr<AcDbDatabase> db, const std::u16string& fileName) {
-  Editor& e = editor();
+// A document on its way in, announced before its database is read.
+std::unique_ptr<DocState> start_document() {
   auto d = std::make_unique<DocState>();
-  d->db = std::move(db);
   d->doc = std::make_unique<AcApDocument>();
+  for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(editor().reactors))
+    r->documentCreateStarted(d->doc.get());
+  return d;
+}
+
+// A document whose database could not be read: announced as cancelled, then dropped.
+void cancel_document(std::unique_ptr<DocState> d) {
+  for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(editor().reactors))
+    r->documentCreateCanceled(d->doc.get());
+}
+
+DocState* add_document(std::unique_ptr<DocState> d, std::unique_ptr<AcDbDatabase> db, const std::u16string& fileName) {
+  Editor& e = editor();
+  d->db = std::move(db);
   d->doc->m_db = d->db.get();
   d->doc->m_fileName = fileName;
   std::u16string title = fileName.empty() ? u"Drawing" + u16(std::to_string(e.docs.size() + 1)) + u".dwg" : fileName;
@@ -272,6 +290,13 @@ Acad::ErrorStatus AcApDocManager::setCurDocument(AcApDocument* doc, int, bool ac
   if (!d) return Acad::eInvalidInput;
   Editor& e = editor();
   const bool changed = e.current != d;
+  if (activate && e.active != d) {
+    if (DocState* before = e.active)
+      for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(e.reactors))
+        r->documentToBeDeactivated(before->doc.get());
+    for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(e.reactors)) r->documentToBeActivated(doc);
+    e.active = d;
+  }
   e.current = d;
   acdbHostApplicationServices()->setWorkingDatabase(d->db.get());
   if (changed)
@@ -300,35 +325,46 @@ bool AcApDocManager::isDocumentActivationEnabled() const { return g_activationDi
 
 Acad::ErrorStatus AcApDocManager::appContextOpenDocument(const ACHAR* fileName) {
   if (!fileName) return appContextNewDocument(nullptr);
+  std::unique_ptr<DocState> d = start_document();
   auto db = std::make_unique<AcDbDatabase>(false);
   Acad::ErrorStatus es = db->readDwgFile(fileName);
   if (es != Acad::eOk) {
     editor().lastError = db->lastErrorMessage();
+    cancel_document(std::move(d));
     return es;
   }
-  add_document(std::move(db), fileName);
+  add_document(std::move(d), std::move(db), fileName);
   return Acad::eOk;
 }
 Acad::ErrorStatus AcApDocManager::appContextNewDocument(const ACHAR* templateName) {
+  std::unique_ptr<DocState> d = start_document();
   auto db = std::make_unique<AcDbDatabase>(true);
   if (templateName && *templateName) {
     Acad::ErrorStatus es = db->readDwgFile(templateName);
     if (es != Acad::eOk) {
       editor().lastError = db->lastErrorMessage();
+      cancel_document(std::move(d));
       return es;
     }
   }
-  add_document(std::move(db), u"");
+  add_document(std::move(d), std::move(db), u"");
   return Acad::eOk;
 }
 Acad::ErrorStatus AcApDocManager::closeDocument(AcApDocument* doc) {
   Editor& e = editor();
   DocState* d = doc_state(doc);
   if (!d) return Acad::eInvalidInput;
+  AcDbDatabase* closing = d->db.get();
+  notify_editor2([&](AcEditorReactor2* r) { r->beginDocClose(closing); });
+  notify_editor2([&](AcEditorReactor2* r) { r->docCloseWillStart(closing); });
   // Modules let go of the drawing while it is still current.
   setCurDocument(doc);
   for (auto& m : e.modules) send_to_module(m.get(), AcRx::kUnloadDwgMsg);
   for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(e.reactors)) r->documentToBeDestroyed(doc);
+  if (e.active == d) {
+    for (AcApDocManagerReactor* r : std::vector<AcApDocManagerReactor*>(e.reactors)) r->documentToBeDeactivated(doc);
+    e.active = nullptr;
+  }
   // The drawing's frame takes its view and tab strip with it.
   if (d->doc->m_window) {
     HWND docFrame = GetParent(d->doc->m_window);

@@ -94,6 +94,7 @@ struct Module {
 struct Editor {
   std::vector<std::unique_ptr<DocState>> docs;
   DocState* current = nullptr;
+  DocState* active = nullptr;  // the document activated last (the one the user works in)
   std::vector<AcApDocManagerReactor*> reactors;
   std::vector<AcEditorReactor*> editorReactors;
   std::vector<Command> commands;
@@ -130,6 +131,12 @@ Editor& editor();
 template <class F>
 void notify_editor(F f) {
   for (AcEditorReactor* r : std::vector<AcEditorReactor*>(editor().editorReactors)) f(r);
+}
+// Tells the editor reactors that are AcEditorReactor2.
+template <class F>
+void notify_editor2(F f) {
+  for (AcEditorReactor* r : std::vector<AcEditorReactor*>(editor().editorReactors))
+    if (auto* r2 = dynamic_cast<AcEditorReactor2*>(r)) f(r2);
 }
 // Tells the editor reactors that the drawing is about to be saved under that name; true when one
 // of them vetoed the save, which the command line then reports.

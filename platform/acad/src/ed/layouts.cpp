@@ -139,6 +139,8 @@ class LayoutManager : public AcApLayoutManager {
     const AcDbObjectId block = layout->getBlockTableRecordId();
     layout->close();
     const std::u16string before = text_var(u"CTAB");
+    if (before != layoutName)
+      notify_editor2([&](AcEditorReactor2* r) { r->layoutToBeSwitched(before.c_str(), layoutName.c_str()); });
     resbuf tab{};
     tab.restype = RTSTR;
     tab.resval.rstring = const_cast<ACHAR*>(layoutName.c_str());

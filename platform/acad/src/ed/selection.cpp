@@ -345,15 +345,16 @@ int ovacad_open_selection_sets() { return int(sets().open.size()); }
 int acedSSSetFirst(const ads_name pset, const ads_name) {
   DocState* d = current_doc();
   if (!d) return RTERROR;
-  if (!pset || ads_name_nil(pset)) {
-    d->pickfirst.clear();
-    return RTNORM;
+  std::vector<Stub*> first;
+  if (pset && !ads_name_nil(pset)) {
+    std::vector<Stub*>* s = find_set(pset);
+    if (!s) return RTERROR;
+    for (Stub* e : *s)
+      if (live_in(e, d)) first.push_back(e);
   }
-  std::vector<Stub*>* s = find_set(pset);
-  if (!s) return RTERROR;
-  d->pickfirst.clear();
-  for (Stub* e : *s)
-    if (live_in(e, d)) d->pickfirst.push_back(e);
+  if (first == d->pickfirst) return RTNORM;
+  d->pickfirst = std::move(first);
+  notify_editor([](AcEditorReactor* r) { r->pickfirstModified(); });
   return RTNORM;
 }
 

@@ -70,6 +70,11 @@ void add_record() {
   acutPrintf(u"testapp: record %s\n", h);
 }
 
+// Tells when the host begins to quit, before the modules hear of it.
+struct QuitListener : AcEditorReactor {
+  void quitWillStart() override { acutPrintf(u"testapp: quit will start\n"); }
+} g_quitListener;
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -81,6 +86,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedRegCmds->addCommand(u"OVTESTAPP", u"OVTEST", u"OVTEST", ACRX_CMD::kMODAL, test_command);
       acedRegCmds->addCommand(u"OVTESTAPP", u"OVADDREC", u"OVADDREC", ACRX_CMD::kMODAL, add_record);
       acedRegisterExtendedTab(u"testapp.arx", u"OptionsDialog");
+      acedEditor->addReactor(&g_quitListener);
       acutPrintf(u"testapp: init\n");
       break;
     case AcRx::kPreQuitMsg: acutPrintf(u"testapp: quitting\n"); break;
@@ -109,6 +115,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     case AcRx::kUnloadDwgMsg: acutPrintf(u"testapp: unload drawing\n"); break;
     case AcRx::kUnloadAppMsg:
       acedRegCmds->removeGroup(u"OVTESTAPP");
+      acedEditor->removeReactor(&g_quitListener);
       deleteAcRxClass(OvTestRecord::desc());
       acutPrintf(u"testapp: unload\n");
       break;

@@ -130,6 +130,9 @@ void click(HWND button) {
 void type_into(HWND dialog, HWND edit, const std::u16string& text) {
   if (!edit) return;
   SetFocus(edit);
+  // The keys go where the focus went: a field may hand it on to an edit inside it.
+  HWND focus = GetFocus();
+  if (focus && focus != edit && IsChild(edit, focus)) edit = focus;
   SendMessageW(edit, EM_SETSEL, 0, -1);
   for (char16_t c : text) SendMessageW(edit, WM_CHAR, WPARAM(c), 1);
   (void)dialog;
