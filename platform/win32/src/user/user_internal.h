@@ -105,6 +105,16 @@ struct Window : Object {
   // What the window's own WM_NCCALCSIZE took beyond the frame its styles give, each side.
   RECT ncExtra{};
   bool framePending = false;      // WM_NCPAINT is due with the next paint
+  // Layered windows: the opacity SetLayeredWindowAttributes gave (-1: none), and the premultiplied
+  // ARGB picture UpdateLayeredWindow handed over (the window shows it in place of its surface).
+  int layeredAlpha = -1;
+  std::vector<uint32_t> layeredPixels;
+  int layeredWidth = 0, layeredHeight = 0;
+  // SetWindowRgn's region, kept as a mask over its bounding box in window coordinates: the window
+  // shows and is hit only inside it.
+  bool hasRegion = false;
+  RECT regionBox{};
+  std::vector<uint8_t> regionMask;
 };
 
 using WindowPtr = std::shared_ptr<Window>;

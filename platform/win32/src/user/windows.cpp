@@ -1047,6 +1047,16 @@ HWND WindowFromPoint(POINT pt) {
   for (HWND t : top_order()) {
     RECT r;
     if (!IsWindowVisible(t) || !GetWindowRect(t, &r) || !point_in(r, pt)) continue;
+    auto tw = get_window(t);
+    if (!tw) continue;
+    // Disabled pop-ups and those that let the pointer through (drag images, tips) are never the
+    // window under the pointer; nor is a window outside its region.
+    if ((tw->style & WS_POPUP) && ((tw->style & WS_DISABLED) || (tw->exStyle & WS_EX_TRANSPARENT))) continue;
+    if (tw->hasRegion) {
+      const LONG rx = pt.x - r.left - tw->regionBox.left, ry = pt.y - r.top - tw->regionBox.top;
+      const LONG rw = tw->regionBox.right - tw->regionBox.left, rh = tw->regionBox.bottom - tw->regionBox.top;
+      if (rx < 0 || ry < 0 || rx >= rw || ry >= rh || !tw->regionMask[size_t(ry) * size_t(rw) + size_t(rx)]) continue;
+    }
     HWND cur = t;
     for (;;) {
       auto w = get_window(cur);
