@@ -7,6 +7,9 @@
 #include <browser2/TLCDragWnd.h>
 #include <win32/layered.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include "ov_test_files.h"
 #include "png_picture.h"
 
@@ -114,6 +117,27 @@ class TreeListDragTest : public ::testing::Test {
   }
   static ovw::PointerAt At(POINT p) { return ovw::at_screen(p.x, p.y); }
   void Person() { tree_list_person(parent_); }
+  static void Finish(bool ok) {
+    std::fflush(nullptr);
+    _exit(ok ? 0 : 1);  // the process's windows and lists go with it
+  }
+  bool PlainDragRuns() {
+    ovw::set_layered_windows_available(false);
+    StartDrag();
+    CTLCDragWnd* image = a_->m_pDragWnd;
+    if (!image || image->m_bLayered || (image->GetExStyle() & WS_EX_LAYERED)) return false;
+    CRect client, placed;
+    a_->GetClientRect(&client);
+    image->GetWindowRect(&placed);
+    const POINT pointer = Row(*a_, aItems_[1], 120);
+    if (placed.Width() != client.Width() || placed.Height() != a_->GetItemHeight() || placed.left != pointer.x + 20 ||
+        placed.top != pointer.y + 4)
+      return false;
+    ovw::script_pointer_move(At(Row(*b_, bItems_[0], 190)));
+    Person();
+    CTLCDropWnd* mark = a_->m_pDropWnd;
+    return mark && mark->IsWindowVisible() && !mark->m_bLayered && ovw::layered_window_alpha(mark->m_hWnd) == -1;
+  }
   // Presses on A1 and moves well away from the press within A, so the drag runs with its windows.
   void StartDrag() {
     ovw::script_pointer_press(At(Row(*a_, aItems_[0], 20)));
@@ -337,6 +361,33 @@ TEST_F(TreeListDragTest, TheDragImageAndTheDropArrowAreTranslucent) {
   EXPECT_FALSE(bluish(mark.x - 6, mark.y - 9));
   ovw::script_pointer_release(At(over));
   Person();
+}
+
+TEST_F(TreeListDragTest, CancelModeEndsTheDragWithoutADrop) {
+  StartDrag();
+  ovw::script_pointer_move(At(Row(*b_, bItems_[0])));
+  Person();
+  ASSERT_EQ(a_->m_pTargetWnd, b_.get());
+  log_.notices.clear();
+  a_->SendMessage(WM_CANCELMODE);
+  EXPECT_TRUE(log_.Has(b_->m_hWnd, TLN_DRAGLEAVE));
+  EXPECT_EQ(a_->GetState(TLS_DRAG | TLS_CAPTURE), 0u);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(a_->m_pDragWnd, nullptr);
+  EXPECT_EQ(a_->m_pDropWnd, nullptr);
+  EXPECT_EQ(b_->GetTargetItem(), nullptr);
+  ovw::script_pointer_release(At(Row(*b_, bItems_[0])));
+  Person();
+  EXPECT_FALSE(log_.Has(b_->m_hWnd, TLN_DROP));
+}
+
+// Without the layered-window functions (a process that never found them) the image is one row of
+// the source as wide as its client area, 20 pixels right of and 4 below the pointer, and the arrow
+// is opaque.
+TEST_F(TreeListDragTest, WithoutLayeredWindowsTheImageIsARowStrip) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a process of its own, which has not found the functions before.
+  EXPECT_EXIT(Finish(PlainDragRuns()), ::testing::ExitedWithCode(0), "");
 }
 
 // A target or a source that goes away ends the drag: nothing is left pointing at it.
