@@ -230,6 +230,7 @@ TEST_F(TreeListDragTest, MovesEnterAndLeaveTargetsAndTheDropNamesTheRow) {
   EXPECT_TRUE(log_.Has(b_->m_hWnd, TLN_DRAGENTER));
   EXPECT_EQ(a_->m_pTargetWnd, b_.get());
   EXPECT_EQ(b_->GetTargetItem(), bItems_[0]);
+  EXPECT_EQ(GetCursor(), a_->m_hDrop);
 
   log_.notices.clear();
   ovw::script_pointer_move(At(Row(*a_, aItems_[2])));
@@ -239,6 +240,7 @@ TEST_F(TreeListDragTest, MovesEnterAndLeaveTargetsAndTheDropNamesTheRow) {
   ASSERT_GE(entered, 0);
   EXPECT_LT(left, entered);
   EXPECT_EQ(b_->GetTargetItem(), nullptr);
+  EXPECT_EQ(GetCursor(), a_->m_hArrow);  // its own rows take no drop of its own rows
 
   // Back over B's last visible row, and dropped there: nothing scrolls afterwards.
   const int top = b_->GetTopIndex();

@@ -128,6 +128,9 @@ std::vector<HWND> top_level_windows();
 // The client rectangle of a window in its own window coordinates (0,0 = window's top-left).
 RECT client_insets_rect(const Window& w);
 POINT client_origin_screen(HWND hwnd);
+// The window under a screen point as WindowFromPoint finds it; with passDisabled false a disabled
+// pop-up is found too (the pointer's input stops there instead of reaching the window below).
+HWND window_from_point(POINT pt, bool passDisabled);
 LRESULT call_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Control state attached at WM_NCCREATE by a control procedure.
 template <class T>
