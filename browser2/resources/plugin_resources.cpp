@@ -292,6 +292,55 @@ ovw::res::Bitmap button_picture(const char16_t* name) {
   return b;
 }
 
+// The header's two sizing cursors (32 x 32, ARGB): a divider between two arrows, one line for a
+// column that has a width, two lines with a gap for a column of width 0.
+ovw::res::Icon divider_cursor(UINT id, bool hidden) {
+  std::vector<uint32_t> px(32 * 32, 0);
+  auto put = [&](int x, int y, uint32_t c) { px[size_t(y) * 32 + size_t(x)] = 0xFF000000 | c; };
+  for (int y = 8; y < 24; ++y) {
+    if (hidden) put(14, y, kBlack), put(17, y, kBlack);
+    else put(15, y, kBlack), put(16, y, kBlack);
+  }
+  for (int x = 6; x < 26; ++x)
+    if (x < 13 || x > 18) put(x, 16, kBlack);
+  for (int d = 1; d <= 3; ++d) {  // the arrow heads
+    put(6 + d, 16 - d, kBlack), put(6 + d, 16 + d, kBlack);
+    put(25 - d, 16 - d, kBlack), put(25 - d, 16 + d, kBlack);
+  }
+  return {id, 32, 32, px};
+}
+
+// Five 8 x 16 sort marks: none (a grey dot), first sort column up and down (black), later sort
+// columns up and down (grey).
+ovw::res::Bitmap sort_arrows() {
+  Canvas strip(40, 16, kMagenta);
+  strip.fill(3, 7, 4, 8, 0x808080);
+  for (int i = 1; i < 5; ++i) {
+    const uint32_t ink = i <= 2 ? kBlack : 0x808080;
+    const bool up = i % 2 == 1;
+    for (int row = 0; row < 4; ++row) {
+      const int y = up ? 6 + row : 9 - row;
+      strip.fill(i * 8 + 3 - row, y, i * 8 + 4 + row, y, ink);
+    }
+  }
+  return {2690, strip.width, strip.height, strip.pixels};
+}
+
+// Four 16 x 16 column pictures: a page, a light bulb, a tree, a box.
+ovw::res::Bitmap column_images() {
+  Canvas strip(64, 16, kMagenta);
+  strip.fill(3, 1, 12, 14, kWhite);
+  strip.frame(3, 1, 12, 14, kBlack);
+  strip.fill(16 + 5, 2, 16 + 10, 9, 0xFFFF00);
+  strip.frame(16 + 5, 2, 16 + 10, 9, kBlack);
+  strip.fill(16 + 6, 10, 16 + 9, 13, 0x808080);
+  strip.fill(32 + 3, 2, 32 + 12, 10, 0x00A000);
+  strip.fill(32 + 7, 11, 32 + 8, 14, 0x804000);
+  strip.fill(48 + 2, 4, 48 + 13, 13, 0xC08040);
+  strip.frame(48 + 2, 4, 48 + 13, 13, kBlack);
+  return {2613, strip.width, strip.height, strip.pixels};
+}
+
 ovw::res::Module resources() {
   ovw::res::Module m;
   m.icons.push_back({.id = 2510, .width = 32, .height = 32});
@@ -309,6 +358,10 @@ ovw::res::Module resources() {
     m.bitmaps.push_back(button_picture(name));
   int sign = 0;
   for (UINT id : {8005u, 8006u, 8007u, 8015u, 8016u}) m.cursors.push_back(cursor(id, sign++));
+  m.cursors.push_back(divider_cursor(8002, false));
+  m.cursors.push_back(divider_cursor(8011, true));
+  m.bitmaps.push_back(sort_arrows());
+  m.bitmaps.push_back(column_images());
   return m;
 }
 

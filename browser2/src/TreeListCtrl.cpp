@@ -2,6 +2,7 @@
 // expanding, navigation by rows, the selection list, check and lock propagation, styles, columns and
 // the notices to the parent.
 #include <browser2/OV4.h>
+#include <browser2/TLCDragWnd.h>
 #include <browser2/TreeListCtrl.h>
 
 #include "TreeListCtrlInternal.h"
@@ -57,6 +58,8 @@ CTreeListCtrl::~CTreeListCtrl() {
   OV4_TRACE();
   // The window goes first, while the items it deletes on its way out are still here.
   if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+  delete m_pDragWnd;
+  delete m_pDropWnd;
   if (m_wndHeader.m_hWnd && ::IsWindow(m_wndHeader.m_hWnd)) m_wndHeader.DestroyWindow();
   if (m_wndTip.m_hWnd && ::IsWindow(m_wndTip.m_hWnd)) m_wndTip.DestroyWindow();
   if (m_Font.GetSafeHandle() == GetStockObject(SYSTEM_FIXED_FONT)) m_Font.Detach();
@@ -133,6 +136,7 @@ BOOL CTreeListCtrl::CreateChildren() {
 void CTreeListCtrl::OnDestroy() {
   OV4_TRACE();
   Default();
+  EndDragOnDestroy();
   // The parent may be going too: an open modification ends without a word to it.
   DropModify();
   m_arShows.clear();

@@ -22,6 +22,8 @@ void line(CDC* dc, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
+void TreeListLine(CDC* dc, int x0, int y0, int x1, int y1) { line(dc, x0, y0, x1, y1); }
+
 // ---- Measures --------------------------------------------------------------------------------------
 
 int CTreeListCtrl::GetWidth() {
@@ -533,10 +535,11 @@ void CTreeListCtrl::DrawItem(CDC* dc, const CRect& row, CTreeListItem* item) {
   }
   if (item == m_pFocusItem) {
     CRect focus = row;
-    if (m_dwStyle & TLC_HGRID) --focus.bottom;
-    if (m_dwStyle & TLC_VGRID) --focus.right;
+    if (!m_bDragPicture && (m_dwStyle & TLC_HGRID)) --focus.bottom;
+    if (!m_bDragPicture && (m_dwStyle & TLC_VGRID)) --focus.right;
     COLORREF back;
-    if (IsWindowEnabled()) back = (m_dwStyle & (TLC_BKGNDIMAGE | TLC_BKGNDCOLOR)) ? m_crBkColor : m_crBkColorNormal;
+    if (m_bDragPicture) back = m_crBkColor;
+    else if (IsWindowEnabled()) back = (m_dwStyle & (TLC_BKGNDIMAGE | TLC_BKGNDCOLOR)) ? m_crBkColor : m_crBkColorNormal;
     else back = (m_dwStyle & (TLC_BKGNDIMAGE | TLC_BKGNDCOLOR)) ? m_crBkColorDisabled : m_crBkColorDisabledNormal;
     const COLORREF oldBack = dc->SetBkColor(back), oldText = dc->SetTextColor(m_crTextColor);
     ::DrawFocusRect(dc->m_hDC, &focus);
@@ -551,7 +554,12 @@ void CTreeListCtrl::DrawItemBkgnd(CDC* dc, const CRect& row, CTreeListItem* item
   if (m_dwStyle & TLC_VGRID) --area.right;
   COLORREF fill = 0;
   bool filled = false;
-  if (item == m_pTargetItem) {
+  if (m_bDragPicture) {
+    // The drag image fills the dragged rows only, whatever the row style.
+    if (!item->GetSelected()) return;
+    fill = GetState(TLS_FOCUS) ? m_crSelectedColor : m_crInactiveColor;
+    filled = true;
+  } else if (item == m_pTargetItem) {
     fill = m_crTargetColor;
     filled = true;
   } else if (item->GetSelected() && (m_dwStyle & TLC_SHOWSELFULLROWS)) {
@@ -590,7 +598,7 @@ void CTreeListCtrl::DrawItemExclude(CDC* dc, const CRect& row, CTreeListItem* it
 void CTreeListCtrl::DrawItemSlots(CDC* dc, const CRect& clip, CRect& slot, CTreeListItem* item, BOOL tree) {
   // slot.left is where the boxes start; it ends where the text part starts.
   const int y = slot.top + (m_nItemHeight - 16) / 2;
-  const UINT blend = (item == m_pTargetItem || item == m_pHoverItem) ? ILD_BLEND25 : 0;
+  const UINT blend = !m_bDragPicture && (item == m_pTargetItem || item == m_pHoverItem) ? ILD_BLEND25 : 0;
   auto draw = [&](CImageList* list, int image, int width) {
     const CRect box(slot.left, slot.top, slot.left + width, slot.bottom);
     if (list && list->GetSafeHandle()) {
@@ -714,7 +722,27 @@ void CTreeListCtrl::DrawItemListText(CDC* dc, const CRect& cell, CTreeListItem* 
 void CTreeListCtrl::DrawItemText(CDC* dc, const CRect& fill, const CRect& text, CTreeListItem* item, int column) {
   if (fill.IsRectEmpty()) return;
   COLORREF color = m_crTextColor;
-  if (item == m_pTargetItem) {
+  if (m_bDragPicture) {
+    // The dragged rows and the rows below them; no drop-target colours.
+    bool below = false;
+    for (CTreeListItem* p = item->m_pParent; p && !below; p = p->m_pParent) below = p->GetSelected();
+    if (!item->GetSelected() && !below) return;
+    if (item->GetSelected()) {
+      COLORREF back = m_crInactiveColor;
+      color = m_crInactiveTextColor;
+      if (GetState(TLS_FOCUS)) {
+        if (item == GetSelectedItem()) {
+          const bool cell = (m_dwStyle & TLC_SHOWSELCOLUMN) && column == m_nSelectColumn;
+          back = cell ? m_crTargetColor : m_crAnchorColor;
+          color = cell ? m_crTargetTextColor : m_crAnchorTextColor;
+        } else {
+          back = m_crSelectedColor;
+          color = m_crSelectedTextColor;
+        }
+      }
+      dc->FillSolidRect(&fill, back);
+    }
+  } else if (item == m_pTargetItem) {
     color = m_crTargetTextColor;
   } else if (item->GetSelected()) {
     if (!GetState(TLS_FOCUS)) {
@@ -766,4 +794,6 @@ BEGIN_MESSAGE_MAP(CTreeListCtrl, CWnd)
   ON_WM_MBUTTONDOWN()
   ON_WM_SETFOCUS()
   ON_WM_KILLFOCUS()
+  ON_WM_TIMER()
+  ON_WM_CANCELMODE()
 END_MESSAGE_MAP()

@@ -131,7 +131,7 @@ void CTreeListCtrl::SetPartCursor(UINT flags) {
 void CTreeListCtrl::OnMouseMove(UINT flags, CPoint point) {
   OV4_TRACE();
   if (GetState(TLS_DRAG)) {
-    DoDraging(point);
+    DoDraging(point.x, point.y);
   } else {
     UINT part = 0;
     int column = 0;
@@ -194,7 +194,7 @@ void CTreeListCtrl::OnLButtonDown(UINT, CPoint point) {
       } else {
         SelectItem(item, column, TRUE);
       }
-      if (BeginDraging(point)) {
+      if (BeginDraging(point.x, point.y)) {
         SetState(TLS_CAPTURE);
         ::SetCapture(m_hWnd);
       }
@@ -211,7 +211,7 @@ void CTreeListCtrl::OnLButtonUp(UINT, CPoint point) {
   if (GetState(TLS_DRAG)) {
     ::ReleaseCapture();
     SetState(0, TLS_CAPTURE);
-    EndDraging(point);
+    EndDraging(point.x, point.y);
     Repaint();
   } else {
     UINT part = 0;
@@ -278,12 +278,6 @@ BOOL CTreeListCtrl::SetCtrlFocus(CWnd* other, BOOL gaining) {
   Repaint();
   return TRUE;
 }
-
-BOOL CTreeListCtrl::BeginDraging(CPoint) { return FALSE; }
-
-void CTreeListCtrl::DoDraging(CPoint) {}
-
-void CTreeListCtrl::EndDraging(CPoint) {}
 
 // ---- Pre-translation -------------------------------------------------------------------------------
 

@@ -243,22 +243,23 @@ TEST_F(TreeListMouseTest, ControlAndShiftClicksBuildTheSelection) {
   EXPECT_TRUE(selection(*tree_).empty());
 }
 
-TEST_F(TreeListMouseTest, TheTipIsOfferedTextOnlyWhileTheControlHasTheFocus) {
+TEST_F(TreeListMouseTest, TheTipShowsACutTextOnlyWhileTheControlHasTheFocus) {
+  const std::u16string longB1 = u"B1, a name far too long for a column 150 pixels wide";
+  tree_->SetItemText(b1_, longB1.c_str());
+  tree_->SetItemText(c_, u"C, another name far too long for a column 150 pixels wide");
   tree_->SetFocus();
   ASSERT_TRUE(tree_->GetState(TLS_FOCUS));
   ovw::script_pointer_move(Text(b1_));
   Person();
-  EXPECT_EQ(tree_->m_wndTip.m_strOffered, u"B1");
-  EXPECT_FALSE(tree_->m_wndTip.m_rcOffered.IsRectEmpty());
-  ovw::script_pointer_move(Check(b1_));
-  Person();
-  EXPECT_TRUE(tree_->m_wndTip.m_rcOffered.IsRectEmpty());  // a box has no text to show
-  const int offers = tree_->m_wndTip.m_nOffers;
+  EXPECT_TRUE(tree_->m_wndTip.IsWindowVisible());
+  EXPECT_EQ(std::u16string(tree_->m_wndTip.m_strText), longB1);
+  const CRect cell = tree_->m_wndTip.m_rcCell;
+  EXPECT_FALSE(cell.IsRectEmpty());
   SetFocus(parent_);
   EXPECT_FALSE(tree_->GetState(TLS_FOCUS));
-  ovw::script_pointer_move(Text(a_));
+  ovw::script_pointer_move(Text(c_));
   Person();
-  EXPECT_EQ(tree_->m_wndTip.m_nOffers, offers);
+  EXPECT_EQ(Sides(tree_->m_wndTip.m_rcCell), Sides(cell));  // not asked for without the focus
 }
 
 // A flat list of 100 rows, 10 rows to a page.

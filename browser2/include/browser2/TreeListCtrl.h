@@ -16,6 +16,8 @@
 #include <vector>
 
 class CTreeListCtrl;
+class CTLCDragWnd;
+class CTLCDropWnd;
 
 // Single-line texts too wide for their cell end in "..." cut within the word.
 #ifndef DT_WORD_ELLIPSIS
@@ -186,6 +188,10 @@ class CTreeListCtrl;
 #define IDC_TREELIST_LOCK 8007
 #define IDC_TREELIST_DROP 8015
 #define IDC_TREELIST_NODROP 8016
+#define IDC_TREELIST_DIVIDER 8002
+#define IDC_TREELIST_HIDDEN_DIVIDER 8011
+#define IDB_TREELIST_SORT 2690
+#define IDB_TREELIST_COLUMNS 2613
 #define IDB_TREELIST_BKGND 2610
 #define IDB_TREELIST_BKGND_DISABLED 2620
 #define IDB_TREELIST_CHECK 2630
@@ -492,6 +498,18 @@ class CTreeListCtrl : public CWnd {
   LRESULT Notify(UINT code, CTreeListItem* item, int column);
   LRESULT NotifyDrop(UINT code, CTreeListCtrl* source, CTreeListItem* item);
 
+  // ---- Dragging rows, within the control or onto another tree list of the process. The source
+  // drives its target through these; the parents decide every drop.
+  // The result of DragOver: refused, no drop here, a drop on the row, a drop below the rows.
+  BOOL DragEnter(CTreeListCtrl* source);
+  BOOL DragLeave(CTreeListCtrl* source);
+  int DragOver(CTreeListCtrl* source, int screenX, int screenY, CTreeListItem** item);
+  int Drop(CTreeListCtrl* source, int screenX, int screenY);
+  BOOL IsInSelectsTree(CTreeListItem* item);
+  // Siblings trade places, or one moves behind another (null: to the front).
+  void ExchangeItem(CTreeListItem* a, CTreeListItem* b);
+  void MoveAfterItem(CTreeListItem* item, CTreeListItem* after);
+
   // ---- Hit testing (the column output is a column index, not a display position)
   CTreeListItem* HitTest(CPoint point, UINT* flags = nullptr, int* column = nullptr, RECT* partRect = nullptr);
 
@@ -568,10 +586,10 @@ class CTreeListCtrl : public CWnd {
   int m_nModifyColumn = -1;
   CTreeListItem* m_pModifyItem = nullptr;
   CTreeListItem* m_pUpdateItem = nullptr;
-  CWnd* m_pDragWnd = nullptr;
-  CWnd* m_pDropWnd = nullptr;
-  CPoint m_ptBegin;
-  CPoint m_ptDelta;
+  CTLCDragWnd* m_pDragWnd = nullptr;  // owned while the rows are dragged
+  CTLCDropWnd* m_pDropWnd = nullptr;
+  CPoint m_ptDragStart;   // client point of the press that began the drag
+  CPoint m_ptDragOffset;  // where the layered drag image lies from the pointer
   CTreeListItem* m_pTargetItem = nullptr;
   CTreeListCtrl* m_pTargetWnd = nullptr;
   CTreeListItem* m_pHoverItem = nullptr;
@@ -655,10 +673,15 @@ class CTreeListCtrl : public CWnd {
   void OnSetFocus(CWnd* old);
   void OnKillFocus(CWnd* next);
 
-  // Dragging rows: refused here, so the drag steps are never reached.
-  BOOL BeginDraging(CPoint point);
-  void DoDraging(CPoint point);
-  void EndDraging(CPoint point);
+  // Dragging rows: a press on a row, the moves, the release (a drop) or a cancel.
+  BOOL BeginDraging(int x, int y);
+  BOOL DoDraging(int x, int y);
+  BOOL EndDraging(int x, int y);
+  BOOL EndDraging();
+  void OnTimer(UINT_PTR id);
+  void OnCancelMode();
+  // A control going away ends the drag it takes part in, as the source or as the target.
+  void EndDragOnDestroy();
 
   // In-place modification
   BOOL BeginControl(CTreeListItem* item, int column);
@@ -676,4 +699,7 @@ class CTreeListCtrl : public CWnd {
 
   // The normal and bold cell fonts of one paint, made from the parent's font.
   CFont* m_pPaintFonts[2] = {nullptr, nullptr};
+  // Set while the drag image paints the rows: only what is dragged, in the selection's colours.
+  BOOL m_bDragPicture = FALSE;
+  friend class CTLCDragWnd;
 };

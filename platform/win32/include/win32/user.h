@@ -1125,7 +1125,12 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT pt);
 int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT count);
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+// The visible window under a screen point; disabled pop-ups and pop-ups with WS_EX_TRANSPARENT are
+// passed through, as are the parts of a window outside its window region.
 HWND WindowFromPoint(POINT pt);
+// The window shows, and takes the pointer, only inside the region (window coordinates); the window
+// owns the region from then on. Null removes it.
+int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw);
 HWND ChildWindowFromPoint(HWND parent, POINT pt);
 
 BOOL EnableWindow(HWND hwnd, BOOL enable);

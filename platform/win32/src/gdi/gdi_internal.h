@@ -61,4 +61,21 @@ COLORREF sys_color(int index);
 using PaletteChangedSink = void (*)(HWND realisedBy);
 void set_palette_changed_sink(PaletteChangedSink fn);
 
+// One top-level window as the screen shows it, for the screen's picture: its rectangle and client
+// origin, its opacity (255 when none), the ARGB picture of a layered window (empty when it has
+// none: its surface shows), and its window region as a mask over a box (window coordinates).
+struct ScreenLayer {
+  HWND hwnd = nullptr;
+  RECT rect{};
+  POINT client{};
+  int alpha = 255;
+  std::vector<uint32_t> argb;
+  int argbWidth = 0, argbHeight = 0;
+  bool hasRegion = false;
+  RECT regionBox{};
+  std::vector<uint8_t> regionMask;
+};
+// Composes the layers, bottom first, over black inside `area` and writes the PNG.
+bool save_screen_png(const std::vector<ScreenLayer>& layers, const RECT& area, const std::string& path);
+
 }  // namespace ovw::gdi

@@ -1,7 +1,9 @@
 #include "gdi/gdi_objects.h"
+#include "gdi/gdi_internal.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -139,3 +141,72 @@ bool save_png(HWND hwnd, const std::string& path) {
 }
 
 }  // namespace ovw
+
+namespace ovw::gdi {
+
+bool save_screen_png(const std::vector<ScreenLayer>& layers, const RECT& area, const std::string& path) {
+  PendingPainter painter;
+  {
+    OV_GDI_LOCK;
+    painter = g_painter;
+  }
+  if (painter)
+    for (const ScreenLayer& l : layers) painter(l.hwnd);
+  const int aw = area.right - area.left, ah = area.bottom - area.top;
+  if (aw <= 0 || ah <= 0) return false;
+  OV_GDI_LOCK;
+  auto out = Surface::make(aw, ah, 32);
+  if (!out) return false;
+  for (const ScreenLayer& l : layers) {
+    const int ww = l.rect.right - l.rect.left, wh = l.rect.bottom - l.rect.top;
+    if (ww <= 0 || wh <= 0) continue;
+    // The window's own picture, in window coordinates, with a per-pixel alpha.
+    std::vector<uint32_t> colour(size_t(ww) * size_t(wh), 0);
+    std::vector<uint8_t> alpha(size_t(ww) * size_t(wh), 255);
+    if (!l.argb.empty()) {
+      for (int y = 0; y < wh; ++y)
+        for (int x = 0; x < ww; ++x) {
+          uint32_t p = (x < l.argbWidth && y < l.argbHeight) ? l.argb[size_t(y) * size_t(l.argbWidth) + size_t(x)] : 0;
+          colour[size_t(y) * size_t(ww) + size_t(x)] = p & 0xFFFFFF;
+          alpha[size_t(y) * size_t(ww) + size_t(x)] = uint8_t(p >> 24);
+        }
+    } else {
+      auto pic = Surface::make(ww, wh, 32);
+      if (!pic) continue;
+      const RECT whole{0, 0, ww, wh};
+      if (auto f = frame_surface(l.hwnd)) paste(*pic, *f, 0, 0, whole);
+      compose(*pic, l.hwnd, l.client.x, l.client.y, whole, 0);
+      for (int y = 0; y < wh; ++y)
+        for (int x = 0; x < ww; ++x) {
+          COLORREF c = pic->to_rgb(pic->get(x, y));
+          uint32_t rgb = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+          colour[size_t(y) * size_t(ww) + size_t(x)] = rgb;
+        }
+    }
+    const bool premultiplied = !l.argb.empty();
+    for (int y = 0; y < wh; ++y)
+      for (int x = 0; x < ww; ++x) {
+        if (l.hasRegion) {
+          const int rx = x - l.regionBox.left, ry = y - l.regionBox.top;
+          const int rw = l.regionBox.right - l.regionBox.left, rh = l.regionBox.bottom - l.regionBox.top;
+          if (rx < 0 || ry < 0 || rx >= rw || ry >= rh || !l.regionMask[size_t(ry) * size_t(rw) + size_t(rx)]) continue;
+        }
+        const int sx = l.rect.left + x - area.left, sy = l.rect.top + y - area.top;
+        if (sx < 0 || sy < 0 || sx >= aw || sy >= ah) continue;
+        const uint32_t src = colour[size_t(y) * size_t(ww) + size_t(x)];
+        const int a = alpha[size_t(y) * size_t(ww) + size_t(x)] * l.alpha / 255;
+        const COLORREF below = out->to_rgb(out->get(sx, sy));
+        auto channel = [&](int shift, int under) {
+          int s = int((src >> shift) & 0xFF);
+          // A premultiplied channel already carries its pixel's alpha; the opacity scales it again.
+          int v = premultiplied ? s * l.alpha / 255 + under * (255 - a) / 255 : (s * a + under * (255 - a)) / 255;
+          return std::min(255, v);
+        };
+        const int r = channel(16, GetRValue(below)), g = channel(8, GetGValue(below)), b = channel(0, GetBValue(below));
+        out->put(sx, sy, out->from_rgb(RGB(r, g, b)));
+      }
+  }
+  return write_png(*out, path);
+}
+
+}  // namespace ovw::gdi

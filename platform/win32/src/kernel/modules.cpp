@@ -1,6 +1,7 @@
 // Modules on dlopen/dlsym, and the one resolver from a module name to the file built here.
 #include "text/ascii_case.h"
 #include "win32/dllmain.h"
+#include "win32/layered.h"
 #include "win32/modules.h"
 #include "win32/module_record.h"
 #include "win32/paths.h"
@@ -225,6 +226,8 @@ std::string ovw::module_resolve(LPCWSTR name) {
   ModuleName n = split(name);
   apply_alias(n);
   if (n.stem.empty()) return {};
+  // A system without layered windows: their module is not there.
+  if (ascii_lower(n.stem) == "user32" && !ovw::layered_windows_available()) return {};
   std::string fileName = file_name_of(n);
   if (!n.folder.empty()) {
     std::string folder = ovw_host_path(n.folder);

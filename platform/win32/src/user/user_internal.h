@@ -105,6 +105,16 @@ struct Window : Object {
   // What the window's own WM_NCCALCSIZE took beyond the frame its styles give, each side.
   RECT ncExtra{};
   bool framePending = false;      // WM_NCPAINT is due with the next paint
+  // Layered windows: the opacity SetLayeredWindowAttributes gave (-1: none), and the premultiplied
+  // ARGB picture UpdateLayeredWindow handed over (the window shows it in place of its surface).
+  int layeredAlpha = -1;
+  std::vector<uint32_t> layeredPixels;
+  int layeredWidth = 0, layeredHeight = 0;
+  // SetWindowRgn's region, kept as a mask over its bounding box in window coordinates: the window
+  // shows and is hit only inside it.
+  bool hasRegion = false;
+  RECT regionBox{};
+  std::vector<uint8_t> regionMask;
 };
 
 using WindowPtr = std::shared_ptr<Window>;
@@ -118,6 +128,9 @@ std::vector<HWND> top_level_windows();
 // The client rectangle of a window in its own window coordinates (0,0 = window's top-left).
 RECT client_insets_rect(const Window& w);
 POINT client_origin_screen(HWND hwnd);
+// The window under a screen point as WindowFromPoint finds it; with passDisabled false a disabled
+// pop-up is found too (the pointer's input stops there instead of reaching the window below).
+HWND window_from_point(POINT pt, bool passDisabled);
 LRESULT call_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Control state attached at WM_NCCREATE by a control procedure.
 template <class T>

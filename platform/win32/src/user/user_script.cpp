@@ -209,7 +209,7 @@ bool screen_point(HWND dialog, const PointerAt& at, POINT& out) {
 HWND pointer_target(POINT screen, LRESULT& hit) {
   hit = HTCLIENT;
   if (HWND c = GetCapture()) return c;
-  HWND h = WindowFromPoint(screen);
+  HWND h = window_from_point(screen, false);
   while (h) {
     if (IsWindowEnabled(h)) {
       hit = SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));

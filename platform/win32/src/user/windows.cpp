@@ -1042,11 +1042,22 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
   return point_in(cr, pt) ? parent : nullptr;
 }
 
-HWND WindowFromPoint(POINT pt) {
+HWND ovw::user::window_from_point(POINT pt, bool passDisabled) {
   WmGuard g(wm_lock());
   for (HWND t : top_order()) {
     RECT r;
     if (!IsWindowVisible(t) || !GetWindowRect(t, &r) || !point_in(r, pt)) continue;
+    auto tw = get_window(t);
+    if (!tw) continue;
+    // Pop-ups that let the pointer through (drag images, tips) are never the window under the
+    // pointer, nor is a window outside its region; disabled pop-ups are passed over when asked.
+    if ((tw->style & WS_POPUP) && (((tw->style & WS_DISABLED) && passDisabled) || (tw->exStyle & WS_EX_TRANSPARENT)))
+      continue;
+    if (tw->hasRegion) {
+      const LONG rx = pt.x - r.left - tw->regionBox.left, ry = pt.y - r.top - tw->regionBox.top;
+      const LONG rw = tw->regionBox.right - tw->regionBox.left, rh = tw->regionBox.bottom - tw->regionBox.top;
+      if (rx < 0 || ry < 0 || rx >= rw || ry >= rh || !tw->regionMask[size_t(ry) * size_t(rw) + size_t(rx)]) continue;
+    }
     HWND cur = t;
     for (;;) {
       auto w = get_window(cur);
@@ -1064,6 +1075,8 @@ HWND WindowFromPoint(POINT pt) {
   }
   return nullptr;
 }
+
+HWND WindowFromPoint(POINT pt) { return ovw::user::window_from_point(pt, true); }
 
 // ---- Visibility and enabling ------------------------------------------------------------------
 
