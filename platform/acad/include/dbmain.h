@@ -505,6 +505,7 @@ OVACAD_DECLARE_BUILTIN(AcDbPolyline, AcDbCurve)
   // eInvalidIndex past the end.
   Acad::ErrorStatus addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge = 0);
   Acad::ErrorStatus setClosed(bool closed);
+  Acad::ErrorStatus setElevation(double elevation);  // 38
 };
 class AcDb2dVertex;
 // Walks the vertices of a polyline in order.

@@ -16,10 +16,11 @@ TEST(CadPolylineEdits, VerticesGoWhereTheyAreAddedAndTheOutlineCloses) {
   ASSERT_EQ(pl->addVertexAt(1, AcGePoint2d(4, 0)), Acad::eOk);  // before (4, 4)
   EXPECT_EQ(pl->addVertexAt(9, AcGePoint2d(1, 1)), Acad::eInvalidIndex);
   ASSERT_EQ(pl->setClosed(true), Acad::eOk);
+  ASSERT_EQ(pl->setElevation(2), Acad::eOk);
   ASSERT_EQ(pl->numVerts(), 3u);
   AcGePoint3d p;
   pl->getPointAt(1, p);
-  EXPECT_TRUE(p.isEqualTo({4, 0, 0}));
+  EXPECT_TRUE(p.isEqualTo({4, 0, 2}));
   double bulge = 0;
   pl->getBulgeAt(2, bulge);
   EXPECT_EQ(bulge, 0.5);

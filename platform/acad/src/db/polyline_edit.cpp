@@ -37,3 +37,17 @@ Acad::ErrorStatus AcDbPolyline::setClosed(bool closed) {
   flags->setInt(closed ? (flags->i() | 1) : (flags->i() & ~int64_t(1)));
   return Acad::eOk;
 }
+
+Acad::ErrorStatus AcDbPolyline::setElevation(double elevation) {
+  assertWriteEnabled();
+  Groups& g = impl()->data;
+  if (Group* x = find_group(g, 38)) {
+    *x = Group::real(38, elevation);
+    return Acad::eOk;
+  }
+  // Before the vertices, with the polyline's other own groups.
+  size_t first = 0;
+  while (first < g.size() && g[first].code != 10) ++first;
+  g.insert(g.begin() + ptrdiff_t(first), Group::real(38, elevation));
+  return Acad::eOk;
+}
