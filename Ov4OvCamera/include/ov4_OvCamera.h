@@ -5,6 +5,8 @@
 #include <dbmain.h>
 #include <win32/types.h>
 
+#include <cmath>
+
 #define OV4CAMERA_API __attribute__((visibility("default")))
 
 class OV4CAMERA_API ov4_OvCamera : public AcDbEntity {
@@ -137,6 +139,16 @@ class OV4CAMERA_API ov4_OvCamera : public AcDbEntity {
   Acad::ErrorStatus Dormant(int& v);
   Acad::ErrorStatus SetDormant(int v);
   Acad::ErrorStatus WakeUp();
+
+  // Lens length in millimetres of 35 mm film from a lens angle in degrees, 18 / tan(angle / 2),
+  // and back, 2 atan(18 / length) in degrees; the member form takes the camera's own angle.
+  static double AngleToLens(double angle) { return 18.0 / std::tan(angle * 3.14159265358979323846 / 360.0); }
+  static double LensToAngle(double lens) { return 2.0 * std::atan(18.0 / lens) * 180.0 / 3.14159265358979323846; }
+  double AngleToLens() {
+    double a = 0;
+    angle(a);
+    return AngleToLens(a);
+  }
 
   // The UI plug-in's selection mark: memory only, no access mode, no undo.
   void SetSelected(int v);

@@ -106,9 +106,11 @@ COV4PlantInstance::COV4PlantInstance(COV4Doc* doc) : COv4AcPlantInstance(doc), m
 COV4PlantInstance::~COV4PlantInstance() = default;
 
 int COV4PlantInstance::Store(AcDbObjectId* id, int reEdit) {
-  // A ground-cover plant's group follows its outline's plant; the group update belongs to the
-  // ground-cover operations.
-  return COv4AcPlantInstance::Store(id, reEdit);
+  // A ground-cover plant's other triangles follow the one stored.
+  const bool ground = (Flags() & OV3_PLANT_GROUNDCOVER) != 0;
+  const int result = COv4AcPlantInstance::Store(id, reEdit);
+  if (result > 0 && ground && id) UpdateGroundcoverGroup(*id);
+  return result;
 }
 
 int COV4PlantInstance::Tag(AcDbObjectId* id, int untag) {
@@ -167,22 +169,45 @@ void COV4PlantInstance::Insert(const ITEMIDLIST* item, const WCHAR* zone, const 
   SetName(path);
   SetInstanceName(text(333));
   GetInfo();
-  if (Flags() & OV3_PLANT_GROUNDCOVER) {
-    // Ground-cover areas are outlined by the ground-cover operations, which this plug-in does not
-    // have yet: nothing is placed.
-    acutPrintf(u"\nGround cover cannot be placed in this version.\n");
-    return;
-  }
   CTempSwitchToModel model;
   CAcadGetParallelView parallel(FALSE);
   for (;;) {
     OV4FocusDrawingView();
+    if (Flags() & OV3_PLANT_GROUNDCOVER) {
+      if (!InsertGroundcover(point)) return;
+      if (point) return;
+      continue;
+    }
     ads_point at;
     if (!OV4InsertionPoint(point, at)) return;
     if (!OV4InsertionElevation(3, ui, m_pDoc, 0, at[2])) return;
     if (!InsertPlant(zone, at, ui != nullptr)) return;
     if (point) return;
   }
+}
+
+BOOL COV4PlantInstance::InsertGroundcover(const double* worldPoint) {
+  ads_point ucs;
+  if (worldPoint) {
+    const ads_point world = {worldPoint[0], worldPoint[1], worldPoint[2]};
+    acdbWcs2Ucs(world, ucs, false);
+  }
+  AcDbObjectId id;
+  if (!PickGroundcoverLocation(TRUE, &id, worldPoint ? ucs : nullptr) || id.isNull()) return FALSE;
+  CMyOv3Toolkit* host = toolkit();
+  if (host) host->NoPickButton(1);
+  const int result = Edit(main_window());
+  if (host) host->NoPickButton(0);
+  if (result < 1) {
+    // The whole outline goes: its triangles, their blocks and their group.
+    DeleteGroundcoverOutline(id);
+    return FALSE;
+  }
+  Store(&id, 1);
+  redraw(id);
+  if (g_pOV4) g_pOV4->SetCurDwgContentDirty();
+  OV4AddToManager(OV4ManagerKind::Planting, id);
+  return TRUE;
 }
 
 int COV4PlantInstance::InsertPlant(const WCHAR* zone, const double* point, BOOL edit) {
@@ -258,20 +283,25 @@ void COV4PlantInstance::PickAndTag(const WCHAR*, CWnd* frame, BOOL untag, BOOL c
   if (!selection.Select(TRUE)) return;
   COV4ObjectCollection blocks;
   for (int i = 0; i < selection.Count(); ++i)
-    if (IsObjectThisType(selection.GetAt(i), AcDbBlockReference::desc())) blocks.Add(selection.GetAt(i));
+    if (IsObjectThisType(selection.GetAt(i), AcDbBlockReference::desc()) ||
+        (ground && IsObjectThisType(selection.GetAt(i), AcDbPolyline::desc())))
+      blocks.Add(selection.GetAt(i));
   if (blocks.Count() == 0) {
     print_line(490);
     return;
   }
-  if (ground) {
-    // A block reference tagged with a ground-cover plant would need an area of its own; such
-    // references are skipped (outlines become ground cover through the ground-cover operations).
-    acutPrintf(u"\nGround cover cannot be placed in this version.\n");
-    return;
-  }
   for (int i = 0; i < blocks.Count(); ++i) {
     AcDbObjectId id = blocks.GetAt(i);
-    if (!untag) {
+    if (ground && IsObjectThisType(id, AcDbPolyline::desc())) {
+      AcDbPolyline* outline = nullptr;
+      if (acdbOpenObject(outline, id, AcDb::kForRead) != Acad::eOk) continue;
+      AcDbObjectId made;
+      CreateGroundcoverFromPolyline(outline, &made);
+      outline->close();
+      continue;
+    }
+    if (ground && !PickGroundcoverLocation(FALSE, nullptr, nullptr)) continue;
+    if (!untag && !ground) {
       AcGePoint3d at;
       if (GetBlockInsertionPoint(id, at)) {
         const double p[3] = {at.x, at.y, at.z};

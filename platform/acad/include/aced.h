@@ -315,7 +315,8 @@ int ovacad_run_script(const std::u16string& text);
 // them at the head of the current drawing's command line when it next looks at its queue or reads
 // its input, so an Escape typed while a command works is pressed as the Escape key at once.
 void ovacad_type_keys(const std::u16string& keys);
-// Queues the answers file's lines on the scriptable user, in order: "point X,Y[,Z]", "keyword WORD",
+// Queues the answers file's lines on the scriptable user, in order: "point X,Y[,Z]", "move X,Y[,Z]"
+// (the pointer passes there: a drag follows it, a prompt does not), "keyword WORD",
 // "real N", "text ANY TEXT", "pick HANDLE [X,Y,Z]", "cancel" (prompt answers); "file PATH" (the next
 // file dialog, a host path); "click ID", "type ID TEXT", "choose ID TEXT", "key VK", "menu ID" (what
 // the person does in windows; numbers decimal or 0x hex, up to 0xFFFF, key codes up to 0xFF). Blank

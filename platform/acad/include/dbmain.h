@@ -500,6 +500,12 @@ OVACAD_DECLARE_BUILTIN(AcDbPolyline, AcDbCurve)
   Acad::ErrorStatus getWidthsAt(unsigned int index, double& startWidth, double& endWidth) const;
   Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const;
   Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const;
+  // A new vertex before the one at the index (at the end for the vertex count), in the
+  // polyline's own coordinates, with the bulge of the segment that starts at it;
+  // eInvalidIndex past the end.
+  Acad::ErrorStatus addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge = 0);
+  Acad::ErrorStatus setClosed(bool closed);
+  Acad::ErrorStatus setElevation(double elevation);  // 38
 };
 class AcDb2dVertex;
 // Walks the vertices of a polyline in order.

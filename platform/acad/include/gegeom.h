@@ -85,6 +85,16 @@ class AcGeMatrix3d {
   // The columns are the images of the axes, the last the image of the origin.
   AcGeMatrix3d& setCoordSystem(const AcGePoint3d& origin, const AcGeVector3d& xAxis, const AcGeVector3d& yAxis,
                                const AcGeVector3d& zAxis);
+  // The transform that carries the first coordinate system onto the second: a point with
+  // coordinates (a, b, c) in the first lands where (a, b, c) is in the second.
+  AcGeMatrix3d& setToAlignCoordSys(const AcGePoint3d& fromOrigin, const AcGeVector3d& fromXAxis,
+                                   const AcGeVector3d& fromYAxis, const AcGeVector3d& fromZAxis,
+                                   const AcGePoint3d& toOrigin, const AcGeVector3d& toXAxis,
+                                   const AcGeVector3d& toYAxis, const AcGeVector3d& toZAxis);
+  static AcGeMatrix3d alignCoordSys(const AcGePoint3d& fromOrigin, const AcGeVector3d& fromXAxis,
+                                    const AcGeVector3d& fromYAxis, const AcGeVector3d& fromZAxis,
+                                    const AcGePoint3d& toOrigin, const AcGeVector3d& toXAxis,
+                                    const AcGeVector3d& toYAxis, const AcGeVector3d& toZAxis);
   // The transform from an entity's object coordinates (normal as extrusion) to the world.
   static AcGeMatrix3d planeToWorld(const AcGeVector3d& normal);
   // Into and out of a plane's own coordinates (its origin, its two axes and its normal).

@@ -1,6 +1,7 @@
 // The database: handles, symbol tables, block records, dictionaries and the standard structure.
 #include "db_internal.h"
 #include "acdbads.h"
+#include "dbgroup.h"
 
 #include <win32/files.h>
 #include <win32/paths.h>
@@ -624,6 +625,8 @@ Acad::ErrorStatus AcDbDictionary::setAt(const ACHAR* keyIn, AcDbObject* obj, AcD
         n = std::max(n, std::atoi(e.key.c_str() + 2));
     impl()->setRare().anonCounter = n + 1;
     key = u"*A" + u16(std::to_string(n + 1));
+    // A group given an anonymous key is an unnamed group, and files as one.
+    if (auto* group = AcDbGroup::cast(obj)) group->setAnonymous();
   }
   // Replacing an entry erases the object it held, which takes opening that object for write: an
   // object someone else holds open stays, and the dictionary with it.

@@ -45,6 +45,7 @@ const std::vector<Layout>& layouts() {
       {"DIMSTYLE", {{"AcDbSymbolTableRecord", {-999}}, {"AcDbDimStyleTableRecord", {}}}},
       {"DICTIONARY", {{"AcDbDictionary", {}}}},
       {"XRECORD", {{"AcDbXrecord", {}}}},
+      {"GROUP", {{"AcDbGroup", {}}}},
       {"TABLE", {{"AcDbSymbolTable", {}}}},
   };
   return l;
@@ -52,7 +53,7 @@ const std::vector<Layout>& layouts() {
 
 bool is_entity_type(std::string_view t) {
   static const char* const kObjects[] = {"BLOCK_RECORD", "LAYER", "LTYPE", "STYLE", "VIEW", "UCS", "VPORT",
-                                         "APPID", "DIMSTYLE", "DICTIONARY", "XRECORD", "TABLE", ""};
+                                         "APPID", "DIMSTYLE", "DICTIONARY", "XRECORD", "TABLE", "GROUP", ""};
   for (const char* o : kObjects)
     if (t == o) return false;
   return true;

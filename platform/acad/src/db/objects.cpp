@@ -1,6 +1,7 @@
 // Database objects: the base object and entity, the built-in classes and their registration.
 #include "db_internal.h"
 #include "acdbads.h"
+#include "dbgroup.h"
 
 #include <win32/text.h>
 
@@ -699,7 +700,7 @@ const Builtin kBuiltins[] = {
     B(AcDbLinetypeTableRecord, u"LTYPE"), B(AcDbTextStyleTableRecord, u"STYLE"), B(AcDbViewTableRecord, u"VIEW"),
     B(AcDbUCSTableRecord, u"UCS"), B(AcDbViewportTableRecord, u"VPORT"), B(AcDbRegAppTableRecord, u"APPID"),
     B(AcDbDimStyleTableRecord, u"DIMSTYLE"), B(AcDbDictionary, u"DICTIONARY"), B(AcDbXrecord, u"XRECORD"),
-    B(AcDbLayout, u"LAYOUT"),
+    B(AcDbLayout, u"LAYOUT"), B(AcDbGroup, u"GROUP"),
     B(AcDbDatabase, u""),
 };
 #undef B

@@ -86,6 +86,9 @@ bool ovacad_queue_answers(const std::string& text, std::string& error) {
     if (kind == "point") {
       a.kind = ovw::CadAnswer::Point;
       if (!parse_triple(rest, a.v)) return error = "answers line " + std::to_string(n) + ": bad point", false;
+    } else if (kind == "move") {
+      a.kind = ovw::CadAnswer::Move;
+      if (!parse_triple(rest, a.v)) return error = "answers line " + std::to_string(n) + ": bad point", false;
     } else if (kind == "keyword") {
       a.kind = ovw::CadAnswer::Keyword;
       a.text = utf8_to_utf16(rest);

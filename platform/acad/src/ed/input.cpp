@@ -1,6 +1,7 @@
 // Prompts: the document's typed input first, then the scriptable user; nothing left cancels.
 // Escape, typed or the user's cancel, cancels the prompt and the command it belongs to.
 #include "ed_internal.h"
+#include "drag_input.h"
 
 #include <win32/text.h>
 #include <win32/kernel.h>
@@ -132,12 +133,13 @@ void ovacad_type_keys(const std::u16string& keys) {
 namespace {
 
 struct Answer {
-  enum Kind { None, Text, Point, Real, Keyword, Pick, Cancel } kind = None;
+  enum Kind { None, Text, Point, Real, Keyword, Pick, Cancel, Move } kind = None;
   std::u16string text;
   double v[3] = {0, 0, 0};
 };
 
-Answer next_answer(bool wholeLine) {
+// Pointer moves reach a drag only: a prompt does not see the pointer pass.
+Answer next_answer(bool wholeLine, bool moves = false) {
   Answer a;
   if (cancel_pending()) {
     a.kind = Answer::Cancel;
@@ -166,6 +168,10 @@ Answer next_answer(bool wholeLine) {
       case ovw::CadAnswer::Text: a.kind = Answer::Text; break;
       case ovw::CadAnswer::Pick: a.kind = Answer::Pick; break;
       case ovw::CadAnswer::Cancel: a.kind = Answer::Cancel; break;
+      case ovw::CadAnswer::Move:
+        if (!moves) continue;
+        a.kind = Answer::Move;
+        break;
     }
     std::memcpy(a.v, c.v, sizeof a.v);
     a.text = c.text;
@@ -224,7 +230,8 @@ GetState take_initget() {
 
 // Matches an input against the keyword list: the whole keyword or its capital letters (at least
 // them); global names after "_" are what the program gets.
-bool match_keyword(const std::u16string& list, const std::u16string& in, std::u16string& out) {
+bool match_keyword(const std::u16string& list, const std::u16string& in, std::u16string& out,
+                   size_t* index = nullptr) {
   if (in.empty()) return false;
   std::vector<std::u16string> local, global;
   std::vector<std::u16string>* cur = &local;
@@ -254,6 +261,7 @@ bool match_keyword(const std::u16string& list, const std::u16string& in, std::u1
     if (input.size() < caps || input.size() > w.size()) continue;
     if (iequal(input, w.substr(0, input.size()))) {
       out = k < global.size() ? global[k] : w;
+      if (index) *index = k;
       return true;
     }
   }
@@ -500,3 +508,56 @@ int acedGrRead(int, int* type, resbuf* result) {
     default: return RTCAN;
   }
 }
+
+namespace ovacad {
+
+DragEvent take_drag_event(const std::u16string& keywords, const double* baseUcs, bool nullAccepted,
+                          const std::u16string& prompt) {
+  DragEvent ev;
+  for (int tries = 0; tries < 64; ++tries) {
+    Answer a = next_answer(false, true);
+    switch (a.kind) {
+      case Answer::None:
+      case Answer::Cancel: echo(prompt.c_str(), u"*Cancel*"); return ev;
+      case Answer::Move:
+        ev.kind = DragEvent::Move;
+        std::memcpy(ev.v, a.v, sizeof ev.v);
+        return ev;
+      case Answer::Point:
+      case Answer::Pick:
+        ev.kind = DragEvent::Point;
+        std::memcpy(ev.v, a.v, sizeof ev.v);
+        echo(prompt.c_str(), u16(n_text(a.v[0]) + "," + n_text(a.v[1]) + "," + n_text(a.v[2])));
+        return ev;
+      case Answer::Text:
+      case Answer::Keyword: {
+        if (a.kind == Answer::Text && a.text.empty()) {
+          if (!nullAccepted) continue;
+          ev.kind = DragEvent::Null;
+          echo(prompt.c_str(), u"");
+          return ev;
+        }
+        std::u16string kw;
+        size_t index = 0;
+        if (match_keyword(keywords, a.text, kw, &index)) {
+          ev.kind = DragEvent::Keyword;
+          ev.keywordIndex = int(index);
+          editor().lastKeyword = kw;
+          echo(prompt.c_str(), a.text);
+          return ev;
+        }
+        if (a.kind == Answer::Text && parse_point(a.text, baseUcs, ev.v)) {
+          ev.kind = DragEvent::Point;
+          echo(prompt.c_str(), a.text);
+          return ev;
+        }
+        transcript(u"Invalid point.\n");
+        continue;
+      }
+      default: transcript(u"Invalid point.\n"); continue;
+    }
+  }
+  return ev;
+}
+
+}  // namespace ovacad

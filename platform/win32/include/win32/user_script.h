@@ -117,7 +117,9 @@ bool script_take_print_answer(PrintAnswer& out);
 // text, a pick of an entity (by its handle, with the picked point) or a cancel (Escape). A prompt
 // with no answer left is cancelled at once.
 struct CadAnswer {
-  enum Kind { Point, Keyword, Real, Text, Pick, Cancel };
+  // Move: the pointer passes over a drawing point without picking it (drags watch it, prompts
+  // do not).
+  enum Kind { Point, Keyword, Real, Text, Pick, Cancel, Move };
   Kind kind = Cancel;
   double v[3] = {0, 0, 0};
   std::u16string text;  // keyword, text or the picked entity's handle
