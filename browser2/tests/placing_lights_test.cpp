@@ -515,7 +515,9 @@ TEST_F(PlacingLights, TheGroundPlaneDialogTakesAMaterialOrNone) {
   ASSERT_EQ(none.DoModal(), IDOK);
   EXPECT_EQ(library, u"(none)");
   EXPECT_EQ(material, u"(none)");
-  EXPECT_EQ(height, u"2");  // the environment's height in the drawing's units
+  ACHAR shown[64] = {};
+  ASSERT_EQ(acdbRToS(2, -1, -1, shown), RTNORM);
+  EXPECT_EQ(height, std::u16string(shown));  // the environment's height as the drawing shows lengths
   EXPECT_TRUE(std::filesystem::exists(png));
   WCHAR name[512] = {}, lib[512] = {};
   environment.GroundPlaneMaterial(name, lib);

@@ -99,8 +99,12 @@ inline int check_dialog_look(HWND dialog, const std::string& png) {
     // An owner-drawn, icon or picture button shows what its owner draws, not its text.
     const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
     if (std::u16string(cls) == u"Button" && ((style & 0xF) == BS_OWNERDRAW || (style & (BS_ICON | BS_BITMAP)))) continue;
+    // Measured in the font the control draws with: its own, else the dialogs' one font.
+    HFONT own = reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0));
+    HGDIOBJ before = SelectObject(dc, own ? own : ov_get_window_font());
     SIZE extent;
     GetTextExtentPoint32W(dc, t, lstrlenW(t), &extent);
+    SelectObject(dc, before);
     RECT rc;
     GetClientRect(c, &rc);
     const bool box = (style & 0xF) >= BS_CHECKBOX;  // check and radio boxes
