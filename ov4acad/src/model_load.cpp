@@ -21,6 +21,7 @@
 #include <win32/user.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -29,9 +30,25 @@ void show_progress(_OV3_DOCUMENT* doc) {
   if (ac_load_progress_window_up(doc)) ov_set_progress_window(&doc->progress);
   ov4::host_parts().show_progress(&doc->progress);
 }
+// A pass's end: the state stored and shown. A progress window of its own thread closes on that
+// thread and, closing, stores the state once more into the record: the record is not handed to
+// the next pass (or read by the caller) until the window has gone, or a late close would write a
+// finished pass's state over a cancelled one's. What that thread sends here meanwhile is handled.
 void show_progress(_OV3_DOCUMENT* doc, LONG state) {
   __atomic_store_n(&doc->progress.state, state, __ATOMIC_RELEASE);
+  const bool up = ac_load_progress_window_up(doc) != 0;
+  HWND window = __atomic_load_n(&doc->progress.dialog, __ATOMIC_ACQUIRE);
   show_progress(doc);
+  if (!up || !window || GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) return;
+  WCHAR kind[16] = u"";
+  GetClassNameW(window, kind, 16);
+  if (std::u16string(kind) != u"#32770") return;
+  const DWORD until = GetTickCount() + 10000;
+  while (IsWindow(window) && GetTickCount() < until) {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    Sleep(1);
+  }
 }
 
 // A pass that did not succeed: the callback hears 999, or the progress is shown as cancelled and
