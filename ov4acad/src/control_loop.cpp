@@ -100,6 +100,15 @@ void apply_view_change(_OV3_DOCUMENT* d) {
 ov4::RenderWindowFlags& ov4::render_window_flags() { return g_flags; }
 ac_loop_callback& ov4::loop_callback_record() { return g_callback; }
 HWND ov4::cad_main_window() { return adsw_acadMainWnd(); }
+
+void ov4::wait_taking_sent_messages(const std::function<bool()>& done, DWORD limit_ms) {
+  const DWORD start = GetTickCount();
+  while (!done() && (limit_ms == INFINITE || GetTickCount() - start < limit_ms)) {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    Sleep(1);
+  }
+}
 std::atomic<HWND>& ov4::current_page_window() { return g_page; }
 DWORD ov4::ui_thread_id() { return g_ui_thread_id.load(); }
 
@@ -210,11 +219,7 @@ void ac_stop_ui_thread(void) {
   if (const DWORD id = g_ui_thread_id.load()) PostThreadMessageW(id, WM_QUIT, 0, 0);
   // Until the thread has ended, what it sends to this thread's windows (the CAD frame owning its
   // windows, a window it is still laying out) is handled: a plain join would wait on it forever.
-  while (!g_ui_thread_ended.load()) {
-    MSG m;
-    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
-    Sleep(1);
-  }
+  ov4::wait_taking_sent_messages([] { return g_ui_thread_ended.load(); });
   g_ui_thread->join();
   // The core's display thread drew into the control window: it ends with the window.
   ov_term_display();

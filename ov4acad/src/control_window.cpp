@@ -402,11 +402,7 @@ void raytrace_finished(_OV3_DOCUMENT* doc) {
   // The core posts the completion from its trace's last steps and clears the run's thread word just
   // after: what follows (closing, the next trace of a loop callback) must see the run ended. The
   // trace's last reports may still send this thread messages: they are handled while it waits.
-  while (raytrace_active(doc)) {
-    MSG m;
-    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
-    Sleep(1);
-  }
+  ov4::wait_taking_sent_messages([doc] { return !raytrace_active(doc); });
   EnableWindow(g.view_tabs, TRUE);
   const bool panorama = panorama_run();
   if (!panorama) ac_set_stage_tabs(2, 1);

@@ -7,6 +7,7 @@
 #include "ov4acad/cad_util.h"
 #include "ov4acad/lifecycle.h"
 #include "host_parts.h"
+#include "render_windows.h"
 #include "ov4acad/materials.h"
 
 #include "acdocman.h"
@@ -43,12 +44,7 @@ void show_progress(_OV3_DOCUMENT* doc, LONG state) {
   WCHAR kind[16] = u"";
   GetClassNameW(window, kind, 16);
   if (std::u16string(kind) != u"#32770") return;
-  const DWORD until = GetTickCount() + 10000;
-  while (IsWindow(window) && GetTickCount() < until) {
-    MSG m;
-    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
-    Sleep(1);
-  }
+  ov4::wait_taking_sent_messages([window] { return !IsWindow(window); }, 10000);
 }
 
 // A pass that did not succeed: the callback hears 999, or the progress is shown as cancelled and

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 struct _OV3_DOCUMENT;
 struct _OV3_RENDER_VIEW;
@@ -154,6 +155,10 @@ struct RenderRegion {
 RenderRegion& render_region();
 // The static in which the display window shows the lighting value under the mouse; null when none.
 HWND& analysis_value_window();
+// Waits until `done` answers true, or `limit_ms` has passed, handling meanwhile what other threads
+// send to this thread's windows (posted messages stay queued): a thread that waits on another one
+// must not leave that one blocked in a send to it.
+void wait_taking_sent_messages(const std::function<bool()>& done, DWORD limit_ms = INFINITE);
 
 }  // namespace ov4
 
