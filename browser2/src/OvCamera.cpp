@@ -5,6 +5,7 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/GeometryHelpers.h>
 #include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4CameraPropertiesDlg.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4EventSinkManager.h>
@@ -276,6 +277,18 @@ bool COvCamera::SetAcadViewFromCamera(const WCHAR* name) {
     return true;
   }
   return false;
+}
+
+BOOL COvCamera::Edit(HWND parent, AcDbObjectId camera) {
+  OV4_TRACE();
+  int result = IDCANCEL;
+  {
+    COV4ResourceOverride resources(true);
+    COV4CameraPropertiesDlg dialog(camera, CWnd::FromHandle(parent));
+    result = int(dialog.DoModal());
+  }
+  regenerate();
+  return result == IDOK ? TRUE : FALSE;
 }
 
 int COvCamera::IsWalkaboutCamera(AcDbObjectId id) {

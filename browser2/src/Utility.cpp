@@ -1,10 +1,12 @@
 // The plug-in's shared utilities: registry settings, modules, content paths, help, the shell and
 // locales; command strings for the host, object collections and extents, result-buffer chains,
 // command-line prompting, drawing and database helpers and the interaction helpers.
+#include <browser2/AcadDictionaryMgr.h>
 #include <browser2/AcadDocLock.h>
 #include <browser2/FileMgr.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/PidlMgr.h>
 #include <browser2/Utility.h>
 
@@ -1270,6 +1272,38 @@ AcDbObjectId GetObjectIdFromHandle(const WCHAR* handle) {
   const bool erased = obj->isErased();
   obj->close();
   return erased ? AcDbObjectId() : id;
+}
+
+BOOL GetEnvironmentStorageName(const AcDbObjectId& id, CString& name, int& code) {
+  code = 0;
+  AcDbObject* obj = nullptr;
+  if (id.isNull() || acdbOpenAcDbObject(obj, id, AcDb::kForRead) != Acad::eOk) return FALSE;
+  if (auto* environment = COV4EnvironmentStorage::cast(obj)) {
+    name = environment->GetName();
+    code = environment->GetCode();
+  }
+  obj->close();
+  return TRUE;
+}
+
+BOOL GetEnvironmentStorageName(int code, CString& name, AcDbObjectId& out) {
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  if (!dict) return FALSE;
+  BOOL found = FALSE;
+  AcDbDictionaryIterator* it = dict->newIterator();
+  for (; it && !it->done() && !found; it->next()) {
+    AcDbObject* obj = nullptr;
+    if (it->getObject(obj, AcDb::kForRead) != Acad::eOk) continue;
+    if (auto* environment = COV4EnvironmentStorage::cast(obj); environment && environment->GetCode() == code) {
+      name = environment->GetName();
+      out = it->objectId();
+      found = TRUE;
+    }
+    obj->close();
+  }
+  delete it;
+  dict->close();
+  return found;
 }
 
 namespace {

@@ -243,6 +243,7 @@ void ov4_OV4_STOP() {
 namespace {
 
 int cancel_sheet(COV4View*, const WCHAR*, CWnd*, int, BOOL) { return IDCANCEL; }
+int cancel_camera_sheet(COV4View*, const WCHAR*, CWnd*, const WCHAR*, int) { return IDCANCEL; }
 int cancel_batch_manager(CString&) { return IDCANCEL; }
 int no_batch_jobs(AcApDocument*) { return 0; }
 void run_no_batch_job(const WCHAR*) {}
@@ -265,9 +266,9 @@ BOOL submit_network_job(const OV4NetworkJob& job) {
   submitter.SetIncludeRadiosity(job.includeRadiosity);
   return submitter.SubmitThisDocument();
 }
-constexpr OV4RenderCommandServices kStandingServices = {cancel_sheet,     cancel_batch_manager, no_batch_jobs,
-                                                        run_no_batch_job, queue_server_active,  network_job_dialog,
-                                                        submit_network_job};
+constexpr OV4RenderCommandServices kStandingServices = {cancel_sheet,        cancel_batch_manager, no_batch_jobs,
+                                                        run_no_batch_job,    queue_server_active,  network_job_dialog,
+                                                        submit_network_job,  cancel_camera_sheet};
 OV4RenderCommandServices g_services = kStandingServices;
 
 CString ov4_text(int id, bool english = false) {
@@ -286,6 +287,11 @@ void OV4SetRenderCommandServices(const OV4RenderCommandServices* services) {
   if (services->queueServerActive) g_services.queueServerActive = services->queueServerActive;
   if (services->networkJobDialog) g_services.networkJobDialog = services->networkJobDialog;
   if (services->submitNetworkJob) g_services.submitNetworkJob = services->submitNetworkJob;
+  if (services->cameraSettingsSheet) g_services.cameraSettingsSheet = services->cameraSettingsSheet;
+}
+
+int OV4CameraSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, const WCHAR* saveName, int saveType) {
+  return g_services.cameraSettingsSheet(view, caption, parent, saveName, saveType);
 }
 
 void ov4_rendersettings() {

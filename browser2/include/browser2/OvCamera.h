@@ -37,6 +37,9 @@ class COvCamera {
   // The drawing's view looks through the camera of that name (the exact name, letter case
   // included) by the DVIEW command; true when such a camera was found.
   bool SetAcadViewFromCamera(const WCHAR* name);
+  // The camera's properties dialog over the parent window; the cameras are drawn again after it.
+  // TRUE when it ended with OK and the camera was written.
+  BOOL Edit(HWND parent, AcDbObjectId camera);
   // The camera's current-walkabout flag; 0 for a null, invalid or non-camera id.
   int IsWalkaboutCamera(AcDbObjectId id);
   // 1 when set; 0 for a null id, a failed lock or an object that is no camera.

@@ -385,6 +385,12 @@ CString GetEntityLayerName(AcDbObjectId id);
 int GetEntityColorIndex(AcDbObjectId id);
 CString GetHandleString(AcDbObjectId id);
 AcDbObjectId GetObjectIdFromHandle(const WCHAR* handle);
+// The name and code of an environment storage object: code 0 first; FALSE when the id does not
+// open, TRUE otherwise (name and code untouched for an object of another class).
+BOOL GetEnvironmentStorageName(const AcDbObjectId& id, CString& name, int& code);
+// The first environment storage of the current drawing with that code: its name and id; FALSE
+// (name and id untouched) when the drawing has no environments or none with that code.
+BOOL GetEnvironmentStorageName(int code, CString& name, AcDbObjectId& out);
 // The working database's "*ACTIVE" viewport record opened in the mode, a named view opened for
 // read; the caller closes them. Null when there is none.
 AcDbViewportTableRecord* GetCurrentAcadView(AcDb::OpenMode mode);
