@@ -294,6 +294,8 @@ class DbImpl {
   HeaderVars header;
   std::vector<ClassRec> classes;
   Stub* tables[kTableCount] = {};
+  // Where acdbTblNext goes on in each table (acdbTblSearch with its next flag sets it too).
+  size_t tableCursors[kTableCount] = {};
   Stub* nod = nullptr;
   std::u16string lastError;
   // What reading the drawing's file let pass (a pointer holding no handle), each naming its line;
