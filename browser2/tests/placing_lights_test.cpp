@@ -15,11 +15,13 @@
 #include <browser2/Utility.h>
 
 #include "dialog_test_support.h"
+#include "ov3/light_library.h"
 #include "ov3objects/scene.h"
 #include "ov4acad/commands.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
+#include <nkt/registry.h>
 #include <rxmfcapi.h>
 #include <win32/user_script.h>
 
@@ -267,6 +269,44 @@ TEST_F(PlacingLights, TaggedBlocksBecomeLightsInTheZone) {
   ASSERT_TRUE(COV4ObjectCollection(acadtest::last_entity_id()).SetPickfirst());
   EXPECT_EQ(light.PickAndTag(nullptr, 0, true), 0);
   EXPECT_NE(curDoc()->transcript().find(u"No block references selected."), std::u16string::npos);
+}
+
+// Blocks tagged with a fixture chosen in the library's file dialog: the light dialog shows once,
+// for the first block (a second would find no answer and be cancelled, leaving its block
+// untagged), and every block becomes a light of that fixture in the zone.
+TEST_F(PlacingLights, TaggingBlocksWithALibraryFixtureShowsOneDialog) {
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths",
+                             u"UserLibraries", u"C:\\libs\\user");
+  fs::create_directories(ov4test::host(u"C:\\libs\\user"));
+  HANDLE made = ov_lightfile_open(u"C:\\libs\\user\\office.llib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
+  host->HoseCache();
+  COv3LuminaireDef fixture;
+  fixture.SetModel(u"LAMP");
+  ASSERT_GT(fixture.Save(u"Down light", u"office", nullptr), 0);
+
+  const double at[3] = {0, 0, 0};
+  COV4ObjectCollection blocks;
+  for (int i = 0; i < 3; ++i) blocks.Add(block_insert(u"LAMP", at));
+  ASSERT_TRUE(blocks.SetPickfirst());
+  ovw::script_file_answer(u"office\\Down light");
+  ok();  // the light dialog
+  COV4Light light(doc);
+  EXPECT_EQ(light.PickAndTag(u"Porch", 0, false), 1);
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  ASSERT_EQ(lights()->GetObjectCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    AcDbObjectId id = blocks.GetAt(i);
+    EXPECT_EQ(zone_of(id), u"Porch");
+    COV4Light tagged(doc);
+    ASSERT_GT(tagged.Load(&id), 0);
+    WCHAR name[512] = {}, library[512] = {};
+    tagged.LuminaireName(name);
+    tagged.LuminaireLib(library);
+    EXPECT_EQ(std::u16string(name) + u" " + library, u"Down light office") << i;
+  }
+  EXPECT_EQ(light_zones_by_ezdxf(), "LAMP Porch\nLAMP Porch\nLAMP Porch\n");
 }
 
 // A portal through (0, 0, 0), (2, 0, 0) and (0, 0, 3): width 2, length 3, Y along the first edge,

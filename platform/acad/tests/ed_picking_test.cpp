@@ -6,11 +6,16 @@
 #include "aced.h"
 #include "gegeom.h"
 
+#include <win32/gdi.h>
+#include <win32/user.h>
 #include <win32/user_script.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "ov_test_files.h"
+#include "png_picture.h"
 
 using namespace acadtest;
 
@@ -70,6 +75,76 @@ TEST_F(Picking, PointsAndDistancesFromABasePoint) {
   // Nobody answering cancels and leaves the value.
   EXPECT_EQ(acedGetDist(base, u"Height: ", &d), RTCAN);
   EXPECT_DOUBLE_EQ(d, 1.5);
+}
+
+// While a prompt with a base point waits, the drawing's view shows a rubber band from the base to
+// where the pointer is; the answer takes it away.
+TEST_F(Picking, TheBaseShowsAsARubberBandToThePointer) {
+  const HWND view = adsw_acadDocWnd();
+  ASSERT_TRUE(view);
+  RECT client{};
+  GetClientRect(view, &client);
+  resbuf centre{}, size{};
+  ASSERT_EQ(acedGetVar(u"VIEWCTR", &centre), RTNORM);
+  ASSERT_EQ(acedGetVar(u"VIEWSIZE", &size), RTNORM);
+  // The view's pixel of a drawing point (plan view, the view's height over the window's height).
+  const double scale = client.bottom / size.resval.rreal;
+  auto pixel = [&](double x, double y) {
+    return POINT{int(std::lround(client.right / 2.0 + (x - centre.resval.rpoint[0]) * scale)),
+                 int(std::lround(client.bottom / 2.0 - (y - centre.resval.rpoint[1]) * scale))};
+  };
+  auto look = [&](const char* name) {
+    const std::string png = ov_test::sandbox(name);
+    EXPECT_TRUE(ovw::save_png(view, png));
+    return read_png(png);
+  };
+  const ads_point base = {1, 1, 0};
+  const POINT b = pixel(1, 1), mid = pixel(2, 1), end = pixel(3, 1), off = pixel(2, 2);
+  ASSERT_GT(end.x - b.x, 20) << "the band must span pixels";
+  Picture during, moved;
+  ovw::CadAnswer move;
+  move.kind = ovw::CadAnswer::Move;
+  move.v[0] = 3, move.v[1] = 1;
+  ovw::script_cad_answer(move);
+  ovw::CadAnswer seen;
+  seen.kind = ovw::CadAnswer::Look;
+  seen.look = [&] { during = look("band.png"); };
+  ovw::script_cad_answer(seen);
+  // The pointer moves on: the band follows it.
+  move.v[0] = 1, move.v[1] = 3;
+  ovw::script_cad_answer(move);
+  seen.look = [&] { moved = look("band_moved.png"); };
+  ovw::script_cad_answer(seen);
+  answer_point(1, 3, 0);
+  ads_point p;
+  ASSERT_EQ(acedGetPoint(base, u"Second point: ", p), RTNORM);
+  EXPECT_EQ(p6(p), "1 3 0");
+  ASSERT_EQ(during.w, client.right);
+  EXPECT_EQ(during.at(mid.x, mid.y), RGB(255, 255, 255));
+  EXPECT_EQ(during.at(off.x, off.y), RGB(0, 0, 0));
+  ASSERT_EQ(moved.w, client.right);
+  EXPECT_EQ(moved.at(mid.x, mid.y), RGB(0, 0, 0));
+  EXPECT_EQ(moved.at(off.x - (off.x - b.x), off.y), RGB(255, 255, 255));  // (1, 2) on the way up
+  const Picture after = look("band_gone.png");
+  EXPECT_EQ(after.at(pixel(1, 2).x, pixel(1, 2).y), RGB(0, 0, 0));
+  // A prompt without a base shows none.
+  ovw::script_cad_answer(move);
+  seen.look = [&] { during = look("no_band.png"); };
+  ovw::script_cad_answer(seen);
+  answer_point(1, 3, 0);
+  ASSERT_EQ(acedGetPoint(nullptr, u"Point: ", p), RTNORM);
+  EXPECT_EQ(during.at(pixel(1, 2).x, pixel(1, 2).y), RGB(0, 0, 0));
+  // Temporary vectors show in their colour until the screen is redrawn; the complement colour
+  // drawn twice takes itself away.
+  const ads_point from = {1, 1, 0}, to = {3, 1, 0};
+  ASSERT_EQ(acedGrDraw(from, to, 1, 0), RTNORM);
+  EXPECT_EQ(look("red.png").at(mid.x, mid.y), RGB(255, 0, 0));
+  ASSERT_EQ(acedRedraw(nullptr, 0), RTNORM);
+  EXPECT_EQ(look("redrawn.png").at(mid.x, mid.y), RGB(0, 0, 0));
+  ASSERT_EQ(acedGrDraw(from, to, -1, 0), RTNORM);
+  EXPECT_EQ(look("xor.png").at(mid.x, mid.y), RGB(255, 255, 255));
+  ASSERT_EQ(acedGrDraw(from, to, -1, 0), RTNORM);
+  EXPECT_EQ(look("xor_twice.png").at(mid.x, mid.y), RGB(0, 0, 0));
 }
 
 TEST_F(Picking, UserPointsToTheWorldAndBack) {

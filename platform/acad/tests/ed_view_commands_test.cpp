@@ -352,4 +352,29 @@ TEST_F(ViewCommands, ADrawingWithoutAViewShowsItsExtentsFromAboveAndZoomFramesTh
   EXPECT_EQ(point(u"EXTMIN"), "0 0 0");
 }
 
+// A chain of blocks nested deeper than any stack holds (each inserting the next one step along x)
+// is measured down to the drawing's bound of 256: the levels below add nothing.
+TEST_F(ViewCommands, ExtentsOfBlocksNestedPastTheBoundStopAtIt) {
+  const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  auto name = [](int k) { const std::string n = "C" + std::to_string(k); return std::u16string(n.begin(), n.end()); };
+  constexpr int kLevels = 20000;
+  for (int k = kLevels - 1; k >= 0; --k) {
+    for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, name(k).c_str(), 70, 0, 10, o, RTNONE),
+                         k + 1 < kLevels ? acutBuildList(RTDXF0, u"INSERT", 2, name(k + 1).c_str(), 10, x, RTNONE)
+                                         : acutBuildList(RTDXF0, u"LINE", 10, o, 11, y, RTNONE),
+                         acutBuildList(RTDXF0, u"ENDBLK", RTNONE)}) {
+      ASSERT_EQ(acdbEntMake(part), RTNORM);
+      acutRelRb(part);
+    }
+  }
+  // Two lines in model space and the chain's first insert at the origin.
+  for (resbuf* part : {acutBuildList(RTDXF0, u"LINE", 10, o, 11, y, RTNONE),
+                       acutBuildList(RTDXF0, u"INSERT", 2, name(0).c_str(), 10, o, RTNONE)}) {
+    ASSERT_EQ(acdbEntMake(part), RTNORM);
+    acutRelRb(part);
+  }
+  EXPECT_EQ(point(u"EXTMIN"), "0 0 0");
+  EXPECT_EQ(point(u"EXTMAX"), "0 1 0");
+}
+
 }  // namespace

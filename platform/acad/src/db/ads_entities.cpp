@@ -498,10 +498,6 @@ int table_of(const ACHAR* name) {
   if (iequal8(n, "BLOCK_RECORD")) return -1;
   return table_index(n);
 }
-std::map<std::pair<int32_t, int>, size_t>& cursors() {
-  static std::map<std::pair<int32_t, int>, size_t> c;
-  return c;
-}
 resbuf* table_list(Stub* s, int t) {
   resbuf head{};
   resbuf* tail = &head;
@@ -536,7 +532,7 @@ resbuf* acdbTblSearch(const ACHAR* table, const ACHAR* name, int setNext) {
   auto& kids = db->tables[t]->obj->impl()->children;
   for (size_t i = 0; i < kids.size(); ++i) {
     if (kids[i]->obj->impl()->erased || !iequal(u16(group_string(kids[i]->obj->impl()->data, 2)), name)) continue;
-    if (setNext) cursors()[{db->serial, t}] = i + 1;
+    if (setNext) db->tableCursors[t] = i + 1;
     return table_list(kids[i], t);
   }
   return nullptr;
@@ -547,7 +543,7 @@ resbuf* acdbTblNext(const ACHAR* table, int rewind) {
   const int t = table_of(table);
   if (!wdb || t < 0) return nullptr;
   DbImpl* db = wdb->impl();
-  size_t& at = cursors()[{db->serial, t}];
+  size_t& at = db->tableCursors[t];
   if (rewind) at = 0;
   auto& kids = db->tables[t]->obj->impl()->children;
   while (at < kids.size()) {

@@ -278,6 +278,11 @@ class HeaderVars {
 };
 
 // The name of each symbol table as DXF files it, in file order.
+// Blocks nest at most this deep when drawn or measured, whatever graphics system asks: a file may
+// nest them deeper than any stack holds. Graphics systems that tell of what they pass over keep a
+// lower limit of their own.
+constexpr size_t kMaxDrawnBlockNesting = 256;
+
 enum TableIndex { kVport, kLtype, kLayer, kStyle, kView, kUcs, kAppid, kDimstyle, kBlockRecord, kTableCount };
 extern const char* const kTableNames[kTableCount];
 int table_index(std::string_view dxfTableName);  // -1 when unknown
@@ -294,6 +299,8 @@ class DbImpl {
   HeaderVars header;
   std::vector<ClassRec> classes;
   Stub* tables[kTableCount] = {};
+  // Where acdbTblNext goes on in each table (acdbTblSearch with its next flag sets it too).
+  size_t tableCursors[kTableCount] = {};
   Stub* nod = nullptr;
   std::u16string lastError;
   // What reading the drawing's file let pass (a pointer holding no handle), each naming its line;

@@ -334,10 +334,6 @@ void draw_quad(const AcDbEntity* e, AcGiWorldDraw* wd) {
 // The blocks whose contents are being drawn, innermost last: a file may hold a block that inserts
 // itself (directly or through others), which would otherwise draw without end.
 thread_local std::vector<const AcDbBlockTableRecord*> t_drawing;
-// Blocks nest at most this deep when drawn, whatever graphics system asks: a file may nest them
-// deeper than any stack holds. Graphics systems that tell of what they pass over keep a lower
-// limit of their own.
-constexpr size_t kMaxDrawnBlockNesting = 256;
 
 // The block's entities under the transform. Attribute definitions stand for the attributes each
 // insert carries and are not drawn with the block. A graphics system that asks to abort ends it

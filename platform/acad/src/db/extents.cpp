@@ -286,6 +286,12 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
 
   // What a block draws: its entities, without its own markers and attribute definitions.
   void drawBlockEntities(const AcDbBlockTableRecord* block) {
+    if (m_nesting >= kMaxDrawnBlockNesting) return;  // deeper blocks add nothing, as they draw nothing
+    struct Deeper {
+      size_t& n;
+      explicit Deeper(size_t& v) : n(++v) {}
+      ~Deeper() { --n; }
+    } deeper(m_nesting);
     for (const AcDbObjectId& id : block->entityIds()) {
       AcDbEntity* ent = nullptr;
       if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) continue;
@@ -358,6 +364,7 @@ class BoxDraw : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiDrawa
   }
 
   AcDbDatabase* m_db;
+  size_t m_nesting = 0;  // blocks being drawn or measured
   std::map<const AcDbBlockTableRecord*, BlockBox> m_boxes;
   std::vector<AcGeMatrix3d> m_stack;
   std::vector<const AcDbBlockTableRecord*> m_blocks;  // arrays being drawn: a block may insert itself

@@ -1427,13 +1427,17 @@ int acedGrDraw(const ads_point from, const ads_point to, int color, int hl) {
   if (!from || !to) return RTERROR;
   OvGrVector v{{from[0], from[1], from[2]}, {to[0], to[1], to[2]}, color, hl};
   vectors().push_back(v);
+  draw_on_drawing_view(v);
   return RTNORM;
 }
 const std::vector<OvGrVector>& ovacad_drawn_vectors() { return vectors(); }
-void ovacad_clear_drawn_vectors() { vectors().clear(); }
+void ovacad_clear_drawn_vectors() {
+  vectors().clear();
+  redraw_drawing_view(current_doc());
+}
 int acedRedraw(const ads_name ent, int mode) {
   if (!ent || ads_name_nil(ent)) {
-    vectors().clear();  // a redraw of the whole screen wipes temporary vectors
+    ovacad_clear_drawn_vectors();  // a redraw of the whole screen wipes temporary vectors
     return RTNORM;
   }
   return (stub_of(ent) || mode >= 0) ? RTNORM : RTERROR;

@@ -49,6 +49,11 @@ LRESULT copy_data(const COPYDATASTRUCT* cds) {
 LRESULT CALLBACK host_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COPYDATA && hwnd == editor().frame) return copy_data(reinterpret_cast<const COPYDATASTRUCT*>(lp));
   if (msg == WM_CLOSE && hwnd == editor().frame) return 0;  // the host destroys it when it ends
+  if (msg == WM_PAINT && GetParent(hwnd)) {  // a drawing's view
+    paint_drawing_view(hwnd);
+    return 0;
+  }
+  if (msg == WM_ERASEBKGND && GetParent(hwnd)) return 1;  // its paint fills it whole
   if ((msg == WM_MOVE || msg == WM_SIZE) && hwnd == editor().frame)
     notify_editor([&](AcEditorReactor* r) { r->mainFrameMovedOrResized(Adesk::LongPtr(hwnd), msg == WM_MOVE); });
   else if (msg == WM_SIZE && GetParent(hwnd)) notify_editor2([&](AcEditorReactor2* r) { r->dwgViewResized(Adesk::LongPtr(hwnd)); });

@@ -64,6 +64,11 @@ struct DocState {
   std::deque<QueuedInput> queue;
   std::vector<DocLock> locks;
   std::vector<Stub*> pickfirst;  // the implied selection (acedSSSetFirst)
+  // The rubber band a prompt with a base point shows to the pointer (world).
+  struct {
+    bool on = false;
+    AcGePoint3d from, to;
+  } band;
 };
 
 // A command in progress, innermost last: CMDACTIVE and CMDNAMES read the stack.
@@ -252,6 +257,17 @@ void view_to_active_viewport(DocState* d);
 // Centres the view on the drawing's extents and makes it as high as they need (made again with
 // remake, as a regeneration does). A drawing that shows nothing keeps its view.
 void zoom_to_extents(DocState* d, bool remake);
+
+// ---- The drawing's view on screen (drawing_view.cpp) ------------------------------------------------
+// Paints a drawing's view: the viewport's image, the temporary vectors and the rubber band.
+void paint_drawing_view(HWND view);
+void redraw_drawing_view(const DocState* d);  // draws it again now
+void draw_on_drawing_view(const OvGrVector& v);  // one more temporary vector, on the current drawing
+// Shows the rubber band of the current drawing's prompt from the base to the pointer (user
+// coordinates); null takes it away.
+void set_rubber_band(const double* baseUcs, const double* toUcs);
+// The image last shown in this view's viewport, painted again (display_image.cpp).
+void paint_displayed_image(HWND view, HDC dc);
 
 // Sets a system variable bypassing its read-only mark (the editor's own changes).
 int set_var_internal(const std::u16string& name, const resbuf* value);

@@ -172,6 +172,7 @@ Answer next_answer(bool wholeLine, bool moves = false) {
         if (!moves) continue;
         a.kind = Answer::Move;
         break;
+      case ovw::CadAnswer::Look: continue;  // run by the script as it is taken
     }
     std::memcpy(a.v, c.v, sizeof a.v);
     a.text = c.text;
@@ -305,8 +306,22 @@ enum class Want { Point, Dist, Angle, Real, Int, Kword };
 int get_value(Want want, const double* base, const ACHAR* prompt, double* point, double* real, ACHAR* kwOut,
               size_t kwLen) {
   const GetState st = take_initget();
+  // A point, distance or angle from a base point shows a rubber band from the base to the pointer
+  // while the prompt waits.
+  const bool band = base && (want == Want::Point || want == Want::Dist || want == Want::Angle);
+  struct BandOff {
+    bool on;
+    ~BandOff() {
+      if (on) set_rubber_band(nullptr, nullptr);
+    }
+  } bandOff{band};
   for (int tries = 0; tries < 64; ++tries) {
-    Answer a = next_answer(false);
+    Answer a = next_answer(false, band);
+    if (a.kind == Answer::Move) {
+      set_rubber_band(base, a.v);
+      --tries;  // the pointer passing is no answer
+      continue;
+    }
     if (a.kind == Answer::None || a.kind == Answer::Cancel) {
       echo(prompt, u"*Cancel*");
       return RTCAN;

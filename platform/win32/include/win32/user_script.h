@@ -117,12 +117,14 @@ bool script_take_print_answer(PrintAnswer& out);
 // text, a pick of an entity (by its handle, with the picked point) or a cancel (Escape). A prompt
 // with no answer left is cancelled at once.
 struct CadAnswer {
-  // Move: the pointer passes over a drawing point without picking it (drags watch it, prompts
-  // do not).
-  enum Kind { Point, Keyword, Real, Text, Pick, Cancel, Move };
+  // Move: the pointer passes over a drawing point without picking it (drags and prompts with a
+  // base point watch it). Look: the person looks at the screen before the next answer; the
+  // function runs then, on the prompting thread (to save the drawing window as a picture).
+  enum Kind { Point, Keyword, Real, Text, Pick, Cancel, Move, Look };
   Kind kind = Cancel;
   double v[3] = {0, 0, 0};
   std::u16string text;  // keyword, text or the picked entity's handle
+  std::function<void()> look;
 };
 void script_cad_answer(const CadAnswer& answer);
 bool script_take_cad_answer(CadAnswer& out);

@@ -696,11 +696,16 @@ void script_cad_answer(const CadAnswer& answer) {
   script().cad.push_back(answer);
 }
 bool script_take_cad_answer(CadAnswer& out) {
-  std::lock_guard<std::mutex> g(script().mu);
-  if (script().cad.empty()) return false;
-  out = script().cad.front();
-  script().cad.pop_front();
-  return true;
+  for (;;) {
+    std::unique_lock<std::mutex> g(script().mu);
+    if (script().cad.empty()) return false;
+    out = script().cad.front();
+    script().cad.pop_front();
+    if (out.kind != CadAnswer::Look) return true;
+    // The look runs unlocked: it may queue the answers that follow it.
+    g.unlock();
+    if (out.look) out.look();
+  }
 }
 
 size_t script_pending() {
