@@ -5,18 +5,24 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV3API.h>
 #include <browser2/OV4API.h>
+#include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4ContentUsage.h>
+#include <browser2/OV4DaylightDialogs.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4ObjectManagers.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/Utility.h>
 
+#include "ov3/material_library.h"
 #include "ov3/plant.h"
 #include "ov4acad/commands.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
 #include <nkt/registry.h>
+#include <ov3objects/image_map.h>
+#include <ov3objects/library.h>
+#include <ov3objects/utility.h>
 
 #include <string>
 
@@ -288,4 +294,177 @@ TEST(ContentUsageFactory, TheMachineValueListsTheShippedLibraries) {
   ASSERT_NE(at, std::u16string::npos);
   EXPECT_EQ(said.find(warning, at + 1), std::u16string::npos);
   acDocManagerPtr()->closeDocument(curDoc());
+}
+
+namespace {
+
+// The bytes the toolkit writes for the item, as the storage must keep them.
+template <class Item, class Write>
+std::vector<uint8_t> written(Item& item, Write write) {
+  COv3WriteBuffer buffer;
+  const int n = write(item, buffer);
+  EXPECT_GT(n, 0);
+  const auto* bytes = static_cast<const uint8_t*>(buffer.Buffer());
+  return n > 0 ? std::vector<uint8_t>(bytes, bytes + n) : std::vector<uint8_t>();
+}
+
+std::vector<uint8_t> kept(const COV4ContentStorage& s) {
+  return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetBufferSize());
+}
+
+std::string record_of(const COV4ContentStorage& s) {
+  AcDbDwgFiler* f = acdbNewMemoryDwgFiler(curDoc()->database());
+  EXPECT_EQ(s.dwgOutFields(f), Acad::eOk);
+  std::string bytes = acdbMemoryDwgFilerBytes(f);
+  delete f;
+  return bytes;
+}
+
+Acad::ErrorStatus read(COV4ContentStorage& s, const std::string& bytes) {
+  AcDbDwgFiler* f = acdbNewMemoryDwgFiler(curDoc()->database(), bytes, AcDb::kFileFiler);
+  const Acad::ErrorStatus es = s.dwgInFields(f);
+  delete f;
+  return es;
+}
+
+// The base object's data, then the items write() puts.
+template <class Write>
+std::string hand_made(Write write) {
+  AcDbDwgFiler* f = acdbNewMemoryDwgFiler(curDoc()->database());
+  AcDbObject base;
+  base.dwgOutFields(f);
+  write(f);
+  std::string bytes = acdbMemoryDwgFilerBytes(f);
+  delete f;
+  return bytes;
+}
+
+}  // namespace
+
+// A material and a plant of the user's libraries are kept whole, whatever their size, with the
+// library entry's time.
+TEST_F(ContentUsage, LibraryItemsAreKeptWholeWithTheirTime) {
+  HANDLE file = ov_matfile_open(u"C:\\libs\\user\\Masonry.mlib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  host->HoseCache();
+  // Image maps enough to take the definition past 8 KiB.
+  COv3Material brick;
+  for (int i = 0; i < 40; ++i) {
+    auto* map = new COv3MatImageMap;
+    map->SetFileName((u"C:\\Textures\\Brick\\" + std::u16string(150, char16_t(u'a' + i % 26)) + u".bmp").c_str());
+    brick.AddImageMap(map);
+  }
+  const FILETIME stamp{0x12345678u, 0x01d00000u};
+  ASSERT_GT(brick.Save(u"Brick\\Red", u"Masonry", &stamp), 0);
+
+  COV4ContentStorage material(LT_MATERIALS, u"Masonry", u"Brick\\Red");
+  COV4Material loaded;
+  ASSERT_EQ(loaded.Load(u"Brick\\Red", u"Masonry"), 1);
+  const std::vector<uint8_t> definition = written(loaded, [](COV4Material& m, COv3WriteBuffer& b) { return m.Write(&b, 0); });
+  EXPECT_GE(definition.size(), 8192u);
+  EXPECT_EQ(kept(material), definition);
+  FILETIME time{};
+  EXPECT_EQ(material.GetLastModified(&time), &time);
+  EXPECT_EQ(time.dwLowDateTime, stamp.dwLowDateTime);
+  EXPECT_EQ(time.dwHighDateTime, stamp.dwHighDateTime);
+  EXPECT_EQ(std::u16string(material.GetLibraryName()), u"Masonry");
+  EXPECT_EQ(std::u16string(material.GetLibraryPath()), u"Brick\\Red");
+
+  COV4ContentStorage plant(LT_PLANTS, u"Grow", u"Oak");
+  COv3PlantDef oak(0);
+  ASSERT_EQ(oak.Load(u"Oak", u"Grow"), 1);
+  EXPECT_EQ(kept(plant), written(oak, [](COv3PlantDef& p, COv3WriteBuffer& b) { return p.Write(&b); }));
+  COv3PlantLibrary library;
+  ASSERT_GT(library.SetName(u"C:\\libs\\user\\Grow.plib"), 0);
+  ASSERT_GT(library.PointerSeek(u"Oak"), 0);
+  FILETIME entry{};
+  ASSERT_EQ(library.PointerLastModified(&entry), 1);
+  plant.GetLastModified(&time);
+  EXPECT_EQ(time.dwLowDateTime, entry.dwLowDateTime);
+  EXPECT_EQ(time.dwHighDateTime, entry.dwHighDateTime);
+}
+
+// Lighting items and unknown kinds are refused with their texts; a folder of a library, a missing
+// item and a missing library keep nothing.
+TEST_F(ContentUsage, ItemsThatCannotBeKeptLeaveTheObjectEmpty) {
+  HANDLE file = ov_matfile_open(u"C:\\libs\\user\\Masonry.mlib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  host->HoseCache();
+  COv3Material brick;
+  ASSERT_GT(brick.Save(u"Brick\\Red", u"Masonry", nullptr), 0);
+  const struct {
+    int type;
+    const WCHAR* library;
+    const WCHAR* path;
+    const char16_t* said;
+  } rows[] = {
+      {LT_LIGHTS, u"Lamps", u"Spot", u"Lighting not supported\n"},
+      {3, u"Masonry", u"Brick\\Red", u"OV4:Non-standard library type in Content Storage\n"},
+      {LT_MATERIALS, u"Masonry", u"Brick\\", nullptr},
+      {LT_MATERIALS, u"Masonry", u"Brick\\Blue", nullptr},
+      {LT_PLANTS, u"Nowhere", u"Oak", nullptr},
+  };
+  for (const auto& r : rows) {
+    const size_t before = curDoc()->transcript().size();
+    COV4ContentStorage s(r.type, r.library, r.path);
+    EXPECT_EQ(s.GetBufferSize(), 0u) << r.type;
+    EXPECT_FALSE(s.LoadFromLibrary());
+    const std::u16string said = curDoc()->transcript().substr(before);
+    if (r.said) EXPECT_NE(said.find(r.said), std::u16string::npos) << r.type;
+  }
+}
+
+// The class's registration; the record gives back every field; version 0 holds nothing more, version 2 is refused (301), and
+// a size past its bytes or past the limit refuses the record before anything is taken.
+TEST_F(ContentUsage, ContentStorageRecords) {
+  // The class as the plug-in registers it: its description stands between literal quotes.
+  if (!COV4ContentStorage::desc()) COV4ContentStorage::rxInit();
+  AcRxClass* cls = COV4ContentStorage::desc();
+  EXPECT_EQ(std::u16string(cls->dxfName()), u"OV4CONTENTSTORE");
+  EXPECT_EQ(cls->dwgVersion(), 29);
+  EXPECT_EQ(cls->maintenanceVersion(), 6);
+  EXPECT_EQ(cls->proxyFlags(), 1);
+  EXPECT_EQ(std::u16string(cls->appName()),
+            u"_T(\"\\\"OV4_ContentStorage|Product Desc: Orvista 4 content storage|Company: Halvek|WEB Address: "
+            u"www.halvek.com\\\"\")");
+  COV4ContentStorage none;
+  EXPECT_EQ(none.GetLibraryName(), nullptr);
+  const std::string big(8192, '\x5a');
+  auto record = [&](int16_t version, uint32_t size, const std::string& bytes) {
+    return hand_made([&](AcDbDwgFiler* f) {
+      f->writeInt16(version);
+      f->writeInt16(LT_PLANTS);
+      f->writeString(u"Grow");
+      f->writeString(u"Trees\\Oak");
+      f->writeUInt32(0x01d00000u);
+      f->writeUInt32(0x12345678u);
+      f->writeUInt32(size);
+      f->writeBytes(bytes.data(), uint32_t(bytes.size()));
+    });
+  };
+  COV4ContentStorage s;
+  ASSERT_EQ(read(s, record(1, 8192, big)), Acad::eOk);
+  EXPECT_EQ(s.GetLibraryType(), LT_PLANTS);
+  EXPECT_EQ(std::u16string(s.GetLibraryName()), u"Grow");
+  EXPECT_EQ(std::u16string(s.GetLibraryPath()), u"Trees\\Oak");
+  FILETIME time{};
+  s.GetLastModified(&time);
+  EXPECT_EQ(time.dwHighDateTime, 0x01d00000u);
+  EXPECT_EQ(time.dwLowDateTime, 0x12345678u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.GetBuffer()), s.GetBufferSize()), big);
+  EXPECT_EQ(record_of(s), record(1, 8192, big));
+
+  for (const auto& [bytes, status] : {std::pair{record(2, 8192, big), Acad::ErrorStatus(301)},
+                                      std::pair{record(1, 9000, big), Acad::eDwgObjectImproperlyRead},
+                                      std::pair{record(1, 16 * 1024 * 1024 + 1, big), Acad::eDwgObjectImproperlyRead}}) {
+    COV4ContentStorage refused;
+    EXPECT_EQ(read(refused, bytes), status);
+    EXPECT_EQ(refused.GetBufferSize(), 0u);
+    EXPECT_EQ(refused.GetLibraryName(), nullptr);
+  }
+  COV4ContentStorage old;
+  EXPECT_EQ(read(old, hand_made([](AcDbDwgFiler* f) { f->writeInt16(0); })), Acad::eOk);
+  EXPECT_EQ(old.GetBufferSize(), 0u);
 }
