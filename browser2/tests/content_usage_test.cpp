@@ -2,7 +2,11 @@
 // documents and the plug-in started: materials by layer, colour index and object counted as one
 // item, plants with their materials, sky-dome light sources cleaned away, the managers' lists
 // refilled, a drawing scanned while another is current, and the factory-library list.
+#include <browser2/AcadDictionaryMgr.h>
+#include <browser2/InfoZip.h>
 #include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4BitmapUsage.h>
+#include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV3API.h>
 #include <browser2/OV4API.h>
 #include <browser2/OV4ContentStorage.h>
@@ -16,12 +20,17 @@
 #include "ov3/material_library.h"
 #include "ov3/plant.h"
 #include "ov4acad/commands.h"
+#include "ov4acad/object_properties.h"
+#include "ov4acobjects/object_properties.h"
+#include "ov3/decal.h"
+#include "ov3/material.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
 #include <nkt/registry.h>
 #include <ov3objects/image_map.h>
 #include <ov3objects/library.h>
+#include <ov3objects/scene.h>
 #include <ov3objects/utility.h>
 
 #include <string>
@@ -35,7 +44,15 @@ class ContentUsage : public scenetest::SceneObjects {
     if (HasFatalFailure()) return;
     open();
     app_ = std::make_unique<ov4test::AppObject>(
-        std::vector<std::pair<int, std::u16string>>{{333, u"New object"}, {345, u"Main zone"}, {951, u"Scanning content"}},
+        std::vector<std::pair<int, std::u16string>>{{333, u"New object"},
+                                                    {345, u"Main zone"},
+                                                    {951, u"Scanning content"},
+                                                    {903, u"Collecting images"},
+                                                    {711, u"colour "},
+                                                    {712, u"layer "},
+                                                    {713, u"object "},
+                                                    {714, u"ground "},
+                                                    {715, u"plant "}},
         false);
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
@@ -467,4 +484,164 @@ TEST_F(ContentUsage, ContentStorageRecords) {
   COV4ContentStorage old;
   EXPECT_EQ(read(old, hand_made([](AcDbDwgFiler* f) { f->writeInt16(0); })), Acad::eOk);
   EXPECT_EQ(old.GetBufferSize(), 0u);
+}
+
+namespace {
+
+// A material of the user's library "Masonry" with image maps of these files.
+void save_material(const WCHAR* path, std::initializer_list<const WCHAR*> maps) {
+  const std::u16string file = u"C:\\libs\\user\\Masonry.mlib";
+  if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    HANDLE h = ov_matfile_open(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  COv3Material material;
+  for (const WCHAR* name : maps) {
+    auto* map = new COv3MatImageMap;
+    map->SetFileName(name);
+    material.AddImageMap(map);
+  }
+  ASSERT_GT(material.Save(path, u"Masonry", nullptr), 0);
+}
+
+// The entity's decals, one a file.
+void put_decals(AcDbObjectId id, std::initializer_list<const WCHAR*> files) {
+  COv4AcObjectProperties props;
+  ASSERT_GE(props.Load(&id), 1);
+  auto* record = static_cast<ac_object_properties*>(props.Data());
+  _OV3_DECAL** tail = &record->decals;
+  while (*tail) tail = &(*tail)->next;
+  for (const WCHAR* f : files) {
+    _OV3_DECAL* d = ac_new_decal();
+    ASSERT_NE(d, nullptr);
+    lstrcpynW(d->image_map->file_name, f, OV3_MAT_IMAGE_PATH_CHARS);
+    *tail = d;
+    tail = &d->next;
+  }
+  ASSERT_GE(props.Store(&id), 1);
+}
+
+// A stored environment whose background image and HDR background are the files, each on or off.
+void store_environment(const WCHAR* background, bool backgroundOn, const WCHAR* hdr, bool hdrOn) {
+  if (!COV4EnvironmentStorage::desc()) {
+    COV4EnvironmentStorage::rxInit();
+    acrxBuildClassHierarchy();
+  }
+  COV4Doc source;
+  source.Environment()->BackgroundImageMap()->SetFileName(background);
+  source.Environment()->SetBackgroundImageOn(backgroundOn ? 1 : 0);
+  COV4EnvironmentExtensions ext;
+  ext.m_bOn = hdrOn;
+  ext.m_strFilename = hdr;
+  auto* env = new COV4EnvironmentStorage(u"Sky", u"", 1);
+  ASSERT_TRUE(env->ReadFromDocument(&source, &ext));
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, true);
+  ASSERT_NE(dict, nullptr);
+  AcDbObjectId id;
+  ASSERT_EQ(dict->setAt(u"*", env, id), Acad::eOk);
+  env->close();
+  dict->close();
+}
+
+std::vector<std::pair<std::u16string, int>> listed(const COV4BitmapUsage& bitmaps) {
+  std::vector<std::pair<std::u16string, int>> out;
+  for (const COV4BitmapUsageRecord& r : *bitmaps.GetBitmapList()) out.emplace_back(r.m_szBitmap, int(r.m_kind));
+  return out;
+}
+
+}  // namespace
+
+// Images are listed materials first, then plants, decals and environments, each file once without
+// regard to case (the first keeps its kind); an environment's images count only while they are on.
+TEST_F(ContentUsage, ImagesInTheOrderOfTheirSources) {
+  host->HoseCache();
+  save_material(u"Brick\\Red", {u"C:\\tex\\brick.bmp"});
+  ASSERT_TRUE(doc->SetLayerMaterialAssignment(u"0", u"Masonry", u"Brick\\Red"));
+  COV4API api;
+  const AcDbObjectId oak = insert();
+  COV4PlantInstance(doc).Tag(const_cast<AcDbObjectId*>(&oak), 0);
+  ASSERT_TRUE(api.SetPlantData(curDoc(), oak, u"Grow", u"Oak"));
+  put_decals(insert(), {u"C:\\TEX\\BRICK.BMP", u"C:\\pics\\sign.bmp"});
+  store_environment(u"C:\\sky\\day.jpg", true, u"C:\\sky\\dusk.hdr", true);
+  store_environment(u"C:\\sky\\night.jpg", false, u"C:\\sky\\off.hdr", false);
+
+  COV4ContentUsage* usage = fresh_record(curDoc());
+  COV4BitmapUsage bitmaps;
+  bitmaps.UpdateBitmapList(usage);
+  const auto all = listed(bitmaps);
+  ASSERT_GE(all.size(), 5u);
+  EXPECT_EQ(all.front(), (std::pair<std::u16string, int>{u"C:\\tex\\brick.bmp", LT_MATERIALS}));
+  EXPECT_EQ(bitmaps.GetBitmapList()->front().m_szLibrary, std::u16string(u"Masonry"));
+  EXPECT_EQ(bitmaps.GetBitmapList()->front().m_szItem, std::u16string(u"Brick\\Red"));
+  // The plant's images, then the decal's new one, then the environment's two that are on.
+  std::vector<std::pair<std::u16string, int>> plants(all.begin() + 1, all.end() - 3);
+  ASSERT_FALSE(plants.empty());
+  for (const auto& p : plants) EXPECT_EQ(p.second, LT_PLANTS);
+  using Listed = std::vector<std::pair<std::u16string, int>>;
+  const Listed last(all.end() - 3, all.end());
+  const Listed want{{u"C:\\pics\\sign.bmp", 16}, {u"C:\\sky\\day.jpg", 17}, {u"C:\\sky\\dusk.hdr", 17}};
+  EXPECT_EQ(last, want);
+}
+
+// Factory content brings no images and no message unless factory libraries are kept with the
+// drawing; a missing material says where it is used. A drawing without stored environments gets
+// their dictionary, empty.
+TEST_F(ContentUsage, FactoryContentAndMissingMaterials) {
+  host->HoseCache();
+  save_material(u"Brick\\Red", {u"C:\\tex\\brick.bmp"});
+  ASSERT_TRUE(doc->SetLayerMaterialAssignment(u"0", u"Masonry", u"Brick\\Red"));
+  ASSERT_TRUE(doc->SetLayerMaterialAssignment(u"0", u"Masonry", u"Brick\\Red"));
+  COV3API aci(curDoc());
+  ac_register_ads_functions();
+  ASSERT_EQ(aci.SetACIMaterialAssignment(3, u"Masonry", u"Brick\\Gone"), 1);
+  ASSERT_TRUE(COV4API().SetByObjectMaterialAssignment(curDoc(), insert(), u"Masonry", u"Brick\\Gone"));
+
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_SETTINGS_KEY, u"FactoryLibs", u"masonry.mlib");
+  COV4ContentUsage* usage = fresh_record(curDoc());
+  const size_t before = curDoc()->transcript().size();
+  COV4BitmapUsage bitmaps;
+  bitmaps.UpdateBitmapList(usage);
+  EXPECT_TRUE(bitmaps.GetBitmapList()->empty());
+  EXPECT_EQ(curDoc()->transcript().find(u"not found", before), std::u16string::npos);
+  AcDbDictionary* environments =
+      CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  ASSERT_NE(environments, nullptr);
+  EXPECT_EQ(environments->numEntries(), 0);
+  environments->close();
+
+  g_pOV4->SetFactoryLibsStoredWithDWG(TRUE);
+  bitmaps.UpdateBitmapList(usage);
+  g_pOV4->SetFactoryLibsStoredWithDWG(FALSE);
+  const std::vector<std::pair<std::u16string, int>> brick{{u"C:\\tex\\brick.bmp", LT_MATERIALS}};
+  EXPECT_EQ(listed(bitmaps), brick);
+  EXPECT_NE(curDoc()->transcript().find(u"Material definition not found: Masonry\\Brick\\Gone: ( colour object )\n", before),
+            std::u16string::npos)
+      << std::string(CNKTString(curDoc()->transcript().substr(before).c_str()).Ansi());
+}
+
+// The zip gets each existing image once, a bare name found through the content search; a missing
+// image is passed over; an add that fails answers false; no zip object answers false.
+TEST_F(ContentUsage, ImagesIntoTheTransportZip) {
+  ov4test::write_text(u"C:\\tex\\brick.bmp", "BM brick");
+  ov4test::write_text(u"C:\\search\\deep\\leaf.bmp", "BM leaf");
+  CNKTRegistry().WriteString(HKEY_CURRENT_USER, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths", u"SEARCH",
+                             u"C:\\search");
+  host->HoseFilesCache();
+  COV4BitmapUsage bitmaps;
+  EXPECT_FALSE(bitmaps.AddBMPsToZipFile(nullptr, u"C:\\out\\content.zip"));
+  bitmaps.AddBitmapToArray(u"C:\\tex\\brick.bmp", u"Masonry", u"Brick\\Red", LT_MATERIALS);
+  bitmaps.AddBitmapToArray(u"C:\\tex\\missing.bmp", u"Masonry", u"Brick\\Blue", LT_MATERIALS);
+  bitmaps.AddBitmapToArray(u"leaf.bmp", u"Grow", u"Oak", LT_PLANTS);
+  bitmaps.AddBitmapToArray(u"absent.bmp", u"Grow", u"Oak", LT_PLANTS);
+  CreateDirectoryW(u"C:\\out", nullptr);
+  CInfoZip zip;
+  ASSERT_TRUE(zip.InitializeZip());
+  EXPECT_TRUE(bitmaps.AddBMPsToZipFile(&zip, u"C:\\out\\content.zip"));
+  int status = -1;
+  const std::string out = acadtest::run("unzip -Z1 '" + ov4test::host(u"C:\\out\\content.zip") + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "brick.bmp\nleaf.bmp\n");
+  // A zip file that cannot be written: the first add fails.
+  EXPECT_FALSE(bitmaps.AddBMPsToZipFile(&zip, u"C:\\nowhere\\at\\all\\content.zip"));
 }
