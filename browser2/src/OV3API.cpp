@@ -18,6 +18,8 @@ struct Result {
 
 // The two strings of a (material library) answer; false unless both are there and non-empty.
 bool two_strings(const resbuf* r, CNKTString& first, CNKTString& second) {
+  // A function's list answer comes wrapped in its list marks.
+  if (r && r->restype == RTLB) r = r->rbnext;
   if (!r || r->restype != RTSTR || !r->rbnext || r->rbnext->restype != RTSTR) return false;
   const CNKTString a(r->resval.rstring ? r->resval.rstring : u""), b(r->rbnext->resval.rstring ? r->rbnext->resval.rstring : u"");
   if (a.IsEmpty() || b.IsEmpty()) return false;

@@ -6,12 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-OV4ContentUsageMaker g_makeRecord = nullptr;
-}  // namespace
-
-void OV4SetContentUsageMaker(OV4ContentUsageMaker maker) { g_makeRecord = maker; }
-
 COV4ContentUsageList::COV4ContentUsageList() { RegisterEventSink(nullptr); }
 
 COV4ContentUsageList::~COV4ContentUsageList() { UnregisterEventSink(); }
@@ -21,11 +15,8 @@ COV4ContentUsage* COV4ContentUsageList::GetUsageRecordForDocument(AcApDocument* 
   if (!drawing) return nullptr;
   for (const auto& record : m_records)
     if (record->GetDocument() == drawing) return record.get();
-  if (!g_makeRecord) return nullptr;
-  COV4ContentUsage* made = g_makeRecord(drawing);
-  if (!made) return nullptr;
-  m_records.emplace_back(made);
-  return made;
+  m_records.push_back(std::make_unique<COV4ContentUsage>(drawing));
+  return m_records.back().get();
 }
 
 void COV4ContentUsageList::RemoveUsageRecordForDocument(AcApDocument* drawing) {
@@ -41,6 +32,8 @@ COV4ContentUsage* OV4ContentUsageFor(AcApDocument* drawing) {
   COV4ContentUsageList* list = g_pOV4 ? g_pOV4->GetContentUsageList() : nullptr;
   return list ? list->GetUsageRecordForDocument(drawing) : nullptr;
 }
+
+extern "C" COV4ContentUsage* ContentUsageForDocument(AcApDocument* drawing) { return OV4ContentUsageFor(drawing); }
 
 void COV4::SetCurDwgContentDirty() {
   OV4_TRACE();

@@ -470,7 +470,8 @@ bool COV4RenderingServer::ModelHasRenderableContent() {
   if (radStats.faces > 0) return true;
   if (docStats.counter1 > 0 || docStats.counter8 > 0 || docStats.counter9 > 0 || docStats.render_lights > 0) return true;
   COV4ContentUsage* usage = OV4ContentUsageFor(doc);
-  return usage && usage->GetFirstRPC();
+  AcDbObjectId first;
+  return usage && usage->GetFirstRPC(first);
 }
 
 int COV4RenderingServer::PickRenderWindowInViewport() {

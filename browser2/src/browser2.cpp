@@ -5,6 +5,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4CommandList.h>
+#include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4ZoneStorage.h>
@@ -131,8 +132,8 @@ int COV4App::Initialize(void* packet) {
   InitCommonControls();
   RegisterOV4Commands(kOV4CommandGroup);
   acedRegisterExtendedTab(u"ov4_ui18.arx", u"OptionsDialog");
-  // The drawing-storage classes, then the class hierarchy. Slot: the content storage class comes
-  // first.
+  // The drawing-storage classes, then the class hierarchy.
+  COV4ContentStorage::rxInit();
   COV4EnvironmentStorage::rxInit();
   OV4RegisterZoneStorageClasses();
   COV4DocumentStorage::rxInit();
@@ -187,7 +188,8 @@ AcRx::AppRetCode COV4App::On_kUnloadAppMsg(void* packet) {
   static const WCHAR* const kCompanions[] = {u"ov4_eTransmit18.arx", u"ov4_opm18.arx"};
   for (const WCHAR* module : kCompanions)
     if (acrxModuleLoaded(module)) acedArxUnload(module);
-  // The drawing-storage classes go. Slot: the content storage class.
+  // The drawing-storage classes go.
+  deleteAcRxClass(COV4ContentStorage::desc());
   deleteAcRxClass(COV4EnvironmentStorage::desc());
   OV4RemoveZoneStorageClasses();
   deleteAcRxClass(COV4DocumentStorage::desc());

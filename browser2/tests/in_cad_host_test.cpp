@@ -6,6 +6,7 @@
 #include "storage_helpers.h"
 
 #include <browser2/AcadDictionaryMgr.h>
+#include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4ZoneStorage.h>
@@ -228,6 +229,80 @@ TEST(PlugInInCadHost, TheDocumentStorageTravelsThroughBothDrawingFiles) {
     // state's id, flag and size, and the states' data chunks (one and three).
     EXPECT_EQ(py, "1 70 16 " + std::to_string(1 + 1 + 53 + 4 + 2 * 3 + 1 + 3) + "\n") << py;
   }
+}
+
+// A library item kept in the drawing, its definition 8192 bytes, is saved to our drawing file,
+// opened by the host with the plug-in and saved again: read here, it gives back every field and
+// every byte. Its DXF groups are the version, the type, the two names and the size, as ezdxf reads
+// them.
+TEST(PlugInInCadHost, AKeptLibraryItemTravelsWhole) {
+  install_staged(false);
+  COV4ContentStorage::rxInit();
+  acrxBuildClassHierarchy();
+  ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
+  AcDbDatabase* db = curDoc()->database();
+  std::string definition(8192, '\0');
+  for (size_t i = 0; i < definition.size(); ++i) definition[i] = char(i * 31 + 7);
+  // Filled from a record, as a drawing file hands it over.
+  AcDbDwgFiler* in = acdbNewMemoryDwgFiler(db);
+  AcDbObject().dwgOutFields(in);
+  in->writeInt16(1);
+  in->writeInt16(LT_MATERIALS);
+  in->writeString(u"Masonry");
+  in->writeString(u"Brick\\Red");
+  in->writeUInt32(0x01d00000u);
+  in->writeUInt32(0x12345678u);
+  in->writeUInt32(uint32_t(definition.size()));
+  in->writeBytes(definition.data(), uint32_t(definition.size()));
+  const std::string record = acdbMemoryDwgFilerBytes(in);
+  delete in;
+  auto* made = new COV4ContentStorage;
+  AcDbDwgFiler* from = acdbNewMemoryDwgFiler(db, record, AcDb::kFileFiler);
+  ASSERT_EQ(made->dwgInFields(from), Acad::eOk);
+  delete from;
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4CONTENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, true);
+  ASSERT_NE(dict, nullptr);
+  AcDbObjectId id;
+  ASSERT_EQ(dict->setAt(u"*", made, id), Acad::eOk);
+  made->close();
+  dict->close();
+  const std::string dwg = temp_path("content.dwg"), dxf = temp_path("content.dxf"), again = temp_path("again.dwg");
+  ASSERT_EQ(db->saveAs(wpath(dwg).c_str()), Acad::eOk);
+  ASSERT_EQ(db->dxfOut(wpath(dxf).c_str()), Acad::eOk);
+
+  int status = -1;
+  const std::string t = run_host({"(ov4probe_open " + lisp_path(dwg) + ")"}, &status, again);
+  ASSERT_EQ(status, 0) << t;
+  ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(again).c_str()), Acad::eOk);
+  AcDbDictionary* back = CAcadDictionaryMgr(nullptr, u"OV4CONTENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  ASSERT_NE(back, nullptr);
+  AcDbDictionaryIterator* it = back->newIterator();
+  ASSERT_FALSE(it->done());
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(it->getObject(o, AcDb::kForRead), Acad::eOk);
+  delete it;
+  back->close();
+  auto* kept = COV4ContentStorage::cast(o);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetLibraryType(), LT_MATERIALS);
+  EXPECT_EQ(std::u16string(kept->GetLibraryName()), u"Masonry");
+  EXPECT_EQ(std::u16string(kept->GetLibraryPath()), u"Brick\\Red");
+  FILETIME time{};
+  kept->GetLastModified(&time);
+  EXPECT_EQ(time.dwHighDateTime, 0x01d00000u);
+  EXPECT_EQ(time.dwLowDateTime, 0x12345678u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept->GetBuffer()), kept->GetBufferSize()), definition);
+  o->close();
+
+  const std::string py = run(python() + " -c 'import ezdxf,sys\n"
+                                        "doc = ezdxf.readfile(sys.argv[1])\n"
+                                        "objs = [o for o in doc.objects if o.dxftype() == \"OV4CONTENTSTORE\"]\n"
+                                        "tags = objs[0].xtags.get_subclass(\"COV4ContentStorage\")\n"
+                                        "print(len(objs), [(t.code, t.value) for t in tags])' " + dxf,
+                             &status);
+  EXPECT_EQ(status, 0) << py;
+  EXPECT_EQ(py, "1 [(100, 'COV4ContentStorage'), (70, 1), (70, 0), (1, 'Masonry'), (1, 'Brick\\\\Red'), (90, 8192)]\n");
 }
 
 // An installation in German with only the English help file: the group "OV4_" holds the 226

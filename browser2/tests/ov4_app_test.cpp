@@ -353,20 +353,9 @@ TEST(OV4Object, TheCheckedCurrentDocument) {
   EXPECT_NE(doc->transcript().find(said), std::u16string::npos);
 }
 
-namespace {
-// A drawing's record as the content scan would make it, without the scan.
-class Usage : public COV4ContentUsage {
- public:
-  using COV4ContentUsage::COV4ContentUsage;
-  int ReportMissingBitmaps() override { return 1; }
-  COV4ContentObject* GetFirstRPC() override { return nullptr; }
-};
-COV4ContentUsage* make_usage(AcApDocument* drawing) { return new Usage(drawing); }
-}  // namespace
-
 // Each open drawing has one content-usage record, dirty when made; marking the current drawing's
 // content dirty marks its record again; a drawing about to go takes its record along, and the next
-// request makes a new, dirty one. Without a maker there is no record, and marking does nothing.
+// request makes a new, dirty one.
 TEST(OV4Object, ContentUsageRecordsAndTheDirtyMark) {
   OV_TEST_IN_FRESH_PROCESS();  // the start brings the toolkit up for the process
   AppObject app({});
@@ -376,10 +365,6 @@ TEST(OV4Object, ContentUsageRecordsAndTheDirtyMark) {
   g_pOV4->Start();
   COV4ContentUsageList* list = g_pOV4->GetContentUsageList();
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->GetUsageRecordForDocument(doc), nullptr);
-  g_pOV4->SetCurDwgContentDirty();
-
-  OV4SetContentUsageMaker(make_usage);
   EXPECT_EQ(list->GetUsageRecordForDocument(nullptr), nullptr);
   COV4ContentUsage* record = list->GetUsageRecordForDocument(doc);
   ASSERT_NE(record, nullptr);
@@ -407,7 +392,6 @@ TEST(OV4Object, ContentUsageRecordsAndTheDirtyMark) {
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->IsDirty());
   EXPECT_EQ(list->GetUsageRecordForDocument(second), secondRecord);
-  OV4SetContentUsageMaker(nullptr);
 }
 
 TEST(OV4Object, DocumentLock) {

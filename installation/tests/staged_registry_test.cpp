@@ -2,6 +2,7 @@
 // the installation as installed, and a mistake in the list of values fails the writer.
 #include <browser2/OV4.h>
 #include <browser2/OV4UpdateCheck.h>
+#include <browser2/Utility.h>
 #include <gtest/gtest.h>
 #include <nkt/registry.h>
 #include <win32/paths.h>
@@ -67,6 +68,8 @@ TEST(StagedRegistry, ServesThePlugIn) {
   EXPECT_EQ(std::u16string(machine(u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Settings", u"LanguageID").Wide()),
             u"1033");
   EXPECT_EQ(std::u16string(machine(kLibraries, u"Name").Wide()), u"Orvista Libraries");
+  // The shipped content libraries: none, and the value is there to say so.
+  EXPECT_EQ(std::u16string(machine(OV4_SETTINGS_KEY, u"FactoryLibs").Wide()), u"");
 }
 
 // A list the writer cannot read whole writes nothing and fails, so the build stops rather than

@@ -1,39 +1,126 @@
 #pragma once
-// A drawing's content-usage record and the list that keeps one per open drawing. What the model
-// load asks of a record: the report of missing bitmaps, and the first content object the drawing
-// uses (whether there is anything of that kind to render). A record is rebuilt from the drawing
-// only while it is marked dirty: when it is made, and whenever the plug-in places or tags content
+// A drawing's content-usage record and the list that keeps one per open drawing. The record
+// counts the library content the drawing uses: materials (by layer, colour index, object, ground
+// plane of a stored environment, and inside plants), plants and light fixtures, each a library
+// name and an item path with a reference count and the places it is used. Its scan also refills
+// the drawing's manager lists (lights, plants, content objects, cameras, clipping planes) and
+// erases light sources a deleted sky dome left behind. A record is rebuilt from the drawing only
+// while it is marked dirty: when it is made, and whenever the plug-in places or tags content
 // (COV4::SetCurDwgContentDirty).
 #include <browser2/OV4EventSink.h>
+#include <ov4_nse3/ItemData.h>
+
+#include "dbmain.h"
 
 #include <memory>
 #include <vector>
 
 class AcApDocument;
-class COV4ContentObject;
+class AcDbEntity;
+class COV4Progress;
 
-class COV4ContentUsage {
+#define OV4_CONTENT_USAGE_EXPORT __attribute__((visibility("default")))
+
+// Where a content item is used (the usage flags of a record, ORed).
+enum : int {
+  OV4_USAGE_LAYER = 0x1,        // material assigned to a layer
+  OV4_USAGE_ACI = 0x2,          // material assigned to a colour index
+  OV4_USAGE_OBJECT = 0x4,       // material assigned to a single object
+  OV4_USAGE_GROUNDPLANE = 0x8,  // ground-plane material of a stored environment
+  OV4_USAGE_PLANT_MATERIAL = 0x10,
+  OV4_USAGE_PLANT = 0x20,    // plant placed in the drawing
+  OV4_USAGE_LIGHT = 0x100,   // fixture of a light in the drawing
+};
+
+// One library item the drawing uses. Texts hold at most 259 characters; longer ones are cut.
+class OV4_CONTENT_USAGE_EXPORT COV4LibraryContentUsageRecord {
  public:
-  explicit COV4ContentUsage(AcApDocument* document = nullptr) : m_pDocument(document) {}
-  virtual ~COV4ContentUsage() = default;
-  // 0 when the user cancelled the report.
-  virtual int ReportMissingBitmaps() = 0;
-  // Null when the drawing uses no content object.
-  virtual COV4ContentObject* GetFirstRPC() = 0;
+  static constexpr int kTextChars = 260;
+  virtual ~COV4LibraryContentUsageRecord() = default;
+  // Both texts copied, the flags set, one reference; TRUE.
+  BOOL Init(const WCHAR* library, const WCHAR* path, int flags);
+  BOOL AddRef();
+  // TRUE when this was the last reference.
+  BOOL Release();
+  // Null while the record holds no reference.
+  const WCHAR* GetLibName() const;
+  const WCHAR* GetLibPath() const;
+  int GetUsageType() const { return m_iUsage; }
+  int GetRefCount() const { return m_iRefCount; }
+  // Same content: library and item path equal without regard to case.
+  bool IsSameContent(const WCHAR* library, const WCHAR* path) const;
+  void AddUsage(int flags) { m_iUsage |= flags; }
+
+ private:
+  int m_iUsage = 0;
+  WCHAR m_szLibrary[kTextChars] = {};
+  WCHAR m_szPath[kTextChars] = {};
+  int m_iRefCount = 0;
+};
+class OV4_CONTENT_USAGE_EXPORT COV4MaterialUsageRecord : public COV4LibraryContentUsageRecord {};
+class OV4_CONTENT_USAGE_EXPORT COV4PlantUsageRecord : public COV4LibraryContentUsageRecord {};
+class OV4_CONTENT_USAGE_EXPORT COV4LightingUsageRecord : public COV4LibraryContentUsageRecord {};
+
+class OV4_CONTENT_USAGE_EXPORT COV4ContentUsage {
+ public:
+  template <class Record>
+  using RecordList = std::vector<std::unique_ptr<Record>>;
+
+  explicit COV4ContentUsage(AcApDocument* document);
+  virtual ~COV4ContentUsage();
+  COV4ContentUsage(const COV4ContentUsage&) = delete;
+  COV4ContentUsage& operator=(const COV4ContentUsage&) = delete;
+
+  // Rebuilds every record from the drawing when the record is dirty: TRUE after a rebuild, FALSE
+  // when nothing was dirty (the records are kept).
+  BOOL UpdateFromDocument();
+
+  // The report of missing files before a model load: 0 when the user cancelled it. The report
+  // itself comes with the missing-content dialog; until then nothing is reported.
+  int ReportMissingBitmaps() { return 1; }
+  // The drawing's content objects as its content-object manager lists them, through the record's
+  // one cursor: false at the end or for an id that no longer names an object.
+  bool GetFirstRPC(AcDbObjectId& out);
+  bool GetNextRPC(AcDbObjectId& out);
+
+  // TRUE when the library (a name without extension) is one the installation ships, as listed in
+  // the machine value "FactoryLibs". Types: material, plant and lighting libraries.
+  BOOL IsFactoryLibrary(const WCHAR* library, tagMYLIBRARYTYPE type);
 
   AcApDocument* GetDocument() const { return m_pDocument; }
   BOOL IsDirty() const { return m_bDirty; }
   void SetDirtyFlag(BOOL dirty) { m_bDirty = dirty; }
+  const RecordList<COV4MaterialUsageRecord>& Materials() const { return m_materials; }
+  const RecordList<COV4PlantUsageRecord>& Plants() const { return m_plants; }
+  const RecordList<COV4LightingUsageRecord>& Lights() const { return m_lights; }
+
+ protected:
+  // Counts one use: a known item gets a reference and the flags; a new one is appended (a new
+  // plant's materials first). TRUE.
+  BOOL AddMaterialRecord(const WCHAR* library, const WCHAR* path, int flags);
+  BOOL AddPlantRecord(const WCHAR* library, const WCHAR* path, int flags);
+  BOOL AddLightingRecord(const WCHAR* library, const WCHAR* path, int flags);
 
  private:
+  void ClearContentArrays();
+  BOOL AddLayerAssignments();
+  BOOL AddACIAssignments();
+  BOOL AddGroundPlaneMaterials();
+  BOOL ScanBlockTable(COV4Progress& progress);
+  // Examines one entity opened for read, and closes it.
+  void CheckEntityForOV3Data(AcDbEntity* entity);
+  BOOL AddPlantMaterials(const WCHAR* library, const WCHAR* plant);
+  // A light source of a sky dome: TRUE when its dome is still in the drawing; otherwise it is
+  // erased (when the drawing can be locked) and the answer is FALSE.
+  BOOL CheckAndCleanDomeLightSource(AcDbObjectId light);
+
   AcApDocument* m_pDocument;
   BOOL m_bDirty = TRUE;
+  int m_iRPCCursor = 0;
+  RecordList<COV4MaterialUsageRecord> m_materials;
+  RecordList<COV4PlantUsageRecord> m_plants;
+  RecordList<COV4LightingUsageRecord> m_lights;
 };
-
-// Makes the record of a drawing: the drawing's content scan brings its record class; a test may
-// put a small one in its place. Without a maker no record is made.
-using OV4ContentUsageMaker = COV4ContentUsage* (*)(AcApDocument* drawing);
-void OV4SetContentUsageMaker(OV4ContentUsageMaker maker);
 
 // The records of the open drawings, in the order they were made, at most one a drawing; a
 // drawing's record goes when the drawing is about to be destroyed. Registered for all drawings.
@@ -41,8 +128,7 @@ class COV4ContentUsageList : public IOV4EventSink {
  public:
   COV4ContentUsageList();
   ~COV4ContentUsageList() override;
-  // The drawing's record, made (dirty) when it has none; null for a null drawing or when no
-  // record can be made.
+  // The drawing's record, made (dirty) when it has none; null for a null drawing.
   COV4ContentUsage* GetUsageRecordForDocument(AcApDocument* drawing);
   void RemoveUsageRecordForDocument(AcApDocument* drawing);
   void OnDocumentWillBeDestroyed(AcApDocument* drawing) override;
@@ -53,3 +139,5 @@ class COV4ContentUsageList : public IOV4EventSink {
 
 // The drawing's usage record from the application's content-usage list, or null.
 COV4ContentUsage* OV4ContentUsageFor(AcApDocument* drawing);
+// The same for other modules (the transmittal notifier).
+extern "C" OV4_CONTENT_USAGE_EXPORT COV4ContentUsage* ContentUsageForDocument(AcApDocument* drawing);

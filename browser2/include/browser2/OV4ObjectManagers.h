@@ -30,6 +30,8 @@ class COV4LibraryObjectManager : public COV4ObjectManager {
   virtual void AddObjectRecord(AcDbObjectId id);
   // Removes every equal id.
   virtual void RemoveObjectRecord(AcDbObjectId id);
+  // Empties the list (the content scan refills it).
+  virtual void ClearObjectStorage() { m_ids.clear(); }
   int GetObjectCount() const { return int(m_ids.size()); }
   // Null past the end.
   AcDbObjectId GetObjectId(int index) const;
