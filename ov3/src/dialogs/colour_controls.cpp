@@ -157,8 +157,9 @@ void draw_bar(_OV3_COLOR_CONTROL& c, int i, const DRAWITEMSTRUCT& item) {
 }  // namespace
 
 BYTE ov_display_byte(float linear) {
-  int index = int(linear * 2047.0f + 0.5f);
-  return ov_display_gamma_2048_bytes[std::clamp(index, 0, 2047)];
+  // Clamped before the conversion: a value past int's range (or not a number) has no index.
+  const float scaled = std::isnan(linear) ? 0.0f : std::clamp(linear * 2047.0f + 0.5f, 0.0f, 2047.0f);
+  return ov_display_gamma_2048_bytes[int(scaled)];
 }
 
 float ov_pointer_fraction(HWND control, int x) {

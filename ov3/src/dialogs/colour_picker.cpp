@@ -321,7 +321,10 @@ OV3_COLOR_TEMP_FN g_caller_callback = nullptr;
 HWND g_temperature_owner = nullptr;
 WNDPROC g_temperature_bar_procedure = nullptr;
 
-float clamp_kelvin(double k) { return float(std::clamp(k, double(OV3_KELVIN_MIN), double(OV3_KELVIN_MAX))); }
+float clamp_kelvin(double k) {
+  if (std::isnan(k)) return float(OV3_KELVIN_MIN);
+  return float(std::clamp(k, double(OV3_KELVIN_MIN), double(OV3_KELVIN_MAX)));
+}
 
 void fill_temperature_bar(HWND bar) {
   Picture& p = g_temperature_bar;
@@ -474,7 +477,7 @@ OV3_API int color_temp_message_handler(HWND dialog, UINT message, WPARAM wparam,
       HPALETTE palette = ov_graphlib_palette(nullptr, 0, nullptr);
       HPALETTE old_palette = palette ? SelectPalette(item->hDC, palette, FALSE) : nullptr;
       float rgb[3];
-      CT_to_RGB(request->kelvin, rgb);
+      CT_to_RGB(clamp_kelvin(request->kelvin), rgb);  // a page may draw before its value is set
       RECT r = item->rcItem;
       bool down = item->itemState & (ODS_SELECTED | ODS_DISABLED);
       DrawEdge(item->hDC, &r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
