@@ -588,6 +588,30 @@ TEST_F(Controls, CheckBoxesShowTheirStateAndDisabledTextIsGrey) {
   EXPECT_FALSE(black);
 }
 
+// A control disabled or enabled again shows it at the next paint without being asked to: its text
+// turns grey and back.
+TEST_F(Controls, EnablingRepaintsTheControl) {
+  for (LPCWSTR cls : {u"Static", u"Edit"}) {
+    HWND c = make(cls, 0, 1, u"WWWW");
+    auto ink = [&](COLORREF colour) {
+      UpdateWindow(c);
+      HDC dc = GetDC(c);
+      int n = 0;
+      for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 20; ++y) n += GetPixel(dc, x, y) == colour;
+      ReleaseDC(c, dc);
+      return n;
+    };
+    RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    EXPECT_EQ(ink(GetSysColor(COLOR_GRAYTEXT)), 0) << utf16_to_utf8(cls);
+    EnableWindow(c, FALSE);
+    EXPECT_GT(ink(GetSysColor(COLOR_GRAYTEXT)), 0) << utf16_to_utf8(cls) << ": disabled";
+    EnableWindow(c, TRUE);
+    EXPECT_EQ(ink(GetSysColor(COLOR_GRAYTEXT)), 0) << utf16_to_utf8(cls) << ": enabled again";
+    DestroyWindow(c);
+  }
+}
+
 // A radio button's box is a circle: its box's corners stay the background while a check box's
 // are framed; a chosen radio button has a dot in the middle.
 TEST_F(Controls, RadioButtonsAreRoundAndCheckBoxesSquare) {

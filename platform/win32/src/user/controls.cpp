@@ -504,7 +504,8 @@ LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK:
       if (control_style(h) & SS_NOTIFY) notify_parent_command(h, STN_DBLCLK);
       return 0;
-    case WM_SETTEXT: {
+    case WM_SETTEXT:
+    case WM_ENABLE: {  // a disabled static's text is grey
       LRESULT r = DefWindowProcW(h, msg, wp, lp);
       InvalidateRect(h, nullptr, TRUE);
       return r;
@@ -775,6 +776,11 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!shift) st->selStart = caret;
       st->selEnd = caret;
       return 0;
+    }
+    case WM_ENABLE: {  // a disabled edit shows the face colour and grey text
+      LRESULT r = DefWindowProcW(h, msg, wp, lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
     }
     case WM_SETFOCUS: notify_parent_command(h, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: notify_parent_command(h, EN_KILLFOCUS); return 0;
