@@ -637,3 +637,44 @@ TEST_F(EnvironmentSheet, TheCloudsPageEditsTheLayersItsSwitchesTurnOn) {
   EXPECT_EQ(2, d.doc->last_env_page);
   ov_free_noise_table();
 }
+
+// A preview renders with the sheet's haze and clouds, but a cancelled sheet leaves the document's
+// own settings as they were.
+TEST_F(EnvironmentSheet, ACancelledSheetKeepsTheDocumentsSettingsAfterPreviews) {
+  ASSERT_EQ(1, ov_init_noise_table());
+  ov_build_gamma_tables();
+  ov_build_gamma_tables_2048();
+  d.doc->env_flags = OV3_ENV_CLOUDS | OV3_ENV_HAZE;
+  d.doc->environment.cloud_flags = OV3_CLOUDS_SHEET;
+  d.doc->environment.cloud_seed = 900;
+  for (float& s : d.doc->environment.ci_scale) s = 1.0f;
+  d.doc->fog_type = 2;
+  d.doc->fog_distance = 10.0;
+  d.doc->fog_strength = 0.25f;
+  d.doc->render_method = 1;
+  d.doc->last_env_page = 0;
+  const int daylight = d.doc->daylight;
+  ovw::script_choose(IDC_PROPSHEET_TAB, u"Haze");
+  ovw::script_type(1018, u"55");
+  ovw::script_type(1040, u"0.75");
+  ovw::script_choose(IDC_PROPSHEET_TAB, u"Clouds");
+  ovw::script_type(1024, u"77");
+  bool finished = false;
+  ovw::script_look([&](HWND) {
+    if (ov_env_clouds_preview_running() != 1) return;
+    finished = WaitForSingleObject(ov_env_clouds_preview_finished(), INFINITE) == WAIT_OBJECT_0;
+  });
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(0, ov_environment(nullptr, d.doc));
+  EXPECT_EQ(0u, ovw::script_pending());
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(0, ov_env_clouds_preview_running());
+  EXPECT_EQ(10.0, d.doc->fog_distance);
+  EXPECT_EQ(0.25f, d.doc->fog_strength);
+  EXPECT_EQ(2, d.doc->fog_type);
+  EXPECT_EQ(900, d.doc->environment.cloud_seed);
+  EXPECT_EQ(OV3_ENV_CLOUDS | OV3_ENV_HAZE, d.doc->env_flags);
+  EXPECT_EQ(daylight, d.doc->daylight);
+  EXPECT_EQ(1, d.doc->render_method);
+  ov_free_noise_table();
+}

@@ -170,11 +170,22 @@ void shade_pixel(_OV3_DOCUMENT* document, int x, int y, int block) {
 }
 
 // What a rendering changes of the document and gives back: the environments' settings, their
-// flags and the sun's switch. The clouds the rendering placed stay with the environments.
+// flags, the haze and the sun's switch. The clouds the rendering placed stay with the environments.
 struct DocumentState {
   int env_flags, daylight;
   _OV3_ENVIRONMENT environment, reflected;
+  int fog_type;
+  float fog_color[3];
+  double fog_distance;
+  float fog_strength;
 };
+
+DocumentState state_of(const _OV3_DOCUMENT* document) {
+  DocumentState s{document->env_flags, document->daylight, document->environment, document->reflected_environment,
+                  document->fog_type, {}, document->fog_distance, document->fog_strength};
+  std::copy_n(document->fog_color, 3, s.fog_color);
+  return s;
+}
 
 void keep_clouds(_OV3_ENVIRONMENT& restored, const _OV3_ENVIRONMENT& rendered) {
   std::memcpy(restored.cloud_matrix, rendered.cloud_matrix, sizeof restored.cloud_matrix);
@@ -193,6 +204,10 @@ int restore(_OV3_DOCUMENT* document, DocumentState& saved, int result) {
   document->reflected_environment = saved.reflected;
   document->env_flags = saved.env_flags;
   document->daylight = saved.daylight;
+  document->fog_type = saved.fog_type;
+  std::copy_n(saved.fog_color, 3, document->fog_color);
+  document->fog_distance = saved.fog_distance;
+  document->fog_strength = saved.fog_strength;
   return result;
 }
 
@@ -234,7 +249,7 @@ int render() {
   _OV3_DOCUMENT* document = p.document;
   p.restart.store(0);
   ResetEvent(p.finished);
-  DocumentState saved{document->env_flags, document->daylight, document->environment, document->reflected_environment};
+  DocumentState saved = state_of(document);
   apply_settings(document);
   ov_prepare_environment(document, &document->environment, &document->views[1]);
   ov_prepare_environment(document, &document->reflected_environment, &document->views[1]);
@@ -440,7 +455,12 @@ INT_PTR CALLBACK ov_env_clouds_page(HWND page, UINT message, WPARAM wparam, LPAR
       }
       break;
     }
-    case WM_DESTROY: stop_preview(); break;
+    case WM_DESTROY:
+      stop_preview();
+      // The records name the sheet's document, which may go with the sheet.
+      g_cumulus_scale = _OV3_SCALE_CONTROL{};
+      g_cirrus_scale = _OV3_SCALE_CONTROL{};
+      break;
   }
   return ov_env_page_message(page, message, lparam);
 }
