@@ -68,6 +68,56 @@ Dialog main_page(int id) {
   return d;
 }
 
+// Cumulus clouds on the left, the cirrus sheet on the right, what both share below the cumulus
+// settings and the live preview under the cirrus settings.
+Dialog clouds_page() {
+  Dialog d = page(IDD_OV_ENV_CLOUDS, u"^^2060Clouds ");
+  auto lock = [](int id, short x, short y) {
+    return Control{id, u"Button", u"", WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, x, y, 12, 12};
+  };
+  auto row = [&](int label_id, const char16_t* text, int edit_id, int spin_id, short x, short y) {
+    d.controls.push_back(label(label_id, text, x, short(y + 2), 50));
+    d.controls.push_back(edit(edit_id, short(x + 52), y, 40));
+    if (spin_id) d.controls.push_back(spin(spin_id, short(x + 92), y));
+  };
+  d.controls = {
+      check(1434, u"^^2061Cumulus clouds", 7, 6, 110),
+      check(1435, u"^^2062Cirrus sheet", 132, 6, 110),
+  };
+  row(1436, u"^^2063Number:", 1188, 1189, 7, 20);
+  d.controls.push_back(label(1439, u"^^2064Size:", 7, 38, 50));
+  d.controls.push_back(label(1440, u"^^2065X", 7, 52, 8));
+  d.controls.push_back(edit(1441, 15, 50, 26));
+  d.controls.push_back(label(1443, u"^^2066Y", 44, 52, 8));
+  d.controls.push_back(edit(1018, 52, 50, 26));
+  d.controls.push_back(label(1445, u"^^2067Z", 81, 52, 8));
+  d.controls.push_back(edit(1019, 89, 50, 26));
+  d.controls.push_back(lock(1437, 117, 50));
+  row(1442, u"^^2068Variation:", 1183, 1179, 7, 68);
+  d.controls.push_back(label(1447, u"^^2069Colour:", 7, 88, 50));
+  d.controls.push_back(swatch(1448, 59, 86, 40));
+  row(1355, u"^^2070Rotation:", 1209, 1180, 7, 110);
+  row(1449, u"^^2071Offset X:", 1210, 1186, 7, 126);
+  row(1450, u"^^2072Offset Y:", 1211, 1191, 7, 142);
+  row(1451, u"^^2073Seed:", 1024, 0, 7, 158);
+  d.controls.push_back(check(1574, u"^^2074Clouds without sun", 7, 178, 110));
+
+  row(1524, u"^^2075Density:", 1525, 1181, 132, 20);
+  d.controls.push_back(label(1452, u"^^2064Size:", 132, 38, 50));
+  d.controls.push_back(label(1453, u"^^2065X", 132, 52, 8));
+  d.controls.push_back(edit(1454, 140, 50, 34));
+  d.controls.push_back(label(1455, u"^^2066Y", 177, 52, 8));
+  d.controls.push_back(edit(1023, 185, 50, 34));
+  d.controls.push_back(lock(1438, 222, 50));
+  row(1413, u"^^2076Transparency:", 1414, 1182, 132, 68);
+  row(1415, u"^^2077Horizon:", 1416, 1184, 132, 84);
+  d.controls.push_back(label(1456, u"^^2069Colour:", 132, 102, 50));
+  d.controls.push_back(swatch(1157, 184, 100, 40));
+  d.controls.push_back(check(1526, u"^^2078Solid at the horizon", 132, 118, 110));
+  d.controls.push_back(figure(1457, 132, 132, 113, 80));
+  return d;
+}
+
 Dialog haze_page() {
   Dialog d = page(IDD_OV_ENV_HAZE, u"^^2110Haze ");
   d.controls = {
@@ -187,7 +237,7 @@ void ov3res_add_environment_pages(ovw::res::Module& m) {
   m.dialogs.push_back(planar_panel());
   m.dialogs.push_back(angles_panel(IDD_OV_ENV_CYLINDRICAL_PANEL, 1301, 1304, 1314, 1313));
   m.dialogs.push_back(angles_panel(IDD_OV_ENV_SPHERICAL_PANEL, 1401, 1404, 1414, 1413));
-  m.dialogs.push_back(page(IDD_OV_ENV_CLOUDS, u"^^2060Clouds "));
+  m.dialogs.push_back(clouds_page());
   m.dialogs.push_back(ground_page());
   m.dialogs.push_back(haze_page());
   m.cursors.push_back(turn_cursor());

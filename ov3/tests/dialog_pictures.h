@@ -41,3 +41,13 @@ inline int tallest_mark(const Picture& picture, HWND control) {
   }
   return most;
 }
+
+// The share of the control's place in the picture drawn in one colour: a picture left unpainted
+// shows as a place all of the surface's first colour, black.
+inline double colour_share(const Picture& picture, HWND control, COLORREF colour) {
+  const RECT r = place_in_picture(picture, control);
+  int n = 0, all = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x, ++all) n += picture.at(x, y) == colour;
+  return all ? double(n) / all : 1.0;
+}

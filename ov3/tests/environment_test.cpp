@@ -13,6 +13,9 @@
 
 #include "core/core_state.h"
 #include "dialog_test_support.h"
+#include "dialog_pictures.h"
+#include "environment/environment_pages.h"
+#include "image/gamma.h"
 #include "dialogs/resource_ids.h"
 #include "ov_test_env.h"
 #include "ov3/background.h"
@@ -551,4 +554,127 @@ TEST_F(EnvironmentSheet, ReflectedSheetEditsTheReflectedEnvironment) {
   EXPECT_EQ(0, d.doc->last_reflected_page);
   EXPECT_EQ(2, d.doc->environment.color_mode);
   EXPECT_EQ(3, d.doc->reflected_environment.color_mode);
+}
+
+namespace {
+HWND page_control(HWND sheet, int id) {
+  HWND found = nullptr;
+  std::pair<int, HWND*> want{id, &found};
+  EnumChildWindows(sheet, [](HWND c, LPARAM l) {
+    auto* w = reinterpret_cast<std::pair<int, HWND*>*>(l);
+    if (GetDlgCtrlID(c) == w->first && IsWindowVisible(c)) *w->second = c;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&want));
+  return found;
+}
+}  // namespace
+
+// The Clouds page edits both cloud layers; a control works only while a layer it belongs to is on.
+// Its preview shades the sky on a worker while the page shows, and leaves the document as it was.
+TEST_F(EnvironmentSheet, TheCloudsPageEditsTheLayersItsSwitchesTurnOn) {
+  ASSERT_EQ(1, ov_init_noise_table());
+  // A started core's display gamma: the preview and the swatches show their colours.
+  ov_build_gamma_tables();
+  ov_build_gamma_tables_2048();
+  d.doc->env_flags = OV3_ENV_CLOUDS;
+  d.doc->environment.cloud_flags = 0;
+  d.doc->environment.cloud_seed = 900;
+  // A blue sky over a white horizon, white clouds.
+  _OV3_ENVIRONMENT& sky = d.doc->environment;
+  sky.color_mode = 2;
+  sky.color[0] = 0.2f, sky.color[1] = 0.4f, sky.color[2] = 0.9f;
+  for (float& c : sky.lower_color) c = 0.9f;
+  for (float& c : sky.cu_color) c = 1.0f;
+  for (float& c : sky.ci_color) c = 1.0f;
+  sky.brightness = 1.0f;
+  d.doc->render_method = 0;
+  for (float& s : d.doc->environment.cu_scale) s = 1.0f;
+  for (float& s : d.doc->environment.ci_scale) s = 1.0f;
+  // Which of a cumulus, a cirrus and a shared control can be used.
+  auto usable = [](HWND d) {
+    HWND sheet = GetAncestor(d, GA_ROOT);
+    return std::vector<bool>{IsWindowEnabled(page_control(sheet, 1188)) != 0, IsWindowEnabled(page_control(sheet, 1525)) != 0,
+                             IsWindowEnabled(page_control(sheet, 1209)) != 0};
+  };
+  std::vector<std::vector<bool>> seen;
+  ovw::script_look([&](HWND d) { seen.push_back(usable(d)); });
+  ovw::script_click(1434);
+  ovw::script_look([&](HWND d) { seen.push_back(usable(d)); });
+  ovw::script_type(1188, u"120");
+  ovw::script_type(1024, u"77");
+  ovw::script_click(1435);
+  ovw::script_type(1525, u"0.5");
+  ovw::script_click(1574);
+  bool running = false, shown = false;
+  ovw::script_look([&](HWND d) {
+    seen.push_back(usable(d));
+    running = ov_env_clouds_preview_running() == 1;
+    if (!running) return;
+    // Each change started the rendering again; the last one runs to its end.
+    WaitForSingleObject(ov_env_clouds_preview_finished(), INFINITE);
+    const std::string png = std::string(ov_test_sandbox()) + "/clouds_page.png";
+    HWND sheet = GetAncestor(d, GA_ROOT);
+    ASSERT_TRUE(ovw::save_png(sheet, png));
+    shown = colour_share(read_png(png), page_control(sheet, 1457), RGB(0, 0, 0)) < 0.1;
+  });
+  ovw::script_click(IDOK);
+  ASSERT_EQ(1, ov_environment_ex(nullptr, d.doc, 3));
+  EXPECT_EQ(0u, ovw::script_pending());
+  const std::vector<std::vector<bool>> want{{false, false, false}, {true, false, true}, {true, true, true}};
+  EXPECT_EQ(seen, want);
+  EXPECT_TRUE(running);
+  EXPECT_TRUE(shown) << "the preview shows the sky";
+  EXPECT_EQ(0, ov_env_clouds_preview_running());
+  const _OV3_ENVIRONMENT& e = d.doc->environment;
+  EXPECT_EQ(OV3_CLOUDS_3D | OV3_CLOUDS_SHEET, e.cloud_flags);
+  EXPECT_EQ(120, e.cu_number);
+  EXPECT_EQ(77, e.cloud_seed);
+  EXPECT_FLOAT_EQ(0.5f, e.ci_density);
+  EXPECT_EQ(OV3_ENV_CLOUDS | OV3_ENV_CLOUDS_WITHOUT_SUN, d.doc->env_flags);
+  // What the preview changed for its renderings is given back.
+  EXPECT_EQ(2, e.color_mode);
+  EXPECT_EQ(0, d.doc->render_method);
+  EXPECT_EQ(2, d.doc->last_env_page);
+  ov_free_noise_table();
+}
+
+// A preview renders with the sheet's haze and clouds, but a cancelled sheet leaves the document's
+// own settings as they were.
+TEST_F(EnvironmentSheet, ACancelledSheetKeepsTheDocumentsSettingsAfterPreviews) {
+  ASSERT_EQ(1, ov_init_noise_table());
+  ov_build_gamma_tables();
+  ov_build_gamma_tables_2048();
+  d.doc->env_flags = OV3_ENV_CLOUDS | OV3_ENV_HAZE;
+  d.doc->environment.cloud_flags = OV3_CLOUDS_SHEET;
+  d.doc->environment.cloud_seed = 900;
+  for (float& s : d.doc->environment.ci_scale) s = 1.0f;
+  d.doc->fog_type = 2;
+  d.doc->fog_distance = 10.0;
+  d.doc->fog_strength = 0.25f;
+  d.doc->render_method = 1;
+  d.doc->last_env_page = 0;
+  const int daylight = d.doc->daylight;
+  ovw::script_choose(IDC_PROPSHEET_TAB, u"Haze");
+  ovw::script_type(1018, u"55");
+  ovw::script_type(1040, u"0.75");
+  ovw::script_choose(IDC_PROPSHEET_TAB, u"Clouds");
+  ovw::script_type(1024, u"77");
+  bool finished = false;
+  ovw::script_look([&](HWND) {
+    if (ov_env_clouds_preview_running() != 1) return;
+    finished = WaitForSingleObject(ov_env_clouds_preview_finished(), INFINITE) == WAIT_OBJECT_0;
+  });
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(0, ov_environment(nullptr, d.doc));
+  EXPECT_EQ(0u, ovw::script_pending());
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(0, ov_env_clouds_preview_running());
+  EXPECT_EQ(10.0, d.doc->fog_distance);
+  EXPECT_EQ(0.25f, d.doc->fog_strength);
+  EXPECT_EQ(2, d.doc->fog_type);
+  EXPECT_EQ(900, d.doc->environment.cloud_seed);
+  EXPECT_EQ(OV3_ENV_CLOUDS | OV3_ENV_HAZE, d.doc->env_flags);
+  EXPECT_EQ(daylight, d.doc->daylight);
+  EXPECT_EQ(1, d.doc->render_method);
+  ov_free_noise_table();
 }

@@ -7,6 +7,7 @@
 
 #include "dialog_test_support.h"
 #include "ov3/sun_figures.h"
+#include "dialogs/resource_ids.h"
 
 namespace {
 
@@ -62,5 +63,49 @@ TEST(SunFigures, ArrowsPointWhereTheirAnglesSay) {
     EXPECT_TRUE(p.black(c.on_x, c.on_y)) << c.name;
     EXPECT_FALSE(p.black(c.off_x, c.off_y)) << c.name;
     EXPECT_EQ(RGB(124, 124, 124), GetPixel(p.dc, 60, 50 + 36)) << c.name << ": the frame's bottom";
+  }
+}
+
+namespace {
+INT_PTR CALLBACK bare_page(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+}  // namespace
+
+// A dial's labels lie outside its circle: each page's figure leaves them room in the font its
+// drawing item comes with, so that none is cut at the figure's edge.
+TEST(SunFigures, EveryPagesDialsLeaveRoomForTheirLabels) {
+  use_core_resources();
+  const struct {
+    int page, figure;
+    bool compass;  // else the altitude dial, labelled "90", "0" and "-90"
+  } dials[] = {{IDD_OV_SUNSKY_DATE, 1111, true},     {IDD_OV_SUNSKY_DATE, 1112, false},
+               {IDD_OV_SUNSKY_SETTINGS, 1303, true}, {IDD_OV_LIGHT_DISTANT, 1111, true},
+               {IDD_OV_LIGHT_DISTANT, 1112, false}};
+  for (const auto& d : dials) {
+    SCOPED_TRACE(testing::Message() << "page " << d.page << ", figure " << d.figure);
+    HWND frame = CreateWindowExW(0, WC_DIALOG, u"", WS_POPUP, 0, 0, 800, 700, nullptr, nullptr, nullptr, nullptr);
+    HWND page = CreateDialogParamW(ov_resource_module, MAKEINTRESOURCEW(d.page), frame, bare_page, 0);
+    ASSERT_NE(page, nullptr);
+    HWND figure = GetDlgItem(page, d.figure);
+    ASSERT_NE(figure, nullptr);
+    RECT client;
+    GetClientRect(figure, &client);
+    const int w = client.right, h = client.bottom;
+    const int r = int(std::min(0.75 * w, 0.75 * h) / 2.0);
+    HDC dc = GetDC(figure);
+    auto extent = [&](const WCHAR* text) {
+      SIZE e{};
+      GetTextExtentPoint32W(dc, text, lstrlenW(text), &e);
+      return e;
+    };
+    const SIZE above = d.compass ? extent(ov_get_message(nullptr, 3967)) : extent(u"90");
+    const SIZE below = d.compass ? extent(ov_get_message(nullptr, 3969)) : extent(u"-90");
+    const SIZE right = d.compass ? extent(ov_get_message(nullptr, 3968)) : extent(u"0");
+    EXPECT_GE(h / 2 - r - 1 - above.cy, 0) << "the label above";
+    EXPECT_LE(h / 2 + r + 1 + below.cy, h) << "the label below";
+    EXPECT_LE(w / 2 + r + 2 + right.cx, w) << "the label on the right";
+    if (d.compass) EXPECT_GE(w / 2 - r - 2 - extent(ov_get_message(nullptr, 3970)).cx, 0) << "the label on the left";
+    ReleaseDC(figure, dc);
+    DestroyWindow(page);
+    DestroyWindow(frame);
   }
 }

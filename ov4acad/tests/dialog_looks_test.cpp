@@ -22,6 +22,7 @@
 
 #define OV3_INSTALL_TREE OV3_INSTALL_TREE_DIR
 #include "dialog_test_support.h"
+#include "dialog_pictures.h"
 
 #include <win32/messagebox.h>
 #include <win32/prsht.h>
@@ -61,6 +62,9 @@ class DialogLooks : public ov4test::LightDrawing {
     ov_build_gamma_tables();
     ov_build_gamma_tables_2048();
     ov_host.host_format_io = host_format_io;
+    // Where start-up finds the core's libraries: the Place page's maps among them.
+    lstrcpynW(kept_bin, ov_bin_dir, OV3_DIR_CHARS);
+    lstrcpynW(ov_bin_dir, (installation_root() + u"common\\bin\\").c_str(), OV3_DIR_CHARS);
     ASSERT_EQ(acdbRegApp(u"OV3_PLANT"), RTNORM);
     ovw::script_clear();
     ovw::msgbox_clear();
@@ -69,6 +73,7 @@ class DialogLooks : public ov4test::LightDrawing {
     ovw::script_clear();
     ovw::msgbox_clear();
     ov_host.host_format_io = nullptr;
+    lstrcpynW(ov_bin_dir, kept_bin, OV3_DIR_CHARS);
     ov4::reset_host_parts();
     ov4::set_resource_module(nullptr);
     FreeLibrary(resources);
@@ -76,13 +81,16 @@ class DialogLooks : public ov4test::LightDrawing {
   }
 
   // Looks at the dialog `open` shows: each of its `pages` tabs in turn when it is a sheet, then
-  // Cancel. The number of texts looked at.
-  static int look_at(const std::string& name, int pages, const std::function<void()>& open) {
+  // Cancel; `also` looks further at each page and its picture. The number of texts looked at.
+  static int look_at(const std::string& name, int pages, const std::function<void()>& open,
+                     const std::function<void(HWND, int, const std::string&)>& also = nullptr) {
     int looked = 0, seen = 0;
     for (int i = 0; i < pages; ++i) {
       if (pages > 1) ovw::script_choose_index(IDC_PROPSHEET_TAB, i);
       ovw::script_look([&, i](HWND d) {
-        looked += check_dialog_look(d, temp_path("looks_" + name + "_" + std::to_string(i) + ".png"));
+        const std::string png = temp_path("looks_" + name + "_" + std::to_string(i) + ".png");
+        looked += check_dialog_look(d, png);
+        if (also) also(d, i, png);
         ++seen;
       });
     }
@@ -121,6 +129,7 @@ class DialogLooks : public ov4test::LightDrawing {
   }
 
   HMODULE resources = nullptr;
+  WCHAR kept_bin[OV3_DIR_CHARS] = {};
 };
 
 TEST_F(DialogLooks, EveryDialogAfterTheControlWindowShowsItsTextsWhole) {
@@ -166,7 +175,18 @@ TEST_F(DialogLooks, EveryDialogAfterTheControlWindowShowsItsTextsWhole) {
   // The core's sheets and dialogs on the render host's document.
   _OV3_SUNSKY_DATA sky{};
   sky.DATE = 172, sky.TIME = 720, sky.TIME_ZONE = 60, sky.SUN_CT0 = 5000;
-  EXPECT_GT(look_at("sun_and_sky", 4, [&] { ov_SunSkyPropSheet(nullptr, &sky); }), 20);
+  // The Place page shows its map, not an empty picture.
+  auto map_shown = [](HWND page, int i, const std::string& png) {
+    if (i != 1) return;
+    HWND map = nullptr;
+    EnumChildWindows(GetAncestor(page, GA_ROOT), [](HWND c, LPARAM found) {
+      if (GetDlgCtrlID(c) == 1002 && IsWindowVisible(c)) *reinterpret_cast<HWND*>(found) = c;
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&map));
+    ASSERT_NE(map, nullptr);
+    EXPECT_LT(colour_share(read_png(png), map, RGB(0, 0, 0)), 0.2) << png << ": the map";
+  };
+  EXPECT_GT(look_at("sun_and_sky", 4, [&] { ov_SunSkyPropSheet(nullptr, &sky); }, map_shown), 20);
   doc->env_flags = OV3_ENV_IMAGE | OV3_ENV_HAZE | OV3_ENV_CLOUDS | OV3_ENV_GROUND;
   EXPECT_GT(look_at("environment", 5, [&] { ov_environment(nullptr, doc); }), 20);
   _OV3_LIGHT light{};

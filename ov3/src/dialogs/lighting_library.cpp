@@ -2,6 +2,7 @@
 // slots holding the luminaires chosen lately, each drawn from its metafile picture. Libraries,
 // folders and records are made, copied by dragging, renamed in place, deleted and packed. The
 // browser's state and the slots live for the process.
+#include "ov3/dialog_items.h"
 #include "ov3/lighting_library.h"
 
 #include <string>
@@ -66,14 +67,10 @@ void release(Slot& slot) {
   slot.record = nullptr;
 }
 
-void enable_item(HWND dialog, UINT id, bool on) {
-  EnableMenuItem(GetMenu(dialog), id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-}
-
 void reset_menus(HWND dialog) {
   for (UINT id : {UINT(IDM_OV_LIGHT_EDIT), UINT(IDM_OV_LIGHT_DELETE), UINT(IDM_OV_DELETE_FOLDER), UINT(IDM_OV_NEW_FOLDER)})
-    enable_item(dialog, id, false);
-  enable_item(dialog, IDM_OV_LIGHT_NEW, true);
+    ov_items::enable_menu(dialog, id, false);
+  ov_items::enable_menu(dialog, IDM_OV_LIGHT_NEW, true);
 }
 
 void repaint_slot(HWND dialog, int slot) {
@@ -101,24 +98,24 @@ int slot_for(const WCHAR* key, const WCHAR* library) {
 // ---- Browser callbacks ------------------------------------------------------------------------------
 int tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
   const bool root = node && (node->flags & OV3_LIB_FOLDER_ROOT);
-  enable_item(dialog, IDM_OV_DELETE_LIBRARY, root);
-  enable_item(dialog, IDM_OV_PACK_LIBRARY, root);
-  enable_item(dialog, IDM_OV_LIGHT_EDIT, false);
-  enable_item(dialog, IDM_OV_LIGHT_DELETE, false);
-  enable_item(dialog, IDM_OV_DELETE_FOLDER, node && !root);
-  enable_item(dialog, IDM_OV_NEW_FOLDER, true);
+  ov_items::enable_menu(dialog, IDM_OV_DELETE_LIBRARY, root);
+  ov_items::enable_menu(dialog, IDM_OV_PACK_LIBRARY, root);
+  ov_items::enable_menu(dialog, IDM_OV_LIGHT_EDIT, false);
+  ov_items::enable_menu(dialog, IDM_OV_LIGHT_DELETE, false);
+  ov_items::enable_menu(dialog, IDM_OV_DELETE_FOLDER, node && !root);
+  ov_items::enable_menu(dialog, IDM_OV_NEW_FOLDER, true);
   EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
   return 1;
 }
 
 int list_selected(HWND dialog, HWND, _OV3_LIB_ITEM*, int count, int programmatic) {
   if (count != 1) {
-    enable_item(dialog, IDM_OV_LIGHT_EDIT, false);
-    enable_item(dialog, IDM_OV_LIGHT_DELETE, count >= 2);
+    ov_items::enable_menu(dialog, IDM_OV_LIGHT_EDIT, false);
+    ov_items::enable_menu(dialog, IDM_OV_LIGHT_DELETE, count >= 2);
     return 1;
   }
-  enable_item(dialog, IDM_OV_LIGHT_EDIT, true);
-  enable_item(dialog, IDM_OV_LIGHT_DELETE, true);
+  ov_items::enable_menu(dialog, IDM_OV_LIGHT_EDIT, true);
+  ov_items::enable_menu(dialog, IDM_OV_LIGHT_DELETE, true);
   if (programmatic || g.choosing) return 1;
   _OV3_LIB_BROWSER& s = g.state;
   if (!s.current_library || !ov_libsplit_get_key(&s)) return 0;

@@ -3,6 +3,7 @@
 // created and edited (through the material editor), copied by dragging, renamed, deleted; folders
 // and libraries are made and deleted, and a library packed. The browser's state, its slots and its
 // materials live from the first opening to the core's shut-down.
+#include "ov3/dialog_items.h"
 #include "ov3/material_browser.h"
 
 #include <string>
@@ -57,10 +58,6 @@ void free_as(const _OV3_PREVIEW_INSTANCE& inst, _OV3_MATERIAL* material) {
   ov_set_bitmap_ui_not_cached(saved);
 }
 
-void enable(HWND dialog, UINT id, bool on) {
-  if (HMENU m = GetMenu(dialog)) EnableMenuItem(m, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-}
-
 _OV3_PREVIEW_SLOT& selection() { return g_selection_slot[0]; }
 bool has_selection() { return (selection().flags & 1) && selection().material_name[0]; }
 
@@ -70,19 +67,19 @@ void invalidate_kept(int slot) {
 
 // Menus as they are when nothing is selected in the list.
 void reset_menus(HWND dialog) {
-  enable(dialog, IDM_OV_MAT_EDIT, false);
-  enable(dialog, IDM_OV_MAT_DELETE, false);
-  enable(dialog, IDM_OV_DELETE_FOLDER, false);
-  enable(dialog, IDM_OV_NEW_FOLDER, false);
-  enable(dialog, IDM_OV_MAT_NEW_FROM, true);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_EDIT, false);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_DELETE, false);
+  ov_items::enable_menu(dialog, IDM_OV_DELETE_FOLDER, false);
+  ov_items::enable_menu(dialog, IDM_OV_NEW_FOLDER, false);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_NEW_FROM, true);
 }
 
 // The record a kept slot or the selection names is not found: no record is current.
 void lose_record(HWND dialog) {
   g_state.current_item = nullptr;
-  enable(dialog, IDM_OV_MAT_EDIT, false);
-  enable(dialog, IDM_OV_MAT_DELETE, false);
-  enable(dialog, IDM_OV_MAT_NEW_FROM, true);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_EDIT, false);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_DELETE, false);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_NEW_FROM, true);
   ov_listview_select_single_item(GetDlgItem(dialog, IDC_OV_MATLIB_LIST), -1);
 }
 
@@ -155,14 +152,14 @@ int kept_slot_changed(int slot, void*) {
 
 int list_selected(HWND dialog, HWND, _OV3_LIB_ITEM*, int count, int) {
   if (count != 1) {
-    enable(dialog, IDM_OV_MAT_EDIT, false);
-    enable(dialog, IDM_OV_MAT_NEW_FROM, false);
-    enable(dialog, IDM_OV_MAT_DELETE, count >= 2);
+    ov_items::enable_menu(dialog, IDM_OV_MAT_EDIT, false);
+    ov_items::enable_menu(dialog, IDM_OV_MAT_NEW_FROM, false);
+    ov_items::enable_menu(dialog, IDM_OV_MAT_DELETE, count >= 2);
     return 1;
   }
-  enable(dialog, IDM_OV_MAT_EDIT, true);
-  enable(dialog, IDM_OV_MAT_NEW_FROM, true);
-  enable(dialog, IDM_OV_MAT_DELETE, true);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_EDIT, true);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_NEW_FROM, true);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_DELETE, true);
   lock(g_kept);
   free_as(g_kept, g_current);
   g_current = nullptr;
@@ -208,14 +205,14 @@ int tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
   const bool folder = node && node->flags;
   const bool root = folder && (node->flags & OV3_LIB_FOLDER_ROOT);
   if (folder) {
-    enable(dialog, IDM_OV_DELETE_LIBRARY, root);
-    enable(dialog, IDM_OV_PACK_LIBRARY, root);
+    ov_items::enable_menu(dialog, IDM_OV_DELETE_LIBRARY, root);
+    ov_items::enable_menu(dialog, IDM_OV_PACK_LIBRARY, root);
   }
-  enable(dialog, IDM_OV_MAT_EDIT, false);
-  enable(dialog, IDM_OV_MAT_NEW_FROM, false);
-  enable(dialog, IDM_OV_MAT_DELETE, false);
-  enable(dialog, IDM_OV_DELETE_FOLDER, folder && !root);
-  enable(dialog, IDM_OV_NEW_FOLDER, true);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_EDIT, false);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_NEW_FROM, false);
+  ov_items::enable_menu(dialog, IDM_OV_MAT_DELETE, false);
+  ov_items::enable_menu(dialog, IDM_OV_DELETE_FOLDER, folder && !root);
+  ov_items::enable_menu(dialog, IDM_OV_NEW_FOLDER, true);
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "dialogs/library_dialogs.h"
 #include "dialogs/plant_dialogs.h"
 #include "dialogs/resource_ids.h"
+#include "ov3/dialog_items.h"
 #include "ov3/control_handlers.h"
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
@@ -67,10 +68,6 @@ int document_season() { return g_document ? std::clamp(g_document->season, 0, 6)
 
 Slot& current() { return g_slots[std::clamp(g_current, 0, g_slot_count - 1)]; }
 
-void enable(HWND dialog, UINT id, bool on) {
-  if (HMENU m = GetMenu(dialog)) EnableMenuItem(m, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-}
-
 void repaint(HWND dialog, int slot) {
   if (slot >= 0 && slot < g_slot_count) InvalidateRect(GetDlgItem(dialog, g_slots[slot].window_id), nullptr, FALSE);
 }
@@ -78,8 +75,8 @@ void repaint(HWND dialog, int slot) {
 void reset_menus(HWND dialog) {
   for (UINT id : {UINT(IDM_OV_PLANT_REDRAW), UINT(IDM_OV_MAT_EDIT), UINT(IDM_OV_MAT_DELETE), UINT(IDM_OV_DELETE_FOLDER),
                   UINT(IDM_OV_NEW_FOLDER)})
-    enable(dialog, id, false);
-  enable(dialog, IDM_OV_PLANT_NEW_FROM, true);
+    ov_items::enable_menu(dialog, id, false);
+  ov_items::enable_menu(dialog, IDM_OV_PLANT_NEW_FROM, true);
 }
 
 void show_season(HWND dialog, const Slot& s) {
@@ -157,14 +154,14 @@ int receiving_slot(int programmatic) {
 
 int list_selected(HWND dialog, HWND, _OV3_LIB_ITEM*, int count, int programmatic) {
   if (count != 1) {
-    enable(dialog, IDM_OV_MAT_EDIT, false);
-    enable(dialog, IDM_OV_PLANT_REDRAW, false);
-    enable(dialog, IDM_OV_PLANT_NEW_FROM, true);
-    enable(dialog, IDM_OV_MAT_DELETE, count >= 2);
+    ov_items::enable_menu(dialog, IDM_OV_MAT_EDIT, false);
+    ov_items::enable_menu(dialog, IDM_OV_PLANT_REDRAW, false);
+    ov_items::enable_menu(dialog, IDM_OV_PLANT_NEW_FROM, true);
+    ov_items::enable_menu(dialog, IDM_OV_MAT_DELETE, count >= 2);
     return 1;
   }
   for (UINT id : {UINT(IDM_OV_MAT_EDIT), UINT(IDM_OV_PLANT_REDRAW), UINT(IDM_OV_PLANT_NEW_FROM), UINT(IDM_OV_MAT_DELETE)})
-    enable(dialog, id, true);
+    ov_items::enable_menu(dialog, id, true);
   if (!g_state.current_library) return 0;
   HANDLE file = ov_plantfile_open(g_state.current_library->path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return 0;
@@ -194,19 +191,19 @@ int tree_selected(HWND dialog, HWND, HTREEITEM, _OV3_LIB_FOLDER* node) {
   const bool folder = node && node->flags;
   const bool root = folder && (node->flags & OV3_LIB_FOLDER_ROOT);
   if (root) {
-    enable(dialog, IDM_OV_DELETE_LIBRARY, true);
-    enable(dialog, IDM_OV_PACK_LIBRARY, true);
-    enable(dialog, IDM_OV_PLANTLIB_FOLDER_ITEM, false);
-    enable(dialog, IDM_OV_DELETE_FOLDER, false);
+    ov_items::enable_menu(dialog, IDM_OV_DELETE_LIBRARY, true);
+    ov_items::enable_menu(dialog, IDM_OV_PACK_LIBRARY, true);
+    ov_items::enable_menu(dialog, IDM_OV_PLANTLIB_FOLDER_ITEM, false);
+    ov_items::enable_menu(dialog, IDM_OV_DELETE_FOLDER, false);
   } else if (folder) {
-    enable(dialog, IDM_OV_DELETE_LIBRARY, false);
-    enable(dialog, IDM_OV_PACK_LIBRARY, false);
-    enable(dialog, IDM_OV_PLANTLIB_FOLDER_ITEM, true);
-    enable(dialog, IDM_OV_DELETE_FOLDER, true);
+    ov_items::enable_menu(dialog, IDM_OV_DELETE_LIBRARY, false);
+    ov_items::enable_menu(dialog, IDM_OV_PACK_LIBRARY, false);
+    ov_items::enable_menu(dialog, IDM_OV_PLANTLIB_FOLDER_ITEM, true);
+    ov_items::enable_menu(dialog, IDM_OV_DELETE_FOLDER, true);
   }
   for (UINT id : {UINT(IDM_OV_MAT_EDIT), UINT(IDM_OV_PLANT_REDRAW), UINT(IDM_OV_PLANT_NEW_FROM), UINT(IDM_OV_MAT_DELETE)})
-    enable(dialog, id, false);
-  enable(dialog, IDM_OV_NEW_FOLDER, true);
+    ov_items::enable_menu(dialog, id, false);
+  ov_items::enable_menu(dialog, IDM_OV_NEW_FOLDER, true);
   return 1;
 }
 
@@ -248,9 +245,9 @@ void choose_slot(HWND dialog, int slot) {
   scalar_msg_handler_ex(dialog, WM_INITDIALOG, 0, 0, 1230, &height, 1.0, 0.0, 10000.0);
   if (!ov_libsplit_select_key(dialog, &g_state, s.key, s.library)) {
     g_state.current_item = nullptr;
-    enable(dialog, IDM_OV_MAT_EDIT, false);
-    enable(dialog, IDM_OV_MAT_DELETE, false);
-    enable(dialog, IDM_OV_PLANT_NEW_FROM, true);
+    ov_items::enable_menu(dialog, IDM_OV_MAT_EDIT, false);
+    ov_items::enable_menu(dialog, IDM_OV_MAT_DELETE, false);
+    ov_items::enable_menu(dialog, IDM_OV_PLANT_NEW_FROM, true);
     ov_listview_select_single_item(GetDlgItem(dialog, g_state.list_id), -1);
   }
 }

@@ -2,6 +2,8 @@
 // What the environment sheet and its pages share inside the core.
 #include <windows.h>
 
+#include "core/core_state.h"
+
 // The page kinds a document keeps as the page its sheets open at.
 enum : int { kEnvPageMain = 0, kEnvPageImage = 1, kEnvPageClouds = 2, kEnvPageGround = 3, kEnvPageHaze = 4 };
 
@@ -19,6 +21,11 @@ INT_PTR CALLBACK ov_env_main_page(HWND page, UINT message, WPARAM wparam, LPARAM
 INT_PTR CALLBACK ov_env_haze_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK ov_env_ground_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK ov_env_image_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK ov_env_clouds_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+// 1 while the Clouds page's preview has its worker.
+OV3_STATE int ov_env_clouds_preview_running();
+// Set once a rendering of the preview has run both its passes; cleared as the next starts.
+OV3_STATE HANDLE ov_env_clouds_preview_finished();
 
 // The background image page's placement panels (one open at a time, a modeless child of the page).
 // The cylindrical and spherical panels' procedure.

@@ -38,10 +38,6 @@ PageKind kind_of_template(WORD id) {
   }
 }
 
-INT_PTR CALLBACK feature_page(HWND page, UINT message, WPARAM, LPARAM lparam) {
-  return ov_env_page_message(page, message, lparam);
-}
-
 struct Page {
   PageKind kind;
   _OV3_PROP_PAGE record;
@@ -52,7 +48,7 @@ Page make_page(PageKind kind, bool reflected) {
     case kImage:
       return {kind, {u"^^2030Background Image ", ov_env_image_page, &ov_resource_module, IDD_OV_ENV_IMAGE, 0}};
     case kClouds:
-      return {kind, {u"^^2060Clouds ", feature_page, &ov_resource_module, IDD_OV_ENV_CLOUDS, 0}};
+      return {kind, {u"^^2060Clouds ", ov_env_clouds_page, &ov_resource_module, IDD_OV_ENV_CLOUDS, 0}};
     case kGround:
       return {kind, {u"^^2090Ground Plane ", ov_env_ground_page, &ov_resource_module, IDD_OV_ENV_GROUND, 0}};
     case kHaze:

@@ -588,6 +588,79 @@ TEST_F(Controls, CheckBoxesShowTheirStateAndDisabledTextIsGrey) {
   EXPECT_FALSE(black);
 }
 
+// A control disabled or enabled again shows it at the next paint without being asked to: its text
+// turns grey and back.
+TEST_F(Controls, EnablingRepaintsTheControl) {
+  for (LPCWSTR cls : {u"Static", u"Edit"}) {
+    HWND c = make(cls, 0, 1, u"WWWW");
+    auto ink = [&](COLORREF colour) {
+      UpdateWindow(c);
+      HDC dc = GetDC(c);
+      int n = 0;
+      for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 20; ++y) n += GetPixel(dc, x, y) == colour;
+      ReleaseDC(c, dc);
+      return n;
+    };
+    RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    EXPECT_EQ(ink(GetSysColor(COLOR_GRAYTEXT)), 0) << utf16_to_utf8(cls);
+    EnableWindow(c, FALSE);
+    EXPECT_GT(ink(GetSysColor(COLOR_GRAYTEXT)), 0) << utf16_to_utf8(cls) << ": disabled";
+    EnableWindow(c, TRUE);
+    EXPECT_EQ(ink(GetSysColor(COLOR_GRAYTEXT)), 0) << utf16_to_utf8(cls) << ": enabled again";
+    DestroyWindow(c);
+  }
+}
+
+// A radio button's box is a circle: its box's corners stay the background while a check box's
+// are framed; a chosen radio button has a dot in the middle.
+TEST_F(Controls, RadioButtonsAreRoundAndCheckBoxesSquare) {
+  struct Case {
+    DWORD style;
+    bool cornerInk;
+  } cases[] = {{BS_AUTORADIOBUTTON, false}, {BS_RADIOBUTTON, false}, {BS_AUTOCHECKBOX, true}};
+  for (const Case& c : cases) {
+    HWND b = make(u"Button", c.style, 1, u"Choice");
+    SendMessageW(b, BM_SETCHECK, BST_CHECKED, 0);
+    RedrawWindow(b, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    HDC dc = GetDC(b);
+    // The 12-pixel box lies one pixel in, centred on the control's 20-pixel height.
+    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+    EXPECT_EQ(GetPixel(dc, 1, 4) == ink, c.cornerInk) << c.style << ": the box's top left corner";
+    EXPECT_EQ(GetPixel(dc, 12, 15) == ink, c.cornerInk) << c.style << ": the box's bottom right corner";
+    EXPECT_EQ(GetPixel(dc, 1, 10), ink) << c.style << ": the middle of the box's left side";
+    EXPECT_EQ(GetPixel(dc, 7, 10), ink) << c.style << ": the mark in the middle";
+    ReleaseDC(b, dc);
+    DestroyWindow(b);
+  }
+}
+
+// Controls with a border show it in the window's picture, also when disabled, where the inside is
+// the face colour the control sits on: one line of the window-frame colour, or a sunken client edge.
+TEST_F(Controls, BorderedControlsShowTheirFrameEnabledOrNot) {
+  HWND bordered = CreateWindowExW(0, u"Edit", u"12", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 80, 20, parent,
+                                  nullptr, nullptr, nullptr);
+  HWND sunken = CreateWindowExW(WS_EX_CLIENTEDGE, u"Edit", u"34", WS_CHILD | WS_VISIBLE, 10, 40, 80, 20, parent,
+                                nullptr, nullptr, nullptr);
+  HWND plain = CreateWindowExW(0, u"Edit", u"56", WS_CHILD | WS_VISIBLE, 10, 70, 80, 20, parent, nullptr, nullptr, nullptr);
+  for (HWND e : {bordered, sunken, plain}) EnableWindow(e, FALSE);
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+  const std::string path = ov_test::sandbox("borders.png");
+  ASSERT_TRUE(ovw::save_png(parent, path));
+  Picture p = read_png(path);
+  ASSERT_GT(p.h, 90);
+  const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME), face = GetSysColor(COLOR_BTNFACE);
+  for (int x : {10, 50, 89}) EXPECT_EQ(p.at(x, 10), frame) << "the border's top at " << x;
+  for (int y : {10, 20, 29}) EXPECT_EQ(p.at(89, y), frame) << "the border's right at " << y;
+  EXPECT_EQ(p.at(50, 29), frame) << "the border's bottom";
+  EXPECT_EQ(p.at(50, 20), face) << "a disabled edit's inside";
+  EXPECT_EQ(p.at(50, 40), GetSysColor(COLOR_BTNSHADOW)) << "the sunken edge's outer top";
+  EXPECT_EQ(p.at(50, 41), GetSysColor(COLOR_3DDKSHADOW)) << "the sunken edge's inner top";
+  EXPECT_EQ(p.at(89, 50), GetSysColor(COLOR_BTNHIGHLIGHT)) << "the sunken edge's outer right";
+  EXPECT_EQ(p.at(10, 70), face) << "an edit without a border has none";
+  for (HWND e : {bordered, sunken, plain}) DestroyWindow(e);
+}
+
 TEST(StatusText, PartsAreAlignedAtTabsInsideTheEdge) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateBitmap(300, 20, 1, 32, nullptr);

@@ -434,6 +434,9 @@ LRESULT CALLBACK updown_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (st && (control_style(h) & UDS_AUTOBUDDY)) attach_buddy(h, *st, GetWindow(h, GW_HWNDPREV));
       return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_ENABLE:  // the arrows are grey while disabled
+      InvalidateRect(h, nullptr, TRUE);
+      return DefWindowProcW(h, msg, wp, lp);
     case UDM_SETRANGE:
       st->upper = SHORT(LOWORD(lp));
       st->lower = SHORT(HIWORD(lp));

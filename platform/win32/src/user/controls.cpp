@@ -90,12 +90,29 @@ void paint_plain_into(HWND h, HDC dc, UINT ctlColorMsg, const std::u16string& te
       // The box (or circle) of a check or radio button at the left, its text beside it.
       const int size = 12, top = (rc.top + rc.bottom - size) / 2;
       RECT box{rc.left + 1, top, rc.left + 1 + size, top + size};
-      FillRect(dc, &box, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+      HBRUSH inside = GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE);
       HBRUSH frame = GetSysColorBrush(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-      FrameRect(dc, &box, frame);
-      if (mark->state != BST_UNCHECKED) {
-        RECT in{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
-        FillRect(dc, &in, mark->state == BST_CHECKED ? frame : GetSysColorBrush(COLOR_GRAYTEXT));
+      HBRUSH dot = mark->state == BST_CHECKED ? frame : GetSysColorBrush(COLOR_GRAYTEXT);
+      if (mark->round) {
+        // A circle, with a round dot in it when chosen.
+        HPEN line = CreatePen(PS_SOLID, 1, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        HGDIOBJ oldPen = SelectObject(dc, line), oldBrush = SelectObject(dc, inside);
+        Ellipse(dc, box.left, box.top, box.right, box.bottom);
+        if (mark->state != BST_UNCHECKED) {
+          SelectObject(dc, GetStockObject(NULL_PEN));
+          SelectObject(dc, dot);
+          Ellipse(dc, box.left + 3, box.top + 3, box.right - 2, box.bottom - 2);
+        }
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(line);
+      } else {
+        FillRect(dc, &box, inside);
+        FrameRect(dc, &box, frame);
+        if (mark->state != BST_UNCHECKED) {
+          RECT in{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
+          FillRect(dc, &in, dot);
+        }
       }
       rc.left += size + 5;
     }
@@ -442,7 +459,7 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         paint_group_box(h);
       } else {
         auto st = control_state<ButtonState>(h);
-        const CheckMark mark{st ? st->check : BST_UNCHECKED};
+        const CheckMark mark{st ? st->check : BST_UNCHECKED, t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON};
         paint_plain(h, WM_CTLCOLORSTATIC, window_text(h), DT_LEFT | DT_VCENTER | DT_SINGLELINE, is_check_type(t) ? &mark : nullptr);
       }
       return 0;
@@ -487,7 +504,8 @@ LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK:
       if (control_style(h) & SS_NOTIFY) notify_parent_command(h, STN_DBLCLK);
       return 0;
-    case WM_SETTEXT: {
+    case WM_SETTEXT:
+    case WM_ENABLE: {  // a disabled static's text is grey
       LRESULT r = DefWindowProcW(h, msg, wp, lp);
       InvalidateRect(h, nullptr, TRUE);
       return r;
@@ -758,6 +776,11 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!shift) st->selStart = caret;
       st->selEnd = caret;
       return 0;
+    }
+    case WM_ENABLE: {  // a disabled edit shows the face colour and grey text
+      LRESULT r = DefWindowProcW(h, msg, wp, lp);
+      InvalidateRect(h, nullptr, TRUE);
+      return r;
     }
     case WM_SETFOCUS: notify_parent_command(h, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: notify_parent_command(h, EN_KILLFOCUS); return 0;

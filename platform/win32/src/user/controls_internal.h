@@ -34,6 +34,7 @@ DWORD control_style(HWND h);
 // The state a check or radio button's box shows.
 struct CheckMark {
   UINT state;
+  bool round = false;  // a radio button's circle, else a check box's square
 };
 // The background brush the parent names for a control in its WM_CTLCOLOR* answer, else the default.
 HBRUSH parent_brush(HWND h, HDC dc, UINT ctlColorMsg);

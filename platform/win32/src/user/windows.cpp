@@ -1433,8 +1433,49 @@ static LRESULT default_hit_test(HWND hwnd, POINT pt) {
   return HTBORDER;
 }
 
+// The frame the styles give, painted on the window's frame surface: a dialog or sizing frame as a
+// raised edge, a border as one line of the window-frame colour, then a client edge sunken two
+// pixels deep or a static edge one; what else the frame holds (room for scroll bars) takes the face
+// colour. A disabled edit or list shows its box by this frame alone: its inside is the face colour
+// it sits on. A window with a caption or a menu bar paints its own frame: until it does, nothing is
+// drawn there.
+static void paint_default_frame(HWND hwnd) {
+  DWORD style, exStyle;
+  RECT wr;
+  {
+    WmGuard g(wm_lock());
+    auto w = get_window(hwnd);
+    if (!w) return;
+    style = w->style;
+    exStyle = w->exStyle;
+    wr = w->rect;
+    if ((style & WS_CAPTION) == WS_CAPTION || (w->menu && !(style & WS_CHILD))) return;
+  }
+  const bool thick = (style & WS_THICKFRAME) != 0;
+  const bool dialog = !thick && ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME));
+  const bool border = !thick && !dialog && (style & WS_BORDER);
+  if (!thick && !dialog && !border && !(exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE))) return;
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+  // The client area is drawn over the middle.
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  if (thick || dialog) {
+    const int b = GetSystemMetrics(thick ? SM_CXFRAME : SM_CXDLGFRAME);
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+    r = {r.left + b, r.top + b, r.right - b, r.bottom - b};
+  } else if (border) {
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  }
+  if (exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  if (exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+  ReleaseDC(hwnd, dc);
+}
+
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCPAINT: paint_default_frame(hwnd); return 0;
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
