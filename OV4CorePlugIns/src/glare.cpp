@@ -181,17 +181,36 @@ void COV4GlarePlugIn::SpreadGlare(float weight, int x, int y, const float* colou
   // Targets outside the image change nothing: the square is visited only where it meets the image.
   const long long x0 = std::max<long long>((long long)x - c, 0), x1 = std::min<long long>((long long)x + c, m_width);
   const long long y0 = std::max<long long>((long long)y - c, 0), y1 = std::min<long long>((long long)y + c, m_height);
-  for (long long tx = x0; tx < x1; ++tx)
-    for (long long ty = y0; ty < y1; ++ty) ApplyGlareToPixel(POINT{LONG(tx), LONG(ty)}, source, a, colour);
+  for (long long tx = x0; tx < x1; ++tx) {
+    const long long dx = x - tx;
+    for (long long ty = y0; ty < y1; ++ty) {
+      const long long dy = y - ty;
+      Blend(size_t(ty) * m_lineLength + size_t(tx) * size_t(m_bytesPerPixel), Falloff(a, dx * dx + dy * dy), colour);
+    }
+  }
 }
 
-bool COV4GlarePlugIn::ApplyGlareToPixel(POINT target, POINT source, int size, const float* colour) {
-  if (target.x < 0 || target.x >= m_width || target.y < 0 || target.y >= m_height) return false;
-  const long long dx = (long long)source.x - target.x, dy = (long long)source.y - target.y;
-  const long long d2 = dx * dx + dy * dy;
+double COV4GlarePlugIn::Falloff(int size, long long d2) {
   const float sigma = float(size) * 0.16666667f;
-  const double g = std::exp(-double(d2) / (2.0 * double(sigma) * double(sigma)));
-  const size_t at = size_t(target.y) * m_lineLength + size_t(target.x) * size_t(m_bytesPerPixel);
+  // Squared distances inside the image only: the table is never larger than the image.
+  const long long limit = (long long)m_width * m_width + (long long)m_height * m_height;
+  if (d2 < 0 || d2 > limit) return std::exp(-double(d2) / (2.0 * double(sigma) * double(sigma)));
+  if (size != m_falloffSize) {
+    m_falloffSize = size;
+    std::fill(m_falloffKnown.begin(), m_falloffKnown.end(), 0);
+  }
+  if (size_t(d2) >= m_falloff.size()) {
+    m_falloff.resize(size_t(d2) + 1);
+    m_falloffKnown.resize(size_t(d2) + 1, 0);
+  }
+  if (!m_falloffKnown[size_t(d2)]) {
+    m_falloff[size_t(d2)] = std::exp(-double(d2) / (2.0 * double(sigma) * double(sigma)));
+    m_falloffKnown[size_t(d2)] = 1;
+  }
+  return m_falloff[size_t(d2)];
+}
+
+bool COV4GlarePlugIn::Blend(size_t at, double g, const float* colour) {
   const int offsets[3] = {m_red, m_green, m_blue};
   float blended[3];
   for (int k = 0; k < 3; ++k) {
@@ -214,6 +233,13 @@ bool COV4GlarePlugIn::ApplyGlareToPixel(POINT target, POINT source, int size, co
   return raised;
 }
 
+bool COV4GlarePlugIn::ApplyGlareToPixel(POINT target, POINT source, int size, const float* colour) {
+  if (target.x < 0 || target.x >= m_width || target.y < 0 || target.y >= m_height) return false;
+  const long long dx = (long long)source.x - target.x, dy = (long long)source.y - target.y;
+  return Blend(size_t(target.y) * m_lineLength + size_t(target.x) * size_t(m_bytesPerPixel), Falloff(size, dx * dx + dy * dy),
+               colour);
+}
+
 bool COV4GlarePlugIn::ProcessImage() {
   CNKTElapsedTimer timer("Glare: Process Image", new CNKTDebugOutputSink, true);
   if (!On()) return false;
@@ -234,6 +260,9 @@ bool COV4GlarePlugIn::ProcessImage() {
   auto drop = [this] {
     delete[] m_working;
     m_working = nullptr;
+    m_falloffSize = -1;
+    std::vector<double>().swap(m_falloff);
+    std::vector<unsigned char>().swap(m_falloffKnown);
   };
   if (m_width <= 0 || m_height <= 0) {
     drop();

@@ -6,6 +6,8 @@
 
 #include <nkt/number_edit.h>
 
+#include <vector>
+
 class COV4GlareSettingsDlg;
 
 // {ABA92E95-A35B-4ADA-BB39-FF5B3733E914}
@@ -57,6 +59,16 @@ class COV4GlarePlugIn : public COV4PostEffectPlugIn {
   int m_red = 0, m_green = 1, m_blue = 2;
   unsigned char* m_working = nullptr;
   unsigned char* m_bits = nullptr;
+
+ private:
+  // The halo's falloff g for each squared distance of one halo size, worked out once per distance:
+  // the same value ApplyGlareToPixel computes, without an exponential per target.
+  double Falloff(int size, long long d2);
+  // ApplyGlareToPixel's blend and raise for a target inside the image with its falloff known.
+  bool Blend(size_t at, double g, const float* colour);
+  int m_falloffSize = -1;
+  std::vector<double> m_falloff;
+  std::vector<unsigned char> m_falloffKnown;
 };
 
 class COV4GlarePlugInFactory : public COV4PostEffectPlugInFactory {

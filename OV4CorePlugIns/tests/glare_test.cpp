@@ -6,6 +6,7 @@
 #include "glare.h"
 #include "test_image.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,14 +17,20 @@ using test_pep::TestImage;
 // A manager over the image with the glare bound to it and switched on.
 struct Bound {
   explicit Bound(TestImage& image) {
+    const size_t before = GetCorePlugInsApp().PlugIns().size();
     manager.Initialize(&image, &host);
-    glare = static_cast<COV4GlarePlugIn*>(GetCorePlugInsApp().PlugIns().back());
-    manager.EnablePlugIn(OV4PepGlareGUID, true);
+    glare = made<COV4GlarePlugIn>(before, false);
+    glare->SetOn(true);
   }
+  // The effect of this kind the manager made: the module's glare, or the test's plain-loop one.
+  template <class Kind>
+  static Kind* made(size_t from, bool plain);
   TestHost host;
   COV4PlugInManager manager;
   COV4GlarePlugIn* glare = nullptr;
 };
+
+class PlainLoopGlare;
 
 // 64 x 64 black with a white 3 x 3 block at the centre (rows and columns 31..33).
 TestImage bright_block(eOV4PepByteOrder order = eOV4PepRGB, int bytes = 3) {
@@ -70,6 +77,84 @@ TEST(Glare, ABrightBlockBloomsSymmetricallyAndFadesWithDistance) {
     last = p;
   }
   EXPECT_NEAR(last, 1.0f, 1e-6f);
+}
+
+// The halo as the effect has always made it: every target of the square, inside the image or not,
+// with an exponential for each.
+class PlainLoopGlare : public COV4GlarePlugIn {
+ public:
+  bool ApplyGlareToPixel(POINT target, POINT source, int size, const float* colour) override {
+    if (target.x < 0 || target.x >= m_width || target.y < 0 || target.y >= m_height) return false;
+    const int d2 = (source.x - target.x) * (source.x - target.x) + (source.y - target.y) * (source.y - target.y);
+    const float sigma = float(size) * 0.16666667f;
+    const double g = std::exp(-double(d2) / (2.0 * double(sigma) * double(sigma)));
+    unsigned char* in = Bits() + size_t(target.y) * m_lineLength + size_t(target.x) * 3;
+    unsigned char* out = m_working + size_t(target.y) * m_lineLength + size_t(target.x) * 3;
+    float n[3];
+    for (int k = 0; k < 3; ++k) n[k] = std::clamp(float(g * m_gain * 255.0 * colour[k] + (1.0 - g) * in[k]), 0.0f, 255.0f);
+    for (int k = 0; k < 3; ++k)
+      if (colour[k] > n[k]) return false;
+    bool raised = false;
+    for (int k = 0; k < 3; ++k)
+      if (out[k] < n[k]) out[k] = (unsigned char)n[k], raised = true;
+    return raised;
+  }
+  void SpreadGlare(float weight, int x, int y, const float* colour) override {
+    const int a = int(float(m_width) * m_area * weight * 0.2f), b = int(float(a) * m_gain), c = int(b * 0.5),
+              d = int(float(c) * 0.95f);
+    const POINT source{x, y};
+    if (!ApplyGlareToPixel({x, y - d}, source, b, colour) && !ApplyGlareToPixel({x, y + d}, source, b, colour) &&
+        !ApplyGlareToPixel({x - d, y}, source, b, colour) && !ApplyGlareToPixel({x + d, y}, source, b, colour))
+      return;
+    for (int tx = x - c; tx < x + c; ++tx)
+      for (int ty = y - c; ty < y + c; ++ty) ApplyGlareToPixel({tx, ty}, source, a, colour);
+  }
+};
+
+class PlainLoopFactory : public COV4PostEffectPlugInFactory {
+ public:
+  COV4PostEffectPlugIn* Create() override { return new PlainLoopGlare; }
+};
+PlainLoopFactory g_plainLoop;  // each manager's chain has both glares
+
+template <class Kind>
+Kind* Bound::made(size_t from, bool plain) {
+  const auto& live = GetCorePlugInsApp().PlugIns();
+  for (size_t i = from; i < live.size(); ++i)
+    if ((dynamic_cast<PlainLoopGlare*>(live[i]) != nullptr) == plain) return static_cast<Kind*>(live[i]);
+  return nullptr;
+}
+
+TEST(Glare, TheClippedHaloGivesThePlainLoopsBytes) {
+  // Bright pixels of several colours scattered over the image, some on its edges and corners.
+  TestImage scattered(120, 68);
+  unsigned seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int i = 0; i < 300; ++i) scattered.set(int(next() % 120), int(next() % 68), 200 + next() % 56, 255, next() % 256);
+  scattered.set(0, 0, 255, 255, 255), scattered.set(119, 67, 255, 255, 255), scattered.set(119, 0, 255, 250, 240);
+  for (float area : {1.0f, 5.0f}) {
+    for (float gain : {1.0f, 2.5f}) {
+      SCOPED_TRACE(testing::Message() << "area " << area << " gain " << gain);
+      TestImage clipped = scattered, plain = scattered;
+      TestHost host1, host2;
+      COV4PlugInManager m1, m2;
+      const size_t first = GetCorePlugInsApp().PlugIns().size();
+      m1.Initialize(&clipped, &host1);
+      const size_t second = GetCorePlugInsApp().PlugIns().size();
+      m2.Initialize(&plain, &host2);
+      auto* ours = Bound::made<COV4GlarePlugIn>(first, false);
+      auto* theirs = Bound::made<COV4GlarePlugIn>(second, true);
+      ASSERT_TRUE(ours && theirs);
+      for (COV4GlarePlugIn* g : {ours, theirs}) {
+        g->SetOn(true);
+        g->m_area = area, g->m_gain = gain, g->m_whitePoint = 0.7f;
+      }
+      ASSERT_TRUE(ours->ProcessImage());
+      ASSERT_TRUE(theirs->ProcessImage());
+      EXPECT_NE(clipped.bits, scattered.bits);
+      EXPECT_EQ(clipped.bits, plain.bits);
+    }
+  }
 }
 
 TEST(Glare, RunsThatMustNotChangeTheImageLeaveItByteForByte) {
