@@ -24,7 +24,7 @@ ovw::res::Module resources() {
   m.version.strings = {{u"FileDescription", u"Orvista post effects English resources"}, {u"InternalName", u"OV4PEP_1033"}};
   m.cursors.push_back(pick_cursor());
   // Glare: white point, area and gain with the photometric switch and the preview; the histogram
-  // is placed over the frame 7004.
+  // takes the place of the frame 7004, which only marks it and stays hidden under it.
   m.dialogs.push_back({.id = 7000, .caption = u"Glare",
                        .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
                        .pointSize = 8, .cx = 250, .cy = 150,
@@ -38,7 +38,7 @@ ovw::res::Module resources() {
                            Control{7003, u"Button", u"Use photometric information", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
                                    0, 7, 57, 130, 10},
                            Control{7002, u"Button", u"Preview", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 71, 130, 10},
-                           Control{7004, u"Static", u"", WS_VISIBLE | SS_ETCHEDFRAME, 0, 7, 85, 180, 58},
+                           Control{7004, u"Static", u"", SS_ETCHEDFRAME, 0, 7, 85, 180, 58},
                            Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 193, 7, 50, 14},
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 193, 25, 50, 14},
                            Control{9, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 193, 43, 50, 14},

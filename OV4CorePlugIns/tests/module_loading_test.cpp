@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <win32/messagebox.h>
 #include <win32/paths.h>
+#include <win32/gdi.h>
 #include <win32/user.h>
+#include <win32/user_script.h>
 
 #include "ov_test_files.h"
 #include "ov_test_window.h"
+#include "png_picture.h"
 #include "test_image.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -94,6 +99,138 @@ TEST(CoreModule, WithoutLanguageFilesTextsAreUnknownAndEveryResourceLookupWarns)
   }
   EXPECT_FALSE(manager.DisplayOptions(kGlare, nullptr));
   DestroyWindow(owner);
+}
+
+}  // namespace
+
+namespace {
+
+// The staged module over a 64 x 64 image with a grey ramp, and a window to own the dialog.
+struct GlareDialog : testing::Test {
+  void SetUp() override {
+    ovw::script_clear();
+    ovw::msgbox_clear();
+    ASSERT_TRUE(COV4PlugInManager::LoadPlugInDLLs(win_ansi(OV4PEP_INSTALL_ROOT).c_str()));
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) image.set(x, y, BYTE(x * 4), BYTE(x * 4), BYTE(x * 4));
+    ASSERT_TRUE(manager.Initialize(&image, &host));
+    owner = ov_test_owner_window(u"GlareDialogOwner", DefWindowProcW, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400);
+  }
+  void TearDown() override { DestroyWindow(owner); }
+  std::string state() {
+    char text[200] = {};
+    ULONG length = sizeof text;
+    EXPECT_TRUE(manager.WriteState(kGlare, text, length));
+    return text;
+  }
+  std::string white_point() {
+    const std::string s = state();
+    const size_t at = s.find("<white_point_bound = ");
+    return at == std::string::npos ? "" : s.substr(at + 21, s.find('>', at) - at - 21);
+  }
+  // The column of the histogram's red marker, or -1.
+  static int marker_column(HWND dialog, const std::string& path) {
+    HWND histogram = GetDlgItem(dialog, 65519);
+    if (!histogram || !ovw::save_png(histogram, path)) return -1;
+    const Picture pic = read_png(path);
+    for (int x = 0; x < pic.w; ++x)
+      if (pic.at(x, 1) == RGB(255, 0, 0)) return x;
+    return -1;
+  }
+  TestImage image{64, 64};
+  TestHost host;
+  COV4PlugInManager manager;
+  HWND owner = nullptr;
+};
+
+TEST_F(GlareDialog, ATypedWhitePointMovesTheMarkerPreviewsOnceAndIsKeptOnOK) {
+  std::vector<std::string> previewed;
+  image.onUpdate = [&] {
+    previewed.push_back(white_point());
+    return true;
+  };
+  int before = -1, after = -1, width = 0;
+  ovw::script_look([&](HWND dialog) {
+    before = marker_column(dialog, ov_test::sandbox("before.png"));
+    RECT client;
+    GetClientRect(GetDlgItem(dialog, 65519), &client);
+    width = client.right;
+  });
+  ovw::script_click(7002);  // preview on: nothing has changed yet
+  ovw::script_type(7000, u"0.5");
+  ovw::script_key(VK_TAB);
+  ovw::script_look([&](HWND dialog) {
+    after = marker_column(dialog, ov_test::sandbox("after.png"));
+    EXPECT_EQ(white_point(), "0.990000");  // a preview leaves the settings as they were
+  });
+  ovw::script_click(IDOK);
+  EXPECT_TRUE(manager.DisplayOptions(kGlare, owner));
+  EXPECT_EQ(previewed, std::vector<std::string>{"0.500000"});
+  ASSERT_GT(width, 0);
+  EXPECT_EQ(before, int(width * 0.99));
+  EXPECT_EQ(after, int(width * 0.5));
+  EXPECT_EQ(white_point(), "0.500000");
+  EXPECT_TRUE(ovw::msgbox_log().empty());
+}
+
+TEST_F(GlareDialog, CancelKeepsTheSettingsAndTheEditKeepsItsBounds) {
+  ovw::script_type(7000, u"0.5");
+  ovw::script_key(VK_TAB);
+  ovw::script_click(IDCANCEL);
+  EXPECT_FALSE(manager.DisplayOptions(kGlare, owner));
+  EXPECT_EQ(white_point(), "0.990000");
+  EXPECT_EQ(image.updates, 0);  // no preview without the box checked
+
+  ovw::script_type(7000, u"2");
+  ovw::script_key(VK_TAB);
+  ovw::script_click(IDOK);
+  EXPECT_TRUE(manager.DisplayOptions(kGlare, owner));
+  EXPECT_EQ(white_point(), "1.000000");
+  EXPECT_FALSE(manager.DisplayOptions(kGlare, nullptr));
+}
+
+TEST_F(GlareDialog, AClickOnTheHistogramPicksTheWhitePoint) {
+  int width = 0;
+  ovw::script_look([&](HWND dialog) {
+    RECT client;
+    GetClientRect(GetDlgItem(dialog, 65519), &client);
+    width = client.right;
+  });
+  ovw::script_click(7002);
+  ovw::script_pointer_click(ovw::at_control(65519, 40, 10));
+  ovw::script_click(IDOK);
+  EXPECT_TRUE(manager.DisplayOptions(kGlare, owner));
+  ASSERT_GT(width, 0);
+  EXPECT_EQ(image.updates, 1);
+  // The marker's place: the click's column over the histogram's width.
+  EXPECT_NEAR(std::stod(white_point()), 40.0 / width, 0.005);
+}
+
+TEST_F(GlareDialog, ItsPictureShowsTheHistogramInsideTheFrame) {
+  ovw::script_look([&](HWND dialog) {
+    RECT frame, histogram;
+    GetWindowRect(GetDlgItem(dialog, 7004), &frame);
+    GetWindowRect(GetDlgItem(dialog, 65519), &histogram);
+    EXPECT_EQ(histogram.left, frame.left);
+    EXPECT_EQ(histogram.top, frame.top);
+    EXPECT_EQ(histogram.right, frame.right);
+    EXPECT_EQ(histogram.bottom, frame.bottom);
+    const std::string path = ov_test::sandbox("glare_dialog.png");
+    ASSERT_TRUE(ovw::save_png(dialog, path));
+    const Picture pic = read_png(path);
+    POINT inside{(histogram.left + histogram.right) / 2, histogram.bottom - 5};
+    ScreenToClient(dialog, &inside);
+    // Every column of the ramp image holds one bar: the bars are black above the ramp.
+    int black = 0, red = 0;
+    for (int x = 0; x < pic.w; ++x) {
+      black += pic.at(x, int(inside.y) - 10) == RGB(0, 0, 0);
+      red += pic.at(x, int(inside.y) - 20) == RGB(255, 0, 0);
+    }
+    EXPECT_GT(black, 20);
+    EXPECT_EQ(red, 1);
+  });
+  ovw::script_click(IDCANCEL);
+  EXPECT_FALSE(manager.DisplayOptions(kGlare, owner));
 }
 
 }  // namespace
