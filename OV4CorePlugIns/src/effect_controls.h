@@ -48,3 +48,75 @@ class COV4PepColorButton : public CButton {
  private:
   COLORREF m_colour = 0;
 };
+
+// A report list with single selection whose cells are edited in place: the kind of editor a cell
+// gets is the list's answer to GetCellEditKind.
+class COV4PepListCtrl : public CListCtrl {
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  // 0 an edit box, 1 a drop-down list, any other value no editing.
+  virtual int GetCellEditKind(int row, int column) { return 2; }
+  BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+  // The drop-down editor's entries, in order.
+  std::vector<std::u16string> m_choices;
+
+  // The editors, opened on a cell; null when the row cannot be shown.
+  CEdit* OpenEdit(int row, int column);
+  CComboBox* OpenCombo(int row, int column);
+
+ protected:
+  void OnClick(NMHDR* header, LRESULT* result);
+  void OnEndLabelEdit(NMHDR* header, LRESULT* result);
+  void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  // The cell's rectangle in view: scrolled into the client area, at most as wide as its column.
+  bool CellRect(int row, int column, CRect& rect);
+};
+
+// A list whose editable cells are listed: those take the edit box, the others no editor.
+class COV4PepCellListCtrl : public COV4PepListCtrl {
+ public:
+  int GetCellEditKind(int row, int column) override;
+  void AddEditableCell(int row, int column) { m_cells.emplace_back(row, column); }
+
+ private:
+  std::vector<std::pair<int, int>> m_cells;
+};
+
+// The editors live from the click that opens them until they lose the focus; they tell the list's
+// parent the end of the edit as the list's own label edit does (in the ANSI form), then delete
+// themselves with their window.
+class COV4PepInPlaceEdit : public CEdit {
+ public:
+  COV4PepInPlaceEdit(int row, int column, const std::u16string& text) : m_row(row), m_column(column), m_initial(text) {}
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override { delete this; }
+
+ private:
+  void WidenToText();
+  int m_row, m_column;
+  std::u16string m_initial;
+  bool m_cancelled = false;
+};
+
+class COV4PepInPlaceCombo : public CComboBox {
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  COV4PepInPlaceCombo(int row, int column, std::vector<std::u16string> choices)
+      : m_row(row), m_column(column), m_choices(std::move(choices)) {}
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override { delete this; }
+  void OnCloseUp();
+
+ private:
+  int m_row, m_column;
+  std::vector<std::u16string> m_choices;
+  bool m_cancelled = false;
+};
