@@ -181,11 +181,14 @@ void COV4GlarePlugIn::SpreadGlare(float weight, int x, int y, const float* colou
   // Targets outside the image change nothing: the square is visited only where it meets the image.
   const long long x0 = std::max<long long>((long long)x - c, 0), x1 = std::min<long long>((long long)x + c, m_width);
   const long long y0 = std::max<long long>((long long)y - c, 0), y1 = std::min<long long>((long long)y + c, m_height);
-  for (long long tx = x0; tx < x1; ++tx) {
-    const long long dx = x - tx;
-    for (long long ty = y0; ty < y1; ++ty) {
-      const long long dy = y - ty;
-      Blend(size_t(ty) * m_lineLength + size_t(tx) * size_t(m_bytesPerPixel), Falloff(a, dx * dx + dy * dy), colour);
+  // Each target of the square takes its value from the untouched input alone, so the square is
+  // walked row by row, along the image's memory.
+  for (long long ty = y0; ty < y1; ++ty) {
+    const long long dy = y - ty;
+    const size_t row = size_t(ty) * m_lineLength;
+    for (long long tx = x0; tx < x1; ++tx) {
+      const long long dx = x - tx;
+      Blend(row + size_t(tx) * size_t(m_bytesPerPixel), Falloff(a, dx * dx + dy * dy), colour);
     }
   }
 }
@@ -211,22 +214,25 @@ double COV4GlarePlugIn::Falloff(int size, long long d2) {
 }
 
 bool COV4GlarePlugIn::Blend(size_t at, double g, const float* colour) {
+  // Locals: the stores into the working copy could otherwise alias every member read after them.
+  const unsigned char* __restrict in = m_bits + at;
+  unsigned char* __restrict out = m_working + at;
   const int offsets[3] = {m_red, m_green, m_blue};
+  const double halo = g * m_gain * 255.0, keep = 1.0 - g;
   float blended[3];
   for (int k = 0; k < 3; ++k) {
-    const float original = m_bits[at + offsets[k]];
-    float n = float(g * m_gain * 255.0 * colour[k] + (1.0 - g) * original);
+    const float original = in[offsets[k]];
+    float n = float(halo * colour[k] + keep * original);
     // A halo of size 0 blends 0/0 at its own source: no value, no change.
     if (!(n == n)) return false;
     blended[k] = n < 0.0f ? 0.0f : n > 255.0f ? 255.0f : n;
-  }
-  for (int k = 0; k < 3; ++k)
     if (colour[k] > blended[k]) return false;
+  }
   bool raised = false;
   for (int k = 0; k < 3; ++k) {
-    unsigned char& out = m_working[at + offsets[k]];
-    if (out < blended[k]) {
-      out = (unsigned char)blended[k];
+    unsigned char& o = out[offsets[k]];
+    if (o < blended[k]) {
+      o = (unsigned char)blended[k];
       raised = true;
     }
   }
