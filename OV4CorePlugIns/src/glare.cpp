@@ -253,6 +253,7 @@ bool COV4GlarePlugIn::ProcessImage() {
   m_height = int(std::min<ULONG>(Height(), INT32_MAX));
   m_lineLength = LineLength();
   GetChannelOffsets();
+  CResourceHandleScope moduleState(COV4CorePlugInsApp::OwnModule());
   WaitCursor wait;
   PrepareLuminanceRange();
   m_bytesPerPixel = int(double(BitsPerPixel()) * 0.125);

@@ -138,6 +138,14 @@ TEST(ColorButton, DrawsItsSwatchInsideABlackFrame) {
   EXPECT_EQ(pic.at(20, 15), RGB(10, 200, 30));
   EXPECT_EQ(pic.at(40 - inset - 1, 30 - inset - 1), RGB(0, 0, 0));
   EXPECT_EQ(pic.at(40 - inset, 30 - inset), GetSysColor(COLOR_BTNFACE));
+  // Pushed: the swatch moves one pixel right and down inside a sunken edge.
+  button.SendMessage(BM_SETSTATE, TRUE);
+  button.RedrawWindow();
+  ASSERT_TRUE(ovw::save_png(button.m_hWnd, path));
+  const Picture pushed = read_png(path);
+  EXPECT_EQ(pushed.at(inset, inset), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(pushed.at(inset + 1, inset + 1), RGB(0, 0, 0));
+  EXPECT_EQ(pushed.at(inset + 2, inset + 2), RGB(10, 200, 30));
   parent.DestroyWindow();
 }
 
