@@ -745,6 +745,11 @@ class CComboBox : public CWnd {
   int SetCurSel(int index) { return int(SendMessage(CB_SETCURSEL, WPARAM(index))); }
   void ResetContent() { SendMessage(CB_RESETCONTENT); }
   void GetLBText(int index, CString& out) const;
+  DWORD_PTR GetItemData(int index) const { return DWORD_PTR(SendMessage(CB_GETITEMDATA, WPARAM(index))); }
+  int SelectString(int startAfter, LPCWSTR text) {
+    return int(SendMessage(CB_SELECTSTRING, WPARAM(startAfter), reinterpret_cast<LPARAM>(text)));
+  }
+  void ShowDropDown(BOOL show = TRUE) { SendMessage(CB_SHOWDROPDOWN, WPARAM(show)); }
 };
 
 class CScrollBar : public CWnd {
@@ -814,6 +819,17 @@ class CListCtrl : public CWnd {
   CString GetItemText(int item, int subItem) const;
   int GetItemCount() const { return int(SendMessage(LVM_GETITEMCOUNT)); }
   BOOL DeleteAllItems() { return BOOL(SendMessage(LVM_DELETEALLITEMS)); }
+  BOOL DeleteItem(int item) { return BOOL(SendMessage(LVM_DELETEITEM, WPARAM(item))); }
+  BOOL EnsureVisible(int item, BOOL partialOK) { return BOOL(SendMessage(LVM_ENSUREVISIBLE, WPARAM(item), partialOK)); }
+  BOOL Scroll(CSize size) { return BOOL(SendMessage(LVM_SCROLL, WPARAM(size.cx), LPARAM(size.cy))); }
+  BOOL GetColumn(int column, LVCOLUMNW* info) const { return BOOL(SendMessage(LVM_GETCOLUMNW, WPARAM(column), reinterpret_cast<LPARAM>(info))); }
+  int GetColumnWidth(int column) const { return int(SendMessage(LVM_GETCOLUMNWIDTH, WPARAM(column))); }
+  // The cell's rectangle of the part (LVIR_BOUNDS, LVIR_ICON, LVIR_LABEL).
+  BOOL GetSubItemRect(int item, int subItem, int area, CRect& rect) const;
+  int SubItemHitTest(LVHITTESTINFO* info) const { return int(SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(info))); }
+  int GetSelectionMark() const { return int(SendMessage(LVM_GETSELECTIONMARK)); }
+  int SetSelectionMark(int item) { return int(SendMessage(LVM_SETSELECTIONMARK, 0, LPARAM(item))); }
+  BOOL SetItemState(int item, UINT state, UINT mask);
 };
 
 class CTreeCtrl : public CWnd {

@@ -112,6 +112,18 @@ CString CListCtrl::GetItemText(int index, int subItem) const {
   return CString(item.pszText ? item.pszText : buf);
 }
 
+BOOL CListCtrl::GetSubItemRect(int item, int subItem, int area, CRect& rect) const {
+  rect = CRect(area, subItem, 0, 0);  // the message reads the part and column from the rectangle
+  return BOOL(SendMessage(LVM_GETSUBITEMRECT, WPARAM(item), reinterpret_cast<LPARAM>(static_cast<RECT*>(&rect))));
+}
+
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
+  LVITEMW it{};
+  it.state = state;
+  it.stateMask = mask;
+  return BOOL(SendMessage(LVM_SETITEMSTATE, WPARAM(item), reinterpret_cast<LPARAM>(&it)));
+}
+
 HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after) {
   TVINSERTSTRUCTW ins{};
   ins.hParent = parent;

@@ -153,6 +153,14 @@ TEST(System, DebugOutputIsRecordedAndEchoedWhenAsked) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], u"NKT_TRACE: ");
   EXPECT_EQ(records[2], u"loud \u00e9\n");
+  unsetenv("OV_DEBUG_OUTPUT");
+  // The ANSI form is read in the ANSI code page (0xE9 is e acute there, 0x80 the euro sign).
+  OutputDebugStringA("ansi \xe9\x80\n");
+  OutputDebugStringA(nullptr);
+  records = ovw::debug_output();
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[3], u"ansi \u00e9\u20ac\n");
+  EXPECT_EQ(records[4], u"");
 }
 
 TEST(System, ExitProcessEndsWithItsCode) {

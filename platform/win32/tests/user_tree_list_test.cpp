@@ -18,6 +18,12 @@ struct Change {
   UINT oldState, newState;
 };
 std::vector<Change> g_changes;
+struct Click {
+  int item, subItem;
+  POINT at;
+  UINT keys;
+};
+std::vector<Click> g_clicks;
 
 LRESULT CALLBACK owner_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_NOTIFY) {
@@ -29,6 +35,9 @@ LRESULT CALLBACK owner_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     } else if (hdr->code == TVN_SELCHANGEDW) {
       auto* nm = reinterpret_cast<NMTREEVIEWW*>(lp);
       g_changes.push_back({hdr->code, nm->itemOld.lParam, nm->itemNew.lParam, nm->itemOld.state, nm->itemNew.state});
+    } else if (hdr->code == NM_CLICK) {
+      auto* nm = reinterpret_cast<NMITEMACTIVATE*>(lp);
+      g_clicks.push_back({nm->iItem, nm->iSubItem, nm->ptAction, nm->uKeyFlags});
     } else if (hdr->code == LVN_ITEMCHANGED) {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
       g_changes.push_back({hdr->code, nm->iItem, nm->lParam, nm->uOldState, nm->uNewState});
@@ -250,6 +259,73 @@ TEST_F(Views, ListKeepsRowsTextsAndFindsByText) {
   EXPECT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 2);
   EXPECT_TRUE(SendMessageW(lv, LVM_DELETEALLITEMS, 0, 0));
   EXPECT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+TEST_F(Views, ListCellsHaveRectanglesHitTestsAndClicks) {
+  HWND lv = make(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL);
+  const int formats[] = {LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_CENTER | LVCFMT_RIGHT};
+  for (int c = 0; c < 3; ++c) {
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    col.pszText = const_cast<LPWSTR>(u"Column");
+    col.cx = 70 + 10 * c;  // 70, 80, 90
+    col.fmt = formats[c];
+    SendMessageW(lv, LVM_INSERTCOLUMNW, WPARAM(c), reinterpret_cast<LPARAM>(&col));
+  }
+  for (int r = 0; r < 3; ++r) list_insert(lv, r, u"row", r);
+  LVCOLUMNW got{};
+  got.mask = LVCF_FMT | LVCF_WIDTH;
+  ASSERT_TRUE(SendMessageW(lv, LVM_GETCOLUMNW, 2, reinterpret_cast<LPARAM>(&got)));
+  EXPECT_EQ(got.fmt, LVCFMT_CENTER | LVCFMT_RIGHT);
+  EXPECT_EQ(got.cx, 90);
+  EXPECT_FALSE(SendMessageW(lv, LVM_GETCOLUMNW, 3, reinterpret_cast<LPARAM>(&got)));
+
+  // Cells: column 0's bounds are the whole row, another column's its own cell.
+  RECT row{}, cell{LVIR_BOUNDS, 2, 0, 0}, whole{LVIR_BOUNDS, 0, 0, 0};
+  row.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row)));
+  ASSERT_TRUE(SendMessageW(lv, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&cell)));
+  ASSERT_TRUE(SendMessageW(lv, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&whole)));
+  EXPECT_EQ(cell.left, 150);
+  EXPECT_EQ(cell.right, 240);
+  EXPECT_EQ(cell.top, row.top);
+  EXPECT_EQ(cell.bottom, row.bottom);
+  EXPECT_EQ(whole.left, row.left);
+  EXPECT_EQ(whole.right, 240);
+  RECT none{LVIR_BOUNDS, 3, 0, 0};
+  EXPECT_FALSE(SendMessageW(lv, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&none)));
+
+  LVHITTESTINFO hit{};
+  hit.pt = POINT{160, (row.top + row.bottom) / 2};
+  EXPECT_EQ(SendMessageW(lv, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1);
+  EXPECT_EQ(hit.iSubItem, 2);
+  EXPECT_EQ(hit.flags, UINT(LVHT_ONITEMLABEL));
+  hit.pt = POINT{260, (row.top + row.bottom) / 2};  // past the last column
+  EXPECT_EQ(SendMessageW(lv, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+  EXPECT_EQ(hit.flags, UINT(LVHT_NOWHERE));
+
+  // A click tells the owner its cell on release and sets the selection mark; a drag does not click.
+  EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTIONMARK, 0, 0), -1);
+  g_clicks.clear();
+  const LPARAM at = MAKELPARAM(100, (row.top + row.bottom) / 2);
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  EXPECT_TRUE(g_clicks.empty());
+  SendMessageW(lv, WM_LBUTTONUP, 0, at);
+  ASSERT_EQ(g_clicks.size(), 1u);
+  EXPECT_EQ(g_clicks[0].item, 1);
+  EXPECT_EQ(g_clicks[0].subItem, 1);
+  EXPECT_EQ(g_clicks[0].at.x, 100);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTIONMARK, 0, 0), 1);
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(lv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 150));
+  SendMessageW(lv, WM_LBUTTONUP, 0, MAKELPARAM(100, 150));
+  EXPECT_EQ(g_clicks.size(), 1u);
+  EXPECT_EQ(SendMessageW(lv, LVM_SETSELECTIONMARK, 0, 2), 1);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTIONMARK, 0, 0), 2);
+  SendMessageW(lv, LVM_DELETEITEM, 2, 0);  // the marked row goes, and the mark with it
+  EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTIONMARK, 0, 0), -1);
+  EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
+  EXPECT_EQ(GetSystemMetrics(SM_CYEDGE), 2);
 }
 
 TEST_F(Views, ListStatesReportEachChangeAndKeepOneFocus) {

@@ -409,6 +409,7 @@ using LPTVHITTESTINFO = TVHITTESTINFO*;
 #define LVCFMT_LEFT 0x0000
 #define LVCFMT_RIGHT 0x0001
 #define LVCFMT_CENTER 0x0002
+#define LVCFMT_JUSTIFYMASK 0x0003
 struct LVCOLUMNW {
   UINT mask;
   int fmt;
@@ -482,6 +483,16 @@ struct LVFINDINFOW {
 #define LVM_GETITEMSTATE (LVM_FIRST + 44)
 #define LVM_SORTITEMS (LVM_FIRST + 48)
 #define LVM_GETITEMTEXTW (LVM_FIRST + 115)
+// A column's format, width and title (by its mask); FALSE past the last column.
+#define LVM_GETCOLUMNW (LVM_FIRST + 95)
+// A cell's rectangle: wParam the row, the RECT's top the column and its left the part (LVIR_BOUNDS
+// of column 0 is the whole row, as for LVM_GETITEMRECT; of another column, that cell).
+#define LVM_GETSUBITEMRECT (LVM_FIRST + 56)
+// The row and column under LVHITTESTINFO's point; the row, or -1.
+#define LVM_SUBITEMHITTEST (LVM_FIRST + 57)
+// The selection mark: the row a click or a Shift range started from, -1 when none.
+#define LVM_GETSELECTIONMARK (LVM_FIRST + 66)
+#define LVM_SETSELECTIONMARK (LVM_FIRST + 67)
 // The rectangle LVM_GETITEMRECT reports (its left field names the part on input).
 #define LVIR_BOUNDS 0
 #define LVIR_ICON 1
@@ -508,6 +519,22 @@ struct LVHITTESTINFO {
   UINT flags;
   int iItem;
   int iSubItem;
+};
+// NM_CLICK and NM_DBLCLK of a list: the row and column clicked (-1 off the rows), the point, and
+// the modifier keys held (LVKF_*).
+#define LVKF_ALT 0x0001
+#define LVKF_CONTROL 0x0002
+#define LVKF_SHIFT 0x0004
+struct NMITEMACTIVATE {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  POINT ptAction;
+  LPARAM lParam;
+  UINT uKeyFlags;
 };
 // The label edit: the item with pszText the new text at the end (null when the edit was cancelled);
 // answering TRUE to the end keeps the new text, TRUE to the beginning refuses the edit.

@@ -217,6 +217,8 @@ LPWSTR GetCommandLineW();  // the program's arguments as one line, quoted as the
 [[noreturn]] void ExitProcess(UINT exitCode);
 // Recorded for tests; also written to stderr when OV_DEBUG_OUTPUT is set to a nonempty value.
 void OutputDebugStringW(LPCWSTR text);
+// The ANSI form: the text in the ANSI code page, recorded in its wide form beside the others.
+void OutputDebugStringA(LPCSTR text);
 
 // Nothing sounds here: each beep is recorded for tests to read. TRUE.
 BOOL Beep(DWORD frequency, DWORD duration);

@@ -337,6 +337,8 @@ void OutputDebugStringW(LPCWSTR text) {
   if (d.size() > kDebugKept) d.pop_front();
 }
 
+void OutputDebugStringA(LPCSTR text) { OutputDebugStringW(ansi_to_utf16(text ? text : "").c_str()); }
+
 std::vector<std::u16string> ovw::debug_output() {
   std::lock_guard<std::mutex> lk(debug_lock());
   return {debug_records().begin(), debug_records().end()};

@@ -3,7 +3,8 @@
 // The mouse selects rows (Ctrl adds or removes one, Shift a range), starts drags and, with
 // LVS_EDITLABELS, a click on the one selected row edits its label in place, as a person's hand does.
 // The header line is the first line: a click on a column's title tells the owner (LVN_COLUMNCLICK);
-// a double click on a row selects it as a click does, then tells the owner (NM_DBLCLK). The owner
+// a click on the rows tells the owner the row and column clicked when the button is released
+// (NM_CLICK), a double click on a row selects it as a click does, then tells the owner (NM_DBLCLK). The owner
 // sorts the rows by a comparison of their parameters (LVM_SORTITEMS); the rows scroll by whole lines
 // and the columns by pixels (LVM_SCROLL).
 #include "controls_internal.h"
@@ -45,6 +46,7 @@ struct ListState {
   bool pressRight = false;
   bool selectOnRelease = false;
   bool editOnRelease = false;
+  bool clickOnRelease = false;  // a left press on the rows that has not become a drag
   // The label being edited: the edit window and its row.
   HWND edit = nullptr;
   int editing = -1;
@@ -217,6 +219,28 @@ bool item_rect(HWND h, const ListState& st, int index, int part, RECT& out) {
   return false;
 }
 
+// A cell's rectangle: column 0's bounds are the whole row's, as the platform reports them; its label
+// is the first column after the image. Another column's bounds and label are that cell.
+bool subitem_rect(HWND h, const ListState& st, int index, int column, int part, RECT& out) {
+  if (column == 0) return item_rect(h, st, index, part, out);
+  if (column < 0 || column >= int(st.columns.size()) || !item_rect(h, st, index, LVIR_BOUNDS, out)) return false;
+  int left = -st.left;
+  for (int c = 0; c < column; ++c) left += st.columns[size_t(c)].width;
+  out.left = left;
+  out.right = left + st.columns[size_t(column)].width;
+  return part == LVIR_BOUNDS || part == LVIR_LABEL || part == LVIR_ICON;
+}
+
+void notify_click(HWND h, const ListState& st, POINT pt, WPARAM keys) {
+  NMITEMACTIVATE nm{};
+  nm.iItem = row_at(h, st, pt);
+  nm.iSubItem = nm.iItem >= 0 ? std::max(0, column_at(st, pt.x)) : -1;
+  nm.ptAction = pt;
+  if (nm.iItem >= 0) nm.lParam = st.rows[size_t(nm.iItem)].param;
+  nm.uKeyFlags = ((keys & MK_CONTROL) ? LVKF_CONTROL : 0) | ((keys & MK_SHIFT) ? LVKF_SHIFT : 0);
+  notify_parent(h, NM_CLICK, &nm);
+}
+
 // LVM_SCROLL: dx in pixels; dy in pixels, taken as the nearest whole number of lines.
 void scroll_by(HWND h, ListState& st, int dx, int dy) {
   int line = line_height(h);
@@ -386,6 +410,7 @@ void press(HWND h, ListState& st, POINT pt, bool right, WPARAM keys) {
   st.pressAt = pt;
   st.pressRight = right;
   st.selectOnRelease = st.editOnRelease = false;
+  st.clickOnRelease = !right;
   bool single = (control_style(h) & LVS_SINGLESEL) != 0;
   if (i < 0) {
     if (!(keys & (MK_CONTROL | MK_SHIFT))) set_state(h, st, -1, 0, LVIS_SELECTED);
@@ -500,6 +525,8 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (st->editing == i) end_edit(h, false);
       st->rows.erase(st->rows.begin() + i);
       if (st->editing > i) --st->editing;
+      if (st->anchor == i) st->anchor = -1;
+      else if (st->anchor > i) --st->anchor;
       st->top = std::max(0, std::min(st->top, int(st->rows.size()) - 1));
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
@@ -583,6 +610,40 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       info->flags = info->iItem < 0 ? LVHT_NOWHERE : LVHT_ONITEMLABEL;
       return info->iItem;
     }
+    case LVM_SUBITEMHITTEST: {
+      auto* info = reinterpret_cast<LVHITTESTINFO*>(lp);
+      if (!info) return -1;
+      info->iItem = row_at(h, *st, info->pt);
+      const int column = info->iItem >= 0 ? column_at(*st, info->pt.x) : -1;
+      info->iSubItem = column < 0 ? 0 : column;
+      info->flags = info->iItem < 0 || column < 0 ? LVHT_NOWHERE : LVHT_ONITEMLABEL;
+      if (column < 0) info->iItem = -1;
+      return info->iItem;
+    }
+    case LVM_GETSUBITEMRECT: {
+      auto* out = reinterpret_cast<RECT*>(lp);
+      if (!out) return FALSE;
+      return subitem_rect(h, *st, int(LONG(wp)), int(out->top), int(out->left), *out);
+    }
+    case LVM_GETSELECTIONMARK: return st->anchor >= 0 && st->anchor < n ? st->anchor : -1;
+    case LVM_SETSELECTIONMARK: {
+      const int previous = st->anchor >= 0 && st->anchor < n ? st->anchor : -1;
+      const int mark = int(LONG(lp));
+      st->anchor = mark >= 0 && mark < n ? mark : -1;
+      return previous;
+    }
+    case LVM_GETCOLUMNW: {
+      auto* out = reinterpret_cast<LVCOLUMNW*>(lp);
+      int c = int(LONG(wp));
+      if (!out || c < 0 || c >= int(st->columns.size())) return FALSE;
+      const ListColumn& col = st->columns[size_t(c)];
+      if (out->mask & LVCF_FMT) out->fmt = col.fmt;
+      if (out->mask & LVCF_WIDTH) out->cx = col.width;
+      if (out->mask & LVCF_SUBITEM) out->iSubItem = c;
+      if ((out->mask & LVCF_TEXT) && out->pszText && out->cchTextMax > 0)
+        lstrcpynW(out->pszText, col.text.c_str(), out->cchTextMax);
+      return TRUE;
+    }
     case LVM_EDITLABELW: return reinterpret_cast<LRESULT>(begin_edit(h, *st, int(LONG(wp))));
     case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(st->edit);
     case LVM_CANCELEDITLABEL: end_edit(h, false); return 0;
@@ -600,7 +661,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (std::abs(pt.x - st->pressAt.x) <= GetSystemMetrics(SM_CXDRAG) &&
           std::abs(pt.y - st->pressAt.y) <= GetSystemMetrics(SM_CYDRAG))
         return 0;
-      st->selectOnRelease = st->editOnRelease = false;
+      st->selectOnRelease = st->editOnRelease = st->clickOnRelease = false;
       notify_drag(h, *st, pt);
       st->pressed = -1;
       return 0;
@@ -614,6 +675,11 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
         if (pt.y >= 0 && pt.y < header_height(h, *st) && column_at(*st, pt.x) == column) notify_column_click(h, column);
         return 0;
+      }
+      if (st->clickOnRelease) {
+        st->clickOnRelease = false;
+        notify_click(h, *st, POINT{short(LOWORD(lp)), short(HIWORD(lp))}, wp);
+        n = int(st->rows.size());  // the owner may have changed the rows
       }
       if (i < 0 || i >= n) return 0;
       if (st->editOnRelease) {
