@@ -2,6 +2,7 @@
 // points on a small grid so that outlines touch, cross and repeat, contours of any length, and a
 // record that may be too small. The tables are sized exactly, so any read past them is caught; every
 // triangle handed out must name given vertices and never more than the stated room may be written.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -43,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.vertices = verts.data();
   ctx.monotones = mons.data();
   ctx.visited = visited.data();
-  const int room = total + 2 * (contours - 1) - 2;
-  std::vector<int> out(3 * size_t(room > 0 ? room : 0) + 1);
+  const int room = std::max(0, total + 2 * (contours - 1) - 2);
+  std::vector<int> out(3 * size_t(room) + 1);
   triangulate_polygon(&ctx, contours, counts.data(), reinterpret_cast<const double(*)[2]>(points.data()),
                                      reinterpret_cast<int(*)[3]>(out.data()));
   if (ctx.triangle_count < 0 || ctx.triangle_count > room) __builtin_trap();
