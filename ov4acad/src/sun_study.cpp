@@ -24,6 +24,15 @@ resbuf* size(const int32_t* s) {
   return acutBuildList(1010, p, RTNONE);
 }
 
+// Truncated towards zero and held to the int range (NaN gives 0): sizes and settings come from
+// drawings written elsewhere.
+int to_int(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return int(v);
+}
+
 // The current render document's setting of a key (0 without a document's store).
 double doc(int key) {
   const ov4::HostParts& parts = ov4::host_parts();
@@ -40,8 +49,8 @@ void read_size(int key, resbuf* chain, int32_t* out) {
   static const double kNone[3] = {-1, -1, 0};
   double p[3];
   ac_xd_get_point(key, chain, p, kNone);
-  out[0] = int32_t(p[0]);
-  out[1] = int32_t(p[1]);
+  out[0] = to_int(p[0]);
+  out[1] = to_int(p[1]);
 }
 
 }  // namespace
@@ -68,10 +77,10 @@ void ov4::read_sun_study(resbuf* chain, ac_sun_study* s) {
   read_int(6022, chain, &s->video_quality, 10000);
   read_size(6030, chain, s->image_size);
   read_size(6031, chain, s->second_size);
-  read_int(6032, chain, &s->rt_flags, int(doc(1300)));
-  read_int(6033, chain, &s->rt_quality, int(doc(1325)));
-  read_int(6034, chain, &s->rt_reflections, int(doc(1304)));
-  read_int(6035, chain, &s->rt_refractions, int(doc(1305)));
+  read_int(6032, chain, &s->rt_flags, to_int(doc(1300)));
+  read_int(6033, chain, &s->rt_quality, to_int(doc(1325)));
+  read_int(6034, chain, &s->rt_reflections, to_int(doc(1304)));
+  read_int(6035, chain, &s->rt_refractions, to_int(doc(1305)));
   ac_xd_get_float(6036, chain, &s->rt_noise, doc(1320));
   ac_xd_get_float(6037, chain, &s->rt_f_stop, doc(1326));
   ac_xd_get_float(6038, chain, &s->rt_focal_distance, doc(1327));
