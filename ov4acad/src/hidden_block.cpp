@@ -35,19 +35,26 @@ int make_insert(const WCHAR* name) {
 
 }  // namespace
 
-resbuf* ov4::hidden_block_chain(const WCHAR* name, int creation_key) {
+int ov4::make_hidden_block(const WCHAR* name, int creation_key, bool* made) {
   acdbRegApp(kApp);  // refused when registered already
   ads_name rec;
-  if (acdbTblObjName(u"BLOCK", name, rec) != RTNORM) {
-    static const double origin[3] = {0, 0, 0};
-    if (make_list(acutBuildList(RTDXF0, u"BLOCK", 2, name, 3, name, 10, origin, 70, 0, -3, 1001, kApp, 1070,
-                                creation_key, 1070, 1, RTNONE)) != RTNORM ||
-        make_list(acutBuildList(RTDXF0, u"ENDBLK", RTNONE)) != RTNORM || acdbTblObjName(u"BLOCK", name, rec) != RTNORM)
-      return nullptr;
-    make_insert(name);
-  } else if (!insert_exists(name)) {
-    make_insert(name);
-  }
+  if (made) *made = false;
+  if (acdbTblObjName(u"BLOCK", name, rec) == RTNORM) return 1;
+  static const double origin[3] = {0, 0, 0};
+  if (make_list(acutBuildList(RTDXF0, u"BLOCK", 2, name, 3, name, 10, origin, 70, 0, -3, 1001, kApp, 1070,
+                              creation_key, 1070, 1, RTNONE)) != RTNORM ||
+      make_list(acutBuildList(RTDXF0, u"ENDBLK", RTNONE)) != RTNORM || acdbTblObjName(u"BLOCK", name, rec) != RTNORM)
+    return 0;
+  if (made) *made = true;
+  return 1;
+}
+
+resbuf* ov4::hidden_block_chain(const WCHAR* name, int creation_key) {
+  bool made = false;
+  if (!make_hidden_block(name, creation_key, &made)) return nullptr;
+  if (made || !insert_exists(name)) make_insert(name);
+  ads_name rec;
+  if (acdbTblObjName(u"BLOCK", name, rec) != RTNORM) return nullptr;
   return acdbEntGetX(rec, RegappRb());
 }
 

@@ -8,6 +8,10 @@
 
 namespace ov4 {
 
+// Makes the block `name` when the drawing lacks it: its definition carries 1070 creation_key,
+// 1070 1 and it holds no entities. 1 when the block is there afterwards; *made (when given) says
+// whether this call made it.
+int make_hidden_block(const WCHAR* name, int creation_key, bool* made = nullptr);
 // The "Orvista3" chain of the block table record `name`, making the block (whose creation data is
 // 1070 creation_key, 1070 1) and its insert when the block is missing, or only the insert when that
 // is missing. The caller releases it; null when the block cannot be made.
