@@ -64,9 +64,9 @@ foreach(kind plain solution)
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env OV_RENDER_DRAWING_NO_BUILD=1 OV_BUILD_DIR=${BUILD_DIR}
                           ${SCRIPT} ${work}/dark.dxf ${extra} --size ${SIZE} --quality 1 --out ${work}/${kind}.tga
-                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+                  RESULT_VARIABLE status OUTPUT_VARIABLE copy_out ERROR_VARIABLE copy_err)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the ${kind} rendering of the copy failed with ${status}")
+    message(FATAL_ERROR "the ${kind} rendering of the copy failed with ${status}:\n${copy_out}${copy_err}")
   endif()
   string(REGEX MATCH "^([0-9]+) ([0-9]+)$" _ "${SIZE_WORDS}")
   math(EXPR x "${CMAKE_MATCH_1} * 26 / 80 - 4")
