@@ -46,6 +46,11 @@ std::u16string strip_option(std::u16string s) {
   return s;
 }
 
+AcGePoint3d ucs_to_world(const Ucs& u, const AcGePoint3d& p) {
+  const AcGeVector3d z = u.x.crossProduct(u.y).normal();
+  return u.origin + u.x * p.x + u.y * p.y + z * p.z;
+}
+
 namespace {
 
 bool parse_point_text(const std::u16string& text, AcGePoint3d& p, bool& world) {
@@ -66,11 +71,6 @@ bool parse_point_text(const std::u16string& text, AcGePoint3d& p, bool& world) {
   if (n < 2) return false;
   p = AcGePoint3d(v[0], v[1], v[2]);
   return true;
-}
-
-AcGePoint3d ucs_to_world(const Ucs& u, const AcGePoint3d& p) {
-  const AcGeVector3d z = u.x.crossProduct(u.y).normal();
-  return u.origin + u.x * p.x + u.y * p.y + z * p.z;
 }
 
 bool number(const std::u16string& s, double& v) { return acdbDisToF(s.c_str(), 2, &v) == RTNORM; }

@@ -21,10 +21,7 @@ DocState* doc_of_view(HWND view) {
   return nullptr;
 }
 
-AcGePoint3d ucs_to_world(const Ucs& u, const double p[3]) {
-  const AcGeVector3d z = u.x.crossProduct(u.y);
-  return u.origin + u.x * p[0] + u.y * p[1] + z * p[2];
-}
+AcGePoint3d world_of(const Ucs& u, const double p[3]) { return ucs_to_world(u, AcGePoint3d(p[0], p[1], p[2])); }
 
 // World points to the view's pixels: the view's centre at the middle of the window, its height
 // filling the window's height, y down.
@@ -64,7 +61,7 @@ void draw_vector(HDC dc, const ViewMapping& m, const Ucs& ucs, const OvGrVector&
   const HPEN pen = CreatePen(PS_SOLID, v.highlight ? 2 : 1, v.color < 0 ? RGB(255, 255, 255) : aci_colour(v.color));
   const HGDIOBJ old = SelectObject(dc, pen);
   const int oldRop = SetROP2(dc, v.color < 0 ? R2_NOT : R2_COPYPEN);
-  line(dc, m, ucs_to_world(ucs, v.from), ucs_to_world(ucs, v.to));
+  line(dc, m, world_of(ucs, v.from), world_of(ucs, v.to));
   SetROP2(dc, oldRop);
   SelectObject(dc, old);
   DeleteObject(pen);
@@ -112,8 +109,8 @@ void set_rubber_band(const double* baseUcs, const double* toUcs) {
   if (!on && !d->band.on) return;
   d->band.on = on;
   if (on) {
-    d->band.from = ucs_to_world(d->ucs, baseUcs);
-    d->band.to = ucs_to_world(d->ucs, toUcs);
+    d->band.from = world_of(d->ucs, baseUcs);
+    d->band.to = world_of(d->ucs, toUcs);
   }
   redraw_drawing_view(d);
 }

@@ -236,6 +236,8 @@ void forget_tab_registrations(void* module);
 AcRx::AppRetCode send_to_module(Module* m, AcRx::AppMsgCode msg);
 
 Ucs current_ucs();
+// A point of a user coordinate system in world coordinates.
+AcGePoint3d ucs_to_world(const Ucs& u, const AcGePoint3d& p);
 
 // ---- The current view (current_view.cpp) --------------------------------------------------------
 // The view's target (world), lens length, twist (radians), clipping distances and mode bits are
