@@ -27,6 +27,7 @@
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/model_load.h"
 #include "ov4acad/previous_drawings.h"
+#include "ov4acad/scene_export.h"
 #include "ov4acad/settings_store.h"
 #include "ov4acad/units.h"
 #include "ov4acad/zones.h"
@@ -99,6 +100,7 @@ ov4::HostParts memory_parts() {
   p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
   p.free_module_records = [] { ac_free_capture_records(); };
   p.init_table_reader = [] {};
+  p.export_scene = ac_tarnik_export;
   // Views and clipping planes.
   p.get_current_view = ac_current_view_for_scene;
   p.get_name_view_params = ac_named_view_for_scene;

@@ -283,11 +283,7 @@ const ac_ads_entry ac_ads_table[AC_ADS_ENTRIES] = {
     {"OV3_GAMMA", ov4::ads_ov3_gamma},
     {"OV3_FRAME", ov4::ads_ov3_frame},
     {"OV3_CALIBRATION_MODE", ov4::ads_ov3_calibration_mode},
-    {"c:tarnik",
-     [] {
-       if (host_parts().export_scene) host_parts().export_scene();
-       return acedRetVoid();
-     }},
+    {"c:tarnik", [] { return acedRetInt(host_parts().export_scene ? host_parts().export_scene() : 0); }},
     {"c:rpc", [] { return entered_then([] { return ac_place_rpc(); }); }},
     {"c:edit_rpc", [] { return entered_then([] { return ac_edit_picked_rpc(); }); }},
     {"c:testbg",

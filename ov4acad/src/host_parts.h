@@ -65,8 +65,8 @@ struct HostParts {
   // keeping them after a save with the chosen name as the document's saved-image name.
   void (*get_image_save_settings)(_OV3_IMAGE_FILE* file);
   void (*keep_image_save_settings)(const _OV3_IMAGE_FILE* file);
-  // The scene export to a file of the other renderer's format.
-  void (*export_scene)();
+  // The scene export to a file of the other renderer's format: 0 when a file cannot be opened.
+  int (*export_scene)();
   // The render windows' side of a drawing's life: their shared state, made once at the first
   // start; a display record for each document window, made when its drawing loads and showing that
   // drawing's render document, and dropped when the drawing ends; the viewport noted at the

@@ -62,6 +62,7 @@ void ac_set_light_numbering(int on) {
   g_numbering = on;
   g_next_number = 0;
 }
+int ac_light_numbering_on(void) { return g_numbering; }
 
 int ac_read_insert_light(ac_light* light, resbuf* data, const ac_translate_ctx* parent) {
   const int answer = ac_read_light_xdata(light, data);

@@ -10,6 +10,7 @@
 #include "ov4acad/cad_util.h"
 #include "ov4acad/face_mesh.h"
 #include "ov4acad/insert_objects.h"
+#include "ov4acad/scene_export.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/translate.h"
 #include "keyed_values.h"
@@ -600,6 +601,11 @@ int ac_plant_to_render(resbuf* chain, ac_translate_ctx* ctx) {
   if (p.flags & AC_PLANT_OFF) return 1;
   _OV3_PLANT_INSTANCE c;
   ac_fill_render_context(&c, &p, ctx);
+  // The scene export writes the plant's record for the viewer, which grows the plant itself.
+  if (ac_light_numbering_on()) {
+    FILE* file = ac_scene_export_file();
+    return file && ac_write_plant_text(file, &p, &c) >= 0 ? 1 : 0;
+  }
   // The plant's material data: the insert's render properties, its colour and its placement.
   _OV3_OBJECT_PROPERTIES o{};
   ac_render_properties(ctx->properties, ctx, &o);

@@ -2,6 +2,7 @@
 // them, their symbol block, and what model loading makes of them (a render mesh from the vendor for
 // content above version 4, else a view-dependent plane).
 #include "ov4acad/rpc_objects.h"
+#include "ov4acad/insert_objects.h"
 
 #include "ov3/dialogs.h"
 #include "ov3/document.h"
@@ -364,6 +365,8 @@ int ac_edit_picked_rpc(void) {
 
 int ac_rpc_to_render(resbuf* chain, ac_translate_ctx* parent, ac_translate_ctx* own) {
   if (!chain || !parent || !own) return 0;
+  // The scene export's viewer has no content objects.
+  if (ac_light_numbering_on()) return 0;
   _OV3_DOCUMENT* doc = parent->document;
   const double s = doc && doc->scale > 0 ? doc->scale : 1.0;
   const double o[3] = {0, 0, 0}, xd[3] = {1, 0, 0}, zd[3] = {0, 0, 1};

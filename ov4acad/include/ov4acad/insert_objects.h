@@ -14,6 +14,8 @@ int ac_is_dome_source(const resbuf* data);
 int ac_is_any_dome_source(const resbuf* data);
 // While on, each light inserted gets the next number (from 1) as its IdLen.
 void ac_set_light_numbering(int on);
+// 1 while the numbering is on: the scene export is faceting its selection.
+int ac_light_numbering_on(void);
 // Reads the light from the insert's chain and places it by the enclosing level's transform (axes
 // normalised; corners, corner count and area of area lights and portals; area of the others):
 // ac_read_light_xdata's answer (2: a luminaire with a second source).
