@@ -638,8 +638,9 @@ TEST_F(EnvironmentSheet, TheCloudsPageEditsTheLayersItsSwitchesTurnOn) {
   ov_free_noise_table();
 }
 
-// A preview renders with the sheet's haze and clouds, but a cancelled sheet leaves the document's
-// own settings as they were.
+// A preview renders with the sheet's haze and clouds on a document of its own: a cancelled sheet
+// leaves the document's record and its sun and sky byte for byte as they were, but for the page the
+// sheet opens at next time.
 TEST_F(EnvironmentSheet, ACancelledSheetKeepsTheDocumentsSettingsAfterPreviews) {
   ASSERT_EQ(1, ov_init_noise_table());
   ov_build_gamma_tables();
@@ -654,6 +655,10 @@ TEST_F(EnvironmentSheet, ACancelledSheetKeepsTheDocumentsSettingsAfterPreviews) 
   d.doc->render_method = 1;
   d.doc->last_env_page = 0;
   const int daylight = d.doc->daylight;
+  std::vector<char> record(sizeof(_OV3_DOCUMENT)), sun(sizeof(_OV3_SUNSKY));
+  std::memcpy(record.data(), static_cast<const void*>(d.doc), record.size());
+  std::memcpy(sun.data(), d.doc->sunsky, sun.size());
+  bool untouched_while_shown = false;
   ovw::script_choose(IDC_PROPSHEET_TAB, u"Haze");
   ovw::script_type(1018, u"55");
   ovw::script_type(1040, u"0.75");
@@ -663,6 +668,8 @@ TEST_F(EnvironmentSheet, ACancelledSheetKeepsTheDocumentsSettingsAfterPreviews) 
   ovw::script_look([&](HWND) {
     if (ov_env_clouds_preview_running() != 1) return;
     finished = WaitForSingleObject(ov_env_clouds_preview_finished(), INFINITE) == WAIT_OBJECT_0;
+    untouched_while_shown = std::memcmp(sun.data(), d.doc->sunsky, sun.size()) == 0 &&
+                            d.doc->fog_distance == 10.0 && d.doc->environment.cloud_seed == 900;
   });
   ovw::script_click(IDCANCEL);
   EXPECT_EQ(0, ov_environment(nullptr, d.doc));
@@ -676,5 +683,11 @@ TEST_F(EnvironmentSheet, ACancelledSheetKeepsTheDocumentsSettingsAfterPreviews) 
   EXPECT_EQ(OV3_ENV_CLOUDS | OV3_ENV_HAZE, d.doc->env_flags);
   EXPECT_EQ(daylight, d.doc->daylight);
   EXPECT_EQ(1, d.doc->render_method);
+  EXPECT_TRUE(untouched_while_shown) << "the worker renders its own copy";
+  std::vector<char> after(sizeof(_OV3_DOCUMENT));
+  d.doc->last_env_page = 0;
+  std::memcpy(after.data(), static_cast<const void*>(d.doc), after.size());
+  EXPECT_TRUE(after == record) << "the document's record is as it was";
+  EXPECT_EQ(0, std::memcmp(sun.data(), d.doc->sunsky, sun.size()));
   ov_free_noise_table();
 }

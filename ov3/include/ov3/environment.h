@@ -137,6 +137,10 @@ OV3_API int get_environment_info(struct _OV3_DOCUMENT* document);
 OV3_API int get_reflected_environment_info(struct _OV3_DOCUMENT* document);
 OV3_API int store_environment_info(struct _OV3_DOCUMENT* document);
 OV3_API int store_reflected_environment_info(struct _OV3_DOCUMENT* document);
+// The settings' background, gradient, image and cloud fields into one environment record; its
+// prepared state (cloud cells, bitmap, mask) is left as it is. 1.
+OV3_API int ov_environment_from_settings(const struct _OV3_ENV_SETTINGS* settings, const struct _OV3_ENV_IMAGE* image,
+                                         struct _OV3_ENVIRONMENT* environment);
 OV3_API int ov_store_environment_info(const struct _OV3_ENV_SETTINGS* settings, const struct _OV3_ENV_IMAGE* image,
                                       struct _OV3_DOCUMENT* document);
 // Frees the strings the process-wide settings own. 1.

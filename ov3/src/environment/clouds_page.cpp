@@ -20,6 +20,7 @@
 #include "ov3/document.h"
 #include "ov3/environment.h"
 #include "ov3/light.h"
+#include "ov3/memory.h"
 #include "ov3/ray.h"
 
 #include <win32/commctrl.h>
@@ -79,8 +80,7 @@ struct Preview {
   HANDLE finished = nullptr;  // set while the last rendering ran both passes to their end
   std::atomic<int> quit{0};
   std::atomic<int> restart{0};
-  int saved_method = 0;
-  _OV3_DOCUMENT* document = nullptr;
+  _OV3_DOCUMENT* document = nullptr;  // the preview's own (private_copy)
   bool reflected = false;
 };
 Preview g_preview;
@@ -169,108 +169,93 @@ void shade_pixel(_OV3_DOCUMENT* document, int x, int y, int block) {
     }
 }
 
-// What a rendering changes of the document and gives back: the environments' settings, their
-// flags, the haze and the sun's switch. The clouds the rendering placed stay with the environments.
-struct DocumentState {
-  int env_flags, daylight;
-  _OV3_ENVIRONMENT environment, reflected;
-  int fog_type;
-  float fog_color[3];
-  double fog_distance;
-  float fog_strength;
-};
-
-DocumentState state_of(const _OV3_DOCUMENT* document) {
-  DocumentState s{document->env_flags, document->daylight, document->environment, document->reflected_environment,
-                  document->fog_type, {}, document->fog_distance, document->fog_strength};
-  std::copy_n(document->fog_color, 3, s.fog_color);
-  return s;
+// The preview's own document: the live document's record with environments, sun and sky of its
+// own, so that the worker writes nothing the sheet, the renderer or the drawing shares. Pointers it
+// keeps from the live record are only read.
+_OV3_DOCUMENT* private_copy(const _OV3_DOCUMENT* live) {
+  auto* copy = static_cast<_OV3_DOCUMENT*>(ov_calloc(1, sizeof(_OV3_DOCUMENT)));
+  if (!copy) return nullptr;
+  std::memcpy(static_cast<void*>(copy), live, sizeof(_OV3_DOCUMENT));
+  for (_OV3_ENVIRONMENT* e : {&copy->environment, &copy->reflected_environment}) {
+    std::memset(e->cloud_cells, 0, sizeof e->cloud_cells);
+    e->cumulus = nullptr;
+    e->image_bitmap = nullptr;
+    e->image_mask = nullptr;
+  }
+  copy->material_bitmaps = nullptr;
+  copy->sunsky = nullptr;
+  if (live->sunsky) {
+    copy->sunsky = static_cast<_OV3_SUNSKY*>(ov_calloc(1, sizeof(_OV3_SUNSKY)));
+    if (!copy->sunsky) {
+      ov_free(copy);
+      return nullptr;
+    }
+    *copy->sunsky = *live->sunsky;
+    copy->sunsky->sun_light = nullptr;
+  }
+  copy->views[1].document = copy;
+  copy->render_method = 2;
+  return copy;
 }
 
-void keep_clouds(_OV3_ENVIRONMENT& restored, const _OV3_ENVIRONMENT& rendered) {
-  std::memcpy(restored.cloud_matrix, rendered.cloud_matrix, sizeof restored.cloud_matrix);
-  std::memcpy(restored.cloud_origin, rendered.cloud_origin, sizeof restored.cloud_origin);
-  std::memcpy(restored.cloud_cells, rendered.cloud_cells, sizeof restored.cloud_cells);
-  std::memcpy(restored.cloud_bounds, rendered.cloud_bounds, sizeof restored.cloud_bounds);
-  std::memcpy(restored.cloud_cell_size, rendered.cloud_cell_size, sizeof restored.cloud_cell_size);
-  std::memcpy(restored.cloud_inverse_cell_size, rendered.cloud_inverse_cell_size, sizeof restored.cloud_inverse_cell_size);
-  restored.cumulus = rendered.cumulus;
+void free_private_copy(_OV3_DOCUMENT* copy) {
+  if (!copy) return;
+  for (_OV3_ENVIRONMENT* e : {&copy->environment, &copy->reflected_environment}) {
+    ov_free_clouds(e);
+    ov_free(e->image_mask);
+  }
+  if (copy->sunsky) {
+    ov_light_free(copy->sunsky->sun_light);
+    ov_free(copy->sunsky);
+  }
+  ov_free(copy);
 }
 
-int restore(_OV3_DOCUMENT* document, DocumentState& saved, int result) {
-  keep_clouds(saved.environment, document->environment);
-  keep_clouds(saved.reflected, document->reflected_environment);
-  document->environment = saved.environment;
-  document->reflected_environment = saved.reflected;
-  document->env_flags = saved.env_flags;
-  document->daylight = saved.daylight;
-  document->fog_type = saved.fog_type;
-  std::copy_n(saved.fog_color, 3, document->fog_color);
-  document->fog_distance = saved.fog_distance;
-  document->fog_strength = saved.fog_strength;
-  return result;
-}
-
+// The page's settings into the preview's document: the environment the sheet edits (through the one
+// conversion the sheet's OK uses), the haze, the environment flags without the background image and
+// with the global reflected environment in a reflected sheet, and the sun switched on.
 void apply_settings(_OV3_DOCUMENT* document) {
-  const _OV3_ENV_SETTINGS& s = settings();
+  _OV3_ENV_IMAGE* image = nullptr;
+  const _OV3_ENV_SETTINGS& s = *get_global_env_ptrs(&image);
   _OV3_ENVIRONMENT& e = g_preview.reflected ? document->reflected_environment : document->environment;
-  e.color_mode = s.MODE;
-  std::copy_n(s.COLOR0, 3, e.color);
-  std::copy_n(s.COLOR1, 3, e.middle_color);
-  std::copy_n(s.COLOR2, 3, e.lower_color);
-  e.gradient_angles[0] = s.ANGLE0, e.gradient_angles[1] = s.ANGLE1, e.gradient_angles[2] = s.ANGLE2;
+  ov_environment_from_settings(&s, image, &e);
+  // The preview shows no background picture: none is read for it.
+  e.image_file[0] = 0;
   document->fog_type = s.FOG_TYPE;
   std::copy_n(s.FOG_COLOR, 3, document->fog_color);
   document->fog_distance = s.FOG_DISTANCE;
   document->fog_strength = s.FOG_STRENGTH;
-  e.cloud_flags = s.CLOUD_FLAGS;
-  e.cu_number = s.CU_NUMBER;
-  for (int k = 0; k < 3; ++k) {
-    e.cu_scale[k] = static_cast<float>(s.CU_SCALE[k]);
-    e.ci_scale[k] = static_cast<float>(s.CI_SCALE[k]);
-    e.cu_color[k] = s.CU_COLOR[k];
-    e.ci_color[k] = s.CI_COLOR[k];
-    e.cloud_offset[k] = s.CLOUD_OFFSET[k];
-  }
-  e.cloud_rotation = s.CLOUD_ROTATION;
-  e.cu_scale_variation = s.CU_SCALE_V;
-  e.ci_horizon = s.CI_HORIZON;
-  e.ci_density = s.CI_DENSITY;
-  e.ci_transparency = s.CI_TRANSPARENCY;
-  e.cloud_seed = s.CLOUD_SEED;
   document->env_flags = (s.FLAGS & ~OV3_ENV_IMAGE) | (g_preview.reflected ? OV3_ENV_REFLECTED : 0);
   document->daylight |= 0x1;
 }
 
-// One rendering: 1 when both passes ran, -2 when a change asks for another, -1 when the page stops
-// it. The document is as it was afterwards, but for the clouds placed.
+// One rendering of the preview's own document: 1 when both passes ran, -2 when a change asks for
+// another, -1 when the page stops it.
 int render() {
   Preview& p = g_preview;
   _OV3_DOCUMENT* document = p.document;
   p.restart.store(0);
   ResetEvent(p.finished);
-  DocumentState saved = state_of(document);
   apply_settings(document);
   ov_prepare_environment(document, &document->environment, &document->views[1]);
   ov_prepare_environment(document, &document->reflected_environment, &document->views[1]);
   pass_mark(RGB(255, 0, 0));
   for (int y = 0; y < p.h; y += 4)
     for (int x = 0; x < p.w; x += 4) {
-      if (p.quit.load()) return restore(document, saved, -1);
+      if (p.quit.load()) return -1;
       shade_pixel(document, x, y, 4);
     }
   show_bitmap();
-  if (p.restart.load()) return restore(document, saved, -2);
+  if (p.restart.load()) return -2;
   pass_mark(RGB(255, 255, 0));
   for (int y = 0; y < p.h; ++y) {
-    if (p.restart.load()) return restore(document, saved, -2);
+    if (p.restart.load()) return -2;
     for (int x = 0; x < p.w; ++x) {
-      if (p.quit.load()) return restore(document, saved, -1);
+      if (p.quit.load()) return -1;
       shade_pixel(document, x, y, 1);
     }
   }
   show_bitmap();
-  restore(document, saved, 1);
   SetEvent(p.finished);
   return 1;
 }
@@ -287,13 +272,12 @@ unsigned worker(void*) {
 
 void start_preview(HWND page) {
   Preview& p = g_preview;
-  _OV3_DOCUMENT* document = settings().document;
-  if (p.thread || !document) return;
+  const _OV3_DOCUMENT* live = settings().document;
+  if (p.thread || !live) return;
+  _OV3_DOCUMENT* document = private_copy(live);
+  if (!document) return;
   p.document = document;
   p.reflected = settings().editing_reflected != 0;
-  document->views[1].document = document;
-  p.saved_method = document->render_method;
-  document->render_method = 2;
   p.window = GetDlgItem(page, kPreview);
   RECT rc{};
   GetClientRect(p.window, &rc);
@@ -316,7 +300,8 @@ void start_preview(HWND page) {
   if (!p.thread) {
     CloseHandle(p.wake);
     p.wake = nullptr;
-    document->render_method = p.saved_method;
+    free_private_copy(p.document);
+    p.document = nullptr;
   }
 }
 
@@ -331,7 +316,8 @@ void stop_preview() {
   CloseHandle(p.wake);
   p.thread = p.wake = nullptr;
   p.bits.clear();
-  p.document->render_method = p.saved_method;
+  free_private_copy(p.document);
+  p.document = nullptr;
 }
 
 // A cloud colour picked from its swatch: the picker stands at the swatch's left edge and the page's

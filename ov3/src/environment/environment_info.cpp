@@ -183,6 +183,13 @@ OV3_API int store_reflected_environment_info(_OV3_DOCUMENT* document) {
   return 1;
 }
 
+OV3_API int ov_environment_from_settings(const _OV3_ENV_SETTINGS* settings, const _OV3_ENV_IMAGE* image,
+                                         _OV3_ENVIRONMENT* environment) {
+  if (!settings || !image || !environment) return 0;
+  store_environment(*environment, *settings, *image);
+  return 1;
+}
+
 OV3_API int ov_store_environment_info(const _OV3_ENV_SETTINGS* settings, const _OV3_ENV_IMAGE* image,
                                       _OV3_DOCUMENT* document) {
   _OV3_ENV_IMAGE* m = nullptr;
