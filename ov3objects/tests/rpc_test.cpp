@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ov3/dialogs.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
 #include "ov3/rpc_content.h"
@@ -19,6 +20,7 @@
 #include "content_fixture.h"
 #include "ov_test_env.h"
 #include "rpc_content_file.h"
+#include "win32/gdi.h"
 #include "win32/text.h"
 #include "win32/user_script.h"
 
@@ -29,29 +31,7 @@ using ov3test::tree;
 
 struct RpcObject : ov3test::ToolkitOnTheTree {};
 
-// The older content dialog as a host program would bring it: it checks what it is given, changes the
-// size and answers as told.
-struct FakeDialog {
-  int answer = 1;
-  int calls = 0;
-  double width_in = 0, height_in = 0;
-  int name_only = -1;
-} g_dialog;
-
 }  // namespace
-
-extern "C" __attribute__((visibility("default"))) int ov_edit_rpc_ex(HWND, _OV3_DOCUMENT*, WCHAR* path, double* width,
-                                                                     double* height, int nameOnly) {
-  ++g_dialog.calls;
-  g_dialog.width_in = *width;
-  g_dialog.height_in = *height;
-  g_dialog.name_only = nameOnly;
-  if (g_dialog.answer == 0) return 0;
-  *width = 2.0;
-  *height = 3.0;
-  (void)path;
-  return g_dialog.answer;
-}
 
 TEST_F(RpcObject, InitReadsTheInformationAndKeepsAWidthSetBefore) {
   COv3Doc doc;
@@ -208,27 +188,38 @@ TEST_F(RpcObject, EditRunsTheOlderDialogBelowVersion5AndTheVendorsEditorFromIt) 
   COv3Rpc old(&doc);
   old.SetFileName(content("man.rpc", rpc_content::make_fixture(4)).c_str());
   old.SetWidth(1.0);
-  for (int answer : {0, 1}) {
-    g_dialog = FakeDialog{};
-    g_dialog.answer = answer;
-    EXPECT_EQ(answer, old.Edit(nullptr, 1));
-    EXPECT_EQ(1, g_dialog.calls);
-    EXPECT_EQ(1, g_dialog.name_only);
-    EXPECT_EQ(1.0, g_dialog.width_in);
-    EXPECT_EQ(answer ? 2.0 : 1.0, old.Width()) << answer;
-  }
-  // A newer file chosen in the dialog goes on to the vendor's editor, which a user cancels.
-  g_dialog = FakeDialog{};
-  g_dialog.answer = 5;
+  // The core's dialog shows the file by its base name and the width the object has; Cancel keeps
+  // the size, OK takes the typed one.
+  std::u16string shown, width;
+  ovw::script_look([&](HWND d) {
+    WCHAR text[256];
+    GetDlgItemTextW(d, 1296, text, 256);
+    shown = text;
+    GetDlgItemTextW(d, 1545, text, 256);
+    width = text;
+  });
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(0, old.Edit(nullptr, 1));
+  EXPECT_EQ(u"man", shown);
+  EXPECT_EQ(u"1.000", width);
+  EXPECT_EQ(1.0, old.Width());
+  ovw::script_type(1545, u"2");
+  ovw::script_click(IDOK);
+  EXPECT_EQ(1, old.Edit(nullptr, 1));
+  EXPECT_EQ(2.0, old.Width());
+  // A newer file browsed to in the dialog goes on to the vendor's editor, which a user cancels; the
+  // object takes the new file.
+  const std::u16string newer = content("tree5.rpc", rpc_content::make_fixture(5));
+  ovw::script_file_answer(newer);
+  ovw::script_click(1264);
   EXPECT_EQ(0, old.Edit(nullptr, 0));
   EXPECT_EQ(nullptr, old.Parameters());
+  EXPECT_EQ(newer, std::u16string(old.FileName()));
 
   // Version 5: the vendor's editor alone; Cancel keeps the parameters, OK replaces them.
   COv3Rpc tree(&doc);
   tree.SetFileName(content("tree.rpc", rpc_content::make_fixture(5)).c_str());
-  g_dialog = FakeDialog{};
   EXPECT_EQ(0, tree.Edit(nullptr, 0));
-  EXPECT_EQ(0, g_dialog.calls);
   EXPECT_EQ(nullptr, tree.Parameters());
   ovw::script_type(1002, u"2");
   ovw::script_click(IDOK);
@@ -240,6 +231,61 @@ TEST_F(RpcObject, EditRunsTheOlderDialogBelowVersion5AndTheVendorsEditorFromIt) 
   const void* kept = tree.Parameters();
   EXPECT_EQ(0, tree.Edit(nullptr, 0));
   EXPECT_EQ(kept, tree.Parameters());
+}
+
+// The core's dialog on its own: a width typed as 0 is the smallest the field takes; a file browsed
+// to brings its size (its inches over the document's scale) only while the size-from-file box is
+// checked; a newer file ends the dialog with its version and the new path.
+TEST_F(RpcObject, TheOlderDialogTakesSizesFromAFileOnlyWithItsBoxAndStopsAtNewerFiles) {
+  _OV3_DOCUMENT d{};
+  d.scale = 2;
+  d.inverse_scale = 0.5;
+  const std::u16string man = content("man.rpc", rpc_content::make_fixture(4));  // 24 x 70 inches
+  rpc_content::ContentFile wide = rpc_content::make_fixture(3);
+  wide.width = 48;
+  const std::u16string wider = content("wide.rpc", wide);
+  const std::u16string newer = content("tree.rpc", rpc_content::make_fixture(5));
+  WCHAR path[256];
+  lstrcpynW(path, man.c_str(), 256);
+  double w = 3, h = 4;
+  std::u16string shown;
+  ovw::script_look([&](HWND dialog) {
+    WCHAR text[256];
+    GetDlgItemTextW(dialog, 1296, text, 256);
+    shown = text;
+    EXPECT_TRUE(ovw::save_png(dialog, std::string(ov_test_sandbox()) + "/content_object_dialog.png"));
+  });
+  ovw::script_type(1545, u"0");
+  ovw::script_click(IDOK);
+  EXPECT_EQ(1, ov_edit_rpc_ex(nullptr, &d, path, &w, &h, 0));
+  EXPECT_EQ(man, shown) << "the full path without the name-only flag";
+  EXPECT_EQ(0.000001, w);
+  EXPECT_EQ(4.0, h);
+
+  ASSERT_EQ(1u, *ov_rpc_dialog_options() & 1) << "the box starts checked";
+  ovw::script_click(1546);
+  ovw::script_file_answer(wider);
+  ovw::script_click(1264);
+  ovw::script_click(IDOK);
+  w = 3, h = 4;
+  EXPECT_EQ(1, ov_edit_rpc_ex(nullptr, &d, path, &w, &h, 0));
+  EXPECT_EQ(wider, std::u16string(path));
+  EXPECT_EQ(3.0, w);
+  EXPECT_EQ(4.0, h);
+
+  ovw::script_click(1546);
+  ovw::script_file_answer(man);
+  ovw::script_click(1264);
+  ovw::script_click(IDOK);
+  EXPECT_EQ(1, ov_edit_rpc_ex(nullptr, &d, path, &w, &h, 0));
+  EXPECT_NEAR(24 * 0.0254 * 0.5, w, 1e-12);
+  EXPECT_NEAR(70 * 0.0254 * 0.5, h, 1e-12);
+
+  ovw::script_file_answer(newer);
+  ovw::script_click(1264);
+  EXPECT_EQ(5, ov_edit_rpc_ex(nullptr, &d, path, &w, &h, 1));
+  EXPECT_EQ(newer, std::u16string(path));
+  EXPECT_EQ(0u, ovw::script_pending());
 }
 
 TEST_F(RpcObject, ABillboardBuiltInInchesEqualsOneBuiltInMetres) {

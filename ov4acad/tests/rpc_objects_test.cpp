@@ -21,20 +21,22 @@
 using namespace acadtest;
 
 namespace {
-// The answer of the content dialog the program brings, and what it was shown.
-int g_edit_answer = 0;
-double g_edit_shown[2] = {0, 0};
-double g_edit_width = 0;  // when not 0, the width the dialog gives back
-}  // namespace
 
-// The core's content dialog, which a program may bring itself: this one answers as the test says.
-extern "C" __attribute__((visibility("default"))) int ov_edit_rpc(HWND, _OV3_DOCUMENT*, WCHAR*, double* width,
-                                                                  double* height) {
-  g_edit_shown[0] = *width;
-  g_edit_shown[1] = *height;
-  if (g_edit_answer && g_edit_width) *width = g_edit_width;
-  return g_edit_answer;
+// The core's content dialog as the user answers it: what its size fields showed, and OK.
+std::u16string g_shown_width, g_shown_height;
+void accept_showing_size(const char16_t* typed_width = nullptr) {
+  ovw::script_look([](HWND d) {
+    WCHAR text[64];
+    GetDlgItemTextW(d, 1545, text, 64);
+    g_shown_width = text;
+    GetDlgItemTextW(d, 1286, text, 64);
+    g_shown_height = text;
+  });
+  if (typed_width) ovw::script_type(1545, typed_width);
+  ovw::script_click(IDOK);
 }
+
+}  // namespace
 
 namespace {
 
@@ -46,13 +48,18 @@ class ContentObjects : public ov4test::LightDrawing {
     ASSERT_EQ(acdbRegApp(u"OV3_VIEW_DEPENDENT_PLANE"), RTNORM);
     lstrcpynW(ov_bin_dir, (ovw_windows_path(std::string(OV3_INSTALL_TREE_DIR) + "/common/bin") + u"\\").c_str(),
               OV3_DIR_CHARS);
-    g_edit_answer = 0;
-    g_edit_width = 0;
+    // The core's dialogs: its content editor among them.
+    core_resources = ov_resource_module =
+        LoadLibraryW((ovw_windows_path(OV3_INSTALL_TREE_DIR) + u"\\common\\bin\\ov3res.dll").c_str());
+    ASSERT_NE(core_resources, nullptr);
   }
   void TearDown() override {
     ovw::script_clear();
+    ov_resource_module = nullptr;
+    if (core_resources) FreeLibrary(core_resources);
     LightDrawing::TearDown();
   }
+  HMODULE core_resources = nullptr;
   static std::u16string content(const char* name, const rpc_content::ContentFile& c) {
     const std::string host = temp_path(name);
     EXPECT_TRUE(rpc_content::write_file(host, c));
@@ -110,18 +117,19 @@ TEST_F(ContentObjects, APlacedObjectTakesItsSizeFromTheFileAndStandsOnItsPivot) 
   // A cancelled dialog places nothing.
   ovw::script_file_answer(file);
   point(0, 0);
+  ovw::script_click(IDCANCEL);
   EXPECT_EQ(ac_place_rpc(), 0);
   ads_name e;
   EXPECT_NE(acdbEntLast(e), RTNORM);
 
-  g_edit_answer = 1;
+  accept_showing_size();
   ovw::script_file_answer(file);
   point(0, 0);
   ovw::CadAnswer angle;
   angle.kind = ovw::CadAnswer::Real;  // the user's turn at the end
   ovw::script_cad_answer(angle);
   ASSERT_EQ(ac_place_rpc(), 1);
-  EXPECT_EQ(n6(g_edit_shown[0]) + " " + n6(g_edit_shown[1]), "24 72");
+  EXPECT_EQ(g_shown_width + u" " + g_shown_height, u"24.000 72.000");
   resbuf* chain = last_chain(e);
   EXPECT_EQ(p6(find_rb(chain, 10)->resval.rpoint), "6 0 0");
   ac_rpc_record r{};
@@ -154,7 +162,7 @@ TEST_F(ContentObjects, APlacedObjectTakesItsSizeFromTheFileAndStandsOnItsPivot) 
   pick.kind = ovw::CadAnswer::Pick;
   pick.text = handle;
   ovw::script_cad_answer(pick);
-  g_edit_width = 48;
+  accept_showing_size(u"48");
   ASSERT_EQ(ac_edit_picked_rpc(), 1);
   chain = acdbEntGetX(e, RegappRb());
   ASSERT_EQ(ac_get_rpc(chain, &r), 1);
@@ -165,7 +173,7 @@ TEST_F(ContentObjects, APlacedObjectTakesItsSizeFromTheFileAndStandsOnItsPivot) 
   EXPECT_EQ(n6(lines[0].lo) + " " + n6(lines[0].hi), "-36 12");
   // A cancelled edit changes nothing.
   ovw::script_cad_answer(pick);
-  g_edit_answer = 0;
+  ovw::script_click(IDCANCEL);
   EXPECT_EQ(ac_edit_picked_rpc(), 0);
   chain = acdbEntGetX(e, RegappRb());
   ASSERT_EQ(ac_get_rpc(chain, &r), 1);

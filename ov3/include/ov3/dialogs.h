@@ -157,3 +157,16 @@ OV3_API int ov_release_dropdown_button(HWND button);
 // Asks for a content file (buffer of 256 characters, in and out): a file the content bridge cannot
 // read is refused with a warning and the dialog opens again. 1 when a file was chosen, 0 cancelled.
 OV3_API int ov_get_rpc_filename(HWND owner, WCHAR* file);
+// Edits a content object of file version 4 or older: its file (found along the search paths; the
+// path buffer holds 256 characters, in and out), a preview of it, and its width and height in model
+// units. The file shows by its base name with name_only, else by its full path. 1 after OK, 0 after
+// Cancel, or the version (above 4) of a file browsed to, whose editor the caller runs instead; a
+// nonzero result writes the file's full path, width and height back.
+OV3_API int ov_edit_rpc_ex(HWND parent, struct _OV3_DOCUMENT* document, WCHAR* path, double* width, double* height,
+                           int name_only);
+OV3_API int ov_edit_rpc(HWND parent, struct _OV3_DOCUMENT* document, WCHAR* path, double* width, double* height);
+// The version-3 editor's entry: nothing to do. 1.
+OV3_API int ov_edit_rpc3(void);
+// The process-wide options of the edit dialog; bit 0x1: a file browsed to gives its own size (on
+// when the program starts).
+OV3_API unsigned* ov_rpc_dialog_options(void);

@@ -82,6 +82,12 @@
 #define IDC_OV_TEMP_BAR 1201
 #define IDC_OV_TEMP_TEXT 1272
 #define IDC_OV_HELP_BUTTON 9
+#define IDD_OV_RPC_EDIT 1572
+#define IDC_OV_RPC_SIZE_FROM_FILE 1546
+#define IDC_OV_RPC_WIDTH 1545
+#define IDC_OV_RPC_HEIGHT 1286
+#define IDC_OV_RPC_FILE 1296
+#define IDC_OV_RPC_BROWSE 1264
 // The image panel (bitmap dialog and the image-map sheet's Map page).
 #define IDC_OV_PANEL_BROWSE 1264
 #define IDC_OV_PANEL_PATH 1296
