@@ -290,11 +290,12 @@ TEST_F(MaterialLibrary, GraniteWithFewerThanTwoOctavesIsComputedWithTwo) {
   EXPECT_EQ(w, granite(point, &two, offsets, nullptr, frequency));
 }
 
+// Two materials, the second a blend whose second component is the third record.
 _OV3_OLD_MATERIAL g_old[3];
 int g_next = 0;
 _OV3_OLD_MATERIAL* enumerate(void*, int first) {
   if (first) g_next = 0;
-  return g_next < 3 ? &g_old[g_next++] : nullptr;
+  return g_next < 2 ? &g_old[g_next++] : nullptr;
 }
 
 TEST_F(MaterialLibrary, OldLibrariesConvert) {
@@ -316,6 +317,8 @@ TEST_F(MaterialLibrary, OldLibrariesConvert) {
   g_old[1].texture_a = 0.25f;
   g_old[1].texture_b = 0.5f;
   g_old[1].color[1] = 1.0f;
+  g_old[1].components[0] = &g_old[1];
+  g_old[1].components[1] = &g_old[2];
   g_old[2].color[2] = 1.0f;  // the pattern's second phase
   ASSERT_EQ(ov_convert_material_library_i(u"C:\\Support\\ov2_Old.mlib", nullptr, enumerate), 1);
 

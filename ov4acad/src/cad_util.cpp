@@ -26,6 +26,7 @@
 #include "ov3/document.h"
 #include "ov4acad/lifecycle.h"
 #include "ov4acad/model_load.h"
+#include "ov4acad/old_materials.h"
 #include "ov4acad/previous_drawings.h"
 #include "ov4acad/scene_export.h"
 #include "ov4acad/settings_store.h"
@@ -99,7 +100,8 @@ ov4::HostParts memory_parts() {
   p.remove_reactors = ov_acad_remove_reactors;
   p.choose_units = [](_OV3_DOCUMENT* doc) { return ac_choose_units(adsw_acadMainWnd(), doc); };
   p.free_module_records = [] { ac_free_capture_records(); };
-  p.init_table_reader = [] {};
+  p.init_table_reader = ac_init_old_material_reader;
+  p.import_old_material_library = [](HWND window) { ac_import_old_material_library(window); };
   p.export_scene = ac_tarnik_export;
   // Views and clipping planes.
   p.get_current_view = ac_current_view_for_scene;

@@ -63,6 +63,8 @@ struct _OV3_OLD_MATERIAL {
   float texture_size[3];
   float texture_a;
   float texture_b;
+  // A blend's two components: the record itself and the record of its second row; null otherwise.
+  struct _OV3_OLD_MATERIAL* components[2];
   float color[3];
   float specular_color[3];
   float transparency_color[3];
@@ -81,6 +83,7 @@ struct _OV3_OLD_MATERIAL {
   float image_transparency;
   float image_relief;
   float image_tile[2];  // inches
+  int image_kind;       // what the picture drives: 0x4 colour, 0x8 transparency, 0x10 relief
   int mask_flags;       // bit 0 explicit key colour, bit 1 cut out
   float preset_keys[5][3];  // black, white, red, green, blue: the first float is the switch
   float key_color[3];

@@ -170,9 +170,9 @@ OV3_API int ov_convert_material_library_i(const WCHAR* path, void* user, OV3_OLD
       p.p[2] = 1.0f;
       p.q[0] = p.q[1] = p.q[2] = old->texture_b * 0.5f;
       p.s[0] = p.s[1] = p.s[2] = old->texture_a;
-      // The pattern's second phase follows as the next record.
-      m->Children[0] = convert_plain(old);
-      m->Children[1] = convert_plain(enumerator(user, 0));
+      // The pattern's two phases are the blend's components, its own row and the row after it.
+      m->Children[0] = convert_plain(old->components[0] ? old->components[0] : old);
+      m->Children[1] = convert_plain(old->components[1]);
       for (_OV3_MATERIAL* child : m->Children)
         if (child) child->Parent = m;
     }
