@@ -110,7 +110,7 @@ struct HostParts {
   int (*write_scheme)(FILE* file);
 
   // ---- The render windows' later parts, null until each arrives ----
-  // The work of host requests 900-906 (animation paths), 1100-1102 (sun studies) and 33 (the CAD
+  // The work of host requests 900-906 (animation paths) and 33 (the CAD
   // view's front and back clipping into a clipping record); 0 when null.
   int (*later_request)(int code, void* arg);
   // The region of a ray trace picked in the CAD view (request 27) and the CAD view's direction and

@@ -8,6 +8,7 @@
 #include "ov3/document.h"
 #include "ov3/thread_utils.h"
 #include "ov4acad/batch_jobs.h"
+#include "ov4acad/sun_study.h"
 #include "ov4acad/cad_util.h"
 #include "ov4acad/clip_planes.h"
 #include "ov4acad/decal_widgets.h"
@@ -301,9 +302,12 @@ const Row kRows[] = {
     {1002, 0, kPoll, Rule::Store, [](void* a) -> intptr_t { return ac_job_request(1002, intptr_t(a)); }, nullptr},
     {1003, 0, kPoll, Rule::Store, [](void* a) -> intptr_t { return ac_job_request(1003, intptr_t(a)); }, nullptr},
     {1004, 0, kPoll, Rule::Store, [](void* a) -> intptr_t { return ac_job_request(1004, intptr_t(a)); }, nullptr},
-    {1100, 0, kPoll, Rule::Store, [](void* a) -> intptr_t { return later(1100, a); }, nullptr},
-    {1101, 0, kPoll, Rule::Store, [](void* a) -> intptr_t { return later(1101, a); }, nullptr},
-    {1102, 0, kPoll, Rule::Store, [](void* a) -> intptr_t { return later(1102, a); }, nullptr},
+    // The drawing's sun studies: the list head is the result (the caller frees the records).
+    {1100, 0, kPoll, Rule::Store, [](void*) -> intptr_t { return intptr_t(ac_list_sun_studies()); }, nullptr},
+    {1101, 0, kPoll, Rule::Store, [](void* a) -> intptr_t { return ac_new_sun_study(static_cast<ac_sun_study*>(a)); },
+     nullptr},
+    {1102, 0, kPoll, Rule::Store,
+     [](void* a) -> intptr_t { return ac_update_sun_study(static_cast<ac_sun_study*>(a)); }, nullptr},
     {1300, 0, kPoll, Rule::Store,
      [](void* a) -> intptr_t { return host_save_color_table(static_cast<ac_material_assignment*>(a)); }, nullptr},
     {1301, 0, kPoll, Rule::Store,

@@ -16,6 +16,7 @@
 #include <win32/paths.h>
 #include <win32/text.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -31,7 +32,10 @@ long integer(const Table& t, const char* name) {
   const long v = t.integer(t.field(name));
   return v < 0 ? v + 256 : v;  // the fields hold byte values
 }
-float real(const Table& t, const char* name) { return float(t.real(t.field(name))); }
+float real(const Table& t, const char* name) {
+  const double v = t.real(t.field(name));
+  return v == v ? float(std::clamp(v, -1e30, 1e30)) : 0.0f;
+}
 
 void colour(const Table& t, const char* name, float out[3]) {
   const codebase::Field* f = t.field(name);

@@ -100,8 +100,8 @@ TEST_F(ControlLoop, AThousandRequestsCrossToTheCadThread) {
       {902, 0},   // changes ignored
       {903, 2},   //
       {906, 1},   // H+, changes ignored, done before the restoring steps
-      {1100, 0},  //
-      {1102, 2},  //
+      {904, 0},   //
+      {900, 2},   //
       {17, 0},    // the CAD program's command line
       {2, 0},     // redraw
       {905, 2},   // changes ignored

@@ -3,6 +3,7 @@
 // whose insert lost its data reads the defaults, the ray-trace ones from the current document.
 #include "light_drawing.h"
 #include "ov4acad/sun_study.h"
+#include "render_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,22 @@ TEST_F(SunStudies, StudiesAreKeptWithEveryKeyAndItsItemType) {
   free_list(list);
   ov_free(first);
   ov_free(second);
+}
+
+// The sun-study dialog reaches the drawing through host requests run on the CAD thread: 1101 stores
+// a new study, 1102 rewrites it, 1100 answers the list head (a pointer, whole).
+TEST_F(SunStudies, TheRequestsStoreRewriteAndListStudies) {
+  ac_sun_study* spring = filled(u"Spring", 0x32337669);
+  EXPECT_EQ(ac_host_request(1101, spring), 1);
+  spring->frame_count = 12;
+  EXPECT_EQ(ac_host_request(1102, spring), 1);
+  ac_host_request(1100, nullptr);
+  auto* listed = reinterpret_cast<ac_sun_study*>(ac_host_request_value());
+  ASSERT_NE(listed, nullptr);
+  expect_same(listed, spring);
+  EXPECT_EQ(listed->next, nullptr);
+  free_list(listed);
+  ov_free(spring);
 }
 
 TEST_F(SunStudies, AStudyWithoutItsDataReadsTheDefaultsAndCannotBeUpdated) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace codebase {
 
@@ -219,7 +220,14 @@ const uint8_t* Table::raw(const Field* f) const {
   return r && f ? r + f->offset : nullptr;
 }
 
-long Table::integer(const Field* f) const { return long(real(f)); }
+long Table::integer(const Field* f) const {
+  // A value beyond the integer's range stands at its end rather than wrapping.
+  const double v = real(f);
+  if (!(v == v)) return 0;
+  if (v >= 9.2e18) return std::numeric_limits<long>::max();
+  if (v <= -9.2e18) return std::numeric_limits<long>::min();
+  return long(v);
+}
 
 double Table::real(const Field* f) const {
   const std::string t = trim(text_of(row_, f));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<uint8_t> table(const std::vector<std::string>& rows) {
 
 TEST(Tables, RowsComeInTheTagsOrderWithoutDeletedOnesAndFieldsReadAsStored) {
   std::unique_ptr<Table> t = Table::from_bytes(table({" PINE  0-12.5", "*ASH   0  1.0", " BIRCH 1  3.0",
-                                                      " BIRCH 0 42.0"}));
+                                                      " BIRCH 0 42.0", "*HUGE  2 9e99"}));
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(t->index({{"BY_NAME", "NAME+ID", ".NOT.DELETED()", 25, 0}, {"ONES", "NAME", "ID='1'", 0, 0}}));
   ASSERT_TRUE(t->select_tag("by_name"));
@@ -73,6 +74,12 @@ TEST(Tables, RowsComeInTheTagsOrderWithoutDeletedOnesAndFieldsReadAsStored) {
   ASSERT_TRUE(t->top());
   EXPECT_EQ(t->integer(t->field("N")), 3);
   EXPECT_FALSE(t->skip());
+  // Without a tag the table's own order, deleted rows included; a number beyond the integer's range
+  // reads as its end.
+  ASSERT_TRUE(t->index({}));
+  ASSERT_TRUE(t->top() && t->skip() && t->skip() && t->skip() && t->skip());
+  EXPECT_TRUE(t->deleted());
+  EXPECT_EQ(t->integer(t->field("N")), std::numeric_limits<long>::max());
   EXPECT_FALSE(t->index({{"BAD", "NAME+NOPE", "", 0, 0}}));
   EXPECT_FALSE(t->index({{"BAD", "NAME", "SIZE>3", 0, 0}}));
 }

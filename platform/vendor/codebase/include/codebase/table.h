@@ -60,7 +60,8 @@ class Table {
   const Field* field(const std::string& name) const;
   // The current row's field as its stored bytes (length bytes), or null without a current row.
   const uint8_t* raw(const Field* f) const;
-  // The field's text read as a number: its integer part, or its value; 0 for no number.
+  // The field's text read as a number: its integer part (held to the integer's range), or its
+  // value; 0 for no number.
   long integer(const Field* f) const;
   double real(const Field* f) const;
   // The field's text copied into a buffer of size bytes, cut to size - 1 and ended with 0.
