@@ -86,18 +86,27 @@ BOOL COV4LibraryObjectManager::ResetObjectCounter() {
 
 BOOL COV4LibraryObjectManager::SelectTreeItemForId(const AcDbObjectId* id) {
   if (!id || m_bPicking || !m_tree.m_hWnd) return FALSE;
-  const int count = m_tree.GetItemCount();
-  for (int row = 0; row < count; ++row) {
-    CTreeListItem* item = m_tree.GetTreeListItem(row);
-    COV4ObjectTreeData* data = ItemData(item);
-    if (!data || data->m_id != *id) continue;
-    const BOOL suppressed = m_bSuppressPicking;
-    m_bSuppressPicking = TRUE;
-    m_tree.SelectItem(item, 0, FALSE);
-    m_bSuppressPicking = suppressed;
-    return TRUE;
-  }
-  return FALSE;
+  // Every item in tree order, those inside collapsed zones too.
+  m_searchId = *id;
+  m_pSearchResult = nullptr;
+  m_tree.ScanTree(
+      [](CTreeListItem* item, void* self) -> BOOL {
+        auto* m = static_cast<COV4LibraryObjectManager*>(self);
+        COV4ObjectTreeData* data = m->ItemData(item);
+        if (!data || data->m_id != m->m_searchId) return TRUE;
+        m->m_pSearchResult = item;
+        return FALSE;
+      },
+      this);
+  CTreeListItem* found = m_pSearchResult;
+  m_searchId = AcDbObjectId();
+  m_pSearchResult = nullptr;
+  if (!found) return FALSE;
+  const BOOL suppressed = m_bSuppressPicking;
+  m_bSuppressPicking = TRUE;
+  m_tree.SelectItem(found, 0, FALSE);
+  m_bSuppressPicking = suppressed;
+  return TRUE;
 }
 
 void COV4LibraryObjectManager::MirrorPickfirst(int objectKind) {

@@ -7,6 +7,8 @@
 #include <aced.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4LibraryObjectManager.h>
+#include <browser2/OV4FilterExpressionDLG.h>
+#include <browser2/OV4ObjectZoneEditDlg.h>
 #include <browser2/OV4ObjectZones.h>
 #include <gtest/gtest.h>
 #include <rxmfcapi.h>
@@ -46,6 +48,7 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {902, u"Delete zone"},
     {903, u"Delete this object?"},
     {904, u"Delete object"},
+    {905, u"Brightness"},
 };
 
 class TestKindManager;
@@ -161,7 +164,8 @@ class TestKindManager : public COV4LibraryObjectManager {
     *data = new COV4ObjectTreeData(id, zone, OV4_TREE_OBJECT);
     return TRUE;
   }
-  int GetObjectString(int index) override { return index < 5 ? 900 + index : 0; }
+  int GetObjectString(int index) override { return index < 5 ? 900 + index : dimmerLabel; }
+  int dimmerLabel = 0;
   BOOL Initialize() override {
     FillZoneArray();
     return TRUE;
@@ -320,13 +324,23 @@ class ObjectManagerPanel : public ::testing::Test {
       if (Text(tree.GetItemText(tree.GetTreeListItem(row), 0)) == text) found = tree.GetTreeListItem(row);
     return found;
   }
+  // Every item, those inside collapsed zones too.
   CTreeListItem* ItemOf(AcDbObjectId id) {
-    CObjectTreeList& tree = manager->Tree();
-    for (int row = 0; row < tree.GetItemCount(); ++row) {
-      COV4ObjectTreeData* data = manager->Data(tree.GetTreeListItem(row));
-      if (data && data->m_id == id) return tree.GetTreeListItem(row);
-    }
-    return nullptr;
+    struct Search {
+      TestKindManager* m;
+      AcDbObjectId id;
+      CTreeListItem* found = nullptr;
+    } search{manager.get(), id};
+    manager->Tree().ScanTree(
+        [](CTreeListItem* item, void* s) -> BOOL {
+          auto* search = static_cast<Search*>(s);
+          COV4ObjectTreeData* data = search->m->Data(item);
+          if (!data || data->m_id != search->id) return TRUE;
+          search->found = item;
+          return FALSE;
+        },
+        &search);
+    return search.found;
   }
   std::u16string ParentText(CTreeListItem* item) {
     CTreeListItem* parentItem = manager->Tree().GetParentItem(item);
@@ -766,4 +780,178 @@ TEST_F(ObjectManagerPanel, ZoneDataFromTheDrawingIsReadSafely) {
   EXPECT_FALSE(TestZones().GetZone(two, zone));
   EXPECT_EQ(Text(zone), u"kept");
   EXPECT_FALSE(TestZones().SetZone(two, u"A"));
+}
+
+namespace {
+std::u16string WindowText(HWND dialog, int id) {
+  WCHAR text[300] = {};
+  GetDlgItemTextW(dialog, id, text, 300);
+  return text;
+}
+}  // namespace
+
+// The zone dialog: the dimmer rounded to two decimals, OK takes a typed dimmer, Cancel nothing; a
+// name of 51 characters or one taken in other case is refused and the old one put back, the
+// zone's own name in other case passes silently.
+TEST_F(ObjectManagerPanel, ZoneEditDialogNamesAndDimmers) {
+  TestKindManager& m = Make();
+  m.dimmerLabel = 905;
+  COV4ResourceOverride localized(true);
+  {
+    COV4ObjectZoneEditDlg dialog(&m, u"Hall", 0.456, 1, &m);
+    EXPECT_DOUBLE_EQ(dialog.m_dDimmer, 0.46);
+    std::u16string shown, label;
+    ovw::script_look([&](HWND d) {
+      shown = WindowText(d, IDC_ZONE_DIMMER);
+      label = WindowText(d, IDC_ZONE_DIMMER_LABEL);
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_ZONE_NAME)));
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_ZONE_DIMMER)));
+    });
+    ovw::script_type(IDC_ZONE_DIMMER, u"7.5");
+    ovw::script_key(VK_TAB);  // the typed value is taken as the edit loses the focus
+    ovw::script_click(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(shown, u"0.460");
+    EXPECT_EQ(label, u"Brightness");
+    EXPECT_DOUBLE_EQ(dialog.m_dDimmer, 7.5);
+    EXPECT_EQ(Text(dialog.m_strName), u"Hall");
+    EXPECT_EQ(dialog.m_bOn, 1);
+  }
+  {
+    COV4ObjectZoneEditDlg dialog(&m, u"Hall", 2.0, 1, &m);
+    ovw::script_type(IDC_ZONE_DIMMER, u"9");
+    ovw::script_type(IDC_ZONE_NAME, u"Other");
+    ovw::script_click(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_DOUBLE_EQ(dialog.m_dDimmer, 2.0);
+  }
+  struct Rename {
+    std::u16string typed, kept;
+    std::vector<std::u16string> messages;
+  };
+  const Rename renames[] = {{std::u16string(50, u'n'), std::u16string(50, u'n'), {}},
+                            {std::u16string(51, u'n'), u"Hall", {u"Bad zone name length"}},
+                            {u"b", u"Hall", {u"Zone name taken"}},
+                            {u"HALL", u"HALL", {}}};
+  for (const Rename& r : renames) {
+    SCOPED_TRACE(CString(r.typed.c_str()).GetNarrow());
+    ovw::msgbox_clear();
+    COV4ObjectZoneEditDlg dialog(&m, u"Hall", 1.0, 1, &m);
+    ovw::script_type(IDC_ZONE_NAME, r.typed);
+    ovw::script_type(IDC_ZONE_DIMMER, u"3");  // the name edit loses the focus
+    ovw::script_click(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(Text(dialog.m_strName), r.kept);
+    EXPECT_EQ(Messages(), r.messages);
+  }
+}
+
+// The main zone keeps its name; a kind without dimmer never enables it; the check box follows the
+// allow flag.
+TEST_F(ObjectManagerPanel, ZoneEditDialogControlsByKindAndZone) {
+  TestKindManager& m = Make();
+  COV4ResourceOverride localized(true);
+  struct Case {
+    const char* name;
+    const WCHAR* zone;
+    int dimmerLabel;
+    BOOL allow;
+    bool nameEnabled, dimmerEnabled, checkEnabled;
+  };
+  const Case cases[] = {{"main zone", u"MAIN", 905, TRUE, false, true, true},
+                        {"no dimmer", u"Hall", 0, TRUE, true, false, true},
+                        {"switching not allowed", u"Hall", 905, FALSE, true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.dimmerLabel = c.dimmerLabel;
+    COV4ObjectZoneEditDlg dialog(&m, c.zone, 1.0, 1, &m);
+    dialog.SetAllowEnable(c.allow);
+    ovw::script_look([&](HWND d) {
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, IDC_ZONE_NAME)) != FALSE, c.nameEnabled);
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, IDC_ZONE_DIMMER)) != FALSE, c.dimmerEnabled);
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, IDC_ZONE_ENABLED)) != FALSE, c.checkEnabled);
+      if (!c.dimmerLabel) EXPECT_EQ(WindowText(d, IDC_ZONE_DIMMER_LABEL), u"");
+    });
+    if (c.allow) ovw::script_click(IDC_ZONE_ENABLED);  // switched off
+    ovw::script_look([&](HWND d) { EXPECT_FALSE(c.allow && IsWindowEnabled(GetDlgItem(d, IDC_ZONE_DIMMER))); });
+    ovw::script_click(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_bOn, c.allow ? 0 : 1);
+  }
+}
+
+// The layer filter: OK takes the typed expression and flag, Clear puts back every layer without
+// frozen ones, Cancel changes nothing; the expression matches as the layer list uses it.
+TEST_F(ObjectManagerPanel, LayerFilterDialogResults) {
+  COV4ResourceOverride localized(true);
+  struct Case {
+    int button;
+    int result;
+    std::u16string expression;
+    int frozen;
+  };
+  const Case cases[] = {{IDOK, IDOK, u"Wall?", 1}, {IDC_FILTER_CLEAR, 4, u"*", 0}, {IDCANCEL, IDCANCEL, u"old", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    COV4FilterExpressionDLG dialog(&parent);
+    dialog.m_strExpression = u"old";
+    dialog.m_bShowFrozen = 0;
+    std::u16string shown;
+    ovw::script_look([&](HWND d) { shown = WindowText(d, IDC_FILTER_EXPRESSION); });
+    ovw::script_type(IDC_FILTER_EXPRESSION, u"Wall?");
+    ovw::script_click(IDC_FILTER_SHOW_FROZEN);
+    ovw::script_click(c.button);
+    const int result = int(dialog.DoModal());
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(shown, u"old");
+    CString expression = u"old";
+    int frozen = 1;
+    EXPECT_EQ(OV4ApplyLayerFilterResult(result, dialog, expression, frozen) != FALSE, c.button != IDCANCEL);
+    EXPECT_EQ(Text(expression), c.expression);
+    EXPECT_EQ(frozen, c.frozen);
+  }
+  EXPECT_TRUE(OV4LayerPassesFilter(u"wallS", FALSE, u"Wall?", FALSE));
+  EXPECT_FALSE(OV4LayerPassesFilter(u"Wall.", FALSE, u"Wall?", FALSE));
+  EXPECT_FALSE(OV4LayerPassesFilter(u"Walls", TRUE, u"Wall?", FALSE));
+  EXPECT_TRUE(OV4LayerPassesFilter(u"Walls", TRUE, u"*", TRUE));
+  EXPECT_TRUE(OV4LayerPassesFilter(u"", FALSE, u"*", FALSE));
+}
+
+// The records grow by the host's notices, each object once and never an erased one; an item is
+// found for an id also inside a collapsed zone; the panel gives the focus back to the drawing.
+TEST_F(ObjectManagerPanel, RecordsFromNotificationsAndSelectionById) {
+  TestKindManager& m = Make();
+  const AcDbObjectId three = AddLine(db(), 2);
+  AcDbObject* object = nullptr;
+  ASSERT_EQ(acdbOpenObject(object, three, AcDb::kForRead), Acad::eOk);
+  m.UpdateObjectTree();
+  EXPECT_FALSE(m.DirtyFlag());
+  m.OnObjectAppended(db(), object);
+  m.OnObjectAppended(db(), object);
+  m.OnDatabaseChanged(db(), object);
+  object->close();
+  EXPECT_TRUE(m.DirtyFlag());
+  EXPECT_EQ(m.GetObjectCount(), 3);
+  EXPECT_EQ(m.GetObjectId(2), three);
+  EXPECT_TRUE(m.GetObjectId(3).isNull());
+
+  const AcDbObjectId four = AddLine(db(), 3);
+  ASSERT_EQ(acdbOpenObject(object, four, AcDb::kForWrite), Acad::eOk);
+  object->erase();
+  m.OnDatabaseChanged(db(), object);
+  object->close();
+  EXPECT_EQ(m.GetObjectCount(), 3);
+
+  m.UpdateObjectTree();
+  m.Tree().Expand(Item(u"Main"), TLE_COLLAPSE);
+  m.Tree().ClearSelection();
+  EXPECT_TRUE(m.SelectTreeItemForId(&three));
+  EXPECT_EQ(m.FirstSelectedItem(), ItemOf(three));
+  EXPECT_FALSE(m.SelectTreeItemForId(&four));
+  EXPECT_FALSE(m.SelectTreeItemForId(nullptr));
+  EXPECT_TRUE(Pickfirst().empty());  // selected without going to the host
+
+  m.UpdateButtonDisplay();
+  ASSERT_NE(acedGetAcadDwgView(), nullptr);
+  EXPECT_EQ(GetFocus(), acedGetAcadDwgView()->m_hWnd);
 }
