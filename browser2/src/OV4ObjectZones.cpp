@@ -6,6 +6,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4ObjectManager.h>
+#include <browser2/OV4ZoneHelper.h>
 
 #include <win32/text.h>
 
@@ -34,18 +35,6 @@ int docker_kind(OV4ZoneKind kind) {
 }
 
 }  // namespace
-
-BOOL OV4ReadZoneName(const resbuf* data, const WCHAR* appName, WCHAR* out) {
-  bool inApp = false;
-  for (const resbuf* r = data; r; r = r->rbnext) {
-    if (r->restype == AcDb::kDxfRegAppName) inApp = r->resval.rstring && u16icmp(r->resval.rstring, appName) == 0;
-    else if (inApp && r->restype == AcDb::kDxfXTextString && r->resval.rstring) {
-      if (out) copy_zone(out, r->resval.rstring);
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
 
 BOOL COV4KindZones::GetCurrentZone(WCHAR* out) {
   if (!out) return FALSE;

@@ -955,3 +955,35 @@ TEST_F(ObjectManagerPanel, RecordsFromNotificationsAndSelectionById) {
   ASSERT_NE(acedGetAcadDwgView(), nullptr);
   EXPECT_EQ(GetFocus(), acedGetAcadDwgView()->m_hWnd);
 }
+
+// A right click on an item outside the selection makes it the only selected item and opens the
+// menu there, whose commands reach the panel; Enter and Escape never reach the panel's dialog
+// handling.
+TEST_F(ObjectManagerPanel, RightClickMenuAndKeysThePanelSwallows) {
+  TestKindManager& m = Make();
+  Select({ItemOf(one), ItemOf(two)});
+  CRect cell;
+  ASSERT_TRUE(m.Tree().GetItemRect(Item(u"A"), 0, &cell, FALSE));
+  CPoint point((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+  m.Tree().ClientToScreen(&point);
+  SetCursorPos(point.x, point.y);
+  ovw::popup_menus_shown_clear();
+  ovw::script_menu_pick(IDC_OBJECT_PROPS);
+  Notify(NM_RCLICK);
+  tree_list_pump();  // the chosen command comes through the queue
+  ASSERT_EQ(m.Tree().GetSelectedCount(), 1);
+  EXPECT_EQ(m.FirstSelectedItem(), Item(u"A"));
+  const auto shown = ovw::popup_menus_shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].menu, m.ContextMenu());
+  EXPECT_EQ(shown[0].at.x, point.x);
+  EXPECT_EQ(shown[0].owner, m.m_hWnd);
+  ASSERT_FALSE(m.calls.empty());
+  EXPECT_EQ(m.calls.back(), "properties");
+
+  for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
+    MSG msg{m.m_hWnd, WM_KEYDOWN, key, 0};
+    EXPECT_TRUE(m.PreTranslateMessage(&msg));
+  }
+  EXPECT_TRUE(m.IsWindowVisible());
+}

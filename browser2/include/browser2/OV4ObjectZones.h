@@ -9,10 +9,8 @@
 #include "adscodes.h"
 #include "dbmain.h"
 
+#include <browser2/OV4ZoneHelper.h>
 #include <browser2/OV4ZoneStorage.h>
-
-// Zone names are copied into buffers of this many characters (a longer name is cut).
-#define OV4_ZONE_NAME_CHARS 260
 
 class COV4ObjectZones {
  public:
@@ -60,8 +58,3 @@ class COV4CameraZones : public COV4KindZones {
   OV4ZoneKind GetKind() const override { return OV4ZoneKind::Camera; }
   const WCHAR* GetXDataAppName() override { return u"OV4_CAMERAZONE"; }
 };
-
-// The zone name of an entity's extended data of the application: the text of the 1000 group that
-// follows the application's 1001 group, cut to fit out (OV4_ZONE_NAME_CHARS); FALSE (out
-// untouched) when the chain holds no such group.
-BOOL OV4ReadZoneName(const resbuf* data, const WCHAR* appName, WCHAR* out);
