@@ -465,15 +465,8 @@ void COV4ObjectManager::ShowContextMenu(int x, int y) {
 }
 
 BOOL COV4ObjectManager::IsHighlightTreeItemsOn() {
-  static const WCHAR kName[] = u"HighlightTreeItems";
-  // Written once so that the setting shows in the user's registry with its default.
-  constexpr DWORD kMissing = 0xFFFFFFFFu;
-  DWORD value = GetUserDWORDValue(kName, kMissing);
-  if (value == kMissing) {
-    SetUserDWORDValue(kName, 1);
-    value = 1;
-  }
-  return value != 0;
+  // Read with its default, which is written when the value is missing.
+  return GetUserDWORDValue(u"HighlightTreeItems", 1) != 0;
 }
 
 // ---- Commands ---------------------------------------------------------------------------------------

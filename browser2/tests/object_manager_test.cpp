@@ -11,6 +11,8 @@
 #include <browser2/OV4ObjectZoneEditDlg.h>
 #include <browser2/OV4ObjectZones.h>
 #include <gtest/gtest.h>
+#include <nkt/registry.h>
+#include <win32/registry.h>
 #include <rxmfcapi.h>
 #include <win32/messagebox.h>
 #include <win32/paths.h>
@@ -563,6 +565,22 @@ TEST_F(ObjectManagerPanel, SelectionTravelsBetweenTreeAndPickfirstWithoutEcho) {
   EXPECT_EQ(m.Tree().GetSelectedCount(), 0);
   EXPECT_EQ(ovacad_pickfirst_writes(), before);
   EXPECT_EQ(Pickfirst(), (std::vector<AcDbObjectId>{two}));
+
+  // The setting is made with 1 when missing; at 0 the tree does not follow the host.
+  m.ShowWindow(SW_SHOW);
+  CNKTRegistry().DeleteValue(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"HighlightTreeItems");
+  EXPECT_TRUE(COV4ObjectManager::IsHighlightTreeItemsOn());
+  DWORD stored = 0;
+  EXPECT_TRUE(CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"HighlightTreeItems", stored));
+  EXPECT_EQ(stored, 1u);
+  SetUserDWORDValue(u"HighlightTreeItems", 0);
+  m.Tree().ClearSelection();
+  acdbGetAdsName(entity, one);
+  ASSERT_EQ(acedSSAdd(entity, nullptr, set), RTNORM);
+  ASSERT_EQ(acedSSSetFirst(set, nullptr), RTNORM);
+  acedSSFree(set);
+  EXPECT_EQ(m.Tree().GetSelectedCount(), 0);
+  SetUserDWORDValue(u"HighlightTreeItems", 1);
 }
 
 // Deleting: the main zone and a zone holding an object stay with their messages; an empty zone
