@@ -1,10 +1,13 @@
 // The plug-in's zone reading on an entity's extended data as another program may have left it:
 // zone application names and zone names in any order and number among other items, read for the
-// entity's part in a load and for a light's dimming.
+// entity's part in a load, for a light's dimming and for the zone name the object managers show
+// (cut to its buffer, whatever the name's length).
 #include "fuzz_input.h"
 #include "keyed_items.h"
 
 #include <browser2/OV4ZoneHelper.h>
+
+#include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ovfuzz::init();
@@ -27,7 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resbuf* item = nullptr;
     switch (op % 4) {
       case 0: item = acutBuildList(1001, kApps[op / 4 % 6], RTNONE); break;
-      case 1: item = acutBuildList(1000, kZones[op / 4 % 4], RTNONE); break;
+      case 1:
+        if (op / 4 % 5 == 4) {
+          // A name of any length up to a few hundred characters.
+          uint8_t n = 0;
+          in.take(&n, 1);
+          const std::u16string name(size_t(n) * 2 + 1, u'z');
+          item = acutBuildList(1000, name.c_str(), RTNONE);
+        } else {
+          item = acutBuildList(1000, kZones[op / 4 % 5 % 4], RTNONE);
+        }
+        break;
       default: item = ovfuzz::next_item(in); break;
     }
     if (!item) break;
@@ -38,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double value = 1.0;
   zones.GetLightingZoneValue(chain, value);
   zones.GetEntityId(chain);
+  for (const char16_t* app : kApps) {
+    char16_t name[OV4_ZONE_NAME_CHARS + 1];
+    name[OV4_ZONE_NAME_CHARS] = u'#';
+    if (OV4ReadZoneName(chain, app, name)) {
+      size_t n = 0;
+      while (n < OV4_ZONE_NAME_CHARS && name[n]) ++n;
+      if (n == OV4_ZONE_NAME_CHARS || name[OV4_ZONE_NAME_CHARS] != u'#') __builtin_trap();
+    }
+  }
   acutRelRb(chain);
   return 0;
 }

@@ -60,6 +60,44 @@ ovw::res::Module resources() {
                            Control{2153, u"Button", u"#205|[5693]", WS_VISIBLE | WS_TABSTOP, 0, 127, 40, 16, 16},
                            Control{2152, u"Button", u"#211|[5694]", WS_VISIBLE | WS_TABSTOP, 0, 144, 40, 16, 16},
                        }});
+  // The object managers' panel: new object, delete object, new zone, delete zone and properties;
+  // the panel places them and its tree itself. The captions come from the kind at run time.
+  m.dialogs.push_back({.id = 2751, .caption = u"", .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 160, .cy = 200,
+                       .controls = {
+                           Control{2341, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 0, 4, 16, 16},
+                           Control{2360, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 16, 4, 16, 16},
+                           Control{2401, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 40, 4, 16, 16},
+                           Control{2391, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 56, 4, 16, 16},
+                           Control{2371, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 144, 4, 16, 16},
+                       }});
+  // A zone: its name, whether it is on, and its dimmer.
+  m.dialogs.push_back({.id = 2900, .caption = u"Zone",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 200, .cy = 80,
+                       .controls = {
+                           Control{-1, u"Static", u"Name:", WS_VISIBLE, 0, 7, 9, 40, 8},
+                           Control{2471, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 50, 7, 90, 12},
+                           Control{2461, u"Button", u"Zone is on", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 25, 100, 10},
+                           Control{2481, u"Static", u"", WS_VISIBLE, 0, 7, 43, 40, 8},
+                           Control{2441, u"QVNKTNumberEdit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 50, 41, 60, 12},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 145, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 145, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 145, 43, 50, 14},
+                       }});
+  // The layer filter: the wildcard expression and whether frozen and switched-off layers show.
+  m.dialogs.push_back({.id = 12033, .caption = u"Layer Filter",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 220, .cy = 62,
+                       .controls = {
+                           Control{-1, u"Static", u"Show layers:", WS_VISIBLE, 0, 7, 9, 50, 8},
+                           Control{8092, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 7, 95, 12},
+                           Control{4334, u"Button", u"Also frozen and switched-off layers",
+                                   WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 27, 150, 10},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 163, 7, 50, 14},
+                           Control{4, u"Button", u"Clear", WS_VISIBLE | WS_TABSTOP, 0, 163, 25, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 163, 43, 50, 14},
+                       }});
   // The network rendering job: name, owner, priority and the 2000-format switch.
   // The question with a check box: message, check box, OK and Cancel; the texts are the caller's.
   m.dialogs.push_back({.id = 12103, .caption = u"",

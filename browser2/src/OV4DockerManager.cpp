@@ -2,6 +2,7 @@
 #include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4Docker.h>
 #include <browser2/OV4DockerManager.h>
+#include <browser2/OV4LibraryObjectManager.h>
 #include <browser2/OV4ManagersDialog.h>
 
 #include <acdocman.h>
@@ -35,6 +36,32 @@ COV4DockerManager* g_pTheDockerManager = nullptr;
 
 COV4DockerManager* OV4GetDockerManager() { return g_pTheDockerManager; }
 
+namespace {
+
+bool IsObjectKind(int kind) { return kind >= 3 && kind <= 7; }
+
+// An object kind's managers, made by the factory its panel registered.
+class COV4RegisteredObjectManagerList : public COV4ObjectManagerList {
+ public:
+  explicit COV4RegisteredObjectManagerList(int kind) : m_kind(kind) {}
+  COV4ObjectManager* GetNewManagerObject(AcApDocument* doc) override {
+    OV4ManagerFactory factory = COV4DockerManager::ManagerFactory(m_kind);
+    COV4Docker* docker = factory ? factory(doc) : nullptr;
+    auto* manager = dynamic_cast<COV4ObjectManager*>(docker);
+    if (docker && !manager) delete docker;
+    return manager;
+  }
+
+ private:
+  int m_kind;
+};
+
+}  // namespace
+
+COV4ObjectManagerList* COV4DockerManager::GetObjectManagerList(int kind) const {
+  return IsObjectKind(kind) ? m_pObjectLists[kind].get() : nullptr;
+}
+
 void COV4DockerManager::RegisterManagerKind(int kind, OV4ManagerFactory factory) {
   if (ValidKind(kind)) g_factories[kind] = factory;
 }
@@ -44,6 +71,7 @@ OV4ManagerFactory COV4DockerManager::ManagerFactory(int kind) { return ValidKind
 COV4DockerManager::COV4DockerManager() {
   OV4_TRACE();
   g_pTheDockerManager = this;
+  for (int kind = 3; kind <= 7; ++kind) m_pObjectLists[kind] = std::make_unique<COV4RegisteredObjectManagerList>(kind);
   for (int kind : {0, 1, 8, 9, 10, 11})
     if (g_factories[kind]) m_pSingle[kind] = g_factories[kind](nullptr);
   RegisterEventSink(nullptr);
@@ -62,6 +90,8 @@ COV4DockerManager::~COV4DockerManager() {
     for (auto& [doc, docker] : list) DestroyManager(docker);
     list.clear();
   }
+  for (auto& list : m_pObjectLists)
+    if (list) list->RemoveAllRecords();
   for (COV4ManagersDialog*& panel : m_pPanels) {
     if (panel && panel->m_hWnd) panel->DestroyWindow();
     delete panel;
@@ -127,6 +157,8 @@ void COV4DockerManager::EnsureDocumentManagers(AcApDocument* doc) {
 
 COV4Docker* COV4DockerManager::GetDockerForDocument(int kind, AcApDocument* doc, bool create) {
   if (!IsDocumentKind(kind) || !doc) return nullptr;
+  if (IsObjectKind(kind))
+    return create ? m_pObjectLists[kind]->GetRecordForDocument(doc) : m_pObjectLists[kind]->FindRecordForDocument(doc);
   auto& list = m_perDocument[kind];
   if (auto it = list.find(doc); it != list.end()) return it->second;
   if (!create || !g_factories[kind]) return nullptr;
@@ -286,6 +318,12 @@ BOOL COV4DockerManager::EnsureManagerCreated(int kind) {
 BOOL COV4DockerManager::HideDocker(int kind) {
   OV4_TRACE();
   if (!ValidKind(kind)) return FALSE;
+  if (IsObjectKind(kind)) {
+    if (m_pObjectLists[kind]->GetCount() == 0 && !GetDocker(kind)) return FALSE;
+    m_pObjectLists[kind]->HideAllManagers();
+    SaveDockingPanelsToRegistry();
+    return TRUE;
+  }
   if (IsDocumentKind(kind)) {
     if (m_perDocument[kind].empty() && !GetDocker(kind)) return FALSE;
     for (auto& [doc, docker] : m_perDocument[kind]) {
@@ -305,6 +343,16 @@ BOOL COV4DockerManager::HideDocker(int kind) {
 BOOL COV4DockerManager::ReconstructDocker(int kind, AcApDocument* doc) {
   OV4_TRACE();
   if (NoDrawingOpen() || !ValidKind(kind)) return FALSE;
+  if (IsObjectKind(kind)) {
+    // The new manager starts with the old one's zone and object records.
+    COV4ObjectManagerList* list = m_pObjectLists[kind].get();
+    auto* old = dynamic_cast<COV4LibraryObjectManager*>(list->FindRecordForDocument(doc));
+    if (old) old->DumpZoneAndObjectDataToStore();
+    list->RemoveRecordForDocument(doc);
+    auto* fresh = dynamic_cast<COV4LibraryObjectManager*>(list->GetRecordForDocument(doc));
+    if (old && fresh) fresh->RestoreZoneAndObjectDataFromStore();
+    return TRUE;
+  }
   if (IsDocumentKind(kind)) {
     auto& list = m_perDocument[kind];
     if (auto it = list.find(doc); it != list.end()) {
@@ -487,6 +535,7 @@ void COV4DockerManager::OnDocumentWillBeDestroyed(AcApDocument* doc) {
   OV4_TRACE();
   if (acDocManagerPtr()->documentCount() == 1) CloseAllDockingPanels(TRUE, FALSE);
   // The drawing's managers go with it (its environments too: they are kept here by drawing).
+  for (int kind = 3; kind <= 7; ++kind) m_pObjectLists[kind]->RemoveRecordForDocument(doc);
   for (int kind = 2; kind <= 7; ++kind) {
     auto& list = m_perDocument[kind];
     if (auto it = list.find(doc); it != list.end()) {

@@ -82,3 +82,20 @@ BOOL COV4ZoneHelper::GetLightingZoneValue(resbuf* data, double& value) {
   value = it->second.on ? it->second.value : 0.0;
   return TRUE;
 }
+
+BOOL OV4ReadZoneName(const resbuf* data, const WCHAR* appName, WCHAR* out) {
+  bool inApp = false;
+  for (const resbuf* r = data; r; r = r->rbnext) {
+    if (r->restype == 1001) {
+      inApp = r->resval.rstring && appName && lstrcmpiW(r->resval.rstring, appName) == 0;
+    } else if (inApp && r->restype == 1000 && r->resval.rstring) {
+      if (out) {
+        size_t n = 0;
+        for (; r->resval.rstring[n] && n + 1 < OV4_ZONE_NAME_CHARS; ++n) out[n] = r->resval.rstring[n];
+        out[n] = 0;
+      }
+      return TRUE;
+    }
+  }
+  return FALSE;
+}

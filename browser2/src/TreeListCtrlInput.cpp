@@ -342,6 +342,10 @@ BOOL CTreeListCtrl::PreTranslateMessage(MSG* msg) {
     case WM_KEYDOWN:
       if (dragging) return TRUE;
       if (modifying) return PreTranslateKeyDownMessage2(msg);
+      if (GetParent()) {
+        NMTVKEYDOWN key{{m_hWnd, UINT_PTR(GetDlgCtrlID()), TVN_KEYDOWN}, WORD(msg->wParam), 0};
+        GetParent()->SendMessage(WM_NOTIFY, WPARAM(key.hdr.idFrom), LPARAM(&key));
+      }
       return PreTranslateKeyDownMessage(msg);
     default:
       if (dragging && ((msg->message >= WM_KEYUP && msg->message <= WM_SYSDEADCHAR) || msg->message == WM_COMMAND ||

@@ -88,9 +88,10 @@ class PlacingObjects : public scenetest::SceneObjects {
     a.text = text;
     ovw::script_cad_answer(a);
   }
-  static std::u16string zone_of(COV4ObjectZones&& zones, AcDbObjectId id) {
+  // member: whether the entity carries the kind's zone data (without, it reads as the main zone).
+  static std::u16string zone_of(COV4ObjectZones&& zones, AcDbObjectId id, bool member = true) {
     WCHAR out[OV4_ZONE_NAME_CHARS] = {};
-    EXPECT_TRUE(zones.GetZone(id, out));
+    EXPECT_EQ(zones.GetZone(id, out) != FALSE, member);
     return out;
   }
   static std::u16string transcript() { return curDoc()->transcript(); }
@@ -106,7 +107,7 @@ class PlacingObjects : public scenetest::SceneObjects {
 TEST_F(PlacingObjects, ZonesGoIntoTheEntitysExtendedData) {
   const double at[3] = {0, 0, 0};
   const AcDbObjectId a = block_insert(u"PLAIN", at), b = block_insert(u"PLAIN", at);
-  EXPECT_EQ(zone_of(COV4PlantZones(), a), u"Main zone");  // none yet
+  EXPECT_EQ(zone_of(COV4PlantZones(), a, false), u"Main zone");  // none yet
   ASSERT_TRUE(COV4PlantZones().SetZone(a, nullptr));
   EXPECT_EQ(zone_of(COV4PlantZones(), a), u"Main zone");
   OV4RegisterZoneStorageClasses();

@@ -40,7 +40,9 @@ inline TreeListParentLog*& tree_list_log() {
 inline LRESULT CALLBACK tree_list_parent_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NOTIFY && tree_list_log()) {
     const auto* nm = reinterpret_cast<const NMTREELIST*>(lp);
-    tree_list_log()->notices.push_back({nm->hdr.code, nm->pItem, nm->iCol});
+    // A key-down notice is the shorter NMTVKEYDOWN: it names no item or column.
+    if (nm->hdr.code == TVN_KEYDOWN) tree_list_log()->notices.push_back({nm->hdr.code, nullptr, 0});
+    else tree_list_log()->notices.push_back({nm->hdr.code, nm->pItem, nm->iCol});
     if (tree_list_log()->watch) tree_list_log()->watch(tree_list_log()->notices.back());
     auto it = tree_list_log()->answers.find(nm->hdr.code);
     return it == tree_list_log()->answers.end() ? 0 : it->second;

@@ -12,10 +12,12 @@
 #include <browser2/OV4EventSink.h>
 
 #include <map>
+#include <memory>
 
 class AcApDocument;
 class COV4Docker;
 class COV4ManagersDialog;
+class COV4ObjectManagerList;
 
 #define OV4_MANAGER_KINDS 12
 #define OV4_DOCKING_PANELS 12
@@ -54,6 +56,8 @@ class COV4DockerManager : public IOV4EventSink {
   BOOL IsCreated(int kind);
   BOOL IsVisible(int kind);
   BOOL IsOnVisibleDockingPanel(int kind);
+  // The per-drawing managers of an object kind (3 to 7); null for other kinds.
+  COV4ObjectManagerList* GetObjectManagerList(int kind) const;
   BOOL IsPointOnDocker(POINT screenPoint, int* panel);
   // The first panel with the kind's tab, -1 for none.
   int FindPanelWithManager(int kind) const;
@@ -103,6 +107,8 @@ class COV4DockerManager : public IOV4EventSink {
 
   COV4Docker* m_pSingle[OV4_MANAGER_KINDS] = {};
   std::map<AcApDocument*, COV4Docker*> m_perDocument[OV4_MANAGER_KINDS];
+  // Kinds 3 to 7 keep their managers in these lists rather than in m_perDocument.
+  std::unique_ptr<COV4ObjectManagerList> m_pObjectLists[OV4_MANAGER_KINDS];
   COV4ManagersDialog* m_pPanels[OV4_DOCKING_PANELS] = {};
   BOOL m_bRememberedOpen[OV4_DOCKING_PANELS] = {};
   BOOL m_bDismissed[OV4_DOCKING_PANELS] = {};

@@ -1,46 +1,17 @@
 #pragma once
-// The per-drawing object lists of the manager panels (lights, plants, content objects, cameras,
-// clipping planes) as the insertion and tagging code uses them: an entity is added once or removed,
-// and the panel is told that its tree is out of date. The panels' trees and zones come with the
-// panels; until then a drawing's list keeps the ids and counts the rebuild requests.
-#include <afxwin.h>
-
-#include "dbmain.h"
-
-#include <vector>
+// The per-drawing object managers of the library kinds (lights, plants, content objects, cameras,
+// clipping planes) as the insertion, tagging and content-usage code reach them: an entity is added
+// once or removed, and the panel is told that its tree is out of date. A drawing's manager of a
+// kind is the docker manager's when the kind has registered its panel; a kind without a panel yet
+// keeps its records in a manager that lists nothing.
+#include <browser2/OV4LibraryObjectManager.h>
 
 class AcApDocument;
 
-class COV4ObjectManager {
- public:
-  virtual ~COV4ObjectManager() = default;
-  // Marks the tree out of date; with updateNow it is rebuilt at once when the panel is set up.
-  virtual void SetDirtyFlag(int dirty, BOOL updateNow, BOOL quiet);
-  int DirtyRequests() const { return m_iDirtyRequests; }
-  int Dirty() const { return m_iDirty; }
-
- private:
-  int m_iDirty = 0;
-  int m_iDirtyRequests = 0;
-};
-
-class COV4LibraryObjectManager : public COV4ObjectManager {
- public:
-  // Appends the id unless it is listed already.
-  virtual void AddObjectRecord(AcDbObjectId id);
-  // Removes every equal id.
-  virtual void RemoveObjectRecord(AcDbObjectId id);
-  // Empties the list (the content scan refills it).
-  virtual void ClearObjectStorage() { m_ids.clear(); }
-  int GetObjectCount() const { return int(m_ids.size()); }
-  // Null past the end.
-  AcDbObjectId GetObjectId(int index) const;
-
- private:
-  std::vector<AcDbObjectId> m_ids;
-};
-
 enum class OV4ManagerKind { Lighting, Planting, RPC, Camera, ClippingPlane };
+
+// The docker manager's kind number of a library kind (3 lighting ... 7 clipping planes).
+int OV4DockerKind(OV4ManagerKind kind);
 
 // The drawing's manager of the kind, made when missing; null for a null drawing.
 COV4LibraryObjectManager* OV4ObjectManagerFor(OV4ManagerKind kind, AcApDocument* drawing);

@@ -6,27 +6,28 @@
 // (string 345).
 #include <afxwin.h>
 
+#include "adscodes.h"
 #include "dbmain.h"
 
+#include <browser2/OV4ZoneHelper.h>
 #include <browser2/OV4ZoneStorage.h>
-
-// Zone names are copied into buffers of this many characters.
-#define OV4_ZONE_NAME_CHARS 260
 
 class COV4ObjectZones {
  public:
+  // The entity's zone name and TRUE; without the kind's data (or without a zone name in it) the
+  // main zone's name and FALSE; an entity that does not open: FALSE and out unchanged.
+  virtual BOOL GetZone(AcDbObjectId id, WCHAR* out);
+  // Writes {1001 application, 1000 zone} under the lock of the entity's own drawing (registering
+  // the application name first); a null zone means the kind's current zone, else the main zone.
+  // TRUE when written.
+  virtual BOOL SetZone(AcDbObjectId id, const WCHAR* zone);
   virtual ~COV4ObjectZones() = default;
-  // Under a document lock writes the zone (registering the application name first); a null zone
-  // means the current zone, else the default. TRUE when written.
-  BOOL SetZone(AcDbObjectId id, const WCHAR* zone);
-  // The entity's zone, the default zone name when it carries none. FALSE when it cannot be read.
-  BOOL GetZone(AcDbObjectId id, WCHAR* out);
-  virtual const WCHAR* GetAppName() = 0;
-  // The kind's current zone; FALSE when the kind has none.
+  virtual const WCHAR* GetXDataAppName() = 0;
+  // The zone the kind's manager of the current drawing takes as current; FALSE without one.
   virtual BOOL GetCurrentZone(WCHAR* out) = 0;
 };
 
-// The five kinds: each takes its current zone from the drawing's zone storage of its kind.
+// The five kinds: each takes its current zone from its manager of the current drawing.
 class COV4KindZones : public COV4ObjectZones {
  public:
   BOOL GetCurrentZone(WCHAR* out) override;
@@ -35,25 +36,25 @@ class COV4KindZones : public COV4ObjectZones {
 class COV4LightingZones : public COV4KindZones {
  public:
   OV4ZoneKind GetKind() const override { return OV4ZoneKind::Lighting; }
-  const WCHAR* GetAppName() override { return u"OV4_LIGHTZONE"; }
+  const WCHAR* GetXDataAppName() override { return u"OV4_LIGHTZONE"; }
 };
 class COV4PlantZones : public COV4KindZones {
  public:
   OV4ZoneKind GetKind() const override { return OV4ZoneKind::Plant; }
-  const WCHAR* GetAppName() override { return u"OV4_PLANTZONE"; }
+  const WCHAR* GetXDataAppName() override { return u"OV4_PLANTZONE"; }
 };
 class COV4RPCZones : public COV4KindZones {
  public:
   OV4ZoneKind GetKind() const override { return OV4ZoneKind::RPC; }
-  const WCHAR* GetAppName() override { return u"OV4_RPCZONE"; }
+  const WCHAR* GetXDataAppName() override { return u"OV4_RPCZONE"; }
 };
 class COV4ClippingPlaneZones : public COV4KindZones {
  public:
   OV4ZoneKind GetKind() const override { return OV4ZoneKind::ClippingPlane; }
-  const WCHAR* GetAppName() override { return u"OV4_CLIPPINGPLANEZONE"; }
+  const WCHAR* GetXDataAppName() override { return u"OV4_CLIPPINGPLANEZONE"; }
 };
 class COV4CameraZones : public COV4KindZones {
  public:
   OV4ZoneKind GetKind() const override { return OV4ZoneKind::Camera; }
-  const WCHAR* GetAppName() override { return u"OV4_CAMERAZONE"; }
+  const WCHAR* GetXDataAppName() override { return u"OV4_CAMERAZONE"; }
 };

@@ -22,3 +22,11 @@ class COV4ZoneHelper {
   static void SetZoneState(const WCHAR* appName, const WCHAR* zone, BOOL on, double value);
   static void ClearZoneStates();
 };
+
+// Zone names are copied into buffers of this many characters (a longer name is cut).
+#define OV4_ZONE_NAME_CHARS 260
+
+// The zone name of an entity's extended data of the application: the text of the first 1000 group
+// that follows the application's 1001 group, cut to fit out (OV4_ZONE_NAME_CHARS characters with
+// the terminator); FALSE (out untouched) when the chain holds no such group.
+BOOL OV4ReadZoneName(const resbuf* data, const WCHAR* appName, WCHAR* out);

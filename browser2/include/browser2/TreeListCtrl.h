@@ -164,6 +164,15 @@ class CTLCDropWnd;
 #ifndef TVN_ITEMEXPANDED
 #define TVN_ITEMEXPANDED (TVN_FIRST - 55)
 #endif
+// A key pressed in the control, before the control acts on it (the platform's wide code).
+#ifndef TVN_KEYDOWN
+#define TVN_KEYDOWN (TVN_FIRST - 12)
+struct NMTVKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey;
+  UINT flags;
+};
+#endif
 #ifndef TVN_BEGINDRAG
 #define TVN_BEGINDRAG (TVN_FIRST - 56)
 #endif
@@ -459,6 +468,8 @@ class CTreeListCtrl : public CWnd {
   // Writes at most `count` entries; FALSE when the display order holds more.
   BOOL GetColumnOrderArray(int* order, int count);
   CTreeListHeaderCtrl* GetHeaderCtrl() { return &m_wndHeader; }
+  // The in-place edit of a modified cell.
+  CWnd* GetEditCtrl() { return &m_wndEdit; }
 
   // ---- Style, state, images
   DWORD SetStyle(DWORD style);

@@ -250,6 +250,11 @@ int ovacad_open_selection_sets();
 // The document's pickfirst (implied) set: the set's entities, or none for a null or empty set.
 // The grip set is not kept.
 int acedSSSetFirst(const ads_name pset, const ads_name unused);
+// The pickfirst set as a new selection set in an RTPICKS buffer (null when it is empty; the grip
+// set is always null). The caller frees the set and releases the buffers.
+int acedSSGetFirst(resbuf** gset, resbuf** pset);
+// How often acedSSSetFirst was called in this process, for tests of who writes the set.
+int ovacad_pickfirst_writes();
 // The current selection set: the objects the user selected last in the current document.
 Acad::ErrorStatus acedGetCurrentSelectionSet(AcDbObjectIdArray& sset);
 

@@ -1215,8 +1215,28 @@ TEST_F(CadEditor, ImpliedCurrentAndPointSelections) {
   acedSSLength(ss, &n);
   EXPECT_EQ(n, 2);
   acedSSFree(ss);
+  // Read back as a set of its own, each write counted (also one that changes nothing).
+  ASSERT_EQ(acedSSAdd(third, nullptr, pick), RTNORM);
+  const int writes = ovacad_pickfirst_writes();
+  ASSERT_EQ(acedSSSetFirst(pick, nullptr), RTNORM);
+  ASSERT_EQ(acedSSSetFirst(pick, nullptr), RTNORM);
+  EXPECT_EQ(ovacad_pickfirst_writes(), writes + 2);
+  acedSSFree(pick);
+  resbuf* grips = reinterpret_cast<resbuf*>(1);
+  resbuf* picked = nullptr;
+  ASSERT_EQ(acedSSGetFirst(&grips, &picked), RTNORM);
+  EXPECT_EQ(grips, nullptr);
+  ASSERT_NE(picked, nullptr);
+  EXPECT_EQ(picked->restype, RTPICKS);
+  acedSSLength(picked->resval.rlname, &n);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(acedSSMemb(third, picked->resval.rlname), RTNORM);
+  acedSSFree(picked->resval.rlname);
+  acutRelRb(picked);
   ASSERT_EQ(acedSSSetFirst(nullptr, nullptr), RTNORM);
   EXPECT_EQ(acedSSGet(u"_I", nullptr, nullptr, nullptr, ss), RTERROR);
+  ASSERT_EQ(acedSSGetFirst(nullptr, &picked), RTNORM);
+  EXPECT_EQ(picked, nullptr);
 
   ads_point through{5, 0, 0};
   ASSERT_EQ(acedSSGet(nullptr, through, nullptr, nullptr, ss), RTNORM);

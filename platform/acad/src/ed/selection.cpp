@@ -1,6 +1,8 @@
 // Selection sets and their filters.
 #include "ed_internal.h"
 
+#include "acdbads.h"
+
 #include <win32/text.h>
 
 #include <cstring>
@@ -342,9 +344,30 @@ int acedSSMemb(const ads_name ename, const ads_name ss) {
 }
 int ovacad_open_selection_sets() { return int(sets().open.size()); }
 
+namespace {
+int g_pickfirstWrites = 0;
+}  // namespace
+
+int ovacad_pickfirst_writes() { return g_pickfirstWrites; }
+
+int acedSSGetFirst(resbuf** gset, resbuf** pset) {
+  // The grip set is not kept: it answers empty.
+  if (gset) *gset = nullptr;
+  if (pset) *pset = nullptr;
+  DocState* d = current_doc();
+  if (!d) return RTERROR;
+  std::vector<Stub*> first;
+  for (Stub* e : d->pickfirst)
+    if (live_in(e, d)) first.push_back(e);
+  if (!pset || first.empty()) return RTNORM;
+  *pset = acutNewRb(RTPICKS);
+  return new_set(std::move(first), (*pset)->resval.rlname);
+}
+
 int acedSSSetFirst(const ads_name pset, const ads_name) {
   DocState* d = current_doc();
   if (!d) return RTERROR;
+  ++g_pickfirstWrites;
   std::vector<Stub*> first;
   if (pset && !ads_name_nil(pset)) {
     std::vector<Stub*>* s = find_set(pset);
