@@ -4,6 +4,7 @@
 #include "ContextMenu.h"
 #include "DataObject.h"
 #include "EnumIDList.h"
+#include "ExtractIcon.h"
 #include "LibraryControl.h"
 #include "NseHelpers.h"
 #include "Settings.h"
@@ -321,6 +322,13 @@ HRESULT CMyShellFolder::GetUIObjectOf(HWND, UINT count, LPCITEMIDLIST* items, RE
   if (!object) return E_INVALIDARG;
   *object = nullptr;
   if (is_context_menu(iid)) return NseMakeContextMenu(this, count, items, iid, object);
+  if (iid == IID_IExtractIconA) {
+    auto* icon = new (std::nothrow) CMyExtractIcon();
+    if (!icon) return E_OUTOFMEMORY;
+    icon->Init(count && items ? items[0] : nullptr);
+    *object = static_cast<IExtractIconA*>(icon);
+    return S_OK;
+  }
   if (iid == IID_IQueryAssociations) {
     auto* associations = new (std::nothrow) NoAssociations();
     if (!associations) return E_OUTOFMEMORY;
@@ -329,7 +337,7 @@ HRESULT CMyShellFolder::GetUIObjectOf(HWND, UINT count, LPCITEMIDLIST* items, RE
   }
   if (iid == IID_IDataObject) return NseMakeDataObject(this, count, items, iid, object);
   if (iid == IID_IDropTarget) return NseMakeDropTarget(this, count && items ? items[0] : nullptr, iid, object);
-  if (iid == IID_IShellLinkW || iid == IID_IShellLinkA) return E_NOINTERFACE;
+  if (iid == IID_IShellLinkW || iid == IID_IShellLinkA || iid == IID_IExtractIconW) return E_NOINTERFACE;
   OutputDebugStringW(u"GetUIObjectOf requests: ");
   return E_NOINTERFACE;
 }
