@@ -50,7 +50,7 @@ int mcl_decode_jpeg(const uint8_t* data, size_t size, MclImage& image) {
     jpeg_destroy_decompress(&info);
     return MCL_ERR_DATA;
   }
-  if (!ov_image_size_allowed(info.image_width, info.image_height) ||
+  if (!mcl_size_believable(info.image_width, info.image_height, size) ||
       !mcl_size_picture(picture, info.image_width, info.image_height)) {
     jpeg_destroy_decompress(&info);
     return MCL_ERR_SIZE;
@@ -62,7 +62,7 @@ int mcl_decode_jpeg(const uint8_t* data, size_t size, MclImage& image) {
   while (info.output_scanline < info.output_height) {
     const int y = int(info.output_scanline);
     JSAMPROW rows[1] = {row.data()};
-    if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+    if (jpeg_read_scanlines(&info, rows, 1) != 1 || error.cut) break;
     uint8_t* out = picture.rgba.data() + size_t(y) * size_t(picture.width) * 4;
     for (int x = 0; x < picture.width; ++x, out += 4) {
       const uint8_t* in = row.data() + size_t(x) * size_t(components);
@@ -123,22 +123,70 @@ int mcl_encode_jpeg(const MclImage& image, int quality, std::vector<uint8_t>& ou
   return MCL_OK;
 }
 
+namespace {
+
+struct PngSource {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+void png_read_memory(png_structp png, png_bytep out, png_size_t n) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > source->size - source->at) png_error(png, "cut");
+  std::memcpy(out, source->data + source->at, n);
+  source->at += n;
+}
+
+void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet(png_structp, png_const_charp) {}
+
+// The largest ancillary chunk read: profiles and texts beyond this are damage, not pictures.
+constexpr png_alloc_size_t kPngChunkBytes = 1 << 20;
+
+}  // namespace
+
 int mcl_decode_png(const uint8_t* data, size_t size, MclImage& image) {
-  if (!data || size == 0) return MCL_ERR_DATA;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, data, size)) return MCL_ERR_DATA;
-  MclImage picture;
-  if (!ov_image_size_allowed(png.width, png.height) || !mcl_size_picture(picture, png.width, png.height)) {
-    png_image_free(&png);
-    return MCL_ERR_SIZE;
-  }
-  picture.alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  png.format = PNG_FORMAT_RGBA;
-  if (!png_image_finish_read(&png, nullptr, picture.rgba.data(), 0, nullptr)) {
-    png_image_free(&png);
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return MCL_ERR_DATA;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
     return MCL_ERR_DATA;
   }
+  PngSource source{data, size, 0};
+  MclImage picture;
+  int status = MCL_ERR_DATA;
+  // Everything that outlives a jump is declared above it; the jump leaves through here.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return status;
+  }
+  png_set_read_fn(png, &source, png_read_memory);
+  png_set_chunk_malloc_max(png, kPngChunkBytes);
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (!mcl_size_believable(width, height, size) || !mcl_size_picture(picture, width, height)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return MCL_ERR_SIZE;
+  }
+  const int colour = png_get_color_type(png, info);
+  picture.alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  // Every kind of PNG becomes 8-bit red, green, blue and alpha rows.
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(width) * 4) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return MCL_ERR_DATA;
+  }
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, picture.rgba.data() + size_t(y) * size_t(width) * 4, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
   picture.format = MCL_FMT_PNG;
   image = std::move(picture);
   return MCL_OK;

@@ -117,7 +117,7 @@ int mcl_decode_tiff(const uint8_t* data, size_t size, MclImage& image) {
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
   MclImage picture;
-  if (!ov_image_size_allowed(width, height) || !mcl_size_picture(picture, width, height)) {
+  if (!mcl_size_believable(width, height, size) || !mcl_size_picture(picture, width, height)) {
     TIFFClose(tif);
     return MCL_ERR_SIZE;
   }
@@ -227,7 +227,7 @@ int mcl_decode_jp2(const uint8_t* data, size_t size, MclImage& image) {
       const int64_t w = int64_t(jp->x1) - int64_t(jp->x0), h = int64_t(jp->y1) - int64_t(jp->y0);
       const OPJ_UINT32 n = jp->numcomps;
       // The header's size is checked before the decoder allocates tiles for it.
-      if (!ov_image_size_allowed(w, h) || !mcl_size_picture(picture, w, h)) status = MCL_ERR_SIZE;
+      if (!mcl_size_believable(w, h, size) || !mcl_size_picture(picture, w, h)) status = MCL_ERR_SIZE;
       else if (n >= 1 && n <= 4 && opj_decode(codec, stream, jp) && opj_end_decompress(codec, stream)) {
         bool usable = true;
         for (OPJ_UINT32 c = 0; c < n && usable; ++c) {

@@ -170,6 +170,10 @@ bool mcl_size_picture(MclImage& image, int64_t width, int64_t height) {
   return true;
 }
 
+bool mcl_size_believable(int64_t width, int64_t height, size_t bytes) {
+  return ov_image_size_allowed(width, height) && width * height <= int64_t(bytes) * kMclPixelsPerByte;
+}
+
 int mcl_detect_format(const uint8_t* d, size_t n) {
   if (n >= 2 && d[0] == 'B' && d[1] == 'M') return MCL_FMT_BMP;
   if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return MCL_FMT_JPG;

@@ -20,6 +20,11 @@ struct MclImage {
 
 // Sizes the picture for width x height pixels, opaque black; false when the size is not allowed.
 bool mcl_size_picture(MclImage& image, int64_t width, int64_t height);
+// Whether a header's size may be believed of a file of `bytes` bytes: within the project's pixel
+// bound, and at most kMclPixelsPerByte pixels for each byte of the file, more than any of the
+// formats' compression reaches for pictures (a flat 1-bit PNG, the densest, gives about 8000).
+constexpr int64_t kMclPixelsPerByte = 16384;
+bool mcl_size_believable(int64_t width, int64_t height, size_t bytes);
 
 // The format a file's first bytes show; MCL_FMT_AUTO when they show none (Targa has no signature).
 int mcl_detect_format(const uint8_t* data, size_t size);

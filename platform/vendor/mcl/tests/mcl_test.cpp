@@ -114,16 +114,18 @@ TEST(MclCodecs, EachFormatComesBackAndACutOrDamagedFileFailsLeavingTheImageAlone
   }
 }
 
-TEST(MclCodecs, AHeaderAskingForMorePixelsThanAnyPictureMayHoldIsRefused) {
-  std::vector<uint8_t> png;
-  ASSERT_EQ(mcl_encode_png(pattern(4, 4, false), png), MCL_OK);
-  // Width and height in the header chunk (CRC fixed up by libpng's lenient reader is not relied on:
-  // the size is judged before any pixel is read).
-  const uint32_t side = 60000;
-  for (int i = 0; i < 2; ++i)
-    for (int b = 0; b < 4; ++b) png[size_t(16 + i * 4 + b)] = uint8_t(side >> (24 - 8 * b));
+TEST(MclCodecs, AHeaderAskingForMorePixelsThanTheFileCouldHoldIsRefused) {
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(mcl_encode_jpeg(pattern(16, 16, false), 90, jpeg), MCL_OK);
+  // The frame header (FF C0, length, precision, height, width) claims 4000 x 4000 pixels: within
+  // the bound on pictures, but far more than a file of a few hundred bytes can describe.
+  size_t sof = 0;
+  for (size_t i = 2; i + 9 < jpeg.size() && !sof; ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) sof = i;
+  ASSERT_NE(sof, 0u);
+  for (size_t at : {sof + 5, sof + 7}) jpeg[at] = 4000 >> 8, jpeg[at + 1] = 4000 & 0xFF;
   MclImage image;
-  EXPECT_NE(mcl_decode_png(png.data(), png.size(), image), MCL_OK);
+  EXPECT_EQ(mcl_decode_jpeg(jpeg.data(), jpeg.size(), image), MCL_ERR_SIZE);
   EXPECT_TRUE(image.empty());
 }
 
