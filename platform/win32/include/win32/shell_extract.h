@@ -30,6 +30,9 @@
 #define IEIFLAG_NOBORDER 0x0100
 #define IEIFLAG_QUALITY 0x0200
 #define IEIFLAG_REFRESH 0x0400
+#ifndef E_PENDING
+#define E_PENDING HRESULT(0x8000000AL)  // the data will come: ask again later (or on a worker thread)
+#endif
 #define IEI_PRIORITY_MAX 0xFFFFFFFFu
 #define IEI_PRIORITY_MIN 0u
 #define IEIT_PRIORITY_NORMAL 0x10000000u
