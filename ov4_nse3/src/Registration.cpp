@@ -3,6 +3,8 @@
 // roots) is written here; the scripts write the classes, ProgIDs and file types.
 #include "Registration.h"
 
+#include "ExtractImage.h"
+
 #include "ShellFolder.h"
 
 #include "Settings.h"
@@ -30,7 +32,7 @@ const CLSID CLSID_HDRExtractImage = {0x903ED93D, 0xB30B, 0x44D1, {0x99, 0x31, 0x
 // come later: until a class is made here its class object is not available.
 const _ATL_OBJMAP_ENTRY kObjectMap[] = {{&CLSID_Ov4Nse3Junction, 102, CComCreator<CMyShellFolder>::CreateInstance},
                                         {&CLSID_MyShellFolder, 102, CComCreator<CMyShellFolder>::CreateInstance},
-                                        {&CLSID_MyExtractImage, 109, nullptr},
+                                        {&CLSID_MyExtractImage, 109, CComCreator<CMyExtractImage>::CreateInstance},
                                         {&CLSID_OV4ImageCtxExt, 126, nullptr},
                                         {&CLSID_HDRExtractImage, 128, nullptr},
                                         {nullptr, 0, nullptr}};

@@ -4,6 +4,8 @@
 #include "ContextMenu.h"
 #include "DataObject.h"
 #include "EnumIDList.h"
+#include "ExtractIcon.h"
+#include "ExtractImage.h"
 #include "LibraryControl.h"
 #include "NseHelpers.h"
 #include "Settings.h"
@@ -321,15 +323,40 @@ HRESULT CMyShellFolder::GetUIObjectOf(HWND, UINT count, LPCITEMIDLIST* items, RE
   if (!object) return E_INVALIDARG;
   *object = nullptr;
   if (is_context_menu(iid)) return NseMakeContextMenu(this, count, items, iid, object);
+  if (iid == IID_IExtractIconA) {
+    auto* icon = new (std::nothrow) CMyExtractIcon();
+    if (!icon) return E_OUTOFMEMORY;
+    icon->Init(count && items ? items[0] : nullptr);
+    *object = static_cast<IExtractIconA*>(icon);
+    return S_OK;
+  }
+  if (iid == IID_IExtractImage || iid == IID_IExtractImage2) {
+    OutputDebugStringW(u"GetUIObjectOf_IID=ExtractImage/2\n");
+    auto* image = new (std::nothrow) CMyExtractImage();
+    if (!image) return E_OUTOFMEMORY;
+    LPITEMIDLIST absolute = count && items ? m_pidls.Concatenate(m_absolute, items[0]) : nullptr;
+    image->Init(absolute);
+    m_pidls.Delete(absolute);
+    const HRESULT hr = image->QueryInterface(iid, object);
+    image->Release();
+    return hr;
+  }
   if (iid == IID_IQueryAssociations) {
     auto* associations = new (std::nothrow) NoAssociations();
     if (!associations) return E_OUTOFMEMORY;
     *object = static_cast<IQueryAssociations*>(associations);
     return S_OK;
   }
+  if (iid == IID_IPersistFile) {
+    auto* image = new (std::nothrow) CMyExtractImage();
+    if (!image) return E_OUTOFMEMORY;
+    image->Init(count && items ? items[0] : nullptr);
+    *object = static_cast<IPersistFile*>(image);
+    return S_OK;
+  }
   if (iid == IID_IDataObject) return NseMakeDataObject(this, count, items, iid, object);
   if (iid == IID_IDropTarget) return NseMakeDropTarget(this, count && items ? items[0] : nullptr, iid, object);
-  if (iid == IID_IShellLinkW || iid == IID_IShellLinkA) return E_NOINTERFACE;
+  if (iid == IID_IShellLinkW || iid == IID_IShellLinkA || iid == IID_IExtractIconW) return E_NOINTERFACE;
   OutputDebugStringW(u"GetUIObjectOf requests: ");
   return E_NOINTERFACE;
 }

@@ -1,6 +1,7 @@
 // Metafiles read from disk: valid files keep their bytes, damaged ones are refused before a handle
 // exists, and handles are checked for their kind and for being deleted.
 #include <windows.h>
+#include <win32/metafile_play.h>
 
 #include <gtest/gtest.h>
 
@@ -162,3 +163,66 @@ TEST(GdiMetafiles, DeletedAndMismatchedHandlesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Windows metafile built record by record (parameters as 16-bit words), ended by the end record.
+struct WmfBuilder {
+  std::vector<uint16_t> words;
+  void record(uint16_t function, std::initializer_list<int> parameters) {
+    const uint32_t size = uint32_t(3 + parameters.size());
+    words.push_back(uint16_t(size)), words.push_back(uint16_t(size >> 16)), words.push_back(function);
+    for (int p : parameters) words.push_back(uint16_t(int16_t(p)));
+  }
+  Bytes bytes() {
+    record(0, {});
+    Bytes b(18 + words.size() * 2, 0);
+    put16(b, 0, MEMORYMETAFILE);
+    put16(b, 2, 9);
+    put16(b, 4, 0x300);
+    put32(b, 6, uint32_t(b.size() / 2));
+    for (size_t i = 0; i < words.size(); ++i) put16(b, 18 + 2 * i, words[i]);
+    return b;
+  }
+};
+
+}  // namespace
+
+#include "gdi_canvas.h"
+
+TEST(GdiMetafiles, AWindowsMetafileMadeFromBytesPlaysItsLinesShapesAndFills) {
+  WmfBuilder w;
+  w.record(0x020B, {0, 0});                 // window origin
+  w.record(0x020C, {20, 20});               // window extent: 20 x 20 units
+  w.record(0x02FC, {BS_SOLID, 0x00FF, 0x0000, 0});  // red brush (COLORREF 0x0000FF)
+  w.record(0x02FA, {PS_SOLID, 1, 0, 0xFF00, 0x0000});  // green pen: style, width (x, y), COLORREF
+  w.record(0x012D, {0});                    // select the brush
+  w.record(0x012D, {1});                    // select the pen
+  w.record(0x041B, {10, 10, 2, 2});         // rectangle: bottom, right, top, left
+  w.record(0x0214, {15, 0});                // move to (0, 15)
+  w.record(0x0213, {15, 19});               // line to (19, 15)
+  w.record(0x0325, {2, 18, 0, 18, 19});     // polyline (18, 0) - (18, 19)
+  w.record(0x0102, {1});                    // a record the player passes over
+  w.record(0x01F0, {0});                    // delete the brush
+  const Bytes bytes = w.bytes();
+  HMETAFILE mf = SetMetaFileBitsEx(UINT(bytes.size()), bytes.data());
+  ASSERT_TRUE(mf);
+  Canvas canvas(40, 40);
+  SetMapMode(canvas.dc, MM_ANISOTROPIC);
+  SetViewportExtEx(canvas.dc, 40, 40, nullptr);
+  EXPECT_TRUE(PlayMetaFile(canvas.dc, mf));
+  EXPECT_EQ(canvas.at(12, 12), RGB(255, 0, 0));   // inside the rectangle, at twice the size
+  EXPECT_EQ(canvas.at(4, 12), RGB(0, 255, 0));    // its left edge in the pen
+  EXPECT_EQ(canvas.at(20, 30), RGB(0, 255, 0));   // the line at y = 15 units
+  EXPECT_EQ(canvas.at(36, 5), RGB(0, 255, 0));    // the polyline at x = 18 units
+  EXPECT_EQ(canvas.at(30, 5), RGB(255, 255, 255));
+  // The DC keeps its own pen and mapping.
+  EXPECT_EQ(GetMapMode(canvas.dc), MM_ANISOTROPIC);
+  EXPECT_TRUE(DeleteMetaFile(mf));
+
+  Bytes cut = bytes;
+  cut.resize(cut.size() - 4);
+  EXPECT_EQ(SetMetaFileBitsEx(UINT(cut.size()), cut.data()), nullptr);
+  EXPECT_EQ(SetMetaFileBitsEx(0, bytes.data()), nullptr);
+  EXPECT_FALSE(PlayMetaFile(canvas.dc, nullptr));
+}

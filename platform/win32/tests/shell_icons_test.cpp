@@ -39,6 +39,16 @@ TEST_F(IconModule, IconsComeByPositionInIdOrderOrByNegativeId) {
   EXPECT_EQ(ExtractIconExW(path, -121, &one, nullptr, 1), 0u);
 }
 
+TEST_F(IconModule, ExtractIconHandsOutOneIconByPositionOrTheCount) {
+  char ansi[MAX_PATH] = {};
+  ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, path, -1, ansi, MAX_PATH, nullptr, nullptr), 0);
+  EXPECT_EQ(ExtractIconA(nullptr, ansi, 2), icon(150));
+  EXPECT_EQ(ExtractIconW(nullptr, path, 0), icon(120));
+  EXPECT_EQ(ExtractIconW(nullptr, path, 4), nullptr);
+  EXPECT_EQ(reinterpret_cast<UINT_PTR>(ExtractIconW(nullptr, path, UINT(-1))), 4u);
+  EXPECT_EQ(ExtractIconA(nullptr, "C:\\no such module.dll", 0), nullptr);
+}
+
 TEST_F(IconModule, ABareFileNameIsFoundInTheCurrentFolderUnderItsOwnName) {
   WCHAR temp[MAX_PATH];
   ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);

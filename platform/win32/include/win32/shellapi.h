@@ -105,3 +105,8 @@ void help_requests_clear();
 // (either array may be null); the result is their number, or with index -1 and both arrays null the
 // number of icons the module holds. The module stays loaded for the icons' sake.
 UINT ExtractIconExW(LPCWSTR file, int index, HICON* large, HICON* small, UINT icons);
+
+// One large icon of a resource module by its position (ExtractIconExW's index >= 0); null when the
+// module has no icon there. index UINT(-1) answers the number of icons the module holds.
+HICON ExtractIconW(HINSTANCE instance, LPCWSTR file, UINT index);
+HICON ExtractIconA(HINSTANCE instance, LPCSTR file, UINT index);

@@ -3,6 +3,7 @@
 #include "gdi/gdi_objects.h"
 
 #include "win32/errors.h"
+#include "win32/metafile_play.h"
 #include "win32/files.h"
 #include "win32/text.h"
 
@@ -193,3 +194,108 @@ HMETAFILE GetMetaFileW(LPCWSTR fileName) {
 UINT GetMetaFileBitsEx(HMETAFILE mf, UINT size, LPVOID buffer) { return copy_bits(mf, OBJ_METAFILE, size, buffer); }
 
 BOOL DeleteMetaFile(HMETAFILE mf) { return remove(mf, OBJ_METAFILE); }
+
+HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* bits) {
+  if (!bits || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto mf = std::make_shared<MetaFile>(OBJ_METAFILE);
+  mf->bytes.assign(bits, bits + size);
+  if (!valid_wmf(mf->bytes)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  OV_GDI_LOCK;
+  return static_cast<HMETAFILE>(insert_obj(std::move(mf)));
+}
+
+namespace {
+
+// The Windows metafile records the player draws; every other record is passed over.
+constexpr WORD kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C, kMoveTo = 0x0214, kLineTo = 0x0213,
+               kRectangle = 0x041B, kPolyline = 0x0325, kPolygon = 0x0324, kCreatePen = 0x02FA,
+               kCreateBrush = 0x02FC, kSelectObject = 0x012D, kDeleteObject = 0x01F0;
+
+// The records' pens and brushes, in the slots the metafile numbers them by (the lowest free one).
+struct PlayObjects {
+  std::vector<HGDIOBJ> slots;
+  std::vector<HGDIOBJ> retired;  // deleted by the metafile, freed once the DC lets go of them
+  void add(HGDIOBJ object) {
+    for (HGDIOBJ& slot : slots)
+      if (!slot) {
+        slot = object;
+        return;
+      }
+    slots.push_back(object);
+  }
+  HGDIOBJ at(size_t i) const { return i < slots.size() ? slots[i] : nullptr; }
+};
+
+}  // namespace
+
+BOOL PlayMetaFile(HDC hdc, HMETAFILE mf) {
+  std::vector<uint8_t> b;
+  {
+    OV_GDI_LOCK;
+    auto found = find(mf, OBJ_METAFILE);
+    if (!found) return FALSE;
+    b = found->bytes;
+  }
+  // The bytes were checked whole when the handle was made: each record lies inside them.
+  const int saved = SaveDC(hdc);
+  if (!saved) return FALSE;
+  PlayObjects objects;
+  auto s16 = [&](size_t at) { return int(int16_t(read_u16(b, at))); };
+  for (size_t at = sizeof(METAHEADER); at + 6 <= b.size();) {
+    const size_t size = size_t(read_u32(b, at)) * 2;
+    const WORD function = read_u16(b, at + 4);
+    const size_t p = at + 6, words = (size - 6) / 2;  // parameters
+    auto has = [&](size_t n) { return words >= n; };
+    if (function == 0) break;
+    switch (function) {
+      case kSetWindowOrg: if (has(2)) SetWindowOrgEx(hdc, s16(p + 2), s16(p), nullptr); break;
+      case kSetWindowExt: if (has(2)) SetWindowExtEx(hdc, s16(p + 2), s16(p), nullptr); break;
+      case kMoveTo: if (has(2)) MoveToEx(hdc, s16(p + 2), s16(p), nullptr); break;
+      case kLineTo: if (has(2)) LineTo(hdc, s16(p + 2), s16(p)); break;
+      case kRectangle: if (has(4)) Rectangle(hdc, s16(p + 6), s16(p + 4), s16(p + 2), s16(p)); break;
+      case kPolyline:
+      case kPolygon: {
+        if (!has(1)) break;
+        const size_t n = size_t(read_u16(b, p));
+        if (!has(1 + 2 * n)) break;
+        std::vector<POINT> points(n);
+        for (size_t i = 0; i < n; ++i) points[i] = {s16(p + 2 + 4 * i), s16(p + 4 + 4 * i)};
+        if (function == kPolyline) Polyline(hdc, points.data(), int(n));
+        else Polygon(hdc, points.data(), int(n));
+        break;
+      }
+      case kCreatePen:
+        if (has(5)) objects.add(CreatePen(int(read_u16(b, p)), s16(p + 2), read_u32(b, p + 6) & 0xFFFFFF));
+        break;
+      case kCreateBrush: {
+        if (!has(3)) break;
+        LOGBRUSH brush{read_u16(b, p), read_u32(b, p + 2) & 0xFFFFFF, 0};
+        objects.add(brush.lbStyle == BS_NULL ? GetStockObject(NULL_BRUSH) : CreateSolidBrush(brush.lbColor));
+        break;
+      }
+      case kSelectObject:
+        if (has(1) && objects.at(read_u16(b, p))) SelectObject(hdc, objects.at(read_u16(b, p)));
+        break;
+      case kDeleteObject:
+        if (has(1) && objects.at(read_u16(b, p))) {
+          // Freed once the DC no longer holds it: the restore below puts the DC's own back.
+          objects.retired.push_back(objects.slots[read_u16(b, p)]);
+          objects.slots[read_u16(b, p)] = nullptr;
+        }
+        break;
+      default: break;
+    }
+    at += size;
+  }
+  RestoreDC(hdc, saved);
+  for (HGDIOBJ object : objects.slots)
+    if (object) DeleteObject(object);
+  for (HGDIOBJ object : objects.retired) DeleteObject(object);
+  return TRUE;
+}

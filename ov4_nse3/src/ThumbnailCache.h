@@ -1,0 +1,97 @@
+#pragma once
+// Thumbnails of library entries on disk: one request per entry, size and date, named by the CRCs of
+// its keys, stored as a Targa file in the common application data folder, with an empty ".err"
+// marker where rendering failed. The queue hands requests to the thumbnail machine and serves
+// finished pictures from the cache.
+#include <nkt/wide_string.h>
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CThumbnailRequest {
+ public:
+  // Fills the request from an absolute list of an entry: its kind by the content type (materials 0,
+  // plants 1, luminaires 2), library, key and modification date. Valid only when the library and
+  // key were found and the depth is above 16 bits.
+  BOOL Init(LPCITEMIDLIST list, int width, int height, int depth, BOOL quick, BOOL quality);
+
+  // "%X_%X_%X%X" of the keys' CRCs, width and height; empty for an invalid request.
+  CNKTString GetCacheName() const;
+  // The cache folder, "\", the name and ".tga"; empty when invalid or without a cache folder.
+  CNKTString GetCachePath() const;
+  // The size the previews render at: twice the width for high quality, else the "ThumbnailDetail"
+  // setting x 50 when that is 50 to 1000, else 150; 0 for an invalid request.
+  int GetRenderSize() const;
+  // TRUE with the path of a cached picture at least as large as the request (its size read from
+  // its Targa header), or TRUE with an empty path when a failure marker was there (and is now
+  // consumed); FALSE when the entry must be rendered. Smaller, cut or foreign files are deleted.
+  BOOL FindCachedFile(CNKTString& path) const;
+
+  int kind = -1;
+  std::u16string library;
+  std::u16string entry;
+  std::u16string date;
+  int width = 0;
+  int height = 0;
+  BYTE quick = 0;
+  BYTE quality = 0;
+  int depth = 0;
+  BYTE valid = 0;
+
+ private:
+  // The name without its size: "%X_%X" of the keys' CRCs.
+  CNKTString key_part() const;
+};
+
+// <common application data folder>\Orvista\Image Cache; empty when the folder cannot be read.
+CNKTString GetThumbnailCacheFolder();
+// The CRC of a key as the cache names use it: the key through the ANSI code page and back, its
+// UTF-16LE bytes hashed; an empty key is one zero byte.
+DWORD ThumbnailKeyCrc(const std::u16string& key);
+
+// Writes the picture as the request's Targa file (after pruning); FALSE without a cache path, a
+// folder or a written file.
+BOOL SaveThumbnailToCache(const CThumbnailRequest& request, HBITMAP bitmap);
+// Leaves the request's empty ".err" marker.
+BOOL MarkThumbnailFailed(const CThumbnailRequest& request);
+// On average one call in 200: deletes the oldest "*.tga", "*.jpg" and "*.bmp" files of the cache
+// folder until they total no more than "MaxThumbnailCacheMB" (0: never).
+void PruneThumbnailCache();
+// The random source of the pruning (0 to 32767) and the clock that seeds it once; null restores the
+// platform's generator and the time of day.
+void SetThumbnailPruneSource(int (*random)(), unsigned (*clock)());
+
+// The lock that guards creating, reading and deleting cache files.
+std::recursive_mutex& ThumbnailCacheLock();
+
+// The value GetCachedThumbnail answers for a request whose rendering failed.
+inline HBITMAP const kThumbnailFailed = reinterpret_cast<HBITMAP>(-1);
+
+class COV4ContentThumbnailQueue {
+ public:
+  using MachineStarter = void (*)();
+  // FALSE for an invalid request; else queued (a copy) and the machine started.
+  BOOL AddRequest(const CThumbnailRequest& request);
+  // The first quick request, else the newest one, taken out of the queue; FALSE when empty.
+  BOOL TakeNextRequest(CThumbnailRequest& request);
+  // Null: not there yet; kThumbnailFailed: the rendering failed; else a new bitmap of the request's
+  // size, the caller's.
+  HBITMAP GetCachedThumbnail(const CThumbnailRequest& request);
+  // Starts the machine through the starter set for the module when none runs.
+  void StartMachine();
+  void MachineEnded();
+  void SetMachineStarter(MachineStarter starter);
+  size_t QueuedCount();
+
+ private:
+  std::mutex m_queueLock;
+  std::mutex m_threadLock;
+  std::vector<CThumbnailRequest> m_requests;
+  bool m_machineRunning = false;
+  MachineStarter m_starter = nullptr;
+};
+
+COV4ContentThumbnailQueue& ThumbnailQueue();
