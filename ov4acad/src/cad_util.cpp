@@ -130,6 +130,7 @@ ov4::HostParts memory_parts() {
   ov4::install_plant_dialogs(p);
   ov4::install_object_properties_sheet(p);
   ov4::install_launcher_page(p);
+  ov4::install_animation_paths(p);
   return p;
 }
 
