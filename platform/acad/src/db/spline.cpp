@@ -28,7 +28,8 @@ struct Curve {
   std::vector<double> U;
   Pts P;
   bool valid() const {
-    if (p < 1 || P.size() < size_t(p) + 1 || U.size() != P.size() + size_t(p) + 1) return false;
+    // Degrees beyond 25 are not splines any program makes.
+    if (p < 1 || p > 25 || P.size() < size_t(p) + 1 || U.size() != P.size() + size_t(p) + 1) return false;
     for (size_t i = 1; i < U.size(); ++i)
       if (!(U[i] >= U[i - 1]) || !std::isfinite(U[i])) return false;
     return U[size_t(p)] < U[P.size()];
@@ -396,7 +397,7 @@ Acad::ErrorStatus AcDbSpline::getFirstDeriv(double param, AcGeVector3d& deriv) c
 Acad::ErrorStatus AcDbSpline::getFirstDeriv(const AcGePoint3d& point, AcGeVector3d& deriv) const {
   OVACAD_SPLINE_CURVE(c);
   // The nearest sample, then a few Newton steps on the distance.
-  const int samples = 64 * int(c.P.size());
+  const int samples = int(std::min<size_t>(64 * c.P.size(), 4096));
   double best = c.first(), bestD = point_at(c, best).distanceTo(point);
   for (int i = 1; i <= samples; ++i) {
     const double u = c.first() + (c.last() - c.first()) * i / samples;
