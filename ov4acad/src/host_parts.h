@@ -238,6 +238,8 @@ void install_object_properties_sheet(HostParts& parts);
 // the entry it found).
 void install_animation_paths(HostParts& parts);
 int animation_later_request(int code, void* arg);
+// The ray-trace page's animation list and its new, edit and delete.
+void install_animation_list(HostParts& parts);
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);

@@ -212,4 +212,51 @@ TEST_F(AnimationDialogs, PagesShowTheirTextsUnclipped) {
   for (int n : looked) EXPECT_GT(n, 5);
 }
 
+TEST_F(AnimationDialogs, TheRayTracePageListsEditsAndDeletesStoredAnimations) {
+  two_segments();
+  _OV3_ANIMATION* hall = ac_new_animation();
+  lstrcpynW(hall->name, u"HALL", 256);
+  ASSERT_EQ(ac_store_animation(hall), 1);
+  ac_free_animation(hall);
+  HWND list = CreateWindowExW(0, u"ListBox", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  const ov4::HostParts& p = ov4::host_parts();
+  auto row_of = [&](const char16_t* name) {
+    p.fill_animation_list(list);
+    return int(SendMessageW(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name)));
+  };
+  p.fill_animation_list(list);
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+
+  // Edited from its row: read from the drawing, and stored again after OK.
+  ovw::script_choose(IDC_PROPSHEET_TAB, u"More Settings");
+  ovw::script_type(1300, u"80");
+  ovw::script_click(IDOK);
+  ASSERT_GE(row_of(u"TOUR"), 0);
+  EXPECT_EQ(p.edit_animation(nullptr, row_of(u"TOUR")), 1);
+  _OV3_ANIMATION* back = ac_new_animation();
+  lstrcpynW(back->name, u"tour", 256);
+  ASSERT_EQ(ac_read_animation(back), 1);
+  EXPECT_EQ(back->lens, 80);
+  EXPECT_EQ(ac_animation_total_frames(back), 30);
+  ac_free_animation(back);
+
+  // Deleted from its row; a new one stored with the defaults once its sheet is confirmed.
+  EXPECT_EQ(p.delete_animation(nullptr, row_of(u"HALL")), 1);
+  EXPECT_LT(row_of(u"HALL"), 0);
+  ovw::script_click(IDOK);
+  EXPECT_EQ(p.new_animation(nullptr, u"Porch"), 1);
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);  // the list shows what it was filled with
+  ASSERT_GE(row_of(u"Porch"), 0);
+  _OV3_ANIMATION* porch = ac_new_animation();
+  lstrcpynW(porch->name, u"PORCH", 256);
+  ASSERT_EQ(ac_read_animation(porch), 1);
+  EXPECT_EQ(porch->lens, 30);
+  EXPECT_EQ(porch->width, 320);
+  EXPECT_EQ(porch->compressor, 0x32337669u);
+  ac_free_animation(porch);
+  EXPECT_EQ(p.edit_animation(nullptr, 7), 0);  // no such row
+  DestroyWindow(list);
+}
+
 }  // namespace

@@ -16,3 +16,8 @@ OV4_API int ac_add_animation_segment(HWND page, int kind, int from_curves, int i
 // The record the dialogs work on, and the sum of its segments' frames as the main page last showed it.
 _OV3_ANIMATION*& ac_current_animation();
 int& ac_animation_frame_total();
+
+// The ray-trace page's list 1240 filled with the stored animations' names, the first selected and
+// the page's buttons on it enabled (render only when a ray trace is allowed); all disabled when
+// there is none.
+OV4_API void ac_fill_animation_list(HWND page);
