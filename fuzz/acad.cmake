@@ -7,3 +7,6 @@ target_include_directories(acad_drawing_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platf
 ov_add_fuzzer(acad_command_line_fuzz SOURCES acad_command_line_fuzz.cpp LIBS acad)
 # The headless host's answers file: prompt answers and the person's actions in windows.
 ov_add_fuzzer(acad_answers_fuzz SOURCES acad_answers_fuzz.cpp LIBS acad)
+# Splines read from DXF: measured, walked and rebuilt from their fit points.
+ov_add_fuzzer(acad_spline_fuzz SOURCES acad_spline_fuzz.cpp LIBS acdb)
+target_include_directories(acad_spline_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/acad/src/db)

@@ -154,6 +154,8 @@ void ov3acres_add_radiosity_pages(ovw::res::Module& m);
 void ov3acres_add_rt_page(ovw::res::Module& m);
 // The panorama name and vista-pair dialogs and the panorama sheet's pages (panorama_dialogs.cpp).
 void ov3acres_add_panorama_dialogs(ovw::res::Module& m);
+// The animation sheet's pages, the segment dialog and the new-segment menu (animation_dialogs.cpp).
+void ov3acres_add_animation_dialogs(ovw::res::Module& m);
 // The lights dialog, the zone editor, the radiosity warning, their menus and cursors (lights_dialog.cpp).
 void ov3acres_add_lights_dialog(ovw::res::Module& m);
 // The lighting-analysis and information pages and the light group dialog (light_pages.cpp).
@@ -184,6 +186,7 @@ ovw::res::Module resources() {
   ov3acres_add_radiosity_pages(m);
   ov3acres_add_rt_page(m);
   ov3acres_add_panorama_dialogs(m);
+  ov3acres_add_animation_dialogs(m);
   ov3acres_add_lights_dialog(m);
   ov3acres_add_light_pages(m);
   ov3acres_add_panorama_render(m);

@@ -134,6 +134,8 @@ ov4::HostParts memory_parts() {
   ov4::install_plant_dialogs(p);
   ov4::install_object_properties_sheet(p);
   ov4::install_launcher_page(p);
+  ov4::install_animation_paths(p);
+  ov4::install_animation_list(p);
   return p;
 }
 

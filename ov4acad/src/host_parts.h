@@ -234,6 +234,12 @@ void install_plant_dialogs(HostParts& parts);
 // The object properties sheet as dialog 8 of the dialog loop, on the user's selection (other
 // numbers go on to the entry it found).
 void install_object_properties_sheet(HostParts& parts);
+// The animation paths' host requests (900-906) as the later requests' entry (other codes go on to
+// the entry it found).
+void install_animation_paths(HostParts& parts);
+int animation_later_request(int code, void* arg);
+// The ray-trace page's animation list and its new, edit and delete.
+void install_animation_list(HostParts& parts);
 
 // The render host's string table (32000 slots), read at start; null until then.
 void set_string_table(const WCHAR** table);

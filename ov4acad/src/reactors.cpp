@@ -2,6 +2,7 @@
 // reload, SETVAR and VIEWRES are followed, and a drawing's end offers to save its rendering and
 // ends its render document.
 #include "ov4acad/reactors.h"
+#include "ov4acad/animation.h"
 
 #include "acdocman.h"
 #include "aced.h"
@@ -49,11 +50,9 @@ int marked(const AcDbObject* object) {
   resbuf head{};
   head.restype = -3;
   head.rbnext = data;
-  int a = 0, b = 0;
-  ac_xd_get_int(5000, &head, &a, 0);
-  ac_xd_get_int(5100, &head, &b, 0);
+  const int mark = ac_path_xdata_mark(&head);
   acutRelRb(data);
-  return (a & 0xffff) | (b & 0xffff);
+  return mark;
 }
 
 class OV_REACTOR : public AcDbDatabaseReactor {

@@ -458,6 +458,31 @@ OVACAD_DECLARE_BUILTIN(AcDbArc, AcDbCurve)
   double startAngle() const;
   double endAngle() const;
 };
+OVACAD_DECLARE_BUILTIN(AcDbSpline, AcDbCurve)
+  // A cubic through the fit points (at least two, fit tolerance 0) with the given end tangents; a
+  // zero tangent leaves that end's direction to the fit points.
+  AcDbSpline(const AcGePoint3dArray& fitPoints, const AcGeVector3d& startTangent, const AcGeVector3d& endTangent,
+             int order = 4, double fitTolerance = 0.0);
+  bool subWorldDraw(AcGiWorldDraw* wd) override;
+  int degree() const;
+  int numControlPoints() const;
+  int numFitPoints() const;
+  Acad::ErrorStatus getFitPointAt(int index, AcGePoint3d& point) const;
+  Acad::ErrorStatus getControlPointAt(int index, AcGePoint3d& point) const;
+  // The parameter runs over the knots, from 0 for a spline made from fit points.
+  Acad::ErrorStatus getStartParam(double& param) const;
+  Acad::ErrorStatus getEndParam(double& param) const;
+  Acad::ErrorStatus getStartPoint(AcGePoint3d& point) const;
+  Acad::ErrorStatus getEndPoint(AcGePoint3d& point) const;
+  Acad::ErrorStatus getPointAtParam(double param, AcGePoint3d& point) const;
+  Acad::ErrorStatus getFirstDeriv(double param, AcGeVector3d& deriv) const;
+  // The derivative at the parameter of the curve point nearest to the given point.
+  Acad::ErrorStatus getFirstDeriv(const AcGePoint3d& point, AcGeVector3d& deriv) const;
+  // Arc length from the start to a parameter, and back.
+  Acad::ErrorStatus getDistAtParam(double param, double& dist) const;
+  Acad::ErrorStatus getParamAtDist(double dist, double& param) const;
+  Acad::ErrorStatus getPointAtDist(double dist, AcGePoint3d& point) const;
+};
 OVACAD_DECLARE_BUILTIN(AcDbPoint, AcDbEntity)
   bool subWorldDraw(AcGiWorldDraw* wd) override;
   AcGePoint3d position() const;

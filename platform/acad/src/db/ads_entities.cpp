@@ -283,6 +283,7 @@ int make_entity(const resbuf* list, Stub** made) {
       p.data.push_back(Group::integer(62, h->groups[0].i()));
   fix_point_dims(p.type, p.data);
   if (!entity_valid(db, p.type, p.data)) return RTERROR;
+  if (p.type == "SPLINE" && !complete_spline(p.data)) return RTERROR;
   AcDbObject* o = create_for_dxf(p.type, p.data, true);
   auto* ent = AcDbEntity::cast(o);
   if (!ent) {

@@ -121,6 +121,9 @@ AcGePoint3d group_point(const Groups& g, int code, AcGePoint3d dflt = AcGePoint3
 // Replaces the first group of the code or, when there is none, inserts it after the last group
 // of the given subclass marker section (or at the end).
 void set_group(Groups& g, Group v);
+// A spline's groups made whole: the control points and knots of one given by fit points are
+// computed. False when the groups do not make a spline.
+bool complete_spline(Groups& g);
 
 struct XApp {
   std::string name;

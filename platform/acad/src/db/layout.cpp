@@ -23,6 +23,7 @@ const std::vector<Layout>& layouts() {
   static const std::vector<Layout> l = {
       {"LINE", {{"AcDbLine", {}}}},
       {"POINT", {{"AcDbPoint", {}}}},
+      {"SPLINE", {{"AcDbSpline", {}}}},
       {"CIRCLE", {{"AcDbCircle", {}}}},
       {"ARC", {{"AcDbCircle", {}}, {"AcDbArc", {50, 51}}}},
       {"3DFACE", {{"AcDbFace", {}}}},

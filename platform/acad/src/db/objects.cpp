@@ -412,6 +412,7 @@ OVACAD_DEFINE_BUILTIN(AcDbLine, AcDbCurve)
 OVACAD_DEFINE_BUILTIN(AcDbCircle, AcDbCurve)
 OVACAD_DEFINE_BUILTIN(AcDbArc, AcDbCurve)
 OVACAD_DEFINE_BUILTIN(AcDbPoint, AcDbEntity)
+OVACAD_DEFINE_BUILTIN(AcDbSpline, AcDbCurve)
 OVACAD_DEFINE_BUILTIN(AcDbText, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbFace, AcDbEntity)
 OVACAD_DEFINE_BUILTIN(AcDbSolid, AcDbEntity)
@@ -684,7 +685,7 @@ AcRxObject* make_builtin() {
 #define B(C, DXF) {&C::desc, &C::rxInit, DXF, &make_builtin<C>}
 const Builtin kBuiltins[] = {
     B(AcDbObject, u""), B(AcDbEntity, u""), B(AcDbCurve, u""), B(AcDbLine, u"LINE"), B(AcDbCircle, u"CIRCLE"),
-    B(AcDbArc, u"ARC"), B(AcDbPoint, u"POINT"), B(AcDbText, u"TEXT"), B(AcDbFace, u"3DFACE"),
+    B(AcDbArc, u"ARC"), B(AcDbPoint, u"POINT"), B(AcDbSpline, u"SPLINE"), B(AcDbText, u"TEXT"), B(AcDbFace, u"3DFACE"),
     B(AcDbSolid, u"SOLID"), B(AcDbTrace, u"TRACE"), B(AcDbPolyline, u"LWPOLYLINE"),
     B(AcDb2dPolyline, u"POLYLINE"), B(AcDb3dPolyline, u"POLYLINE"), B(AcDbPolyFaceMesh, u"POLYLINE"),
     B(AcDbPolygonMesh, u"POLYLINE"), B(AcDbVertex, u"VERTEX"), B(AcDb2dVertex, u"VERTEX"), B(AcDbSequenceEnd, u"SEQEND"),

@@ -75,10 +75,14 @@ using LPCPROPSHEETHEADERW = const PROPSHEETHEADERW*;
 #define PSM_REMOVEPAGE (WM_USER + 102)
 #define PSM_ADDPAGE (WM_USER + 103)
 #define PSM_CHANGED (WM_USER + 104)
+#define PSM_CANCELTOCLOSE (WM_USER + 107)
 #define PSM_UNCHANGED (WM_USER + 109)
 #define PSM_PRESSBUTTON (WM_USER + 113)
 #define PSM_GETTABCONTROL (WM_USER + 116)
 #define PSM_GETCURRENTPAGEHWND (WM_USER + 118)
+
+// Changes that cannot be taken back were made: the Cancel button reads "Close" from now on.
+#define PropSheet_CancelToClose(sheet) SendMessageW(sheet, PSM_CANCELTOCLOSE, 0, 0)
 
 #define PSBTN_OK 3
 #define PSBTN_APPLYNOW 4

@@ -211,6 +211,9 @@ INT_PTR sheet_procedure(HWND sheet, UINT message, WPARAM wparam, LPARAM lparam) 
     case PSM_CHANGED:
       if (HWND apply = GetDlgItem(sheet, ID_APPLY_NOW)) EnableWindow(apply, TRUE);
       return TRUE;
+    case PSM_CANCELTOCLOSE:
+      if (HWND cancel = GetDlgItem(sheet, IDCANCEL)) SetWindowTextW(cancel, u"Close");
+      return TRUE;
     case PSM_UNCHANGED:
       if (HWND apply = GetDlgItem(sheet, ID_APPLY_NOW)) EnableWindow(apply, FALSE);
       return TRUE;
