@@ -1,6 +1,7 @@
 // Sun studies in the drawing: the first study makes the block, the layer and its insert; every key
-// is stored with its item type, read back equal (also from a DXF another program reads), and a study
-// whose insert lost its data reads the defaults, the ray-trace ones from the current document.
+// is stored with its item type, read back equal (also from a DXF another program reads and another
+// CAD host files again), and a study whose insert lost its data reads the defaults, the ray-trace
+// ones from the current document; the render windows reach them through host requests.
 #include "light_drawing.h"
 #include "ov4acad/sun_study.h"
 #include "render_windows.h"
@@ -114,10 +115,14 @@ TEST_F(SunStudies, StudiesAreKeptWithEveryKeyAndItsItemType) {
       << out;
   EXPECT_NE(out.find("6021:1071=0xc1d2e3f4"), std::string::npos) << out;
 
-  // The drawing read again from that file gives the same studies.
+  // Another CAD host opens that file with the render host loaded and files it again; the drawing
+  // it wrote gives the same studies.
+  const std::string dwg = temp_path("sun_study.dwg");
+  const std::string said = run(std::string(CADHOST) + " --open " + dxf + " --load " + OV4_MODULE + " --save " + dwg, &status);
+  ASSERT_EQ(status, 0) << said;
   {
-    AcDbDatabase back(false);
-    ASSERT_EQ(back.dxfIn(wpath(dxf).c_str()), Acad::eOk);
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDwgFile(wpath(dwg).c_str()), Acad::eOk) << s8(back.lastErrorMessage());
     AcDbDatabase* was = acdbHostApplicationServices()->workingDatabase();
     acdbHostApplicationServices()->setWorkingDatabase(&back);
     ac_sun_study* reread = ac_list_sun_studies();
