@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "dialogs/colour_controls_internal.h"
@@ -81,12 +82,23 @@ struct Preview {
   std::atomic<int> quit{0};
   std::atomic<int> restart{0};
   _OV3_DOCUMENT* document = nullptr;  // the preview's own (private_copy)
+  // The page's settings as they stood at the last restart request: the page writes the sheet's
+  // records on its own thread, the worker renders from this copy.
+  std::mutex settings_lock;
+  _OV3_ENV_SETTINGS settings{};
+  _OV3_ENV_IMAGE image{};
   bool reflected = false;
 };
 Preview g_preview;
 
 void request_restart() {
   if (!g_preview.thread) return;
+  {
+    std::lock_guard<std::mutex> hold(g_preview.settings_lock);
+    _OV3_ENV_IMAGE* image = nullptr;
+    g_preview.settings = *get_global_env_ptrs(&image);
+    g_preview.image = *image;
+  }
   g_preview.restart.exchange(1);
   SetEvent(g_preview.wake);
 }
@@ -215,10 +227,15 @@ void free_private_copy(_OV3_DOCUMENT* copy) {
 // conversion the sheet's OK uses), the haze, the environment flags without the background image and
 // with the global reflected environment in a reflected sheet, and the sun switched on.
 void apply_settings(_OV3_DOCUMENT* document) {
-  _OV3_ENV_IMAGE* image = nullptr;
-  const _OV3_ENV_SETTINGS& s = *get_global_env_ptrs(&image);
+  _OV3_ENV_SETTINGS s;
+  _OV3_ENV_IMAGE image;
+  {
+    std::lock_guard<std::mutex> hold(g_preview.settings_lock);
+    s = g_preview.settings;
+    image = g_preview.image;
+  }
   _OV3_ENVIRONMENT& e = g_preview.reflected ? document->reflected_environment : document->environment;
-  ov_environment_from_settings(&s, image, &e);
+  ov_environment_from_settings(&s, &image, &e);
   // The preview shows no background picture: none is read for it.
   e.image_file[0] = 0;
   document->fog_type = s.FOG_TYPE;
