@@ -127,17 +127,17 @@ std::string Table::text_of(int row, const Field* f) const {
   return std::string(reinterpret_cast<const char*>(r + f->offset), size_t(f->length));
 }
 
-bool Table::build(const TagSpec& spec, Order* out) const {
+bool Table::build(const TagSpec& tag, Order* out) const {
   std::vector<const Field*> key;
-  for (const std::string& part : split(spec.key, "+")) {
+  for (const std::string& part : split(tag.key, "+")) {
     const Field* f = field(part);
     if (!f) return false;
     key.push_back(f);
   }
   bool skip_deleted = false;
   std::vector<std::pair<const Field*, std::string>> equal;
-  if (!trim(spec.filter).empty()) {
-    for (const std::string& raw_term : split(spec.filter, ".AND.")) {
+  if (!trim(tag.filter).empty()) {
+    for (const std::string& raw_term : split(tag.filter, ".AND.")) {
       const std::string term = trim(raw_term);
       if (upper(term) == ".NOT.DELETED()") {
         skip_deleted = true;
@@ -154,7 +154,7 @@ bool Table::build(const TagSpec& spec, Order* out) const {
       equal.emplace_back(f, literal);
     }
   }
-  out->name = upper(spec.name);
+  out->name = upper(tag.name);
   out->rows.clear();
   std::vector<std::pair<std::string, int>> keyed;
   for (int row = 0; row < rows_; ++row) {
@@ -167,7 +167,7 @@ bool Table::build(const TagSpec& spec, Order* out) const {
     keyed.emplace_back(std::move(k), row);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-    return spec.descending ? b.first < a.first : a.first < b.first;
+    return tag.descending ? b.first < a.first : a.first < b.first;
   });
   for (const auto& k : keyed) out->rows.push_back(k.second);
   return true;

@@ -73,7 +73,7 @@ class Table {
     std::string name;
     std::vector<int> rows;
   };
-  bool build(const TagSpec& spec, Order* out) const;
+  bool build(const TagSpec& tag, Order* out) const;
   std::string text_of(int row, const Field* f) const;
   const uint8_t* row_bytes(int row) const;
 
