@@ -5,6 +5,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4BitmapUsage.h>
+#include <browser2/OV4ContentControlDlg.h>
 #include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4DaylightDialogs.h>
@@ -116,6 +117,34 @@ BOOL COV4ContentUsage::AddContentStorageObjectToDWG(COV4LibraryContentUsageRecor
     delete stored;
   }
   dict->close();
+  return TRUE;
+}
+
+BOOL COV4ContentUsage::OnDocumentLoad() {
+  OV4_TRACE();
+  AcDbDatabase* db = m_pDocument ? m_pDocument->database() : nullptr;
+  if (!db) return FALSE;
+  unsigned int entries = 0;
+  {
+    CAcadDocLock lock(m_pDocument);
+    if (lock.Failed()) return FALSE;
+    AcDbDictionary* named = nullptr;
+    if (db->getNamedObjectsDictionary(named, AcDb::kForRead) != Acad::eOk) return FALSE;
+    AcDbObject* object = nullptr;
+    const Acad::ErrorStatus es = named->getAt(kContentStorageDict, object, AcDb::kForRead);
+    named->close();
+    if (es == Acad::eKeyNotFound) return TRUE;
+    if (es != Acad::eOk) return FALSE;
+    if (auto* dict = AcDbDictionary::cast(object)) entries = dict->numEntries();
+    object->close();
+  }
+  if (entries == 0) return FALSE;
+  COV4ResourceOverride resources(true);
+  COV4ContentControlDlg dialog(m_pDocument, nullptr);
+  if (g_pOV4 && g_pOV4->LoadedWithoutUI())
+    dialog.DoCreateLocalLibraries();
+  else if (dialog.AreIssuesWithDWGContent())
+    dialog.DoModal();
   return TRUE;
 }
 

@@ -86,6 +86,10 @@ class OV4_CONTENT_USAGE_EXPORT COV4ContentUsage {
   BOOL UpdateDWGStorageFromDocument();
   // Empties the drawing's content storage, erasing the stored copies. TRUE when there was none.
   BOOL RemoveAllContentStorageFromDWG();
+  // The content check of an opened drawing: its stored copies compared with this machine's
+  // libraries, the content control offered when they differ (without a user interface, the copies
+  // go into a library beside the drawing). FALSE when nothing is stored.
+  BOOL OnDocumentLoad();
   // The entities whose material assigned by object no longer loads; with select they become the
   // pickfirst set.
   int GetMissingObjectMaterialCount(bool select);
