@@ -7,6 +7,7 @@
 #include <browser2/OV3API.h>
 #include <browser2/OV4API.h>
 #include <browser2/OV4ContentControlDlg.h>
+#include <browser2/OV4ContentNames.h>
 #include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4DaylightDialogs.h>
 #include <browser2/OV4Doc.h>
@@ -94,28 +95,6 @@ std::vector<AcDbObjectId> storage_entries(AcApDocument* document) {
 }
 
 }  // namespace
-
-// ---- Names from the drawing ------------------------------------------------------------------------
-
-bool OV4IsPlainLibraryName(const WCHAR* name) {
-  if (!name || !name[0]) return false;
-  if (lstrcmpW(name, u".") == 0 || lstrcmpW(name, u"..") == 0) return false;
-  return NKTIsValidFileName(name);
-}
-
-bool OV4IsPlainItemPath(const WCHAR* path) {
-  if (!path || !path[0]) return false;
-  std::u16string part;
-  for (const WCHAR* p = path;; ++p) {
-    if (*p == u'\\' || *p == 0) {
-      if (!OV4IsPlainLibraryName(part.c_str())) return false;
-      part.clear();
-      if (*p == 0) return true;
-    } else {
-      part += *p;
-    }
-  }
-}
 
 // ---- Rows ------------------------------------------------------------------------------------------
 

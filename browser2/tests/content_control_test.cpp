@@ -8,6 +8,7 @@
 #include <browser2/OV3API.h>
 #include <browser2/OV4API.h>
 #include <browser2/OV4ContentControlDlg.h>
+#include <browser2/OV4ContentNames.h>
 #include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4Doc.h>
@@ -196,6 +197,32 @@ TEST_F(ContentControl, IssuesDefaultsAndTheActionButtons) {
     ReleaseDC(list.m_hWnd, dc);
     EXPECT_GE(check_dialog_look(d, png), 3);
   });
+  // The action cell of the focused row opens its list of actions; a pick sets the row's action.
+  int listed = 0, current = -1, picked = 0, pickedImage = -1;
+  std::u16string pickedText;
+  bool closed = false;
+  ovw::script_look([&](HWND) {
+    CComboListCtrl& list = dialog.List();
+    list.SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
+    list.OnCellClick(0, 1);  // another column opens nothing
+    if (list.InPlaceList()) return;
+    list.OnCellClick(0, CComboListCtrl::kColumn);
+    HWND combo = list.InPlaceList();
+    if (!combo) return;
+    listed = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    current = int(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    SendMessageW(combo, CB_SETCURSEL, 2, 0);
+    SendMessageW(list.m_hWnd, WM_COMMAND, MAKEWPARAM(CComboListCtrl::kInPlaceId, CBN_SELCHANGE), LPARAM(combo));
+    picked = dialog.Row(0)->m_iAction;
+    pickedText = LPCWSTR(list.GetItemText(0, CComboListCtrl::kColumn));
+    LVITEMW cell{};
+    cell.mask = LVIF_IMAGE;
+    cell.iItem = 0;
+    cell.iSubItem = CComboListCtrl::kColumn;
+    SendMessageW(list.m_hWnd, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&cell));
+    pickedImage = cell.iImage;
+    closed = list.InPlaceList() == nullptr && !IsWindow(combo);
+  });
   ovw::script_click(IDCANCEL);
   ovw::script_message_box(IDNO);
   ovw::script_click(IDCANCEL);
@@ -210,6 +237,12 @@ TEST_F(ContentControl, IssuesDefaultsAndTheActionButtons) {
   EXPECT_TRUE(createEnabled);
   EXPECT_FALSE(anyChecked);
   EXPECT_EQ(clippedTitle, u"");
+  EXPECT_EQ(listed, 3);
+  EXPECT_EQ(current, 0);
+  EXPECT_EQ(picked, 4);
+  EXPECT_EQ(pickedText, u"Copy to new library");
+  EXPECT_EQ(pickedImage, 6);
+  EXPECT_TRUE(closed);
   EXPECT_TRUE(std::filesystem::exists(png));
   int status = -1;
   const std::string said = acadtest::run("identify '" + png + "'", &status);

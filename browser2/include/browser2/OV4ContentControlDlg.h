@@ -127,9 +127,3 @@ class COV4ContentControlDlg : public COV4Dialog {
   // The rows' records, owned here; each row's item data points at one.
   std::vector<std::unique_ptr<CContentListItem>> m_items;
 };
-
-// A stored library name or item path that may become part of a file path: a plain name (no
-// separator, drive, "." or "..", nothing a file name may not hold); item paths are plain names
-// joined by backslashes.
-bool OV4IsPlainLibraryName(const WCHAR* name);
-bool OV4IsPlainItemPath(const WCHAR* path);
