@@ -226,6 +226,54 @@ ovw::res::Module resources() {
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 155, 25, 50, 14},
                            Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 155, 43, 50, 14},
                        }});
+  // What a drawing uses that this machine lacks: the list, its print button (icon | tip).
+  m.dialogs.push_back({.id = 12040, .caption = u"Missing Content",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 330, .cy = 160,
+                       .controls = {
+                           Control{-1, u"Static", u"These files cannot be found. Render all the same?", WS_VISIBLE, 0, 7,
+                                   7, 250, 8},
+                           Control{8097, WC_LISTVIEWW, u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT, 0, 7, 18,
+                                   316, 116},
+                           Control{2120, u"Button", u"PRINT|Print the list", WS_VISIBLE | WS_TABSTOP, 0, 301, 3, 22, 14},
+                           Control{IDOK, u"Button", u"Render", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0,
+                                   163, 140, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 218, 140, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 273, 140, 50, 14},
+                       }});
+  // The name of a library made from a drawing's content, and where new library files go.
+  m.dialogs.push_back({.id = 12095, .caption = u"Save Drawing Library As",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 230, .cy = 62,
+                       .controls = {
+                           Control{-1, u"Static", u"Name:", WS_VISIBLE, 0, 7, 9, 30, 8},
+                           Control{8085, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 40, 7, 120, 12},
+                           Control{4334, u"Button", u"", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 40, 25, 10, 10},
+                           Control{7088, u"Static", u"New libraries in the drawing's folder", WS_VISIBLE, 0, 52, 26, 110, 8},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 173, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 173, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 173, 43, 50, 14},
+                       }});
+  // The content a drawing carries against this machine's libraries: the list and the action of the
+  // selected rows.
+  m.dialogs.push_back({.id = 2380, .caption = u"Drawing Content",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 470, .cy = 190,
+                       .controls = {
+                           Control{-1, u"Static", u"This drawing carries library content that differs from your libraries.",
+                                   WS_VISIBLE, 0, 7, 7, 400, 8},
+                           Control{2220, WC_LISTVIEWW, u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS,
+                                   0, 7, 18, 456, 110},
+                           Control{2270, u"Button", u"Action", WS_VISIBLE | BS_GROUPBOX, 0, 7, 132, 300, 30},
+                           Control{2240, u"Button", u"Update library", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON,
+                                   0, 14, 145, 90, 10},
+                           Control{2250, u"Button", u"Leave library", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 108, 145, 90, 10},
+                           Control{2261, u"Button", u"Copy to new library", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 202, 145, 100, 10},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 303, 170, 50,
+                                   14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 358, 170, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 413, 170, 50, 14},
+                       }});
   return m;
 }
 

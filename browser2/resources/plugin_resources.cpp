@@ -341,8 +341,33 @@ ovw::res::Bitmap column_images() {
   return {2613, strip.width, strip.height, strip.pixels};
 }
 
+// The content list's pictures (16 x 16, opaque where drawn): the item kinds, the actions and the
+// issues, each a framed shape in its own colour.
+ovw::res::Icon content_icon(UINT id, uint32_t colour, bool round) {
+  Canvas c(16, 16, kMagenta);
+  if (round) {
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        if ((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 42) c.put(x, y, colour);
+  } else {
+    c.fill(2, 2, 13, 13, colour);
+    c.frame(2, 2, 13, 13, kBlack);
+  }
+  ovw::res::Icon icon{.id = id, .width = 16, .height = 16};
+  for (uint32_t p : c.pixels) icon.pixels.push_back(p == kMagenta ? 0u : (0xFF000000u | p));
+  return icon;
+}
+
 ovw::res::Module resources() {
   ovw::res::Module m;
+  const struct {
+    UINT id;
+    uint32_t colour;
+    bool round;
+  } contentIcons[] = {{2400, 0xC08040, false}, {2425, 0x00A000, false}, {2390, 0x808080, false}, {2410, 0x4080C0, false},
+                      {2440, 0xC0C0C0, true},  {2450, 0x00C000, true},  {2460, 0x0080FF, true},  {2470, 0xFFC000, false},
+                      {2480, 0xFF8000, false}, {2490, 0xFF4040, false}, {2500, 0xC00000, false}};
+  for (const auto& i : contentIcons) m.icons.push_back(content_icon(i.id, i.colour, i.round));
   m.icons.push_back({.id = 2510, .width = 32, .height = 32});
   m.bitmaps.push_back(tile(2610, kWhite, 0xC0C0C0));
   m.bitmaps.push_back(tile(2620, 0x808080, 0xC0C0C0));

@@ -5,6 +5,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4ContentUsage.h>
+#include <browser2/OV4MissingContentDlg.h>
 #include <browser2/OV4CommandList.h>
 #include <browser2/OV4DocManagerReactor.h>
 #include <browser2/OV4DocumentManager.h>
@@ -97,6 +98,8 @@ COV4::~COV4() {
   // The content-usage list goes with the application object (it was left behind before).
   delete m_pContentUsage;
   m_pContentUsage = nullptr;
+  delete m_pMissingContentDlg;
+  m_pMissingContentDlg = nullptr;
   delete m_pDocumentManager;
   m_pDocumentManager = nullptr;
   delete m_pToolkit;
@@ -285,6 +288,7 @@ int COV4::Start() {
   if (!m_pOwnRenderingServer) m_pRenderingServer = m_pOwnRenderingServer = new COV4RenderingServer;
   m_pDocumentManager = new COV4DocumentManager;
   m_pContentUsage = new COV4ContentUsageList;
+  m_pMissingContentDlg = new COV4MissingContentDlg(nullptr);
   // The drop target is made by the first drag that asks for it.
   m_pLayoutControls = new COV4LayoutControlList;
   m_pLayoutControls->GetRecordForDocument(acDocManagerPtr()->curDocument());

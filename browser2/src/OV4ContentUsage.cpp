@@ -10,6 +10,7 @@
 #include <browser2/OV4API.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4EnvironmentStorage.h>
+#include <browser2/OV4MissingContentDlg.h>
 #include <browser2/OV4ObjectManagers.h>
 #include <browser2/Utility.h>
 

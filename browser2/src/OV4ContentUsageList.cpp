@@ -2,7 +2,13 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4ContentUsage.h>
 
+#include <browser2/Utility.h>
+
+#include <nkt/file_utils.h>
+#include <nkt/registry.h>
+
 #include <acdocman.h>
+#include <ov4_OvCamera.h>
 
 #include <algorithm>
 
@@ -27,6 +33,31 @@ void COV4ContentUsageList::RemoveUsageRecordForDocument(AcApDocument* drawing) {
 }
 
 void COV4ContentUsageList::OnDocumentWillBeDestroyed(AcApDocument* drawing) { RemoveUsageRecordForDocument(drawing); }
+
+void COV4ContentUsageList::OnDatabaseChanged(const AcDbDatabase*, const AcDbObject*) {}
+
+void COV4ContentUsageList::OnObjectAppended(const AcDbDatabase*, const AcDbObject* object) {
+  if (!object || !ov4_OvCamera::cast(object)) return;
+  auto* camera = const_cast<AcDbObject*>(object);
+  if (!IsObjectInBlock(camera)) return;
+  // The object arrives open for write while it is being appended: that open is used as it is.
+  if (camera->isWriteEnabled() || camera->upgradeOpen() == Acad::eOk) camera->erase(true);
+}
+
+void COV4ContentUsageList::OnBeginSave(AcDbDatabase* db, const WCHAR* fileName) {
+  OV4_TRACE();
+  if (!db) return;
+  AcApDocument* drawing = acDocManager ? acDocManager->document(db) : nullptr;
+  COV4ContentUsage* record = GetUsageRecordForDocument(drawing);
+  if (!record) return;
+  const bool automatic = lstrcmpiW(NKTGetFileExtension(fileName ? fileName : u"").Wide(), u"sv$") == 0;
+  DWORD keep = 1;
+  CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"SaveContentWithDwg", keep, 1);
+  if (keep == 0 || automatic)
+    record->RemoveAllContentStorageFromDWG();
+  else
+    record->UpdateDWGStorageFromDocument();
+}
 
 COV4ContentUsage* OV4ContentUsageFor(AcApDocument* drawing) {
   COV4ContentUsageList* list = g_pOV4 ? g_pOV4->GetContentUsageList() : nullptr;

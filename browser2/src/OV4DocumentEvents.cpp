@@ -4,6 +4,7 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
@@ -90,6 +91,9 @@ void COV4::OnDocumentLoad(AcApDocument* doc) {
   if (m_pEventSinkManager) m_pEventSinkManager->OnRaytraceSettingsChanged(doc);
   // Slot: the environment manager adds the drawing's environment of the previous version.
   if (COV4LayoutControl* control = GetLayoutControlManager(doc)) control->OnDocumentLoad();
+  // The content the drawing carries, compared with this machine's libraries.
+  if (COV4ContentUsage* usage = m_pContentUsage ? m_pContentUsage->GetUsageRecordForDocument(doc) : nullptr)
+    usage->OnDocumentLoad();
   CNKTRegistry().WriteString(HKEY_CURRENT_USER, OV4_PATHS_KEY, u"LastLoadedDocument", doc->fileName());
   if (COV4Doc* rdoc = m_pToolkit ? m_pToolkit->SpecificAcadDoc(doc) : nullptr) {
     rdoc->InitializeAcadDocument();

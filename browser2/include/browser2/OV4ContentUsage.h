@@ -17,6 +17,7 @@
 
 class AcApDocument;
 class AcDbEntity;
+class COV4MissingContentDlg;
 class COV4Progress;
 
 #define OV4_CONTENT_USAGE_EXPORT __attribute__((visibility("default")))
@@ -75,9 +76,27 @@ class OV4_CONTENT_USAGE_EXPORT COV4ContentUsage {
   // when nothing was dirty (the records are kept).
   BOOL UpdateFromDocument();
 
-  // The report of missing files before a model load: 0 when the user cancelled it. The report
-  // itself comes with the missing-content dialog; until then nothing is reported.
-  int ReportMissingBitmaps() { return 1; }
+  // Before a model load: the image files and content objects that cannot be found are listed in
+  // the record's missing-content dialog, shown when something is missing; FALSE when the user
+  // cancelled it. TRUE at once without user interface or with the dialog switched off.
+  BOOL ReportMissingBitmaps();
+  // Fills the drawing's content storage afresh: one stored copy per material, then per plant the
+  // drawing uses, factory libraries left out unless they travel with drawings. FALSE when the
+  // storage could not be emptied first.
+  BOOL UpdateDWGStorageFromDocument();
+  // Empties the drawing's content storage, erasing the stored copies. TRUE when there was none.
+  BOOL RemoveAllContentStorageFromDWG();
+  // The content check of an opened drawing: its stored copies compared with this machine's
+  // libraries, the content control offered when they differ (without a user interface, the copies
+  // go into a library beside the drawing). FALSE when nothing is stored.
+  BOOL OnDocumentLoad();
+  // The entities whose material assigned by object no longer loads; with select they become the
+  // pickfirst set.
+  int GetMissingObjectMaterialCount(bool select);
+  // One line of the record's missing-content dialog; false while the record has none.
+  bool AddRecordToMissingContentDlg(const WCHAR* fileName, const WCHAR* library, const WCHAR* item,
+                                    tagMYLIBRARYTYPE kind);
+  COV4MissingContentDlg* GetMissingContentDlg() const { return m_pMissingContentDlg.get(); }
   // The drawing's content objects as its content-object manager lists them, through the record's
   // one cursor: false at the end or for an id that no longer names an object.
   bool GetFirstRPC(AcDbObjectId& out);
@@ -114,7 +133,12 @@ class OV4_CONTENT_USAGE_EXPORT COV4ContentUsage {
   // erased (when the drawing can be locked) and the answer is FALSE.
   BOOL CheckAndCleanDomeLightSource(AcDbObjectId light);
 
+  // Stores one record's item under an anonymous key of the content storage; TRUE also when the
+  // item could not be had from its library (nothing is stored then).
+  BOOL AddContentStorageObjectToDWG(COV4LibraryContentUsageRecord* record, tagMYLIBRARYTYPE type, int index);
+
   AcApDocument* m_pDocument;
+  std::unique_ptr<COV4MissingContentDlg> m_pMissingContentDlg;
   BOOL m_bDirty = TRUE;
   int m_iRPCCursor = 0;
   RecordList<COV4MaterialUsageRecord> m_materials;
@@ -132,6 +156,12 @@ class COV4ContentUsageList : public IOV4EventSink {
   COV4ContentUsage* GetUsageRecordForDocument(AcApDocument* drawing);
   void RemoveUsageRecordForDocument(AcApDocument* drawing);
   void OnDocumentWillBeDestroyed(AcApDocument* drawing) override;
+  void OnDatabaseChanged(const AcDbDatabase* db, const AcDbObject* object) override;
+  // A camera entity belongs to model space: one appended to any other block is erased.
+  void OnObjectAppended(const AcDbDatabase* db, const AcDbObject* object) override;
+  // Fills the drawing's content storage before it is written, or empties it for an automatic save
+  // (".sv$") and while the user setting "SaveContentWithDwg" is 0.
+  void OnBeginSave(AcDbDatabase* db, const WCHAR* fileName) override;
 
  private:
   std::vector<std::unique_ptr<COV4ContentUsage>> m_records;

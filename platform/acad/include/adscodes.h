@@ -95,3 +95,8 @@ struct resbuf {
 #define ads_name_clear(name) ((name)[0] = (name)[1] = 0)
 #define ads_name_nil(name) ((name)[0] == 0 && (name)[1] == 0)
 #define ads_name_equal(a, b) ((a)[0] == (b)[0] && (a)[1] == (b)[1])
+
+// The host asks a modeless or modal window whether it keeps the keyboard focus (TRUE: it does).
+#ifndef WM_ACAD_KEEPFOCUS
+#define WM_ACAD_KEEPFOCUS (WM_USER + 0x6D01)
+#endif

@@ -830,6 +830,34 @@ class CListCtrl : public CWnd {
   int GetSelectionMark() const { return int(SendMessage(LVM_GETSELECTIONMARK)); }
   int SetSelectionMark(int item) { return int(SendMessage(LVM_SETSELECTIONMARK, 0, LPARAM(item))); }
   BOOL SetItemState(int item, UINT state, UINT mask);
+  DWORD SetExtendedStyle(DWORD styles) { return DWORD(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(styles))); }
+  DWORD GetExtendedStyle() const { return DWORD(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+  HIMAGELIST SetImageList(HIMAGELIST list, int kind) {
+    return reinterpret_cast<HIMAGELIST>(SendMessage(LVM_SETIMAGELIST, WPARAM(kind), reinterpret_cast<LPARAM>(list)));
+  }
+  // The cell's image (LVS_EX_SUBITEMIMAGES for columns past the first).
+  BOOL SetItemImage(int item, int subItem, int image) {
+    LVITEMW in{};
+    in.mask = LVIF_IMAGE;
+    in.iItem = item;
+    in.iSubItem = subItem;
+    in.iImage = image;
+    return BOOL(SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+  }
+  DWORD_PTR GetItemData(int item) const {
+    LVITEMW out{};
+    out.mask = LVIF_PARAM;
+    out.iItem = item;
+    return SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&out)) ? DWORD_PTR(out.lParam) : 0;
+  }
+  BOOL SetItemData(int item, DWORD_PTR data) {
+    LVITEMW in{};
+    in.mask = LVIF_PARAM;
+    in.iItem = item;
+    in.lParam = LPARAM(data);
+    return BOOL(SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+  }
+  UINT GetItemState(int item, UINT mask) const { return UINT(SendMessage(LVM_GETITEMSTATE, WPARAM(item), LPARAM(mask))); }
 };
 
 class CTreeCtrl : public CWnd {

@@ -404,4 +404,65 @@ TEST_F(Views, PaintedLinesFollowOpenBranchesAndSelection) {
   EXPECT_TRUE(ink_of(lv).highlight);
 }
 
+// With LVS_EX_SUBITEMIMAGES a cell past the first column shows its image before its text; without
+// it the image is kept but not drawn. The extended styles change by mask.
+TEST_F(Views, ListCellImagesShowWithTheirExtendedStyle) {
+  HWND lv = make(WC_LISTVIEWW, LVS_REPORT);
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.cx = 100;
+  column.pszText = const_cast<LPWSTR>(u"A");
+  SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  column.pszText = const_cast<LPWSTR>(u"B");
+  SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+  // One image: a red square.
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24, 1, 1);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP red = CreateCompatibleBitmap(screen, 16, 16);
+  HGDIOBJ old = SelectObject(memory, red);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 16, 16};
+  FillRect(memory, &all, brush);
+  SelectObject(memory, old);
+  ASSERT_EQ(ImageList_Add(images, red, nullptr), 0);
+  SendMessageW(lv, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+  list_insert(lv, 0, u"", 0);
+  LVITEMW cell{};
+  cell.mask = LVIF_IMAGE;
+  cell.iItem = 0;
+  cell.iSubItem = 1;
+  cell.iImage = 0;
+  ASSERT_TRUE(SendMessageW(lv, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&cell)));
+  cell.iImage = -5;
+  ASSERT_TRUE(SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&cell)));
+  EXPECT_EQ(cell.iImage, 0);
+  cell.iSubItem = 2;  // a cell never given an image
+  ASSERT_TRUE(SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&cell)));
+  EXPECT_EQ(cell.iImage, -1);
+
+  // Red in the second column's part of the row.
+  auto red_in_second_column = [&] {
+    UpdateWindow(lv);
+    HDC dc = GetDC(lv);
+    bool found = false;
+    for (int y = 0; y < 60 && !found; ++y)
+      for (int x = 100; x < 200 && !found; ++x) found = GetPixel(dc, x, y) == RGB(255, 0, 0);
+    ReleaseDC(lv, dc);
+    return found;
+  };
+  EXPECT_FALSE(red_in_second_column());
+  EXPECT_EQ(SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_SUBITEMIMAGES | LVS_EX_FULLROWSELECT), 0);
+  EXPECT_TRUE(red_in_second_column());
+  SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SUBITEMIMAGES, 0);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_FULLROWSELECT);
+  EXPECT_FALSE(red_in_second_column());
+  DestroyWindow(lv);
+  ImageList_Destroy(images);
+  DeleteObject(brush);
+  DeleteObject(red);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
 }  // namespace

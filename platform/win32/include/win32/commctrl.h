@@ -494,6 +494,15 @@ struct LVFINDINFOW {
 #define LVM_GETSELECTIONMARK (LVM_FIRST + 66)
 #define LVM_SETSELECTIONMARK (LVM_FIRST + 67)
 // The rectangle LVM_GETITEMRECT reports (its left field names the part on input).
+// Extended styles (LVM_SETEXTENDEDLISTVIEWSTYLE: wParam the bits to change, 0 all; lParam the
+// values; the former styles returned). With LVS_EX_SUBITEMIMAGES a cell of any column keeps an image
+// (LVM_SETITEMW with LVIF_IMAGE and its iSubItem), drawn before its text from the small image list.
+#define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
+#define LVM_GETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 55)
+#define LVS_EX_SUBITEMIMAGES 0x00000002
+#define LVS_EX_HEADERDRAGDROP 0x00000010
+#define LVS_EX_FULLROWSELECT 0x00000020
+#define LVS_EX_LABELTIP 0x00004000
 #define LVIR_BOUNDS 0
 #define LVIR_ICON 1
 #define LVIR_LABEL 2

@@ -31,6 +31,7 @@ struct ListRow {
   LPARAM param = 0;
   UINT state = 0;
   int image = 0;
+  std::vector<int> subImages;  // per column from the second, -1 none (LVS_EX_SUBITEMIMAGES)
 };
 
 struct ListState {
@@ -51,6 +52,7 @@ struct ListState {
   HWND edit = nullptr;
   int editing = -1;
   HIMAGELIST small = nullptr;  // the rows' images before their first column (not owned)
+  DWORD exStyle = 0;
 };
 
 constexpr UINT_PTR kEditId = 1;
@@ -106,7 +108,8 @@ void set_text(ListRow& r, int sub, LPCWSTR text) {
 void paint_list(HWND h, ListState& st) {
   paint_text_lines(h, [&](HDC dc, const RECT& rc, int line) {
     // image: the row's image in the small image list, -1 for the header line.
-    auto draw_row = [&](int y, const std::vector<std::u16string>& texts, bool hilite, int image) {
+    auto draw_row = [&](int y, const std::vector<std::u16string>& texts, bool hilite, int image,
+                        const std::vector<int>* subImages) {
       RECT row{0, y, rc.right, y + line};
       if (hilite) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
       SetTextColor(dc, GetSysColor(hilite ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -118,13 +121,22 @@ void paint_list(HWND h, ListState& st) {
         indent = cx + 2;
       }
       size_t ncol = std::max<size_t>(st.columns.size(), 1);
-      for (size_t c = 0; c < ncol && c < texts.size(); ++c) {
+      // A cell with an image but no text of its own still shows its image.
+      const size_t cells = std::max(texts.size(), subImages ? subImages->size() + 1 : size_t(0));
+      for (size_t c = 0; c < ncol && c < cells; ++c) {
         int w = c < st.columns.size() ? st.columns[c].width : rc.right;
-        RECT cell{x + 2 + (c == 0 ? indent : 0), y, x + w - 2, y + line};
+        int subIndent = 0;
+        if (c > 0 && subImages && c - 1 < subImages->size() && (*subImages)[c - 1] >= 0 && st.small &&
+            ImageList_GetIconSize(st.small, &cx, &cy)) {
+          ImageList_Draw(st.small, (*subImages)[c - 1], dc, x + 2, y + (line - cy) / 2, ILD_NORMAL);
+          subIndent = cx + 2;
+        }
+        RECT cell{x + 2 + (c == 0 ? indent : subIndent), y, x + w - 2, y + line};
         UINT align = DT_LEFT;
         if (c < st.columns.size() && st.columns[c].fmt == LVCFMT_RIGHT) align = DT_RIGHT;
         if (c < st.columns.size() && st.columns[c].fmt == LVCFMT_CENTER) align = DT_CENTER;
-        DrawTextW(dc, texts[c].c_str(), int(texts[c].size()), &cell, align | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_END_ELLIPSIS);
+        if (c < texts.size())
+          DrawTextW(dc, texts[c].c_str(), int(texts[c].size()), &cell, align | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_END_ELLIPSIS);
         x += w;
       }
     };
@@ -134,12 +146,14 @@ void paint_list(HWND h, ListState& st) {
       for (auto& c : st.columns) heads.push_back(c.text);
       RECT head{0, 0, rc.right, line};
       FillRect(dc, &head, GetSysColorBrush(COLOR_BTNFACE));
-      draw_row(0, heads, false, -1);
+      draw_row(0, heads, false, -1, nullptr);
       y += line;
     }
     for (size_t i = size_t(std::max(0, st.top)); i < st.rows.size(); ++i) {
       if (y >= rc.bottom) break;
-      draw_row(y, st.rows[i].texts, (st.rows[i].state & LVIS_SELECTED) != 0, st.rows[i].image);
+      const bool sub = (st.exStyle & LVS_EX_SUBITEMIMAGES) != 0;
+      draw_row(y, st.rows[i].texts, (st.rows[i].state & LVIS_SELECTED) != 0, st.rows[i].image,
+               sub ? &st.rows[i].subImages : nullptr);
       y += line;
     }
   });
@@ -487,6 +501,9 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (in->mask & LVIF_PARAM) r.param = in->lParam;
         if (in->mask & LVIF_IMAGE) r.image = in->iImage;
         if (in->mask & LVIF_STATE) set_state(h, *st, in->iItem, in->state, in->stateMask);
+      } else if (in->mask & LVIF_IMAGE) {
+        if (r.subImages.size() < size_t(in->iSubItem)) r.subImages.resize(size_t(in->iSubItem), -1);
+        r.subImages[size_t(in->iSubItem) - 1] = in->iImage;
       }
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
@@ -508,7 +525,10 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         lstrcpynW(out->pszText, sub < r.texts.size() ? r.texts[sub].c_str() : u"", out->cchTextMax);
       }
       if (out->mask & LVIF_PARAM) out->lParam = r.param;
-      if (out->mask & LVIF_IMAGE) out->iImage = r.image;
+      if (out->mask & LVIF_IMAGE) {
+        const size_t sub = size_t(out->iSubItem);
+        out->iImage = sub == 0 ? r.image : sub <= r.subImages.size() ? r.subImages[sub - 1] : -1;
+      }
       if (out->mask & LVIF_STATE) out->state = r.state & out->stateMask;
       return TRUE;
     }
@@ -755,6 +775,14 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return -1;
     }
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+      const DWORD previous = st->exStyle;
+      const DWORD mask = wp ? DWORD(wp) : ~DWORD(0);
+      st->exStyle = (st->exStyle & ~mask) | (DWORD(lp) & mask);
+      InvalidateRect(h, nullptr, TRUE);
+      return previous;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return st->exStyle;
     case LVM_GETIMAGELIST: return wp == LVSIL_SMALL ? reinterpret_cast<LRESULT>(st->small) : 0;
     case LVM_SETIMAGELIST: {
       if (wp != LVSIL_SMALL) return 0;
