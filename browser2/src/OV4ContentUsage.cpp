@@ -248,7 +248,9 @@ BOOL COV4ContentUsage::CheckAndCleanDomeLightSource(AcDbObjectId light) {
 }
 
 BOOL COV4ContentUsage::AddGroundPlaneMaterials() {
-  AcDbDictionary* dict = CAcadDictionaryMgr(m_pDocument, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, true);
+  // Read only: a drawing without stored environments has no ground plane to list, and the scan
+  // runs while the drawing is being saved, where making the dictionary would change it.
+  AcDbDictionary* dict = CAcadDictionaryMgr(m_pDocument, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
   if (!dict) return FALSE;
   AcDbDictionaryIterator* it = dict->newIterator();
   for (; it && !it->done(); it->next()) {

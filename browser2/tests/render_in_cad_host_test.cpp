@@ -142,8 +142,14 @@ TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
   const std::string drawing = drawing_copy(std::string(OV_SAMPLE_DRAWING), "render_box", "96 72", "0 30");
   const HostRun r = run_host(drawing, "_.ov4_rtm\n");
   ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-  EXPECT_EQ(count(r.log, "\tFunction: COV4DocumentManager::LoadModel \t"), 1u);
-  EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingStarted \t"), 1u);
+  // The model load and the start of the rendering come early, where the trace log may have been
+  // restarted since; the meters show them: the faces are read once and the tracing starts once.
+  const auto starts = [&](const char* label) {
+    const std::vector<int> p = meter_percents(r.err, label);
+    return std::count(p.begin(), p.end(), 0);
+  };
+  EXPECT_EQ(starts("Reading the drawing's faces"), 1) << r.err;
+  EXPECT_EQ(starts("Ray tracing"), 1) << r.err;
   EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), 1u);
   EXPECT_EQ(last_progress(), 100u);
   EXPECT_EQ(r.transcript.find("nothing to render"), std::string::npos) << r.transcript;
