@@ -2,8 +2,11 @@
 // exchange with the settings records and the environment sheets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -597,7 +600,25 @@ TEST_F(EnvironmentSheet, TheCloudsPageEditsTheLayersItsSwitchesTurnOn) {
                              IsWindowEnabled(page_control(sheet, 1209)) != 0};
   };
   std::vector<std::vector<bool>> seen;
-  ovw::script_look([&](HWND d) { seen.push_back(usable(d)); });
+  // With both layers off only the two switches, the one for clouds without sun and the preview can
+  // be used; the picture shows every other text greyed.
+  std::vector<int> enabled, readable;
+  ovw::script_look([&](HWND d) {
+    seen.push_back(usable(d));
+    HWND sheet = GetAncestor(d, GA_ROOT), page = GetParent(page_control(sheet, 1434));
+    const std::string png = std::string(ov_test_sandbox()) + "/clouds_layers_off.png";
+    ASSERT_TRUE(ovw::save_png(sheet, png));
+    const Picture picture = read_png(png);
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (IsWindowEnabled(c)) enabled.push_back(GetDlgCtrlID(c));
+      // The labels and switches: what is read as text.
+      WCHAR kind[16] = {};
+      GetClassNameW(c, kind, 16);
+      const bool text = std::u16string(kind) == u"Static" ||
+                        (std::u16string(kind) == u"Button" && (GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) != BS_OWNERDRAW);
+      if (text && text_pixels(picture, c) > 0) readable.push_back(GetDlgCtrlID(c));
+    }
+  });
   ovw::script_click(1434);
   ovw::script_look([&](HWND d) { seen.push_back(usable(d)); });
   ovw::script_type(1188, u"120");
@@ -622,6 +643,10 @@ TEST_F(EnvironmentSheet, TheCloudsPageEditsTheLayersItsSwitchesTurnOn) {
   EXPECT_EQ(0u, ovw::script_pending());
   const std::vector<std::vector<bool>> want{{false, false, false}, {true, false, true}, {true, true, true}};
   EXPECT_EQ(seen, want);
+  std::sort(enabled.begin(), enabled.end());
+  EXPECT_EQ(enabled, (std::vector<int>{1434, 1435, 1457, 1574}));
+  std::sort(readable.begin(), readable.end());
+  EXPECT_EQ(readable, (std::vector<int>{1434, 1435, 1574}));
   EXPECT_TRUE(running);
   EXPECT_TRUE(shown) << "the preview shows the sky";
   EXPECT_EQ(0, ov_env_clouds_preview_running());
@@ -689,5 +714,130 @@ TEST_F(EnvironmentSheet, ACancelledSheetKeepsTheDocumentsSettingsAfterPreviews) 
   std::memcpy(after.data(), static_cast<const void*>(d.doc), after.size());
   EXPECT_TRUE(after == record) << "the document's record is as it was";
   EXPECT_EQ(0, std::memcmp(sun.data(), d.doc->sunsky, sun.size()));
+  ov_free_noise_table();
+}
+
+namespace {
+// The preview worker's pass marks as it draws them; while `hold` is set the worker waits at each
+// mark until the test lets it go on.
+struct PassWatch {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<int> passes;
+  bool hold = false, waiting = false;
+
+  static PassWatch& the() {
+    static PassWatch w;
+    return w;
+  }
+  static void heard(int pass) {
+    PassWatch& w = the();
+    std::unique_lock<std::mutex> held(w.lock);
+    w.passes.push_back(pass);
+    w.waiting = w.hold;
+    w.changed.notify_all();
+    w.changed.wait(held, [&] { return !w.waiting; });
+  }
+  // Waits until the worker stands at a mark it was held at; the passes heard so far.
+  std::vector<int> at_mark() {
+    std::unique_lock<std::mutex> held(lock);
+    changed.wait(held, [&] { return waiting; });
+    return passes;
+  }
+  void go(bool keep_holding) {
+    std::lock_guard<std::mutex> held(lock);
+    hold = keep_holding;
+    waiting = false;
+    changed.notify_all();
+  }
+};
+
+// The colour at the middle of the preview's pass mark in a picture of the sheet.
+COLORREF pass_mark_in(const Picture& picture, HWND preview) {
+  RECT rc{};
+  GetClientRect(preview, &rc);
+  POINT at{rc.right - 14, rc.bottom - 10};
+  MapWindowPoints(preview, GetAncestor(preview, GA_ROOT), &at, 1);
+  return picture.at(at.x, at.y);
+}
+}  // namespace
+
+// The preview shows its passes: a red mark while the coarse pass runs, yellow for the fine one. A
+// change made while the fine pass runs starts a coarse pass again; the finished sky is lighter at
+// the horizon than overhead. The switch for clouds without sun asks for no rendering.
+TEST_F(EnvironmentSheet, TheCloudsPreviewMarksItsPassesAndStartsAgainOnAChange) {
+  ASSERT_EQ(1, ov_init_noise_table());
+  ov_build_gamma_tables();
+  ov_build_gamma_tables_2048();
+  d.doc->env_flags = OV3_ENV_CLOUDS;
+  d.doc->environment.cloud_flags = OV3_CLOUDS_3D;
+  d.doc->environment.cloud_seed = 900;
+  _OV3_ENVIRONMENT& sky = d.doc->environment;
+  sky.color_mode = 2;
+  sky.color[0] = 0.2f, sky.color[1] = 0.4f, sky.color[2] = 0.9f;
+  for (float& c : sky.lower_color) c = 0.9f;
+  for (float& c : sky.cu_color) c = 1.0f;
+  sky.brightness = 1.0f;
+  for (float& s : sky.cu_scale) s = 1.0f;
+  PassWatch& watch = PassWatch::the();
+  ov_env_clouds_preview_watch(&PassWatch::heard);
+  const std::string png = std::string(ov_test_sandbox()) + "/clouds_passes.png";
+  std::vector<COLORREF> marks;
+  std::vector<int> heard;
+  int repaint_requests = -1;
+  auto mark_now = [&](HWND d) {
+    HWND sheet = GetAncestor(d, GA_ROOT);
+    ASSERT_TRUE(ovw::save_png(sheet, png));
+    marks.push_back(pass_mark_in(read_png(png), page_control(sheet, 1457)));
+  };
+  ovw::script_choose(IDC_PROPSHEET_TAB, u"Clouds");
+  ovw::script_look([&](HWND d) {
+    // The first rendering of the page as it shows, then a picture: drawing it asks for nothing.
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ov_env_clouds_preview_finished(), INFINITE));
+    const int before = ov_env_clouds_preview_requests();
+    ASSERT_TRUE(ovw::save_png(GetAncestor(d, GA_ROOT), png));
+    repaint_requests = ov_env_clouds_preview_requests() - before;
+    std::lock_guard<std::mutex> held(watch.lock);
+    watch.passes.clear();
+    watch.hold = true;
+  });
+  ovw::script_type(1024, u"78");
+  ovw::script_look([&](HWND d) {
+    watch.at_mark();
+    mark_now(d);  // the coarse pass's
+    watch.go(true);
+    watch.at_mark();
+    mark_now(d);  // the fine pass's: the worker waits at its start while the count changes
+  });
+  ovw::script_type(1188, u"130");
+  bool top_differs = false, no_request = false;
+  ovw::script_look([&](HWND d) {
+    watch.go(true);
+    heard = watch.at_mark();
+    mark_now(d);  // the change started a coarse pass again
+    watch.go(false);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ov_env_clouds_preview_finished(), INFINITE));
+    HWND sheet = GetAncestor(d, GA_ROOT);
+    ASSERT_TRUE(ovw::save_png(sheet, png));
+    const Picture picture = read_png(png);
+    const RECT r = place_in_picture(picture, page_control(sheet, 1457));
+    const int left = r.left + 3, right = (r.left + r.right) / 2;
+    for (int x = left; x < right; ++x) top_differs |= picture.at(x, r.top + 3) != picture.at(x, r.bottom - 4);
+    const int requests = ov_env_clouds_preview_requests();
+    SendMessageW(page_control(sheet, 1574), BM_CLICK, 0, 0);
+    no_request = ov_env_clouds_preview_requests() == requests;
+  });
+  ovw::script_click(IDOK);
+  ASSERT_EQ(1, ov_environment(nullptr, d.doc));
+  ov_env_clouds_preview_watch(nullptr);
+  EXPECT_EQ(0u, ovw::script_pending());
+  EXPECT_EQ(0, repaint_requests);
+  EXPECT_EQ(heard, (std::vector<int>{0, 1, 0})) << "each rendering starts with the coarse pass";
+  EXPECT_EQ(marks, (std::vector<COLORREF>{RGB(255, 0, 0), RGB(255, 255, 0), RGB(255, 0, 0)}));
+  EXPECT_TRUE(top_differs) << "the sky overhead and at the horizon";
+  EXPECT_TRUE(no_request) << "clouds without sun asks for no rendering";
+  EXPECT_EQ(130, d.doc->environment.cu_number);
+  EXPECT_EQ(78, d.doc->environment.cloud_seed);
+  EXPECT_EQ(OV3_ENV_CLOUDS | OV3_ENV_CLOUDS_WITHOUT_SUN, d.doc->env_flags);
   ov_free_noise_table();
 }

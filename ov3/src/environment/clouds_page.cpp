@@ -45,7 +45,7 @@ struct Enabling {
   std::vector<int> ids;
 };
 const Enabling kEnabling[] = {
-    {1, {1436, 1188, 1439, 1440, 1441, 1443, 1018, 1445, 1019, 1442, 1183, 1179, 1437, 1447, 1448}},
+    {1, {1436, 1188, 1189, 1439, 1440, 1441, 1443, 1018, 1445, 1019, 1442, 1183, 1179, 1437, 1447, 1448}},
     {2, {1452, 1453, 1454, 1455, 1023, 1438, 1456, 1157, 1524, 1525, 1181, 1413, 1414, 1182, 1415, 1416, 1184, 1526}},
     {3, {1355, 1180, 1209, 1449, 1186, 1210, 1450, 1191, 1211, 1451, 1024}},
 };
@@ -88,11 +88,15 @@ struct Preview {
   _OV3_ENV_SETTINGS settings{};
   _OV3_ENV_IMAGE image{};
   bool reflected = false;
+  // Restart requests taken while the worker lives; the watcher hears each pass mark as it is drawn.
+  std::atomic<int> requests{0};
+  std::atomic<void (*)(int)> watch{nullptr};
 };
 Preview g_preview;
 
 void request_restart() {
   if (!g_preview.thread) return;
+  g_preview.requests.fetch_add(1);
   {
     std::lock_guard<std::mutex> hold(g_preview.settings_lock);
     _OV3_ENV_IMAGE* image = nullptr;
@@ -146,6 +150,7 @@ void pass_mark(COLORREF colour) {
   SelectObject(dc, old);
   DeleteObject(pen);
   ReleaseDC(p.window, dc);
+  if (void (*watch)(int) = p.watch.load()) watch(colour == RGB(255, 0, 0) ? 0 : 1);
 }
 
 // Shades the background seen through pixel (x, y), counted from the bottom row, into the bitmap.
@@ -471,3 +476,7 @@ INT_PTR CALLBACK ov_env_clouds_page(HWND page, UINT message, WPARAM wparam, LPAR
 int ov_env_clouds_preview_running() { return g_preview.thread ? 1 : 0; }
 
 HANDLE ov_env_clouds_preview_finished() { return g_preview.finished; }
+
+int ov_env_clouds_preview_requests() { return g_preview.requests.load(); }
+
+void ov_env_clouds_preview_watch(void (*watch)(int pass)) { g_preview.watch.store(watch); }

@@ -26,6 +26,11 @@ INT_PTR CALLBACK ov_env_clouds_page(HWND page, UINT message, WPARAM wparam, LPAR
 OV3_STATE int ov_env_clouds_preview_running();
 // Set once a rendering of the preview has run both its passes; cleared as the next starts.
 OV3_STATE HANDLE ov_env_clouds_preview_finished();
+// The restart requests the page's changes have made since the preview's worker started.
+OV3_STATE int ov_env_clouds_preview_requests();
+// Called on the worker each time it has drawn a pass mark: 0 red for the coarse pass, 1 yellow for
+// the fine; null hears nothing. A watcher that waits holds the worker there.
+OV3_STATE void ov_env_clouds_preview_watch(void (*watch)(int pass));
 
 // The background image page's placement panels (one open at a time, a modeless child of the page).
 // The cylindrical and spherical panels' procedure.
