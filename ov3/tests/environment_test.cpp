@@ -803,6 +803,8 @@ TEST_F(EnvironmentSheet, TheCloudsPreviewMarksItsPassesAndStartsAgainOnAChange) 
   });
   ovw::script_type(1024, u"78");
   ovw::script_look([&](HWND d) {
+    // A typed value is taken when the focus leaves its box.
+    SetFocus(page_control(GetAncestor(d, GA_ROOT), 1188));
     watch.at_mark();
     mark_now(d);  // the coarse pass's
     watch.go(true);
@@ -812,6 +814,7 @@ TEST_F(EnvironmentSheet, TheCloudsPreviewMarksItsPassesAndStartsAgainOnAChange) 
   ovw::script_type(1188, u"130");
   bool top_differs = false, no_request = false;
   ovw::script_look([&](HWND d) {
+    SetFocus(page_control(GetAncestor(d, GA_ROOT), 1024));
     watch.go(true);
     heard = watch.at_mark();
     mark_now(d);  // the change started a coarse pass again
