@@ -48,11 +48,6 @@ COV4LightingManager::~COV4LightingManager() = default;
 
 void COV4LightingManager::RegisterManagerKind() { COV4DockerManager::RegisterManagerKind(3, &MakeManager); }
 
-COV4Doc* COV4LightingManager::Document() {
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  return toolkit && GetAcadDocument() ? toolkit->SpecificAcadDoc(GetAcadDocument()) : nullptr;
-}
-
 void COV4LightingManager::ShowHelp() { ShowHelpTopic(u"Managers/idh_manager_lights"); }
 
 // ---- Records ------------------------------------------------------------------------------------

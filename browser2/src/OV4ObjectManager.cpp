@@ -354,9 +354,12 @@ void COV4ObjectManager::UpdateItemDisplay(CTreeListItem* item) {
 }
 
 BOOL COV4ObjectManager::LoadResIcon(UINT iconId) {
-  HMODULE library = OV4ButtonIconLibrary();
-  if (!library || !m_imageList.GetSafeHandle()) return FALSE;
+  if (!m_imageList.GetSafeHandle()) return FALSE;
+  // The picture is copied into the list: the library is let go again at once.
+  HMODULE library = OV4LoadIconLibrary();
+  if (!library) return FALSE;
   auto icon = HICON(LoadImageW(library, MAKEINTRESOURCEW(iconId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+  FreeLibrary(library);
   if (!icon) return FALSE;
   const int index = ImageList_AddIcon(m_imageList.GetSafeHandle(), icon);
   DestroyIcon(icon);

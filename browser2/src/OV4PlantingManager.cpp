@@ -48,11 +48,6 @@ COV4PlantingManager::~COV4PlantingManager() = default;
 
 void COV4PlantingManager::RegisterManagerKind() { COV4DockerManager::RegisterManagerKind(4, &MakeManager); }
 
-COV4Doc* COV4PlantingManager::Document() {
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  return toolkit && GetAcadDocument() ? toolkit->SpecificAcadDoc(GetAcadDocument()) : nullptr;
-}
-
 void COV4PlantingManager::ShowHelp() { ShowHelpTopic(u"Managers/idh_manager_plants"); }
 
 BOOL COV4PlantingManager::IsObjectThisType(const AcDbObject* object) {

@@ -3,7 +3,9 @@
 
 #include <browser2/AcadDictionaryMgr.h>
 #include <browser2/AcadDocLock.h>
+#include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4Doc.h>
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4ObjectZoneEditDlg.h>
 #include <browser2/OV4ObjectZones.h>
@@ -12,6 +14,7 @@
 #include <win32/text.h>
 
 #include "acdocman.h"
+#include "ov4acobjects/toolkit.h"
 
 #include <algorithm>
 #include <optional>
@@ -79,6 +82,11 @@ void OV4CopyTreeText(WCHAR* out, const WCHAR* text) {
 
 COV4ZoneRecordManager::COV4ZoneRecordManager(AcApDocument* doc, const OV4ZoneKindRow& row)
     : COV4LibraryObjectManager(doc), m_row(row) {}
+
+COV4Doc* COV4ZoneRecordManager::Document() {
+  auto* toolkit = dynamic_cast<CMyOv3Toolkit*>(ov4ac_toolkit());
+  return toolkit && GetAcadDocument() ? toolkit->SpecificAcadDoc(GetAcadDocument()) : nullptr;
+}
 
 CString COV4ZoneRecordManager::Text(int id) {
   return g_pOV4 ? CString(g_pOV4->GetOV4String(id, false).Wide()) : CString();

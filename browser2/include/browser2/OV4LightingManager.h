@@ -65,7 +65,6 @@ class COV4LightingManager : public COV4ZoneRecordManager {
   void OnLoadLighting();
   void OnSaveLighting();
 
-  COV4Doc* Document();
   COV4BitmapButton m_btnTag;
   COV4BitmapButton m_btnUntag;
   COV4BitmapButton m_btnLoad;

@@ -58,7 +58,6 @@ class COV4PlantingManager : public COV4ZoneRecordManager {
   void OnLoadPlanting();
   void OnSavePlanting();
 
-  COV4Doc* Document();
   CComboBox m_season;
   COV4BitmapButton m_btnTag;
   COV4BitmapButton m_btnUntag;

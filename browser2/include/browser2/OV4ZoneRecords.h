@@ -13,6 +13,7 @@
 #include <vector>
 
 class COV4;
+class COV4Doc;
 
 struct OV4ZoneKindRow {
   // The storage class and the dictionary ("OV4LIGHTINGZONESTORAGEDICT" ...).
@@ -91,6 +92,9 @@ class COV4ZoneRecordManager : public COV4LibraryObjectManager {
   AcDbObject* OpenZoneRecord(AcDbObjectId id, AcDb::OpenMode mode, Acad::ErrorStatus* status = nullptr);
   // The text of the plug-in's string.
   static CString Text(int id);
+  // The render document of the manager's drawing (of the running toolkit); null while the drawing
+  // is not initialised.
+  COV4Doc* Document();
 
   // A button the manager adds at run time: caption "image|tooltip", its picture the icon library's
   // icon, or (icon 0) the plug-in's image of that name.
