@@ -2,6 +2,7 @@
 // rendering side.
 #include <browser2/OV4LightingManager.h>
 
+#include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4ContentUsage.h>
@@ -234,13 +235,51 @@ void COV4LightingManager::ShowMultipleObjectProperties() { ShowMultipileLightPro
 
 void COV4LightingManager::OnObjectDeleted(const AcDbDatabase* db, const AcDbObject* object, int erased) {
   if (!object) return;
-  if (IsObjectDomeLight(object))
-    if (COV4Doc* doc = Document()) {
-      COV4Light dome(doc);
-      AcDbObjectId id = object->objectId();
-      if (dome.Load(&id) >= 1) dome.EraseDomeLightSources(erased);
-    }
+  // The marker is open for its erase while it is announced: its listed lights are taken from the
+  // object itself, a dome that lists them elsewhere as soon as the marker can be read.
+  if (IsObjectDomeLight(object) && !EraseDomeLightSources(object->objectId(), erased) &&
+      !EraseListedDomeLights(object, erased))
+    m_pendingDomes.emplace_back(object->objectId(), erased);
   COV4ZoneRecordManager::OnObjectDeleted(db, object, erased);
+}
+
+BOOL COV4LightingManager::EraseDomeLightSources(AcDbObjectId marker, int erased) {
+  COV4Doc* doc = Document();
+  if (!doc) return FALSE;
+  COV4Light dome(doc);
+  AcDbObjectId id = marker;
+  return dome.Load(&id) >= 1 && dome.EraseDomeLightSources(erased);
+}
+
+BOOL COV4LightingManager::EraseListedDomeLights(const AcDbObject* marker, int erased) {
+  AcDbDatabase* db = marker->database();
+  resbuf* data = marker->xData(u"OV4_DOMESOURCE");
+  if (!db || !data) {
+    acutRelRb(data);
+    return FALSE;
+  }
+  CAcadDocLock lock(GetAcadDocument());
+  BOOL any = FALSE;
+  for (const resbuf* rb = data; rb && !lock.Failed(); rb = rb->rbnext) {
+    if (rb->restype != 1005 || !rb->resval.rstring) continue;
+    AcDbObjectId light;
+    AcDbEntity* entity = nullptr;
+    if (db->getAcDbObjectId(light, false, AcDbHandle(rb->resval.rstring)) != Acad::eOk ||
+        acdbOpenAcDbEntity(entity, light, AcDb::kForWrite, true) != Acad::eOk)
+      continue;
+    if (entity->isErased() != (erased != 0)) entity->erase(erased != 0);
+    entity->close();
+    any = TRUE;
+  }
+  acutRelRb(data);
+  return any;
+}
+
+void COV4LightingManager::OnLazyTimer() {
+  std::vector<std::pair<AcDbObjectId, int>> pending;
+  pending.swap(m_pendingDomes);
+  for (const auto& [marker, erased] : pending) EraseDomeLightSources(marker, erased);
+  COV4ZoneRecordManager::OnLazyTimer();
 }
 
 void COV4LightingManager::OnPickfirstModified() { MirrorPickfirst(2, 3); }

@@ -14,6 +14,7 @@
 #include <browser2/OV4ObjectZones.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/OV4PlantingManager.h>
+#include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
 
 #include "ov4_fixture.h"
@@ -624,4 +625,50 @@ TEST_F(ZoneManagers, SeasonListAsksLoadsAndFollowsTheDrawing) {
       EXPECT_EQ(plants->GetDlgItem(id)->IsWindowVisible() != FALSE, bool(shown[size_t(n++)])) << width << " " << id;
   }
   sink.UnregisterEventSink();
+}
+
+// A sky dome's marker is the manager's light: erasing it erases the dome's generated lights and
+// takes it from the tree; bringing it back (undo) brings them and its item back.
+TEST_F(ZoneManagers, ErasingADomeMarkerTakesItsLightsAlong) {
+  const double at[3] = {0, 0, 0};
+  AcDbObjectId marker = block_insert(u"MARKER", at);
+  COV4SkyDome dome(doc, nullptr);
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  lighting->AddObjectRecord(marker);
+  show(lighting);
+  ASSERT_NE(item_of(lighting, marker), nullptr);
+  int image = -1, expanded = -1, selected = -1, both = -1;
+  lighting->Tree().GetItemImage(item_of(lighting, marker), image, expanded, selected, both);
+  EXPECT_EQ(image, 9);
+  EXPECT_EQ(Text(lighting->Tree().GetItemText(item_of(lighting, marker), 4)), u"Dome");
+  std::vector<AcDbObjectId> sources;
+  COV4Light loaded(doc);
+  AcDbObjectId id = marker;
+  ASSERT_GE(loaded.Load(&id), 1);
+  COv3Light** lights = loaded.SkyDome()->LightArray();
+  ASSERT_NE(lights, nullptr);
+  for (int n = 0; n < loaded.SkyDome()->NumberOfLights(); ++n)
+    sources.push_back(static_cast<COv4AcLight*>(lights[n])->ObjectId());
+  ASSERT_EQ(sources.size(), 65u);
+  auto erased = [](AcDbObjectId e) {
+    AcDbObject* o = nullptr;
+    if (acdbOpenAcDbObject(o, e, AcDb::kForRead, true) != Acad::eOk) return false;
+    const bool gone = o->isErased();
+    o->close();
+    return gone;
+  };
+  auto erase = [](AcDbObjectId e, bool on) {
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenAcDbObject(o, e, AcDb::kForWrite, true), Acad::eOk);
+    ASSERT_EQ(o->erase(on), Acad::eOk);
+    o->close();
+  };
+  erase(marker, true);
+  lighting->OnLazyTimer();
+  EXPECT_EQ(item_of(lighting, marker), nullptr);
+  for (AcDbObjectId s : sources) EXPECT_TRUE(erased(s));
+  erase(marker, false);
+  lighting->OnLazyTimer();
+  EXPECT_NE(item_of(lighting, marker), nullptr);
+  for (AcDbObjectId s : sources) EXPECT_FALSE(erased(s));
 }

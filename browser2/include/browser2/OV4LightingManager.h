@@ -6,6 +6,9 @@
 #include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4ZoneRecords.h>
 
+#include <utility>
+#include <vector>
+
 class AcApDocument;
 class COV4Doc;
 class COV4Light;
@@ -58,6 +61,8 @@ class COV4LightingManager : public COV4ZoneRecordManager {
   // A sky dome's marker erased or brought back takes the dome's generated lights with it.
   void OnObjectDeleted(const AcDbDatabase* db, const AcDbObject* object, int erased) override;
   void OnPickfirstModified() override;
+  // Also lets the lights of a dome whose marker was erased or restored follow it.
+  void OnLazyTimer() override;
 
  protected:
   void OnLightTag();
@@ -65,6 +70,14 @@ class COV4LightingManager : public COV4ZoneRecordManager {
   void OnLoadLighting();
   void OnSaveLighting();
 
+  // Erases (or restores) the generated lights of the dome of the marker; FALSE when the marker
+  // does not load as a dome.
+  BOOL EraseDomeLightSources(AcDbObjectId marker, int erased);
+  // The same for the lights the marker lists in its own data; FALSE when it lists none.
+  BOOL EraseListedDomeLights(const AcDbObject* marker, int erased);
+
+  // Markers erased or restored while open, whose lights follow at the next lazy tick.
+  std::vector<std::pair<AcDbObjectId, int>> m_pendingDomes;
   COV4BitmapButton m_btnTag;
   COV4BitmapButton m_btnUntag;
   COV4BitmapButton m_btnLoad;
