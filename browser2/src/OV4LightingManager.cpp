@@ -10,6 +10,7 @@
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4Light.h>
 #include <browser2/OV4ObjectManagers.h>
+#include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
 
 #include <iterator>
@@ -54,12 +55,22 @@ void COV4LightingManager::ShowHelp() { ShowHelpTopic(u"Managers/idh_manager_ligh
 // ---- Records ------------------------------------------------------------------------------------
 
 void COV4LightingManager::AddObjectRecord(AcDbObjectId id) {
-  if (COV4Doc* doc = Document()) {
-    COV4Light light(doc);
-    AcDbObjectId loaded = id;
-    if (light.Load(&loaded) >= 1 && light.IsHDRIDome()) return;
+  // Read from the entity itself: one that is open for a change answers from its notification.
+  AcDbObject* object = nullptr;
+  if (acdbOpenAcDbObject(object, id, AcDb::kForRead) == Acad::eOk) {
+    const BOOL hdr = OV4IsHDRIDomeMarker(object);
+    object->close();
+    if (hdr) return;
   }
   COV4ZoneRecordManager::AddObjectRecord(id);
+}
+
+void COV4LightingManager::OnDatabaseChanged(const AcDbDatabase* db, const AcDbObject* object) {
+  if (!OV4IsHDRIDomeMarker(object)) COV4ZoneRecordManager::OnDatabaseChanged(db, object);
+}
+
+void COV4LightingManager::OnObjectAppended(const AcDbDatabase* db, const AcDbObject* object) {
+  if (!OV4IsHDRIDomeMarker(object)) COV4ZoneRecordManager::OnObjectAppended(db, object);
 }
 
 BOOL COV4LightingManager::ResetObjectCounter() {
@@ -240,7 +251,7 @@ void COV4LightingManager::OnObjectDeleted(const AcDbDatabase* db, const AcDbObje
   if (IsObjectDomeLight(object) && !EraseDomeLightSources(object->objectId(), erased) &&
       !EraseListedDomeLights(object, erased))
     m_pendingDomes.emplace_back(object->objectId(), erased);
-  COV4ZoneRecordManager::OnObjectDeleted(db, object, erased);
+  if (!OV4IsHDRIDomeMarker(object)) COV4ZoneRecordManager::OnObjectDeleted(db, object, erased);
 }
 
 BOOL COV4LightingManager::EraseDomeLightSources(AcDbObjectId marker, int erased) {

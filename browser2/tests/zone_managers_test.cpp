@@ -6,6 +6,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
+#include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4Light.h>
@@ -671,4 +672,34 @@ TEST_F(ZoneManagers, ErasingADomeMarkerTakesItsLightsAlong) {
   lighting->OnLazyTimer();
   EXPECT_NE(item_of(lighting, marker), nullptr);
   for (AcDbObjectId s : sources) EXPECT_FALSE(erased(s));
+}
+
+// A dome made from an HDR image is never recorded: not when stored under the open panel's eyes,
+// not from the content-usage scan, not when offered as appended or restored.
+TEST_F(ZoneManagers, HDRImageDomesAreNeverRecorded) {
+  show(lighting);
+  const double at[3] = {0, 0, 0};
+  AcDbObjectId marker = block_insert(u"MARKER", at);
+  COV4SkyDome dome(doc, nullptr);
+  dome.SetAsHDRIDome();
+  ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  auto recorded = [&] {
+    for (int n = 0; n < lighting->GetObjectCount(); ++n)
+      if (lighting->GetObjectId(n) == marker) return true;
+    return false;
+  };
+  EXPECT_FALSE(recorded());
+  COV4ContentUsage* usage = OV4ContentUsageFor(curDoc());
+  ASSERT_NE(usage, nullptr);
+  usage->SetDirtyFlag(TRUE);
+  ASSERT_TRUE(usage->UpdateFromDocument());
+  EXPECT_FALSE(recorded());
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(o, marker, AcDb::kForRead), Acad::eOk);
+  lighting->OnObjectAppended(curDoc()->database(), o);
+  lighting->OnDatabaseChanged(curDoc()->database(), o);
+  lighting->OnObjectDeleted(curDoc()->database(), o, 0);
+  o->close();
+  lighting->AddObjectRecord(marker);
+  EXPECT_FALSE(recorded());
 }

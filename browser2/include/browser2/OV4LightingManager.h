@@ -58,6 +58,9 @@ class COV4LightingManager : public COV4ZoneRecordManager {
   void ShowMultipleObjectProperties() override;
   BOOL IsObjectThisType(const AcDbObject* object) override;
 
+  // HDR image domes are never recorded, whichever notification offers them.
+  void OnDatabaseChanged(const AcDbDatabase* db, const AcDbObject* object) override;
+  void OnObjectAppended(const AcDbDatabase* db, const AcDbObject* object) override;
   // A sky dome's marker erased or brought back takes the dome's generated lights with it.
   void OnObjectDeleted(const AcDbDatabase* db, const AcDbObject* object, int erased) override;
   void OnPickfirstModified() override;
