@@ -332,6 +332,11 @@ TEST_F(ZoneManagers, MainZoneBackAndOneRecordPerName) {
   plants->GetNextZone(name, extra, &image, &data);
   delete data;
   EXPECT_EQ(image, 5);
+  // The plants lock before they open: a refused lock writes nothing and says so.
+  ovacad_refuse_document_locks(true);
+  EXPECT_FALSE(plants->SetZoneData(&attic, u"Loft", 1.0, 1));
+  ovacad_refuse_document_locks(false);
+  EXPECT_FALSE(plants->GetZoneIdFromName(u"ATTIC").isNull());
   // A null id is not judged foreign: it does not open for another reason than its class.
   AcDbObjectId none;
   EXPECT_TRUE(plants->IsZoneRecordValid(&none));
@@ -443,7 +448,17 @@ TEST_F(ZoneManagers, LightsSwitchedAndEditedFromThePanel) {
   select(lighting, {tree.GetRootItem()});
   EXPECT_FALSE(lighting->GetDlgItem(IDC_OBJECT_PROPS)->IsWindowEnabled());
 
+  // The light editor replaced an entity: the item carries the new one.
+  lighting->ReplaceObjectId(l2, l3);
+  lighting->ReplaceObjectId(AcDbObjectId(), l1);
+  EXPECT_EQ(item_of(lighting, l2), nullptr);
+  EXPECT_EQ(lighting->ItemData(tree.GetTreeListItem(tree.GetTreeListItem(item_of(lighting, l1)) + 1))->m_id, l3);
+  lighting->SetDirtyFlag(1, TRUE, FALSE);
+  lighting->OnLazyTimer();
+  ASSERT_NE(item_of(lighting, l2), nullptr);
+
   // A zone clicked in the on column: its record and image only.
+  mainZone = tree.GetParentItem(item_of(lighting, l1));
   select(lighting, {mainZone});
   click(lighting, mainZone, 1);
   EXPECT_FALSE(lighting_record(lighting->ItemData(mainZone)->m_id).on);
