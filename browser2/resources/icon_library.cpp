@@ -49,6 +49,10 @@ ovw::res::Module resources() {
   m.icons = {square(127, 32, 0xC03030), square(139, 32, 0x30A030), square(140, 32, 0x30A0A0), square(141, 32, 0xE0C040),
              square(205, 16, 0x6060C0), square(211, 16, 0x8080E0), square(250, 16, 0x909090), square(251, 16, 0x4070D0),
              square(252, 32, 0xD070D0), square(253, 16, 0x70D070)};
+  // The object managers' trees and buttons: zones on and off, the kinds of lights and plants.
+  for (UINT id : {103u, 105u, 107u, 108u, 109u, 110u, 111u, 112u, 113u, 114u, 115u, 116u, 117u, 118u, 153u, 154u, 156u,
+                  165u, 166u, 177u, 180u, 225u, 226u, 234u, 236u, 249u})
+    m.icons.push_back(square(id, 16, (0x203040u + id * 0x010507u) & 0xFFFFFFu));
   for (const ovw::res::Icon& icon : m.icons) add_stored_icon(m, icon);
   return m;
 }

@@ -16,6 +16,8 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4LightingManager.h>
+#include <browser2/OV4PlantingManager.h>
 #include <browser2/OV4RaytraceManager.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4SplashDlg.h>
@@ -298,6 +300,8 @@ int COV4::Start() {
   // Slot: the missing-content dialog object.
   // The managers that serve all drawings are made by their kinds' factories.
   COV4RaytraceManager::RegisterManagerKind();
+  COV4LightingManager::RegisterManagerKind();
+  COV4PlantingManager::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;
   m_bDropTargetOverride = FALSE;
   m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));

@@ -160,11 +160,9 @@ BOOL COV4Doc::IsDomeSourcePresent(AcApDocument* drawing) {
   COV4LightingManager* lights = OV4LightingManagerFor(drawing);
   if (!lights) return FALSE;
   lights->ResetObjectCounter();
-  COV4LightRecord* record = nullptr;
-  while (lights->GetNextObject(record)) {
-    if (!record) continue;
+  for (int n = 0; n < lights->GetObjectCount(); ++n) {
     COv4AcLight light(this, 0);
-    AcDbObjectId id = record->id;
+    AcDbObjectId id = lights->GetObjectId(n);
     if (light.Load(&id) >= 1 && light.Type() == 20 && light.On()) return TRUE;
   }
   COV4EnvironmentExtensions extensions;

@@ -109,7 +109,7 @@ BOOL COV4LibraryObjectManager::SelectTreeItemForId(const AcDbObjectId* id) {
   return TRUE;
 }
 
-void COV4LibraryObjectManager::MirrorPickfirst(int objectKind) {
+void COV4LibraryObjectManager::MirrorPickfirst(int objectKind, int otherKind) {
   if (m_bPicking || !IsHighlightTreeItemsOn()) return;
   if (m_tree.m_hWnd) {
     const BOOL suppressed = m_bSuppressPicking;
@@ -129,7 +129,8 @@ void COV4LibraryObjectManager::MirrorPickfirst(int objectKind) {
   }
   for (int n = 0; n < implied.Count(); ++n) {
     AcDbObjectId id = implied.GetAt(n);
-    if (GetEntityObjectKind(id) == objectKind) SelectTreeItemForId(&id);
+    const int kind = GetEntityObjectKind(id);
+    if (kind == objectKind || kind == otherKind) SelectTreeItemForId(&id);
   }
 }
 

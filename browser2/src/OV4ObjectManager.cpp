@@ -205,6 +205,8 @@ BOOL COV4ObjectManager::UpdateObjectTree() {
   CTreeListItem* root = m_tree.InsertItem(OV4Text(GetObjectString(0)), TLI_ROOT, TLI_LAST);
   m_tree.SetItemImage(root, 0, 0, 0, 0);
   m_tree.SetItemData(root, 0);
+  // A zone made for a listed object below marks the tree again: its objects show next time.
+  m_iDirty = 0;
   AddZonesToTree();
   AddObjectsToTree();
   m_tree.Expand(root, TLE_EXPAND);
@@ -212,7 +214,6 @@ BOOL COV4ObjectManager::UpdateObjectTree() {
   RestoreSelectedItems();
   CountSelectedItems();
   UpdateButtonDisplay();
-  m_iDirty = 0;
   return TRUE;
 }
 
@@ -271,8 +272,8 @@ void COV4ObjectManager::AddObjectsToTree() {
     if (!data) continue;
     CTreeListItem* parent = FindZone(zone);
     if (!parent) {
-      // The zone is made in the drawing; its item comes with a later rebuild.
-      NewZone(zone);
+      // The zone is made in the drawing; its item comes with the next rebuild.
+      if (NewZone(zone)) m_iDirty = 1;
       parent = FindZone(zone);
     }
     if (!parent || (!ShowObjectsInBlocks() && IsObjectIdInBlock(data->m_id))) {
@@ -350,6 +351,19 @@ void COV4ObjectManager::UpdateItemDisplay(CTreeListItem* item) {
   }
   m_tree.Invalidate();
   m_tree.UpdateWindow();
+}
+
+BOOL COV4ObjectManager::LoadResIcon(UINT iconId) {
+  if (!m_imageList.GetSafeHandle()) return FALSE;
+  // The picture is copied into the list: the library is let go again at once.
+  HMODULE library = OV4LoadIconLibrary();
+  if (!library) return FALSE;
+  auto icon = HICON(LoadImageW(library, MAKEINTRESOURCEW(iconId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+  FreeLibrary(library);
+  if (!icon) return FALSE;
+  const int index = ImageList_AddIcon(m_imageList.GetSafeHandle(), icon);
+  DestroyIcon(icon);
+  return index >= 0;
 }
 
 CTreeListItem* COV4ObjectManager::FindZone(const WCHAR* name) {

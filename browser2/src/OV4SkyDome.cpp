@@ -814,3 +814,19 @@ int COV4SkyDome::LoadFromMarker(AcDbObjectId* marker) {
   m_bLightsGenerated = 1;
   return 1;
 }
+
+BOOL OV4IsHDRIDomeMarker(const AcDbObject* marker) {
+  if (!marker) return FALSE;
+  resbuf* light = marker->xData(kLightApp);
+  acutRelRb(light);
+  resbuf* xdata = light ? nullptr : marker->xData(kDomeApp);
+  if (!xdata) return FALSE;
+  std::unique_ptr<resbuf, int (*)(resbuf*)> owned(xdata, acutRelRb);
+  const resbuf* app = xdata;
+  while (app && !(app->restype == 1001 && app->resval.rstring && u16icmp(app->resval.rstring, kDomeApp) == 0))
+    app = app->rbnext;
+  const resbuf* first = app ? app->rbnext : nullptr;
+  const int version = first && first->restype == 1070 ? first->resval.rint : 0;
+  MarkerData m;
+  return version >= 1 && version <= kMarkerVersion && parse_marker(first, m) && m.hdrDome;
+}

@@ -468,13 +468,10 @@ TEST_F(Ov4DocumentInPlugIn, InteriorDaylightLoadsOnlyWithTheSunOffOrADaylightSou
   COv4AcLight opening(doc, 0);
   ASSERT_EQ(opening.SetType(7), 1);
   opening.SetOn(1);
-  ads_name ss, first;
-  ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, ss), RTNORM);
-  acedSSName(ss, 0, first);
-  acedSSFree(ss);
-  AcDbObjectId id;
-  acdbGetObjectId(id, first);
-  ASSERT_GE(opening.Store(&id), 1);  // the entity becomes the opening
+  // A block reference tagged as a light: what the lighting manager lists.
+  const double at[3] = {0, 0, 0};
+  AcDbObjectId id = block_insert(u"OPENING", at);
+  ASSERT_GE(opening.Tag(&id, 1, 0), 1);  // the reference becomes the opening
   ASSERT_EQ(opening.Type(), 7);
   EXPECT_GE(doc->SafeLoadModel(nullptr, drawing, 0), 1);
   EXPECT_EQ(ovw::msgbox_log().size(), 1u);

@@ -96,7 +96,9 @@ class RenderManagerPanel : public scenetest::SceneObjects {
     app = std::make_unique<ov4test::AppObject>(kStrings);
     const std::string icons = ov4test::host(ov4test::root_path(u"support\\libov4resources.so"));
     std::filesystem::create_directories(std::filesystem::path(icons).parent_path());
-    std::filesystem::copy_file(OV4_ICON_LIBRARY, icons, std::filesystem::copy_options::overwrite_existing);
+    // Put in place as a new file: the buttons of an earlier test's panels keep the library loaded.
+    std::filesystem::copy_file(OV4_ICON_LIBRARY, icons + ".new", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(icons + ".new", icons);
     forget_association();
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
@@ -465,8 +467,8 @@ TEST_F(RenderManagerPanel, TheViewerButtonShowsTheBmpAssociationsIcon) {
   ASSERT_TRUE(CopyFileW(library, (folder + u"\\icons.dll").c_str(), FALSE));
   GetCurrentDirectoryW(MAX_PATH, saved);
   ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
-  // The caption's icon 253, the copy's third icon in id order (141) and its first (127).
-  const COLORREF caption = RGB(0x70, 0xD0, 0x70), third = RGB(0xE0, 0xC0, 0x40), first = RGB(0xC0, 0x30, 0x30);
+  // The caption's icon 253, the copy's fourth icon in id order (108) and its first (103).
+  const COLORREF caption = RGB(0x70, 0xD0, 0x70), third = RGB(0x8E, 0x4F, 0x34), first = RGB(0x89, 0x36, 0x11);
   // The copy is a module of its own, with icons of its own.
   HMODULE copy = LoadLibraryW((folder + u"\\icons.dll").c_str());
   ASSERT_NE(copy, nullptr);

@@ -38,8 +38,9 @@ class COV4LibraryObjectManager : public COV4ObjectManager {
   // sending the selection back to the host; FALSE when no item carries it.
   BOOL SelectTreeItemForId(const AcDbObjectId* id);
   // The host's pickfirst set mirrored in the tree: the items of the ids whose GetEntityObjectKind
-  // is the kind's are selected. Each kind's OnPickfirstModified calls it with its object kind.
-  void MirrorPickfirst(int objectKind);
+  // is the kind's are selected. Each kind's OnPickfirstModified calls it with its object kind (and
+  // a second one where the kind's objects are of two).
+  void MirrorPickfirst(int objectKind, int otherKind = -1);
 
   BOOL ResetZoneCounter() override;
   BOOL ResetObjectCounter() override;

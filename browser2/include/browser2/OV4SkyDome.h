@@ -155,3 +155,7 @@ class COV4SkyDome : public COv4AcSkyDome {
   int m_iHDRProjection = 6;
   COv3ImageMap* m_pImageMap = nullptr;
 };
+
+// TRUE for the marker of a sky dome made from an HDR image: dome data without light data, read
+// whole, its HDR flag set. The object is read as it is, open in any mode.
+BOOL OV4IsHDRIDomeMarker(const AcDbObject* marker);
