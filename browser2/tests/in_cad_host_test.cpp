@@ -195,7 +195,10 @@ TEST(PlugInInCadHost, TheDocumentStorageTravelsThroughBothDrawingFiles) {
   storagetest::fill(*made, db->currentSpaceId(), db->layerTableId());
   made->SetViewportResolutionHeight(720);
   made->SetLoadedForRadiosity(TRUE);
+  // Opened with the plug-in, the drawing gets its first environment, which takes the next code.
+  made->SetNewEnvironmentCode(made->GetNewEnvironmentCode() + 1);
   const std::string want = storagetest::filed_fields(*made);
+  made->SetNewEnvironmentCode(made->GetNewEnvironmentCode() - 1);
   made->close();
   dict->close();
   const std::string dwg = temp_path("storage.dwg"), dxf = temp_path("storage.dxf");
