@@ -11,6 +11,7 @@
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EditorReactor.h>
+#include <browser2/OV4EnvironmentManager.h>
 #include <browser2/OV4Hooks.h>
 #include <browser2/droptarget.h>
 #include <browser2/OV4EventSinkManager.h>
@@ -300,6 +301,7 @@ int COV4::Start() {
   // Slot: the missing-content dialog object.
   // The managers that serve all drawings are made by their kinds' factories.
   COV4RaytraceManager::RegisterManagerKind();
+  COV4EnvironmentManager::RegisterManagerKind();
   COV4LightingManager::RegisterManagerKind();
   COV4PlantingManager::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;

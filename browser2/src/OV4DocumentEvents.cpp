@@ -9,6 +9,7 @@
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4EnvironmentManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4View.h>
 #include <browser2/Utility.h>
@@ -89,7 +90,7 @@ void COV4::OnDocumentLoad(AcApDocument* doc) {
   // Slot, in this order: the camera manager's record and the main zones of the plants, content
   // objects, cameras and clipping planes; the content-usage scan.
   if (m_pEventSinkManager) m_pEventSinkManager->OnRaytraceSettingsChanged(doc);
-  // Slot: the environment manager adds the drawing's environment of the previous version.
+  if (COV4EnvironmentManager* environments = GetEnvironmentManager(doc)) environments->AddOV3Environment();
   if (COV4LayoutControl* control = GetLayoutControlManager(doc)) control->OnDocumentLoad();
   // The content the drawing carries, compared with this machine's libraries.
   if (COV4ContentUsage* usage = m_pContentUsage ? m_pContentUsage->GetUsageRecordForDocument(doc) : nullptr)

@@ -1,10 +1,13 @@
 // The application object's ways to a drawing's managers and services, and to the content-library
 // namespace's texts.
 #include <browser2/OV4.h>
+#include <browser2/OV4DockerManager.h>
+#include <browser2/OV4EnvironmentManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/ShellUtilities.h>
 #include <browser2/browser2Commands.h>
 
+#include <acdocman.h>
 #include <aced.h>
 #include <win32/modules.h>
 
@@ -44,15 +47,15 @@ const WCHAR* COV4::GetNSEWString(int id) {
   return COV4ShellUtilities::GetNSE_WString(id);
 }
 
-COV4EnvironmentManager* COV4::GetEnvironmentManager(AcApDocument*) {
+COV4EnvironmentManager* COV4::GetEnvironmentManager(AcApDocument* doc) {
   OV4_TRACE();
   if (!m_pDockerManager) {
     acutPrintf(u"Environment Manager not there!\n");
     return nullptr;
   }
-  // Slot: the docker manager's environment-manager list answers the drawing's manager, made at
-  // its first request.
-  return nullptr;
+  // The docker manager's per-drawing list answers the drawing's manager, made at its first request.
+  if (!doc) doc = acDocManagerPtr()->curDocument();
+  return dynamic_cast<COV4EnvironmentManager*>(m_pDockerManager->GetDockerForDocument(2, doc, true));
 }
 
 COV4LayoutControl* COV4::GetLayoutControlManager(AcApDocument* doc) {

@@ -4,6 +4,7 @@
 #include <browser2/AcadDictionaryMgr.h>
 #include <browser2/AcadDocLock.h>
 #include <browser2/FileMgr.h>
+#include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EnvironmentStorage.h>
@@ -1701,4 +1702,11 @@ CTempIgnoreDocumentChanges::CTempIgnoreDocumentChanges() {
 }
 CTempIgnoreDocumentChanges::~CTempIgnoreDocumentChanges() {
   if (COv4AcToolkit* t = ov4ac_toolkit()) t->IgnoreAllDocumentChanges(0);
+}
+
+CTempToolkitRequest::CTempToolkitRequest() {
+  if (COv4AcToolkit* t = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr) t->SetToolkitRequest(1);
+}
+CTempToolkitRequest::~CTempToolkitRequest() {
+  if (COv4AcToolkit* t = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr) t->SetToolkitRequest(0);
 }

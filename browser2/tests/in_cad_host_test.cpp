@@ -195,7 +195,10 @@ TEST(PlugInInCadHost, TheDocumentStorageTravelsThroughBothDrawingFiles) {
   storagetest::fill(*made, db->currentSpaceId(), db->layerTableId());
   made->SetViewportResolutionHeight(720);
   made->SetLoadedForRadiosity(TRUE);
+  // Opened with the plug-in, the drawing gets its first environment, which takes the next code.
+  made->SetNewEnvironmentCode(made->GetNewEnvironmentCode() + 1);
   const std::string want = storagetest::filed_fields(*made);
+  made->SetNewEnvironmentCode(made->GetNewEnvironmentCode() - 1);
   made->close();
   dict->close();
   const std::string dwg = temp_path("storage.dwg"), dxf = temp_path("storage.dxf");
@@ -497,4 +500,52 @@ TEST(PlugInInCadHost, ZonesAndEnvironmentsTravelThroughBothDrawingFiles) {
         "OV4RPCZONESTORE";
     EXPECT_EQ(py, names + "\n" + names + "\n") << py;
   }
+}
+
+// Opened with the plug-in, a drawing without environments gets its present one, current and named
+// by text 251, and keeps it: opening the saved drawing again adds none and hands out no new code.
+TEST(PlugInInCadHost, ADrawingGetsItsFirstEnvironmentOnceAtLoad) {
+  install_staged(false);
+  COV4EnvironmentStorage::rxInit();
+  COV4DocumentStorage::rxInit();
+  acrxBuildClassHierarchy();
+  struct Found {
+    std::vector<std::u16string> names;
+    std::vector<bool> current;
+    std::vector<int> codes;
+  };
+  auto read_back = [](const std::string& file) {
+    Found f;
+    EXPECT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(file).c_str()), Acad::eOk);
+    AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+    if (!dict) return f;
+    AcDbDictionaryIterator* it = dict->newIterator();
+    for (; !it->done(); it->next()) {
+      AcDbObject* o = nullptr;
+      if (it->getObject(o, AcDb::kForRead) != Acad::eOk) continue;
+      if (auto* e = COV4EnvironmentStorage::cast(o)) {
+        f.names.emplace_back(e->GetName());
+        f.current.push_back(e->IsCurrent() != FALSE);
+        f.codes.push_back(e->GetCode());
+      }
+      o->close();
+    }
+    delete it;
+    dict->close();
+    return f;
+  };
+  const std::string once = temp_path("environment_once.dxf"), twice = temp_path("environment_twice.dxf");
+  int status = -1;
+  std::string t = run_host({"(ov4probe_open " + lisp_path(OV_EMPTY_DRAWING) + ")"}, &status, once);
+  ASSERT_EQ(status, 0) << t;
+  const Found first = read_back(once);
+  ASSERT_EQ(first.names.size(), 1u) << t;
+  EXPECT_NE(first.names[0].find(u"Drawing environment"), std::u16string::npos) << s8(first.names[0].c_str());
+  EXPECT_EQ(first.current, std::vector<bool>{true});
+  t = run_host({"(ov4probe_open " + lisp_path(once) + ")"}, &status, twice);
+  ASSERT_EQ(status, 0) << t;
+  const Found second = read_back(twice);
+  EXPECT_EQ(second.names, first.names);
+  EXPECT_EQ(second.current, std::vector<bool>{true});
+  EXPECT_EQ(second.codes, first.codes);
 }

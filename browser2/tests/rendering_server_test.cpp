@@ -11,6 +11,8 @@
 #include <browser2/OV4CommandList.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/Utility.h>
+#include <browser2/OV4EnvironmentManager.h>
+#include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4RenderCommandServices.h>
@@ -661,6 +663,41 @@ TEST_F(RenderCommands, TheRenderSettingsSheetChangesTheSettingsOnlyOnOk) {
   ov4_rendersettings();
   EXPECT_EQ(view->QualityLevel(), 5);
   EXPECT_EQ(faked.settingsChanged, 1);
+}
+
+// The current camera's own environment is current while the drawing renders; the one before is
+// current again once the rendering has ended.
+TEST_F(RenderingRoad, TheCamerasEnvironmentIsCurrentForItsRendering) {
+  COV4EnvironmentStorage::rxInit();
+  acrxBuildClassHierarchy();
+  COV4EnvironmentManager* environments = g_pOV4->GetEnvironmentManager(drawing);
+  ASSERT_NE(environments, nullptr);
+  AcDbObjectId a, b;
+  environments->AddEnvironmentToDWG(a, u"A", u"", rdoc, nullptr);
+  environments->AddEnvironmentToDWG(b, u"B", u"", rdoc, nullptr);
+  ASSERT_FALSE(a.isNull() || b.isNull());
+  environments->SetEnvironmentAsCurrent(a);
+  CString name;
+  int codeB = -1;
+  ASSERT_TRUE(GetEnvironmentStorageName(b, name, codeB));
+  auto* camera = new ov4_OvCamera(AcGePoint3d(6, -8, 4.5), AcGePoint3d(0, 0, 0.6), 40, AcGeVector3d(0, 0, 1), u"C", false);
+  camera->setEnvironmentOverride(1);
+  camera->setEnvironmentCode(codeB);
+  AcDbObjectId cameraId;
+  ASSERT_TRUE(AddEntityToDwg(camera, cameraId));
+  camera->close();
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(drawing, TRUE);
+  ASSERT_NE(storage, nullptr);
+  ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+  storage->SetCurrentCameraId(cameraId);
+  storage->close();
+  AcDbObjectId current;
+  ov4_OV4_RT();
+  ASSERT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), drawing);
+  EXPECT_EQ(environments->GetCurrentEnvironment(current), b);
+  OV4ModalRenderLoop();
+  EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+  EXPECT_EQ(environments->GetCurrentEnvironment(current), a);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <nkt/file_utils.h>
 
 #include "ov3/search_paths.h"
+#include "ov4acad/model_load.h"
 #include "ov3objects/utility.h"
 #include "ov4_fixture.h"
 #include "ov_test_env.h"
@@ -291,4 +292,18 @@ TEST_F(ToolkitHost, HelpTopicsPickButtonAndMaterialBrowser) {
   EXPECT_EQ(host->BrowseMaterial(material, library, nullptr), 1);
   EXPECT_EQ(std::u16string(library), u"Bricks");
   EXPECT_EQ(std::u16string(material), u"Red\\Clay");
+}
+
+// The toolkit-request guard marks the application's toolkit for its life; guards do not nest.
+TEST_F(ToolkitHost, TheToolkitRequestGuardMarksItsLife) {
+  open();
+  ASSERT_NE(start_plugin(), nullptr);
+  ASSERT_EQ(ac_toolkit_request(), 0);
+  {
+    CTempToolkitRequest outer;
+    EXPECT_EQ(ac_toolkit_request(), 1);
+    { CTempToolkitRequest inner; }
+    EXPECT_EQ(ac_toolkit_request(), 0);
+  }
+  EXPECT_EQ(ac_toolkit_request(), 0);
 }

@@ -456,6 +456,16 @@ class CTempIgnoreDocumentChanges {
   CTempIgnoreDocumentChanges& operator=(const CTempIgnoreDocumentChanges&) = delete;
 };
 
+// The toolkit treats what runs during the guard's life as its own request (the core's dialogs
+// opened by the plug-in). The guards do not nest: an inner one's end clears the state for an outer.
+class CTempToolkitRequest {
+ public:
+  CTempToolkitRequest();
+  ~CTempToolkitRequest();
+  CTempToolkitRequest(const CTempToolkitRequest&) = delete;
+  CTempToolkitRequest& operator=(const CTempToolkitRequest&) = delete;
+};
+
 // The plug-in's status-bar meter from 0 to maximum under a label, for the object's lifetime (the
 // destructor restores the status bar).
 class COV4Progress : public CAcadProgressMeter {
