@@ -258,6 +258,8 @@ TEST_F(AnimationWindow, StepsWrapAndCancelPutsTheDocumentBack) {
     ovw::script_type(1482, u"3");
     ovw::script_choose_index(1485, 1);
     ovw::script_look([&](HWND w) {
+      // Every text of the window whole in its control (the picture kept in the test's sandbox).
+      EXPECT_GE(check_dialog_look(w, temp_path("animation_window.png")), 18);
       compressor_shown = IsWindowVisible(GetDlgItem(w, 1538));
       digits_shown = IsWindowVisible(GetDlgItem(w, 1499));
       formats = int(SendDlgItemMessageW(w, 1180, CB_GETCOUNT, 0, 0));
