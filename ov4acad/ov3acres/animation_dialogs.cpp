@@ -167,9 +167,10 @@ Dialog recording_range() {
   return d;
 }
 
-// The progress of an animation's rendering (252): frame, bar, times, stop and background.
+// The progress of an animation's rendering (2252; 252 is the information page's): frame, bar,
+// times, stop and background.
 Dialog render_progress() {
-  Dialog d = ov3acres_frame(252, u"^^6448Rendering the Animation", 160, 100);
+  Dialog d = ov3acres_frame(2252, u"^^6448Rendering the Animation", 160, 100);
   d.controls = {
       label(-1, u"^^6449Frame:", 7, 6, 50),
       Control{1408, u"Static", u"", WS_VISIBLE | SS_RIGHT, 0, 60, 6, 93, 10},

@@ -1,7 +1,7 @@
 // The frames of an animation ray-traced one after another on the control loop's callback: the run
 // set up (event 1), each finished frame written into the AVI file or a numbered image file and the
 // next one started (event 2), and the end of the run on every path (the last frame, Stop, a start
-// that failed). The progress page (252) shows the frame and the times. Everything here runs on the
+// that failed). The progress page (2252) shows the frame and the times. Everything here runs on the
 // render windows' thread; the frames' traces run on the core's threads.
 #include "ov4acad/animation_window.h"
 
@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kBar = 1236, kCounter = 1408, kRemaining = 1235, kElapsed = 1214, kStop = 1421, kBackground = 1422;
 constexpr int kCompressorText = 1538;
-constexpr int kProgressTemplate = 252;
+constexpr int kProgressTemplate = 2252;  // 252 is the lighting information page
 constexpr UINT_PTR kTimer = 1;
 constexpr int kStopCommand = 3;
 constexpr int kRayTraceView = 1;
@@ -53,48 +53,12 @@ struct Run {
   bool started = false;
   bool avi_open = false;
   BITMAPINFOHEADER header{};
-  HBITMAP bitmaps[2] = {};
-  BYTE* bits[2] = {};
+  ac_frame_bitmaps bitmaps{};
   _OV3_IMAGE_FILE image{};
 };
 Run g;
 
 _OV3_DOCUMENT* doc() { return host_get_current_doc(); }
-
-void free_bitmaps() {
-  for (int i = 0; i < 2; ++i) {
-    if (g.bitmaps[i]) DeleteObject(g.bitmaps[i]);
-    g.bitmaps[i] = nullptr, g.bits[i] = nullptr;
-  }
-}
-
-bool make_bitmaps() {
-  BITMAPINFO info{};
-  info.bmiHeader = g.header;
-  for (int i = 0; i < 2; ++i) {
-    void* bits = nullptr;
-    g.bitmaps[i] = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    g.bits[i] = static_cast<BYTE*>(bits);
-    if (!g.bitmaps[i] || !bits) return free_bitmaps(), false;
-  }
-  return true;
-}
-
-// A view at the animation's frame camera (the caller holds the view lock).
-void place_camera(_OV3_DOCUMENT* d, _OV3_RENDER_VIEW& v, const _OV3_ANIMATION* a) {
-  std::memcpy(v.eye, a->frame_camera, sizeof v.eye);
-  std::memcpy(v.across, a->frame_camera + 3, sizeof v.across);
-  std::memcpy(v.up, a->frame_camera + 6, sizeof v.up);
-  std::memcpy(v.back, a->frame_camera + 9, sizeof v.back);
-  v.lens = a->frame_lens;
-  const double inverse = d->inverse_scale > 0 ? d->inverse_scale : 1.0;
-  for (int i = 0; i < 3; ++i) {
-    v.target[i] = v.eye[i] - v.back[i];
-    v.view_dir[i] = -v.back[i];
-    v.model_eye[i] = (v.eye[i] + d->origin[i]) * inverse;
-    v.model_target[i] = (v.target[i] + d->origin[i]) * inverse;
-  }
-}
 
 bool segment_start(const _OV3_ANIMATION* a, int frame) {
   int first = 0;
@@ -112,7 +76,7 @@ void calibrate(_OV3_DOCUMENT* d, int frame) {
   if (ac_host_request(904, g.anim)) {
     _OV3_RENDER_VIEW& v = d->views[kRayTraceView];
     ov_begin_view_changes();
-    place_camera(d, v, g.anim);
+    ac_place_frame_camera(d, &v, g.anim);
     ov_end_view_changes();
     ov_build_screen_frustum(d, &v);
     ov_init_raytrace(d, &v);
@@ -147,7 +111,7 @@ void end_run(bool stopped) {
   ac_clear_viewport_image();
   if (g.avi_open && (stopped || !(g.anim->output_flags & kAnimImageFiles))) ov_close_avi();
   g.avi_open = false;
-  free_bitmaps();
+  ac_free_frame_bitmaps(g.bitmaps);
   g.started = false;
   if (g.window && IsWindow(g.window)) {
     ShowWindow(g.window, SW_SHOW);
@@ -166,7 +130,7 @@ void end_run(bool stopped) {
 bool start_frame(_OV3_DOCUMENT* d) {
   if (ac_host_request(904, g.anim)) {
     ov_begin_view_changes();
-    place_camera(d, d->views[0], g.anim);
+    ac_place_frame_camera(d, &d->views[0], g.anim);
     ov_end_view_changes();
   }
   show_progress();
@@ -264,7 +228,7 @@ int start_run(HWND page, _OV3_ANIMATION* a) {
     a->compressor = handler, a->compressor_quality = quality;
     if (!opened) return end_run(false), 0;
     g.avi_open = true;
-    if (!make_bitmaps()) return end_run(true), 0;
+    if (!ac_make_frame_bitmaps(g.header, g.bitmaps)) return end_run(true), 0;
   }
   if (!start_full_raytrace_ex(page, 0, 1)) return end_run(true), 0;
   if (!(a->output_flags & kAnimNoCalibration)) {
@@ -299,9 +263,9 @@ int next_frame() {
     }
   } else {
     const int index = a->run_count - a->run_first;
-    BYTE* bits = g.bits[index & 1];
+    BYTE* bits = g.bitmaps.bits[index & 1];
     draw_frame(view, bits);
-    ov_write_avi_frame(index, &g.header, bits, g.bits[(index & 1) ^ 1], a->compressor_quality);
+    ov_write_avi_frame(index, &g.header, bits, g.bitmaps.bits[(index & 1) ^ 1], a->compressor_quality);
   }
   ++a->current_frame;
   ++a->run_count;

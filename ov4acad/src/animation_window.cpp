@@ -62,8 +62,7 @@ struct State {
   int record_first = 0, record_last = 0, record_count = 0;
   WCHAR record_file[256] = {};
   BITMAPINFOHEADER header{};
-  HBITMAP bitmaps[2] = {};
-  BYTE* bits[2] = {};
+  ac_frame_bitmaps bitmaps{};
   int frame_width = 0, frame_height = 0, stride = 0;
   bool drop_down = false;
   HWND window = nullptr;
@@ -75,21 +74,6 @@ State g;
 _OV3_DOCUMENT* doc() { return host_get_current_doc(); }
 
 void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
-
-// The model view at the record's frame camera: eye, axes, lens, the target one unit ahead and the
-// drawing-unit copies the driver places the camera from. The caller holds the view lock.
-void place_camera(_OV3_DOCUMENT* d, _OV3_RENDER_VIEW& v, const _OV3_ANIMATION* a) {
-  copy3(v.eye, a->frame_camera), copy3(v.across, a->frame_camera + 3);
-  copy3(v.up, a->frame_camera + 6), copy3(v.back, a->frame_camera + 9);
-  v.lens = a->frame_lens;
-  const double inverse = d->inverse_scale > 0 ? d->inverse_scale : 1.0;
-  for (int i = 0; i < 3; ++i) {
-    v.target[i] = v.eye[i] - v.back[i];
-    v.view_dir[i] = -v.back[i];
-    v.model_eye[i] = (v.eye[i] + d->origin[i]) * inverse;
-    v.model_target[i] = (v.target[i] + d->origin[i]) * inverse;
-  }
-}
 
 // The record's size, quality and ray-trace values into the document (the caller holds the lock).
 void apply_quality(_OV3_DOCUMENT* d, const _OV3_ANIMATION* a) {
@@ -114,7 +98,7 @@ void set_up_document(_OV3_DOCUMENT* d, const _OV3_ANIMATION* a) {
     t.tone_flags &= ~1;
   }
   _OV3_RENDER_VIEW& v = d->views[0];
-  place_camera(d, v, a);
+  ac_place_frame_camera(d, &v, a);
   v.projection = d->views[1].projection = a->projection ? 3 : 2;
   v.pixel_aspect = a->width > 0 ? double(a->height) / a->width : 1.0;
   d->raytrace_flags &= ~kRtFlagsCleared;
@@ -192,28 +176,6 @@ void enable_controls(HWND w, bool on) {
   SetDlgItemTextW(w, kPlay, ac_text(on ? kPlayText : kStopText));
 }
 
-void free_bitmaps() {
-  for (int i = 0; i < 2; ++i) {
-    if (g.bitmaps[i]) DeleteObject(g.bitmaps[i]);
-    g.bitmaps[i] = nullptr, g.bits[i] = nullptr;
-  }
-}
-
-bool make_bitmaps() {
-  BITMAPINFO info{};
-  info.bmiHeader = g.header;
-  for (int i = 0; i < 2; ++i) {
-    void* bits = nullptr;
-    g.bitmaps[i] = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    g.bits[i] = static_cast<BYTE*>(bits);
-    if (!g.bitmaps[i] || !bits) {
-      free_bitmaps();
-      return false;
-    }
-  }
-  return true;
-}
-
 // Playback thread: the walkabout frame of the display window's size, the file confirmed and opened.
 bool begin_recording() {
   RECT client{};
@@ -238,7 +200,7 @@ bool begin_recording() {
     ov_term_walkabout_frame();
     return false;
   }
-  if (!make_bitmaps()) {
+  if (!ac_make_frame_bitmaps(g.header, g.bitmaps)) {
     ov_close_avi();
     ov_term_walkabout_frame();
     return false;
@@ -248,14 +210,15 @@ bool begin_recording() {
 
 void record_frame() {
   const int current = g.anim->current_frame & 1;
-  ov_get_walkabout_frame(g.frame_width, g.frame_height, g.bits[current], g.stride);
-  ov_write_avi_frame(g.record_count, &g.header, g.bits[current], g.bits[current ^ 1], g.anim->compressor_quality);
+  BYTE* const* bits = g.bitmaps.bits;
+  ov_get_walkabout_frame(g.frame_width, g.frame_height, bits[current], g.stride);
+  ov_write_avi_frame(g.record_count, &g.header, bits[current], bits[current ^ 1], g.anim->compressor_quality);
 }
 
 void end_recording() {
   ov_term_walkabout_frame();
   ov_close_avi();
-  free_bitmaps();
+  ac_free_frame_bitmaps(g.bitmaps);
   g.recording.store(0);
 }
 
@@ -388,7 +351,7 @@ void settings(HWND w) {
     ov_begin_view_changes();
     apply_quality(d, g.anim);
     _OV3_RENDER_VIEW& v = d->views[0];
-    place_camera(d, v, g.anim);
+    ac_place_frame_camera(d, &v, g.anim);
     v.projection = 2;
     v.pixel_aspect = g.anim->width > 0 ? double(g.anim->height) / g.anim->width : 1.0;
     d->raytrace_flags &= ~kRtFlagsCleared;
@@ -553,6 +516,42 @@ bool needs_reload(const _OV3_DOCUMENT* d) {
 
 }  // namespace
 
+void ac_place_frame_camera(_OV3_DOCUMENT* d, _OV3_RENDER_VIEW* view, const _OV3_ANIMATION* a) {
+  _OV3_RENDER_VIEW& v = *view;
+  copy3(v.eye, a->frame_camera), copy3(v.across, a->frame_camera + 3);
+  copy3(v.up, a->frame_camera + 6), copy3(v.back, a->frame_camera + 9);
+  v.lens = a->frame_lens;
+  const double inverse = d->inverse_scale > 0 ? d->inverse_scale : 1.0;
+  for (int i = 0; i < 3; ++i) {
+    v.target[i] = v.eye[i] - v.back[i];
+    v.view_dir[i] = -v.back[i];
+    v.model_eye[i] = (v.eye[i] + d->origin[i]) * inverse;
+    v.model_target[i] = (v.target[i] + d->origin[i]) * inverse;
+  }
+}
+
+bool ac_make_frame_bitmaps(const BITMAPINFOHEADER& header, ac_frame_bitmaps& out) {
+  BITMAPINFO info{};
+  info.bmiHeader = header;
+  for (int i = 0; i < 2; ++i) {
+    void* bits = nullptr;
+    out.bitmap[i] = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    out.bits[i] = static_cast<BYTE*>(bits);
+    if (!out.bitmap[i] || !bits) {
+      ac_free_frame_bitmaps(out);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ac_free_frame_bitmaps(ac_frame_bitmaps& bitmaps) {
+  for (int i = 0; i < 2; ++i) {
+    if (bitmaps.bitmap[i]) DeleteObject(bitmaps.bitmap[i]);
+    bitmaps.bitmap[i] = nullptr, bitmaps.bits[i] = nullptr;
+  }
+}
+
 ac_animation_range& ac_animation_render_range() { return g.range; }
 int ac_animation_playing(void) { return g.running.load(); }
 
@@ -630,7 +629,7 @@ int ac_show_animation_frame(void) {
   }
   if (!ac_host_request(904, a)) return 0;
   ov_begin_view_changes();
-  place_camera(d, d->views[0], a);
+  ac_place_frame_camera(d, &d->views[0], a);
   ov_end_view_changes();
   ac_display_regen(d, 0);
   return 1;

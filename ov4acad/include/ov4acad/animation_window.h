@@ -28,6 +28,20 @@ struct ac_animation_range {
 ac_animation_range& ac_animation_render_range();
 int ac_animation_playing(void);
 
+// A render view at the animation's frame camera: eye, axes, lens, the target one unit ahead and the
+// drawing-unit copies the ray-trace driver places the camera from. The caller holds the view lock.
+struct _OV3_DOCUMENT;
+struct _OV3_RENDER_VIEW;
+void ac_place_frame_camera(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view, const _OV3_ANIMATION* animation);
+// The two frame bitmaps of a recording or a rendering, made from the AVI file's frame header and
+// used in turn as current and previous frame; none made when one of them cannot be.
+struct ac_frame_bitmaps {
+  HBITMAP bitmap[2];
+  BYTE* bits[2];
+};
+bool ac_make_frame_bitmaps(const BITMAPINFOHEADER& header, ac_frame_bitmaps& out);
+void ac_free_frame_bitmaps(ac_frame_bitmaps& bitmaps);
+
 // The frames ray-traced on the control loop's callback: the progress page opened on the window and
 // the run started (event 1). 1.
 OV4_API int ac_render_animation(HWND window, _OV3_ANIMATION* animation);
