@@ -114,9 +114,89 @@ Menu new_segment_menu() {
                          MenuItem{u"^^6429Along a Curve at a Target Curve", 4268}}}}};
 }
 
+// The animation window (189): where the frames go, the render range, the frame shown with its
+// stepping, play and record, and the buttons that render and edit the settings.
+Dialog animation_window() {
+  Dialog d = ov3acres_frame(189, u"^^6430Animation", 230, 236);
+  d.controls = {
+      label(-1, u"^^6431Output:", 7, 8, 60),
+      drop_list(1485, 70, 6, 75),
+      drop_list(1180, 150, 6, 73),
+      label(-1, u"^^6432File:", 7, 26, 60),
+      edit(1497, 70, 24, 153),
+      label(1501, u"^^6433Digits in frame numbers:", 7, 44, 110),
+      edit(1499, 120, 42, 30),
+      spin(1500, 150, 42),
+      label(1538, u"", 7, 44, 138),
+      button(1156, u"^^6434Compressor...", 150, 42, 73),
+      label(1503, u"^^6435Frames per second:", 7, 62, 110),
+      edit(1504, 120, 60, 30),
+      spin(1506, 150, 60),
+      check(1502, u"^^6436Do not show the frames while rendering", 7, 80, 216),
+      label(-1, u"^^6437Render", 7, 98, 216),
+      radio(1192, u"^^6438All frames", 14, 112, 100, true),
+      radio(1406, u"^^6439Frames from", 14, 126, 74),
+      edit(1494, 92, 124, 40),
+      label(-1, u"^^6440to", 136, 126, 14),
+      edit(1496, 152, 124, 40),
+      label(-1, u"^^6441Frame:", 7, 146, 40),
+      button(1491, u"<", 50, 144, 20),
+      edit(1482, 72, 145, 40),
+      button(1492, u">", 114, 144, 20),
+      button(1480, u"^^2287Play", 140, 144, 40),
+      button(1481, u"^^6442Record...", 183, 144, 40),
+      button(1493, u"^^6443Render", 7, 168, 70),
+      button(1018, u"^^6444Settings...", 81, 168, 70),
+      default_button(IDOK, u"^^5064OK", 43, 214, 54),
+      button(IDCANCEL, u"^^5065Cancel", 101, 214, 54),
+      button(9, u"^^5066Help", 159, 214, 54),
+  };
+  return d;
+}
+
+// The frames a recording takes (199).
+Dialog recording_range() {
+  Dialog d = ov3acres_frame(199, u"^^6445Record Frames", 160, 62);
+  d.controls = {
+      label(-1, u"^^6446First frame:", 7, 8, 70),
+      edit(1494, 80, 6, 50),
+      label(-1, u"^^6447Last frame:", 7, 24, 70),
+      edit(1496, 80, 22, 50),
+      default_button(IDOK, u"^^5064OK", 53, 42, 54),
+  };
+  return d;
+}
+
+// The progress of an animation's rendering (2252; 252 is the information page's): frame, bar,
+// times, stop and background.
+Dialog render_progress() {
+  Dialog d = ov3acres_frame(2252, u"^^6448Rendering the Animation", 160, 100);
+  d.controls = {
+      label(-1, u"^^6449Frame:", 7, 6, 50),
+      Control{1408, u"Static", u"", WS_VISIBLE | SS_RIGHT, 0, 60, 6, 93, 10},
+      Control{1236, u"Static", u"", WS_VISIBLE | SS_OWNERDRAW, 0, 7, 20, 146, 10},
+      label(-1, u"^^5541Elapsed:", 7, 36, 60),
+      Control{1214, u"Static", u"00:00:00", WS_VISIBLE | SS_RIGHT, 0, 70, 36, 83, 10},
+      label(-1, u"^^5542Remaining:", 7, 50, 60),
+      Control{1235, u"Static", u"00:00:00", WS_VISIBLE | SS_RIGHT, 0, 70, 50, 83, 10},
+      button(1421, u"^^5551Stop", 7, 78, 70),
+      button(1422, u"^^6450Background", 83, 78, 70),
+  };
+  return d;
+}
+
+Menu render_menu() {
+  return Menu{192, {MenuItem{u"", 0, 0,
+                             {MenuItem{u"^^6451Render with the Sun", 4244},
+                              MenuItem{u"^^6452Render in Daylight", 4245}}}}};
+}
+
 }  // namespace
 
 void ov3acres_add_animation_dialogs(ovw::res::Module& m) {
-  for (Dialog d : {main_page(), quality_page(), more_page(), segment_dialog()}) m.dialogs.push_back(d);
+  for (Dialog d : {main_page(), quality_page(), more_page(), segment_dialog(), animation_window(), recording_range(),
+                   render_progress()})
+    m.dialogs.push_back(d);
   m.menus.push_back(new_segment_menu());
+  m.menus.push_back(render_menu());
 }

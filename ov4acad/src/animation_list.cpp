@@ -2,6 +2,7 @@
 // delete on them. The names come from the CAD thread (request 900) and are kept in the order the
 // list shows them, so that a list index names its animation.
 #include "ov4acad/animation_dialogs.h"
+#include "ov4acad/animation_window.h"
 
 #include "host_parts.h"
 #include "radiosity_run.h"
@@ -118,6 +119,17 @@ int delete_entry(HWND, int index) {
   return r;
 }
 
+// The list's animation opened in the animation window, from which the user plays and renders it.
+void render_entry(HWND page, int index) {
+  const NameNode* n = g_names;
+  for (; n && index > 0; --index) n = n->next;
+  if (!n || index < 0) return;
+  WCHAR name[256];
+  lstrcpynW(name, n->name, 256);
+  CharUpperW(name);
+  ac_open_animation(page, name);
+}
+
 }  // namespace
 
 void ac_fill_animation_list(HWND page) {
@@ -137,4 +149,5 @@ void ov4::install_animation_list(HostParts& parts) {
   parts.new_animation = new_entry;
   parts.edit_animation = edit_entry;
   parts.delete_animation = delete_entry;
+  parts.render_animation = render_entry;
 }

@@ -638,19 +638,7 @@ int ac_autosave_image(const WCHAR* path, int format, int do_not_make_unique) {
   const WCHAR* extension = format == 2 ? u".bmp" : format == 3 ? u".tga" : format == 4 ? u".tif" : u".jpg";
   const ov4::AutosavePath split = ov4::split_autosave_path(path);
   const std::u16string& base = split.base;
-  std::u16string folder;
-  if (split.has_folder) {
-    folder = split.folder;
-    if (!ov_is_valid_directory(folder.c_str())) folder = drawing_folder();
-  } else {
-    WCHAR output[MAX_PATH] = {};
-    if (ov_get_output_path(output, MAX_PATH) && output[0] && ov_is_valid_directory(output)) {
-      folder = output;
-      if (folder.back() != u'\\' && folder.back() != u'/') folder += u'\\';
-    } else {
-      folder = drawing_folder();
-    }
-  }
+  const std::u16string folder = ov4::output_folder(split);
   int reason = 0;
   std::u16string name = unique_name(folder + base, extension, !do_not_make_unique, &reason);
   if (name.empty() && reason == kNameRejectedText && folder != drawing_folder()) {
@@ -675,6 +663,23 @@ ov4::AutosavePath ov4::split_autosave_path(const std::u16string& given) {
   out.has_folder = slash != std::u16string::npos || drive;
   if (out.has_folder) out.folder = slash != std::u16string::npos ? given.substr(0, slash + 1) : given.substr(0, 2);
   return out;
+}
+
+std::u16string ov4::output_folder(const AutosavePath& split) {
+  std::u16string folder;
+  if (split.has_folder) {
+    folder = split.folder;
+    if (!ov_is_valid_directory(folder.c_str())) folder = drawing_folder();
+  } else {
+    WCHAR output[MAX_PATH] = {};
+    if (ov_get_output_path(output, MAX_PATH) && output[0] && ov_is_valid_directory(output)) {
+      folder = output;
+      if (folder.back() != u'\\' && folder.back() != u'/') folder += u'\\';
+    } else {
+      folder = drawing_folder();
+    }
+  }
+  return folder;
 }
 
 bool ov4::name_rejected(const std::u16string& path) {

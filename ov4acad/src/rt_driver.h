@@ -29,6 +29,9 @@ struct AutosavePath {
   bool has_folder = false;
 };
 AutosavePath split_autosave_path(const std::u16string& path);
+// Where output named so goes: its folder when that exists, else the drawing's; a name without a
+// folder goes into the first output path when that exists, else the drawing's folder.
+std::u16string output_folder(const AutosavePath& split);
 // A name the file search rejects: a control character or one of * ? " < > | : past a drive's colon.
 bool name_rejected(const std::u16string& path);
 }  // namespace ov4
