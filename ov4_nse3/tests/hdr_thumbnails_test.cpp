@@ -12,6 +12,8 @@
 
 #include <nkt/bitmap.h>
 
+#include <win32/files.h>
+#include <win32/kernel.h>
 #include <win32/paths.h>
 #include <win32/text.h>
 
@@ -118,6 +120,24 @@ TEST_F(HdrThumbnails, TheClassMapHandsOutTheHandlerAndItsLocationKeepsTheSizeAsA
   EXPECT_EQ(static_cast<CHDRExtractImage*>(image)->GetWidth(), 96);
   EXPECT_EQ(static_cast<CHDRExtractImage*>(image)->GetHeight(), 64);
   EXPECT_EQ(image->Extract(nullptr), E_FAIL);
+
+  // The date stamp is the file's last write in local time, left alone for a missing file.
+  IPersistFile* file = nullptr;
+  ASSERT_EQ(image->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+  file->Load(u"C:\\Pictures\\Missing.hdr", STGM_READ);
+  FILETIME stamp{1, 2};
+  EXPECT_EQ(image->GetDateStamp(&stamp), S_OK);
+  EXPECT_EQ(stamp.dwLowDateTime, 1u);
+  write_radiance(u"C:\\Pictures\\Dated.hdr", 4, 4);
+  file->Load(u"C:\\Pictures\\Dated.hdr", STGM_READ);
+  EXPECT_EQ(image->GetDateStamp(&stamp), S_OK);
+  WIN32_FIND_DATAW found{};
+  FindClose(FindFirstFileW(u"C:\\Pictures\\Dated.hdr", &found));
+  FILETIME local{};
+  FileTimeToLocalFileTime(&found.ftLastWriteTime, &local);
+  EXPECT_EQ(stamp.dwLowDateTime, local.dwLowDateTime);
+  EXPECT_EQ(stamp.dwHighDateTime, local.dwHighDateTime);
+  file->Release();
   image->Release();
 }
 
