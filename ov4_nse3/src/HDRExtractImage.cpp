@@ -60,6 +60,15 @@ bool size_from_name(const std::u16string& name, int& width, int& height) {
   return true;
 }
 
+// A copy of the picture at the size: through the image-support library when it is loaded, else by
+// the thumbnails' own scaler, which also takes a size that keeps one side (the library's own
+// scaler wants both to change).
+HBITMAP scaled_copy(const CNKTBitmap& picture, int width, int height) {
+  HBITMAP copy = picture.GetScaledCopy(width, height, false, true);
+  if (!copy) copy = ResizeBitmap(HBITMAP(picture.GetSafeHandle()), width, height);
+  return copy;
+}
+
 bool ensure_folder(const CNKTString& folder) {
   if (GetFileAttributesW(folder.Wide()) != INVALID_FILE_ATTRIBUTES) return true;
   return CreateDirectoryW(folder.Wide(), nullptr) != FALSE;
@@ -158,7 +167,7 @@ BOOL CHDRExtractImage::SaveImageToCache(HBITMAP bitmap) {
   const int w = picture.GetWidth(), h = picture.GetHeight();
   if (w > kMaxCachedSide || h > kMaxCachedSide) {
     const SIZE fitted = FitIntoSquare(w, h, kMaxCachedSide);
-    HBITMAP copy = picture.GetScaledCopy(int(fitted.cx), int(fitted.cy), false, true);
+    HBITMAP copy = scaled_copy(picture, int(fitted.cx), int(fitted.cy));
     picture.Detach();
     if (!copy) return FALSE;
     const BOOL saved = SaveImageToCache(copy);
@@ -198,7 +207,7 @@ BOOL CHDRExtractImage::ExtractBitmapFromCache(HBITMAP* out) {
   const double e = double(m_height) / double(m_width);
   const double f = double(h) / double(w);
   if (std::fabs(e - f) < 1e-10) {
-    HBITMAP scaled = picture.GetScaledCopy(m_width, m_height, false, true);
+    HBITMAP scaled = scaled_copy(picture, m_width, m_height);
     if (!scaled) return FALSE;
     *out = scaled;
     return TRUE;
@@ -206,7 +215,7 @@ BOOL CHDRExtractImage::ExtractBitmapFromCache(HBITMAP* out) {
   int cw = m_width, ch = m_height;
   if (e / f > 1) ch = int(f * m_width);
   else cw = int(m_height / f);
-  HBITMAP scaled = cw > 0 && ch > 0 ? picture.GetScaledCopy(cw, ch, false, true) : nullptr;
+  HBITMAP scaled = cw > 0 && ch > 0 ? scaled_copy(picture, cw, ch) : nullptr;
   if (!scaled) return FALSE;
   if (!PlaceBitmapInFrame(scaled, m_width, m_height, cw, ch, RGB(255, 255, 255))) {
     DeleteObject(scaled);

@@ -183,6 +183,18 @@ TEST_F(HdrThumbnails, ALargePictureIsCachedAt500AndLaterRequestsAreFramedFromThe
   EXPECT_EQ(again.at(50, 24), inside);
   EXPECT_EQ(again.at(50, 72), kWhite);
   later->Release();
+  // Any shape within the cached picture is served from it.
+  CHDRExtractImage* tall = handler(path, 400, 250);
+  ASSERT_EQ(tall->Extract(&bitmap), S_OK);
+  Picture framed = read(bitmap);
+  DeleteObject(bitmap);
+  ASSERT_EQ(framed.width, 400);
+  ASSERT_EQ(framed.height, 250);
+  EXPECT_EQ(framed.at(200, 24), kWhite);
+  EXPECT_EQ(framed.at(200, 25), inside);
+  EXPECT_EQ(framed.at(0, 224), inside);
+  EXPECT_EQ(framed.at(200, 225), kWhite);
+  tall->Release();
   // Asked larger than the cache holds, the file is dropped and the (now unreadable) file fails.
   CHDRExtractImage* larger = handler(path, 600, 600);
   EXPECT_EQ(larger->Extract(&bitmap), E_FAIL);
