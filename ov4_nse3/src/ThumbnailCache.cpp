@@ -67,13 +67,15 @@ std::recursive_mutex& ThumbnailCacheLock() {
   return lock;
 }
 
-CNKTString GetThumbnailCacheFolder() {
+CNKTString GetCommonCacheFolder(const WCHAR* name) {
   WCHAR folder[MAX_PATH] = {};
   if (!NKTGetSpecialFolderPath(nullptr, folder, NKT_FOLDER_COMMON_APPDATA, false) || !folder[0]) return CNKTString();
   CNKTString path(folder);
   NKTRemoveTrailingBackslash(path);
-  return path + u"\\Orvista\\Image Cache";
+  return path + u"\\Orvista\\" + name;
 }
+
+CNKTString GetThumbnailCacheFolder() { return GetCommonCacheFolder(u"Image Cache"); }
 
 DWORD ThumbnailKeyCrc(const std::u16string& key) {
   if (key.empty()) {
@@ -187,7 +189,9 @@ void SetThumbnailPruneSource(int (*random)(), unsigned (*clock)()) {
   g_seeded = false;
 }
 
-void PruneThumbnailCache() {
+void PruneThumbnailCache() { PruneCacheFolder(GetThumbnailCacheFolder(), {u"*.tga", u"*.jpg", u"*.bmp"}, 5); }
+
+void PruneCacheFolder(const CNKTString& folder, std::initializer_list<const char16_t*> patterns, DWORD defaultLimitMB) {
   {
     std::lock_guard<std::mutex> lock(g_pruneLock);
     if (!g_seeded) {
@@ -197,8 +201,7 @@ void PruneThumbnailCache() {
     const int draw = g_random ? g_random() : crt_rand();
     if (draw >= CRT_RAND_MAX / 200) return;
   }
-  const DWORD limit = GetUserDWORDValue(u"MaxThumbnailCacheMB", 5);
-  const CNKTString folder = GetThumbnailCacheFolder();
+  const DWORD limit = GetUserDWORDValue(u"MaxThumbnailCacheMB", defaultLimitMB);
   if (limit == 0 || folder.IsEmpty()) return;
   struct Cached {
     CNKTString path;
@@ -207,9 +210,9 @@ void PruneThumbnailCache() {
   };
   std::vector<Cached> files;
   std::lock_guard<std::recursive_mutex> lock(ThumbnailCacheLock());
-  for (const char16_t* pattern : {u"\\*.tga", u"\\*.jpg", u"\\*.bmp"}) {
+  for (const char16_t* pattern : patterns) {
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((folder + pattern).Wide(), &found);
+    HANDLE search = FindFirstFileW((folder + u"\\" + pattern).Wide(), &found);
     if (search == INVALID_HANDLE_VALUE) continue;
     do {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ class CThumbnailRequest {
   CNKTString key_part() const;
 };
 
+// <common application data folder>\Orvista\<name>; empty when the folder cannot be read.
+CNKTString GetCommonCacheFolder(const WCHAR* name);
 // <common application data folder>\Orvista\Image Cache; empty when the folder cannot be read.
 CNKTString GetThumbnailCacheFolder();
 // The CRC of a key as the cache names use it: the key through the ANSI code page and back, its
@@ -60,6 +63,9 @@ BOOL MarkThumbnailFailed(const CThumbnailRequest& request);
 // On average one call in 200: deletes the oldest "*.tga", "*.jpg" and "*.bmp" files of the cache
 // folder until they total no more than "MaxThumbnailCacheMB" (0: never).
 void PruneThumbnailCache();
+// The same pruning for any cache folder: on average one call in 200, the files matching the
+// patterns, oldest first, down to "MaxThumbnailCacheMB" (defaultLimitMB when unset; 0: never).
+void PruneCacheFolder(const CNKTString& folder, std::initializer_list<const char16_t*> patterns, DWORD defaultLimitMB);
 // The random source of the pruning (0 to 32767) and the clock that seeds it once; null restores the
 // platform's generator and the time of day.
 void SetThumbnailPruneSource(int (*random)(), unsigned (*clock)());
