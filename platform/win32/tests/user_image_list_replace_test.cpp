@@ -1,5 +1,6 @@
 // Replacing one picture of a 24-bit image list with a mask: the new pixels take its place, the
-// mask's white ones left out, the other pictures and the count as they were.
+// mask's white ones left out, the other pictures and the count as they were. A list's rows show
+// such pictures, and its hit test tells a row's picture from its label.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -47,4 +48,36 @@ TEST(ImageListReplace, TheNewPictureTakesTheIndexAndTheOthersStay) {
   for (HGDIOBJ o : {HGDIOBJ(canvas), HGDIOBJ(mask), HGDIOBJ(green), HGDIOBJ(blue), HGDIOBJ(red)}) DeleteObject(o);
   DeleteDC(dc);
   ImageList_Destroy(list);
+}
+
+TEST(ImageListReplace, AListsHitTestTellsARowsImageFromItsLabel) {
+  HWND parent = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 280, 150, parent, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(list);
+  HIMAGELIST images = ImageList_Create(40, 16, ILC_COLOR24 | ILC_MASK, 0, 1);
+  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+  LVCOLUMNW column{};
+  column.mask = LVCF_WIDTH | LVCF_TEXT;
+  column.cx = 100;
+  column.pszText = const_cast<WCHAR*>(u"Colour");
+  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE;
+  item.pszText = const_cast<WCHAR*>(u"row");
+  SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  RECT icon{}, label{};
+  icon.left = LVIR_ICON;
+  label.left = LVIR_LABEL;
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon)));
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&label)));
+  LVHITTESTINFO hit{};
+  hit.pt = POINT{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+  EXPECT_EQ(SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0);
+  EXPECT_EQ(hit.flags, UINT(LVHT_ONITEMICON));
+  hit.pt = POINT{label.left + 5, (label.top + label.bottom) / 2};
+  EXPECT_EQ(SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0);
+  EXPECT_EQ(hit.flags, UINT(LVHT_ONITEMLABEL));
+  DestroyWindow(parent);
+  ImageList_Destroy(images);
 }
