@@ -14,15 +14,6 @@ namespace {
 
 constexpr int kNameString = 2500;
 
-class WaitCursor {
- public:
-  WaitCursor() : m_saved(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(m_saved); }
-
- private:
-  HCURSOR m_saved;
-};
-
 }  // namespace
 
 COV4DepthOfFieldPlugIn::COV4DepthOfFieldPlugIn() { GetCorePlugInsApp().AddPlugIn(this); }
@@ -42,12 +33,7 @@ void COV4DepthOfFieldPlugIn::SetToDefault() {
   m_blurBackground = true;
 }
 
-bool COV4DepthOfFieldPlugIn::GetName(WCHAR* buffer, ULONG capacity) {
-  const CNKTString name = GetCorePlugInsApp().GetString(kNameString, false);
-  const ULONG n = std::min<ULONG>(ULONG(name.GetLength()) + 1, capacity);
-  if (buffer && n) std::memcpy(buffer, name.Wide(), n * sizeof(WCHAR));
-  return true;
-}
+bool COV4DepthOfFieldPlugIn::GetName(WCHAR* buffer, ULONG capacity) { return CopyEffectName(kNameString, buffer, capacity); }
 
 bool COV4DepthOfFieldPlugIn::GetGUID(GUID& id) {
   id = OV4PepDepthOfFieldGUID;
@@ -181,12 +167,7 @@ bool COV4DepthOfFieldPlugIn::ProcessImage() {
   m_width = int(std::min<ULONG>(Width(), INT32_MAX));
   m_height = int(std::min<ULONG>(Height(), INT32_MAX));
   const bool alpha = ChannelInformationAvailable(OV4PepChannelAlpha);
-  switch (ByteOrder()) {
-    case eOV4PepBGR:
-    case eOV4PepBGRA: m_red = 2, m_green = 1, m_blue = 0; break;
-    case eOV4PepABGR: m_red = 3, m_green = 2, m_blue = 1; break;
-    default: m_red = 0, m_green = 1, m_blue = 2; break;
-  }
+  ChannelOffsets(ByteOrder(), m_red, m_green, m_blue);
   const size_t lineLength = LineLength();
   if (m_width <= 0 || m_height <= 0) return false;
   m_bytesPerPixel = int(BitsPerPixel() / 8);
@@ -200,7 +181,7 @@ bool COV4DepthOfFieldPlugIn::ProcessImage() {
   // Every byte starts as the image's, so that padding and a fourth byte come back as they were.
   m_output.assign(bits, bits + imageBytes);
   CResourceHandleScope moduleState(COV4CorePlugInsApp::OwnModule());
-  WaitCursor wait;
+  CWaitCursorScope wait;
   const bool inverted = Inverted();
   double reported = 0.0;
   for (int i = 0; i < m_height; ++i) {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kBlurAmount = 10020, kFocal = 10021, kMaxBlurring = 10022, kPickFocal = 10023;
 constexpr int kBlurBackground = 6002, kPreview = 7002, kHelp = 9;
-constexpr int kNoDistanceString = 2000, kNameString = 2500;
+constexpr int kNameString = 2500;
 constexpr WCHAR kHelpTopic[] = u"PEP_DOF";
 
 }  // namespace
@@ -57,17 +57,7 @@ void COV4DepthOfFieldSettingsDlg::PreviewIfChanged() {
 
 void COV4DepthOfFieldSettingsDlg::PickFocalDistance() {
   SaveControls();
-  if (!m_plugIn->IsPickPointOnImageImplemented()) return;
-  int x = 0, y = 0;
-  if (!PickOutsideDialog(this, [&] { return m_plugIn->PickPointOnImage(x, y, ChoosePickCursor(1)); })) return;
-  float distance = -1.0f;
-  if (!m_plugIn->GetChannelValue(OV4PepChannelDistance, x, y, distance)) distance = -1.0f;
-  if (distance < 0.0f) {
-    COV4CorePlugInsApp& app = GetCorePlugInsApp();
-    ::MessageBoxW(m_hWnd, app.GetString(kNoDistanceString, false).Wide(), app.GetString(kNameString, false).Wide(), MB_OK);
-    return;
-  }
-  m_focalDistance = distance;
+  if (!PickDistanceOnImage(this, m_plugIn, kNameString, m_focalDistance)) return;
   LoadControls();
   m_changed = true;
   PreviewIfChanged();
@@ -101,7 +91,6 @@ void COV4DepthOfFieldSettingsDlg::OnOK() {
 }
 
 bool COV4DepthOfFieldPlugIn::DisplayOptions(HWND parent) {
-  COV4CorePlugInsApp& app = GetCorePlugInsApp();
   CResourceHandleScope moduleState(COV4CorePlugInsApp::OwnModule());
   if (!parent) return false;
   COV4DepthOfFieldSettingsDlg dialog(this, CWnd::FromHandle(parent));
@@ -109,12 +98,7 @@ bool COV4DepthOfFieldPlugIn::DisplayOptions(HWND parent) {
   dialog.m_focalDistance = m_focalDistance;
   dialog.m_maxBlurring = m_maxBlurring;
   dialog.m_blurAmount = m_blurAmount;
-  INT_PTR result;
-  {
-    CResourceHandleScope language(app.GetResourceModule());
-    result = dialog.DoModal();
-  }
-  if (result != IDOK) return false;
+  if (RunEffectDialog(dialog) != IDOK) return false;
   m_blurAmount = float(dialog.m_blurAmount);
   m_focalDistance = float(dialog.m_focalDistance);
   m_maxBlurring = dialog.m_maxBlurring;

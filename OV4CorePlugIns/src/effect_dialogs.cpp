@@ -1,6 +1,8 @@
 // The effects' dialogs' shared steps.
 #include "effect_dialogs.h"
 
+#include "core_plugins.h"
+
 #include <nkt/wide_string.h>
 #include <win32/user.h>
 
@@ -28,6 +30,21 @@ bool PickOutsideDialog(CDialog* dialog, const std::function<bool()>& pick) {
   ::ShowWindow(self, SW_SHOW);
   if (parent) ::EnableWindow(parent, FALSE);
   return picked;
+}
+
+bool PickDistanceOnImage(CDialog* dialog, COV4PostEffectPlugIn* plugIn, int captionString, double& distance) {
+  if (!plugIn->IsPickPointOnImageImplemented()) return false;
+  int x = 0, y = 0;
+  if (!PickOutsideDialog(dialog, [&] { return plugIn->PickPointOnImage(x, y, ChoosePickCursor(1)); })) return false;
+  float value = -1.0f;
+  if (!plugIn->GetChannelValue(OV4PepChannelDistance, x, y, value)) value = -1.0f;
+  if (value < 0.0f) {
+    COV4CorePlugInsApp& app = GetCorePlugInsApp();
+    ::MessageBoxW(dialog->m_hWnd, app.GetString(2000, false).Wide(), app.GetString(captionString, false).Wide(), MB_OK);
+    return false;
+  }
+  distance = value;
+  return true;
 }
 
 std::string DialogItemText(HWND dialog, int id) {

@@ -15,15 +15,6 @@ namespace {
 
 constexpr int kNameString = 3000;
 
-class WaitCursor {
- public:
-  WaitCursor() : m_saved(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(m_saved); }
-
- private:
-  HCURSOR m_saved;
-};
-
 }  // namespace
 
 // ---- Noise ---------------------------------------------------------------------------------------
@@ -71,15 +62,7 @@ void COV4FogPlugIn::SetToDefault() {
   m_noiseAmount = 0.1f;
 }
 
-bool COV4FogPlugIn::GetName(WCHAR* buffer, ULONG capacity) {
-  const CNKTString name = GetCorePlugInsApp().GetString(kNameString, false);
-  const ULONG n = std::min<ULONG>(ULONG(name.GetLength()) + 1, capacity);
-  if (buffer && n) {
-    std::memcpy(buffer, name.Wide(), n * sizeof(WCHAR));
-    buffer[n - 1] = 0;
-  }
-  return true;
-}
+bool COV4FogPlugIn::GetName(WCHAR* buffer, ULONG capacity) { return CopyEffectName(kNameString, buffer, capacity); }
 
 bool COV4FogPlugIn::GetGUID(GUID& id) {
   id = OV4PepFogGUID;
@@ -168,19 +151,14 @@ float COV4FogPlugIn::RectangleFactor(int x, int y) {
 bool COV4FogPlugIn::ProcessImage() {
   if (!On()) return false;
   int red = 0, green = 1, blue = 2;
-  switch (ByteOrder()) {
-    case eOV4PepBGR:
-    case eOV4PepBGRA: red = 2, green = 1, blue = 0; break;
-    case eOV4PepABGR: red = 3, green = 2, blue = 1; break;
-    default: break;
-  }
+  ChannelOffsets(ByteOrder(), red, green, blue);
   const size_t lineLength = LineLength();
   const long long width = Width(), height = Height();
   unsigned char* bits = Bits();
   const int bytesPerPixel = int(double(BitsPerPixel()) * 0.125);
   if (bytesPerPixel < 3 || !bits || width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
   CResourceHandleScope moduleState(COV4CorePlugInsApp::OwnModule());
-  WaitCursor wait;
+  CWaitCursorScope wait;
   const bool inverted = Inverted();
   // The rows as they were before this run changed them: a run the host stops puts them back, so
   // that a refused run always leaves the image as it found it.

@@ -13,15 +13,10 @@ constexpr int kFogBackground = 6001, kStrength = 10000, kDistance = 10001, kStar
 constexpr int kPickStarting = 10004, kPickDistance = 10005, kLeft = 10007, kRight = 10008, kPickRectangle = 10009;
 constexpr int kNoise = 10010, kTop = 10011, kBottom = 10012, kFeathering = 10013, kPickColor = 10014;
 constexpr int kPreview = 7002, kHelp = 9;
-constexpr int kNoDistanceString = 2000, kNameString = 3000;
+constexpr int kNameString = 3000;
 constexpr WCHAR kHelpTopic[] = u"PEP_FOG";
 
-int trunc_int(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int(v);
-}
+int trunc_int(double v) { return TruncToInt(v); }
 
 }  // namespace
 
@@ -92,17 +87,7 @@ void COV4FogSettingsDlg::PreviewIfChanged() {
 
 void COV4FogSettingsDlg::PickDistance(double& into) {
   SaveControls();
-  if (!m_plugIn->IsPickPointOnImageImplemented()) return;
-  int x = 0, y = 0;
-  if (!PickOutsideDialog(this, [&] { return m_plugIn->PickPointOnImage(x, y, ChoosePickCursor(1)); })) return;
-  float distance = -1.0f;
-  if (!m_plugIn->GetChannelValue(OV4PepChannelDistance, x, y, distance)) distance = -1.0f;
-  if (distance < 0.0f) {
-    COV4CorePlugInsApp& app = GetCorePlugInsApp();
-    ::MessageBoxW(m_hWnd, app.GetString(kNoDistanceString, false).Wide(), app.GetString(kNameString, false).Wide(), MB_OK);
-    return;
-  }
-  into = distance;
+  if (!PickDistanceOnImage(this, m_plugIn, kNameString, into)) return;
   LoadControls();
   m_changed = true;
   PreviewIfChanged();
@@ -181,7 +166,6 @@ void COV4FogSettingsDlg::OnOK() {
 }
 
 bool COV4FogPlugIn::DisplayOptions(HWND parent) {
-  COV4CorePlugInsApp& app = GetCorePlugInsApp();
   CResourceHandleScope moduleState(COV4CorePlugInsApp::OwnModule());
   if (!parent) return false;
   COV4FogSettingsDlg dialog(this, CWnd::FromHandle(parent));
@@ -193,12 +177,7 @@ bool COV4FogPlugIn::DisplayOptions(HWND parent) {
   dialog.m_left = m_left, dialog.m_top = m_top, dialog.m_right = m_right, dialog.m_bottom = m_bottom;
   dialog.m_feathering = m_feathering;
   dialog.m_noise = m_noiseAmount;
-  INT_PTR result;
-  {
-    CResourceHandleScope language(app.GetResourceModule());
-    result = dialog.DoModal();
-  }
-  if (result != IDOK) return false;
+  if (RunEffectDialog(dialog) != IDOK) return false;
   TakeDialogValues(dialog);
   return true;
 }

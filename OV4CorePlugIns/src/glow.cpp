@@ -40,12 +40,7 @@ void COV4GlowPlugIn::SetToDefault() {
   m_colors = default_colors();
 }
 
-bool COV4GlowPlugIn::GetName(WCHAR* buffer, ULONG capacity) {
-  const CNKTString name = GetCorePlugInsApp().GetString(kNameString, false);
-  const ULONG n = std::min<ULONG>(ULONG(name.GetLength()) + 1, capacity);
-  if (buffer && n) std::memcpy(buffer, name.Wide(), n * sizeof(WCHAR));
-  return true;
-}
+bool COV4GlowPlugIn::GetName(WCHAR* buffer, ULONG capacity) { return CopyEffectName(kNameString, buffer, capacity); }
 
 bool COV4GlowPlugIn::GetGUID(GUID& id) {
   id = OV4PepGlowGUID;

@@ -272,19 +272,13 @@ void COV4GlowSettingsDlg::OnOK() {
 }
 
 bool COV4GlowPlugIn::DisplayOptions(HWND parent) {
-  COV4CorePlugInsApp& app = GetCorePlugInsApp();
   CResourceHandleScope moduleState(COV4CorePlugInsApp::OwnModule());
   if (!parent) return false;
   COV4GlowSettingsDlg dialog(this, CWnd::FromHandle(parent));
   dialog.m_area = m_area;
   dialog.m_gain = m_gain;
   dialog.m_colors = m_colors;
-  INT_PTR result;
-  {
-    CResourceHandleScope language(app.GetResourceModule());
-    result = dialog.DoModal();
-  }
-  if (result != IDOK) return false;
+  if (RunEffectDialog(dialog) != IDOK) return false;
   m_area = float(dialog.m_area);
   m_gain = float(dialog.m_gain);
   m_colors = dialog.m_colors;

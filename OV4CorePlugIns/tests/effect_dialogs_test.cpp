@@ -190,6 +190,39 @@ TEST_F(EffectDialogs, FogPreviewsOnceStoresOnOKAndKeepsOnCancel) {
   EXPECT_EQ(item(kFog, "strength"), "0.5");
 }
 
+TEST_F(EffectDialogs, FogColourComesFromTheHostsPickerOrThePickedPixel) {
+  host.chosenColour = {1.0f, 0.5f, 0.0f};
+  COLORREF shown = 0;
+  ovw::script_click(10003);
+  ovw::script_look([&](HWND dialog) {
+    const std::string path = ov_test::sandbox("fog_colour.png");
+    ASSERT_TRUE(ovw::save_png(GetDlgItem(dialog, 10003), path));
+    const Picture pic = read_png(path);
+    shown = pic.at(pic.w / 2, pic.h / 2);
+  });
+  ovw::script_click(IDOK);
+  EXPECT_TRUE(manager.DisplayOptions(kFog, owner));
+  EXPECT_EQ(shown, RGB(255, 127, 0));
+  EXPECT_EQ(item(kFog, "fog_color_red"), "255.000000");
+  EXPECT_EQ(item(kFog, "fog_color_green"), "127.500000");
+  EXPECT_EQ(item(kFog, "fog_color_blue"), "0.000000");
+
+  // A pixel of the image, then a distance pick on background: warned, the distance kept.
+  image.pickPoint = true;
+  image.pickAt = POINT{51, 20};  // RGB(51, 40, 90)
+  ovw::script_click(10014);
+  ovw::script_look([&](HWND) { image.pickAt = POINT{2, 2}; });
+  ovw::script_click(10004);
+  ovw::script_click(IDOK);
+  EXPECT_TRUE(manager.DisplayOptions(kFog, owner));
+  EXPECT_EQ(item(kFog, "fog_color_red"), "51.000000");
+  EXPECT_EQ(item(kFog, "fog_color_blue"), "90.000000");
+  EXPECT_EQ(item(kFog, "starting_distance"), "0");
+  const auto boxes = ovw::msgbox_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Fog");
+}
+
 // A cell of the glow's list: its centre (or a point of its image) in the list's client area.
 POINT cell_point(HWND dialog, int row, int column, bool icon = false) {
   HWND list = GetDlgItem(dialog, kList);

@@ -118,8 +118,13 @@ class TestImage : public IOV4PostProcessImage {
 
 class TestHost : public IOV4PostProcessHost {
  public:
-  bool IsColorPickerImplemented() override { return false; }
-  bool ColorPickerUI(HWND, float*) override { return false; }
+  bool IsColorPickerImplemented() override { return !chosenColour.empty(); }
+  // The colour the user chooses (0..1), or none: the picker is then cancelled.
+  bool ColorPickerUI(HWND, float* colour) override {
+    if (chosenColour.size() != 3) return false;
+    for (int k = 0; k < 3; ++k) colour[k] = chosenColour[size_t(k)];
+    return true;
+  }
   // Numbers in a notation of the host's own: a decimal comma and a unit.
   double ParseNumber(const WCHAR* text) override {
     std::string ansi;
@@ -142,6 +147,7 @@ class TestHost : public IOV4PostProcessHost {
   }
   int locale = 1033;
   std::vector<std::u16string> help;
+  std::vector<float> chosenColour;
 };
 
 }  // namespace test_pep
