@@ -4,6 +4,7 @@
 
 #include "glare.h"
 #include "test_image.h"
+#include "effect_probe.h"
 
 #include <random>
 
@@ -25,8 +26,9 @@ void glare(benchmark::State& state) {
   const std::vector<unsigned char> original = image.bits;
   test_pep::TestHost host;
   COV4PlugInManager manager;
+  const size_t before = GetCorePlugInsApp().PlugIns().size();
   manager.Initialize(&image, &host);
-  auto* effect = static_cast<COV4GlarePlugIn*>(GetCorePlugInsApp().PlugIns().back());
+  auto* effect = test_pep::made_effect<COV4GlarePlugIn>(before);
   effect->SetOn(true);
   effect->m_area = float(state.range(1));
   for (auto _ : state) {

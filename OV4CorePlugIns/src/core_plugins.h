@@ -114,3 +114,25 @@ class CResourceHandleScope {
 
 // The cursor of a pick: 0 the module's own (resource 101), 1 the cross-hair, else the one in force.
 HCURSOR ChoosePickCursor(int kind);
+
+// ---- What the effects' runs and names share -------------------------------------------------------
+// Shows the wait cursor for a scope and the one before afterwards.
+class CWaitCursorScope {
+ public:
+  CWaitCursorScope();
+  ~CWaitCursorScope();
+  CWaitCursorScope(const CWaitCursorScope&) = delete;
+  CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+ private:
+  HCURSOR m_saved;
+};
+
+// The offsets of red, green and blue within a pixel of the byte order.
+void ChannelOffsets(eOV4PepByteOrder order, int& red, int& green, int& blue);
+// Truncation toward zero into an int; values past its range stop at its ends, NaN gives 0.
+int TruncToInt(double v);
+// Copies the localized string as an effect's name (at most capacity characters with the end); true.
+bool CopyEffectName(int stringId, WCHAR* buffer, ULONG capacity);
+// Runs an effect's settings dialog modally with the language resource module's templates.
+INT_PTR RunEffectDialog(CDialog& dialog);

@@ -15,24 +15,8 @@ namespace {
 
 constexpr int kNameString = 3500;
 
-// Truncation toward zero into an int; values past its range (a state text may hold any area or
-// gain) stop at its ends instead of being undefined, NaN gives 0.
-int trunc_int(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int(v);
-}
-
-// Shows the wait cursor for a scope and the one before afterwards.
-class WaitCursor {
- public:
-  WaitCursor() : m_saved(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(m_saved); }
-
- private:
-  HCURSOR m_saved;
-};
+// A state text may hold any area or gain: the halo's sizes stop at the ends of int.
+int trunc_int(double v) { return TruncToInt(v); }
 
 }  // namespace
 
@@ -52,12 +36,7 @@ void COV4GlarePlugIn::SetToDefault() {
   m_logScale = false;
 }
 
-bool COV4GlarePlugIn::GetName(WCHAR* buffer, ULONG capacity) {
-  const CNKTString name = GetCorePlugInsApp().GetString(kNameString, false);
-  const ULONG n = std::min<ULONG>(ULONG(name.GetLength()) + 1, capacity);
-  if (buffer && n) std::memcpy(buffer, name.Wide(), n * sizeof(WCHAR));
-  return true;
-}
+bool COV4GlarePlugIn::GetName(WCHAR* buffer, ULONG capacity) { return CopyEffectName(kNameString, buffer, capacity); }
 
 bool COV4GlarePlugIn::GetGUID(GUID& id) {
   id = OV4PepGlareGUID;
@@ -102,14 +81,7 @@ bool COV4GlarePlugIn::PreviewSettings(COV4GlareSettingsDlg* dialog) {
   return updated;
 }
 
-void COV4GlarePlugIn::GetChannelOffsets() {
-  switch (ByteOrder()) {
-    case eOV4PepBGR:
-    case eOV4PepBGRA: m_red = 2, m_green = 1, m_blue = 0; break;
-    case eOV4PepABGR: m_red = 3, m_green = 2, m_blue = 1; break;
-    default: m_red = 0, m_green = 1, m_blue = 2; break;
-  }
-}
+void COV4GlarePlugIn::GetChannelOffsets() { ChannelOffsets(ByteOrder(), m_red, m_green, m_blue); }
 
 void COV4GlarePlugIn::PrepareLuminanceRange() {
   if (m_photometric) {
@@ -254,7 +226,7 @@ bool COV4GlarePlugIn::ProcessImage() {
   m_lineLength = LineLength();
   GetChannelOffsets();
   CResourceHandleScope moduleState(COV4CorePlugInsApp::OwnModule());
-  WaitCursor wait;
+  CWaitCursorScope wait;
   PrepareLuminanceRange();
   m_bytesPerPixel = int(double(BitsPerPixel()) * 0.125);
   if (m_bytesPerPixel < 3) return false;

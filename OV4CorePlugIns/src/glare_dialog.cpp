@@ -118,7 +118,6 @@ void COV4GlareSettingsDlg::OnOK() {
 }
 
 bool COV4GlarePlugIn::DisplayOptions(HWND parent) {
-  COV4CorePlugInsApp& app = GetCorePlugInsApp();
   // The module's own state for the whole call: its resources first, whatever the host had set.
   CResourceHandleScope moduleState(COV4CorePlugInsApp::OwnModule());
   if (!parent) return false;
@@ -127,13 +126,7 @@ bool COV4GlarePlugIn::DisplayOptions(HWND parent) {
   dialog.m_area = m_area;
   dialog.m_photometric = m_photometric;
   dialog.m_gain = m_gain;
-  INT_PTR result;
-  {
-    // The template lives in the language resource module.
-    CResourceHandleScope language(app.GetResourceModule());
-    result = dialog.DoModal();
-  }
-  if (result != IDOK) return false;
+  if (RunEffectDialog(dialog) != IDOK) return false;
   m_whitePoint = float(dialog.m_whitePoint);
   m_area = float(dialog.m_area);
   m_photometric = dialog.m_photometric;

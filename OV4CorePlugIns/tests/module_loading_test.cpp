@@ -1,6 +1,6 @@
 // The core effects module as a host meets it: found by the framework's folder walk in the staged
-// installation (or a copy of it), its glare listed and run, its texts from the language files
-// beside it, and its warnings when those are missing.
+// installation (or a copy of it), its four effects listed in order and its glare run, its texts from
+// the language files beside it, and its warnings when those are missing.
 #include <gtest/gtest.h>
 #include <win32/messagebox.h>
 #include <win32/paths.h>
@@ -25,6 +25,7 @@ using test_pep::TestHost;
 using test_pep::TestImage;
 
 const GUID kGlare = {0xABA92E95, 0xA35B, 0x4ADA, {0xBB, 0x39, 0xFF, 0x5B, 0x37, 0x33, 0xE9, 0x14}};
+const GUID kGlow = {0xABA92E95, 0xA35B, 0x4ADA, {0xBB, 0x39, 0xFF, 0x5B, 0x37, 0x33, 0xE9, 0x15}};
 
 std::string win_ansi(const std::string& host) {
   std::string out;
@@ -53,8 +54,27 @@ TEST(CoreModule, TheStagedModuleListsGlareInTheHostsLanguageOrEnglish) {
   GUID id{};
   EXPECT_EQ(first_effect(manager, id), u"Glare");
   EXPECT_TRUE(test_pep::same_guid(id, kGlare));
+  // Then the chain's other effects, in the module's order; fog and depth of field are offered only
+  // for an image with a distance channel.
+  const GUID kFog = {0x9E6336E4, 0xD961, 0x48BE, {0x93, 0x35, 0x24, 0xFC, 0x1D, 0x6C, 0xB3, 0xDE}};
+  const GUID kDepthOfField = {0x5F824142, 0x021A, 0x452D, {0xBE, 0x37, 0x87, 0x4F, 0x80, 0x7E, 0x9D, 0x01}};
+  const GUID chain[3] = {kGlow, kFog, kDepthOfField};
+  const std::u16string names[3] = {u"Glow", u"Fog", u"Depth of Field"};
+  for (int i = 0; i < 3; ++i) {
+    WCHAR next[64] = {};
+    ASSERT_TRUE(manager.GetNextPlugIn(id, next, 63));
+    EXPECT_EQ(std::u16string(next), names[i]);
+    EXPECT_TRUE(test_pep::same_guid(id, chain[i])) << i;
+  }
   WCHAR next[64];
-  EXPECT_FALSE(manager.GetNextPlugIn(id, next, 63));  // the module holds no other effect yet
+  EXPECT_FALSE(manager.GetNextPlugIn(id, next, 63));
+  EXPECT_TRUE(manager.PlugInEnabledForCurrentImage(kGlow));
+  EXPECT_FALSE(manager.PlugInEnabledForCurrentImage(kFog));
+  EXPECT_FALSE(manager.PlugInEnabledForCurrentImage(kDepthOfField));
+  image.distance.assign(64 * 64, 5.0f);
+  EXPECT_TRUE(manager.PlugInEnabledForCurrentImage(kFog));
+  EXPECT_TRUE(manager.PlugInEnabledForCurrentImage(kDepthOfField));
+  image.distance.clear();
   EXPECT_TRUE(ovw::msgbox_log().empty());
 
   const std::vector<unsigned char> before = image.bits;

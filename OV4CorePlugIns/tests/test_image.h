@@ -3,6 +3,8 @@
 // when given, a row on which the host asks to stop, and a record of what the effect told it.
 #include <OV4PostProcessPlugIn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -28,13 +30,25 @@ class TestImage : public IOV4PostProcessImage {
   }
 
   bool ChannelInformationAvailable(const GUID& channel) override {
+    if (same_guid(channel, OV4PepChannelDistance)) return !distance.empty();
+    if (same_guid(channel, OV4PepChannelAlpha)) return !alpha.empty();
     return !photometric.empty() || !(same_guid(channel, OV4PepChannelPhotometricRed) ||
                                      same_guid(channel, OV4PepChannelPhotometricGreen) ||
                                      same_guid(channel, OV4PepChannelPhotometricBlue));
   }
   bool GetMinMaxValuesFromChannel(const GUID&, float&, float&) override { return false; }
   bool GetDIBPixel(int, int, float&, float&, float&) override { return false; }
-  bool GetChannelValue(const GUID&, int, int, float&) override { return false; }
+  // Distance and alpha from their tables at (x, y); a NaN in a table is a value the host cannot read.
+  bool GetChannelValue(const GUID& channel, int x, int y, float& value) override {
+    const std::vector<float>* table = same_guid(channel, OV4PepChannelDistance) ? &distance
+                                      : same_guid(channel, OV4PepChannelAlpha)  ? &alpha
+                                                                                : nullptr;
+    if (!table || table->empty() || x < 0 || y < 0 || x >= width || y >= height) return false;
+    const float v = (*table)[size_t(y) * size_t(width) + size_t(x)];
+    if (v != v) return false;
+    value = v;
+    return true;
+  }
   // Displayed colours from the bits (0..1); photometric values from the table, at (x, y).
   bool GetChannelValues(const GUID* channels, int x, int y, float* values, int count) override {
     if (x < 0 || y < 0 || x >= width || y >= height || count != 3) return false;
@@ -63,20 +77,37 @@ class TestImage : public IOV4PostProcessImage {
   void OnEndProcessImage(const WCHAR*) override {}
   void OnProcessImageProgress(const WCHAR*, float fraction) override { progress.push_back(fraction); }
   bool IsProcessInterrupted() override { return interruptRow >= 0 && interruptChecks++ >= interruptRow; }
-  bool PickPointOnImage(int&, int&, HICON) override { return false; }
-  bool PickRectangleOnImage(RECT&, HICON) override { return false; }
+  bool PickPointOnImage(int& x, int& y, HICON) override {
+    ++picks;
+    if (!pickPoint) return false;
+    x = pickAt.x, y = pickAt.y;
+    return true;
+  }
+  bool PickRectangleOnImage(RECT& rect, HICON) override {
+    ++picks;
+    handedRect = rect;
+    if (!pickRect) return false;
+    rect = pickedRect;
+    return true;
+  }
   bool UpdateImage() override {
     ++updates;
     return onUpdate ? onUpdate() : true;
   }
-  bool IsPickPointOnImageImplemented() override { return false; }
-  bool IsPickRectangleOnImageImplemented() override { return false; }
+  bool IsPickPointOnImageImplemented() override { return pickPoint; }
+  bool IsPickRectangleOnImageImplemented() override { return pickRect; }
 
   int width, height, bytesPerPixel;
   eOV4PepByteOrder order;
   ULONG lineLength;
   std::vector<unsigned char> bits;
   std::vector<float> photometric;  // R, G, B per pixel, rows from the top; empty: none
+  std::vector<float> distance;     // per pixel, rows from the top; empty: no distance channel
+  std::vector<float> alpha;        // per pixel; empty: no alpha channel
+  bool pickPoint = false, pickRect = false;  // which picks the host offers (and always answers)
+  POINT pickAt{0, 0};
+  RECT pickedRect{}, handedRect{};
+  int picks = 0;
   std::vector<float> progress;
   int interruptRow = -1;  // the host asks to stop at the check of this row (-1: never)
   int interruptChecks = 0;
@@ -87,10 +118,27 @@ class TestImage : public IOV4PostProcessImage {
 
 class TestHost : public IOV4PostProcessHost {
  public:
-  bool IsColorPickerImplemented() override { return false; }
-  bool ColorPickerUI(HWND, float*) override { return false; }
-  double ParseNumber(const WCHAR*) override { return 0.0; }
-  bool FormatNumber(double, WCHAR*, ULONG) override { return false; }
+  bool IsColorPickerImplemented() override { return !chosenColour.empty(); }
+  // The colour the user chooses (0..1), or none: the picker is then cancelled.
+  bool ColorPickerUI(HWND, float* colour) override {
+    if (chosenColour.size() != 3) return false;
+    for (int k = 0; k < 3; ++k) colour[k] = chosenColour[size_t(k)];
+    return true;
+  }
+  // Numbers in a notation of the host's own: a decimal comma and a unit.
+  double ParseNumber(const WCHAR* text) override {
+    std::string ansi;
+    for (const WCHAR* c = text; c && *c; ++c) ansi.push_back(*c == u',' ? '.' : char(*c));
+    return std::atof(ansi.c_str());
+  }
+  bool FormatNumber(double value, WCHAR* buffer, ULONG capacity) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f m", value);
+    ULONG i = 0;
+    for (; text[i] && i + 1 < capacity; ++i) buffer[i] = text[i] == '.' ? u',' : WCHAR(text[i]);
+    if (capacity) buffer[i] = 0;
+    return true;
+  }
   bool GetLocalizedString(WCHAR*, ULONG, UINT) override { return false; }
   int GetHostLocale() override { return locale; }
   bool ProvideHelp(const WCHAR* topic) override {
@@ -99,6 +147,7 @@ class TestHost : public IOV4PostProcessHost {
   }
   int locale = 1033;
   std::vector<std::u16string> help;
+  std::vector<float> chosenColour;
 };
 
 }  // namespace test_pep

@@ -21,6 +21,9 @@ class CImageList : public CObject {
   BOOL DeleteImageList();
   int GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
   int Add(CBitmap* bitmap, COLORREF mask) { return ImageList_AddMasked(m_hImageList, *bitmap, mask); }
+  BOOL Replace(int image, CBitmap* bitmap, CBitmap* mask) {
+    return ImageList_Replace(m_hImageList, image, *bitmap, mask ? HBITMAP(*mask) : nullptr);
+  }
   BOOL Draw(CDC* dc, int image, POINT point, UINT style) {
     return ImageList_Draw(m_hImageList, image, dc->m_hDC, point.x, point.y, style);
   }

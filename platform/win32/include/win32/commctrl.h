@@ -234,6 +234,8 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
 // index -1 appends the icon, drawn at the list's image size; else replaces that image. The new
 // index, or -1.
 int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+// The picture at index takes the bitmap's pixels (the mask's white ones left out); FALSE past the list.
+BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
 #define ImageList_AddIcon(list, icon) ImageList_ReplaceIcon(list, -1, icon)
 BOOL ImageList_Remove(HIMAGELIST list, int index);  // -1: all
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);

@@ -186,6 +186,19 @@ int ImageList_ReplaceIcon(HIMAGELIST h, int index, HICON icon) {
   return index;
 }
 
+BOOL ImageList_Replace(HIMAGELIST h, int index, HBITMAP image, HBITMAP mask) {
+  if (index < 0 || index >= ImageList_GetImageCount(h)) return FALSE;
+  const int added = ImageList_Add(h, image, mask);
+  if (added < 0) return FALSE;
+  std::lock_guard<std::mutex> g(reg().mu);
+  ImageListObj* l = live_list(h);
+  if (!l || index >= int(l->images.size()) || added >= int(l->images.size())) return FALSE;
+  // Only the first picture of the strip counts; any more it held go again.
+  std::swap(l->images[size_t(index)], l->images[size_t(added)]);
+  l->images.resize(size_t(added));
+  return TRUE;
+}
+
 BOOL ImageList_Remove(HIMAGELIST h, int index) {
   std::lock_guard<std::mutex> g(reg().mu);
   ImageListObj* l = live_list(h);

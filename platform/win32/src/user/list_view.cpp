@@ -628,6 +628,10 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       info->iItem = row_at(h, *st, info->pt);
       info->iSubItem = 0;
       info->flags = info->iItem < 0 ? LVHT_NOWHERE : LVHT_ONITEMLABEL;
+      RECT icon;  // a row's image, before its first column's text
+      if (info->iItem >= 0 && item_rect(h, *st, info->iItem, LVIR_ICON, icon) && icon.right > icon.left &&
+          info->pt.x >= icon.left && info->pt.x < icon.right)
+        info->flags = LVHT_ONITEMICON;
       return info->iItem;
     }
     case LVM_SUBITEMHITTEST: {
