@@ -625,23 +625,17 @@ BOOL COV4ContentControlDlg::RemapACIAssignments() {
 }
 
 BOOL COV4ContentControlDlg::RemapBlockTable() {
-  AcDbDatabase* db = m_pDocument ? m_pDocument->database() : nullptr;
-  AcDbBlockTable* table = nullptr;
-  if (!db || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return 0;
-  const AcDbObjectIdArray records = table->recordIds();
-  table->close();
-  for (const AcDbObjectId& recordId : records) {
-    AcDbObject* object = nullptr;
-    if (acdbOpenAcDbObject(object, recordId, AcDb::kForRead) != Acad::eOk) continue;
-    auto* rec = AcDbBlockTableRecord::cast(object);
-    const bool skip = !rec || rec->isFromExternalReference();
-    const AcDbObjectIdArray entities = skip ? AcDbObjectIdArray() : rec->entityIds();
-    object->close();
-    for (const AcDbObjectId& id : entities) {
-      AcDbEntity* entity = nullptr;
-      if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) == Acad::eOk) CheckEntityForOV3Data(entity);
-    }
-  }
+  if (!m_pDocument || !m_pDocument->database()) return 0;
+  AcDbObjectId unused;
+  ScanAcadDocument(
+      m_pDocument,
+      [](AcDbObjectId id, DWORD_PTR self) -> BOOL {
+        AcDbEntity* entity = nullptr;
+        if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) == Acad::eOk)
+          reinterpret_cast<COV4ContentControlDlg*>(self)->CheckEntityForOV3Data(entity);
+        return TRUE;
+      },
+      reinterpret_cast<DWORD_PTR>(this), unused);
   return 1;
 }
 
