@@ -308,6 +308,10 @@ class RenderingRoad : public RenderingServer {
   // Renders with radiosity first, for the window or the whole view, the drawing's target residual
   // as given, waiting in the modal loop for the end.
   void render_after_radiosity(double target, int windowOnly) {
+    // The solver reports its residual (1003) only between display refreshes, which it spaces by
+    // 15 seconds of the clock. The test clock would move on by every short sleep of the modal loop,
+    // at whatever pace the loop spins while a batch is shot, so the road runs on the real clock.
+    ovw::clock_set_test_mode(false);
     use_radiosity();
     set_target_residual(target);
     ASSERT_EQ(rdoc->RadiosityModelExists(), 0);

@@ -37,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace acadtest;
 
@@ -46,6 +47,7 @@ std::function<void()> g_on_ui;
 int (*g_later)(int, void*) = nullptr;
 std::atomic<int> g_frames_asked{0};  // frame cameras asked while the playback thread runs
 int g_stop_after = -1;
+std::vector<int> g_camera_frames;  // the frame of every frame camera asked, in order
 
 std::u16string text_of(HWND window, int id) {
   WCHAR text[256] = u"";
@@ -115,10 +117,12 @@ class AnimationWindow : public ::testing::Test {
     g_later = p.later_request;
     g_frames_asked = 0;
     g_stop_after = -1;
+    g_camera_frames.clear();
     // The CAD thread's side of the frame cameras: counted while the playback thread asks, and Stop
     // pressed once the chosen count is reached.
     p.later_request = [](int code, void* arg) {
       const int r = g_later(code, arg);
+      if (code == 904 && arg) g_camera_frames.push_back(static_cast<_OV3_ANIMATION*>(arg)->current_frame);
       if (code == 904 && ac_animation_playing() && ++g_frames_asked == g_stop_after) {
         HWND play = ovw::user_find_window(ovw::WindowQuery{u"", 1480, u""});
         PostMessageW(GetParent(play), WM_COMMAND, MAKEWPARAM(1480, BN_CLICKED), reinterpret_cast<LPARAM>(play));
@@ -223,6 +227,7 @@ class AnimationWindow : public ::testing::Test {
     ovw::script_look([](HWND w) {
       HWND render = GetDlgItem(w, 1493);
       SetFocus(render);
+      g_camera_frames.clear();  // what the run asks, not the typed range
       SendMessageW(w, WM_COMMAND, MAKEWPARAM(1493, BN_CLICKED), reinterpret_cast<LPARAM>(render));
       pump_until([] { return ov4::render_window_flags().callback_active.load() == 0; });
       EXPECT_TRUE(IsWindowVisible(w));
@@ -361,6 +366,27 @@ TEST_F(AnimationWindow, RenderingARangeWritesOnlyItsFrames) {
   const auto boxes = ovw::msgbox_log();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, std::u16string(ac_text(2292)));
+}
+
+// The exposure is measured once on the key frame before the first frame (frame 0 with no keyed
+// segment), then again on the first frame of every later segment: its camera is asked twice, once
+// for the measurement and once for the frame. Without calibration every frame's camera is asked
+// once.
+TEST_F(AnimationWindow, ExposureIsMeasuredOnTheKeyFrameAndAtEachSegmentStart) {
+  std::vector<std::vector<int>> runs;
+  EXPECT_EQ(open_tour([&] {
+    render_frames(0, 6, [&] {
+      runs.push_back(g_camera_frames);
+      ovw::msgbox_push_answer(IDYES);  // the first run's file is replaced
+      render_frames(5, 6, [&] {
+        runs.push_back(g_camera_frames);
+        ovw::script_click(IDCANCEL);
+      });
+    });
+  }), 0);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0], (std::vector<int>{0, 0, 1, 2, 3, 4, 4, 5, 6}));
+  EXPECT_EQ(runs[1], (std::vector<int>{0, 5, 6}));
 }
 
 // Image output: the frame's absolute number in the name, at the animation's size; a frame file
