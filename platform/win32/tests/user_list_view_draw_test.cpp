@@ -147,6 +147,18 @@ TEST_F(ListDraw, HeaderItemClickComesFromTheHeaderFirst) {
   for (const auto& s : g_heard)
     if (s != "paint") clicks.push_back(s);
   EXPECT_EQ(clicks, (std::vector<std::string>{"header 1 id 0", "column 1"}));
+
+  // The title a click names can be changed in place; a column past the last cannot.
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT;
+  column.pszText = const_cast<LPWSTR>(u"Colour");
+  EXPECT_TRUE(SendMessageW(lv, LVM_SETCOLUMNW, 0, reinterpret_cast<LPARAM>(&column)));
+  EXPECT_FALSE(SendMessageW(lv, LVM_SETCOLUMNW, 2, reinterpret_cast<LPARAM>(&column)));
+  WCHAR title[32] = {};
+  column.pszText = title;
+  column.cchTextMax = 32;
+  ASSERT_TRUE(SendMessageW(lv, LVM_GETCOLUMNW, 0, reinterpret_cast<LPARAM>(&column)));
+  EXPECT_EQ(std::u16string(title), u"Colour");
 }
 
 // A row marked as a drop target shows the highlight as a selected row does, and only while marked;
@@ -166,6 +178,33 @@ TEST_F(ListDraw, DropHighlightShowsWhileMarked) {
   state.state = 0;
   SendMessageW(lv, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&state));
   EXPECT_FALSE(has(colours(5, 2 * h + 1, 95, 3 * h - 1), hi));
+}
+
+// A bitmap taller than the list's images gives its top rows (a 16-pixel picture in a list of
+// 12-pixel images); one lower than them gives nothing.
+TEST(ImageListStrips, TallerBitmapGivesItsTopRows) {
+  HIMAGELIST list = ImageList_Create(12, 12, ILC_COLOR24 | ILC_MASK, 0, 1);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP tall = CreateCompatibleBitmap(screen, 16, 16), low = CreateCompatibleBitmap(screen, 12, 8);
+  HGDIOBJ old = SelectObject(dc, tall);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT top{0, 0, 16, 12}, bottom{0, 12, 16, 16};
+  FillRect(dc, &top, red);
+  FillRect(dc, &bottom, blue);
+  SelectObject(dc, old);
+  EXPECT_EQ(ImageList_AddMasked(list, tall, RGB(255, 255, 255)), 0);
+  EXPECT_EQ(ImageList_Add(list, low, nullptr), -1);
+  EXPECT_EQ(ImageList_GetImageCount(list), 1);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 12, 12);
+  old = SelectObject(dc, canvas);
+  ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);
+  EXPECT_EQ(GetPixel(dc, 6, 11), RGB(255, 0, 0));
+  SelectObject(dc, old);
+  for (HGDIOBJ o : {HGDIOBJ(tall), HGDIOBJ(low), HGDIOBJ(canvas), HGDIOBJ(red), HGDIOBJ(blue)}) DeleteObject(o);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  ImageList_Destroy(list);
 }
 
 }  // namespace

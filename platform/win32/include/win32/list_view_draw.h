@@ -10,6 +10,7 @@
 //  - The header (LVM_GETHEADER): a window of its own, control id 0, child of the list. A left
 //    click on a column's title tells the list's owner HDN_ITEMCLICKW from the header (iItem the
 //    column, iButton 0), then LVN_COLUMNCLICK from the list.
+//  - LVM_SETCOLUMNW changes a column's title, width or format.
 //  - LVIS_DROPHILITED: a row marked as the target of a drag is drawn as a selected row is.
 #include "commctrl.h"
 
@@ -55,6 +56,8 @@ struct NMLVCUSTOMDRAW {
 using LPNMLVCUSTOMDRAW = NMLVCUSTOMDRAW*;
 
 #define LVIS_DROPHILITED 0x0008
+// A column's format, width and title (by its mask); FALSE past the last column.
+#define LVM_SETCOLUMNW (LVM_FIRST + 96)
 #define LVM_GETHEADER (LVM_FIRST + 31)
 
 #define WC_HEADERW u"SysHeader32"

@@ -736,6 +736,17 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         lstrcpynW(out->pszText, col.text.c_str(), out->cchTextMax);
       return TRUE;
     }
+    case LVM_SETCOLUMNW: {
+      auto* in = reinterpret_cast<const LVCOLUMNW*>(lp);
+      int c = int(LONG(wp));
+      if (!in || c < 0 || c >= int(st->columns.size())) return FALSE;
+      ListColumn& col = st->columns[size_t(c)];
+      if (in->mask & LVCF_FMT) col.fmt = in->fmt & 3;
+      if (in->mask & LVCF_WIDTH) col.width = std::max(0, in->cx);
+      if ((in->mask & LVCF_TEXT) && in->pszText) col.text = in->pszText;
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
     case LVM_EDITLABELW: return reinterpret_cast<LRESULT>(begin_edit(h, *st, int(LONG(wp))));
     case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(st->edit);
     case LVM_CANCELEDITLABEL: end_edit(h, false); return 0;
