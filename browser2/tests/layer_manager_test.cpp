@@ -19,6 +19,7 @@
 #include <browser2/Utility.h>
 
 #include "ov3/material_library.h"
+#include "ov4acad/commands.h"
 #include "ov4_fixture.h"
 #include "png_picture.h"
 #include "scene_fixture.h"
@@ -534,6 +535,47 @@ TEST_F(LayerPanel, HeaderSortingAndEnabling) {
   pick(COV4LayerManager::kMenuRemove);
   EXPECT_FALSE(doc->GetLayerMaterialAssignment(u"a", library, name));
   EXPECT_EQ(column(1)[1], u"(no material)");
+
+  // While the drawing renders, what would change it is off; the mode stays free.
+  g_pOV4->SetCurrentlyRenderingDocument(curDoc());
+  p.OnRenderingStarted(curDoc());
+  EXPECT_FALSE(enabled(COV4LayerManager::kAssign));
+  EXPECT_FALSE(enabled(COV4LayerManager::kList));
+  EXPECT_TRUE(enabled(COV4LayerManager::kTypeCombo));
+  g_pOV4->SetCurrentlyRenderingDocument(nullptr);
+  p.OnRenderingEnded(curDoc());
+  EXPECT_TRUE(enabled(COV4LayerManager::kList));
+}
+
+// By colour, the item chosen in the library dialog goes to every selected index in the drawing
+// and the rows show it at once; a cancelled dialog changes nothing.
+TEST_F(LayerPanel, AssignThroughTheLibraryDialogByColour) {
+  const float red[3] = {0.8f, 0.1f, 0.1f};
+  material(u"Masonry", u"Brick\\Red", red);
+  ac_register_ads_functions();  // the render host's functions that keep colour assignments
+  COV4LayerManager& p = make();
+  choose_mode(1);
+  for (int row : {2, 4}) p.List().SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+  auto click_assign = [&] {
+    p.SendMessage(WM_COMMAND, MAKEWPARAM(COV4LayerManager::kAssign, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(p.GetDlgItem(COV4LayerManager::kAssign)->m_hWnd));
+  };
+  ovw::script_file_cancel();
+  click_assign();
+  COV3API api(curDoc());
+  CNKTString library, name;
+  EXPECT_NE(api.GetACIMaterialAssignment(3, library, name), 1);
+  ovw::script_file_answer(u"Masonry\\Brick\\Red");
+  click_assign();
+  for (int colour : {3, 5}) {
+    ASSERT_EQ(api.GetACIMaterialAssignment(colour, library, name), 1) << colour;
+    EXPECT_EQ(std::u16string(library.Wide()), u"Masonry");
+    EXPECT_EQ(std::u16string(name.Wide()), u"Brick\\Red");
+  }
+  EXPECT_NE(api.GetACIMaterialAssignment(4, library, name), 1);
+  EXPECT_EQ(column(1)[2], u"Masonry\\Brick\\Red");
+  EXPECT_EQ(column(1)[3], u"(no material)");
+  EXPECT_NE(p.GetRowMaterial(4), nullptr);
 }
 
 }  // namespace
