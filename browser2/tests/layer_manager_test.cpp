@@ -330,6 +330,37 @@ TEST_F(LayerPanel, ColourModeListsTheIndexesWithSwatches) {
   EXPECT_EQ(column(0), (std::vector<std::u16string>{u"0", u"Walls"}));
 }
 
+// A layer changed or erased in the drawing reaches the list at the panel's next tick, not
+// before; while the panel is hidden the list is left as it is.
+TEST_F(LayerPanel, LayerChangesReachTheListAtTheNextTick) {
+  COV4LayerManager& p = make();
+  ASSERT_EQ(column(0), (std::vector<std::u16string>{u"0"}));
+  // As the layer command makes a layer: the record added, then given its properties.
+  auto change = [](const WCHAR* name, auto edit) {
+    AcDbLayerTable* table = nullptr;
+    ASSERT_EQ(acdbHostApplicationServices()->workingDatabase()->getLayerTable(table, AcDb::kForRead), Acad::eOk);
+    AcDbSymbolTableRecord* record = nullptr;
+    ASSERT_EQ(table->getAt(name, record, AcDb::kForWrite), Acad::eOk);
+    table->close();
+    edit(AcDbLayerTableRecord::cast(record));
+    record->close();
+  };
+  layer(u"Porch", 7);
+  change(u"Porch", [](AcDbLayerTableRecord* r) { r->setColorIndex(2); });
+  EXPECT_EQ(column(0).size(), 1u);
+  pump(600);
+  EXPECT_EQ(column(0), (std::vector<std::u16string>{u"0", u"Porch"}));
+  change(u"Porch", [](AcDbLayerTableRecord* r) { r->erase(); });
+  p.ShowWindow(SW_HIDE);
+  layer(u"Deck", 7);
+  change(u"Deck", [](AcDbLayerTableRecord* r) { r->setColorIndex(4); });
+  pump(600);
+  EXPECT_TRUE(column(0).empty());  // cleared by the erase, not rebuilt while hidden
+  p.ShowWindow(SW_SHOW);
+  pump(600);
+  EXPECT_EQ(column(0), (std::vector<std::u16string>{u"0", u"Deck"}));
+}
+
 // "A*" lists the layers beginning with A in either case; a frozen one only with the flag, which
 // the drawing keeps with the expression; Clear lists every visible layer again.
 TEST_F(LayerPanel, FilterChoosesTheLayersAndIsKeptInTheDrawing) {
