@@ -85,6 +85,22 @@ ovw::res::Module resources() {
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 145, 25, 50, 14},
                            Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 145, 43, 50, 14},
                        }});
+  // The materials-by-layer panel: assign, edit and remove, load and save, the mode combo box, the
+  // filter button and the list; the panel places them itself as it is sized.
+  m.dialogs.push_back({.id = 2142, .caption = u"", .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 160, .cy = 200,
+                       .controls = {
+                           Control{2161, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 0, 4, 16, 16},
+                           Control{2164, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 16, 4, 16, 16},
+                           Control{2131, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 36, 4, 16, 16},
+                           Control{2162, u"Button", u"|Load materials", WS_VISIBLE | WS_TABSTOP, 0, 60, 4, 16, 16},
+                           Control{2163, u"Button", u"|Save materials", WS_VISIBLE | WS_TABSTOP, 0, 76, 4, 16, 16},
+                           Control{8091, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 96,
+                                   6, 50, 100},
+                           Control{2143, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 144, 4, 16, 16},
+                           Control{2000, WC_LISTVIEWW, u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS,
+                                   0, 0, 26, 160, 174},
+                       }});
   // The layer filter: the wildcard expression and whether frozen and switched-off layers show.
   m.dialogs.push_back({.id = 12033, .caption = u"Layer Filter",
                        .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",

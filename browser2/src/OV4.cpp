@@ -16,6 +16,7 @@
 #include <browser2/droptarget.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4DockerManager.h>
+#include <browser2/OV4LayerManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4LightingManager.h>
 #include <browser2/OV4PlantingManager.h>
@@ -302,6 +303,7 @@ int COV4::Start() {
   // The managers that serve all drawings are made by their kinds' factories.
   COV4RaytraceManager::RegisterManagerKind();
   COV4EnvironmentManager::RegisterManagerKind();
+  COV4LayerManager::RegisterManagerKind();
   COV4LightingManager::RegisterManagerKind();
   COV4PlantingManager::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;

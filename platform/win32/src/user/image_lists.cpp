@@ -71,7 +71,8 @@ std::vector<COLORREF> bitmap_pixels(HBITMAP bm, int& w, int& h) {
 // Cuts a strip of images out of the pixels; the index of the first, or -1.
 int add_strip(ImageListObj& l, const std::vector<COLORREF>& px, int w, int h, const std::vector<COLORREF>* mask,
               bool keyed, COLORREF key) {
-  if (px.empty() || h != l.cy || w < l.cx || l.cx <= 0) return -1;
+  // A taller bitmap gives its top rows, as the platform takes them.
+  if (px.empty() || h < l.cy || w < l.cx || l.cx <= 0) return -1;
   int first = int(l.images.size());
   for (int n = 0; n < w / l.cx; ++n) {
     Image im;

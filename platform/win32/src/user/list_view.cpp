@@ -6,10 +6,12 @@
 // a click on the rows tells the owner the row and column clicked when the button is released
 // (NM_CLICK), a double click on a row selects it as a click does, then tells the owner (NM_DBLCLK). The owner
 // sorts the rows by a comparison of their parameters (LVM_SORTITEMS); the rows scroll by whole lines
-// and the columns by pixels (LVM_SCROLL).
+// and the columns by pixels (LVM_SCROLL). The owner may colour rows and cells as they are painted
+// (custom draw); rows marked as a drag's target are drawn highlighted (win32/list_view_draw.h).
 #include "controls_internal.h"
 
 #include "win32/gdi.h"
+#include "win32/list_view_draw.h"
 #include "win32/text.h"
 
 #include <algorithm>
@@ -53,6 +55,7 @@ struct ListState {
   int editing = -1;
   HIMAGELIST small = nullptr;  // the rows' images before their first column (not owned)
   DWORD exStyle = 0;
+  HWND header = nullptr;  // the header's own window (hidden: the list paints the title line)
 };
 
 constexpr UINT_PTR kEditId = 1;
@@ -105,14 +108,47 @@ void set_text(ListRow& r, int sub, LPCWSTR text) {
   r.texts[size_t(sub)] = text ? text : u"";
 }
 
+// The owner's custom draw answer for one stage (CDRF_DODEFAULT when it does not take part).
+LRESULT custom_draw(HWND h, NMLVCUSTOMDRAW& cd, DWORD stage, HDC dc, const RECT& rc) {
+  cd.nmcd.dwDrawStage = stage;
+  cd.nmcd.hdc = dc;
+  cd.nmcd.rc = rc;
+  return notify_parent(h, NM_CUSTOMDRAW, &cd);
+}
+
 void paint_list(HWND h, ListState& st) {
   paint_text_lines(h, [&](HDC dc, const RECT& rc, int line) {
-    // image: the row's image in the small image list, -1 for the header line.
+    NMLVCUSTOMDRAW whole{};
+    const LRESULT paintAnswer = custom_draw(h, whole, CDDS_PREPAINT, dc, rc);
+    const bool perItem = (paintAnswer & CDRF_NOTIFYITEMDRAW) != 0;
+    // image: the row's image in the small image list, -1 for the header line; row: the row, -1
+    // for the header line.
     auto draw_row = [&](int y, const std::vector<std::u16string>& texts, bool hilite, int image,
-                        const std::vector<int>* subImages) {
-      RECT row{0, y, rc.right, y + line};
-      if (hilite) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
-      SetTextColor(dc, GetSysColor(hilite ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+                        const std::vector<int>* subImages, int row) {
+      RECT bounds{0, y, rc.right, y + line};
+      const COLORREF normalText = GetSysColor(hilite ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+      const COLORREF normalBack = GetSysColor(hilite ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+      NMLVCUSTOMDRAW cd{};
+      bool perCell = false;
+      COLORREF rowText = normalText, rowBack = normalBack;
+      if (row >= 0 && perItem) {
+        cd.nmcd.dwItemSpec = DWORD_PTR(row);
+        cd.nmcd.uItemState = hilite ? CDIS_SELECTED : 0;
+        cd.nmcd.lItemlParam = st.rows[size_t(row)].param;
+        cd.clrText = normalText;
+        cd.clrTextBk = normalBack;
+        const LRESULT answer = custom_draw(h, cd, CDDS_ITEMPREPAINT, dc, bounds);
+        if (answer & CDRF_SKIPDEFAULT) return;
+        perCell = (answer & CDRF_NOTIFYSUBITEMDRAW) != 0;
+        if (!hilite) rowText = cd.clrText, rowBack = cd.clrTextBk;
+      }
+      if (hilite) FillRect(dc, &bounds, GetSysColorBrush(COLOR_HIGHLIGHT));
+      else if (rowBack != normalBack) {
+        HBRUSH b = CreateSolidBrush(rowBack);
+        FillRect(dc, &bounds, b);
+        DeleteObject(b);
+      }
+      SetTextColor(dc, rowText);
       int x = -st.left;
       int indent = 0;  // the image's room before the first column's text
       int cx = 0, cy = 0;
@@ -123,8 +159,27 @@ void paint_list(HWND h, ListState& st) {
       size_t ncol = std::max<size_t>(st.columns.size(), 1);
       // A cell with an image but no text of its own still shows its image.
       const size_t cells = std::max(texts.size(), subImages ? subImages->size() + 1 : size_t(0));
-      for (size_t c = 0; c < ncol && c < cells; ++c) {
+      for (size_t c = 0; c < ncol && (c < cells || perCell); ++c) {
         int w = c < st.columns.size() ? st.columns[c].width : rc.right;
+        if (perCell) {
+          // The cell's own colours: its background behind the cell (the first column's after
+          // the row's image), its text colour for its text.
+          RECT cellBounds{c == 0 ? x + indent : x, y, x + w, y + line};
+          cd.iSubItem = int(c);
+          cd.clrText = rowText;
+          cd.clrTextBk = rowBack;
+          const LRESULT answer = custom_draw(h, cd, CDDS_ITEMPREPAINT | CDDS_SUBITEM, dc, cellBounds);
+          if (answer & CDRF_SKIPDEFAULT) {
+            x += w;
+            continue;
+          }
+          if (!hilite && cd.clrTextBk != rowBack) {
+            HBRUSH b = CreateSolidBrush(cd.clrTextBk);
+            FillRect(dc, &cellBounds, b);
+            DeleteObject(b);
+          }
+          SetTextColor(dc, hilite ? rowText : cd.clrText);
+        }
         int subIndent = 0;
         if (c > 0 && subImages && c - 1 < subImages->size() && (*subImages)[c - 1] >= 0 && st.small &&
             ImageList_GetIconSize(st.small, &cx, &cy)) {
@@ -146,14 +201,14 @@ void paint_list(HWND h, ListState& st) {
       for (auto& c : st.columns) heads.push_back(c.text);
       RECT head{0, 0, rc.right, line};
       FillRect(dc, &head, GetSysColorBrush(COLOR_BTNFACE));
-      draw_row(0, heads, false, -1, nullptr);
+      draw_row(0, heads, false, -1, nullptr, -1);
       y += line;
     }
     for (size_t i = size_t(std::max(0, st.top)); i < st.rows.size(); ++i) {
       if (y >= rc.bottom) break;
       const bool sub = (st.exStyle & LVS_EX_SUBITEMIMAGES) != 0;
-      draw_row(y, st.rows[i].texts, (st.rows[i].state & LVIS_SELECTED) != 0, st.rows[i].image,
-               sub ? &st.rows[i].subImages : nullptr);
+      draw_row(y, st.rows[i].texts, (st.rows[i].state & (LVIS_SELECTED | LVIS_DROPHILITED)) != 0, st.rows[i].image,
+               sub ? &st.rows[i].subImages : nullptr, int(i));
       y += line;
     }
   });
@@ -298,7 +353,18 @@ void sort_rows(HWND h, ListState& st, PFNLVCOMPARE compare, LPARAM data) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
-void notify_column_click(HWND h, int column) {
+void notify_column_click(HWND h, ListState& st, int column) {
+  if (st.header) {
+    // From the header itself, as its own notification reaches the list's owner.
+    NMHEADERW item{};
+    item.hdr.hwndFrom = st.header;
+    item.hdr.idFrom = 0;
+    item.hdr.code = HDN_ITEMCLICKW;
+    item.iItem = column;
+    item.iButton = 0;
+    if (HWND owner = control_parent(h)) SendMessageW(owner, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&item));
+    if (!IsWindow(h)) return;
+  }
   NMLISTVIEW nm{};
   nm.iItem = -1;
   nm.iSubItem = column;
@@ -476,6 +542,8 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (in->mask & LVCF_WIDTH) c.width = std::max(0, in->cx);
       if (in->mask & LVCF_FMT) c.fmt = in->fmt & 3;
       st->columns.insert(st->columns.begin() + i, c);
+      if (!st->header)
+        st->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD, 0, 0, 0, 0, h, nullptr, nullptr, nullptr);
       InvalidateRect(h, nullptr, TRUE);
       return i;
     }
@@ -668,6 +736,17 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         lstrcpynW(out->pszText, col.text.c_str(), out->cchTextMax);
       return TRUE;
     }
+    case LVM_SETCOLUMNW: {
+      auto* in = reinterpret_cast<const LVCOLUMNW*>(lp);
+      int c = int(LONG(wp));
+      if (!in || c < 0 || c >= int(st->columns.size())) return FALSE;
+      ListColumn& col = st->columns[size_t(c)];
+      if (in->mask & LVCF_FMT) col.fmt = in->fmt & 3;
+      if (in->mask & LVCF_WIDTH) col.width = std::max(0, in->cx);
+      if ((in->mask & LVCF_TEXT) && in->pszText) col.text = in->pszText;
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
     case LVM_EDITLABELW: return reinterpret_cast<LRESULT>(begin_edit(h, *st, int(LONG(wp))));
     case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(st->edit);
     case LVM_CANCELEDITLABEL: end_edit(h, false); return 0;
@@ -697,7 +776,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         int column = st->headerPressed;
         st->headerPressed = -1;
         POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
-        if (pt.y >= 0 && pt.y < header_height(h, *st) && column_at(*st, pt.x) == column) notify_column_click(h, column);
+        if (pt.y >= 0 && pt.y < header_height(h, *st) && column_at(*st, pt.x) == column) notify_column_click(h, *st, column);
         return 0;
       }
       if (st->clickOnRelease) {
@@ -787,6 +866,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return previous;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return st->exStyle;
+    case LVM_GETHEADER: return reinterpret_cast<LRESULT>(st->header);
     case LVM_GETIMAGELIST: return wp == LVSIL_SMALL ? reinterpret_cast<LRESULT>(st->small) : 0;
     case LVM_SETIMAGELIST: {
       if (wp != LVSIL_SMALL) return 0;
@@ -805,5 +885,6 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 namespace ovw::user {
 void register_list_view() {
   register_system_class(WC_LISTVIEWW, list_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, LoadCursorW(nullptr, IDC_ARROW));
+  register_system_class(WC_HEADERW, DefWindowProcW, 0, 0, LoadCursorW(nullptr, IDC_ARROW));
 }
 }  // namespace ovw::user
