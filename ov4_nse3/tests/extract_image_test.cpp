@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "ShellFolder.h"
 #include "ThumbnailCache.h"
+#include "ThumbnailMachine.h"
 #include "nse_libraries.h"
 
 #include <nkt/bitmap.h>
@@ -26,9 +27,12 @@ class EntryThumbnails : public ::testing::Test {
     ASSERT_TRUE(theApp.LoadStringTable());
     theApp.CreateToolkit();
     junction = nse_test::junction_folder();
+    // The pictures are put in the cache by the test, as the machine would.
+    ThumbnailQueue().SetMachineClass(nullptr);
     std::filesystem::create_directories(std::filesystem::path(ovw_host_path(GetThumbnailCacheFolder().Wide())).parent_path());
   }
   void TearDown() override {
+    ThumbnailQueue().SetMachineClass(RUNTIME_CLASS(COV4ContentThumbnailMachine));
     junction->Release();
     theApp.DeleteToolkit();
     theApp.ForgetPidlStem();

@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "ShellFolder.h"
 #include "ThumbnailCache.h"
+#include "ThumbnailMachine.h"
 #include "nse_libraries.h"
 
 #include "ov_test_programs.h"
@@ -51,6 +52,8 @@ class ThumbnailCache : public ::testing::Test {
     ASSERT_TRUE(theApp.LoadStringTable());
     theApp.CreateToolkit();
     junction = nse_test::junction_folder();
+    // The cache alone: requests wait in the queue with no machine to render them.
+    ThumbnailQueue().SetMachineClass(nullptr);
     SetThumbnailPruneSource(random_high, fixed_clock);
     // The installation made the product's folder of the common application data; the cache makes
     // its own folder inside it.
@@ -59,6 +62,7 @@ class ThumbnailCache : public ::testing::Test {
   }
   void TearDown() override {
     SetThumbnailPruneSource(nullptr, nullptr);
+    ThumbnailQueue().SetMachineClass(RUNTIME_CLASS(COV4ContentThumbnailMachine));
     junction->Release();
     theApp.DeleteToolkit();
     theApp.ForgetPidlStem();
@@ -204,6 +208,7 @@ TEST_F(ThumbnailCache, RenderSizesAndTheQueuesOrder) {
   EXPECT_EQ(r.GetRenderSize(), 192);
 
   COV4ContentThumbnailQueue queue;
+  queue.SetMachineClass(nullptr);
   CThumbnailRequest first = request(u"Materials\\Wood\\Oak", 32, 32), quick = request(u"Plants\\Trees\\English Oak", 40, 40, 32, true),
                     newest = request(u"Materials\\Wood\\Oak", 48, 48);
   EXPECT_FALSE(queue.AddRequest(request(u"Materials\\Wood\\Oak", 32, 32, 16)));
