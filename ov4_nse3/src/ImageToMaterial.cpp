@@ -69,6 +69,29 @@ std::u16string title_of(const std::u16string& path) {
 
 std::u16string text_of(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
 
+// Sizes a column to its widest text, header included, where the list cannot do so itself.
+void fit_column(CListCtrl& list, int column) {
+  HDC dc = GetDC(list.m_hWnd);
+  if (!dc) return;
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(list.SendMessage(WM_GETFONT)));
+  auto width_of = [dc](const std::u16string& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    return int(size.cx);
+  };
+  WCHAR heading[128] = {};
+  LVCOLUMNW info{};
+  info.mask = LVCF_TEXT;
+  info.pszText = heading;
+  info.cchTextMax = 128;
+  int widest = list.GetColumn(column, &info) ? width_of(heading) : 0;
+  for (int row = 0; row < list.GetItemCount(); ++row)
+    widest = std::max(widest, width_of(list.GetItemText(row, column).GetString()));
+  SelectObject(dc, previous);
+  ReleaseDC(list.m_hWnd, dc);
+  list.SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(column), LPARAM(widest + 16));
+}
+
 COv3MatImageMap* first_map(COv3Material* material) { return material ? material->ImageMapList() : nullptr; }
 
 void copy_limited(WCHAR* out, const std::u16string& text, size_t limit) {
@@ -269,7 +292,7 @@ void CImageToMaterialDlg::CreateMaterialList() {
   }
   progress.DestroyWindow();
   for (int column = 0; column < 3; ++column)
-    m_list.SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(column), kAutoSizeUseHeader);
+    if (!m_list.SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(column), kAutoSizeUseHeader)) fit_column(m_list, column);
 }
 
 void CImageToMaterialDlg::OnItemRangeChanged(NMHDR*, LRESULT* result) { *result = 0; }

@@ -14,6 +14,7 @@
 #include <ov3objects/image_map.h>
 #include <ov3objects/material.h>
 
+#include <win32/gdi.h>
 #include <win32/menu_bitmaps.h>
 #include <win32/messagebox.h>
 #include <win32/modules.h>
@@ -59,7 +60,9 @@ class ImageToMaterial : public ::testing::Test {
         1033, {{0, u"Materials"}, {21, u"Make Materials..."}, {22, u"Makes materials of the images"}, {60, u"Material"},
                {100, u"Material"}, {101, u"Width"}, {102, u"Height"}, {103, u"Millimetres"}, {104, u"Centimetres"},
                {105, u"Metres"}, {106, u"Inches"}, {107, u"Feet"}, {120, u"Save Location"}, {121, u"Not a library"},
-               {122, u"Read-only"}, {123, u"A content folder"}, {54100, u"Choose a folder"}, {54107, u"OK"},
+               {122, u"Read-only"}, {123, u"A content folder"}, {54100, u"Choose a folder"}, {54101, u"Materials of the images:"}, {54102, u"Tile Size"},
+               {54103, u"Width:"}, {54104, u"Height:"}, {54105, u"Units:"}, {54106, u"Keep proportions"},
+               {54107, u"OK"}, {54108, u"Edit..."}, {54109, u"Cancel"},
                {54110, u"Images to Materials"}, {54111, u"Replace %s?"}, {54112, u"Not saved"}, {70000, u"Orvista"}});
     theApp.ReadLanguageID();
     ASSERT_TRUE(theApp.LoadStringTable());
@@ -191,6 +194,46 @@ TEST_F(ImageToMaterial, TileSizesFollowTheImageAndTheChosenUnitAndCancelLeavesTh
   WCHAR buffer[MAX_PATH] = u"untouched";
   EXPECT_EQ(invoke(h, buffer), S_FALSE);
   EXPECT_EQ(std::u16string(buffer), u"untouched");
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  h->Release();
+}
+
+// Typed sizes apply to the selected rows when the focus leaves the box: proportions kept for one
+// row, a size the rows differ in shown as 0 and never applied.
+TEST_F(ImageToMaterial, TypedTileSizesChangeTheSelectedRows) {
+  COV4ImageCtxExt* h = handler({"C:\\Images\\Wide.bmp", "C:\\Images\\Photo.JPG"});
+  auto sizes = [](HWND dialog, int row) {
+    CListCtrl& list = list_of(dialog);
+    return std::u16string(list.GetItemText(row, 1).GetString()) + u" x " + list.GetItemText(row, 2).GetString();
+  };
+  ovw::script_look([](HWND dialog) { list_of(dialog).SetItemState(1, LVIS_SELECTED, LVIS_SELECTED); });  // Wide
+  ovw::script_type(205, u"2");
+  ovw::script_look([&](HWND dialog) {
+    SetFocus(GetDlgItem(dialog, 202));
+    EXPECT_EQ(item_text(dialog, 208), u"1");  // 0.5 kept in proportion
+    EXPECT_EQ(sizes(dialog, 1), u"2 m x 1 m");
+    EXPECT_EQ(sizes(dialog, 0), u"1 m x 1 m");
+    list_of(dialog).SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);  // both rows
+    EXPECT_EQ(item_text(dialog, 205), u"0");  // 1 m and 2 m
+    EXPECT_EQ(item_text(dialog, 208), u"1");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 212)));  // Edit takes one row
+  });
+  ovw::script_type(208, u"0.25");
+  ovw::script_look([&](HWND dialog) {
+    SetFocus(GetDlgItem(dialog, 202));
+    EXPECT_EQ(sizes(dialog, 0), u"1 m x 0.25 m");
+    EXPECT_EQ(sizes(dialog, 1), u"2 m x 0.25 m");
+  });
+  ovw::script_type(208, u"0");
+  ovw::script_look([&](HWND dialog) {
+    SetFocus(GetDlgItem(dialog, 202));
+    EXPECT_EQ(sizes(dialog, 0), u"1 m x 0.25 m");
+    EXPECT_EQ(sizes(dialog, 1), u"2 m x 0.25 m");
+    EXPECT_TRUE(ovw::save_png(dialog, std::string(ov_test_sandbox()) + "/image_to_material.png"));
+  });
+  ovw::script_click(IDCANCEL);
+  WCHAR buffer[MAX_PATH] = {};
+  EXPECT_EQ(invoke(h, buffer), S_FALSE);
   EXPECT_EQ(ovw::script_pending(), 0u);
   h->Release();
 }
