@@ -47,6 +47,7 @@ class ThumbnailCache : public ::testing::Test {
   void SetUp() override {
     nse_test::write_fixture_libraries();
     nse_test::write_library(u"C:\\Listed\\Trees.plib", {u"English Oak"});
+    nse_test::write_library(u"C:\\Listed\\Lamps.llib", {u"Desk"});
     nse_test::write_namespace_strings();
     theApp.ReadLanguageID();
     ASSERT_TRUE(theApp.LoadStringTable());
@@ -99,6 +100,7 @@ TEST_F(ThumbnailCache, NamesAreTheKeysCrcsWithTheSizeInHexadecimal) {
       {u"Materials\\Wood\\Oak", true, u"mat:", u"Wood", u"Oak"},  // quick changes nothing for materials
       {u"Plants\\Trees\\English Oak", false, u"pla:", u"Trees", u"English Oak"},
       {u"Plants\\Trees\\English Oak", true, u"pla:", u"Trees", u"English Oak"},
+      {u"Lights\\Lamps\\Desk", true, u"lig:", u"Lamps", u"Desk"},  // quick changes nothing for luminaires
   };
   for (const Case& c : cases) {
     const CThumbnailRequest r = request(c.path, 256, 96, 32, c.quick);
