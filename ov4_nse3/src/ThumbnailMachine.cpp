@@ -45,7 +45,8 @@ HBITMAP white_bitmap_with(int size, const std::function<void(HDC)>& draw) {
 }  // namespace
 
 BOOL COV4ContentThumbnailMachine::InitInstance() {
-  m_stop = false;
+  // The stop flag starts clear with the object and is not cleared here: a stop asked for before the
+  // thread got this far must still end it.
   auto* window = new CWnd;
   const LPCWSTR windowClass = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, LoadCursorW(nullptr, IDC_CROSS),
                                                   static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));

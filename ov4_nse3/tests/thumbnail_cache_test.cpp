@@ -69,17 +69,7 @@ class ThumbnailCache : public ::testing::Test {
     theApp.ForgetPidlStem();
   }
   CThumbnailRequest request(const std::u16string& path, int w, int h, int depth = 32, bool quick = false) {
-    std::u16string text = path;
-    LPITEMIDLIST relative = nullptr;
-    junction->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &relative, nullptr);
-    LPITEMIDLIST top = nse_test::junction_list();
-    LPITEMIDLIST absolute = ILCombine(top, relative);
-    CThumbnailRequest r;
-    r.Init(absolute, w, h, depth, quick, FALSE);
-    ILFree(absolute);
-    ILFree(top);
-    ILFree(relative);
-    return r;
+    return nse_test::thumbnail_request(junction, path, w, h, depth, quick);
   }
   std::string host(const CNKTString& path) { return ovw_host_path(path.Wide()); }
 

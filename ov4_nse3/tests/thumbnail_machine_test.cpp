@@ -65,16 +65,7 @@ class ThumbnailMachine : public ::testing::Test {
   }
   // The shell's way in: the handler of an entry, located at a square size, extracting.
   HRESULT extract(const std::u16string& parent, const std::u16string& name, int size, HBITMAP* bitmap) {
-    IShellFolder* folder = nse_test::bind_path(junction, parent);
-    if (!folder) return E_NOINTERFACE;
-    std::u16string text = name;
-    LPITEMIDLIST item = nullptr;
-    IExtractImage2* image = nullptr;
-    if (SUCCEEDED(folder->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &item, nullptr)))
-      folder->GetUIObjectOf(nullptr, 1, const_cast<LPCITEMIDLIST*>(&item), IID_IExtractImage2, nullptr,
-                            reinterpret_cast<void**>(&image));
-    ILFree(item);
-    folder->Release();
+    IExtractImage2* image = nse_test::entry_thumbnail_handler(junction, parent, name);
     if (!image) return E_NOINTERFACE;
     WCHAR path[MAX_PATH] = {};
     DWORD priority = 0, flags = 0;
@@ -85,15 +76,7 @@ class ThumbnailMachine : public ::testing::Test {
     return hr;
   }
   CThumbnailRequest request(const std::u16string& path, int size) {
-    std::u16string text = path;
-    LPITEMIDLIST relative = nullptr;
-    junction->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &relative, nullptr);
-    LPITEMIDLIST top = nse_test::junction_list();
-    LPITEMIDLIST absolute = ILCombine(top, relative);
-    CThumbnailRequest r;
-    r.Init(absolute, size, size, 32, FALSE, FALSE);
-    ILFree(absolute), ILFree(top), ILFree(relative);
-    return r;
+    return nse_test::thumbnail_request(junction, path, size, size);
   }
 
   CMyShellFolder* junction = nullptr;
@@ -160,9 +143,17 @@ TEST_F(ThumbnailMachine, StoppingEndsTheThreadAndTheNextRequestStartsAnother) {
   ThumbnailQueue().StopMachine();
   EXPECT_EQ(FindWindowW(nullptr, u"Ov4PreviewWindow"), nullptr);
   ThumbnailQueue().StopMachine();  // none runs: nothing to wait for
-  ASSERT_EQ(extract(u"Materials\\Rock\\Granite", u"Grey", 40, &got), S_OK);
+  // Larger than the picture there: rendered by a new machine.
+  ASSERT_EQ(extract(u"Materials\\Rock\\Granite", u"Grey", 64, &got), S_OK);
   DeleteObject(got);
   EXPECT_NE(FindWindowW(nullptr, u"Ov4PreviewWindow"), nullptr);
+  // A stop that comes before a new machine has started still ends it.
+  ASSERT_EQ(extract(u"Materials\\Rock\\Granite", u"Grey", 32, &got), S_OK);  // served from the cache
+  DeleteObject(got);
+  ThumbnailQueue().StopMachine();
+  ThumbnailQueue().StartMachine();
+  ThumbnailQueue().StopMachine();
+  EXPECT_EQ(FindWindowW(nullptr, u"Ov4PreviewWindow"), nullptr);
 }
 
 TEST_F(ThumbnailMachine, LuminairePicturesComeFromTheirMetafilesOnWhite) {

@@ -17,6 +17,18 @@ unsigned thread_entry(void* arg) {
   AfxEndThread(UINT(result), TRUE);
 }
 
+// Starts the object's thread held, gives it its priority and lets it run unless the caller holds it.
+CWinThread* start(CWinThread* thread, int priority, UINT stackSize, DWORD flags, LPSECURITY_ATTRIBUTES security) {
+  if (!thread) return nullptr;
+  if (!thread->CreateThread(flags | CREATE_SUSPENDED, stackSize, security)) {
+    delete thread;
+    return nullptr;
+  }
+  thread->SetThreadPriority(priority);
+  if (!(flags & CREATE_SUSPENDED)) thread->ResumeThread();
+  return thread;
+}
+
 }  // namespace
 
 CWinThread::CWinThread() = default;
@@ -81,28 +93,13 @@ void CWinThread::Delete() {
 CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority, UINT stackSize, DWORD flags,
                            LPSECURITY_ATTRIBUTES security) {
   if (!threadClass || !threadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread))) return nullptr;
-  auto* thread = static_cast<CWinThread*>(threadClass->CreateObject());
-  if (!thread) return nullptr;
-  if (!thread->CreateThread(flags | CREATE_SUSPENDED, stackSize, security)) {
-    delete thread;
-    return nullptr;
-  }
-  thread->SetThreadPriority(priority);
-  if (!(flags & CREATE_SUSPENDED)) thread->ResumeThread();
-  return thread;
+  return start(static_cast<CWinThread*>(threadClass->CreateObject()), priority, stackSize, flags, security);
 }
 
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize, DWORD flags,
                            LPSECURITY_ATTRIBUTES security) {
   if (!proc) return nullptr;
-  auto* thread = new CWinThread(proc, param);
-  if (!thread->CreateThread(flags | CREATE_SUSPENDED, stackSize, security)) {
-    delete thread;
-    return nullptr;
-  }
-  thread->SetThreadPriority(priority);
-  if (!(flags & CREATE_SUSPENDED)) thread->ResumeThread();
-  return thread;
+  return start(new CWinThread(proc, param), priority, stackSize, flags, security);
 }
 
 void AfxEndThread(UINT exitCode, BOOL deleteThread) {
