@@ -182,6 +182,10 @@ TEST_F(ImageToMaterial, TileSizesFollowTheImageAndTheChosenUnitAndCancelLeavesTh
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 205)));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 212)));
   });
+  // Edit opens the toolkit's material editor on the selected row's material.
+  ovw::script_click(212);
+  ovw::script_look([](HWND editor) { EXPECT_EQ(GetDlgItem(editor, 202), nullptr) << "the editor, not the dialog"; });
+  ovw::script_click(IDOK);
   ovw::script_choose(217, u"Centimetres");
   ovw::script_look([](HWND dialog) {
     EXPECT_EQ(item_text(dialog, 205), u"100");
