@@ -7,6 +7,7 @@
 #include "ShellFolder.h"
 #include "ThumbnailCache.h"
 #include "ThumbnailMachine.h"
+#include "dwg_preview.h"
 #include "nse_libraries.h"
 
 #include <nkt/bitmap.h>
@@ -156,7 +157,7 @@ TEST_F(ThumbnailMachine, StoppingEndsTheThreadAndTheNextRequestStartsAnother) {
   EXPECT_EQ(FindWindowW(nullptr, u"Ov4PreviewWindow"), nullptr);
 }
 
-TEST_F(ThumbnailMachine, LuminairePicturesComeFromTheirMetafilesOnWhite) {
+TEST_F(ThumbnailMachine, LuminairePicturesComeFromTheirMetafilesOrModelsOnWhite) {
   // A metafile beside the installation's lights, found by its bare name.
   std::filesystem::create_directories(ovw_host_path(u"C:\\Orvista\\Libraries\\Lights"));
   HDC recorder = CreateEnhMetaFileW(nullptr, u"C:\\Orvista\\Libraries\\Lights\\Lamp.emf", nullptr, nullptr);
@@ -183,6 +184,12 @@ TEST_F(ThumbnailMachine, LuminairePicturesComeFromTheirMetafilesOnWhite) {
   EXPECT_EQ(non_white(blank), 0);
   DeleteObject(blank);
   EXPECT_EQ(GetPreviewFromDWG(u"Missing", 40), nullptr);
+  // A luminaire's model drawing: its stored preview stretched over white.
+  ov_test::save(ovw_host_path(u"C:\\Orvista\\Libraries\\Lights\\Desk.dwg"), dwg_test::drawing(false));
+  HBITMAP model = GetPreviewFromDWG(u"Desk", 40);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(non_white(model), 40 * 40);  // black and red halves, no white left
+  DeleteObject(model);
 }
 
 }  // namespace
