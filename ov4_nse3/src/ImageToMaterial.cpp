@@ -479,7 +479,7 @@ BOOL CImageToMaterialDlg::GetMultipleLocation(WCHAR* library, WCHAR* path) {
   LPCITEMIDLIST last = pidls.GetLastItem(chosen);
   if (!pidls.IsOV4Pidl(last)) {
     DisplayError(this, 120, 121);
-  } else if (pidls.GetObjectType(last) == OT_NONE || pidls.GetObjectType(last) == 0) {
+  } else if (pidls.GetObjectType(last) == OT_ROOTFOLDER) {
     DisplayError(this, 120, 123);
   } else if (pidls.GetLibraryNameAndPath(chosen, library, path)) {
     CMyOv3Toolkit* toolkit = theApp.GetToolkit();

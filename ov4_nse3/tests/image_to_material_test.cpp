@@ -5,6 +5,7 @@
 #include "ImageToMaterial.h"
 #include "MyOv3Toolkit.h"
 #include "NseHelpers.h"
+#include "PidlMgr.h"
 #include "Settings.h"
 #include "file_drop.h"
 #include "nse_libraries.h"
@@ -289,6 +290,26 @@ TEST_F(ImageToMaterial, OkSavesTheCheckedRowsAndAnswersWhereAndAsksBeforeReplaci
     COv3Material kept;
     ASSERT_GT(kept.Load(u"Wide", u"Copies"), 0);
     EXPECT_EQ(kept.ImageMapList() != nullptr, answer == IDYES) << answer;
+  }
+  h->Release();
+}
+
+// Several rows go into a folder of a library chosen in the folder browser, each under its own
+// name; the materials root itself is refused.
+TEST_F(ImageToMaterial, SeveralRowsGoIntoTheFolderChosenInTheBrowser) {
+  COV4ImageCtxExt* h = handler({"C:\\Images\\Wide.bmp", "C:\\Images\\Photo.JPG"});
+  ovw::script_click(IDOK);
+  ovw::script_file_answer(std::u16string(kJunctionPath) + u"\\Materials");
+  ovw::script_click(IDOK);
+  ovw::script_file_answer(std::u16string(kJunctionPath) + u"\\Materials\\Copies");
+  WCHAR buffer[MAX_PATH] = {};
+  ASSERT_EQ(invoke(h, buffer), S_OK);
+  EXPECT_EQ(std::u16string(buffer), u"Copies\\");
+  ASSERT_EQ(ovw::msgbox_log().size(), 1u);
+  EXPECT_EQ(ovw::msgbox_log()[0].text, u"A content folder");
+  for (const WCHAR* name : {u"Photo", u"Wide"}) {
+    COv3Material saved;
+    EXPECT_GT(saved.Load(name, u"Copies"), 0) << utf16_to_utf8(name);
   }
   h->Release();
 }
