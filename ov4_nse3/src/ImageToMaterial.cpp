@@ -581,8 +581,8 @@ HRESULT COV4ImageCtxExt::QueryContextMenu(HMENU menu, UINT index, UINT first, UI
 }
 
 HRESULT COV4ImageCtxExt::InvokeCommand(LPCMINVOKECOMMANDINFO info) {
-  if (!info || HIWORD(reinterpret_cast<UINT_PTR>(info->lpVerb)) != 0 || LOWORD(reinterpret_cast<UINT_PTR>(info->lpVerb)) != 0)
-    return E_INVALIDARG;
+  // A verb given as text, or any command but the first.
+  if (!info || reinterpret_cast<UINT_PTR>(info->lpVerb) != 0) return E_INVALIDARG;
   CImageToMaterialDlg dialog(m_images, CWnd::FromHandle(info->hwnd));
   if (dialog.DoModal() != IDOK) return S_FALSE;
   if (info->lpParameters) {
