@@ -370,7 +370,10 @@ void CImageToMaterialDlg::UpdateSelectedMaterials(double width, double height) {
     map->TileSize(w, h);
     if (width * toMetres != 0) w = width * toMetres;
     if (height * toMetres != 0) h = height * toMetres;
+    // The preview draws the material on its own thread: it is changed between Begin and End.
+    if (m_preview) m_preview->Begin();
     map->SetTileSize(w, h);
+    if (m_preview) m_preview->End();
     UpdateItemTileSize(row, FALSE);
   }
 }
@@ -393,6 +396,8 @@ void CImageToMaterialDlg::OnButton2() {
   if (rows.empty()) return;
   COv3Material* material = GetRowMaterial(rows.front());
   if (!material) return;
+  // The editor changes the material: its preview stops first and starts again afterwards.
+  m_preview.reset();
   CMyOv3Toolkit* toolkit = theApp.GetToolkit();
   int edited = 0;
   if (toolkit) {
@@ -403,6 +408,7 @@ void CImageToMaterialDlg::OnButton2() {
     edited = material->Edit(m_hWnd, 0);
   }
   if (edited == 1) UpdateItemTileSize(rows.front(), FALSE);
+  if (rows.size() == 1) UpdateMaterialPreview();
 }
 
 void CImageToMaterialDlg::OnDblclkList2(NMHDR*, LRESULT* result) {
