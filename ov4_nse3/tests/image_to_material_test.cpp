@@ -6,6 +6,7 @@
 #include "MyOv3Toolkit.h"
 #include "NseHelpers.h"
 #include "PidlMgr.h"
+#include "Registration.h"
 #include "Settings.h"
 #include "file_drop.h"
 #include "nse_libraries.h"
@@ -112,6 +113,18 @@ class ImageToMaterial : public ::testing::Test {
 };
 
 TEST_F(ImageToMaterial, TheCommandIsOfferedForImagesOnly) {
+  // The class map hands out the handler with the shell's two interfaces.
+  const CLSID handlerClass = {0x55EE7774, 0x89BC, 0x4C2C, {0xB3, 0x12, 0x64, 0x59, 0x86, 0x07, 0x86, 0xE9}};
+  const _ATL_OBJMAP_ENTRY* entry = NseObjectMap();
+  while (entry->pclsid && *entry->pclsid != handlerClass) ++entry;
+  ASSERT_NE(entry->pfnCreateInstance, nullptr);
+  IShellExtInit* init = nullptr;
+  ASSERT_EQ(entry->pfnCreateInstance(nullptr, IID_IShellExtInit, reinterpret_cast<void**>(&init)), S_OK);
+  IContextMenu* menuHandler = nullptr;
+  EXPECT_EQ(init->QueryInterface(IID_IContextMenu, reinterpret_cast<void**>(&menuHandler)), S_OK);
+  if (menuHandler) menuHandler->Release();
+  init->Release();
+
   struct Case {
     std::initializer_list<const char*> files;
     HRESULT answer;
