@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -266,4 +268,27 @@ TEST_F(StringTable, LookupIntoTheClassLibrarysStringKeepsEveryCharacter) {
   s += CString(u"x");
   EXPECT_EQ(u16(s), u"\u6E32x");
   EXPECT_TRUE(CNKTString::FromWindowText(static_cast<CWnd*>(nullptr)).IsEmpty());
+}
+
+// The threads of a program ask one table at once: it loads once, every thread gets its own texts,
+// and an id the table lacks answers each thread with that id.
+TEST_F(StringTable, ThreadsAskingAtOnceShareOneLoad) {
+  put_bytes(u"C:\\shared.xml", "\xFF\xFE" + utf16le(kXmlTable));
+  CNKT_XMLStringTable table(u"C:\\shared.xml", 100000, 0);
+  std::vector<std::u16string> found(8), missing(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 50; ++round) {
+        found[size_t(i)] = u16(table.Lookup(11));
+        CNKTString text;
+        if (!table.Lookup(UINT(500 + i), text)) missing[size_t(i)] = u16(text);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(found[size_t(i)], u"last") << i;
+    EXPECT_EQ(missing[size_t(i)], u"??? [" + std::u16string(CNKTString(std::to_string(500 + i).c_str()).Wide()) + u"]") << i;
+  }
+  EXPECT_TRUE(boxes_captioned(u"String Table Error").empty());
 }

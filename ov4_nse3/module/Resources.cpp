@@ -1,6 +1,8 @@
 // The module's resources: the registrar scripts of its classes and its type library's record.
 #include <win32/resource_types.h>
+#include <win32/commctrl.h>
 #include <win32/resources.h>
+#include <win32/user.h>
 
 #include <cstring>
 
@@ -70,6 +72,67 @@ const char kHdrExtractImageScript[] =
     "\tOrvista.Image.Document = s 'Orvista Image'\r\n"
     "}\r\n";
 
+using ovw::res::Control;
+using ovw::res::Dialog;
+
+constexpr DWORD kListStyles = WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | 0x0010;  // sorted ascending
+
+// The image-to-material dialog and its progress window.
+Dialog image_to_material() {
+  Dialog d;
+  d.id = 230;
+  d.caption = u"[54110]";
+  d.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+  d.exStyle = WS_EX_CONTEXTHELP;
+  d.font = u"MS Shell Dlg";
+  d.pointSize = 8;
+  d.cx = 320, d.cy = 220;
+  d.controls = {
+      Control{-1, u"Static", u"[54101]", WS_VISIBLE | SS_LEFT, 0, 7, 7, 220, 10},
+      Control{202, u"SysListView32", u"", kListStyles, 0, 7, 19, 220, 120},
+      Control{213, u"Button", u"[54102]", WS_VISIBLE | BS_GROUPBOX, 0, 7, 145, 220, 68},
+      Control{215, u"Static", u"[54103]", WS_VISIBLE | SS_LEFT, 0, 14, 159, 50, 10},
+      Control{205, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 66, 157, 50, 13},
+      Control{216, u"Static", u"[54104]", WS_VISIBLE | SS_LEFT, 0, 14, 177, 50, 10},
+      Control{208, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 66, 175, 50, 13},
+      Control{218, u"Static", u"[54105]", WS_VISIBLE | SS_LEFT, 0, 124, 159, 40, 10},
+      Control{217, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 164, 157, 56, 80},
+      Control{209, u"Button", u"[54106]", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 14, 195, 120, 10},
+      Control{214, u"Static", u"", WS_VISIBLE | WS_BORDER, 0, 234, 19, 79, 79},
+      Control{212, u"Button", u"[54108]", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 234, 104, 79, 14},
+      Control{IDOK, u"Button", u"[54107]", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 234, 180, 79, 14},
+      Control{IDCANCEL, u"Button", u"[54109]", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 234, 199, 79, 14},
+  };
+  return d;
+}
+
+Dialog image_progress() {
+  Dialog d;
+  d.id = 232;
+  d.caption = u"[54150]";
+  d.style = WS_POPUP | WS_CAPTION;
+  d.font = u"MS Shell Dlg";
+  d.pointSize = 8;
+  d.cx = 200, d.cy = 48;
+  d.status = true;
+  d.controls = {
+      Control{227, u"Static", u"[54151]", WS_VISIBLE | SS_LEFT, 0, 7, 7, 186, 10},
+      Control{218, u"msctls_progress32", u"", WS_VISIBLE | WS_BORDER, 0, 7, 22, 186, 12},
+  };
+  return d;
+}
+
+// The menu command's picture: a small image frame, and the dialog's icon: the same on a sphere.
+ovw::res::Bitmap menu_picture() {
+  ovw::res::Bitmap b{229, 16, 16, std::vector<uint32_t>(256, 0xFFFFFFu)};
+  for (int y = 2; y < 14; ++y)
+    for (int x = 1; x < 15; ++x) {
+      const bool frame = y == 2 || y == 13 || x == 1 || x == 14;
+      b.pixels[size_t(y) * 16 + size_t(x)] = frame ? 0x404040u : (y > 8 ? 0x3C8C3Cu : 0x70A8E0u);
+    }
+  return b;
+}
+
 ovw::res::Module resources() {
   ovw::res::Module m;
   m.data.push_back({.type = ovw::res::named_type(u"REGISTRY"), .id = 102, .bytes = text(kShellFolderScript)});
@@ -77,6 +140,11 @@ ovw::res::Module resources() {
   m.data.push_back({.type = ovw::res::named_type(u"REGISTRY"), .id = 126, .bytes = text(kImageContextMenuScript)});
   m.data.push_back({.type = ovw::res::named_type(u"REGISTRY"), .id = 128, .bytes = text(kHdrExtractImageScript)});
   m.data.push_back({.type = ovw::res::named_type(u"TYPELIB"), .id = 1, .bytes = text("{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\r\n1.0\r\nov4_nse3 1.0 Type Library\r\n")});
+  m.dialogs.push_back(image_to_material());
+  m.dialogs.push_back(image_progress());
+  m.bitmaps.push_back(menu_picture());
+  ovw::res::Icon icon{2513, 16, 16, std::vector<uint32_t>(256, 0xFF70A8E0u)};
+  m.icons.push_back(icon);
   return m;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ExtractImage.h"
 #include "HDRExtractImage.h"
+#include "ImageToMaterial.h"
 
 #include "ShellFolder.h"
 
@@ -29,12 +30,11 @@ const CLSID CLSID_MyExtractImage = {0x90F739F7, 0x617E, 0x41D4, {0xAC, 0xD8, 0x2
 const CLSID CLSID_OV4ImageCtxExt = {0x55EE7774, 0x89BC, 0x4C2C, {0xB3, 0x12, 0x64, 0x59, 0x86, 0x07, 0x86, 0xE9}};
 const CLSID CLSID_HDRExtractImage = {0x903ED93D, 0xB30B, 0x44D1, {0x99, 0x31, 0x18, 0x9B, 0xC5, 0x3D, 0xE4, 0x0C}};
 
-// The shell folder answers for the junction; the image context menu comes later: until a class is
-// made here its class object is not available.
+// The shell folder answers for the junction.
 const _ATL_OBJMAP_ENTRY kObjectMap[] = {{&CLSID_Ov4Nse3Junction, 102, CComCreator<CMyShellFolder>::CreateInstance},
                                         {&CLSID_MyShellFolder, 102, CComCreator<CMyShellFolder>::CreateInstance},
                                         {&CLSID_MyExtractImage, 109, CComCreator<CMyExtractImage>::CreateInstance},
-                                        {&CLSID_OV4ImageCtxExt, 126, nullptr},
+                                        {&CLSID_OV4ImageCtxExt, 126, CComCreator<COV4ImageCtxExt>::CreateInstance},
                                         {&CLSID_HDRExtractImage, 128, CComCreator<CHDRExtractImage>::CreateInstance},
                                         {nullptr, 0, nullptr}};
 

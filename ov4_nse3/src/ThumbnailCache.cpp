@@ -6,6 +6,7 @@
 
 #include "PidlMgr.h"
 #include "Settings.h"
+#include "ThumbnailMachine.h"
 
 #include <nkt/bitmap.h>
 #include <nkt/file_utils.h>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kTargaHeader = 18;
+constexpr DWORD kMachineStopMs = 10000;
 
 int (*g_random)() = nullptr;
 unsigned (*g_clock)() = nullptr;
@@ -166,8 +168,19 @@ BOOL SaveThumbnailToCache(const CThumbnailRequest& request, HBITMAP bitmap) {
   const CNKTString path = request.GetCachePath();
   if (path.IsEmpty() || !bitmap) return FALSE;
   if (!ensure_folder(GetThumbnailCacheFolder())) return FALSE;
+  // The file holds exactly the request's size: a picture rendered at another size is scaled to it,
+  // so that the lookup, which goes by the file's own size, finds it for this request.
+  BITMAP info{};
+  if (!GetObjectW(bitmap, sizeof info, &info)) return FALSE;
+  HBITMAP scaled = nullptr;
+  if (info.bmWidth != request.width || info.bmHeight != request.height) {
+    scaled = NKTSmoothScaleBitmap(bitmap, WORD(request.width), WORD(request.height));
+    if (!scaled) return FALSE;
+  }
   std::lock_guard<std::recursive_mutex> lock(ThumbnailCacheLock());
-  return CNKTBitmap::WriteToFile(bitmap, path, FALSE, -1, nullptr);
+  const BOOL written = CNKTBitmap::WriteToFile(scaled ? scaled : bitmap, path, FALSE, -1, nullptr);
+  if (scaled) DeleteObject(scaled);
+  return written;
 }
 
 BOOL MarkThumbnailFailed(const CThumbnailRequest& request) {
@@ -268,21 +281,44 @@ size_t COV4ContentThumbnailQueue::QueuedCount() {
   return m_requests.size();
 }
 
-void COV4ContentThumbnailQueue::SetMachineStarter(MachineStarter starter) {
+COV4ContentThumbnailQueue::COV4ContentThumbnailQueue()
+    : m_machineClass(RUNTIME_CLASS(COV4ContentThumbnailMachine)) {}
+
+COV4ContentThumbnailQueue::~COV4ContentThumbnailQueue() { StopMachine(); }
+
+void COV4ContentThumbnailQueue::SetMachineClass(CRuntimeClass* machineClass) {
   std::lock_guard<std::mutex> lock(m_threadLock);
-  m_starter = starter;
+  m_machineClass = machineClass;
 }
 
 void COV4ContentThumbnailQueue::StartMachine() {
   std::lock_guard<std::mutex> lock(m_threadLock);
-  if (m_machineRunning || !m_starter) return;
-  m_machineRunning = true;
-  m_starter();
+  if (m_machine || !m_machineClass) return;
+  // Held until it knows its queue; then it runs at once.
+  CWinThread* thread = AfxBeginThread(m_machineClass, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (!thread) return;
+  m_machine = static_cast<COV4ContentThumbnailMachine*>(thread);
+  m_machine->SetQueue(this);
+  m_machine->ResumeThread();
 }
 
 void COV4ContentThumbnailQueue::MachineEnded() {
   std::lock_guard<std::mutex> lock(m_threadLock);
-  m_machineRunning = false;
+  m_machine = nullptr;
+}
+
+void COV4ContentThumbnailQueue::StopMachine() {
+  COV4ContentThumbnailMachine* machine = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    if (!m_machine) return;
+    machine = m_machine;
+    // The machine forgets itself under this lock before it ends, so it cannot be gone yet; it
+    // stays for this wait instead of deleting itself, and the wait is outside the lock it needs.
+    machine->m_bAutoDelete = FALSE;
+    machine->Stop();
+  }
+  if (WaitForSingleObject(machine->m_hThread, kMachineStopMs) == WAIT_OBJECT_0) delete machine;
 }
 
 HBITMAP COV4ContentThumbnailQueue::GetCachedThumbnail(const CThumbnailRequest& request) {

@@ -76,9 +76,16 @@ std::recursive_mutex& ThumbnailCacheLock();
 // The value GetCachedThumbnail answers for a request whose rendering failed.
 inline HBITMAP const kThumbnailFailed = reinterpret_cast<HBITMAP>(-1);
 
+class COV4ContentThumbnailMachine;
+struct CRuntimeClass;
+
 class COV4ContentThumbnailQueue {
  public:
-  using MachineStarter = void (*)();
+  COV4ContentThumbnailQueue();
+  ~COV4ContentThumbnailQueue();  // stops the machine
+  COV4ContentThumbnailQueue(const COV4ContentThumbnailQueue&) = delete;
+  COV4ContentThumbnailQueue& operator=(const COV4ContentThumbnailQueue&) = delete;
+
   // FALSE for an invalid request; else queued (a copy) and the machine started.
   BOOL AddRequest(const CThumbnailRequest& request);
   // The first quick request, else the newest one, taken out of the queue; FALSE when empty.
@@ -86,18 +93,23 @@ class COV4ContentThumbnailQueue {
   // Null: not there yet; kThumbnailFailed: the rendering failed; else a new bitmap of the request's
   // size, the caller's.
   HBITMAP GetCachedThumbnail(const CThumbnailRequest& request);
-  // Starts the machine through the starter set for the module when none runs.
+  // Starts a machine thread serving this queue when none runs.
   void StartMachine();
+  // Forgets the machine; called by the machine as it ends.
   void MachineEnded();
-  void SetMachineStarter(MachineStarter starter);
+  // Asks a running machine to end and waits up to 10 seconds for its thread.
+  void StopMachine();
+  // The thread class StartMachine starts (the thumbnail machine's at first); null starts none, and
+  // requests wait in the queue.
+  void SetMachineClass(CRuntimeClass* machineClass);
   size_t QueuedCount();
 
  private:
   std::mutex m_queueLock;
   std::mutex m_threadLock;
   std::vector<CThumbnailRequest> m_requests;
-  bool m_machineRunning = false;
-  MachineStarter m_starter = nullptr;
+  COV4ContentThumbnailMachine* m_machine = nullptr;
+  CRuntimeClass* m_machineClass = nullptr;
 };
 
 COV4ContentThumbnailQueue& ThumbnailQueue();

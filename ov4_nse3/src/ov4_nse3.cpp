@@ -5,6 +5,7 @@
 #include "NseTrace.h"
 #include "Registration.h"
 #include "Settings.h"
+#include "ThumbnailCache.h"
 
 #include <nkt/diagnostics.h>
 #include <nkt/file_utils.h>
@@ -98,6 +99,8 @@ void COv4_nse3App::ForgetPidlStem() {
 }
 
 int COv4_nse3App::ExitInstance() {
+  // The machine renders through the toolkit: it ends first.
+  ThumbnailQueue().StopMachine();
   ForgetPidlStem();
   DeleteToolkit();
   NseAtlModule().Term();

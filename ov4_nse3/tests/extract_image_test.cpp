@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "ShellFolder.h"
 #include "ThumbnailCache.h"
+#include "ThumbnailMachine.h"
 #include "nse_libraries.h"
 
 #include <nkt/bitmap.h>
@@ -26,27 +27,19 @@ class EntryThumbnails : public ::testing::Test {
     ASSERT_TRUE(theApp.LoadStringTable());
     theApp.CreateToolkit();
     junction = nse_test::junction_folder();
+    // The pictures are put in the cache by the test, as the machine would.
+    ThumbnailQueue().SetMachineClass(nullptr);
     std::filesystem::create_directories(std::filesystem::path(ovw_host_path(GetThumbnailCacheFolder().Wide())).parent_path());
   }
   void TearDown() override {
+    ThumbnailQueue().SetMachineClass(RUNTIME_CLASS(COV4ContentThumbnailMachine));
     junction->Release();
     theApp.DeleteToolkit();
     theApp.ForgetPidlStem();
   }
   // The handler the folder of the item's parent hands out for it.
   IExtractImage2* handler(const std::u16string& parent, const std::u16string& name) {
-    IShellFolder* folder = parent.empty() ? static_cast<IShellFolder*>(junction) : nse_test::bind_path(junction, parent);
-    if (!folder) return nullptr;
-    if (parent.empty()) folder->AddRef();
-    std::u16string text = name;
-    LPITEMIDLIST item = nullptr;
-    IExtractImage2* image = nullptr;
-    if (SUCCEEDED(folder->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &item, nullptr)))
-      folder->GetUIObjectOf(nullptr, 1, const_cast<LPCITEMIDLIST*>(&item), IID_IExtractImage2, nullptr,
-                            reinterpret_cast<void**>(&image));
-    ILFree(item);
-    folder->Release();
-    return image;
+    return nse_test::entry_thumbnail_handler(junction, parent, name);
   }
   CMyShellFolder* junction = nullptr;
 };
@@ -97,14 +90,8 @@ TEST_F(EntryThumbnails, TheExtractionServesTheCachedPictureOrReportsTheFailure) 
   ASSERT_EQ(oak->GetLocation(path, 64, &priority, &wanted, 32, &flags), S_OK);
 
   // The request the handler makes, as the machine would have rendered it.
-  std::u16string text = u"Materials\\Wood\\Oak";
-  LPITEMIDLIST relative = nullptr;
-  junction->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &relative, nullptr);
-  LPITEMIDLIST top = nse_test::junction_list();
-  LPITEMIDLIST absolute = ILCombine(top, relative);
-  CThumbnailRequest request;
-  ASSERT_TRUE(request.Init(absolute, 64, 64, 32, FALSE, FALSE));
-  ILFree(absolute), ILFree(top), ILFree(relative);
+  const CThumbnailRequest request = nse_test::thumbnail_request(junction, u"Materials\\Wood\\Oak", 64, 64);
+  ASSERT_TRUE(request.valid);
 
   ASSERT_TRUE(MarkThumbnailFailed(request));
   HBITMAP bitmap = nullptr;

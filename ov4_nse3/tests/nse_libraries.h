@@ -3,6 +3,7 @@
 // the sandbox's library folders, and the namespace's lists as the shell makes them.
 #include "PidlMgr.h"
 #include "ShellFolder.h"
+#include "ThumbnailCache.h"
 #include "nse_install.h"
 #include "ov4_nse3.h"
 
@@ -12,6 +13,7 @@
 #include <nkt/registry.h>
 
 #include <win32/files.h>
+#include <win32/shell_extract.h>
 #include <win32/paths.h>
 
 #include <cstring>
@@ -110,6 +112,40 @@ inline IShellFolder* bind_path(IShellFolder* from, const std::u16string& path) {
   from->BindToObject(list, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&below));
   ILFree(list);
   return below;
+}
+
+// The thumbnail request of an entry below the junction by its path.
+inline CThumbnailRequest thumbnail_request(CMyShellFolder* junction, const std::u16string& path, int width, int height,
+                                           int depth = 32, bool quick = false) {
+  std::u16string text = path;
+  LPITEMIDLIST relative = nullptr;
+  junction->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &relative, nullptr);
+  LPITEMIDLIST top = junction_list();
+  LPITEMIDLIST absolute = ILCombine(top, relative);
+  CThumbnailRequest r;
+  r.Init(absolute, width, height, depth, quick, FALSE);
+  ILFree(absolute);
+  ILFree(top);
+  ILFree(relative);
+  return r;
+}
+
+// The thumbnail handler the folder of an item's parent hands out for it (the junction's own
+// children for an empty parent); null when there is none.
+inline IExtractImage2* entry_thumbnail_handler(CMyShellFolder* junction, const std::u16string& parent,
+                                               const std::u16string& name) {
+  IShellFolder* folder = parent.empty() ? static_cast<IShellFolder*>(junction) : bind_path(junction, parent);
+  if (!folder) return nullptr;
+  if (parent.empty()) folder->AddRef();
+  std::u16string text = name;
+  LPITEMIDLIST item = nullptr;
+  IExtractImage2* image = nullptr;
+  if (SUCCEEDED(folder->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &item, nullptr)))
+    folder->GetUIObjectOf(nullptr, 1, const_cast<LPCITEMIDLIST*>(&item), IID_IExtractImage2, nullptr,
+                          reinterpret_cast<void**>(&image));
+  ILFree(item);
+  folder->Release();
+  return image;
 }
 
 }  // namespace nse_test

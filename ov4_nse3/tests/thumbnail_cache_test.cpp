@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "ShellFolder.h"
 #include "ThumbnailCache.h"
+#include "ThumbnailMachine.h"
 #include "nse_libraries.h"
 
 #include "ov_test_programs.h"
@@ -46,11 +47,14 @@ class ThumbnailCache : public ::testing::Test {
   void SetUp() override {
     nse_test::write_fixture_libraries();
     nse_test::write_library(u"C:\\Listed\\Trees.plib", {u"English Oak"});
+    nse_test::write_library(u"C:\\Listed\\Lamps.llib", {u"Desk"});
     nse_test::write_namespace_strings();
     theApp.ReadLanguageID();
     ASSERT_TRUE(theApp.LoadStringTable());
     theApp.CreateToolkit();
     junction = nse_test::junction_folder();
+    // The cache alone: requests wait in the queue with no machine to render them.
+    ThumbnailQueue().SetMachineClass(nullptr);
     SetThumbnailPruneSource(random_high, fixed_clock);
     // The installation made the product's folder of the common application data; the cache makes
     // its own folder inside it.
@@ -59,22 +63,13 @@ class ThumbnailCache : public ::testing::Test {
   }
   void TearDown() override {
     SetThumbnailPruneSource(nullptr, nullptr);
+    ThumbnailQueue().SetMachineClass(RUNTIME_CLASS(COV4ContentThumbnailMachine));
     junction->Release();
     theApp.DeleteToolkit();
     theApp.ForgetPidlStem();
   }
   CThumbnailRequest request(const std::u16string& path, int w, int h, int depth = 32, bool quick = false) {
-    std::u16string text = path;
-    LPITEMIDLIST relative = nullptr;
-    junction->ParseDisplayName(nullptr, nullptr, text.data(), nullptr, &relative, nullptr);
-    LPITEMIDLIST top = nse_test::junction_list();
-    LPITEMIDLIST absolute = ILCombine(top, relative);
-    CThumbnailRequest r;
-    r.Init(absolute, w, h, depth, quick, FALSE);
-    ILFree(absolute);
-    ILFree(top);
-    ILFree(relative);
-    return r;
+    return nse_test::thumbnail_request(junction, path, w, h, depth, quick);
   }
   std::string host(const CNKTString& path) { return ovw_host_path(path.Wide()); }
 
@@ -95,6 +90,7 @@ TEST_F(ThumbnailCache, NamesAreTheKeysCrcsWithTheSizeInHexadecimal) {
       {u"Materials\\Wood\\Oak", true, u"mat:", u"Wood", u"Oak"},  // quick changes nothing for materials
       {u"Plants\\Trees\\English Oak", false, u"pla:", u"Trees", u"English Oak"},
       {u"Plants\\Trees\\English Oak", true, u"pla:", u"Trees", u"English Oak"},
+      {u"Lights\\Lamps\\Desk", true, u"lig:", u"Lamps", u"Desk"},  // quick changes nothing for luminaires
   };
   for (const Case& c : cases) {
     const CThumbnailRequest r = request(c.path, 256, 96, 32, c.quick);
@@ -204,6 +200,7 @@ TEST_F(ThumbnailCache, RenderSizesAndTheQueuesOrder) {
   EXPECT_EQ(r.GetRenderSize(), 192);
 
   COV4ContentThumbnailQueue queue;
+  queue.SetMachineClass(nullptr);
   CThumbnailRequest first = request(u"Materials\\Wood\\Oak", 32, 32), quick = request(u"Plants\\Trees\\English Oak", 40, 40, 32, true),
                     newest = request(u"Materials\\Wood\\Oak", 48, 48);
   EXPECT_FALSE(queue.AddRequest(request(u"Materials\\Wood\\Oak", 32, 32, 16)));

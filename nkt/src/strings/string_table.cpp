@@ -5,11 +5,22 @@
 #include "nkt/unicode_text.h"
 
 #include <cstring>
+#include <mutex>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Tables are read by every thread of a program (a shell extension's by the shell's threads): the
+// first reader loads the table under this lock, and the others wait for it.
+std::recursive_mutex& tables_lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// The text answered for an id a table does not define, one per thread.
+thread_local CNKTString t_missing(u"???");
 
 // An id text as markers and line files accept it: a non-zero number, or zeros only.
 bool accept_id(const CNKTString& idText, int& id) {
@@ -50,6 +61,7 @@ CNKTUnicodeStringTable::~CNKTUnicodeStringTable() {
 }
 
 bool CNKTUnicodeStringTable::EnsureLoaded() {
+  std::lock_guard<std::recursive_mutex> hold(tables_lock());
   if (m_loaded || m_adding) return true;
   bool loaded = false;
   try {
@@ -71,13 +83,13 @@ const CNKTString& CNKTUnicodeStringTable::Lookup(UINT id) {
   EnsureLoaded();
   const auto it = m_strings.find(id);
   if (it != m_strings.end() && it->second) return *it->second;
-  m_fallback.Format(u"??? [%d]", int(id));
-  return m_fallback;
+  t_missing.Format(u"??? [%d]", int(id));
+  return t_missing;
 }
 
 bool CNKTUnicodeStringTable::Lookup(UINT id, CNKTString& out) {
   out = Lookup(id);
-  return out.CompareNoCase(m_fallback.Wide()) != 0;
+  return out.CompareNoCase(t_missing.Wide()) != 0;
 }
 
 bool CNKTUnicodeStringTable::Lookup(UINT id, CString& out) {

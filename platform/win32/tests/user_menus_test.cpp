@@ -1,4 +1,6 @@
 // Menus: items by command and position, states, resource menus, pop-up menus and the script.
+#include "win32/gdi.h"
+#include "win32/menu_bitmaps.h"
 #include "win32/modules.h"
 #include "win32/resources.h"
 #include "win32/text.h"
@@ -48,6 +50,26 @@ TEST(UserMenus, ItemsByCommandAndPosition) {
   EXPECT_FALSE(IsMenu(file));  // deleting destroys the submenu
   EXPECT_TRUE(DestroyMenu(bar));
   EXPECT_FALSE(DestroyMenu(bar));
+}
+
+TEST(UserMenus, ItemsKeepTheBitmapsShownForTheirCheckState) {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 10, u"Make");
+  HBITMAP unchecked = CreateBitmap(16, 16, 1, 32, nullptr), checked = CreateBitmap(16, 16, 1, 32, nullptr);
+  HBITMAP a = unchecked, b = checked;
+  ASSERT_TRUE(ovw::menu_item_bitmaps(menu, 10, MF_BYCOMMAND, &a, &b));
+  EXPECT_EQ(a, nullptr);  // none until set
+  EXPECT_EQ(b, nullptr);
+  EXPECT_TRUE(SetMenuItemBitmaps(menu, 0, MF_BYPOSITION, unchecked, checked));
+  ASSERT_TRUE(ovw::menu_item_bitmaps(menu, 10, MF_BYCOMMAND, &a, &b));
+  EXPECT_EQ(a, unchecked);
+  EXPECT_EQ(b, checked);
+  EXPECT_FALSE(SetMenuItemBitmaps(menu, 3, MF_BYPOSITION, unchecked, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  DestroyMenu(menu);
+  // The menu never owned them.
+  EXPECT_TRUE(DeleteObject(unchecked));
+  EXPECT_TRUE(DeleteObject(checked));
 }
 
 TEST(UserMenus, MenusFromTheResourceModule) {

@@ -166,7 +166,9 @@ LPITEMIDLIST SHBrowseForFolderW(LPBROWSEINFOW info) {
     state.virtualFolder = false;
   }
   if (state.selection.empty()) return nullptr;
-  if (!state.virtualFolder && !PathIsDirectoryW(state.selection.c_str())) return nullptr;
+  // A shell namespace's parsing name ("::{class}\...") is a folder when the desktop parses it.
+  const bool inNamespace = state.selection.rfind(u"::", 0) == 0;
+  if (!state.virtualFolder && !inNamespace && !PathIsDirectoryW(state.selection.c_str())) return nullptr;
   LPITEMIDLIST list = list_of(info->hwndOwner, state);
   if (list && info->pszDisplayName) {
     std::u16string name = display_name_of(list, state);

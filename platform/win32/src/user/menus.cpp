@@ -3,6 +3,7 @@
 #include "user_internal.h"
 
 #include "win32/errors.h"
+#include "win32/menu_bitmaps.h"
 #include "win32/resources.h"
 #include "win32/text.h"
 #include "win32/user_script.h"
@@ -22,6 +23,8 @@ struct MenuEntry {
   UINT_PTR id = 0;
   UINT flags = 0;  // MF_* state and type bits, without MF_POPUP
   HMENU sub = nullptr;
+  HBITMAP unchecked = nullptr;  // shown in place of the check mark (not owned)
+  HBITMAP checked = nullptr;
 };
 
 struct MenuObj : Object {
@@ -332,6 +335,27 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
   if (check & MF_CHECKED) e->flags |= MF_CHECKED;
   else e->flags &= ~UINT(MF_CHECKED);
   return old;
+}
+
+BOOL SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP unchecked, HBITMAP checked) {
+  WmGuard g(wm_lock());
+  MenuEntry* e = locate(menu, position, flags);
+  if (!e) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  e->unchecked = unchecked;
+  e->checked = checked;
+  return TRUE;
+}
+
+bool ovw::menu_item_bitmaps(HMENU menu, UINT position, UINT flags, HBITMAP* unchecked, HBITMAP* checked) {
+  WmGuard g(wm_lock());
+  const MenuEntry* e = locate(menu, position, flags);
+  if (!e) return false;
+  if (unchecked) *unchecked = e->unchecked;
+  if (checked) *checked = e->checked;
+  return true;
 }
 
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
