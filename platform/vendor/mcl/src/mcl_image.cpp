@@ -46,6 +46,7 @@ int format_of_extension(const std::u16string& name) {
   if (ext == "tif" || ext == "tiff") return MCL_FMT_TIF;
   if (ext == "jp2" || ext == "j2k" || ext == "j2c") return MCL_FMT_JP2;
   if (ext == "avi") return MCL_FMT_AVI;
+  if (ext == "mpg" || ext == "mpeg") return MCL_FMT_MPEG;
   return MCL_FMT_FROM_NAME;
 }
 

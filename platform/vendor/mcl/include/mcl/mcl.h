@@ -19,6 +19,7 @@
 #define MCL_FMT_TIF 5
 #define MCL_FMT_AVI 6  // a video container: no image reads or writes it
 #define MCL_FMT_JP2 7
+#define MCL_FMT_MPEG 8  // a video container (MPEG-1 video): no image reads or writes it
 #define MCL_FMT_FROM_NAME 0x7FFFFFFF
 
 // Status codes.
