@@ -53,6 +53,8 @@ ovw::res::Module resources() {
   for (UINT id : {103u, 105u, 107u, 108u, 109u, 110u, 111u, 112u, 113u, 114u, 115u, 116u, 117u, 118u, 153u, 154u, 156u,
                   165u, 166u, 177u, 180u, 225u, 226u, 234u, 236u, 249u})
     m.icons.push_back(square(id, 16, (0x203040u + id * 0x010507u) & 0xFFFFFFu));
+  // The environments panel's buttons.
+  for (UINT id : {152u, 161u, 162u, 202u, 257u, 258u}) m.icons.push_back(square(id, 16, (0x405020u + id * 0x030201u) & 0xFFFFFFu));
   for (const ovw::res::Icon& icon : m.icons) add_stored_icon(m, icon);
   return m;
 }
