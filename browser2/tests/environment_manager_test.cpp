@@ -98,6 +98,7 @@ class EnvironmentPanel : public scenetest::SceneObjects {
     g_pOV4->GetDocumentManager()->MarkDocumentInitialized(drawing);
     rdoc = g_pOV4->GetToolkitObject()->SpecificAcadDoc(drawing);
     ASSERT_NE(rdoc, nullptr);
+    g_pOV4->SetLoadWithoutUI(FALSE);  // the panel's questions are the person's to answer
     std::filesystem::remove_all(ov4test::host(kTemplates));
     ovw::msgbox_clear();
     ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dock", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 500), nullptr, 0));
@@ -119,11 +120,11 @@ class EnvironmentPanel : public scenetest::SceneObjects {
     tree = ::GetDlgItem(panel->m_hWnd, M::kTree);
     return *panel;
   }
-  // A template file holding the render document's environment with its sun as given.
-  void write_template(const std::u16string& title, bool sunOn) {
+  // A template file holding the render document's environment with its haze as given.
+  void write_template(const std::u16string& title, bool hazeOn) {
     std::filesystem::create_directories(ov4test::host(kTemplates));
     COV4Doc doc;
-    doc.Sun()->SetOn(sunOn);
+    doc.Environment()->SetHazeOn(hazeOn);
     COv3View view(&doc, u"t");
     COV4EnvironmentExtensions record;
     COV4SchemeFileParsing writer(&doc, &view);
@@ -246,7 +247,7 @@ TEST_F(EnvironmentPanel, NewEnvironmentsComeFromTemplates) {
   press(M::kNew);
   EXPECT_EQ(names(), (std::vector<std::u16string>{u"Drawing environment", u"Noon"}));
   EXPECT_EQ(current_name(), u"Noon");
-  EXPECT_EQ(rdoc->Sun()->On(), 1);
+  EXPECT_EQ(rdoc->Environment()->HazeOn(), 1);
   ASSERT_NE(editing(), nullptr);
   EXPECT_EQ(state(node(u"Noon")) & TVIS_BOLD, UINT(TVIS_BOLD));
   end_edit();
@@ -259,7 +260,7 @@ TEST_F(EnvironmentPanel, NewEnvironmentsComeFromTemplates) {
   ovw::script_menu_pick(3 - noon);
   press(M::kNew);
   EXPECT_EQ(current_name(), u"Dusk");
-  EXPECT_EQ(rdoc->Sun()->On(), 0);
+  EXPECT_EQ(rdoc->Environment()->HazeOn(), 0);
   end_edit();
   ovw::script_menu_pick(UINT_PTR(-1));
   press(M::kNew);
@@ -416,7 +417,7 @@ TEST_F(EnvironmentPanel, RenderingDisablesAndWidthHides) {
 TEST_F(EnvironmentPanel, SchemeFilesCarryTheEnvironmentGroup) {
   COV4Doc source;
   source.Environment()->SetHazeOn(1);
-  source.Sun()->SetOn(1);
+  source.Environment()->SetCloudsOn(1);
   COv3View view(&source, u"s");
   COV4EnvironmentExtensions record;
   record.m_bOn = 1;
@@ -435,7 +436,7 @@ TEST_F(EnvironmentPanel, SchemeFilesCarryTheEnvironmentGroup) {
   reader.SetEnvironmentExtensions(&read);
   ASSERT_EQ(reader.Read(path.c_str(), nullptr, OV4_SCHEME_ENVIRONMENT), 1);
   EXPECT_EQ(target.Environment()->HazeOn(), 1);
-  EXPECT_EQ(target.Sun()->On(), 1);
+  EXPECT_EQ(target.Environment()->CloudsOn(), 1);
   EXPECT_EQ(read, record);
   EXPECT_EQ(reader.Read(u"C:\\scheme\\none.en4", nullptr, OV4_SCHEME_ENVIRONMENT), 0);
 
