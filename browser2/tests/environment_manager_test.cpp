@@ -450,3 +450,27 @@ TEST_F(EnvironmentPanel, SchemeFilesCarryTheEnvironmentGroup) {
   EXPECT_FALSE(COV4SchemeFileParsing::GetSection(text.c_str(), bytes, u"#B\n", &start, &chars, TRUE));
   EXPECT_FALSE(COV4SchemeFileParsing::GetSection(text.c_str(), bytes, u"#a\n", &start, &chars, TRUE));
 }
+
+// Saving writes the selected environment to the file the person names; loading a file the person
+// picks makes a new environment named 265, current; a cancelled pick makes nothing.
+TEST_F(EnvironmentPanel, EnvironmentsAreSavedToAndLoadedFromFiles) {
+  rdoc->Environment()->SetHazeOn(1);
+  make();
+  EXPECT_EQ(panel->SaveSelectedEnvironmentToFile(), 0);  // nothing selected
+  click(children(children(panel->GetRootItem())[0])[4]);  // a part saves its environment
+  const std::u16string path = u"C:\\scheme\\saved.en4";
+  std::filesystem::create_directories(std::filesystem::path(ov4test::host(path)).parent_path());
+  ovw::script_file_answer(path);
+  EXPECT_EQ(panel->SaveSelectedEnvironmentToFile(), 1);
+  ASSERT_TRUE(std::filesystem::exists(ov4test::host(path)));
+
+  rdoc->Environment()->SetHazeOn(0);
+  ovw::script_file_cancel();
+  EXPECT_FALSE(panel->LoadEnvironmentFromFile());
+  EXPECT_EQ(entries().size(), 1u);
+  ovw::script_file_answer(path);
+  EXPECT_TRUE(panel->LoadEnvironmentFromFile());
+  EXPECT_EQ(current_name(), u"New environment");
+  EXPECT_EQ(rdoc->Environment()->HazeOn(), 1);
+  end_edit();
+}
