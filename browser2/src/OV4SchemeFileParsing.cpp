@@ -168,17 +168,18 @@ int COV4SchemeFileParsing::WriteEnvironmentSection(HANDLE file) {
     CNKT_XMLProperty p(name, v);
     element->AddProperty(&p);
   };
-  put(u"HDRBackgroundOn", e.m_bOn);
-  put(u"HDRBackgroundRotation", e.m_dRotation);
-  put(u"HDRBackgroundTransparency", e.m_dTransparency);
-  put(u"HDRBackgroundFilename", e.m_strFilename);
-  put(u"HDRBackgroundBrightness", e.m_dBrightness);
-  put(u"HDRBackgroundContrast", e.m_dContrast);
-  put(u"HDRBackgroundBlurSamples", e.m_iBlurSamples);
-  put(u"HDRBackgroundBlurAmount", e.m_dBlurAmount);
-  put(u"HDRBackgroundLuminosityIndex", e.m_iLuminosityIndex);
-  put(u"HDRBackgroundProjection", e.m_iProjection);
+  // The element keeps the last property added first: added from the last, written in order.
   put(u"HDRBackgroundToneOperator", e.m_iToneOperator);
+  put(u"HDRBackgroundProjection", e.m_iProjection);
+  put(u"HDRBackgroundLuminosityIndex", e.m_iLuminosityIndex);
+  put(u"HDRBackgroundBlurAmount", e.m_dBlurAmount);
+  put(u"HDRBackgroundBlurSamples", e.m_iBlurSamples);
+  put(u"HDRBackgroundContrast", e.m_dContrast);
+  put(u"HDRBackgroundBrightness", e.m_dBrightness);
+  put(u"HDRBackgroundFilename", e.m_strFilename);
+  put(u"HDRBackgroundTransparency", e.m_dTransparency);
+  put(u"HDRBackgroundRotation", e.m_dRotation);
+  put(u"HDRBackgroundOn", e.m_bOn);
   const CNKTString xml = root.GetXml();
   return write_text(file, kExtensions) && write_text(file, xml.Wide()) && write_text(file, kEnd) ? 1 : 0;
 }

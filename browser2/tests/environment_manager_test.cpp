@@ -428,6 +428,20 @@ TEST_F(EnvironmentPanel, SchemeFilesCarryTheEnvironmentGroup) {
   const std::u16string path = u"C:\\scheme\\one.en4";
   std::filesystem::create_directories(std::filesystem::path(ov4test::host(path)).parent_path());
   ASSERT_EQ(writer.Write(path.c_str(), nullptr, OV4_SCHEME_ENVIRONMENT), 1);
+  std::ifstream in(ov4test::host(path), std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(file.size(), 2u);
+  EXPECT_EQ(file.substr(0, 2), "\xFF\xFE");
+  const std::u16string written(reinterpret_cast<const char16_t*>(file.data() + 2), (file.size() - 2) / 2);
+  size_t at = 0;
+  for (const char16_t* piece : {u"#OV4 ENVIRONMENT\n", u"#END#OV4 SUN\n", u"#END#OV4 REFLECTED_ENVIRONMENT\n",
+                                u"#END#OV4 ENVIRONMENT_EXTENSIONS\n", u"HDRBackgroundOn=", u"HDRBackgroundRotation=",
+                                u"HDRBackgroundFilename=", u"HDRBackgroundToneOperator="}) {
+    const size_t found = written.find(piece, at);
+    ASSERT_NE(found, std::u16string::npos) << CNKTString(piece).AnsiArray();
+    at = found;
+  }
+  EXPECT_EQ(written.substr(written.size() - 4), u"#END");
 
   COV4Doc target;
   COv3View targetView(&target, u"t");
