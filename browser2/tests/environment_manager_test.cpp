@@ -375,6 +375,24 @@ TEST_F(EnvironmentPanel, IconClicksSwitchParts) {
   std::filesystem::create_directories(std::filesystem::path(image).parent_path());
   static int asked = 0;
   asked = 0;
+  // Cancelled: the part stays off and the stored environment as it was.
+  OV4SetHDRBackgroundDialog([](HWND, COV4EnvironmentExtensions* record) -> BOOL {
+    ++asked;
+    record->m_strFilename = u"C:\\elsewhere.hdr";
+    return FALSE;
+  });
+  click(part(8), true);
+  EXPECT_EQ(asked, 1);
+  EXPECT_NE(state(part(8)) & TVIS_CUT, 0u);
+  EXPECT_EQ(entries().size(), 1u);
+  {
+    COV4EnvironmentExtensions stored;
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenAcDbObject(o, entries()[0].id, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(COV4EnvironmentStorage::cast(o)->Fields().hdrFilename.empty());
+    o->close();
+  }
+  asked = 0;
   OV4SetHDRBackgroundDialog([](HWND, COV4EnvironmentExtensions* record) -> BOOL {
     ++asked;
     std::ofstream(image) << "#?RADIANCE\n";
