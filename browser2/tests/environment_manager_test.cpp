@@ -15,8 +15,11 @@
 #include <browser2/OV4HDRBackgroundDialog.h>
 #include <browser2/OV4SchemeFileParsing.h>
 #include <browser2/OV4View.h>
+#include <browser2/Utility.h>
 
 #include "acad_test_util.h"
+#include "ov_test_env.h"
+#include "ov_test_programs.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 #include "tree_list_person.h"
@@ -314,6 +317,17 @@ TEST_F(EnvironmentPanel, DeletingTheCurrentEnvironmentErasesIt) {
   EXPECT_EQ(children(panel->GetRootItem()).size(), 2u);
   AcDbObject* gone = nullptr;
   EXPECT_EQ(acdbOpenAcDbObject(gone, doomed, AcDb::kForRead), Acad::eWasErased);
+  // Nor is it in the drawing as another program reads it.
+  const std::string dxf = std::string(ov_test_sandbox()) + "/environments.dxf";
+  ASSERT_EQ(drawing->database()->dxfOut(ovw_windows_path(dxf).c_str()), Acad::eOk);
+  int status = -1;
+  const std::string seen = ov_test_run(
+      "/usr/bin/python3 -c \"import ezdxf,sys\nd=ezdxf.readfile(sys.argv[1])\n"
+      "e=d.rootdict['OV4ENVIRONMENTSTORAGEDICT']\nprint(len(e), sorted(h for h in d.entitydb.keys()).count('" +
+          std::string(CNKTString(GetHandleString(doomed).GetString()).AnsiArray()) + "'))\" " + dxf,
+      &status);
+  EXPECT_EQ(status, 0) << seen;
+  EXPECT_EQ(seen, "2 0\n");
   // Deleting one that is not current keeps the current one.
   ovw::msgbox_push_answer(IDYES);
   click(node(u"New environment"));
