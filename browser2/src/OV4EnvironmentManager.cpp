@@ -30,6 +30,7 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -592,14 +593,22 @@ void COV4EnvironmentManager::UpdateEnvironmentTree() {
   UpdateAllTreeNodes();
 }
 
+// Whether the item's environment is the current one; nothing for an item without one or a storage
+// that does not open.
+static std::optional<bool> is_current(EnvironmentTreeData* data) {
+  COV4EnvironmentStorage* storage = nullptr;
+  if (!data || acdbOpenObject(storage, data->id, AcDb::kForRead) != Acad::eOk || !storage) return std::nullopt;
+  const bool current = storage->IsCurrent() != FALSE;
+  storage->close();
+  return current;
+}
+
 void COV4EnvironmentManager::ExpandCurrentEnvironment() {
   if (!m_tree) return;
   for (HTREEITEM node = next_item(m_tree, TVGN_CHILD, m_root); node; node = next_item(m_tree, TVGN_NEXT, node)) {
-    EnvironmentTreeData* data = ItemData(node);
-    COV4EnvironmentStorage* storage = nullptr;
-    if (!data || acdbOpenObject(storage, data->id, AcDb::kForRead) != Acad::eOk || !storage) continue;
-    const bool current = storage->IsCurrent() != FALSE;
-    storage->close();
+    const std::optional<bool> state = is_current(ItemData(node));
+    if (!state) continue;
+    const bool current = *state;
     ::SendMessageW(m_tree, TVM_EXPAND, current ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(node));
     SetItemState(node, current ? TVIS_BOLD : 0, TVIS_BOLD);
   }
@@ -632,36 +641,43 @@ BOOL COV4EnvironmentManager::IsPartEnabled(EnvironmentTreeData* data) {
 
 // ---- Selection, menus and keys -------------------------------------------------------------------------
 
-static int count_entries() {
+// The dictionary's entries; nothing when it does not open.
+static std::optional<int> count_entries() {
   AcDbDictionary* dict = open_dictionary(AcDb::kForRead);
-  if (!dict) return 0;
+  if (!dict) return std::nullopt;
   const int n = int(dict->numEntries());
   dict->close();
   return n;
 }
 
 LRESULT COV4EnvironmentManager::OnSelchangedEnvironmentTree(NMHDR* hdr) {
-  AcDbDictionary* dict = open_dictionary(AcDb::kForRead);
-  if (!dict) return 0;
-  const int entries = int(dict->numEntries());
-  dict->close();
+  const std::optional<int> entries = count_entries();
+  if (!entries) return 0;
   m_selected = reinterpret_cast<NMTREEVIEWW*>(hdr)->itemNew.hItem;
   EnvironmentTreeData* data = ItemData(m_selected);
   // New, Copy, Delete, Rename, Set current, Load, Save, Properties.
   const bool environment = data && data->part == 0, part = data && data->part > 0;
-  const bool on[8] = {true, environment, environment && entries > 1, environment || part, environment || part,
+  const bool on[8] = {true, environment, environment && *entries > 1, environment || part, environment || part,
                       true, environment, part};
   EnableButtons(on);
   return 0;
 }
 
-LRESULT COV4EnvironmentManager::OnRclickEnvironmentTree() {
-  POINT screen{};
+// The tree's item under the pointer, with the hit test's flags.
+static HTREEITEM item_under_pointer(HWND tree, POINT& screen, UINT& flags) {
   GetCursorPos(&screen);
   TVHITTESTINFO hit{};
   hit.pt = screen;
-  ::ScreenToClient(m_tree, &hit.pt);
-  HTREEITEM item = reinterpret_cast<HTREEITEM>(::SendMessageW(m_tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  ::ScreenToClient(tree, &hit.pt);
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  flags = hit.flags;
+  return item;
+}
+
+LRESULT COV4EnvironmentManager::OnRclickEnvironmentTree() {
+  POINT screen{};
+  UINT flags = 0;
+  HTREEITEM item = item_under_pointer(m_tree, screen, flags);
   if (!item) return 1;
   ::SendMessageW(m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   m_selected = item;
@@ -677,7 +693,7 @@ LRESULT COV4EnvironmentManager::OnRclickEnvironmentTree() {
   AppendMenuW(menu, MF_STRING, kNew, text(300));
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING | state(environment), kCopy, text(301));
-  AppendMenuW(menu, MF_STRING | state(environment && count_entries() > 1), kDelete, text(302));
+  AppendMenuW(menu, MF_STRING | state(environment && count_entries().value_or(0) > 1), kDelete, text(302));
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING | switchState, kSetCurrent, text(int(switchText)));
   AppendMenuW(menu, MF_STRING | state(environment), kRename, text(306));
@@ -767,13 +783,10 @@ LRESULT COV4EnvironmentManager::OnDblclkEnvironmentTree() {
 }
 
 LRESULT COV4EnvironmentManager::OnClickTree() {
-  POINT pt{};
-  GetCursorPos(&pt);
-  TVHITTESTINFO hit{};
-  hit.pt = pt;
-  ::ScreenToClient(m_tree, &hit.pt);
-  HTREEITEM item = reinterpret_cast<HTREEITEM>(::SendMessageW(m_tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  if (item && hit.flags == TVHT_ONITEMICON) EnableEnvironmentPart(ItemData(item), TRUE, TRUE);
+  POINT screen{};
+  UINT flags = 0;
+  HTREEITEM item = item_under_pointer(m_tree, screen, flags);
+  if (item && flags == TVHT_ONITEMICON) EnableEnvironmentPart(ItemData(item), TRUE, TRUE);
   return 0;
 }
 
@@ -939,12 +952,7 @@ BOOL COV4EnvironmentManager::InternalOnEnvmanNew(BOOL fromFile, const WCHAR* pat
   SetEnvironmentAsCurrent(id);
   UpdateEnvironmentTree();
   for (HTREEITEM node = next_item(m_tree, TVGN_CHILD, m_root); node; node = next_item(m_tree, TVGN_NEXT, node)) {
-    EnvironmentTreeData* data = ItemData(node);
-    COV4EnvironmentStorage* storage = nullptr;
-    if (!data || acdbOpenObject(storage, data->id, AcDb::kForRead) != Acad::eOk || !storage) continue;
-    const bool current = storage->IsCurrent() != FALSE;
-    storage->close();
-    if (!current) continue;
+    if (!is_current(ItemData(node)).value_or(false)) continue;
     ::SetFocus(m_tree);
     ::SendMessageW(m_tree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(node));
     break;
@@ -986,7 +994,7 @@ void COV4EnvironmentManager::OnEnvmanDelete() {
   }
   const bool wasCurrent = storage->IsCurrent() != FALSE;
   storage->close();
-  if (count_entries() <= 1) {
+  if (count_entries().value_or(0) <= 1) {
     // The caption of this box is the confirmation's: text 275 names the ground plane's missing
     // material.
     if (g_pOV4) g_pOV4->MessageBoxW(m_hWnd, 274, 273, MB_OK);
