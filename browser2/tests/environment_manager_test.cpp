@@ -277,6 +277,25 @@ TEST_F(EnvironmentPanel, NewEnvironmentsComeFromTemplates) {
   EXPECT_EQ(entries().size(), 5u);
 }
 
+// The template that ships with the installation makes an environment of its title: hazy, with
+// clouds, without an HDR background.
+TEST_F(EnvironmentPanel, TheShippedTemplateMakesAnEnvironment) {
+  rdoc->Environment()->SetHazeOn(0);
+  std::filesystem::create_directories(ov4test::host(kTemplates));
+  std::filesystem::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/ProgramData/Orvista/Environment Templates/Hazy sky.en4",
+                             ov4test::host(std::u16string(kTemplates) + u"Hazy sky.en4"));
+  make();
+  ovw::script_menu_pick(1);
+  press(M::kNew);
+  end_edit();
+  EXPECT_EQ(current_name(), u"Hazy sky");
+  EXPECT_EQ(rdoc->Environment()->HazeOn(), 1);
+  EXPECT_EQ(rdoc->Environment()->CloudsOn(), 1);
+  COV4EnvironmentExtensions kept;
+  ASSERT_EQ(kept.ReadFromDocument(drawing), 1);
+  EXPECT_EQ(kept.m_bOn, 0);
+}
+
 // A copy is named 267 and the name, a second one gets " (1)"; a copy is current, unedited.
 TEST_F(EnvironmentPanel, CopiesAreNamedAfterTheirSource) {
   write_template(u"Noon", true);
