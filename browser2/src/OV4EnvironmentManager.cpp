@@ -324,6 +324,14 @@ const UINT kTreeIcons[] = {2560, 2640, 2570, 2580, 2590, 2600, 2610, 2620, 2660,
 
 CString text(int id) { return g_pOV4 ? CString(g_pOV4->GetOV4String(id, false).Wide()) : CString(); }
 
+// The storage opened for read, or null with the message on the command line.
+COV4EnvironmentStorage* open_for_read(AcDbObjectId id) {
+  COV4EnvironmentStorage* storage = nullptr;
+  if (acdbOpenObject(storage, id, AcDb::kForRead) == Acad::eOk && storage) return storage;
+  acutPrintf(kCannotRead);
+  return nullptr;
+}
+
 // A stored environment applied to a document of its own and a record of its own, for reading the
 // parts' states and for editing them.
 struct TempEnvironment {
@@ -331,11 +339,8 @@ struct TempEnvironment {
   COV4EnvironmentExtensions record;
   // False, with the message on the command line, when the storage does not open.
   bool Load(AcDbObjectId id) {
-    COV4EnvironmentStorage* storage = nullptr;
-    if (acdbOpenObject(storage, id, AcDb::kForRead) != Acad::eOk || !storage) {
-      acutPrintf(kCannotRead);
-      return false;
-    }
+    COV4EnvironmentStorage* storage = open_for_read(id);
+    if (!storage) return false;
     doc.reset(new COV4Doc);
     storage->WriteToDocument(doc.get(), &record);
     storage->close();
@@ -964,11 +969,8 @@ void COV4EnvironmentManager::OnEnvmanCopy() {
   OV4_TRACE();
   EnvironmentTreeData* data = ItemData(m_selected);
   if (!data) return;
-  COV4EnvironmentStorage* storage = nullptr;
-  if (acdbOpenObject(storage, data->id, AcDb::kForRead) != Acad::eOk || !storage) {
-    acutPrintf(kCannotRead);
-    return;
-  }
+  COV4EnvironmentStorage* storage = open_for_read(data->id);
+  if (!storage) return;
   const CString base = text(267) + storage->GetName();
   CMyOv3Toolkit* host = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
   std::unique_ptr<COv4AcDoc> doc(host ? host->AllocateNewDocument() : nullptr);
@@ -987,11 +989,8 @@ void COV4EnvironmentManager::OnEnvmanDelete() {
   OV4_TRACE();
   EnvironmentTreeData* data = ItemData(m_selected);
   if (!data) return;
-  COV4EnvironmentStorage* storage = nullptr;
-  if (acdbOpenObject(storage, data->id, AcDb::kForRead) != Acad::eOk || !storage) {
-    acutPrintf(kCannotRead);
-    return;
-  }
+  COV4EnvironmentStorage* storage = open_for_read(data->id);
+  if (!storage) return;
   const bool wasCurrent = storage->IsCurrent() != FALSE;
   storage->close();
   if (count_entries().value_or(0) <= 1) {
