@@ -55,6 +55,8 @@ ovw::res::Module resources() {
     m.icons.push_back(square(id, 16, (0x203040u + id * 0x010507u) & 0xFFFFFFu));
   // The materials-by-layer panel's buttons: assign, edit, filter and remove.
   for (UINT id : {158u, 167u, 170u, 175u}) m.icons.push_back(square(id, 16, (0x405020u + id * 0x030201u) & 0xFFFFFFu));
+  // The environments panel's buttons.
+  for (UINT id : {152u, 161u, 162u, 202u, 257u, 258u}) m.icons.push_back(square(id, 16, (0x405020u + id * 0x030201u) & 0xFFFFFFu));
   for (const ovw::res::Icon& icon : m.icons) add_stored_icon(m, icon);
   return m;
 }

@@ -60,6 +60,24 @@ ovw::res::Module resources() {
                            Control{2153, u"Button", u"#205|[5693]", WS_VISIBLE | WS_TABSTOP, 0, 127, 40, 16, 16},
                            Control{2152, u"Button", u"#211|[5694]", WS_VISIBLE | WS_TABSTOP, 0, 144, 40, 16, 16},
                        }});
+  // The environments panel: New, Copy, Delete, Rename, Set current, Load, Save and Properties over
+  // the tree of environments; the panel places them itself as it is sized.
+  m.dialogs.push_back({.id = 2520, .caption = u"", .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 160, .cy = 200,
+                       .controls = {
+                           Control{2280, u"Button", u"|New environment", WS_VISIBLE | WS_TABSTOP, 0, 0, 4, 16, 16},
+                           Control{2300, u"Button", u"|Copy environment", WS_VISIBLE | WS_TABSTOP, 0, 16, 4, 16, 16},
+                           Control{2291, u"Button", u"|Delete environment", WS_VISIBLE | WS_TABSTOP, 0, 32, 4, 16, 16},
+                           Control{115, u"Button", u"|Rename environment", WS_VISIBLE | WS_TABSTOP, 0, 48, 4, 16, 16},
+                           Control{2310, u"Button", u"|Set current or switch", WS_VISIBLE | WS_TABSTOP, 0, 68, 4, 16, 16},
+                           Control{8093, u"Button", u"LOAD|Load environment", WS_VISIBLE | WS_TABSTOP, 0, 88, 4, 16, 16},
+                           Control{8094, u"Button", u"SAVE|Save environment", WS_VISIBLE | WS_TABSTOP, 0, 104, 4, 16, 16},
+                           Control{2331, u"Button", u"|Properties", WS_VISIBLE | WS_TABSTOP, 0, 144, 4, 16, 16},
+                           Control{2321, WC_TREEVIEWW, u"",
+                                   WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                                       TVS_EDITLABELS | TVS_SHOWSELALWAYS | 0x0800 /* info tips */,
+                                   0, 0, 24, 160, 176},
+                       }});
   // The object managers' panel: new object, delete object, new zone, delete zone and properties;
   // the panel places them and its tree itself. The captions come from the kind at run time.
   m.dialogs.push_back({.id = 2751, .caption = u"", .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg",

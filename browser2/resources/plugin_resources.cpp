@@ -369,6 +369,14 @@ ovw::res::Module resources() {
                       {2480, 0xFF8000, false}, {2490, 0xFF4040, false}, {2500, 0xC00000, false}};
   for (const auto& i : contentIcons) m.icons.push_back(content_icon(i.id, i.colour, i.round));
   m.icons.push_back({.id = 2510, .width = 32, .height = 32});
+  // The environments tree: root, environment, then the eight parts (sun, colour, image, clouds,
+  // haze, ground plane, reflected environment, HDR background).
+  const struct {
+    UINT id;
+    uint32_t colour;
+  } environmentIcons[] = {{2560, 0x808080}, {2640, 0x4080FF}, {2570, 0xFFD000}, {2580, 0x60A0E0}, {2590, 0x40C040},
+                          {2600, 0xE0E0E0}, {2610, 0xB0B0C0}, {2620, 0x806040}, {2660, 0x40C0C0}, {2630, 0xC040C0}};
+  for (const auto& i : environmentIcons) m.icons.push_back(content_icon(i.id, i.colour, false));
   m.bitmaps.push_back(tile(2610, kWhite, 0xC0C0C0));
   m.bitmaps.push_back(tile(2620, 0x808080, 0xC0C0C0));
   m.bitmaps.push_back(check_boxes());

@@ -5,6 +5,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4Doc.h>
+#include <browser2/OV4HDRBackgroundDialog.h>
 #include <browser2/OV4DaylightDialogs.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
@@ -286,12 +287,17 @@ BOOL COV4Doc::OV4UIEnvironmentGroundplane(HWND parent) {
   return dialog.DoModal() == IDOK ? TRUE : FALSE;
 }
 
-BOOL COV4Doc::OV4UIEnvironmentHDRBackground(HWND, COV4EnvironmentExtensions* extensions) {
+namespace {
+OV4HDRBackgroundDialog g_hdrBackgroundDialog = nullptr;
+}  // namespace
+
+void OV4SetHDRBackgroundDialog(OV4HDRBackgroundDialog dialog) { g_hdrBackgroundDialog = dialog; }
+
+BOOL COV4Doc::OV4UIEnvironmentHDRBackground(HWND parent, COV4EnvironmentExtensions* extensions) {
   OV4_TRACE();
   if (!extensions) return FALSE;
   COV4ResourceOverride resources(true);
-  // Slot: the HDR background dialog edits the record once it is there.
-  return FALSE;
+  return g_hdrBackgroundDialog && g_hdrBackgroundDialog(parent, extensions) ? TRUE : FALSE;
 }
 
 int COV4Doc::PauseRadiosity(int wait) {

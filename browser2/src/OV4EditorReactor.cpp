@@ -5,6 +5,7 @@
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EditorReactor.h>
+#include <browser2/OV4EnvironmentManager.h>
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/Utility.h>
@@ -159,5 +160,7 @@ void ov4_MyEditorReactor::lispEnded() {
   if (COV4Doc* drawing = host ? host->SpecificAcadDoc(doc) : nullptr) storage->ReadFromDocument(drawing, &hdr);
   storage->close();
   if (COV4EventSinkManager* manager = sinks()) manager->OnEnvironmentSettingsChanged(doc);
-  // Slot: the environment manager of the drawing updates its tree, once the panel exists.
+  // The drawing's environments panel shows the parts as now stored.
+  if (COV4EnvironmentManager* environments = g_pOV4 ? g_pOV4->GetEnvironmentManager(doc) : nullptr)
+    environments->UpdateAllTreeNodes();
 }

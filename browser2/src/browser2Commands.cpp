@@ -15,6 +15,7 @@
 #include <browser2/Utility.h>
 
 #include <acdocman.h>
+#include <browser2/OV4EnvironmentManager.h>
 #include <rxmfcapi.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4RaytraceWindow.h>
@@ -54,6 +55,22 @@ OV4_COMMAND_NOT_BUILT(ov4_ov4_clippingplanebrowser, 90025)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_plantbrowser, 90026)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_lightbrowser, 90027)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_rpcbrowser, 90028)
+
+// A new environment of the current drawing from a scheme file the person picks, through the
+// drawing's environments panel.
+void ov4_LoadEnvironment() {
+  OV4_TRACE();
+  if (COV4EnvironmentManager* manager = g_pOV4 ? g_pOV4->GetEnvironmentManager(acDocManagerPtr()->curDocument()) : nullptr)
+    manager->LoadEnvironmentFromFile();
+}
+
+// The environment selected in the current drawing's panel into a scheme file the person names.
+void ov4_SaveEnvironment() {
+  OV4_TRACE();
+  if (COV4EnvironmentManager* manager = g_pOV4 ? g_pOV4->GetEnvironmentManager(acDocManagerPtr()->curDocument()) : nullptr)
+    manager->SaveSelectedEnvironmentToFile();
+}
+
 // The render panel forward and the raytrace layout current (made first when needed).
 void ov4_ov4_rt() {
   OV4_TRACE();
@@ -147,8 +164,6 @@ OV4_COMMAND_NOT_BUILT(ov4_LoadPlanting, 90093)
 OV4_COMMAND_NOT_BUILT(ov4_SavePlanting, 90094)
 OV4_COMMAND_NOT_BUILT(ov4_LoadLighting, 90095)
 OV4_COMMAND_NOT_BUILT(ov4_SaveLighting, 90096)
-OV4_COMMAND_NOT_BUILT(ov4_LoadEnvironment, 90097)
-OV4_COMMAND_NOT_BUILT(ov4_SaveEnvironment, 90098)
 OV4_COMMAND_NOT_BUILT(ov4_LoadMaterials, 90099)
 OV4_COMMAND_NOT_BUILT(ov4_SaveMaterials, 90100)
 OV4_COMMAND_NOT_BUILT(ov4_LoadRaytraceSettings, 90101)

@@ -3,8 +3,12 @@
 // buttons and the images of its image list. The mouse selects, opens and closes items and starts
 // drags as a person's hand does; expanding asks the owner first (TVN_ITEMEXPANDINGW) when a person
 // does it, and for a message only while the item has never been expanded, as the platform does.
+// A label is edited in place in an edit control over it (TVM_EDITLABELW), asking the owner before
+// and after; bold items are drawn in the bold form of the font, cut items faded; with TVS_INFOTIP
+// the owner gives the tip of the item the pointer rests on.
 #include "controls_internal.h"
 
+#include "win32/commctrl_tree.h"
 #include "win32/gdi.h"
 #include "win32/text.h"
 
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 using namespace ovw;
 using namespace ovw::user;
@@ -44,7 +49,18 @@ struct TreeState {
   uintptr_t pressed = 0;
   POINT pressAt{0, 0};
   bool pressRight = false;
+  bool leftDown = false;  // a left press in the client area whose release is a click
+  // The label being edited: the edit control over it and the item.
+  HWND edit = nullptr;
+  uintptr_t editing = 0;
+  // The info tip: the tooltip (made at the first pointer move), the item it speaks of and its text.
+  HWND tip = nullptr;
+  uintptr_t tipItem = 0;
+  std::u16string tipText;
 };
+
+// The edit control class's own procedure, behind the one that ends label edits.
+WNDPROC g_editClassProc = nullptr;
 
 constexpr int kIndent = 19;
 
@@ -245,13 +261,24 @@ int line_height(HWND h, const TreeState& st) {
   return std::max({1, int(tm.tmHeight) + 2, cy + 1});
 }
 
-int text_width(HWND h, const std::u16string& text) {
+// The bold form of the tree's font (the default GUI font when it has none); the caller deletes it.
+HFONT bold_font(HWND h) {
+  HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+  LOGFONTW lf{};
+  if (!GetObjectW(f ? HGDIOBJ(f) : GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf)) return nullptr;
+  lf.lfWeight = FW_BOLD;
+  return CreateFontIndirectW(&lf);
+}
+
+int text_width(HWND h, const std::u16string& text, bool bold = false) {
   HDC dc = GetDC(h);
   HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
-  HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+  HFONT heavy = bold ? bold_font(h) : nullptr;
+  HGDIOBJ old = heavy ? SelectObject(dc, heavy) : f ? SelectObject(dc, f) : nullptr;
   SIZE sz{};
   GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &sz);
   if (old) SelectObject(dc, old);
+  if (heavy) DeleteObject(heavy);
   ReleaseDC(h, dc);
   return int(sz.cx);
 }
@@ -295,7 +322,7 @@ uintptr_t hit_test(HWND h, TreeState& st, POINT pt, UINT& flags) {
   if (pt.x < p.button) flags = TVHT_ONITEMINDENT;
   else if (pt.x < p.image) flags = (control_style(h) & TVS_HASBUTTONS) && has_children(h, l.id, n) ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
   else if (pt.x < p.label) flags = TVHT_ONITEMICON;
-  else if (pt.x < p.label + text_width(h, item_text(h, l.id, n)) + 4) flags = TVHT_ONITEMLABEL;
+  else if (pt.x < p.label + text_width(h, item_text(h, l.id, n), n.state & TVIS_BOLD) + 4) flags = TVHT_ONITEMLABEL;
   else flags = TVHT_ONITEMRIGHT;
   return l.id;
 }
@@ -375,6 +402,7 @@ void ensure_visible(HWND h, TreeState& st, uintptr_t id) {
 }
 
 void paint_tree(HWND h, TreeState& st) {
+  HFONT heavy = bold_font(h);
   paint_text_lines(h, [&](HDC dc, const RECT& rc, int) {
     int line = line_height(h, st);
     bool buttons = (control_style(h) & TVS_HASBUTTONS) != 0;
@@ -401,8 +429,21 @@ void paint_tree(HWND h, TreeState& st) {
         int cx = 0, cy = 0;
         ImageList_GetIconSize(st.images, &cx, &cy);
         int image = (n.state & TVIS_SELECTED) ? n.selImage : n.image;
-        ImageList_Draw(st.images, image, dc, p.image, y + (line - cy) / 2, ILD_NORMAL);
+        const int top = y + (line - cy) / 2;
+        ImageList_Draw(st.images, image, dc, p.image, top, ILD_NORMAL);
+        // A cut item's image is faded: half way to the window colour.
+        if (n.state & TVIS_CUT) {
+          const COLORREF back = GetSysColor(COLOR_WINDOW);
+          for (int j = 0; j < cy; ++j)
+            for (int i = 0; i < cx; ++i) {
+              const COLORREF c = GetPixel(dc, p.image + i, top + j);
+              SetPixel(dc, p.image + i, top + j,
+                       RGB((GetRValue(c) + GetRValue(back)) / 2, (GetGValue(c) + GetGValue(back)) / 2,
+                           (GetBValue(c) + GetBValue(back)) / 2));
+            }
+        }
       }
+      HGDIOBJ oldFont = (n.state & TVIS_BOLD) && heavy ? SelectObject(dc, heavy) : nullptr;
       RECT lr{p.label, y, rc.right, y + line};
       bool hilite = (n.state & (TVIS_SELECTED | TVIS_DROPHILITED)) != 0;
       if (hilite) {
@@ -412,11 +453,15 @@ void paint_tree(HWND h, TreeState& st) {
         FillRect(dc, &hr, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
       } else {
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetTextColor(dc, GetSysColor((n.state & TVIS_CUT) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
       }
-      DrawTextW(dc, text.c_str(), int(text.size()), &lr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+      // The label under an edit is the edit's to show.
+      if (lines[i].id != st.editing)
+        DrawTextW(dc, text.c_str(), int(text.size()), &lr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+      if (oldFont) SelectObject(dc, oldFont);
     }
   });
+  if (heavy) DeleteObject(heavy);
 }
 
 // The drag image of an item: its image and its text on the window colour, one image wide enough.
@@ -480,6 +525,141 @@ void track_press(HWND h, TreeState& st, POINT pt, bool buttonDown) {
   notify_parent(h, st.pressRight ? TVN_BEGINRDRAGW : TVN_BEGINDRAGW, &nm);
 }
 
+// Ends the label edit: the owner hears the new text (null when cancelled) and, answering TRUE,
+// has it put on the item. The edit control goes away either way.
+bool end_label_edit(HWND h, TreeState& st, bool cancel) {
+  if (!st.edit) return false;
+  HWND edit = st.edit;
+  const uintptr_t id = st.editing;
+  st.edit = nullptr;  // the edit losing the focus below must not end it twice
+  st.editing = 0;
+  WCHAR buf[260] = {};
+  GetWindowTextW(edit, buf, int(std::size(buf)));
+  NMTVDISPINFOW di{};
+  di.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM;
+  di.item.hItem = as_handle(id);
+  if (auto* n = node_of(st, as_handle(id))) di.item.lParam = n->param;
+  di.item.pszText = cancel ? nullptr : buf;
+  di.item.cchTextMax = int(std::size(buf));
+  const LRESULT keep = notify_parent(h, TVN_ENDLABELEDITW, &di);
+  auto now = control_state<TreeState>(h);  // the owner may have destroyed the tree meanwhile
+  if (now && !cancel && keep)
+    if (auto* n = node_of(*now, as_handle(id)); n && !n->callback) n->text = buf;
+  if (IsWindow(edit)) {
+    if (GetFocus() == edit && IsWindow(h)) SetFocus(h);
+    DestroyWindow(edit);
+  }
+  if (IsWindow(h)) InvalidateRect(h, nullptr, TRUE);
+  return true;
+}
+
+// Enter keeps the text, Escape cancels, and losing the focus keeps it, as the platform's edit does.
+LRESULT CALLBACK label_edit_proc(HWND e, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND tree = GetParent(e);
+  auto st = control_state<TreeState>(tree);
+  const bool ours = st && st->edit == e;
+  switch (msg) {
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | CallWindowProcW(g_editClassProc, e, msg, wp, lp);
+    case WM_KEYDOWN:
+      if (ours && (wp == VK_RETURN || wp == VK_ESCAPE)) {
+        end_label_edit(tree, *st, wp == VK_ESCAPE);
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wp == VK_RETURN || wp == VK_ESCAPE) return 0;  // no beep and no line break
+      break;
+    case WM_KILLFOCUS:
+      if (ours) {
+        LRESULT r = CallWindowProcW(g_editClassProc, e, msg, wp, lp);
+        end_label_edit(tree, *st, false);
+        return r;
+      }
+      break;
+  }
+  return CallWindowProcW(g_editClassProc, e, msg, wp, lp);
+}
+
+// Starts editing an item's label when the owner allows it: the edit control, or null.
+HWND begin_label_edit(HWND h, TreeState& st, uintptr_t id) {
+  end_label_edit(h, st, false);
+  if (!st.nodes.count(id)) return nullptr;
+  ensure_visible(h, st, id);
+  TreeNode copy = st.nodes[id];
+  std::u16string text = item_text(h, id, copy);
+  NMTVDISPINFOW di{};
+  di.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+  di.item.hItem = as_handle(id);
+  di.item.lParam = copy.param;
+  di.item.state = copy.state;
+  di.item.pszText = text.data();
+  di.item.cchTextMax = int(text.size() + 1);
+  if (notify_parent(h, TVN_BEGINLABELEDITW, &di)) return nullptr;
+  auto now = control_state<TreeState>(h);
+  if (!now || !now->nodes.count(id)) return nullptr;
+  int depth = 0;
+  const int line = line_of(*now, id, &depth);
+  if (line < 0) return nullptr;
+  const int lh = line_height(h, *now);
+  RECT client;
+  GetClientRect(h, &client);
+  const LineParts p = parts_of(h, *now, depth);
+  const int width = std::max(40, std::min(int(client.right) - p.label, text_width(h, text) + 16));
+  HWND edit = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, p.label - 2,
+                              (line - now->top) * lh, width, lh, h, nullptr, nullptr, nullptr);
+  if (!edit) return nullptr;
+  SendMessageW(edit, WM_SETFONT, WPARAM(SendMessageW(h, WM_GETFONT, 0, 0)), FALSE);
+  auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(label_edit_proc)));
+  if (!g_editClassProc) g_editClassProc = previous;
+  now->edit = edit;
+  now->editing = id;
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SetFocus(edit);
+  return edit;
+}
+
+// With TVS_INFOTIP the pointer resting on an item shows the tip its owner gives; moving onto
+// another item asks again.
+void track_info_tip(HWND h, TreeState& st, POINT pt, WPARAM buttons) {
+  if (!(control_style(h) & TVS_INFOTIP)) return;
+  if (!st.tip) {
+    st.tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, h, nullptr, nullptr, nullptr);
+    if (!st.tip) return;
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND;
+    ti.hwnd = h;
+    ti.uId = reinterpret_cast<UINT_PTR>(h);
+    ti.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(st.tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+  UINT flags = 0;
+  const uintptr_t id = buttons & (MK_LBUTTON | MK_RBUTTON) ? 0 : hit_test(h, st, pt, flags);
+  const uintptr_t over = (flags & TVHT_ONITEM) ? id : 0;
+  if (over != st.tipItem) SendMessageW(st.tip, TTM_POP, 0, 0);
+  st.tipItem = over;
+  if (!over) return;
+  MSG m{h, WM_MOUSEMOVE, buttons, MAKELPARAM(pt.x, pt.y), 0, {}};
+  SendMessageW(st.tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
+// The tooltip asks for the text: the owner's tip of the item under the pointer.
+void answer_info_tip(HWND h, TreeState& st, NMTTDISPINFOW* info) {
+  st.tipText.clear();
+  if (auto* n = node_of(st, as_handle(st.tipItem))) {
+    std::u16string buf(INFOTIPSIZE, u'\0');
+    NMTVGETINFOTIPW tip{};
+    tip.pszText = buf.data();
+    tip.cchTextMax = INFOTIPSIZE;
+    tip.hItem = as_handle(st.tipItem);
+    tip.lParam = n->param;
+    notify_parent(h, TVN_GETINFOTIPW, &tip);
+    buf.back() = 0;
+    if (auto now = control_state<TreeState>(h)) now->tipText = buf.c_str();
+  }
+  info->lpszText = st.tipText.data();
+}
+
 LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto st = msg == WM_NCCREATE ? nullptr : control_state<TreeState>(h);
   if (msg != WM_NCCREATE && !st) return DefWindowProcW(h, msg, wp, lp);
@@ -488,6 +668,31 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       set_control_state(h, std::make_shared<TreeState>());
       return DefWindowProcW(h, msg, wp, lp);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case TVM_EDITLABELW: return reinterpret_cast<LRESULT>(begin_label_edit(h, *st, as_id(reinterpret_cast<HTREEITEM>(lp))));
+    case TVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(st->edit);
+    case TVM_ENDEDITLABELNOW: return end_label_edit(h, *st, wp != 0);
+    case TVM_GETTOOLTIPS: return reinterpret_cast<LRESULT>(st->tip);
+    case WM_KEYDOWN: {
+      NMTVKEYDOWN key{};
+      key.wVKey = WORD(wp);
+      key.flags = UINT(lp);
+      notify_parent(h, TVN_KEYDOWN, &key);
+      return 0;
+    }
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(lp);
+      if (hdr && hdr->code == TTN_NEEDTEXTW && hdr->hwndFrom == st->tip) answer_info_tip(h, *st, reinterpret_cast<NMTTDISPINFOW*>(lp));
+      return 0;
+    }
+    case WM_DESTROY:
+      if (st->edit) {
+        HWND edit = st->edit;
+        st->edit = nullptr;
+        st->editing = 0;
+        DestroyWindow(edit);
+      }
+      if (st->tip) DestroyWindow(std::exchange(st->tip, nullptr));
+      return DefWindowProcW(h, msg, wp, lp);
     case TVM_INSERTITEMW: {
       auto* in = reinterpret_cast<const TVINSERTSTRUCTW*>(lp);
       return in ? LRESULT(insert_item(h, *st, *in)) : 0;
@@ -505,6 +710,13 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         auto* sib = siblings_of(*st, n->parent);
         if (sib) sib->erase(std::remove(sib->begin(), sib->end(), id), sib->end());
         remove_subtree(*st, id);
+      }
+      // An edited label whose item went goes with it, unheard.
+      if (st->edit && !st->nodes.count(st->editing)) {
+        HWND edit = st->edit;
+        st->edit = nullptr;
+        st->editing = 0;
+        DestroyWindow(edit);
       }
       clamp_top(h, *st);
       InvalidateRect(h, nullptr, TRUE);
@@ -556,13 +768,15 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         TreeNode copy = st->nodes[id];
         LineParts p = parts_of(h, *st, depth);
         rc->left = p.label;
-        rc->right = p.label + text_width(h, item_text(h, id, copy)) + 4;
+        rc->right = p.label + text_width(h, item_text(h, id, copy), copy.state & TVIS_BOLD) + 4;
       }
       return TRUE;
     }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
+      end_label_edit(h, *st, false);
       SetFocus(h);
+      st->leftDown = msg == WM_LBUTTONDOWN;
       POINT pt{short(LOWORD(lp)), short(HIWORD(lp))};
       UINT flags = 0;
       uintptr_t id = hit_test(h, *st, pt, flags);
@@ -581,8 +795,19 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE:
       track_press(h, *st, POINT{short(LOWORD(lp)), short(HIWORD(lp))},
                   (wp & (st->pressRight ? MK_RBUTTON : MK_LBUTTON)) != 0);
+      if (auto now = control_state<TreeState>(h)) track_info_tip(h, *now, POINT{short(LOWORD(lp)), short(HIWORD(lp))}, wp);
       return 0;
-    case WM_LBUTTONUP: st->pressed = 0; return 0;
+    case WM_LBUTTONUP: {
+      // A press and release without a drag is a click; the owner hears it after the selection.
+      const bool click = st->leftDown;
+      st->pressed = 0;
+      st->leftDown = false;
+      if (click) {
+        NMHDR nm{};
+        notify_parent(h, NM_CLICK, &nm);
+      }
+      return 0;
+    }
     case WM_RBUTTONUP: {
       bool click = st->pressed != 0 && st->pressRight;
       st->pressed = 0;
