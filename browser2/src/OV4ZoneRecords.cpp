@@ -345,8 +345,13 @@ void COV4ZoneRecordManager::CreateExtraButtons(std::initializer_list<ExtraButton
     caption.Format(u"%s|%s", b.image, Text(b.tooltip).GetString());
     if (!b.button->Create(caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 25, 25), this, UINT(b.id)))
       continue;
-    if (b.icon) b.button->LoadFromResourceIcon(UINT(b.icon), 0, 0, TRUE);
-    else b.button->AutoLoad(FALSE);
+    if (b.icon) {
+      b.button->LoadFromResourceIcon(UINT(b.icon), 0, 0, TRUE);
+    } else {
+      // The picture is the plug-in's own, whatever resource module the panel was made from.
+      COV4ResourceOverride plugIn(false);
+      b.button->AutoLoad(FALSE);
+    }
   }
 }
 
