@@ -19,12 +19,6 @@ namespace {
 // A plane's name as the listing reads it.
 constexpr int kPlaneNameChars = 256;
 
-bool HasXData(const AcDbObject* object, const WCHAR* app) {
-  resbuf* data = object->xData(app);
-  acutRelRb(data);
-  return data != nullptr;
-}
-
 COV4Docker* MakeManager(AcApDocument* doc) { return new COV4ClippingPlaneManager(doc); }
 
 }  // namespace
@@ -33,7 +27,7 @@ OV4CLIPINFO::OV4CLIPINFO(AcDbObjectId objectId, std::unique_ptr<COV4ClippingPlan
     : id(objectId), plane(std::move(loaded)) {}
 OV4CLIPINFO::~OV4CLIPINFO() = default;
 
-COV4ClippingPlaneManager::COV4ClippingPlaneManager(AcApDocument* doc) : COV4ZoneRecordManager(doc, kOV4ClippingPlaneZoneRow) {}
+COV4ClippingPlaneManager::COV4ClippingPlaneManager(AcApDocument* doc) : COV4SingleEditZoneManager(doc, kOV4ClippingPlaneZoneRow) {}
 
 COV4ClippingPlaneManager::~COV4ClippingPlaneManager() = default;
 
@@ -42,7 +36,7 @@ void COV4ClippingPlaneManager::RegisterManagerKind() { COV4DockerManager::Regist
 void COV4ClippingPlaneManager::ShowHelp() { ShowHelpTopic(u"Managers/idh_manager_clippingplanes"); }
 
 BOOL COV4ClippingPlaneManager::IsObjectThisType(const AcDbObject* object) {
-  return object && HasXData(object, u"OV3_CLIP");
+  return object && OV4HasXData(object, u"OV3_CLIP");
 }
 
 // ---- The clip-info records ----------------------------------------------------------------------
@@ -56,18 +50,18 @@ void COV4ClippingPlaneManager::AddObjectRecord(AcDbObjectId id) {
     plane->Load(&loaded);  // a plane that does not load is kept all the same, off
     m_clipInfo.push_back(std::make_unique<OV4CLIPINFO>(id, std::move(plane)));
   }
-  COV4ZoneRecordManager::AddObjectRecord(id);
+  COV4SingleEditZoneManager::AddObjectRecord(id);
 }
 
 void COV4ClippingPlaneManager::RemoveObjectRecord(AcDbObjectId id) {
   const auto found = std::find_if(m_clipInfo.begin(), m_clipInfo.end(), [&](const auto& r) { return r->id == id; });
   if (found != m_clipInfo.end()) m_clipInfo.erase(found);
-  COV4ZoneRecordManager::RemoveObjectRecord(id);
+  COV4SingleEditZoneManager::RemoveObjectRecord(id);
 }
 
 void COV4ClippingPlaneManager::ClearObjectStorage() {
   m_clipInfo.clear();
-  COV4ZoneRecordManager::ClearObjectStorage();
+  COV4SingleEditZoneManager::ClearObjectStorage();
 }
 
 void COV4ClippingPlaneManager::UpdateCurrentView() {
@@ -90,7 +84,7 @@ void COV4ClippingPlaneManager::UpdateCurrentView() {
 // ---- Listing ------------------------------------------------------------------------------------
 
 BOOL COV4ClippingPlaneManager::GetNextZone(WCHAR* name, WCHAR* extra, int* image, COV4ObjectTreeData** data) {
-  const BOOL listed = COV4ZoneRecordManager::GetNextZone(name, extra, image, data);
+  const BOOL listed = COV4SingleEditZoneManager::GetNextZone(name, extra, image, data);
   // Every rebuild of the tree also makes the render view's planes again.
   if (listed) UpdateCurrentView();
   return listed;
@@ -163,32 +157,13 @@ CString COV4ClippingPlaneManager::GetItemIdentityString(CTreeListItem* item) {
 
 // ---- Panel --------------------------------------------------------------------------------------
 
-BOOL COV4ClippingPlaneManager::Initialize() {
-  FillZoneArray();
-  COV4ContentUsage* usage = OV4ContentUsageFor(GetAcadDocument());
-  if (!usage) return FALSE;
-  usage->UpdateFromDocument();
-  return TRUE;
-}
 
 BOOL COV4ClippingPlaneManager::NewObject(CTreeListItem*) {
   SendCommandToAcad(u"_.ov4_clippingplane ");
   return 1;
 }
 
-void COV4ClippingPlaneManager::OnEnableDisableControls(COV4ObjectTreeData* data) {
-  const int selected = CountSelectedItems();
-  if (CWnd* button = GetDlgItem(IDC_OBJECT_PROPS); button && ((selected == 1 && !data) || selected >= 2))
-    button->EnableWindow(FALSE);
-}
 
-BOOL COV4ClippingPlaneManager::ShowProperties(CTreeListItem* item) {
-  COV4ObjectTreeData* data = ItemData(item);
-  if (!data) return FALSE;
-  if (data->m_type == OV4_TREE_ZONE) ShowZoneProperties(data);
-  else if (data->m_type == OV4_TREE_OBJECT) ShowClippingPlaneProperties(data);
-  return TRUE;
-}
 
 void COV4ClippingPlaneManager::ShowObjectProperties(COV4ObjectTreeData* data) { ShowClippingPlaneProperties(data); }
 

@@ -12,12 +12,6 @@
 
 namespace {
 
-bool HasXData(const AcDbObject* object, const WCHAR* app) {
-  resbuf* data = object->xData(app);
-  acutRelRb(data);
-  return data != nullptr;
-}
-
 // The content object of the entity with its file read: false when the entity holds none, its file
 // is missing or cannot be read, or the file is older than the first version.
 bool LoadContent(COV4RPCInstance& rpc, AcDbObjectId id) {
@@ -29,7 +23,7 @@ COV4Docker* MakeManager(AcApDocument* doc) { return new COV4RPCManager(doc); }
 
 }  // namespace
 
-COV4RPCManager::COV4RPCManager(AcApDocument* doc) : COV4ZoneRecordManager(doc, kOV4RPCZoneRow) {}
+COV4RPCManager::COV4RPCManager(AcApDocument* doc) : COV4SingleEditZoneManager(doc, kOV4RPCZoneRow) {}
 
 COV4RPCManager::~COV4RPCManager() = default;
 
@@ -38,7 +32,7 @@ void COV4RPCManager::RegisterManagerKind() { COV4DockerManager::RegisterManagerK
 void COV4RPCManager::ShowHelp() { ShowHelpTopic(u"Managers/idh_rpc_lights"); }
 
 BOOL COV4RPCManager::IsObjectThisType(const AcDbObject* object) {
-  return object && HasXData(object, u"OV3_VIEW_DEPENDENT_PLANE");
+  return object && OV4HasXData(object, u"OV3_VIEW_DEPENDENT_PLANE");
 }
 
 // ---- Listing ------------------------------------------------------------------------------------
@@ -125,32 +119,13 @@ CString COV4RPCManager::GetItemIdentityString(CTreeListItem* item) {
 
 // ---- Panel --------------------------------------------------------------------------------------
 
-BOOL COV4RPCManager::Initialize() {
-  FillZoneArray();
-  COV4ContentUsage* usage = OV4ContentUsageFor(GetAcadDocument());
-  if (!usage) return FALSE;
-  usage->UpdateFromDocument();
-  return TRUE;
-}
 
 BOOL COV4RPCManager::NewObject(CTreeListItem*) {
   SendCommandToAcad(u"_.ov4_rpc ");
   return 1;
 }
 
-void COV4RPCManager::OnEnableDisableControls(COV4ObjectTreeData* data) {
-  const int selected = CountSelectedItems();
-  if (CWnd* button = GetDlgItem(IDC_OBJECT_PROPS); button && ((selected == 1 && !data) || selected >= 2))
-    button->EnableWindow(FALSE);
-}
 
-BOOL COV4RPCManager::ShowProperties(CTreeListItem* item) {
-  COV4ObjectTreeData* data = ItemData(item);
-  if (!data) return FALSE;
-  if (data->m_type == OV4_TREE_ZONE) ShowZoneProperties(data);
-  else if (data->m_type == OV4_TREE_OBJECT) ShowRPCProperties(data);
-  return TRUE;
-}
 
 void COV4RPCManager::ShowObjectProperties(COV4ObjectTreeData* data) { ShowRPCProperties(data); }
 

@@ -481,3 +481,33 @@ void COV4ZoneRecordManager::RunTableCommand(int commandId) {
       return;
     }
 }
+
+// ---- Kinds edited one object at a time ----------------------------------------------------------
+
+BOOL COV4SingleEditZoneManager::Initialize() {
+  FillZoneArray();
+  COV4ContentUsage* usage = OV4ContentUsageFor(GetAcadDocument());
+  if (!usage) return FALSE;
+  usage->UpdateFromDocument();
+  return TRUE;
+}
+
+BOOL COV4SingleEditZoneManager::ShowProperties(CTreeListItem* item) {
+  COV4ObjectTreeData* data = ItemData(item);
+  if (!data) return FALSE;
+  if (data->m_type == OV4_TREE_ZONE) ShowZoneProperties(data);
+  else if (data->m_type == OV4_TREE_OBJECT) ShowObjectProperties(data);
+  return TRUE;
+}
+
+void COV4SingleEditZoneManager::OnEnableDisableControls(COV4ObjectTreeData* data) {
+  const int selected = CountSelectedItems();
+  if (CWnd* button = GetDlgItem(IDC_OBJECT_PROPS); button && ((selected == 1 && !data) || selected >= 2))
+    button->EnableWindow(FALSE);
+}
+
+bool OV4HasXData(const AcDbObject* object, const WCHAR* app) {
+  resbuf* data = object ? object->xData(app) : nullptr;
+  acutRelRb(data);
+  return data != nullptr;
+}

@@ -20,7 +20,7 @@ struct OV4CLIPINFO {
   ~OV4CLIPINFO();
 };
 
-class COV4ClippingPlaneManager : public COV4ZoneRecordManager {
+class COV4ClippingPlaneManager : public COV4SingleEditZoneManager {
  public:
   explicit COV4ClippingPlaneManager(AcApDocument* doc);
   ~COV4ClippingPlaneManager() override;
@@ -47,7 +47,6 @@ class COV4ClippingPlaneManager : public COV4ZoneRecordManager {
   BOOL GetNextObject(WCHAR* name, WCHAR* zone, int* image, COV4ObjectTreeData** data) override;
   BOOL GetObjectSubItem(COV4ObjectTreeData* data, int column, WCHAR* text) override;
   int GetObjectString(int index) override;
-  BOOL Initialize() override;
   BOOL GetColumnInfo(int column, WCHAR* title, int* width) override;
   BOOL IsObjectOn(COV4ObjectTreeData* data) override;
   BOOL SetObjectOn(COV4ObjectTreeData* data, BOOL on) override;
@@ -55,11 +54,7 @@ class COV4ClippingPlaneManager : public COV4ZoneRecordManager {
   CString GetButtonCaption(int commandId, int* iconId, BOOL forButton) override;
   CString GetItemIdentityString(CTreeListItem* item) override;
   BOOL NewObject(CTreeListItem* item) override;
-  // The given item only, however many are selected: there is no edit of many planes.
-  BOOL ShowProperties(CTreeListItem* item) override;
   void ShowObjectProperties(COV4ObjectTreeData* data) override;
-  void ShowMultipleObjectProperties() override {}
-  void OnEnableDisableControls(COV4ObjectTreeData* data) override;
   BOOL IsObjectThisType(const AcDbObject* object) override;
   void OnPickfirstModified() override;
 

@@ -7,7 +7,7 @@
 
 class AcApDocument;
 
-class COV4RPCManager : public COV4ZoneRecordManager {
+class COV4RPCManager : public COV4SingleEditZoneManager {
  public:
   explicit COV4RPCManager(AcApDocument* doc);
   ~COV4RPCManager() override;
@@ -21,7 +21,6 @@ class COV4RPCManager : public COV4ZoneRecordManager {
   BOOL GetNextObject(WCHAR* name, WCHAR* zone, int* image, COV4ObjectTreeData** data) override;
   BOOL GetObjectSubItem(COV4ObjectTreeData* data, int column, WCHAR* text) override;
   int GetObjectString(int index) override;
-  BOOL Initialize() override;
   BOOL GetColumnInfo(int column, WCHAR* title, int* width) override;
   // Content objects have no on/off of their own.
   BOOL IsObjectOn(COV4ObjectTreeData*) override { return FALSE; }
@@ -30,11 +29,7 @@ class COV4RPCManager : public COV4ZoneRecordManager {
   CString GetButtonCaption(int commandId, int* iconId, BOOL forButton) override;
   CString GetItemIdentityString(CTreeListItem* item) override;
   BOOL NewObject(CTreeListItem* item) override;
-  // The given item only: there is no edit of many content objects.
-  BOOL ShowProperties(CTreeListItem* item) override;
   void ShowObjectProperties(COV4ObjectTreeData* data) override;
-  void ShowMultipleObjectProperties() override {}
-  void OnEnableDisableControls(COV4ObjectTreeData* data) override;
   BOOL IsObjectThisType(const AcDbObject* object) override;
   void OnPickfirstModified() override;
 };
