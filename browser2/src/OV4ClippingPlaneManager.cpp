@@ -157,13 +157,10 @@ CString COV4ClippingPlaneManager::GetItemIdentityString(CTreeListItem* item) {
 
 // ---- Panel --------------------------------------------------------------------------------------
 
-
 BOOL COV4ClippingPlaneManager::NewObject(CTreeListItem*) {
   SendCommandToAcad(u"_.ov4_clippingplane ");
   return 1;
 }
-
-
 
 void COV4ClippingPlaneManager::ShowObjectProperties(COV4ObjectTreeData* data) { ShowClippingPlaneProperties(data); }
 

@@ -119,13 +119,10 @@ CString COV4RPCManager::GetItemIdentityString(CTreeListItem* item) {
 
 // ---- Panel --------------------------------------------------------------------------------------
 
-
 BOOL COV4RPCManager::NewObject(CTreeListItem*) {
   SendCommandToAcad(u"_.ov4_rpc ");
   return 1;
 }
-
-
 
 void COV4RPCManager::ShowObjectProperties(COV4ObjectTreeData* data) { ShowRPCProperties(data); }
 

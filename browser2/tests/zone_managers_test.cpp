@@ -958,7 +958,7 @@ std::vector<double> equation_of(COv3ClippingPlane* plane) {
 }  // namespace
 
 // Two planes, one off, and one with a long name: each rebuild of the tree leaves the render view
-// one plane, a copy of the plane that is on; the zone's switch takes no part, the plane's own
+// one plane, a copy of the plane that is on; the zone's switch changes nothing, the plane's own
 // does; the same id added twice is one record; a name too long for the listing is cut.
 TEST_F(ZoneManagers, ThePlanesThatAreOnClipTheRenderView) {
   auto plane = [&](double z, const std::u16string& name, int on) {
