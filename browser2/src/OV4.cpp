@@ -20,6 +20,8 @@
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4LightingManager.h>
 #include <browser2/OV4PlantingManager.h>
+#include <browser2/OV4ClippingPlaneManager.h>
+#include <browser2/OV4RPCManager.h>
 #include <browser2/OV4RaytraceManager.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4SplashDlg.h>
@@ -306,6 +308,8 @@ int COV4::Start() {
   COV4LayerManager::RegisterManagerKind();
   COV4LightingManager::RegisterManagerKind();
   COV4PlantingManager::RegisterManagerKind();
+  COV4ClippingPlaneManager::RegisterManagerKind();
+  COV4RPCManager::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;
   m_bDropTargetOverride = FALSE;
   m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));

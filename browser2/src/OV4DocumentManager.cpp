@@ -1,6 +1,7 @@
 // The document manager: a render view for each drawing, the drawings' life as the toolkit sees
 // it, the decision to reload a model and the load, the render selection.
 #include <browser2/OV4.h>
+#include <browser2/OV4ClippingPlaneManager.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
 
@@ -91,6 +92,8 @@ int COV4DocumentManager::LoadModel(AcApDocument* doc, int flag) {
   rdoc->SetRadiosityDaylightMode(view->DaylightMode());
   const int daylight = rdoc->RadiosityDaylightMode();
   const int method = rdoc->RenderMethod();
+  // The render view clips by the planes the clipping-plane panel shows as on.
+  if (COV4ClippingPlaneManager* planes = OV4ClippingPlaneManagerFor(doc)) planes->UpdateCurrentView();
   if (rdoc->SafeLoadModel(LoadModelProgressCallback, doc, flag) <= 0) return 0;
   view->m_daylightModeAtLoad = daylight;
   view->m_renderMethodAtLoad = method;

@@ -345,8 +345,13 @@ void COV4ZoneRecordManager::CreateExtraButtons(std::initializer_list<ExtraButton
     caption.Format(u"%s|%s", b.image, Text(b.tooltip).GetString());
     if (!b.button->Create(caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 25, 25), this, UINT(b.id)))
       continue;
-    if (b.icon) b.button->LoadFromResourceIcon(UINT(b.icon), 0, 0, TRUE);
-    else b.button->AutoLoad(FALSE);
+    if (b.icon) {
+      b.button->LoadFromResourceIcon(UINT(b.icon), 0, 0, TRUE);
+    } else {
+      // The picture is the plug-in's own, whatever resource module the panel was made from.
+      COV4ResourceOverride plugIn(false);
+      b.button->AutoLoad(FALSE);
+    }
   }
 }
 
@@ -475,4 +480,34 @@ void COV4ZoneRecordManager::RunTableCommand(int commandId) {
       row.handler();
       return;
     }
+}
+
+// ---- Kinds edited one object at a time ----------------------------------------------------------
+
+BOOL COV4SingleEditZoneManager::Initialize() {
+  FillZoneArray();
+  COV4ContentUsage* usage = OV4ContentUsageFor(GetAcadDocument());
+  if (!usage) return FALSE;
+  usage->UpdateFromDocument();
+  return TRUE;
+}
+
+BOOL COV4SingleEditZoneManager::ShowProperties(CTreeListItem* item) {
+  COV4ObjectTreeData* data = ItemData(item);
+  if (!data) return FALSE;
+  if (data->m_type == OV4_TREE_ZONE) ShowZoneProperties(data);
+  else if (data->m_type == OV4_TREE_OBJECT) ShowObjectProperties(data);
+  return TRUE;
+}
+
+void COV4SingleEditZoneManager::OnEnableDisableControls(COV4ObjectTreeData* data) {
+  const int selected = CountSelectedItems();
+  if (CWnd* button = GetDlgItem(IDC_OBJECT_PROPS); button && ((selected == 1 && !data) || selected >= 2))
+    button->EnableWindow(FALSE);
+}
+
+bool OV4HasXData(const AcDbObject* object, const WCHAR* app) {
+  resbuf* data = object ? object->xData(app) : nullptr;
+  acutRelRb(data);
+  return data != nullptr;
 }

@@ -76,7 +76,7 @@ class PlacingObjects : public scenetest::SceneObjects {
     host->HoseCache();
   }
   void TearDown() override {
-    OV4SetCurrentZoneName(nullptr, OV4ZoneKind::RPC, u"");
+    OV4SetCurrentZoneName(nullptr, OV4ZoneKind::Camera, u"");
     ovw::script_clear();
     ov_support_dir[0] = ov_home_dir[0] = 0;
     app_.reset();
@@ -112,17 +112,19 @@ TEST_F(PlacingObjects, ZonesGoIntoTheEntitysExtendedData) {
   EXPECT_EQ(zone_of(COV4PlantZones(), a), u"Main zone");
   OV4RegisterZoneStorageClasses();
   acrxBuildClassHierarchy();
-  AcDbDictionary* rpcs = CAcadDictionaryMgr(nullptr, OV4ZoneDictionary(OV4ZoneKind::RPC)).GetDictionary();
-  ASSERT_NE(rpcs, nullptr);
+  // A kind without a panel takes the current zone its storage names (a kind with one takes the
+  // zone selected in it).
+  AcDbDictionary* cameras = CAcadDictionaryMgr(nullptr, OV4ZoneDictionary(OV4ZoneKind::Camera)).GetDictionary();
+  ASSERT_NE(cameras, nullptr);
   AcDbObjectId lobbyId;
-  auto* lobby = new COV4RPCZoneStorage(u"Lobby");
-  ASSERT_EQ(rpcs->setAt(u"*", lobby, lobbyId), Acad::eOk);
+  auto* lobby = new COV4CameraZoneStorage(u"Lobby");
+  ASSERT_EQ(cameras->setAt(u"*", lobby, lobbyId), Acad::eOk);
   lobby->close();
-  rpcs->close();
-  OV4SetCurrentZoneName(nullptr, OV4ZoneKind::RPC, u"lobby");
-  ASSERT_TRUE(COV4RPCZones().SetZone(b, nullptr));
+  cameras->close();
+  OV4SetCurrentZoneName(nullptr, OV4ZoneKind::Camera, u"lobby");
+  ASSERT_TRUE(COV4CameraZones().SetZone(b, nullptr));
   ASSERT_TRUE(COV4LightingZones().SetZone(b, u"Garden"));
-  EXPECT_EQ(zone_of(COV4RPCZones(), b), u"Lobby");
+  EXPECT_EQ(zone_of(COV4CameraZones(), b), u"Lobby");
   EXPECT_EQ(zone_of(COV4LightingZones(), b), u"Garden");
   // A drawing that cannot be locked keeps its zone.
   ovacad_refuse_document_locks(true);

@@ -3,6 +3,10 @@
 // members, switched and made once per name; the light columns; lights switched and edited from
 // the panel; plants hidden by their ground cover; the season list.
 #include <browser2/AcadDictionaryMgr.h>
+#include <browser2/OV4ClippingPlane.h>
+#include <browser2/OV4ClippingPlaneManager.h>
+#include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4View.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
@@ -12,22 +16,31 @@
 #include <browser2/OV4Light.h>
 #include <browser2/OV4LightingManager.h>
 #include <browser2/OV4ObjectManagers.h>
+#include <browser2/OV4ObjectZoneEditDlg.h>
 #include <browser2/OV4ObjectZones.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/OV4PlantingManager.h>
+#include <browser2/OV4RPCInstance.h>
+#include <browser2/OV4RPCManager.h>
 #include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
+#include <ov4acad/clip_planes.h>
 
 #include "ov4_fixture.h"
+#include "png_picture.h"
 #include "scene_fixture.h"
 #include "tree_list_person.h"
 
 #include <nkt/registry.h>
 #include <win32/messagebox.h>
 #include <win32/paths.h>
+#include <win32/text.h>
 #include <win32/user_script.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,7 +55,9 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {1515, u"Goniometric"}, {1516, u"Daylight"}, {1518, u"Dome"}, {1519, u"Luminaire"},
     {1547, u"Spring"}, {1548, u"Early summer"}, {1549, u"Summer"}, {1550, u"Late summer"}, {1551, u"Autumn"},
     {1552, u"Winter"}, {1553, u"Bare"}, {1605, u"Low"}, {1606, u"Medium"}, {1607, u"High"},
-    {90081, u"ov4_multiplelightedit"}, {90082, u"ov4_multipleplantedit"}};
+    {90081, u"ov4_multiplelightedit"}, {90082, u"ov4_multipleplantedit"}, {90080, u"ov4_editclippingplane"},
+    {350, u"Lights"}, {370, u"Name"}, {371, u"Dimmer"}, {372, u"On"}, {373, u"Output"}, {374, u"Type"},
+    {450, u"Plants"}, {470, u"Name"}, {472, u"On"}, {473, u"Plant"}, {474, u"Detail"}, {346, u"Unknown"}, {10484, u"Content object not loaded.\n"}, {10485, u"Content object"}};
 
 std::u16string Text(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
@@ -717,4 +732,375 @@ TEST_F(ZoneManagers, HDRImageDomesAreNeverRecorded) {
   o->close();
   lighting->AddObjectRecord(marker);
   EXPECT_FALSE(recorded());
+}
+
+namespace {
+
+// A person's hand on a panel's tree: the actions queued before are done, in turn, by a loop over
+// the panel (a dialog the panel opens takes the ones after its opening action in its own loop).
+void by_hand(COV4ZoneRecordManager* m) { tree_list_person(m->m_hWnd); }
+
+// The point of a tree item's cell in the tree's client area.
+POINT cell_point(COV4ZoneRecordManager* m, CTreeListItem* item, int column) {
+  CRect cell;
+  EXPECT_TRUE(m->Tree().GetItemRect(item, column, &cell, FALSE));
+  return POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+}
+
+CTreeListItem* zone_item(COV4ZoneRecordManager* m, const WCHAR* name) {
+  CObjectTreeList& tree = m->Tree();
+  for (int row = 0; row < tree.GetItemCount(); ++row) {
+    CTreeListItem* item = tree.GetTreeListItem(row);
+    if (COV4ObjectTreeData* data = m->ItemData(item); data && data->m_type == OV4_TREE_ZONE && data->m_name == name)
+      return item;
+  }
+  return nullptr;
+}
+
+// A zone renamed as a person does it: a double-click on its row opens the zone's dialog, the new
+// name typed and OK pressed.
+void rename_by_hand(COV4ZoneRecordManager* m, CTreeListItem* item, const std::u16string& name) {
+  const POINT at = cell_point(m, item, 0);
+  ovw::script_pointer_double_click(ovw::at_control(IDC_OBJECT_TREE, at.x, at.y));
+  ovw::script_type(IDC_ZONE_NAME, name);
+  ovw::script_click(IDOK);
+  by_hand(m);
+}
+
+// F5 pressed in the panel's tree.
+void refresh_by_hand(COV4ZoneRecordManager* m) {
+  m->Tree().SetFocus();
+  m->Tree().PostMessage(WM_KEYDOWN, VK_F5, 0);
+  tree_list_pump();
+}
+
+}  // namespace
+
+// The zones as a person works them in the panels, then read by ezdxf from the drawing saved as
+// DXF and saved again by the CAD host: F5 keeps the lighting zones A (dimmer 0.5, off) and B with their
+// values and drops the foreign entry; A renamed "Hall" by its dialog moves its three lights, B
+// renamed "b" moves none; A switched on from its on/off cell changes its record and image only;
+// 200 plants naming a missing zone leave one record of it.
+TEST_F(ZoneManagers, ZonesWorkedFromThePanelsAndReadBackFromTheSavedDrawing) {
+  zone(OV4ZoneKind::Lighting, u"A", 0.5, FALSE);
+  zone(OV4ZoneKind::Lighting, u"B");
+  foreign(OV4ZoneKind::Lighting);
+  const AcDbObjectId inA[3] = {light(1, u"A"), light(2, u"A", 0, 0), light(1, u"A")};
+  const AcDbObjectId inB = light(1, u"B");
+  std::vector<AcDbObjectId> plants;
+  for (int n = 0; n < 200; ++n) {
+    plants.push_back(plant(doc, tree_at(100 + n), 1, 2));
+    ASSERT_TRUE(COV4PlantZones().SetZone(plants.back(), u"Attic"));
+  }
+
+  show(lighting);
+  refresh_by_hand(lighting);
+  ASSERT_NE(zone_item(lighting, u"A"), nullptr);
+  ASSERT_NE(zone_item(lighting, u"B"), nullptr);
+  EXPECT_EQ(Text(lighting->Tree().GetItemText(zone_item(lighting, u"A"), 1)), u"Off");
+  EXPECT_EQ(Text(lighting->Tree().GetItemText(zone_item(lighting, u"A"), 2)), u"0.50");
+  for (AcDbObjectId id : inA) EXPECT_EQ(lighting->Tree().GetParentItem(item_of(lighting, id)), zone_item(lighting, u"A"));
+
+  rename_by_hand(lighting, zone_item(lighting, u"A"), u"Hall");
+  rename_by_hand(lighting, zone_item(lighting, u"B"), u"b");
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  lighting->OnLazyTimer();
+  CTreeListItem* hall = zone_item(lighting, u"Hall");
+  ASSERT_NE(hall, nullptr);
+  const std::vector<bool> lightsOn = {light_on(inA[0]), light_on(inA[1]), light_on(inA[2])};
+  const POINT onCell = cell_point(lighting, hall, 1);
+  ovw::script_pointer_click(ovw::at_control(IDC_OBJECT_TREE, onCell.x, onCell.y));
+  by_hand(lighting);
+  int image = -1, expanded = -1, selected = -1, both = -1;
+  lighting->Tree().GetItemImage(hall, image, expanded, selected, both);
+  EXPECT_EQ(image, 1);
+  EXPECT_EQ(Text(lighting->Tree().GetItemText(hall, 1)), u"On");
+  EXPECT_EQ((std::vector<bool>{light_on(inA[0]), light_on(inA[1]), light_on(inA[2])}), lightsOn);
+
+  auto* planting = dynamic_cast<COV4PlantingManager*>(OV4ObjectManagerFor(OV4ManagerKind::Planting, curDoc()));
+  ASSERT_NE(planting, nullptr);
+  show(planting);
+  refresh_by_hand(planting);
+  planting->OnLazyTimer();
+  ASSERT_NE(zone_item(planting, u"Attic"), nullptr);
+  int underAttic = 0;
+  for (CTreeListItem* c = planting->Tree().GetChildItem(zone_item(planting, u"Attic")); c;
+       c = planting->Tree().GetNextSiblingItem(c))
+    ++underAttic;
+  EXPECT_EQ(underAttic, 200);
+
+  // Saved as DXF, opened by the CAD host and saved by it again, judged by ezdxf.
+  const std::string saved = acadtest::temp_path("zones.dxf"), dxf = acadtest::temp_path("zones_host.dxf");
+  ASSERT_EQ(curDoc()->database()->dxfOut(acadtest::wpath(saved).c_str()), Acad::eOk);
+  int status = -1;
+  std::string out = acadtest::run(std::string(CADHOST) + " --open " + saved + " --save " + dxf + " --exit", &status);
+  ASSERT_EQ(status, 0) << out;
+  out = acadtest::run(acadtest::python() + " " + ZONES_DATA + "/zones_dxf.py " + dxf, &status);
+  ASSERT_EQ(status, 0) << out;
+  std::istringstream lines(out);
+  std::vector<std::string> zones, plantZones;
+  std::map<std::string, std::string> lightZones;
+  int attic = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string what, second, rest;
+    words >> what >> second;
+    std::getline(words >> std::ws, rest);
+    if (what == "lighting") zones.push_back(second + " " + rest);
+    else if (what == "plant") plantZones.push_back(second + " " + rest);
+    else if (what == "OV4_LIGHTZONE") lightZones[second] = rest;
+    else if (what == "OV4_PLANTZONE") attic += rest == "Attic";
+    else ADD_FAILURE() << line;
+  }
+  EXPECT_EQ(zones, (std::vector<std::string>{"lighting Hall|0.50|1", "lighting b|1.00|1"})) << out;
+  EXPECT_EQ(std::count(plantZones.begin(), plantZones.end(), "plant Attic|1.00|1"), 1) << out;
+  for (AcDbObjectId id : inA) EXPECT_EQ(lightZones[utf16_to_utf8(GetHandleString(id).GetString())], "Hall");
+  EXPECT_EQ(lightZones[utf16_to_utf8(GetHandleString(inB).GetString())], "B");
+  EXPECT_EQ(attic, 200);
+}
+
+// Each panel at 300 x 400 saved as a picture: the header shows the text of every column that
+// starts inside the panel, and the four extra buttons are drawn whole, inside the panel and clear
+// of every other control.
+TEST_F(ZoneManagers, PanelsAt300By400ShowTheirHeadersAndExtraButtons) {
+  light(1);
+  auto* planting = dynamic_cast<COV4PlantingManager*>(OV4ObjectManagerFor(OV4ManagerKind::Planting, curDoc()));
+  ASSERT_NE(planting, nullptr);
+  struct Panel {
+    COV4ZoneRecordManager* manager;
+    std::vector<int> extras;
+    const char* file;
+  };
+  for (const Panel& p : {Panel{lighting, {IDC_LIGHT_TAG, IDC_LIGHT_UNTAG, IDC_MANAGER_LOAD, IDC_MANAGER_SAVE}, "lighting.png"},
+                         Panel{planting, {IDC_PLANT_TAG, IDC_PLANT_UNTAG, IDC_PLANT_LOAD, IDC_PLANT_SAVE}, "planting.png"}}) {
+    SCOPED_TRACE(p.file);
+    COV4ZoneRecordManager* m = p.manager;
+    show(m, 300, 400);
+    m->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const std::string png = acadtest::temp_path(p.file);
+    ASSERT_TRUE(ovw::save_png(m->m_hWnd, png));
+    const Picture pic = read_png(png);
+    ASSERT_EQ(pic.w, 300);
+    ASSERT_EQ(pic.h, 400);
+    auto dark = [&](const CRect& r) {
+      int n = 0;
+      for (int y = std::max(0, int(r.top)); y < std::min(pic.h, int(r.bottom)); ++y)
+        for (int x = std::max(0, int(r.left)); x < std::min(pic.w, int(r.right)); ++x) {
+          const COLORREF c = pic.at(x, y);
+          n += GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96;
+        }
+      return n;
+    };
+    // The header's cells, column by column, in the panel's coordinates.
+    CRect header;
+    m->Tree().GetHeaderCtrl()->GetWindowRect(&header);
+    m->ScreenToClient(&header);
+    ASSERT_GE(header.top, 40);
+    ASSERT_GT(header.Height(), 8);
+    int left = header.left;
+    for (int column = 0; column < m->Tree().GetColumnCount() && left < 300 - 8; ++column) {
+      const int right = left + m->Tree().GetColumnWidth(column);
+      EXPECT_GT(dark(CRect(left + 2, header.top + 2, std::min(right, 300) - 2, header.bottom - 2)), 0) << column;
+      left = right;
+    }
+    // The extra buttons: inside the panel, overlapping no other control, and drawn (their pictures
+    // in the panel's face colour, taken between the zone buttons and the first extra one).
+    const COLORREF face = pic.at(115, 20);
+    std::vector<std::pair<int, CRect>> controls;
+    for (CWnd* child = m->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+      if (!child->IsWindowVisible()) continue;
+      CRect r;
+      child->GetWindowRect(&r);
+      m->ScreenToClient(&r);
+      controls.emplace_back(child->GetDlgCtrlID(), r);
+    }
+    for (int id : p.extras) {
+      CWnd* button = m->GetDlgItem(id);
+      ASSERT_NE(button, nullptr) << id;
+      ASSERT_TRUE(button->IsWindowVisible()) << id;
+      CRect r;
+      button->GetWindowRect(&r);
+      m->ScreenToClient(&r);
+      EXPECT_EQ(r.Width(), 25) << id;
+      EXPECT_EQ(r.Height(), 25) << id;
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 300 && r.bottom <= 400) << id;
+      for (const auto& [other, rect] : controls) {
+        const bool overlap = r.left < rect.right && rect.left < r.right && r.top < rect.bottom && rect.top < r.bottom;
+        if (other != id) {
+          EXPECT_FALSE(overlap) << id << " under " << other;
+        }
+      }
+      int drawn = 0;
+      for (int y = r.top + 3; y < r.bottom - 3; ++y)
+        for (int x = r.left + 3; x < r.right - 3; ++x) drawn += pic.at(x, y) != face;
+      EXPECT_GT(drawn, 40) << id;
+    }
+  }
+}
+
+namespace {
+
+// The planes chained to the drawing's render view, head first.
+std::vector<COv4AcClipPlane*> view_planes(AcApDocument* drawing) {
+  std::vector<COv4AcClipPlane*> out;
+  COV4View* view = g_pOV4->GetDocumentManager()->GetViewForDocument(drawing);
+  if (!view) return out;
+  for (COv3ClippingPlane* p = view->ClippingPlanes(); p; p = p->Next()) out.push_back(dynamic_cast<COv4AcClipPlane*>(p));
+  return out;
+}
+
+std::vector<double> equation_of(COv3ClippingPlane* plane) {
+  double e[4] = {};
+  plane->PlaneEquation(e);
+  return {e, e + 4};
+}
+
+}  // namespace
+
+// Two planes, one off, and one with a long name: each rebuild of the tree leaves the render view
+// one plane, a copy of the plane that is on; the zone's switch changes nothing, the plane's own
+// does; the same id added twice is one record; a name too long for the listing is cut.
+TEST_F(ZoneManagers, ThePlanesThatAreOnClipTheRenderView) {
+  auto plane = [&](double z, const std::u16string& name, int on) {
+    const double at[3] = {0, 0, z}, up[3] = {0, 0.6, 0.8};
+    AcDbObjectId id = block_insert(u"CUT", at, up);
+    COv4AcClipPlane p(doc);
+    p.SetName(name.c_str());
+    p.SetOn(on);
+    EXPECT_EQ(p.Store(&id), 1);
+    return id;
+  };
+  const std::u16string longName(300, u'n');
+  const AcDbObjectId cut = plane(5, u"Cut", 1), spare = plane(7, u"Spare", 0), named = plane(9, longName, 0);
+  COV4ClippingPlaneManager* planes = OV4ClippingPlaneManagerFor(curDoc());
+  ASSERT_NE(planes, nullptr);
+  for (AcDbObjectId id : {cut, spare, cut, named}) planes->AddObjectRecord(id);
+  ASSERT_EQ(planes->ClipInfo().size(), 3u);
+  EXPECT_EQ(planes->GetObjectCount(), 3);
+
+  show(planes);
+  COv4AcClipPlane expected(doc);
+  AcDbObjectId id = cut;
+  ASSERT_EQ(expected.Load(&id), 1);
+  auto only_cut = [&] {
+    const std::vector<COv4AcClipPlane*> chain = view_planes(curDoc());
+    ASSERT_EQ(chain.size(), 1u);
+    ASSERT_NE(chain[0], nullptr);
+    EXPECT_NE(chain[0], planes->ClipInfo()[0]->plane.get());  // a copy, owned by the view
+    EXPECT_EQ(equation_of(chain[0]), equation_of(&expected));
+    const ac_clip_plane &got = *chain[0]->Data(), &want = *expected.Data();
+    EXPECT_EQ(got.flags, want.flags);
+    EXPECT_EQ(std::vector<double>(got.normal, got.normal + 3), std::vector<double>(want.normal, want.normal + 3));
+    EXPECT_EQ(got.d, want.d);
+    EXPECT_EQ(std::vector<double>(got.point, got.point + 3), std::vector<double>(want.point, want.point + 3));
+    EXPECT_EQ(std::u16string(got.name), u"Cut");
+  };
+  only_cut();
+  EXPECT_EQ(Text(planes->Tree().GetItemText(item_of(planes, named), 0)), longName.substr(0, 255));
+  EXPECT_EQ(Text(planes->Tree().GetItemText(item_of(planes, cut), 1)), u"On");
+
+  // The zone switched off: the view keeps its plane.
+  CTreeListItem* mainZone = planes->Tree().GetParentItem(item_of(planes, cut));
+  select(planes, {mainZone});
+  click(planes, mainZone, 1);
+  EXPECT_FALSE(planes->IsItemOn(mainZone));
+  planes->SetDirtyFlag(1, TRUE, FALSE);
+  planes->OnLazyTimer();
+  only_cut();
+
+  // The plane switched off in its on/off cell: gone from the view at the next rebuild; on again
+  // in the drawing, back at the next model load.
+  select(planes, {item_of(planes, cut)});
+  click(planes, item_of(planes, cut), 1);
+  planes->OnLazyTimer();
+  EXPECT_TRUE(view_planes(curDoc()).empty());
+  expected.SetOn(1);
+  id = cut;
+  ASSERT_EQ(expected.Store(&id), 1);
+  g_pOV4->GetDocumentManager()->LoadModel(curDoc(), 0);
+  only_cut();
+
+  // Properties of one plane of two selected: the edit command for that one only.
+  select(planes, {item_of(planes, spare), item_of(planes, cut)});
+  EXPECT_FALSE(planes->GetDlgItem(IDC_OBJECT_PROPS)->IsWindowEnabled());
+  const size_t before = curDoc()->transcript().size();
+  planes->ShowProperties(item_of(planes, cut));
+  EXPECT_NE(curDoc()->transcript().find(u"ov4_editclippingplane is not built yet", before), std::u16string::npos);
+  EXPECT_EQ(pickfirst(), (std::vector<AcDbObjectId>{cut}));
+}
+
+// The clip-info records are freed wherever they stand, when cleared and with their manager.
+TEST_F(ZoneManagers, ClipInfoRecordsAreFreedWithTheManager) {
+  std::vector<AcDbObjectId> ids;
+  for (double z : {1.0, 2.0, 3.0}) {
+    const double at[3] = {0, 0, z};
+    AcDbObjectId id = block_insert(u"CUT", at);
+    COv4AcClipPlane p(doc);
+    p.SetOn(1);
+    ASSERT_EQ(p.Store(&id), 1);
+    ids.push_back(id);
+  }
+  auto* m = new COV4ClippingPlaneManager(curDoc());
+  auto held = [&] {
+    std::vector<AcDbObjectId> out;
+    for (const auto& r : m->ClipInfo()) out.push_back(r->id);
+    return out;
+  };
+  for (AcDbObjectId id : ids) m->AddObjectRecord(id);
+  m->RemoveObjectRecord(ids[1]);
+  EXPECT_EQ(held(), (std::vector<AcDbObjectId>{ids[0], ids[2]}));
+  m->RemoveObjectRecord(ids[2]);
+  EXPECT_EQ(held(), (std::vector<AcDbObjectId>{ids[0]}));
+  EXPECT_EQ(m->GetObjectCount(), 1);
+  m->ClearObjectStorage();
+  EXPECT_TRUE(held().empty());
+  // A failed load still makes a record.
+  const double at[3] = {0, 0, 0};
+  const AcDbObjectId plain = block_insert(u"PLAIN", at);
+  for (AcDbObjectId id : {ids[0], ids[1], ids[2], plain}) m->AddObjectRecord(id);
+  EXPECT_EQ(held().size(), 4u);
+  delete m;  // the leak check finds any plane left behind
+}
+
+// A content object whose file is missing: said at every rebuild and left out of the tree, its
+// record kept for the content-usage walk; it has no on/off of its own.
+TEST_F(ZoneManagers, AContentObjectWithoutItsFileStaysInTheRecordsOnly) {
+  const double at[3] = {0, 0, 0};
+  AcDbObjectId person = block_insert(u"PERSON", at);
+  {
+    COV4RPCInstance rpc(doc);
+    rpc.SetFileName(u"C:\\people\\gone.rpc");
+    ASSERT_GE(rpc.Store(&person), 1);
+  }
+  // The view-dependent plane's own mark, as the insertion leaves it.
+  acdbRegApp(u"OV3_VIEW_DEPENDENT_PLANE");
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(o, person, AcDb::kForWrite), Acad::eOk);
+  resbuf* mark = acutBuildList(1001, u"OV3_VIEW_DEPENDENT_PLANE", 1070, 1, 0);
+  o->setXData(mark);
+  acutRelRb(mark);
+  o->close();
+  auto* rpcs = dynamic_cast<COV4RPCManager*>(OV4ObjectManagerFor(OV4ManagerKind::RPC, curDoc()));
+  ASSERT_NE(rpcs, nullptr);
+  rpcs->AddObjectRecord(person);
+  const size_t before = curDoc()->transcript().size();
+  show(rpcs);
+  rpcs->SetDirtyFlag(1, TRUE, FALSE);
+  rpcs->OnLazyTimer();
+  size_t said = 0;
+  for (size_t at = curDoc()->transcript().find(u"Content object not loaded.", before); at != std::u16string::npos;
+       at = curDoc()->transcript().find(u"Content object not loaded.", at + 1))
+    ++said;
+  EXPECT_GE(said, 2u);
+  EXPECT_EQ(item_of(rpcs, person), nullptr);
+  EXPECT_EQ(rpcs->GetObjectCount(), 1);
+  AcDbObjectId walked;
+  COV4ContentUsage* usage = OV4ContentUsageFor(curDoc());
+  ASSERT_NE(usage, nullptr);
+  ASSERT_TRUE(usage->GetFirstRPC(walked));
+  EXPECT_EQ(walked, person);
+  COV4ObjectTreeData data(person, u"Main zone", OV4_TREE_OBJECT);
+  EXPECT_FALSE(rpcs->SetObjectOn(&data, TRUE));
+  WCHAR text[OV4_TREE_TEXT_CHARS];
+  EXPECT_FALSE(rpcs->GetObjectSubItem(&data, 2, text));
 }

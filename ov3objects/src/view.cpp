@@ -91,6 +91,7 @@ COv3View::COv3View(COv3Doc* doc, const WCHAR* name) : doc_(doc) {
 
 COv3View::~COv3View() {
   StopRaytracing(1);
+  RemoveAllClippingPlanes();  // the view owns the planes chained to it
   _OV3_DOCUMENT* core = doc_->Data();
   // The core's progress reports must not reach a view that is gone.
   if (core->host_view == this) core->host_view = nullptr;

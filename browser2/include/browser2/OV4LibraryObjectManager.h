@@ -21,10 +21,10 @@ class COV4LibraryObjectManager : public COV4ObjectManager {
 
   void AddZoneRecord(AcDbObjectId id);
   void RemoveZoneRecord(AcDbObjectId id);
-  void RemoveObjectRecord(AcDbObjectId id);
+  virtual void RemoveObjectRecord(AcDbObjectId id);
   // Empties the object records and reloads the zone records (the objects come back through
   // AddObjectRecord).
-  void ClearObjectStorage();
+  virtual void ClearObjectStorage();
   int GetObjectCount() const { return int(m_objects.size()); }
   // Null at or past the end.
   AcDbObjectId GetObjectId(int index) const;

@@ -138,5 +138,20 @@ class COV4ZoneRecordManager : public COV4LibraryObjectManager {
   const OV4ZoneKindRow& m_row;
 };
 
+// The kinds whose objects are edited one at a time (content objects, clipping planes): the panel
+// reads the zones and has the drawing scanned when it opens; properties act on the given item only
+// and are disabled for the root and for any selection of two or more items.
+class COV4SingleEditZoneManager : public COV4ZoneRecordManager {
+ public:
+  using COV4ZoneRecordManager::COV4ZoneRecordManager;
+  BOOL Initialize() override;
+  BOOL ShowProperties(CTreeListItem* item) override;
+  void ShowMultipleObjectProperties() override {}
+  void OnEnableDisableControls(COV4ObjectTreeData* data) override;
+};
+
+// Whether the object carries extended data of the application.
+bool OV4HasXData(const AcDbObject* object, const WCHAR* app);
+
 // Copies text into a buffer of OV4_TREE_TEXT_CHARS characters, cut to fit.
 void OV4CopyTreeText(WCHAR* out, const WCHAR* text);
