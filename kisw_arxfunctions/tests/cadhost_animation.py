@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 # The animation module's AutoLISP functions inside the headless CAD host, beside the render host
-# they forward to and a small module that paints the model viewport: the spline, the forwarders
+# they forward to and a small module that paints the model viewport and answers the codec dialog:
+# the spline, the compression options dialog, the forwarders
 # against the render host's own answers, the viewport saved as Targa and read by ImageMagick, the
 # script tools (programs started without a shell, files deleted, command text sent), the argument
 # checks, and the functions gone after the module is unloaded.
 #
-#   cadhost_animation.py CADHOST RENDER_HOST MODULE PAINTER WORK_DIR
+#   cadhost_animation.py CADHOST RENDER_HOST MODULE HELPERS WORK_DIR
 import os
 import re
 import shutil
@@ -14,7 +15,7 @@ import subprocess
 import sys
 import time
 
-CADHOST, RENDER_HOST, MODULE, PAINTER, WORK = sys.argv[1:6]
+CADHOST, RENDER_HOST, MODULE, HELPERS, WORK = sys.argv[1:6]
 failures = []
 
 SHOW = '(defun show (tag v) (princ "\\n@") (princ tag) (princ " | ") (prin1 v) (princ "\\n") v)\n'
@@ -30,7 +31,7 @@ def run_host(script, name, answers=None):
     path = os.path.join(WORK, name + ".scr")
     with open(path, "w", encoding="utf-8") as f:
         f.write(SHOW + script)
-    args = [CADHOST, "--load", RENDER_HOST, "--load", MODULE, "--load", PAINTER, "--transcript", transcript,
+    args = [CADHOST, "--load", RENDER_HOST, "--load", MODULE, "--load", HELPERS, "--transcript", transcript,
             "--script", path, "--test-clock"]
     if answers:
         apath = os.path.join(WORK, name + ".answers")
@@ -93,12 +94,17 @@ def spline_and_arguments():
     script += "".join('(show "%s" %s)\n' % (t, e) for t, e in invalid)
     # Out of order: the second point is refused with the interpolator's warning, the curve runs
     # through the others.
+    # The codec dialog: cancelled (nobody answers it) gives nil, a choice gives T.
+    script += '(show "options cancelled" (arx_avicompressoptions))\n(kisw_test_choose_codec)\n'
+    script += '(show "options chosen" (arx_avicompressoptions))\n'
     script += "(show \"unordered\" (arx_catmull_smooth 1.5 '((0 0 0) (2 4 0) (1 1 0) (3 9 0)) 1.0))\n"
     script += "(show \"ordered\" (arx_catmull_smooth 1.5 '((0 0 0) (2 4 0) (3 9 0)) 1.0))\n"
     text, _ = run_host(script, "spline", answers=["click 1"] * 4)
     got = shown(text)
     for tag, expr, want in cases:
         check(got.get(tag) == want, "%s: %s gave %r, expected %r" % (tag, expr, got.get(tag), want))
+    check(got.get("options cancelled") == "nil" and got.get("options chosen") == "T",
+          "the options dialog: %r when cancelled, %r when chosen" % (got.get("options cancelled"), got.get("options chosen")))
     for tag, expr in invalid:
         check(got.get(tag) == "nil", "%s: %s gave %r" % (tag, expr, got.get(tag)))
         check("Invalid argument\n" in printed_before(text, tag), "%s: %s did not say Invalid argument" % (tag, expr))

@@ -1,8 +1,12 @@
-// A test module for the CAD host: (kisw_test_paint) fills the model viewport with a picture whose
-// every pixel names its own place (blue the column, green the row counted from the top, red the
-// high bits of both), so a saved screen shot shows where each of its pixels came from.
+// A test module for the CAD host, doing what a person or the display would: (kisw_test_paint) fills
+// the model viewport with a picture whose every pixel names its own place (blue the column, green
+// the row counted from the top, red the high bits of both), so a saved screen shot shows where each
+// of its pixels came from; (kisw_test_choose_codec) queues the person's choice for the next codec
+// dialog (Motion JPEG at quality 6000) and answers T.
 #include "aced.h"
 #include "acgs.h"
+
+#include <vfw.h>
 
 #include <vector>
 
@@ -25,12 +29,18 @@ int Paint() {
   acutRelRb(size);
   return RTNORM;
 }
+int ChooseCodec() {
+  ovw::script_compressor_choice(mmioFOURCC('M', 'J', 'P', 'G'), 6000);
+  return acedRetT();
+}
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void*) {
   if (msg == AcRx::kLoadDwgMsg) {
     acedDefun(u"kisw_test_paint", 0);
     acedRegFunc(Paint, 0);
+    acedDefun(u"kisw_test_choose_codec", 1);
+    acedRegFunc(ChooseCodec, 1);
   }
   return AcRx::kRetOK;
 }
