@@ -3,6 +3,7 @@
 // "Invalid argument\n" and answers nil, so no absent node is ever read.
 #include "ArxFunctionsApp.h"
 
+#include "ArgumentChains.h"
 #include "MCLWrapper.h"
 #include "NKTKeyframeInterpolator.h"
 #include "ResbufPtr.h"
@@ -32,58 +33,14 @@ namespace {
 
 void InvalidArgument() { acutPrintf(u"Invalid argument\n"); }
 
-bool IsNumber(const resbuf* rb) {
-  return rb && (rb->restype == RTREAL || rb->restype == RTSHORT || rb->restype == RTLONG);
-}
-double Number(const resbuf* rb) {
-  return rb->restype == RTREAL ? rb->resval.rreal : rb->restype == RTSHORT ? rb->resval.rint : rb->resval.rlong;
-}
-// A string argument that says something: the command and file functions act on it.
-const ACHAR* NonEmptyString(const resbuf* rb) {
-  if (!rb || rb->restype != RTSTR || !rb->resval.rstring || !rb->resval.rstring[0]) return nullptr;
-  return rb->resval.rstring;
-}
-
 // ---- arx_catmull_smooth ---------------------------------------------------------------------
 
 void CatmullSmooth(const resbuf* args) {
-  if (!IsNumber(args)) return InvalidArgument();
-  const double t = Number(args);
-  // The points: a list of points, or nil for none.
+  double t = 0, tension = 0;
   std::vector<UNKT_POINT3D> points;
-  const resbuf* rb = args->rbnext;
-  if (!rb) return InvalidArgument();
-  if (rb->restype == RTNIL) {
-    rb = rb->rbnext;
-  } else {
-    if (rb->restype != RTLB) return InvalidArgument();
-    for (rb = rb->rbnext; rb && rb->restype != RTLE; rb = rb->rbnext) {
-      if (rb->restype == RT3DPOINT)
-        points.push_back({rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]});
-      else if (rb->restype == RTPOINT)
-        points.push_back({rb->resval.rpoint[0], rb->resval.rpoint[1], 0});
-      else
-        return InvalidArgument();
-    }
-    if (!rb) return InvalidArgument();
-    rb = rb->rbnext;
-  }
-  if (!IsNumber(rb)) return InvalidArgument();
-  const double tension = Number(rb);
-
-  double endTime = -1000.0;
-  for (const UNKT_POINT3D& p : points) endTime = std::max(endTime, p.x);
-  CNKTKeyframeInterpolator spline;
-  spline.SetEndTime(endTime);
-  for (const UNKT_POINT3D& p : points) {
-    UNKT_KEYFRAME_INPUT key;
-    key.time = p.x;
-    key.x = p.y;
-    key.tangent = tension;
-    key.timingTension = 0.5;
-    spline.AddKeyframe(key);  // one out of order is skipped with the interpolator's warning
-  }
-  if (spline.Evaluate(t, 0, false)) acedRetReal(spline.GetX());
+  if (!ReadSmoothArguments(args, t, points, tension)) return InvalidArgument();
+  double value = 0;
+  if (SmoothValue(t, points, tension, value)) acedRetReal(value);
 }
 
 // ---- arx_avicompressoptions -----------------------------------------------------------------
@@ -97,7 +54,7 @@ void AviCompressOptions() {
 // ---- kisw_dosexecute, kisw_sure_delete ------------------------------------------------------
 
 void DosExecute(const resbuf* args) {
-  const ACHAR* command = NonEmptyString(args);
+  const ACHAR* command = NonEmptyStringArgument(args);
   if (!command) return InvalidArgument();
   // The platform's WinExec splits the line into an argument vector and starts the program without
   // a shell; its status is not the script's business.
@@ -107,7 +64,7 @@ void DosExecute(const resbuf* args) {
 }
 
 void SureDelete(const resbuf* args) {
-  const ACHAR* path = NonEmptyString(args);
+  const ACHAR* path = NonEmptyStringArgument(args);
   if (!path) return InvalidArgument();
   // Read-only, hidden and system files go too.
   SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
@@ -155,7 +112,7 @@ void Forward(const ACHAR* function, resbuf* args, Answer answer) {
 // ---- kisw_sendcommand -----------------------------------------------------------------------
 
 void SendCommand(const resbuf* args) {
-  const ACHAR* text = NonEmptyString(args);
+  const ACHAR* text = NonEmptyStringArgument(args);
   if (!text) return InvalidArgument();
   IAcadApplication* application = nullptr;
   IAcadDocument* document = nullptr;
@@ -184,13 +141,13 @@ void SendCommand(const resbuf* args) {
 // ---- kisw_saveimg ---------------------------------------------------------------------------
 
 void SaveImage(const resbuf* args) {
-  const ACHAR* name = args && args->restype == RTSTR ? args->resval.rstring : nullptr;
-  const resbuf* format = args ? args->rbnext : nullptr;
-  if (!name || !format || format->restype != RTSTR || !format->resval.rstring) {
+  const ACHAR* name = nullptr;
+  const ACHAR* format = nullptr;
+  if (!ReadImageArguments(args, name, format)) {
     acutPrintf(u"String argument expected\n");
     return;
   }
-  if (CNKTString(format->resval.rstring).CompareNoCase(u"TGA") != 0) {
+  if (CNKTString(format).CompareNoCase(u"TGA") != 0) {
     acutPrintf(u"File format not supported\n");
     return;
   }
