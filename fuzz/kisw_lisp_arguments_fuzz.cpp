@@ -3,36 +3,16 @@
 // order and length, read by the functions' readers and, when they take them, smoothed.
 #include "ArgumentChains.h"
 
-#include <windows.h>
+#include "kisw_fuzz_input.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
-namespace {
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  double real() {
-    double v = 0;
-    if (at + sizeof v <= size) std::memcpy(&v, data + at, sizeof v);
-    at += sizeof v;
-    return v;
-  }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-};
-
-}  // namespace
+using kiswfuzz::Reader;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    ovw::msgbox_set_responder([](const ovw::MsgBoxRecord&) { return IDOK; });
-    return true;
-  }();
-  (void)quiet;
+  kiswfuzz::answer_boxes_once();
   Reader in{data, size};
   const int count = in.byte() % 24;
   std::vector<resbuf> nodes(size_t(count) + 1);
@@ -43,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (in.byte() % 11) {
       case 0: rb.restype = RTREAL; rb.resval.rreal = in.real(); break;
       case 1: rb.restype = RTSHORT; rb.resval.rint = short(in.byte() - 128); break;
-      case 2: rb.restype = RTLONG; rb.resval.rlong = int32_t(in.real()); break;
+      case 2: rb.restype = RTLONG; rb.resval.rlong = int32_t(uint32_t(in.byte()) << 24 | uint32_t(in.byte())); break;
       case 3: {
         rb.restype = RTSTR;
         const int n = in.byte() % 8;
