@@ -4,36 +4,15 @@
 #include "NKTKeyframeInterpolator.h"
 #include "NKTSequenceFileName.h"
 
-#include <windows.h>
+#include "kisw_fuzz_input.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
-namespace {
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  double real() {
-    double v = 0;
-    if (at + sizeof v <= size) std::memcpy(&v, data + at, sizeof v);
-    at += sizeof v;
-    return v;
-  }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  bool more() const { return at < size; }
-};
-
-}  // namespace
+using kiswfuzz::Reader;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    ovw::msgbox_set_responder([](const ovw::MsgBoxRecord&) { return IDOK; });
-    return true;
-  }();
-  (void)quiet;
+  kiswfuzz::answer_boxes_once();
   Reader in{data, size};
   const uint8_t mode = in.byte();
   CNKTKeyframeInterpolator ki;

@@ -629,6 +629,30 @@ TEST_F(CadEditor, RegisteredFunctionIsCalledDirectlyWithItsArguments) {
   acedRegFunc(nullptr, 11);
 }
 
+// A caller that wants no answer passes no result: the function runs and its answer is dropped.
+TEST_F(CadEditor, InvokeWithoutResultRunsTheFunction) {
+  static double kept = 0;
+  ASSERT_EQ(acedDefun(u"ovkeep", 12), RTNORM);
+  acedRegFunc(
+      [] {
+        resbuf* a = acedGetArgs();
+        kept = a && a->restype == RTREAL ? a->resval.rreal : -1;
+        resbuf* answer = acutBuildList(RTREAL, kept, RTREAL, kept, 0);
+        acedRetList(answer);
+        acutRelRb(answer);
+        return RTNORM;
+      },
+      12);
+  resbuf* args = acutBuildList(RTSTR, u"ovkeep", RTREAL, 7.5, 0);
+  EXPECT_EQ(acedInvoke(args, nullptr), RTNORM);
+  acutRelRb(args);
+  EXPECT_EQ(kept, 7.5);
+  resbuf* missing = acutBuildList(RTSTR, u"ov_no_such_function", 0);
+  EXPECT_EQ(acedInvoke(missing, nullptr), RTERROR);
+  acutRelRb(missing);
+  acedRegFunc(nullptr, 12);
+}
+
 TEST_F(CadEditor, PicksSelectAndDragsAndVectorsAreRecorded) {
   std::vector<std::u16string> handles;
   for (int i = 0; i < 3; ++i) {

@@ -1213,7 +1213,10 @@ int acedRetT() { return set_result(acutNewRb(RTT)); }
 int acedRetVoid() { return set_result(acutNewRb(RTVOID)); }
 
 int acedInvoke(const resbuf* args, resbuf** result) {
-  if (!args || args->restype != RTSTR || !args->resval.rstring || !result) return RTERROR;
+  if (!args || args->restype != RTSTR || !args->resval.rstring) return RTERROR;
+  // Without a place for the result the function runs all the same and its answer is dropped.
+  resbuf* dropped = nullptr;
+  if (!result) result = &dropped;
   bool found = false;
   const int r = call_defined(args->resval.rstring, args->rbnext, *result, found);
   // A function that answered nothing gives the caller nil.
@@ -1221,6 +1224,7 @@ int acedInvoke(const resbuf* args, resbuf** result) {
     acutRelRb(*result);
     *result = nullptr;
   }
+  if (dropped) acutRelRb(dropped);
   return found ? r : RTERROR;
 }
 
