@@ -220,5 +220,7 @@ int main(int argc, char** argv) {
 
 // Modules the host loads may draw with Mesa's off-screen renderer, which keeps a framebuffer record
 // for every size it was made current at and frees them only when the library is unloaded;
-// LeakSanitizer would report those at exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+// LeakSanitizer would report those at exit. The media libraries the image modules bring in load
+// GLib, which keeps each thread's record in thread-local storage only; a check that leaves that
+// storage out of its roots (as the render tests' runs of the host do) would report it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\nleak:libglib-2.0.so\n"; }

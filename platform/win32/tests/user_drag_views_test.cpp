@@ -138,9 +138,9 @@ struct DragViews : ::testing::Test {
 
 TEST_F(DragViews, ImageListsCutBitmapsAndDrawTheirImages) {
   EXPECT_EQ(ImageList_GetImageCount(images), 3);
-  HBITMAP tall = strip({RGB(1, 2, 3)}, 20);
-  EXPECT_EQ(ImageList_Add(images, tall, nullptr), -1);  // another height is no strip of this list
-  DeleteObject(tall);
+  HBITMAP low = strip({RGB(1, 2, 3)}, 8);
+  EXPECT_EQ(ImageList_Add(images, low, nullptr), -1);  // a lower bitmap cannot fill an image of this list
+  DeleteObject(low);
 
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
