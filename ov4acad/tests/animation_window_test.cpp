@@ -189,16 +189,20 @@ class AnimationWindow : public ::testing::Test {
   }
 
   // Opens TOUR in the animation window on the control window's thread, inside one control loop;
-  // the window's result.
-  int open_tour(std::function<void()> script) {
+  // the window's result. Without `load_first` the window finds the model as the drawing left it.
+  int open_tour(std::function<void()> script, bool load_first = true) {
     static int result;
+    static bool load;
     static std::function<void()> steps;
     result = -1;
+    load = load_first;
     steps = std::move(script);
     g_on_ui = [] {
       // The model is there before the steps are queued: a load while they wait would hand them
       // to the control window.
-      EXPECT_EQ(ac_reload_model(ov4::control_window_handle(), 0), 1);
+      if (load) {
+        EXPECT_EQ(ac_reload_model(ov4::control_window_handle(), 0), 1);
+      }
       steps();
       ac_collapse_control_window(0);  // the display window shows the frames
       g_before = look_of(host_get_current_doc());
@@ -485,6 +489,54 @@ TEST_F(AnimationWindow, ProgressPageCountsSecondsGoesToTheBackgroundAndStops) {
   // Frames 0-3 written; frame 4's camera asked for the exposure and no more.
   EXPECT_EQ(frames, (std::vector<int>{0, 0, 1, 2, 3, 4}));
   EXPECT_EQ(probe(ov_test::host("animwin/tour.avi"), "stream=nb_read_frames"), "4\n");
+}
+
+// The model is loaded again before the window opens when none is loaded, when its geometry or its
+// lights are marked for loading, or when the whole model is to be reloaded (that setting then
+// cleared); a loaded model with nothing marked is used as it is. A reload starts the radiosity
+// steps again, which shows it happened.
+TEST_F(AnimationWindow, TheModelIsReloadedWhenMarkedOrMissing) {
+  constexpr int kLoaded = 0x1, kGeometry = 0x4, kLights = 0x40;
+  struct Case {
+    int clear, set, whole;
+    bool reloads;
+  } cases[] = {
+      {0, 0, 0, false}, {kLoaded, 0, 0, true}, {0, kGeometry, 0, true}, {0, kLights, 0, true}, {0, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    static const Case* now;
+    now = &c;
+    EXPECT_EQ(open_tour([] {
+      _OV3_DOCUMENT* d = host_get_current_doc();
+      d->radiosity_steps = 5;
+      ov_document_set_flags(d, now->clear, false);
+      ov_document_set_flags(d, now->set, true);
+      ac_rt_reload_whole_model() = now->whole;
+    }), 0);  // no steps: the window is cancelled at once
+    const std::string label = "clear " + std::to_string(c.clear) + " set " + std::to_string(c.set) +
+                              " whole " + std::to_string(c.whole);
+    EXPECT_EQ(doc->radiosity_steps, c.reloads ? 0 : 5) << label;
+    EXPECT_EQ(ov_document_flags(doc) & (kLoaded | kGeometry | kLights), kLoaded) << label;
+    EXPECT_EQ(ac_rt_reload_whole_model(), 0) << label;
+  }
+}
+
+// A model that cannot be loaded (nothing on a shown layer) keeps the window closed: no animation
+// read, the result 0 and the whole-model setting as it was.
+TEST_F(AnimationWindow, AModelThatCannotLoadKeepsTheWindowClosed) {
+  AcDbLayerTable* layers = nullptr;
+  ASSERT_EQ(acdbHostApplicationServices()->workingDatabase()->getLayerTable(layers, AcDb::kForRead), Acad::eOk);
+  for (const char16_t* name : {u"0", u"Box", u"Floor"}) {
+    AcDbSymbolTableRecord* layer = nullptr;
+    ASSERT_EQ(layers->getAt(name, layer, AcDb::kForWrite), Acad::eOk) << std::string(name, name + 1);
+    static_cast<AcDbLayerTableRecord*>(layer)->setIsOff(true);
+    layer->close();
+  }
+  layers->close();
+  EXPECT_EQ(open_tour([] { ac_rt_reload_whole_model() = 1; }, false), 0);
+  EXPECT_TRUE(g_camera_frames.empty());
+  EXPECT_EQ(ac_rt_reload_whole_model(), 1);
+  ac_rt_reload_whole_model() = 0;
 }
 
 // The exposure key frame: the start of the last keyed segment from the second on that starts at or
