@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -427,12 +428,12 @@ TEST_F(AnimationWindow, ImageFramesCarryTheirNumberAndAnUnwritableOneStopsTheRun
 // second of the elapsed time; Background puts the CAD window away and greys itself; Stop, taken
 // while the exposure is measured at the second segment's start, brings the window back and ends the
 // run with the four frames written so far in a whole AVI file, no trace of a frame left running.
-HWND g_page = nullptr;  // the run's progress page
+std::atomic<HWND> g_page{nullptr};  // the run's progress page (found on the CAD thread)
 std::vector<std::u16string> g_elapsed;  // the elapsed times it showed, in order
 LRESULT CALLBACK record_elapsed(int code, WPARAM wparam, LPARAM lparam) {
   const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
-  if (code == HC_ACTION && sent->message == WM_SETTEXT && GetDlgCtrlID(sent->hwnd) == 1214 && g_page &&
-      GetParent(sent->hwnd) == g_page)
+  if (code == HC_ACTION && sent->message == WM_SETTEXT && GetDlgCtrlID(sent->hwnd) == 1214 && g_page.load() &&
+      GetParent(sent->hwnd) == g_page.load())
     g_elapsed.push_back(reinterpret_cast<const WCHAR*>(sent->lParam));
   return CallNextHookEx(nullptr, code, wparam, lparam);
 }
@@ -450,7 +451,7 @@ TEST_F(AnimationWindow, ProgressPageCountsSecondsGoesToTheBackgroundAndStops) {
     HWND window = GetParent(ovw::user_find_window(ovw::WindowQuery{u"", 1493, u""}));
     for (HWND stop : ovw::user_find_windows(ovw::WindowQuery{u"", 1421, u""}))
       if (GetParent(GetParent(stop)) == window) g_page = GetParent(stop);
-    HWND page = g_page;
+    HWND page = g_page.load();
     if (frame == 2) {
       for (int i = 0; i < 3; ++i) PostMessageW(page, WM_TIMER, 1, 0);
       PostMessageW(page, WM_COMMAND, MAKEWPARAM(1422, BN_CLICKED), 0);
