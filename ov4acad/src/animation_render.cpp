@@ -51,6 +51,9 @@ struct Run {
   int elapsed = 0;
   int last_pass_value = -1;
   bool started = false;
+  // From the run's set-up to its end. Measuring the exposure and starting a trace hand out this
+  // thread's messages while they wait, so Stop can end the run in the middle of either.
+  bool live = false;
   bool avi_open = false;
   BITMAPINFOHEADER header{};
   ac_frame_bitmaps bitmaps{};
@@ -113,6 +116,7 @@ void end_run(bool stopped) {
   g.avi_open = false;
   ac_free_frame_bitmaps(g.bitmaps);
   g.started = false;
+  g.live = false;
   if (g.window && IsWindow(g.window)) {
     ShowWindow(g.window, SW_SHOW);
     SetForegroundWindow(g.window);
@@ -126,16 +130,22 @@ void end_run(bool stopped) {
   if (record.callback == ac_animation_render_callback) record = ac_loop_callback{};
 }
 
-// Starts the current frame's trace; false when it could not start (the run is then ended).
+// Starts the current frame's trace; false when it could not start or the run was stopped
+// meanwhile (the run is then ended, and a trace that started for it stopped).
 bool start_frame(_OV3_DOCUMENT* d) {
+  if (!g.live) return false;
   if (ac_host_request(904, g.anim)) {
     ov_begin_view_changes();
     ac_place_frame_camera(d, &d->views[0], g.anim);
     ov_end_view_changes();
   }
   show_progress();
-  if (ac_start_raytrace(g.page, 0)) return true;
-  end_run(true);
+  if (ac_start_raytrace(g.page, 0)) {
+    if (g.live) return true;
+    if (__atomic_load_n(&d->raytrace_thread, __ATOMIC_ACQUIRE)) ov_pause_raytracing(d, ov4::control_window_handle());
+    return false;
+  }
+  if (g.live) end_run(true);
   return false;
 }
 
@@ -181,6 +191,7 @@ int start_run(HWND page, _OV3_ANIMATION* a) {
   _OV3_DOCUMENT* d = doc();
   if (!d || !a) return 0;
   g.anim = a;
+  g.live = true;
   ov_invalidate_screen_frustum(d);
   ov_begin_view_changes();
   d->image_width = a->width, d->image_height = a->height;
@@ -230,11 +241,12 @@ int start_run(HWND page, _OV3_ANIMATION* a) {
     g.avi_open = true;
     if (!ac_make_frame_bitmaps(g.header, g.bitmaps)) return end_run(true), 0;
   }
-  if (!start_full_raytrace_ex(page, 0, 1)) return end_run(true), 0;
-  if (!(a->output_flags & kAnimNoCalibration)) {
+  if (!start_full_raytrace_ex(page, 0, 1)) return g.live ? (end_run(true), 0) : 0;
+  if (!(a->output_flags & kAnimNoCalibration) && g.live) {
     calibrate(d, ac_exposure_key_frame(a, a->current_frame));
-    ov_rt_skip_preprocess(1);
+    if (g.live) ov_rt_skip_preprocess(1);
   }
+  if (!g.live) return 0;
   g.started = true;
   return start_frame(d) ? 1 : 0;
 }

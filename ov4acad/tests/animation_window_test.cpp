@@ -13,6 +13,7 @@
 #include "ov3/display.h"
 #include "ov3/document.h"
 #include "ov3/host_callbacks.h"
+#include "ov3/raytrace.h"
 #include "ov4acad/animation.h"
 #include "ov4acad/animation_window.h"
 #include "ov4acad/cad_util.h"
@@ -32,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,9 @@ int (*g_later)(int, void*) = nullptr;
 std::atomic<int> g_frames_asked{0};  // frame cameras asked while the playback thread runs
 int g_stop_after = -1;
 std::vector<int> g_camera_frames;  // the frame of every frame camera asked, in order
+// Runs on the CAD thread with each frame camera asked; the page's thread waits meanwhile without
+// taking sent messages, so this only posts to it.
+std::function<void(int frame)> g_on_camera;
 
 std::u16string text_of(HWND window, int id) {
   WCHAR text[256] = u"";
@@ -122,7 +128,10 @@ class AnimationWindow : public ::testing::Test {
     // pressed once the chosen count is reached.
     p.later_request = [](int code, void* arg) {
       const int r = g_later(code, arg);
-      if (code == 904 && arg) g_camera_frames.push_back(static_cast<_OV3_ANIMATION*>(arg)->current_frame);
+      if (code == 904 && arg) {
+        g_camera_frames.push_back(static_cast<_OV3_ANIMATION*>(arg)->current_frame);
+        if (g_on_camera) g_on_camera(g_camera_frames.back());
+      }
       if (code == 904 && ac_animation_playing() && ++g_frames_asked == g_stop_after) {
         HWND play = ovw::user_find_window(ovw::WindowQuery{u"", 1480, u""});
         PostMessageW(GetParent(play), WM_COMMAND, MAKEWPARAM(1480, BN_CLICKED), reinterpret_cast<LPARAM>(play));
@@ -138,6 +147,7 @@ class AnimationWindow : public ::testing::Test {
     ovw::msgbox_clear();
     surroundings.end();
     g_on_ui = nullptr;
+    g_on_camera = nullptr;
     strings.release();
   }
 
@@ -180,16 +190,20 @@ class AnimationWindow : public ::testing::Test {
   }
 
   // Opens TOUR in the animation window on the control window's thread, inside one control loop;
-  // the window's result.
-  int open_tour(std::function<void()> script) {
+  // the window's result. Without `load_first` the window finds the model as the drawing left it.
+  int open_tour(std::function<void()> script, bool load_first = true) {
     static int result;
+    static bool load;
     static std::function<void()> steps;
     result = -1;
+    load = load_first;
     steps = std::move(script);
     g_on_ui = [] {
       // The model is there before the steps are queued: a load while they wait would hand them
       // to the control window.
-      EXPECT_EQ(ac_reload_model(ov4::control_window_handle(), 0), 1);
+      if (load) {
+        EXPECT_EQ(ac_reload_model(ov4::control_window_handle(), 0), 1);
+      }
       steps();
       ac_collapse_control_window(0);  // the display window shows the frames
       g_before = look_of(host_get_current_doc());
@@ -408,6 +422,122 @@ TEST_F(AnimationWindow, ImageFramesCarryTheirNumberAndAnUnwritableOneStopsTheRun
   const auto boxes = ovw::msgbox_log();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find(u"C:\\animwin\\walk00003.TGA"), std::u16string::npos);
+}
+
+// The progress page as a person uses it while the frames render: each tick of its timer counts a
+// second of the elapsed time; Background puts the CAD window away and greys itself; Stop, taken
+// while the exposure is measured at the second segment's start, brings the window back and ends the
+// run with the four frames written so far in a whole AVI file, no trace of a frame left running.
+std::atomic<HWND> g_page{nullptr};  // the run's progress page (found on the CAD thread)
+std::vector<std::u16string> g_elapsed;  // the elapsed times it showed, in order
+LRESULT CALLBACK record_elapsed(int code, WPARAM wparam, LPARAM lparam) {
+  const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && sent->message == WM_SETTEXT && GetDlgCtrlID(sent->hwnd) == 1214 && g_page.load() &&
+      GetParent(sent->hwnd) == g_page.load())
+    g_elapsed.push_back(reinterpret_cast<const WCHAR*>(sent->lParam));
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+TEST_F(AnimationWindow, ProgressPageCountsSecondsGoesToTheBackgroundAndStops) {
+  static bool background_seen, greyed, stray_trace;
+  background_seen = greyed = stray_trace = false;
+  static std::vector<int> frames;
+  bool restored = false;
+  int background_after = -1;
+  g_elapsed.clear();
+  g_page = nullptr;
+  g_on_camera = [](int frame) {
+    // The page is the animation window's child with a Stop button (the ray-trace page has one too).
+    HWND window = GetParent(ovw::user_find_window(ovw::WindowQuery{u"", 1493, u""}));
+    for (HWND stop : ovw::user_find_windows(ovw::WindowQuery{u"", 1421, u""}))
+      if (GetParent(GetParent(stop)) == window) g_page = GetParent(stop);
+    HWND page = g_page.load();
+    if (frame == 2) {
+      for (int i = 0; i < 3; ++i) PostMessageW(page, WM_TIMER, 1, 0);
+      PostMessageW(page, WM_COMMAND, MAKEWPARAM(1422, BN_CLICKED), 0);
+    } else if (frame == 3) {
+      background_seen = IsIconic(ov4::cad_main_window()) && ov4::render_window_flags().background;
+      greyed = !IsWindowEnabled(GetDlgItem(page, 1422));
+    } else if (frame == 4 && std::count(g_camera_frames.begin(), g_camera_frames.end(), 4) == 1) {
+      PostMessageW(page, WM_COMMAND, MAKEWPARAM(1421, BN_CLICKED), 0);
+    }
+  };
+  HHOOK hook = nullptr;
+  EXPECT_EQ(open_tour([&] {
+    ovw::script_look([&](HWND) { hook = SetWindowsHookExW(WH_CALLWNDPROC, record_elapsed, nullptr, GetCurrentThreadId()); });
+    render_frames(0, 6, [&] {
+      frames = g_camera_frames;
+      restored = !IsIconic(ov4::cad_main_window());
+      background_after = ov4::render_window_flags().background;
+      _OV3_DOCUMENT* d = host_get_current_doc();
+      stray_trace = __atomic_load_n(&d->raytrace_thread, __ATOMIC_ACQUIRE) != 0;
+      if (stray_trace) ov_pause_raytracing(d, ov4::control_window_handle());  // else the close waits for it
+      ovw::script_click(IDCANCEL);
+    });
+  }), 0);
+  UnhookWindowsHookEx(hook);
+  ASSERT_GE(g_elapsed.size(), 3u);  // the page's own timer may have ticked as well
+  for (size_t i = 0; i < g_elapsed.size(); ++i) {
+    WCHAR second[16];
+    u16snprintf(second, 16, u"00:00:%.2i", int(i + 1));
+    EXPECT_EQ(g_elapsed[i], second);
+  }
+  EXPECT_TRUE(background_seen);
+  EXPECT_TRUE(greyed);
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(background_after, 0);
+  EXPECT_FALSE(stray_trace);
+  // Frames 0-3 written; frame 4's camera asked for the exposure and no more.
+  EXPECT_EQ(frames, (std::vector<int>{0, 0, 1, 2, 3, 4}));
+  EXPECT_EQ(probe(ov_test::host("animwin/tour.avi"), "stream=nb_read_frames"), "4\n");
+}
+
+// The model is loaded again before the window opens when none is loaded, when its geometry or its
+// lights are marked for loading, or when the whole model is to be reloaded (that setting then
+// cleared); a loaded model with nothing marked is used as it is. A reload starts the radiosity
+// steps again, which shows it happened.
+TEST_F(AnimationWindow, TheModelIsReloadedWhenMarkedOrMissing) {
+  constexpr int kLoaded = 0x1, kGeometry = 0x4, kLights = 0x40;
+  struct Case {
+    int clear, set, whole;
+    bool reloads;
+  } cases[] = {
+      {0, 0, 0, false}, {kLoaded, 0, 0, true}, {0, kGeometry, 0, true}, {0, kLights, 0, true}, {0, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    static const Case* now;
+    now = &c;
+    EXPECT_EQ(open_tour([] {
+      _OV3_DOCUMENT* d = host_get_current_doc();
+      d->radiosity_steps = 5;
+      ov_document_set_flags(d, now->clear, false);
+      ov_document_set_flags(d, now->set, true);
+      ac_rt_reload_whole_model() = now->whole;
+    }), 0);  // no steps: the window is cancelled at once
+    const std::string label = "clear " + std::to_string(c.clear) + " set " + std::to_string(c.set) +
+                              " whole " + std::to_string(c.whole);
+    EXPECT_EQ(doc->radiosity_steps, c.reloads ? 0 : 5) << label;
+    EXPECT_EQ(ov_document_flags(doc) & (kLoaded | kGeometry | kLights), kLoaded) << label;
+    EXPECT_EQ(ac_rt_reload_whole_model(), 0) << label;
+  }
+}
+
+// A model that cannot be loaded (nothing on a shown layer) keeps the window closed: no animation
+// read, the result 0 and the whole-model setting as it was.
+TEST_F(AnimationWindow, AModelThatCannotLoadKeepsTheWindowClosed) {
+  AcDbLayerTable* layers = nullptr;
+  ASSERT_EQ(acdbHostApplicationServices()->workingDatabase()->getLayerTable(layers, AcDb::kForRead), Acad::eOk);
+  for (const char16_t* name : {u"0", u"Box", u"Floor"}) {
+    AcDbSymbolTableRecord* layer = nullptr;
+    ASSERT_EQ(layers->getAt(name, layer, AcDb::kForWrite), Acad::eOk) << std::string(name, name + 1);
+    static_cast<AcDbLayerTableRecord*>(layer)->setIsOff(true);
+    layer->close();
+  }
+  layers->close();
+  EXPECT_EQ(open_tour([] { ac_rt_reload_whole_model() = 1; }, false), 0);
+  EXPECT_TRUE(g_camera_frames.empty());
+  EXPECT_EQ(ac_rt_reload_whole_model(), 1);
+  ac_rt_reload_whole_model() = 0;
 }
 
 // The exposure key frame: the start of the last keyed segment from the second on that starts at or
