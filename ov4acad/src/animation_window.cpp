@@ -560,7 +560,10 @@ int ac_open_animation(HWND parent, const WCHAR* name) {
   if (!d || !name) return 0;
   auto* saved = static_cast<_OV3_DOCUMENT*>(ov_malloc(sizeof(_OV3_DOCUMENT)));
   if (!saved) return 0;
+  // Under the view lock, as the restore: the display thread sets the model view's camera fields.
+  ov_begin_view_changes();
   std::memcpy(static_cast<void*>(saved), d, sizeof(_OV3_DOCUMENT));
+  ov_end_view_changes();
   int& select_before = ac_rt_select_before_loading();
   const int kept_select = select_before;
   select_before = 0;

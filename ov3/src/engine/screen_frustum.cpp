@@ -339,7 +339,7 @@ bool build_body(_OV3_DOCUMENT* doc, _OV3_RENDER_VIEW* view) {
   if (!setup(view)) return false;
   g_entered = 0;
   g_total = doc->group_a.prim_count + doc->group_b.prim_count;
-  doc->progress.bar.fraction = 0.0;
+  std::atomic_ref<double>(doc->progress.bar.fraction).store(0.0, std::memory_order_relaxed);  // the progress window reads it
   if (!insert_prim_list(doc, view, doc->group_a.prims) || !insert_prim_list(doc, view, doc->group_b.prims))
     return false;
   std::atomic_ref<int>(doc->progress.state).store(2);
