@@ -2,12 +2,14 @@
 // render host and the staged plug-in, runs a few expressions and quits. The registry and the
 // drive folder are the test's, shared with the host.
 #include "acad_test_util.h"
+#include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "storage_helpers.h"
 
 #include <browser2/AcadDictionaryMgr.h>
 #include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4Doc.h>
+#include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4ZoneStorage.h>
 #include <nkt/registry.h>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -37,10 +40,17 @@ void install_staged(bool logging) {
   std::filesystem::remove(ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"));
 }
 
-std::string run_host(const std::vector<std::string>& evals, int* status, const std::string& save = "") {
+// With the scene objects the host also loads the scene objects' module and the cameras' (built
+// beside the host), as a renderable drawing with cameras needs.
+std::string run_host(const std::vector<std::string>& evals, int* status, const std::string& save = "",
+                     bool sceneObjects = false) {
   const std::string transcript = temp_path("transcript.txt");
+  const std::string cameras = (std::filesystem::path(CADHOST).parent_path() / "libHVX-OvCameraDb18.so").string();
   std::string args = std::string(CADHOST) + " --test-clock --open " + OV_EMPTY_DRAWING + " --open " + OV_EMPTY_DRAWING +
                      " --load " + OV4UI_PROBE + " --load " + OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " +
+                     (sceneObjects ? std::string(OV3_INSTALL_TREE_DIR) + "/System/libOv4AcObjects18.so --load " +
+                                         cameras + " --load "
+                                   : "") +
                      OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --transcript " + transcript;
   for (const std::string& e : evals) args += " --eval '" + e + "'";
   if (!save.empty()) args += " --save " + save;
@@ -502,50 +512,197 @@ TEST(PlugInInCadHost, ZonesAndEnvironmentsTravelThroughBothDrawingFiles) {
   }
 }
 
+namespace {
+
+// The environments of a drawing file, opened here as the current drawing, in their dictionary's
+// order.
+struct Environments {
+  std::vector<std::u16string> names;
+  std::vector<bool> current;
+  std::vector<int> codes;
+  std::vector<std::u16string> current_names() const {
+    std::vector<std::u16string> out;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (current[i]) out.push_back(names[i]);
+    return out;
+  }
+};
+
+Environments environments_of(const std::string& file) {
+  Environments f;
+  EXPECT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(file).c_str()), Acad::eOk) << file;
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  if (!dict) return f;
+  AcDbDictionaryIterator* it = dict->newIterator();
+  for (; !it->done(); it->next()) {
+    AcDbObject* o = nullptr;
+    if (it->getObject(o, AcDb::kForRead) != Acad::eOk) continue;
+    if (auto* e = COV4EnvironmentStorage::cast(o)) {
+      f.names.emplace_back(e->GetName());
+      f.current.push_back(e->IsCurrent() != FALSE);
+      f.codes.push_back(e->GetCode());
+    }
+    o->close();
+  }
+  delete it;
+  dict->close();
+  return f;
+}
+
+// The render settings a drawing file keeps (the extended data of its settings block), as ezdxf
+// reads them.
+std::string stored_settings(const std::string& file) {
+  int status = -1;
+  const std::string out = run(python() + " -c 'import ezdxf,sys\n"
+                                         "r = ezdxf.readfile(sys.argv[1]).block_records.get(\"OV3_INFO\")\n"
+                                         "print(list(r.get_xdata(\"Orvista3\")) if r is not None and "
+                                         "r.has_xdata(\"Orvista3\") else None)' " + file,
+                              &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+}  // namespace
+
 // Opened with the plug-in, a drawing without environments gets its present one, current and named
-// by text 251, and keeps it: opening the saved drawing again adds none and hands out no new code.
+// by text 251, without the render settings the drawing keeps being written; opening the saved
+// drawing again adds none and hands out no new code.
 TEST(PlugInInCadHost, ADrawingGetsItsFirstEnvironmentOnceAtLoad) {
   install_staged(false);
   COV4EnvironmentStorage::rxInit();
   COV4DocumentStorage::rxInit();
   acrxBuildClassHierarchy();
-  struct Found {
-    std::vector<std::u16string> names;
-    std::vector<bool> current;
-    std::vector<int> codes;
-  };
-  auto read_back = [](const std::string& file) {
-    Found f;
-    EXPECT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(file).c_str()), Acad::eOk);
-    AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
-    if (!dict) return f;
-    AcDbDictionaryIterator* it = dict->newIterator();
-    for (; !it->done(); it->next()) {
-      AcDbObject* o = nullptr;
-      if (it->getObject(o, AcDb::kForRead) != Acad::eOk) continue;
-      if (auto* e = COV4EnvironmentStorage::cast(o)) {
-        f.names.emplace_back(e->GetName());
-        f.current.push_back(e->IsCurrent() != FALSE);
-        f.codes.push_back(e->GetCode());
-      }
-      o->close();
-    }
-    delete it;
-    dict->close();
-    return f;
-  };
-  const std::string once = temp_path("environment_once.dxf"), twice = temp_path("environment_twice.dxf");
+  const std::string source = OV_SAMPLE_DRAWING, once = temp_path("environment_once.dxf"),
+                    twice = temp_path("environment_twice.dxf");
+  const std::string settings = stored_settings(source);
+  ASSERT_NE(settings, "None\n");
   int status = -1;
-  std::string t = run_host({"(ov4probe_open " + lisp_path(OV_EMPTY_DRAWING) + ")"}, &status, once);
+  std::string t = run_host({"(ov4probe_open " + lisp_path(source) + ")"}, &status, once);
   ASSERT_EQ(status, 0) << t;
-  const Found first = read_back(once);
+  const Environments first = environments_of(once);
   ASSERT_EQ(first.names.size(), 1u) << t;
   EXPECT_NE(first.names[0].find(u"Drawing environment"), std::u16string::npos) << s8(first.names[0].c_str());
   EXPECT_EQ(first.current, std::vector<bool>{true});
+  EXPECT_EQ(stored_settings(once), settings);
   t = run_host({"(ov4probe_open " + lisp_path(once) + ")"}, &status, twice);
   ASSERT_EQ(status, 0) << t;
-  const Found second = read_back(twice);
+  const Environments second = environments_of(twice);
   EXPECT_EQ(second.names, first.names);
   EXPECT_EQ(second.current, std::vector<bool>{true});
   EXPECT_EQ(second.codes, first.codes);
+  EXPECT_EQ(stored_settings(twice), settings);
+}
+
+// A camera with its own environment makes it current while the host renders from the camera and
+// the drawing's again after the stop; a camera naming a code that no environment holds any more
+// changes nothing. With every environment deleted, the one the next load makes takes a code above
+// every code handed out. (The drawing is copied with a large image, so that the trace goes on
+// while the lines after the render command are read; the probe writes the drawing out meanwhile.)
+TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
+  install_staged(false);
+  COV4EnvironmentStorage::rxInit();
+  COV4DocumentStorage::rxInit();
+  ov4_OvCamera::rxInit();
+  acrxBuildClassHierarchy();
+  const std::string copy = temp_path("environment_camera.dxf"), loaded = temp_path("environment_loaded.dxf");
+  int status = -1;
+  std::string t = run(python() + " " + data_dir() + "/autosave_copy.py " + OV_SAMPLE_DRAWING + " " + copy +
+                          " 6 house 1600 1200",
+                      &status);
+  ASSERT_EQ(status, 0) << t;
+  t = run_host({"(ov4probe_open " + lisp_path(copy) + ")"}, &status, loaded);
+  ASSERT_EQ(status, 0) << t;
+  const Environments atLoad = environments_of(loaded);
+  ASSERT_EQ(atLoad.names.size(), 1u) << t;
+  const std::u16string drawingEnvironment = atLoad.names[0];
+
+  // Here: environments B and Gone beside the drawing's, Gone deleted again, and a camera for each.
+  COV4DocumentStorage* storage = current_storage();
+  ASSERT_NE(storage, nullptr);
+  ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+  const int codeB = storage->GetNewEnvironmentCode(), codeGone = codeB + 1;
+  storage->SetNewEnvironmentCode(codeGone + 1);
+  storage->close();
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, false);
+  ASSERT_NE(dict, nullptr);
+  COV4Doc rendering;
+  for (const auto& [name, code] : {std::pair{u"B", codeB}, std::pair{u"Gone", codeGone}}) {
+    auto* e = new COV4EnvironmentStorage(name, u"", code);
+    ASSERT_TRUE(e->ReadFromDocument(&rendering, nullptr));
+    AcDbObjectId id;
+    ASSERT_EQ(dict->setAt(name, e, id), Acad::eOk);
+    e->close();
+  }
+  AcDbObjectId gone;
+  ASSERT_EQ(dict->remove(u"Gone", gone), Acad::eOk);
+  dict->close();
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(o, gone, AcDb::kForWrite), Acad::eOk);
+  ASSERT_EQ(o->erase(), Acad::eOk);
+  o->close();
+  AcDbBlockTableRecord* model = nullptr;
+  ASSERT_EQ(acdbOpenObject(model, curDoc()->database()->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
+  auto camera = [&](int code) {
+    auto* c = new ov4_OvCamera(AcGePoint3d(6, -8, 4.5), AcGePoint3d(0, 0, 0.6), 40, AcGeVector3d(0, 0, 1), u"C", false);
+    c->setEnvironmentOverride(1);
+    c->setEnvironmentCode(code);
+    AcDbObjectId id;
+    EXPECT_EQ(model->appendAcDbEntity(id, c), Acad::eOk);
+    c->close();
+    return id;
+  };
+  const AcDbObjectId byB = camera(codeB), byGone = camera(codeGone);
+  model->close();
+  // A drawing file for each camera (the drawing file: the DXF record of a camera keeps no
+  // environment), and one with every environment deleted.
+  const struct {
+    const char* name;
+    AcDbObjectId camera;
+    std::u16string during;
+  } cases[] = {{"B", byB, u"B"}, {"Gone", byGone, drawingEnvironment}};
+  for (const auto& c : cases) {
+    storage = current_storage();
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+    storage->SetCurrentCameraId(c.camera);
+    storage->close();
+    ASSERT_EQ(curDoc()->database()->saveAs(wpath(temp_path(std::string("environment_by_") + c.name + ".dwg")).c_str()),
+              Acad::eOk);
+  }
+  // Every environment deleted: the load makes the drawing's anew, with the next code.
+  dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, false);
+  ASSERT_NE(dict, nullptr);
+  std::vector<std::u16string> keys;
+  AcDbDictionaryIterator* it = dict->newIterator();
+  for (; !it->done(); it->next()) keys.emplace_back(it->name());
+  delete it;
+  for (const std::u16string& key : keys) {
+    AcDbObjectId id;
+    ASSERT_EQ(dict->remove(key.c_str(), id), Acad::eOk);
+    ASSERT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(o->erase(), Acad::eOk);
+    o->close();
+  }
+  ASSERT_EQ(dict->numEntries(), 0);
+  dict->close();
+  const std::string emptied = temp_path("environment_emptied.dxf"), remade = temp_path("environment_remade.dxf");
+  ASSERT_EQ(curDoc()->database()->dxfOut(wpath(emptied).c_str()), Acad::eOk);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string during = temp_path("environment_during.dxf"), after = temp_path("environment_after.dxf");
+    t = run_host({"(ov4probe_open " + lisp_path(temp_path(std::string("environment_by_") + c.name + ".dwg")) + ")",
+                  "_.ov4_rt", "(ov4probe_dxfout " + lisp_path(during) + ")", "_.ov4_stop",
+                  "(ov4probe_dxfout " + lisp_path(after) + ")"},
+                 &status, "", true);
+    ASSERT_EQ(status, 0) << t;
+    ASSERT_EQ(count(t, "probe: written with status 0\n"), 2u) << t;
+    EXPECT_EQ(environments_of(during).current_names(), std::vector<std::u16string>{c.during}) << t;
+    EXPECT_EQ(environments_of(after).current_names(), std::vector<std::u16string>{drawingEnvironment}) << t;
+  }
+  t = run_host({"(ov4probe_open " + lisp_path(emptied) + ")"}, &status, remade);
+  ASSERT_EQ(status, 0) << t;
+  const Environments again = environments_of(remade);
+  EXPECT_EQ(again.names, std::vector<std::u16string>{drawingEnvironment});
+  EXPECT_EQ(again.codes, std::vector<int>{codeGone + 1});
 }
