@@ -520,6 +520,7 @@ struct Environments {
   std::vector<std::u16string> names;
   std::vector<bool> current;
   std::vector<int> codes;
+  std::vector<std::u16string> domes;
   std::vector<std::u16string> current_names() const {
     std::vector<std::u16string> out;
     for (size_t i = 0; i < names.size(); ++i)
@@ -541,6 +542,7 @@ Environments environments_of(const std::string& file) {
       f.names.emplace_back(e->GetName());
       f.current.push_back(e->IsCurrent() != FALSE);
       f.codes.push_back(e->GetCode());
+      f.domes.push_back(e->Fields().hdrDomeHandle);
     }
     o->close();
   }
@@ -593,6 +595,48 @@ TEST(PlugInInCadHost, ADrawingGetsItsFirstEnvironmentOnceAtLoad) {
   EXPECT_EQ(stored_settings(twice), settings);
 }
 
+namespace {
+
+// The shipped drawing copied with a large image (so that a trace goes on while the lines after
+// the render command are read), opened and saved by the host with the plug-in, and opened here:
+// the environments it holds.
+Environments open_loaded_sample(const std::string& name) {
+  const std::string copy = temp_path(name + "_copy.dxf"), loaded = temp_path(name + "_loaded.dxf");
+  int status = -1;
+  std::string t = run(python() + " " + data_dir() + "/autosave_copy.py " + OV_SAMPLE_DRAWING + " " + copy +
+                          " 6 house 1600 1200",
+                      &status);
+  EXPECT_EQ(status, 0) << t;
+  t = run_host({"(ov4probe_open " + lisp_path(copy) + ")"}, &status, loaded);
+  EXPECT_EQ(status, 0) << t;
+  return environments_of(loaded);
+}
+
+// A camera in the current drawing's model space, taking the environment of the code.
+AcDbObjectId add_camera(int environmentCode) {
+  AcDbBlockTableRecord* model = nullptr;
+  if (acdbOpenObject(model, curDoc()->database()->currentSpaceId(), AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
+  auto* c = new ov4_OvCamera(AcGePoint3d(6, -8, 4.5), AcGePoint3d(0, 0, 0.6), 40, AcGeVector3d(0, 0, 1), u"C", false);
+  c->setEnvironmentOverride(1);
+  c->setEnvironmentCode(environmentCode);
+  AcDbObjectId id;
+  EXPECT_EQ(model->appendAcDbEntity(id, c), Acad::eOk);
+  c->close();
+  model->close();
+  return id;
+}
+
+// Makes the camera the current drawing's current one (none for a null id).
+void set_current_camera(AcDbObjectId camera) {
+  COV4DocumentStorage* storage = current_storage();
+  ASSERT_NE(storage, nullptr);
+  ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+  storage->SetCurrentCameraId(camera);
+  storage->close();
+}
+
+}  // namespace
+
 // A camera with its own environment makes it current while the host renders from the camera and
 // the drawing's again after the stop; a camera naming a code that no environment holds any more
 // changes nothing. With every environment deleted, the one the next load makes takes a code above
@@ -604,17 +648,11 @@ TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
   COV4DocumentStorage::rxInit();
   ov4_OvCamera::rxInit();
   acrxBuildClassHierarchy();
-  const std::string copy = temp_path("environment_camera.dxf"), loaded = temp_path("environment_loaded.dxf");
-  int status = -1;
-  std::string t = run(python() + " " + data_dir() + "/autosave_copy.py " + OV_SAMPLE_DRAWING + " " + copy +
-                          " 6 house 1600 1200",
-                      &status);
-  ASSERT_EQ(status, 0) << t;
-  t = run_host({"(ov4probe_open " + lisp_path(copy) + ")"}, &status, loaded);
-  ASSERT_EQ(status, 0) << t;
-  const Environments atLoad = environments_of(loaded);
-  ASSERT_EQ(atLoad.names.size(), 1u) << t;
+  const Environments atLoad = open_loaded_sample("environment_camera");
+  ASSERT_EQ(atLoad.names.size(), 1u);
   const std::u16string drawingEnvironment = atLoad.names[0];
+  int status = -1;
+  std::string t;
 
   // Here: environments B and Gone beside the drawing's, Gone deleted again, and a camera for each.
   COV4DocumentStorage* storage = current_storage();
@@ -640,19 +678,7 @@ TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
   ASSERT_EQ(acdbOpenAcDbObject(o, gone, AcDb::kForWrite), Acad::eOk);
   ASSERT_EQ(o->erase(), Acad::eOk);
   o->close();
-  AcDbBlockTableRecord* model = nullptr;
-  ASSERT_EQ(acdbOpenObject(model, curDoc()->database()->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
-  auto camera = [&](int code) {
-    auto* c = new ov4_OvCamera(AcGePoint3d(6, -8, 4.5), AcGePoint3d(0, 0, 0.6), 40, AcGeVector3d(0, 0, 1), u"C", false);
-    c->setEnvironmentOverride(1);
-    c->setEnvironmentCode(code);
-    AcDbObjectId id;
-    EXPECT_EQ(model->appendAcDbEntity(id, c), Acad::eOk);
-    c->close();
-    return id;
-  };
-  const AcDbObjectId byB = camera(codeB), byGone = camera(codeGone);
-  model->close();
+  const AcDbObjectId byB = add_camera(codeB), byGone = add_camera(codeGone);
   // A drawing file for each camera (the drawing file: the DXF record of a camera keeps no
   // environment), and one with every environment deleted.
   const struct {
@@ -661,11 +687,7 @@ TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
     std::u16string during;
   } cases[] = {{"B", byB, u"B"}, {"Gone", byGone, drawingEnvironment}};
   for (const auto& c : cases) {
-    storage = current_storage();
-    ASSERT_NE(storage, nullptr);
-    ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
-    storage->SetCurrentCameraId(c.camera);
-    storage->close();
+    set_current_camera(c.camera);
     ASSERT_EQ(curDoc()->database()->saveAs(wpath(temp_path(std::string("environment_by_") + c.name + ".dwg")).c_str()),
               Acad::eOk);
   }
@@ -705,4 +727,98 @@ TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
   const Environments again = environments_of(remade);
   EXPECT_EQ(again.names, std::vector<std::u16string>{drawingEnvironment});
   EXPECT_EQ(again.codes, std::vector<int>{codeGone + 1});
+}
+
+// The HDR sky dome follows the current environment in the host. An environment with the HDR
+// background on is current and the camera takes the drawing's first one, where it is off: the
+// render applies the current one (a dome inserted), the camera's (deleted) and, after the stop,
+// the current one again (a new dome), whose handle the environment records; the drawing saved
+// and opened again in the host keeps it. Rendering from no camera then applies an equal record:
+// no dome is deleted or inserted.
+TEST(PlugInInCadHost, TheSkyDomeFollowsTheCurrentEnvironmentInTheHost) {
+  install_staged(false);
+  COV4EnvironmentStorage::rxInit();
+  COV4DocumentStorage::rxInit();
+  ov4_OvCamera::rxInit();
+  acrxBuildClassHierarchy();
+  const Environments atLoad = open_loaded_sample("environment_dome");
+  ASSERT_EQ(atLoad.codes.size(), 1u);
+  const int drawingCode = atLoad.codes[0];
+  COV4DocumentStorage* storage = current_storage();
+  ASSERT_NE(storage, nullptr);
+  ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+  const int litCode = storage->GetNewEnvironmentCode();
+  storage->SetNewEnvironmentCode(litCode + 1);
+  storage->close();
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, false);
+  ASSERT_NE(dict, nullptr);
+  {
+    AcDbDictionaryIterator* it = dict->newIterator();
+    for (; !it->done(); it->next()) {
+      AcDbObject* o = nullptr;
+      if (it->getObject(o, AcDb::kForWrite) != Acad::eOk) continue;
+      if (auto* e = COV4EnvironmentStorage::cast(o)) e->SetCurrent(FALSE);
+      o->close();
+    }
+    delete it;
+  }
+  COV4Doc rendering;
+  COV4EnvironmentExtensions on;
+  on.m_bOn = 1;
+  on.m_iLuminosityIndex = 1;
+  // A real image, one pixel in the radiance format: a missing one stops the model's load.
+  const std::string sky = temp_path("sky.hdr");
+  write_file(sky, std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n") + "\x80\x80\x80\x81");
+  on.m_strFilename = wpath(sky).c_str();
+  auto* lit = new COV4EnvironmentStorage(u"Lit", u"", litCode);
+  ASSERT_TRUE(lit->ReadFromDocument(&rendering, &on));
+  lit->SetCurrent(TRUE);
+  AcDbObjectId id;
+  ASSERT_EQ(dict->setAt(u"Lit", lit, id), Acad::eOk);
+  lit->close();
+  dict->close();
+  set_current_camera(add_camera(drawingCode));
+  const std::string fixture = temp_path("environment_dome.dwg"), rendered = temp_path("environment_dome_rendered.dwg"),
+                    reopened = temp_path("environment_dome_reopened.dwg"),
+                    again = temp_path("environment_dome_again.dxf");
+  ASSERT_EQ(curDoc()->database()->saveAs(wpath(fixture).c_str()), Acad::eOk);
+  auto lit_dome = [](const std::string& file) {
+    const Environments f = environments_of(file);
+    for (size_t i = 0; i < f.names.size(); ++i)
+      if (f.names[i] == u"Lit") return f.domes[i];
+    return std::u16string(u"?");
+  };
+  // Whether the current drawing holds the entity of the handle.
+  auto alive = [](const std::u16string& handle) {
+    AcDbObjectId id;
+    AcDbEntity* e = nullptr;
+    if (handle.empty() || curDoc()->database()->getAcDbObjectId(id, false, AcDbHandle(handle.c_str())) != Acad::eOk ||
+        acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk)
+      return false;
+    e->close();
+    return true;
+  };
+
+  int status = -1;
+  const std::string during = temp_path("environment_dome_during.dxf");
+  std::string t = run_host({"(ov4probe_open " + lisp_path(fixture) + ")", "_.ov4_rt", "(ov4probe_dxfout " + lisp_path(during) + ")",
+                            "_.ov4_stop"},
+                           &status, rendered, true);
+  ASSERT_EQ(status, 0) << t;
+  // While the camera's environment is current Lit still names the first dome, which is gone.
+  const std::u16string first = lit_dome(during);
+  EXPECT_FALSE(first.empty()) << t;
+  EXPECT_FALSE(alive(first)) << s8(first.c_str());
+  t = run_host({"(ov4probe_open " + lisp_path(rendered) + ")"}, &status, reopened, true);
+  ASSERT_EQ(status, 0) << t;
+  const std::u16string dome = lit_dome(reopened);
+  EXPECT_NE(dome, first);
+  EXPECT_TRUE(alive(dome)) << s8(dome.c_str());
+
+  set_current_camera(AcDbObjectId());
+  ASSERT_EQ(curDoc()->database()->saveAs(wpath(fixture).c_str()), Acad::eOk);
+  t = run_host({"(ov4probe_open " + lisp_path(fixture) + ")", "_.ov4_rt", "_.ov4_stop"}, &status, again, true);
+  ASSERT_EQ(status, 0) << t;
+  EXPECT_EQ(lit_dome(again), dome);
+  EXPECT_TRUE(alive(dome));
 }
