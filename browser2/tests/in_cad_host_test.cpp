@@ -599,8 +599,13 @@ namespace {
 
 // The shipped drawing copied with a large image (so that a trace goes on while the lines after
 // the render command are read), opened and saved by the host with the plug-in, and opened here:
-// the environments it holds.
+// the environments it holds. The installation is staged and the classes the test reads registered.
 Environments open_loaded_sample(const std::string& name) {
+  install_staged(false);
+  COV4EnvironmentStorage::rxInit();
+  COV4DocumentStorage::rxInit();
+  ov4_OvCamera::rxInit();
+  acrxBuildClassHierarchy();
   const std::string copy = temp_path(name + "_copy.dxf"), loaded = temp_path(name + "_loaded.dxf");
   int status = -1;
   std::string t = run(python() + " " + data_dir() + "/autosave_copy.py " + OV_SAMPLE_DRAWING + " " + copy +
@@ -610,6 +615,20 @@ Environments open_loaded_sample(const std::string& name) {
   t = run_host({"(ov4probe_open " + lisp_path(copy) + ")"}, &status, loaded);
   EXPECT_EQ(status, 0) << t;
   return environments_of(loaded);
+}
+
+// The first of n environment codes the current drawing's counter hands out, taken from it.
+int take_codes(int n) {
+  COV4DocumentStorage* storage = current_storage();
+  if (!storage || storage->upgradeOpen() != Acad::eOk) {
+    if (storage) storage->close();
+    ADD_FAILURE() << "no document storage to write";
+    return -1;
+  }
+  const int first = storage->GetNewEnvironmentCode();
+  storage->SetNewEnvironmentCode(first + n);
+  storage->close();
+  return first;
 }
 
 // A camera in the current drawing's model space, taking the environment of the code.
@@ -643,11 +662,6 @@ void set_current_camera(AcDbObjectId camera) {
 // every code handed out. (The drawing is copied with a large image, so that the trace goes on
 // while the lines after the render command are read; the probe writes the drawing out meanwhile.)
 TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
-  install_staged(false);
-  COV4EnvironmentStorage::rxInit();
-  COV4DocumentStorage::rxInit();
-  ov4_OvCamera::rxInit();
-  acrxBuildClassHierarchy();
   const Environments atLoad = open_loaded_sample("environment_camera");
   ASSERT_EQ(atLoad.names.size(), 1u);
   const std::u16string drawingEnvironment = atLoad.names[0];
@@ -655,12 +669,7 @@ TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
   std::string t;
 
   // Here: environments B and Gone beside the drawing's, Gone deleted again, and a camera for each.
-  COV4DocumentStorage* storage = current_storage();
-  ASSERT_NE(storage, nullptr);
-  ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
-  const int codeB = storage->GetNewEnvironmentCode(), codeGone = codeB + 1;
-  storage->SetNewEnvironmentCode(codeGone + 1);
-  storage->close();
+  const int codeB = take_codes(2), codeGone = codeB + 1;
   AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, false);
   ASSERT_NE(dict, nullptr);
   COV4Doc rendering;
@@ -736,20 +745,10 @@ TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
 // and opened again in the host keeps it. Rendering from no camera then applies an equal record:
 // no dome is deleted or inserted.
 TEST(PlugInInCadHost, TheSkyDomeFollowsTheCurrentEnvironmentInTheHost) {
-  install_staged(false);
-  COV4EnvironmentStorage::rxInit();
-  COV4DocumentStorage::rxInit();
-  ov4_OvCamera::rxInit();
-  acrxBuildClassHierarchy();
   const Environments atLoad = open_loaded_sample("environment_dome");
   ASSERT_EQ(atLoad.codes.size(), 1u);
   const int drawingCode = atLoad.codes[0];
-  COV4DocumentStorage* storage = current_storage();
-  ASSERT_NE(storage, nullptr);
-  ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
-  const int litCode = storage->GetNewEnvironmentCode();
-  storage->SetNewEnvironmentCode(litCode + 1);
-  storage->close();
+  const int litCode = take_codes(1);
   AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, false);
   ASSERT_NE(dict, nullptr);
   {
