@@ -2,12 +2,14 @@
 // render host and the staged plug-in, runs a few expressions and quits. The registry and the
 // drive folder are the test's, shared with the host.
 #include "acad_test_util.h"
+#include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "storage_helpers.h"
 
 #include <browser2/AcadDictionaryMgr.h>
 #include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4Doc.h>
+#include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4ZoneStorage.h>
 #include <nkt/registry.h>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -37,10 +40,17 @@ void install_staged(bool logging) {
   std::filesystem::remove(ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"));
 }
 
-std::string run_host(const std::vector<std::string>& evals, int* status, const std::string& save = "") {
+// With the scene objects the host also loads the scene objects' module and the cameras' (built
+// beside the host), as a renderable drawing with cameras needs.
+std::string run_host(const std::vector<std::string>& evals, int* status, const std::string& save = "",
+                     bool sceneObjects = false) {
   const std::string transcript = temp_path("transcript.txt");
+  const std::string cameras = (std::filesystem::path(CADHOST).parent_path() / "libHVX-OvCameraDb18.so").string();
   std::string args = std::string(CADHOST) + " --test-clock --open " + OV_EMPTY_DRAWING + " --open " + OV_EMPTY_DRAWING +
                      " --load " + OV4UI_PROBE + " --load " + OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " +
+                     (sceneObjects ? std::string(OV3_INSTALL_TREE_DIR) + "/System/libOv4AcObjects18.so --load " +
+                                         cameras + " --load "
+                                   : "") +
                      OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --transcript " + transcript;
   for (const std::string& e : evals) args += " --eval '" + e + "'";
   if (!save.empty()) args += " --save " + save;
@@ -502,50 +512,312 @@ TEST(PlugInInCadHost, ZonesAndEnvironmentsTravelThroughBothDrawingFiles) {
   }
 }
 
+namespace {
+
+// The environments of a drawing file, opened here as the current drawing, in their dictionary's
+// order.
+struct Environments {
+  std::vector<std::u16string> names;
+  std::vector<bool> current;
+  std::vector<int> codes;
+  std::vector<std::u16string> domes;
+  std::vector<std::u16string> current_names() const {
+    std::vector<std::u16string> out;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (current[i]) out.push_back(names[i]);
+    return out;
+  }
+};
+
+Environments environments_of(const std::string& file) {
+  Environments f;
+  EXPECT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(file).c_str()), Acad::eOk) << file;
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  if (!dict) return f;
+  AcDbDictionaryIterator* it = dict->newIterator();
+  for (; !it->done(); it->next()) {
+    AcDbObject* o = nullptr;
+    if (it->getObject(o, AcDb::kForRead) != Acad::eOk) continue;
+    if (auto* e = COV4EnvironmentStorage::cast(o)) {
+      f.names.emplace_back(e->GetName());
+      f.current.push_back(e->IsCurrent() != FALSE);
+      f.codes.push_back(e->GetCode());
+      f.domes.push_back(e->Fields().hdrDomeHandle);
+    }
+    o->close();
+  }
+  delete it;
+  dict->close();
+  return f;
+}
+
+// The render settings a drawing file keeps (the extended data of its settings block), as ezdxf
+// reads them.
+std::string stored_settings(const std::string& file) {
+  int status = -1;
+  const std::string out = run(python() + " -c 'import ezdxf,sys\n"
+                                         "r = ezdxf.readfile(sys.argv[1]).block_records.get(\"OV3_INFO\")\n"
+                                         "print(list(r.get_xdata(\"Orvista3\")) if r is not None and "
+                                         "r.has_xdata(\"Orvista3\") else None)' " + file,
+                              &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+}  // namespace
+
 // Opened with the plug-in, a drawing without environments gets its present one, current and named
-// by text 251, and keeps it: opening the saved drawing again adds none and hands out no new code.
+// by text 251, without the render settings the drawing keeps being written; opening the saved
+// drawing again adds none and hands out no new code.
 TEST(PlugInInCadHost, ADrawingGetsItsFirstEnvironmentOnceAtLoad) {
   install_staged(false);
   COV4EnvironmentStorage::rxInit();
   COV4DocumentStorage::rxInit();
   acrxBuildClassHierarchy();
-  struct Found {
-    std::vector<std::u16string> names;
-    std::vector<bool> current;
-    std::vector<int> codes;
-  };
-  auto read_back = [](const std::string& file) {
-    Found f;
-    EXPECT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(file).c_str()), Acad::eOk);
-    AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForRead, false);
-    if (!dict) return f;
-    AcDbDictionaryIterator* it = dict->newIterator();
-    for (; !it->done(); it->next()) {
-      AcDbObject* o = nullptr;
-      if (it->getObject(o, AcDb::kForRead) != Acad::eOk) continue;
-      if (auto* e = COV4EnvironmentStorage::cast(o)) {
-        f.names.emplace_back(e->GetName());
-        f.current.push_back(e->IsCurrent() != FALSE);
-        f.codes.push_back(e->GetCode());
-      }
-      o->close();
-    }
-    delete it;
-    dict->close();
-    return f;
-  };
-  const std::string once = temp_path("environment_once.dxf"), twice = temp_path("environment_twice.dxf");
+  const std::string source = OV_SAMPLE_DRAWING, once = temp_path("environment_once.dxf"),
+                    twice = temp_path("environment_twice.dxf");
+  const std::string settings = stored_settings(source);
+  ASSERT_NE(settings, "None\n");
   int status = -1;
-  std::string t = run_host({"(ov4probe_open " + lisp_path(OV_EMPTY_DRAWING) + ")"}, &status, once);
+  std::string t = run_host({"(ov4probe_open " + lisp_path(source) + ")"}, &status, once);
   ASSERT_EQ(status, 0) << t;
-  const Found first = read_back(once);
+  const Environments first = environments_of(once);
   ASSERT_EQ(first.names.size(), 1u) << t;
   EXPECT_NE(first.names[0].find(u"Drawing environment"), std::u16string::npos) << s8(first.names[0].c_str());
   EXPECT_EQ(first.current, std::vector<bool>{true});
+  EXPECT_EQ(stored_settings(once), settings);
   t = run_host({"(ov4probe_open " + lisp_path(once) + ")"}, &status, twice);
   ASSERT_EQ(status, 0) << t;
-  const Found second = read_back(twice);
+  const Environments second = environments_of(twice);
   EXPECT_EQ(second.names, first.names);
   EXPECT_EQ(second.current, std::vector<bool>{true});
   EXPECT_EQ(second.codes, first.codes);
+  EXPECT_EQ(stored_settings(twice), settings);
+}
+
+namespace {
+
+// The shipped drawing copied with a large image (so that a trace goes on while the lines after
+// the render command are read), opened and saved by the host with the plug-in, and opened here:
+// the environments it holds. The installation is staged and the classes the test reads registered.
+Environments open_loaded_sample(const std::string& name) {
+  install_staged(false);
+  COV4EnvironmentStorage::rxInit();
+  COV4DocumentStorage::rxInit();
+  ov4_OvCamera::rxInit();
+  acrxBuildClassHierarchy();
+  const std::string copy = temp_path(name + "_copy.dxf"), loaded = temp_path(name + "_loaded.dxf");
+  int status = -1;
+  std::string t = run(python() + " " + data_dir() + "/autosave_copy.py " + OV_SAMPLE_DRAWING + " " + copy +
+                          " 6 house 1600 1200",
+                      &status);
+  EXPECT_EQ(status, 0) << t;
+  t = run_host({"(ov4probe_open " + lisp_path(copy) + ")"}, &status, loaded);
+  EXPECT_EQ(status, 0) << t;
+  return environments_of(loaded);
+}
+
+// The first of n environment codes the current drawing's counter hands out, taken from it.
+int take_codes(int n) {
+  COV4DocumentStorage* storage = current_storage();
+  if (!storage || storage->upgradeOpen() != Acad::eOk) {
+    if (storage) storage->close();
+    ADD_FAILURE() << "no document storage to write";
+    return -1;
+  }
+  const int first = storage->GetNewEnvironmentCode();
+  storage->SetNewEnvironmentCode(first + n);
+  storage->close();
+  return first;
+}
+
+// A camera in the current drawing's model space, taking the environment of the code.
+AcDbObjectId add_camera(int environmentCode) {
+  AcDbBlockTableRecord* model = nullptr;
+  if (acdbOpenObject(model, curDoc()->database()->currentSpaceId(), AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
+  auto* c = new ov4_OvCamera(AcGePoint3d(6, -8, 4.5), AcGePoint3d(0, 0, 0.6), 40, AcGeVector3d(0, 0, 1), u"C", false);
+  c->setEnvironmentOverride(1);
+  c->setEnvironmentCode(environmentCode);
+  AcDbObjectId id;
+  EXPECT_EQ(model->appendAcDbEntity(id, c), Acad::eOk);
+  c->close();
+  model->close();
+  return id;
+}
+
+// Makes the camera the current drawing's current one (none for a null id).
+void set_current_camera(AcDbObjectId camera) {
+  COV4DocumentStorage* storage = current_storage();
+  ASSERT_NE(storage, nullptr);
+  ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+  storage->SetCurrentCameraId(camera);
+  storage->close();
+}
+
+}  // namespace
+
+// A camera with its own environment makes it current while the host renders from the camera and
+// the drawing's again after the stop; a camera naming a code that no environment holds any more
+// changes nothing. With every environment deleted, the one the next load makes takes a code above
+// every code handed out. (The drawing is copied with a large image, so that the trace goes on
+// while the lines after the render command are read; the probe writes the drawing out meanwhile.)
+TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
+  const Environments atLoad = open_loaded_sample("environment_camera");
+  ASSERT_EQ(atLoad.names.size(), 1u);
+  const std::u16string drawingEnvironment = atLoad.names[0];
+  int status = -1;
+  std::string t;
+
+  // Here: environments B and Gone beside the drawing's, Gone deleted again, and a camera for each.
+  const int codeB = take_codes(2), codeGone = codeB + 1;
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, false);
+  ASSERT_NE(dict, nullptr);
+  COV4Doc rendering;
+  for (const auto& [name, code] : {std::pair{u"B", codeB}, std::pair{u"Gone", codeGone}}) {
+    auto* e = new COV4EnvironmentStorage(name, u"", code);
+    ASSERT_TRUE(e->ReadFromDocument(&rendering, nullptr));
+    AcDbObjectId id;
+    ASSERT_EQ(dict->setAt(name, e, id), Acad::eOk);
+    e->close();
+  }
+  AcDbObjectId gone;
+  ASSERT_EQ(dict->remove(u"Gone", gone), Acad::eOk);
+  dict->close();
+  AcDbObject* o = nullptr;
+  ASSERT_EQ(acdbOpenAcDbObject(o, gone, AcDb::kForWrite), Acad::eOk);
+  ASSERT_EQ(o->erase(), Acad::eOk);
+  o->close();
+  const AcDbObjectId byB = add_camera(codeB), byGone = add_camera(codeGone);
+  // A drawing file for each camera (the drawing file: the DXF record of a camera keeps no
+  // environment), and one with every environment deleted.
+  const struct {
+    const char* name;
+    AcDbObjectId camera;
+    std::u16string during;
+  } cases[] = {{"B", byB, u"B"}, {"Gone", byGone, drawingEnvironment}};
+  for (const auto& c : cases) {
+    set_current_camera(c.camera);
+    ASSERT_EQ(curDoc()->database()->saveAs(wpath(temp_path(std::string("environment_by_") + c.name + ".dwg")).c_str()),
+              Acad::eOk);
+  }
+  // Every environment deleted: the load makes the drawing's anew, with the next code.
+  dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, false);
+  ASSERT_NE(dict, nullptr);
+  std::vector<std::u16string> keys;
+  AcDbDictionaryIterator* it = dict->newIterator();
+  for (; !it->done(); it->next()) keys.emplace_back(it->name());
+  delete it;
+  for (const std::u16string& key : keys) {
+    AcDbObjectId id;
+    ASSERT_EQ(dict->remove(key.c_str(), id), Acad::eOk);
+    ASSERT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(o->erase(), Acad::eOk);
+    o->close();
+  }
+  ASSERT_EQ(dict->numEntries(), 0);
+  dict->close();
+  const std::string emptied = temp_path("environment_emptied.dxf"), remade = temp_path("environment_remade.dxf");
+  ASSERT_EQ(curDoc()->database()->dxfOut(wpath(emptied).c_str()), Acad::eOk);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string during = temp_path("environment_during.dxf"), after = temp_path("environment_after.dxf");
+    t = run_host({"(ov4probe_open " + lisp_path(temp_path(std::string("environment_by_") + c.name + ".dwg")) + ")",
+                  "_.ov4_rt", "(ov4probe_dxfout " + lisp_path(during) + ")", "_.ov4_stop",
+                  "(ov4probe_dxfout " + lisp_path(after) + ")"},
+                 &status, "", true);
+    ASSERT_EQ(status, 0) << t;
+    ASSERT_EQ(count(t, "probe: written with status 0\n"), 2u) << t;
+    EXPECT_EQ(environments_of(during).current_names(), std::vector<std::u16string>{c.during}) << t;
+    EXPECT_EQ(environments_of(after).current_names(), std::vector<std::u16string>{drawingEnvironment}) << t;
+  }
+  t = run_host({"(ov4probe_open " + lisp_path(emptied) + ")"}, &status, remade);
+  ASSERT_EQ(status, 0) << t;
+  const Environments again = environments_of(remade);
+  EXPECT_EQ(again.names, std::vector<std::u16string>{drawingEnvironment});
+  EXPECT_EQ(again.codes, std::vector<int>{codeGone + 1});
+}
+
+// The HDR sky dome follows the current environment in the host. An environment with the HDR
+// background on is current and the camera takes the drawing's first one, where it is off: the
+// render applies the current one (a dome inserted), the camera's (deleted) and, after the stop,
+// the current one again (a new dome), whose handle the environment records; the drawing saved
+// and opened again in the host keeps it. Rendering from no camera then applies an equal record:
+// no dome is deleted or inserted.
+TEST(PlugInInCadHost, TheSkyDomeFollowsTheCurrentEnvironmentInTheHost) {
+  const Environments atLoad = open_loaded_sample("environment_dome");
+  ASSERT_EQ(atLoad.codes.size(), 1u);
+  const int drawingCode = atLoad.codes[0];
+  const int litCode = take_codes(1);
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, false);
+  ASSERT_NE(dict, nullptr);
+  {
+    AcDbDictionaryIterator* it = dict->newIterator();
+    for (; !it->done(); it->next()) {
+      AcDbObject* o = nullptr;
+      if (it->getObject(o, AcDb::kForWrite) != Acad::eOk) continue;
+      if (auto* e = COV4EnvironmentStorage::cast(o)) e->SetCurrent(FALSE);
+      o->close();
+    }
+    delete it;
+  }
+  COV4Doc rendering;
+  COV4EnvironmentExtensions on;
+  on.m_bOn = 1;
+  on.m_iLuminosityIndex = 1;
+  // A real image, one pixel in the radiance format: a missing one stops the model's load.
+  const std::string sky = temp_path("sky.hdr");
+  write_file(sky, std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n") + "\x80\x80\x80\x81");
+  on.m_strFilename = wpath(sky).c_str();
+  auto* lit = new COV4EnvironmentStorage(u"Lit", u"", litCode);
+  ASSERT_TRUE(lit->ReadFromDocument(&rendering, &on));
+  lit->SetCurrent(TRUE);
+  AcDbObjectId id;
+  ASSERT_EQ(dict->setAt(u"Lit", lit, id), Acad::eOk);
+  lit->close();
+  dict->close();
+  set_current_camera(add_camera(drawingCode));
+  const std::string fixture = temp_path("environment_dome.dwg"), rendered = temp_path("environment_dome_rendered.dwg"),
+                    reopened = temp_path("environment_dome_reopened.dwg"),
+                    again = temp_path("environment_dome_again.dxf");
+  ASSERT_EQ(curDoc()->database()->saveAs(wpath(fixture).c_str()), Acad::eOk);
+  auto lit_dome = [](const std::string& file) {
+    const Environments f = environments_of(file);
+    for (size_t i = 0; i < f.names.size(); ++i)
+      if (f.names[i] == u"Lit") return f.domes[i];
+    return std::u16string(u"?");
+  };
+  // Whether the current drawing holds the entity of the handle.
+  auto alive = [](const std::u16string& handle) {
+    AcDbObjectId id;
+    AcDbEntity* e = nullptr;
+    if (handle.empty() || curDoc()->database()->getAcDbObjectId(id, false, AcDbHandle(handle.c_str())) != Acad::eOk ||
+        acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk)
+      return false;
+    e->close();
+    return true;
+  };
+
+  int status = -1;
+  const std::string during = temp_path("environment_dome_during.dxf");
+  std::string t = run_host({"(ov4probe_open " + lisp_path(fixture) + ")", "_.ov4_rt", "(ov4probe_dxfout " + lisp_path(during) + ")",
+                            "_.ov4_stop"},
+                           &status, rendered, true);
+  ASSERT_EQ(status, 0) << t;
+  // While the camera's environment is current Lit still names the first dome, which is gone.
+  const std::u16string first = lit_dome(during);
+  EXPECT_FALSE(first.empty()) << t;
+  EXPECT_FALSE(alive(first)) << s8(first.c_str());
+  t = run_host({"(ov4probe_open " + lisp_path(rendered) + ")"}, &status, reopened, true);
+  ASSERT_EQ(status, 0) << t;
+  const std::u16string dome = lit_dome(reopened);
+  EXPECT_NE(dome, first);
+  EXPECT_TRUE(alive(dome)) << s8(dome.c_str());
+
+  set_current_camera(AcDbObjectId());
+  ASSERT_EQ(curDoc()->database()->saveAs(wpath(fixture).c_str()), Acad::eOk);
+  t = run_host({"(ov4probe_open " + lisp_path(fixture) + ")", "_.ov4_rt", "_.ov4_stop"}, &status, again, true);
+  ASSERT_EQ(status, 0) << t;
+  EXPECT_EQ(lit_dome(again), dome);
+  EXPECT_TRUE(alive(dome));
 }

@@ -8,7 +8,9 @@
 // opens a drawing, with every class the modules registered, as the current one and prints the
 // status. (ov4probe_layout "name") prints whether the current drawing has a layout of that name.
 // (ov4probe_locks) takes and gives back, in every open drawing, the locks commands named "plot",
-// "Plot", "#PLOT" and "LINE" would take, and prints whether each was granted.
+// "Plot", "#PLOT" and "LINE" would take, and prints whether each was granted. (ov4probe_dxfout
+// "path") writes the current drawing as DXF straight from its database, past the save commands
+// and their reactors, so that a test can read what it holds while the plug-in renders.
 #include <acdocman.h>
 #include <aced.h>
 #include <browser2/OV4.h>
@@ -86,6 +88,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedDefun(u"ov4probe_open", 4);
       acedDefun(u"ov4probe_layout", 5);
       acedDefun(u"ov4probe_locks", 6);
+      acedDefun(u"ov4probe_dxfout", 7);
       break;
     case AcRx::kInvkSubrMsg:
       if (acedGetFunCode() == 1) acedRetInt(int(ovacad_undo_records().size()));
@@ -107,6 +110,13 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       }
       if (acedGetFunCode() == 6) {
         report_locks();
+        acedRetVoid();
+      }
+      if (acedGetFunCode() == 7) {
+        const resbuf* args = acedGetArgs();
+        AcApDocument* doc = acDocManagerPtr()->curDocument();
+        const int es = args && args->restype == RTSTR && doc ? int(doc->database()->dxfOut(args->resval.rstring)) : -1;
+        acutPrintf(u"probe: written with status %d\n", es);
         acedRetVoid();
       }
       if (acedGetFunCode() == 5) {
