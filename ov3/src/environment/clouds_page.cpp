@@ -78,7 +78,8 @@ struct Preview {
   double step = 0.0, offset = 0.0;
   HANDLE thread = nullptr;
   HANDLE wake = nullptr;
-  HANDLE finished = nullptr;  // set while the last rendering ran both passes to their end
+  HANDLE finished = nullptr;  // set while the last rendering ran both passes and none is asked for
+  std::mutex finish_lock;     // a restart request and a rendering's end change `finished` in turn
   std::atomic<int> quit{0};
   std::atomic<int> restart{0};
   _OV3_DOCUMENT* document = nullptr;  // the preview's own (private_copy)
@@ -103,7 +104,12 @@ void request_restart() {
     g_preview.settings = *get_global_env_ptrs(&image);
     g_preview.image = *image;
   }
-  g_preview.restart.exchange(1);
+  {
+    // The rendering shown is out of date from now on, also before the worker takes the request.
+    std::lock_guard<std::mutex> hold(g_preview.finish_lock);
+    g_preview.restart.exchange(1);
+    ResetEvent(g_preview.finished);
+  }
   SetEvent(g_preview.wake);
 }
 
@@ -278,7 +284,10 @@ int render() {
     }
   }
   show_bitmap();
-  SetEvent(p.finished);
+  {
+    std::lock_guard<std::mutex> hold(p.finish_lock);
+    if (!p.restart.load()) SetEvent(p.finished);
+  }
   return 1;
 }
 
