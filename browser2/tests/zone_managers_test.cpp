@@ -3,6 +3,9 @@
 // members, switched and made once per name; the light columns; lights switched and edited from
 // the panel; plants hidden by their ground cover; the season list.
 #include <browser2/AcadDictionaryMgr.h>
+#include <browser2/OV4CameraManager.h>
+#include <browser2/OV4EnvironmentStorage.h>
+#include <browser2/OvCamera.h>
 #include <browser2/OV4ClippingPlane.h>
 #include <browser2/OV4ClippingPlaneManager.h>
 #include <browser2/OV4DocumentManager.h>
@@ -25,6 +28,7 @@
 #include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
 #include <ov4acad/clip_planes.h>
+#include <ov4_OvCamera.h>
 
 #include "ov4_fixture.h"
 #include "png_picture.h"
@@ -1103,4 +1107,122 @@ TEST_F(ZoneManagers, AContentObjectWithoutItsFileStaysInTheRecordsOnly) {
   EXPECT_FALSE(rpcs->SetObjectOn(&data, TRUE));
   WCHAR text[OV4_TREE_TEXT_CHARS];
   EXPECT_FALSE(rpcs->GetObjectSubItem(&data, 2, text));
+}
+
+namespace {
+
+// The camera manager over cameras C1 (lens 50 mm, render override on, environment "Dusk"), W
+// (the walkabout camera, no overrides), Lost (environment override on with a code no environment
+// has) and a camera the drawing disabled; C1 is the drawing's current camera.
+class CameraManager : public ZoneManagers {
+ protected:
+  void SetUp() override {
+    ZoneManagers::SetUp();
+    if (HasFatalFailure()) return;
+    COV4EnvironmentStorage::rxInit();
+    ov4_OvCamera::rxInit(nullptr);
+    acrxBuildClassHierarchy();
+    AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, true);
+    ASSERT_NE(dict, nullptr);
+    auto* dusk = new COV4EnvironmentStorage(u"Dusk", u"", 7);
+    AcDbObjectId duskId;
+    ASSERT_EQ(dict->setAt(u"*", dusk, duskId), Acad::eOk);
+    dusk->close();
+    dict->close();
+    const double lens50 = 2 * std::atan(18.0 / 50.0) * 180 / M_PI;
+    c1 = camera(u"C1", lens50, [](ov4_OvCamera* c) {
+      c->setOverride(1);
+      c->setEnvironmentOverride(1);
+      c->setEnvironmentCode(7);
+    });
+    w = camera(u"W", 60);
+    ASSERT_EQ(COvCamera().SetIsWalkaboutCamera(w, 1), 1);
+    lost = camera(u"Lost", 60, [](ov4_OvCamera* c) {
+      c->setEnvironmentOverride(1);
+      c->setEnvironmentCode(99);
+    });
+    hidden = camera(u"Hidden", 60, [](ov4_OvCamera* c) { c->setInternallyDisabled(1); });
+    COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+    storage->SetWalkaboutCameraId(w);
+    storage->SetCurrentCameraId(c1);
+    storage->close();
+    m = OV4CameraManagerForDrawing(curDoc());
+    ASSERT_NE(m, nullptr);
+    for (AcDbObjectId id : {c1, w, lost, hidden}) m->AddObjectRecord(id);
+    sink.RegisterEventSink(nullptr);
+  }
+  void TearDown() override {
+    sink.UnregisterEventSink();
+    ZoneManagers::TearDown();
+  }
+  static AcDbObjectId camera(const WCHAR* name, double angle, void (*set)(ov4_OvCamera*) = nullptr) {
+    auto* c = new ov4_OvCamera({1, 2, 3}, {11, 2, 3}, angle, AcGeVector3d::kZAxis, name, false);
+    if (set) set(c);
+    AcDbObjectId id;
+    EXPECT_TRUE(AddEntityToDwg(c, id));
+    c->close();
+    return id;
+  }
+  static AcDbObjectId current_camera() {
+    COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), FALSE);
+    if (!storage) return AcDbObjectId();
+    const AcDbObjectId id = storage->GetCurrentCameraId();
+    storage->close();
+    return id;
+  }
+  std::vector<std::u16string> columns(AcDbObjectId id) {
+    COV4ObjectTreeData data(id, u"Main zone", OV4_TREE_OBJECT);
+    std::vector<std::u16string> out;
+    WCHAR text[OV4_TREE_TEXT_CHARS];
+    for (int column = 0; column < 5; ++column) {
+      text[0] = 0;
+      out.push_back(m->GetObjectSubItem(&data, column, text) ? text : u"<none>");
+    }
+    return out;
+  }
+  bool bold(AcDbObjectId id) {
+    CTreeListItem* item = item_of(m, id);
+    return item && item->GetState(TLIS_BOLD);
+  }
+  bool menu_on(int id) { return !(GetMenuState(m->ContextMenu(), UINT(id), MF_BYCOMMAND) & MF_GRAYED); }
+  bool delete_on() { return m->GetDlgItem(IDC_OBJECT_DELETE)->IsWindowEnabled(); }
+  static int dormant(AcDbObjectId id) {
+    ov4_OvCamera* c = nullptr;
+    if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) return -1;
+    int v = -1;
+    c->Dormant(v);
+    c->close();
+    return v;
+  }
+
+  AcDbObjectId c1, w, lost, hidden;
+  COV4CameraManager* m = nullptr;
+  Sink sink;
+};
+
+}  // namespace
+
+// The columns by camera, the current camera alone in bold, the disabled camera left out, cameras
+// found by name in any case, and the context menu in its order.
+TEST_F(CameraManager, CamerasListedWithTheirColumnsAndTheCurrentOneBold) {
+  show(m);
+  EXPECT_EQ(columns(c1), (std::vector<std::u16string>{u"C1", u"50.00", u"39.60d", u"OK", u"Dusk"}));
+  EXPECT_EQ(columns(w), (std::vector<std::u16string>{u"W", u"31.18", u"60.00d", u"Cancel", u"Cancel"}));
+  // An environment code that names no environment shows as no override.
+  EXPECT_EQ(columns(lost)[4], u"Cancel");
+  EXPECT_EQ(columns(m->GetZoneIdFromName(u"Main zone"))[0], u"<none>");  // not a camera
+  EXPECT_NE(item_of(m, c1), nullptr);
+  EXPECT_NE(item_of(m, lost), nullptr);
+  EXPECT_EQ(item_of(m, hidden), nullptr);
+  EXPECT_TRUE(bold(c1));
+  EXPECT_FALSE(bold(w));
+  EXPECT_EQ(m->GetIdFromCameraName(u"c1"), c1);
+  EXPECT_TRUE(m->GetIdFromCameraName(u"Hidden").isNull());
+  HMENU menu = m->ContextMenu();
+  ASSERT_NE(menu, nullptr);
+  std::vector<int> order;
+  for (int at = 0; at < GetMenuItemCount(menu); ++at) order.push_back(int(GetMenuItemID(menu, at)));
+  EXPECT_EQ(order, (std::vector<int>{2341, 110, 118, 2360, 0, 2401, 2391, 0, 2371, 0, 111, 112, 115, 116, 315}));
 }
