@@ -1226,3 +1226,72 @@ TEST_F(CameraManager, CamerasListedWithTheirColumnsAndTheCurrentOneBold) {
   for (int at = 0; at < GetMenuItemCount(menu); ++at) order.push_back(int(GetMenuItemID(menu, at)));
   EXPECT_EQ(order, (std::vector<int>{2341, 110, 118, 2360, 0, 2401, 2391, 0, 2371, 0, 111, 112, 115, 116, 315}));
 }
+
+// The walkabout camera cannot be deleted from the panel and alone offers its properties; make
+// current needs exactly one camera, makes it bold after the next rebuild and is said once.
+TEST_F(CameraManager, WalkaboutProtectedAndMakeCurrentOnOneCamera) {
+  show(m);
+  CTreeListItem* itemC1 = item_of(m, c1);
+  CTreeListItem* itemW = item_of(m, w);
+  ASSERT_NE(itemC1, nullptr);
+  ASSERT_NE(itemW, nullptr);
+  select(m, {itemW});
+  EXPECT_FALSE(delete_on());
+  EXPECT_TRUE(menu_on(118));
+  EXPECT_FALSE(menu_on(115));
+  select(m, {itemC1});
+  EXPECT_TRUE(delete_on());
+  EXPECT_FALSE(menu_on(118));
+  EXPECT_TRUE(menu_on(115));
+  EXPECT_TRUE(menu_on(315));
+  select(m, {itemC1, itemW});
+  EXPECT_FALSE(menu_on(315));
+
+  select(m, {item_of(m, lost)});
+  const int before = sink.settings;
+  m->SendMessage(WM_COMMAND, 315, 0);
+  EXPECT_EQ(current_camera(), lost);
+  EXPECT_EQ(sink.settings, before + 1);
+  m->OnLazyTimer();
+  EXPECT_TRUE(bold(lost));
+  EXPECT_FALSE(bold(c1));
+}
+
+// Erasing the current camera makes the walkabout camera current and takes it out of the tree;
+// brought back, it is listed again and the walkabout camera stays current.
+TEST_F(CameraManager, ErasingTheCurrentCameraFallsBackToTheWalkaboutCamera) {
+  show(m);
+  auto erase = [](AcDbObjectId id, bool erasing) {
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite, true), Acad::eOk);
+    EXPECT_EQ(o->erase(erasing), Acad::eOk);
+    o->close();
+  };
+  erase(c1, true);
+  EXPECT_EQ(current_camera(), w);
+  m->OnLazyTimer();
+  EXPECT_EQ(item_of(m, c1), nullptr);
+  erase(c1, false);
+  m->OnLazyTimer();
+  EXPECT_NE(item_of(m, c1), nullptr);
+  EXPECT_EQ(current_camera(), w);
+}
+
+// ZOOM in any case makes every listed camera dormant until the next command ends; a zoom ended
+// by Escape (no end of command) is woken by the next lazy tick; another command starts nothing.
+TEST_F(CameraManager, CamerasDormantWhileZooming) {
+  show(m);  // the panel hears the drawing's commands
+  COV4EventSinkManager* sinks = g_pOV4->GetEventSinkManager();
+  auto all = [&](int v) { return dormant(c1) == v && dormant(w) == v && dormant(lost) == v; };
+  sinks->OnCommandWillStart(u"REGEN");
+  EXPECT_TRUE(all(0));
+  sinks->OnCommandWillStart(u"zOoM");
+  EXPECT_TRUE(all(1));
+  sinks->OnCommandEnded(u"LINE");
+  EXPECT_TRUE(all(0));
+  sinks->OnCommandWillStart(u"ZOOM");
+  EXPECT_TRUE(all(1));
+  m->OnLazyTimer();
+  EXPECT_TRUE(all(0));
+  EXPECT_FALSE(m->Zooming());
+}
