@@ -1295,3 +1295,42 @@ TEST_F(CameraManager, CamerasDormantWhileZooming) {
   EXPECT_TRUE(all(0));
   EXPECT_FALSE(m->Zooming());
 }
+
+// Picking cameras in the drawing writes the selected flag on exactly those cameras; the same
+// pickfirst set again writes nothing, and the manager's own writes are not taken for changes.
+TEST_F(CameraManager, PickedCamerasAreMarkedSelectedOnce) {
+  show(m);
+  struct Writes : IOV4EventSink {
+    int cameras = 0;
+    void OnDatabaseChanged(const AcDbDatabase*, const AcDbObject* o) override {
+      if (o && o->isA() == ov4_OvCamera::desc()) ++cameras;
+    }
+  } writes;
+  writes.RegisterEventSink(nullptr);
+  auto selected = [](AcDbObjectId id) {
+    ov4_OvCamera* c = nullptr;
+    if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) return -1;
+    const int v = c->Selected();
+    c->close();
+    return v;
+  };
+  auto pick = [](std::initializer_list<AcDbObjectId> ids) {
+    COV4ObjectCollection c;
+    for (AcDbObjectId id : ids) c.Add(id);
+    c.SetPickfirst();  // the editor reactor hears the change
+  };
+  pick({c1, lost});
+  EXPECT_EQ(selected(c1), 1);
+  EXPECT_EQ(selected(lost), 1);
+  EXPECT_EQ(selected(w), 0);
+  const int after = writes.cameras;
+  EXPECT_GE(after, 2);
+  pick({c1, lost});
+  EXPECT_EQ(writes.cameras, after);
+  m->SetDirtyFlag(0, FALSE, FALSE);
+  pick({w});
+  EXPECT_FALSE(m->DirtyFlag());  // its own writes rebuild no tree
+  EXPECT_EQ(selected(c1), 0);
+  EXPECT_EQ(selected(w), 1);
+  writes.UnregisterEventSink();
+}
