@@ -1258,7 +1258,8 @@ TEST_F(CameraManager, WalkaboutProtectedAndMakeCurrentOnOneCamera) {
 }
 
 // Erasing the current camera makes the walkabout camera current and takes it out of the tree;
-// brought back, it is listed again and the walkabout camera stays current.
+// brought back, it is listed again and the walkabout camera stays current. Moving in the
+// walkabout view changes its camera without a rebuild.
 TEST_F(CameraManager, ErasingTheCurrentCameraFallsBackToTheWalkaboutCamera) {
   show(m);
   auto erase = [](AcDbObjectId id, bool erasing) {
@@ -1275,6 +1276,14 @@ TEST_F(CameraManager, ErasingTheCurrentCameraFallsBackToTheWalkaboutCamera) {
   m->OnLazyTimer();
   EXPECT_NE(item_of(m, c1), nullptr);
   EXPECT_EQ(current_camera(), w);
+  // Moving in the walkabout view writes the walkabout camera at every step: no rebuild.
+  g_pOV4->SetMovingInWalkaboutViewFlag(true);
+  ov4_OvCamera* walkabout = nullptr;
+  ASSERT_EQ(acdbOpenObject(walkabout, w, AcDb::kForWrite), Acad::eOk);
+  walkabout->setTarget({20, 2, 3});
+  walkabout->close();
+  g_pOV4->SetMovingInWalkaboutViewFlag(false);
+  EXPECT_FALSE(m->DirtyFlag());
 }
 
 // ZOOM in any case makes every listed camera dormant until the next command ends; a zoom ended
