@@ -1343,3 +1343,32 @@ TEST_F(CameraManager, PickedCamerasAreMarkedSelectedOnce) {
   EXPECT_EQ(selected(w), 1);
   writes.UnregisterEventSink();
 }
+
+// Typed at the command line: a ZOOM cancelled with Escape leaves the cameras dormant (no end of
+// command is heard) until the next lazy tick; a transparent zoom inside LINE hides them while it
+// runs and they are awake when LINE ends.
+TEST_F(CameraManager, TypedZoomHidesTheCamerasUntilItEnds) {
+  show(m);
+  ovacad_run_script(u"_.ZOOM \x1b");
+  EXPECT_EQ(dormant(c1), 1);
+  EXPECT_EQ(dormant(w), 1);
+  m->OnLazyTimer();
+  EXPECT_EQ(dormant(c1), 0);
+  EXPECT_EQ(dormant(w), 0);
+
+  struct Log : AcEditorReactor {
+    std::vector<std::string> log;
+    AcDbObjectId camera;
+    void record(const char* what, const ACHAR* command) {
+      log.push_back(std::string(what) + " " + std::string(command[0] == u'Z' ? "ZOOM" : command[0] == u'L' ? "LINE" : "?") +
+                    " " + std::to_string(dormant(camera)));
+    }
+    void commandWillStart(const ACHAR* c) override { record("start", c); }
+    void commandEnded(const ACHAR* c) override { record("end", c); }
+  } log;
+  log.camera = c1;
+  acedEditor->addReactor(&log);
+  ovacad_run_script(u"_.LINE 0,0 'ZOOM _C 1,1 4 3,4 \n");
+  acedEditor->removeReactor(&log);
+  EXPECT_EQ(log.log, (std::vector<std::string>{"start LINE 0", "start ZOOM 1", "end ZOOM 0", "end LINE 0"}));
+}
