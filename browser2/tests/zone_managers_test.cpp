@@ -1372,3 +1372,30 @@ TEST_F(CameraManager, TypedZoomHidesTheCamerasUntilItEnds) {
   acedEditor->removeReactor(&log);
   EXPECT_EQ(log.log, (std::vector<std::string>{"start LINE 0", "start ZOOM 1", "end ZOOM 0", "end LINE 0"}));
 }
+
+// A camera zone renamed by hand through its dialog, whose on box cannot be used; its cameras
+// follow the new name, and the zone selected in the panel is where a new camera goes.
+TEST_F(CameraManager, CameraZoneDialogRenamesWithTheOnBoxDisabled) {
+  show(m);
+  CTreeListItem* main = zone_item(m, u"Main zone");
+  ASSERT_NE(main, nullptr);
+  bool onBoxEnabled = true;
+  const POINT at = cell_point(m, main, 0);
+  ovw::script_pointer_double_click(ovw::at_control(IDC_OBJECT_TREE, at.x, at.y));
+  ovw::script_look([&](HWND dialog) { onBoxEnabled = IsWindowEnabled(GetDlgItem(dialog, IDC_ZONE_ENABLED)); });
+  ovw::script_type(IDC_ZONE_NAME, u"Lobby");
+  ovw::script_click(IDOK);
+  by_hand(m);
+  EXPECT_FALSE(onBoxEnabled);
+  WCHAR zoneName[OV4_ZONE_NAME_CHARS] = {};
+  COV4CameraZones().GetZone(c1, zoneName);
+  EXPECT_EQ(Text(zoneName), u"Lobby");
+  m->OnLazyTimer();
+  CTreeListItem* lobby = zone_item(m, u"Lobby");
+  ASSERT_NE(lobby, nullptr);
+  select(m, {lobby});
+  const AcDbObjectId added = camera(u"New", 60);
+  ASSERT_TRUE(COV4CameraZones().SetZone(added, nullptr));
+  COV4CameraZones().GetZone(added, zoneName);
+  EXPECT_EQ(Text(zoneName), u"Lobby");
+}
