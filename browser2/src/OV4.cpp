@@ -22,6 +22,7 @@
 #include <browser2/OV4PlantingManager.h>
 #include <browser2/OV4ClippingPlaneManager.h>
 #include <browser2/OV4RPCManager.h>
+#include <browser2/OV4CameraManager.h>
 #include <browser2/OV4RaytraceManager.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4SplashDlg.h>
@@ -310,6 +311,7 @@ int COV4::Start() {
   COV4PlantingManager::RegisterManagerKind();
   COV4ClippingPlaneManager::RegisterManagerKind();
   COV4RPCManager::RegisterManagerKind();
+  COV4CameraManager::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;
   m_bDropTargetOverride = FALSE;
   m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));

@@ -2,6 +2,8 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4CameraManager.h>
+#include <browser2/OV4DockerManager.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EditorReactor.h>
@@ -88,6 +90,11 @@ void ov4_MyEditorReactor::layoutSwitched(const ACHAR* layout) {
 }
 
 void ov4_MyEditorReactor::pickfirstModified() {
+  // The cameras' selected flags follow the pickfirst set before the panels hear of it.
+  // (A drawing whose camera manager was never made has none made here.)
+  if (COV4DockerManager* docker = OV4GetDockerManager())
+    if (auto* cameras = dynamic_cast<COV4CameraManager*>(docker->GetDockerForDocument(6, curDoc(), false)))
+      cameras->UpdateCameraSelection();
   if (COV4EventSinkManager* manager = sinks()) manager->OnPickfirstModified();
 }
 

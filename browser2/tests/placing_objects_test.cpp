@@ -112,8 +112,8 @@ TEST_F(PlacingObjects, ZonesGoIntoTheEntitysExtendedData) {
   EXPECT_EQ(zone_of(COV4PlantZones(), a), u"Main zone");
   OV4RegisterZoneStorageClasses();
   acrxBuildClassHierarchy();
-  // A kind without a panel takes the current zone its storage names (a kind with one takes the
-  // zone selected in it).
+  // Every kind's panel decides its current zone (the zone selected in it): the zone the storage
+  // names current is not taken while the panel has none selected.
   AcDbDictionary* cameras = CAcadDictionaryMgr(nullptr, OV4ZoneDictionary(OV4ZoneKind::Camera)).GetDictionary();
   ASSERT_NE(cameras, nullptr);
   AcDbObjectId lobbyId;
@@ -124,7 +124,7 @@ TEST_F(PlacingObjects, ZonesGoIntoTheEntitysExtendedData) {
   OV4SetCurrentZoneName(nullptr, OV4ZoneKind::Camera, u"lobby");
   ASSERT_TRUE(COV4CameraZones().SetZone(b, nullptr));
   ASSERT_TRUE(COV4LightingZones().SetZone(b, u"Garden"));
-  EXPECT_EQ(zone_of(COV4CameraZones(), b), u"Lobby");
+  EXPECT_EQ(zone_of(COV4CameraZones(), b), u"Main zone");
   EXPECT_EQ(zone_of(COV4LightingZones(), b), u"Garden");
   // A drawing that cannot be locked keeps its zone.
   ovacad_refuse_document_locks(true);

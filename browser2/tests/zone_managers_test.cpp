@@ -3,6 +3,9 @@
 // members, switched and made once per name; the light columns; lights switched and edited from
 // the panel; plants hidden by their ground cover; the season list.
 #include <browser2/AcadDictionaryMgr.h>
+#include <browser2/OV4CameraManager.h>
+#include <browser2/OV4EnvironmentStorage.h>
+#include <browser2/OvCamera.h>
 #include <browser2/OV4ClippingPlane.h>
 #include <browser2/OV4ClippingPlaneManager.h>
 #include <browser2/OV4DocumentManager.h>
@@ -25,6 +28,7 @@
 #include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
 #include <ov4acad/clip_planes.h>
+#include <ov4_OvCamera.h>
 
 #include "ov4_fixture.h"
 #include "png_picture.h"
@@ -1103,4 +1107,295 @@ TEST_F(ZoneManagers, AContentObjectWithoutItsFileStaysInTheRecordsOnly) {
   EXPECT_FALSE(rpcs->SetObjectOn(&data, TRUE));
   WCHAR text[OV4_TREE_TEXT_CHARS];
   EXPECT_FALSE(rpcs->GetObjectSubItem(&data, 2, text));
+}
+
+namespace {
+
+// The camera manager over cameras C1 (lens 50 mm, render override on, environment "Dusk"), W
+// (the walkabout camera, no overrides), Lost (environment override on with a code no environment
+// has) and a camera the drawing disabled; C1 is the drawing's current camera.
+class CameraManager : public ZoneManagers {
+ protected:
+  void SetUp() override {
+    ZoneManagers::SetUp();
+    if (HasFatalFailure()) return;
+    COV4EnvironmentStorage::rxInit();
+    ov4_OvCamera::rxInit(nullptr);
+    acrxBuildClassHierarchy();
+    AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4ENVIRONMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, true);
+    ASSERT_NE(dict, nullptr);
+    auto* dusk = new COV4EnvironmentStorage(u"Dusk", u"", 7);
+    AcDbObjectId duskId;
+    ASSERT_EQ(dict->setAt(u"*", dusk, duskId), Acad::eOk);
+    dusk->close();
+    dict->close();
+    const double lens50 = 2 * std::atan(18.0 / 50.0) * 180 / M_PI;
+    c1 = camera(u"C1", lens50, [](ov4_OvCamera* c) {
+      c->setOverride(1);
+      c->setEnvironmentOverride(1);
+      c->setEnvironmentCode(7);
+    });
+    w = camera(u"W", 60);
+    ASSERT_EQ(COvCamera().SetIsWalkaboutCamera(w, 1), 1);
+    lost = camera(u"Lost", 60, [](ov4_OvCamera* c) {
+      c->setEnvironmentOverride(1);
+      c->setEnvironmentCode(99);
+    });
+    hidden = camera(u"Hidden", 60, [](ov4_OvCamera* c) { c->setInternallyDisabled(1); });
+    COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+    storage->SetWalkaboutCameraId(w);
+    storage->SetCurrentCameraId(c1);
+    storage->close();
+    m = OV4CameraManagerForDrawing(curDoc());
+    ASSERT_NE(m, nullptr);
+    for (AcDbObjectId id : {c1, w, lost, hidden}) m->AddObjectRecord(id);
+    sink.RegisterEventSink(nullptr);
+  }
+  void TearDown() override {
+    sink.UnregisterEventSink();
+    ZoneManagers::TearDown();
+  }
+  static AcDbObjectId camera(const WCHAR* name, double angle, void (*set)(ov4_OvCamera*) = nullptr) {
+    auto* c = new ov4_OvCamera({1, 2, 3}, {11, 2, 3}, angle, AcGeVector3d::kZAxis, name, false);
+    if (set) set(c);
+    AcDbObjectId id;
+    EXPECT_TRUE(AddEntityToDwg(c, id));
+    c->close();
+    return id;
+  }
+  static AcDbObjectId current_camera() {
+    COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), FALSE);
+    if (!storage) return AcDbObjectId();
+    const AcDbObjectId id = storage->GetCurrentCameraId();
+    storage->close();
+    return id;
+  }
+  std::vector<std::u16string> columns(AcDbObjectId id) {
+    COV4ObjectTreeData data(id, u"Main zone", OV4_TREE_OBJECT);
+    std::vector<std::u16string> out;
+    WCHAR text[OV4_TREE_TEXT_CHARS];
+    for (int column = 0; column < 5; ++column) {
+      text[0] = 0;
+      out.push_back(m->GetObjectSubItem(&data, column, text) ? text : u"<none>");
+    }
+    return out;
+  }
+  bool bold(AcDbObjectId id) {
+    CTreeListItem* item = item_of(m, id);
+    return item && item->GetState(TLIS_BOLD);
+  }
+  bool menu_on(int id) { return !(GetMenuState(m->ContextMenu(), UINT(id), MF_BYCOMMAND) & MF_GRAYED); }
+  bool delete_on() { return m->GetDlgItem(IDC_OBJECT_DELETE)->IsWindowEnabled(); }
+  static int dormant(AcDbObjectId id) {
+    ov4_OvCamera* c = nullptr;
+    if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) return -1;
+    int v = -1;
+    c->Dormant(v);
+    c->close();
+    return v;
+  }
+
+  AcDbObjectId c1, w, lost, hidden;
+  COV4CameraManager* m = nullptr;
+  Sink sink;
+};
+
+}  // namespace
+
+// The columns by camera, the current camera alone in bold, the disabled camera left out, cameras
+// found by name in any case, and the context menu in its order.
+TEST_F(CameraManager, CamerasListedWithTheirColumnsAndTheCurrentOneBold) {
+  show(m);
+  EXPECT_EQ(columns(c1), (std::vector<std::u16string>{u"C1", u"50.00", u"39.60d", u"OK", u"Dusk"}));
+  EXPECT_EQ(columns(w), (std::vector<std::u16string>{u"W", u"31.18", u"60.00d", u"Cancel", u"Cancel"}));
+  // An environment code that names no environment shows as no override.
+  EXPECT_EQ(columns(lost)[4], u"Cancel");
+  EXPECT_EQ(columns(m->GetZoneIdFromName(u"Main zone"))[0], u"<none>");  // not a camera
+  EXPECT_NE(item_of(m, c1), nullptr);
+  EXPECT_NE(item_of(m, lost), nullptr);
+  EXPECT_EQ(item_of(m, hidden), nullptr);
+  EXPECT_TRUE(bold(c1));
+  EXPECT_FALSE(bold(w));
+  EXPECT_EQ(m->GetIdFromCameraName(u"c1"), c1);
+  EXPECT_TRUE(m->GetIdFromCameraName(u"Hidden").isNull());
+  HMENU menu = m->ContextMenu();
+  ASSERT_NE(menu, nullptr);
+  std::vector<int> order;
+  for (int at = 0; at < GetMenuItemCount(menu); ++at) order.push_back(int(GetMenuItemID(menu, at)));
+  EXPECT_EQ(order, (std::vector<int>{2341, 110, 118, 2360, 0, 2401, 2391, 0, 2371, 0, 111, 112, 115, 116, 315}));
+}
+
+// The walkabout camera cannot be deleted from the panel and alone offers its properties; make
+// current needs exactly one camera, makes it bold after the next rebuild and is said once.
+TEST_F(CameraManager, WalkaboutProtectedAndMakeCurrentOnOneCamera) {
+  show(m);
+  CTreeListItem* itemC1 = item_of(m, c1);
+  CTreeListItem* itemW = item_of(m, w);
+  ASSERT_NE(itemC1, nullptr);
+  ASSERT_NE(itemW, nullptr);
+  select(m, {itemW});
+  EXPECT_FALSE(delete_on());
+  EXPECT_TRUE(menu_on(118));
+  EXPECT_FALSE(menu_on(115));
+  select(m, {itemC1});
+  EXPECT_TRUE(delete_on());
+  EXPECT_FALSE(menu_on(118));
+  EXPECT_TRUE(menu_on(115));
+  EXPECT_TRUE(menu_on(315));
+  select(m, {itemC1, itemW});
+  EXPECT_FALSE(menu_on(315));
+
+  select(m, {item_of(m, lost)});
+  const int before = sink.settings;
+  m->SendMessage(WM_COMMAND, 315, 0);
+  EXPECT_EQ(current_camera(), lost);
+  EXPECT_EQ(sink.settings, before + 1);
+  m->OnLazyTimer();
+  EXPECT_TRUE(bold(lost));
+  EXPECT_FALSE(bold(c1));
+}
+
+// Erasing the current camera makes the walkabout camera current and takes it out of the tree;
+// brought back, it is listed again and the walkabout camera stays current. Moving in the
+// walkabout view changes its camera without a rebuild.
+TEST_F(CameraManager, ErasingTheCurrentCameraFallsBackToTheWalkaboutCamera) {
+  show(m);
+  auto erase = [](AcDbObjectId id, bool erasing) {
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite, true), Acad::eOk);
+    EXPECT_EQ(o->erase(erasing), Acad::eOk);
+    o->close();
+  };
+  erase(c1, true);
+  EXPECT_EQ(current_camera(), w);
+  m->OnLazyTimer();
+  EXPECT_EQ(item_of(m, c1), nullptr);
+  erase(c1, false);
+  m->OnLazyTimer();
+  EXPECT_NE(item_of(m, c1), nullptr);
+  EXPECT_EQ(current_camera(), w);
+  // Moving in the walkabout view writes the walkabout camera at every step: no rebuild.
+  g_pOV4->SetMovingInWalkaboutViewFlag(true);
+  ov4_OvCamera* walkabout = nullptr;
+  ASSERT_EQ(acdbOpenObject(walkabout, w, AcDb::kForWrite), Acad::eOk);
+  walkabout->setTarget({20, 2, 3});
+  walkabout->close();
+  g_pOV4->SetMovingInWalkaboutViewFlag(false);
+  EXPECT_FALSE(m->DirtyFlag());
+}
+
+// ZOOM in any case makes every listed camera dormant until the next command ends; a zoom ended
+// by Escape (no end of command) is woken by the next lazy tick; another command starts nothing.
+TEST_F(CameraManager, CamerasDormantWhileZooming) {
+  show(m);  // the panel hears the drawing's commands
+  COV4EventSinkManager* sinks = g_pOV4->GetEventSinkManager();
+  auto all = [&](int v) { return dormant(c1) == v && dormant(w) == v && dormant(lost) == v; };
+  sinks->OnCommandWillStart(u"REGEN");
+  EXPECT_TRUE(all(0));
+  sinks->OnCommandWillStart(u"zOoM");
+  EXPECT_TRUE(all(1));
+  sinks->OnCommandEnded(u"LINE");
+  EXPECT_TRUE(all(0));
+  sinks->OnCommandWillStart(u"ZOOM");
+  EXPECT_TRUE(all(1));
+  m->OnLazyTimer();
+  EXPECT_TRUE(all(0));
+  EXPECT_FALSE(m->Zooming());
+}
+
+// Picking cameras in the drawing writes the selected flag on exactly those cameras; the same
+// pickfirst set again writes nothing, and the manager's own writes are not taken for changes.
+TEST_F(CameraManager, PickedCamerasAreMarkedSelectedOnce) {
+  show(m);
+  struct Writes : IOV4EventSink {
+    int cameras = 0;
+    void OnDatabaseChanged(const AcDbDatabase*, const AcDbObject* o) override {
+      if (o && o->isA() == ov4_OvCamera::desc()) ++cameras;
+    }
+  } writes;
+  writes.RegisterEventSink(nullptr);
+  auto selected = [](AcDbObjectId id) {
+    ov4_OvCamera* c = nullptr;
+    if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) return -1;
+    const int v = c->Selected();
+    c->close();
+    return v;
+  };
+  auto pick = [](std::initializer_list<AcDbObjectId> ids) {
+    COV4ObjectCollection c;
+    for (AcDbObjectId id : ids) c.Add(id);
+    c.SetPickfirst();  // the editor reactor hears the change
+  };
+  pick({c1, lost});
+  EXPECT_EQ(selected(c1), 1);
+  EXPECT_EQ(selected(lost), 1);
+  EXPECT_EQ(selected(w), 0);
+  const int after = writes.cameras;
+  EXPECT_GE(after, 2);
+  pick({c1, lost});
+  EXPECT_EQ(writes.cameras, after);
+  m->SetDirtyFlag(0, FALSE, FALSE);
+  pick({w});
+  EXPECT_FALSE(m->DirtyFlag());  // its own writes rebuild no tree
+  EXPECT_EQ(selected(c1), 0);
+  EXPECT_EQ(selected(w), 1);
+  writes.UnregisterEventSink();
+}
+
+// Typed at the command line: a ZOOM cancelled with Escape leaves the cameras dormant (no end of
+// command is heard) until the next lazy tick; a transparent zoom inside LINE hides them while it
+// runs and they are awake when LINE ends.
+TEST_F(CameraManager, TypedZoomHidesTheCamerasUntilItEnds) {
+  show(m);
+  ovacad_run_script(u"_.ZOOM \x1b");
+  EXPECT_EQ(dormant(c1), 1);
+  EXPECT_EQ(dormant(w), 1);
+  m->OnLazyTimer();
+  EXPECT_EQ(dormant(c1), 0);
+  EXPECT_EQ(dormant(w), 0);
+
+  struct Log : AcEditorReactor {
+    std::vector<std::string> log;
+    AcDbObjectId camera;
+    void record(const char* what, const ACHAR* command) {
+      log.push_back(std::string(what) + " " + std::string(command[0] == u'Z' ? "ZOOM" : command[0] == u'L' ? "LINE" : "?") +
+                    " " + std::to_string(dormant(camera)));
+    }
+    void commandWillStart(const ACHAR* c) override { record("start", c); }
+    void commandEnded(const ACHAR* c) override { record("end", c); }
+  } log;
+  log.camera = c1;
+  acedEditor->addReactor(&log);
+  ovacad_run_script(u"_.LINE 0,0 'ZOOM _C 1,1 4 3,4 \n");
+  acedEditor->removeReactor(&log);
+  EXPECT_EQ(log.log, (std::vector<std::string>{"start LINE 0", "start ZOOM 1", "end ZOOM 0", "end LINE 0"}));
+}
+
+// A camera zone renamed by hand through its dialog, whose on box cannot be used; its cameras
+// follow the new name, and the zone selected in the panel is where a new camera goes.
+TEST_F(CameraManager, CameraZoneDialogRenamesWithTheOnBoxDisabled) {
+  show(m);
+  CTreeListItem* main = zone_item(m, u"Main zone");
+  ASSERT_NE(main, nullptr);
+  bool onBoxEnabled = true;
+  const POINT at = cell_point(m, main, 0);
+  ovw::script_pointer_double_click(ovw::at_control(IDC_OBJECT_TREE, at.x, at.y));
+  ovw::script_look([&](HWND dialog) { onBoxEnabled = IsWindowEnabled(GetDlgItem(dialog, IDC_ZONE_ENABLED)); });
+  ovw::script_type(IDC_ZONE_NAME, u"Lobby");
+  ovw::script_click(IDOK);
+  by_hand(m);
+  EXPECT_FALSE(onBoxEnabled);
+  WCHAR zoneName[OV4_ZONE_NAME_CHARS] = {};
+  COV4CameraZones().GetZone(c1, zoneName);
+  EXPECT_EQ(Text(zoneName), u"Lobby");
+  m->OnLazyTimer();
+  CTreeListItem* lobby = zone_item(m, u"Lobby");
+  ASSERT_NE(lobby, nullptr);
+  select(m, {lobby});
+  const AcDbObjectId added = camera(u"New", 60);
+  ASSERT_TRUE(COV4CameraZones().SetZone(added, nullptr));
+  COV4CameraZones().GetZone(added, zoneName);
+  EXPECT_EQ(Text(zoneName), u"Lobby");
 }
