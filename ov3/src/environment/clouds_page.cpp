@@ -79,7 +79,7 @@ struct Preview {
   HANDLE thread = nullptr;
   HANDLE wake = nullptr;
   HANDLE finished = nullptr;  // set while the last rendering ran both passes and none is asked for
-  std::mutex finish_lock;     // a restart request and a rendering's end change `finished` in turn
+  std::mutex finish_lock;     // requests, a rendering's start and its end change these in turn
   std::atomic<int> quit{0};
   std::atomic<int> restart{0};
   _OV3_DOCUMENT* document = nullptr;  // the preview's own (private_copy)
@@ -104,12 +104,10 @@ void request_restart() {
     g_preview.settings = *get_global_env_ptrs(&image);
     g_preview.image = *image;
   }
-  {
-    // The rendering shown is out of date from now on, also before the worker takes the request.
-    std::lock_guard<std::mutex> hold(g_preview.finish_lock);
-    g_preview.restart.exchange(1);
-    ResetEvent(g_preview.finished);
-  }
+  // The rendering shown is out of date from now on, also before the worker takes the request.
+  std::lock_guard<std::mutex> hold(g_preview.finish_lock);
+  g_preview.restart.exchange(1);
+  ResetEvent(g_preview.finished);
   SetEvent(g_preview.wake);
 }
 
@@ -262,8 +260,13 @@ void apply_settings(_OV3_DOCUMENT* document) {
 int render() {
   Preview& p = g_preview;
   _OV3_DOCUMENT* document = p.document;
-  p.restart.store(0);
-  ResetEvent(p.finished);
+  {
+    // The settings applied below include every request taken so far: their wake-ups are spent.
+    std::lock_guard<std::mutex> hold(p.finish_lock);
+    ResetEvent(p.wake);
+    p.restart.store(0);
+    ResetEvent(p.finished);
+  }
   apply_settings(document);
   ov_prepare_environment(document, &document->environment, &document->views[1]);
   ov_prepare_environment(document, &document->reflected_environment, &document->views[1]);
