@@ -6,7 +6,6 @@
 #include "ArgumentChains.h"
 #include "MCLWrapper.h"
 #include "NKTKeyframeInterpolator.h"
-#include "ResbufPtr.h"
 
 #include <aced.h>
 #include <acgsscreenshot.h>
@@ -151,12 +150,12 @@ void SaveImage(const resbuf* args) {
     acutPrintf(u"File format not supported\n");
     return;
   }
-  CResbufPtr viewport(CNKTVariant(1));
-  if (!viewport.Get() || acedGetVar(u"CVPORT", viewport) != RTNORM) {
+  resbuf viewport{};  // CVPORT is an integer: nothing is allocated for it
+  if (acedGetVar(u"CVPORT", &viewport) != RTNORM) {
     acutPrintf(u"Couldn't get viewport information\n");
     return;
   }
-  AcGsScreenShot* shot = acgsGetScreenShot(viewport.Get()->resval.rint);
+  AcGsScreenShot* shot = acgsGetScreenShot(viewport.resval.rint);
   if (!shot) {
     acutPrintf(u"Couldn't get screen capture object\n");
     return;
