@@ -31,7 +31,9 @@
 #include <ov4_OvCamera.h>
 
 #include "ov4_fixture.h"
+#include "core/core_state.h"
 #include "png_picture.h"
+#include "rpc_content_file.h"
 #include "scene_fixture.h"
 #include "tree_list_person.h"
 
@@ -61,7 +63,7 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {1552, u"Winter"}, {1553, u"Bare"}, {1605, u"Low"}, {1606, u"Medium"}, {1607, u"High"},
     {90081, u"ov4_multiplelightedit"}, {90082, u"ov4_multipleplantedit"}, {90080, u"ov4_editclippingplane"},
     {350, u"Lights"}, {370, u"Name"}, {371, u"Dimmer"}, {372, u"On"}, {373, u"Output"}, {374, u"Type"},
-    {450, u"Plants"}, {470, u"Name"}, {472, u"On"}, {473, u"Plant"}, {474, u"Detail"}, {346, u"Unknown"}, {10484, u"Content object not loaded.\n"}, {10485, u"Content object"}};
+    {450, u"Plants"}, {470, u"Name"}, {472, u"On"}, {473, u"Plant"}, {474, u"Detail"}, {346, u"Unknown"}, {10484, u"Content object not loaded.\n"}, {10485, u"Content object"}, {29, u"n/a"}};
 
 std::u16string Text(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
@@ -117,6 +119,17 @@ class ZoneManagers : public scenetest::SceneObjects {
     if (parent.m_hWnd) parent.DestroyWindow();
     OV4FreeButtonLibraries();  // the next test copies the icon library again
     SceneObjects::TearDown();
+  }
+
+  // The view-dependent plane's own mark on a content object's entity, as the insertion leaves it.
+  static void mark_content_object(AcDbObjectId id) {
+    acdbRegApp(u"OV3_VIEW_DEPENDENT_PLANE");
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite), Acad::eOk);
+    resbuf* mark = acutBuildList(1001, u"OV3_VIEW_DEPENDENT_PLANE", 1070, 1, 0);
+    o->setXData(mark);
+    acutRelRb(mark);
+    o->close();
   }
 
   // A zone record of the kind in the drawing's dictionary.
@@ -1076,14 +1089,7 @@ TEST_F(ZoneManagers, AContentObjectWithoutItsFileStaysInTheRecordsOnly) {
     rpc.SetFileName(u"C:\\people\\gone.rpc");
     ASSERT_GE(rpc.Store(&person), 1);
   }
-  // The view-dependent plane's own mark, as the insertion leaves it.
-  acdbRegApp(u"OV3_VIEW_DEPENDENT_PLANE");
-  AcDbObject* o = nullptr;
-  ASSERT_EQ(acdbOpenAcDbObject(o, person, AcDb::kForWrite), Acad::eOk);
-  resbuf* mark = acutBuildList(1001, u"OV3_VIEW_DEPENDENT_PLANE", 1070, 1, 0);
-  o->setXData(mark);
-  acutRelRb(mark);
-  o->close();
+  mark_content_object(person);
   auto* rpcs = dynamic_cast<COV4RPCManager*>(OV4ObjectManagerFor(OV4ManagerKind::RPC, curDoc()));
   ASSERT_NE(rpcs, nullptr);
   rpcs->AddObjectRecord(person);
@@ -1107,6 +1113,60 @@ TEST_F(ZoneManagers, AContentObjectWithoutItsFileStaysInTheRecordsOnly) {
   EXPECT_FALSE(rpcs->SetObjectOn(&data, TRUE));
   WCHAR text[OV4_TREE_TEXT_CHARS];
   EXPECT_FALSE(rpcs->GetObjectSubItem(&data, 2, text));
+}
+
+// A content object's width and height: the billboard's size in the drawing's units, as its linear
+// units show them, for a file below version 5 (a picture on a billboard); string 29 from version 5
+// on, whose objects are meshes.
+TEST_F(ZoneManagers, ContentObjectSizesFollowTheFileVersionAndTheDrawingsUnits) {
+  lstrcpynW(ov_bin_dir, (ovw_windows_path(std::string(OV3_INSTALL_TREE_DIR) + "/common/bin") + u"\\").c_str(),
+            OV3_DIR_CHARS);
+  doc->SetScale(0.0254);  // a drawing in inches
+  auto* rpcs = dynamic_cast<COV4RPCManager*>(OV4ObjectManagerFor(OV4ManagerKind::RPC, curDoc()));
+  ASSERT_NE(rpcs, nullptr);
+  // The fixture's person: 24 by 70 inches.
+  auto place = [&](int version, double x) {
+    const std::string file = acadtest::temp_path(("person" + std::to_string(version) + ".rpc").c_str());
+    EXPECT_TRUE(rpc_content::write_file(file, rpc_content::make_fixture(version)));
+    const double at[3] = {x, 0, 0};
+    AcDbObjectId id = block_insert(u"PERSON", at);
+    COV4RPCInstance rpc(doc);
+    rpc.SetFileName(ovw_windows_path(file).c_str());
+    EXPECT_EQ(rpc.Init(), 1);
+    EXPECT_GE(rpc.Store(&id), 1);
+    mark_content_object(id);
+    rpcs->AddObjectRecord(id);
+    return id;
+  };
+  const AcDbObjectId v4 = place(4, 0), v5 = place(5, 2000);
+  auto units = [](int lunits, int luprec) {
+    resbuf v;
+    v.restype = RTSHORT;
+    v.resval.rint = short(lunits);
+    ASSERT_EQ(acedSetVar(u"LUNITS", &v), RTNORM);
+    v.resval.rint = short(luprec);
+    ASSERT_EQ(acedSetVar(u"LUPREC", &v), RTNORM);
+  };
+  auto cell = [&](AcDbObjectId id, int column) {
+    COV4ObjectTreeData data(id, u"Main zone", OV4_TREE_OBJECT);
+    WCHAR text[OV4_TREE_TEXT_CHARS] = {};
+    EXPECT_TRUE(rpcs->GetObjectSubItem(&data, column, text));
+    return Text(text);
+  };
+  units(2, 4);
+  EXPECT_EQ(cell(v4, 2), u"24.0000");
+  EXPECT_EQ(cell(v4, 3), u"70.0000");
+  units(4, 4);  // architectural, to a sixteenth
+  EXPECT_EQ(cell(v4, 2), u"2'-0\"");
+  EXPECT_EQ(cell(v4, 3), u"5'-10\"");
+  for (int column : {2, 3}) EXPECT_EQ(cell(v5, column), u"n/a");
+  EXPECT_EQ(cell(v4, 0), u"Content object");
+  // Both are listed.
+  show(rpcs);
+  rpcs->SetDirtyFlag(1, TRUE, FALSE);
+  rpcs->OnLazyTimer();
+  EXPECT_NE(item_of(rpcs, v4), nullptr);
+  EXPECT_NE(item_of(rpcs, v5), nullptr);
 }
 
 namespace {
@@ -1286,6 +1346,27 @@ TEST_F(CameraManager, ErasingTheCurrentCameraFallsBackToTheWalkaboutCamera) {
   EXPECT_FALSE(m->DirtyFlag());
 }
 
+// Typed at the command line: ERASE of the current camera makes the walkabout camera current and
+// takes the camera from the tree; UNDO puts the drawing back as it stood before ERASE (the document
+// storage's change, made while ERASE ran, included): the camera is listed and current again.
+TEST_F(CameraManager, TypedEraseOfTheCurrentCameraIsUndoneWhole) {
+  show(m);
+  ACHAR handle[20] = {};
+  c1.handle().getIntoAsciiBuffer(handle, 20);
+  ovacad_run_script(u"_.ERASE " + std::u16string(handle) + u" \n");
+  EXPECT_TRUE(c1.isErased());
+  EXPECT_EQ(current_camera(), w);
+  m->OnLazyTimer();
+  EXPECT_EQ(item_of(m, c1), nullptr);
+  ovacad_run_script(u"_.UNDO 1\n");
+  EXPECT_FALSE(c1.isErased());
+  EXPECT_EQ(current_camera(), c1);
+  m->OnLazyTimer();
+  EXPECT_NE(item_of(m, c1), nullptr);
+  EXPECT_TRUE(bold(c1));
+  EXPECT_FALSE(bold(w));
+}
+
 // ZOOM in any case makes every listed camera dormant until the next command ends; a zoom ended
 // by Escape (no end of command) is woken by the next lazy tick; another command starts nothing.
 TEST_F(CameraManager, CamerasDormantWhileZooming) {
@@ -1294,8 +1375,12 @@ TEST_F(CameraManager, CamerasDormantWhileZooming) {
   auto all = [&](int v) { return dormant(c1) == v && dormant(w) == v && dormant(lost) == v; };
   sinks->OnCommandWillStart(u"REGEN");
   EXPECT_TRUE(all(0));
+  const int redrawn = ovacad_graphics_redrawn(curDoc());
   sinks->OnCommandWillStart(u"zOoM");
   EXPECT_TRUE(all(1));
+  // Each listed camera is redrawn (drawing nothing now) by the display update that follows.
+  EXPECT_EQ(ovacad_graphics_pending(curDoc()), 0);
+  EXPECT_EQ(ovacad_graphics_redrawn(curDoc()), redrawn + 3);
   sinks->OnCommandEnded(u"LINE");
   EXPECT_TRUE(all(0));
   sinks->OnCommandWillStart(u"ZOOM");

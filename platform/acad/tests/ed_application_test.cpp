@@ -33,12 +33,12 @@ std::string bin_dir() {
 TEST(CadApplication, UndoChoicesAreRecordedAndWrongOnesFail) {
   Drawing d;
   EXPECT_EQ(acedCommand(RTSTR, u"_.undo", RTSTR, u"_c", RTSTR, u"_n", 0), RTNORM);
-  EXPECT_EQ(acedCommand(RTSTR, u"_.undo", RTSTR, u"_a", 0), RTNORM);  // Auto takes its default, On
+  EXPECT_EQ(acedCommand(RTSTR, u"_.undo", RTSTR, u"_a", 0), RTNORM);  // with no history kept: control All
   EXPECT_EQ(acedCommand(RTSTR, u"UNDO", RTSTR, u"Control", RTSTR, u"All", 0), RTNORM);
   EXPECT_EQ(acedCommand(RTSTR, u"_.undo", RTSTR, u"_a", RTSTR, u"_off", 0), RTNORM);
   EXPECT_EQ(acedCommand(RTSTR, u"_.undo", RTSTR, u"_c", RTSTR, u"_x", 0), RTERROR);
   EXPECT_EQ(acedCommand(RTSTR, u"_.undo", RTSTR, u"_z", 0), RTERROR);
-  const std::vector<std::u16string> expected = {u"Control None", u"Auto On", u"Control All", u"Auto Off"};
+  const std::vector<std::u16string> expected = {u"Control None", u"Control All", u"Control All", u"Auto Off"};
   EXPECT_EQ(ovacad_undo_records(), expected);
 }
 

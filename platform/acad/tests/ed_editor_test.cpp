@@ -1089,6 +1089,66 @@ TEST_F(CadEditor, ChpropSetsTheColourOfEverySelectedObjectAndRefusesOtherOptions
   EXPECT_EQ(colour(e1), 256);
 }
 
+// Each command is a group of the drawing's undo history: U and UNDO put back what the newest ones
+// made, changed and erased, newest first; Control One keeps the newest group, Control None drops the
+// history until control is given again.
+TEST_F(CadEditor, UndoPutsBackWhatEachCommandMadeChangedAndErased) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0};
+  auto colour = [](const ads_name e) {
+    resbuf* l = acdbEntGet(e);
+    const resbuf* c = l ? find_rb(l, 62) : nullptr;
+    const int v = !l ? -1 : c ? c->resval.rint : 256;
+    acutRelRb(l);
+    return v;
+  };
+  auto erased = [](const ads_name e) {
+    AcDbObjectId id;
+    acdbGetObjectId(id, e);
+    return id.isErased();
+  };
+  ASSERT_EQ(acedCommand(RTSTR, u"_.LINE", RT3DPOINT, a, RT3DPOINT, b, RTSTR, u"", 0), RTNORM);
+  ads_name line;
+  ASSERT_EQ(acdbEntLast(line), RTNORM);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.CHPROP", RTENAME, line, RTSTR, u"", RTSTR, u"_C", RTSTR, u"1", RTSTR, u"", 0), RTNORM);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.REGEN", 0), RTNORM);  // a group that changed nothing
+  ASSERT_EQ(acedCommand(RTSTR, u"_.ERASE", RTENAME, line, RTSTR, u"", 0), RTNORM);
+  ASSERT_TRUE(erased(line));
+  EXPECT_EQ(acedCommand(RTSTR, u"_.UNDO", RTSTR, u"2", 0), RTNORM);  // ERASE and REGEN
+  EXPECT_FALSE(erased(line));
+  EXPECT_EQ(colour(line), 1);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.U", 0), RTNORM);  // CHPROP
+  EXPECT_EQ(colour(line), 256);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.UNDO", RTSTR, u"", 0), RTNORM);  // LINE: the line it made goes
+  EXPECT_TRUE(erased(line));
+  EXPECT_EQ(acedCommand(RTSTR, u"_.U", 0), RTNORM);  // nothing left to undo
+  EXPECT_TRUE(erased(line));
+
+  // Control One: only the newest command can be undone.
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UNDO", RTSTR, u"_C", RTSTR, u"_O", 0), RTNORM);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.LINE", RT3DPOINT, a, RT3DPOINT, b, RTSTR, u"", 0), RTNORM);
+  ads_name first, second;
+  acdbEntLast(first);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.LINE", RT3DPOINT, b, RT3DPOINT, a, RTSTR, u"", 0), RTNORM);
+  acdbEntLast(second);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.UNDO", RTSTR, u"5", 0), RTNORM);
+  EXPECT_TRUE(erased(second));
+  EXPECT_FALSE(erased(first));
+  // Control None: nothing is kept; the next UNDO's first answer is its control option.
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UNDO", RTSTR, u"_C", RTSTR, u"_N", 0), RTNORM);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.ERASE", RTENAME, first, RTSTR, u"", 0), RTNORM);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.U", 0), RTNORM);
+  EXPECT_TRUE(erased(first));
+  ASSERT_EQ(acedCommand(RTSTR, u"_.UNDO", RTSTR, u"_A", 0), RTNORM);  // All
+  ASSERT_EQ(acedCommand(RTSTR, u"_.LINE", RT3DPOINT, a, RT3DPOINT, b, RTSTR, u"", 0), RTNORM);
+  ads_name third;
+  acdbEntLast(third);
+  ASSERT_EQ(acedCommand(RTSTR, u"_.CHPROP", RTENAME, third, RTSTR, u"", RTSTR, u"_C", RTSTR, u"2", RTSTR, u"", 0), RTNORM);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.U", 0), RTNORM);
+  EXPECT_EQ(colour(third), 256);
+  EXPECT_EQ(acedCommand(RTSTR, u"_.U", 0), RTNORM);
+  EXPECT_TRUE(erased(third));
+}
+
 // An anonymous block made through its BLOCK and ENDBLK lists: the block's name.
 std::u16string make_anonymous_block(const double from[3], const double to[3]) {
   const double o[3] = {0, 0, 0};

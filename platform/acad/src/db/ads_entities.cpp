@@ -379,6 +379,7 @@ int acdbEntMod(const resbuf* list) {
     if (!entity_valid(db, type, next)) return RTERROR;
     if (!ensure_layer(db, group_string(next, 8, "0"))) return RTERROR;
   }
+  db->undo.modifying(d->stub);
   db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, obj); }, shows_in_drawing(obj));
   if (p.hasXdata && obj->setXData(p.xdata) != Acad::eOk) return RTERROR;
   d->data = std::move(next);

@@ -107,6 +107,7 @@ Stub* DbImpl::add(AcDbObject* obj, uint64_t handle) {
   stubs.push_back(std::move(st));
   byHandle[handle] = raw;
   obj->impl()->stub = raw;
+  undo.created(raw);
   return raw;
 }
 
@@ -822,9 +823,10 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::Op
   if (mode == AcDb::kForWrite) {
     if (d->writer) return Acad::eWasOpenForWrite;
     if (d->readers > 0) return Acad::eWasOpenForRead;
+    DbImpl* db = id.database()->impl();
+    db->undo.modifying(id.stub());
     d->writer = true;
     d->changed = true;
-    DbImpl* db = id.database()->impl();
     db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, o); }, shows_in_drawing(o));
   } else {
     if (d->writer) return Acad::eWasOpenForWrite;
@@ -1098,6 +1100,7 @@ void adopt_database(AcDbDatabase* target, AcDbDatabase* source) {
   t->nod = s->nod;
   s->nod = nullptr;
   t->readWarnings = std::move(s->readWarnings);
+  t->undo.clear();
   note_record_names_changed();
   t->extents = DbImpl::Extents::FromFile;
 }

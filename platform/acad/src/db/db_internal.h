@@ -290,6 +290,53 @@ enum TableIndex { kVport, kLtype, kLayer, kStyle, kView, kUcs, kAppid, kDimstyle
 extern const char* const kTableNames[kTableCount];
 int table_index(std::string_view dxfTableName);  // -1 when unknown
 
+// The drawing's undo history: a group for each command run on it (the outermost one, nested and
+// transparent commands belong to it), holding what the command's changes undo by: the objects it
+// made, the objects it erased or brought back, and each object it changed as it was before the
+// group's first change of it (filed, as a drawing file keeps it). Changes made while no command runs
+// and while a group is being undone are not kept.
+class UndoLog {
+ public:
+  void begin(std::u16string command);
+  void end();
+  bool recording() const { return m_open && !m_undoing && m_limit != 0; }
+  void created(Stub* s);
+  // Before an object opened for a change is changed.
+  void modifying(Stub* s);
+  void erased(Stub* s, bool erasing);
+  // Undoes the newest groups, newest first, at most count of them: the commands undone, newest first.
+  std::vector<std::u16string> undo(int count);
+  // The number of groups kept: -1 all, 0 none (the history goes and nothing is kept), 1 the newest.
+  void setLimit(int limit);
+  int limit() const { return m_limit; }
+  size_t size() const { return m_groups.size(); }
+  void clear() { m_groups.clear(), m_open = false; }
+
+ private:
+  struct Step {
+    enum Kind : uint8_t { Created, Erased, Modified } kind;
+    Stub* stub;
+    bool erasing = false;
+    // Modified: a built-in object's own data, or a custom object's filed items.
+    bool filed = false;
+    std::string items;
+    Groups data;
+    SparseVector<XApp> xdata;
+    SparseVector<uint64_t> reactors;
+    uint64_t xdict = 0;
+  };
+  struct Group {
+    std::u16string command;
+    std::vector<Step> steps;
+    std::vector<const Stub*> touched;  // made or changed in this group: a change needs no copy
+  };
+  void trim();
+  std::vector<Group> m_groups;
+  bool m_open = false;
+  bool m_undoing = false;
+  int m_limit = -1;
+};
+
 class DbImpl {
  public:
   explicit DbImpl(AcDbDatabase* self);
@@ -322,6 +369,7 @@ class DbImpl {
   std::vector<Stub*> graphicsPending;
   int graphicsRedrawn = 0;
   std::vector<AcDbDatabaseReactor*> reactors;
+  UndoLog undo;
   // The extents in the header: as the drawing's file gave them, current, or stale once anything
   // the reactors hear of changed (made again when next asked for: ensure_extents).
   enum class Extents : uint8_t { FromFile, Current, Stale };

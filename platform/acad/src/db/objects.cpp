@@ -73,6 +73,7 @@ Acad::ErrorStatus AcDbObject::close() {
 Acad::ErrorStatus AcDbObject::upgradeOpen() {
   if (m_p->writer) return Acad::eWasOpenForWrite;
   if (m_p->readers != 1) return Acad::eWasOpenForRead;
+  if (AcDbDatabase* db = database()) db->impl()->undo.modifying(m_p->stub);
   m_p->readers = 0;
   m_p->writer = true;
   m_p->changed = true;
@@ -110,6 +111,7 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
   if (m_p->erased == erasing) return erasing ? Acad::eWasErased : Acad::eOk;
   if (erasing && proxy_refuses(this, AcDbProxyEntity::kEraseAllowed)) return Acad::eNotAllowedForThisProxy;
   m_p->erased = erasing;
+  if (AcDbDatabase* db = database()) db->impl()->undo.erased(m_p->stub, erasing);
   if (AcDbSymbolTableRecord::cast(this)) note_record_names_changed();
   if (AcDbDatabase* db = database()) db->impl()->notify([&](AcDbDatabaseReactor* r) { r->objectErased(db, this, erasing); }, shows_in_drawing(this));
   return Acad::eOk;

@@ -609,6 +609,14 @@ int colour_answer(const std::u16string& t) {
 
 // CHPROP: the objects, then property changes until an empty answer. Only the colour option is
 // known here; any other option fails the command and changes nothing more.
+// ERASE: the selected entities are erased (they become the previous set).
+int cmd_erase(Args& a) {
+  if (select_objects(a) != RTNORM) return RTERROR;
+  for (Stub* s : editor().previous)
+    if (s && s->obj && !s->obj->isErased() && AcDbEntity::cast(s->obj)) s->obj->erase(true);
+  return RTNORM;
+}
+
 int cmd_chprop(Args& a) {
   if (select_objects(a) != RTNORM) return RTERROR;
   const std::vector<Stub*> objects = editor().previous;
@@ -623,6 +631,7 @@ int cmd_chprop(Args& a) {
       auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
       if (!ent) continue;
       DbImpl* db = s->db->impl();
+      db->undo.modifying(s);
       db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, ent); });
       ent->setColorIndex(int16_t(colour));
       db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
@@ -821,6 +830,7 @@ int cmd_rotate(Args& a) {
     auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
     if (!ent) continue;
     DbImpl* db = s->db->impl();
+    db->undo.modifying(s);
     db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, ent); });
     rotate_groups(ent->impl()->data, dxf_name_of(ent), m, angle, axis);
     db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
@@ -828,20 +838,46 @@ int cmd_rotate(Args& a) {
   return RTNORM;
 }
 
-// UNDO: the control (All, None, One) and Auto (On, Off) options are recorded; the host keeps no
-// undo history of its own, so nothing else changes.
+// Undoes the newest commands of the current drawing, at most count.
+int undo_commands(int count) {
+  DocState* d = current_doc();
+  if (!d) return RTERROR;
+  d->db->impl()->undo.undo(count);
+  return RTNORM;
+}
+
+// UNDO: a number of commands to undo (an empty answer is one); the control (All, None, One) and
+// Auto (On, Off) options, which are also recorded. Control None drops the history and keeps none:
+// until control is given again, the command's first answer is the control option (All when empty).
 int cmd_undo(Args& a) {
   std::u16string opt, mode;
+  DocState* d = current_doc();
+  if (!d) return RTERROR;
   if (!a.next(opt)) return RTNORM;
+  UndoLog& log = d->db->impl()->undo;
   const std::u16string o = strip_option(opt);
-  if (o == u"C" || o == u"CONTROL") {
-    const std::u16string m = a.next(mode) ? strip_option(mode) : u"A";
-    const char16_t* kinds[][2] = {{u"A", u"All"}, {u"ALL", u"All"}, {u"N", u"None"}, {u"NONE", u"None"},
-                                  {u"O", u"One"}, {u"ONE", u"One"}};
+  auto control = [&](const std::u16string& m) {
+    const struct {
+      const char16_t* answer;
+      const char16_t* name;
+      int limit;
+    } kinds[] = {{u"A", u"All", -1}, {u"ALL", u"All", -1}, {u"N", u"None", 0},
+                 {u"NONE", u"None", 0}, {u"O", u"One", 1}, {u"ONE", u"One", 1}};
     for (auto& k : kinds)
-      if (m == k[0]) return ovacad_record_undo(std::u16string(u"Control ") + k[1]), RTNORM;
+      if (m == k.answer) {
+        log.setLimit(k.limit);
+        ovacad_record_undo(std::u16string(u"Control ") + k.name);
+        return RTNORM;
+      }
     return RTERROR;
+  };
+  if (log.limit() == 0) return control(o.empty() ? u"A" : o);
+  if (o.empty()) return undo_commands(1);
+  if (o.find_first_not_of(u"0123456789") == std::u16string::npos) {
+    const int count = o.size() > 6 ? 1000000 : std::stoi(std::string(o.begin(), o.end()));
+    return count > 0 ? undo_commands(count) : RTERROR;
   }
+  if (o == u"C" || o == u"CONTROL") return control(a.next(mode) ? strip_option(mode) : u"A");
   if (o == u"A" || o == u"AUTO") {
     const std::u16string m = a.next(mode) ? strip_option(mode) : u"ON";
     if (m != u"ON" && m != u"OFF") return RTERROR;
@@ -890,12 +926,12 @@ struct Builtin {
 };
 const Builtin kBuiltins[] = {
     {u"UCS", cmd_ucs}, {u"VIEW", cmd_view}, {u"PLAN", cmd_plan}, {u"INSERT", cmd_insert}, {u"CVPORT", cmd_cvport}, {u"DVIEW", cmd_dview},
-    {u"SELECT", cmd_select}, {u"COPYCLIP", cmd_copyclip}, {u"CHPROP", cmd_chprop}, {u"REDRAW", [](Args&) { return RTNORM; }, false, true},
+    {u"SELECT", cmd_select}, {u"COPYCLIP", cmd_copyclip}, {u"CHPROP", cmd_chprop}, {u"ERASE", cmd_erase}, {u"REDRAW", [](Args&) { return RTNORM; }, false, true},
     {u"REDRAWALL", [](Args&) { return RTNORM; }, false, true},
     {u"REGEN", [](Args&) { return RTNORM; }}, {u"LINE", cmd_line, true},
     {u"CIRCLE", cmd_circle}, {u"ROTATE", cmd_rotate},
     {u"ARC", [](Args& a) { return cmd_arc(a); }}, {u"MOVE", [](Args& a) { return cmd_move(a); }},
-    {u"UNDO", cmd_undo}, {u"QUIT", [](Args&) { return ovacad_quit(), RTNORM; }},
+    {u"UNDO", cmd_undo}, {u"U", [](Args&) { return undo_commands(1); }}, {u"QUIT", [](Args&) { return ovacad_quit(), RTNORM; }},
     {u"OPTIONS", [](Args&) { return ovacad_open_options(), RTNORM; }},
     {u"SAVEAS", cmd_saveas, true},
     {u"SETVAR", cmd_setvar, false, true}, {u"ZOOM", cmd_zoom, false, true}, {u"VIEWRES", cmd_viewres},
@@ -959,17 +995,23 @@ int execute(const Builtin* b, const Command* c, Args* answers, bool transparent)
     transcript(u"*Cancel*\n");
     return RTCAN;
   }
+  // The outermost command on a drawing makes its undo group; undoing makes none.
+  const bool undoGroup = locks && e.commandStack.empty() && !iequal(name, u"UNDO") && !iequal(name, u"U");
+  if (undoGroup) d->db->impl()->undo.begin(name);
   e.commandStack.push_back(ActiveCommand{name, transparent, session, false, d});
-  // Whatever way the command ends, it leaves the stack and gives its lock back.
+  // Whatever way the command ends, it leaves the stack, closes its undo group and gives its lock back.
   struct Ending {
     bool locks;
+    bool undoGroup;
     DocState* d;
     ~Ending() {
       editor().commandStack.pop_back();
       // The command may have closed its own drawing.
-      if (locks && document_open(d)) unlock_document(d, true);
+      if (!document_open(d)) return;
+      if (undoGroup) d->db->impl()->undo.end();
+      if (locks) unlock_document(d, true);
     }
-  } ending{locks, d};
+  } ending{locks, undoGroup, d};
   notify_editor([&](AcEditorReactor* r) { r->commandWillStart(name.c_str()); });
   int st = RTNORM;
   if (b) {
@@ -1007,6 +1049,7 @@ void command_transform(Stub* s, const AcGeMatrix3d& m) {
   auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
   if (!ent) return;
   DbImpl* db = s->db->impl();
+  db->undo.modifying(s);
   db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, ent); });
   rotate_groups(ent->impl()->data, dxf_name_of(ent), m, 0, AcGeVector3d(0, 0, 1));
   db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
