@@ -938,9 +938,7 @@ class CFrameWnd : public CWnd {
   // FALSE for a side the bar does not allow.
   BOOL DockControlBar(CControlBar* bar, UINT dockBarId = AFX_IDW_DOCKBAR_RIGHT);
 };
-class CMDIFrameWnd : public CFrameWnd {
-  DECLARE_DYNAMIC(CMDIFrameWnd)
-};
+class CMDIFrameWnd;  // with the document classes, in afxmdi.h
 
 // ---- Property sheets ------------------------------------------------------------------------------
 // Pages are class-library dialogs made by the window layer's sheet from their templates; the sheet
