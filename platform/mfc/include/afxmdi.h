@@ -271,6 +271,7 @@ class CMDIFrameWnd : public CFrameWnd {
  protected:
   int OnCreate(LPCREATESTRUCTW cs);
   void OnSize(UINT type, int cx, int cy);
+  void OnClose();
   void OnDestroy();
   void OnWindowNew();
   void OnWindowCascade() { MDICascade(); }
@@ -317,4 +318,44 @@ class CMDIChildWnd : public CFrameWnd {
 
   CMDIFrameWnd* m_pMDIFrame = nullptr;
   CView* m_pViewActive = nullptr;
+};
+
+// ---- Recent files ----------------------------------------------------------------------------------------
+// The most recently opened files, newest first, kept in the profile section as "File1", "File2" ...
+// and shown in the file menu in place of the item ID_FILE_MRU_FILE1 onwards.
+class CRecentFileList {
+ public:
+  CRecentFileList(UINT start, LPCWSTR section, LPCWSTR entryFormat, int size);
+  // The path goes to the top; the same path (without regard to case) is not listed twice.
+  void Add(LPCWSTR path);
+  void Remove(int index);
+  int GetSize() const { return m_nSize; }
+  int GetCount() const { return int(m_files.size()); }
+  const CString& operator[](int index) const { return m_files.at(size_t(index)); }
+  void ReadList();
+  void WriteList();
+  // Numbered entries ("&1 C:\a.ovi") from the first recent-file item on; without files the
+  // first item keeps its own text, greyed.
+  void UpdateMenu(HMENU menu);
+
+ private:
+  UINT m_nStart;
+  CString m_section, m_entryFormat;
+  int m_nSize;
+  std::vector<CString> m_files;
+  CString m_emptyText;  // the menu's own text of the first item
+};
+
+// ---- The command line ------------------------------------------------------------------------------------
+class CCommandLineInfo {
+ public:
+  enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister, FileNothing = -1 };
+  virtual ~CCommandLineInfo() = default;
+  // One argument: a flag ("/p", "-p" without its mark) or a file; the first file names the one to open.
+  virtual void ParseParam(LPCWSTR param, BOOL flag, BOOL last);
+
+  int m_nShellCommand = FileNew;
+  CString m_strFileName;
+  BOOL m_bShowSplash = TRUE;
+  BOOL m_bRunEmbedded = FALSE;
 };

@@ -464,7 +464,10 @@ void CDocManager::OnFileOpen() {
   ofn.lpstrFile = buffer;
   ofn.nMaxFile = MAX_PATH;
   ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER;
-  if (GetOpenFileNameW(&ofn)) OpenDocumentFile(buffer);
+  if (!GetOpenFileNameW(&ofn)) return;
+  // Through the application, which lists the file among the recent ones.
+  if (CWinApp* app = AfxGetApp(); app && app->m_pDocManager == this) app->OpenDocumentFile(buffer);
+  else OpenDocumentFile(buffer);
 }
 
 void CDocManager::CloseAllDocuments(BOOL) {

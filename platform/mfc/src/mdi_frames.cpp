@@ -60,7 +60,22 @@ int CMDIFrameWnd::OnCreate(LPCREATESTRUCTW) {
 
 void CMDIFrameWnd::OnSize(UINT, int, int) { RecalcLayout(); }
 
+void CMDIFrameWnd::OnClose() {
+  // The program's documents close first; a document whose user cancels keeps the window open.
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd == this && app->m_pDocManager) {
+    if (!app->m_pDocManager->SaveAllModified()) return;
+    app->m_pDocManager->CloseAllDocuments(FALSE);
+  }
+  Default();
+}
+
 void CMDIFrameWnd::OnDestroy() {
+  // The program's main window gone ends its message loop.
+  if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
+    app->m_pMainWnd = nullptr;
+    PostQuitMessage(0);
+  }
   // The menu bar is the frame's own or a template's: neither goes with the window.
   if (m_hMenuDefault) {
     ::SetMenu(m_hWnd, nullptr);
@@ -192,7 +207,10 @@ void CMDIFrameWnd::OnUpdateFrameTitle() {
 BOOL CMDIFrameWnd::OnCmdMsg(UINT id, UINT message, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (CMDIChildWnd* child = MDIGetActive())
     if (child->OnCmdMsg(id, message, code, wParam, lParam, result)) return TRUE;
-  return CFrameWnd::OnCmdMsg(id, message, code, wParam, lParam, result);
+  if (CFrameWnd::OnCmdMsg(id, message, code, wParam, lParam, result)) return TRUE;
+  // Last the application's map (file open, about, exit, recent files).
+  CWinApp* app = AfxGetApp();
+  return app && message == WM_COMMAND && app->OnCmdMsg(id, message, code, wParam, lParam, result);
 }
 
 void CMDIFrameWnd::OnWindowNew() {
@@ -207,6 +225,7 @@ BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
   ON_WM_CREATE()
   ON_WM_SIZE()
   ON_WM_DESTROY()
+  ON_WM_CLOSE()
   ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
   ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
   ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTileHorz)
