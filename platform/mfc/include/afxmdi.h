@@ -39,6 +39,34 @@ class CMDIChildWnd;
 // Frame style: the active document's title joins the main window's caption.
 #define FWS_ADDTOTITLE 0x00008000L
 
+// ---- Command state ---------------------------------------------------------------------------------
+// Before a menu opens, each of its items is offered to the command route as CN_UPDATE_COMMAND_UI with
+// a CCmdUI, whose handler enables, checks or renames it; an item that no one updates is enabled
+// exactly when someone handles its command.
+#define CN_UPDATE_COMMAND_UI (static_cast<UINT>(-1))
+class CCmdUI {
+ public:
+  virtual ~CCmdUI() = default;
+  virtual void Enable(BOOL on = TRUE);
+  virtual void SetCheck(int check = 1);
+  virtual void SetText(LPCWSTR text);
+  // Offers the item to the target's route; FALSE when nobody updated it.
+  BOOL DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler);
+
+  UINT m_nID = 0;
+  UINT m_nIndex = 0;
+  HMENU m_hMenu = nullptr;         // the item of a menu, by position
+  CWnd* m_pOther = nullptr;        // or of a bar
+  BOOL m_bEnableChanged = FALSE;
+  BOOL m_bEnabled = TRUE;
+  int m_nCheck = 0;
+};
+#define ON_UPDATE_COMMAND_UI(id, fn) \
+  OV_MSG_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, id, id, OV_VOID(self_->fn(reinterpret_cast<CCmdUI*>(l_))))
+#define ON_UPDATE_COMMAND_UI_RANGE(id, last, fn) \
+  OV_MSG_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, id, last, OV_VOID(self_->fn(reinterpret_cast<CCmdUI*>(l_))))
+#define ON_COMMAND_RANGE(id, last, fn) OV_MSG_ENTRY(WM_COMMAND, 0, id, last, OV_VOID(self_->fn(UINT(LOWORD(w_)))))
+
 // What a frame needs to make its view: the view's class, the document it shows and its template.
 struct CCreateContext {
   CRuntimeClass* m_pNewViewClass = nullptr;
@@ -273,6 +301,8 @@ class CMDIFrameWnd : public CFrameWnd {
   void OnSize(UINT type, int cx, int cy);
   void OnClose();
   void OnDestroy();
+  // The items of the menu about to open are brought up to date through the command route.
+  void OnInitMenuPopup(HMENU menu, UINT index, BOOL system);
   void OnWindowNew();
   void OnWindowCascade() { MDICascade(); }
   void OnWindowTileHorz() { MDITile(1); }

@@ -3,6 +3,8 @@
 #include <afxmdi.h>
 #include <win32/registry.h>
 
+#include "mfc_internal.h"
+
 #include <memory>
 
 namespace {
@@ -155,7 +157,7 @@ BOOL CWinApp::OnCmdMsg(UINT id, UINT message, UINT code, WPARAM wParam, LPARAM l
   // The recent files open by their entries' ids without a map entry of their own.
   if (message == WM_COMMAND && code == 0 && m_pRecentFileList && id >= ID_FILE_MRU_FILE1 &&
       id < UINT(ID_FILE_MRU_FILE1 + m_pRecentFileList->GetCount())) {
-    OnOpenRecentFile(id);
+    if (!ovmfc::command_probe()) OnOpenRecentFile(id);
     return TRUE;
   }
   return FALSE;

@@ -1,6 +1,8 @@
 // The multiple-document main frame with its MDI client, and the child frames inside it.
 #include <afxmdi.h>
 
+#include "mfc_internal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -221,7 +223,55 @@ void CMDIFrameWnd::OnWindowNew() {
   if (CMDIChildWnd* frame = docTemplate->CreateNewFrame(doc, active)) docTemplate->InitialUpdateFrame(frame, doc);
 }
 
+void CMDIFrameWnd::OnInitMenuPopup(HMENU menu, UINT, BOOL system) {
+  if (system || !menu) return;
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    const UINT id = GetMenuItemID(menu, i);
+    if (id == 0 || id == UINT(-1)) continue;  // separators and submenus
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.m_nIndex = UINT(i);
+    ui.m_hMenu = menu;
+    ui.DoUpdate(this, TRUE);
+  }
+}
+
+// ---- Command state ---------------------------------------------------------------------------------
+
+void CCmdUI::Enable(BOOL on) {
+  m_bEnableChanged = TRUE;
+  m_bEnabled = on;
+  if (m_hMenu) EnableMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+  else if (m_pOther && m_pOther->m_hWnd) m_pOther->EnableWindow(on);
+}
+
+void CCmdUI::SetCheck(int check) {
+  m_nCheck = check;
+  if (m_hMenu) CheckMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void CCmdUI::SetText(LPCWSTR text) {
+  if (m_hMenu) ModifyMenuW(m_hMenu, m_nIndex, MF_BYPOSITION | MF_STRING, m_nID, text);
+  else if (m_pOther && m_pOther->m_hWnd) m_pOther->SetWindowText(text);
+}
+
+BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
+  m_bEnableChanged = FALSE;
+  const BOOL updated =
+      target->OnCmdMsg(m_nID, WM_COMMAND, CN_UPDATE_COMMAND_UI, 0, reinterpret_cast<LPARAM>(this), nullptr);
+  if (updated && m_bEnableChanged) return TRUE;
+  if (disableIfNoHandler) {
+    // Someone who takes the command enables the item; nobody greys it.
+    ovmfc::command_probe() = true;
+    const BOOL handled = target->OnCmdMsg(m_nID, WM_COMMAND, 0, 0, 0, nullptr);
+    ovmfc::command_probe() = false;
+    Enable(handled);
+  }
+  return updated;
+}
+
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+  OV_MSG_ENTRY(WM_INITMENUPOPUP, 0, 0, 0, OV_VOID(self_->OnInitMenuPopup(reinterpret_cast<HMENU>(w_), LOWORD(l_), BOOL(HIWORD(l_)))))
   ON_WM_CREATE()
   ON_WM_SIZE()
   ON_WM_DESTROY()

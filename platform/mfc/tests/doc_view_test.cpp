@@ -56,12 +56,19 @@ class CSketchView : public CView {
     CView::OnActivateView(activate, activateView, deactiveView);
   }
 
+  BOOL m_sharedAllowed = TRUE;
+
  protected:
   void OnShared() { g_heard.push_back(u"view shared"); }
+  void OnUpdateShared(CCmdUI* ui) {
+    ui->Enable(m_sharedAllowed);
+    ui->SetCheck(1);
+  }
 };
 IMPLEMENT_DYNCREATE(CSketchView, CView)
 BEGIN_MESSAGE_MAP(CSketchView, CView)
   ON_COMMAND(40002, OnShared)
+  ON_UPDATE_COMMAND_UI(40002, OnUpdateShared)
 END_MESSAGE_MAP()
 
 std::u16string text_of(HWND window) {
@@ -233,6 +240,26 @@ TEST_F(DocumentFrames, CommandsGoToTheActiveViewThenItsDocument) {
   g_heard.clear();
   Command(40001);
   EXPECT_TRUE(g_heard.empty());
+}
+
+// Opening a menu brings its items up to date: the active view's update handler decides, other
+// items are enabled exactly when someone takes their command.
+TEST_F(DocumentFrames, MenuItemsFollowTheCommandRoute) {
+  Open("a.skt");
+  HMENU bar = GetMenu(main_->m_hWnd);
+  HMENU file = GetSubMenu(bar, 0), view = GetSubMenu(bar, 1);
+  auto* sketch = static_cast<CSketchView*>(main_->GetActiveView());
+  sketch->m_sharedAllowed = FALSE;
+  main_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  main_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 1);
+  EXPECT_FALSE(GetMenuState(file, ID_FILE_SAVE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(file, ID_FILE_PRINT, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(view, 40002, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(view, 40002, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_TRUE(g_heard.empty() || g_heard.back() != u"view shared");  // updating runs no command
+  sketch->m_sharedAllowed = TRUE;
+  main_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 1);
+  EXPECT_FALSE(GetMenuState(view, 40002, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 // Cascade stacks the frames from the corner with the active one on top and furthest in; tiling
