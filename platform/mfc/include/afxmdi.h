@@ -122,6 +122,8 @@ class CDocument : public CCmdTarget {
   BOOL m_bAutoDelete = TRUE;
 
  protected:
+  // The framework's message that the file could not be opened (or saved).
+  void ReportSaveLoadFailure(LPCWSTR path, BOOL saving);
   void OnFileSave() { DoSave(m_strPathName.IsEmpty() ? nullptr : m_strPathName.GetString()); }
   void OnFileSaveAs() { DoSave(nullptr); }
   void OnFileClose();

@@ -90,9 +90,7 @@ BOOL CDocument::OnNewDocument() {
 BOOL CDocument::OnOpenDocument(LPCWSTR path) {
   CFile file;
   if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
-    CString text;
-    text.Format(u"Unable to open the document %s.", path ? path : u"");
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    ReportSaveLoadFailure(path, FALSE);
     return FALSE;
   }
   DeleteContents();
@@ -108,6 +106,12 @@ BOOL CDocument::OnOpenDocument(LPCWSTR path) {
   }
   SetModifiedFlag(FALSE);
   return TRUE;
+}
+
+void CDocument::ReportSaveLoadFailure(LPCWSTR path, BOOL saving) {
+  CString text;
+  text.Format(saving ? u"Unable to save the document %s." : u"Unable to open the document %s.", path ? path : u"");
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 BOOL CDocument::OnSaveDocument(LPCWSTR path) {

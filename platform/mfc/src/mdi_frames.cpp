@@ -91,18 +91,38 @@ void CMDIFrameWnd::RecalcLayout() {
   if (!m_hWndMDIClient) return;
   RECT area{};
   GetClientRect(&area);
-  // Each docked, visible bar takes its strip off its side.
+  // Each docked, visible bar lies along its side with its own thickness and takes that strip off
+  // the area; the bars of the bottom first (the status bar below the others), then in window order.
+  std::vector<CControlBar*> bars;
   for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(child));
-    if (!bar || !bar->IsVisible() || bar->IsFloating()) continue;
+    if (bar && bar->IsVisible() && !bar->IsFloating()) bars.push_back(bar);
+  }
+  std::stable_sort(bars.begin(), bars.end(), [](CControlBar* a, CControlBar* b) {
+    return (a->GetDockSide() == AFX_IDW_DOCKBAR_BOTTOM) > (b->GetDockSide() == AFX_IDW_DOCKBAR_BOTTOM);
+  });
+  for (CControlBar* bar : bars) {
     RECT r{};
     bar->GetWindowRect(&r);
-    ScreenToClient(&r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int width = std::max(0, int(area.right - area.left)), height = std::max(0, int(area.bottom - area.top));
     switch (bar->GetDockSide()) {
-      case AFX_IDW_DOCKBAR_TOP: area.top = std::max(area.top, r.bottom); break;
-      case AFX_IDW_DOCKBAR_BOTTOM: area.bottom = std::min(area.bottom, r.top); break;
-      case AFX_IDW_DOCKBAR_LEFT: area.left = std::max(area.left, r.right); break;
-      case AFX_IDW_DOCKBAR_RIGHT: area.right = std::min(area.right, r.left); break;
+      case AFX_IDW_DOCKBAR_TOP:
+        bar->MoveWindow(area.left, area.top, width, h);
+        area.top += h;
+        break;
+      case AFX_IDW_DOCKBAR_BOTTOM:
+        bar->MoveWindow(area.left, area.bottom - h, width, h);
+        area.bottom -= h;
+        break;
+      case AFX_IDW_DOCKBAR_LEFT:
+        bar->MoveWindow(area.left, area.top, w, height);
+        area.left += w;
+        break;
+      case AFX_IDW_DOCKBAR_RIGHT:
+        bar->MoveWindow(area.right - w, area.top, w, height);
+        area.right -= w;
+        break;
       default: break;
     }
   }
