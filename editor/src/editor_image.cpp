@@ -5,6 +5,7 @@
 #include <nkt/wide_string.h>
 #include <ov3objects/utility.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,14 +91,24 @@ bool COV4_EditorImage::ChannelInformationAvailable(const GUID& channel) {
 bool COV4_EditorImage::GetMinMaxValuesFromChannel(const GUID& channel, float& min, float& max) {
   COV4_EditorDoc* doc = ActiveDocument();
   if (!ActiveView() || !doc || !same(channel, OV4PepChannelDistance)) return false;
-  // The nearest and farthest distance of the image; 0 and 0 when it has none.
+  // The nearest and farthest distance of the image (pixels that hit nothing hold a negative
+  // distance and are left out); 0 and 0 when it has none.
+  COv3View* image = doc->ToolkitView();
+  int w = 0, h = 0;
+  image->Resolution(w, h);
+  bool found = false;
   float nearest = 0.0f, farthest = 0.0f;
-  if (doc->ToolkitView()->GetImageDistanceMinMax(nearest, farthest) > 0 && farthest >= nearest) {
-    min = nearest;
-    max = farthest;
-  } else {
-    min = max = 0.0f;
-  }
+  if (image->GetImageInfo() & 4)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float d = 0.0f;
+        if (!image->GetImagePixel(x, y, nullptr, nullptr, nullptr, nullptr, &d, nullptr) || d < 0.0f) continue;
+        nearest = found ? std::min(nearest, d) : d;
+        farthest = found ? std::max(farthest, d) : d;
+        found = true;
+      }
+  min = nearest;
+  max = farthest;
   return true;
 }
 

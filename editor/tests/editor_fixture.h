@@ -19,6 +19,7 @@
 #include "ov3/memory.h"
 #include "ov3/tone.h"
 #include "ov3objects/document.h"
+#include "ov3objects/utility.h"
 #include "ov3objects/view.h"
 #include "ov_test_files.h"
 
