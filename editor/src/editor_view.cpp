@@ -73,7 +73,11 @@ int EditorDisplayModeOf(UINT command) {
   return -1;
 }
 
-COV4_EditorView::~COV4_EditorView() { delete m_pDisplay; }
+COV4_EditorView::~COV4_EditorView() {
+  // The effects' image must not keep this view (or its document) as the active one.
+  if (COV4_EditorApp* app = EditorApp(); app && app->Image()) app->Image()->ClearCaches();
+  delete m_pDisplay;
+}
 
 COV4_EditorDoc* COV4_EditorView::GetDocument() const { return dynamic_cast<COV4_EditorDoc*>(m_pDocument); }
 

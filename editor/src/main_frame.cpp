@@ -21,6 +21,7 @@ IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
 namespace {
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 const WCHAR kDialogsKey[] = u"Software\\Halvek\\Orvista\\Version 4.0\\Editor\\Dialogs";
+const WCHAR kEffectsKey[] = u"Software\\Halvek\\Orvista\\Version 4.0\\Editor\\Dialogs\\Effects";
 
 // The idle prompt of the status bar, localized.
 CString idle_prompt() {
@@ -107,6 +108,25 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW cs) {
   if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators)))) return -1;
   m_wndStatusBar.SetPaneText(0, idle_prompt());
   DragAcceptFiles(m_hWnd, TRUE);
+
+  if (!m_wndEffectsBar.Create(u"Effects", this, CSize(80, 80), TRUE, IDC_EFFECTS_BAR, WS_CHILD | WS_VISIBLE | CBRS_TOP))
+    return -1;
+  m_wndEffectsBar.m_dwStyle |= CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
+  m_wndEffectsBar.EnableDocking(CBRS_ALIGN_ANY);
+  DockControlBar(&m_wndEffectsBar, AFX_IDW_DOCKBAR_LEFT);
+
+  // The bars' layout of the last run; the bar itself shows with the first image.
+  m_wndEffectsBar.m_bNoTracking = true;
+  if (app) app->m_pszProfileName = u"Dialogs\\ControlBar";
+  CSizingControlBar::GlobalLoadState(this, u"BarStates");
+  ShowControlBar(&m_wndEffectsBar, FALSE, FALSE);
+  m_wndEffectsBar.m_bNoTracking = false;
+  if (app) app->m_pszProfileName = u"Settings";
+
+  CNKTRegistry registry;
+  DWORD show = 1;
+  if (!registry.ReadDWORD(HKEY_CURRENT_USER, kEffectsKey, u"Show", show)) show = 1;
+  m_wndEffectsBar.m_bVisible = show != 0;
   if (app) app->LocalizeMenu(m_hMenuDefault);
   RecalcLayout();
   return 0;
@@ -131,6 +151,15 @@ void CMainFrame::OnShowWindow(BOOL show, UINT status) {
 }
 
 void CMainFrame::OnDestroy() {
+  COV4_EditorApp* app = EditorApp();
+  if (app) app->m_pszProfileName = u"Dialogs\\ControlBar";
+  // The bar is hidden while no image is open; its state is the one "Show" keeps.
+  m_wndEffectsBar.m_bNoTracking = true;
+  if (m_nChildFrames == 0 && m_wndEffectsBar.m_bVisible) ShowControlBar(&m_wndEffectsBar, TRUE, FALSE);
+  CSizingControlBar::GlobalSaveState(this, u"BarStates");
+  CNKTRegistry registry;
+  registry.WriteDWORD(HKEY_CURRENT_USER, kEffectsKey, u"Show", m_wndEffectsBar.m_bVisible ? 1 : 0);
+  if (app) app->m_pszProfileName = u"Settings";
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   if (GetWindowPlacement(m_hWnd, &placement)) {
@@ -210,15 +239,57 @@ void CMainFrame::ShowProgress(const char* text, float fraction) {
   }
 }
 
-void CMainFrame::ShowEffectsBar(bool) {}
+void CMainFrame::ShowEffectsBar(bool show) {
+  if (show)
+    if (CEffectsDialog* dialog = m_wndEffectsBar.Dialog()) dialog->FillEffectsList();
+  ShowControlBar(&m_wndEffectsBar, show, FALSE);
+  RecalcLayout();
+}
 
-void CMainFrame::OnChildFrameCreated() { ++m_nChildFrames; }
+void CMainFrame::OnChildFrameCreated() {
+  if (m_nChildFrames++ == 0) {
+    ShowEffectsBar(m_wndEffectsBar.m_bVisible);
+    return;
+  }
+  // The image in front keeps what the chain holds before the new window takes over.
+  CEffectsDialog* dialog = m_wndEffectsBar.Dialog();
+  if (auto* doc = dynamic_cast<COV4_EditorDoc*>(GetActiveDocument()); doc && dialog) {
+    dialog->m_list.StoreStatesToDocument(doc);
+    dialog->m_list.RefreshApplicability();
+  }
+}
 
 void CMainFrame::OnChildFrameDestroyed() {
   if (m_nChildFrames > 0) --m_nChildFrames;
+  if (m_nChildFrames > 0 || !m_hWnd) return;
+  m_wndEffectsBar.m_bNoTracking = true;
+  ShowControlBar(&m_wndEffectsBar, FALSE, FALSE);
+  m_wndEffectsBar.m_bNoTracking = false;
+  RecalcLayout();
 }
 
-LRESULT CMainFrame::OnViewActivated(WPARAM, LPARAM) { return 0; }
+LRESULT CMainFrame::OnViewActivated(WPARAM wParam, LPARAM) {
+  CEffectsDialog* dialog = m_wndEffectsBar.Dialog();
+  if (!m_wndEffectsBar.IsVisible() || !dialog) return 0;
+  auto* doc = reinterpret_cast<COV4_EditorDoc*>(wParam);
+  dialog->m_list.LoadStatesFromDocument(doc);
+  dialog->m_list.RefreshApplicability();
+  return 0;
+}
+
+void CMainFrame::OnEffectsChanged() {
+  CEffectsDialog* dialog = m_wndEffectsBar.Dialog();
+  if (!m_wndEffectsBar.IsVisible() || !dialog) return;
+  auto* doc = dynamic_cast<COV4_EditorDoc*>(GetActiveDocument());
+  if (!doc) return;
+  dialog->m_list.StoreStatesToDocument(doc);
+  dialog->m_list.RefreshApplicability();
+  for (POSITION p = doc->GetFirstViewPosition(); p;)
+    if (auto* view = dynamic_cast<COV4_EditorView*>(doc->GetNextView(p))) {
+      view->MarkForRebuild();
+      view->RedrawWindow();
+    }
+}
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_CREATE()
@@ -229,6 +300,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_MESSAGE(WM_EDITOR_VIEW_DEACTIVATED, OnViewDeactivated)
   ON_COMMAND(ID_HELP_IMAGE_VIEWER, OnHelpTopics)
   ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+  ON_COMMAND(ID_VIEW_EFFECTS, OnViewEffects)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_EFFECTS, OnUpdateViewEffects)
   ON_UPDATE_COMMAND_UI(ID_VIEW_REFRESH, OnUpdateNeedsImage)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateFileNew)
 END_MESSAGE_MAP()

@@ -4,6 +4,8 @@
 // which the post effects report.
 #include <afxext.h>
 
+#include "effects_bar.h"
+
 #include <string>
 
 class CProgressBar : public CProgressCtrl {
@@ -47,6 +49,10 @@ class CMainFrame : public CMDIFrameWnd {
   void OnChildFrameDestroyed();
   int ChildFrameCount() const { return m_nChildFrames; }
   CStatusBar& StatusBar() { return m_wndStatusBar; }
+  CEffectsBar& EffectsBar() { return m_wndEffectsBar; }
+  // The effects list's timer work after a change: the active image records the chain's states and
+  // each of its windows runs the chain again.
+  void OnEffectsChanged();
   CProgressBar* ProgressBar() const { return m_pProgress; }
 
  protected:
@@ -60,6 +66,11 @@ class CMainFrame : public CMDIFrameWnd {
   void OnUpdateNeedsImage(CCmdUI* ui) { ui->Enable(m_nChildFrames > 0); }
   void OnUpdateFileNew(CCmdUI* ui) { ui->Enable(FALSE); }
   void OnRefresh();
+  void OnViewEffects() { ShowEffectsBar(!m_wndEffectsBar.IsVisible()); }
+  void OnUpdateViewEffects(CCmdUI* ui) {
+    ui->Enable(m_nChildFrames > 0);
+    ui->SetCheck(m_wndEffectsBar.IsVisible() ? 1 : 0);
+  }
 
  private:
   // Opens the image of the path as a document of the program.
@@ -67,6 +78,7 @@ class CMainFrame : public CMDIFrameWnd {
   void RefreshActiveView();
 
   CStatusBar m_wndStatusBar;
+  CEffectsBar m_wndEffectsBar;
   CProgressBar* m_pProgress = nullptr;
   int m_nChildFrames = 0;
   bool m_bPlacementRestored = false;
