@@ -71,6 +71,20 @@ ovw::res::Module resources() {
     m.strings[p.command] = u"[" + std::u16string(digits.begin(), digits.end()) + u"]";
   }
 
+  // The tool bar: version 1, 16 x 15 pictures, then its buttons (0 a separator).
+  const WORD buttons[] = {0xE100, 0xE101, 0xE103, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, 0xE107, 0xE146};
+  std::vector<uint8_t> toolbar;
+  auto put = [&](WORD w) {
+    toolbar.push_back(uint8_t(w & 0xFF));
+    toolbar.push_back(uint8_t(w >> 8));
+  };
+  put(1);
+  put(16);
+  put(15);
+  put(WORD(std::size(buttons)));
+  for (WORD b : buttons) put(b);
+  m.data.push_back(ovw::res::Data{241, IDR_MAINFRAME, toolbar});
+
   m.icons.push_back(ovw::res::Icon{IDR_MAINFRAME, 32, 32, {}});
   m.icons.push_back(ovw::res::Icon{IDI_SMALL, 16, 16, {}});
 

@@ -105,6 +105,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW cs) {
     SetWindowText(m_strTitle);
     if (app->SmallIcon()) SetIcon(app->SmallIcon(), FALSE);
   }
+  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT,
+                             WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC) ||
+      !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
+    return -1;
   if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators)))) return -1;
   m_wndStatusBar.SetPaneText(0, idle_prompt());
   DragAcceptFiles(m_hWnd, TRUE);
@@ -119,6 +123,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW cs) {
   m_wndEffectsBar.m_bNoTracking = true;
   if (app) app->m_pszProfileName = u"Dialogs\\ControlBar";
   CSizingControlBar::GlobalLoadState(this, u"BarStates");
+  AfxLoadBarState(this, u"BarStates");
   ShowControlBar(&m_wndEffectsBar, FALSE, FALSE);
   m_wndEffectsBar.m_bNoTracking = false;
   if (app) app->m_pszProfileName = u"Settings";
@@ -157,6 +162,7 @@ void CMainFrame::OnDestroy() {
   m_wndEffectsBar.m_bNoTracking = true;
   if (m_nChildFrames == 0 && m_wndEffectsBar.m_bVisible) ShowControlBar(&m_wndEffectsBar, TRUE, FALSE);
   CSizingControlBar::GlobalSaveState(this, u"BarStates");
+  AfxSaveBarState(this, u"BarStates");
   CNKTRegistry registry;
   registry.WriteDWORD(HKEY_CURRENT_USER, kEffectsKey, u"Show", m_wndEffectsBar.m_bVisible ? 1 : 0);
   if (app) app->m_pszProfileName = u"Settings";
@@ -291,7 +297,54 @@ void CMainFrame::OnEffectsChanged() {
     }
 }
 
+LRESULT CMainFrame::OnIdleUpdate(WPARAM, LPARAM) {
+  if (m_wndToolBar.IsVisible()) m_wndToolBar.UpdateButtons(this);
+  return 0;
+}
+
+LRESULT CMainFrame::OnSetMessageString(WPARAM id, LPARAM) {
+  COV4_EditorApp* app = EditorApp();
+  if (app && m_wndStatusBar.m_hWnd) m_wndStatusBar.SetPaneText(0, app->GetResourcePrompt(UINT(id)));
+  return 0;
+}
+
+BOOL CMainFrame::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+  auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
+  WCHAR resource[512] = {};
+  if (LoadStringW(AfxGetResourceHandle(), UINT(header->idFrom), resource, 512) <= 0) return FALSE;
+  CString tip = resource;
+  tip.Trim();
+  if (!tip.IsEmpty() && tip[0] == u'[') {
+    if (COV4_EditorApp* app = EditorApp()) {
+      const CString localized(app->GetString(UINT(u16toi(tip.GetString() + 1))).Wide());
+      const int lf = localized.Find(u'\n');
+      if (localized.Find(u"???") < 0 && lf >= 0) tip = localized.Mid(lf + 1);
+    }
+  }
+  const CNKTString narrow(tip.GetString());
+  lstrcpynA(info->szText, narrow.Ansi(), int(sizeof info->szText));
+  info->lpszText = info->szText;
+  *result = 0;
+  return TRUE;
+}
+
+void CMainFrame::OnBarCheck(UINT id) {
+  CControlBar* bar = id == ID_VIEW_TOOLBAR ? static_cast<CControlBar*>(&m_wndToolBar) : &m_wndStatusBar;
+  ShowControlBar(bar, !bar->IsVisible(), FALSE);
+  RecalcLayout();
+}
+
+void CMainFrame::OnUpdateBarCheck(CCmdUI* ui) {
+  CControlBar* bar = ui->m_nID == ID_VIEW_TOOLBAR ? static_cast<CControlBar*>(&m_wndToolBar) : &m_wndStatusBar;
+  ui->SetCheck(bar->IsVisible() ? 1 : 0);
+}
+
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
+  ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
+  ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnUpdateBarCheck)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_SHOWWINDOW()

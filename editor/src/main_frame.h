@@ -50,6 +50,7 @@ class CMainFrame : public CMDIFrameWnd {
   int ChildFrameCount() const { return m_nChildFrames; }
   CStatusBar& StatusBar() { return m_wndStatusBar; }
   CEffectsBar& EffectsBar() { return m_wndEffectsBar; }
+  CToolBar& ToolBar() { return m_wndToolBar; }
   // The effects list's timer work after a change: the active image records the chain's states and
   // each of its windows runs the chain again.
   void OnEffectsChanged();
@@ -66,6 +67,11 @@ class CMainFrame : public CMDIFrameWnd {
   void OnUpdateNeedsImage(CCmdUI* ui) { ui->Enable(m_nChildFrames > 0); }
   void OnUpdateFileNew(CCmdUI* ui) { ui->Enable(FALSE); }
   void OnRefresh();
+  LRESULT OnIdleUpdate(WPARAM, LPARAM);
+  LRESULT OnSetMessageString(WPARAM id, LPARAM);
+  BOOL OnToolTipText(UINT, NMHDR* header, LRESULT* result);
+  void OnBarCheck(UINT id);
+  void OnUpdateBarCheck(CCmdUI* ui);
   void OnViewEffects() { ShowEffectsBar(!m_wndEffectsBar.IsVisible()); }
   void OnUpdateViewEffects(CCmdUI* ui) {
     ui->Enable(m_nChildFrames > 0);
@@ -78,6 +84,7 @@ class CMainFrame : public CMDIFrameWnd {
   void RefreshActiveView();
 
   CStatusBar m_wndStatusBar;
+  CToolBar m_wndToolBar;
   CEffectsBar m_wndEffectsBar;
   CProgressBar* m_pProgress = nullptr;
   int m_nChildFrames = 0;

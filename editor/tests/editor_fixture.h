@@ -93,14 +93,14 @@ class EditorInstallation : public ::testing::Test {
   void TearDown() override { Stop(); }
 
   // The program's start; false when it ends at start-up.
-  bool Start(std::vector<std::u16string> arguments = {}) {
+  bool Start(std::vector<std::u16string> arguments = {}, bool place = true) {
     app_ = std::make_unique<COV4_EditorApp>();
     app_->m_arguments.push_back(CString(u"OV4_Editor"));
     for (const auto& a : arguments) app_->m_arguments.push_back(CString(a.c_str()));
     app_->m_nCmdShow = SW_SHOW;
     const BOOL started = app_->InitInstance();
     if (started) {
-      Main()->MoveWindow(0, 0, 900, 700);
+      if (place) Main()->MoveWindow(0, 0, 900, 700);
       Pump();
     }
     return started;

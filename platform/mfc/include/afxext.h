@@ -53,6 +53,53 @@ class CStatusBar : public CControlBar {
   std::vector<Pane> m_panes;
 };
 
+// The tool bar: its buttons come from a tool bar resource (type RT_TOOLBAR: version 1, bitmap width
+// and height, the count, then the command ids, 0 for a separator) or from SetButtons.
+#define RT_TOOLBAR MAKEINTRESOURCEW(241)
+#define WM_SETMESSAGESTRING 0x0362
+class CToolBar : public CControlBar {
+  DECLARE_DYNAMIC(CToolBar)
+  DECLARE_MESSAGE_MAP()
+ public:
+  BOOL CreateEx(CWnd* parent, DWORD toolStyle = TBSTYLE_FLAT,
+                DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, UINT id = AFX_IDW_TOOLBAR);
+  BOOL LoadToolBar(UINT resourceId);
+  BOOL SetButtons(const UINT* ids, int count);
+  int GetCount() const { return int(m_buttons.size()); }
+  UINT GetItemID(int index) const { return index >= 0 && index < GetCount() ? m_buttons[size_t(index)].id : 0; }
+  int CommandToIndex(UINT id) const;
+  void GetItemRect(int index, LPRECT rect) const;
+  BOOL IsButtonEnabled(int index) const { return index >= 0 && index < GetCount() && m_buttons[size_t(index)].enabled; }
+  // Each button's state through the command route of the target (the frame).
+  void UpdateButtons(CCmdTarget* target);
+  // The tooltip the bar shows now (empty when none).
+  const CString& ShownTip() const { return m_tip; }
+
+ protected:
+  void OnPaint();
+  BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  void OnMouseMove(UINT flags, CPoint point);
+  void OnLButtonUp(UINT flags, CPoint point);
+  LRESULT OnMouseLeave(WPARAM, LPARAM);
+
+ private:
+  friend class CToolCmdUI;
+  struct Button {
+    UINT id;
+    bool enabled;
+    bool checked;
+  };
+  int HitTest(CPoint point) const;
+  std::vector<Button> m_buttons;
+  int m_hot = -1;
+  CString m_tip;
+};
+
+// The frame's bars (tool bar, status bar, dialog bars) under "<section>-Bar<n>" of the profile:
+// their id, visibility and docked side.
+void AfxSaveBarState(CFrameWnd* frame, LPCWSTR section);
+void AfxLoadBarState(CFrameWnd* frame, LPCWSTR section);
+
 class CProgressCtrl : public CWnd {
   DECLARE_DYNAMIC(CProgressCtrl)
  public:

@@ -187,7 +187,11 @@ BOOL CWinApp::PreTranslateMessage(MSG* msg) { return AfxPreTranslateMessage(msg)
 
 int CWinApp::Run() {
   MSG msg{};
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  for (;;) {
+    // With nothing waiting the main window brings its bars up to date.
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && m_pMainWnd && m_pMainWnd->m_hWnd)
+      m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
     if (PreTranslateMessage(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

@@ -244,7 +244,12 @@ void CMDIFrameWnd::OnWindowNew() {
 }
 
 void CMDIFrameWnd::OnInitMenuPopup(HMENU menu, UINT, BOOL system) {
-  if (system || !menu) return;
+  // Only a frame of the class library's own (with its client) routes its menus' items; a frame
+  // attached to another program's window leaves them as that program set them.
+  if (system || !menu || !m_hWndMDIClient) {
+    Default();
+    return;
+  }
   for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
     const UINT id = GetMenuItemID(menu, i);
     if (id == 0 || id == UINT(-1)) continue;  // separators and submenus
