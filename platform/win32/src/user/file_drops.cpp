@@ -23,6 +23,7 @@ std::vector<std::u16string> names_of(HDROP drop, DROPFILES* header) {
     return names;
   const auto* base = reinterpret_cast<const BYTE*>(header);
   const size_t count = (size - header->pFiles) / sizeof(WCHAR);
+  if (count == 0) return names;
   std::vector<WCHAR> chars(count);
   std::memcpy(chars.data(), base + header->pFiles, count * sizeof(WCHAR));
   size_t at = 0;
@@ -50,8 +51,9 @@ UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT size) {
 }
 
 BOOL DragQueryPoint(HDROP drop, POINT* point) {
+  if (!point || GlobalSize(drop) < sizeof(DROPFILES)) return FALSE;  // a block too short for its header
   auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
-  if (!header || !point) return FALSE;
+  if (!header) return FALSE;
   *point = header->pt;
   const BOOL client = !header->fNC;
   GlobalUnlock(drop);
