@@ -938,9 +938,7 @@ class CFrameWnd : public CWnd {
   // FALSE for a side the bar does not allow.
   BOOL DockControlBar(CControlBar* bar, UINT dockBarId = AFX_IDW_DOCKBAR_RIGHT);
 };
-class CMDIFrameWnd : public CFrameWnd {
-  DECLARE_DYNAMIC(CMDIFrameWnd)
-};
+class CMDIFrameWnd;  // with the document classes, in afxmdi.h
 
 // ---- Property sheets ------------------------------------------------------------------------------
 // Pages are class-library dialogs made by the window layer's sheet from their templates; the sheet
@@ -1002,7 +1000,46 @@ class CWinApp : public CCmdTarget {
 
   HINSTANCE m_hInstance = nullptr;
   LPCWSTR m_pszAppName = nullptr;
+
+  // A program of documents (afxmdi.h holds the classes): its main window, templates, recent files,
+  // command line, the settings under HKEY_CURRENT_USER "Software\<registry key>\<profile name>",
+  // and the message loop that runs until the main window is gone.
+  virtual int Run();
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  BOOL OnCmdMsg(UINT id, UINT message, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  void SetRegistryKey(LPCWSTR key);
+  UINT GetProfileInt(LPCWSTR section, LPCWSTR entry, int defaultValue);
+  BOOL WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value);
+  CString GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaultValue = nullptr);
+  BOOL WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value);
+  // The bytes are new[]'d for the caller.
+  BOOL GetProfileBinary(LPCWSTR section, LPCWSTR entry, LPBYTE* data, UINT* bytes);
+  BOOL WriteProfileBinary(LPCWSTR section, LPCWSTR entry, LPBYTE data, UINT bytes);
+  void LoadStdProfileSettings(UINT maxRecent = 4);
+  void AddDocTemplate(class CDocTemplate* docTemplate);
+  virtual class CDocument* OpenDocumentFile(LPCWSTR path);
+  virtual void AddToRecentFileList(LPCWSTR path);
+  void ParseCommandLine(class CCommandLineInfo& info);
+  BOOL ProcessShellCommand(class CCommandLineInfo& info);
+  void OnFileOpen();
+  void OnFileNew();
+  void OnAppExit();
+  void OnOpenRecentFile(UINT id);
+
+  CWnd* m_pMainWnd = nullptr;
+  int m_nCmdShow = SW_SHOWNORMAL;
+  // Texts that outlive the application (SetRegistryKey points them at its own copies).
+  LPCWSTR m_pszRegistryKey = nullptr;
+  LPCWSTR m_pszProfileName = nullptr;
+  class CDocManager* m_pDocManager = nullptr;        // owned
+  class CRecentFileList* m_pRecentFileList = nullptr;  // owned
+  std::vector<CString> m_arguments;  // the program's arguments, its name first
+
+ private:
+  CString m_registryKey, m_profileName;
 };
+// The application's main window; null when it has none.
+CWnd* AfxGetMainWnd();
 // The application object made last that still exists; null when none.
 CWinApp* AfxGetApp();
 BOOL AfxModuleAppEntry(CWinApp& app, HINSTANCE instance, DWORD reason);

@@ -1,5 +1,5 @@
 // Application objects of modules.
-#include <afxwin.h>
+#include <afxmdi.h>
 #include <win32/dllmain.h>
 
 #include <algorithm>
@@ -23,6 +23,8 @@ CWinApp::CWinApp(LPCWSTR appName) : m_pszAppName(appName) {
 }
 
 CWinApp::~CWinApp() {
+  delete m_pDocManager;
+  delete m_pRecentFileList;
   std::lock_guard<std::mutex> hold(apps_lock());
   apps().erase(std::remove(apps().begin(), apps().end(), this), apps().end());
 }

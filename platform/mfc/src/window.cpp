@@ -113,9 +113,15 @@ const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
 
 const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
 
+bool& ovmfc::command_probe() {
+  static thread_local bool probing = false;
+  return probing;
+}
+
 BOOL CCmdTarget::OnCmdMsg(UINT id, UINT message, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   const AFX_MSGMAP_ENTRY* e = find_entry(GetMessageMap(), message, code, id);
   if (!e) return FALSE;
+  if (ovmfc::command_probe()) return TRUE;
   LRESULT r = 0;
   BOOL handled = e->handler(this, message, wParam, lParam, &r);
   if (handled && result) *result = r;

@@ -1,7 +1,7 @@
 #pragma once
 // The host's frame as an MFC window: the parent of the plug-ins' dialogs and the window that takes
 // command-line text (WM_COPYDATA of kind 1, see adsw_acadMainWnd).
-#include <afxwin.h>
+#include <afxmdi.h>
 
 // The same window object for as long as the frame lives; null when the host has no frame. The
 // frame holds the docking bars (CFrameWnd's ShowControlBar, FloatControlBar, DockControlBar).

@@ -26,6 +26,15 @@ ovw::res::Module resources() {
   page.caption = u"Shadows";
   page.controls = {Control{1102, u"Button", u"Soft", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 10, 60, 12}};
   m.dialogs.push_back(page);
+
+  // A main frame (300) and the sketch documents' template (301) of the document tests.
+  using ovw::res::MenuItem;
+  m.menus.push_back({300, {MenuItem{u"&File", 0, 0, {MenuItem{u"&Open", 0xE101}, MenuItem{u"E&xit", 0xE141}}}}});
+  m.menus.push_back({301, {MenuItem{u"&File", 0, 0, {MenuItem{u"&Save", 0xE103}, MenuItem{u"&Close", 0xE102}, MenuItem{u"&Print", 0xE107}}},
+                           MenuItem{u"&View", 0, 0, {MenuItem{u"&Shared", 40002}}},
+                           MenuItem{u"&Window", 0, 0, {MenuItem{u"&New Window", 0xE130}, MenuItem{u"&Cascade", 0xE132}}}}});
+  m.strings[300] = u"Sketch Pad";
+  m.strings[301] = u"\nSketch\nSketch\nSketch Files (*.skt)\n.skt\nSketch.Document\nSketch Document";
   return m;
 }
 
