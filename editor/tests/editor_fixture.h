@@ -35,7 +35,7 @@ struct ImageSpec {
   std::function<BYTE(int x, int y)> alpha = [](int x, int y) { return static_cast<BYTE>((x * 7 + y * 3) % 256); };
 };
 
-// A luminance image file (Windows path on drive C:) holding the spec's pixels.
+// A luminance image file (Windows path on drive C:) holding the pixels the ImageSpec describes.
 inline void make_ovi(const char* name, const ImageSpec& spec) {
   COv3Doc doc;
   COv3View view(&doc, u"Maker");
