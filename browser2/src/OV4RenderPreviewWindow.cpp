@@ -876,17 +876,11 @@ LRESULT COV4RenderPreviewWindow::OnDisplayErase(WPARAM, LPARAM) {
 
 void COV4RenderPreviewWindow::OnLoadModelButton() { SendCommandToAcad(u"_.ov4_loadmodel "); }
 
-LRESULT COV4RenderPreviewWindow::OnForceRadiosityCompleteMessage(WPARAM wParam, LPARAM lParam) {
-  if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr)
-    sinks->OnForceRadiosityComplete(wParam, lParam);
-  return 0;
-}
-
-LRESULT COV4RenderPreviewWindow::OnForceBeginRaytracingMessage(WPARAM wParam, LPARAM lParam) {
-  if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr)
-    sinks->OnForceBeginRaytracing(wParam, lParam);
-  return 0;
-}
+// The two posted messages of the rendering server are turned into notifications by the
+// application's message hook, which sees every posted one before it reaches this window; the
+// window only answers them, so that each is announced once.
+LRESULT COV4RenderPreviewWindow::OnForceRadiosityCompleteMessage(WPARAM, LPARAM) { return 0; }
+LRESULT COV4RenderPreviewWindow::OnForceBeginRaytracingMessage(WPARAM, LPARAM) { return 0; }
 
 // ---- Event sinks ----------------------------------------------------------------------------------
 

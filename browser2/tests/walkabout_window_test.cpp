@@ -13,6 +13,7 @@
 #include <browser2/OV4RenderPreviewWindow.h>
 #include <browser2/OV4View.h>
 
+#include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
@@ -69,6 +70,9 @@ class WalkaboutWindow : public scenetest::SceneObjects {
     app = std::make_unique<ov4test::AppObject>(std::vector<std::pair<int, std::u16string>>{{20020, u"Pick the window"},
                                                                                            {20021, u"or Enter to keep"}},
                                                false);
+    // The drawing's storage object and the camera entity, as the plug-in registers them.
+    COV4DocumentStorage::rxInit();
+    ov4_OvCamera::rxInit();
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     start(new PlugInToolkit);
