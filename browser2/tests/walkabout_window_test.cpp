@@ -10,6 +10,7 @@
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4RenderPreviewManager.h>
 #include <browser2/OV4RenderPreviewWindow.h>
 #include <browser2/OV4View.h>
 
@@ -31,24 +32,6 @@ class PlugInToolkit : public COv4AcToolkit {
   COv4AcDoc* AllocateNewDocument() override { return new COV4Doc; }
 };
 
-// The walkabout manager as the window reaches it: the two modes and the menu's openings.
-class FakePanel : public COV4Docker, public IOV4WalkaboutPanel {
- public:
-  FakePanel() : COV4Docker(4299) {}
-  BOOL IsDocumentIndependent() override { return TRUE; }
-  int OrbitMode() const override { return orbit; }
-  int PanMode() const override { return pan; }
-  void DisplayContextMenu(int x, int y, CWnd* owner) override {
-    ++menus;
-    menuAt = {x, y};
-    menuOwner = owner;
-  }
-  int orbit = 1, pan = 1, menus = 0;
-  POINT menuAt{0, 0};
-  CWnd* menuOwner = nullptr;
-};
-FakePanel* g_panel = nullptr;
-
 class TestWindow : public COV4RenderPreviewWindow {
  public:
   TestWindow(AcApDocument* doc, COV4View* view) : COV4RenderPreviewWindow(doc), m_view(view) {}
@@ -67,9 +50,8 @@ class WalkaboutWindow : public scenetest::SceneObjects {
   void SetUp() override {
     scenetest::SceneObjects::SetUp();
     drawing = open(scenetest::sample_drawing("box-on-floor.dxf"));
-    app = std::make_unique<ov4test::AppObject>(std::vector<std::pair<int, std::u16string>>{{20020, u"Pick the window"},
-                                                                                           {20021, u"or Enter to keep"}},
-                                               false);
+    app = std::make_unique<ov4test::AppObject>(
+        std::vector<std::pair<int, std::u16string>>{{20020, u"Pick the window"}, {20021, u"or Enter to keep"}});
     // The drawing's storage object and the camera entity, as the plug-in registers them.
     COV4DocumentStorage::rxInit();
     ov4_OvCamera::rxInit();
@@ -80,8 +62,13 @@ class WalkaboutWindow : public scenetest::SceneObjects {
     rdoc = dynamic_cast<COV4Doc*>(toolkit->CurrentAcadDoc(nullptr));
     ASSERT_NE(rdoc, nullptr);
     ASSERT_EQ(rdoc->LoadModel(nullptr, nullptr, 0), 1);
-    COV4DockerManager::RegisterManagerKind(9, [](AcApDocument*) -> COV4Docker* { return g_panel = new FakePanel; });
-    ASSERT_NE(OV4GetWalkaboutPanel(), nullptr);
+    // The walkabout manager panel, whose modes steer the drags and whose menu a still right click
+    // opens.
+    panel = dynamic_cast<COV4RenderPreviewManager*>(g_pOV4->GetDockerManager()->GetDocker(9));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(OV4GetWalkaboutPanel(), static_cast<IOV4WalkaboutPanel*>(panel));
+    ASSERT_TRUE(dock.CreateEx(0, nullptr, u"dock", WS_POPUP, CRect(0, 0, 300, 500), nullptr, 0));
+    ASSERT_TRUE(panel->Create(OV4_RENDER_PREVIEW_MANAGER_TEMPLATE, &dock));
     storage(TRUE);
     view = std::make_unique<COV4View>(drawing, rdoc, u"Main");
     view->m_modelLoaded = 1;
@@ -104,9 +91,9 @@ class WalkaboutWindow : public scenetest::SceneObjects {
     window.reset();
     twin.reset();
     view.reset();
-    COV4DockerManager::RegisterManagerKind(9, nullptr);
+    if (panel && panel->m_hWnd) panel->DestroyWindow();
+    dock.DestroyWindow();
     app.reset();
-    g_panel = nullptr;
     ovw::script_clear();
     scenetest::SceneObjects::TearDown();
   }
@@ -172,8 +159,16 @@ class WalkaboutWindow : public scenetest::SceneObjects {
     pump();
   }
 
+  // The panel's modes, as its toggle buttons set them.
+  void modes(int orbit, int pan) {
+    if (panel->OrbitMode() != orbit) panel->OnButtonWalkaboutMotiontype();
+    if (panel->PanMode() != pan) panel->OnButtonPanzoom();
+  }
+
   AcApDocument* drawing = nullptr;
   COV4Doc* rdoc = nullptr;
+  COV4RenderPreviewManager* panel = nullptr;
+  CWnd dock;
   std::unique_ptr<ov4test::AppObject> app;
   std::unique_ptr<COV4View> view, twin;
   std::unique_ptr<TestWindow> window;
@@ -197,7 +192,7 @@ TEST_F(WalkaboutWindow, LeftDragsOrbitAndWalkByTheSpeedFactor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.orbit << " " << c.keys << " " << c.dx << "," << c.dy);
-    g_panel->orbit = c.orbit;
+    modes(c.orbit, 1);
     sync();
     const POINT p = centre();
     ovw::script_pointer_press(ovw::at_screen(p.x, p.y), ovw::PointerButton::Left, c.keys);
@@ -232,7 +227,7 @@ TEST_F(WalkaboutWindow, MiddleDragsAndTheWheelDollyWithinTheClamp) {
   } cases[] = {{1, 2000, 0, 10.0}, {1, -20, 0, 0.9}, {1, -1000, 0, 0.1}, {1, 0, 120, 0.94}, {1, 0, -120, 1.06}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dy << " " << c.wheel);
-    g_panel->orbit = c.orbit;
+    modes(c.orbit, 1);
     sync();
     const POINT p = centre();
     if (c.wheel) {
@@ -247,7 +242,7 @@ TEST_F(WalkaboutWindow, MiddleDragsAndTheWheelDollyWithinTheClamp) {
     expect_same(*view, *twin);
   }
   // Walk mode: the wheel walks the stored step, forwards away from the user.
-  g_panel->orbit = 0;
+  modes(0, 1);
   COV4DocumentStorage* s = storage();
   ASSERT_NE(s, nullptr);
   const double walk = s->GetWalk();
@@ -267,7 +262,7 @@ TEST_F(WalkaboutWindow, RightDragsPanOrZoomAndAStillClickOpensTheMenu) {
   s->close();
   const POINT p = centre();
   for (int panning : {1, 0}) {
-    g_panel->pan = panning;
+    modes(1, panning);
     sync();
     ovw::script_pointer_press(ovw::at_screen(p.x, p.y), ovw::PointerButton::Right);
     ovw::script_pointer_move(ovw::at_screen(p.x + 4, p.y - 10));
@@ -283,23 +278,22 @@ TEST_F(WalkaboutWindow, RightDragsPanOrZoomAndAStillClickOpensTheMenu) {
     }
     expect_same(*view, *twin);
   }
-  EXPECT_EQ(g_panel->menus, 0);
-
-  ovw::script_pointer_click(ovw::at_screen(p.x, p.y), ovw::PointerButton::Right);
-  run();
-  EXPECT_EQ(g_panel->menus, 1);
-  EXPECT_EQ(g_panel->menuAt.x, p.x);
-  EXPECT_EQ(g_panel->menuAt.y, p.y);
-  EXPECT_EQ(g_panel->menuOwner, window.get());
+  // A still right click opens the panel's menu: the pick chosen there (zoom mode) is carried out.
+  modes(1, 1);
+  ovw::script_menu_pick(COV4RenderPreviewManager::kMenuZoom);
   ovw::script_pointer_press(ovw::at_screen(p.x, p.y), ovw::PointerButton::Right);
   ovw::script_pointer_release(ovw::at_screen(p.x + 1, p.y), ovw::PointerButton::Right);
   run();
-  EXPECT_EQ(g_panel->menus, 1);
-  // Without a loaded model the right click still opens it.
-  view->m_modelLoaded = 0;
+  EXPECT_EQ(panel->PanMode(), 1);  // moved by a pixel: no menu
   ovw::script_pointer_click(ovw::at_screen(p.x, p.y), ovw::PointerButton::Right);
   run();
-  EXPECT_EQ(g_panel->menus, 2);
+  EXPECT_EQ(panel->PanMode(), 0);
+  // Without a loaded model the still click opens it too.
+  view->m_modelLoaded = 0;
+  ovw::script_menu_pick(COV4RenderPreviewManager::kMenuPan);
+  ovw::script_pointer_click(ovw::at_screen(p.x, p.y), ovw::PointerButton::Right);
+  run();
+  EXPECT_EQ(panel->PanMode(), 1);
 }
 
 // The step period is the first of the table above the step's time, 1000 from 750 ms on.
@@ -328,6 +322,10 @@ TEST_F(WalkaboutWindow, ADragWhoseCaptureIsTakenEndsWithoutLockOrTimer) {
   to_display(WM_MOUSEMOVE, {p.x - 50, p.y});
   step();
   expect_same(*view, *twin);
+  // The hand lets go at last: the button comes up where no drag is left to end.
+  ovw::script_pointer_release(ovw::at_screen(p.x - 50, p.y));
+  run();
+  EXPECT_EQ(window->ActiveButton(), 255);
 }
 
 // Destroying the window mid-drag leaves no lock behind.
