@@ -18,6 +18,8 @@
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
+#include "ov3objects/utility.h"
+
 #include <win32/clock.h>
 #include <win32/user_script.h>
 
@@ -503,6 +505,36 @@ TEST_F(WalkaboutPick, TheRubberBandDrawnTwiceLeavesThePixels) {
   EXPECT_EQ(GetPixel(dc, 0, 40), before);
   EXPECT_EQ(GetPixel(dc, 50, 40), aside);
   ReleaseDC(display, dc);
+}
+
+}  // namespace
+
+namespace {
+
+// The loaded model drawn through OpenGL into the display window: the picture handed out for saving
+// has the display's size, keeps the rendering's aspect, and is not the bare background.
+TEST_F(WalkaboutWindow, TheOpenGLFrameShowsTheModelAtTheRenderingsAspect) {
+  view->SetEyePoint(12.0, -16.0, 9.0);
+  view->SetTarget(0.0, 0.0, 0.5);
+  resolution(800, 400);
+  window->UpdateOV4View(nullptr);
+  std::unique_ptr<COv3DibSection> image(window->GetWalkaboutImage());
+  ASSERT_NE(image, nullptr);
+  RECT display{};
+  GetClientRect(window->GetDisplayWindow()->m_hWnd, &display);
+  EXPECT_EQ(display.right, 2 * display.bottom);
+  EXPECT_GE(image->Width(), display.right);
+  EXPECT_GE(image->Height(), display.bottom);
+  // Rows of the drawn area: some pixel differs from the first one, the background's.
+  const auto* bits = static_cast<const BYTE*>(image->Bits());
+  const BYTE* first = bits + size_t(image->Linelen()) * size_t(display.bottom / 2);
+  int differing = 0;
+  for (int y = 1; y < display.bottom - 1; ++y)
+    for (int x = 1; x < display.right - 1; ++x) {
+      const BYTE* px = bits + size_t(y) * size_t(image->Linelen()) + size_t(x) * 3;
+      if (px[0] != first[0] || px[1] != first[1] || px[2] != first[2]) ++differing;
+    }
+  EXPECT_GT(differing, display.right);
 }
 
 }  // namespace
