@@ -538,3 +538,40 @@ TEST_F(WalkaboutWindow, TheOpenGLFrameShowsTheModelAtTheRenderingsAspect) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ViewUpdates : IOV4EventSink {
+  ViewUpdates() { RegisterEventSink(nullptr); }
+  ~ViewUpdates() override { UnregisterEventSink(); }
+  void OnWalkaboutViewUpdated(AcApDocument*) override { ++heard; }
+  int heard = 0;
+};
+
+// Every half second a redrawn view is announced once; nothing is announced without a redraw, nor
+// while a drawing renders.
+TEST_F(WalkaboutWindow, ARedrawnViewIsAnnouncedOnceOnTheHalfSecond) {
+  ViewUpdates updates;
+  auto half_second = [&] {
+    ovw::clock_advance(501);
+    pump();
+  };
+  half_second();  // what the set-up drew
+  updates.heard = 0;
+  half_second();
+  EXPECT_EQ(updates.heard, 0);
+  window->RedrawDisplay();
+  half_second();
+  EXPECT_EQ(updates.heard, 1);
+  half_second();
+  EXPECT_EQ(updates.heard, 1);
+  g_pOV4->SetCurrentlyRenderingDocument(drawing);
+  window->RedrawDisplay();
+  half_second();
+  EXPECT_EQ(updates.heard, 1);
+  g_pOV4->SetCurrentlyRenderingDocument(nullptr);
+  half_second();
+  EXPECT_EQ(updates.heard, 2);
+}
+
+}  // namespace
