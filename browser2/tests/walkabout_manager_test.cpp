@@ -22,6 +22,7 @@
 #include <win32/clock.h>
 #include <win32/user_script.h>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -257,6 +258,48 @@ TEST_F(WalkaboutManager, StoredOpenStatesCarryOverInTheReadingOrder) {
   DWORD stored = 7;
   EXPECT_TRUE(registry.ReadDWORD(HKEY_CURRENT_USER, root + u"Motion", u"ExpandWindow", stored));
   EXPECT_EQ(stored, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two cameras named as the walkabout camera is: the submenu lists the two and not the walkabout
+// camera, and each item switches the view to its own camera.
+TEST_F(WalkaboutManager, CamerasNamedAlikeEachSwitchToTheirOwn) {
+  acrxBuildClassHierarchy();
+  make();
+  auto camera = [&](double x, double y, bool walkabout) {
+    auto* c = new ov4_OvCamera(AcGePoint3d(x, y, 2), AcGePoint3d(0, 0, 1), 40, AcGeVector3d(0, 0, 1), u"Same", false);
+    if (walkabout) c->setIsCurrentWalkaboutCamera(1);
+    AcDbObjectId id;
+    EXPECT_TRUE(AddEntityToDwg(c, id));
+    c->close();
+    return id;
+  };
+  const AcDbObjectId walkabout = camera(1, 1, true);
+  camera(10, 0, false);
+  camera(0, 10, false);
+  {
+    CAcadDocLock lock(drawing);
+    COV4DocumentStorage* s = g_pOV4->GetDocumentStorageObject(drawing, FALSE);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->upgradeOpen(), Acad::eOk);
+    s->SetWalkaboutCameraId(walkabout);
+    s->close();
+  }
+  auto eye_after = [&](UINT item) {
+    view->SetEyePoint(50.0, 50.0, 50.0);
+    ovw::script_menu_pick(item);
+    panel->DisplayContextMenu(10, 10, panel.get());
+    double eye[3];
+    view->EyePoint(eye);
+    return std::array<double, 2>{eye[0], eye[1]};
+  };
+  // The walkabout camera is the drawing's first: its item would be 50; the others follow.
+  EXPECT_EQ(eye_after(M::kMenuCameraFirst + 2), (std::array<double, 2>{0, 10}));
+  EXPECT_EQ(eye_after(M::kMenuCameraFirst + 1), (std::array<double, 2>{10, 0}));
+  EXPECT_EQ(eye_after(M::kMenuCameraFirst), (std::array<double, 2>{50, 50}));
 }
 
 }  // namespace
