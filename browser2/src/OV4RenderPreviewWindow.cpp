@@ -128,6 +128,8 @@ COV4RenderPreviewWindow::~COV4RenderPreviewWindow() {
   delete m_pDocLock;
 }
 
+COv3RadiosityDisplay* COV4RenderPreviewWindow::GetRadiosityDisplay() const { return m_pRadiosityViewer; }
+
 COV4LayoutView* COV4RenderPreviewWindow::Make(AcApDocument* document) { return new COV4RenderPreviewWindow(document); }
 
 COV4View* COV4RenderPreviewWindow::DocumentView() {
@@ -172,6 +174,7 @@ int COV4RenderPreviewWindow::OnCreate(LPCREATESTRUCTW cs) {
     m_pPlaceholder = nullptr;
   }
   m_pModelViewer = new COV4ModelViewer;
+  m_pRadiosityViewer = new COV4RadiosityViewer;
   CreateLoadModelButton();
   RegisterEventSink(nullptr);
   SetTimer(OV4_WALKABOUT_UPDATE_TIMER, 500, nullptr);
@@ -335,6 +338,7 @@ BOOL COV4RenderPreviewWindow::OnEraseBkgnd(CDC* dc) {
         m_pRadiosityViewer->SetWindow(display);
         m_pRadiosityViewer->SetBackgroundColor(background);
         m_pRadiosityViewer->SetDisplayBitmapBackground(planar);
+        m_pRadiosityViewer->SetBrightness(brightness);
         doc->DisplayRadiosity(m_pRadiosityViewer);
       }
     } else if (m_pModelViewer) {
@@ -410,8 +414,7 @@ COv3DibSection* COV4RenderPreviewWindow::GetWalkaboutImage() {
   UpdateOV4View(nullptr);
   RedrawDisplay();
   const int mode = view->GetCurrentWalkaboutDisplayMode();
-  // The radiosity display keeps no picture of its own to hand out; the model viewer reads its frame.
-  if (mode >= 2 && mode <= 4) return nullptr;
+  if (mode >= 2 && mode <= 4) return m_pRadiosityViewer ? m_pRadiosityViewer->DibSection() : nullptr;
   return m_pModelViewer ? m_pModelViewer->DibSection() : nullptr;
 }
 

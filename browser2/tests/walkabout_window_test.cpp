@@ -26,6 +26,7 @@
 #include <cmath>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -572,6 +573,72 @@ TEST_F(WalkaboutWindow, ARedrawnViewIsAnnouncedOnceOnTheHalfSecond) {
   g_pOV4->SetCurrentlyRenderingDocument(nullptr);
   half_second();
   EXPECT_EQ(updates.heard, 2);
+}
+
+}  // namespace
+
+namespace {
+
+struct MeterReadings : IOV4EventSink {
+  MeterReadings() { RegisterEventSink(nullptr); }
+  ~MeterReadings() override { UnregisterEventSink(); }
+  void OnLightingAnalysisMeterChanged(AcApDocument*, float value) override { values.push_back(value); }
+  std::vector<float> values;
+};
+
+// With a radiosity solution the display modes 2 to 4 draw it through the radiosity display: its
+// frame is not the bare background, and in the false-colour mode the lighting under the cursor is
+// announced.
+TEST_F(WalkaboutWindow, ARadiositySolutionIsDrawnAndProbed) {
+  rdoc->SetRenderMethod(1);
+  ASSERT_EQ(rdoc->LoadModel(nullptr, nullptr, 1), 1);
+  ASSERT_EQ(rdoc->SetRadiositySteps(12), 1);
+  // The solver's reports go nowhere; a solution drawn needs the callback it was solved with.
+  ASSERT_EQ(rdoc->StartRadiosity(nullptr, [](_OV3_RAD_CB_INFO*) { return 1; }, nullptr, 0), 1);
+  while (rdoc->IsCalculatingRadiosity()) {
+    HANDLE event = rdoc->Data()->radiosity_event;
+    MsgWaitForMultipleObjects(event ? 1 : 0, &event, FALSE, INFINITE, QS_ALLINPUT);
+    pump();
+  }
+  ASSERT_GT(rdoc->RadiosityModelExists(), 0);
+  {
+    // A background the solution's colours stand out against.
+    CAcadDocLock lock(drawing);
+    COV4DocumentStorage* s = storage();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->upgradeOpen(), Acad::eOk);
+    s->SetWalkaboutBackgroundRed(40);
+    s->SetWalkaboutBackgroundGreen(90);
+    s->SetWalkaboutBackgroundBlue(200);
+    s->close();
+  }
+  view->SetEyePoint(12.0, -16.0, 9.0);
+  view->SetTarget(0.0, 0.0, 0.5);
+  view->SetCurrentWalkaboutDisplayMode(2);
+  window->UpdateOV4View(nullptr);
+  std::unique_ptr<COv3DibSection> image(window->GetWalkaboutImage());
+  ASSERT_NE(image, nullptr);
+  const auto* bits = static_cast<const BYTE*>(image->Bits());
+  int differing = 0;
+  for (int y = 1; y < image->Height() - 1; ++y)
+    for (int x = 1; x < image->Width() - 1; ++x) {
+      const BYTE* px = bits + size_t(y) * size_t(image->Linelen()) + size_t(x) * 3;
+      if (px[0] != bits[0] || px[1] != bits[1] || px[2] != bits[2]) ++differing;
+    }
+  EXPECT_GT(differing, image->Width());
+
+  MeterReadings meter;
+  const POINT p = centre();
+  SetCursorPos(p.x, p.y);
+  view->SetCurrentWalkaboutDisplayMode(4);
+  window->RedrawDisplay();  // the change to the false-colour mode probes once
+  ASSERT_EQ(meter.values.size(), 1u);
+  EXPECT_GE(meter.values[0], 0.0f);
+  to_display(WM_MOUSEMOVE, p);
+  EXPECT_EQ(meter.values.size(), 2u);
+  view->SetCurrentWalkaboutDisplayMode(2);
+  to_display(WM_MOUSEMOVE, p);
+  EXPECT_EQ(meter.values.size(), 2u);  // only the false-colour mode is probed
 }
 
 }  // namespace

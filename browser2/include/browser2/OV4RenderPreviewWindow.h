@@ -17,6 +17,7 @@ class CAcadDocLock;
 class COv3DibSection;
 class COv3RadiosityDisplay;
 class COV4ModelViewer;
+class COV4RadiosityViewer;
 class COV4View;
 
 // The window's private message: the display window asks to be drawn instead of erasing itself.
@@ -86,7 +87,7 @@ class COV4RenderPreviewWindow : public COV4LayoutView, public IOV4EventSink {
 
   // Draws at once when the display window fills the window, then repaints; FALSE without it.
   BOOL RedrawDisplay();
-  COv3RadiosityDisplay* GetRadiosityDisplay() const { return m_pRadiosityViewer; }
+  COv3RadiosityDisplay* GetRadiosityDisplay() const;
   CWnd* GetDisplayWindow() const { return m_pDisplayWindow; }
   // The picture of the current display, the caller's to delete (loads the model first when it
   // must); null without a document manager or view.
@@ -156,7 +157,7 @@ class COV4RenderPreviewWindow : public COV4LayoutView, public IOV4EventSink {
   void KillStepTimer();
 
   COV4ModelViewer* m_pModelViewer = nullptr;
-  COv3RadiosityDisplay* m_pRadiosityViewer = nullptr;
+  COV4RadiosityViewer* m_pRadiosityViewer = nullptr;
   POINT m_ptCurrent{0, 0};
   POINT m_ptPrevious{0, 0};
   POINT m_ptDown{0, 0};
