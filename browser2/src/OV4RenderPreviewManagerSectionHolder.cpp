@@ -1,5 +1,6 @@
 // The walkabout manager's section holder.
 #include <browser2/OV4.h>
+#include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
 #include <browser2/OV4RenderPreviewManagerSectionHolder.h>
 #include <nkt/registry.h>
 
@@ -8,10 +9,9 @@ const COV4RenderPreviewManagerSectionHolder::SectionRow COV4RenderPreviewManager
 
 COV4RenderPreviewManagerSectionHolder::~COV4RenderPreviewManagerSectionHolder() { UnregisterEventSink(); }
 
-COV4RaytraceManagerSection* COV4RenderPreviewManagerSectionHolder::MakeSection(int) {
-  // The display, motion, view and analysis sections are not part of the system yet, and a second
-  // rendering progress section beside the render manager's is held back (see the decisions).
-  return nullptr;
+COV4RaytraceManagerSection* COV4RenderPreviewManagerSectionHolder::MakeSection(int row) {
+  // The display, motion, view and analysis sections are not part of the system yet.
+  return row == kProgress ? new COV4RaytraceManagerRenderingProgressSection(nullptr) : nullptr;
 }
 
 BOOL COV4RenderPreviewManagerSectionHolder::CreateSection(int row) {
