@@ -60,6 +60,31 @@ ovw::res::Module resources() {
                            Control{2153, u"Button", u"#205|[5693]", WS_VISIBLE | WS_TABSTOP, 0, 127, 40, 16, 16},
                            Control{2152, u"Button", u"#211|[5694]", WS_VISIBLE | WS_TABSTOP, 0, 144, 40, 16, 16},
                        }});
+  // The walkabout manager panel: title, display-mode combo box and load-model button, then the
+  // navigation group with its expand check box, the walk cluster and the pan cluster; the panel
+  // places them itself as it is sized and loads the buttons' icons.
+  m.dialogs.push_back({.id = 4299, .caption = u"", .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 160, .cy = 240,
+                       .controls = {
+                           Control{8077, u"Button", u"|Load model", WS_VISIBLE | WS_TABSTOP, 0, 145, 10, 12, 12},
+                           Control{8067, u"Static", u"Walkabout", WS_VISIBLE, 0, 0, 0, 160, 10},
+                           Control{8031, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 0,
+                                   10, 140, 100},
+                           Control{8030, u"Button", u"Navigation", WS_VISIBLE | BS_GROUPBOX, 0, 0, 185, 160, 50},
+                           Control{4337, u"Button", u"", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 150, 185, 8, 8},
+                           Control{8029, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 110, 200, 12, 12},
+                           Control{8025, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 110, 188, 12, 12},
+                           Control{8028, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 122, 200, 12, 12},
+                           Control{8027, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 98, 200, 12, 12},
+                           Control{8026, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 110, 212, 12, 12},
+                           Control{2141, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 52, 215, 15, 15},
+                           Control{2145, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 20, 200, 15, 15},
+                           Control{2144, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 35, 215, 15, 15},
+                           Control{2130, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 52, 200, 15, 15},
+                           Control{2120, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 135, 195, 25, 25},
+                           Control{2142, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 5, 215, 15, 15},
+                           Control{2143, u"Button", u"", WS_VISIBLE | WS_TABSTOP, 0, 20, 215, 15, 15},
+                       }});
   // The environments panel: New, Copy, Delete, Rename, Set current, Load, Save and Properties over
   // the tree of environments; the panel places them itself as it is sized.
   m.dialogs.push_back({.id = 2520, .caption = u"", .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg",

@@ -146,6 +146,46 @@ ovw::res::Icon cursor(UINT id, int sign) {
   return {id, 32, 32, px};
 }
 
+// The walkabout window's cursors, 32 x 32: 0 orbit (a ring with
+// an arrow head), 1 walk (two footprints), 2 zoom (a magnifier), 3 pan (a cross of four arrows).
+ovw::res::Icon navigation_cursor(UINT id, int kind) {
+  std::vector<uint32_t> px(32 * 32, 0);
+  auto put = [&](int x, int y, uint32_t c) {
+    if (x >= 0 && y >= 0 && x < 32 && y < 32) px[size_t(y) * 32 + size_t(x)] = 0xFF000000 | c;
+  };
+  auto ring = [&](int cx, int cy, int inner, int outer) {
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (d >= inner && d <= outer) put(x, y, kBlack);
+      }
+  };
+  switch (kind) {
+    case 0:
+      ring(16, 16, 81, 110);
+      for (int d = 0; d < 5; ++d) put(26 - d, 12 + d, kBlack), put(26 + d, 12 + d, kBlack);
+      break;
+    case 1:
+      for (int y = 6; y < 14; ++y)
+        for (int x = 9; x < 14; ++x) put(x, y, kBlack);
+      for (int y = 16; y < 24; ++y)
+        for (int x = 18; x < 23; ++x) put(x, y, kBlack);
+      break;
+    case 2:
+      ring(13, 13, 36, 56);
+      for (int d = 0; d < 10; ++d) put(19 + d, 19 + d, kBlack), put(20 + d, 19 + d, kBlack);
+      break;
+    default:
+      for (int d = 4; d < 28; ++d) put(16, d, kBlack), put(d, 16, kBlack);
+      for (int d = 1; d < 4; ++d) {
+        put(16 - d, 4 + d, kBlack), put(16 + d, 4 + d, kBlack), put(16 - d, 27 - d, kBlack), put(16 + d, 27 - d, kBlack);
+        put(4 + d, 16 - d, kBlack), put(4 + d, 16 + d, kBlack), put(27 - d, 16 - d, kBlack), put(27 - d, 16 + d, kBlack);
+      }
+      break;
+  }
+  return {id, 32, 32, px};
+}
+
 // ---- The buttons' pictures, named as captions and panels name them ----------------------------
 // 16 x 16 on magenta, the colour of the top-left pixel, which the buttons leave out.
 
@@ -391,6 +431,8 @@ ovw::res::Module resources() {
     m.bitmaps.push_back(button_picture(name));
   int sign = 0;
   for (UINT id : {8005u, 8006u, 8007u, 8015u, 8016u}) m.cursors.push_back(cursor(id, sign++));
+  int kind = 0;
+  for (UINT id : {12074u, 12075u, 2791u, 2801u}) m.cursors.push_back(navigation_cursor(id, kind++));
   m.cursors.push_back(divider_cursor(8002, false));
   m.cursors.push_back(divider_cursor(8011, true));
   m.bitmaps.push_back(sort_arrows());

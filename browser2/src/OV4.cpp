@@ -24,6 +24,7 @@
 #include <browser2/OV4RPCManager.h>
 #include <browser2/OV4CameraManager.h>
 #include <browser2/OV4RaytraceManager.h>
+#include <browser2/OV4RenderPreviewManager.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4SplashDlg.h>
 #include <browser2/OV4UnitsHandler.h>
@@ -305,6 +306,7 @@ int COV4::Start() {
   // Slot: the missing-content dialog object.
   // The managers that serve all drawings are made by their kinds' factories.
   COV4RaytraceManager::RegisterManagerKind();
+  COV4RenderPreviewManager::RegisterManagerKind();
   COV4EnvironmentManager::RegisterManagerKind();
   COV4LayerManager::RegisterManagerKind();
   COV4LightingManager::RegisterManagerKind();

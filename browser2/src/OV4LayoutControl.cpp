@@ -6,6 +6,7 @@
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4RaytraceWindow.h>
+#include <browser2/OV4RenderPreviewWindow.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
 
@@ -35,8 +36,7 @@ COV4LayoutView* MakeView(int viewType, AcApDocument* doc) {
   if (g_viewFactories[viewType])
     if (COV4LayoutView* view = g_viewFactories[viewType](doc)) return view;
   if (viewType == OV4_VIEW_RAYTRACE) return COV4RaytraceWindow::Make(doc);
-  // Until the walkabout window is there its layout is covered plainly, light gray.
-  return new COV4PlainLayoutView(doc, LTGRAY_BRUSH);
+  return COV4RenderPreviewWindow::Make(doc);
 }
 
 bool SameNoCase(const CString& a, const WCHAR* b) { return b && u16icmp(a, b) == 0; }

@@ -1,6 +1,7 @@
 // The rendering server: starting a drawing's rendering, its radiosity phase and ray tracing, the
 // core's progress turned into window messages and, on the main thread, into the status-bar meter
 // and the phase changes, and the one way every rendering ends.
+#include <browser2/OV4RenderPreviewWindow.h>
 #include <browser2/OV4RenderingServer.h>
 
 #include <browser2/GeometryHelpers.h>
@@ -50,8 +51,12 @@ constexpr UINT kSendTimeout = 5000;
 
 int cancel_daylight(DWORD&, int&) { return IDCANCEL; }
 int cancel_radiosity_exists() { return IDCANCEL; }
-int cancel_pick(COV4LayoutView*) { return 0; }
-constexpr OV4RenderingQuestions kCancelAnswers = {cancel_daylight, cancel_radiosity_exists, cancel_pick};
+// The walkabout window asks the user itself; any other view has nothing to pick on.
+int pick_in_walkabout(COV4LayoutView* view) {
+  auto* walkabout = dynamic_cast<COV4RenderPreviewWindow*>(view);
+  return walkabout && walkabout->PickRenderWindow() ? 1 : 0;
+}
+constexpr OV4RenderingQuestions kCancelAnswers = {cancel_daylight, cancel_radiosity_exists, pick_in_walkabout};
 OV4RenderingQuestions g_questions = kCancelAnswers;
 
 AcApDocument* current_document() { return acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr; }

@@ -25,7 +25,7 @@ struct _OV3_RAD_CB_INFO;
 
 // The questions a rendering may put to the user, each answered by its dialog. Until a dialog is
 // there (and whenever a test puts its own answer in place) the entry point answers; the standing
-// answers are the non-interactive ones: Cancel.
+// answers are the non-interactive ones: Cancel; the render window is picked in the walkabout window.
 struct OV4RenderingQuestions {
   // The daylight-mode question, preset with the always-ask value and the view's mode (0 not
   // chosen, 1, 2); IDOK with both possibly changed, anything else refuses the rendering.
