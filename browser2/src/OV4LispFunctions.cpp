@@ -135,7 +135,9 @@ int ov4_lisp_rtw() {
   const resbuf* a = acedGetArgs();
   for (double& edge : edges) {
     if (!is_real(a)) return LispError(u"Real number expected");
-    edge = a->resval.rreal;
+    // Inside the view: the renderer draws the window's rows and columns into the view's image
+    // (decisions.md).
+    edge = std::clamp(a->resval.rreal, 0.0, 1.0);
     a = a->rbnext;
   }
   return internal_ov4_rtw_impl(edges[0], edges[1], edges[2], edges[3]);

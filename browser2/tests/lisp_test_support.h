@@ -14,6 +14,7 @@
 #include <browser2/OV4View.h>
 
 #include "acad_test_util.h"
+#include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
@@ -102,6 +103,7 @@ class PlugInDrawing : public scenetest::SceneObjects {
   void SetUp() override {
     COV4DocumentStorage::rxInit();
     COV4EnvironmentStorage::rxInit();
+    ov4_OvCamera::rxInit();
     acrxBuildClassHierarchy();
     scenetest::SceneObjects::SetUp();
     drawing = open(scenetest::sample_drawing("box-on-floor.dxf"));
