@@ -109,7 +109,11 @@ class PlugInDrawing : public scenetest::SceneObjects {
     drawing = open(scenetest::sample_drawing("box-on-floor.dxf"));
     app = std::make_unique<ov4test::AppObject>(std::vector<std::pair<int, std::u16string>>{
         {14, u"Orvista"}, {345, u"Default"}, {5000, u"Walkabout"}, {5001, u"Raytrace"}, {6004, u"Nothing to render."},
-        {25000, u"Walkabout Camera"}, {250, u"Environments"}, {251, u"Drawing environment"}});
+        {25000, u"Walkabout Camera"}, {250, u"Environments"}, {251, u"Drawing environment"},
+        {786, u"The drawing uses nothing to pack."}, {787, u"No zip file was written."}, {70800, u"Zip file"},
+        {35012, u"Zip files"}, {90009, u"ov4_transport"}, {90016, u"ov4_cameraregen"}, {90033, u"ov4_camera"},
+        {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"}, {90020, u"ov4_switchtoraytrace"},
+        {90021, u"ov4"}, {10584, u"Camera position"}});
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     start(new PlugInToolkit);
