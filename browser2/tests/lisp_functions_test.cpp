@@ -105,9 +105,7 @@ TEST_F(LispFunctions, SlicesAndWindowsAreRenderedBeforeTheFunctionReturns) {
                  {"(internal_ov4_rtw 0 0 1 1)", "Real number expected"},
                  {"(internal_ov4_rtw 0.0 0.0 1.0)", "Real number expected"}};
   for (const Refused& r : refused) {
-    std::string printed;
-    eval(r.call, &printed);
-    EXPECT_NE(printed.find(std::string("\n\nOrvista: ") + r.message + "\n"), std::string::npos) << r.call << printed;
+    ov4lisp::expect_error(r.call, r.message);
   }
   EXPECT_EQ(heard->started, renderings);
   EXPECT_EQ(window(), (std::vector<double>{0.0, 0.75, 0.25, 0.5}));
@@ -158,9 +156,7 @@ TEST_F(LispFunctions, TheWalkaboutCameraIsReadAndSetByTheSameList) {
                  {"(ov4_setview '(5 5) '(6 6 6))", "3D Point expected"},
                  {"(ov4_setview '(5 5 5))", "3D Point expected"}};
   for (const Refused& r : refused) {
-    std::string printed;
-    eval(r.call, &printed);
-    EXPECT_NE(printed.find(std::string("\n\nOrvista: ") + r.message + "\n"), std::string::npos) << r.call << printed;
+    ov4lisp::expect_error(r.call, r.message);
     // The camera kept its eye, target and lens.
     EXPECT_EQ(eval("(ov4_getview)").substr(0, 35), "((0.0 0.0 0.0) (10.0 0.0 0.0) 50.0 ") << r.call;
   }
@@ -249,8 +245,6 @@ TEST_F(LispFunctions, FlagsStringsAndObjectData) {
                  {"(c:ov4_save_rt 5)", "String argument expected"},
                  {"(internal_ov4_loadradiosity \"x.rad\")", "internal_ov4_loadradiosity is not built yet."}};
   for (const Refused& r : refused) {
-    std::string printed;
-    eval(r.call, &printed);
-    EXPECT_NE(printed.find(std::string("\nOrvista: ") + r.message + "\n"), std::string::npos) << r.call << printed;
+    ov4lisp::expect_error(r.call, r.message);
   }
 }

@@ -20,6 +20,8 @@
 
 #include <win32/user_script.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -78,6 +80,13 @@ inline std::string eval(const std::string& expr, std::string* printed = nullptr)
   const std::string out = print(r);
   acutRelRb(r);
   return out;
+}
+
+// The call prints the plug-in's error line with the message.
+inline void expect_error(const std::string& call, const std::string& message) {
+  std::string printed;
+  eval(call, &printed);
+  EXPECT_NE(printed.find("\nOrvista: " + message + "\n"), std::string::npos) << call << printed;
 }
 
 // A Windows path as an AutoLISP string.
