@@ -132,6 +132,8 @@ TEST_F(Variables, UserCodesAreRegistryValuesOfTheirKind) {
     EXPECT_EQ(eval(call), "nil") << call;
   EXPECT_EQ(eval("(ov4_getvar 1640)"), "1234");
   EXPECT_EQ(heard->preferences, before);
+  // Later tests of the program read these settings: none is left behind.
+  for (const Row& row : rows) registry.DeleteValue(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, CNKTString(row.name).Wide());
 }
 
 // A code that is no short integer is an error on the command line.
