@@ -222,7 +222,8 @@ void COV4::OnBeginSave(AcDbDatabase* db, const WCHAR*) {
   CAcadDocLock lock;
   if (lock.Failed() || !view) return;
   const int projection = view->Projection();
-  if (COV4Doc* rdoc = m_pToolkit ? m_pToolkit->SpecificAcadDoc(doc) : nullptr) rdoc->Store();
+  // The scene document is not stored here (decisions.md): its settings reach the drawing where
+  // they change.
   if (COV4DocumentStorage* storage = GetDocumentStorageObject(doc, TRUE)) {
     if (storage->upgradeOpen() == Acad::eOk) storage->SetProjection(int(int16_t(projection)));
     storage->close();

@@ -139,3 +139,21 @@ TEST_F(DocumentEvents, OldLightingZonesAreConvertedOnceAndTheLoadAddsTheOtherMai
   g_pOV4->OnDocumentLoad(drawing);
   EXPECT_EQ(zones(u"OV4PLANTZONESTORAGEDICT").size(), 1u);
 }
+
+// A save's start keeps the drawing being saved and stores its view's projection in its storage;
+// its end clears the drawing; a database of no drawing changes nothing.
+TEST_F(DocumentEvents, ASaveStoresTheViewsProjection) {
+  view->SetProjection(2);
+  view->SaveCurrentRaytraceSettings();
+  g_pOV4->OnBeginSave(drawing->database(), u"C:\\a.dwg");
+  EXPECT_EQ(g_pOV4->CurrentlySavingDocument(), drawing);
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(drawing, FALSE);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->GetProjection(), 2);
+  storage->close();
+  g_pOV4->OnSaveComplete(drawing->database(), u"C:\\a.dwg");
+  EXPECT_EQ(g_pOV4->CurrentlySavingDocument(), nullptr);
+  AcDbDatabase loose;
+  g_pOV4->OnBeginSave(&loose, u"C:\\b.dwg");
+  EXPECT_EQ(g_pOV4->CurrentlySavingDocument(), nullptr);
+}
