@@ -194,6 +194,10 @@ Acad::ErrorStatus ov4_OvCamera::WakeUp() {
   m_Dormant = 0;
   return Acad::eOk;
 }
+void ov4_OvCamera::FixSickCamera() {
+  OVCAM_TRACE("FixSickCamera");
+  if (m_camera.isEqualTo(m_target, AcGeContext::gTol.equalPoint())) m_target.z += 500.0;
+}
 void ov4_OvCamera::SetSelected(int v) {
   OVCAM_TRACE("SetSelected");
   m_selected = v;

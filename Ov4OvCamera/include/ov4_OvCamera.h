@@ -139,6 +139,9 @@ class OV4CAMERA_API ov4_OvCamera : public AcDbEntity {
   Acad::ErrorStatus Dormant(int& v);
   Acad::ErrorStatus SetDormant(int v);
   Acad::ErrorStatus WakeUp();
+  // A camera whose eye point and target coincide (within the host's global point tolerance) gets
+  // its target 500 units higher, so that it looks somewhere again; any other camera is left alone.
+  void FixSickCamera();
 
   // Lens length in millimetres of 35 mm film from a lens angle in degrees, 18 / tan(angle / 2),
   // and back, 2 atan(18 / length) in degrees; the member form takes the camera's own angle.

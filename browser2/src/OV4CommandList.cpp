@@ -2,6 +2,7 @@
 // help topics of its command names.
 #include <browser2/OV4.h>
 #include <browser2/OV4CommandList.h>
+#include <browser2/OV4LispFunctions.h>
 #include <browser2/Utility.h>
 
 #include <nkt/file_utils.h>
@@ -9,8 +10,40 @@
 
 namespace {
 
-// The product's AutoLISP functions join this table by function code; entry 0 holds no function.
-const OV4LispFunction kLispFunctions[] = {{nullptr, nullptr}};
+// The product's AutoLISP functions by function code; entries 0 and 23 hold no function.
+const OV4LispFunction kLispFunctions[] = {
+    {nullptr, nullptr},
+    {u"internal_ov4_getenvironmentstoragename", ov4_lisp_getenvironmentstoragename},
+    {u"internal_ov4_getstring", ov4_lisp_getstring},
+    {u"internal_ov4_rtw", ov4_lisp_rtw},
+    {u"internal_ov4_renderslice", ov4_lisp_renderslice},
+    {u"internal_ov4_loadradiosity", ov4_lisp_not_built},
+    {u"c:ov4_save_rt", ov4_lisp_save_rt},
+    {u"ov4_store_factory_libs", ov4_lisp_store_factory_libs},
+    {u"c:ov4_rad", ov4_lisp_rad},
+    {u"c:ov4_radi", ov4_lisp_radi},
+    {u"c:ov4_rt", ov4_lisp_rt},
+    {u"c:ov4_rti", ov4_lisp_rti},
+    {u"ov4_force_reload", ov4_lisp_force_reload},
+    {u"ov4_setview", ov4_lisp_setview},
+    {u"ov4_getview", ov4_lisp_getview},
+    {u"ov4_calibration_mode", ov4_lisp_calibration_mode},
+    {u"ov4_lock_toneop", ov4_lisp_lock_toneop},
+    {u"ov4_ignore_changes", ov4_lisp_ignore_changes},
+    {u"ov4_version", ov4_lisp_version},
+    {u"ov4_setvar", ov4_lisp_setvar},
+    {u"ov4_getvar", ov4_lisp_getvar},
+    {u"ov4_setent", ov4_lisp_setent},
+    {u"ov4_getent", ov4_lisp_getent},
+    {nullptr, nullptr},
+    {u"ov4_kisweep_string", ov4_lisp_kisweep_string},
+    {u"ov4_load_without_ui", ov4_lisp_not_built},
+    {u"ov4_set_load_without_ui", ov4_lisp_not_built},
+    {u"ov4_isrendering", ov4_lisp_not_built},
+    {u"ov4_enable_missing_content_dlg", ov4_lisp_not_built},
+    {u"ov4_help", ov4_lisp_not_built},
+    {u"ov4_normal_priority_rendering", ov4_lisp_not_built},
+};
 
 // Several names of a topic are rows of their own, in the order AutoCAD is to know them.
 const OV4HelpTopic kHelpTopics[] = {
@@ -117,7 +150,7 @@ std::span<const OV4HelpTopic> OV4HelpTopicTable() { return kHelpTopics; }
 int DefineLispFunctions(std::span<const OV4LispFunction> table) {
   OV4_TRACE();
   for (size_t code = 1; code < table.size(); ++code)
-    if (acedDefun(table[code].name, int(code)) != RTNORM) return RTERROR;
+    if (table[code].name && acedDefun(table[code].name, int(code)) != RTNORM) return RTERROR;
   if (!g_pOV4) return RTNORM;
   CNKTString root;
   if (!OV4ReadRootPath(root)) return RTNORM;
@@ -131,7 +164,8 @@ int DefineLispFunctions(std::span<const OV4LispFunction> table) {
 
 int UndefineLispFunctions(std::span<const OV4LispFunction> table) {
   OV4_TRACE();
-  for (size_t code = 1; code < table.size(); ++code) acedUndef(table[code].name, int(code));
+  for (size_t code = 1; code < table.size(); ++code)
+    if (table[code].name) acedUndef(table[code].name, int(code));
   return RTNORM;
 }
 

@@ -141,19 +141,16 @@ void ov4_MyEditorReactor::lispWillStart(const ACHAR* firstLine) {
 
 void ov4_MyEditorReactor::lispCancelled() { m_bCaptureEnvironment = false; }
 
-void ov4_MyEditorReactor::lispEnded() {
-  if (!m_bCaptureEnvironment) return;
-  m_bCaptureEnvironment = false;
-  AcApDocument* doc = curDoc();
+BOOL OV4StoreCurrentEnvironment(AcApDocument* doc) {
   CAcadDocLock lock(doc);
-  if (lock.Failed()) return;
+  if (lock.Failed()) return FALSE;
   const AcDbObjectId id = OV4CurrentEnvironmentId(doc);
   AcDbObject* object = nullptr;
-  if (id.isNull() || acdbOpenAcDbObject(object, id, AcDb::kForWrite) != Acad::eOk) return;
+  if (id.isNull() || acdbOpenAcDbObject(object, id, AcDb::kForWrite) != Acad::eOk) return FALSE;
   COV4EnvironmentStorage* storage = COV4EnvironmentStorage::cast(object);
   if (!storage) {
     object->close();
-    return;
+    return FALSE;
   }
   // The stored HDR settings ride along: applied to a scratch document they come back into the
   // record, which the capture then keeps with the drawing's new environment.
@@ -161,12 +158,20 @@ void ov4_MyEditorReactor::lispEnded() {
   COV4EnvironmentExtensions hdr;
   if (!storage->WriteToDocument(&scratch, &hdr)) {
     storage->close();
-    return;
+    return FALSE;
   }
   CMyOv3Toolkit* host = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
   if (COV4Doc* drawing = host ? host->SpecificAcadDoc(doc) : nullptr) storage->ReadFromDocument(drawing, &hdr);
   storage->close();
   if (COV4EventSinkManager* manager = sinks()) manager->OnEnvironmentSettingsChanged(doc);
+  return TRUE;
+}
+
+void ov4_MyEditorReactor::lispEnded() {
+  if (!m_bCaptureEnvironment) return;
+  m_bCaptureEnvironment = false;
+  AcApDocument* doc = curDoc();
+  if (!OV4StoreCurrentEnvironment(doc)) return;
   // The drawing's environments panel shows the parts as now stored.
   if (COV4EnvironmentManager* environments = g_pOV4 ? g_pOV4->GetEnvironmentManager(doc) : nullptr)
     environments->UpdateAllTreeNodes();

@@ -19,12 +19,16 @@ BOOL MakeLayoutCurrent(const WCHAR* name) {
   return layouts->setCurrentLayout(name) == Acad::eOk;
 }
 
+// The layout made current under a lock of the drawing; the layout control's flag is set whenever
+// the lock was taken, also without a layout manager.
 void SwitchToOV4Layout(int nameId) {
   if (!g_pOV4) return;
+  CAcadDocLock lock;
+  if (lock.Failed()) return;
   const std::u16string name = g_pOV4->GetOV4String(nameId, false).Wide();
-  if (MakeLayoutCurrent(name.c_str()))
-    if (COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(acDocManagerPtr()->curDocument()))
-      control->SetSwitchedByCommand(TRUE);
+  if (AcApLayoutManager* layouts = COV4::LayoutManager()) layouts->setCurrentLayout(name.c_str());
+  if (COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(acDocManagerPtr()->curDocument()))
+    control->SetSwitchedByCommand(TRUE);
 }
 }  // namespace
 

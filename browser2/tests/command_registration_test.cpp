@@ -155,9 +155,9 @@ TEST(OV4CommandRegistration, GermanInitialisationRegistersEveryCommandUnderFourN
   // Each of the four names runs the handler, which says in German that it is not built yet; the
   // empty commands say nothing.
   const size_t before = curDoc()->transcript().size();
-  ovacad_run_script(u"ov4_mapping\nov4_de_90007\n_.-ov4_mapping\n-ov4_de_90007\nov4_emptycommand2\nov4_de_90015\n");
+  ovacad_run_script(u"ov4_writevrmlfile\nov4_de_90044\n_.-ov4_writevrmlfile\n-ov4_de_90044\nov4_emptycommand2\nov4_de_90015\n");
   const std::u16string t = curDoc()->transcript().substr(before);
-  EXPECT_EQ(count(t, u"\nOrvista: ov4_de_90007 is not built yet.\n"), 4u) << utf16_to_utf8(t);
+  EXPECT_EQ(count(t, u"\nOrvista: ov4_de_90044 is not built yet.\n"), 4u) << utf16_to_utf8(t);
   EXPECT_EQ(count(t, u"not built yet"), 4u);
   EXPECT_EQ(count(t, u"Unknown command"), 0u);
 

@@ -214,6 +214,11 @@ TEST_F(EventSinks, EveryBroadcastReachesTheSinksItsRuleNames) {
         default: toA = c != kInvalid; break;
       }
       const std::vector<int> once{bc.number}, none;
+      // At a save's start the application object (a sink for all) stores the view's projection in
+      // the drawing's storage: the database reports those writes (1, 2) before the save is heard.
+      if (bc.number == 28)
+        for (Recorder* r : {&forA, &forB, &forAll})
+          std::erase_if(r->got, [](int n) { return n == 1 || n == 2; });
       EXPECT_EQ(forA.got, toA ? once : none);
       EXPECT_EQ(forAll.got, toA ? once : none);
       EXPECT_EQ(forB.got, toB ? once : none);

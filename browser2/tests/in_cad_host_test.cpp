@@ -91,6 +91,8 @@ TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   EXPECT_LT(quit, unloadedModules);
   EXPECT_LT(unloadedModules, gone);
   EXPECT_NE(t.find("probe: application object null\n"), std::string::npos) << t;
+  // The module stays mapped for the probe: every export is bound and none answers.
+  EXPECT_NE(t.find("probe: 7 exports bound, 0 answered\n"), std::string::npos) << t;
 
   DWORD complete = 0;
   EXPECT_TRUE(CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"StartupComplete", complete));
@@ -340,13 +342,14 @@ TEST(PlugInInCadHost, GermanCommandsAndEnglishHelpTopics) {
   CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", root.c_str());
   ov4test::language(u"1031");
   int status = -1;
-  const std::string t = run_host({"ov4_mapping", "ov4_de_90007", "-ov4_mapping", "_-ov4_de_90007", "ov4_laden",
+  const std::string t = run_host({"ov4_writevrmlfile", "ov4_de_90044", "-ov4_writevrmlfile", "_-ov4_de_90044", "ov4_laden",
                                   "(ov4probe_group)"},
                                  &status);
   ASSERT_EQ(status, 0) << t;
   EXPECT_NE(t.find("probe: OV4_ holds 226\n"), std::string::npos) << t;
-  EXPECT_EQ(count(t, "\nOrvista: ov4_de_90007 is not built yet.\n"), 4u) << t;
-  EXPECT_EQ(count(t, "not built yet"), 4u);
+  EXPECT_EQ(count(t, "\nOrvista: ov4_de_90044 is not built yet.\n"), 4u) << t;
+  // Besides the model-scale question of each new drawing, whose dialog is not built yet either.
+  EXPECT_EQ(count(t, "not built yet"), 4u + count(t, "Orvista: The model scale dialog is not built yet.\n"));
   EXPECT_NE(t.find("Unknown command \"OV4_LADEN\""), std::string::npos) << t;  // the loader's id
   EXPECT_NE(t.find("probe: 64 help topics\n"), std::string::npos) << t;
   EXPECT_NE(t.find("probe: first ov4 C:\\Program Files\\Orvista\\Help\\OV4_1033.chm Managers/idh_manager_start 0\n"),

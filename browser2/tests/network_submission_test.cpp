@@ -106,6 +106,7 @@ class NetworkSubmission : public scenetest::SceneObjects {
     view = g_pOV4->GetDocumentManager()->GetViewForDocument(drawing);
     ASSERT_NE(view, nullptr);
     view->SetResolution(320, 200);
+    view->SaveCurrentRaytraceSettings();  // as the settings panel keeps them: a save's start reads them again
     // Announcements come in real time.
     ovw::clock_set_test_mode(false);
   }

@@ -95,6 +95,16 @@ class COV4 : public IOV4EventSink {
   // A drawing without the product's data gets its defaults and its storage object.
   void ProcessVirginDocument(AcApDocument* doc);
   void SetOV4Defaults(AcApDocument* doc);
+  // A drawing without scale gets the model-scale question (compulsory unless "ScaleDontAsk").
+  void SetUnitsType(AcApDocument* doc);
+  // The previous version's lighting zones and zone tags of the current drawing into this version's,
+  // once: nothing while the drawing has a lighting zone.
+  void ConvertLightingZones();
+  // Saves: the document being saved is kept and its view's projection stored with the drawing.
+  void OnBeginSave(AcDbDatabase* db, const WCHAR* fileName) override;
+  void OnSaveComplete(AcDbDatabase* db, const WCHAR* fileName) override;
+  // The pickfirst set's count kept (the camera manager follows the set through the editor reactor).
+  void OnPickfirstModified() override;
   // A loaded drawing brought up to date: its view's settings, the walkabout camera, the panels
   // told, the layout control's load, the last loaded document, the projection, the storage's
   // post-effect states. Nothing more for a drawing without view.
@@ -132,7 +142,8 @@ class COV4 : public IOV4EventSink {
   CThemeHelperST* GetThemeHelper() const { return m_pThemeHelper; }
   BOOL IsOV4FullyStarted() const { return m_bFullyStarted; }
   BOOL IsQuitting() const { return m_bQuitting; }
-  void QuitWillStart() { m_bQuitting = TRUE; }
+  // The product exits: the quitting flag set, the rendering stopped, the render panel told.
+  void QuitWillStart();
   long GetPickFirstSetCount() const { return m_nPickFirstCount; }
   long GetMaxSelectedForProps() const { return m_nMaxSelectedForProps; }
   AcApDocument* CurrentlySavingDocument() const { return m_pSavingDocument; }

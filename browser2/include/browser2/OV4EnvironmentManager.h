@@ -24,6 +24,11 @@ class COV4EnvironmentExtensions;
 
 #define OV4_ENVIRONMENT_MANAGER_TEMPLATE 2520
 
+// The drawing's current environment stored again from the drawing's own renderer document, its
+// stored HDR settings kept; environment-settings-changed follows. FALSE, nothing stored or
+// broadcast, without lock, current environment or a stored environment that applies.
+BOOL OV4StoreCurrentEnvironment(AcApDocument* doc);
+
 // What a tree item stands for: an environment (part 0) or one of its parts (1 to 8). The root
 // has none.
 struct EnvironmentTreeData {

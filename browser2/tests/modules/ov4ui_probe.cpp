@@ -29,6 +29,20 @@ void report_after_plug_in() {
   using Getter = void* (*)();
   auto get = plugIn ? reinterpret_cast<Getter>(reinterpret_cast<void*>(GetProcAddress(plugIn, "GetOv4Object"))) : nullptr;
   acutPrintf(u"probe: application object %s\n", !get ? u"unbound" : get() ? u"present" : u"null");
+  // Every other export bound the same way: each must answer null or 0 and store nothing.
+  auto bind = [plugIn](const char* name) { return plugIn ? reinterpret_cast<void*>(GetProcAddress(plugIn, name)) : nullptr; };
+  int answered = 0, bound = 0;
+  for (const char* name : {"GetOV4API", "ExtGetCurrentlyRenderingDocument"})
+    if (auto f = reinterpret_cast<void* (*)()>(bind(name))) ++bound, answered += f() != nullptr;
+  for (const char* name : {"ExtGetOV4WideString", "ExtGetOV4MBCSString"})
+    if (auto f = reinterpret_cast<const WCHAR* (*)(int)>(bind(name))) ++bound, answered += f(5) != nullptr;
+  for (const char* name : {"ContentUsageForDocument", "GetDocumentContentUsage"})
+    if (auto f = reinterpret_cast<void* (*)(AcApDocument*)>(bind(name))) ++bound, answered += f(curDoc()) != nullptr;
+  int scaleType = -7;
+  double multiplier = -7.0;
+  if (auto f = reinterpret_cast<int (*)(int*, double*)>(bind("GetCurrentScale")))
+    ++bound, answered += f(&scaleType, &multiplier) != 0 || scaleType != -7 || multiplier != -7.0;
+  acutPrintf(u"probe: %d exports bound, %d answered\n", bound, answered);
   using ToRoot = int (*)(WCHAR*, int);
   auto toRoot = plugIn ? reinterpret_cast<ToRoot>(reinterpret_cast<void*>(GetProcAddress(plugIn, "ExtGetPathToRoot"))) : nullptr;
   WCHAR root[260] = u"";
