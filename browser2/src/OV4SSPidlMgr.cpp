@@ -1,7 +1,7 @@
 // Namespace item lists built from the names a user types: root, library, folders, item.
 #include <browser2/OV4SSPidlMgr.h>
 
-#include <browser2/ShellUtilities.h>
+#include <shellsupport/OV4ShellUtilities.h>
 
 #include <win32/text.h>
 
@@ -93,11 +93,4 @@ BOOL COV4SSPidlMgr::GetLibraryPath(const ITEMIDLIST* list, WCHAR* out) {
   if (!CPidlMgr().GetLibraryNameAndPath(list, library, path)) return FALSE;
   lstrcpynW(out, path, MAX_PATH);
   return TRUE;
-}
-
-BOOL COV4ShellUtilities::ExtractThumbnailImage(LPCITEMIDLIST, HBITMAP& out, int, int) {
-  // The namespace's folders draw their thumbnails through the shell support library, which the
-  // plug-in does not carry yet: there is none, and previews stay empty.
-  out = nullptr;
-  return FALSE;
 }

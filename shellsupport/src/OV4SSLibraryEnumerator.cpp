@@ -2,7 +2,7 @@
 // folder answers each library's file in its fifth column.
 #include <shellsupport/OV4SSLibraryEnumerator.h>
 
-#include <shellsupport/OV4SSPidlMgr.h>
+#include "OV4NSEPidlMgr.h"
 
 #include <win32/shobjidl.h>
 #include <win32/text.h>
@@ -74,7 +74,7 @@ BOOL COV4SSLibraryEnumerator::PopulateStringArray() {
   IShellFolder* desktop = nullptr;
   IShellFolder* root = nullptr;
   IEnumIDList* items = nullptr;
-  ITEMIDLIST* rootList = COV4SSPidlMgr::GetFullyQualifiedPidl(m_nContentType, u"", u"");
+  ITEMIDLIST* rootList = COV4NSEPidlMgr().GetFullyQualifiedPidl(m_nContentType, u"", u"");
   // The namespace marks the internal libraries hidden: they come only with hidden items.
   const SHCONTF flags = SHCONTF_FOLDERS | (m_bIncludeInternal ? SHCONTF_INCLUDEHIDDEN : 0);
   if (rootList && SUCCEEDED(SHGetDesktopFolder(&desktop)) &&

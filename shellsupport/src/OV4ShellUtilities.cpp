@@ -2,8 +2,6 @@
 // settings, the thumbnail cache and the extension's texts.
 #include <shellsupport/OV4ShellUtilities.h>
 
-#include <shellsupport/OV4SSPidlMgr.h>
-
 #include "OV4NSEPidlMgr.h"
 
 #include <nkt/file_utils.h>
@@ -221,7 +219,7 @@ BOOL COV4ShellUtilities::OpenExplorerWindow(int contentType) {
   info.nShow = SW_SHOWNORMAL;
   info.lpIDList = root;
   ShellExecuteExW(&info);  // Explorer reports its own failures
-  COV4SSPidlMgr::Delete(root);
+  COV4NSEPidlMgr().Delete(root);
   return TRUE;
 }
 
@@ -255,13 +253,14 @@ CString COV4ShellUtilities::GetLightPath() {
 }
 
 IShellFolder* COV4ShellUtilities::GetLibrariesFolder() {
-  ITEMIDLIST* root = COV4SSPidlMgr::GetFullyQualifiedPidl();
+  COV4NSEPidlMgr pidls;
+  ITEMIDLIST* root = pidls.GetFullyQualifiedPidl();
   IShellFolder* desktop = nullptr;
   IShellFolder* folder = nullptr;
   if (root && SUCCEEDED(SHGetDesktopFolder(&desktop)) &&
       FAILED(desktop->BindToObject(root, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder))))
     folder = nullptr;
   if (desktop) desktop->Release();
-  COV4SSPidlMgr::Delete(root);
+  pidls.Delete(root);
   return folder;
 }

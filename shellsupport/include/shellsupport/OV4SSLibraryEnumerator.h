@@ -31,9 +31,9 @@ class OV4SS_EXPORT COV4SSLibraryEnumerator {
  protected:
   static WCHAR* GetAllocatedString(const WCHAR* text);
   int m_nContentType = 0;
+  std::vector<WCHAR*> m_paths;  // each made by GetAllocatedString
 
  private:
-  std::vector<WCHAR*> m_paths;
   size_t m_cursor = 0;
   BOOL m_bIncludeInternal;
 };
