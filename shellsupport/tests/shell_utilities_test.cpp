@@ -45,6 +45,16 @@ TEST(ShellUtilities, RootPathsOfTheContentTypes) {
   EXPECT_EQ(std::u16string(name), u"Plants");
   COV4SSPidlMgr::Delete(plants);
   EXPECT_EQ(COV4ShellUtilities::GetPidlFromPath("C:\\no such folder"), nullptr);
+
+  // No thumbnail where the parent folder offers no extractor (a file-system folder here).
+  std::filesystem::create_directories(ov_test::host("Pictures"));
+  LPITEMIDLIST folder = COV4ShellUtilities::GetPidlFromPath("C:\\Pictures");
+  ASSERT_NE(folder, nullptr);
+  HBITMAP bitmap = nullptr;
+  EXPECT_FALSE(COV4ShellUtilities::ExtractThumbnailImage(folder, bitmap, 96, 96));
+  EXPECT_EQ(bitmap, nullptr);
+  EXPECT_FALSE(COV4ShellUtilities::ExtractThumbnailImage(nullptr, bitmap, 96, 96));
+  COV4SSPidlMgr::Delete(folder);
 }
 
 TEST(ShellUtilities, ThumbnailQualityIsCreatedAtThreeAndSettingAnswersTheOldValue) {
