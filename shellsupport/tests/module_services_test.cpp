@@ -3,6 +3,7 @@
 
 #include "ov_test_files.h"
 
+#include <afxwin.h>
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 
@@ -76,4 +77,37 @@ TEST(ShellSupportModule, TheLogStartsAnewAndRestartsWithoutAStaleTail) {
   EXPECT_EQ(rewritten.find("\r\n"), rewritten.size() - 2) << "one line only";
   EXPECT_NE(rewritten.find("Module: Last.cpp \tFunction: Last \tLine #: 2"), std::string::npos);
   FreeLibrary(module);
+}
+
+// The library's dialog templates are found through the class library's resource chain while the
+// library is loaded, and no longer once it is unloaded.
+TEST(ShellSupportModule, ThePreviewTemplateComesFromTheLibrary) {
+  const HINSTANCE program = AfxGetResourceHandle();
+  EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCEW(2002), RT_DIALOG), program);  // not the program's
+  HMODULE module = load();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCEW(2002), RT_DIALOG), module);
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, u"STATIC", u"Open", WS_POPUP, CRect(0, 0, 600, 400), nullptr, 0));
+  {
+    CDialog preview(2002, &frame);
+    ASSERT_TRUE(preview.Create(2002, &frame));
+    CString text;
+    ASSERT_NE(preview.GetDlgItem(2004), nullptr);
+    preview.GetDlgItem(2004)->GetWindowText(text);
+    EXPECT_EQ(text, CString(u"Preview"));
+    WCHAR cls[64] = {};
+    GetClassNameW(preview.GetDlgItem(2005)->GetSafeHwnd(), cls, 64);
+    EXPECT_EQ(std::u16string(cls), u"msctls_progress32");
+    CRect box, bar;
+    preview.GetDlgItem(2002)->GetWindowRect(&box);
+    preview.GetDlgItem(2005)->GetWindowRect(&bar);
+    EXPECT_EQ(box.left, bar.left);  // the preview and the progress bar share their left edge
+    EXPECT_EQ(box.Width(), bar.Width());
+    EXPECT_GT(bar.top, box.bottom);
+    preview.DestroyWindow();
+  }
+  frame.DestroyWindow();
+  FreeLibrary(module);
+  EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCEW(2002), RT_DIALOG), program);
 }
