@@ -7,6 +7,7 @@
 #include <win32/shobjidl.h>
 #include <win32/text.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -36,7 +37,7 @@ BOOL COV4SSLibraryEnumerator::GetNextPath(CString& out) {
 BOOL COV4SSLibraryEnumerator::GetNextPath(WCHAR* out, DWORD size) {
   const WCHAR* path = GetNextPath();
   if (!path) return FALSE;
-  if (out && size) lstrcpynW(out, path, int(size));
+  if (out && size) lstrcpynW(out, path, int(std::min<DWORD>(size, 0x7FFFFFFF)));
   return TRUE;
 }
 
@@ -47,7 +48,7 @@ BOOL COV4SSLibraryEnumerator::GetNextPath(char* out, DWORD size) {
     const int n = WideCharToMultiByte(CP_ACP, 0, path, -1, nullptr, 0, nullptr, nullptr);
     std::string ansi(size_t(n > 0 ? n : 1), '\0');
     if (n > 0) WideCharToMultiByte(CP_ACP, 0, path, -1, ansi.data(), n, nullptr, nullptr);
-    lstrcpynA(out, ansi.c_str(), int(size));
+    lstrcpynA(out, ansi.c_str(), int(std::min<DWORD>(size, 0x7FFFFFFF)));
   }
   return TRUE;
 }

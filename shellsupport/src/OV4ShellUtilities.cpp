@@ -14,6 +14,7 @@
 #include <win32/shellapi.h>
 #include <win32/text.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -186,7 +187,7 @@ BOOL COV4ShellUtilities::GetSemicolonDelimitedPaths(int which, WCHAR* paths, DWO
   if (!paths || size == 0) return FALSE;
   CString text;
   GetSemicolonDelimitedPaths(which, text);
-  lstrcpynW(paths, text, int(size));
+  lstrcpynW(paths, text, int(std::min<DWORD>(size, 0x7FFFFFFF)));
   return DWORD(text.GetLength()) < size;
 }
 
@@ -195,7 +196,7 @@ BOOL COV4ShellUtilities::GetSemicolonDelimitedPaths(int which, char* paths, DWOR
   CString text;
   GetSemicolonDelimitedPaths(which, text);
   const std::string ansi = ansi_of(text);
-  lstrcpynA(paths, ansi.c_str(), int(size));
+  lstrcpynA(paths, ansi.c_str(), int(std::min<DWORD>(size, 0x7FFFFFFF)));
   return ansi.size() < size;
 }
 
