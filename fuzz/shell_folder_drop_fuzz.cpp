@@ -1,7 +1,6 @@
 // The bytes are the CF_HDROP block of a drag entering a folder; the folder reads the file names
 // from it to decide what it would do. Nothing is dropped, so no file moves.
-#include "win32/com_object.h"
-#include "win32/heap.h"
+#include "ov_test_file_drop.h"
 #include "win32/shobjidl.h"
 #include "win32/user.h"
 
@@ -13,32 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-class BlockData final : public ovw::ComObject<IDataObject> {
- public:
-  BlockData(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (format->cfFormat != CF_HDROP) return DV_E_FORMATETC;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, m_size ? m_size : 1);
-    if (!block) return E_OUTOFMEMORY;
-    if (m_size) std::memcpy(GlobalLock(block), m_data, m_size), GlobalUnlock(block);
-    *medium = STGMEDIUM{TYMED_HGLOBAL, block, nullptr};
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
- private:
-  void* interface_of(REFIID iid) override { return iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr; }
-  const uint8_t* m_data;
-  size_t m_size;
-};
 
 IDropTarget* g_target = nullptr;
 
@@ -71,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto* block = new BlockData(data, size);
+  auto* block = new ov_test::FileDropData(std::vector<BYTE>(data, data + size));
   DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
   g_target->DragEnter(block, MK_CONTROL, POINTL{0, 0}, &effect);
   g_target->DragLeave();

@@ -1,5 +1,6 @@
 // What the shell shows of files, folders and lists (the system icon lists), the kinds of drives,
 // the drives the desktop lists, and a folder's drop target taking files.
+#include "ov_test_file_drop.h"
 #include "win32/com_object.h"
 #include "win32/commctrl.h"
 #include "win32/files.h"
@@ -99,39 +100,6 @@ TEST(ShellFileInfo, SystemIconsNamesAndDriveKinds) {
   desktop->Release();
 }
 
-namespace {
-
-class FileData final : public ovw::ComObject<IDataObject> {
- public:
-  explicit FileData(std::u16string names) : m_names(std::move(names)) {}
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (m_names.empty() || format->cfFormat != CF_HDROP) return DV_E_FORMATETC;
-    const SIZE_T size = sizeof(DROPFILES) + m_names.size() * sizeof(WCHAR);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto* p = static_cast<BYTE*>(GlobalLock(block));
-    DROPFILES head{sizeof(DROPFILES), {0, 0}, FALSE, TRUE};
-    std::memcpy(p, &head, sizeof head);
-    std::memcpy(p + sizeof head, m_names.data(), m_names.size() * sizeof(WCHAR));
-    GlobalUnlock(block);
-    *medium = STGMEDIUM{TYMED_HGLOBAL, block, nullptr};
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
- private:
-  void* interface_of(REFIID iid) override { return iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr; }
-  std::u16string m_names;  // each ended by a zero, the list by another
-};
-
-}  // namespace
-
 // A file-system folder's drop target: the keys choose between moving and copying the dropped
 // files, within the effects allowed; links, data without files, files that are not there and
 // lists that are not folders are refused.
@@ -163,7 +131,7 @@ TEST(ShellFileInfo, FolderDropTargetsMoveOrCopyFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(ovw_host_path(u"C:\\Box\\a.txt")) << "a";
-    auto* data = new FileData(std::u16string(u"C:\\Box\\a.txt\0", 13) + u'\0');
+    auto* data = new ov_test::FileDropData(ov_test::FileDropData::wide_block({u"C:\\Box\\a.txt"}));
     DWORD effect = c.allowed;
     EXPECT_EQ(target->DragEnter(data, c.keys, POINTL{0, 0}, &effect), S_OK);
     EXPECT_EQ(effect, c.effect);
@@ -177,13 +145,13 @@ TEST(ShellFileInfo, FolderDropTargetsMoveOrCopyFiles) {
     data->Release();
   }
   // No files; a file that is not there.
-  auto* nothing = new FileData(u"");
+  auto* nothing = new ov_test::FileDropData({});
   DWORD effect = DROPEFFECT_MOVE;
   EXPECT_EQ(target->DragEnter(nothing, 0, POINTL{0, 0}, &effect), S_OK);
   EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
   target->DragLeave();
   nothing->Release();
-  auto* missing = new FileData(std::u16string(u"C:\\Box\\gone.txt\0", 16) + u'\0');
+  auto* missing = new ov_test::FileDropData(ov_test::FileDropData::wide_block({u"C:\\Box\\gone.txt"}));
   effect = DROPEFFECT_MOVE;
   EXPECT_EQ(target->Drop(missing, 0, POINTL{0, 0}, &effect), E_FAIL);
   missing->Release();

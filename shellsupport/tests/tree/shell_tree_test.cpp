@@ -2,6 +2,7 @@
 // expanded, expansion and selection under a resting drag, and drops handed to the folder under the
 // pointer.
 #include "ShellTree.h"
+#include "ov_test_file_drop.h"
 
 #include <nkt/data_object.h>
 #include <win32/com_object.h>
@@ -216,39 +217,6 @@ TEST(ShellTree, RestingDragExpandsOnTheButtonAndSelectsOnTheLabel) {
 
 namespace {
 
-// Files offered as CF_HDROP.
-class FileData final : public ovw::ComObject<IDataObject> {
- public:
-  explicit FileData(std::vector<std::u16string> files) : m_files(std::move(files)) {}
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (!format || !medium || format->cfFormat != CF_HDROP) return DV_E_FORMATETC;
-    std::u16string names;
-    for (const auto& f : m_files) names += f + u'\0';
-    names += u'\0';
-    const SIZE_T size = sizeof(DROPFILES) + names.size() * sizeof(WCHAR);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto* p = static_cast<BYTE*>(GlobalLock(block));
-    DROPFILES head{sizeof(DROPFILES), {0, 0}, FALSE, TRUE};
-    std::memcpy(p, &head, sizeof head);
-    std::memcpy(p + sizeof head, names.data(), names.size() * sizeof(WCHAR));
-    GlobalUnlock(block);
-    *medium = STGMEDIUM{TYMED_HGLOBAL, block, nullptr};
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT QueryGetData(FORMATETC* format) override { return format && format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC; }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
- private:
-  void* interface_of(REFIID iid) override { return iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr; }
-  std::vector<std::u16string> m_files;
-};
-
 class ButtonSource final : public ovw::ComObject<IDropSource> {
  public:
   HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
@@ -269,7 +237,7 @@ struct DragResult {
 // The window of the file "C:\Drops\plan.txt": a press on it drags the file.
 LRESULT CALLBACK file_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg != WM_LBUTTONDOWN) return DefWindowProcW(h, msg, wp, lp);
-  auto* data = new FileData({u"C:\\Drops\\plan.txt"});
+  auto* data = new ov_test::FileDropData(ov_test::FileDropData::wide_block({u"C:\\Drops\\plan.txt"}));
   auto* source = new ButtonSource;
   g_drag.hr = DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &g_drag.effect);
   source->Release();
