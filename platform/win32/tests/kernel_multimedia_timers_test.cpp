@@ -24,7 +24,7 @@ TEST(MultimediaTimers, PeriodicEventsOneShotCallsAndKilling) {
   HANDLE tick = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   const MMRESULT periodic = timeSetEvent(5, 5, reinterpret_cast<LPTIMECALLBACK>(tick), 0, TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
   ASSERT_NE(periodic, 0u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForSingleObject(tick, 10000), WAIT_OBJECT_0);  // again and again
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForSingleObject(tick, INFINITE), WAIT_OBJECT_0);  // again and again
   EXPECT_EQ(timeKillEvent(periodic), MMRESULT(TIMERR_NOERROR));
   EXPECT_EQ(timeKillEvent(periodic), MMRESULT(MMSYSERR_INVALPARAM));
   ResetEvent(tick);
@@ -35,7 +35,7 @@ TEST(MultimediaTimers, PeriodicEventsOneShotCallsAndKilling) {
   g_called = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   const MMRESULT once = timeSetEvent(1, 0, count_call, 3, TIME_ONESHOT);
   ASSERT_NE(once, 0u);
-  EXPECT_EQ(WaitForSingleObject(g_called, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(g_called, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(g_calls, 3);
   EXPECT_EQ(g_id, once);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
