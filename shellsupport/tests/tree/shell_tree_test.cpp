@@ -85,14 +85,17 @@ POINT point_on(CWnd& tree, HTREEITEM item, UINT part) {
   return POINT{-1, -1};
 }
 
-// Counts the branches it fills.
+// Counts the branches it fills and the wait animations around them.
 class CountingShellTree : public CShellTreeCtrl {
  public:
-  int fills = 0;
+  int fills = 0, waits = 0, waitsEnded = 0;
   BOOL FillChildren(HTREEITEM item) override {
     ++fills;
+    EXPECT_EQ(waits, waitsEnded + 1);  // the wait thread runs while the branch fills
     return CShellTreeCtrl::FillChildren(item);
   }
+  void BeginWaitAnimation(HTREEITEM) override { ++waits; }
+  void EndWaitAnimation() override { ++waitsEnded; }
 };
 
 template <class Tree>
@@ -143,6 +146,8 @@ TEST(ShellTree, BranchesFillOnceAndEmptyFoldersLoseTheirButton) {
   EXPECT_EQ(children_of(tree, treeItem), (std::vector<std::u16string>{u"Empty", u"Full"}));
   const int fills = tree.fills;
   EXPECT_EQ(fills, 4);  // the desktop, C:, Tree, Empty
+  EXPECT_EQ(tree.waits, 4);
+  EXPECT_EQ(tree.waitsEnded, 4);
 
   CShellPidl selected = tree.GetSelectedPidl();
   EXPECT_EQ(ILGetSize(selected), ILGetSize(empty));
@@ -170,6 +175,39 @@ TEST(ShellTree, BranchesFillOnceAndEmptyFoldersLoseTheirButton) {
   CShellPidl gone(list_of(u"C:\\Tree\\Full\\added"));
   RemoveDirectoryW(u"C:\\Tree\\Full\\added");
   EXPECT_FALSE(tree.SelectPidl(gone));
+}
+
+// A display name record read in each of its forms; an offset form never reads past its item.
+TEST(ShellTree, DisplayNameRecordsInEveryForm) {
+  CShellString wide;
+  STRRET* record = wide.GetStrRet();
+  record->uType = STRRET_WSTR;
+  record->pOleStr = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof(u"Ωmega")));
+  std::memcpy(record->pOleStr, u"Ωmega", sizeof(u"Ωmega"));
+  EXPECT_EQ(std::u16string(static_cast<LPCWSTR>(wide.GetString())), u"Ωmega");
+
+  // A first item of 2 + 6 bytes with "abcd" at offset 4 and no end of its own, then a second item.
+  BYTE item[16] = {8, 0, 'x', 'y', 'a', 'b', 'c', 'd', 6, 0, 'e', 'f', 'g', 'h', 0, 0};
+  struct Case {
+    UINT offset;
+    const char16_t* text;
+  } offsets[] = {{4, u"abcd"}, {7, u"d"}, {8, u""}, {200, u""}};
+  for (const Case& c : offsets) {
+    CShellString inside;
+    auto* copy = static_cast<LPITEMIDLIST>(CoTaskMemAlloc(sizeof item));
+    std::memcpy(copy, item, sizeof item);
+    inside.Pidl().Attach(copy);
+    record = inside.GetStrRet();
+    record->uType = STRRET_OFFSET;
+    record->uOffset = c.offset;
+    EXPECT_EQ(std::u16string(static_cast<LPCWSTR>(inside.GetString())), c.text) << c.offset;
+  }
+
+  CShellString plain;
+  record = plain.GetStrRet();
+  record->uType = STRRET_CSTR;
+  std::strcpy(record->cStr, "Plants");
+  EXPECT_EQ(std::u16string(static_cast<LPCWSTR>(plain.GetString())), u"Plants");
 }
 
 // A drag that rests nine ticks on the same part of an item: on its button the item expands, on its
