@@ -9,33 +9,6 @@
 
 #include <acdocman.h>
 #include <aced.h>
-#include <win32/modules.h>
-
-namespace {
-
-// Looked up again on every call: the extension may come and go with the shell.
-template <typename Fn>
-Fn nse_export(const char* name) {
-  HMODULE nse = GetModuleHandleW(u"ov4_nse3.dll");
-  return nse ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(nse, name))) : nullptr;
-}
-
-}  // namespace
-
-const WCHAR* COV4ShellUtilities::GetNSE_WString(int id) {
-  auto text = nse_export<const WCHAR* (*)(int)>("ExtGetNSEWideString");
-  return text ? text(id) : u"???";
-}
-
-const char* COV4ShellUtilities::GetNSE_String(int id) {
-  auto text = nse_export<const char* (*)(int)>("ExtGetNSEString");
-  return text ? text(id) : "???";
-}
-
-CNKTString COV4ShellUtilities::GetLightPath() {
-  const CNKTString root = g_pOV4 ? g_pOV4->GetRootPath() : CNKTString();
-  return root + u"\\Libraries\\Lights";
-}
 
 const char* COV4::GetNSEString(int id) {
   OV4_TRACE();

@@ -312,7 +312,7 @@ AcDbObjectId COV4Light::GetLightBlockDefId(const WCHAR* name) {
   WCHAR block[kLibraryChars];
   u16snprintf(block, kLibraryChars, u"ov3_%s", name);
   if (IsBlockInDrawing(block, id)) return id;
-  CNKTString path = COV4ShellUtilities::GetLightPath() + u"\\" + name + u".dwg";
+  CNKTString path = CNKTString(static_cast<const WCHAR*>(COV4ShellUtilities::GetLightPath())) + u"\\" + name + u".dwg";
   if (!NKTFileExists(path.Wide())) {
     WCHAR found[MAX_PATH] = {};
     CMyOv3Toolkit* host = toolkit();

@@ -58,7 +58,7 @@ const struct {
 
 // The sky-dome item of the library at the point: how HDR sky domes are put into the drawing.
 AcDbObjectId insert_dome(COV4Light* light, double* point) {
-  ITEMIDLIST* item = COV4SSPidlMgr::GetFullyQualifiedPidl(23);
+  ITEMIDLIST* item = OV4PrimitiveLightPidl(23);
   if (!item) return AcDbObjectId();
   const AcDbObjectId id = light->Insert(item, nullptr, point, nullptr, nullptr);
   COV4SSPidlMgr::Delete(item);
@@ -289,7 +289,7 @@ bool COV4Light::TagLightScript(ITEMIDLIST*& item) {
   if (objectType == 0) return false;
   ITEMIDLIST* found = nullptr;
   if (objectType != 1) {
-    found = COV4SSPidlMgr::GetFullyQualifiedPidl(objectType);
+    found = OV4PrimitiveLightPidl(objectType);
   } else {
     COV4ScriptingMgr ask;
     CString library, fixture;
@@ -310,7 +310,7 @@ bool COV4Light::TagLightScript(ITEMIDLIST*& item) {
       acutPrintf(u"\n%s\n", text(50783));
       return false;
     }
-    found = COV4SSPidlMgr::GetFullyQualifiedPidl(LT_LIGHTS, library, fixture);
+    found = OV4ContentPidlFromNames(LT_LIGHTS, library, fixture);
   }
   if (!found) return false;
   item = found;

@@ -1,7 +1,6 @@
-// Namespace item lists built from the names a user types: root, library, folders, item.
+// Namespace item lists built from the names a user types: root, library, folders, item, as the
+// namespace extension names its items, without asking the shell.
 #include <browser2/OV4SSPidlMgr.h>
-
-#include <browser2/ShellUtilities.h>
 
 #include <win32/text.h>
 
@@ -52,7 +51,7 @@ LPITEMIDLIST make(const WCHAR* text, tagMYPIDLTYPE kind, int library, tagMYOBJEC
 
 }  // namespace
 
-ITEMIDLIST* COV4SSPidlMgr::GetFullyQualifiedPidl(int contentType, const WCHAR* library, const WCHAR* item) {
+ITEMIDLIST* OV4ContentPidlFromNames(int contentType, const WCHAR* library, const WCHAR* item) {
   const WCHAR* root = root_name(contentType);
   if (!root || !library || !*library || !item || !*item) return nullptr;
   std::vector<LPITEMIDLIST> items{make(root, PT_ROOT, contentType, OT_ROOTFOLDER),
@@ -68,36 +67,9 @@ ITEMIDLIST* COV4SSPidlMgr::GetFullyQualifiedPidl(int contentType, const WCHAR* l
   return join(items);
 }
 
-ITEMIDLIST* COV4SSPidlMgr::GetFullyQualifiedPidl(int objectType) {
+ITEMIDLIST* OV4PrimitiveLightPidl(int objectType) {
   if (objectType < OT_FIRST_PRIMITIVE_LIGHT || objectType > OT_LAST_PRIMITIVE_LIGHT) return nullptr;
   return join({make(root_name(LT_LIGHTS), PT_ROOT, LT_LIGHTS, OT_ROOTFOLDER),
                make(kPrimitiveLights[objectType - OT_FIRST_PRIMITIVE_LIGHT], PT_FILE, LT_LIGHTS,
                     tagMYOBJECTTYPE(objectType))});
-}
-
-void COV4SSPidlMgr::Delete(ITEMIDLIST* list) { CPidlMgr().Delete(list); }
-
-BOOL COV4SSPidlMgr::GetLibraryName(const ITEMIDLIST* list, WCHAR* out) {
-  WCHAR library[MAX_PATH] = {}, path[MAX_PATH] = {};
-  if (!out) return FALSE;
-  out[0] = 0;
-  if (!CPidlMgr().GetLibraryNameAndPath(list, library, path)) return FALSE;
-  lstrcpynW(out, library, MAX_PATH);
-  return TRUE;
-}
-
-BOOL COV4SSPidlMgr::GetLibraryPath(const ITEMIDLIST* list, WCHAR* out) {
-  WCHAR library[MAX_PATH] = {}, path[MAX_PATH] = {};
-  if (!out) return FALSE;
-  out[0] = 0;
-  if (!CPidlMgr().GetLibraryNameAndPath(list, library, path)) return FALSE;
-  lstrcpynW(out, path, MAX_PATH);
-  return TRUE;
-}
-
-BOOL COV4ShellUtilities::ExtractThumbnailImage(LPCITEMIDLIST, HBITMAP& out, int, int) {
-  // The namespace's folders draw their thumbnails through the shell support library, which the
-  // plug-in does not carry yet: there is none, and previews stay empty.
-  out = nullptr;
-  return FALSE;
 }

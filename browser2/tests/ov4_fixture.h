@@ -59,6 +59,8 @@ inline std::string english_library() {
 // The installation's root in the registry, and the English resource library in Languages\.
 inline void install(bool withResources = true) {
   CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", kRoot);
+  // The shell support library reads the installation from the libraries' paths, as installed.
+  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths", u"ROOT", kRoot);
   std::filesystem::create_directories(host(root_path(u"Languages")));
   if (withResources) {
     // Put in place as a new file: a process that still has the old one loaded keeps reading it

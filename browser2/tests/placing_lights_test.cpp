@@ -153,7 +153,7 @@ class PlacingLights : public scenetest::SceneObjects {
 // Cancelling the light dialog erases the new block.
 TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
   ASSERT_NE(main_window(), nullptr);
-  ITEMIDLIST* spot = COV4SSPidlMgr::GetFullyQualifiedPidl(17);
+  ITEMIDLIST* spot = OV4PrimitiveLightPidl(17);
   ASSERT_NE(spot, nullptr);
   double at[3] = {1, 2, 0};
   ovw::script_message_box(IDOK);  // the height dialog
@@ -191,7 +191,7 @@ TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
   COV4SSPidlMgr::Delete(spot);
 
   // An item of another kind of content is refused.
-  ITEMIDLIST* plant = COV4SSPidlMgr::GetFullyQualifiedPidl(5, u"Grow", u"Oak");
+  ITEMIDLIST* plant = OV4ContentPidlFromNames(5, u"Grow", u"Oak");
   COV4Light other(doc);
   EXPECT_TRUE(other.Insert(plant, nullptr, at, nullptr, nullptr).isNull());
   COV4SSPidlMgr::Delete(plant);
@@ -243,7 +243,7 @@ TEST_F(PlacingLights, TaggedBlocksBecomeLightsInTheZone) {
   EXPECT_EQ(light_zones_by_ezdxf(), "LAMP Porch\nLAMP Porch\nLAMP Porch\n");
   // A drawing that cannot be locked leaves a block untagged.
   AcDbObjectId locked = block_insert(u"LAMP", at);
-  ITEMIDLIST* point_light = COV4SSPidlMgr::GetFullyQualifiedPidl(16);
+  ITEMIDLIST* point_light = OV4PrimitiveLightPidl(16);
   ovacad_refuse_document_locks(true);
   EXPECT_TRUE(light.Insert(point_light, u"Porch", nullptr, nullptr, &locked).isNull());
   ovacad_refuse_document_locks(false);
@@ -312,7 +312,7 @@ TEST_F(PlacingLights, TaggingBlocksWithALibraryFixtureShowsOneDialog) {
 // A portal through (0, 0, 0), (2, 0, 0) and (0, 0, 3): width 2, length 3, Y along the first edge,
 // centred between; a collinear third point is asked again.
 TEST_F(PlacingLights, APortalBySpannedCornersIsCentredBetweenThem) {
-  ITEMIDLIST* daylight = COV4SSPidlMgr::GetFullyQualifiedPidl(22);
+  ITEMIDLIST* daylight = OV4PrimitiveLightPidl(22);
   ovw::script_click(2782);  // three corners
   ok();
   point(0, 0, 0);

@@ -1,5 +1,6 @@
 // The shell's name space over the path mapping: the desktop folder, file-system folder objects,
 // item names and attributes, task memory through IMalloc, and COM's per-thread start.
+#include "folder_drop.h"
 #include "win32/files.h"
 #include "win32/objbase.h"
 #include "win32/registry.h"
@@ -431,11 +432,21 @@ class ShellFolder final : public IShellFolder {
     return S_OK;
   }
 
-  // The desktop and the computer folder list nothing of their own here: only file-system folders do.
+  // The desktop and the computer folder list the drives (their roots, as folders); other junctions
+  // list nothing of their own here.
   HRESULT EnumObjects(HWND, SHCONTF flags, IEnumIDList** items) override {
     if (!items) return E_INVALIDARG;
     *items = nullptr;
-    if (m_path.empty() || is_junction_path(m_path)) return E_NOTIMPL;
+    if (m_path.empty() || is_computer(m_path)) {
+      std::vector<std::u16string> drives;
+      for (char16_t letter = u'A'; (flags & SHCONTF_FOLDERS) && letter <= u'Z'; ++letter) {
+        const std::u16string root{letter, u':', u'\\'};
+        if (attributes_of(root) & SFGAO_FOLDER) drives.push_back(root);
+      }
+      *items = new ListEnumerator(std::move(drives));
+      return S_OK;
+    }
+    if (is_junction_path(m_path)) return E_NOTIMPL;
     std::u16string pattern = m_path;
     if (pattern.back() != u'\\') pattern += u'\\';
     pattern += u'*';
@@ -477,9 +488,16 @@ class ShellFolder final : public IShellFolder {
     return E_NOINTERFACE;
   }
 
-  HRESULT GetUIObjectOf(HWND, UINT, LPCITEMIDLIST*, REFIID, UINT*, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
+  // A file-system folder of this folder gives its drop target (IID_IDropTarget, one item).
+  HRESULT GetUIObjectOf(HWND, UINT count, LPCITEMIDLIST* items, REFIID iid, UINT*, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid != IID_IDropTarget || count != 1 || !items) return E_NOINTERFACE;
+    std::u16string path;
+    if (!path_below(m_path, items[0], path) || path == m_path || is_junction_path(path)) return E_INVALIDARG;
+    if (!(attributes_of(path) & SFGAO_FOLDER)) return E_NOINTERFACE;
+    *object = static_cast<IDropTarget*>(ovw::make_folder_drop_target(path));
+    return S_OK;
   }
 
   // Renames a file or folder of this folder in place.

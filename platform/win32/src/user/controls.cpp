@@ -17,9 +17,9 @@ namespace ovw::user {
 void register_dialog_class();
 void register_common_controls();
 
-void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& client, int line)>& draw) {
+void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& client, int line)>& draw, HDC into) {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
+  HDC dc = into ? into : BeginPaint(h, &ps);
   if (dc) {
     RECT rc;
     GetClientRect(h, &rc);
@@ -32,7 +32,7 @@ void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& clien
     draw(dc, rc, std::max(1, int(tm.tmHeight) + 2));
     if (oldFont) SelectObject(dc, oldFont);
   }
-  EndPaint(h, &ps);
+  if (!into) EndPaint(h, &ps);
 }
 
 HWND control_parent(HWND h) {

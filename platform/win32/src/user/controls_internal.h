@@ -45,7 +45,8 @@ void paint_plain(HWND h, UINT ctlColorMsg, const std::u16string& text, UINT form
 void paint_plain_into(HWND h, HDC dc, UINT ctlColorMsg, const std::u16string& text, UINT format, const CheckMark* mark);
 // Paints a control made of text lines: the window background, the control's font, transparent text;
 // `draw` gets the DC, the client rectangle and the height of one line.
-void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& client, int line)>& draw);
+// Paints the client area (into the given device context instead of a paint cycle when there is one).
+void paint_text_lines(HWND h, const std::function<void(HDC dc, const RECT& client, int line)>& draw, HDC into = nullptr);
 void owner_draw(HWND h, UINT type, UINT itemId, UINT state, ULONG_PTR data);
 // A raised button face over `button` with a small solid triangle in its middle pointing up, down,
 // left or right (VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT), in text colour or grey when disabled.

@@ -11,6 +11,7 @@
 #include "win32/commctrl_tree.h"
 #include "win32/gdi.h"
 #include "win32/text.h"
+#include "win32/tree_sort.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -96,11 +97,20 @@ std::u16string item_text(HWND h, uintptr_t id, const TreeNode& n) {
   return std::u16string(di.item.pszText);
 }
 
-void remove_subtree(TreeState& st, uintptr_t id) {
+// Removes an item and everything below it, children first; the owner hears of each item before
+// it goes (TVN_DELETEITEMW).
+void remove_subtree(HWND h, TreeState& st, uintptr_t id) {
   auto it = st.nodes.find(id);
   if (it == st.nodes.end()) return;
   std::vector<uintptr_t> kids = it->second.children;
-  for (uintptr_t k : kids) remove_subtree(st, k);
+  for (uintptr_t k : kids) remove_subtree(h, st, k);
+  it = st.nodes.find(id);
+  if (it == st.nodes.end()) return;
+  NMTREEVIEWW gone{};
+  gone.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
+  gone.itemOld.hItem = as_handle(id);
+  gone.itemOld.lParam = it->second.param;
+  notify_parent(h, TVN_DELETEITEMW, &gone);
   if (st.caret == id) st.caret = 0;
   if (st.drop == id) st.drop = 0;
   if (st.pressed == id) st.pressed = 0;
@@ -370,7 +380,7 @@ bool expand_item(HWND h, TreeState& st, uintptr_t id, UINT code, bool user) {
     if (code & TVE_COLLAPSERESET) {
       n->state &= ~UINT(TVIS_EXPANDEDONCE);
       std::vector<uintptr_t> kids = n->children;
-      for (uintptr_t k : kids) remove_subtree(st, k);
+      for (uintptr_t k : kids) remove_subtree(h, st, k);
       if (auto* again = node_of(st, as_handle(id))) again->children.clear();
     }
   }
@@ -401,7 +411,7 @@ void ensure_visible(HWND h, TreeState& st, uintptr_t id) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
-void paint_tree(HWND h, TreeState& st) {
+void paint_tree(HWND h, TreeState& st, HDC into) {
   HFONT heavy = bold_font(h);
   paint_text_lines(h, [&](HDC dc, const RECT& rc, int) {
     int line = line_height(h, st);
@@ -460,7 +470,7 @@ void paint_tree(HWND h, TreeState& st) {
         DrawTextW(dc, text.c_str(), int(text.size()), &lr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
       if (oldFont) SelectObject(dc, oldFont);
     }
-  });
+  }, into);
   if (heavy) DeleteObject(heavy);
 }
 
@@ -692,6 +702,12 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         DestroyWindow(edit);
       }
       if (st->tip) DestroyWindow(std::exchange(st->tip, nullptr));
+      {
+        // The items go with the window, each told to the owner.
+        auto roots = st->roots;
+        for (uintptr_t r : roots) remove_subtree(h, *st, r);
+        st->roots.clear();
+      }
       return DefWindowProcW(h, msg, wp, lp);
     case TVM_INSERTITEMW: {
       auto* in = reinterpret_cast<const TVINSERTSTRUCTW*>(lp);
@@ -701,7 +717,7 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto item = reinterpret_cast<HTREEITEM>(lp);
       if (item == TVI_ROOT || item == nullptr) {
         auto roots = st->roots;
-        for (uintptr_t r : roots) remove_subtree(*st, r);
+        for (uintptr_t r : roots) remove_subtree(h, *st, r);
         st->roots.clear();
       } else {
         auto* n = node_of(*st, item);
@@ -709,7 +725,7 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         uintptr_t id = as_id(item);
         auto* sib = siblings_of(*st, n->parent);
         if (sib) sib->erase(std::remove(sib->begin(), sib->end(), id), sib->end());
-        remove_subtree(*st, id);
+        remove_subtree(h, *st, id);
       }
       // An edited label whose item went goes with it, unheard.
       if (st->edit && !st->nodes.count(st->editing)) {
@@ -723,6 +739,26 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case TVM_GETCOUNT: return LRESULT(st->nodes.size());
+    case TVM_SORTCHILDRENCB: {
+      // The comparison sees the parameters as they are now; it may not change the tree meanwhile.
+      auto* sort = reinterpret_cast<const TVSORTCB*>(lp);
+      if (!sort || !sort->lpfnCompare) return FALSE;
+      const uintptr_t parent = (sort->hParent == nullptr || sort->hParent == TVI_ROOT) ? 0 : as_id(sort->hParent);
+      auto* sib = siblings_of(*st, parent);
+      if (!sib) return FALSE;
+      std::vector<std::pair<uintptr_t, LPARAM>> order;
+      for (uintptr_t id : *sib) order.emplace_back(id, st->nodes[id].param);
+      std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        return sort->lpfnCompare(a.second, b.second, sort->lParam) < 0;
+      });
+      sib = siblings_of(*st, parent);
+      if (!sib) return FALSE;
+      sib->clear();
+      for (const auto& entry : order)
+        if (st->nodes.count(entry.first)) sib->push_back(entry.first);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
     case TVM_GETNEXTITEM: return LRESULT(next_item(*st, UINT(wp), as_id(reinterpret_cast<HTREEITEM>(lp))));
     case TVM_SELECTITEM: {
       UINT which = UINT(wp);
@@ -871,7 +907,7 @@ LRESULT CALLBACK tree_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     }
-    case WM_PAINT: paint_tree(h, *st); return 0;
+    case WM_PAINT: paint_tree(h, *st, reinterpret_cast<HDC>(wp)); return 0;  // wParam: a device context to paint into
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

@@ -1,0 +1,3 @@
+# The shell support library's readers of the namespace's item-ID lists, which come from the shell
+# and from drag and drop.
+ov_add_fuzzer(shellsupport_item_ids_fuzz SOURCES shellsupport_item_ids_fuzz.cpp LIBS OV4ShellSupport90 ov4nse_item_data)
