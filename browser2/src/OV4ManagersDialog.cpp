@@ -23,8 +23,9 @@ bool ValidKind(int kind) { return kind >= 0 && kind < OV4_MANAGER_KINDS; }
 
 // ---- The tab control ----------------------------------------------------------------------------
 
+// Asked for every tab whenever the tabs are fitted or painted: not traced, or the log would be
+// filled with it.
 int COV4ReorderTabCtrl::GetTabText(int tab, WCHAR* buffer, int size) {
-  OV4_TRACE();
   if (!buffer || size <= 0 || !g_pOV4) return 0;
   TCITEMW item{};
   item.mask = TCIF_PARAM;

@@ -608,6 +608,9 @@ Environments open_loaded_sample(const std::string& name) {
   COV4EnvironmentStorage::rxInit();
   COV4DocumentStorage::rxInit();
   ov4_OvCamera::rxInit();
+  // The zones the plug-in's load makes in the host come back as the plug-in's objects here too: as
+  // proxies read from a DXF they could not be written to a drawing file whole.
+  OV4RegisterZoneStorageClasses();
   acrxBuildClassHierarchy();
   const std::string copy = temp_path(name + "_copy.dxf"), loaded = temp_path(name + "_loaded.dxf");
   int status = -1;

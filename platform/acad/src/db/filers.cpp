@@ -815,7 +815,11 @@ Acad::ErrorStatus read_dwg(const std::string& bytes, AcDbDatabase* into, std::u1
       es = dwg_in_object(p, r.blob, into, inner);
     }
     if (es != Acad::eOk) {
-      message = at(r.offset, "object " + hex_handle(r.stub->handle) + ": " + u8(inner));
+      // The object's class, as the file names it, tells which class's filing went wrong.
+      const std::string cls = r.cls >= 0 && size_t(r.cls) < d->classes.size()
+                                  ? " (" + u8(d->classes[size_t(r.cls)].cppName) + ")"
+                                  : std::string();
+      message = at(r.offset, "object " + hex_handle(r.stub->handle) + cls + ": " + u8(inner));
       return Acad::eDwgObjectImproperlyRead;
     }
     r.stub->obj->impl()->owner = r.owner;
