@@ -1,6 +1,12 @@
 #pragma once
+#include <string>
+
 // The per-process sandbox folder that the shared test main made (registry file, drives, data home).
 const char* ov_test_sandbox();
+
+// A folder of the running test case's own under the sandbox, made on the first ask: the cases of a
+// suite share one process, and with it the sandbox.
+std::string ov_test_case_folder();
 
 // For a test of state that a process sets up once and keeps (a library loaded at most once, a first
 // start-up): true when the test may run here because it is the first test of this process, or this

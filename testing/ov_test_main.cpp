@@ -40,6 +40,13 @@ void set_sandbox_var(const char* name, const std::string& value) {
 
 const char* ov_test_sandbox() { return g_sandbox.c_str(); }
 
+std::string ov_test_case_folder() {
+  // Numbered by the case's place in the process: paths stay short (a socket's path has a limit).
+  const std::string dir = g_sandbox + "/case" + std::to_string(g_tests_started);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 bool ov_test_fresh_process() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string name = std::string(test->test_suite_name()) + "." + test->name();

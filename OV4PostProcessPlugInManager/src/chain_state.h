@@ -24,6 +24,7 @@ class COV4PostEffectPlugIn::Manager : public COV4PostProcessObject {
 class COV4PlugInRegistry : public COV4PostProcessObject {
  public:
   void Add(COV4PostEffectPlugInFactory* factory);
+  void Remove(COV4PostEffectPlugInFactory* factory);
   COV4PostEffectPlugInFactory* First();
   COV4PostEffectPlugInFactory* Next();
   // The factory whose plug-ins give this GUID (asked of a sample plug-in made and deleted at once).

@@ -18,6 +18,13 @@ COV4PlugInRegistry& ov4pp_registry() {
 
 void COV4PlugInRegistry::Add(COV4PostEffectPlugInFactory* factory) { factories_.push_back(factory); }
 
+void COV4PlugInRegistry::Remove(COV4PostEffectPlugInFactory* factory) {
+  const auto at = std::find(factories_.begin(), factories_.end(), factory);
+  if (at == factories_.end()) return;
+  if (cursor_ >= int(at - factories_.begin())) --cursor_;  // a walk in progress goes on with the next
+  factories_.erase(at);
+}
+
 COV4PostEffectPlugInFactory* COV4PlugInRegistry::First() {
   cursor_ = -1;
   return Next();

@@ -133,5 +133,5 @@ bool COV4PostEffectPlugIn::ProvideHelp(const WCHAR* topic) {
 }
 
 COV4PostEffectPlugInFactory::COV4PostEffectPlugInFactory() { ov4pp_registry().Add(this); }
-// Modules are never unloaded while the process runs: the registry keeps its entry.
-COV4PostEffectPlugInFactory::~COV4PostEffectPlugInFactory() = default;
+// A module that is unloaded takes its factories out of the registry with it.
+COV4PostEffectPlugInFactory::~COV4PostEffectPlugInFactory() { ov4pp_registry().Remove(this); }

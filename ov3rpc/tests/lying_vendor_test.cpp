@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 class LyingVendor : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::string(ov_test_sandbox()) + "/bin";
+    folder_ = ov_test_case_folder() + "/bin";
     fs::create_directories(folder_);
     for (const char* lib : {"libov3rpc.so", "libRPCAPI.so"})
       fs::copy_file(std::string(OV3RPC_BIN) + "/" + lib, folder_ + "/" + lib);
@@ -28,7 +28,7 @@ class LyingVendor : public ::testing::Test {
 
   // A well-formed version-5 file; its name tells the lying vendor what to lie about.
   static std::string file(const char* name) {
-    const std::string host = std::string(ov_test_sandbox()) + "/" + name + ".rpc";
+    const std::string host = ov_test_case_folder() + "/" + name + ".rpc";
     EXPECT_TRUE(rpc_content::write_file(host, rpc_content::make_fixture(5)));
     const std::u16string w = ovw_windows_path(host);
     return std::string(w.begin(), w.end());

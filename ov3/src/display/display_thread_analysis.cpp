@@ -96,6 +96,9 @@ OV3_API double ov_get_world_log_avg_luminance(_OV3_DOCUMENT* document, _OV3_REND
   int width, height;
   ov_view_display_size(view, &width, &height);
   const bool histogram = view->tone_operator == OV3_TONE_HISTOGRAM;
+  // The pass traces on the first worker's slot, whose shadow caches may still hold occluders of a
+  // drawing rendered and closed before this one.
+  ov_prepare_thread_lighting(document, 1);
   return measure(document, view, width, height, histogram ? 1 : document->reflection_bounces,
                  histogram ? 2 : document->refraction_bounces);
 }

@@ -25,9 +25,11 @@ using namespace mill_test;
 namespace {
 
 // Each test process names its job by its own id: the tests share the cluster and list its jobs.
+// One job per case, apart from the jobs of other processes and of the cases before it in this one.
 std::string job_guid() {
+  static unsigned cases = 0;
   char guid[40];
-  std::snprintf(guid, sizeof guid, "5C1D0E2F-3A4B-4C5D-8E6F-%012X", unsigned(getpid()));
+  std::snprintf(guid, sizeof guid, "5C1D0E2F-3A4B-4C5D-8E6F-%04X%08X", ++cases & 0xFFFFu, unsigned(getpid()));
   return guid;
 }
 
@@ -79,7 +81,7 @@ class MillProcess : public ChildProcess {
  public:
   explicit MillProcess(const std::string& queue, std::vector<std::string> options = {})
       : ChildProcess(program_beside_test("mill"), with(std::move(options), queue),
-                     std::string(ov_test_sandbox()) + "/mill.log") {}
+                     ov_test_case_folder() + "/mill.log") {}
 
  private:
   static std::vector<std::string> with(std::vector<std::string> options, const std::string& queue) {
@@ -250,7 +252,7 @@ TEST_F(MillOnCluster, AClusterThatDoesNotTakeTheJobIsReportedAndTriedAgain) {
   const std::string conf = read_all(std::getenv("SLURM_CONF"));
   const size_t port = conf.find("SlurmctldPort=");
   ASSERT_NE(port, std::string::npos);
-  const std::string unreachable = std::string(ov_test_sandbox()) + "/unreachable.conf";
+  const std::string unreachable = ov_test_case_folder() + "/unreachable.conf";
   write_all(unreachable, conf.substr(0, port) + "SlurmctldPort=1" + conf.substr(conf.find('\n', port)));
   struct Case {
     std::vector<std::string> options;
@@ -291,7 +293,7 @@ class SliceRunnerOnCluster : public MillOnCluster {
     ASSERT_TRUE(CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, u"Software\\Halvek\\Slice Runner\\Version 1.0",
                                           u"NetworkSlave", 1));
     worker = std::make_unique<ChildProcess>(std::string(SRX_STAGE_DIR) + "/SliceRunner", std::vector<std::string>{},
-                                            std::string(ov_test_sandbox()) + "/slicerunner.log");
+                                            ov_test_case_folder() + "/slicerunner.log");
     ASSERT_TRUE(worker->Running());
   }
   void Queue(int height, const std::string& extra) {

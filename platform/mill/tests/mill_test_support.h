@@ -30,13 +30,13 @@ namespace mill_test {
 
 // Mailslots of this test alone, inherited by every process it starts (and the cluster's jobs).
 inline void private_mailslots() {
-  const std::string run = std::string(ov_test_sandbox()) + "/run";
+  const std::string run = ov_test_case_folder() + "/run";
   mkdir(run.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
 }
 
 inline std::string make_folder(const std::string& name) {
-  const std::string dir = std::string(ov_test_sandbox()) + "/" + name;
+  const std::string dir = ov_test_case_folder() + "/" + name;
   mkdir(dir.c_str(), 0755);
   return dir;
 }

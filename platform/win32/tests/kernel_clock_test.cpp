@@ -10,6 +10,9 @@
 
 TEST(Clock, TestModeSleepAndTimedWaitsMoveTheClockInsteadOfWaiting) {
   ovw::clock_set_test_mode(true);
+  struct RealClockAfter {
+    ~RealClockAfter() { ovw::clock_set_test_mode(false); }
+  } realClockAfter;
   ULONGLONG t0 = GetTickCount64();
   uint64_t c0 = ovw::clock_now_ms();
   LARGE_INTEGER q0, q1, f;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -65,10 +67,15 @@ TEST(Time, InvalidDatesAndTimesAreRefused) {
 TEST(Time, CurrentTimesFollowTheHostsClockAndZone) {
   setenv("TZ", "XYZ-2", 1);  // two hours east of UTC, no daylight saving
   tzset();
-  time_t before = time(nullptr);
+  // time() reads the kernel's coarse clock, which may still show the second before the one the
+  // precise clock has reached: compare with the precise clock.
+  const auto seconds = [] {
+    return time_t(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  };
+  time_t before = seconds();
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  time_t after = time(nullptr);
+  time_t after = seconds();
   uint64_t unixTicks = u64(now) - 116444736000000000ull;
   EXPECT_GE(unixTicks / kTicksPerSecond, uint64_t(before));
   EXPECT_LE(unixTicks / kTicksPerSecond, uint64_t(after));

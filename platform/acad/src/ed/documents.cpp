@@ -382,6 +382,8 @@ Acad::ErrorStatus AcApDocManager::closeDocument(AcApDocument* doc) {
   e.current = nullptr;
   acdbHostApplicationServices()->setWorkingDatabase(nullptr);
   forget_lisp(gone.get());
+  // The previous selection set may hold the closing drawing's objects, which go with it.
+  std::erase_if(e.previous, [&](Stub* s) { return s->db == closing; });
   gone.reset();
   if (!e.docs.empty()) {
     setCurDocument(e.docs.back()->doc.get(), 0, true);
