@@ -1,5 +1,6 @@
 // The application object: construction and destruction, its settings and shared flags, and the
 // one-time start, the closing steps of every drawing's start and the step before the host quits.
+#include <browser2/OV4API.h>
 #include <browser2/AcadDictionaryMgr.h>
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
@@ -97,7 +98,9 @@ COV4::~COV4() {
   delete m_pEditorReactor2;
   m_pEditorReactor2 = nullptr;
   if (m_bDropTargetOverride && acedEndOverrideDropTarget(m_pDropTarget) == Acad::eOk) m_bDropTargetOverride = FALSE;
-  // Slot: the API object goes before the drop target.
+  // The API object goes before the drop target.
+  delete m_pAPI;
+  m_pAPI = nullptr;
   delete m_pDropTarget;
   m_pDropTarget = nullptr;
   if (m_pEnglishStrings != m_pLocalizedStrings) delete m_pEnglishStrings;
@@ -292,7 +295,7 @@ int COV4::Start() {
   Ov3Init();
   NKTSetResourceFolder(m_strRootPath + u"\\support");
   InitializeKisweepStrings();
-  // Slot: the API object.
+  if (!m_pAPI) m_pAPI = new COV4API;
   if (!m_pOwnRenderingServer) m_pRenderingServer = m_pOwnRenderingServer = new COV4RenderingServer;
   m_pDocumentManager = new COV4DocumentManager;
   m_pContentUsage = new COV4ContentUsageList;

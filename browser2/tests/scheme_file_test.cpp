@@ -1,0 +1,203 @@
+// Scheme files of a drawing of the CAD stand-in with the application started and the render
+// host's colour functions defined: every section written and read back into changed settings,
+// the file's form judged by iconv and xmllint, headers that must match exactly, the short forms of
+// the exposure and material lines, a file gone before it is read, and the load options dialog.
+#include <browser2/OV3API.h>
+#include <browser2/OV4EnvironmentStorage.h>
+#include <browser2/OV4SchemeFileParsing.h>
+#include <browser2/Utility.h>
+#include <ov3objects/scene.h>
+
+#include "lisp_functions.h"
+#include "lisp_test_support.h"
+#include "ov4acad/lifecycle.h"
+#include "ov4acad/settings_store.h"
+
+#include <win32/user_script.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFirstCode = 9331;
+
+class SchemeFile : public ov4lisp::PlugInDrawing {
+ protected:
+  void SetUp() override {
+    ov4lisp::PlugInDrawing::SetUp();
+    if (HasFatalFailure()) return;
+    ac_read_doc(host_get_current_doc(), 0);
+    ASSERT_EQ(acedDefun(u"ov3_getcolor", kFirstCode), RTNORM);
+    ASSERT_EQ(acedRegFunc(ov4::ads_ov3_getcolor, kFirstCode), RTNORM);
+    ASSERT_EQ(acedDefun(u"ov3_setcolor", kFirstCode + 1), RTNORM);
+    ASSERT_EQ(acedRegFunc(ov4::ads_ov3_setcolor, kFirstCode + 1), RTNORM);
+    dir = fs::temp_directory_path() / ("scheme_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    acedRegFunc(nullptr, kFirstCode);
+    acedRegFunc(nullptr, kFirstCode + 1);
+    fs::remove_all(dir);
+    ov4lisp::PlugInDrawing::TearDown();
+  }
+  std::u16string path(const char* name) const {
+    const std::string p = (dir / name).string();
+    return std::u16string(p.begin(), p.end());
+  }
+  static std::string bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+      ::pclose(p);
+    }
+    return out;
+  }
+  // A file of UTF-16 text as written, without byte-order mark.
+  void write_text(const char* name, const std::u16string& text) const {
+    std::ofstream out(dir / name, std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    out.write(reinterpret_cast<const char*>(text.data()), std::streamsize(text.size() * 2));
+  }
+  COV4SchemeFileParsing parser() { return COV4SchemeFileParsing(rdoc, view); }
+  fs::path dir;
+};
+
+}  // namespace
+
+// Everything written from one state reads back over changed settings; the file is UTF-16 with
+// its mark, no CR, every section closed by "#END", and the extensions body is well-formed XML.
+TEST_F(SchemeFile, AllSectionsRoundTrip) {
+  ASSERT_TRUE(rdoc->SetLayerMaterialAssignment(CNKTString(u"0"), CNKTString(u"Walls"), CNKTString(u"Brick")));
+  ASSERT_TRUE(COV3API(drawing).SetACIMaterialAssignment(7, CNKTString(u"Metals"), CNKTString(u"Steel")));
+  view->SetBrightness(0.625f);
+  view->SetToneOperator(2);
+  view->SetBackground(0.25f);
+  rdoc->SetRadiosityAmbient(0.125);
+  view->SetResolution(640, 480);
+  view->SetQualityLevel(3);
+  view->SetFocalDistance(12.5);
+  view->SetReflectionSamples(6);
+  rdoc->SetStep(9);
+  rdoc->SetAutosaveName(u"C:\\out\\hall.png");
+  COV4EnvironmentExtensions record;
+  record.m_bOn = 1;
+  record.m_dRotation = 33.5;
+  record.m_strFilename = u"C:\\hdr\\sky.hdr";
+
+  COV4SchemeFileParsing writer(rdoc, view);
+  writer.SetEnvironmentExtensions(&record);
+  ASSERT_EQ(writer.Write(path("all.sc").c_str(), nullptr, OV4_SCHEME_ALL), 1);
+
+  const std::string file = bytes(dir / "all.sc");
+  ASSERT_GE(file.size(), 2u);
+  EXPECT_EQ(file.substr(0, 2), "\xFF\xFE");
+  const std::string text = run("iconv -f UTF-16LE -t UTF-8 '" + (dir / "all.sc").string() + "' | tail -c +4");
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  for (const char* header : {"#OV3 MATERIALS\n", "#OV4 ENVIRONMENT\n", "#OV4 SUN\n", "#OV4 REFLECTED_ENVIRONMENT\n",
+                             "#OV4 ENVIRONMENT_EXTENSIONS\n", "#OV3 EXPOSURE\n", "#OV3 RENDER\n", "#OV3 LIGHTS\n",
+                             "#OV3 PLANTS\n"})
+    EXPECT_NE(text.find(header), std::string::npos) << header;
+  EXPECT_NE(text.find("0\tBrick\tWalls\n##007\tSteel\tMetals\n#END#OV4 ENVIRONMENT\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("#OV3 EXPOSURE\n"), std::string::npos);
+  EXPECT_NE(text.find("RES=640\t480\nFLAGS="), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 4), "#END");
+  const size_t xml = text.find("#OV4 ENVIRONMENT_EXTENSIONS\n") + 28;
+  std::ofstream(dir / "extensions.xml") << text.substr(xml, text.find("#END", xml) - xml);
+  EXPECT_EQ(run("xmllint --noout '" + (dir / "extensions.xml").string() + "' 2>&1; echo $?"), "0\n");
+
+  // Changed, then read back.
+  rdoc->SetLayerMaterialAssignment(CNKTString(u"0"), CNKTString(u"X"), CNKTString(u"Y"));
+  COV3API(drawing).SetACIMaterialAssignment(7, CNKTString(u"X"), CNKTString(u"Y"));
+  view->SetBrightness(0.1f);
+  view->SetToneOperator(0);
+  view->SetBackground(0.9f);
+  rdoc->SetRadiosityAmbient(0.5);
+  view->SetResolution(10, 10);
+  view->SetQualityLevel(1);
+  view->SetFocalDistance(1.0);
+  view->SetReflectionSamples(1);
+  rdoc->SetStep(1);
+  rdoc->SetAutosaveName(u"");
+  COV4EnvironmentExtensions readBack;
+  COV4SchemeFileParsing reader(rdoc, view);
+  reader.SetEnvironmentExtensions(&readBack);
+  ASSERT_EQ(reader.Read(path("all.sc").c_str(), nullptr, OV4_SCHEME_ALL), 1);
+
+  CNKTString library, material;
+  ASSERT_TRUE(rdoc->GetLayerMaterialAssignment(CNKTString(u"0"), library, material));
+  EXPECT_EQ(std::u16string(material.Wide()), u"Brick");
+  ASSERT_EQ(COV3API(drawing).GetACIMaterialAssignment(7, library, material), 1);
+  EXPECT_EQ(std::u16string(library.Wide()), u"Metals");
+  EXPECT_FLOAT_EQ(view->Brightness(), 0.625f);
+  EXPECT_EQ(view->ToneOperator(), 2);
+  EXPECT_FLOAT_EQ(view->Background(), 0.25f);
+  EXPECT_DOUBLE_EQ(rdoc->RadiosityAmbient(), 0.125);
+  int width = 0, height = 0;
+  view->Resolution(width, height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_EQ(view->QualityLevel(), 3);
+  EXPECT_DOUBLE_EQ(view->FocalDistance(), 12.5);
+  EXPECT_EQ(view->ReflectionSamples(), 6);
+  EXPECT_EQ(rdoc->Step(), 9);
+  WCHAR name[260] = {};
+  rdoc->AutosaveName(name);
+  EXPECT_EQ(std::u16string(name), u"C:\\out\\hall.png");
+  EXPECT_EQ(readBack.m_bOn, 1);
+  EXPECT_DOUBLE_EQ(readBack.m_dRotation, 33.5);
+  EXPECT_EQ(std::u16string(readBack.m_strFilename.Wide()), u"C:\\hdr\\sky.hdr");
+}
+
+// Headers match with their single LF only; exposure needs six fields; a colour key of 000 is no
+// colour; a file gone by the time it is read applies nothing.
+TEST_F(SchemeFile, ShortAndForeignFormsApplyNothing) {
+  view->SetBrightness(0.5f);
+  write_text("crlf.ex", u"#OV3 EXPOSURE\r\n0.9\t0.9\t0.9\t0.8\t0.9\t1\t0.9\n#END");
+  EXPECT_EQ(parser().Read(path("crlf.ex").c_str(), nullptr, OV4_SCHEME_EXPOSURE), 1);
+  EXPECT_FLOAT_EQ(view->Brightness(), 0.5f);
+  write_text("five.ex", u"#OV3 EXPOSURE\n0.9\t0.9\t0.9\t0.8\t0.9\n#END");
+  parser().Read(path("five.ex").c_str(), nullptr, OV4_SCHEME_EXPOSURE);
+  EXPECT_FLOAT_EQ(view->Brightness(), 0.5f);
+  view->SetBackground(0.75f);
+  write_text("six.ex", u"#OV3 EXPOSURE\n0.9\t0.9\t0.9\t0.8\t0.9\t1\n#END");
+  parser().Read(path("six.ex").c_str(), nullptr, OV4_SCHEME_EXPOSURE);
+  EXPECT_FLOAT_EQ(view->Brightness(), 0.9f);
+  EXPECT_FLOAT_EQ(view->Background(), 0.75f);
+
+  write_text("colours.ma", u"#OV3 MATERIALS\n##000\tNone\tLib\n##007\tSteel\tMetals\n#END");
+  parser().Read(path("colours.ma").c_str(), nullptr, OV4_SCHEME_MATERIALS);
+  CNKTString library, material;
+  EXPECT_EQ(COV3API(drawing).GetACIMaterialAssignment(0, library, material), 0);
+  ASSERT_EQ(COV3API(drawing).GetACIMaterialAssignment(7, library, material), 1);
+  EXPECT_EQ(std::u16string(material.Wide()), u"Steel");
+
+  EXPECT_EQ(parser().Read(path("missing.sc").c_str(), nullptr, OV4_SCHEME_ALL), 0);
+  EXPECT_EQ(parser().Write(u"Q:\\no\\such\\folder\\x.sc", nullptr, OV4_SCHEME_ALL), 0);
+}
+
+// The options dialog starts with every part checked; unchecking materials leaves them out of the
+// mask.
+TEST_F(SchemeFile, LoadOptionsBuildTheMask) {
+  COV4LoadSchemeOptionsDlg dialog;
+  ovw::script_click(4335);
+  ovw::script_click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_FALSE(dialog.GetMaterials());
+  EXPECT_EQ(dialog.GetSectionMask(), OV4_SCHEME_RENDER | OV4_SCHEME_EXPOSURE | OV4_SCHEME_ENVIRONMENT | OV4_SCHEME_LIGHTS |
+                                         OV4_SCHEME_PLANTS);
+}
