@@ -128,6 +128,7 @@ TEST_F(PropertyApi, DocumentCodesConvertAndInvert) {
 TEST_F(PropertyApi, ScaleChangesAskWhileTheModelIsLoaded) {
   ASSERT_EQ(api->SetDocumentProperty(1002, 1.0), kOk);
   view->m_modelLoaded = 1;
+  g_pOV4->SetLoadWithoutUI(FALSE);  // the question is a message box, not a line
   ovw::script_message_box(IDNO);
   EXPECT_EQ(api->SetDocumentProperty(1002, 2.5), kOk);
   EXPECT_EQ(rdoc->ScaleMultiplier(), 1.0);
@@ -135,6 +136,7 @@ TEST_F(PropertyApi, ScaleChangesAskWhileTheModelIsLoaded) {
   EXPECT_EQ(api->SetDocumentProperty(1002, 2.5), kOk);
   EXPECT_EQ(rdoc->ScaleMultiplier(), 2.5);
   view->m_modelLoaded = 0;
+  ovw::script_message_box(IDNO);  // would keep the value if anybody asked
   EXPECT_EQ(api->SetDocumentProperty(1002, 4.0), kOk);
   EXPECT_EQ(rdoc->ScaleMultiplier(), 4.0);
 }

@@ -4,6 +4,7 @@
 // the exposure and material lines, a file gone before it is read, and the load options dialog.
 #include <browser2/OV3API.h>
 #include <browser2/OV4EnvironmentStorage.h>
+#include <browser2/OV4Light.h>
 #include <browser2/OV4SchemeFileParsing.h>
 #include <browser2/Utility.h>
 #include <ov3objects/scene.h>
@@ -74,6 +75,27 @@ class SchemeFile : public ov4lisp::PlugInDrawing {
     out.write(reinterpret_cast<const char*>(text.data()), std::streamsize(text.size() * 2));
   }
   COV4SchemeFileParsing parser() { return COV4SchemeFileParsing(rdoc, view); }
+  // A block reference of the drawing tagged as a light, on, with the output in watts.
+  AcDbObjectId light(float watts) {
+    const double o[3] = {0, 0, 0}, b[3] = {1, 0, 0}, at[3] = {2, 3, 1};
+    for (resbuf* list : {acutBuildList(RTDXF0, u"BLOCK", 2, u"LAMP", 70, 0, 10, o, RTNONE),
+                         acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, o, 11, b, RTNONE), acutBuildList(RTDXF0, u"ENDBLK", RTNONE),
+                         acutBuildList(RTDXF0, u"INSERT", 8, u"0", 2, u"LAMP", 10, at, RTNONE)}) {
+      EXPECT_EQ(acdbEntMake(list), RTNORM);
+      acutRelRb(list);
+    }
+    ads_name last;
+    acdbEntLast(last);
+    AcDbObjectId id;
+    acdbGetObjectId(id, last);
+    COV4Light l(rdoc);
+    l.SetType(1);
+    l.SetOn(1);
+    l.SetBrightnessType(1);
+    l.SetOutputInWatts(watts, 1);
+    EXPECT_EQ(l.Tag(&id, 1), 1);
+    return id;
+  }
   fs::path dir;
 };
 
@@ -94,6 +116,7 @@ TEST_F(SchemeFile, AllSectionsRoundTrip) {
   view->SetReflectionSamples(6);
   rdoc->SetStep(9);
   rdoc->SetAutosaveName(u"C:\\out\\hall.png");
+  AcDbObjectId lamp = light(60.0f);
   COV4EnvironmentExtensions record;
   record.m_bOn = 1;
   record.m_dRotation = 33.5;
@@ -107,7 +130,15 @@ TEST_F(SchemeFile, AllSectionsRoundTrip) {
   ASSERT_GE(file.size(), 2u);
   EXPECT_EQ(file.substr(0, 2), "\xFF\xFE");
   const std::string text = run("iconv -f UTF-16LE -t UTF-8 '" + (dir / "all.sc").string() + "' | tail -c +4");
-  EXPECT_EQ(text.find('\r'), std::string::npos);
+  // No CR in what this writer forms; the toolkit's environment, sun and reflected-environment
+  // bodies are its own texts, copied as they come.
+  std::string own = text;
+  for (const char* header : {"#OV4 ENVIRONMENT\n", "#OV4 SUN\n", "#OV4 REFLECTED_ENVIRONMENT\n"}) {
+    const size_t at = own.find(header);
+    ASSERT_NE(at, std::string::npos) << header;
+    own.erase(at, own.find("#END", at) - at);
+  }
+  EXPECT_EQ(own.find('\r'), std::string::npos) << own;
   for (const char* header : {"#OV3 MATERIALS\n", "#OV4 ENVIRONMENT\n", "#OV4 SUN\n", "#OV4 REFLECTED_ENVIRONMENT\n",
                              "#OV4 ENVIRONMENT_EXTENSIONS\n", "#OV3 EXPOSURE\n", "#OV3 RENDER\n", "#OV3 LIGHTS\n",
                              "#OV3 PLANTS\n"})
@@ -133,6 +164,13 @@ TEST_F(SchemeFile, AllSectionsRoundTrip) {
   view->SetReflectionSamples(1);
   rdoc->SetStep(1);
   rdoc->SetAutosaveName(u"");
+  {
+    COV4Light l(rdoc);
+    ASSERT_EQ(l.Load(&lamp), 1);
+    l.SetOn(0);
+    l.SetOutputInWatts(5.0f, 1);
+    ASSERT_EQ(l.Store(&lamp), 1);
+  }
   COV4EnvironmentExtensions readBack;
   COV4SchemeFileParsing reader(rdoc, view);
   reader.SetEnvironmentExtensions(&readBack);
@@ -158,6 +196,10 @@ TEST_F(SchemeFile, AllSectionsRoundTrip) {
   WCHAR name[260] = {};
   rdoc->AutosaveName(name);
   EXPECT_EQ(std::u16string(name), u"C:\\out\\hall.png");
+  COV4Light lit(rdoc);
+  ASSERT_EQ(lit.Load(&lamp), 1);
+  EXPECT_EQ(lit.On(), 1);
+  EXPECT_NEAR(lit.OutputInWatts(1), 60.0, 1e-3);
   EXPECT_EQ(readBack.m_bOn, 1);
   EXPECT_DOUBLE_EQ(readBack.m_dRotation, 33.5);
   EXPECT_EQ(std::u16string(readBack.m_strFilename.Wide()), u"C:\\hdr\\sky.hdr");
@@ -193,6 +235,7 @@ TEST_F(SchemeFile, ShortAndForeignFormsApplyNothing) {
 // The options dialog starts with every part checked; unchecking materials leaves them out of the
 // mask.
 TEST_F(SchemeFile, LoadOptionsBuildTheMask) {
+  COV4ResourceOverride localized(true);
   COV4LoadSchemeOptionsDlg dialog;
   ovw::script_click(4335);
   ovw::script_click(IDOK);
