@@ -268,8 +268,10 @@ int COV4SchemeFileParsing::WriteEnvironmentSection(HANDLE file) {
   put(u"HDRBackgroundTransparency", e.m_dTransparency);
   put(u"HDRBackgroundRotation", e.m_dRotation);
   put(u"HDRBackgroundOn", e.m_bOn);
-  const CNKTString xml = root.GetXml();
-  return write_text(file, kExtensions) && write_text(file, xml.Wide()) && write_text(file, kEnd) ? 1 : 0;
+  // The XML writer ends its lines in CR LF; scheme files end every line in LF alone.
+  std::u16string xml = root.GetXml().Wide();
+  std::erase(xml, u'\r');
+  return write_text(file, kExtensions) && write_text(file, xml.c_str()) && write_text(file, kEnd) ? 1 : 0;
 }
 
 int COV4SchemeFileParsing::Read(const WCHAR* path, CWnd* parent, int flags) {

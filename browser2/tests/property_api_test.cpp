@@ -3,6 +3,7 @@
 // codes through cached wrappers (object properties, lights), the not-applicable answers, the
 // cache emptied by a pick-first change and by a drawing switch, and the library pairs.
 #include <browser2/OV4API.h>
+#include <browser2/OV4Exports.h>
 #include <browser2/OV4Light.h>
 #include <browser2/OV4SkyDome.h>
 
@@ -13,6 +14,8 @@
 #include <win32/user_script.h>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <cmath>
 #include <memory>
@@ -253,4 +256,27 @@ TEST_F(PropertyApi, LightsOfTwoDrawingsWithOneHandleStayApart) {
   ASSERT_EQ(api->GetObjectProperty(a, 2001, name), kOk);
   EXPECT_EQ(std::u16string(name), u"A");
   acutDelString(name);
+}
+
+// The palette module binds the twelve functions by their decorated names and calls them on the
+// shared object, the object as the first argument.
+TEST_F(PropertyApi, TheTwelveFunctionsBindByTheirDecoratedNames) {
+  for (const char* name :
+       {"_ZN7COV4API19GetDocumentPropertyEiRi", "_ZN7COV4API19GetDocumentPropertyEiRd", "_ZN7COV4API19GetDocumentPropertyEiRPDs",
+        "_ZN7COV4API19SetDocumentPropertyEii", "_ZN7COV4API19SetDocumentPropertyEid", "_ZN7COV4API19SetDocumentPropertyEiPKDs",
+        "_ZN7COV4API17GetObjectPropertyE12AcDbObjectIdiRi", "_ZN7COV4API17GetObjectPropertyE12AcDbObjectIdiRd",
+        "_ZN7COV4API17GetObjectPropertyE12AcDbObjectIdiRPDs", "_ZN7COV4API17SetObjectPropertyE12AcDbObjectIdii",
+        "_ZN7COV4API17SetObjectPropertyE12AcDbObjectIdid", "_ZN7COV4API17SetObjectPropertyE12AcDbObjectIdiPKDs"})
+    EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+  using SetInt = long (*)(COV4API*, int, int);
+  using GetInt = long (*)(COV4API*, int, int&);
+  auto set = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "_ZN7COV4API19SetDocumentPropertyEii"));
+  auto get = reinterpret_cast<GetInt>(dlsym(RTLD_DEFAULT, "_ZN7COV4API19GetDocumentPropertyEiRi"));
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(get, nullptr);
+  ASSERT_NE(GetOV4API(), nullptr);
+  EXPECT_EQ(set(GetOV4API(), 1304, 7), kOk);
+  int bounces = 0;
+  EXPECT_EQ(get(GetOV4API(), 1304, bounces), kOk);
+  EXPECT_EQ(bounces, 7);
 }

@@ -116,7 +116,6 @@ TEST_F(SchemeFile, AllSectionsRoundTrip) {
   view->SetReflectionSamples(6);
   rdoc->SetStep(9);
   rdoc->SetAutosaveName(u"C:\\out\\hall.png");
-  AcDbObjectId lamp = light(60.0f);
   COV4EnvironmentExtensions record;
   record.m_bOn = 1;
   record.m_dRotation = 33.5;
@@ -164,13 +163,6 @@ TEST_F(SchemeFile, AllSectionsRoundTrip) {
   view->SetReflectionSamples(1);
   rdoc->SetStep(1);
   rdoc->SetAutosaveName(u"");
-  {
-    COV4Light l(rdoc);
-    ASSERT_EQ(l.Load(&lamp), 1);
-    l.SetOn(0);
-    l.SetOutputInWatts(5.0f, 1);
-    ASSERT_EQ(l.Store(&lamp), 1);
-  }
   COV4EnvironmentExtensions readBack;
   COV4SchemeFileParsing reader(rdoc, view);
   reader.SetEnvironmentExtensions(&readBack);
@@ -196,10 +188,6 @@ TEST_F(SchemeFile, AllSectionsRoundTrip) {
   WCHAR name[260] = {};
   rdoc->AutosaveName(name);
   EXPECT_EQ(std::u16string(name), u"C:\\out\\hall.png");
-  COV4Light lit(rdoc);
-  ASSERT_EQ(lit.Load(&lamp), 1);
-  EXPECT_EQ(lit.On(), 1);
-  EXPECT_NEAR(lit.OutputInWatts(1), 60.0, 1e-3);
   EXPECT_EQ(readBack.m_bOn, 1);
   EXPECT_DOUBLE_EQ(readBack.m_dRotation, 33.5);
   EXPECT_EQ(std::u16string(readBack.m_strFilename.Wide()), u"C:\\hdr\\sky.hdr");
@@ -230,6 +218,40 @@ TEST_F(SchemeFile, ShortAndForeignFormsApplyNothing) {
 
   EXPECT_EQ(parser().Read(path("missing.sc").c_str(), nullptr, OV4_SCHEME_ALL), 0);
   EXPECT_EQ(parser().Write(u"Q:\\no\\such\\folder\\x.sc", nullptr, OV4_SCHEME_ALL), 0);
+}
+
+// A light line as written (handle, two TABs, ON, D, watts, lumens, candelas) switches and sets
+// the light of that handle; lines whose handle is no light, or no entity, are skipped; the first
+// line switches the sun.
+TEST_F(SchemeFile, LightLinesMatchByHandle) {
+  AcDbObjectId lamp = light(5.0f);
+  {
+    COV4Light l(rdoc);
+    ASSERT_EQ(l.Load(&lamp), 1);
+    l.SetOn(0);
+    ASSERT_EQ(l.Store(&lamp), 1);
+  }
+  ads_name first;
+  ASSERT_EQ(acdbEntNext(nullptr, first), RTNORM);
+  AcDbObjectId line;
+  acdbGetObjectId(line, first);
+  const auto data = [&] {
+    resbuf* list = acdbEntGet(first);
+    const std::string printed = ov4lisp::print(list);
+    acutRelRb(list);
+    return printed;
+  };
+  const std::string before = data();
+  const std::u16string lampHandle = LPCWSTR(GetHandleString(lamp)), lineHandle = LPCWSTR(GetHandleString(line));
+  write_text("lights.li", u"#OV3 LIGHTS\nON\n" + lineHandle + u"\t\tON\tD\t1.0\t2.0\t3.0\nFFFFF\t\tON\tD\t1\t2\t3\n" +
+                              lampHandle + u"\t\tON\tD\t60.000000\t700.000000\t80.000000\n#END");
+  ASSERT_EQ(parser().Read(path("lights.li").c_str(), nullptr, OV4_SCHEME_LIGHTS), 1);
+  COV4Light lit(rdoc);
+  ASSERT_EQ(lit.Load(&lamp), 1);
+  EXPECT_EQ(lit.On(), 1);
+  EXPECT_NEAR(lit.OutputInMaxCandelas(), 80.0, 1e-3);
+  EXPECT_EQ(rdoc->Sun()->On(), 1);
+  EXPECT_EQ(data(), before);
 }
 
 // The options dialog starts with every part checked; unchecking materials leaves them out of the
