@@ -7,11 +7,11 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4ClippingPlane.h>
 #include <browser2/OV4Doc.h>
-#include <browser2/OV4DockerManager.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4Light.h>
-#include <browser2/OV4ObjectManager.h>
+#include <browser2/OV4LibraryObjectManager.h>
+#include <browser2/OV4ObjectManagers.h>
 #include <browser2/OV4ObjectZones.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/OV4SkyDome.h>
@@ -114,11 +114,8 @@ int select(std::unordered_map<std::u16string, T*>& cache, const std::u16string& 
 }
 
 // The current drawing's manager of an object kind rebuilds its tree at once.
-void rebuild_tree(int managerKind) {
-  COV4DockerManager* dockers = g_pOV4 ? g_pOV4->GetDockerManager() : nullptr;
-  COV4ObjectManagerList* list = dockers ? dockers->GetObjectManagerList(managerKind) : nullptr;
-  AcApDocument* doc = acDocManagerPtr()->curDocument();
-  if (COV4ObjectManager* manager = list && doc ? list->GetRecordForDocument(doc) : nullptr) {
+void rebuild_tree(OV4ManagerKind kind) {
+  if (COV4LibraryObjectManager* manager = OV4ObjectManagerFor(kind, acDocManagerPtr()->curDocument())) {
     manager->SetDirtyFlag(1, TRUE, FALSE);
     manager->UpdateObjectTree();
   }
@@ -255,19 +252,19 @@ int COV4API::WriteToObject(AcDbObjectId id, int mode) {
   if (m_pObjectProperties) result = m_pObjectProperties->Store(&id);
   if (m_pPlant) {
     result = m_pPlant->Store(&id, mode);
-    rebuild_tree(4);
+    rebuild_tree(OV4ManagerKind::Planting);
   }
   if (m_pLight) {
     result = m_pLight->Store(&id);
-    rebuild_tree(3);
+    rebuild_tree(OV4ManagerKind::Lighting);
   }
   if (m_pRPC) {
     result = m_pRPC->Store(&id);
-    rebuild_tree(5);
+    rebuild_tree(OV4ManagerKind::RPC);
   }
   if (m_pClippingPlane) {
     result = m_pClippingPlane->Store(&id);
-    rebuild_tree(7);
+    rebuild_tree(OV4ManagerKind::ClippingPlane);
   }
   return result;
 }

@@ -6,10 +6,11 @@
 #include <browser2/OV3API.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
-#include <browser2/OV4DockerManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4Light.h>
+#include <browser2/OV4LibraryObjectManager.h>
 #include <browser2/OV4ObjectManager.h>
+#include <browser2/OV4ObjectManagers.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/Utility.h>
 #include <browser2/OV4SSBaseFileDialog.h>
@@ -124,18 +125,10 @@ bool is_on(const CNKTString& text) { return text.CompareNoCase(u"ON") == 0; }
 double decimal(const CNKTString& text) { return std::atof(text.Ansi()); }
 int whole(const CNKTString& text) { return int(std::strtol(text.Ansi(), nullptr, 10)); }
 
-// The current drawing's object manager of a kind (3 lights, 4 plants).
-COV4ObjectManager* object_manager(int kind) {
-  COV4DockerManager* dockers = g_pOV4 ? g_pOV4->GetDockerManager() : nullptr;
-  COV4ObjectManagerList* list = dockers ? dockers->GetObjectManagerList(kind) : nullptr;
-  AcApDocument* doc = acDocManagerPtr()->curDocument();
-  return list && doc ? list->GetRecordForDocument(doc) : nullptr;
-}
-
 // The entities the manager lists, in its order.
-std::vector<AcDbObjectId> listed_objects(int kind) {
+std::vector<AcDbObjectId> listed_objects(OV4ManagerKind kind) {
   std::vector<AcDbObjectId> out;
-  COV4ObjectManager* manager = object_manager(kind);
+  COV4LibraryObjectManager* manager = OV4ObjectManagerFor(kind, acDocManagerPtr()->curDocument());
   if (!manager) return out;
   WCHAR name[1024], zone[1024];
   int image = 0;
@@ -519,7 +512,7 @@ int COV4SchemeFileParsing::WriteLightingSection(HANDLE file) {
   if (!doc || !m_pView) return 0;
   COv3Sun* sun = m_pDoc->Sun();
   std::u16string body = sun && sun->On() ? u"ON\n" : u"OFF\n";
-  for (AcDbObjectId id : listed_objects(3)) {
+  for (AcDbObjectId id : listed_objects(OV4ManagerKind::Lighting)) {
     COV4Light light(doc);
     if (light.Load(&id) < 1) continue;
     body += std::u16string(LPCWSTR(GetHandleString(id))) + u"\t" + (light.On() ? u"\tON\t" : u"\tOFF\t") + u"D\t" +
@@ -560,7 +553,7 @@ int COV4SchemeFileParsing::WritePlantSection(HANDLE file) {
   COV4Doc* doc = dynamic_cast<COV4Doc*>(m_pDoc);
   if (!doc || !m_pView) return 0;
   std::u16string body;
-  for (AcDbObjectId id : listed_objects(4)) {
+  for (AcDbObjectId id : listed_objects(OV4ManagerKind::Planting)) {
     COV4PlantInstance plant(doc);
     if (plant.Load(&id) < 1) continue;
     const int lod = plant.LOD();
