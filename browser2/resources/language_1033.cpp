@@ -128,6 +128,21 @@ ovw::res::Module resources() {
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 145, 25, 50, 14},
                            Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 145, 43, 50, 14},
                        }});
+  // The parts of a scheme file to load.
+  m.dialogs.push_back({.id = 12108, .caption = u"Load Scheme",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 200, .cy = 96,
+                       .controls = {
+                           Control{8314, u"Button", u"Render settings", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 7, 120, 10},
+                           Control{4339, u"Button", u"Exposure", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 21, 120, 10},
+                           Control{4335, u"Button", u"Materials", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 35, 120, 10},
+                           Control{4336, u"Button", u"Environment", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 49, 120, 10},
+                           Control{4337, u"Button", u"Lights", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 63, 120, 10},
+                           Control{4338, u"Button", u"Plants", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 77, 120, 10},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 143, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 143, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 143, 43, 50, 14},
+                       }});
   // The materials-by-layer panel: assign, edit and remove, load and save, the mode combo box, the
   // filter button and the list; the panel places them itself as it is sized.
   m.dialogs.push_back({.id = 2142, .caption = u"", .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg",

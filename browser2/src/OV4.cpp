@@ -1,5 +1,7 @@
 // The application object: construction and destruction, its settings and shared flags, and the
 // one-time start, the closing steps of every drawing's start and the step before the host quits.
+#include <browser2/OV4API.h>
+#include <browser2/OV4PostEffectImage.h>
 #include <browser2/AcadDictionaryMgr.h>
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
@@ -41,6 +43,11 @@
 #include <win32/shellapi.h>
 
 COV4* g_pOV4 = nullptr;
+
+namespace {
+// The post-effect host made by the application object, which lives as long as it does.
+COV4PostEffectHost* g_pOwnPostEffectHost = nullptr;
+}  // namespace
 UINT g_uOV4Messages[5] = {};
 
 namespace {
@@ -85,7 +92,10 @@ COV4::~COV4() {
   if (m_bLazyTimerSet)
     if (CWnd* frame = acedGetAcadFrame(); frame && frame->m_hWnd) ::KillTimer(frame->m_hWnd, kLazyTimer);
   OV4RemoveHooks();
-  // Slot: the post-effect host.
+  // The post-effect host this object made (a host set from outside stays its owner's).
+  if (m_pPostEffectHost == g_pOwnPostEffectHost) m_pPostEffectHost = nullptr;
+  delete g_pOwnPostEffectHost;
+  g_pOwnPostEffectHost = nullptr;
   delete m_pDockerManager;
   m_pDockerManager = nullptr;
   delete m_pLayoutControls;
@@ -97,7 +107,9 @@ COV4::~COV4() {
   delete m_pEditorReactor2;
   m_pEditorReactor2 = nullptr;
   if (m_bDropTargetOverride && acedEndOverrideDropTarget(m_pDropTarget) == Acad::eOk) m_bDropTargetOverride = FALSE;
-  // Slot: the API object goes before the drop target.
+  // The API object goes before the drop target.
+  delete m_pAPI;
+  m_pAPI = nullptr;
   delete m_pDropTarget;
   m_pDropTarget = nullptr;
   if (m_pEnglishStrings != m_pLocalizedStrings) delete m_pEnglishStrings;
@@ -292,7 +304,7 @@ int COV4::Start() {
   Ov3Init();
   NKTSetResourceFolder(m_strRootPath + u"\\support");
   InitializeKisweepStrings();
-  // Slot: the API object.
+  if (!m_pAPI) m_pAPI = new COV4API;
   if (!m_pOwnRenderingServer) m_pRenderingServer = m_pOwnRenderingServer = new COV4RenderingServer;
   m_pDocumentManager = new COV4DocumentManager;
   m_pContentUsage = new COV4ContentUsageList;
@@ -367,7 +379,8 @@ void COV4::Ov3Init() {
 
 void COV4::InitializePostEffects() {
   OV4_TRACE();
-  // Slot: the post-effect host object, then the post-effect modules below ROOT "\plug-ins\".
+  if (!m_pPostEffectHost) m_pPostEffectHost = g_pOwnPostEffectHost = new COV4PostEffectHost;
+  // Slot: the post-effect modules below ROOT "\plug-ins\".
 }
 
 int COV4::FinalizeStart() {

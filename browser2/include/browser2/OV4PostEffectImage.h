@@ -1,7 +1,8 @@
 #pragma once
 // The image the post effects work on: the drawing's raytrace window's bitmap, reached through the
-// window, and the window's picks. Allocated and freed through the post-effect framework's heap,
-// like every object the framework handles.
+// window, the render view's per-pixel channels, the window's picks and the status-bar meter; and
+// the host the effects call for colour picking, units, locale and help. Allocated and freed through
+// the post-effect framework's heap, like every object the framework handles.
 #include <OV4PostProcessPlugIn.h>
 #include <browser2/OV4EventSink.h>
 
@@ -14,8 +15,8 @@ class COV4PostEffectImage : public IOV4PostProcessImage, public IOV4EventSink {
   COV4PostEffectImage(COV4View* view, COV4RaytraceWindow* window);
   ~COV4PostEffectImage() override;
 
-  // The render view's channels come with the view's own channel support; until then none is
-  // offered and every channel query answers false.
+  // The channels by GUID (buffer types 0 to 13), available as the view's image information says.
+  static int GetBufferTypeFromGUID(const GUID& channel);
   bool ChannelInformationAvailable(const GUID& channel) override;
   bool GetMinMaxValuesFromChannel(const GUID& channel, float& min, float& max) override;
   bool GetChannelValue(const GUID& channel, int x, int y, float& value) override;
@@ -32,12 +33,14 @@ class COV4PostEffectImage : public IOV4PostProcessImage, public IOV4EventSink {
   eOV4PepByteOrder ByteOrder() override { return eOV4PepBGR; }
   void OnBeginProcessImage(const WCHAR*) override {}
   void OnEndProcessImage(const WCHAR*) override {}
-  void OnProcessImageProgress(const WCHAR*, float) override {}
-  bool IsProcessInterrupted() override { return false; }
+  // Opens AutoCAD's status-bar meter on the first report, closes it at exactly 1.0.
+  void OnProcessImageProgress(const WCHAR* text, float fraction) override;
+  // Escape is down while AutoCAD (or this thread's active window) is in front.
+  bool IsProcessInterrupted() override;
   // The window's picks (the cursor is the window's own); false without a window.
   bool PickPointOnImage(int& x, int& y, HICON cursor) override;
   bool PickRectangleOnImage(RECT& rect, HICON cursor) override;
-  // Shows the processed image again: the window repaints.
+  // Shows the processed image again through the drawing's layout control.
   bool UpdateImage() override;
   bool IsPickPointOnImageImplemented() override;
   bool IsPickRectangleOnImageImplemented() override;
@@ -45,9 +48,32 @@ class COV4PostEffectImage : public IOV4PostProcessImage, public IOV4EventSink {
   // The window goes before the image does: from then on the image answers as without a window.
   void DetachWindow() { m_pWindow = nullptr; }
 
+  // The distance range is kept until the document changes or a rendering of it ends.
+  void OnDocumentChange(AcApDocument* doc) override;
+  void OnRenderingEnded(AcApDocument* doc) override;
+  void HoseCache();
+
  private:
   class COv3DibSection* DIB() const;
+  bool Ready() const;
+  void CloseMeter();
 
+  int m_bMeterShown = 0;
+  float m_fDistanceMin = 0.0f;
+  float m_fDistanceMax = 0.0f;
   COV4View* m_pView;
   COV4RaytraceWindow* m_pWindow;
+};
+
+class COV4PostEffectHost : public IOV4PostProcessHost {
+ public:
+  bool IsColorPickerImplemented() override { return true; }
+  bool ColorPickerUI(HWND parent, float* color) override;
+  // Distances in the drawing's current linear units.
+  double ParseNumber(const WCHAR* text) override;
+  bool FormatNumber(double value, WCHAR* buffer, ULONG capacity) override;
+  bool GetLocalizedString(WCHAR*, ULONG, UINT) override { return false; }
+  int GetHostLocale() override;
+  // The post-processing help topic for the core effects' names.
+  bool ProvideHelp(const WCHAR* name) override;
 };

@@ -1,9 +1,11 @@
 #pragma once
 // Scheme files: a drawing's rendering settings kept outside the drawing, as UTF-16 text made of
-// sections ("#<header>\n", a body, "#END"). This reader and writer handle the environment group
-// (environment, sun, reflected environment and the HDR background record); the version-3 blocks
-// are the render document's own reader's.
+// sections ("#<header>\n", a body, "#END"): material assignments of layers and colour indices, the
+// environment group (environment, sun, reflected environment and the HDR background record),
+// exposure, render settings, and the switches and outputs of lights and plants. The version-3
+// blocks are the render document's own reader's.
 #include <afxwin.h>
+#include <browser2/OV4Dialog.h>
 
 class COv4AcDoc;
 class COv3View;
@@ -47,14 +49,54 @@ class COV4SchemeFileParsing {
   static BOOL GetSection(const WCHAR* buffer, int byteCount, const WCHAR* header, int* start, int* charCount,
                          BOOL truncateTags);
 
+  // The section readers: >= 1 when the section was there and applied; 0 without document or view.
+  int ReadMaterialSection(const WCHAR* buffer, int byteCount);
   // The environment group: 1 when its record was found and read.
   int ReadV4EnvironmentSection(const WCHAR* buffer, int byteCount);
-  // The environment group's four sections into the open file: 1 written, 0 without document,
-  // view or record.
+  int ReadExposureSection(const WCHAR* buffer, int byteCount);
+  int ReadRenderSection(const WCHAR* buffer, int byteCount);
+  int ReadLightingSection(const WCHAR* buffer, int byteCount);
+  int ReadPlantSection(const WCHAR* buffer, int byteCount);
+
+  // The section writers into the open file: header, body, "#END"; 0 without document or view
+  // (materials: 0 also when no assignment was written).
+  int WriteMaterialsSection(HANDLE file);
+  // The environment group's four sections: 1 written, 0 without document, view or record.
   int WriteEnvironmentSection(HANDLE file);
+  int WriteExposureSection(HANDLE file);
+  int WriteRenderSection(HANDLE file);
+  int WriteLightingSection(HANDLE file);
+  int WritePlantSection(HANDLE file);
 
  private:
   COv4AcDoc* m_pDoc;
   COv3View* m_pView;
   COV4EnvironmentExtensions* m_pExtensions = nullptr;
+};
+
+// The parts of a scheme file the user wants loaded: six check boxes, all checked at first.
+class COV4LoadSchemeOptionsDlg : public COV4Dialog {
+ public:
+  explicit COV4LoadSchemeOptionsDlg(CWnd* parent = nullptr);
+  ~COV4LoadSchemeOptionsDlg() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void ShowHelp() override;
+
+  BOOL GetRenderSettings() const { return m_bRenderSettings; }
+  BOOL GetExposure() const { return m_bExposure; }
+  BOOL GetMaterials() const { return m_bMaterials; }
+  BOOL GetEnvironment() const { return m_bEnvironment; }
+  BOOL GetLights() const { return m_bLights; }
+  BOOL GetPlants() const { return m_bPlants; }
+  // The section mask of the checked parts (0 loads nothing).
+  int GetSectionMask() const;
+
+ private:
+  BOOL m_bRenderSettings = TRUE;
+  BOOL m_bExposure = TRUE;
+  BOOL m_bMaterials = TRUE;
+  BOOL m_bEnvironment = TRUE;
+  BOOL m_bLights = TRUE;
+  BOOL m_bPlants = TRUE;
 };

@@ -17,6 +17,9 @@
 #include <array>
 #include <cstring>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sstream>
 
 using namespace acadtest;
@@ -651,6 +654,33 @@ TEST_F(CadEditor, InvokeWithoutResultRunsTheFunction) {
   EXPECT_EQ(acedInvoke(missing, nullptr), RTERROR);
   acutRelRb(missing);
   acedRegFunc(nullptr, 12);
+}
+
+// A nested chain (RTRESBUF, its head in the pointer-sized member) reaches the function as its
+// own value, and is freed with the node that holds it.
+TEST_F(CadEditor, InvokePassesANestedChainAsItsValue) {
+  static std::string seen;
+  ASSERT_EQ(acedDefun(u"ovnested", 13), RTNORM);
+  acedRegFunc(
+      [] {
+        seen.clear();
+        for (resbuf* a = acedGetArgs(); a; a = a->rbnext) seen += std::to_string(a->restype) + " ";
+        return acedRetNil();
+      },
+      13);
+  for (const auto& [inner, expected] : std::vector<std::pair<resbuf*, std::string>>{
+           {acutBuildList(RTSHORT, 5, 0), "5003 5003 "},
+           {acutBuildList(RTSTR, u"name", 0), "5003 5005 "},
+           {acutBuildList(RTSTR, u"a", RTSHORT, 2, 0), "5003 5016 5005 5003 5017 "}}) {
+    resbuf* args = acutBuildList(RTSTR, u"ovnested", RTSHORT, 1510, 0);
+    resbuf* node = acutNewRb(RTRESBUF);
+    node->resval.mnLongPtr = reinterpret_cast<int64_t>(inner);
+    args->rbnext->rbnext = node;
+    EXPECT_EQ(acedInvoke(args, nullptr), RTNORM);
+    EXPECT_EQ(seen, expected);
+    acutRelRb(args);
+  }
+  acedRegFunc(nullptr, 13);
 }
 
 TEST_F(CadEditor, PicksSelectAndDragsAndVectorsAreRecorded) {

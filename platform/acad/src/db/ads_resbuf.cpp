@@ -70,6 +70,8 @@ int acutRelRb(resbuf* rb) {
     resbuf* next = rb->rbnext;
     if (holds_string(rb->restype)) std::free(rb->resval.rstring);
     else if (holds_binary(rb->restype)) std::free(rb->resval.rbinary.buf);
+    // A nested chain belongs to its node.
+    else if (rb->restype == RTRESBUF) acutRelRb(reinterpret_cast<resbuf*>(rb->resval.mnLongPtr));
     std::free(rb);
     rb = next;
   }

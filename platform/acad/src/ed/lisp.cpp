@@ -242,6 +242,11 @@ LPtr from_rb_item(const resbuf*& rb) {
     case RTSTR: return str(r->resval.rstring ? r->resval.rstring : u"");
     case RTPOINT: return list({real(r->resval.rpoint[0]), real(r->resval.rpoint[1])});
     case RT3DPOINT: return list({real(r->resval.rpoint[0]), real(r->resval.rpoint[1]), real(r->resval.rpoint[2])});
+    case RTRESBUF: {
+      // A nested chain, its head in the pointer-sized member: its value, as the chain's own.
+      const resbuf* inner = reinterpret_cast<const resbuf*>(r->resval.mnLongPtr);
+      return from_rb(inner);
+    }
     case RTENAME:
     case RTPICKS: {
       auto v = mk(r->restype == RTENAME ? LVal::Ename : LVal::PickSet);
