@@ -173,6 +173,8 @@ void ov3acres_add_object_properties_pages(ovw::res::Module& m);
 void ov3acres_add_decals_page(ovw::res::Module& m);
 // The batch jobs' dialogs and the menu of new steps (batch_dialogs.cpp).
 void ov3acres_add_batch_dialogs(ovw::res::Module& m);
+// The sun studies' list and the pages of a study's sheet (sun_study_dialogs.cpp).
+void ov3acres_add_sun_study_dialogs(ovw::res::Module& m);
 
 namespace {
 
@@ -197,6 +199,7 @@ ovw::res::Module resources() {
   ov3acres_add_object_properties_pages(m);
   ov3acres_add_decals_page(m);
   ov3acres_add_batch_dialogs(m);
+  ov3acres_add_sun_study_dialogs(m);
   return m;
 }
 

@@ -3,6 +3,7 @@
 #include "acdbads.h"
 #include "ov4acad/batch_jobs.h"
 #include "ov4acad/batch_runner.h"
+#include "ov4acad/sun_studies.h"
 #include "ov4acad/clip_planes.h"
 #include "ov4acad/reactors.h"
 #include "ov4acad/views.h"
@@ -139,6 +140,8 @@ ov4::HostParts memory_parts() {
   ov4::install_animation_list(p);
   // Batch jobs: the batch command and the control window's jobs dialog.
   ov4::install_batch_runner(p);
+  // Sun studies: the control window's list of them and their rendering.
+  ov4::install_sun_studies(p);
   return p;
 }
 
