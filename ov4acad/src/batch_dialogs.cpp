@@ -435,17 +435,6 @@ std::u16string filter_of(std::initializer_list<std::pair<const WCHAR*, const WCH
   return f;
 }
 
-std::u16string lower_extension(const WCHAR* path) {
-  std::u16string p = path;
-  const size_t dot = p.rfind(u'.');
-  const size_t slash = p.find_last_of(u"\\/");
-  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return u"";
-  std::u16string e = p.substr(dot);
-  for (char16_t& c : e)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-  return e;
-}
-
 int choose_radiosity_file(HWND parent, _OV3_JOB_STEP* step, bool save) {
   WCHAR path[512] = {};
   lstrcpynW(path, step->text, 511);
@@ -561,7 +550,7 @@ int ac_choose_settings_file(HWND parent, _OV3_JOB_STEP* step) {
     const WCHAR* extension;
     int index;
   } kByExtension[] = {{u".rs", 2}, {u".ma", 3}, {u".en", 4}, {u".li", 5}, {u".su", 6}, {u".ex", 7}, {u".pl", 8}};
-  const std::u16string given = lower_extension(path);
+  const std::u16string given = ov4::lower_extension(path);
   int index = 1;
   const WCHAR* extension = u"sc";
   for (const auto& e : kByExtension)
@@ -581,7 +570,7 @@ int ac_choose_settings_file(HWND parent, _OV3_JOB_STEP* step) {
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
   if (!ov_GetOpenFileName(&ofn)) return 0;
   lstrcpynW(step->text, path, 512);
-  if (lower_extension(path) != u".sc") return 1;
+  if (ov4::lower_extension(path) != u".sc") return 1;
   // A scheme file: the sections to read are chosen on the step's mask.
   int& kept = ov4::scheme_section_mask();
   const int before = kept;

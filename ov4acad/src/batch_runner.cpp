@@ -193,17 +193,6 @@ int run_step(_OV3_DOCUMENT* d, _OV3_JOB_STEP* s) {
   }
 }
 
-std::u16string lower_extension(const WCHAR* path) {
-  std::u16string p = path;
-  const size_t dot = p.rfind(u'.');
-  const size_t slash = p.find_last_of(u"\\/");
-  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return u"";
-  std::u16string e = p.substr(dot);
-  for (char16_t& c : e)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-  return e;
-}
-
 }  // namespace
 
 int ac_run_job_step(ac_loop_callback* record) {
@@ -296,7 +285,7 @@ int ac_run_jobs_dialog(HWND parent) {
 
 int ac_load_settings_file(const _OV3_JOB_STEP* step) {
   if (!step) return 0;
-  const std::u16string extension = lower_extension(step->text);
+  const std::u16string extension = ov4::lower_extension(step->text);
   if (extension == u".sc") {
     WCHAR path[512];
     lstrcpynW(path, step->text, 260);
@@ -327,6 +316,17 @@ int ac_load_settings_file(const _OV3_JOB_STEP* step) {
   }
   std::fclose(f);
   return 1;
+}
+
+std::u16string ov4::lower_extension(const WCHAR* path) {
+  std::u16string p = path;
+  const size_t dot = p.rfind(u'.');
+  const size_t slash = p.find_last_of(u"\\/");
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return u"";
+  std::u16string e = p.substr(dot);
+  for (char16_t& c : e)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return e;
 }
 
 void ov4::install_batch_runner(HostParts& parts) {

@@ -5,6 +5,7 @@
 // that end at once, a step of an unknown kind passed over, the refusal without a radiosity solution
 // and a ray trace that cannot start ending the job instead of waiting for ever.
 #include "control_window_support.h"
+#include "sample_session.h"
 #include "host_strings.h"
 #include "light_drawing.h"
 #include "ov3/document.h"
@@ -238,27 +239,14 @@ TEST_F(BatchDialogs, DialogsShowTheirTextsWhole) {
 class BatchRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(strings.load());
-    namespace fs = std::filesystem;
-    fs::remove_all(drawing_dir);
-    fs::create_directories(drawing_dir);
-    fs::copy_file(std::string(OV_SAMPLE_DRAWINGS) + "/box-on-floor.dxf", drawing_dir + "/box.dxf");
-    ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(drawing_dir + "/box.dxf").c_str()), Acad::eOk);
-    ov4::reset_host_parts();
-    doc = ov4::add_render_document(true);
-    ASSERT_NE(doc, nullptr);
-    enter_ov();
-    leave_ov();
-    ASSERT_TRUE(surroundings.begin());
-    doc->image_width = 64, doc->image_height = 48;
-    doc->raytrace_flags &= ~AC_RT_INTO_VIEWPORT;
-    ac_get_doc_settings(doc)->auto_save = 0;
+    session.begin(drawing_dir, 64, 48);
+    if (HasFatalFailure()) return;
+    doc = session.doc();
     ovw::msgbox_clear();
   }
   void TearDown() override {
     ovw::msgbox_clear();
-    surroundings.end();
-    strings.release();
+    session.end();
   }
   // Stores a job of these steps under the name.
   static void store(const WCHAR* name, std::initializer_list<_OV3_JOB_STEP> steps) {
@@ -289,10 +277,9 @@ class BatchRun : public ::testing::Test {
     EXPECT_EQ(ov4::render_window_flags().callback_active.load(), 0);
   }
 
-  ov4test::HostStrings strings;
   const std::string drawing_dir = temp_path("batch");
+  ov4test::SampleSession session;
   _OV3_DOCUMENT* doc = nullptr;
-  ov4test::SessionSurroundings surroundings;
 };
 
 TEST_F(BatchRun, ASeasonBeforeARayTraceReloadsAndTheImageIsWrittenAfterTheTrace) {

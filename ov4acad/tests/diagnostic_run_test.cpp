@@ -3,6 +3,7 @@
 // the basic run with ray tracing only writing only its plain ray trace, and an image that cannot be
 // written logged as failed while the run goes on to its end.
 #include "control_window_support.h"
+#include "sample_session.h"
 #include "host_strings.h"
 #include "ov3/document.h"
 #include "ov4acad/cad_util.h"
@@ -27,27 +28,12 @@ namespace {
 class DiagnosticRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(strings.load());
-    namespace fs = std::filesystem;
-    fs::remove_all(drawing_dir);
-    fs::create_directories(drawing_dir);
-    fs::remove_all(folder);
-    fs::copy_file(std::string(OV_SAMPLE_DRAWINGS) + "/box-on-floor.dxf", drawing_dir + "/box.dxf");
-    ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(drawing_dir + "/box.dxf").c_str()), Acad::eOk);
-    ov4::reset_host_parts();
-    doc = ov4::add_render_document(true);
-    ASSERT_NE(doc, nullptr);
-    enter_ov();
-    leave_ov();
-    ASSERT_TRUE(surroundings.begin());
-    doc->image_width = 40, doc->image_height = 30;
-    doc->raytrace_flags &= ~AC_RT_INTO_VIEWPORT;
-    ac_get_doc_settings(doc)->auto_save = 0;
+    std::filesystem::remove_all(folder);
+    session.begin(drawing_dir, 40, 30);
+    if (HasFatalFailure()) return;
+    doc = session.doc();
   }
-  void TearDown() override {
-    surroundings.end();
-    strings.release();
-  }
+  void TearDown() override { session.end(); }
   // The session the function starts, as its command runs it.
   void run(int mode, int first = 0, int second = 0) {
     enter_ov();
@@ -57,11 +43,10 @@ class DiagnosticRun : public ::testing::Test {
   }
   std::string log() { return read_file(folder + "/ov3test.log"); }
 
-  ov4test::HostStrings strings;
   const std::string drawing_dir = temp_path("diagnostic");
   const std::string folder = ov_test::host("ov3test");
+  ov4test::SampleSession session;
   _OV3_DOCUMENT* doc = nullptr;
-  ov4test::SessionSurroundings surroundings;
 };
 
 TEST_F(DiagnosticRun, TheExteriorSunSeriesWritesAnImageForEveryTime) {

@@ -5,6 +5,7 @@
 // their times with the light changing, three frames of a movie study in an AVI file, and the
 // document's settings put back after the study.
 #include "control_window_support.h"
+#include "sample_session.h"
 #include "host_strings.h"
 #include "light_drawing.h"
 #include "ov3/document.h"
@@ -24,6 +25,7 @@
 #include "acdbads.h"
 #include "aced.h"
 
+#include <win32/messagebox.h>
 #include <win32/prsht.h>
 #include <win32/user_script.h>
 
@@ -101,6 +103,7 @@ class SunStudySheet : public ov4test::LightDrawing {
   }
   void TearDown() override {
     ovw::script_clear();
+    ovw::msgbox_clear();
     ac_selected_sun_study() = nullptr;
     ov_free(study);
     ov4::reset_host_parts();
@@ -187,26 +190,51 @@ TEST_F(SunStudySheet, PagesShowTheirControlsWhole) {
   EXPECT_TRUE(enabled[1]);
 }
 
+TEST_F(SunStudySheet, TheListMakesEditsAndDeletesAfterItsQuestion) {
+  use_core_resources();
+  ac_selected_sun_study() = nullptr;
+  std::vector<std::u16string> listed[3];
+  int frames = 0;
+  // New: named, stored, then its sheet confirmed with 24 frames.
+  ovw::script_click(1176);
+  ovw::script_type(1326, u"Yard");
+  ovw::script_click(IDOK);
+  ovw::script_type(1551, u"24");
+  ovw::script_click(IDOK);
+  ovw::script_look([&](HWND d) {
+    listed[0] = item_texts(GetDlgItem(d, 1551));
+    if (_OV3_SUN_STUDY* stored = ac_list_sun_studies()) frames = stored->frame_count, ov_free(stored);
+  });
+  // Delete answered No keeps it; Yes deletes it.
+  ovw::script_choose(1551, u"Yard");
+  ovw::msgbox_push_answer(IDNO);
+  ovw::script_click(1149);
+  ovw::script_look([&](HWND d) { listed[1] = item_texts(GetDlgItem(d, 1551)); });
+  ovw::script_choose(1551, u"Yard");
+  ovw::msgbox_push_answer(IDYES);
+  ovw::script_click(1149);
+  ovw::script_look([&](HWND d) { listed[2] = item_texts(GetDlgItem(d, 1551)); });
+  ovw::script_click(IDOK);
+  ac_sun_studies_dialog(nullptr);
+  EXPECT_EQ(listed[0], std::vector<std::u16string>{u"Yard"});
+  EXPECT_EQ(frames, 24);
+  EXPECT_EQ(listed[1], std::vector<std::u16string>{u"Yard"});
+  EXPECT_TRUE(listed[2].empty());
+  const std::vector<ovw::MsgBoxRecord> boxes = ovw::msgbox_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, ac_text(5307));
+  EXPECT_EQ(boxes[0].caption, ac_text(5306));
+  EXPECT_EQ(ac_list_sun_studies(), nullptr);
+}
+
 // ---- Studies rendered in the control window ------------------------------------------------------
 
 class SunStudyRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(strings.load());
-    namespace fs = std::filesystem;
-    fs::remove_all(drawing_dir);
-    fs::create_directories(drawing_dir);
-    fs::copy_file(std::string(OV_SAMPLE_DRAWINGS) + "/box-on-floor.dxf", drawing_dir + "/box.dxf");
-    ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(drawing_dir + "/box.dxf").c_str()), Acad::eOk);
-    ov4::reset_host_parts();
-    doc = ov4::add_render_document(true);
-    ASSERT_NE(doc, nullptr);
-    enter_ov();
-    leave_ov();
-    ASSERT_TRUE(surroundings.begin());
-    doc->image_width = 40, doc->image_height = 30;
-    doc->raytrace_flags &= ~AC_RT_INTO_VIEWPORT;
-    ac_get_doc_settings(doc)->auto_save = 0;
+    session.begin(drawing_dir, 40, 30);
+    if (HasFatalFailure()) return;
+    doc = session.doc();
     ovw::script_clear();
     study = ac_make_sun_study(u"Yard");
     ASSERT_NE(study, nullptr);
@@ -218,8 +246,7 @@ class SunStudyRun : public ::testing::Test {
   void TearDown() override {
     ovw::script_clear();
     ov_free(study);
-    surroundings.end();
-    strings.release();
+    session.end();
   }
   // The study rendered from the control window, as its menu starts it, with the frame range typed;
   // the window is closed once the study has ended.
@@ -254,11 +281,10 @@ class SunStudyRun : public ::testing::Test {
     ov4::render_window_flags().action_mode = 0;
   }
 
-  ov4test::HostStrings strings;
   const std::string drawing_dir = temp_path("study");
+  ov4test::SampleSession session;
   _OV3_DOCUMENT* doc = nullptr;
   _OV3_SUN_STUDY* study = nullptr;
-  ov4test::SessionSurroundings surroundings;
 };
 
 TEST_F(SunStudyRun, ADaysFramesAreWrittenUnderTheirTimesAndTheDocumentComesBack) {

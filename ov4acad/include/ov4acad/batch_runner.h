@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 struct ac_loop_callback;
 
 // The dialogs' names of the stored records (batch_jobs.h).
@@ -69,6 +71,8 @@ int ac_run_job_step(ac_loop_callback* record);
 int ac_load_settings_file(const _OV3_JOB_STEP* step);
 
 namespace ov4 {
+// A path's extension with its dot, in lower case; empty when the file name has none.
+std::u16string lower_extension(const WCHAR* path);
 struct HostParts;
 // Puts the batch command's entry and the control window's jobs dialog into the table.
 void install_batch_runner(HostParts& parts);
