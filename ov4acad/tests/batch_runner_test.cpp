@@ -294,6 +294,27 @@ TEST_F(BatchRun, ASeasonBeforeARayTraceReloadsAndTheImageIsWrittenAfterTheTrace)
   EXPECT_EQ(ov_test_exec({"identify", "-format", "%m %w %h", image + ".tga"}), "TGA 64 48");
 }
 
+TEST_F(BatchRun, ASolutionComputedAndSavedIsLoadedAndRayTracedByAnotherJob) {
+  const std::string solution = drawing_dir + "/box.rad", image = drawing_dir + "/solved";
+  _OV3_JOB_STEP solve = step(AC_STEP_RADIOSITY);
+  solve.p[AC_STEP_RADIOSITY_STEPS] = 3;
+  store(u"Solve", {solve, step(AC_STEP_SAVE_SOLUTION, ovw_windows_path(solution))});
+  _OV3_JOB_STEP load = step(AC_STEP_LOAD_SOLUTION, ovw_windows_path(solution));
+  load.p[AC_STEP_RADIOSITY_STEPS] = 3;
+  store(u"Load", {step(AC_STEP_DISCARD), load, step(AC_STEP_RAYTRACE, ovw_windows_path(image), 2)});
+  run(u"Solve");
+  EXPECT_EQ(doc->render_method, 1);
+  EXPECT_EQ(doc->radiosity_steps, 3);
+  EXPECT_GE(doc->radiosity_step, 3);
+  ASSERT_TRUE(std::filesystem::exists(solution));
+  // The solution thrown away, read again from its file and ray-traced with the radiosity method.
+  run(u"Load");
+  EXPECT_EQ(doc->render_method, 1);
+  EXPECT_NE(ov_document_flags(doc) & 0x10, 0);
+  EXPECT_EQ(ov_test_exec({"identify", "-format", "%m %w %h", image + ".bmp"}), "BMP3 64 48");
+  EXPECT_TRUE(ovw::msgbox_log().empty());
+}
+
 TEST_F(BatchRun, JobsOfImmediateStepsEndAtOnce) {
   // Without steps; a missing job; an unknown kind passed over while the rest runs; a discard that
   // switches to ray tracing without a solution kept.
