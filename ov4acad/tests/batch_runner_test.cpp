@@ -364,3 +364,43 @@ TEST_F(BatchRun, RayTraceStepsThatCannotRunEndTheJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// The batch command in the headless CAD host over a saved copy of the sample drawing: the job's
+// image is written into the drawing's folder and each command returns once the window closed.
+TEST(BatchCommandHost, TheCommandRunsTheNamedJobAndClosesTheWindow) {
+  namespace fs = std::filesystem;
+  const std::string dir = temp_path("batchhost");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(std::string(OV_SAMPLE_DRAWINGS) + "/box-on-floor.dxf").c_str()),
+            Acad::eOk);
+  ac_job night{};
+  lstrcpynW(night.name, u"Night", 256);
+  _OV3_JOB_STEP steps[2]{};
+  steps[0].kind = AC_STEP_SEASON, steps[0].p[AC_STEP_SEASON_VALUE] = 2;
+  steps[1].kind = AC_STEP_RAYTRACE, steps[1].p[AC_STEP_IMAGE_FORMAT] = 3;
+  lstrcpynW(steps[1].text, u"night", 512);
+  steps[0].next = &steps[1], steps[1].previous = &steps[0];
+  night.first_task = steps;
+  ASSERT_EQ(ac_create_job(u"Night"), 1);
+  ASSERT_EQ(ac_write_job(&night), 1);
+  ASSERT_EQ(ac_create_job(u"Empty"), 1);
+  const std::string dwg = dir + "/box.dwg";
+  ASSERT_EQ(curDoc()->database()->saveAs(wpath(dwg).c_str()), Acad::eOk);
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+
+  write_file(dir + "/s.scr", "(c:ov3_batch \"Empty\")\n(c:ov3_batch \"Night\")\n(princ \"batch done\")\n");
+  int status = -1;
+  // A job that never ended would hang the host: it is stopped after two minutes.
+  const std::string out = run(std::string("timeout 120 ") + CADHOST + " --open " + dwg + " --load " + OV3_INSTALL_TREE_DIR +
+                                  "/libov4_r18.so --script " + dir + "/s.scr --transcript " + dir + "/t.txt",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(read_file(dir + "/t.txt").find("batch done"), std::string::npos) << read_file(dir + "/t.txt");
+  const std::string said = ov_test_exec({"identify", "-format", "%m", dir + "/night.tga"});
+  EXPECT_EQ(said, "TGA") << read_file(dir + "/t.txt");
+}
+
+}  // namespace
