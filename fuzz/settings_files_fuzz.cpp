@@ -1,6 +1,7 @@
 // A settings file or scheme file written elsewhere: the first byte chooses the reader (render,
 // materials, lights with or without zones in use, plants, exposure with the tone operator free or
-// locked, or a scheme with the second byte as its section mask), the rest is the file the reader
+// locked, a scheme with the second byte as its section mask, or a batch job's settings-file step
+// whose file extension the second byte chooses), the rest is the file the reader
 // takes, applied to a drawing holding a layer, a light and a plant instance. Each input gets a new
 // database in the one open document, so that one input's result never depends on the inputs before
 // it and what a reader stores in a drawing does not pile up from input to input.
@@ -8,6 +9,8 @@
 #include "acdocman.h"
 #include "aced.h"
 #include "fuzz_input.h"
+
+#include "ov4acad/batch_runner.h"
 
 #include "ov3/document.h"
 #include "ov4acad/cad_util.h"
@@ -80,8 +83,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const int choice = data[0] % 9;
-  const std::u16string path = ovfuzz::write_input("settings.bin", data + 2, size - 2);
+  const int choice = data[0] % 10;
+  static const char* const kStepFiles[8] = {"step.sc", "step.rs", "step.ma", "step.en",
+                                            "step.li", "step.su", "step.ex", "step.pl"};
+  const std::u16string path =
+      ovfuzz::write_input(choice == 9 ? kStepFiles[data[1] % 8] : "settings.bin", data + 2, size - 2);
   FILE* f = ac_wfopen(path.c_str(), u"rb");
   if (!f) return 0;
   setup();
@@ -98,6 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4: ac_read_plants_block(f); break;
     case 5:
     case 6: ac_read_exposure_block(f, g_doc); break;
+    case 9: {
+      _OV3_JOB_STEP step{};
+      step.kind = AC_STEP_SETTINGS_FILE;
+      step.p[AC_STEP_SCHEME_SECTIONS] = AC_SCHEME_ALL;
+      lstrcpynW(step.text, path.c_str(), 512);
+      ac_load_settings_file(&step);
+      break;
+    }
     default: ac_read_scheme(f, data[1] & AC_SCHEME_ALL); break;
   }
   std::fclose(f);

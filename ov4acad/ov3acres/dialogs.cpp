@@ -171,6 +171,10 @@ void ov3acres_add_object_properties_pages(ovw::res::Module& m);
 // The decals page of the object properties sheet, its new-decal menu and the wave dialog
 // (decals_page.cpp).
 void ov3acres_add_decals_page(ovw::res::Module& m);
+// The batch jobs' dialogs and the menu of new steps (batch_dialogs.cpp).
+void ov3acres_add_batch_dialogs(ovw::res::Module& m);
+// The sun studies' list and the pages of a study's sheet (sun_study_dialogs.cpp).
+void ov3acres_add_sun_study_dialogs(ovw::res::Module& m);
 
 namespace {
 
@@ -194,6 +198,8 @@ ovw::res::Module resources() {
   ov3acres_add_plant_dialogs(m);
   ov3acres_add_object_properties_pages(m);
   ov3acres_add_decals_page(m);
+  ov3acres_add_batch_dialogs(m);
+  ov3acres_add_sun_study_dialogs(m);
   return m;
 }
 

@@ -35,10 +35,7 @@ constexpr int kFrames = 1489;
 constexpr int kNewSegmentMenu = 187;
 constexpr int kSegmentDialog = 188;
 
-struct Preset {
-  const WCHAR* label;
-  int width, height;
-};
+using Preset = ac_size_row;
 constexpr Preset kPresetRows[] = {
     {u"^^2300Custom", -2, -2},           {u"^^2301Low Res", 320, 240},     {u"^^2302SVGA 640", 640, 480},
     {u"^^2303Video (NTSC)", 720, 480}, {u"^^2304Video (PAL)", 720, 576}, {u"STOP", 0, 0},
@@ -233,7 +230,7 @@ void show_size(HWND page) {
 
 void select_preset(HWND page) {
   int row = 0;
-  for (int i = 1; lstrcmpW(kPresetRows[i].label, u"STOP") != 0; ++i)
+  for (int i = 1; lstrcmpW(kPresetRows[i].key, u"STOP") != 0; ++i)
     if (kPresetRows[i].width == g.current->width && kPresetRows[i].height == g.current->height) {
       row = i;
       break;
@@ -244,8 +241,8 @@ void select_preset(HWND page) {
 void fill_presets(HWND page) {
   HWND combo = GetDlgItem(page, kPresets);
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  for (int i = 0; lstrcmpW(kPresetRows[i].label, u"STOP") != 0; ++i) {
-    const std::u16string label = key_text(kPresetRows[i].label);
+  for (int i = 0; lstrcmpW(kPresetRows[i].key, u"STOP") != 0; ++i) {
+    const std::u16string label = key_text(kPresetRows[i].key);
     WCHAR text[128];
     if (kPresetRows[i].width >= 1)
       wsprintfW(text, u"%s (%ix%i)", label.c_str(), kPresetRows[i].width, kPresetRows[i].height);
@@ -460,3 +457,5 @@ int ac_edit_animation_settings(HWND parent, _OV3_ANIMATION* animation) {
   }
   return 1;
 }
+
+const ac_size_row* ac_movie_size_presets(void) { return kPresetRows; }

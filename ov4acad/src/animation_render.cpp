@@ -149,16 +149,20 @@ bool start_frame(_OV3_DOCUMENT* d) {
   return false;
 }
 
+void draw_frame(_OV3_RENDER_VIEW* view, BYTE* bits) { ac_draw_frame_bits(view, g.header, bits); }
+
+}  // namespace
+
 // The ray-trace view's image drawn into the bitmap, centred at its own size.
-void draw_frame(_OV3_RENDER_VIEW* view, BYTE* bits) {
+void ac_draw_frame_bits(_OV3_RENDER_VIEW* view, const BITMAPINFOHEADER& header, BYTE* bits) {
   if (!view->image || !view->image->pixels) return;
   _OV3_IMAGE_DISPLAY walk{};
   walk.source = view->image->pixels;
   walk.bits = bits;
   walk.image_width = view->image->width;
   walk.image_height = view->image->height;
-  walk.display_width = g.header.biWidth;
-  walk.display_height = g.header.biHeight < 0 ? -g.header.biHeight : g.header.biHeight;
+  walk.display_width = header.biWidth;
+  walk.display_height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   walk.center[0] = walk.center[1] = 0.5;
   walk.magnification = walk.inverse_magnification = 1.0;
   walk.source_steps[0] = 1, walk.source_steps[1] = 2, walk.source_steps[2] = 4;
@@ -173,6 +177,8 @@ void draw_frame(_OV3_RENDER_VIEW* view, BYTE* bits) {
   walk.dib_row_length = (walk.display_width * 3 + 3) & ~3;
   ov_display_image(&walk);
 }
+
+namespace {
 
 void set_up_images(_OV3_DOCUMENT* d) {
   g.image = _OV3_IMAGE_FILE{};

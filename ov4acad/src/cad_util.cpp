@@ -2,6 +2,9 @@
 
 #include "acdbads.h"
 #include "ov4acad/batch_jobs.h"
+#include "ov4acad/batch_runner.h"
+#include "ov4acad/sun_studies.h"
+#include "ov4acad/diagnostic_run.h"
 #include "ov4acad/clip_planes.h"
 #include "ov4acad/reactors.h"
 #include "ov4acad/views.h"
@@ -136,6 +139,12 @@ ov4::HostParts memory_parts() {
   ov4::install_launcher_page(p);
   ov4::install_animation_paths(p);
   ov4::install_animation_list(p);
+  // Batch jobs: the batch command and the control window's jobs dialog.
+  ov4::install_batch_runner(p);
+  // Sun studies: the control window's list of them and their rendering.
+  ov4::install_sun_studies(p);
+  // The diagnostic run's steps.
+  ov4::install_diagnostic_run(p);
   return p;
 }
 

@@ -1067,6 +1067,12 @@ int host_status_message(const WCHAR* text) {
   return 1;
 }
 
+int ac_set_status_prefix(const WCHAR* text) {
+  std::lock_guard<std::mutex> lock(g.status_lock);
+  g.status_prefix = text ? text : u"";
+  return 1;
+}
+
 int ac_status_text(WCHAR* out, int capacity) {
   if (!out || capacity <= 0) return 0;
   std::lock_guard<std::mutex> lock(g.status_lock);

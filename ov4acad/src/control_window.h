@@ -20,6 +20,8 @@ void note_string_tables_changed();
 HWND ac_navigation_legend(void);
 // The status text as last shown (copied, cut to fit); its length.
 int ac_status_text(WCHAR* out, int capacity);
+// The text a run puts before every status text (its frame and time), empty for none. 1.
+int ac_set_status_prefix(const WCHAR* text);
 // Inserts view tab 1 (the rendered image) when it is missing; 1 when inserted.
 int ac_insert_image_tab(void);
 // Places the children for a client size of width x height.

@@ -250,14 +250,7 @@ void start_pressed(HWND page, _OV3_DOCUMENT* doc) {
 
 void open_solution(HWND page, _OV3_DOCUMENT* doc) {
   if (ac_open_radiosity_file(control_window()) <= 0) return;
-  show(page, kContinue, true);
-  enable(page, kContinue, true);
-  HWND start = GetDlgItem(page, kStart);
-  dropdown(start, false);
-  set_text(page, kStart, kNewSolutionText);
-  refresh_bars(page, doc);
-  set_main_menu(0);
-  ac_solution_displayable() = 1;
+  ac_show_loaded_solution(page, doc);
 }
 
 void save_solution(HWND page) {
@@ -420,6 +413,18 @@ INT_PTR CALLBACK settings_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) 
 int& ov4::radiosity_elapsed_seconds() { return g_seconds; }
 int& ov4::analysis_return_display_type() { return g_analysis_return; }
 int& ov4::radiosity_solution_saved() { return g_saved; }
+
+void ac_show_loaded_solution(HWND page, _OV3_DOCUMENT* doc) {
+  if (!page || !doc) return;
+  show(page, kContinue, true);
+  enable(page, kContinue, true);
+  HWND start = GetDlgItem(page, kStart);
+  dropdown(start, false);
+  set_text(page, kStart, kNewSolutionText);
+  refresh_bars(page, doc);
+  set_main_menu(0);
+  ac_solution_displayable() = 1;
+}
 
 int ac_raytrace_allowed(void) {
   _OV3_DOCUMENT* doc = current_doc();

@@ -27,6 +27,9 @@ int ac_radiosity_loop_callback(ac_loop_callback* record);
 INT_PTR CALLBACK ac_radiosity_page_proc(HWND page, UINT message, WPARAM wp, LPARAM lp);
 // Starts a new solution from the page: 0 when the model load or the voxel grid failed, else 1.
 int ac_start_radiosity(HWND page);
+// The page after a solution was read from a file: Continue shown, the start button a plain "New
+// Solution", the bars and the time of the solution, the menus refreshed and the solution shown.
+void ac_show_loaded_solution(HWND page, _OV3_DOCUMENT* doc);
 // 1 when the current solution may be thrown away (asking first when it took 600 s or more).
 int ac_confirm_discard_radiosity(HWND parent);
 // Dialog 259; the dialog's result.

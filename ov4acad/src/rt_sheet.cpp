@@ -52,10 +52,7 @@ constexpr int kExpandedFlag = 0x100;  // the document's host flags: the control 
 
 // A named image size; a negative width is a multiple of the image area or the viewport, -2 in a
 // table of the window the size typed (Custom). A table ends with "STOP".
-struct SizeEntry {
-  const WCHAR* key;
-  int width, height;
-};
+using SizeEntry = ac_size_row;
 constexpr int kCustom = -2;
 
 const SizeEntry kWindowSizes[] = {
@@ -464,3 +461,5 @@ void ov4::install_rt_settings(HostParts& parts) {
     ac_store_rt_settings(doc);
   };
 }
+
+const ac_size_row* ac_image_size_presets(void) { return kWindowSizes + 1; }

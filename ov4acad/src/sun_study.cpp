@@ -89,6 +89,17 @@ void ov4::read_sun_study(resbuf* chain, ac_sun_study* s) {
   ac_xd_get_float(6042, chain, &s->exposure[2], doc(1308));
   read_int(6050, chain, &s->radiosity_steps, 100);
   ac_xd_get_float(6051, chain, &s->colour_bleed, doc(1206));
+  // A drawing written elsewhere may hold any numbers: the frames, the steps, the day and the two
+  // times are held to their ranges, which the frames' times are computed from.
+  const auto clamp = [](int32_t& v, int lo, int hi) { v = v < lo ? lo : v > hi ? hi : v; };
+  clamp(s->frame_count, 1, 1440);
+  clamp(s->time_step, 1, 1440);
+  clamp(s->day_step, 1, 365);
+  clamp(s->date, 0, 364);
+  clamp(s->start, 0, 1440);
+  clamp(s->end, 0, 1440);
+  clamp(s->frames_per_second, 1, 60);
+  clamp(s->radiosity_steps, 1, 100000);
 }
 
 void ov4::write_sun_study(resbuf* chain, const ac_sun_study* s) {

@@ -41,6 +41,8 @@ struct ac_frame_bitmaps {
 };
 bool ac_make_frame_bitmaps(const BITMAPINFOHEADER& header, ac_frame_bitmaps& out);
 void ac_free_frame_bitmaps(ac_frame_bitmaps& bitmaps);
+// The ray-trace view's image drawn into a frame bitmap of that header, centred at its own size.
+void ac_draw_frame_bits(_OV3_RENDER_VIEW* view, const BITMAPINFOHEADER& header, BYTE* bits);
 
 // The frames ray-traced on the control loop's callback: the progress page opened on the window and
 // the run started (event 1). 1.

@@ -72,3 +72,14 @@ OV4_API int ac_fill_rt_size_presets(HWND page);
 int& ac_rt_select_before_loading();
 int& ac_rt_reload_whole_model();
 int& ac_rt_reload_mark();
+
+// A row of a frame-size preset table: its "^^NNNN" title key, width and height (-2 -2 the custom
+// row); a table ends with the key "STOP".
+struct ac_size_row {
+  const WCHAR* key;
+  int width, height;
+};
+// The window-mode sizes from the custom row on (without the viewport row), and the animation's
+// frame-size presets.
+const ac_size_row* ac_image_size_presets(void);
+const ac_size_row* ac_movie_size_presets(void);
