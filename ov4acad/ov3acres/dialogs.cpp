@@ -171,6 +171,11 @@ void ov3acres_add_object_properties_pages(ovw::res::Module& m);
 // The decals page of the object properties sheet, its new-decal menu and the wave dialog
 // (decals_page.cpp).
 void ov3acres_add_decals_page(ovw::res::Module& m);
+// The search paths sheet, the statistics sheet and the spherical panorama settings
+// (options_dialogs.cpp).
+void ov3acres_add_options_dialogs(ovw::res::Module& m);
+// The walkabout dialog and its pages (walkabout.cpp).
+void ov3acres_add_walkabout(ovw::res::Module& m);
 
 namespace {
 
@@ -194,6 +199,8 @@ ovw::res::Module resources() {
   ov3acres_add_plant_dialogs(m);
   ov3acres_add_object_properties_pages(m);
   ov3acres_add_decals_page(m);
+  ov3acres_add_options_dialogs(m);
+  ov3acres_add_walkabout(m);
   return m;
 }
 

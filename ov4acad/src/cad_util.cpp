@@ -33,6 +33,10 @@
 #include "ov4acad/units.h"
 #include "ov4acad/zones.h"
 #include "ov4acad/lights_dialog.h"
+#include "ov4acad/search_paths_dialog.h"
+#include "ov4acad/spherical_settings.h"
+#include "ov4acad/statistics_sheet.h"
+#include "ov4acad/walkabout.h"
 #include "settings_keys.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
@@ -136,6 +140,11 @@ ov4::HostParts memory_parts() {
   ov4::install_launcher_page(p);
   ov4::install_animation_paths(p);
   ov4::install_animation_list(p);
+  // The control window's options, statistics and outside-program dialogs.
+  ov4::install_search_paths_dialog(p);
+  ov4::install_statistics_sheet(p);
+  ov4::install_spherical_settings(p);
+  ov4::install_walkabout(p);
   return p;
 }
 
