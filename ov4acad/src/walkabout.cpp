@@ -258,6 +258,14 @@ bool step_controls(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   _OV3_DOCUMENT* d = g.doc;
   const bool o = orbit();
   const double spin = english_units(d) ? 0.0254 : 0.05;
+  // Not every handler limits a stored value when it shows it: a step kept outside its range is
+  // limited here, before it is shown.
+  if (message == WM_INITDIALOG) {
+    if (o) d->dolly_factor = std::clamp(d->dolly_factor, 0.001, 0.5);
+    else d->walk_step = std::clamp(d->walk_step, 0.0001, 100000.0);
+    for (double* a : {o ? &d->orbit_angle : &d->turn_angle, o ? &d->tilt_angle : &d->look_angle})
+      *a = std::clamp(*a, 0.0005, kMaxAngle);
+  }
   const bool first = o ? double_msg_handler_ex(page, message, wparam, lparam, step_ids, &d->dolly_factor, 0.001, 0.5,
                                                0.01, 3)
                        : scalar_updown_msg_handler_ex(page, message, wparam, lparam, step_ids, &d->walk_step,

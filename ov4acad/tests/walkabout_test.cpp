@@ -48,6 +48,7 @@ class Walkabout : public ov4test::LightDrawing {
     LightDrawing::SetUp();
     if (HasFatalFailure()) return;
     use_core_resources();
+    ov_host.host_format_io = host_format_io;  // lengths shown in the drawing's units
     ASSERT_NE(control.open(doc), nullptr);
     ovw::script_clear();
     _OV3_RENDER_VIEW& v = doc->views[0];
@@ -65,6 +66,7 @@ class Walkabout : public ov4test::LightDrawing {
     ovw::script_clear();
     control.close();
     ov_term_display();
+    ov_host.host_format_io = nullptr;
     LightDrawing::TearDown();
   }
   int run() {
@@ -195,6 +197,29 @@ TEST_F(Walkabout, ClippingPlanesAreListedSwitchedAndMadeNew) {
   for (ac_clip_plane* p = planes; p; p = p->next) on += p->flags & AC_CLIP_ON;
   EXPECT_EQ(on, 1);
   ac_free_clip_plane_list(planes);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Walkabout, EachPageShowsItsTextsWholeAndAStoredStepWithinItsRange) {
+  doc->look_angle = 2.0;  // stored past the largest angle, 45 degrees
+  int looked[3] = {};
+  std::u16string look_angle;
+  for (int tab = 0; tab < 3; ++tab) {
+    ovw::script_choose_index(1283, tab);
+    ovw::script_look([&, tab](HWND d) {
+      looked[tab] = check_dialog_look(d, temp_path("looks_walkabout_" + std::to_string(tab) + ".png"));
+      if (tab == 1) look_angle = text_of(shown_page(d), 1313);
+    });
+  }
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(run(), 0);
+  EXPECT_GT(looked[0], 12);
+  EXPECT_GT(looked[1], 8);
+  EXPECT_GT(looked[2], 8);
+  EXPECT_EQ(look_angle, u"45.00");
 }
 
 }  // namespace
