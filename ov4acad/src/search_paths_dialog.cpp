@@ -116,27 +116,13 @@ bool network_path(const WCHAR* path) { return path[0] == u'\\' && path[1] == u'\
 
 // ---- Registry switch ------------------------------------------------------------------------------
 
-// The switch's text as a number; a text that is not one leaves the warning on.
-unsigned read_switch(const BYTE* bytes, DWORD size) {
-  WCHAR text[257] = {};
-  std::memcpy(text, bytes, std::min<DWORD>(size, 512));
-  const WCHAR* p = text;
-  while (*p == u' ' || *p == u'\t') ++p;
-  const bool negative = *p == u'-';
-  if (*p == u'-' || *p == u'+') ++p;
-  if (*p < u'0' || *p > u'9') return 1;
-  long long value = 0;
-  for (; *p >= u'0' && *p <= u'9' && value < 0x7FFFFFFF; ++p) value = value * 10 + (*p - u'0');
-  return unsigned(int(negative ? -value : value));
-}
-
 void load_switch() {
   g.warning = 1;
   HKEY key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMiscKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
   BYTE bytes[512] = {};
   DWORD size = sizeof bytes, type = 0;
-  if (RegQueryValueExW(key, kWarningValue, nullptr, &type, bytes, &size) == ERROR_SUCCESS) g.warning = read_switch(bytes, size);
+  if (RegQueryValueExW(key, kWarningValue, nullptr, &type, bytes, &size) == ERROR_SUCCESS) g.warning = ov4::search_switch_value(bytes, size);
   RegCloseKey(key);
 }
 
@@ -377,6 +363,19 @@ int ac_search_paths_dialog(HWND parent) {
 }
 
 int ac_search_path_kind(void) { return g_current_kind; }
+
+unsigned ov4::search_switch_value(const BYTE* bytes, size_t size) {
+  WCHAR text[257] = {};
+  std::memcpy(text, bytes, std::min<size_t>(size, 512));
+  const WCHAR* p = text;
+  while (*p == u' ' || *p == u'\t') ++p;
+  const bool negative = *p == u'-';
+  if (*p == u'-' || *p == u'+') ++p;
+  if (*p < u'0' || *p > u'9') return 1;
+  long long value = 0;
+  for (; *p >= u'0' && *p <= u'9' && value < 0x7FFFFFFF; ++p) value = value * 10 + (*p - u'0');
+  return unsigned(int(negative ? -value : value));
+}
 
 void ov4::install_search_paths_dialog(HostParts& parts) {
   parts.search_paths_dialog = [](HWND window) { ac_search_paths_dialog(window); };

@@ -5,6 +5,7 @@
 
 #include "host_parts.h"
 #include "render_windows.h"
+#include "rt_driver.h"
 
 #include "ov3/control_handlers.h"
 #include "ov3/dialog_items.h"
@@ -12,7 +13,6 @@
 #include "ov3/document.h"
 #include "ov3/host_callbacks.h"
 #include "ov4acad/cad_util.h"
-#include "ov4acad/lifecycle.h"
 #include "ov4acad/rt_settings.h"
 #include "ov4acad/units.h"
 
@@ -182,19 +182,8 @@ int ac_spherical_settings_callback(ac_loop_callback* record) {
 }
 
 int ac_spherical_panorama_settings(ac_spherical_panorama_record* record) {
-  ac_loop_callback& loop = ov4::loop_callback_record();
-  loop.event = 0;
-  loop.settings = record;
-  loop.callback = ac_spherical_settings_callback;
   g_result = 0;
-  enter_ov();
-  ac_run_control_loop(999);
-  ov4::RenderWindowFlags& f = ov4::render_window_flags();
-  f.action_mode = 0;
-  f.callback_active = 0;
-  loop.callback = nullptr;
-  loop.settings = nullptr;
-  leave_ov();
+  ac_run_loop_callback(ac_spherical_settings_callback, record);
   return g_result;
 }
 

@@ -119,25 +119,42 @@ TEST_F(Walkabout, TheFieldOfViewAndLensKeepTheirLimitsAndCancelPutsTheCameraBack
 }
 
 TEST_F(Walkabout, HeldButtonsMoveByTheirModifiersAndCancelKeepsOnlyTheScrollSpeed) {
-  // The same 100 ms of held walk-forward button with no key, Shift and Ctrl.
-  struct Case {
-    unsigned keys;
-    double moved = 0;
-  } cases[] = {{0}, {ovw::PointerShift}, {ovw::PointerControl}};
-  for (Case& c : cases) {
+  // Held down, the walk-forward button repeats: the camera walks whole steps forward (a repeat that
+  // comes while the preview's redraw is pending is left out, so their count depends on the redraws).
+  double held = 0;
+  {
     double start[3] = {};
     ovw::script_choose_index(1283, 1);
     ovw::script_look([&](HWND) { std::copy(doc->views[0].eye, doc->views[0].eye + 3, start); });
-    ovw::script_pointer_press(ovw::at_control(1148, 5, 5), ovw::PointerButton::Left, c.keys);
+    ovw::script_pointer_press(ovw::at_control(1148, 5, 5), ovw::PointerButton::Left, ovw::PointerShift);
     ovw::script_wait(100);
-    ovw::script_pointer_release(ovw::at_control(1148, 5, 5), ovw::PointerButton::Left, c.keys);
-    ovw::script_look([&](HWND) { c.moved = distance(doc->views[0].eye, start); });
+    ovw::script_pointer_release(ovw::at_control(1148, 5, 5), ovw::PointerButton::Left, ovw::PointerShift);
+    ovw::script_look([&](HWND) { held = distance(doc->views[0].eye, start); });
     ovw::script_click(IDCANCEL);
     EXPECT_EQ(run(), 0);
   }
-  ASSERT_GT(cases[0].moved, 0.0);
-  EXPECT_NEAR(cases[1].moved, 2 * cases[0].moved, 1e-9);
-  EXPECT_NEAR(cases[2].moved, 0.5 * cases[0].moved, 1e-9);
+  EXPECT_GT(held, 0.0);
+  EXPECT_NEAR(std::fmod(held, 1.0), 0.0, 1e-9) << "Shift walks twice the step of 0.5";
+  // One repeat as the held button sends it: no key, Shift (0x8000) and Ctrl (0x4000).
+  struct Case {
+    WORD modifier;
+    double moved = 0;
+  } cases[] = {{0}, {0x8000}, {0x4000}};
+  for (Case& c : cases) {
+    ovw::script_choose_index(1283, 1);
+    ovw::script_look([&](HWND d) {
+      double start[3];
+      std::copy(doc->views[0].eye, doc->views[0].eye + 3, start);
+      HWND page = shown_page(d);
+      SendMessageW(page, WM_COMMAND, MAKEWPARAM(1148, c.modifier), reinterpret_cast<LPARAM>(GetDlgItem(page, 1148)));
+      c.moved = distance(doc->views[0].eye, start);
+    });
+    ovw::script_click(IDCANCEL);
+    EXPECT_EQ(run(), 0);
+  }
+  EXPECT_NEAR(cases[0].moved, 0.5, 1e-9);
+  EXPECT_NEAR(cases[1].moved, 1.0, 1e-9);
+  EXPECT_NEAR(cases[2].moved, 0.25, 1e-9);
 
   // Steps changed and the camera moved, then Cancel: all back but the scroll speed.
   const double eye[3] = {doc->views[0].eye[0], doc->views[0].eye[1], doc->views[0].eye[2]};

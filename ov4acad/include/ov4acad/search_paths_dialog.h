@@ -15,8 +15,13 @@ OV4_API int ac_edit_path_dialog(HWND parent);
 // the sheet.
 OV4_API int ac_search_path_kind(void);
 
+#include <cstddef>
+
 namespace ov4 {
 struct HostParts;
+// The sheet's reading of the "WARNING_RADIOSITY" value (at most 512 bytes of UTF-16 text, terminated
+// or not): its leading whole number, or 1 when the text does not start with one.
+unsigned search_switch_value(const BYTE* bytes, size_t size);
 // The sheet as the control window's command.
 void install_search_paths_dialog(HostParts& parts);
 }  // namespace ov4
