@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of exactly the given bytes: a read past them is found by the address checks.
   std::vector<uint8_t> bytes(data, data + size);
   const unsigned on = ov4::search_switch_value(bytes.data(), bytes.size());
-  // A text without a number leaves the warning on.
-  if (size < 2 && on != 1) std::abort();
+  // An empty value leaves the warning on.
+  if (size == 0 && on != 1) std::abort();
   return 0;
 }

@@ -366,7 +366,7 @@ int ac_search_path_kind(void) { return g_current_kind; }
 
 unsigned ov4::search_switch_value(const BYTE* bytes, size_t size) {
   WCHAR text[257] = {};
-  std::memcpy(text, bytes, std::min<size_t>(size, 512));
+  if (bytes && size) std::memcpy(text, bytes, std::min<size_t>(size, 512));
   const WCHAR* p = text;
   while (*p == u' ' || *p == u'\t') ++p;
   const bool negative = *p == u'-';
