@@ -175,6 +175,11 @@ void ov3acres_add_decals_page(ovw::res::Module& m);
 void ov3acres_add_batch_dialogs(ovw::res::Module& m);
 // The sun studies' list and the pages of a study's sheet (sun_study_dialogs.cpp).
 void ov3acres_add_sun_study_dialogs(ovw::res::Module& m);
+// The search paths sheet, the statistics sheet and the spherical panorama settings
+// (options_dialogs.cpp).
+void ov3acres_add_options_dialogs(ovw::res::Module& m);
+// The walkabout dialog and its pages (walkabout.cpp).
+void ov3acres_add_walkabout(ovw::res::Module& m);
 
 namespace {
 
@@ -200,6 +205,8 @@ ovw::res::Module resources() {
   ov3acres_add_decals_page(m);
   ov3acres_add_batch_dialogs(m);
   ov3acres_add_sun_study_dialogs(m);
+  ov3acres_add_options_dialogs(m);
+  ov3acres_add_walkabout(m);
   return m;
 }
 

@@ -49,6 +49,7 @@ struct Run {
   HWND page = nullptr;    // the progress page
   _OV3_PROGRESS_BAR bar{};
   int elapsed = 0;
+  int frames = 0;  // frames written since the run started
   int last_pass_value = -1;
   bool started = false;
   // From the run's set-up to its end. Measuring the exposure and starting a trace hand out this
@@ -287,6 +288,7 @@ int next_frame() {
   }
   ++a->current_frame;
   ++a->run_count;
+  ++g.frames;
   if (a->current_frame > a->run_last) {
     end_run(false);
     return 1;
@@ -386,6 +388,11 @@ int ac_exposure_key_frame(const _OV3_ANIMATION* animation, int frame) {
     first += s->frames;
   }
   return key;
+}
+
+void ac_animation_timing(int* frames, int* seconds) {
+  if (frames) *frames = g.frames;
+  if (seconds) *seconds = g.elapsed;
 }
 
 int ac_render_animation(HWND window, _OV3_ANIMATION* animation) {

@@ -36,6 +36,10 @@
 #include "ov4acad/units.h"
 #include "ov4acad/zones.h"
 #include "ov4acad/lights_dialog.h"
+#include "ov4acad/search_paths_dialog.h"
+#include "ov4acad/spherical_settings.h"
+#include "ov4acad/statistics_sheet.h"
+#include "ov4acad/walkabout.h"
 #include "settings_keys.h"
 #include "ov3/strings.h"
 #include "ov3/sys.h"
@@ -145,6 +149,11 @@ ov4::HostParts memory_parts() {
   ov4::install_sun_studies(p);
   // The diagnostic run's steps.
   ov4::install_diagnostic_run(p);
+  // The control window's options, statistics and outside-program dialogs.
+  ov4::install_search_paths_dialog(p);
+  ov4::install_statistics_sheet(p);
+  ov4::install_spherical_settings(p);
+  ov4::install_walkabout(p);
   return p;
 }
 

@@ -25,6 +25,7 @@
 #include "ov4acad/cad_util.h"
 #include "ov4acad/reactors.h"
 #include "ov4acad/scene_hooks.h"
+#include "ov4acad/walkabout.h"
 #include "ov4acad/units.h"
 
 #include <win32/commctrl.h>
@@ -285,6 +286,15 @@ const _OV3_LEGEND_ITEM* legend_table() {
   if (doc && doc->views[0].navigation == 2) return g_legend_items[1];
   return g_legend_items[2];
 }
+
+}  // namespace
+
+const _OV3_LEGEND_ITEM* ac_navigation_items(int orbit) {
+  load_legend_icons();
+  return g_legend_items[orbit ? 1 : 2];
+}
+
+namespace {
 
 INT_PTR CALLBACK legend_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) load_legend_icons();
@@ -717,8 +727,12 @@ LRESULT CALLBACK ac_control_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       const int id = GetDlgCtrlID(from);
       const bool nav = id == 1148 || id == 1281 || id == 1149 || id == 1150 || id == 1154 || id == 1155;
       if (nav && (ov_document_flags(doc) & kModelLoaded) && !menu_busy() && model_view &&
-          ov4::host_parts().walkabout_dialog)
+          ov4::host_parts().walkabout_dialog) {
+        // From a navigation button the dialog opens on its Motion page.
+        ac_walkabout_initial_tab() = 1;
         ov4::host_parts().walkabout_dialog(hwnd);
+        ac_walkabout_initial_tab() = 0;
+      }
       return 0;
     }
     case WM_KEYUP:

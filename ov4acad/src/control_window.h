@@ -16,6 +16,9 @@ void note_string_tables_changed();
 
 }  // namespace ov4
 
+struct _OV3_LEGEND_ITEM;
+// The navigation buttons' item table of a motion mode (orbit or walk), icons loaded.
+const _OV3_LEGEND_ITEM* ac_navigation_items(int orbit);
 // The navigation legend (null before the window made it).
 HWND ac_navigation_legend(void);
 // The status text as last shown (copied, cut to fit); its length.

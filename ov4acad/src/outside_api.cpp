@@ -170,33 +170,25 @@ int raytrace(void* request) {
   return parts.run_raytrace_request ? parts.run_raytrace_request(request) : 0;
 }
 
-template <typename T>
-void put(uint8_t* record, size_t at, T value) {
-  std::memcpy(record + at, &value, sizeof value);
-}
-
-int spherical_panorama_defaults(uint8_t* r) {
-  std::memset(r, 0, AC_PANORAMA_SETTINGS_BYTES);
-  put<int32_t>(r, 260, 5);
-  put<double>(r, 288, 1.0);
-  put<double>(r, 296, 0.0);
-  put<double>(r, 304, 0.0);
-  put<double>(r, 312, 2 * M_PI);
-  put<double>(r, 320, M_PI);
-  put<double>(r, 328, 30.0);
-  put<int32_t>(r, 336, 1400);
-  put<int32_t>(r, 340, 700);
-  put<int32_t>(r, 348, 2);
-  put<float>(r, 352, 0.1f);
-  put<int32_t>(r, 356, 3);
-  put<int32_t>(r, 360, 3);
-  put<double>(r, 368, 3.0);
-  put<float>(r, 376, 3.5f);
-  put<float>(r, 380, 1.0f);
-  put<int32_t>(r, 384, 0);
-  put<double>(r, 392, 0.5);
-  put<double>(r, 400, 0.8);
-  put<int32_t>(r, 408, 2);
+int spherical_panorama_defaults(ac_spherical_panorama_record* r) {
+  std::memset(r, 0, sizeof *r);
+  r->projection = 5;
+  r->view_direction[0] = 1.0;
+  r->horizontal_extent = 2 * M_PI;
+  r->vertical_extent = M_PI;
+  r->angle_value = 30.0;
+  r->width = 1400;
+  r->height = 700;
+  r->quality = 2;
+  r->jitter = 0.1f;
+  r->reflections = 3;
+  r->refractions = 3;
+  r->focal_distance = 3.0;
+  r->f_stop = 3.5f;
+  r->further_value = 1.0f;
+  r->contrast = 0.5;
+  r->ambient = 0.8;
+  r->option_bits = 2;
   return 1;
 }
 
@@ -239,7 +231,7 @@ const NamedOperation kOperations[] = {
      }},
     {"raytrace", [](intptr_t, void* r) { return raytrace(r); }},
     {"get_spherical_panorama_defaults",
-     [](intptr_t, void* r) { return spherical_panorama_defaults(static_cast<uint8_t*>(r)); }},
+     [](intptr_t, void* r) { return spherical_panorama_defaults(static_cast<ac_spherical_panorama_record*>(r)); }},
     {"get_spherical_panorama_settings", [](intptr_t, void* r) { return spherical_panorama_settings(r); }},
 };
 

@@ -361,11 +361,18 @@ void end_loop() {
 
 // Runs the control loop in mode 999 with the callback installed; the saved-image result.
 int run_with_callback(int (*callback)(ac_loop_callback*), void* settings) {
+  g_saved_result = 0;
+  ac_run_loop_callback(callback, settings);
+  return g_saved_result;
+}
+
+}  // namespace
+
+void ac_run_loop_callback(int (*callback)(ac_loop_callback*), void* settings) {
   ac_loop_callback& record = ov4::loop_callback_record();
   record.event = 0;
   record.settings = settings;
   record.callback = callback;
-  g_saved_result = 0;
   enter_ov();
   ac_run_control_loop(999);
   ov4::RenderWindowFlags& f = ov4::render_window_flags();
@@ -374,10 +381,7 @@ int run_with_callback(int (*callback)(ac_loop_callback*), void* settings) {
   record.callback = nullptr;
   record.settings = nullptr;
   leave_ov();
-  return g_saved_result;
 }
-
-}  // namespace
 
 // ---- Starting ---------------------------------------------------------------------------------------------
 

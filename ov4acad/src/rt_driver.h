@@ -45,6 +45,9 @@ int ac_start_raytrace(HWND owner, int mode);
 OV4_API int ov_pre_raytrace(_OV3_RAYTRACE_ARGS* request, HWND owner, int pick_region);
 // The region picked in the CAD viewport or the display window into the request: 1, 0 cancelled.
 int ac_pick_raytrace_region(HWND owner);
+// A command's hold on the control window: the loop run in mode 999 with the callback installed on
+// the settings, the hold taken away again when the loop has ended.
+void ac_run_loop_callback(int (*callback)(ac_loop_callback*), void* settings);
 // The ray-trace commands (w: a region first; i: daylight mode 2): the saved-image result.
 int ac_run_raytrace_command(int w, int i);
 int ac_rt_command_callback(ac_loop_callback* record);

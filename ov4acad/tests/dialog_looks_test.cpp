@@ -18,6 +18,9 @@
 #include "ov4acad/panorama_dialogs.h"
 #include "ov4acad/plant_dialogs.h"
 #include "ov4acad/rt_settings.h"
+#include "ov4acad/search_paths_dialog.h"
+#include "ov4acad/spherical_settings.h"
+#include "ov4acad/statistics_sheet.h"
 #include "render_windows.h"
 
 #define OV3_INSTALL_TREE OV3_INSTALL_TREE_DIR
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 #include <string>
 
 using namespace acadtest;
@@ -171,6 +175,14 @@ TEST_F(DialogLooks, EveryDialogAfterTheControlWindowShowsItsTextsWhole) {
   EXPECT_GT(look_at("panorama_name", 1, [&] { ac_get_panorama_name(nullptr, pan); }), 2);
   EXPECT_GT(look_at("panorama", 4, [&] { ac_edit_panorama_settings(nullptr, pan); }), 12);
   ac_free_pan_record(pan);
+  // The control window's options and statistics, and the panorama settings outside programs ask for.
+  EXPECT_GT(look_at("search_paths", 2, [] { ac_search_paths_dialog(nullptr); }), 8);
+  EXPECT_GT(look_at("statistics", 5, [] { ac_show_statistics_sheet(nullptr); }), 30);
+  std::vector<uint8_t> spherical(AC_PANORAMA_SETTINGS_BYTES, 0);
+  ASSERT_EQ(ovacad_api_dispatch(0, "get_spherical_panorama_defaults", spherical.data()), 1);
+  EXPECT_GT(look_at("spherical_panorama", 1, [&] {
+              ac_edit_spherical_settings(reinterpret_cast<ac_spherical_panorama_record*>(spherical.data()), nullptr);
+            }), 20);
 
   // The core's sheets and dialogs on the render host's document.
   _OV3_SUNSKY_DATA sky{};

@@ -47,6 +47,8 @@ void ac_draw_frame_bits(_OV3_RENDER_VIEW* view, const BITMAPINFOHEADER& header, 
 // The frames ray-traced on the control loop's callback: the progress page opened on the window and
 // the run started (event 1). 1.
 OV4_API int ac_render_animation(HWND window, _OV3_ANIMATION* animation);
+// The frames written and the seconds elapsed of the last (or running) animation rendering.
+OV4_API void ac_animation_timing(int* frames, int* seconds);
 struct ac_loop_callback;
 // Event 1 starts the run, 2 writes the traced frame and starts the next, 3 ends it. 0 when the run
 // could not start.

@@ -4,6 +4,7 @@
 // 8-bit text in the system code page, "W" records UTF-16 text; text fields are fixed arrays.
 #include "ov4acad/xdata.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // get_version.
@@ -92,8 +93,39 @@ struct ac_api_raytrace_request {
   char output_file[260];
 };
 
-// The spherical panorama settings record: 1440 bytes, laid out by the panorama session.
+// The spherical panorama settings record: 1440 bytes, laid out by the panorama session. The fields
+// the render host fills and edits sit at fixed offsets; the rest belongs to the callers and is kept.
 #define AC_PANORAMA_SETTINGS_BYTES 1440
+struct ac_spherical_panorama_record {
+  uint8_t caller_head[260];
+  int32_t projection;            // 5: spherical
+  uint8_t caller_gap[24];
+  double view_direction[3];
+  double horizontal_extent;      // radians
+  double vertical_extent;        // radians
+  double angle_value;            // the callers' own
+  int32_t width, height;         // pixels, 32 to 10000 as the dialog shows them
+  int32_t raytrace_flags;
+  int32_t quality;
+  float jitter;
+  int32_t reflections, refractions;
+  double focal_distance;
+  float f_stop;
+  float further_value;           // the callers' own
+  double brightness;             // -5 to 5
+  double contrast;               // 0.001 to 0.999
+  double ambient;                // 0 to 2
+  int32_t option_bits;           // bit 1: radio 1246 (set) or 1247 (clear)
+  int32_t display_bits;          // bit 0: the size controls hidden
+  uint8_t caller_tail[AC_PANORAMA_SETTINGS_BYTES - 416];
+};
+static_assert(sizeof(ac_spherical_panorama_record) == AC_PANORAMA_SETTINGS_BYTES);
+static_assert(offsetof(ac_spherical_panorama_record, projection) == 260);
+static_assert(offsetof(ac_spherical_panorama_record, view_direction) == 288);
+static_assert(offsetof(ac_spherical_panorama_record, width) == 336);
+static_assert(offsetof(ac_spherical_panorama_record, focal_distance) == 368);
+static_assert(offsetof(ac_spherical_panorama_record, brightness) == 384);
+static_assert(offsetof(ac_spherical_panorama_record, display_bits) == 412);
 
 // Runs the named operation (names compared exactly) between the host's entry and exit: its result,
 // -1 for a name of none. first is the caller's resbuf operations table (ac_rb_ops) for the two
