@@ -108,7 +108,7 @@ int COV4RPCInstance::PickAndInsert(const WCHAR* zone, CWnd* parent, BOOL command
     ui = nullptr;
   } else {
     COV4ResourceOverride resources(TRUE);
-    COV4SSBaseFileDialog dialog(TRUE, u".rpc", nullptr, 6, u"RPC Files (*.rpc)|*.rpc||", parent);
+    CPreviewFileDialog dialog(TRUE, u".rpc", nullptr, 6, u"RPC Files (*.rpc)|*.rpc||", parent);
     CString folder = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\\";
     if (g_pOV4) folder += CNKTString(g_pOV4->GetNSEString(3)).Wide();
     dialog.m_ofn.lpstrInitialDir = folder;

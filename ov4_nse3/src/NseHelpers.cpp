@@ -15,6 +15,7 @@
 #include <afxwin.h>
 #include <win32/clipboard.h>
 #include <win32/htmlhelp.h>
+#include <win32/id_list_array.h>
 #include <win32/messagebox.h>
 #include <win32/send_timeout.h>
 #include <win32/shobjidl.h>
@@ -45,35 +46,9 @@ void DisplayError(CWnd* parent, int captionId, int textId) {
   MessageBoxW(parent ? parent->GetSafeHwnd() : nullptr, text.Wide(), caption.Wide(), MB_OK | MB_ICONERROR);
 }
 
-namespace {
-
-// The byte size of the item list at `offset` inside the block with its terminator; 0 when the
-// list does not end inside the block.
-SIZE_T list_size_in(const BYTE* block, SIZE_T size, SIZE_T offset) {
-  for (SIZE_T at = offset;;) {
-    if (at > size || size - at < sizeof(USHORT)) return 0;
-    USHORT cb;
-    std::memcpy(&cb, block + at, sizeof cb);
-    if (cb == 0) return at + sizeof(USHORT) - offset;
-    if (cb < sizeof(USHORT) || cb > size - at) return 0;
-    at += cb;
-  }
-}
-
-}  // namespace
-
 LPITEMIDLIST NseSingleItemOfIdListArray(const BYTE* block, SIZE_T size) {
-  if (!block || size < 3 * sizeof(UINT)) return nullptr;
-  UINT count, parentOffset, itemOffset;
-  std::memcpy(&count, block, sizeof count);
-  if (count != 1) return nullptr;
-  std::memcpy(&parentOffset, block + sizeof(UINT), sizeof parentOffset);
-  std::memcpy(&itemOffset, block + 2 * sizeof(UINT), sizeof itemOffset);
-  const SIZE_T parentSize = list_size_in(block, size, parentOffset), itemSize = list_size_in(block, size, itemOffset);
-  if (!parentSize || !itemSize) return nullptr;
-  // Copies: the lists inside the block need not be aligned.
-  std::basic_string<BYTE> parent(block + parentOffset, parentSize), item(block + itemOffset, itemSize);
-  return ILCombine(reinterpret_cast<LPCITEMIDLIST>(parent.data()), reinterpret_cast<LPCITEMIDLIST>(item.data()));
+  if (ovw::id_list_array_count(block, size) != 1) return nullptr;
+  return ovw::id_list_array_item(block, size, 0);
 }
 
 LPITEMIDLIST GetSelectedPidl(HWND cabinet) {

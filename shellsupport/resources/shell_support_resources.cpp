@@ -1,5 +1,6 @@
-// The library's resources: the preview file dialog's template, the child of the common file
-// dialog that holds the preview beside the dialog's own controls (dialog units).
+// The library's resources: the templates of its two file dialogs, each the child of the common file
+// dialog that holds the library's controls beside the dialog's own (dialog units): the library file
+// dialog's folder tree and large preview, and the preview file dialog's preview.
 #include "win32/commctrl.h"
 #include "win32/resources.h"
 #include "win32/user.h"
@@ -10,6 +11,15 @@ namespace {
 
 ovw::res::Module resources() {
   ovw::res::Module m;
+  m.dialogs.push_back({.id = 2000, .caption = u"", .style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_3DLOOK | DS_CONTROL | DS_SETFONT,
+                       .font = u"MS Sans Serif", .pointSize = 8, .x = 0, .y = 0, .cx = 499, .cy = 155,
+                       .controls = {
+                           Control{2001, WC_TREEVIEWW, u"", WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                                   0, 3, 3, 130, 149},
+                           Control{1119, u"Static", u"", 0, 0, 136, 3, 151, 149},  // the common dialog's controls
+                           Control{2002, u"Static", u"", WS_VISIBLE, 0, 288, 3, 133, 123},
+                           Control{-1, u"Static", u"", WS_VISIBLE, 0, 436, 3, 60, 39},
+                       }});
   m.dialogs.push_back({.id = 2002, .caption = u"", .style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_3DLOOK | DS_CONTROL | DS_SETFONT,
                        .font = u"MS Sans Serif", .pointSize = 8, .x = 0, .y = 0, .cx = 275, .cy = 123,
                        .controls = {

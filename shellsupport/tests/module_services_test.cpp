@@ -81,7 +81,7 @@ TEST(ShellSupportModule, TheLogStartsAnewAndRestartsWithoutAStaleTail) {
 
 // The library's dialog templates are found through the class library's resource chain while the
 // library is loaded, and no longer once it is unloaded.
-TEST(ShellSupportModule, ThePreviewTemplateComesFromTheLibrary) {
+TEST(ShellSupportModule, TheDialogTemplatesComeFromTheLibrary) {
   const HINSTANCE program = AfxGetResourceHandle();
   EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCEW(2002), RT_DIALOG), program);  // not the program's
   HMODULE module = load();
@@ -106,6 +106,22 @@ TEST(ShellSupportModule, ThePreviewTemplateComesFromTheLibrary) {
     EXPECT_EQ(box.Width(), bar.Width());
     EXPECT_GT(bar.top, box.bottom);
     preview.DestroyWindow();
+  }
+  {
+    // The library file dialog's: its folder tree beside the place of the common dialog's controls.
+    EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCEW(2000), RT_DIALOG), module);
+    CDialog library(2000, &frame);
+    ASSERT_TRUE(library.Create(2000, &frame));
+    WCHAR cls[64] = {};
+    GetClassNameW(library.GetDlgItem(2001)->GetSafeHwnd(), cls, 64);
+    EXPECT_EQ(std::u16string(cls), u"SysTreeView32");
+    CRect tree, place, preview;
+    library.GetDlgItem(2001)->GetWindowRect(&tree);
+    library.GetDlgItem(1119)->GetWindowRect(&place);
+    library.GetDlgItem(2002)->GetWindowRect(&preview);
+    EXPECT_LT(tree.right, place.left);
+    EXPECT_LT(place.right, preview.left);
+    library.DestroyWindow();
   }
   frame.DestroyWindow();
   FreeLibrary(module);

@@ -1,10 +1,55 @@
 #pragma once
 // The print dialog and the print job's information, over the window layer's print dialog (answered
-// by the scriptable user on the virtual printer).
+// by the scriptable user on the virtual printer); the file dialog over the window layer's
+// explorer-style open and save dialogs.
 #include <afxwin.h>
 #include <win32/commdlg.h>
 
 #include <algorithm>
+#include <string>
+
+// The open or save dialog. Its window is the child dialog inside the common dialog's frame (its
+// GetParent): the program's template when OFN_ENABLETEMPLATE names one (m_ofn.hInstance,
+// m_ofn.lpTemplateName), else an empty one; the dialog's notifications reach the virtual handlers.
+// The filter is the class library's text, "|" between the texts and "||" at its end. The Vista
+// style is honoured on Windows 6 and later only; on the versions this layer reports, the dialog
+// is the explorer-style one with the hook.
+class CFileDialog : public CDialog {
+  DECLARE_DYNAMIC(CFileDialog)
+
+ public:
+  explicit CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension = nullptr, LPCWSTR fileName = nullptr,
+                       DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr,
+                       CWnd* parent = nullptr, DWORD size = 0, BOOL vistaStyle = TRUE);
+  ~CFileDialog() override;
+
+  // IDOK when a file was chosen, IDCANCEL otherwise.
+  INT_PTR DoModal() override;
+  CString GetPathName() const;
+  CString GetFileName() const;
+  CString GetFileExt() const;
+
+  OPENFILENAMEW m_ofn{};
+  BOOL m_bOpenFileDialog;
+  BOOL m_bVistaStyle;
+
+ protected:
+  // FALSE accepts the chosen file; TRUE keeps the dialog open.
+  virtual BOOL OnFileNameOK() { return FALSE; }
+  virtual void OnInitDone() {}
+  virtual void OnFileNameChange() {}
+  virtual void OnFolderChange() {}
+  virtual void OnTypeChange() {}
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  static UINT_PTR HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  std::u16string m_strFilter;  // the texts ended by zeros, as the window layer reads them
+  std::u16string m_strDefExt;  // without its dot
+  WCHAR m_szFileName[4096] = {};
+  WCHAR m_szFileTitle[64] = {};
+};
 
 class CPrintDialog : public CDialog {
  public:

@@ -341,3 +341,52 @@ TEST(ShellTree, DropsMoveOrCopyIntoTheFolderUnderThePointer) {
     DeleteFileW(u"C:\\Drops\\plan.txt");
   }
 }
+
+// A person drags a file over the plain tree and rests: the tree's own drop target hears the drag,
+// and after nine ticks of its hover timer (100 ms each) the folder under the pointer expands when
+// the pointer rests on its button, or becomes selected when it rests on its label; not before.
+TEST(ShellTree, APersonsRestingDragExpandsOrSelectsAfterNineTicks) {
+  struct Case {
+    const char* name;
+    UINT part;
+    bool expanded, selected;
+  } cases[] = {{"on the button", TVHT_ONITEMBUTTON, true, false}, {"on the label", TVHT_ONITEMLABEL, false, true}};
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = file_proc;
+  wc.lpszClassName = u"ShellTreeTestRestingFile";
+  RegisterClassW(&wc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TreeWindow<CNKTTreeCtrl> w;
+    CNKTTreeCtrl& tree = w.tree;
+    HTREEITEM folder = tree.InsertItem(u"Folder");
+    tree.InsertItem(u"Inside", folder);
+    tree.InsertItem(u"Other");
+    tree.SelectItem(nullptr);
+    POINT over = point_on(tree, folder, c.part);
+    tree.ClientToScreen(&over);
+    HWND file = CreateWindowExW(0, u"ShellTreeTestRestingFile", u"", WS_CHILD | WS_VISIBLE, 382, 0, 16, 16,
+                                w.parent.m_hWnd, nullptr, nullptr, nullptr);
+    POINT start{4, 4};
+    ClientToScreen(file, &start);
+    auto state = [&] {
+      return std::pair{(item_of(tree, folder).state & TVIS_EXPANDED) != 0, tree.GetSelectedItem() == folder};
+    };
+    ovw::script_pointer_press(ovw::at_screen(start.x, start.y));
+    ovw::script_pointer_move(ovw::at_screen(over.x, over.y));
+    // The first rest reports the drag over the item, which starts the timer; each rest after it is
+    // one tick.
+    for (int rest = 0; rest < NKT_HOVER_TICKS; ++rest) ovw::script_wait(100);
+    ovw::script_look([&](HWND) { EXPECT_EQ(state(), std::pair(false, false)) << "after eight ticks"; });
+    ovw::script_wait(100);
+    ovw::script_look([&](HWND) { EXPECT_EQ(state(), std::pair(c.expanded, c.selected)) << "after nine ticks"; });
+    ovw::script_key(VK_ESCAPE);
+    g_drag = DragResult{};
+    ovw::script_modal_enter(w.parent.m_hWnd);
+    while (ovw::script_modal_idle(w.parent.m_hWnd)) {
+    }
+    ovw::script_modal_leave(w.parent.m_hWnd);
+    EXPECT_EQ(g_drag.hr, DRAGDROP_S_CANCEL);
+    EXPECT_EQ(state(), std::pair(c.expanded, c.selected));
+  }
+}

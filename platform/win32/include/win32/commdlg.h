@@ -2,6 +2,22 @@
 // Common file dialogs. Nobody sits in front of the stand-in: each dialog is answered by the
 // scriptable user (win32/user_script.h: a path, or cancel); without an answer it is cancelled, as a
 // non-interactive run answers.
+//
+// An explorer-style dialog with a hook or a template of the program's (OFN_EXPLORER with
+// OFN_ENABLEHOOK or OFN_ENABLETEMPLATE) is a real window: a frame ("#32770") holding the dialog's
+// own controls (the file name edit 1152, OK and Cancel) and the program's child dialog, made from
+// the template (hInstance, lpTemplateName) or empty, whose dialog procedure is the hook; it hears
+// WM_INITDIALOG with the OPENFILENAMEW and then, as WM_NOTIFY with an OFNOTIFYW, CDN_INITDONE,
+// CDN_FOLDERCHANGE whenever the dialog shows another folder, CDN_SELCHANGE whenever the selection
+// in the view changes, and CDN_FILEOK before it closes on a chosen file (a non-zero answer keeps
+// it open and takes the next answer). The template's control 1119 (stc32) marks where the
+// dialog's own controls lie; without one they lie above the program's controls. With
+// OFN_ENABLESIZING the frame can be resized, and the child follows its client size (WM_SIZE).
+// The frame answers WM_GETISHELLBROWSER with its shell browser, whose active view is the shell's
+// default view of the folder shown (its selection moved by the scriptable user's file actions).
+// The dialog runs its own modal loop and takes the scriptable user's dialog actions; the file
+// answer queued (or a cancel) closes it when no action is left.
+#include "commctrl.h"
 #include "types.h"
 
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
@@ -58,6 +74,26 @@ using LPOPENFILENAMEW = OPENFILENAMEW*;
 #define OFN_ENABLESIZING 0x00800000
 #define OFN_DONTADDTORECENT 0x02000000
 #define OFN_FORCESHOWHIDDEN 0x10000000
+
+// Control ids of the dialog's own controls.
+#define stc32 0x045f
+#define edt1 0x0480
+
+// Notifications to the hook (WM_NOTIFY, lParam an OFNOTIFYW).
+#define CDN_FIRST (0U - 601U)
+#define CDN_INITDONE (CDN_FIRST - 0x0000)
+#define CDN_SELCHANGE (CDN_FIRST - 0x0001)
+#define CDN_FOLDERCHANGE (CDN_FIRST - 0x0002)
+#define CDN_SHAREVIOLATION (CDN_FIRST - 0x0003)
+#define CDN_HELP (CDN_FIRST - 0x0004)
+#define CDN_FILEOK (CDN_FIRST - 0x0005)
+#define CDN_TYPECHANGE (CDN_FIRST - 0x0006)
+struct OFNOTIFYW {
+  NMHDR hdr;  // hwndFrom: the frame
+  LPOPENFILENAMEW lpOFN;
+  LPWSTR pszFile;  // CDN_FILEOK: the chosen path
+};
+using LPOFNOTIFYW = OFNOTIFYW*;
 
 #define CDERR_DIALOGFAILURE 0xFFFF
 #define CDERR_GENERALCODES 0x0000

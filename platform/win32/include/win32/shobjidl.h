@@ -94,6 +94,8 @@ struct IShellLinkW : IUnknown {
 #define DVASPECT_CONTENT 1
 #define SVGIO_BACKGROUND 0x00000000
 #define SVGIO_SELECTION 0x00000001
+#define SVGIO_ALLVIEW 0x00000002
+#define SVGIO_TYPE_MASK 0x0000000F
 #define DV_E_FORMATETC ((HRESULT)0x80040064)
 #define CFSTR_SHELLIDLIST u"Shell IDList Array"
 
@@ -183,6 +185,24 @@ struct IShellView : IUnknown {
 
  protected:
   ~IShellView() = default;
+};
+
+// The view's items by index (the order listed), the face a file dialog's code asks a view for: the
+// slots the system's code uses.
+extern const IID IID_IFolderView;
+struct IFolderView : IUnknown {
+  // The view's folder (IID_IShellFolder), counted.
+  virtual HRESULT GetFolder(REFIID iid, void** object) = 0;
+  // A copy of the item's list relative to the folder (the caller frees it).
+  virtual HRESULT Item(int index, LPITEMIDLIST* item) = 0;
+  // SVGIO_SELECTION or SVGIO_ALLVIEW.
+  virtual HRESULT ItemCount(UINT what, int* count) = 0;
+  // The first selected item's index; S_FALSE and -1 without a selection.
+  virtual HRESULT GetFocusedItem(int* index) = 0;
+  virtual HRESULT SelectItem(int index, DWORD flags) = 0;
+
+ protected:
+  ~IFolderView() = default;
 };
 
 // ---- Drag and drop -------------------------------------------------------------------------------

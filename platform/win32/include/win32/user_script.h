@@ -95,6 +95,14 @@ void popup_menus_shown_clear();
 // the dialog does not offer is passed over, as a choice nobody could make.
 void script_file_answer(const std::u16string& windowsPath, int filterIndex = 0);
 void script_file_cancel();
+// Inside an explorer-style file dialog shown as a window (a program's hook or template): the
+// person clicks the item of the folder shown by its name in the folder, without regard to case (it
+// becomes the only one selected; a file's name goes into the name field; an empty name clears the
+// selection), or opens a folder of it by a double click ("..": the folder above). Dialog actions,
+// taken in turn with the others; an item the folder does not show is passed over and named on
+// the error output.
+void script_file_select(const std::u16string& name);
+void script_file_open_folder(const std::u16string& name);
 // For the file dialogs: false when no answer is queued; cancel true for a cancelled answer.
 bool script_take_file_answer(std::u16string& path, bool& cancel);
 bool script_take_file_answer(std::u16string& path, bool& cancel, int& filterIndex);

@@ -1,25 +1,96 @@
 // The shell's default folder view, headless: the folder's children, a selection and a name being
-// edited, with no window and nothing drawn.
+// edited, with no window and nothing drawn. It hands out its selection or all its items as a data
+// object whose "Shell IDList Array" is the folder's absolute list and the items' relative lists.
+#include "win32/clipboard.h"
 #include "win32/com_object.h"
+#include "win32/heap.h"
 #include "win32/keyboard.h"
+#include "win32/shell.h"
 #include "win32/shobjidl.h"
 #include "win32/user.h"
 
 #include "user/key_events.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+
+const IID IID_IFolderView = {0xCDE725B0, 0xCCC9, 0x4519, {0x91, 0x7E, 0x32, 0x5D, 0x72, 0xFA, 0xB4, 0xCE}};
 
 namespace {
 
 class DefaultView;
+
+// The items of a view as the shell's data object offers them: one "Shell IDList Array" block (a
+// CIDA: the count, count + 1 offsets, the parent's absolute list, then each item's list), handed
+// out as a copy in global memory that the receiver frees.
+class IdListArrayData final : public ovw::ComObject<IDataObject> {
+ public:
+  IdListArrayData(LPCITEMIDLIST parent, const std::vector<LPCITEMIDLIST>& items)
+      : m_format(CLIPFORMAT(RegisterClipboardFormatW(CFSTR_SHELLIDLIST))) {
+    const UINT count = UINT(items.size());
+    size_t at = sizeof(UINT) * (count + 2);
+    m_block.assign(at, 0);
+    auto put = [&](size_t slot, LPCITEMIDLIST list) {
+      const UINT offset = UINT(m_block.size());
+      std::memcpy(m_block.data() + sizeof(UINT) * (slot + 1), &offset, sizeof offset);
+      static const BYTE empty[2] = {0, 0};
+      const BYTE* bytes = list ? reinterpret_cast<const BYTE*>(list) : empty;
+      const UINT size = list ? ILGetSize(list) : 2;
+      m_block.insert(m_block.end(), bytes, bytes + size);
+    };
+    std::memcpy(m_block.data(), &count, sizeof count);
+    put(0, parent);
+    for (UINT i = 0; i < count; ++i) put(i + 1, items[i]);
+  }
+
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (!medium) return E_POINTER;
+    const HRESULT offered = QueryGetData(format);
+    if (offered != S_OK) return offered;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, m_block.size());
+    if (!memory) return E_OUTOFMEMORY;
+    std::memcpy(GlobalLock(memory), m_block.data(), m_block.size());
+    GlobalUnlock(memory);
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = memory;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC* format) override {
+    if (!format) return E_POINTER;
+    if (format->cfFormat != m_format) return DV_E_FORMATETC;
+    if (!(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
+    if (format->dwAspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    return S_OK;
+  }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+    if (out) out->ptd = nullptr;
+    return DATA_S_SAMEFORMATETC;
+  }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** formats) override {
+    if (formats) *formats = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  void* interface_of(REFIID iid) override { return iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr; }
+
+  CLIPFORMAT m_format;
+  std::vector<BYTE> m_block;
+};
 
 std::mutex g_focusLock;
 DefaultView* g_focus = nullptr;
 
 void receive_key(BYTE virtualKey, DWORD flags);
 
-class DefaultView final : public ovw::ComObject<IShellView> {
+class DefaultView final : public ovw::ComObject<IShellView, IFolderView> {
  public:
   explicit DefaultView(const CSFV& create)
       : m_folder(create.pshf), m_absolute(ILClone(create.pidl)), m_callback(create.pfnCallback) {
@@ -71,11 +142,51 @@ class DefaultView final : public ovw::ComObject<IShellView> {
   HRESULT GetItemObject(UINT what, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
+    what &= SVGIO_TYPE_MASK;
     if (what == SVGIO_BACKGROUND) return m_folder->CreateViewObject(nullptr, iid, object);
-    if (what != SVGIO_SELECTION) return E_INVALIDARG;
-    std::vector<LPCITEMIDLIST> chosen = selection();
+    if (what != SVGIO_SELECTION && what != SVGIO_ALLVIEW) return E_INVALIDARG;
+    std::vector<LPCITEMIDLIST> chosen = what == SVGIO_SELECTION ? selection() : items();
     if (chosen.empty()) return E_FAIL;
+    if (iid == IID_IDataObject) {
+      auto* data = new IdListArrayData(m_absolute, chosen);
+      const HRESULT hr = data->QueryInterface(iid, object);
+      data->Release();
+      return hr;
+    }
+    if (what != SVGIO_SELECTION) return E_NOINTERFACE;
     return m_folder->GetUIObjectOf(nullptr, UINT(chosen.size()), chosen.data(), iid, nullptr, object);
+  }
+
+  // IFolderView
+  HRESULT GetFolder(REFIID iid, void** object) override { return m_folder->QueryInterface(iid, object); }
+  HRESULT Item(int index, LPITEMIDLIST* item) override {
+    if (!item) return E_POINTER;
+    *item = nullptr;
+    if (index < 0 || size_t(index) >= m_items.size()) return E_INVALIDARG;
+    *item = ILClone(m_items[size_t(index)]);
+    return *item ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT ItemCount(UINT what, int* count) override {
+    if (!count) return E_POINTER;
+    what &= SVGIO_TYPE_MASK;
+    if (what == SVGIO_ALLVIEW) *count = int(m_items.size());
+    else if (what == SVGIO_SELECTION) *count = int(selection().size());
+    else return E_INVALIDARG;
+    return S_OK;
+  }
+  HRESULT GetFocusedItem(int* index) override {
+    if (!index) return E_POINTER;
+    *index = -1;
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (m_selected[i]) {
+        *index = int(i);
+        return S_OK;
+      }
+    return S_FALSE;
+  }
+  HRESULT SelectItem(int index, DWORD flags) override {
+    if (index < 0 || size_t(index) >= m_items.size()) return E_INVALIDARG;
+    return SelectItem(m_items[size_t(index)], UINT(flags));
   }
 
   std::vector<LPCITEMIDLIST> items() const { return {m_items.begin(), m_items.end()}; }
@@ -129,7 +240,11 @@ class DefaultView final : public ovw::ComObject<IShellView> {
     m_folder->Release();
   }
 
-  void* interface_of(REFIID iid) override { return iid == IID_IShellView ? static_cast<IShellView*>(this) : nullptr; }
+  void* interface_of(REFIID iid) override {
+    if (iid == IID_IShellView) return static_cast<IShellView*>(this);
+    if (iid == IID_IFolderView) return static_cast<IFolderView*>(this);
+    return nullptr;
+  }
 
   bool same(LPCITEMIDLIST a, LPCITEMIDLIST b) const {
     const HRESULT hr = m_folder->CompareIDs(0, a, b);

@@ -237,6 +237,12 @@ bool script_thread_idle();
 // and an enabled item's WM_COMMAND is posted to the window. False when nothing was picked.
 bool menu_bar_pick(HWND window, UINT_PTR id);
 
+// A person's act inside an explorer-style file dialog whose frame is (or holds) the window: select
+// the item of the folder shown by its name (empty: clear the selection), or open a folder of it
+// ("..": the folder above). False when the dialog has no such item.
+bool file_dialog_select(HWND window, const std::u16string& name);
+bool file_dialog_open_folder(HWND window, const std::u16string& name);
+
 // ---- Hooks ------------------------------------------------------------------------------------
 // Runs the calling thread's CBT hooks, newest first; their answer (0 lets the event happen).
 LRESULT call_cbt_hooks(int code, WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 #include "win32/user_script.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -16,7 +17,7 @@ using namespace ovw::user;
 
 namespace {
 
-enum class Kind { Click, ClickText, ClickWindow, Type, Choose, ChooseIndex, Key, Pointer, Wait, Look, MenuBar, DragFrame };
+enum class Kind { Click, ClickText, ClickWindow, Type, Choose, ChooseIndex, Key, Pointer, Wait, Look, MenuBar, DragFrame, FileSelect, FileOpenFolder };
 
 enum class Hand { Press, Release, Move, DoubleClick, Wheel, CaptureLost };
 
@@ -446,6 +447,14 @@ void apply(HWND dialog, const Action& a, bool modal) {
       break;
     case Kind::MenuBar: menu_bar_pick(GetAncestor(dialog, GA_ROOT), UINT_PTR(a.id)); break;
     case Kind::DragFrame: drag_frame(a.window ? a.window : dialog, a.index, a.dx, a.dy); break;
+    case Kind::FileSelect:
+      if (!file_dialog_select(dialog, a.text))
+        std::fprintf(stderr, "scripted user: the file dialog shows no item \"%s\"\n", utf16_to_utf8(a.text).c_str());
+      break;
+    case Kind::FileOpenFolder:
+      if (!file_dialog_open_folder(dialog, a.text))
+        std::fprintf(stderr, "scripted user: the file dialog shows no folder \"%s\"\n", utf16_to_utf8(a.text).c_str());
+      break;
   }
 }
 
@@ -569,6 +578,8 @@ HWND user_find_window(const WindowQuery& query) {
 }
 
 void script_click(int controlId) { push({Kind::Click, controlId}); }
+void script_file_select(const std::u16string& name) { push({Kind::FileSelect, -1, -1, name}); }
+void script_file_open_folder(const std::u16string& name) { push({Kind::FileOpenFolder, -1, -1, name}); }
 void script_click_text(const std::u16string& text) { push({Kind::ClickText, -1, -1, text}); }
 void script_click_window(const WindowQuery& query) { push({Kind::ClickWindow, -1, -1, {}, query}); }
 void script_type(int controlId, const std::u16string& text) { push({Kind::Type, controlId, -1, text}); }

@@ -1,0 +1,18 @@
+#pragma once
+// Reading a "Shell IDList Array" block (the shell's CIDA: the count, count + 1 offsets, the
+// parent folder's absolute list and each item's list relative to it) that another program handed
+// over: every offset and every list is checked against the block's size before it is read.
+#include "types.h"
+
+struct ITEMIDLIST;
+
+namespace ovw {
+// The byte size (with its terminator) of the item ID list at offset in the block; 0 when the list
+// does not end inside the block.
+SIZE_T id_list_size_in(const BYTE* block, SIZE_T size, SIZE_T offset);
+// The number of items the block names; 0 when it cannot hold its count.
+UINT id_list_array_count(const BYTE* block, SIZE_T size);
+// A new list (shell memory): the parent's list joined with the item's (index from 0); null when
+// the block does not hold them.
+ITEMIDLIST* id_list_array_item(const BYTE* block, SIZE_T size, UINT index);
+}  // namespace ovw

@@ -1,0 +1,283 @@
+// The file dialogs inside the running common dialog, driven by the scriptable user: the preview
+// dialog's template beside the dialog's own controls, its shell objects, the preview that follows
+// the selection and its check box, and the selection's list read from another program's block.
+#include <shellsupport/OV4PreviewFileDialog.h>
+#include <shellsupport/OV4SSPidlMgr.h>
+
+#include <nkt/bitmap_preview.h>
+
+#include <gtest/gtest.h>
+#include <win32/clipboard.h>
+#include <win32/com_object.h>
+#include <win32/heap.h>
+#include <win32/modules.h>
+#include <win32/paths.h>
+#include <win32/shell.h>
+#include <win32/system_version.h>
+#include <win32/user_script.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+HMODULE load() { return LoadLibraryW(ovw_windows_path(OV4SS_MODULE).c_str()); }
+
+std::u16string path_of(LPCITEMIDLIST list) {
+  WCHAR path[MAX_PATH] = {};
+  if (!list || !SHGetPathFromIDListW(list, path)) return {};
+  return path;
+}
+
+// The dialog's members as the tests look at them.
+class PreviewProbe : public CPreviewFileDialog {
+ public:
+  explicit PreviewProbe(const WCHAR* folder = u"C:\\Pictures")
+      : CPreviewFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, u"All Files (*.*)|*.*||") {
+    m_ofn.lpstrInitialDir = folder;
+  }
+  int progress() { return m_progress.GetPos(); }
+  bool previewing() { return m_pPreview->HasBitmap(); }
+  CButton& check() { return m_checkPreview; }
+  CProgressCtrl& bar() { return m_progress; }
+  int changes = 0;
+
+ protected:
+  void OnFileNameChange() override {
+    ++changes;
+    CPreviewFileDialog::OnFileNameChange();
+  }
+};
+
+class FileDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module = load();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Pictures", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Pictures\\Sub", nullptr));
+    std::ofstream(ovw_host_path(u"C:\\Pictures\\plain.txt")) << "text";
+  }
+  void TearDown() override {
+    ovw::script_clear();
+    FreeLibrary(module);
+  }
+  HMODULE module = nullptr;
+};
+
+// An item ID list array handed over as another program's data object.
+class BlockData final : public ovw::ComObject<IDataObject> {
+ public:
+  explicit BlockData(std::vector<BYTE> block) : m_block(std::move(block)) {}
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (format->cfFormat != RegisterClipboardFormatW(CFSTR_SHELLIDLIST)) return DV_E_FORMATETC;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, m_block.size());
+    std::memcpy(GlobalLock(memory), m_block.data(), m_block.size());
+    GlobalUnlock(memory);
+    *medium = STGMEDIUM{TYMED_HGLOBAL, memory, nullptr};
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+ private:
+  void* interface_of(REFIID iid) override { return iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr; }
+  std::vector<BYTE> m_block;
+};
+
+// A block of the parent's list and the items' lists, each word and list where the shell puts them.
+std::vector<BYTE> id_list_array(LPCITEMIDLIST parent, std::vector<LPCITEMIDLIST> items) {
+  const UINT count = UINT(items.size());
+  std::vector<BYTE> block(sizeof(UINT) * (count + 2), 0);
+  std::memcpy(block.data(), &count, sizeof count);
+  items.insert(items.begin(), parent);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const UINT offset = UINT(block.size());
+    std::memcpy(block.data() + sizeof(UINT) * (i + 1), &offset, sizeof offset);
+    const auto* bytes = reinterpret_cast<const BYTE*>(items[i]);
+    block.insert(block.end(), bytes, bytes + ILGetSize(items[i]));
+  }
+  return block;
+}
+
+}  // namespace
+
+// The dialog is the child of the common dialog's frame, made from the library's template while
+// the program's resources stay its own; through the frame it reaches the browser, the view's items
+// and its selection.
+TEST_F(FileDialogs, ThePreviewDialogSitsInTheCommonDialogAndReachesItsShellObjects) {
+  const HINSTANCE program = AfxGetResourceHandle();
+  PreviewProbe dialog;
+  EXPECT_EQ(AfxGetResourceHandle(), program);
+  EXPECT_EQ(dialog.m_ofn.hInstance, module);
+  EXPECT_EQ(dialog.m_ofn.Flags & (OFN_ENABLESIZING | OFN_ENABLETEMPLATE | OFN_EXPLORER | OFN_ENABLEHOOK),
+            DWORD(OFN_ENABLESIZING | OFN_ENABLETEMPLATE | OFN_EXPLORER | OFN_ENABLEHOOK));
+  EXPECT_EQ(dialog.GetBrowserInterface(), nullptr);  // no window yet
+
+  bool looked = false;
+  ovw::script_look([&](HWND frame) {
+    looked = true;
+    ASSERT_NE(dialog.m_hWnd, nullptr);
+    EXPECT_EQ(::GetParent(dialog.m_hWnd), frame);
+    CString text;
+    dialog.GetDlgItem(2004)->GetWindowText(text);
+    EXPECT_EQ(text, CString(u"Preview"));
+    EXPECT_EQ(dialog.check().GetCheck(), BST_CHECKED);
+    EXPECT_EQ(dialog.bar().SendMessage(PBM_GETRANGE, FALSE), 100);
+    // The dialog's own controls lie where the template's mark is, left of the preview.
+    RECT edit, preview;
+    ::GetWindowRect(::GetDlgItem(frame, edt1), &edit);
+    dialog.GetDlgItem(2002)->GetWindowRect(&preview);
+    EXPECT_LT(edit.right, preview.left);
+
+    ASSERT_NE(dialog.GetBrowserInterface(), nullptr);
+    IFolderView* view = nullptr;
+    ASSERT_EQ(dialog.GetFolderViewObject(&view), S_OK);
+    int count = 0;
+    EXPECT_EQ(view->ItemCount(SVGIO_ALLVIEW, &count), S_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(view->ItemCount(SVGIO_SELECTION, &count), S_OK);
+    EXPECT_EQ(count, 0);
+    view->Release();
+
+    IDataObject* data = reinterpret_cast<IDataObject*>(1);
+    EXPECT_EQ(dialog.GetSelectionObject(&data, TRUE), E_FAIL);  // nothing selected
+    EXPECT_EQ(data, nullptr);
+    ASSERT_EQ(dialog.GetSelectionObject(&data, FALSE), S_OK);
+    ITEMIDLIST* first = dialog.GetSelectionPidl(data);
+    data->Release();
+    const std::u16string firstPath = path_of(first);
+    EXPECT_TRUE(firstPath == u"C:\\Pictures\\Sub" || firstPath == u"C:\\Pictures\\plain.txt") << utf16_to_utf8(firstPath);
+    COV4SSPidlMgr::Delete(first);
+  });
+  ovw::script_file_select(u"plain.txt");
+  ovw::script_look([&](HWND) {
+    IDataObject* data = nullptr;
+    ASSERT_EQ(dialog.GetSelectionObject(&data, TRUE), S_OK);
+    ITEMIDLIST* chosen = dialog.GetSelectionPidl(data);
+    data->Release();
+    EXPECT_EQ(path_of(chosen), u"C:\\Pictures\\plain.txt");
+    COV4SSPidlMgr::Delete(chosen);
+  });
+  ovw::script_click(IDOK);  // the name the click put in the field
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(dialog.GetPathName(), CString(u"C:\\Pictures\\plain.txt"));
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+  EXPECT_EQ(dialog.GetBrowserInterface(), nullptr);
+}
+
+// A file without a thumbnail handler and a folder leave the preview empty at 0; with the check box
+// cleared the selection is not previewed; the folder shown changing asks again. Resizing the
+// dialog puts the check box 20 pixels below the progress bar's top at its left edge.
+TEST_F(FileDialogs, SelectionsWithoutAThumbnailAndTheCheckBoxLeaveThePreviewEmpty) {
+  PreviewProbe dialog;
+  auto expect_empty = [&](const char* when) {
+    ovw::script_look([&dialog, when](HWND) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(dialog.progress(), 0);
+      EXPECT_FALSE(dialog.previewing());
+    });
+  };
+  ovw::script_file_select(u"plain.txt");
+  expect_empty("a text file");
+  ovw::script_file_select(u"Sub");
+  expect_empty("a folder");
+  ovw::script_click(2004);
+  ovw::script_look([&](HWND) { EXPECT_EQ(dialog.check().GetCheck(), BST_UNCHECKED); });
+  ovw::script_file_select(u"plain.txt");
+  expect_empty("preview off");
+  int before = 0;
+  ovw::script_look([&](HWND) { before = dialog.changes; });
+  ovw::script_file_open_folder(u"Sub");
+  ovw::script_look([&](HWND) { EXPECT_EQ(dialog.changes, before + 1); });
+
+  ovw::script_look([&](HWND) { dialog.check().SetWindowPos(nullptr, 3, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
+  ovw::script_drag_frame(nullptr, WMSZ_BOTTOMRIGHT, 40, 30);
+  ovw::script_look([&](HWND) {
+    CRect bar, box;
+    dialog.bar().GetWindowRect(&bar);
+    dialog.check().GetWindowRect(&box);
+    EXPECT_EQ(box.left, bar.left);
+    EXPECT_EQ(box.top, bar.top + 20);
+    CRect client, frameClient;
+    dialog.GetClientRect(&client);
+    dialog.GetParent()->GetClientRect(&frameClient);
+    EXPECT_EQ(client.Width(), frameClient.Width());  // the child follows the frame
+    EXPECT_EQ(client.Height(), frameClient.Height());
+  });
+  ovw::script_file_cancel();
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_GE(dialog.changes, 4);
+}
+
+// The first item of a "Shell IDList Array" joined to its parent; a block without items, or one
+// whose offsets or lists reach past its end, gives nothing and reads nothing outside it.
+TEST_F(FileDialogs, TheSelectionsListIsReadOnlyFromInsideItsBlock) {
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  WCHAR pictures[] = u"C:\\Pictures", file[] = u"C:\\Pictures\\plain.txt";
+  LPITEMIDLIST parent = nullptr, item = nullptr;
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, pictures, nullptr, &parent, nullptr), S_OK);
+  ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, file, nullptr, &item, nullptr), S_OK);
+  desktop->Release();
+  const std::vector<BYTE> good = id_list_array(parent, {ILFindLastID(item)});
+  COV4SSBaseFileDialog dialog(TRUE);
+
+  auto read = [&](std::vector<BYTE> block) {
+    auto* data = new BlockData(std::move(block));
+    ITEMIDLIST* list = dialog.GetSelectionPidl(data);
+    data->Release();
+    return list;
+  };
+  ITEMIDLIST* list = read(good);
+  EXPECT_EQ(path_of(list), u"C:\\Pictures\\plain.txt");
+  COV4SSPidlMgr::Delete(list);
+
+  const UINT itemOffset = 12 + ILGetSize(parent);
+  struct Case {
+    const char* what;
+    size_t at;  // where the changed word goes (0 with cut: the block is cut short)
+    UINT value;
+    size_t cut;
+  } cases[] = {{"no items", 0, 0, 0},
+               {"parent offset past the end", 4, UINT(good.size()), 0},
+               {"item offset past the end", 8, 0xFFFFFFF0u, 0},
+               {"item's size past the end", itemOffset, 0xFFFF, 0},
+               {"a count whose offsets the block cannot hold", 0, 0x40000000u, 0},
+               {"no terminator", 0, 0, 2},
+               {"the count alone", 0, 0, good.size() - 4}};
+  for (const Case& c : cases) {
+    std::vector<BYTE> block = good;
+    if (c.cut) block.resize(block.size() - c.cut);
+    else if (c.at == itemOffset) std::memcpy(block.data() + c.at, &c.value, 2);
+    else std::memcpy(block.data() + c.at, &c.value, 4);
+    EXPECT_EQ(read(block), nullptr) << c.what;
+  }
+  EXPECT_EQ(dialog.GetSelectionPidl(nullptr), nullptr);
+  ILFree(parent);
+  ILFree(item);
+}
+
+TEST(FileDialogVersions, TheVersionCodes) {
+  struct Case {
+    DWORD major, minor, platform;
+    int code;
+  } cases[] = {{4, 0, VER_PLATFORM_WIN32_WINDOWS, 0}, {4, 10, VER_PLATFORM_WIN32_WINDOWS, 2},
+               {4, 90, VER_PLATFORM_WIN32_WINDOWS, 4}, {4, 0, VER_PLATFORM_WIN32_NT, 1},
+               {5, 0, VER_PLATFORM_WIN32_NT, 3},      {5, 1, VER_PLATFORM_WIN32_NT, 5},
+               {5, 2, VER_PLATFORM_WIN32_NT, 6},      {6, 1, VER_PLATFORM_WIN32_NT, 6}};
+  for (const Case& c : cases) {
+    ovw::set_windows_version(c.major, c.minor, c.platform);
+    EXPECT_EQ(COV4SSBaseFileDialog::GetOSVer(), c.code) << c.major << "." << c.minor << " on " << c.platform;
+  }
+  ovw::set_windows_version(5, 1, VER_PLATFORM_WIN32_NT);
+}
