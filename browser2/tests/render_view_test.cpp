@@ -419,8 +419,9 @@ TEST_F(RenderView, CompletionRunsTheCommandAndTheProgram) {
             Acad::eOk);
   const std::u16string tool = u"C:\\Tools\\marker.exe";
   std::filesystem::create_directories(ovw_host_path(u"C:\\Tools"));
+  // Put in place once a process: a case before may still be running it.
   std::filesystem::copy_file(MARKER_TOOL, ovw_host_path(u"C:\\Tools\\marker"),
-                             std::filesystem::copy_options::overwrite_existing);
+                             std::filesystem::copy_options::skip_existing);
   const std::string fifo = ovw_host_path(u"C:\\Tools\\done.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   CNKTRegistry r;
@@ -451,8 +452,9 @@ TEST_F(RenderView, ADrawingsOwnCompletionCommandAndProgramRunNothing) {
   ASSERT_EQ(acedRegCmds->addCommand(u"OVVIEWTEST", u"DONEMARK", u"DONEMARK", 0, AcRxFunctionPtr([] { ++ran; })),
             Acad::eOk);
   std::filesystem::create_directories(ovw_host_path(u"C:\\Tools"));
+  // Put in place once a process: a case before may still be running it.
   std::filesystem::copy_file(MARKER_TOOL, ovw_host_path(u"C:\\Tools\\marker"),
-                             std::filesystem::copy_options::overwrite_existing);
+                             std::filesystem::copy_options::skip_existing);
   const std::string fifo = ovw_host_path(u"C:\\Tools\\mine.fifo"), theirs = ovw_host_path(u"C:\\Tools\\theirs.txt");
   std::filesystem::remove(theirs);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -549,8 +551,9 @@ TEST_F(RenderView, AutomaticSavesTakeUniqueNamesBesideTheDrawing) {
 
   // The completion program's last argument is the image just saved.
   std::filesystem::create_directories(ovw_host_path(u"C:\\Tools"));
+  // Put in place once a process: a case before may still be running it.
   std::filesystem::copy_file(MARKER_TOOL, ovw_host_path(u"C:\\Tools\\marker"),
-                             std::filesystem::copy_options::overwrite_existing);
+                             std::filesystem::copy_options::skip_existing);
   const std::string fifo = ovw_host_path(u"C:\\Tools\\saved.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   CNKTRegistry r;

@@ -76,7 +76,14 @@ class Worker : public ::testing::Test {
     ASSERT_TRUE(app->CreateProgressWindow());
     worker().SetSecondsSource([this] { return seconds; });
   }
-  void TearDown() override { app.reset(); }
+  // A render thread the worker gave up on still uses the application: the program ends at once
+  // then, without destroying it, and so does the test's.
+  void TearDown() override {
+    if (app && worker().RenderThreadAbandoned())
+      app.release();
+    else
+      app.reset();
+  }
 
   CSRX_Main& worker() { return app->Worker(); }
 

@@ -56,8 +56,9 @@ class FileDialogs : public ::testing::Test {
   void SetUp() override {
     module = load();
     ASSERT_NE(module, nullptr);
-    ASSERT_TRUE(CreateDirectoryW(u"C:\\Pictures", nullptr));
-    ASSERT_TRUE(CreateDirectoryW(u"C:\\Pictures\\Sub", nullptr));
+    // The cases of the suite share the drives: a case before may have made the folders.
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Pictures", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Pictures\\Sub", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     std::ofstream(ovw_host_path(u"C:\\Pictures\\plain.txt")) << "text";
   }
   void TearDown() override {
