@@ -64,7 +64,7 @@ TEST_F(EditorInstallation, LanguageTablesAndRoot) {
 // A second start with a file hands it to the running copy, which opens it, is restored and comes
 // to the front; the second start ends with no window of its own.
 TEST_F(EditorInstallation, ASecondStartHandsItsFileToTheFirst) {
-  make_ovi("hall.ovi", ImageSpec{});
+  make_ovi("hall.ovi", ImageLayout{});
   ASSERT_TRUE(Start());
   CMainFrame* main = Main();
   main->ShowWindow(SW_MINIMIZE);
@@ -86,7 +86,7 @@ TEST_F(EditorInstallation, ASecondStartHandsItsFileToTheFirst) {
 
 // Of the files dropped together only the luminance image opens.
 TEST_F(EditorInstallation, DroppedImagesOpen) {
-  make_ovi("hall.ovi", ImageSpec{});
+  make_ovi("hall.ovi", ImageLayout{});
   ov_test::save(ov_test::host("photo.jpg"), {0xFF, 0xD8, 0xFF});
   ASSERT_TRUE(Start());
   ASSERT_TRUE(ovw::script_drop_files(Main()->m_hWnd, {ov_test::win("hall.ovi"), ov_test::win("photo.jpg")}, POINT{40, 40}));

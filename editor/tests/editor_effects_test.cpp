@@ -23,9 +23,9 @@ class EffectsBar : public EditorInstallation {
     return -1;
   }
   COV4_EditorDoc* OpenWithDistances(const char* name, int planes = OV3_IMAGE_DISTANCE_PLANE) {
-    ImageSpec spec;
-    spec.planes = planes;
-    make_ovi(name, spec);
+    ImageLayout layout;
+    layout.planes = planes;
+    make_ovi(name, layout);
     return Open(name);
   }
   static std::vector<BYTE> setting_state(int32_t setting) {

@@ -28,45 +28,45 @@ namespace editor_test {
 namespace fs = std::filesystem;
 
 // What each pixel of a made image holds.
-struct ImageSpec {
+struct ImageLayout {
   int width = 40, height = 30;
   int planes = 0;  // OV3_IMAGE_ALPHA_PLANE, OV3_IMAGE_MATERIAL_PLANE, OV3_IMAGE_DISTANCE_PLANE
   std::function<unsigned short(int x, int y)> material = [](int x, int) { return static_cast<unsigned short>(x); };
   std::function<BYTE(int x, int y)> alpha = [](int x, int y) { return static_cast<BYTE>((x * 7 + y * 3) % 256); };
 };
 
-// A luminance image file (Windows path on drive C:) holding the pixels the ImageSpec describes.
-inline void make_ovi(const char* name, const ImageSpec& spec) {
+// A luminance image file (Windows path on drive C:) holding the pixels the ImageLayout describes.
+inline void make_ovi(const char* name, const ImageLayout& layout) {
   COv3Doc doc;
   COv3View view(&doc, u"Maker");
-  _OV3_IMAGE_BUFFER* image = ov_new_image_buffer(spec.width, spec.height, OV3_IMAGE_PACKED);
+  _OV3_IMAGE_BUFFER* image = ov_new_image_buffer(layout.width, layout.height, OV3_IMAGE_PACKED);
   ASSERT_NE(nullptr, image);
-  const int entries = image->plane_row_length * (spec.height + 4);
-  image->plane_flags = spec.planes;
-  if (spec.planes & OV3_IMAGE_ALPHA_PLANE) image->alpha = static_cast<BYTE*>(ov_calloc(entries, 1));
-  if (spec.planes & OV3_IMAGE_MATERIAL_PLANE) image->material_ids = static_cast<WORD*>(ov_calloc(entries, 2));
-  if (spec.planes & OV3_IMAGE_DISTANCE_PLANE) image->distances = static_cast<float*>(ov_calloc(entries, 4));
-  for (int y = 0; y < spec.height; ++y) {
+  const int entries = image->plane_row_length * (layout.height + 4);
+  image->plane_flags = layout.planes;
+  if (layout.planes & OV3_IMAGE_ALPHA_PLANE) image->alpha = static_cast<BYTE*>(ov_calloc(entries, 1));
+  if (layout.planes & OV3_IMAGE_MATERIAL_PLANE) image->material_ids = static_cast<WORD*>(ov_calloc(entries, 2));
+  if (layout.planes & OV3_IMAGE_DISTANCE_PLANE) image->distances = static_cast<float*>(ov_calloc(entries, 4));
+  for (int y = 0; y < layout.height; ++y) {
     *ov_image_buffer_signature(image, y) = OV3_ROW_FULL;
-    for (int x = 0; x < spec.width; ++x) {
+    for (int x = 0; x < layout.width; ++x) {
       _OV3_PIXEL_COMPONENTS c{};
       c.flags = OV3_PIXEL_SURFACE;
-      c.surface[0] = 0.1f + 0.8f * float(x) / float(spec.width);
-      c.surface[1] = 0.2f + 0.6f * float(y) / float(spec.height);
+      c.surface[0] = 0.1f + 0.8f * float(x) / float(layout.width);
+      c.surface[1] = 0.2f + 0.6f * float(y) / float(layout.height);
       c.surface[2] = 0.5f;
       ov_pack_internal_pixel(image, &c, ov_image_buffer_pixel(image, x, y));
       const int e = y * image->plane_row_length + x;
-      if (image->alpha) image->alpha[e] = spec.alpha(x, y);
-      if (image->material_ids) image->material_ids[e] = spec.material(x, y);
+      if (image->alpha) image->alpha[e] = layout.alpha(x, y);
+      if (image->material_ids) image->material_ids[e] = layout.material(x, y);
       if (image->distances) image->distances[e] = 1.0f + float(x + y);
     }
   }
   _OV3_RENDER_VIEW* r = view.Data();
   ov_destroy_image_buffer(r->image);
   r->image = image;
-  r->width = spec.width;
-  r->height = spec.height;
-  view.SetResolution(spec.width, spec.height);
+  r->width = layout.width;
+  r->height = layout.height;
+  view.SetResolution(layout.width, layout.height);
   view.SetRaytraceStatus(1);
   doc.Data()->raytrace_status = 1;
   view.SetToneOperator(0);

@@ -11,8 +11,8 @@ namespace {
 // The tool bar follows the command route: New and the edit commands stay disabled, Open and Help
 // are there; with an image open, Save and Print are too.
 TEST_F(EditorInstallation, ToolBarButtonsFollowTheCommands) {
-  ImageSpec spec;
-  make_ovi("hall.ovi", spec);
+  ImageLayout layout;
+  make_ovi("hall.ovi", layout);
   ASSERT_TRUE(Start());
   CToolBar& bar = Main()->ToolBar();
   Main()->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
@@ -61,11 +61,11 @@ TEST_F(EditorInstallation, PlacementIsRestored) {
 // The main window with an image open: tool bar above, status bar below, the effects bar on the left
 // and the image's window with its picture in the client area.
 TEST_F(EditorInstallation, TheMainWindowsPicture) {
-  ImageSpec spec;
-  spec.width = 120;
-  spec.height = 80;
-  spec.planes = OV3_IMAGE_DISTANCE_PLANE;
-  make_ovi("hall.ovi", spec);
+  ImageLayout layout;
+  layout.width = 120;
+  layout.height = 80;
+  layout.planes = OV3_IMAGE_DISTANCE_PLANE;
+  make_ovi("hall.ovi", layout);
   ASSERT_TRUE(Start());
   ASSERT_NE(Open("hall.ovi"), nullptr);
   Main()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -22,11 +22,11 @@ std::string output_of(const std::string& command) {
 class Saving : public EditorInstallation {
  protected:
   COV4_EditorDoc* OpenImage(int planes) {
-    ImageSpec spec;
-    spec.width = 48;
-    spec.height = 32;
-    spec.planes = planes;
-    make_ovi("hall.ovi", spec);
+    ImageLayout layout;
+    layout.width = 48;
+    layout.height = 32;
+    layout.planes = planes;
+    make_ovi("hall.ovi", layout);
     return Open("hall.ovi");
   }
 };

@@ -12,8 +12,8 @@ namespace {
 
 class ImageWindow : public EditorInstallation {
  protected:
-  COV4_EditorView* OpenImage(const ImageSpec& spec) {
-    make_ovi("image.ovi", spec);
+  COV4_EditorView* OpenImage(const ImageLayout& layout) {
+    make_ovi("image.ovi", layout);
     if (!Open("image.ovi")) return nullptr;
     return ActiveView();
   }
@@ -27,10 +27,10 @@ TEST_F(ImageWindow, FitToWindow) {
   } cases[] = {{1000, 800, 0.50}, {10100, 20, 0.05}, {40, 30, 1.0}};
   ASSERT_TRUE(Start());
   for (const auto& c : cases) {
-    ImageSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    COV4_EditorView* view = OpenImage(spec);
+    ImageLayout layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    COV4_EditorView* view = OpenImage(layout);
     ASSERT_NE(view, nullptr);
     SetViewClient(500, 500);
     CRect client;
@@ -48,7 +48,7 @@ TEST_F(ImageWindow, FitToWindow) {
 // the bottom; a pick in the window answers the pixel clicked.
 TEST_F(ImageWindow, CentredSmallImageAndPicks) {
   ASSERT_TRUE(Start());
-  COV4_EditorView* view = OpenImage(ImageSpec{});
+  COV4_EditorView* view = OpenImage(ImageLayout{});
   ASSERT_NE(view, nullptr);
   SetViewClient(200, 100);
   view->SetZoom(1.0);
@@ -73,11 +73,11 @@ TEST_F(ImageWindow, CentredSmallImageAndPicks) {
 
 // One wheel notch adds 0.125 and keeps the pixel under the cursor; the zoom stays within 0.05 and 10.
 TEST_F(ImageWindow, WheelZoomsAboutTheCursor) {
-  ImageSpec spec;
-  spec.width = 600;
-  spec.height = 400;
+  ImageLayout layout;
+  layout.width = 600;
+  layout.height = 400;
   ASSERT_TRUE(Start());
-  COV4_EditorView* view = OpenImage(spec);
+  COV4_EditorView* view = OpenImage(layout);
   ASSERT_NE(view, nullptr);
   SetViewClient(300, 200);
   view->SetZoom(1.0);
@@ -109,13 +109,13 @@ TEST_F(ImageWindow, WheelZoomsAboutTheCursor) {
 
 // The material-id display spreads ids 3 to 7 over the grey scale: 3 black, 7 white.
 TEST_F(ImageWindow, ChannelDisplaysSpreadTheRange) {
-  ImageSpec spec;
-  spec.width = 5;
-  spec.height = 4;
-  spec.planes = OV3_IMAGE_MATERIAL_PLANE | OV3_IMAGE_DISTANCE_PLANE;
-  spec.material = [](int x, int) { return static_cast<unsigned short>(3 + x); };
+  ImageLayout layout;
+  layout.width = 5;
+  layout.height = 4;
+  layout.planes = OV3_IMAGE_MATERIAL_PLANE | OV3_IMAGE_DISTANCE_PLANE;
+  layout.material = [](int x, int) { return static_cast<unsigned short>(3 + x); };
   ASSERT_TRUE(Start());
-  COV4_EditorView* view = OpenImage(spec);
+  COV4_EditorView* view = OpenImage(layout);
   ASSERT_NE(view, nullptr);
   Main()->SendMessage(WM_COMMAND, ID_DISPLAY_MATERIAL);
   COv3DibSection* dib = view->BuildDisplayBitmap(view->DisplayMode());
@@ -133,10 +133,10 @@ TEST_F(ImageWindow, ChannelDisplaysSpreadTheRange) {
 
 // The display commands are there for the channels the image has.
 TEST_F(ImageWindow, DisplayCommandsFollowTheChannels) {
-  ImageSpec spec;
-  spec.planes = OV3_IMAGE_DISTANCE_PLANE;
+  ImageLayout layout;
+  layout.planes = OV3_IMAGE_DISTANCE_PLANE;
   ASSERT_TRUE(Start());
-  ASSERT_NE(OpenImage(spec), nullptr);
+  ASSERT_NE(OpenImage(layout), nullptr);
   HMENU view = GetSubMenu(GetMenu(Main()->m_hWnd), 1);
   Main()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 1);
   auto grayed = [&](UINT id) { return (GetMenuState(view, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
@@ -151,10 +151,10 @@ TEST_F(ImageWindow, DisplayCommandsFollowTheChannels) {
 // What the effects read: the display bitmap's pixels inside the picture only, and the channels of
 // the image buffer; an unlisted channel leaves its value alone.
 TEST_F(ImageWindow, TheEffectsImage) {
-  ImageSpec spec;
-  spec.planes = OV3_IMAGE_DISTANCE_PLANE;
+  ImageLayout layout;
+  layout.planes = OV3_IMAGE_DISTANCE_PLANE;
   ASSERT_TRUE(Start());
-  COV4_EditorView* view = OpenImage(spec);
+  COV4_EditorView* view = OpenImage(layout);
   ASSERT_NE(view, nullptr);
   COV4_EditorImage* image = app_->Image();
   ASSERT_EQ(image->Width(), 40u);
