@@ -470,6 +470,10 @@ TEST_F(RenderingRoad, EscapeStopsARenderingWithASkyDomeAndGivesTheAmbientBack) {
   EXPECT_EQ(heard->ended, 1);
   EXPECT_EQ(std::find(heard->stages.begin(), heard->stages.end(), 2), heard->stages.end());
   EXPECT_FLOAT_EQ(rdoc->RaytraceAmbient(), 0.25f);
+  // The host's own loop takes the key's character that the render loop's translation queued; with
+  // nothing rendering it stops nothing.
+  PumpWaitingMessages();
+  EXPECT_EQ(heard->ended, 1);
 }
 
 // ---- The drawing's walkabout camera, made from its render view ----
