@@ -96,11 +96,6 @@ inline std::string lisp_string(const std::u16string& text) {
   return out + "\"";
 }
 
-class PlugInToolkit : public COv4AcToolkit {
- public:
-  COv4AcDoc* AllocateNewDocument() override { return new COV4Doc; }
-};
-
 // The host's call of a plug-in function: the plug-in's dispatch by the function's code.
 inline int dispatch() {
   DispatchLispFunction();
@@ -124,8 +119,7 @@ class PlugInDrawing : public scenetest::SceneObjects {
         {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"}, {90020, u"ov4_switchtoraytrace"},
         {90021, u"ov4"}, {10584, u"Camera position"}});
     g_pOV4->SetLoadWithoutUI(TRUE);
-    g_pOV4->Start();
-    start(new PlugInToolkit);
+    g_pOV4->Start();  // the plug-in's own toolkit, as in a session
     g_pOV4->GetDocumentManager()->MarkDocumentInitialized(drawing);
     rdoc = g_pOV4->GetToolkitObject()->SpecificAcadDoc(drawing);
     ASSERT_NE(rdoc, nullptr);

@@ -5,6 +5,8 @@
 #include <browser2/OV3API.h>
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4Light.h>
+#include <browser2/OV4ObjectManagers.h>
+#include <browser2/OV4PlantInstance.h>
 #include <browser2/OV4SchemeFileParsing.h>
 #include <browser2/Utility.h>
 #include <ov3objects/scene.h>
@@ -191,6 +193,91 @@ TEST_F(SchemeFile, AllSectionsRoundTrip) {
   EXPECT_EQ(readBack.m_bOn, 1);
   EXPECT_DOUBLE_EQ(readBack.m_dRotation, 33.5);
   EXPECT_EQ(std::u16string(readBack.m_strFilename.Wide()), u"C:\\hdr\\sky.hdr");
+}
+
+// The lights and plants the managers list are written by handle; a copy of the drawing, saved and
+// opened again with its lights and plants changed, takes every value back from the file, and with
+// it the other sections' settings.
+TEST_F(SchemeFile, LightsAndPlantsOfADrawingApplyToItsCopy) {
+  const AcDbObjectId lamp = light(5.0f);
+  OV4AddToManager(OV4ManagerKind::Lighting, lamp);  // as the lighting panel's scan lists it
+  const double at[3] = {4, 4, 0};
+  const AcDbObjectId tree = block_insert(u"TREE", at);
+  {
+    COV4PlantInstance plant(rdoc);
+    ASSERT_EQ(plant.Tag(const_cast<AcDbObjectId*>(&tree), 0), 1);  // the planting manager lists it
+    ASSERT_EQ(plant.Load(const_cast<AcDbObjectId*>(&tree)), 1);
+    plant.SetOn(FALSE);
+    plant.SetLOD(2);
+    ASSERT_EQ(plant.Store(const_cast<AcDbObjectId*>(&tree), 0), 1);
+  }
+  rdoc->Sun()->SetOn(1);
+  view->SetBrightness(0.625f);
+  view->SetResolution(800, 600);
+  float watts = 0, lumens = 0, candelas = 0;
+  {
+    COV4Light l(rdoc);
+    ASSERT_EQ(l.Load(const_cast<AcDbObjectId*>(&lamp)), 1);
+    watts = l.OutputInWatts(l.LampType());
+    lumens = l.OutputInLumens();
+    candelas = l.OutputInMaxCandelas();
+  }
+  ASSERT_EQ(parser().Write(path("a.sc").c_str(), nullptr, OV4_SCHEME_ALL), 1);
+  const std::string text = run("iconv -f UTF-16LE -t UTF-8 '" + (dir / "a.sc").string() + "'");
+  const std::string lampHandle(CNKTString(GetHandleString(lamp).GetString()).AnsiArray());
+  const std::string treeHandle(CNKTString(GetHandleString(tree).GetString()).AnsiArray());
+  // The sun's switch, then each light of the drawing (the shipped drawing has one of its own).
+  EXPECT_NE(text.find("#OV3 LIGHTS\nON\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n" + lampHandle + "\t\tON\tD\t5.000000\t"), std::string::npos) << text;
+  EXPECT_NE(text.find("#OV3 PLANTS\n" + treeHandle + "\tOFF\tM\n#END"), std::string::npos) << text;
+
+  // The copy: saved, opened as another drawing, everything changed.
+  const std::string copy = (dir / "copy.dxf").string();
+  ASSERT_EQ(drawing->database()->dxfOut(ovw_windows_path(copy).c_str()), Acad::eOk);
+  AcApDocument* b = open(copy);
+  ASSERT_NE(b, drawing);
+  g_pOV4->GetDocumentManager()->MarkDocumentInitialized(b);
+  COV4Doc* bdoc = g_pOV4->GetToolkitObject()->SpecificAcadDoc(b);
+  COV4View* bview = g_pOV4->GetDocumentManager()->GetViewForDocument(b);
+  ASSERT_TRUE(bdoc && bview);
+  const AcDbObjectId bLamp = GetObjectIdFromHandle(CNKTString(lampHandle.c_str()).Wide());
+  const AcDbObjectId bTree = GetObjectIdFromHandle(CNKTString(treeHandle.c_str()).Wide());
+  ASSERT_FALSE(bLamp.isNull() || bTree.isNull());
+  ASSERT_NE(bLamp, lamp);
+  {
+    COV4Light l(bdoc);
+    ASSERT_EQ(l.Load(const_cast<AcDbObjectId*>(&bLamp)), 1);
+    l.SetOn(0);
+    l.SetOutputInWatts(1.0f, 1);
+    ASSERT_EQ(l.Store(const_cast<AcDbObjectId*>(&bLamp)), 1);
+    COV4PlantInstance plant(bdoc);
+    ASSERT_EQ(plant.Load(const_cast<AcDbObjectId*>(&bTree)), 1);
+    EXPECT_FALSE(plant.IsOn());  // the copy carries A's plant
+    plant.SetOn(TRUE);
+    plant.SetLOD(3);
+    ASSERT_EQ(plant.Store(const_cast<AcDbObjectId*>(&bTree), 0), 1);
+  }
+  bdoc->Sun()->SetOn(0);
+  bview->SetBrightness(0.1f);
+  bview->SetResolution(10, 10);
+
+  ASSERT_EQ(COV4SchemeFileParsing(bdoc, bview).Read(path("a.sc").c_str(), nullptr, OV4_SCHEME_ALL), 1);
+  COV4Light l(bdoc);
+  ASSERT_EQ(l.Load(const_cast<AcDbObjectId*>(&bLamp)), 1);
+  EXPECT_EQ(l.On(), 1);
+  EXPECT_NEAR(l.OutputInWatts(l.LampType()), watts, 1e-3);
+  EXPECT_NEAR(l.OutputInLumens(), lumens, 1e-2);
+  EXPECT_NEAR(l.OutputInMaxCandelas(), candelas, 1e-3);
+  COV4PlantInstance plant(bdoc);
+  ASSERT_EQ(plant.Load(const_cast<AcDbObjectId*>(&bTree)), 1);
+  EXPECT_FALSE(plant.IsOn());
+  EXPECT_EQ(plant.LOD(), 2);
+  EXPECT_EQ(bdoc->Sun()->On(), 1);
+  EXPECT_FLOAT_EQ(bview->Brightness(), 0.625f);
+  int width = 0, height = 0;
+  bview->Resolution(width, height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
 }
 
 // Headers match with their single LF only; exposure needs six fields; a colour key of 000 is no
