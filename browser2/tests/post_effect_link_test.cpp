@@ -3,14 +3,18 @@
 // distance range kept until the drawing's next rendering ends, the status-bar meter, the host's
 // number formatting and help.
 #include <browser2/OV4EventSinkManager.h>
+#include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4PostEffectImage.h>
 
 #include "lisp_test_support.h"
 
+#include <rxmfcapi.h>
+#include <win32/keyboard.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,4 +187,36 @@ TEST_F(PostEffectLink, HostFormatsNumbersAndGivesHelp) {
   ASSERT_EQ(topics.size(), before + 1);
   EXPECT_EQ(topics.back().topic, u"Managers/Render_Manager/idh_render_manager_post_processing");
   EXPECT_EQ(host.GetHostLocale(), g_pOV4->LocaleId());
+}
+
+// An effect is interrupted only while Escape is down and the CAD window or one of this program's
+// windows is in front: another program's window in front, or the key up, lets it run on.
+TEST_F(PostEffectLink, EscapeInterruptsOnlyWithTheProgramInFront) {
+  HWND frame = acedGetAcadFrame()->m_hWnd;
+  ASSERT_TRUE(SetForegroundWindow(frame));
+  EXPECT_FALSE(image->IsProcessInterrupted());
+  keybd_event(VK_ESCAPE, 1, 0, 0);
+  EXPECT_TRUE(image->IsProcessInterrupted());
+  // A window of another thread stands for another program's: in front, but not this one's active.
+  std::thread other([] {
+    HWND w = CreateWindowExW(0, u"Static", u"Other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(w);
+  });
+  other.join();
+  EXPECT_NE(GetForegroundWindow(), frame);
+  EXPECT_FALSE(image->IsProcessInterrupted());
+  ASSERT_TRUE(SetForegroundWindow(frame));
+  keybd_event(VK_ESCAPE, 1, KEYEVENTF_KEYUP, 0);
+  EXPECT_FALSE(image->IsProcessInterrupted());
+}
+
+// The image is redrawn through the drawing's layout control; an image without a window offers no
+// picking (the raytrace window's own is tried with a rendering), one without a view updates nothing.
+TEST_F(PostEffectLink, UpdateAndPickFollowTheRaytraceLayout) {
+  COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(drawing);
+  ASSERT_NE(control, nullptr);
+  EXPECT_TRUE(image->UpdateImage());
+  EXPECT_FALSE(image->IsPickPointOnImageImplemented());  // no window
+  COV4PostEffectImage viewless(nullptr, nullptr);
+  EXPECT_FALSE(viewless.UpdateImage());
 }

@@ -15,6 +15,8 @@
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4PostEffectImage.h>
+#include <browser2/OV4RaytraceWindow.h>
 #include <browser2/OV4RenderCommandServices.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4View.h>
@@ -474,6 +476,25 @@ TEST_F(RenderingRoad, EscapeStopsARenderingWithASkyDomeAndGivesTheAmbientBack) {
   // nothing rendering it stops nothing.
   PumpWaitingMessages();
   EXPECT_EQ(heard->ended, 1);
+}
+
+// The post effects may pick on the rendered image only while the raytrace layout shows it.
+TEST_F(RenderingRoad, PostEffectsPickOnlyOnTheShownImage) {
+  view->SetResolution(64, 48);
+  view->SaveCurrentRaytraceSettings();
+  COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(drawing);
+  ASSERT_NE(control, nullptr);
+  ov4_OV4_RT();
+  auto* window = dynamic_cast<COV4RaytraceWindow*>(control->GetRaytraceView(TRUE));
+  ASSERT_NE(window, nullptr);
+  COV4PostEffectImage shown(view, window);
+  OV4ModalRenderLoop();
+  ASSERT_FALSE(window->IsEmpty());
+  EXPECT_TRUE(shown.IsPickPointOnImageImplemented());
+  EXPECT_TRUE(shown.IsPickRectangleOnImageImplemented());
+  ov4_switchtomodel();
+  EXPECT_FALSE(shown.IsPickPointOnImageImplemented());
+  EXPECT_FALSE(shown.IsPickRectangleOnImageImplemented());
 }
 
 // ---- The drawing's walkabout camera, made from its render view ----

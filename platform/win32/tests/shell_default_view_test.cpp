@@ -58,11 +58,14 @@ TEST(DefaultView, F2OrSelectItemEditsANameThatEndsInTheFolder) {
   keybd_event(VK_F2, 0xBC, 0, 0);
   EXPECT_EQ(ovw::shell_view_editing(view), nullptr);
   ASSERT_EQ(view->SelectItem(b, SVSI_SELECT | SVSI_DESELECTOTHERS), S_OK);
+  EXPECT_TRUE(GetAsyncKeyState(VK_F2) & 0x8000);  // the key is down until its stroke up
   keybd_event(VK_F2, 0xBC, KEYEVENTF_KEYUP, 0);
+  EXPECT_FALSE(GetKeyState(VK_F2) & 0x8000);
   EXPECT_EQ(ovw::shell_view_editing(view), nullptr) << "a key going up starts nothing";
   keybd_event(VK_F2, 0xBC, 0, 0);
   ASSERT_EQ(ovw::shell_view_editing(view), b);
-  ASSERT_EQ(ovw::key_events().size(), 3u);
+  keybd_event(VK_F2, 0xBC, KEYEVENTF_KEYUP, 0);
+  ASSERT_EQ(ovw::key_events().size(), 4u);
   EXPECT_EQ(ovw::key_events()[2].scanCode, 0xBC);
   EXPECT_EQ(ovw::shell_view_end_edit(view, u"c.txt"), S_OK);
   EXPECT_TRUE(std::filesystem::exists(ovw_host_path(u"C:\\Views\\c.txt")));

@@ -1,7 +1,8 @@
 #pragma once
 // Synthesised key strokes. Nothing reaches a real keyboard queue here: each stroke is recorded for
-// tests to read, and a key going down is handed to the shell's default view that has the keyboard
-// (win32/shobjidl.h), as the focus window would receive it.
+// tests to read, the key's state (GetKeyState, GetAsyncKeyState) follows it, and a key going down
+// is handed to the shell's default view that has the keyboard (win32/shobjidl.h), as the focus
+// window would receive it.
 #include "types.h"
 
 #include <vector>

@@ -1,5 +1,6 @@
-// The recorder behind keybd_event.
+// The recorder behind keybd_event; the key's state follows each stroke.
 #include "user/key_events.h"
+#include "user/user_internal.h"
 
 #include "win32/keyboard.h"
 
@@ -20,6 +21,7 @@ void keybd_event(BYTE virtualKey, BYTE scanCode, DWORD flags, ULONG_PTR) {
     g_events.push_back({virtualKey, scanCode, flags});
     receiver = g_receiver;
   }
+  ovw::user::key_state_set(virtualKey, (flags & KEYEVENTF_KEYUP) == 0);
   if (receiver) receiver(virtualKey, flags);
 }
 
