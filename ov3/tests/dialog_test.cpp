@@ -115,53 +115,6 @@ TEST(Dialogs, AFontlessWindowReTextedFirstGivesTheTemplatesFont) {
   DestroyWindow(frame);
 }
 
-// Strings of another language name another face or size: windows re-texted after they are loaded
-// get that font, and windows opened before keep drawing with theirs.
-TEST(Dialogs, AStringTableOfAnotherFontGivesLaterWindowsThatFont) {
-  use_core_resources();
-  auto child_font = [](HWND parent) {
-    HWND child = GetWindow(parent, GW_CHILD);
-    LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font);
-    return font;
-  };
-  auto retexted = []() {
-    HWND w = CreateWindowExW(0, WC_DIALOG, u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
-    CreateWindowExW(0, u"Static", u"Text", WS_CHILD, 0, 0, 50, 10, w, nullptr, nullptr, nullptr);
-    ov_init_window_text(w, nullptr);
-    return w;
-  };
-  HWND before = retexted();
-  const LOGFONTW first = child_font(before);
-  EXPECT_EQ(std::u16string(u"MS Sans Serif"), std::u16string(first.lfFaceName));
-
-  fs::path path = fs::path(ov_test_sandbox()) / "other_font.uni";
-  {
-    std::ofstream out(path, std::ios::binary);
-    for (char16_t unit : std::u16string(u"\uFEFFFONT_NT 11,Tahoma\r\n[00001] One\r\n")) {
-      out.put(static_cast<char>(unit & 0xFF));
-      out.put(static_cast<char>(unit >> 8));
-    }
-  }
-  _OV3_STRING_TABLE other = ov_create_string_table(ovw_windows_path(path.string()).c_str(), 10, 1);
-  ASSERT_NE(nullptr, other);
-  HWND after = retexted();
-  const LOGFONTW second = child_font(after);
-  EXPECT_EQ(std::u16string(u"Tahoma"), std::u16string(second.lfFaceName));
-  EXPECT_LT(second.lfHeight, first.lfHeight);  // 11 points are taller than 8
-  EXPECT_EQ(second.lfWeight, first.lfWeight);
-  // The earlier window's font is still a live font of the old face.
-  EXPECT_EQ(std::u16string(u"MS Sans Serif"), std::u16string(child_font(before).lfFaceName));
-  // Back to the core's strings: the core's font again.
-  ov_free_string_table(other, 10);
-  use_core_resources();
-  HWND again = retexted();
-  EXPECT_EQ(std::u16string(u"MS Sans Serif"), std::u16string(child_font(again).lfFaceName));
-  DestroyWindow(again);
-  DestroyWindow(after);
-  DestroyWindow(before);
-}
-
 TEST(Dialogs, KeysInTitleChildrenAndMenuAreReplacedFromTheTable) {
   _OV3_STRING_TABLE table = table_from(u"[02300] Main\r\n[02301] Open\r\n[02302] Close\r\n[02303] Sun\r\n");
   ASSERT_NE(nullptr, table);

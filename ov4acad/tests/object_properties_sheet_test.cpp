@@ -60,6 +60,9 @@ enum Page { kMain = 0, kMeshing = 1, kMapping = 2, kLuminance = 3 };
 
 class ObjectPropertiesSheet : public ::testing::Test {
  protected:
+  // As in a session, the core's string table is there before any dialog: the dialog font, made at
+  // the process's first re-texting, comes from it.
+  static void SetUpTestSuite() { use_core_resources(); }
   void SetUp() override {
     ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
     ASSERT_EQ(acdbRegApp(u"Orvista3"), RTNORM);
@@ -421,9 +424,8 @@ TEST_F(ObjectPropertiesSheet, DialogEightOpensTheSheetOnTheUsersSelection) {
 }
 
 TEST_F(ObjectPropertiesSheet, PagesShowTheirTextsUnclipped) {
-  // As in a session, the core's string table gives the dialog font and the texts of the core's
-  // controls on the pages (the mapping's reference plane).
-  ASSERT_NO_FATAL_FAILURE(use_core_resources());
+  // The core's string table (loaded for the suite) gives the texts of the core's controls on the
+  // pages (the mapping's reference plane).
   ads_name e;
   line(e, [](ac_object_properties& p) {
     p.mapping.mapping_type = 1;

@@ -6,13 +6,8 @@
 
 namespace {
 
-// Made by the first re-texting, and again when the string tables name another face or size (a
-// language loaded later); a font once made is kept for the life of the process, since windows
-// opened before may still draw with it.
+// Created by the first re-texting and kept for the life of the process.
 HFONT g_dialog_font = nullptr;
-WCHAR g_made_face[32] = {};
-int g_made_size = 0;
-LOGFONTW g_made_from{};
 
 bool is_key(const WCHAR* text) { return text && text[0] == u'^' && text[1] == u'^'; }
 
@@ -28,21 +23,13 @@ int scale_rounded(int value, int numerator, int denominator) {
 // the dialog templates name: normal weight, upright, no other attribute. Taking the bold system
 // font there would make every dialog of the process bold and clip its captions.
 void make_dialog_font(HWND window) {
-  WCHAR face[32] = {};
+  HFONT current = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+  LOGFONTW font{};
+  if (current) GetObjectW(current, sizeof font, &font);
+  else font.lfWeight = FW_NORMAL;
+  WCHAR face[32];
   int size = 0;
   ov_get_string_table_font(face, &size);
-  if (g_dialog_font && size == g_made_size && lstrcmpW(face, g_made_face) == 0) return;
-  LOGFONTW font{};
-  if (g_dialog_font) {
-    font = g_made_from;
-  } else {
-    HFONT current = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
-    if (current) GetObjectW(current, sizeof font, &font);
-    else font.lfWeight = FW_NORMAL;
-    g_made_from = font;
-  }
-  lstrcpynW(g_made_face, face, 32);
-  g_made_size = size;
   if (ov_get_os_version() == OV_OS_NT) {
     HDC screen = GetDC(nullptr);
     font.lfHeight = -scale_rounded(size, GetDeviceCaps(screen, LOGPIXELSY), 72);
@@ -93,7 +80,7 @@ OV3_API int ov_get_string_from_table(_OV3_STRING_TABLE table, const WCHAR* sourc
 }
 
 OV3_API int ov_init_window_text(HWND window, _OV3_STRING_TABLE table) {
-  make_dialog_font(window);
+  if (!g_dialog_font) make_dialog_font(window);
   if (g_dialog_font) {
     WCHAR title[OV3_KEYED_TEXT_CHARS];
     ov_GetWindowText(window, title, sizeof title);
