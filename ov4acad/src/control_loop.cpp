@@ -37,7 +37,6 @@ std::atomic<DWORD> g_ui_thread_id{0};
 std::atomic<bool> g_ui_thread_ended{false};
 // Made once and kept (never destroyed while it may still run): the thread ends only at module end.
 std::thread* g_ui_thread = nullptr;
-std::once_flag g_ui_started;
 
 // The library browsers' buffers (dialogs 2-4), handed over by the command before the loop.
 struct BrowserBuffers {
@@ -54,13 +53,15 @@ void ui_thread_procedure() {
   g_ui_thread_ended.store(true);
 }
 
-// First use of either loop: the CAD program on its graphics screen, the UI thread started. The slot's
-// mutex is a static one and needs no making.
+// First use of either loop, and the first after the module ended its render windows (it is started
+// again when loaded again): the CAD program on its graphics screen, the UI thread started. Only the
+// CAD thread starts and stops it. The slot's mutex is a static one and needs no making.
 void start_ui_thread() {
-  std::call_once(g_ui_started, [] {
-    acedGraphScr();
-    g_ui_thread = new std::thread(ui_thread_procedure);
-  });
+  if (g_ui_thread) return;
+  acedGraphScr();
+  g_ui_thread_ended.store(false);
+  g_flags.stop.store(0);
+  g_ui_thread = new std::thread(ui_thread_procedure);
 }
 
 bool ui_thread_started() { return g_ui_thread && g_ui_thread->joinable(); }
@@ -221,6 +222,9 @@ void ac_stop_ui_thread(void) {
   // windows, a window it is still laying out) is handled: a plain join would wait on it forever.
   ov4::wait_taking_sent_messages([] { return g_ui_thread_ended.load(); });
   g_ui_thread->join();
+  delete g_ui_thread;
+  g_ui_thread = nullptr;
+  g_ui_thread_id.store(0);
   // The core's display thread drew into the control window: it ends with the window.
   ov_term_display();
 }

@@ -43,6 +43,7 @@ class ControlLoop : public ::testing::Test {
     ASSERT_NE(doc, nullptr);
     ov4::reset_host_parts();
     ov4::host_parts().later_request = later_work;
+    g_later_runs.store(0);
     main = ov4::cad_main_window();  // made on this thread: the CAD thread
     ASSERT_NE(main, nullptr);
   }
