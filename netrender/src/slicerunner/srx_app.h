@@ -143,6 +143,7 @@ class CSRX_ProgressDLG : public CDialog {
   void RestoreFromTray();
   void UpdateTrayTip();
   void TakePosted();
+  void ApplySavedPlacement();
 
   CTextProgressCtrl m_progress;
   CNRLogEdit m_trace;
@@ -155,6 +156,8 @@ class CSRX_ProgressDLG : public CDialog {
   std::string m_lastLine;
   bool m_firstShow = true;
   bool m_closed = false;
+  RECT m_savedNormal{};
+  bool m_haveSavedNormal = false;
   std::atomic<int> m_percent{0};
   std::atomic<bool> m_boxVisible{false}, m_boxChecked{true};
 };

@@ -148,12 +148,10 @@ void CSRX_ProgressDLG::OnShowWindow(BOOL show, UINT status) {
   if (count == sizeof(WINDOWPLACEMENT)) {
     WINDOWPLACEMENT saved{};
     std::memcpy(&saved, bytes, sizeof saved);
-    // The saved rectangle, in the state the window is in now (it opens in the tray).
-    WINDOWPLACEMENT now{};
-    now.length = sizeof now;
-    ::GetWindowPlacement(m_hWnd, &now);
-    now.rcNormalPosition = saved.rcNormalPosition;
-    ::SetWindowPlacement(m_hWnd, &now);
+    // The window opens in the tray: the saved rectangle is where it shows when it is restored.
+    m_savedNormal = saved.rcNormalPosition;
+    m_haveSavedNormal = true;
+    if (!::IsIconic(m_hWnd)) ApplySavedPlacement();
   }
   free(bytes);
 }
@@ -210,8 +208,16 @@ void CSRX_ProgressDLG::MinimizeToTray() {
   ShowWindow(SW_HIDE);
 }
 
+void CSRX_ProgressDLG::ApplySavedPlacement() {
+  if (!m_haveSavedNormal) return;
+  m_haveSavedNormal = false;
+  const RECT& r = m_savedNormal;
+  ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
 void CSRX_ProgressDLG::RestoreFromTray() {
   ShowWindow(SW_RESTORE);
+  ApplySavedPlacement();
   ShowWindow(SW_SHOW);
   ::SetForegroundWindow(m_hWnd);
 }
