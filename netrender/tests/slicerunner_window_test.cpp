@@ -265,6 +265,20 @@ TEST_F(ProgressWindow, TrayIconAndMenu) {
   pump();
   EXPECT_TRUE(IsWindowVisible(hwnd()));
 
+  // The about item opens the about box with its texts.
+  std::vector<std::string> about;
+  ovw::script_menu_pick(ID_SRX_ABOUT);
+  ovw::script_look([&](HWND box) {
+    WCHAR caption[128] = {};
+    GetWindowTextW(box, caption, 128);
+    about.push_back(utf16_to_ansi(caption));
+    about.push_back(item_text(box, IDC_SRX_ABOUT_BUILT));
+  });
+  ovw::script_click(IDOK);
+  ASSERT_TRUE(ovw::script_tray(hwnd(), IDR_SRX_TRAY, WM_RBUTTONUP));
+  pump();
+  EXPECT_EQ(about, (std::vector<std::string>{app->Text(1200), app->Text(1202)}));
+
   // Exit, answered No: nothing happens; answered Yes: the icon goes with the window.
   ovw::msgbox_push_answer(IDNO);
   SendMessageW(hwnd(), WM_COMMAND, ID_SRX_EXIT, 0);
