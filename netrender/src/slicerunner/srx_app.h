@@ -94,6 +94,7 @@ class CSRX_ProgressDLG : public CDialog {
  public:
   CSRX_ProgressDLG() = default;
   ~CSRX_ProgressDLG() override;
+  using CDialog::Create;
   bool Create();  // modeless, on the calling thread; false when the tray icon cannot be made
   // Runs the window's messages until it is closed.
   void RunModal();
