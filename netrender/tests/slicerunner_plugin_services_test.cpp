@@ -60,7 +60,7 @@ TEST(PlugInServices, SceneInformationProgressAndTrace) {
   probe.OutputToTraceWindow("Done");
   pump();
   EXPECT_EQ(app.ProgressWindow()->ProgressPercent(), 50);
-  EXPECT_EQ(app.ProgressWindow()->Title(), "Half way");
+  EXPECT_EQ(app.ProgressWindow()->Title(), "50% Half way");  // the window opens minimised into the tray
   EXPECT_EQ(app.ProgressWindow()->TraceLines(), (std::vector<std::string>{"Working", "Done"}));
   app.SetClosing();
   probe.OutputToTraceWindow("Too late");

@@ -167,6 +167,36 @@ std::string CSRXApp::Text(UINT id) {
   return narrow(m_strings->GetString(id));
 }
 
+void CSRXApp::Localize(HWND window) {
+  if (m_strings && m_strings->IsLoaded()) m_strings->LocalizeWindow(window);
+}
+
+void CSRXApp::LocalizeMenu(HMENU menu) {
+  if (m_strings && m_strings->IsLoaded()) m_strings->LocalizeMenu(menu);
+}
+
+std::string CSRXApp::FillText(const std::string& text, const std::vector<std::string>& values) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size()) {
+      const char kind = text[i + 1];
+      if (kind == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+      if ((kind == 's' || kind == 'd') && next < values.size()) {
+        out += values[next++];
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 std::string CSRXApp::TextWith(UINT id, const std::string& value) {
   std::string text = Text(id);
   const size_t at = text.find("%s");
@@ -294,7 +324,6 @@ bool CSRXApp::CreateDummyDlg() {
 bool CSRXApp::CreateProgressWindow() {
   if (m_progress) return true;
   auto window = std::make_unique<CSRX_ProgressDLG>();
-  window->m_title = Text(0);
   if (!window->Create()) return false;
   m_progressHwnd = window->Hwnd();
   m_progress = std::move(window);
@@ -323,14 +352,14 @@ void CSRXApp::OutputToTraceWindow(const std::string& text) {
   // Posted, never sent, and without the job lock: no worker thread ever waits for the window thread,
   // which may itself wait for the job lock or for the render thread at shut-down. The window frees it.
   auto* line = new std::string(text);
-  if (!PostMessageW(window, WM_APP + 1, 0, reinterpret_cast<LPARAM>(line))) delete line;
+  if (!PostMessageW(window, SRX_WM_TRACELINE, 0, reinterpret_cast<LPARAM>(line))) delete line;
 }
 
 int CSRXApp::OnIncreaseProgressBar(const char* text, double fraction) {
   const HWND window = MainDialogHwnd();
   if (!window) return 0;
   auto* progress = new std::pair<std::string, double>(text ? text : "", fraction);
-  if (!PostMessageW(window, WM_APP + 2, 0, reinterpret_cast<LPARAM>(progress))) delete progress;
+  if (!PostMessageW(window, SRX_WM_PROGRESS, 0, reinterpret_cast<LPARAM>(progress))) delete progress;
   return 1;
 }
 

@@ -5,7 +5,11 @@
 #include <netrender/NRPlugIn.h>
 #include <netrender/messages.h>
 
+#include <SystemTray.h>
 #include <afxwin.h>
+#include <browser2/TextProgressCtrl.h>
+#include <netrender/NRControls.h>
+#include "srx_resource.h"
 #include <nkt/string_table_pair.h>
 
 #include <atomic>
@@ -69,21 +73,42 @@ struct SRXPlugInEntry {
   std::string path;
 };
 
-// ---- Progress window (the least the worker needs of it) ------------------------------------------------
-// Shows the job's progress in its title and bar and the trace lines; message 0x700 tells whether the
-// plug-in can show its rendering and mirrors the check box.
+// ---- Progress window ---------------------------------------------------------------------------------
+// The window the program runs while it works: the slice's start time, time left and progress, the
+// trace pane, the show-rendering box, the tray icon and its menu, settings, about and the queue
+// manager's information. Worker threads reach it by posted messages only (see OutputToTraceWindow).
 #define SRX_WM_SHOWRENDERINGSTATE 0x700
+#define SRX_WM_TRACELINE (WM_APP + 1)  // lParam: std::string*, owned by the window
+#define SRX_WM_PROGRESS (WM_APP + 2)   // lParam: std::pair<std::string, double>*, owned by the window
 // A top-level window of a class of its own (registered on first use), made hidden.
 HWND SRXCreateTopLevelWindow(const WCHAR* className, WNDPROC proc, const WCHAR* title, DWORD style, int width,
                              int height, void* param);
-class CSRX_ProgressDLG {
+
+class CSRXSystemTray : public CSystemTray {
+ protected:
+  void CustomizeMenu(HMENU menu) override;
+};
+
+class CSRX_ProgressDLG : public CDialog {
+  DECLARE_MESSAGE_MAP()
  public:
   CSRX_ProgressDLG() = default;
-  ~CSRX_ProgressDLG();
-  bool Create();  // modeless, on the calling thread
+  ~CSRX_ProgressDLG() override;
+  using CDialog::Create;
+  bool Create();  // modeless, on the calling thread; false when the tray icon cannot be made
   // Runs the window's messages until it is closed.
   void RunModal();
-  HWND Hwnd() const { return m_hwnd; }
+  HWND Hwnd() const { return m_hWnd; }
+
+  void IncreaseProcessBar(double fraction);
+  void SetDialogTitle(const char* text);
+  void SetCurrentTime();
+  // The trace line, unless it equals the last one without regard to case.
+  void AddTraceLine(const std::string& text);
+  void ShowLogging(bool show);  // the trace pane shown or cut off
+  void OnSysMenuSettings();
+  void OnAbout();
+  void OnMillInfo();
 
   // What the window shows, for the program's own checks.
   std::vector<std::string> TraceLines() const;
@@ -91,17 +116,69 @@ class CSRX_ProgressDLG {
   std::string Title() const;
   bool ShowRenderingBoxVisible() const { return m_boxVisible.load(); }
   bool ShowRenderingChecked() const { return m_boxChecked.load(); }
+  int ElapsedSeconds() const { return m_elapsedSeconds; }
+  CSRXSystemTray& Tray() { return m_tray; }
+  CNRLogEdit& TracePane() { return m_trace; }
 
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override {}      // Enter in the window does not close it
+  void OnCancel() override;    // Escape minimises into the tray
+  void OnClose();
+  void OnDestroy();
+  void OnShowWindow(BOOL show, UINT status);
+  void OnSysCommand(UINT id, LPARAM lParam);
+  void OnRestore();
+  void OnExit();
+  void OnShowRenderingClicked();
+  void OnShowTraceClicked();
+  LRESULT OnTrayNotification(WPARAM wParam, LPARAM lParam);
+  LRESULT OnTraceLine(WPARAM wParam, LPARAM lParam);
+  LRESULT OnProgress(WPARAM wParam, LPARAM lParam);
+  LRESULT OnShowRenderingState(WPARAM wParam, LPARAM lParam);
+  void PostNcDestroy() override;
 
  private:
-  friend class CSRXApp;
-  HWND m_hwnd = nullptr;
-  mutable std::mutex m_mutex;
-  std::vector<std::string> m_lines;
-  std::string m_title;
+  bool CreateTray();
+  void MinimizeToTray();
+  void RestoreFromTray();
+  void UpdateTrayTip();
+  void TakePosted();
+  void ApplySavedPlacement();
+
+  CTextProgressCtrl m_progress;
+  CNRLogEdit m_trace;
+  CNRSeparatorLabel m_separator;
+  CSRXSystemTray m_tray;
+  uint64_t m_lastUpdateTick = 0;
+  int m_elapsedSeconds = 0;
+  int m_secondsLeft = 0;
+  int m_startHour = 0, m_startMinute = 0, m_startSecond = 0;
+  std::string m_lastLine;
+  bool m_firstShow = true;
+  bool m_closed = false;
+  RECT m_savedNormal{};
+  bool m_haveSavedNormal = false;
   std::atomic<int> m_percent{0};
-  std::atomic<bool> m_boxVisible{false}, m_boxChecked{false};
+  std::atomic<bool> m_boxVisible{false}, m_boxChecked{true};
+};
+
+// The settings dialog: the languages whose files lie beside the program.
+class CSRX_SettingsDlg : public CDialog {
+ public:
+  CSRX_SettingsDlg(int languageId, const std::string& programFolder, CWnd* parent)
+      : CDialog(IDD_SRX_SETTINGS, parent), m_languageId(languageId), m_folder(programFolder) {}
+  int LanguageId() const { return m_languageId; }
+  // The name of a language the dialog offers, or null.
+  static const char* LanguageName(int id);
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  int m_languageId;
+  std::string m_folder;
 };
 
 // ---- Application -----------------------------------------------------------------------------------------
@@ -147,6 +224,13 @@ class CSRXApp : public CWinApp {
   CSRX_ProgressDLG* ProgressWindow() const { return m_progress.get(); }
   HWND DummyHwnd() const { return m_dummy; }
   std::string Text(UINT id);
+  // Replaces the string ids in brackets of the window's texts, or of the menu.
+  void Localize(HWND window);
+  void LocalizeMenu(HMENU menu);
+  void SetLanguageId(int id) { m_languageId = id; }
+  // The text with its "%s" and "%d" replaced in order by the values ("%%" is one '%'); language files
+  // are not trusted as formats.
+  static std::string FillText(const std::string& text, const std::vector<std::string>& values);
   // The text by number with its first "%s" replaced (language files are not trusted as formats).
   std::string TextWith(UINT id, const std::string& value);
   int LanguageId() const { return m_languageId; }

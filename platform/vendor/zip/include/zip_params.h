@@ -53,6 +53,7 @@ struct UnzipParams {
   DWORD FileCount;           // file patterns given
   char* ZipFileName;         // the archive, 8-bit text
   DWORD Marker;              // 7
+  char* ExtractDir;          // 8-bit path of the folder to extract into; null: the current folder
   char* FileSpecs[ZIP_DLL_MAX_SPECS];  // 8-bit name patterns of the entries to extract
 };
 

@@ -1,4 +1,5 @@
-// UNZDLL.DLL: extracts the entries that the file patterns pick into the current folder. An
+// UNZDLL.DLL: extracts the entries that the file patterns pick into the folder the record names
+// (the current folder when it names none). An
 // entry whose name is absolute or climbs out of that folder is skipped and reported; nothing is
 // written through a symbolic link.
 #include "entry_names.h"
@@ -101,9 +102,19 @@ extern "C" __attribute__((visibility("default"))) DWORD UnzDllExec(UnzipParams* 
     zip_error_fini(&error);
     return 0;
   }
-  const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The target folder by its own descriptor: the process's current folder is neither needed nor
+  // changed when the caller names one.
+  const bool named = params->ExtractDir && params->ExtractDir[0];
+  const std::string target = named ? ovzip::host_path_of(params->ExtractDir) : std::string(".");
+  if (target.empty()) errno = ENOENT;
+  const int dir = target.empty() ? -1 : open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    ovzip::report(callback, ZIP_ER_OPEN, std::string(std::strerror(errno)) + ": " + (named ? params->ExtractDir : "."));
+    zip_discard(archive);
+    return 0;
+  }
   DWORD extracted = 0;
-  const zip_int64_t entries = dir >= 0 ? zip_get_num_entries(archive, 0) : 0;
+  const zip_int64_t entries = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
     if (!raw) continue;
@@ -129,7 +140,7 @@ extern "C" __attribute__((visibility("default"))) DWORD UnzDllExec(UnzipParams* 
     else
       ovzip::report(callback, ZIP_ER_WRITE, why + ": " + name);
   }
-  if (dir >= 0) close(dir);
+  close(dir);
   zip_discard(archive);
   return extracted;
 }

@@ -2,6 +2,7 @@
 // notifications the platform sends to their parents, and the scroll bars of ordinary windows.
 #include "controls_internal.h"
 
+#include "win32/edit_scroll.h"
 #include "win32/errors.h"
 #include "win32/gdi.h"
 #include "win32/text.h"
@@ -529,9 +530,71 @@ struct EditState {
   UINT limit = 30000;
   bool modified = false;
   WCHAR password = 0;
+  int firstLine = 0;  // the first line shown (multi-line edits)
 };
 
 bool edit_multiline(HWND h) { return (control_style(h) & ES_MULTILINE) != 0; }
+
+std::vector<std::pair<int, int>> edit_lines(const std::u16string& t);
+
+// The lines that fit in the client area, in the edit's font; at least one.
+int edit_page_lines(HWND h) {
+  RECT r{};
+  GetClientRect(h, &r);
+  HDC dc = GetDC(h);
+  HFONT f = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+  HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  const int lineHeight = tm.tmHeight > 0 ? int(tm.tmHeight) : 16;
+  return std::max(1, int(r.bottom - r.top) / lineHeight);
+}
+
+// Puts the first line shown within the text and tells the scroll bar.
+void edit_sync_scroll(HWND h) {
+  auto st = control_state<EditState>(h);
+  if (!st || !edit_multiline(h)) return;
+  const int lines = int(edit_lines(window_text(h)).size());
+  st->firstLine = std::clamp(st->firstLine, 0, std::max(0, lines - 1));
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  // The bar stays as the edit's style has it: shown or hidden, never switched by the text.
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  si.nMin = 0;
+  si.nMax = std::max(0, lines - 1);
+  si.nPage = UINT(edit_page_lines(h));
+  si.nPos = st->firstLine;
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+}
+
+void edit_scroll_to(HWND h, int firstLine) {
+  auto st = control_state<EditState>(h);
+  if (!st || !edit_multiline(h)) return;
+  const int old = st->firstLine;
+  st->firstLine = firstLine;
+  edit_sync_scroll(h);
+  if (st->firstLine != old) InvalidateRect(h, nullptr, TRUE);
+}
+
+// The caret's line comes into view: the first line moves as little as it must.
+void edit_scroll_caret(HWND h) {
+  auto st = control_state<EditState>(h);
+  if (!st || !edit_multiline(h)) return;
+  const auto lines = edit_lines(window_text(h));
+  int caretLine = int(lines.size()) - 1;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (st->selEnd <= lines[i].first + lines[i].second) {
+      caretLine = int(i);
+      break;
+    }
+  const int page = edit_page_lines(h);
+  int first = st->firstLine;
+  if (caretLine < first) first = caretLine;
+  if (caretLine >= first + page) first = caretLine - page + 1;
+  edit_scroll_to(h, first);
+}
 
 // Replaces the selection with `ins`, within the limit; false when nothing could be inserted.
 bool edit_replace(HWND h, std::u16string ins, bool user) {
@@ -558,6 +621,8 @@ bool edit_replace(HWND h, std::u16string ins, bool user) {
   }
   st->selStart = st->selEnd = a + int(ins.size());
   st->modified = true;
+  if (control_style(h) & ES_AUTOVSCROLL) edit_scroll_caret(h);
+  else edit_sync_scroll(h);
   InvalidateRect(h, nullptr, TRUE);
   notify_parent_command(h, EN_UPDATE);
   notify_parent_command(h, EN_CHANGE);
@@ -619,7 +684,9 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (st) {
         st->selStart = st->selEnd = 0;
         st->modified = false;
+        st->firstLine = 0;
       }
+      edit_sync_scroll(h);
       InvalidateRect(h, nullptr, TRUE);
       if (!edit_multiline(h)) {
         notify_parent_command(h, EN_UPDATE);
@@ -681,9 +748,44 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto st = control_state<EditState>(h);
       return st ? st->password : 0;
     }
-    // The edit lays its text out from the first character, so the caret is always in view: an
-    // edit answers TRUE, anything else has no such message.
-    case EM_SCROLLCARET: return TRUE;
+    // A single-line edit lays its text out from the first character, so the caret is always in
+    // view; a multi-line edit scrolls to the caret's line. An edit answers TRUE.
+    case EM_SCROLLCARET:
+      edit_scroll_caret(h);
+      return TRUE;
+    case EM_GETFIRSTVISIBLELINE: {
+      auto st = control_state<EditState>(h);
+      return st && edit_multiline(h) ? st->firstLine : 0;
+    }
+    case EM_LINESCROLL: {
+      auto st = control_state<EditState>(h);
+      if (!st || !edit_multiline(h)) return FALSE;
+      edit_scroll_to(h, st->firstLine + int(LONG(lp)));
+      return TRUE;
+    }
+    case WM_VSCROLL: {
+      auto st = control_state<EditState>(h);
+      if (!st || !edit_multiline(h)) return 0;
+      const int page = edit_page_lines(h);
+      int first = st->firstLine;
+      switch (LOWORD(wp)) {
+        case SB_LINEUP: first -= 1; break;
+        case SB_LINEDOWN: first += 1; break;
+        case SB_PAGEUP: first -= page; break;
+        case SB_PAGEDOWN: first += page; break;
+        case SB_TOP: first = 0; break;
+        case SB_BOTTOM: first = int(edit_lines(window_text(h)).size()) - page; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: first = short(HIWORD(wp)); break;
+        default: return 0;
+      }
+      edit_scroll_to(h, first);
+      return 0;
+    }
+    case WM_SIZE: {
+      edit_sync_scroll(h);
+      return DefWindowProcW(h, msg, wp, lp);
+    }
     case EM_GETLINECOUNT: return edit_multiline(h) ? LRESULT(edit_lines(window_text(h)).size()) : 1;
     case EM_LINEINDEX: {
       auto lines = edit_lines(window_text(h));
@@ -788,6 +890,10 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       auto st = control_state<EditState>(h);
       std::u16string t = window_text(h);
+      if (st && st->firstLine > 0 && edit_multiline(h)) {  // drawn from the first line shown
+        const auto lines = edit_lines(t);
+        if (size_t(st->firstLine) < lines.size()) t = t.substr(size_t(lines[size_t(st->firstLine)].first));
+      }
       if (st && st->password) t.assign(t.size(), st->password);
       bool ro = (control_style(h) & ES_READONLY) || !IsWindowEnabled(h);
       const UINT format = edit_multiline(h) ? DT_LEFT | DT_WORDBREAK : DT_LEFT | DT_SINGLELINE | DT_VCENTER;

@@ -1,6 +1,7 @@
 // Menus: menu objects in the handle table, items by command or position, menu bars of windows,
 // menus from resource modules, and pop-up menus answered by the scriptable user.
 #include "user_internal.h"
+#include "win32/menu_defaults.h"
 
 #include "win32/errors.h"
 #include "win32/menu_bitmaps.h"
@@ -335,6 +336,36 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
   if (check & MF_CHECKED) e->flags |= MF_CHECKED;
   else e->flags &= ~UINT(MF_CHECKED);
   return old;
+}
+
+BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
+  WmGuard g(wm_lock());
+  auto m = menu_of(menu);
+  if (!m) return FALSE;
+  MenuEntry* target = nullptr;
+  if (item != UINT(-1)) {
+    if (byPosition) {
+      if (item >= m->items.size()) return FALSE;
+      target = &m->items[item];
+    } else {
+      for (MenuEntry& e : m->items)
+        if (!e.sub && !(e.flags & MF_SEPARATOR) && e.id == item) target = &e;
+      if (!target) return FALSE;
+    }
+  }
+  // One default item a menu: the others lose the mark.
+  for (MenuEntry& e : m->items) e.flags &= ~UINT(MF_DEFAULT);
+  if (target) target->flags |= MF_DEFAULT;
+  return TRUE;
+}
+
+UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT) {
+  WmGuard g(wm_lock());
+  auto m = menu_of(menu);
+  if (!m) return UINT(-1);
+  for (size_t i = 0; i < m->items.size(); ++i)
+    if (m->items[i].flags & MF_DEFAULT) return byPosition ? UINT(i) : UINT(m->items[i].id);
+  return UINT(-1);
 }
 
 BOOL SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP unchecked, HBITMAP checked) {

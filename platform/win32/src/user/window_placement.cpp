@@ -1,4 +1,5 @@
 // A top-level window's placement.
+#include "user_internal.h"
 #include "win32/window_placement.h"
 #include "win32/user.h"
 
@@ -9,6 +10,11 @@ BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
   placement->ptMinPosition = POINT{-1, -1};
   placement->ptMaxPosition = POINT{-1, -1};
   GetWindowRect(window, &placement->rcNormalPosition);
+  // A minimised or maximised window's normal position is where it goes back to when restored.
+  if (placement->showCmd != SW_SHOWNORMAL) {
+    ovw::user::WmGuard g(ovw::user::wm_lock());
+    if (auto w = ovw::user::get_window(window)) placement->rcNormalPosition = w->restoreRect;
+  }
   return TRUE;
 }
 

@@ -1,5 +1,5 @@
 // The zip wrapper over the zip modules bound by name.
-#include <browser2/InfoZip.h>
+#include <infozip/InfoZip.h>
 
 #include <nkt/wide_string.h>
 #include <win32/messagebox.h>
@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -17,13 +18,24 @@ F bind(HMODULE module, const char* name) {
 
 // A heap copy of a path's 8-bit text, as long as the text itself needs: paths longer than the
 // platform's old limit pass whole.
-char* ansi_copy(const WCHAR* path) {
-  const CNKTString text(path ? path : u"");
-  const char* ansi = text.Ansi();
+char* ansi_copy(const char* ansi) {
+  if (!ansi) ansi = "";
   const size_t n = std::strlen(ansi);
   char* copy = new char[n + 1];
   std::memcpy(copy, ansi, n + 1);
   return copy;
+}
+
+char* ansi_copy(const WCHAR* path) {
+  const CNKTString text(path ? path : u"");
+  return ansi_copy(text.Ansi());
+}
+
+template <class Char>
+std::vector<char*> ansi_copies(const Char* const* texts, int count) {
+  std::vector<char*> copies;
+  for (int i = 0; i < count; ++i) copies.push_back(ansi_copy(texts[i]));
+  return copies;
 }
 
 }  // namespace
@@ -158,10 +170,21 @@ BOOL CInfoZip::Execute(UnzipParams* params) {
 
 BOOL CInfoZip::AddFiles(const WCHAR* archive, const WCHAR* const* files, int count) {
   if (!GetInitializedZip() || count < 0 || count > ZIP_DLL_MAX_SPECS) return FALSE;
+  std::vector<char*> names = ansi_copies(files, count);
+  return AddAnsiFiles(ansi_copy(archive), names.data(), count);
+}
+
+BOOL CInfoZip::AddFiles(const char* archive, const char* const* files, int count) {
+  if (!GetInitializedZip() || count < 0 || count > ZIP_DLL_MAX_SPECS) return FALSE;
+  std::vector<char*> names = ansi_copies(files, count);
+  return AddAnsiFiles(ansi_copy(archive), names.data(), count);
+}
+
+BOOL CInfoZip::AddAnsiFiles(char* archive, char** files, int count) {
   auto params = std::make_unique<ZipParams>();  // 32 KB of addresses: not on the stack
   SetDefaultValues(*params);
-  params->ZipFileName = ansi_copy(archive);
-  for (int i = 0; i < count; ++i) params->FileSpecs[i] = ansi_copy(files[i]);
+  params->ZipFileName = archive;
+  for (int i = 0; i < count; ++i) params->FileSpecs[i] = files[i];
   params->FileCount = DWORD(count);
   const DWORD added = m_ZipDllExec(params.get());
   ReleaseParams(*params);
@@ -170,20 +193,23 @@ BOOL CInfoZip::AddFiles(const WCHAR* archive, const WCHAR* const* files, int cou
 
 BOOL CInfoZip::ExtractFiles(const WCHAR* archive, const WCHAR* folder) {
   if (!GetInitializedUnzip()) return FALSE;
-  // The current folder at its full length, whatever it is.
-  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-  std::u16string previous(needed ? needed : 1, u'\0');
-  const DWORD got = GetCurrentDirectoryW(DWORD(previous.size()), previous.data());
-  previous.resize(got < previous.size() ? got : 0);
-  SetCurrentDirectoryW(folder);
+  return ExtractAnsi(ansi_copy(archive), ansi_copy(folder));
+}
+
+BOOL CInfoZip::ExtractAll(const char* archive, const char* folder) {
+  if (!GetInitializedUnzip()) return FALSE;
+  return ExtractAnsi(ansi_copy(archive), ansi_copy(folder));
+}
+
+BOOL CInfoZip::ExtractAnsi(char* archive, char* folder) {
   auto params = std::make_unique<UnzipParams>();
   SetDefaultValues(*params);
-  params->ZipFileName = ansi_copy(archive);
-  params->FileSpecs[0] = ansi_copy(u"*.*");
+  params->ZipFileName = archive;
+  params->ExtractDir = folder;
+  params->FileSpecs[0] = ansi_copy("*.*");
   params->FileCount = 1;
   m_UnzipDllExec(params.get());
   ReleaseParams(*params);
-  if (!previous.empty()) SetCurrentDirectoryW(previous.c_str());
   return TRUE;
 }
 
@@ -199,6 +225,8 @@ void CInfoZip::ReleaseParams(ZipParams& params) {
 void CInfoZip::ReleaseParams(UnzipParams& params) {
   delete[] params.ZipFileName;
   params.ZipFileName = nullptr;
+  delete[] params.ExtractDir;
+  params.ExtractDir = nullptr;
   for (DWORD i = 0; i < params.FileCount && i < ZIP_DLL_MAX_SPECS; ++i) {
     delete[] params.FileSpecs[i];
     params.FileSpecs[i] = nullptr;
