@@ -4,11 +4,9 @@
 #include "PidlMgr.h"
 #include "ShellFolder.h"
 #include "ThumbnailCache.h"
+#include "library_files.h"
 #include "nse_install.h"
 #include "ov4_nse3.h"
-
-#include <ov3/library_file.h>
-#include <ov3/material_library.h>
 
 #include <nkt/registry.h>
 
@@ -23,14 +21,6 @@
 #include <vector>
 
 namespace nse_test {
-
-// A library file holding the given keys (folders end in "\"), made by the material library's opener.
-inline void write_library(const std::u16string& windowsPath, std::initializer_list<const WCHAR*> keys) {
-  std::filesystem::create_directories(std::filesystem::path(ovw_host_path(windowsPath)).parent_path());
-  HANDLE file = ov_matfile_open(windowsPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
-  for (const WCHAR* key : keys) ov_file_insert_record(file, key, nullptr, nullptr);
-  CloseHandle(file);
-}
 
 // Two library folders: the user's "C:\User Libraries" and the listed "C:\Listed". Stone.mlib is in
 // both; the user's copy is empty, so its contents come from the listed one. Wood.mlib is listed

@@ -1,10 +1,18 @@
 // The file dialogs inside the running common dialog, driven by the scriptable user: the preview
 // dialog's template beside the dialog's own controls, its shell objects, the preview that follows
-// the selection and its check box, and the selection's list read from another program's block.
+// the selection and its check box, a library entry's picture rendered by the namespace, and the
+// selection's list read from another program's block.
 #include <shellsupport/OV4PreviewFileDialog.h>
 #include <shellsupport/OV4SSPidlMgr.h>
+#include <shellsupport/OV4ShellUtilities.h>
 
+#include "library_files.h"
+#include "shell_namespace.h"
+
+#include <nkt/bitmap.h>
 #include <nkt/bitmap_preview.h>
+
+#include <ov3objects/material.h>
 
 #include <gtest/gtest.h>
 #include <win32/clipboard.h>
@@ -17,6 +25,7 @@
 #include <win32/user_script.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,6 +40,33 @@ std::u16string path_of(LPCITEMIDLIST list) {
   return path;
 }
 
+// The picture a preview window shows.
+struct Shown : CNKTBitmapPreview {
+  static HBITMAP of(CNKTBitmapPreview& preview) { return preview.*(&Shown::m_bitmap); }
+};
+
+// A bitmap's size and its pixels as 32-bit rows.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<BYTE> bytes;
+  explicit Pixels(HBITMAP bitmap) {
+    CNKTBitmap picture;
+    picture.Attach(bitmap);
+    width = picture.GetWidth();
+    height = picture.GetHeight();
+    void* bits = nullptr;
+    HBITMAP copy = picture.CreateDIBCopy32(&bits);
+    if (bits) bytes.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + 4 * width * height);
+    DeleteObject(copy);
+    picture.Detach();
+  }
+  int not_white() const {
+    int n = 0;
+    for (size_t i = 0; i + 2 < bytes.size(); i += 4) n += !(bytes[i] == 255 && bytes[i + 1] == 255 && bytes[i + 2] == 255);
+    return n;
+  }
+};
+
 // The dialog's members as the tests look at them.
 class PreviewProbe : public CPreviewFileDialog {
  public:
@@ -40,6 +76,12 @@ class PreviewProbe : public CPreviewFileDialog {
   }
   int progress() { return m_progress.GetPos(); }
   bool previewing() { return m_pPreview->HasBitmap(); }
+  HBITMAP picture() { return Shown::of(*m_pPreview); }
+  CRect previewClient() {
+    CRect client;
+    m_pPreview->GetClientRect(&client);
+    return client;
+  }
   CButton& check() { return m_checkPreview; }
   CProgressCtrl& bar() { return m_progress; }
   int changes = 0;
@@ -218,6 +260,59 @@ TEST_F(FileDialogs, SelectionsWithoutAThumbnailAndTheCheckBoxLeaveThePreviewEmpt
   ovw::script_file_cancel();
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_GE(dialog.changes, 4);
+}
+
+// Browsing the namespace's materials: the entry selected shows the picture the namespace's
+// thumbnail machine rendered into its cache, at the preview's size, with the bar full; clearing
+// the check box empties it and checking it again shows the entry at once.
+TEST_F(FileDialogs, ALibraryEntryShowsThePictureTheNamespaceRendered) {
+  ss_test::stage_namespace();
+  ss_test::stage_libraries();
+  // The shell loads the namespace, which starts its toolkit; the material is saved through it.
+  ASSERT_EQ(std::u16string(COV4ShellUtilities::GetNSE_WString(0)), u"Materials");
+  nse_test::write_library(u"C:\\User Libraries\\Rock.mlib", {});
+  COv3Material material;
+  ASSERT_GT(material.Save(u"Granite\\Grey", u"Rock", nullptr), 0);
+  const std::string cache = ovw_host_path(ss_test::common_data_folder() + u"\\Image Cache");
+  auto rendered = [&] {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(cache, error)) files.push_back(entry.path());
+    return files;
+  };
+
+  const std::u16string granite = static_cast<const WCHAR*>(COV4ShellUtilities::GetRootPath(0) + u"\\Rock\\Granite");
+  PreviewProbe dialog(granite.c_str());
+  auto expect_picture = [&](const char* when) {
+    ovw::script_look([&dialog, &rendered, when](HWND) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(dialog.progress(), 100);
+      ASSERT_TRUE(dialog.previewing());
+      const auto files = rendered();
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(files[0].extension(), ".tga");
+      CNKTBitmap machines;
+      ASSERT_TRUE(machines.ReadFromFile(CNKTString(files[0].c_str()), FALSE));
+      const Pixels shown(dialog.picture()), made(HBITMAP(machines.m_hObject));
+      const CRect client = dialog.previewClient();
+      EXPECT_EQ(shown.width, std::min(client.Width(), client.Height()));
+      EXPECT_EQ(shown.width, made.width);
+      EXPECT_EQ(shown.height, made.height);
+      EXPECT_TRUE(shown.bytes == made.bytes);
+      EXPECT_GT(shown.not_white(), shown.width * shown.height / 4);  // the sphere on its background
+    });
+  };
+  ovw::script_file_select(u"Grey");
+  expect_picture("selected");
+  ovw::script_click(2004);
+  ovw::script_look([&](HWND) {
+    EXPECT_EQ(dialog.progress(), 0);
+    EXPECT_FALSE(dialog.previewing());
+  });
+  ovw::script_click(2004);
+  expect_picture("checked again");
+  ovw::script_file_cancel();
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 // The first item of a "Shell IDList Array" joined to its parent; a block without items, or one

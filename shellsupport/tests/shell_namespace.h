@@ -4,6 +4,7 @@
 // plant and material library files in the sandbox's library folders.
 #include "ov_test_files.h"
 
+#include <nkt/file_utils.h>
 #include <nkt/registry.h>
 #include <ov4_nse3/ItemData.h>
 
@@ -24,6 +25,13 @@ inline void touch(const std::string& name) {
   ov_test::save(ov_test::host(name), {});
 }
 
+// The installation's folder in the common application data.
+inline std::u16string common_data_folder() {
+  WCHAR common[MAX_PATH] = {};
+  NKTGetSpecialFolderPath(nullptr, common, NKT_FOLDER_COMMON_APPDATA, true);
+  return std::u16string(common) + u"\\Orvista";
+}
+
 // The extension found by the shell for the junction's class, its installation root the staged one.
 inline void stage_namespace() {
   const std::u16string root = ovw_windows_path(OV4NSE_INSTALL_ROOT);
@@ -33,6 +41,8 @@ inline void stage_namespace() {
   const std::u16string module = ovw_windows_path(OV4_NSE3_MODULE);
   registry.WriteString(HKEY_CLASSES_ROOT, u"CLSID\\{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\\InprocServer32", nullptr,
                        module.c_str());
+  // The installation's folder of shared data, in which the extension keeps its thumbnail cache.
+  std::filesystem::create_directories(ovw_host_path(common_data_folder()));
 }
 
 // Two plant libraries of the user's and one internal one; one material library.

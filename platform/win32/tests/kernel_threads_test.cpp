@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <unistd.h>
 #include <set>
 #include <thread>
 #include <vector>
@@ -173,6 +175,27 @@ namespace {
 CRITICAL_SECTION g_cs;  // a global record, as the system keeps them
 long g_counted = 0;
 }  // namespace
+
+// A module's static object that stops its worker as the process exits: it runs after the first
+// thread's own thread-local objects are gone, and still waits and knows which thread it is on.
+TEST(Threads, StaticObjectsWaitOnTheFirstThreadAsTheProcessExits) {
+  EXPECT_EXIT(
+      {
+        struct Stopper {
+          HANDLE worker = nullptr;
+          DWORD id = 0;
+          ~Stopper() {
+            const bool waited = WaitForSingleObject(worker, 5000) == WAIT_OBJECT_0;
+            _exit(waited && GetCurrentThreadId() == id ? 3 : 4);
+          }
+        };
+        static Stopper stopper;
+        stopper.id = GetCurrentThreadId();
+        stopper.worker = CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(3), "");
+}
 
 TEST(CriticalSections, RecursiveForTheOwnerExclusiveForOthers) {
   InitializeCriticalSection(&g_cs);

@@ -57,16 +57,26 @@ void thread_end(ThreadObj& t) {
   if (autoClose) handle_remove(autoClose);
 }
 
+// The record of the process's first thread once its slot is gone: that thread's thread-local
+// objects are destroyed as the process exits, before the static objects of the program and of its
+// modules, whose destructors may still wait (a module stopping its worker) and so ask who calls.
+std::shared_ptr<ThreadObj>* g_exitingRecord = nullptr;
+thread_local bool t_slotGone = false;
+
 // The calling thread's record; its destructor runs when the thread ends, however it ends.
 struct ThreadSlot {
   std::shared_ptr<ThreadObj> self;
   ~ThreadSlot() {
-    if (self) thread_end(*self);
+    if (!self) return;
+    thread_end(*self);
+    t_slotGone = true;
+    if (getpid() == gettid()) g_exitingRecord = new std::shared_ptr<ThreadObj>(std::move(self));
   }
 };
 thread_local ThreadSlot t_slot;
 
 std::shared_ptr<ThreadObj>& current() {
+  if (t_slotGone && g_exitingRecord && getpid() == gettid()) return *g_exitingRecord;
   if (!t_slot.self) t_slot.self = std::make_shared<ThreadObj>();
   return t_slot.self;
 }
