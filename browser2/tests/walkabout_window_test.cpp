@@ -20,10 +20,13 @@
 
 #include "ov3objects/utility.h"
 
+#include "ov_test_programs.h"
+
 #include <win32/clock.h>
 #include <win32/user_script.h>
 
 #include <cmath>
+#include <cstdio>
 #include <array>
 #include <memory>
 #include <vector>
@@ -536,6 +539,17 @@ TEST_F(WalkaboutWindow, TheOpenGLFrameShowsTheModelAtTheRenderingsAspect) {
       if (px[0] != first[0] || px[1] != first[1] || px[2] != first[2]) ++differing;
     }
   EXPECT_GT(differing, display.right);
+  // As a person sees the window: trimmed of the frame's border, what is left is the display at the
+  // rendering's two to one.
+  const std::string png = std::string(ov_test_sandbox()) + "/walkabout.png";
+  ASSERT_TRUE(ovw::save_png(window->m_hWnd, png));
+  int status = -1;
+  const std::string trimmed = ov_test_exec({"convert", png, "-trim", "-format", "%w %h", "info:"}, &status);
+  ASSERT_EQ(status, 0) << trimmed;
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(trimmed.c_str(), "%d %d", &w, &h), 2) << trimmed;
+  EXPECT_NEAR(double(w) / double(h), 2.0, 0.03) << trimmed;
+  EXPECT_NEAR(w, display.right, 2) << trimmed;
 }
 
 }  // namespace
