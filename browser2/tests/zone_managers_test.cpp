@@ -9,6 +9,7 @@
 #include <browser2/OV4ClippingPlane.h>
 #include <browser2/OV4ClippingPlaneManager.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4DockerManager.h>
 #include <browser2/OV4View.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
@@ -20,12 +21,15 @@
 #include <browser2/OV4LightingManager.h>
 #include <browser2/OV4ObjectManagers.h>
 #include <browser2/OV4ObjectZoneEditDlg.h>
+#include <browser2/OV4API.h>
 #include <browser2/OV4ObjectZones.h>
+#include <browser2/OV4PaletteCallbacks.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/OV4PlantingManager.h>
 #include <browser2/OV4RPCInstance.h>
 #include <browser2/OV4RPCManager.h>
 #include <browser2/OV4SkyDome.h>
+#include <browser2/OV4ZoneHelper.h>
 #include <browser2/Utility.h>
 #include <ov4acad/clip_planes.h>
 #include <ov4_OvCamera.h>
@@ -44,6 +48,7 @@
 #include <win32/user_script.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -63,7 +68,8 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {1552, u"Winter"}, {1553, u"Bare"}, {1605, u"Low"}, {1606, u"Medium"}, {1607, u"High"},
     {90081, u"ov4_multiplelightedit"}, {90082, u"ov4_multipleplantedit"}, {90080, u"ov4_editclippingplane"},
     {350, u"Lights"}, {370, u"Name"}, {371, u"Dimmer"}, {372, u"On"}, {373, u"Output"}, {374, u"Type"},
-    {450, u"Plants"}, {470, u"Name"}, {472, u"On"}, {473, u"Plant"}, {474, u"Detail"}, {346, u"Unknown"}, {10484, u"Content object not loaded.\n"}, {10485, u"Content object"}, {29, u"n/a"}};
+    {450, u"Plants"}, {470, u"Name"}, {472, u"On"}, {473, u"Plant"}, {474, u"Detail"}, {346, u"Unknown"}, {10484, u"Content object not loaded.\n"}, {10485, u"Content object"}, {29, u"n/a"},
+    {70750, u"Material library: "}, {70751, u"No material library of that name was found."}};
 
 std::u16string Text(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
@@ -323,6 +329,69 @@ TEST_F(ZoneManagers, LightingZonesReadListRenameAndSwitch) {
   ovacad_refuse_document_locks(false);
   EXPECT_TRUE(lighting_record(a).on);
   EXPECT_TRUE(lighting->GetZoneIdFromName(u"Cellar").isNull());
+}
+
+// An entity's zone, read from its own extended data, decides its part in a load and a light's
+// factor by the zone's storage: off, dimmed, a plant zone off, a zone no storage stands for (on,
+// factor untouched). A zone group without its name is passed over for a later one; one alone is no
+// zone.
+TEST_F(ZoneManagers, TheZoneHelperReadsTheZoneStatesFromTheirStorage) {
+  zone(OV4ZoneKind::Lighting, u"Off", 0.7, FALSE);
+  zone(OV4ZoneKind::Lighting, u"Dim", 0.4, TRUE);
+  zone(OV4ZoneKind::Plant, u"Hidden", 1.0, FALSE);
+  lighting->FillZoneArray();
+  COV4ObjectManagerList* plants = OV4GetDockerManager()->GetObjectManagerList(4);
+  ASSERT_NE(plants, nullptr);
+  plants->GetRecordForDocument(curDoc())->FillZoneArray();
+  for (const WCHAR* app : {u"OV4_LIGHTZONE", u"OV4_PLANTZONE"}) acdbRegApp(app);
+  struct Case {
+    const char* what;
+    resbuf* xdata;
+    BOOL on;
+    double factor;
+    BOOL factorFound;
+  } cases[] = {
+      {"none", nullptr, TRUE, 1.0, TRUE},
+      {"off", acutBuildList(1001, u"OV4_LIGHTZONE", 1000, u"off", 0), FALSE, 0.0, TRUE},
+      {"dimmed", acutBuildList(1001, u"ov4_lightzone", 1000, u"Dim", 0), TRUE, 0.4, TRUE},
+      {"no storage", acutBuildList(1001, u"OV4_LIGHTZONE", 1000, u"Unknown", 0), TRUE, 1.0, FALSE},
+      {"plant off", acutBuildList(1001, u"OV4_PLANTZONE", 1000, u"HIDDEN", 0), FALSE, 0.0, TRUE},
+      {"nameless first", acutBuildList(1001, u"OV4_LIGHTZONE", 1070, 1, 1001, u"OV4_PLANTZONE", 1000, u"Hidden", 0),
+       FALSE, 0.0, TRUE},
+      {"nameless only", acutBuildList(1001, u"OV4_LIGHTZONE", 1070, 1, 0), TRUE, 1.0, TRUE},
+  };
+  COV4ZoneHelper helper;
+  double x = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double at[3] = {x++, 0, 0};
+    const AcDbObjectId entity = block_insert(u"PLAIN", at);
+    if (c.xdata) {
+      AcDbObject* o = nullptr;
+      ASSERT_EQ(acdbOpenAcDbObject(o, entity, AcDb::kForWrite), Acad::eOk);
+      EXPECT_EQ(o->setXData(c.xdata), Acad::eOk);
+      o->close();
+      acutRelRb(c.xdata);
+    }
+    ads_name name;
+    acdbGetAdsName(name, entity);
+    resbuf* data = acutBuildList(-1, name, 0);
+    EXPECT_EQ(helper.IsEntityZoneOn(data), c.on);
+    double factor = 1.0;
+    EXPECT_EQ(helper.GetLightingZoneValue(data, factor), c.factorFound);
+    EXPECT_DOUBLE_EQ(factor, c.factor);
+    AcDbObjectId id;
+    helper.GetEntityId(data, id);
+    EXPECT_EQ(id, entity);
+    acutRelRb(data);
+  }
+  int kind = -1;
+  CString zoneName;
+  resbuf* named = acutBuildList(1001, u"OTHER", 1000, u"x", 1001, u"OV4_CAMERAZONE", 1000, u"Hall", 0);
+  ASSERT_TRUE(helper.GetEntityZone(named, kind, zoneName));
+  EXPECT_EQ(kind, OV4_ZONE_KIND_CAMERA);
+  EXPECT_EQ(std::u16string(zoneName), u"Hall");
+  acutRelRb(named);
 }
 
 // A dictionary holding only a foreign entry is left with the main zone; a missing zone asked for
@@ -1483,4 +1552,123 @@ TEST_F(CameraManager, CameraZoneDialogRenamesWithTheOnBoxDisabled) {
   ASSERT_TRUE(COV4CameraZones().SetZone(added, nullptr));
   COV4CameraZones().GetZone(added, zoneName);
   EXPECT_EQ(Text(zoneName), u"Lobby");
+}
+
+namespace {
+
+// A palette entry point as the palette module finds it: by its name in the process.
+using PaletteEntry = int (*)();
+PaletteEntry palette_entry(const char* name) { return reinterpret_cast<PaletteEntry>(dlsym(RTLD_DEFAULT, name)); }
+
+void preselect(std::initializer_list<AcDbObjectId> ids) {
+  COV4ObjectCollection c;
+  for (AcDbObjectId id : ids) c.Add(id);
+  ASSERT_TRUE(c.SetPickfirst());
+}
+
+// The texts of a dialog's edit fields.
+std::vector<std::u16string> edit_texts(HWND dialog) {
+  std::vector<std::u16string> texts;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    WCHAR kind[32] = {}, text[64] = {};
+    GetClassNameW(c, kind, 32);
+    if (lstrcmpiW(kind, u"Edit") != 0) continue;
+    GetWindowTextW(c, text, 64);
+    texts.emplace_back(text);
+  }
+  return texts;
+}
+
+}  // namespace
+
+// The palette's colour-temperature button: the lights' common temperature, or 5000 K when they
+// differ, is the dialog's start; OK sets it on every light.
+TEST_F(ZoneManagers, PaletteColourTemperatureStartsFromTheLightsCommonValue) {
+  PaletteEntry colorTemperature = palette_entry("ColorTemperature");
+  ASSERT_NE(colorTemperature, nullptr);
+  const AcDbObjectId warm = light(1), cold = light(1), warm2 = light(1);
+  for (auto [id, kelvin] : {std::pair{warm, 3200.0f}, std::pair{cold, 6500.0f}, std::pair{warm2, 3200.0f}}) {
+    COV4Light l(doc);
+    AcDbObjectId at = id;
+    ASSERT_GE(l.Load(&at), 1);
+    l.SetLampColor(kelvin);
+    ASSERT_GE(l.Store(&at), 1);
+  }
+  const struct {
+    std::initializer_list<AcDbObjectId> lights;
+    const char16_t* start;
+  } cases[] = {{{warm, cold}, u"5000"}, {{warm, warm2}, u"3200"}};
+  for (const auto& c : cases) {
+    preselect(c.lights);
+    std::vector<std::u16string> seen;
+    ovw::script_look([&](HWND dialog) { seen = edit_texts(dialog); });
+    ovw::script_click(IDOK);
+    EXPECT_EQ(colorTemperature(), 1);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), std::u16string(c.start)), seen.end()) << CNKTString(c.start).Ansi();
+  }
+  for (AcDbObjectId id : {warm, warm2}) {
+    COV4Light l(doc);
+    ASSERT_GE(l.Load(&id), 1);
+    EXPECT_FLOAT_EQ(l.LampColor(), 3200.0f);
+  }
+  acedSSSetFirst(nullptr, nullptr);
+  ovw::script_cad_answer(ovw::CadAnswer{});  // nothing picked: no dialog
+  EXPECT_EQ(colorTemperature(), 0);
+}
+
+// The sky-dome picture: a cancelled choice changes no dome and answers 0; a chosen picture goes to
+// the domes of the selection only.
+TEST_F(ZoneManagers, PaletteSkyDomePictureCancelledChangesNothing) {
+  PaletteEntry selectSkyDomeBitmap = palette_entry("SelectSkyDomeBitmap");
+  ASSERT_NE(selectSkyDomeBitmap, nullptr);
+  const double at[3] = {0, 0, 0};
+  AcDbObjectId marker = block_insert(u"MARKER", at);
+  {
+    COV4SkyDome dome(doc, nullptr);
+    dome.SetImageMapFilename(u"C:\\Sky\\old.tif");
+    ASSERT_EQ(dome.StoreToMarker(&marker), 1);
+  }
+  const AcDbObjectId point = light(1);
+  auto dome_picture = [&] {
+    COV4SkyDome dome(doc, nullptr);
+    AcDbObjectId id = marker;
+    EXPECT_EQ(dome.LoadFromMarker(&id), 1);
+    CNKTString name;
+    dome.ImageMapFilename(name);
+    return std::u16string(name.Wide());
+  };
+  preselect({marker, point});
+  ovw::script_file_cancel();
+  EXPECT_EQ(selectSkyDomeBitmap(), 0);
+  EXPECT_EQ(dome_picture(), u"C:\\Sky\\old.tif");
+
+  ovw::script_file_answer(u"C:\\Sky\\studio.HDR");
+  EXPECT_EQ(selectSkyDomeBitmap(), 1);
+  EXPECT_EQ(dome_picture(), u"C:\\Sky\\studio.HDR");
+  COV4Light l(doc);
+  AcDbObjectId id = point;
+  ASSERT_GE(l.Load(&id), 1);
+  EXPECT_EQ(l.Type(), 1);
+}
+
+// The plant button does nothing; the command-line assignment by object with a library that is not
+// found says so and assigns nothing.
+TEST_F(ZoneManagers, PalettePlantNameAndAMissingLibrary) {
+  PaletteEntry plantName = palette_entry("PlantName");
+  ASSERT_NE(plantName, nullptr);
+  EXPECT_EQ(plantName(), 0);
+  const AcDbObjectId target = light(1);
+  preselect({target});
+  ovw::CadAnswer library;
+  library.kind = ovw::CadAnswer::Text;
+  library.text = u"Nowhere";
+  ovw::script_cad_answer(library);
+  const size_t from = curDoc()->transcript().size();
+  AssignMaterialByObject(true);
+  const std::u16string said = curDoc()->transcript().substr(from);
+  EXPECT_NE(said.find(u"Material library: "), std::u16string::npos) << CNKTString(said.c_str()).Ansi();
+  EXPECT_NE(said.find(u"No material library of that name was found."), std::u16string::npos);
+  WCHAR lib[MAX_PATH] = {}, material[MAX_PATH] = {};
+  COV4API api;
+  EXPECT_FALSE(api.GetByObjectMaterialAssignment(curDoc(), target, lib, material));
 }
