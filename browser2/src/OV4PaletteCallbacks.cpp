@@ -77,7 +77,6 @@ int SelectSkyDomeBitmap() {
                          u"High Dynamic Range Files (*.hdr)|*.hdr|" + u"Orvista Image Files (*.ovi)|*.ovi||";
   CString path;
   {
-    COV4ResourceOverride resources(true);
     CPreviewFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
     // A cancelled choice changes no dome.
     if (dialog.DoModal() != IDOK) return 0;

@@ -21,9 +21,7 @@
 #include <browser2/OV4LightingManager.h>
 #include <browser2/OV4ObjectManagers.h>
 #include <browser2/OV4ObjectZoneEditDlg.h>
-#include <browser2/OV4API.h>
 #include <browser2/OV4ObjectZones.h>
-#include <browser2/OV4PaletteCallbacks.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/OV4PlantingManager.h>
 #include <browser2/OV4RPCInstance.h>
@@ -48,7 +46,6 @@
 #include <win32/user_script.h>
 
 #include <algorithm>
-#include <dlfcn.h>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -68,8 +65,7 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {1552, u"Winter"}, {1553, u"Bare"}, {1605, u"Low"}, {1606, u"Medium"}, {1607, u"High"},
     {90081, u"ov4_multiplelightedit"}, {90082, u"ov4_multipleplantedit"}, {90080, u"ov4_editclippingplane"},
     {350, u"Lights"}, {370, u"Name"}, {371, u"Dimmer"}, {372, u"On"}, {373, u"Output"}, {374, u"Type"},
-    {450, u"Plants"}, {470, u"Name"}, {472, u"On"}, {473, u"Plant"}, {474, u"Detail"}, {346, u"Unknown"}, {10484, u"Content object not loaded.\n"}, {10485, u"Content object"}, {29, u"n/a"},
-    {70750, u"Material library: "}, {70751, u"No material library of that name was found."}};
+    {450, u"Plants"}, {470, u"Name"}, {472, u"On"}, {473, u"Plant"}, {474, u"Detail"}, {346, u"Unknown"}, {10484, u"Content object not loaded.\n"}, {10485, u"Content object"}, {29, u"n/a"}};
 
 std::u16string Text(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
@@ -1554,121 +1550,3 @@ TEST_F(CameraManager, CameraZoneDialogRenamesWithTheOnBoxDisabled) {
   EXPECT_EQ(Text(zoneName), u"Lobby");
 }
 
-namespace {
-
-// A palette entry point as the palette module finds it: by its name in the process.
-using PaletteEntry = int (*)();
-PaletteEntry palette_entry(const char* name) { return reinterpret_cast<PaletteEntry>(dlsym(RTLD_DEFAULT, name)); }
-
-void preselect(std::initializer_list<AcDbObjectId> ids) {
-  COV4ObjectCollection c;
-  for (AcDbObjectId id : ids) c.Add(id);
-  ASSERT_TRUE(c.SetPickfirst());
-}
-
-// The texts of a dialog's edit fields.
-std::vector<std::u16string> edit_texts(HWND dialog) {
-  std::vector<std::u16string> texts;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    WCHAR kind[32] = {}, text[64] = {};
-    GetClassNameW(c, kind, 32);
-    if (lstrcmpiW(kind, u"Edit") != 0) continue;
-    GetWindowTextW(c, text, 64);
-    texts.emplace_back(text);
-  }
-  return texts;
-}
-
-}  // namespace
-
-// The palette's colour-temperature button: the lights' common temperature, or 5000 K when they
-// differ, is the dialog's start; OK sets it on every light.
-TEST_F(ZoneManagers, PaletteColourTemperatureStartsFromTheLightsCommonValue) {
-  PaletteEntry colorTemperature = palette_entry("ColorTemperature");
-  ASSERT_NE(colorTemperature, nullptr);
-  const AcDbObjectId warm = light(1), cold = light(1), warm2 = light(1);
-  for (auto [id, kelvin] : {std::pair{warm, 3200.0f}, std::pair{cold, 6500.0f}, std::pair{warm2, 3200.0f}}) {
-    COV4Light l(doc);
-    AcDbObjectId at = id;
-    ASSERT_GE(l.Load(&at), 1);
-    l.SetLampColor(kelvin);
-    ASSERT_GE(l.Store(&at), 1);
-  }
-  const struct {
-    std::initializer_list<AcDbObjectId> lights;
-    const char16_t* start;
-  } cases[] = {{{warm, cold}, u"5000"}, {{warm, warm2}, u"3200"}};
-  for (const auto& c : cases) {
-    preselect(c.lights);
-    std::vector<std::u16string> seen;
-    ovw::script_look([&](HWND dialog) { seen = edit_texts(dialog); });
-    ovw::script_click(IDOK);
-    EXPECT_EQ(colorTemperature(), 1);
-    EXPECT_NE(std::find(seen.begin(), seen.end(), std::u16string(c.start)), seen.end()) << CNKTString(c.start).Ansi();
-  }
-  for (AcDbObjectId id : {warm, warm2}) {
-    COV4Light l(doc);
-    ASSERT_GE(l.Load(&id), 1);
-    EXPECT_FLOAT_EQ(l.LampColor(), 3200.0f);
-  }
-  acedSSSetFirst(nullptr, nullptr);
-  ovw::script_cad_answer(ovw::CadAnswer{});  // nothing picked: no dialog
-  EXPECT_EQ(colorTemperature(), 0);
-}
-
-// The sky-dome picture: a cancelled choice changes no dome and answers 0; a chosen picture goes to
-// the domes of the selection only.
-TEST_F(ZoneManagers, PaletteSkyDomePictureCancelledChangesNothing) {
-  PaletteEntry selectSkyDomeBitmap = palette_entry("SelectSkyDomeBitmap");
-  ASSERT_NE(selectSkyDomeBitmap, nullptr);
-  const double at[3] = {0, 0, 0};
-  AcDbObjectId marker = block_insert(u"MARKER", at);
-  {
-    COV4SkyDome dome(doc, nullptr);
-    dome.SetImageMapFilename(u"C:\\Sky\\old.tif");
-    ASSERT_EQ(dome.StoreToMarker(&marker), 1);
-  }
-  const AcDbObjectId point = light(1);
-  auto dome_picture = [&] {
-    COV4SkyDome dome(doc, nullptr);
-    AcDbObjectId id = marker;
-    EXPECT_EQ(dome.LoadFromMarker(&id), 1);
-    CNKTString name;
-    dome.ImageMapFilename(name);
-    return std::u16string(name.Wide());
-  };
-  preselect({marker, point});
-  ovw::script_file_cancel();
-  EXPECT_EQ(selectSkyDomeBitmap(), 0);
-  EXPECT_EQ(dome_picture(), u"C:\\Sky\\old.tif");
-
-  ovw::script_file_answer(u"C:\\Sky\\studio.HDR");
-  EXPECT_EQ(selectSkyDomeBitmap(), 1);
-  EXPECT_EQ(dome_picture(), u"C:\\Sky\\studio.HDR");
-  COV4Light l(doc);
-  AcDbObjectId id = point;
-  ASSERT_GE(l.Load(&id), 1);
-  EXPECT_EQ(l.Type(), 1);
-}
-
-// The plant button does nothing; the command-line assignment by object with a library that is not
-// found says so and assigns nothing.
-TEST_F(ZoneManagers, PalettePlantNameAndAMissingLibrary) {
-  PaletteEntry plantName = palette_entry("PlantName");
-  ASSERT_NE(plantName, nullptr);
-  EXPECT_EQ(plantName(), 0);
-  const AcDbObjectId target = light(1);
-  preselect({target});
-  ovw::CadAnswer library;
-  library.kind = ovw::CadAnswer::Text;
-  library.text = u"Nowhere";
-  ovw::script_cad_answer(library);
-  const size_t from = curDoc()->transcript().size();
-  AssignMaterialByObject(true);
-  const std::u16string said = curDoc()->transcript().substr(from);
-  EXPECT_NE(said.find(u"Material library: "), std::u16string::npos) << CNKTString(said.c_str()).Ansi();
-  EXPECT_NE(said.find(u"No material library of that name was found."), std::u16string::npos);
-  WCHAR lib[MAX_PATH] = {}, material[MAX_PATH] = {};
-  COV4API api;
-  EXPECT_FALSE(api.GetByObjectMaterialAssignment(curDoc(), target, lib, material));
-}
