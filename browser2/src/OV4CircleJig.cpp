@@ -20,15 +20,15 @@ COV4CircleJig::~COV4CircleJig() {
 
 void COV4CircleJig::doIt() {
   OV4_TRACE();
-  if (!m_pCircle) {
-    m_pCircle = new AcDbCircle;
-    m_pCircle->setCenter(m_centre);
-  }
+  if (!m_appended) delete m_pCircle;
+  m_pCircle = new AcDbCircle;
+  m_appended = false;
+  m_pCircle->setCenter(m_centre);
   const CNKTString prompt = g_pOV4 ? g_pOV4->GetOV4String(50700, false) : CNKTString();
   setDispPrompt(prompt.Wide());
   drag();
   ++m_dragCount;
-  if (m_keepCircle && !m_appended) m_appended = !append().isNull();
+  if (m_keepCircle) m_appended = !append().isNull();
 }
 
 AcEdJig::DragStatus COV4CircleJig::sampler() {
