@@ -160,9 +160,25 @@ TEST_F(PaletteCallbacks, SkyDomePictureCancelledChangesNothing) {
   EXPECT_EQ(plantName(), 0);
 }
 
-// The command-line assignment with a library that is not found says so and assigns nothing.
-TEST_F(PaletteCallbacks, CommandLineAssignmentWithAMissingLibrary) {
-  const AcDbObjectId target = light(3200);
+// The material chosen in the content dialog goes to every selected object; a cancelled dialog
+// changes nothing. On the command line a library that is not found is said so and nothing is
+// assigned.
+TEST_F(PaletteCallbacks, MaterialAssignmentByObject) {
+  const AcDbObjectId first = light(3200), second = light(3200), target = light(3200);
+  COV4API api;
+  WCHAR lib[MAX_PATH] = {}, material[MAX_PATH] = {};
+  preselect({first, second});
+  ovw::script_file_cancel();
+  AssignMaterialByObject(false);
+  EXPECT_FALSE(api.GetByObjectMaterialAssignment(curDoc(), first, lib, material));
+  ovw::script_file_answer(u"Masonry\\Brick\\Red");
+  AssignMaterialByObject(false);
+  for (AcDbObjectId id : {first, second}) {
+    ASSERT_TRUE(api.GetByObjectMaterialAssignment(curDoc(), id, lib, material));
+    EXPECT_EQ(std::u16string(lib), u"Masonry");
+    EXPECT_EQ(std::u16string(material), u"Brick\\Red");
+  }
+
   preselect({target});
   ovw::CadAnswer library;
   library.kind = ovw::CadAnswer::Text;
@@ -173,7 +189,5 @@ TEST_F(PaletteCallbacks, CommandLineAssignmentWithAMissingLibrary) {
   const std::u16string said = curDoc()->transcript().substr(from);
   EXPECT_NE(said.find(u"Material library: "), std::u16string::npos) << CNKTString(said.c_str()).Ansi();
   EXPECT_NE(said.find(u"No material library of that name was found."), std::u16string::npos);
-  WCHAR lib[MAX_PATH] = {}, material[MAX_PATH] = {};
-  COV4API api;
   EXPECT_FALSE(api.GetByObjectMaterialAssignment(curDoc(), target, lib, material));
 }
