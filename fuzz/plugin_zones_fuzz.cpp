@@ -1,7 +1,7 @@
 // The plug-in's zone reading on an entity's extended data as another program may have left it:
 // zone application names and zone names in any order and number among other items, read for the
-// entity's part in a load, for a light's dimming and for the zone name the object managers show
-// (cut to its buffer, whatever the name's length).
+// entity's zone (which decides its part in a load and a light's dimming), and for the zone name the
+// object managers show (cut to its buffer, whatever the name's length).
 #include "fuzz_input.h"
 #include "keyed_items.h"
 
@@ -11,9 +11,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ovfuzz::init();
-  COV4ZoneHelper::SetZoneState(u"OV4_LIGHTZONE", u"A", FALSE, 0.5);
-  COV4ZoneHelper::SetZoneState(u"OV4_LIGHTZONE", u"B", TRUE, 0.4);
-  COV4ZoneHelper::SetZoneState(u"OV4_PLANTZONE", u"A", FALSE, 1.0);
   return 0;
 }
 
@@ -47,10 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tail = tail->rbnext = item;
   }
   COV4ZoneHelper zones;
-  zones.IsEntityZoneOn(chain);
-  double value = 1.0;
-  zones.GetLightingZoneValue(chain, value);
-  zones.GetEntityId(chain);
+  int kind = -1;
+  CString zone;
+  // A zone found is one of the five kinds and always has its name group's text.
+  if (zones.GetEntityZone(chain, kind, zone) && (kind < 0 || kind >= OV4_ZONE_KIND_NONE)) __builtin_trap();
+  AcDbObjectId id;
+  zones.GetEntityId(chain, id);
   for (const char16_t* app : kApps) {
     char16_t name[OV4_ZONE_NAME_CHARS + 1];
     name[OV4_ZONE_NAME_CHARS] = u'#';

@@ -348,6 +348,39 @@ ovw::res::Module resources() {
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 358, 170, 50, 14},
                            Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 413, 170, 50, 14},
                        }});
+  // The question where a dropped material goes: the layer, the object or its colour, and whether
+  // to ask again.
+  m.dialogs.push_back({.id = 101, .caption = u"Assign Material",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 220, .cy = 96,
+                       .controls = {
+                           Control{-1, u"Static", u"Assign the dropped material to:", WS_VISIBLE, 0, 7, 7, 150, 8},
+                           Control{1007, u"Button", u"The object's layer", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_RADIOBUTTON, 0,
+                                   14, 20, 140, 10},
+                           Control{1008, u"Button", u"The object itself", WS_VISIBLE | BS_RADIOBUTTON, 0, 14, 33, 140, 10},
+                           Control{1010, u"Button", u"The object's colour", WS_VISIBLE | BS_RADIOBUTTON, 0, 14, 46, 140, 10},
+                           Control{1009, u"Button", u"Do not ask again", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 7,
+                                   64, 140, 10},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 163, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 163, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 163, 43, 50, 14},
+                       }});
+  // The named views: the list of the drawing's views, the name of a new one, or check boxes with
+  // one to check them all.
+  m.dialogs.push_back({.id = 12031, .caption = u"Named Views",
+                       .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 260, .cy = 170,
+                       .controls = {
+                           Control{8079, WC_LISTVIEWW, u"",
+                                   WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 7,
+                                   7, 190, 130},
+                           Control{1011, u"Static", u"View name:", WS_VISIBLE, 0, 7, 146, 44, 8},
+                           Control{8080, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 53, 144, 144, 12},
+                           Control{1012, u"Button", u"Check all", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 146, 80, 10},
+                           Control{IDOK, u"Button", u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 203, 7, 50, 14},
+                           Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 203, 25, 50, 14},
+                           Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 203, 43, 50, 14},
+                       }});
   return m;
 }
 

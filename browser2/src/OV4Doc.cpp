@@ -119,7 +119,8 @@ int COV4Doc::ValidateEntity(resbuf* data) {
   COV4DocumentManager* manager = documents();
   COV4ZoneHelper zones;
   if (m_bRenderSelectedOnly && manager) {
-    const AcDbObjectId id = zones.GetEntityId(data);
+    AcDbObjectId id;
+    zones.GetEntityId(data, id);
     return manager->IsInRenderSelection(&id) ? 1 : 0;
   }
   return zones.IsEntityZoneOn(data) ? 1 : 0;

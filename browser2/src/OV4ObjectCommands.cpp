@@ -13,6 +13,7 @@
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4Light.h>
 #include <browser2/OV4ObjectManager.h>
+#include <browser2/OV4PaletteCallbacks.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/OV4RPCInstance.h>
 #include <browser2/OV4SSBaseFileDialog.h>
@@ -47,7 +48,7 @@ int standing_model_scale(CWnd*, int, BOOL) {
   not_built(u"The model scale dialog");
   return IDCANCEL;
 }
-void standing_assign_material(BOOL) { not_built(u"The material assignment by object"); }
+void assign_material_by_object(BOOL commandLine) { AssignMaterialByObject(commandLine != FALSE); }
 BOOL standing_zipable(COV4ContentUsage*) {
   not_built(u"Packing content");
   return FALSE;
@@ -57,7 +58,7 @@ BOOL standing_write_zip(COV4ContentUsage*, const WCHAR*) {
   return FALSE;
 }
 constexpr OV4ObjectCommandServices kStanding = {standing_properties_sheet, standing_floor_elevations,
-                                                standing_model_scale,      standing_assign_material,
+                                                standing_model_scale,      assign_material_by_object,
                                                 standing_zipable,          standing_write_zip};
 OV4ObjectCommandServices g_services = kStanding;
 

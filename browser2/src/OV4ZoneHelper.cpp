@@ -1,101 +1,93 @@
-// Zone membership of entities read from their extended data.
+// The zones' states from their storage objects, for the zones entities name in their extended
+// data.
 #include <browser2/OV4ZoneHelper.h>
 
-#include <acdbads.h>
-#include <win32/text.h>
+#include <browser2/OV4DockerManager.h>
+#include <browser2/OV4LibraryObjectManager.h>
+#include <browser2/OV4ObjectManager.h>
+#include <browser2/OV4ZoneStorage.h>
 
-#include <map>
-#include <string>
-#include <utility>
+#include "acdocman.h"
+#include <acdbads.h>
 
 namespace {
 
-const WCHAR* const kZoneApps[] = {u"OV4_LIGHTZONE", u"OV4_PLANTZONE", u"OV4_RPCZONE", u"OV4_CLIPPINGPLANEZONE",
-                                  u"OV4_CAMERAZONE"};
+// By zone kind: the docker manager's kind of the object manager that keeps the zones.
+constexpr int kManagerKinds[] = {6, 7, 3, 4, 5};
 
-struct ZoneState {
-  BOOL on;
-  double value;
-};
-// Keys are upper-cased: zone names and application names compare without regard to case.
-std::map<std::pair<std::u16string, std::u16string>, ZoneState>& states() {
-  static std::map<std::pair<std::u16string, std::u16string>, ZoneState> s;
-  return s;
+template <class Storage>
+bool read_zone(AcDbObjectId id, BOOL* on, double* value) {
+  Storage* zone = nullptr;
+  if (acdbOpenObject(zone, id, AcDb::kForRead) != Acad::eOk || !zone) return false;
+  if (on) *on = zone->IsOn();
+  if (value) *value = zone->GetValue();
+  zone->close();
+  return true;
 }
 
-std::u16string upper(const WCHAR* text) {
-  std::u16string s = text ? text : u"";
-  if (!s.empty()) CharUpperW(s.data());
-  return s;
-}
-
-// The entity's zone: the application name of the first zone kind it carries (only the given kind
-// when one is given) and the zone name.
-bool zone_of(resbuf* data, std::u16string& app, std::u16string& zone, const WCHAR* onlyKind = nullptr) {
-  for (resbuf* rb = data; rb; rb = rb->rbnext) {
-    if (rb->restype != 1001 || !rb->resval.rstring) continue;
-    for (const WCHAR* kind : kZoneApps) {
-      if (lstrcmpiW(rb->resval.rstring, kind) != 0 || (onlyKind && lstrcmpiW(kind, onlyKind) != 0)) continue;
-      resbuf* name = rb->rbnext;
-      if (!name || name->restype != 1000 || !name->resval.rstring) return false;
-      app = upper(kind);
-      zone = upper(name->resval.rstring);
-      return true;
-    }
+bool read_zone_of_kind(int kind, AcDbObjectId id, BOOL* on, double* value) {
+  switch (kind) {
+    case OV4_ZONE_KIND_CAMERA: return read_zone<COV4CameraZoneStorage>(id, on, value);
+    case OV4_ZONE_KIND_CLIPPING_PLANE: return read_zone<COV4ClippingPlaneZoneStorage>(id, on, value);
+    case OV4_ZONE_KIND_LIGHTING: return read_zone<COV4LightingZoneStorage>(id, on, value);
+    case OV4_ZONE_KIND_PLANT: return read_zone<COV4PlantZoneStorage>(id, on, value);
+    case OV4_ZONE_KIND_RPC: return read_zone<COV4RPCZoneStorage>(id, on, value);
   }
   return false;
 }
 
+// The zone of the entity named in the entity data, read from the entity's own extended data.
+bool entity_zone(COV4ZoneHelper& helper, resbuf* data, int& kind, CString& name) {
+  AcDbObjectId id;
+  helper.GetEntityId(data, id);
+  AcDbObject* entity = nullptr;
+  if (id.isNull() || acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk || !entity) return false;
+  resbuf* xdata = entity->xData(nullptr);
+  entity->close();
+  const bool found = xdata && helper.GetEntityZone(xdata, kind, name);
+  if (xdata) acutRelRb(xdata);
+  return found;
+}
+
 }  // namespace
 
-void COV4ZoneHelper::SetZoneState(const WCHAR* appName, const WCHAR* zone, BOOL on, double value) {
-  states()[{upper(appName), upper(zone)}] = {on, value};
-}
-
-void COV4ZoneHelper::ClearZoneStates() { states().clear(); }
-
-AcDbObjectId COV4ZoneHelper::GetEntityId(resbuf* data) {
-  AcDbObjectId id;
-  for (resbuf* rb = data; rb; rb = rb->rbnext)
-    if (rb->restype == -1) {
-      acdbGetObjectId(id, rb->resval.rlname);
-      break;
-    }
-  return id;
-}
-
 BOOL COV4ZoneHelper::IsEntityZoneOn(resbuf* data) {
-  std::u16string app, zone;
-  if (!zone_of(data, app, zone)) return TRUE;
-  const auto it = states().find({app, zone});
-  return it == states().end() || it->second.on;
+  int kind = OV4_ZONE_KIND_NONE;
+  CString name;
+  if (!entity_zone(*this, data, kind, name)) return TRUE;
+  return IsZoneOn(kind, name);
 }
 
-BOOL COV4ZoneHelper::GetLightingZoneValue(resbuf* data, double& value) {
-  std::u16string app, zone;
-  if (!zone_of(data, app, zone, u"OV4_LIGHTZONE")) return TRUE;
-  const auto it = states().find({app, zone});
-  if (it == states().end()) {
-    value = 0.0;
+AcDbObjectId COV4ZoneHelper::FindZoneStorage(int kind, const WCHAR* name) {
+  if (kind < 0 || kind >= OV4_ZONE_KIND_NONE) return AcDbObjectId();
+  COV4DockerManager* docker = OV4GetDockerManager();
+  COV4ObjectManagerList* list = docker ? docker->GetObjectManagerList(kManagerKinds[kind]) : nullptr;
+  AcApDocument* doc = curDoc();
+  auto* manager = list && doc ? dynamic_cast<COV4LibraryObjectManager*>(list->GetRecordForDocument(doc)) : nullptr;
+  return manager ? manager->GetZoneIdFromName(name) : AcDbObjectId();
+}
+
+BOOL COV4ZoneHelper::IsZoneOn(int kind, const WCHAR* name) {
+  BOOL on = TRUE;
+  if (!read_zone_of_kind(kind, FindZoneStorage(kind, name), &on, nullptr)) return TRUE;
+  return on;
+}
+
+BOOL COV4ZoneHelper::GetLightingZoneFactor(const WCHAR* name, double& factor) {
+  double value = 0.0;
+  if (!read_zone_of_kind(OV4_ZONE_KIND_LIGHTING, FindZoneStorage(OV4_ZONE_KIND_LIGHTING, name), nullptr, &value))
     return FALSE;
-  }
-  value = it->second.on ? it->second.value : 0.0;
+  factor = value;
   return TRUE;
 }
 
-BOOL OV4ReadZoneName(const resbuf* data, const WCHAR* appName, WCHAR* out) {
-  bool inApp = false;
-  for (const resbuf* r = data; r; r = r->rbnext) {
-    if (r->restype == 1001) {
-      inApp = r->resval.rstring && appName && lstrcmpiW(r->resval.rstring, appName) == 0;
-    } else if (inApp && r->restype == 1000 && r->resval.rstring) {
-      if (out) {
-        size_t n = 0;
-        for (; r->resval.rstring[n] && n + 1 < OV4_ZONE_NAME_CHARS; ++n) out[n] = r->resval.rstring[n];
-        out[n] = 0;
-      }
-      return TRUE;
-    }
+BOOL COV4ZoneHelper::GetLightingZoneValue(resbuf* data, double& factor) {
+  int kind = OV4_ZONE_KIND_NONE;
+  CString name;
+  if (!entity_zone(*this, data, kind, name)) return TRUE;
+  if (!IsZoneOn(kind, name)) {
+    factor = 0.0;
+    return TRUE;
   }
-  return FALSE;
+  return GetLightingZoneFactor(name, factor);
 }

@@ -53,7 +53,6 @@ class ProbedToolkit : public CMyOv3Toolkit {
 class Ov4Document : public scenetest::SceneObjects {
  protected:
   void TearDown() override {
-    COV4ZoneHelper::ClearZoneStates();
     ovw::msgbox_clear();
     SceneObjects::TearDown();
   }
@@ -166,14 +165,11 @@ TEST(EnvironmentExtensions, EqualWithTextsInAnyCaseAndDefaultsAsMade) {
   EXPECT_FALSE(a == b);
 }
 
-// A light's factor and an entity's part in the load from its zone: none, switched off, dimmed, or
-// a zone whose state cannot be read.
-TEST_F(Ov4Document, ZonesDecideEntitiesAndDimLights) {
+// An entity's part in the load and a light's factor: without zone it is taken undimmed; its zone
+// data in the load's chain is not what counts (the entity's own extended data is).
+TEST_F(Ov4Document, EntitiesWithoutZoneAreTakenUndimmed) {
   COV4Doc* doc = loaded_drawing();
   ASSERT_NE(doc, nullptr);
-  COV4ZoneHelper::SetZoneState(u"OV4_LIGHTZONE", u"Off", FALSE, 0.7);
-  COV4ZoneHelper::SetZoneState(u"OV4_LIGHTZONE", u"Dim", TRUE, 0.4);
-  COV4ZoneHelper::SetZoneState(u"OV4_PLANTZONE", u"Hidden", FALSE, 1.0);
   ads_name ss;
   ASSERT_EQ(acedSSGet(u"_X", nullptr, nullptr, nullptr, ss), RTNORM);
   ads_name first;
@@ -181,23 +177,13 @@ TEST_F(Ov4Document, ZonesDecideEntitiesAndDimLights) {
   AcDbObjectId id;
   acdbGetObjectId(id, first);
   acedSSFree(ss);
-  struct Case {
-    const WCHAR *app, *zone;
-    int taken;
-    double factor;
-  } cases[] = {
-      {nullptr, nullptr, 1, 1.0},
-      {u"OV4_LIGHTZONE", u"off", 0, 0.0},
-      {u"OV4_LIGHTZONE", u"Dim", 1, 0.4},
-      {u"OV4_LIGHTZONE", u"Unknown", 1, 0.0},
-      {u"OV4_PLANTZONE", u"HIDDEN", 0, 1.0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.zone ? CNKTString(c.zone).Ansi() : "none");
-    EntityData data(id, c.app, c.zone);
-    EXPECT_EQ(doc->ValidateEntity(data.head), c.taken);
-    EXPECT_EQ(doc->ApplyLightingZone(data.head), c.factor);
-    EXPECT_EQ(COV4ZoneHelper().GetEntityId(data.head), id);
+  for (const WCHAR* zone : {static_cast<const WCHAR*>(nullptr), u"Off"}) {
+    EntityData data(id, zone ? u"OV4_LIGHTZONE" : nullptr, zone);
+    EXPECT_EQ(doc->ValidateEntity(data.head), 1);
+    EXPECT_EQ(doc->ApplyLightingZone(data.head), 1.0);
+    AcDbObjectId read;
+    COV4ZoneHelper().GetEntityId(data.head, read);
+    EXPECT_EQ(read, id);
   }
 }
 
@@ -397,7 +383,6 @@ TEST_F(Ov4DocumentInPlugIn, TheDrawingsStorageSteersTheLoad) {
   pick.kind = ovw::CadAnswer::Pick;
   pick.text = GetHandleString(picked).GetString();
   ovw::script_cad_answer(pick);
-  COV4ZoneHelper::SetZoneState(u"OV4_LIGHTZONE", u"Off", FALSE, 1.0);
   EXPECT_GE(doc->SafeLoadModel(nullptr, drawing, 0), 1);
   EXPECT_TRUE(doc->IsRenderSelectedOnly());
   EntityData inOffZone(picked, u"OV4_LIGHTZONE", u"Off");

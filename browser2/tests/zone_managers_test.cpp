@@ -9,6 +9,7 @@
 #include <browser2/OV4ClippingPlane.h>
 #include <browser2/OV4ClippingPlaneManager.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4DockerManager.h>
 #include <browser2/OV4View.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
@@ -26,6 +27,7 @@
 #include <browser2/OV4RPCInstance.h>
 #include <browser2/OV4RPCManager.h>
 #include <browser2/OV4SkyDome.h>
+#include <browser2/OV4ZoneHelper.h>
 #include <browser2/Utility.h>
 #include <ov4acad/clip_planes.h>
 #include <ov4_OvCamera.h>
@@ -323,6 +325,69 @@ TEST_F(ZoneManagers, LightingZonesReadListRenameAndSwitch) {
   ovacad_refuse_document_locks(false);
   EXPECT_TRUE(lighting_record(a).on);
   EXPECT_TRUE(lighting->GetZoneIdFromName(u"Cellar").isNull());
+}
+
+// An entity's zone, read from its own extended data, decides its part in a load and a light's
+// factor by the zone's storage: off, dimmed, a plant zone off, a zone no storage stands for (on,
+// factor untouched). A zone group without its name is passed over for a later one; one alone is no
+// zone.
+TEST_F(ZoneManagers, TheZoneHelperReadsTheZoneStatesFromTheirStorage) {
+  zone(OV4ZoneKind::Lighting, u"Off", 0.7, FALSE);
+  zone(OV4ZoneKind::Lighting, u"Dim", 0.4, TRUE);
+  zone(OV4ZoneKind::Plant, u"Hidden", 1.0, FALSE);
+  lighting->FillZoneArray();
+  COV4ObjectManagerList* plants = OV4GetDockerManager()->GetObjectManagerList(4);
+  ASSERT_NE(plants, nullptr);
+  plants->GetRecordForDocument(curDoc())->FillZoneArray();
+  for (const WCHAR* app : {u"OV4_LIGHTZONE", u"OV4_PLANTZONE"}) acdbRegApp(app);
+  struct Case {
+    const char* what;
+    resbuf* xdata;
+    BOOL on;
+    double factor;
+    BOOL factorFound;
+  } cases[] = {
+      {"none", nullptr, TRUE, 1.0, TRUE},
+      {"off", acutBuildList(1001, u"OV4_LIGHTZONE", 1000, u"off", 0), FALSE, 0.0, TRUE},
+      {"dimmed", acutBuildList(1001, u"ov4_lightzone", 1000, u"Dim", 0), TRUE, 0.4, TRUE},
+      {"no storage", acutBuildList(1001, u"OV4_LIGHTZONE", 1000, u"Unknown", 0), TRUE, 1.0, FALSE},
+      {"plant off", acutBuildList(1001, u"OV4_PLANTZONE", 1000, u"HIDDEN", 0), FALSE, 0.0, TRUE},
+      {"nameless first", acutBuildList(1001, u"OV4_LIGHTZONE", 1070, 1, 1001, u"OV4_PLANTZONE", 1000, u"Hidden", 0),
+       FALSE, 0.0, TRUE},
+      {"nameless only", acutBuildList(1001, u"OV4_LIGHTZONE", 1070, 1, 0), TRUE, 1.0, TRUE},
+  };
+  COV4ZoneHelper helper;
+  double x = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double at[3] = {x++, 0, 0};
+    const AcDbObjectId entity = block_insert(u"PLAIN", at);
+    if (c.xdata) {
+      AcDbObject* o = nullptr;
+      ASSERT_EQ(acdbOpenAcDbObject(o, entity, AcDb::kForWrite), Acad::eOk);
+      EXPECT_EQ(o->setXData(c.xdata), Acad::eOk);
+      o->close();
+      acutRelRb(c.xdata);
+    }
+    ads_name name;
+    acdbGetAdsName(name, entity);
+    resbuf* data = acutBuildList(-1, name, 0);
+    EXPECT_EQ(helper.IsEntityZoneOn(data), c.on);
+    double factor = 1.0;
+    EXPECT_EQ(helper.GetLightingZoneValue(data, factor), c.factorFound);
+    EXPECT_DOUBLE_EQ(factor, c.factor);
+    AcDbObjectId id;
+    helper.GetEntityId(data, id);
+    EXPECT_EQ(id, entity);
+    acutRelRb(data);
+  }
+  int kind = -1;
+  CString zoneName;
+  resbuf* named = acutBuildList(1001, u"OTHER", 1000, u"x", 1001, u"OV4_CAMERAZONE", 1000, u"Hall", 0);
+  ASSERT_TRUE(helper.GetEntityZone(named, kind, zoneName));
+  EXPECT_EQ(kind, OV4_ZONE_KIND_CAMERA);
+  EXPECT_EQ(std::u16string(zoneName), u"Hall");
+  acutRelRb(named);
 }
 
 // A dictionary holding only a foreign entry is left with the main zone; a missing zone asked for
@@ -1484,3 +1549,4 @@ TEST_F(CameraManager, CameraZoneDialogRenamesWithTheOnBoxDisabled) {
   COV4CameraZones().GetZone(added, zoneName);
   EXPECT_EQ(Text(zoneName), u"Lobby");
 }
+

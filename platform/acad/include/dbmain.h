@@ -450,6 +450,8 @@ OVACAD_DECLARE_BUILTIN(AcDbCircle, AcDbCurve)
   bool subWorldDraw(AcGiWorldDraw* wd) override;
   AcGePoint3d center() const;
   double radius() const;
+  Acad::ErrorStatus setCenter(const AcGePoint3d& p);
+  Acad::ErrorStatus setRadius(double radius);
 };
 OVACAD_DECLARE_BUILTIN(AcDbArc, AcDbCurve)
   bool subWorldDraw(AcGiWorldDraw* wd) override;

@@ -2,6 +2,7 @@
 // row, as the owner hears and sees them.
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
+#include "win32/list_view_checks.h"
 #include "win32/list_view_draw.h"
 #include "win32/user.h"
 #include "ov_test_window.h"
@@ -18,6 +19,8 @@ namespace {
 // What the owner heard, and how it answers custom draw: rows and cells asked for, and cell 1 of
 // every row drawn white on dark blue.
 std::vector<std::string> g_heard;
+// The state changes heard (LVN_ITEMCHANGED): row, old and new state.
+std::vector<std::string> g_changes;
 bool g_wantItems = true, g_wantCells = true;
 const COLORREF kDark = RGB(0, 0, 128);
 
@@ -48,6 +51,10 @@ LRESULT CALLBACK owner_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     if (hdr->code == HDN_ITEMCLICKW) {
       auto* nm = reinterpret_cast<NMHEADERW*>(lp);
       g_heard.push_back("header " + std::to_string(nm->iItem) + " id " + std::to_string(hdr->idFrom));
+    } else if (hdr->code == LVN_ITEMCHANGED) {
+      auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
+      g_changes.push_back(std::to_string(nm->iItem) + ": " + std::to_string(nm->uOldState) + " -> " +
+                          std::to_string(nm->uNewState));
     } else if (hdr->code == LVN_COLUMNCLICK) {
       g_heard.push_back("column " + std::to_string(reinterpret_cast<NMLISTVIEW*>(lp)->iSubItem));
     }
@@ -60,6 +67,7 @@ struct ListDraw : ::testing::Test {
   HWND owner = nullptr, lv = nullptr;
   void SetUp() override {
     g_heard.clear();
+    g_changes.clear();
     g_wantItems = g_wantCells = true;
     owner = ov_test_owner_window(u"OvListDrawOwner", owner_proc, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300);
     lv = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 300, 200, owner,
@@ -208,3 +216,43 @@ TEST(ImageListStrips, TallerBitmapGivesItsTopRows) {
 }
 
 }  // namespace
+
+// Check boxes: the style gives the rows an unchecked box; a press on a box turns it over and the
+// owner hears the change, the selection staying as it was; a press beside the box selects; a row
+// inserted afterwards comes with its box, and a box set by message is heard as well and drawn.
+TEST_F(ListDraw, CheckBoxesTurnOverOnAPressOnTheBoxAndTellTheOwner) {
+  ASSERT_FALSE(ListView_GetCheckState(lv, 0));
+  SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK), LRESULT(INDEXTOSTATEIMAGEMASK(1)));
+  const int h = line();
+  const int y = h + h / 2;  // the first row, below the title line
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, y));
+  SendMessageW(lv, WM_LBUTTONUP, 0, MAKELPARAM(5, y));
+  EXPECT_TRUE(ListView_GetCheckState(lv, 0));
+  EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 0);
+  EXPECT_EQ(g_changes, (std::vector<std::string>{"0: 4096 -> 8192"}));
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, y));
+  SendMessageW(lv, WM_LBUTTONUP, 0, MAKELPARAM(5, y));
+  EXPECT_FALSE(ListView_GetCheckState(lv, 0));
+
+  g_changes.clear();
+  SendMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, y));
+  SendMessageW(lv, WM_LBUTTONUP, 0, MAKELPARAM(60, y));
+  EXPECT_FALSE(ListView_GetCheckState(lv, 0));
+  EXPECT_EQ(SendMessageW(lv, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 0);
+
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = 2;
+  item.pszText = const_cast<LPWSTR>(u"New");
+  ASSERT_EQ(SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), 2);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 2, LVIS_STATEIMAGEMASK), LRESULT(INDEXTOSTATEIMAGEMASK(1)));
+  g_changes.clear();
+  // The middle of row 1's box.
+  const int box = std::max(6, h - 4), cx = 2 + box / 2, cy = 2 * h + (h - box) / 2 + box / 2;
+  EXPECT_EQ(colours(cx, cy, cx + 1, cy + 1), std::vector<COLORREF>{GetSysColor(COLOR_WINDOW)});
+  ListView_SetCheckState(lv, 1, TRUE);
+  EXPECT_EQ(g_changes, (std::vector<std::string>{"1: 4096 -> 8192"}));
+  EXPECT_TRUE(ListView_GetCheckState(lv, 1));
+  EXPECT_EQ(colours(cx, cy, cx + 1, cy + 1), std::vector<COLORREF>{GetSysColor(COLOR_WINDOWTEXT)});
+}

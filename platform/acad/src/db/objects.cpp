@@ -461,6 +461,14 @@ Acad::ErrorStatus AcDbLine::setThickness(double thickness) {
 }
 AcGePoint3d AcDbCircle::center() const { return group_point(impl()->data, 10); }
 double AcDbCircle::radius() const { return group_real(impl()->data, 40); }
+Acad::ErrorStatus AcDbCircle::setCenter(const AcGePoint3d& p) {
+  set_group(impl()->data, Group::point(10, p.x, p.y, p.z));
+  return Acad::eOk;
+}
+Acad::ErrorStatus AcDbCircle::setRadius(double radius) {
+  set_group(impl()->data, Group::real(40, radius));
+  return Acad::eOk;
+}
 AcGePoint3d AcDbArc::center() const { return group_point(impl()->data, 10); }
 double AcDbArc::radius() const { return group_real(impl()->data, 40); }
 double AcDbArc::startAngle() const { return group_real(impl()->data, 50) * M_PI / 180; }

@@ -11,6 +11,7 @@
 #include "controls_internal.h"
 
 #include "win32/gdi.h"
+#include "win32/list_view_checks.h"
 #include "win32/list_view_draw.h"
 #include "win32/text.h"
 
@@ -116,6 +117,9 @@ LRESULT custom_draw(HWND h, NMLVCUSTOMDRAW& cd, DWORD stage, HDC dc, const RECT&
   return notify_parent(h, NM_CUSTOMDRAW, &cd);
 }
 
+// The side of a row's check box in a line of the height.
+int check_box_size(int line) { return std::max(6, line - 4); }
+
 void paint_list(HWND h, ListState& st) {
   paint_text_lines(h, [&](HDC dc, const RECT& rc, int line) {
     NMLVCUSTOMDRAW whole{};
@@ -150,11 +154,22 @@ void paint_list(HWND h, ListState& st) {
       }
       SetTextColor(dc, rowText);
       int x = -st.left;
-      int indent = 0;  // the image's room before the first column's text
+      int indent = 0;  // the room of the check box and the image before the first column's text
+      if (row >= 0 && (st.exStyle & LVS_EX_CHECKBOXES)) {
+        const int box = check_box_size(line);
+        RECT frame{2 - st.left, y + (line - box) / 2, 2 - st.left + box, y + (line - box) / 2 + box};
+        FillRect(dc, &frame, GetSysColorBrush(COLOR_WINDOW));
+        FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWTEXT));
+        if ((st.rows[size_t(row)].state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2)) {
+          RECT mark{frame.left + 2, frame.top + 2, frame.right - 2, frame.bottom - 2};
+          FillRect(dc, &mark, GetSysColorBrush(COLOR_WINDOWTEXT));
+        }
+        indent = box + 4;
+      }
       int cx = 0, cy = 0;
       if (image >= 0 && st.small && ImageList_GetIconSize(st.small, &cx, &cy)) {
-        ImageList_Draw(st.small, image, dc, 2 - st.left, y + (line - cy) / 2, ILD_NORMAL);
-        indent = cx + 2;
+        ImageList_Draw(st.small, image, dc, 2 + indent - st.left, y + (line - cy) / 2, ILD_NORMAL);
+        indent += cx + 2;
       }
       size_t ncol = std::max<size_t>(st.columns.size(), 1);
       // A cell with an image but no text of its own still shows its image.
@@ -486,6 +501,16 @@ void press(HWND h, ListState& st, POINT pt, bool right, WPARAM keys) {
     return;
   }
   int i = row_at(h, st, pt);
+  if (!right && i >= 0 && (st.exStyle & LVS_EX_CHECKBOXES) && pt.x + st.left >= 2 &&
+      pt.x + st.left < 2 + check_box_size(line_height(h))) {
+    // The row's box turns over; the selection stays as it is.
+    const bool checked = (st.rows[size_t(i)].state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+    st.pressed = -1;
+    st.selectOnRelease = st.editOnRelease = false;
+    st.clickOnRelease = true;
+    set_state(h, st, i, INDEXTOSTATEIMAGEMASK(checked ? 1 : 2), LVIS_STATEIMAGEMASK);
+    return;
+  }
   st.pressed = i;
   st.pressAt = pt;
   st.pressRight = right;
@@ -555,6 +580,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (in->mask & LVIF_TEXT) set_text(r, 0, in->pszText);
       if (in->mask & LVIF_PARAM) r.param = in->lParam;
       if (in->mask & LVIF_IMAGE) r.image = in->iImage;
+      if (st->exStyle & LVS_EX_CHECKBOXES) r.state |= INDEXTOSTATEIMAGEMASK(1);
       st->rows.insert(st->rows.begin() + i, std::move(r));
       if ((in->mask & LVIF_STATE) && (in->state & in->stateMask)) set_state(h, *st, i, in->state, in->stateMask);
       InvalidateRect(h, nullptr, TRUE);
@@ -862,6 +888,9 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const DWORD previous = st->exStyle;
       const DWORD mask = wp ? DWORD(wp) : ~DWORD(0);
       st->exStyle = (st->exStyle & ~mask) | (DWORD(lp) & mask);
+      if ((st->exStyle & LVS_EX_CHECKBOXES) && !(previous & LVS_EX_CHECKBOXES))
+        for (ListRow& r : st->rows)
+          if (!(r.state & LVIS_STATEIMAGEMASK)) r.state |= INDEXTOSTATEIMAGEMASK(1);
       InvalidateRect(h, nullptr, TRUE);
       return previous;
     }

@@ -4,6 +4,7 @@
 
 #include "win32/commctrl.h"
 #include "win32/text.h"
+#include "win32/tooltip_tracking.h"
 
 #include <algorithm>
 #include <memory>
@@ -26,7 +27,8 @@ struct Tool {
 struct TipState {
   std::vector<Tool> tools;
   bool active = true;
-  int current = -1;  // the tool under the pointer
+  int current = -1;  // the tool under the pointer, or the tracked tool while it is shown
+  POINT tracked{0, 0};  // where a tracked tool shows
 };
 
 int find_tool(TipState& s, HWND hwnd, UINT_PTR id) {
@@ -149,6 +151,26 @@ LRESULT CALLBACK tooltip_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case TTM_POP:
       if (s) pop(h, *s);
+      return 0;
+    case TTM_TRACKACTIVATE: {
+      auto* ti = reinterpret_cast<const TOOLINFOW*>(l);
+      if (!s) return 0;
+      if (!w) {
+        pop(h, *s);
+        return 0;
+      }
+      const int at = ti ? find_tool(*s, ti->hwnd, ti->uId) : -1;
+      if (at < 0 || !(s->tools[size_t(at)].flags & TTF_TRACK)) return 0;
+      s->current = at;
+      SetWindowTextW(h, s->tools[size_t(at)].text.c_str());
+      SetWindowPos(h, nullptr, s->tracked.x, s->tracked.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      ShowWindow(h, SW_SHOWNOACTIVATE);
+      return 0;
+    }
+    case TTM_TRACKPOSITION:
+      if (!s) return 0;
+      s->tracked = POINT{short(LOWORD(l)), short(HIWORD(l))};
+      SetWindowPos(h, nullptr, s->tracked.x, s->tracked.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     case TTM_RELAYEVENT: {
       auto* msg = reinterpret_cast<const MSG*>(l);
