@@ -57,7 +57,8 @@ class WalkaboutManager : public scenetest::SceneObjects {
     drawing = open();
     app = std::make_unique<ov4test::AppObject>(std::vector<std::pair<int, std::u16string>>{
         {25050, u"Wireframe"}, {25051, u"Shaded"}, {25052, u"Radiosity"}, {25053, u"Radiosity 2"}, {25054, u"Analysis"},
-        {25340, u"Lighting analysis"}, {25300, u"View"}, {20014, u"Progress"}, {25320, u"Motion"}, {25200, u"Display"}});
+        {25340, u"Lighting analysis"}, {25300, u"View"}, {20014, u"Progress"}, {25320, u"Motion"}, {25200, u"Display"},
+        {25106, u"Orbit up"}, {25112, u"Look up"}, {25118, u"Pan up"}, {25123, u"Zoom in"}, {25120, u"Pan left"}});
     // The drawing's storage object and the camera entity, as the plug-in registers them.
     COV4DocumentStorage::rxInit();
     ov4_OvCamera::rxInit();
@@ -300,6 +301,54 @@ TEST_F(WalkaboutManager, CamerasNamedAlikeEachSwitchToTheirOwn) {
   EXPECT_EQ(eye_after(M::kMenuCameraFirst + 2), (std::array<double, 2>{0, 10}));
   EXPECT_EQ(eye_after(M::kMenuCameraFirst + 1), (std::array<double, 2>{10, 0}));
   EXPECT_EQ(eye_after(M::kMenuCameraFirst), (std::array<double, 2>{50, 50}));
+}
+
+}  // namespace
+
+namespace {
+
+// The tip a person sees over the control: the text of its tool in whichever tooltip window holds it.
+std::u16string tip_of(HWND control) {
+  ovw::WindowQuery query;
+  query.cls = u"tooltips_class32";
+  for (HWND tip : ovw::user_find_windows(query))
+    for (bool byHandle : {false, true}) {
+      // A button's own tool is its first on its window; a dialog's tool names the control.
+      WCHAR text[256] = {};
+      TOOLINFOW info{};
+      info.cbSize = sizeof info;
+      info.uFlags = byHandle ? TTF_IDISHWND : 0;
+      info.hwnd = byHandle ? GetParent(control) : control;
+      info.uId = byHandle ? reinterpret_cast<UINT_PTR>(control) : 1;
+      info.lpszText = text;
+      SendMessageW(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+      if (text[0]) return text;
+    }
+  return {};
+}
+
+// The mode menu items turn the buttons' tips over: orbit to walk on the walk cluster, pan to zoom on
+// the pan cluster, where pan left and right keep theirs.
+TEST_F(WalkaboutManager, TheButtonsTipsFollowTheModes) {
+  make();
+  auto tip = [&](int id) { return tip_of(panel->GetDlgItem(id)->m_hWnd); };
+  const std::u16string orbitUp = tip(M::kUp), panUp = tip(M::kPanUp), panLeft = tip(M::kPanLeft);
+  EXPECT_EQ(orbitUp, u"Orbit up");
+  EXPECT_EQ(panUp, u"Pan up");
+  ovw::script_menu_pick(M::kMenuWalk);
+  panel->DisplayContextMenu(10, 10, panel.get());
+  EXPECT_EQ(panel->OrbitMode(), 0);
+  EXPECT_EQ(tip(M::kUp), u"Look up");
+  EXPECT_NE(tip(M::kUp), orbitUp);
+  ovw::script_menu_pick(M::kMenuZoom);
+  panel->DisplayContextMenu(10, 10, panel.get());
+  EXPECT_EQ(panel->PanMode(), 0);
+  EXPECT_EQ(tip(M::kPanUp), u"Zoom in");
+  EXPECT_NE(tip(M::kPanUp), panUp);
+  EXPECT_EQ(tip(M::kPanLeft), panLeft);
+  ovw::script_menu_pick(M::kMenuOrbit);
+  panel->DisplayContextMenu(10, 10, panel.get());
+  EXPECT_EQ(tip(M::kUp), orbitUp);
 }
 
 }  // namespace
