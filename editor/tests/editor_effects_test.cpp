@@ -1,9 +1,12 @@
 // The Effects bar with the framework's test effects (1 and 2, which need the distance channel).
+#include <win32/keyboard.h>
 #include <win32/user_script.h>
 
 #include <cstring>
+#include <thread>
 
 #include "editor_fixture.h"
+#include "editor_image.h"
 #include "effects_bar.h"
 #include "resource.h"
 #include "test_effect.h"
@@ -142,6 +145,27 @@ TEST_F(EffectsBar, HiddenStaysHiddenAcrossRuns) {
   Main()->MDIGetActive()->SendMessage(WM_CLOSE);
   EXPECT_FALSE(Main()->EffectsBar().IsVisible());
   EXPECT_TRUE(Main()->EffectsBar().m_bVisible);
+}
+
+// While an effect runs, Escape interrupts it only with the editor in front: with another program's
+// window in front (a window of another thread stands for it), or the key up, the effect runs on.
+TEST_F(EffectsBar, EscapeInterruptsOnlyWithTheEditorInFront) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(OpenWithDistances("a.ovi"), nullptr);
+  COV4_EditorImage* image = app_->Image();
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(SetForegroundWindow(Main()->m_hWnd));
+  EXPECT_FALSE(image->IsProcessInterrupted());
+  keybd_event(VK_ESCAPE, 1, 0, 0);
+  EXPECT_TRUE(image->IsProcessInterrupted());
+  std::thread([] {
+    HWND w = CreateWindowExW(0, u"Static", u"Other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(w);
+  }).join();
+  EXPECT_FALSE(image->IsProcessInterrupted());
+  ASSERT_TRUE(SetForegroundWindow(Main()->m_hWnd));
+  keybd_event(VK_ESCAPE, 1, KEYEVENTF_KEYUP, 0);
+  EXPECT_FALSE(image->IsProcessInterrupted());
 }
 
 }  // namespace
