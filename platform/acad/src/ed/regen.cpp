@@ -41,6 +41,10 @@ class Traits : public AcGiDrawableTraits {
  public:
   explicit Traits(Recorder& r) : m_r(r) {}
   void setColor(Adesk::UInt16 c) override { m_r.color = c; }
+  // The record keeps colour indices: by layer 256, by block 0, a true colour as the index it has.
+  void setTrueColor(const AcCmEntityColor& c) override {
+    m_r.color = c.isByLayer() ? 256 : c.isByBlock() ? 0 : Adesk::UInt16(c.colorIndex());
+  }
   Adesk::UInt16 color() const override { return m_r.color; }
 
  private:
