@@ -244,6 +244,27 @@ TEST_F(EntityEditing, CopyClonesMovesAndUndoesExplodeReplacesListPrintsInDrawing
   acutRelRb(list);
 }
 
+// A polyline of vertices is not copied: its copy would share the original's vertices.
+TEST_F(EntityEditing, CopyLeavesEntitiesMadeOfSubObjectsAlone) {
+  const std::string dxf = temp_path("heavy.dxf");
+  int status = -1;
+  const std::string made = run(python() + " -c \"import ezdxf,sys; d=ezdxf.new(); "
+                               "d.modelspace().add_polyline2d([(0,0),(5,0),(5,5)]); d.saveas(sys.argv[1])\" " + dxf,
+                               &status);
+  ASSERT_EQ(status, 0) << made;
+  while (acDocManagerPtr()->documentCount()) acDocManagerPtr()->closeDocument(curDoc());
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(dxf).c_str()), Acad::eOk);
+  ads_name pl;
+  ASSERT_EQ(acdbEntNext(nullptr, pl), RTNORM);
+  const std::string handle = handle_of(pl);
+  const std::u16string h = utf8_to_utf16(handle);
+  const std::string before = summary(db());
+  const size_t at = curDoc()->transcript().size();
+  ASSERT_EQ(acedCommand(RTSTR, u"_.COPY", RTSTR, h.c_str(), RTSTR, u"", RTSTR, u"0,0", RTSTR, u"10,0", RTNONE), RTNORM);
+  EXPECT_EQ(s8(curDoc()->transcript().substr(at).c_str()), "1 object(s) could not be copied.\n");
+  EXPECT_EQ(summary(db()), before);
+}
+
 TEST_F(EntityEditing, EraseAsksTheClassAndUndoReadsThroughTheUndoFiler) {
   const std::u16string m = add_marker(AcGePoint3d(1, 2, 3));
   OvTestMarker::guarded = true;

@@ -886,9 +886,18 @@ AcRxObject* AcDbObject::clone() const {
     delete copy;
     return nullptr;
   }
-  // A copy is an object of its own: nobody watches it yet and it owns no dictionary.
-  copy->impl()->reactors.clear();
-  if (copy->impl()->rare().xdict) copy->impl()->setRare().xdict = 0;
+  // A copy is an object of its own: nobody watches it yet, and it owns no dictionary, no entries
+  // and no sub-objects (those stay the original's).
+  ObjData* d = copy->impl();
+  d->reactors.clear();
+  d->children.clear();
+  d->entries.clear();
+  d->entriesReplaced();
+  if (d->rare().xdict || d->rare().blockBegin || d->rare().blockEnd || d->rare().seqend) {
+    ObjData::Rare& r = d->setRare();
+    r.xdict = 0;
+    r.blockBegin = r.blockEnd = r.seqend = nullptr;
+  }
   return copy;
 }
 

@@ -70,8 +70,15 @@ int cmd_copy(Args& a) {
   if (!a.next(t) || !command_point_answer(t, to)) return RTERROR;
   AcGeMatrix3d m;
   m.setToTranslation(to - base);
+  int refused = 0;
   for (Stub* s : objects) {
     if (!live_entity(s)) continue;
+    // A clone holds no sub-objects: an entity made of them (a polyline of vertices, an insert
+    // with attributes) is not copied here.
+    if (!s->obj->impl()->children.empty()) {
+      ++refused;
+      continue;
+    }
     AcDbEntity* e = nullptr;
     if (acdbOpenAcDbEntity(e, AcDbObjectId(s), AcDb::kForRead) != Acad::eOk) continue;
     AcRxObject* made = e->clone();
@@ -85,6 +92,7 @@ int cmd_copy(Args& a) {
     const AcDbObjectId id = append_to(owner, copy);
     if (!id.isNull()) command_transform(id.stub(), m);
   }
+  if (refused) transcript(u16format(u"%d object(s) could not be copied.\n", refused));
   return RTNORM;
 }
 
