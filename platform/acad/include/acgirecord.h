@@ -20,9 +20,11 @@ struct OvRegenViewport {
 struct OvDrawnPrimitive {
   // "polyline" (its points), "arc" (a three-point arc: start, a point on it, end), "circle" (centre,
   // radius and normal; a circle through three points is kept as its centre form), "centre-arc"
-  // (centre, radius, normal, start vector and sweep), "polygon", "mesh", "shell", "text", "xline",
-  // "ray", "pline", "ellipse", "polypoint", "image" and the viewport geometry's "polyline-eye",
-  // "polygon-eye", "polyline-dc", "polygon-dc", "polypoint-dc".
+  // (centre, radius, normal, start vector and sweep), "polygon", "mesh", "shell" (their points),
+  // "text", "xline", "ray", "pline", "ellipse", "polypoint", "edge", "dots", "image" (their
+  // position), "nested" (a nested drawable, which is noted and not drawn into) and the viewport
+  // geometry's "polyline-eye", "polygon-eye", "polyline-dc", "polygon-dc", "polypoint-dc",
+  // "image-dc" and "owner-draw-dc", whose points are kept as given.
   std::string kind;
   Adesk::UInt16 color = 0;  // the trait colour when it was drawn
   std::vector<AcGePoint3d> points;
