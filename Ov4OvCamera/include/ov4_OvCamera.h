@@ -153,6 +153,12 @@ class OV4CAMERA_API ov4_OvCamera : public AcDbEntity {
     return AngleToLens(a);
   }
 
+  // The lens arc: about the eye point, through the target, spanning the lens angle; its normal is
+  // the part of the up vector square to the view direction.
+  AcGeCircArc3d lensArc() const;
+  // Sets the lens angle from a lens arc end grip (start or end point) moved by the offset.
+  Acad::ErrorStatus AdjustAngGrips(int useStart, const AcGeVector3d& offset);
+
   // The UI plug-in's selection mark: memory only, no access mode, no undo.
   void SetSelected(int v);
   int Selected() const;
@@ -162,6 +168,19 @@ class OV4CAMERA_API ov4_OvCamera : public AcDbEntity {
 
  private:
   void SetRaytraceSettingDefaults();
+  void viewportDrawLens(const AcGeCircArc3d& arc, double nodeRadius, AcGiViewportDraw* vd);
+  void viewportDrawCamera(const AcGeCircArc3d& arc, double nodeRadius, AcGiViewportDraw* vd);
+  // True while the UI plug-in's module is loaded in the host.
+  int OV4Loaded() const;
+  // Shown for editing: visible and awake.
+  bool ShownForEditing() const { return m_Visible && !m_Dormant; }
+  Acad::ErrorStatus osnapEnd(const AcGePoint3d& pickPoint, AcGePoint3dArray& snapPoints) const;
+  Acad::ErrorStatus osnapMid(const AcGePoint3d& pickPoint, AcGePoint3dArray& snapPoints) const;
+  Acad::ErrorStatus osnapCen(const AcGePoint3d& pickPoint, AcGePoint3dArray& snapPoints) const;
+  Acad::ErrorStatus osnapQuad(const AcGePoint3d& pickPoint, AcGePoint3dArray& snapPoints) const;
+  Acad::ErrorStatus osnapNear(const AcGePoint3d& pickPoint, AcGePoint3dArray& snapPoints) const;
+  // Names a copy "Copy of " and this name, unless the name carries the prefix already.
+  void AddCopyPrefixToName(AcRxObject* copy) const;
 
   AcGeVector3d m_normal;
   WCHAR* m_name = nullptr;

@@ -10,8 +10,11 @@
 // hears WM_CLOSE, every module hears kPreQuitMsg, then the modules unload, the last loaded first;
 // --exit says so explicitly.
 //
-//   cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...
-//           [--transcript FILE] [--save FILE] [--test-clock] [--keyboard] [--exit]
+//   cadhost [--preload PATH]... [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE]
+//           [--eval EXPR]... [--transcript FILE] [--save FILE] [--test-clock] [--keyboard] [--exit]
+//
+// --preload loads a module before any drawing opens, as the host loads its object enablers when it
+// starts: the drawings' objects of the module's classes are then read as such, not as proxies.
 //
 // Answers, one a line: "point X,Y[,Z]", "keyword WORD", "real N", "text ANY TEXT",
 // "pick HANDLE [X,Y,Z]" or "cancel" (the Escape key); "file PATH" answers the next file dialog with
@@ -103,7 +106,7 @@ int main(int argc, char** argv) {
   // The CAD program's module is "acad.exe": asked for by that name, the host answers.
   ovw::module_add_alias(u"acad.exe", u"cadhost.exe");
   std::string answers, script, transcriptPath, save;
-  std::vector<std::string> opens, loads, evals;
+  std::vector<std::string> opens, loads, evals, preloads;
   bool keyboard = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -119,6 +122,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--load" && value(v)) {
       loads.push_back(v);
+      continue;
+    }
+    if (a == "--preload" && value(v)) {
+      preloads.push_back(v);
       continue;
     }
     if (a == "--answers" && value(answers)) continue;
@@ -144,6 +151,12 @@ int main(int argc, char** argv) {
   ovacad_show_status_meter_on(stderr, isatty(fileno(stderr)) != 0);
   int status = 0;
   Acad::ErrorStatus es = Acad::eOk;
+  for (const std::string& l : preloads) {
+    if (!acrxLoadModule(ovw_windows_path(l).c_str(), true)) {
+      fprintf(stderr, "cadhost: cannot load %s\n", l.c_str());
+      return 5;
+    }
+  }
   if (opens.empty()) es = acDocManagerPtr()->appContextNewDocument(nullptr);
   for (const std::string& open : opens) {
     es = acDocManagerPtr()->appContextOpenDocument(ovw_windows_path(open).c_str());

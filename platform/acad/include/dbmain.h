@@ -339,6 +339,10 @@ class AcDbObject : public AcGiDrawable {
   virtual Acad::ErrorStatus subDeepClone(AcDbObject* owner, AcDbObject*& clone, AcDbIdMapping& mapping,
                                          bool isPrimary = true) const;
 
+  // A copy made through the copy filer: a new object of the same class, not in any database,
+  // without the original's reactors and extension dictionary. The caller owns it.
+  AcRxObject* clone() const override;
+
   ovacad::ObjData* impl() const { return m_p.get(); }
 
  private:
@@ -405,6 +409,8 @@ class AcDbEntity : public AcDbObject {
   // (eNotApplicable) and lists nothing.
   virtual void saveAs(AcGiWorldDraw* mode, AcDb::SaveType st);
   virtual void subList() const;
+  // LIST's lines for the entity: its type, layer, space and handle, then its class's (subList).
+  void list() const;
   virtual Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode osnapMode, intptr_t gsSelectionMark,
                                               const AcGePoint3d& pickPoint, const AcGePoint3d& lastPoint,
                                               const AcGeMatrix3d& viewXform, AcGePoint3dArray& snapPoints,
@@ -447,6 +453,8 @@ OVACAD_DECLARE_BUILTIN(AcDbLine, AcDbCurve)
   Acad::ErrorStatus setThickness(double thickness);
 };
 OVACAD_DECLARE_BUILTIN(AcDbCircle, AcDbCurve)
+  // A circle about a world point in the plane square to the normal.
+  AcDbCircle(const AcGePoint3d& center, const AcGeVector3d& normal, double radius);
   bool subWorldDraw(AcGiWorldDraw* wd) override;
   AcGePoint3d center() const;
   double radius() const;

@@ -2,6 +2,8 @@
 // Modules (ARX/DBX) and their entry point messages.
 #include "rxobject.h"
 
+#include <vector>
+
 namespace AcRx {
 enum AppMsgCode {
   kNullMsg = 0, kInitAppMsg = 1, kUnloadAppMsg = 2, kLoadDwgMsg = 3, kUnloadDwgMsg = 4, kInvkSubrMsg = 5,
@@ -23,6 +25,10 @@ bool acrxUnloadModule(const ACHAR* moduleName, bool asCmd = false);
 // Names of the loaded modules, as given when loaded (acedArxLoaded gives them as a list). A name
 // without a folder also finds a module loaded by a path with that file name.
 bool acrxModuleLoaded(const ACHAR* moduleName);
+// The loaded modules' file names (without their folders), in load order: a new list of names
+// made with the runtime's string duplication; the caller frees each name with free() and deletes
+// the list.
+std::vector<void*>* acrxLoadedApps();
 bool acrxRegisterAppMDIAware(void* appId);
 bool acrxRegisterAppNotMDIAware(void* appId);
 bool acrxUnlockApplication(void* appId);

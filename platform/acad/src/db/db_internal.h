@@ -512,8 +512,10 @@ void angles_to_file(std::string_view dxfType, Groups& g);
 class GroupDxfFiler;
 Acad::ErrorStatus dxf_out_object(const AcDbObject* obj, Groups& out);
 Acad::ErrorStatus dxf_in_object(AcDbObject* obj, const Groups& in, std::u16string& message);
-Acad::ErrorStatus dwg_out_object(const AcDbObject* obj, std::string& out);
-Acad::ErrorStatus dwg_in_object(AcDbObject* obj, const std::string& in, AcDbDatabase* db, std::u16string& message);
+// The filer type is what the object's own filing sees (the file's, a copy's or the undo's).
+Acad::ErrorStatus dwg_out_object(const AcDbObject* obj, std::string& out, AcDb::FilerType type = AcDb::kFileFiler);
+Acad::ErrorStatus dwg_in_object(AcDbObject* obj, const std::string& in, AcDbDatabase* db, std::u16string& message,
+                                AcDb::FilerType type = AcDb::kFileFiler);
 
 // Text.
 std::u16string u16(std::string_view utf8);

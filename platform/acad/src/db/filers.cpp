@@ -585,9 +585,9 @@ Acad::ErrorStatus dxf_in_object(AcDbObject* obj, const Groups& in, std::u16strin
   return es;
 }
 
-Acad::ErrorStatus dwg_out_object(const AcDbObject* obj, std::string& out) {
+Acad::ErrorStatus dwg_out_object(const AcDbObject* obj, std::string& out, AcDb::FilerType type) {
   FilingScope scope(obj);
-  ItemFiler f(obj->database());
+  ItemFiler f(obj->database(), type);
   Acad::ErrorStatus es = obj->dwgOutFields(&f);
   out = std::move(f.bytes());
   return es;
@@ -595,10 +595,11 @@ Acad::ErrorStatus dwg_out_object(const AcDbObject* obj, std::string& out) {
 
 // Reads an object's items; a class that does not read all it wrote, reads another type than was
 // written, or asks to be a proxy (eMakeMeProxy) fails here and the caller decides.
-Acad::ErrorStatus dwg_in_object(AcDbObject* obj, const std::string& in, AcDbDatabase* db, std::u16string& message) {
+Acad::ErrorStatus dwg_in_object(AcDbObject* obj, const std::string& in, AcDbDatabase* db, std::u16string& message,
+                                AcDb::FilerType type) {
   if (AcDbSymbolTableRecord::cast(obj) || AcDbSymbolTable::cast(obj)) note_record_names_changed();
   FilingScope scope(obj);
-  ItemFiler f(db, &in, 0);
+  ItemFiler f(db, &in, 0, type);
   Acad::ErrorStatus es = obj->dwgInFields(&f);
   if (es == Acad::eMakeMeProxy) return es;
   if (es == Acad::eOk) es = f.filerStatus();

@@ -110,6 +110,14 @@ bool proxy_refuses(const AcDbObject* obj, int allowed) {
 Acad::ErrorStatus AcDbObject::erase(bool erasing) {
   if (m_p->erased == erasing) return erasing ? Acad::eWasErased : Acad::eOk;
   if (erasing && proxy_refuses(this, AcDbProxyEntity::kEraseAllowed)) return Acad::eNotAllowedForThisProxy;
+  {
+    // The object's class hears of it first and may refuse; the host has the object open for its
+    // own erasing meanwhile.
+    ++m_p->filing;
+    const Acad::ErrorStatus es = subErase(erasing);
+    --m_p->filing;
+    if (es != Acad::eOk) return es;
+  }
   m_p->erased = erasing;
   if (AcDbDatabase* db = database()) db->impl()->undo.erased(m_p->stub, erasing);
   if (AcDbSymbolTableRecord::cast(this)) note_record_names_changed();
@@ -862,4 +870,50 @@ Acad::ErrorStatus AcDbEntity::subGetStretchPoints(AcGePoint3dArray& points) cons
 }
 Acad::ErrorStatus AcDbEntity::subMoveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
   return subMoveGripPointsAt(indices, offset);
+}
+
+// ---- Copies -----------------------------------------------------------------------------------
+AcRxObject* AcDbObject::clone() const {
+  const AcRxClass* cls = isA();
+  AcRxObject* made = nullptr;
+  {
+    MadeToBeFiledIn filedIn;
+    made = cls ? cls->create() : nullptr;
+  }
+  auto* copy = AcDbObject::cast(made);
+  if (!copy) {
+    delete made;
+    return nullptr;
+  }
+  copy->impl()->builtin = impl()->builtin;
+  copy->impl()->dxfName = impl()->dxfName;
+  std::string items;
+  std::u16string message;
+  if (dwg_out_object(this, items, AcDb::kCopyFiler) != Acad::eOk ||
+      dwg_in_object(copy, items, database(), message, AcDb::kCopyFiler) != Acad::eOk) {
+    delete copy;
+    return nullptr;
+  }
+  // A copy is an object of its own: nobody watches it yet, and it owns no dictionary, no entries
+  // and no sub-objects (those stay the original's).
+  ObjData* d = copy->impl();
+  d->reactors.clear();
+  d->children.clear();
+  d->entries.clear();
+  d->entriesReplaced();
+  if (d->rare().xdict || d->rare().blockBegin || d->rare().blockEnd || d->rare().seqend) {
+    ObjData::Rare& r = d->setRare();
+    r.xdict = 0;
+    r.blockBegin = r.blockEnd = r.seqend = nullptr;
+  }
+  return copy;
+}
+
+AcDbCircle::AcDbCircle(const AcGePoint3d& center, const AcGeVector3d& normal, double radius) : AcDbCircle() {
+  const AcGeVector3d n = normal.length() == 0 ? AcGeVector3d(0, 0, 1) : normal.normal();
+  // The centre is kept in the circle's own coordinate system, as the file keeps it.
+  const AcGePoint3d c = AcGeMatrix3d::planeToWorld(n).inverse() * center;
+  set_group(impl()->data, Group::point(10, c.x, c.y, c.z));
+  set_group(impl()->data, Group::real(40, radius));
+  set_group(impl()->data, Group::point(210, n.x, n.y, n.z));
 }

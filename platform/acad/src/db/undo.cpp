@@ -57,7 +57,7 @@ void UndoLog::modifying(Stub* s) {
     step.xdict = d->rare().xdict;
   } else {
     step.filed = true;
-    if (dwg_out_object(s->obj, step.items) != Acad::eOk) return;  // nothing to put it back from
+    if (dwg_out_object(s->obj, step.items, AcDb::kUndoFiler) != Acad::eOk) return;  // nothing to put it back from
   }
   g.steps.push_back(std::move(step));
 }
@@ -66,6 +66,10 @@ void UndoLog::erased(Stub* s, bool erasing) {
   if (!recording() || !s) return;
   Step step{Step::Erased, s};
   step.erasing = erasing;
+  // A custom object is read back through the undo filer before its erasing is undone, so that
+  // it knows the undo is putting it back (as the platform opens it for undo).
+  if (s->obj && !s->obj->impl()->builtin)
+    step.filed = dwg_out_object(s->obj, step.items, AcDb::kUndoFiler) == Acad::eOk;
   m_groups.back().steps.push_back(std::move(step));
 }
 
@@ -87,7 +91,13 @@ std::vector<std::u16string> UndoLog::undo(int count) {
           if (!o->isErased()) o->erase(true);
           break;
         case Step::Erased:
-          if (o->isErased() == it->erasing) o->erase(!it->erasing);
+          if (o->isErased() == it->erasing) {
+            if (it->filed) {
+              std::u16string message;
+              dwg_in_object(o, it->items, it->stub->db, message, AcDb::kUndoFiler);
+            }
+            o->erase(!it->erasing);
+          }
           break;
         case Step::Modified: {
           AcDbDatabase* db = it->stub->db;
@@ -96,7 +106,7 @@ std::vector<std::u16string> UndoLog::undo(int count) {
           impl->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db, o); }, drawn);
           if (it->filed) {
             std::u16string message;
-            dwg_in_object(o, it->items, db, message);
+            dwg_in_object(o, it->items, db, message, AcDb::kUndoFiler);
           } else {
             ObjData* d = o->impl();
             d->data = it->data;

@@ -783,6 +783,25 @@ void rotate_groups(Groups& g, const std::string& type, const AcGeMatrix3d& m, do
   set_group(g, Group::point(210, turned.x, turned.y, turned.z));
 }
 
+// Moves or turns one entity: a built-in one by its groups, one of a module's class through its
+// own transformation, opened for write as the platform opens it.
+void transform_entity(Stub* s, const AcGeMatrix3d& m, double angle, const AcGeVector3d& axis) {
+  auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
+  if (!ent) return;
+  if (!ent->impl()->builtin) {
+    AcDbEntity* open = nullptr;
+    if (acdbOpenAcDbEntity(open, AcDbObjectId(s), AcDb::kForWrite) != Acad::eOk) return;
+    open->transformBy(m);
+    open->close();
+    return;
+  }
+  DbImpl* db = s->db->impl();
+  db->undo.modifying(s);
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, ent); });
+  rotate_groups(ent->impl()->data, dxf_name_of(ent), m, angle, axis);
+  db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
+}
+
 // The new angle of ROTATE's Reference option: the next answer, else (typed input used up) asked at
 // its prompt, where a point gives the direction from the base point. False when none was given.
 bool new_angle(Args& a, const AcGePoint3d& base, double& angle) {
@@ -826,15 +845,7 @@ int cmd_rotate(Args& a) {
   const AcGeVector3d axis = u.x.crossProduct(u.y).normal();
   AcGeMatrix3d m;
   m.setToRotation(angle, axis, base);
-  for (Stub* s : objects) {
-    auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
-    if (!ent) continue;
-    DbImpl* db = s->db->impl();
-    db->undo.modifying(s);
-    db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, ent); });
-    rotate_groups(ent->impl()->data, dxf_name_of(ent), m, angle, axis);
-    db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
-  }
+  for (Stub* s : objects) transform_entity(s, m, angle, axis);
   return RTNORM;
 }
 
@@ -928,7 +939,9 @@ const Builtin kBuiltins[] = {
     {u"UCS", cmd_ucs}, {u"VIEW", cmd_view}, {u"PLAN", cmd_plan}, {u"INSERT", cmd_insert}, {u"CVPORT", cmd_cvport}, {u"DVIEW", cmd_dview},
     {u"SELECT", cmd_select}, {u"COPYCLIP", cmd_copyclip}, {u"CHPROP", cmd_chprop}, {u"ERASE", cmd_erase}, {u"REDRAW", [](Args&) { return RTNORM; }, false, true},
     {u"REDRAWALL", [](Args&) { return RTNORM; }, false, true},
-    {u"REGEN", [](Args&) { return RTNORM; }}, {u"LINE", cmd_line, true},
+    {u"REGEN", cmd_regen}, {u"LINE", cmd_line, true},
+    {u"COPY", cmd_copy}, {u"EXPLODE", cmd_explode}, {u"LIST", cmd_list},
+    {u"GRIP_STRETCH", cmd_grip_stretch, true}, {u"STRETCH", cmd_stretch},
     {u"CIRCLE", cmd_circle}, {u"ROTATE", cmd_rotate},
     {u"ARC", [](Args& a) { return cmd_arc(a); }}, {u"MOVE", [](Args& a) { return cmd_move(a); }},
     {u"UNDO", cmd_undo}, {u"U", [](Args&) { return undo_commands(1); }}, {u"QUIT", [](Args&) { return ovacad_quit(), RTNORM; }},
@@ -1045,15 +1058,7 @@ int command_objects(CommandArgs& a, std::vector<Stub*>& objects) {
   objects = editor().previous;
   return r;
 }
-void command_transform(Stub* s, const AcGeMatrix3d& m) {
-  auto* ent = s && s->obj && !s->obj->impl()->erased ? AcDbEntity::cast(s->obj) : nullptr;
-  if (!ent) return;
-  DbImpl* db = s->db->impl();
-  db->undo.modifying(s);
-  db->notify([&](AcDbDatabaseReactor* r) { r->objectOpenedForModify(db->self, ent); });
-  rotate_groups(ent->impl()->data, dxf_name_of(ent), m, 0, AcGeVector3d(0, 0, 1));
-  db->notify([&](AcDbDatabaseReactor* r) { r->objectModified(db->self, ent); });
-}
+void command_transform(Stub* s, const AcGeMatrix3d& m) { transform_entity(s, m, 0, AcGeVector3d(0, 0, 1)); }
 
 int run_command(const std::u16string& name, bool& found, bool transparent) {
   const Builtin* b = find_builtin(name);

@@ -451,11 +451,14 @@ HWND adsw_acadDocWnd() {
   return d ? d->doc->m_window : nullptr;
 }
 
+namespace ovacad {
+std::u16string console_format(const ACHAR* format, va_list ap);  // console_format.cpp
+}
 int acutPrintf(const ACHAR* format, ...) {
   if (!format) return 0;
   va_list ap;
   va_start(ap, format);
-  const std::u16string text = u16vformat(format, ap);
+  const std::u16string text = ovacad::console_format(format, ap);
   va_end(ap);
   transcript(text);
   return int(text.size());

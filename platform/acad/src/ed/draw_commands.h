@@ -20,4 +20,12 @@ void command_transform(Stub* s, const AcGeMatrix3d& m);
 int cmd_arc(CommandArgs& a);
 int cmd_move(CommandArgs& a);
 
+// REGEN (regen.cpp); COPY, EXPLODE, LIST and the grip and stretch edits (entity_commands.cpp).
+int cmd_regen(Args& a);
+int cmd_copy(Args& a);
+int cmd_explode(Args& a);
+int cmd_list(Args& a);
+int cmd_grip_stretch(Args& a);
+int cmd_stretch(Args& a);
+
 }  // namespace ovacad

@@ -164,3 +164,13 @@ resbuf* acedArxLoaded() {
 }
 int acedArxLoad(const ACHAR* app) { return acrxLoadModule(app, true) ? RTNORM : RTERROR; }
 int acedArxUnload(const ACHAR* app) { return acrxUnloadModule(app) ? RTNORM : RTERROR; }
+
+std::vector<void*>* acrxLoadedApps() {
+  auto* names = new std::vector<void*>;
+  for (auto& m : editor().modules) {
+    const size_t sep = m->name.find_last_of(u"\\/");
+    const std::u16string file = sep == std::u16string::npos ? m->name : m->name.substr(sep + 1);
+    names->push_back(u16dup(file.c_str()));
+  }
+  return names;
+}
