@@ -1,26 +1,29 @@
-// An announcement as it arrives from the network, of any size: it is read within its own bytes, a
-// result is either the "no usable information" answer with no lines or the lines of the properties
-// found, each with one of the three labels, in their order and at most once each.
-#include <browser2/OV4QueueAnnouncement.h>
+// An announcement as the network queue client takes it off its slot: the input is one message on
+// a slot of this process, read as the queue folder it names.
+#include <browser2/Mailslots.h>
+#include <browser2/NRQueueClient.h>
 
-#include <cstddef>
+#include "fuzz_input.h"
+
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The slots in the run's own sandbox.
+  ovfuzz::init();
+  setenv("XDG_RUNTIME_DIR", ovfuzz::sandbox().c_str(), 1);
+  setenv("OV_COMPUTERNAME", "FUZZHOST", 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A copy of exactly the message's size, so that a read past its end is caught.
-  std::vector<char> message(data, data + size);
-  std::vector<std::pair<int, CNKTString>> lines;
-  const int result = OV4ReadQueueAnnouncement(message.empty() ? nullptr : message.data(), message.size(), lines);
-  if (result != 0 && result != 50851) std::abort();
-  if (result != 0 && !lines.empty()) std::abort();
-  const int order[] = {50853, 50855, 50854};
-  size_t next = 0;
-  for (const auto& line : lines) {
-    while (next < 3 && order[next] != line.first) ++next;
-    if (next == 3) std::abort();
-    ++next;
-  }
+  CMailslotServer slot;
+  if (!slot.Open(kNRServerInfoSlot, 0, 0, nullptr)) return 0;
+  CMailslotClient writer;
+  DWORD written = 0;
+  if (!writer.Open(".", kNRServerInfoSlot, nullptr) || !writer.Write(data, DWORD(size), &written)) return 0;
+  std::string folder;
+  if (NRReadQueuePath(slot, folder) && folder.find('\0') != std::string::npos) std::abort();
   return 0;
 }
