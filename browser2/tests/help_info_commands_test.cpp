@@ -16,6 +16,7 @@
 #include <win32/clock.h>
 #include <win32/mailslots.h>
 #include <win32/paths.h>
+#include <win32/shellapi.h>
 
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,32 @@ TEST_F(HelpInfoCommands, TheImageCacheLosesItsOwnFilesOnly) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(cache + "/link.png")));  // links go, their targets stay
   EXPECT_TRUE(fs::exists(outside + "/target.png"));
   EXPECT_TRUE(fs::exists(outside + "/folder/inner.png"));
+}
+
+TEST_F(HelpInfoCommands, WebPagesAndTheUserGuideGoToTheShell) {
+  ovw::shell_requests_clear();
+  ov4_orvistawebsite();
+  ov4_newsgroup();
+  ov4_lumidesk();
+  ov4_userguide();  // no guide installed: nothing
+  // Only the English guide: a German user gets it, until there is a German one.
+  ov4test::language(u"1031");
+  g_pOV4->ExtractLocaleId();
+  ASSERT_EQ(g_pOV4->LocaleId(), 1031);
+  ov4test::write_text(ov4test::root_path(u"User Guide\\1033\\Orvista Users Guide.pdf"), "guide");
+  ov4_userguide();
+  ov4test::write_text(ov4test::root_path(u"User Guide\\1031\\Orvista Users Guide.pdf"), "Handbuch");
+  ov4_userguide();
+  ov4test::language(u"1033");
+  const auto asked = ovw::shell_requests();
+  ASSERT_EQ(asked.size(), 5u);
+  EXPECT_EQ(asked[4].file, ov4test::root_path(u"User Guide\\1031\\Orvista Users Guide.pdf"));
+  EXPECT_EQ(asked[0].file, u"http://www.halvek.com/orvista");
+  EXPECT_EQ(asked[1].file, u"news://news.halvek.com/halvek.orvista");
+  EXPECT_EQ(asked[2].file, u"http://www.halvek.com/lumidesk");
+  EXPECT_EQ(asked[3].file, ov4test::root_path(u"User Guide\\1033\\Orvista Users Guide.pdf"));
+  EXPECT_EQ(asked[3].operation, u"open");
+  EXPECT_EQ(asked[3].showCommand, SW_SHOWNORMAL);
 }
 
 }  // namespace
