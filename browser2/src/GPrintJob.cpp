@@ -53,6 +53,8 @@ INT_PTR GBogusPrintDialog::DoModal() {
   return PrintDlgW(&m_pd) ? IDOK : IDCANCEL;
 }
 
+IMPLEMENT_DYNAMIC(GPrintJob, CObject)
+
 GPrintJob::GPrintJob() = default;
 
 GPrintJob::~GPrintJob() { Finish(); }

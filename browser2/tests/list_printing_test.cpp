@@ -99,6 +99,7 @@ TEST_F(ListPrinting, WideListPrintsInColumnGroupsWithPageNumbersRunningOn) {
   printer.SetTitle(u"Missing content");
   printer.SetFooter(u"Orvista");
   EXPECT_EQ(printer.GetColumnCount(), 12);
+  EXPECT_TRUE(printer.IsKindOf(RUNTIME_CLASS(GPrintJob)));
   ovw::script_print_answer({});
   ASSERT_EQ(printer.Print(), GPrintJob::kPrinted);
 

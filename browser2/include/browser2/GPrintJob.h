@@ -39,6 +39,8 @@ class GBogusPrintDialog : public CPrintDialog {
 };
 
 class GPrintJob : public CObject {
+  DECLARE_DYNAMIC(GPrintJob)
+
  public:
   enum Result { kPrinted = 0, kDialogCancelled = 1, kNoPrinter = 2, kOutputFileCancelled = 3 };
 
