@@ -393,4 +393,26 @@ TEST_F(GroundCover, TheOutlineJigEndsAtOnceGivesUpOnEscAndTakesNoChangeForTheSam
   EXPECT_EQ(int(jig.userInputControls()), 0xEA0);
 }
 
+// Drawn in a view from the front, the outline lies upright in the view's plane through its first
+// point: a pick off that plane is taken where the view shows it.
+TEST_F(GroundCover, AnOutlineDrawnOffPlanLiesInTheViewsPlaneThroughItsFirstPoint) {
+  resbuf* view = acutBuildList(RTSTR, u"_.DVIEW", RTSTR, u"", RTSTR, u"_PO", RTSTR, u"0,0,0", RTSTR, u"0,-10,0",
+                               RTSTR, u"", 0);
+  ASSERT_EQ(acedCmd(view), RTNORM);
+  acutRelRb(view);
+  answers("point 10,0,5\npoint 10,3,10\ntext \n");
+  COV4PolylineJig jig(AcGePoint3d(0, 0, 5), false);
+  ASSERT_TRUE(jig.doIt());
+  AcDbPolyline* outline = jig.GetPolyline();
+  ASSERT_NE(outline, nullptr);
+  EXPECT_TRUE(outline->normal().isEqualTo(AcGeVector3d(0, -1, 0), 1e-9));
+  ASSERT_EQ(outline->numVerts(), 3u);
+  const AcGePoint3d expected[] = {{0, 0, 5}, {10, 0, 5}, {10, 0, 10}};
+  for (unsigned i = 0; i < 3; ++i) {
+    AcGePoint3d p;
+    outline->getPointAt(i, p);
+    EXPECT_TRUE(p.isEqualTo(expected[i], 1e-9)) << i << ": " << p.x << "," << p.y << "," << p.z;
+  }
+}
+
 }  // namespace
