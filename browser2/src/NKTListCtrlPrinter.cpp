@@ -1,120 +1,178 @@
-// A report list on paper: the columns scaled from the list's pixels to the page's width, the titles
-// underlined, the rows below, a header and a footer line on every page.
+// The report list on paper: column groups as wide as a page allows, each printed as a data page.
 #include <browser2/NKTListCtrlPrinter.h>
 
-#include <afxdlgs.h>
 #include <win32/gdi.h>
 #include <win32/kernel.h>
 #include <win32/winnls.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
-
-CNKTListCtrlPrinter::CNKTListCtrlPrinter(CListCtrl* list, DWORD flags) : m_pList(list), m_flags(flags) {}
 
 namespace {
 
-int scaled(int value, int numerator, int denominator) {
-  return int(int64_t(value) * numerator / (denominator ? denominator : 1));
+constexpr int kTextMax = 400;
+
+int column_width(CListCtrl* list, int column) {
+  LVCOLUMNW info{};
+  info.mask = LVCF_WIDTH;
+  return list->GetColumn(column, &info) ? std::max(0, int(info.cx)) : 0;
 }
 
-void text_in(HDC dc, int left, int top, int right, int bottom, const WCHAR* text, UINT align = DT_LEFT) {
-  RECT cell{left, top, right, bottom};
-  DrawTextW(dc, text, -1, &cell, align | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_END_ELLIPSIS);
+CString column_heading(CListCtrl* list, int column) {
+  WCHAR text[kTextMax + 1] = {};
+  LVCOLUMNW info{};
+  info.mask = LVCF_TEXT;
+  info.pszText = text;
+  info.cchTextMax = kTextMax;
+  list->GetColumn(column, &info);
+  return text;
 }
 
 }  // namespace
 
-int CNKTListCtrlPrinter::Print(CWnd* parent) {
-  if (!m_pList || !m_pList->m_hWnd) return 0;
-  CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE, parent);
-  if (dialog.DoModal() != IDOK) return 0;
-  HDC printer = dialog.GetPrinterDC();
-  if (!printer) return 0;
-
-  const int pageWidth = GetDeviceCaps(printer, HORZRES);
-  const int pageHeight = GetDeviceCaps(printer, VERTRES);
-  const int dpi = std::max(1, GetDeviceCaps(printer, LOGPIXELSY));
-  const int margin = dpi / 2;
-  // Ten-point text: a line is its height and a third.
-  LOGFONTW font{};
-  font.lfHeight = -scaled(10, dpi, 72);
-  lstrcpynW(font.lfFaceName, u"Arial", LF_FACESIZE);
-  HFONT face = CreateFontIndirectW(&font);
-  HGDIOBJ previous = SelectObject(printer, face);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(printer, &metrics);
-  const int line = std::max(1, int(metrics.tmHeight) * 4 / 3);
-
-  // Column edges: the list's widths stretched to the printable width.
-  std::vector<int> widths;
-  for (int c = 0;; ++c) {
+CNKTListCtrlPrinter::CNKTListCtrlPrinter(CListCtrl* list, int silent) : m_pList(list), m_bSilent(silent) {
+  if (!list || !list->m_hWnd) return;
+  for (;; ++m_nColumns) {
     LVCOLUMNW info{};
     info.mask = LVCF_WIDTH;
-    if (!m_pList->GetColumn(c, &info)) break;
-    widths.push_back(std::max(0, int(info.cx)));
+    if (!list->GetColumn(m_nColumns, &info)) break;
   }
-  const int listWidth = std::max(1, [&] {
-    int total = 0;
-    for (int w : widths) total += w;
-    return total;
-  }());
-  const int usable = pageWidth - 2 * margin;
-  std::vector<int> edges{margin};
-  for (int w : widths) edges.push_back(edges.back() + scaled(w, usable, listWidth));
+}
 
+CPrintDialog* CNKTListCtrlPrinter::GetPrintDialog() {
+  if (m_bSilent) {
+    UseDefaultPrinter();
+    return nullptr;
+  }
+  return GPrintJob::GetPrintDialog();
+}
+
+int CNKTListCtrlPrinter::GroupWidth() const {
+  // The list's screen: pixels per centimetre from its resolution and size. A screen that reports
+  // no size is taken at its logical resolution.
+  double perCm = 96 / 2.54;
+  if (CDC* screen = m_pList->GetDC()) {
+    const int pixels = screen->GetDeviceCaps(HORZRES), millimetres = screen->GetDeviceCaps(HORZSIZE);
+    if (millimetres > 0) perCm = 10.0 * pixels / millimetres;
+    else if (screen->GetDeviceCaps(LOGPIXELSX) > 0) perCm = screen->GetDeviceCaps(LOGPIXELSX) / 2.54;
+    m_pList->ReleaseDC(screen);
+  }
+  return int(m_rectContent.Width() / 100.0 * perCm / 1.5);
+}
+
+void CNKTListCtrlPrinter::PrintPages() {
+  if (!m_pList || !m_pList->m_hWnd || m_nColumns < 2) return;
+  const int limit = GroupWidth();
+  const int first = column_width(m_pList, 0);
+  int running = first, groupStart = 1;
+  for (int i = 1; i < m_nColumns; ++i) {
+    const int width = column_width(m_pList, i);
+    if (running + width > limit || i == m_nColumns - 1) {
+      PrintGroup(groupStart, i);
+      groupStart = i + 1;
+      running = first;
+    } else {
+      running += width;
+    }
+  }
+}
+
+void CNKTListCtrlPrinter::PrintGroup(int first, int last) {
+  CListCtrlDataPage page(this, m_pList, first, last);
+  page.Print();
+}
+
+CListCtrlDataPage::CListCtrlDataPage(CNKTListCtrlPrinter* job, CListCtrl* list, int first, int last)
+    : GPrintUnit(job), m_pPrinter(job), m_pList(list), m_first(first), m_last(last) {}
+
+void CListCtrlDataPage::CreateFonts() {
+  CDC* dc = m_pJob->m_pDC;
+  const int dpi = std::max(1, dc->GetDeviceCaps(LOGPIXELSY));
+  LOGFONTW heading{};
+  heading.lfHeight = -((90 * dpi + 360) / 720);  // 9 points
+  heading.lfWeight = FW_BOLD;
+  heading.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(heading.lfFaceName, u"Arial", LF_FACESIZE);
+  m_headingFont.CreateFontIndirect(&heading);
+  m_bodyFont.CreatePointFont(90, u"Arial", dc);
+  m_headerFont.CreatePointFont(110, u"Garamond", dc);
+  m_footerFont.CreatePointFont(90, u"Garamond", dc);
+}
+
+int CListCtrlDataPage::TextHeight(CFont& font) {
+  GSelectGdiObject select(m_pJob->m_pDC, font.m_hObject);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(m_pJob->m_pDC->m_hAttribDC ? m_pJob->m_pDC->m_hAttribDC : m_pJob->m_pDC->m_hDC, &metrics);
+  return int(metrics.tmHeight);
+}
+
+void CListCtrlDataPage::InitMetrics() {
+  m_headerLine = TextHeight(m_headerFont);
+  m_headerZone = 2 * m_headerLine;
+  m_footerLine = TextHeight(m_footerFont);
+  m_footerZone = 2 * m_footerLine;
+  m_bodyLine = TextHeight(m_bodyFont);
+  m_headingHeight = m_bodyLine;
+  ComputeContentRect();
+}
+
+void CListCtrlDataPage::LayoutColumns() {
+  int total = column_width(m_pList, 0);
+  for (int c = m_first; c <= m_last; ++c) total += column_width(m_pList, c);
+  auto share = [&](int c) { return total > 0 ? double(column_width(m_pList, c)) / total : 0.0; };
+  int index = 0;
+  AddColumn(index++, column_heading(m_pList, 0), share(0));
+  for (int c = m_first; c <= m_last; ++c) AddColumn(index++, column_heading(m_pList, c), share(c));
+  GPrintUnit::LayoutColumns();
+}
+
+void CListCtrlDataPage::StartPage() {
+  GPrintUnit::StartPage();
+  {
+    GSelectGdiObject heading(m_pJob->m_pDC, m_headingFont.m_hObject);
+    PrintHeadings();
+  }
+  m_pJob->m_pDC->SelectObject(&m_bodyFont);
+}
+
+void CListCtrlDataPage::PrintHeadings() {
+  if (m_inHeadings) return;
+  GPrintUnit::PrintHeadings();
+  // A rule under the headings across the content.
+  m_pJob->m_pDC->MoveTo(m_rectContent.left, m_pos.y);
+  m_pJob->m_pDC->LineTo(m_rectContent.right, m_pos.y);
+  m_pos.y += 10;
+}
+
+int CListCtrlDataPage::Print() {
+  GPrintUnit::Print();
+  StartPage();
+  const int items = m_pList->GetItemCount();
+  for (int item = 0; item < items; ++item) {
+    EnsureRoom(kBodyLine);
+    int column = 0;
+    PrintColumnText(column++, m_pList->GetItemText(item, 0).Left(kTextMax), 0);
+    for (int c = m_first; c <= m_last; ++c) PrintColumnText(column++, m_pList->GetItemText(item, c).Left(kTextMax), 0);
+    EndRow();
+  }
+  EndPage();
+  return 0;
+}
+
+void CListCtrlDataPage::PrintHeader() {
+  GSelectGdiObject select(m_pJob->m_pDC, m_headerFont.m_hObject);
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  WCHAR date[64] = {}, time[64] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, date, 64);
-  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &now, nullptr, time, 64);
-  const CString stamp = CString(date) + u" " + time;
+  WCHAR date[80] = {}, time[80] = {};
+  GetDateFormatW(LOCALE_USER_DEFAULT, 0, &now, nullptr, date, 80);
+  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &now, nullptr, time, 80);
+  CString page;
+  page.Format(u"%s %d", LPCWSTR(m_pPrinter->m_strPage), int(m_pJob->m_pInfo->m_nPhysicalPage));
+  const CString line = CString(date) + u" " + time + u"\x1F" + m_pPrinter->m_strTitle + u"\x1E" + page;
+  PrintHeaderLine(line);
+}
 
-  DOCINFOW doc{};
-  doc.cbSize = sizeof doc;
-  doc.lpszDocName = m_header.IsEmpty() ? u"List" : LPCWSTR(m_header);
-  int pages = 0;
-  if (StartDocW(printer, &doc) > 0) {
-    const int rows = m_pList->GetItemCount();
-    const int top = margin + 2 * line;          // below the header line and a blank
-    const int bottom = pageHeight - margin - 2 * line;  // above the footer line
-    const int perPage = std::max(1, (bottom - top) / line - 1);  // the titles take a line
-    bool ok = true;
-    for (int first = 0; ok && (first < rows || (rows == 0 && pages == 0)); first += perPage) {
-      StartPage(printer);
-      SelectObject(printer, face);
-      text_in(printer, margin, margin, pageWidth - margin, margin + line, m_header);
-      text_in(printer, margin, margin, pageWidth - margin, margin + line, stamp, DT_RIGHT);
-      int y = top;
-      for (size_t c = 0; c < widths.size(); ++c) {
-        LVCOLUMNW info{};
-        WCHAR title[260] = {};
-        info.mask = LVCF_TEXT;
-        info.pszText = title;
-        info.cchTextMax = 260;
-        m_pList->GetColumn(int(c), &info);
-        text_in(printer, edges[c], y, edges[c + 1] - dpi / 20, y + line, title);
-      }
-      MoveToEx(printer, margin, y + line - 1, nullptr);
-      LineTo(printer, pageWidth - margin, y + line - 1);
-      y += line;
-      for (int row = first; row < rows && row < first + perPage; ++row, y += line)
-        for (size_t c = 0; c < widths.size(); ++c)
-          text_in(printer, edges[c], y, edges[c + 1] - dpi / 20, y + line, m_pList->GetItemText(row, int(c)));
-      ++pages;
-      WCHAR number[32] = {};
-      wsprintfW(number, u"%d", pages);
-      text_in(printer, margin, pageHeight - margin - line, pageWidth - margin, pageHeight - margin, m_footer);
-      text_in(printer, margin, pageHeight - margin - line, pageWidth - margin, pageHeight - margin, number, DT_RIGHT);
-      ok = EndPage(printer) > 0;
-    }
-    if (ok) EndDoc(printer);
-    else AbortDoc(printer);
-    if (!ok) pages = 0;
-  }
-  SelectObject(printer, previous);
-  DeleteObject(face);
-  DeleteDC(printer);
-  return pages;
+void CListCtrlDataPage::PrintFooter() {
+  GSelectGdiObject select(m_pJob->m_pDC, m_footerFont.m_hObject);
+  PrintFooterLine(CString(u"\x1F") + m_pPrinter->m_strFooter);
 }

@@ -37,12 +37,12 @@ const OV4LispFunction kLispFunctions[] = {
     {u"ov4_getent", ov4_lisp_getent},
     {nullptr, nullptr},
     {u"ov4_kisweep_string", ov4_lisp_kisweep_string},
-    {u"ov4_load_without_ui", ov4_lisp_not_built},
-    {u"ov4_set_load_without_ui", ov4_lisp_not_built},
-    {u"ov4_isrendering", ov4_lisp_not_built},
-    {u"ov4_enable_missing_content_dlg", ov4_lisp_not_built},
-    {u"ov4_help", ov4_lisp_not_built},
-    {u"ov4_normal_priority_rendering", ov4_lisp_not_built},
+    {u"ov4_load_without_ui", ov4_lisp_load_without_ui},
+    {u"ov4_set_load_without_ui", ov4_lisp_set_load_without_ui},
+    {u"ov4_isrendering", ov4_lisp_isrendering},
+    {u"ov4_enable_missing_content_dlg", ov4_lisp_enable_missing_content_dlg},
+    {u"ov4_help", ov4_lisp_help},
+    {u"ov4_normal_priority_rendering", ov4_lisp_normal_priority_rendering},
 };
 
 // Several names of a topic are rows of their own, in the order AutoCAD is to know them.

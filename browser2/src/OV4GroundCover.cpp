@@ -332,7 +332,7 @@ int COV4PlantInstance::PickGroundcoverLocation(BOOL create, AcDbObjectId* out, c
   if (u16icmp(keyword, text(50802, true)) == 0) {
     CAcadDocLock lock;
     if (lock.Failed()) return 0;
-    COV4PolylineJig jig(P(p0), TRUE);
+    COV4PolylineJig jig(P(p0), false);  // the outline itself stays out of the drawing
     if (!jig.doIt()) return 0;
     AcDbObjectId id;
     const int result = CreateGroundcoverFromPolyline(jig.GetPolyline(), &id);

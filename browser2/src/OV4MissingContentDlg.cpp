@@ -72,12 +72,12 @@ int COV4MissingContentDlg::AddRecordsToList() {
 }
 
 void COV4MissingContentDlg::OnButtonPrint() {
-  CNKTListCtrlPrinter printer(&m_list);
+  CNKTListCtrlPrinter printer(&m_list, 0);
   if (g_pOV4) {
-    printer.SetHeaderText(g_pOV4->GetOV4String(902, false).Wide());
-    printer.SetFooterText(g_pOV4->GetOV4String(14, false).Wide());
+    printer.SetTitle(g_pOV4->GetOV4String(902, false).Wide());
+    printer.SetFooter(g_pOV4->GetOV4String(14, false).Wide());
   }
-  printer.Print(this);
+  printer.Print();
 }
 
 BOOL COV4MissingContentDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

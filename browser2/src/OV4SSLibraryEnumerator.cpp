@@ -2,7 +2,7 @@
 // read through the folders the namespace extension itself enumerates.
 #include <browser2/OV4SSLibraryEnumerator.h>
 
-#include "LibraryEnumerator.h"
+#include "NseLibraryFolders.h"
 
 #include <acdocman.h>
 #include <nkt/file_collection.h>
@@ -27,7 +27,7 @@ BOOL COV4SSLibraryEnumeratorEx::PopulateStringArray() {
   }
   // The namespace lists internal libraries as hidden folders: they appear only when hidden items
   // are asked for.
-  COV4LibraryEnumerator folders(GetIncludeInternalLibraries() ? 1 : 0);
+  CNseLibraryFolders folders(GetIncludeInternalLibraries() ? 1 : 0);
   folders.SetType(type);
   CNKTString path;
   while (folders.GetNextLibraryPath(path, nullptr)) m_paths.push_back(GetAllocatedString(path.Wide()));

@@ -94,11 +94,6 @@ void ov4_ov4_SaveRadiosityModel() {
   view->WriteRADFile(path);
 }
 OV4_COMMAND_NOT_BUILT(ov4_ov4_LoadRadiosityModel, 90049)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_MaterialLibraries, 90050)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_PlantLibraries, 90051)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_LightingLibraries, 90052)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_Options, 90053)
-OV4_COMMAND_NOT_BUILT(ov4_togglelogging, 90054)
 OV4_COMMAND_NOT_BUILT(ov4_resetwalkaboutcamera, 90055)
 OV4_COMMAND_NOT_BUILT(ov4_camerafromnamedview, 90056)
 OV4_COMMAND_NOT_BUILT(ov4_savetoautocadview, 90057)
@@ -106,12 +101,6 @@ OV4_COMMAND_NOT_BUILT(ov4_setaswalkaboutcamera, 90058)
 OV4_COMMAND_NOT_BUILT(ov4_setfromexistingcamera, 90059)
 OV4_COMMAND_NOT_BUILT(ov4_getautocadview, 90060)
 OV4_COMMAND_NOT_BUILT(ov4_settonamedview, 90061)
-OV4_COMMAND_NOT_BUILT(ov4_orvistawebsite, 90063)
-OV4_COMMAND_NOT_BUILT(ov4_checkforupdates, 90064)
-OV4_COMMAND_NOT_BUILT(ov4_newsgroup, 90065)
-OV4_COMMAND_NOT_BUILT(ov4_lumidesk, 90066)
-OV4_COMMAND_NOT_BUILT(ov4_dismissfloatingmanagers, 90071)
-OV4_COMMAND_NOT_BUILT(ov4_togglefloatingmanagers, 90072)
 OV4_COMMAND_NOT_BUILT(ov4_objectproperties, 90073)
 OV4_COMMAND_NOT_BUILT(ov4_setautocadviewfromcamera, 90074)
 OV4_COMMAND_NOT_BUILT(ov4_openimageineditor, 90076)
@@ -141,17 +130,11 @@ OV4_COMMAND_NOT_BUILT(ov4_LoadExposure, 90103)
 OV4_COMMAND_NOT_BUILT(ov4_SaveExposure, 90104)
 OV4_COMMAND_NOT_BUILT(ov4_purgeenvironmentimages, 90106)
 OV4_COMMAND_NOT_BUILT(ov4_walkaboutcameravisibility, 90107)
-OV4_COMMAND_NOT_BUILT(ov4_printactivecommands, 90108)
 OV4_COMMAND_NOT_BUILT(ov4_removestraywalkaboutcameras, 90109)
 OV4_COMMAND_NOT_BUILT(ov4_CreateCameraFromNamedView, 90110)
-OV4_COMMAND_NOT_BUILT(ov4_emptyimagecache, 90112)
-OV4_COMMAND_NOT_BUILT(ov4_helpcommand, 90113)
-OV4_COMMAND_NOT_BUILT(ov4_about, 90114)
-OV4_COMMAND_NOT_BUILT(ov4_userguide, 90115)
-OV4_COMMAND_NOT_BUILT(ov4_showtoolbars, 90116)
-OV4_COMMAND_NOT_BUILT(ov4_networkrenderinfo, 90117)
 
 #undef OV4_COMMAND_NOT_BUILT
+// The help, information and miscellaneous commands are in browser2Commands2.cpp.
 
 // ---- Rendering ----
 

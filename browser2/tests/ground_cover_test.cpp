@@ -4,6 +4,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4PlantInstance.h>
+#include <browser2/OV4PolylineJig.h>
 #include <browser2/OV4Triangulator.h>
 
 #include "core/core_state.h"
@@ -323,7 +324,8 @@ TEST_F(GroundCover, StoringOneTriangleCarriesItsSettingsToTheOthers) {
 // The plant dialog cancelled after an outline: every triangle, its block and the group go.
 TEST_F(GroundCover, CancellingThePlantDialogTakesTheWholeOutlineAway) {
   const size_t entities = model_count(), blocks = anonymous_blocks(), groups = group_count();
-  answers("point 0,0,0\nkeyword Outline\npoint 10,0,0\npoint 10,10,0\npoint 0,10,0\nkeyword Close\n");
+  // A typed word is other input: it ends the outline.
+  answers("point 0,0,0\nkeyword Outline\npoint 10,0,0\npoint 10,10,0\npoint 0,10,0\ntext Close\n");
   struct Appended : AcDbDatabaseReactor {
     int triangles = 0;
     void objectAppended(const AcDbDatabase*, const AcDbObject* obj) override {
@@ -338,6 +340,79 @@ TEST_F(GroundCover, CancellingThePlantDialogTakesTheWholeOutlineAway) {
   EXPECT_EQ(model_count(), entities);
   EXPECT_EQ(anonymous_blocks(), blocks);
   EXPECT_EQ(group_count(), groups);
+}
+
+// The outline jig on its own, over the plan view of the drawing.
+TEST_F(GroundCover, TheOutlineJigRefusesACrossingVertexAndGoesOnFromThePreviousOne) {
+  // From (10,10) to (5,-5) the third segment would cross the first.
+  answers("move 4,0,0\npoint 10,0,0\npoint 10,10,0\nmove 7,2,0\npoint 5,-5,0\npoint 0,10,0\ntext \n");
+  const size_t before = model_count();
+  const size_t told = curDoc()->transcript().size();
+  COV4PolylineJig jig(AcGePoint3d(0, 0, 0), true);
+  ASSERT_TRUE(jig.doIt());
+  const std::u16string said = curDoc()->transcript().substr(told);
+  const std::u16string refusal = u"Polyline self-intersects - can't triangulate\n";
+  ASSERT_NE(said.find(refusal), std::u16string::npos) << std::string(said.begin(), said.end());
+  EXPECT_EQ(said.find(refusal, said.find(refusal) + 1), std::u16string::npos);  // once
+  EXPECT_EQ(model_count(), before + 1);  // appended, it is the drawing's
+
+  const std::string dxf = std::string(ov_test_sandbox()) + "/outline.dxf";
+  ASSERT_EQ(curDoc()->database()->dxfOut(ovw_windows_path(dxf).c_str()), Acad::eOk);
+  int status = -1;
+  const std::string seen = ov_test_run(
+      "/usr/bin/python3 -c \"import ezdxf,sys\nd=ezdxf.readfile(sys.argv[1])\n"
+      "print([[(round(x),round(y)) for x,y in e.get_points('xy')] for e in d.modelspace().query('LWPOLYLINE')])\" " + dxf,
+      &status);
+  EXPECT_EQ(status, 0) << seen;
+  EXPECT_EQ(seen, "[[(0, 0), (10, 0), (10, 10), (0, 10)]]\n");
+}
+
+TEST_F(GroundCover, TheOutlineJigEndsAtOnceGivesUpOnEscAndTakesNoChangeForTheSamePoint) {
+  const size_t before = model_count();
+  {
+    answers("text \n");
+    COV4PolylineJig jig(AcGePoint3d(2, 3, 0), true);
+    ASSERT_TRUE(jig.doIt());
+    ASSERT_NE(jig.GetPolyline(), nullptr);
+    EXPECT_EQ(jig.GetPolyline()->numVerts(), 1u);
+  }
+  EXPECT_EQ(model_count(), before + 1);
+  {
+    answers("point 10,0,0\nmove 10,10,0\ncancel\n");
+    COV4PolylineJig jig(AcGePoint3d(0, 0, 0), true);
+    EXPECT_FALSE(jig.doIt());
+    EXPECT_EQ(jig.GetPolyline(), nullptr);
+  }
+  EXPECT_EQ(model_count(), before + 1);  // nothing more
+  answers("move 3,3,0\nmove 3,3,0\nmove 3,4,0\n");
+  COV4PolylineJig jig(AcGePoint3d(0, 0, 0), false);
+  EXPECT_EQ(jig.sampler(), AcEdJig::kNormal);
+  EXPECT_EQ(jig.sampler(), AcEdJig::kNoChange);
+  EXPECT_EQ(jig.sampler(), AcEdJig::kNormal);
+  EXPECT_TRUE(COV4PolylineJig::LastSampledPoint().isEqualTo(AcGePoint3d(3, 4, 0)));
+  EXPECT_EQ(int(jig.userInputControls()), 0xEA0);
+}
+
+// Drawn in a view from the front, the outline lies upright in the view's plane through its first
+// point: a pick off that plane is taken where the view shows it.
+TEST_F(GroundCover, AnOutlineDrawnOffPlanLiesInTheViewsPlaneThroughItsFirstPoint) {
+  resbuf* view = acutBuildList(RTSTR, u"_.DVIEW", RTSTR, u"", RTSTR, u"_PO", RTSTR, u"0,0,0", RTSTR, u"0,-10,0",
+                               RTSTR, u"", 0);
+  ASSERT_EQ(acedCmd(view), RTNORM);
+  acutRelRb(view);
+  answers("point 10,0,5\npoint 10,3,10\ntext \n");
+  COV4PolylineJig jig(AcGePoint3d(0, 0, 5), false);
+  ASSERT_TRUE(jig.doIt());
+  AcDbPolyline* outline = jig.GetPolyline();
+  ASSERT_NE(outline, nullptr);
+  EXPECT_TRUE(outline->normal().isEqualTo(AcGeVector3d(0, -1, 0), 1e-9));
+  ASSERT_EQ(outline->numVerts(), 3u);
+  const AcGePoint3d expected[] = {{0, 0, 5}, {10, 0, 5}, {10, 0, 10}};
+  for (unsigned i = 0; i < 3; ++i) {
+    AcGePoint3d p;
+    outline->getPointAt(i, p);
+    EXPECT_TRUE(p.isEqualTo(expected[i], 1e-9)) << i << ": " << p.x << "," << p.y << "," << p.z;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The extension's library enumerator.
-#include "LibraryEnumerator.h"
+// The extension's library folders.
+#include "NseLibraryFolders.h"
 
 #include "Settings.h"
 
@@ -55,45 +55,9 @@ void add_unique(std::u16string& list, const std::u16string& value) {
 
 }  // namespace
 
-COV4LibraryEnumerator::COV4LibraryEnumerator(int internal) : m_internal(internal) {
-  SetType(0);
-  bring_lists_up_to_date();
-}
+CNseLibraryFolders::CNseLibraryFolders(int internal) : CLibraryFileCursor(internal) { bring_lists_up_to_date(); }
 
-COV4LibraryEnumerator::~COV4LibraryEnumerator() { Reset(); }
-
-BOOL COV4LibraryEnumerator::SetType(int kind) {
-  m_type = kind;
-  m_extension = kind == 0 ? u"mlib" : kind == 1 ? u"llib" : kind == 5 ? u"plib" : u"";
-  Reset();
-  return TRUE;
-}
-
-void COV4LibraryEnumerator::Reset() {
-  m_folderIndex = 0;
-  if (m_find != INVALID_HANDLE_VALUE) FindClose(m_find);
-  m_find = INVALID_HANDLE_VALUE;
-  m_found.clear();
-}
-
-BOOL COV4LibraryEnumerator::CleanLibString(CNKTString& list) {
-  std::u16string s = list.Wide();
-  while (!s.empty() && (s[0] == u';' || s[0] == u' ')) s.erase(0, 1);
-  for (size_t at = s.find(u";;"); at != std::u16string::npos; at = s.find(u";;", at + 1)) s.erase(at, 1);
-  list = s.c_str();
-  return TRUE;
-}
-
-BOOL COV4LibraryEnumerator::GetLibString(CNKTString& out, int list) {
-  if (list != 0 && list != 1) return FALSE;
-  const WCHAR* name = list == 0 ? u"LIBRARY" : u"SEARCH";
-  CNKTRegistry registry;
-  out = u"";
-  if (!registry.ReadString(HKEY_CURRENT_USER, kNsePathsKey, name, out)) registry.ReadString(HKEY_LOCAL_MACHINE, kNsePathsKey, name, out);
-  return CleanLibString(out);
-}
-
-BOOL COV4LibraryEnumerator::GetCurLibPath(int index, CNKTString& folder, int list) {
+BOOL CNseLibraryFolders::GetCurLibPath(int index, CNKTString& folder, int list) {
   std::u16string folders;
   if (list == 0) {
     CNKTRegistry registry;
@@ -110,43 +74,5 @@ BOOL COV4LibraryEnumerator::GetCurLibPath(int index, CNKTString& folder, int lis
   const std::vector<std::u16string> entries = split(folders);
   if (index < 0 || size_t(index) >= entries.size() || entries[size_t(index)].empty()) return FALSE;
   folder = entries[size_t(index)].c_str();
-  return TRUE;
-}
-
-BOOL COV4LibraryEnumerator::IsLibraryAlreadyFound(const WCHAR* name) const {
-  for (const std::u16string& found : m_found)
-    if (lstrcmpiW(found.c_str(), name) == 0) return TRUE;
-  return FALSE;
-}
-
-BOOL COV4LibraryEnumerator::GetNextLibraryPath(CNKTString& path, WIN32_FIND_DATAW** data) {
-  for (;;) {
-    CNKTString folder;
-    if (!GetCurLibPath(m_folderIndex, folder, 0)) return FALSE;
-    bool found;
-    if (m_find == INVALID_HANDLE_VALUE) {
-      const CNKTString pattern = folder + u"\\*." + m_extension.c_str();
-      m_find = FindFirstFileW(pattern.Wide(), &m_findData);
-      found = m_find != INVALID_HANDLE_VALUE;
-    } else {
-      found = FindNextFileW(m_find, &m_findData);
-    }
-    if (found) {
-      if (IsLibraryAlreadyFound(m_findData.cFileName)) continue;
-      path = folder + u"\\" + m_findData.cFileName;
-      if (data) *data = &m_findData;
-      m_found.emplace_back(m_findData.cFileName);
-      return TRUE;
-    }
-    if (m_find != INVALID_HANDLE_VALUE) FindClose(m_find);
-    m_find = INVALID_HANDLE_VALUE;
-    ++m_folderIndex;
-  }
-}
-
-BOOL COV4LibraryEnumerator::GetNextLibraryPath(WCHAR* buffer, int size, WIN32_FIND_DATAW** data) {
-  CNKTString path;
-  if (!GetNextLibraryPath(path, data)) return FALSE;
-  if (buffer && size > 0) lstrcpynW(buffer, path.Wide(), size);
   return TRUE;
 }

@@ -16,6 +16,7 @@ class CMailslotServer {
   BOOL Open(const char* name, DWORD maxMessageSize, DWORD readTimeout, LPSECURITY_ATTRIBUTES sa);
   BOOL Close();
   BOOL IsOpen() const { return m_hSlot != INVALID_HANDLE_VALUE; }
+  HANDLE GetHandle() const { return m_hSlot; }
   BOOL MessageWaiting() { return GetMessageCount() != 0; }
   DWORD GetMessageCount();
   DWORD GetNextMessageSize();  // 0 when none waits

@@ -1,21 +1,51 @@
 #pragma once
-// Prints the rows of a report list on the printer the user chooses: the column titles and the
-// cells' texts in the columns' widths, as many rows a page as fit, a header line (its text, the
-// date and time) and a footer line (its text and the page number) on every page.
-#include <afxwin.h>
+// Prints a report list: its column headings and every row on as many pages as needed, the date
+// and time, a title and the page number at the top of each page and a footer text at the bottom.
+// Columns that do not fit across a page are printed in groups, one after the other, each group led
+// by the first column again; page numbers run on over the groups.
+#include <browser2/GPrintUnit.h>
 
-class CNKTListCtrlPrinter {
+class CNKTListCtrlPrinter : public GPrintJob {
  public:
-  CNKTListCtrlPrinter(CListCtrl* list, DWORD flags = 0);
-  void SetHeaderText(const WCHAR* text) { m_header = text ? text : u""; }
-  void SetFooterText(const WCHAR* text) { m_footer = text ? text : u""; }
-  // The print dialog first; the number of pages printed, 0 when the user cancelled or the printer
-  // refused the document.
-  int Print(CWnd* parent);
+  // silent: print on the default printer without a dialog.
+  CNKTListCtrlPrinter(CListCtrl* list, int silent);
+  void SetTitle(const WCHAR* text) { m_strTitle = text ? text : u""; }
+  void SetFooter(const WCHAR* text) { m_strFooter = text ? text : u""; }
+  int GetColumnCount() const { return m_nColumns; }
+
+  CPrintDialog* GetPrintDialog() override;
+  void PrintPages() override;
+  // Prints one group of columns (first to last, inclusive) as a data page.
+  virtual void PrintGroup(int first, int last);
+
+  // The widest group of columns, in the list's screen pixels, for the page's content width.
+  int GroupWidth() const;
+
+  CListCtrl* m_pList;
+  int m_nColumns = 0;
+  int m_bSilent;
+  CString m_strTitle, m_strFooter;
+  CString m_strPage = u"Page";
+};
+
+// All rows of a list for one group of columns (first to last, inclusive), led by column 0.
+class CListCtrlDataPage : public GPrintUnit {
+ public:
+  CListCtrlDataPage(CNKTListCtrlPrinter* job, CListCtrl* list, int first, int last);
+
+  int Print() override;
+  void LayoutColumns() override;
+  void CreateFonts() override;
+  void InitMetrics() override;
+  void StartPage() override;
+  void PrintHeadings() override;
+  void PrintFooter() override;
+  void PrintHeader() override;
 
  private:
+  int TextHeight(CFont& font);
+  CNKTListCtrlPrinter* m_pPrinter;
   CListCtrl* m_pList;
-  DWORD m_flags;
-  CString m_header;
-  CString m_footer;
+  int m_first, m_last;
+  CFont m_headingFont, m_bodyFont, m_headerFont, m_footerFont;
 };

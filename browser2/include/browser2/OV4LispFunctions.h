@@ -29,5 +29,12 @@ int ov4_lisp_getvar();
 int ov4_lisp_setent();
 int ov4_lisp_getent();
 int ov4_lisp_kisweep_string();
+// The application's flags and the help (OV4AppLispFunctions.cpp).
+int ov4_lisp_load_without_ui();
+int ov4_lisp_set_load_without_ui();
+int ov4_lisp_isrendering();
+int ov4_lisp_enable_missing_content_dlg();
+int ov4_lisp_help();
+int ov4_lisp_normal_priority_rendering();
 // A function whose work is not built yet says so on the command line.
 int ov4_lisp_not_built();

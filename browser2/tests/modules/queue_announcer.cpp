@@ -1,7 +1,8 @@
 // A queue manager of the tests' own, as another process of the user: it holds the manager's slot
 // on its machine (--mill), holds the announcement slot so that no client can listen (--hold), and
 // announces a queue folder to every machine (--announce FOLDER) every --every milliseconds (1000),
-// with the manager's information after the folder. It prints "ready" once its slots are held and
+// with the manager's information after the folder; --raw FILE announces the file's bytes as they
+// are in place of that message. It prints "ready" once its slots are held and
 // runs until it is ended or the process that started it ends.
 #include <netrender/messages.h>
 #include <win32/files.h>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -42,8 +45,8 @@ int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() == 1) return 0;
   bool mill = false, holdAnnouncements = false;
-  std::string folder;
-  bool announcing = false;
+  std::string folder, raw;
+  bool announcing = false, useRaw = false;
   int every = 1000;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -54,6 +57,11 @@ int main(int argc, char** argv) {
     } else if (a == "--announce" && i + 1 < argc) {
       folder = argv[++i];
       announcing = true;
+    } else if (a == "--raw" && i + 1 < argc) {
+      std::ifstream in(argv[++i], std::ios::binary);
+      raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      announcing = true;
+      useRaw = true;
     } else if (a == "--every" && i + 1 < argc) {
       every = std::atoi(argv[++i]);
     } else {
@@ -69,7 +77,7 @@ int main(int argc, char** argv) {
   info.computerName = "MILLHOST";
   info.userName = "tester";
   info.ip = "127.0.0.2";
-  const std::string message = NRBuildServerInfo(info);
+  const std::string message = useRaw ? raw : NRBuildServerInfo(info);
   std::printf("ready\n");
   std::fflush(stdout);
   for (;;) {

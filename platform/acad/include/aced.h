@@ -399,3 +399,6 @@ void ovacad_clear_records();
 // false when there is no current drawing.
 bool acdbUcs2Wcs(const ads_point p, ads_point q, bool vec);
 bool acdbWcs2Ucs(const ads_point p, ads_point q, bool vec);
+// A point (or vector) from the world to the entity coordinate system of an extrusion direction
+// (the arbitrary-axis rule); false for a zero direction.
+bool acdbWcs2Ecs(const ads_point p, ads_point q, const ads_point normal, bool vec);

@@ -17,6 +17,14 @@ class AcEdJig {
     kNoZeroResponseAccepted = 0x0020,
     kNoNegativeResponseAccepted = 0x0040,
     kAccept3dCoordinates = 0x0080,
+    kAcceptMouseUpAsPoint = 0x0100,
+    kAnyBlankTerminatesInput = 0x0200,
+    kInitialBlankTerminatesInput = 0x0400,
+    // Other input (a text that is neither a keyword nor a point, an empty answer unless empty
+    // answers are accepted) ends the drag with kOther.
+    kAcceptOtherInputString = 0x0800,
+    kGovernedByUCSDetect = 0x1000,
+    kNoZDirectionOrtho = 0x2000,
   };
   enum DragStatus {
     kNoChange = -6,

@@ -541,6 +541,12 @@ OVACAD_DECLARE_BUILTIN(AcDbPolyline, AcDbCurve)
   Acad::ErrorStatus addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge = 0);
   Acad::ErrorStatus setClosed(bool closed);
   Acad::ErrorStatus setElevation(double elevation);  // 38
+  // The vertex at the index removed (eInvalidIndex past the last), or moved to a point of the
+  // polyline's own coordinates.
+  Acad::ErrorStatus removeVertexAt(unsigned int index);
+  Acad::ErrorStatus setPointAt(unsigned int index, const AcGePoint2d& pt);
+  // The extrusion direction (210) its own coordinates are taken in; a zero vector is refused.
+  Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
 };
 class AcDb2dVertex;
 // Walks the vertices of a polyline in order.

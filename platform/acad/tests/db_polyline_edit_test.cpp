@@ -46,4 +46,28 @@ TEST(CadPolylineEdits, VerticesGoWhereTheyAreAddedAndTheOutlineCloses) {
   pl->close();
 }
 
+TEST(CadPolylineEdits, VerticesMoveAndGoAndTheOutlineTakesItsOwnExtrusion) {
+  AcDbPolyline pl;
+  for (unsigned i = 0; i < 4; ++i) ASSERT_EQ(pl.addVertexAt(i, AcGePoint2d(i, 0), i == 1 ? 0.5 : 0), Acad::eOk);
+  ASSERT_EQ(pl.removeVertexAt(1), Acad::eOk);  // its bulge goes with it
+  EXPECT_EQ(pl.removeVertexAt(3), Acad::eInvalidIndex);
+  ASSERT_EQ(pl.setPointAt(2, AcGePoint2d(7, 8)), Acad::eOk);
+  EXPECT_EQ(pl.setPointAt(3, AcGePoint2d(1, 1)), Acad::eInvalidIndex);
+  ASSERT_EQ(pl.numVerts(), 3u);
+  for (unsigned i = 0; i < 3; ++i) EXPECT_NE(pl.segType(i), AcDbPolyline::kArc);
+  AcGePoint3d p;
+  pl.getPointAt(2, p);
+  EXPECT_TRUE(p.isEqualTo({7, 8, 0}));
+
+  // Standing on the world's X axis (the arbitrary-axis rule: own x along world y, own y along
+  // world z): own (5, 6) at elevation 2 is the world's (2, 5, 6).
+  EXPECT_EQ(pl.setNormal(AcGeVector3d(0, 0, 0)), Acad::eInvalidInput);
+  ASSERT_EQ(pl.setNormal(AcGeVector3d(3, 0, 0)), Acad::eOk);
+  EXPECT_TRUE(pl.normal().isEqualTo(AcGeVector3d(1, 0, 0)));
+  pl.setElevation(2);
+  ASSERT_EQ(pl.setPointAt(0, AcGePoint2d(5, 6)), Acad::eOk);
+  pl.getPointAt(0, p);
+  EXPECT_TRUE(p.isEqualTo({2, 5, 6}));
+}
+
 }  // namespace

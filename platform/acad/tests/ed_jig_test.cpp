@@ -128,4 +128,25 @@ TEST_F(Jigs, PromptsDoNotSeeThePointerPassAndAJigWithoutInputEnds) {
   EXPECT_FALSE(ovacad_queue_answers("move 1\n", error));
 }
 
+TEST_F(Jigs, OtherInputEndsADragThatAcceptsItAndPointsGoToAnExtrusionsOwnCoordinates) {
+  LineJig jig(false);
+  jig.m_controls = AcEdJig::UserInputControls(AcEdJig::kAccept3dCoordinates | AcEdJig::kAcceptOtherInputString);
+  answers("move 2,2,0\ntext \n");
+  EXPECT_EQ(jig.drag(), AcEdJig::kOther);  // an empty answer is other input here
+  answers("text done\n");
+  EXPECT_EQ(jig.drag(), AcEdJig::kOther);
+  jig.m_controls = AcEdJig::UserInputControls(AcEdJig::kAccept3dCoordinates);
+  answers("text done\ntext \npoint 4,4,0\n");  // refused, skipped, then the pick
+  EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
+  jig.keep_unless_appended(false);
+
+  const ads_point world = {2, 5, 6}, xAxis = {1, 0, 0}, none = {0, 0, 0};
+  ads_point own;
+  ASSERT_TRUE(acdbWcs2Ecs(world, own, xAxis, false));
+  EXPECT_NEAR(own[0], 5, 1e-12);
+  EXPECT_NEAR(own[1], 6, 1e-12);
+  EXPECT_NEAR(own[2], 2, 1e-12);
+  EXPECT_FALSE(acdbWcs2Ecs(world, own, none, false));
+}
+
 }  // namespace

@@ -63,6 +63,15 @@ class CPrintDialog : public CDialog {
     m_pd.nFromPage = m_pd.nToPage = m_pd.nMinPage = m_pd.nMaxPage = 0xFFFF;
     m_pd.nCopies = 1;
   }
+  // The printer settings the dialog handed out are freed with it, unless the application keeps them
+  // (CWinApp::DoPrintDialog).
+  ~CPrintDialog() {
+    CWinApp* app = AfxGetApp();
+    if (m_pd.hDevMode && !(app && app->m_hDevMode == m_pd.hDevMode)) GlobalFree(m_pd.hDevMode);
+    if (m_pd.hDevNames && !(app && app->m_hDevNames == m_pd.hDevNames)) GlobalFree(m_pd.hDevNames);
+  }
+  CPrintDialog(const CPrintDialog&) = delete;
+  CPrintDialog& operator=(const CPrintDialog&) = delete;
   // IDOK with a printer DC to be had, IDCANCEL otherwise.
   INT_PTR DoModal() override {
     m_pd.hwndOwner = m_pParent ? m_pParent->m_hWnd : nullptr;

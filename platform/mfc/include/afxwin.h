@@ -1026,6 +1026,13 @@ class CWinApp : public CCmdTarget {
   void OnAppExit();
   void OnOpenRecentFile(UINT id);
 
+  // The print dialog over the application's printer settings: the dialog starts from the settings
+  // kept by the last one answered OK, which keeps the settings it returned (the application frees
+  // them when it ends). IDOK or IDCANCEL.
+  INT_PTR DoPrintDialog(class CPrintDialog* dialog);
+  HGLOBAL m_hDevMode = nullptr;
+  HGLOBAL m_hDevNames = nullptr;
+
   CWnd* m_pMainWnd = nullptr;
   int m_nCmdShow = SW_SHOWNORMAL;
   // Texts that outlive the application (SetRegistryKey points them at its own copies).

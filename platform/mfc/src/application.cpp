@@ -23,6 +23,8 @@ CWinApp::CWinApp(LPCWSTR appName) : m_pszAppName(appName) {
 }
 
 CWinApp::~CWinApp() {
+  if (m_hDevMode) GlobalFree(m_hDevMode);
+  if (m_hDevNames) GlobalFree(m_hDevNames);
   delete m_pDocManager;
   delete m_pRecentFileList;
   std::lock_guard<std::mutex> hold(apps_lock());

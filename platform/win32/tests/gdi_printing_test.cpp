@@ -8,6 +8,7 @@
 #include <win32/paths.h>
 #include <win32/registry.h>
 #include <win32/user_script.h>
+#include <win32/printer_settings.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -52,6 +53,8 @@ struct Printing : ::testing::Test {
     pd.lStructSize = sizeof pd;
     pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS;
     EXPECT_TRUE(PrintDlgW(&pd));
+    GlobalFree(pd.hDevMode);
+    GlobalFree(pd.hDevNames);
     return pd.hDC;
   }
   static int count;
@@ -144,3 +147,55 @@ TEST_F(Printing, EachPageIsWrittenAtItsEndAndAnAbortedJobLeavesNothing) {
 }
 
 }  // namespace
+
+TEST_F(Printing, TheDialogHandsOutSettingsAndPrintToFileAndADocumentPrintedToAFileIsNamedByIt) {
+  // The default printer is had without a question; its settings name the virtual printer.
+  PRINTDLGW pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
+  ovw::script_print_to_file();  // not for a dialog that is not shown
+  ASSERT_TRUE(PrintDlgW(&pd));
+  EXPECT_FALSE(pd.Flags & PD_PRINTTOFILE);
+  ASSERT_NE(pd.hDevMode, nullptr);
+  ASSERT_NE(pd.hDevNames, nullptr);
+  auto* dm = static_cast<DEVMODEW*>(GlobalLock(pd.hDevMode));
+  EXPECT_EQ(std::u16string(dm->dmDeviceName), u"Virtual Printer");
+  EXPECT_EQ(dm->dmCopies, 1);
+  dm->dmCopies = 3;
+  GlobalUnlock(pd.hDevMode);
+  auto* dn = static_cast<DEVNAMES*>(GlobalLock(pd.hDevNames));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const WCHAR*>(dn) + dn->wDeviceOffset), u"Virtual Printer");
+  GlobalUnlock(pd.hDevNames);
+  DeleteDC(pd.hDC);
+
+  // The user ticks "Print to file" and turns the sheet: the settings handed in are kept and turned.
+  ovw::PrintAnswer landscape;
+  landscape.orientation = DMORIENT_LANDSCAPE;
+  ovw::script_print_answer(landscape);
+  ovw::script_print_to_file();
+  pd.Flags = PD_RETURNDC;
+  HGLOBAL kept = pd.hDevMode;
+  ASSERT_TRUE(PrintDlgW(&pd));
+  EXPECT_TRUE(pd.Flags & PD_PRINTTOFILE);
+  EXPECT_EQ(pd.hDevMode, kept);
+  dm = static_cast<DEVMODEW*>(GlobalLock(pd.hDevMode));
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(dm->dmCopies, 3);
+  GlobalUnlock(pd.hDevMode);
+  GlobalFree(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+
+  DOCINFOW doc{sizeof(DOCINFOW), nullptr, u"C:\\Spool\\Files\\list.prn", nullptr, 0};
+  ASSERT_GT(StartDocW(pd.hDC, &doc), 0);
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(StartPage(pd.hDC), 0);
+    ASSERT_GT(EndPage(pd.hDC), 0);
+  }
+  EXPECT_GT(EndDoc(pd.hDC), 0);
+  EXPECT_EQ(pages(), 0u);  // nothing in the printer's own folder
+  const std::string named = ovw_host_path(u"C:\\Spool\\Files\\list.prn");
+  EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h", named + "-2.png"}), "3300 2550");
+  EXPECT_TRUE(std::filesystem::exists(named + "-1.png"));
+  std::filesystem::remove_all(std::filesystem::path(named).parent_path());
+  DeleteDC(pd.hDC);
+}

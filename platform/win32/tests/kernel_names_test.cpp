@@ -53,6 +53,9 @@ TEST(MachineNames, EachSimulatedMachineHasItsOwnLoopbackAddress) {
     EXPECT_NE(dotted, "127.255.255.255");
     addresses.insert(dotted);
     EXPECT_EQ(gethostbyname(machine)->h_addr_list[0][3], h->h_addr_list[0][3]);  // any case
+    hostent* self = gethostbyname("");  // the empty name is this machine
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->h_addr_list[0][3], h->h_addr_list[0][3]);
   }
   EXPECT_EQ(addresses.size(), 3u);
   EXPECT_EQ(gethostname(host, 3), SOCKET_ERROR);  // "mill" does not fit

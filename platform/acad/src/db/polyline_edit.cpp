@@ -51,3 +51,48 @@ Acad::ErrorStatus AcDbPolyline::setElevation(double elevation) {
   g.insert(g.begin() + ptrdiff_t(first), Group::real(38, elevation));
   return Acad::eOk;
 }
+
+namespace {
+// The group index of the vertex (its 10), g.size() when there is none.
+size_t vertex_group(const Groups& g, unsigned int index) {
+  unsigned n = 0;
+  for (size_t i = 0; i < g.size(); ++i)
+    if (g[i].code == 10 && n++ == index) return i;
+  return g.size();
+}
+}  // namespace
+
+Acad::ErrorStatus AcDbPolyline::removeVertexAt(unsigned int index) {
+  assertWriteEnabled();
+  Groups& g = impl()->data;
+  const size_t at = vertex_group(g, index);
+  if (at == g.size()) return Acad::eInvalidIndex;
+  // The vertex's own groups (bulge, widths) follow it up to the next vertex.
+  size_t end = at + 1;
+  while (end < g.size() && (g[end].code == 40 || g[end].code == 41 || g[end].code == 42 || g[end].code == 91)) ++end;
+  g.erase(g.begin() + ptrdiff_t(at), g.begin() + ptrdiff_t(end));
+  if (Group* count = find_group(g, 90)) count->setInt(count->i() - 1);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbPolyline::setPointAt(unsigned int index, const AcGePoint2d& pt) {
+  assertWriteEnabled();
+  Groups& g = impl()->data;
+  const size_t at = vertex_group(g, index);
+  if (at == g.size()) return Acad::eInvalidIndex;
+  g[at] = Group::point(10, pt.x, pt.y, 0, 2);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbPolyline::setNormal(const AcGeVector3d& normal) {
+  assertWriteEnabled();
+  if (normal.length() == 0) return Acad::eInvalidInput;
+  const AcGeVector3d n = normal.normal();
+  Groups& g = impl()->data;
+  if (Group* x = find_group(g, 210)) {
+    *x = Group::point(210, n.x, n.y, n.z);
+    return Acad::eOk;
+  }
+  g.push_back(Group::point(210, n.x, n.y, n.z));
+  return Acad::eOk;
+}

@@ -6,7 +6,7 @@
 namespace ovacad {
 
 struct DragEvent {
-  enum Kind { Cancel, Move, Point, Keyword, Null } kind = Cancel;
+  enum Kind { Cancel, Move, Point, Keyword, Null, Other } kind = Cancel;
   double v[3] = {0, 0, 0};  // user coordinates
   int keywordIndex = 0;     // of the keyword list, from 0
 };
@@ -14,7 +14,9 @@ struct DragEvent {
 // The user's next event in a drag that shows the prompt. Typed text is a keyword of the list, a
 // point (relative to the base with "@"), or an empty answer (skipped unless accepted); other
 // answers are refused and the next one taken. The transcript gets the prompt and the final answer.
+// With other input accepted, a text that is neither (an empty one included, unless empty answers
+// are accepted) is the event Other.
 DragEvent take_drag_event(const std::u16string& keywords, const double* baseUcs, bool nullAccepted,
-                          const std::u16string& prompt);
+                          const std::u16string& prompt, bool otherAccepted = false);
 
 }  // namespace ovacad

@@ -527,7 +527,7 @@ int acedGrRead(int, int* type, resbuf* result) {
 namespace ovacad {
 
 DragEvent take_drag_event(const std::u16string& keywords, const double* baseUcs, bool nullAccepted,
-                          const std::u16string& prompt) {
+                          const std::u16string& prompt, bool otherAccepted) {
   DragEvent ev;
   for (int tries = 0; tries < 64; ++tries) {
     Answer a = next_answer(false, true);
@@ -547,6 +547,11 @@ DragEvent take_drag_event(const std::u16string& keywords, const double* baseUcs,
       case Answer::Text:
       case Answer::Keyword: {
         if (a.kind == Answer::Text && a.text.empty()) {
+          if (!nullAccepted && otherAccepted) {
+            ev.kind = DragEvent::Other;
+            echo(prompt.c_str(), u"");
+            return ev;
+          }
           if (!nullAccepted) continue;
           ev.kind = DragEvent::Null;
           echo(prompt.c_str(), u"");
@@ -563,6 +568,11 @@ DragEvent take_drag_event(const std::u16string& keywords, const double* baseUcs,
         }
         if (a.kind == Answer::Text && parse_point(a.text, baseUcs, ev.v)) {
           ev.kind = DragEvent::Point;
+          echo(prompt.c_str(), a.text);
+          return ev;
+        }
+        if (a.kind == Answer::Text && otherAccepted) {
+          ev.kind = DragEvent::Other;
           echo(prompt.c_str(), a.text);
           return ev;
         }

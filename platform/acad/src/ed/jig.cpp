@@ -15,7 +15,8 @@ AcEdJig::DragStatus AcEdJig::acquire(AcGePoint3d& point, const AcGePoint3d* base
     acdbWcs2Ucs(w, baseUcs, false);
   }
   const ovacad::DragEvent ev = ovacad::take_drag_event(m_keywords, basePoint ? baseUcs : nullptr,
-                                                       (m_controls & kNullResponseAccepted) != 0, m_prompt);
+                                                       (m_controls & kNullResponseAccepted) != 0, m_prompt,
+                                                       (m_controls & kAcceptOtherInputString) != 0);
   m_final = ev.kind != ovacad::DragEvent::Move;
   switch (ev.kind) {
     case ovacad::DragEvent::Move:
@@ -29,6 +30,7 @@ AcEdJig::DragStatus AcEdJig::acquire(AcGePoint3d& point, const AcGePoint3d* base
     }
     case ovacad::DragEvent::Keyword: return DragStatus(kKW1 + ev.keywordIndex);
     case ovacad::DragEvent::Null: return kNull;
+    case ovacad::DragEvent::Other: return kOther;
     case ovacad::DragEvent::Cancel: break;
   }
   return kCancel;

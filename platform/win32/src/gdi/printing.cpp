@@ -25,6 +25,7 @@ struct Printer {
   HBITMAP pageBitmap = nullptr;
   HGDIOBJ previous = nullptr;
   std::vector<std::string> written;
+  std::string output;  // the document's own output name (host path), empty: the output folder
 };
 
 std::mutex g_mu;
@@ -111,13 +112,18 @@ HDC ovw_create_printer_dc(int orientation) {
   return hdc;
 }
 
-int StartDocW(HDC hdc, const DOCINFOW*) {
+int StartDocW(HDC hdc, const DOCINFOW* info) {
   std::lock_guard<std::mutex> g(g_mu);
   auto it = g_printers.find(hdc);
   if (it == g_printers.end() || it->second.inDoc) return SP_ERROR;
   Printer& p = it->second;
+  // Printed to a file: the pages are "<output>-<page>.png" beside where the file would be.
+  p.output = info && info->lpszOutput && info->lpszOutput[0] ? ovw_host_path(info->lpszOutput) : std::string();
   std::error_code ec;
-  std::filesystem::create_directories(ovw_host_path(p.folder), ec);
+  if (p.output.empty())
+    std::filesystem::create_directories(ovw_host_path(p.folder), ec);
+  else if (std::filesystem::path(p.output).has_parent_path())
+    std::filesystem::create_directories(std::filesystem::path(p.output).parent_path(), ec);
   if (ec) return SP_ERROR;
   p.inDoc = true;
   p.job = ++g_jobs;
@@ -160,8 +166,9 @@ int EndPage(HDC hdc) {
   auto it = g_printers.find(hdc);
   if (it == g_printers.end() || !it->second.pageBitmap) return SP_ERROR;
   Printer& p = it->second;
-  const std::string path =
-      ovw_host_path(p.folder) + "/" + std::to_string(p.job) + "-" + std::to_string(p.page) + ".png";
+  const std::string path = p.output.empty()
+                               ? ovw_host_path(p.folder) + "/" + std::to_string(p.job) + "-" + std::to_string(p.page) + ".png"
+                               : p.output + "-" + std::to_string(p.page) + ".png";
   const bool saved = ovw::save_png(p.pageBitmap, path);
   end_page_bitmap(hdc, p);
   if (!saved) return SP_ERROR;

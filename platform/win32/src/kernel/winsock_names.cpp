@@ -106,6 +106,12 @@ hostent* ovw::ws_gethostbyname(const char* name) {
     t_lastError = WSAEFAULT;
     return nullptr;
   }
+  // The empty name is this machine, as the platform answers it.
+  char self[256] = {};
+  if (!*name) {
+    if (ws_gethostname(self, int(sizeof self)) != 0) return nullptr;
+    name = self;
+  }
   HostResult& r = t_result;
   const std::string simulated = simulated_name();
   if (!simulated.empty() && ascii_lower(name) == simulated) {
