@@ -12,6 +12,7 @@
 #include <browser2/OV4ObjectManagers.h>
 #include <browser2/OV4ObjectZones.h>
 #include <browser2/OV4SSPidlMgr.h>
+#include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
 
 #include "dialog_test_support.h"
@@ -278,6 +279,27 @@ TEST_F(PlacingLights, ALuminaireNamedOnTheCommandLineIsTheLibrarysFixture) {
   EXPECT_EQ(light.PickAndInsert(u"Hall", nullptr, true), 0);
   EXPECT_NE(curDoc()->transcript().find(u"No such fixture."), std::u16string::npos);
   EXPECT_EQ(lights()->GetObjectCount(), 1);
+}
+
+// An HDR background's dome is the lights root's sky dome, inserted at the origin without a dialog
+// and made the HDR dome of the settings.
+TEST_F(PlacingLights, AnHDRDomeIsTheLightsRootsSkyDome) {
+  COV4EnvironmentExtensions settings;
+  settings.m_iLuminosityIndex = 2;
+  settings.m_strFilename = u"C:\\hdr\\sky.hdr";
+  COV4Light light(doc);
+  AcDbObjectId out;
+  ASSERT_TRUE(light.InsertHDRIDome(out, &settings));
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  ASSERT_FALSE(out.isNull());
+  COV4Light dome(doc);
+  ASSERT_EQ(dome.Load(&out), 1);
+  EXPECT_EQ(dome.Type(), 20);
+  ASSERT_TRUE(dome.IsHDRIDome());
+  EXPECT_EQ(dome.SkyDome()->HDRILuminosity(), 2);
+  double where[3];
+  dome.Location(where);
+  EXPECT_EQ(where[0] * where[0] + where[1] * where[1] + where[2] * where[2], 0);
 }
 
 // Three selected blocks tagged from the command line: three lights in the zone, each listed once.
