@@ -106,6 +106,12 @@ class PlacingLights : public scenetest::SceneObjects {
     a.text = text;
     ovw::script_cad_answer(a);
   }
+  static void keyword(const std::u16string& text) {
+    ovw::CadAnswer a;
+    a.kind = ovw::CadAnswer::Keyword;
+    a.text = text;
+    ovw::script_cad_answer(a);
+  }
   static void ok() { ovw::script_pointer_click(ovw::at_control(IDOK, 3, 3)); }
   static HWND main_window() {
     CWnd* frame = acedGetAcadFrame();
@@ -222,10 +228,7 @@ TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
 // The keyword form asks the kind, the point and the floor on the command line and shows no
 // dialog; a cancelled target keeps the light.
 TEST_F(PlacingLights, TheKeywordFormAsksTheFloorOnTheCommandLine) {
-  ovw::CadAnswer kind;
-  kind.kind = ovw::CadAnswer::Keyword;
-  kind.text = u"spot";
-  ovw::script_cad_answer(kind);
+  keyword(u"spot");
   point(1, 2, 0);
   typed(u"2");
   COV4Light light(doc);
@@ -249,10 +252,7 @@ TEST_F(PlacingLights, ALuminaireNamedOnTheCommandLineIsTheLibrarysFixture) {
   ASSERT_NO_FATAL_FAILURE(office_library());
   const double origin[3] = {0, 0, 0};
   block_insert(u"ov3_LAMP", origin);  // the block of the fixture's model, already in the drawing
-  ovw::CadAnswer kind;
-  kind.kind = ovw::CadAnswer::Keyword;
-  kind.text = u"luminaire";
-  ovw::script_cad_answer(kind);
+  keyword(u"luminaire");
   typed(u" office ");
   typed(u"Down light");
   point(1, 2, 0);
@@ -273,7 +273,7 @@ TEST_F(PlacingLights, ALuminaireNamedOnTheCommandLineIsTheLibrarysFixture) {
   placed.Location(where);
   EXPECT_NEAR(where[2], 3000, 1e-9);
 
-  ovw::script_cad_answer(kind);
+  keyword(u"luminaire");
   typed(u"office");
   typed(u"Ceiling light");
   EXPECT_EQ(light.PickAndInsert(u"Hall", nullptr, true), 0);
@@ -308,10 +308,7 @@ TEST_F(PlacingLights, TaggedBlocksBecomeLightsInTheZone) {
   COV4ObjectCollection blocks;
   for (int i = 0; i < 3; ++i) blocks.Add(block_insert(u"LAMP", at));
   ASSERT_TRUE(blocks.SetPickfirst());
-  ovw::CadAnswer kind;
-  kind.kind = ovw::CadAnswer::Keyword;
-  kind.text = u"Point";
-  ovw::script_cad_answer(kind);
+  keyword(u"Point");
   COV4Light light(doc);
   EXPECT_EQ(light.PickAndTag(u"Porch", 0, true), 1);
   ASSERT_EQ(lights()->GetObjectCount(), 3);
