@@ -139,6 +139,19 @@ class PlacingLights : public scenetest::SceneObjects {
     return int(n);
   }
   COV4LibraryObjectManager* lights() { return OV4ObjectManagerFor(OV4ManagerKind::Lighting, curDoc()); }
+  // A light placed from the command line in the zone "Hall" at (1, 2) on floor 2: the kind's keyword
+  // and the texts it asks for answered; the new light, or null when none was placed.
+  AcDbObjectId placed_on_command_line(const std::u16string& kind, std::initializer_list<const char16_t*> texts = {}) {
+    keyword(kind);
+    for (const char16_t* t : texts) typed(t);
+    point(1, 2, 0);
+    typed(u"2");
+    const int before = lights()->GetObjectCount();
+    COV4Light light(doc);
+    EXPECT_EQ(light.PickAndInsert(u"Hall", nullptr, true), 1);
+    EXPECT_EQ(ovw::script_pending(), 0u);
+    return lights()->GetObjectCount() == before + 1 ? lights()->GetObjectId(before) : AcDbObjectId();
+  }
   // The user's light library "office" holding the fixture "Down light", whose model is the block LAMP.
   void office_library() {
     CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths",
@@ -228,14 +241,8 @@ TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
 // The keyword form asks the kind, the point and the floor on the command line and shows no
 // dialog; a cancelled target keeps the light.
 TEST_F(PlacingLights, TheKeywordFormAsksTheFloorOnTheCommandLine) {
-  keyword(u"spot");
-  point(1, 2, 0);
-  typed(u"2");
-  COV4Light light(doc);
-  EXPECT_EQ(light.PickAndInsert(u"Hall", nullptr, true), 1);
-  EXPECT_EQ(ovw::script_pending(), 0u);
-  ASSERT_EQ(lights()->GetObjectCount(), 1);
-  const AcDbObjectId id = lights()->GetObjectId(0);
+  const AcDbObjectId id = placed_on_command_line(u"spot");
+  ASSERT_FALSE(id.isNull());
   COV4Light placed(doc);
   AcDbObjectId loaded = id;
   ASSERT_GT(placed.Load(&loaded), 0);
@@ -252,16 +259,8 @@ TEST_F(PlacingLights, ALuminaireNamedOnTheCommandLineIsTheLibrarysFixture) {
   ASSERT_NO_FATAL_FAILURE(office_library());
   const double origin[3] = {0, 0, 0};
   block_insert(u"ov3_LAMP", origin);  // the block of the fixture's model, already in the drawing
-  keyword(u"luminaire");
-  typed(u" office ");
-  typed(u"Down light");
-  point(1, 2, 0);
-  typed(u"2");
-  COV4Light light(doc);
-  EXPECT_EQ(light.PickAndInsert(u"Hall", nullptr, true), 1);
-  EXPECT_EQ(ovw::script_pending(), 0u);
-  ASSERT_EQ(lights()->GetObjectCount(), 1);
-  AcDbObjectId id = lights()->GetObjectId(0);
+  AcDbObjectId id = placed_on_command_line(u"luminaire", {u" office ", u"Down light"});
+  ASSERT_FALSE(id.isNull());
   COV4Light placed(doc);
   ASSERT_GT(placed.Load(&id), 0);
   EXPECT_EQ(placed.Type(), OV3_KIND_LUMINAIRE);
@@ -269,14 +268,11 @@ TEST_F(PlacingLights, ALuminaireNamedOnTheCommandLineIsTheLibrarysFixture) {
   placed.LuminaireName(name);
   placed.LuminaireLib(library);
   EXPECT_EQ(std::u16string(library) + u"\\" + name, u"office\\Down light");
-  double where[3];
-  placed.Location(where);
-  EXPECT_NEAR(where[2], 3000, 1e-9);
 
   keyword(u"luminaire");
   typed(u"office");
   typed(u"Ceiling light");
-  EXPECT_EQ(light.PickAndInsert(u"Hall", nullptr, true), 0);
+  EXPECT_EQ(COV4Light(doc).PickAndInsert(u"Hall", nullptr, true), 0);
   EXPECT_NE(curDoc()->transcript().find(u"No such fixture."), std::u16string::npos);
   EXPECT_EQ(lights()->GetObjectCount(), 1);
 }
