@@ -56,9 +56,9 @@ const struct {
   int id, objectType;
 } kLightKeywords[] = {{1517, 1}, {1510, 16}, {1511, 17}, {1512, 18}, {1513, 19}, {1514, 20}, {1515, 21}, {1516, 22}, {1518, 23}};
 
-// The sky-dome item of the library at the point: how HDR sky domes are put into the drawing.
+// The lights root's sky-dome item at the point: how HDR sky domes are put into the drawing.
 AcDbObjectId insert_dome(COV4Light* light, double* point) {
-  ITEMIDLIST* item = OV4PrimitiveLightPidl(23);
+  ITEMIDLIST* item = COV4SSPidlMgr::GetFullyQualifiedPidl(23);  // the sky dome
   if (!item) return AcDbObjectId();
   const AcDbObjectId id = light->Insert(item, nullptr, point, nullptr, nullptr);
   COV4SSPidlMgr::Delete(item);
@@ -289,7 +289,7 @@ bool COV4Light::TagLightScript(ITEMIDLIST*& item) {
   if (objectType == 0) return false;
   ITEMIDLIST* found = nullptr;
   if (objectType != 1) {
-    found = OV4PrimitiveLightPidl(objectType);
+    found = COV4SSPidlMgr::GetFullyQualifiedPidl(objectType);
   } else {
     COV4ScriptingMgr ask;
     CString library, fixture;
@@ -305,16 +305,20 @@ bool COV4Light::TagLightScript(ITEMIDLIST*& item) {
     ask.SetPrompt(text(50782));
     if (!ask.GetString(fixture)) return false;
     fixture.Trim();
+    // The core finds a library by its name in the library folders (a path is not a name it
+    // searches for): the fixture is loaded by the library's name, which names the file just found,
+    // as the insertion loads it later.
     COv3LuminaireDef definition;
-    if (fixture.IsEmpty() || definition.Load(fixture, file) < 1) {
+    if (fixture.IsEmpty() || definition.Load(fixture, library) < 1) {
       acutPrintf(u"\n%s\n", text(50783));
       return false;
     }
-    found = OV4ContentPidlFromNames(LT_LIGHTS, library, fixture);
+    found = COV4SSPidlMgr::GetFullyQualifiedPidl(LT_LIGHTS, library.GetString(), fixture.GetString());
   }
   if (!found) return false;
-  item = found;
-  return true;
+  item = CPidlMgr().Copy(found);
+  COV4SSPidlMgr::Delete(found);
+  return item != nullptr;
 }
 
 int COV4Light::PickAndTag(const WCHAR* zone, int untag, bool script) {

@@ -244,7 +244,7 @@ int COV4PlantInstance::PickAndInsertPlant(const WCHAR* zone, CWnd* parent, BOOL 
     acutPrintf(u"\n");
     CString library, plant;
     if (!ask_plant(TRUE, library, plant)) return 0;
-    item = OV4ContentPidlFromNames(LT_PLANTS, library, plant);
+    item = COV4SSPidlMgr::GetFullyQualifiedPidl(LT_PLANTS, library.GetString(), plant.GetString());
   } else {
     COV4ResourceOverride resources(TRUE);
     COV4LocalizedFileDialog dialog(TRUE, 2, nullptr, parent ? parent->GetParent() : nullptr, nullptr);

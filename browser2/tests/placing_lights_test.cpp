@@ -12,6 +12,7 @@
 #include <browser2/OV4ObjectManagers.h>
 #include <browser2/OV4ObjectZones.h>
 #include <browser2/OV4SSPidlMgr.h>
+#include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
 
 #include "dialog_test_support.h"
@@ -20,6 +21,7 @@
 #include "ov4acad/commands.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
+#include "shell_namespace.h"
 
 #include <nkt/registry.h>
 #include <rxmfcapi.h>
@@ -48,7 +50,8 @@ class PlacingLights : public scenetest::SceneObjects {
             {333, u"New light"}, {345, u"Main zone"}, {490, u"No block references selected."}, {2001, u"Light position: "},
             {2002, u"Light target: "}, {1510, u"Point"}, {1511, u"Spot"}, {1512, u"Area"}, {1513, u"Linear"},
             {1514, u"Parallel"}, {1515, u"Goniometric"}, {1516, u"Daylight"}, {1517, u"Luminaire"}, {1518, u"Dome"},
-            {50784, u"Light"}, {50880, u"Floor"}, {26052, u"First corner: "}, {26053, u"Second corner: "},
+            {50784, u"Light"}, {50780, u"Light library: "}, {50781, u"No such light library."},
+            {50782, u"Fixture: "}, {50783, u"No such fixture."}, {50880, u"Floor"}, {26052, u"First corner: "}, {26053, u"Second corner: "},
             {26054, u"Third corner: "}, {50704, u"The points coincide."}, {50705, u"The points lie on one line."},
             {50785, u"Turn"}, {50786, u"Pick"}, {50787, u"Accept"}, {50788, u"Direction"}, {10884, u"Second point: "}, {35, u"(none)"},
             {275, u"%s cannot be loaded."}, {14, u"Orvista"}},
@@ -62,6 +65,11 @@ class PlacingLights : public scenetest::SceneObjects {
     fs::create_directories(clip);
     fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/acad/support/clip/clipping_plane.dwg", clip / "clipping_plane.dwg",
                   fs::copy_options::overwrite_existing);
+    // The lights root and its primitive lights, reached by name through the shell. The extension
+    // starts the core with a toolkit of its own as it loads: loaded before the plug-in starts, the
+    // plug-in's start is the one in force.
+    ss_test::stage_namespace();
+    COV4SSPidlMgr::Delete(COV4SSPidlMgr::GetFullyQualifiedPidl(1, u"", u""));
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     host = g_pOV4->GetToolkitObject();
@@ -98,6 +106,12 @@ class PlacingLights : public scenetest::SceneObjects {
     a.text = text;
     ovw::script_cad_answer(a);
   }
+  static void keyword(const std::u16string& text) {
+    ovw::CadAnswer a;
+    a.kind = ovw::CadAnswer::Keyword;
+    a.text = text;
+    ovw::script_cad_answer(a);
+  }
   static void ok() { ovw::script_pointer_click(ovw::at_control(IDOK, 3, 3)); }
   static HWND main_window() {
     CWnd* frame = acedGetAcadFrame();
@@ -125,6 +139,32 @@ class PlacingLights : public scenetest::SceneObjects {
     return int(n);
   }
   COV4LibraryObjectManager* lights() { return OV4ObjectManagerFor(OV4ManagerKind::Lighting, curDoc()); }
+  // A light placed from the command line in the zone "Hall" at (1, 2) on floor 2: the kind's keyword
+  // and the texts it asks for answered; the new light, or null when none was placed.
+  AcDbObjectId placed_on_command_line(const std::u16string& kind, std::initializer_list<const char16_t*> texts = {}) {
+    keyword(kind);
+    for (const char16_t* t : texts) typed(t);
+    point(1, 2, 0);
+    typed(u"2");
+    const int before = lights()->GetObjectCount();
+    COV4Light light(doc);
+    EXPECT_EQ(light.PickAndInsert(u"Hall", nullptr, true), 1);
+    EXPECT_EQ(ovw::script_pending(), 0u);
+    return lights()->GetObjectCount() == before + 1 ? lights()->GetObjectId(before) : AcDbObjectId();
+  }
+  // The user's light library "office" holding the fixture "Down light", whose model is the block LAMP.
+  void office_library() {
+    CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths",
+                               u"UserLibraries", u"C:\\libs\\user");
+    fs::create_directories(ov4test::host(u"C:\\libs\\user"));
+    HANDLE made = ov_lightfile_open(u"C:\\libs\\user\\office.llib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    host->HoseCache();
+    COv3LuminaireDef fixture;
+    fixture.SetModel(u"LAMP");
+    ASSERT_GT(fixture.Save(u"Down light", u"office", nullptr), 0);
+  }
   // The drawing saved as DXF and read by ezdxf in another process: the light zone of every block
   // reference that has one, as "NAME ZONE" lines in the drawing's order.
   static std::string light_zones_by_ezdxf() {
@@ -153,7 +193,7 @@ class PlacingLights : public scenetest::SceneObjects {
 // Cancelling the light dialog erases the new block.
 TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
   ASSERT_NE(main_window(), nullptr);
-  ITEMIDLIST* spot = OV4PrimitiveLightPidl(17);
+  ITEMIDLIST* spot = COV4SSPidlMgr::GetFullyQualifiedPidl(17);
   ASSERT_NE(spot, nullptr);
   double at[3] = {1, 2, 0};
   ovw::script_message_box(IDOK);  // the height dialog
@@ -190,27 +230,19 @@ TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
   EXPECT_EQ(lights()->GetObjectCount(), 1);
   COV4SSPidlMgr::Delete(spot);
 
-  // An item of another kind of content is refused.
-  ITEMIDLIST* plant = OV4ContentPidlFromNames(5, u"Grow", u"Oak");
+  // An item of another kind of content (the materials' root) is refused.
+  ITEMIDLIST* materials = COV4SSPidlMgr::GetFullyQualifiedPidl(0, u"", u"");
+  ASSERT_NE(materials, nullptr);
   COV4Light other(doc);
-  EXPECT_TRUE(other.Insert(plant, nullptr, at, nullptr, nullptr).isNull());
-  COV4SSPidlMgr::Delete(plant);
+  EXPECT_TRUE(other.Insert(materials, nullptr, at, nullptr, nullptr).isNull());
+  COV4SSPidlMgr::Delete(materials);
 }
 
 // The keyword form asks the kind, the point and the floor on the command line and shows no
 // dialog; a cancelled target keeps the light.
 TEST_F(PlacingLights, TheKeywordFormAsksTheFloorOnTheCommandLine) {
-  ovw::CadAnswer kind;
-  kind.kind = ovw::CadAnswer::Keyword;
-  kind.text = u"spot";
-  ovw::script_cad_answer(kind);
-  point(1, 2, 0);
-  typed(u"2");
-  COV4Light light(doc);
-  EXPECT_EQ(light.PickAndInsert(u"Hall", nullptr, true), 1);
-  EXPECT_EQ(ovw::script_pending(), 0u);
-  ASSERT_EQ(lights()->GetObjectCount(), 1);
-  const AcDbObjectId id = lights()->GetObjectId(0);
+  const AcDbObjectId id = placed_on_command_line(u"spot");
+  ASSERT_FALSE(id.isNull());
   COV4Light placed(doc);
   AcDbObjectId loaded = id;
   ASSERT_GT(placed.Load(&loaded), 0);
@@ -220,16 +252,59 @@ TEST_F(PlacingLights, TheKeywordFormAsksTheFloorOnTheCommandLine) {
   EXPECT_EQ(zone_of(id), u"Hall");
 }
 
+// A luminaire named on the command line is the namespace's entry of the library, reached through
+// the shell: the light placed is that fixture of that library. A fixture the library lacks is said
+// and places nothing.
+TEST_F(PlacingLights, ALuminaireNamedOnTheCommandLineIsTheLibrarysFixture) {
+  ASSERT_NO_FATAL_FAILURE(office_library());
+  const double origin[3] = {0, 0, 0};
+  block_insert(u"ov3_LAMP", origin);  // the block of the fixture's model, already in the drawing
+  AcDbObjectId id = placed_on_command_line(u"luminaire", {u" office ", u"Down light"});
+  ASSERT_FALSE(id.isNull());
+  COV4Light placed(doc);
+  ASSERT_GT(placed.Load(&id), 0);
+  EXPECT_EQ(placed.Type(), OV3_KIND_LUMINAIRE);
+  WCHAR name[512] = {}, library[512] = {};
+  placed.LuminaireName(name);
+  placed.LuminaireLib(library);
+  EXPECT_EQ(std::u16string(library) + u"\\" + name, u"office\\Down light");
+
+  keyword(u"luminaire");
+  typed(u"office");
+  typed(u"Ceiling light");
+  EXPECT_EQ(COV4Light(doc).PickAndInsert(u"Hall", nullptr, true), 0);
+  EXPECT_NE(curDoc()->transcript().find(u"No such fixture."), std::u16string::npos);
+  EXPECT_EQ(lights()->GetObjectCount(), 1);
+}
+
+// An HDR background's dome is the lights root's sky dome, inserted at the origin without a dialog
+// and made the HDR dome of the settings.
+TEST_F(PlacingLights, AnHDRDomeIsTheLightsRootsSkyDome) {
+  COV4EnvironmentExtensions settings;
+  settings.m_iLuminosityIndex = 2;
+  settings.m_strFilename = u"C:\\hdr\\sky.hdr";
+  COV4Light light(doc);
+  AcDbObjectId out;
+  ASSERT_TRUE(light.InsertHDRIDome(out, &settings));
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  ASSERT_FALSE(out.isNull());
+  COV4Light dome(doc);
+  ASSERT_EQ(dome.Load(&out), 1);
+  EXPECT_EQ(dome.Type(), 20);
+  ASSERT_TRUE(dome.IsHDRIDome());
+  EXPECT_EQ(dome.SkyDome()->HDRILuminosity(), 2);
+  double where[3];
+  dome.Location(where);
+  EXPECT_EQ(where[0] * where[0] + where[1] * where[1] + where[2] * where[2], 0);
+}
+
 // Three selected blocks tagged from the command line: three lights in the zone, each listed once.
 TEST_F(PlacingLights, TaggedBlocksBecomeLightsInTheZone) {
   const double at[3] = {0, 0, 0};
   COV4ObjectCollection blocks;
   for (int i = 0; i < 3; ++i) blocks.Add(block_insert(u"LAMP", at));
   ASSERT_TRUE(blocks.SetPickfirst());
-  ovw::CadAnswer kind;
-  kind.kind = ovw::CadAnswer::Keyword;
-  kind.text = u"Point";
-  ovw::script_cad_answer(kind);
+  keyword(u"Point");
   COV4Light light(doc);
   EXPECT_EQ(light.PickAndTag(u"Porch", 0, true), 1);
   ASSERT_EQ(lights()->GetObjectCount(), 3);
@@ -243,7 +318,7 @@ TEST_F(PlacingLights, TaggedBlocksBecomeLightsInTheZone) {
   EXPECT_EQ(light_zones_by_ezdxf(), "LAMP Porch\nLAMP Porch\nLAMP Porch\n");
   // A drawing that cannot be locked leaves a block untagged.
   AcDbObjectId locked = block_insert(u"LAMP", at);
-  ITEMIDLIST* point_light = OV4PrimitiveLightPidl(16);
+  ITEMIDLIST* point_light = COV4SSPidlMgr::GetFullyQualifiedPidl(16);
   ovacad_refuse_document_locks(true);
   EXPECT_TRUE(light.Insert(point_light, u"Porch", nullptr, nullptr, &locked).isNull());
   ovacad_refuse_document_locks(false);
@@ -275,17 +350,7 @@ TEST_F(PlacingLights, TaggedBlocksBecomeLightsInTheZone) {
 // for the first block (a second would find no answer and be cancelled, leaving its block
 // untagged), and every block becomes a light of that fixture in the zone.
 TEST_F(PlacingLights, TaggingBlocksWithALibraryFixtureShowsOneDialog) {
-  CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths",
-                             u"UserLibraries", u"C:\\libs\\user");
-  fs::create_directories(ov4test::host(u"C:\\libs\\user"));
-  HANDLE made = ov_lightfile_open(u"C:\\libs\\user\\office.llib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
-  ASSERT_NE(made, INVALID_HANDLE_VALUE);
-  CloseHandle(made);
-  host->HoseCache();
-  COv3LuminaireDef fixture;
-  fixture.SetModel(u"LAMP");
-  ASSERT_GT(fixture.Save(u"Down light", u"office", nullptr), 0);
-
+  ASSERT_NO_FATAL_FAILURE(office_library());
   const double at[3] = {0, 0, 0};
   COV4ObjectCollection blocks;
   for (int i = 0; i < 3; ++i) blocks.Add(block_insert(u"LAMP", at));
@@ -312,7 +377,7 @@ TEST_F(PlacingLights, TaggingBlocksWithALibraryFixtureShowsOneDialog) {
 // A portal through (0, 0, 0), (2, 0, 0) and (0, 0, 3): width 2, length 3, Y along the first edge,
 // centred between; a collinear third point is asked again.
 TEST_F(PlacingLights, APortalBySpannedCornersIsCentredBetweenThem) {
-  ITEMIDLIST* daylight = OV4PrimitiveLightPidl(22);
+  ITEMIDLIST* daylight = COV4SSPidlMgr::GetFullyQualifiedPidl(22);
   ovw::script_click(2782);  // three corners
   ok();
   point(0, 0, 0);

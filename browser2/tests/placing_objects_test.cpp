@@ -18,6 +18,7 @@
 #include "ov3/plant.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
+#include "shell_namespace.h"
 
 #include <nkt/registry.h>
 #include <win32/user_script.h>
@@ -48,6 +49,11 @@ class PlacingObjects : public scenetest::SceneObjects {
                                                     {70850, u"%s cannot be read."},
                                                     {70851, u"Content file: "}},
         false);
+    // Plants named on the command line come from the namespace through the shell. The extension
+    // starts the core with a toolkit of its own as it loads: loaded before the plug-in starts, the
+    // plug-in's start is the one in force.
+    ss_test::stage_namespace();
+    COV4SSPidlMgr::Delete(COV4SSPidlMgr::GetFullyQualifiedPidl(5, u"", u""));
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     host = g_pOV4->GetToolkitObject();
@@ -134,7 +140,8 @@ TEST_F(PlacingObjects, ZonesGoIntoTheEntitysExtendedData) {
 }
 
 // The command-line form asks library and plant, then for each picked point the floor; every plant
-// gets a new seed, its zone and one entry in the planting manager.
+// gets a new seed, its zone and one entry in the planting manager. The plant is the namespace's
+// entry of the library, reached through the shell.
 TEST_F(PlacingObjects, PlantsFromTheCommandLineStandOnTheChosenFloor) {
   COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
   ASSERT_NE(storage, nullptr);
@@ -161,6 +168,7 @@ TEST_F(PlacingObjects, PlantsFromTheCommandLineStandOnTheChosenFloor) {
     EXPECT_EQ(zone_of(COV4PlantZones(), id), u"Yard");
     COV4PlantInstance placed(doc);
     ASSERT_GT(placed.Load(const_cast<AcDbObjectId*>(&id)), 0);
+    EXPECT_EQ(std::u16string(placed.Library()) + u"\\" + placed.Name(), u"Grow\\Oak");
     double where[3];
     placed.Location(where);
     EXPECT_DOUBLE_EQ(where[0], i + 1.0);
