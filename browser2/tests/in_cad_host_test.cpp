@@ -41,9 +41,10 @@ void install_staged(bool logging) {
 }
 
 // With the scene objects the host also loads the scene objects' module and the cameras' (built
-// beside the host), as a renderable drawing with cameras needs.
+// beside the host), as a renderable drawing with cameras needs; the modules after it are loaded
+// after the plug-in.
 std::string run_host(const std::vector<std::string>& evals, int* status, const std::string& save = "",
-                     bool sceneObjects = false) {
+                     bool sceneObjects = false, const std::vector<std::string>& after = {}) {
   const std::string transcript = temp_path("transcript.txt");
   const std::string cameras = (std::filesystem::path(CADHOST).parent_path() / "libHVX-OvCameraDb18.so").string();
   std::string args = std::string(CADHOST) + " --test-clock --open " + OV_EMPTY_DRAWING + " --open " + OV_EMPTY_DRAWING +
@@ -52,6 +53,7 @@ std::string run_host(const std::vector<std::string>& evals, int* status, const s
                                          cameras + " --load "
                                    : "") +
                      OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --transcript " + transcript;
+  for (const std::string& module : after) args += " --load " + module;
   for (const std::string& e : evals) args += " --eval '" + e + "'";
   if (!save.empty()) args += " --save " + save;
   args += " --exit";
@@ -826,4 +828,87 @@ TEST(PlugInInCadHost, TheSkyDomeFollowsTheCurrentEnvironmentInTheHost) {
   ASSERT_EQ(status, 0) << t;
   EXPECT_EQ(lit_dome(again), dome);
   EXPECT_TRUE(alive(dome));
+}
+
+namespace {
+
+// The value the host printed for the expression evaluated at its command line ("" when absent).
+std::string printed_value(const std::string& transcript, const std::string& expr) {
+  const std::string head = "Command: " + expr + "\n";
+  const size_t at = transcript.find(head);
+  if (at == std::string::npos) return "";
+  const size_t from = at + head.size();
+  return transcript.substr(from, transcript.find('\n', from) - from);
+}
+
+// A drawing as ezdxf writes it: a line in model space and nothing of the product.
+void write_fresh_drawing(const std::string& path) {
+  int status = -1;
+  const std::string out = run(python() + " -c 'import ezdxf,sys\n"
+                                         "doc = ezdxf.new(\"R2010\")\n"
+                                         "doc.modelspace().add_line((0, 0), (5, 0))\n"
+                                         "doc.saveas(sys.argv[1])' " + path,
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+}
+
+// The document storages of a drawing file as ezdxf reads them: "key handle" per entry of the
+// storage dictionary.
+std::string document_storages(const std::string& file) {
+  int status = -1;
+  const std::string out = run(python() + " -c 'import ezdxf,sys\n"
+                                         "doc = ezdxf.readfile(sys.argv[1])\n"
+                                         "d = doc.rootdict.get(\"OV4DOCUMENTSTORAGEDICT\")\n"
+                                         "for k, v in (d.items() if d is not None else []):\n"
+                                         "    print(k, v.dxf.handle if hasattr(v, \"dxf\") else v)' " + file,
+                              &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+}  // namespace
+
+// A drawing written by ezdxf, opened in the host with the plug-in, is new to the product: it gets
+// the defaults (alpha channel on, the distance and material-id buffers, the layout's raytrace bit
+// cleared), one compulsory model-scale question with the units of a decimal drawing, and its
+// storage "Main". Opened again once saved, it is asked nothing and keeps its storage; a default
+// changed meanwhile is not set again. With "ScaleDontAsk" set the question never comes.
+TEST(PlugInInCadHost, ANewDrawingIsPreparedOnceAndAskedItsScaleOnce) {
+  install_staged(false);
+  CNKTRegistry registry;
+  registry.DeleteValue(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"DefaultUnitsType");
+  const std::string asked = "recorder: model scale asked, units 1, must choose 1\n";
+  for (const DWORD dontAsk : {0u, 1u}) {
+    SCOPED_TRACE(dontAsk);
+    registry.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ScaleDontAsk", dontAsk);
+    const std::string tag = std::to_string(dontAsk), fresh = temp_path("fresh" + tag + ".dxf"),
+                      once = temp_path("fresh_once" + tag + ".dxf"), twice = temp_path("fresh_twice" + tag + ".dxf");
+    write_fresh_drawing(fresh);
+    EXPECT_EQ(document_storages(fresh), "");
+    int status = -1;
+    // The alpha channel switched off again after the load, to be found off after the next.
+    std::string t = run_host({"(ov4probe_open " + lisp_path(fresh) + ")", "(ov3_getvar 1350)", "(ov3_getvar 1300)",
+                              "(ov3_setvar 1350 (- (ov3_getvar 1350) 16))"},
+                             &status, once, false, {SCALE_RECORDER});
+    ASSERT_EQ(status, 0) << t;
+    ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+    EXPECT_EQ(count(t, "recorder: model scale asked"), dontAsk ? 0u : 1u) << t;
+    if (!dontAsk) EXPECT_LT(t.find(asked), t.find("probe: opened with status 0\n")) << t;
+    const int flags = std::atoi(printed_value(t, "(ov3_getvar 1350)").c_str());
+    const int raytrace = std::atoi(printed_value(t, "(ov3_getvar 1300)").c_str());
+    EXPECT_EQ(flags & 0x10, 0x10) << t;
+    EXPECT_EQ(raytrace & (0x2000 | 0x8000 | 0x10000), 0x8000 | 0x10000) << t;
+    const std::string storage = document_storages(once);
+    EXPECT_EQ(storage.rfind("Main ", 0), 0u) << storage;
+    EXPECT_EQ(count(storage, "\n"), 1u) << storage;
+
+    t = run_host({"(ov4probe_open " + lisp_path(once) + ")", "(ov3_getvar 1350)"}, &status, twice, false,
+                 {SCALE_RECORDER});
+    ASSERT_EQ(status, 0) << t;
+    ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+    EXPECT_EQ(count(t, "recorder: model scale asked"), 0u) << t;
+    EXPECT_EQ(printed_value(t, "(ov3_getvar 1350)"), std::to_string(flags - 0x10)) << t;
+    EXPECT_EQ(document_storages(twice), storage);
+  }
+  registry.DeleteValue(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ScaleDontAsk");
 }
