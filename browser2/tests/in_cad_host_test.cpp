@@ -14,10 +14,12 @@
 #include <browser2/OV4ZoneStorage.h>
 #include <nkt/registry.h>
 #include <ov3objects/scene.h>
+#include <ov4acad/zones.h>
 #include <acdocman.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -911,4 +913,103 @@ TEST(PlugInInCadHost, ANewDrawingIsPreparedOnceAndAskedItsScaleOnce) {
     EXPECT_EQ(document_storages(twice), storage);
   }
   registry.DeleteValue(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ScaleDontAsk");
+}
+
+namespace {
+
+// The lighting zones of the current drawing: "key name dimmer" per entry of their dictionary.
+std::string lighting_zones() {
+  std::ostringstream o;
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4LIGHTINGZONESTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  if (!dict) return "";
+  AcDbDictionaryIterator* it = dict->newIterator();
+  for (; !it->done(); it->next()) {
+    AcDbObject* obj = nullptr;
+    if (it->getObject(obj, AcDb::kForRead) != Acad::eOk) continue;
+    o << s8(it->name());
+    if (auto* z = COV4LightingZoneStorage::cast(obj)) o << " " << s8(z->GetName()) << " " << z->GetValue();
+    o << "\n";
+    obj->close();
+  }
+  delete it;
+  dict->close();
+  return o.str();
+}
+
+// The lamps of a drawing file as ezdxf reads them: "x zone" per insert of the block "LAMP", the
+// zone its lighting-zone data names ("-" without).
+std::string lamp_zones(const std::string& file) {
+  int status = -1;
+  const std::string out = run(
+      python() + " -c 'import ezdxf,sys\n"
+      "for e in ezdxf.readfile(sys.argv[1]).modelspace().query(\"INSERT\"):\n"
+      "    if e.dxf.name != \"LAMP\": continue\n"
+      "    z = [v for c, v in e.get_xdata(\"OV4_LIGHTZONE\") if c == 1000] if e.has_xdata(\"OV4_LIGHTZONE\") else [\"-\"]\n"
+      "    print(int(e.dxf.insert.x), \" \".join(z))' " + file,
+      &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+}  // namespace
+
+// A drawing of the previous version with two lighting zones, two lamps in its second zone and one in
+// none, opened in the host with the plug-in: the two zones become lighting-zone storages under
+// anonymous keys with their dimmers, the lamps of the second zone take its name and the other the
+// main zone's; an insert that is no light is left alone. Saved, given one more old lamp of the
+// second zone and opened again, nothing is converted: the new lamp stays without a zone and no
+// storage is added.
+TEST(PlugInInCadHost, AnOldDrawingsLightingZonesAreConvertedOnce) {
+  install_staged(false);
+  OV4RegisterZoneStorageClasses();
+  acrxBuildClassHierarchy();
+  const std::string lamps = temp_path("v3_lamps.dxf"), v3 = temp_path("v3.dxf"), once = temp_path("v3_once.dxf"),
+                    more = temp_path("v3_more.dxf"), twice = temp_path("v3_twice.dxf");
+  // Lamps tagged as the previous version tags lights (kind and zone id among its keyed values).
+  const std::string tagged = "def lamp(msp, x, zone):\n"
+                             "    e = msp.add_blockref(\"LAMP\", (x, 0))\n"
+                             "    e.set_xdata(\"Orvista3\", [(1070, 2000), (1070, 1), (1070, 2100), (1070, zone)])\n"
+                             "    e.set_xdata(\"OV3_LIGHT\", [(1070, 2000), (1070, 1)])\n";
+  int status = -1;
+  std::string out = run(python() + " -c 'import ezdxf,sys\n" + tagged +
+                            "doc = ezdxf.new(\"R2010\")\n"
+                            "for app in (\"Orvista3\", \"OV3_LIGHT\"): doc.appids.new(app)\n"
+                            "doc.blocks.new(\"LAMP\").add_circle((0, 0), 0.5)\n"
+                            "msp = doc.modelspace()\n"
+                            "for x, zone in ((0, 2), (4, 2), (8, 0)): lamp(msp, x, zone)\n"
+                            "msp.add_blockref(\"LAMP\", (12, 0))\n"
+                            "doc.saveas(sys.argv[1])' " + lamps,
+                        &status);
+  ASSERT_EQ(status, 0) << out;
+  // The previous version's zones, as its render host keeps them in the drawing.
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(lamps).c_str()), Acad::eOk);
+  ac_zone second{nullptr, {}, 2, 0.5f, nullptr};
+  ac_zone first{&second, {}, 1, 0.25f, nullptr};
+  std::memcpy(first.name, u"Hall", sizeof(u"Hall"));
+  std::memcpy(second.name, u"Stage", sizeof(u"Stage"));
+  const ac_zone_list list{1, 3, &first};
+  ASSERT_EQ(ac_store_lighting_zones(&list), 1);
+  ASSERT_EQ(curDoc()->database()->dxfOut(wpath(v3).c_str()), Acad::eOk);
+  EXPECT_EQ(lamp_zones(v3), "0 -\n4 -\n8 -\n12 -\n");
+
+  std::string t = run_host({"(ov4probe_open " + lisp_path(v3) + ")"}, &status, once);
+  ASSERT_EQ(status, 0) << t;
+  ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+  EXPECT_EQ(lamp_zones(once), "0 Stage\n4 Stage\n8 Main\n12 -\n");
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(once).c_str()), Acad::eOk);
+  const std::string zones = lighting_zones();
+  EXPECT_EQ(zones, "*A1 Hall 0.25\n*A2 Stage 0.5\n");
+
+  out = run(python() + " -c 'import ezdxf,sys\n" + tagged +
+                "doc = ezdxf.readfile(sys.argv[1])\n"
+                "lamp(doc.modelspace(), 16, 2)\n"
+                "doc.saveas(sys.argv[2])' " + once + " " + more,
+            &status);
+  ASSERT_EQ(status, 0) << out;
+  t = run_host({"(ov4probe_open " + lisp_path(more) + ")"}, &status, twice);
+  ASSERT_EQ(status, 0) << t;
+  ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+  EXPECT_EQ(lamp_zones(twice), "0 Stage\n4 Stage\n8 Main\n12 -\n16 -\n");
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(twice).c_str()), Acad::eOk);
+  EXPECT_EQ(lighting_zones(), zones);
 }
