@@ -2,6 +2,7 @@
 // render host and the staged plug-in, runs a few expressions and quits. The registry and the
 // drive folder are the test's, shared with the host.
 #include "acad_test_util.h"
+#include "old_zones.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "storage_helpers.h"
@@ -14,12 +15,10 @@
 #include <browser2/OV4ZoneStorage.h>
 #include <nkt/registry.h>
 #include <ov3objects/scene.h>
-#include <ov4acad/zones.h>
 #include <acdocman.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -983,12 +982,7 @@ TEST(PlugInInCadHost, AnOldDrawingsLightingZonesAreConvertedOnce) {
   ASSERT_EQ(status, 0) << out;
   // The previous version's zones, as its render host keeps them in the drawing.
   ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(lamps).c_str()), Acad::eOk);
-  ac_zone second{nullptr, {}, 2, 0.5f, nullptr};
-  ac_zone first{&second, {}, 1, 0.25f, nullptr};
-  std::memcpy(first.name, u"Hall", sizeof(u"Hall"));
-  std::memcpy(second.name, u"Stage", sizeof(u"Stage"));
-  const ac_zone_list list{1, 3, &first};
-  ASSERT_EQ(ac_store_lighting_zones(&list), 1);
+  ASSERT_EQ(store_old_lighting_zones(), 1);
   ASSERT_EQ(curDoc()->database()->dxfOut(wpath(v3).c_str()), Acad::eOk);
   EXPECT_EQ(lamp_zones(v3), "0 -\n4 -\n8 -\n12 -\n");
 
