@@ -8,11 +8,10 @@
 #include <browser2/Utility.h>
 #include <nkt/registry.h>
 #include <ov3objects/scene.h>
-#include <ov4acad/zones.h>
 
 #include "lisp_test_support.h"
+#include "old_zones.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,12 +117,7 @@ TEST_F(DocumentEvents, NoScaleQuestionWhenTheUserSaidSoOrWithoutUserInterface) {
 // a second conversion finds the dictionary holding zones and adds none. The load adds the main zone
 // of every other kind, once.
 TEST_F(DocumentEvents, OldLightingZonesAreConvertedOnceAndTheLoadAddsTheOtherMainZones) {
-  ac_zone second{nullptr, {}, 2, 0.5f, nullptr};
-  ac_zone first{&second, {}, 1, 0.25f, nullptr};
-  std::memcpy(first.name, u"Hall", sizeof(u"Hall"));
-  std::memcpy(second.name, u"Stage", sizeof(u"Stage"));
-  const ac_zone_list list{1, 3, &first};
-  ASSERT_EQ(ac_store_lighting_zones(&list), 1);
+  ASSERT_EQ(store_old_lighting_zones(), 1);
   g_pOV4->ConvertLightingZones();
   const std::vector<std::pair<std::u16string, double>> converted = {{u"Hall", 0.25}, {u"Stage", 0.5}};
   EXPECT_EQ(zones(u"OV4LIGHTINGZONESTORAGEDICT"), converted);

@@ -2,6 +2,7 @@
 // render host and the staged plug-in, runs a few expressions and quits. The registry and the
 // drive folder are the test's, shared with the host.
 #include "acad_test_util.h"
+#include "old_zones.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "storage_helpers.h"
@@ -41,9 +42,10 @@ void install_staged(bool logging) {
 }
 
 // With the scene objects the host also loads the scene objects' module and the cameras' (built
-// beside the host), as a renderable drawing with cameras needs.
+// beside the host), as a renderable drawing with cameras needs; the modules after it are loaded
+// after the plug-in.
 std::string run_host(const std::vector<std::string>& evals, int* status, const std::string& save = "",
-                     bool sceneObjects = false) {
+                     bool sceneObjects = false, const std::vector<std::string>& after = {}) {
   const std::string transcript = temp_path("transcript.txt");
   const std::string cameras = (std::filesystem::path(CADHOST).parent_path() / "libHVX-OvCameraDb18.so").string();
   std::string args = std::string(CADHOST) + " --test-clock --open " + OV_EMPTY_DRAWING + " --open " + OV_EMPTY_DRAWING +
@@ -52,6 +54,7 @@ std::string run_host(const std::vector<std::string>& evals, int* status, const s
                                          cameras + " --load "
                                    : "") +
                      OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --transcript " + transcript;
+  for (const std::string& module : after) args += " --load " + module;
   for (const std::string& e : evals) args += " --eval '" + e + "'";
   if (!save.empty()) args += " --save " + save;
   args += " --exit";
@@ -826,4 +829,181 @@ TEST(PlugInInCadHost, TheSkyDomeFollowsTheCurrentEnvironmentInTheHost) {
   ASSERT_EQ(status, 0) << t;
   EXPECT_EQ(lit_dome(again), dome);
   EXPECT_TRUE(alive(dome));
+}
+
+namespace {
+
+// The value the host printed for the expression evaluated at its command line ("" when absent).
+std::string printed_value(const std::string& transcript, const std::string& expr) {
+  const std::string head = "Command: " + expr + "\n";
+  const size_t at = transcript.find(head);
+  if (at == std::string::npos) return "";
+  const size_t from = at + head.size();
+  return transcript.substr(from, transcript.find('\n', from) - from);
+}
+
+// A drawing as ezdxf writes it: a line in model space and nothing of the product.
+void write_fresh_drawing(const std::string& path) {
+  int status = -1;
+  const std::string out = run(python() + " -c 'import ezdxf,sys\n"
+                                         "doc = ezdxf.new(\"R2010\")\n"
+                                         "doc.modelspace().add_line((0, 0), (5, 0))\n"
+                                         "doc.saveas(sys.argv[1])' " + path,
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+}
+
+// The document storages of a drawing file as ezdxf reads them: "key handle" per entry of the
+// storage dictionary.
+std::string document_storages(const std::string& file) {
+  int status = -1;
+  const std::string out = run(python() + " -c 'import ezdxf,sys\n"
+                                         "doc = ezdxf.readfile(sys.argv[1])\n"
+                                         "d = doc.rootdict.get(\"OV4DOCUMENTSTORAGEDICT\")\n"
+                                         "for k, v in (d.items() if d is not None else []):\n"
+                                         "    print(k, v.dxf.handle if hasattr(v, \"dxf\") else v)' " + file,
+                              &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+}  // namespace
+
+// A drawing written by ezdxf, opened in the host with the plug-in, is new to the product: it gets
+// the defaults (alpha channel on, the distance and material-id buffers, the layout's raytrace bit
+// cleared), one compulsory model-scale question with the units of a decimal drawing, and its
+// storage "Main". Opened again once saved, it is asked nothing and keeps its storage; a default
+// changed meanwhile is not set again. With "ScaleDontAsk" set the question never comes.
+TEST(PlugInInCadHost, ANewDrawingIsPreparedOnceAndAskedItsScaleOnce) {
+  install_staged(false);
+  CNKTRegistry registry;
+  registry.DeleteValue(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"DefaultUnitsType");
+  const std::string asked = "recorder: model scale asked, units 1, must choose 1\n";
+  for (const DWORD dontAsk : {0u, 1u}) {
+    SCOPED_TRACE(dontAsk);
+    registry.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ScaleDontAsk", dontAsk);
+    const std::string tag = std::to_string(dontAsk), fresh = temp_path("fresh" + tag + ".dxf"),
+                      once = temp_path("fresh_once" + tag + ".dxf"), twice = temp_path("fresh_twice" + tag + ".dxf");
+    write_fresh_drawing(fresh);
+    EXPECT_EQ(document_storages(fresh), "");
+    int status = -1;
+    // The alpha channel switched off again after the load, to be found off after the next.
+    std::string t = run_host({"(ov4probe_open " + lisp_path(fresh) + ")", "(ov3_getvar 1350)", "(ov3_getvar 1300)",
+                              "(ov3_setvar 1350 (- (ov3_getvar 1350) 16))"},
+                             &status, once, false, {SCALE_RECORDER});
+    ASSERT_EQ(status, 0) << t;
+    ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+    EXPECT_EQ(count(t, "recorder: model scale asked"), dontAsk ? 0u : 1u) << t;
+    if (!dontAsk) EXPECT_LT(t.find(asked), t.find("probe: opened with status 0\n")) << t;
+    const int flags = std::atoi(printed_value(t, "(ov3_getvar 1350)").c_str());
+    const int raytrace = std::atoi(printed_value(t, "(ov3_getvar 1300)").c_str());
+    EXPECT_EQ(flags & 0x10, 0x10) << t;
+    EXPECT_EQ(raytrace & (0x2000 | 0x8000 | 0x10000), 0x8000 | 0x10000) << t;
+    const std::string storage = document_storages(once);
+    EXPECT_EQ(storage.rfind("Main ", 0), 0u) << storage;
+    EXPECT_EQ(count(storage, "\n"), 1u) << storage;
+
+    t = run_host({"(ov4probe_open " + lisp_path(once) + ")", "(ov3_getvar 1350)"}, &status, twice, false,
+                 {SCALE_RECORDER});
+    ASSERT_EQ(status, 0) << t;
+    ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+    EXPECT_EQ(count(t, "recorder: model scale asked"), 0u) << t;
+    EXPECT_EQ(printed_value(t, "(ov3_getvar 1350)"), std::to_string(flags - 0x10)) << t;
+    EXPECT_EQ(document_storages(twice), storage);
+  }
+  registry.DeleteValue(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ScaleDontAsk");
+}
+
+namespace {
+
+// The lighting zones of the current drawing: "key name dimmer" per entry of their dictionary.
+std::string lighting_zones() {
+  std::ostringstream o;
+  AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4LIGHTINGZONESTORAGEDICT").GetDictionary(AcDb::kForRead, false);
+  if (!dict) return "";
+  AcDbDictionaryIterator* it = dict->newIterator();
+  for (; !it->done(); it->next()) {
+    AcDbObject* obj = nullptr;
+    if (it->getObject(obj, AcDb::kForRead) != Acad::eOk) continue;
+    o << s8(it->name());
+    if (auto* z = COV4LightingZoneStorage::cast(obj)) o << " " << s8(z->GetName()) << " " << z->GetValue();
+    o << "\n";
+    obj->close();
+  }
+  delete it;
+  dict->close();
+  return o.str();
+}
+
+// The lamps of a drawing file as ezdxf reads them: "x zone" per insert of the block "LAMP", the
+// zone its lighting-zone data names ("-" without).
+std::string lamp_zones(const std::string& file) {
+  int status = -1;
+  const std::string out = run(
+      python() + " -c 'import ezdxf,sys\n"
+      "for e in ezdxf.readfile(sys.argv[1]).modelspace().query(\"INSERT\"):\n"
+      "    if e.dxf.name != \"LAMP\": continue\n"
+      "    z = [v for c, v in e.get_xdata(\"OV4_LIGHTZONE\") if c == 1000] if e.has_xdata(\"OV4_LIGHTZONE\") else [\"-\"]\n"
+      "    print(int(e.dxf.insert.x), \" \".join(z))' " + file,
+      &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+}  // namespace
+
+// A drawing of the previous version with two lighting zones, two lamps in its second zone and one in
+// none, opened in the host with the plug-in: the two zones become lighting-zone storages under
+// anonymous keys with their dimmers, the lamps of the second zone take its name and the other the
+// main zone's; an insert that is no light is left alone. Saved, given one more old lamp of the
+// second zone and opened again, nothing is converted: the new lamp stays without a zone and no
+// storage is added.
+TEST(PlugInInCadHost, AnOldDrawingsLightingZonesAreConvertedOnce) {
+  install_staged(false);
+  OV4RegisterZoneStorageClasses();
+  acrxBuildClassHierarchy();
+  const std::string lamps = temp_path("v3_lamps.dxf"), v3 = temp_path("v3.dxf"), once = temp_path("v3_once.dxf"),
+                    more = temp_path("v3_more.dxf"), twice = temp_path("v3_twice.dxf");
+  // Lamps tagged as the previous version tags lights (kind and zone id among its keyed values).
+  const std::string tagged = "def lamp(msp, x, zone):\n"
+                             "    e = msp.add_blockref(\"LAMP\", (x, 0))\n"
+                             "    e.set_xdata(\"Orvista3\", [(1070, 2000), (1070, 1), (1070, 2100), (1070, zone)])\n"
+                             "    e.set_xdata(\"OV3_LIGHT\", [(1070, 2000), (1070, 1)])\n";
+  int status = -1;
+  std::string out = run(python() + " -c 'import ezdxf,sys\n" + tagged +
+                            "doc = ezdxf.new(\"R2010\")\n"
+                            "for app in (\"Orvista3\", \"OV3_LIGHT\"): doc.appids.new(app)\n"
+                            "doc.blocks.new(\"LAMP\").add_circle((0, 0), 0.5)\n"
+                            "msp = doc.modelspace()\n"
+                            "for x, zone in ((0, 2), (4, 2), (8, 0)): lamp(msp, x, zone)\n"
+                            "msp.add_blockref(\"LAMP\", (12, 0))\n"
+                            "doc.saveas(sys.argv[1])' " + lamps,
+                        &status);
+  ASSERT_EQ(status, 0) << out;
+  // The previous version's zones, as its render host keeps them in the drawing.
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(lamps).c_str()), Acad::eOk);
+  ASSERT_EQ(store_old_lighting_zones(), 1);
+  ASSERT_EQ(curDoc()->database()->dxfOut(wpath(v3).c_str()), Acad::eOk);
+  EXPECT_EQ(lamp_zones(v3), "0 -\n4 -\n8 -\n12 -\n");
+
+  std::string t = run_host({"(ov4probe_open " + lisp_path(v3) + ")"}, &status, once);
+  ASSERT_EQ(status, 0) << t;
+  ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+  EXPECT_EQ(lamp_zones(once), "0 Stage\n4 Stage\n8 Main\n12 -\n");
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(once).c_str()), Acad::eOk);
+  const std::string zones = lighting_zones();
+  EXPECT_EQ(zones, "*A1 Hall 0.25\n*A2 Stage 0.5\n");
+
+  out = run(python() + " -c 'import ezdxf,sys\n" + tagged +
+                "doc = ezdxf.readfile(sys.argv[1])\n"
+                "lamp(doc.modelspace(), 16, 2)\n"
+                "doc.saveas(sys.argv[2])' " + once + " " + more,
+            &status);
+  ASSERT_EQ(status, 0) << out;
+  t = run_host({"(ov4probe_open " + lisp_path(more) + ")"}, &status, twice);
+  ASSERT_EQ(status, 0) << t;
+  ASSERT_NE(t.find("probe: opened with status 0\n"), std::string::npos) << t;
+  EXPECT_EQ(lamp_zones(twice), "0 Stage\n4 Stage\n8 Main\n12 -\n16 -\n");
+  ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(twice).c_str()), Acad::eOk);
+  EXPECT_EQ(lighting_zones(), zones);
 }

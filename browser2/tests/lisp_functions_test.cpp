@@ -121,11 +121,13 @@ TEST_F(LispFunctions, DaylightRenderingsAnswerWhetherTheyWereStopped) {
   EXPECT_EQ(heard->ended, 1);
   EXPECT_EQ(view->DaylightMode(), 0);
   EXPECT_EQ(heard->settings, 2);
-  heard->stopAtProgress = true;
-  EXPECT_EQ(eval("(c:ov4_rti)"), "0");
-  EXPECT_FALSE(heard->stopAtProgress);
-  EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
-  EXPECT_EQ(view->DaylightMode(), 0);
+  for (const char* call : {"(c:ov4_rti)", "(c:ov4_rt)"}) {
+    heard->stopAtProgress = true;
+    EXPECT_EQ(eval(call), "0") << call;
+    EXPECT_FALSE(heard->stopAtProgress) << call;
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr) << call;
+    EXPECT_EQ(view->DaylightMode(), 0) << call;
+  }
 }
 
 // The walkabout camera read as eye, target, lens, projection and rotation; the list read, given

@@ -113,6 +113,36 @@ TEST_F(ObjectCommands, StartSettingAndLayoutSwitches) {
   EXPECT_TRUE(control->IsSwitchedByCommand());
 }
 
+namespace {
+// The names of the lock changes the host announces.
+struct LockWitness : AcApDocManagerReactor {
+  std::vector<std::u16string> changes;
+  void documentLockModeChanged(AcApDocument*, int, int, int, const ACHAR* name) override {
+    changes.push_back(name ? name : u"");
+  }
+};
+}  // namespace
+
+// Called as other code calls it (outside a command, where a lock is really taken): on the model
+// layout the switch to model space takes no lock at all; from a plug-in layout it locks the drawing
+// for the change and gives the lock back.
+TEST_F(ObjectCommands, TheSwitchToModelSpaceLocksOnlyWhenItSwitches) {
+  LockWitness witness;
+  acDocManagerPtr()->addReactor(&witness);
+  ASSERT_EQ(active_layout(), std::u16string(GetModelSpaceLayoutName()));
+  ov4_switchtomodel();
+  EXPECT_TRUE(witness.changes.empty());
+  EXPECT_EQ(active_layout(), std::u16string(GetModelSpaceLayoutName()));
+
+  ASSERT_EQ(COV4::LayoutManager()->setCurrentLayout(u"Raytrace"), Acad::eOk);
+  witness.changes.clear();
+  ov4_switchtomodel();
+  EXPECT_EQ(active_layout(), std::u16string(GetModelSpaceLayoutName()));
+  EXPECT_EQ(witness.changes, (std::vector<std::u16string>{u"ov4_internal_change", u"#ov4_internal_change"}));
+  EXPECT_EQ(drawing->lockMode(), int(AcApDocument::kNotLocked));
+  acDocManagerPtr()->removeReactor(&witness);
+}
+
 // A camera whose eye and target coincide is repaired (target 500 higher) and redrawn on the model
 // layout only; a sound camera is left alone.
 TEST_F(ObjectCommands, CamerasAreRepairedOnTheModelLayoutOnly) {
