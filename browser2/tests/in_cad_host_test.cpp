@@ -3,6 +3,7 @@
 // drive folder are the test's, shared with the host.
 #include "acad_test_util.h"
 #include "old_zones.h"
+#include "shell_namespace.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "storage_helpers.h"
@@ -754,6 +755,9 @@ TEST(PlugInInCadHost, ACamerasEnvironmentIsCurrentWhileTheHostRendersFromIt) {
 // and opened again in the host keeps it. Rendering from no camera then applies an equal record:
 // no dome is deleted or inserted.
 TEST(PlugInInCadHost, TheSkyDomeFollowsTheCurrentEnvironmentInTheHost) {
+  // The dome is the lights root's sky dome of the content-library namespace, registered as an
+  // installation registers it.
+  ss_test::stage_namespace();
   const Environments atLoad = open_loaded_sample("environment_dome");
   ASSERT_EQ(atLoad.codes.size(), 1u);
   const int drawingCode = atLoad.codes[0];
