@@ -18,7 +18,8 @@ namespace {
 using ov4lisp::eval;
 
 // What the event sinks hear of renderings; told to, it stops the first rendering at its first
-// progress report.
+// progress report that the render loop takes from its queue. A report the core's thread sends is
+// passed over: stopping waits for that thread, which waits for the report's answer.
 class Heard : public IOV4EventSink {
  public:
   Heard() { RegisterEventSink(nullptr); }
@@ -26,7 +27,7 @@ class Heard : public IOV4EventSink {
   void OnRenderingEnded(AcApDocument*) override { ++ended; }
   void OnRaytraceSettingsChanged(AcApDocument*) override { ++settings; }
   void OnRaytraceProgress(UINT_PTR, LONG_PTR) override {
-    if (stopAtProgress) {
+    if (stopAtProgress && !InSendMessage()) {
       stopAtProgress = false;
       ov4_OV4_STOP();
     }
