@@ -3,6 +3,7 @@
 // module's command that queues text and prompts, and the user's typed answers. AutoLISP is left
 // out (its own reader is bounded, and its loops run as long as they are told to): "(" is a blank.
 #include "aced.h"
+#include "command_line_input.h"
 #include "fuzz_input.h"
 
 #include <win32/user_script.h>
@@ -34,32 +35,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// The first byte splits the rest: the script's text, then the user's typed answers, a line each;
-// the answers' last line is also typed on the keyboard as the script starts (keys that reach the
-// command line at once). Bytes are taken as characters 0-255, so Escape and line ends come through
-// as they are.
+// The script's text and the user's typed answers (command_line_input.h); the answers' last line is
+// also typed on the keyboard as the script starts (keys that reach the command line at once).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const size_t split = std::min<size_t>(size - 1, data[0] * (size - 1) / 255);
-  std::u16string script, answers;
-  for (size_t i = 1; i < size; ++i) {
-    const char16_t c = data[i] == '(' ? u' ' : char16_t(data[i]);
-    (i <= split ? script : answers) += c;
-  }
+  const ovfuzz::CommandLineInput in = ovfuzz::split_command_line_input(data, size);
   if (acDocManagerPtr()->appContextNewDocument(nullptr) != Acad::eOk) return 0;
-  size_t start = 0;
-  while (start <= answers.size()) {
-    size_t end = answers.find(u'\n', start);
-    if (end == std::u16string::npos) end = answers.size();
-    ovw::CadAnswer a;
-    a.kind = ovw::CadAnswer::Text;
-    a.text = answers.substr(start, end - start);
-    ovw::script_cad_answer(a);
-    start = end + 1;
-  }
-  const size_t last = answers.rfind(u'\n');
-  ovacad_type_keys(last == std::u16string::npos ? answers : answers.substr(last + 1));
-  ovacad_run_script(script);
+  ovfuzz::script_answer_lines(in.answers);
+  const size_t last = in.answers.rfind(u'\n');
+  ovacad_type_keys(last == std::u16string::npos ? in.answers : in.answers.substr(last + 1));
+  ovacad_run_script(in.script);
   ovw::script_clear();
   while (acDocManagerPtr()->documentCount() > 0) acDocManagerPtr()->closeDocument(curDoc());
   return 0;

@@ -4,6 +4,7 @@
 // handles of the three cameras are 1A to 1C... as the drawing numbers them; "(" is a blank.
 #include "aced.h"
 #include "acgirecord.h"
+#include "command_line_input.h"
 #include "fuzz_input.h"
 #include "ov4_OvCamera.h"
 
@@ -41,28 +42,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// The first byte splits the rest: the script's text, then the user's answers, a line each.
+// The script's text and the user's typed answers (command_line_input.h).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const size_t split = std::min<size_t>(size - 1, data[0] * (size - 1) / 255);
-  std::u16string script, answers;
-  for (size_t i = 1; i < size; ++i) {
-    const char16_t c = data[i] == '(' ? u' ' : char16_t(data[i]);
-    (i <= split ? script : answers) += c;
-  }
+  const ovfuzz::CommandLineInput in = ovfuzz::split_command_line_input(data, size);
   if (acDocManagerPtr()->appContextNewDocument(nullptr) != Acad::eOk) return 0;
   add_cameras();
-  size_t start = 0;
-  while (start <= answers.size()) {
-    size_t end = answers.find(u'\n', start);
-    if (end == std::u16string::npos) end = answers.size();
-    ovw::CadAnswer a;
-    a.kind = ovw::CadAnswer::Text;
-    a.text = answers.substr(start, end - start);
-    ovw::script_cad_answer(a);
-    start = end + 1;
-  }
-  ovacad_run_script(script);
+  ovfuzz::script_answer_lines(in.answers);
+  ovacad_run_script(in.script);
   ovw::script_clear();
   while (acDocManagerPtr()->documentCount() > 0) acDocManagerPtr()->closeDocument(curDoc());
   return 0;

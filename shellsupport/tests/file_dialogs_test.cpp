@@ -15,9 +15,8 @@
 #include <ov3objects/material.h>
 
 #include <gtest/gtest.h>
-#include <win32/clipboard.h>
-#include <win32/com_object.h>
 #include <win32/heap.h>
+#include <win32/id_list_array.h>
 #include <win32/modules.h>
 #include <win32/paths.h>
 #include <win32/shell.h>
@@ -109,47 +108,6 @@ class FileDialogs : public ::testing::Test {
   }
   HMODULE module = nullptr;
 };
-
-// An item ID list array handed over as another program's data object.
-class BlockData final : public ovw::ComObject<IDataObject> {
- public:
-  explicit BlockData(std::vector<BYTE> block) : m_block(std::move(block)) {}
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (format->cfFormat != RegisterClipboardFormatW(CFSTR_SHELLIDLIST)) return DV_E_FORMATETC;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, m_block.size());
-    std::memcpy(GlobalLock(memory), m_block.data(), m_block.size());
-    GlobalUnlock(memory);
-    *medium = STGMEDIUM{TYMED_HGLOBAL, memory, nullptr};
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
- private:
-  void* interface_of(REFIID iid) override { return iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr; }
-  std::vector<BYTE> m_block;
-};
-
-// A block of the parent's list and the items' lists, each word and list where the shell puts them.
-std::vector<BYTE> id_list_array(LPCITEMIDLIST parent, std::vector<LPCITEMIDLIST> items) {
-  const UINT count = UINT(items.size());
-  std::vector<BYTE> block(sizeof(UINT) * (count + 2), 0);
-  std::memcpy(block.data(), &count, sizeof count);
-  items.insert(items.begin(), parent);
-  for (size_t i = 0; i < items.size(); ++i) {
-    const UINT offset = UINT(block.size());
-    std::memcpy(block.data() + sizeof(UINT) * (i + 1), &offset, sizeof offset);
-    const auto* bytes = reinterpret_cast<const BYTE*>(items[i]);
-    block.insert(block.end(), bytes, bytes + ILGetSize(items[i]));
-  }
-  return block;
-}
 
 }  // namespace
 
@@ -325,11 +283,11 @@ TEST_F(FileDialogs, TheSelectionsListIsReadOnlyFromInsideItsBlock) {
   ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, pictures, nullptr, &parent, nullptr), S_OK);
   ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, file, nullptr, &item, nullptr), S_OK);
   desktop->Release();
-  const std::vector<BYTE> good = id_list_array(parent, {ILFindLastID(item)});
+  const std::vector<BYTE> good = ovw::id_list_array_block(parent, {ILFindLastID(item)});
   COV4SSBaseFileDialog dialog(TRUE);
 
   auto read = [&](std::vector<BYTE> block) {
-    auto* data = new BlockData(std::move(block));
+    IDataObject* data = ovw::id_list_array_data(std::move(block));
     ITEMIDLIST* list = dialog.GetSelectionPidl(data);
     data->Release();
     return list;

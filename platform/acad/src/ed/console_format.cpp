@@ -47,12 +47,12 @@ std::u16string console_format(const ACHAR* format, va_list ap) {
       break;
     }
     const char16_t type = f[i++];
-    std::u16string spec = f.substr(start, i - start);
+    std::u16string conversion = f.substr(start, i - start);
     auto piece = [&](auto value) {
-      if (hasStarWidth && hasStarPrec) out += u16format(spec.c_str(), starWidth, starPrec, value);
-      else if (hasStarWidth) out += u16format(spec.c_str(), starWidth, value);
-      else if (hasStarPrec) out += u16format(spec.c_str(), starPrec, value);
-      else out += u16format(spec.c_str(), value);
+      if (hasStarWidth && hasStarPrec) out += u16format(conversion.c_str(), starWidth, starPrec, value);
+      else if (hasStarWidth) out += u16format(conversion.c_str(), starWidth, value);
+      else if (hasStarPrec) out += u16format(conversion.c_str(), starPrec, value);
+      else out += u16format(conversion.c_str(), value);
     };
     switch (type) {
       case u'%': out += u'%'; break;
@@ -63,7 +63,7 @@ std::u16string console_format(const ACHAR* format, va_list ap) {
         ACHAR text[256] = {};
         if (acdbRToS(v, -1, -1, text) != RTNORM) text[0] = 0;
         std::u16string w = text;
-        const std::u16string flags = spec.substr(1);
+        const std::u16string flags = conversion.substr(1);
         const bool left = flags.find(u'-') != std::u16string::npos;
         size_t k = 0;
         while (k < flags.size() && std::u16string_view(u"-+ #0").find(flags[k]) != std::u16string_view::npos) ++k;

@@ -451,9 +451,6 @@ HWND adsw_acadDocWnd() {
   return d ? d->doc->m_window : nullptr;
 }
 
-namespace ovacad {
-std::u16string console_format(const ACHAR* format, va_list ap);  // console_format.cpp
-}
 int acutPrintf(const ACHAR* format, ...) {
   if (!format) return 0;
   va_list ap;

@@ -3,6 +3,7 @@
 #include "aced.h"
 #include "db_internal.h"
 
+#include <cstdarg>
 #include <deque>
 #include <functional>
 #include <map>
@@ -273,6 +274,9 @@ void paint_displayed_image(HWND view, HDC dc);
 
 // Sets a system variable bypassing its read-only mark (the editor's own changes).
 int set_var_internal(const std::u16string& name, const resbuf* value);
+
+// The command line's text of a printf format and its arguments (console_format.cpp).
+std::u16string console_format(const ACHAR* format, va_list ap);
 
 }  // namespace ovacad
 

@@ -1,9 +1,9 @@
 // The shell's default folder view, headless: the folder's children, a selection and a name being
 // edited, with no window and nothing drawn. It hands out its selection or all its items as a data
 // object whose "Shell IDList Array" is the folder's absolute list and the items' relative lists.
-#include "win32/clipboard.h"
 #include "win32/com_object.h"
 #include "win32/heap.h"
+#include "win32/id_list_array.h"
 #include "win32/keyboard.h"
 #include "win32/shell.h"
 #include "win32/shobjidl.h"
@@ -12,7 +12,6 @@
 #include "user/key_events.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 const IID IID_IFolderView = {0xCDE725B0, 0xCCC9, 0x4519, {0x91, 0x7E, 0x32, 0x5D, 0x72, 0xFA, 0xB4, 0xCE}};
@@ -20,70 +19,6 @@ const IID IID_IFolderView = {0xCDE725B0, 0xCCC9, 0x4519, {0x91, 0x7E, 0x32, 0x5D
 namespace {
 
 class DefaultView;
-
-// The items of a view as the shell's data object offers them: one "Shell IDList Array" block (a
-// CIDA: the count, count + 1 offsets, the parent's absolute list, then each item's list), handed
-// out as a copy in global memory that the receiver frees.
-class IdListArrayData final : public ovw::ComObject<IDataObject> {
- public:
-  IdListArrayData(LPCITEMIDLIST parent, const std::vector<LPCITEMIDLIST>& items)
-      : m_format(CLIPFORMAT(RegisterClipboardFormatW(CFSTR_SHELLIDLIST))) {
-    const UINT count = UINT(items.size());
-    size_t at = sizeof(UINT) * (count + 2);
-    m_block.assign(at, 0);
-    auto put = [&](size_t slot, LPCITEMIDLIST list) {
-      const UINT offset = UINT(m_block.size());
-      std::memcpy(m_block.data() + sizeof(UINT) * (slot + 1), &offset, sizeof offset);
-      static const BYTE empty[2] = {0, 0};
-      const BYTE* bytes = list ? reinterpret_cast<const BYTE*>(list) : empty;
-      const UINT size = list ? ILGetSize(list) : 2;
-      m_block.insert(m_block.end(), bytes, bytes + size);
-    };
-    std::memcpy(m_block.data(), &count, sizeof count);
-    put(0, parent);
-    for (UINT i = 0; i < count; ++i) put(i + 1, items[i]);
-  }
-
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (!medium) return E_POINTER;
-    const HRESULT offered = QueryGetData(format);
-    if (offered != S_OK) return offered;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, m_block.size());
-    if (!memory) return E_OUTOFMEMORY;
-    std::memcpy(GlobalLock(memory), m_block.data(), m_block.size());
-    GlobalUnlock(memory);
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = memory;
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT QueryGetData(FORMATETC* format) override {
-    if (!format) return E_POINTER;
-    if (format->cfFormat != m_format) return DV_E_FORMATETC;
-    if (!(format->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
-    if (format->dwAspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
-    return S_OK;
-  }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
-    if (out) out->ptd = nullptr;
-    return DATA_S_SAMEFORMATETC;
-  }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** formats) override {
-    if (formats) *formats = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
- private:
-  void* interface_of(REFIID iid) override { return iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr; }
-
-  CLIPFORMAT m_format;
-  std::vector<BYTE> m_block;
-};
 
 std::mutex g_focusLock;
 DefaultView* g_focus = nullptr;
@@ -148,7 +83,7 @@ class DefaultView final : public ovw::ComObject<IShellView, IFolderView> {
     std::vector<LPCITEMIDLIST> chosen = what == SVGIO_SELECTION ? selection() : items();
     if (chosen.empty()) return E_FAIL;
     if (iid == IID_IDataObject) {
-      auto* data = new IdListArrayData(m_absolute, chosen);
+      IDataObject* data = ovw::id_list_array_data(ovw::id_list_array_block(m_absolute, chosen));
       const HRESULT hr = data->QueryInterface(iid, object);
       data->Release();
       return hr;
