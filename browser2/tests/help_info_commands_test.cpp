@@ -257,6 +257,27 @@ TEST_F(HelpInfoCommands, TheImageCacheLosesItsOwnFilesOnly) {
   EXPECT_TRUE(fs::exists(outside + "/folder/inner.png"));
 }
 
+// The running commands are reported innermost last, one line for the host's list, and an empty
+// name when none runs.
+TEST_F(HelpInfoCommands, TheActiveCommandsArePrintedAsTheHostListsThem) {
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVACTIVETEST", u"ov4_printactivecommands", u"ov4_printactivecommands",
+                                    ACRX_CMD::kTRANSPARENT, ov4_printactivecommands),
+            Acad::eOk);
+  ASSERT_EQ(acedRegCmds->addCommand(u"OVACTIVETEST", u"OVOUTER", u"OVOUTER", 0,
+                                    [] {
+                                      WCHAR text[133] = {};
+                                      acedGetString(0, u"Text: ", text);
+                                    }),
+            Acad::eOk);
+  const size_t before = curDoc()->transcript().size();
+  ovacad_run_script(u"ov4_printactivecommands\nOVOUTER\n'ov4_printactivecommands\nx\n");
+  const std::string said = utf16_to_utf8(curDoc()->transcript().substr(before));
+  acedRegCmds->removeGroup(u"OVACTIVETEST");
+  EXPECT_NE(said.find("Active Command ov4_printactivecommands\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("Active Command OVOUTER'ov4_printactivecommands\n"), std::string::npos) << said;
+  EXPECT_EQ(run(ov4_printactivecommands), "Active Command \n");
+}
+
 TEST_F(HelpInfoCommands, WebPagesAndTheUserGuideGoToTheShell) {
   ovw::shell_requests_clear();
   ov4_orvistawebsite();
