@@ -4,6 +4,7 @@
 #include "acad_test_util.h"
 #include "acdocman.h"
 #include "aced.h"
+#include "aced_pick.h"
 #include "gegeom.h"
 
 #include <win32/gdi.h>
@@ -206,6 +207,86 @@ TEST_F(Picking, PlanesGiveTheirOwnCoordinates) {
     EXPECT_TRUE(above.isEqualTo(AcGePoint3d(3, 0, 2), 1e-12));
     EXPECT_TRUE(AcGeMatrix3d::planeToWorld(plane).apply(above).isEqualTo(origin + n.normal() * 2 + u * 3, 1e-12));
   }
+}
+
+// The window's pixels in the world, and the entity under a point: a line of the drawing, a line
+// inside a block reference (with the reference as its container and the block's transform), an
+// entity that covers the point by its box, and nothing off them.
+TEST_F(Picking, PixelsToTheWorldAndTheEntityUnderAPoint) {
+  const HWND view = adsw_acadDocWnd();
+  ASSERT_TRUE(view);
+  RECT client{};
+  GetClientRect(view, &client);
+  resbuf centre{}, size{}, vport{};
+  ASSERT_EQ(acedGetVar(u"VIEWCTR", &centre), RTNORM);
+  ASSERT_EQ(acedGetVar(u"VIEWSIZE", &size), RTNORM);
+  ASSERT_EQ(acedGetVar(u"CVPORT", &vport), RTNORM);
+  const int mid[2] = {client.right / 2, client.bottom / 2};
+  EXPECT_EQ(acedGetWinNum(mid[0], mid[1]), vport.resval.rint);
+  EXPECT_EQ(acedGetWinNum(client.right, mid[1]), 0);  // outside the window
+  EXPECT_EQ(acedGetWinNum(-1, 0), 0);
+  ads_point w;
+  ASSERT_TRUE(acedCoordFromPixelToWorld(vport.resval.rint, POINT{mid[0], mid[1]}, w));
+  EXPECT_NEAR(w[0], centre.resval.rpoint[0], 1e-6);
+  EXPECT_NEAR(w[1], centre.resval.rpoint[1], 1e-6);
+  const double perPixel = size.resval.rreal / client.bottom;
+  ASSERT_TRUE(acedCoordFromPixelToWorld(vport.resval.rint, POINT{mid[0] + 10, mid[1] + 20}, w));
+  EXPECT_NEAR(w[0], centre.resval.rpoint[0] + 10 * perPixel, 1e-6);
+  EXPECT_NEAR(w[1], centre.resval.rpoint[1] - 20 * perPixel, 1e-6);  // rows run down the screen
+  EXPECT_FALSE(acedCoordFromPixelToWorld(vport.resval.rint + 1, POINT{mid[0], mid[1]}, w));
+
+  // A diagonal line, and a block holding a line from (0, 0) to (0, 4) inserted at (10, 0) turned
+  // by 90 degrees: the held line runs from (10, 0) to (6, 0).
+  const double a[3] = {0, 0, 0}, b[3] = {4, 4, 0}, up[3] = {0, 4, 0}, at[3] = {10, 0, 0};
+  resbuf* line = acutBuildList(RTDXF0, u"LINE", 8, u"Walls", 10, a, 11, b, 0);
+  ASSERT_EQ(acdbEntMake(line), RTNORM);
+  acutRelRb(line);
+  ads_name diagonal;
+  acdbEntLast(diagonal);
+  for (resbuf* part : {acutBuildList(RTDXF0, u"BLOCK", 2, u"POST", 70, 0, 10, a, 0),
+                       acutBuildList(RTDXF0, u"LINE", 10, a, 11, up, 0), acutBuildList(RTDXF0, u"ENDBLK", 0),
+                       acutBuildList(RTDXF0, u"INSERT", 2, u"POST", 10, at, 50, M_PI / 2, 0)}) {
+    ASSERT_EQ(acdbEntMake(part), RTNORM);
+    acutRelRb(part);
+  }
+  ads_name post;
+  acdbEntLast(post);
+
+  ads_name found;
+  ads_matrix xform;
+  resbuf* containers = nullptr;
+  ads_point p = {2, 2.0 + perPixel, 0};  // a pixel off the diagonal: inside the pick box
+  ASSERT_EQ(acedNEntSelP(nullptr, found, p, 1, xform, &containers), RTNORM);
+  EXPECT_TRUE(ads_name_equal(found, diagonal));
+  EXPECT_EQ(containers, nullptr);
+  EXPECT_EQ(xform[0][0], 1.0);
+
+  ads_point q = {8, 0, 0};
+  ASSERT_EQ(acedNEntSelP(nullptr, found, q, 1, xform, &containers), RTNORM);
+  resbuf* held = acdbEntGet(found);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(std::u16string(find_rb(held, 0)->resval.rstring), u"LINE");
+  EXPECT_EQ(p6(find_rb(held, 11)->resval.rpoint), "0 4 0");  // the block's own line
+  acutRelRb(held);
+  ASSERT_NE(containers, nullptr);
+  EXPECT_TRUE(ads_name_equal(containers->resval.rlname, post));
+  EXPECT_EQ(containers->rbnext, nullptr);
+  acutRelRb(containers);
+  EXPECT_NEAR(xform[0][3], 10, 1e-9);  // the block's transform takes its line to the reference
+  EXPECT_NEAR(xform[1][0], 1, 1e-9);
+
+  ads_point off = {2, 3, 0};
+  EXPECT_EQ(acedNEntSelP(nullptr, found, off, 1, xform, &containers), RTERROR);
+  EXPECT_EQ(containers, nullptr);
+
+  // Highlighting shows and takes away; a whole-screen redraw leaves it.
+  ASSERT_EQ(acedRedraw(diagonal, 3), RTNORM);
+  ASSERT_EQ(acedRedraw(nullptr, 0), RTNORM);
+  AcDbObjectId id;
+  ASSERT_EQ(acdbGetObjectId(id, diagonal), Acad::eOk);
+  EXPECT_EQ(ovacad_highlighted_entities(), std::vector<AcDbObjectId>{id});
+  ASSERT_EQ(acedRedraw(diagonal, 4), RTNORM);
+  EXPECT_TRUE(ovacad_highlighted_entities().empty());
 }
 
 }  // namespace

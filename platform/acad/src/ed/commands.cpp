@@ -1488,7 +1488,9 @@ int acedRedraw(const ads_name ent, int mode) {
     ovacad_clear_drawn_vectors();  // a redraw of the whole screen wipes temporary vectors
     return RTNORM;
   }
-  return (stub_of(ent) || mode >= 0) ? RTNORM : RTERROR;
+  Stub* s = stub_of(ent);
+  if (s && (mode == 3 || mode == 4)) set_entity_highlight(s, mode == 3);
+  return (s || mode >= 0) ? RTNORM : RTERROR;
 }
 int acedDragGen(const ads_name ss, const ACHAR* prompt, int, int (*scnf)(ads_point, ads_matrix), ads_point p) {
   int32_t n = 0;

@@ -37,6 +37,9 @@ struct ViewMapping {
     midX = (client.right - client.left) / 2.0;
     midY = h / 2.0;
   }
+  AcGePoint3d world(int x, int y) const {
+    return toDisplay.inverse().apply(AcGePoint3d(centre.x + (x - midX) / scale, centre.y - (y - midY) / scale, centre.z));
+  }
   POINT pixel(const AcGePoint3d& world) const {
     const AcGePoint3d p = toDisplay.apply(world);
     const double x = midX + (p.x - centre.x) * scale, y = midY - (p.y - centre.y) * scale;
@@ -125,6 +128,10 @@ void draw_on_drawing_view(const OvGrVector& v) {
     draw_vector(dc, ViewMapping(d, client), d->ucs, v);
     ReleaseDC(view, dc);
   }
+}
+
+AcGePoint3d pixel_to_world(const DocState* d, const RECT& client, int x, int y) {
+  return ViewMapping(d, client).world(x, y);
 }
 
 void paint_drawing_view(HWND view) {

@@ -266,6 +266,10 @@ void zoom_to_extents(DocState* d, bool remake);
 void paint_drawing_view(HWND view);
 void redraw_drawing_view(const DocState* d);  // draws it again now
 void draw_on_drawing_view(const OvGrVector& v);  // one more temporary vector, on the current drawing
+// The world point on the view's target plane that a pixel of the drawing's window shows.
+AcGePoint3d pixel_to_world(const DocState* d, const RECT& client, int x, int y);
+// An entity shown highlighted or not (acedRedraw's modes 3 and 4).
+void set_entity_highlight(Stub* s, bool on);
 // Shows the rubber band of the current drawing's prompt from the base to the pointer (user
 // coordinates); null takes it away.
 void set_rubber_band(const double* baseUcs, const double* toUcs);
