@@ -10,3 +10,6 @@ ov_add_fuzzer(acad_answers_fuzz SOURCES acad_answers_fuzz.cpp LIBS acad)
 # Splines read from DXF: measured, walked and rebuilt from their fit points.
 ov_add_fuzzer(acad_spline_fuzz SOURCES acad_spline_fuzz.cpp LIBS acdb)
 target_include_directories(acad_spline_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/acad/src/db)
+# The headers of the images attached to a drawing: their pixel size.
+ov_add_fuzzer(acad_image_header_fuzz SOURCES acad_image_header_fuzz.cpp LIBS acad)
+target_include_directories(acad_image_header_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/acad/src/ed)

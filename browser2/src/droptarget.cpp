@@ -246,6 +246,7 @@ BOOL CMyDropTarget::GetParentEntity(const ads_name vertex, ads_name parent) {
     bool end = false, found = false;
     for (const resbuf* rb = list; rb; rb = rb->rbnext) {
       if (rb->restype == 0 && rb->resval.rstring) end = std::u16string(rb->resval.rstring) == u"SEQEND";
+      // The end marker names its polyline or mesh (-2).
       if (end && rb->restype == -2) {
         ads_name_set(rb->resval.rlname, parent);
         found = true;

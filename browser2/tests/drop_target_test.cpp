@@ -153,15 +153,33 @@ class DropTarget : public scenetest::SceneObjects {
     for (LPITEMIDLIST item : items) ILFree(item);
     return data;
   }
-  static LPITEMIDLIST file_item(const WCHAR* path) {
+  static LPITEMIDLIST file_item(const WCHAR* path, const std::vector<BYTE>& bytes = {}) {
     std::u16string folder = path;
     folder.resize(folder.find_last_of(u'\\'));
     CreateDirectoryW(folder.c_str(), nullptr);
     HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    if (!bytes.empty()) WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
     CloseHandle(h);
     return CNKTPidlMgr().PidlFromPath(path, nullptr);
   }
+  // A picture file of 8 x 4 pixels of 24 bits.
+  static std::vector<BYTE> bitmap() {
+    std::vector<BYTE> file(54 + 8 * 3 * 4, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) file[at + i] = BYTE(v >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put32(2, uint32_t(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 8);
+    put32(22, 4);
+    file[26] = 1, file[28] = 24;
+    return file;
+  }
+  static LPITEMIDLIST picture() { return file_item(u"C:\\Pictures\\wall paper.bmp", bitmap()); }
   static LPITEMIDLIST granite() { return COV4SSPidlMgr::GetFullyQualifiedPidl(0, u"Stone", u"Granite"); }
   // A whole left-button drag: in, over the point, dropped there.
   BOOL drop_at(COleDataObject* data, double x, double y, DWORD keys = MK_LBUTTON) {
@@ -276,7 +294,7 @@ TEST_F(DropTarget, NestedEntitiesTakeTheirOwnMaterialAndOfferBothLayers) {
   registry.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"AssignMaterialToType", 1);
   std::unique_ptr<COleDataObject> data(data_of({granite()}));
   ASSERT_TRUE(drop_at(data.get(), -5, 0));
-  ads_name nested, found;
+  ads_name nested;
   ads_point p = {-5, 0, 0};
   ASSERT_EQ(acedNEntSelP(nullptr, nested, p, 1, nullptr, nullptr), RTNORM);
   AcDbObjectId nestedId;
@@ -287,7 +305,6 @@ TEST_F(DropTarget, NestedEntitiesTakeTheirOwnMaterialAndOfferBothLayers) {
   ASSERT_TRUE(api.GetByObjectMaterialAssignment(curDoc(), nestedId, lib, item));
   EXPECT_EQ(std::u16string(lib) + u"|" + item, u"Stone|Granite");
   EXPECT_FALSE(api.GetByObjectMaterialAssignment(curDoc(), post, lib, item));
-  (void)found;
 
   // The right button's menu: to the layer, the block's chosen.
   ovw::popup_menus_shown_clear();
@@ -311,42 +328,94 @@ TEST_F(DropTarget, NestedEntitiesTakeTheirOwnMaterialAndOfferBothLayers) {
   EXPECT_FALSE(target->OnDrop(window, left.get(), DROPEFFECT_MOVE, pixel(3, 1)));
 }
 
+// A polyline of vertices is picked at a vertex: the material goes to the polyline.
+TEST_F(DropTarget, AVertexGivesItsPolyline) {
+  const std::string dxf = std::string(ov_test_sandbox()) + "/polyline.dxf";
+  int status = -1;
+  const std::string made = ov_test_run("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.new(); "
+                                       "d.modelspace().add_polyline2d([(6,4),(9,4),(9,7)]); d.saveas(sys.argv[1])\" " + dxf,
+                                       &status);
+  ASSERT_EQ(status, 0) << made;
+  open(dxf);
+  for (const WCHAR* app : {u"Orvista3", u"OV3_PLANT", u"OV3_LIGHT"}) acdbRegApp(app);
+  resbuf* zoom = acutBuildList(RTSTR, u"_.ZOOM", RTSTR, u"_C", RTSTR, u"0,0", RTSTR, u"20", 0);
+  ASSERT_EQ(acedCmd(zoom), RTNORM);
+  acutRelRb(zoom);
+  view = adsw_acadDocWnd();
+  window = CWnd::FromHandle(view);
+  ads_name first;
+  ASSERT_EQ(acdbEntNext(nullptr, first), RTNORM);
+  AcDbObjectId polyline;
+  acdbGetObjectId(polyline, first);
+  CNKTRegistry registry;
+  registry.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"AssignMaterialToMessage", 0);
+  registry.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"AssignMaterialToType", 1);
+  std::unique_ptr<COleDataObject> data(data_of({granite()}));
+  ASSERT_TRUE(drop_at(data.get(), 7.5, 4));
+  COV4API api;
+  WCHAR lib[OV4API_PAIR_CHARS] = {}, item[OV4API_PAIR_CHARS] = {};
+  ASSERT_TRUE(api.GetByObjectMaterialAssignment(curDoc(), polyline, lib, item));
+  EXPECT_EQ(std::u16string(lib) + u"|" + item, u"Stone|Granite");
+}
+
 // An image dropped on empty space becomes a raster image through the command line with the file
-// dialogs off; on a line, the right button's menu places the decal of the projection chosen.
+// dialogs off, placed where the user answers; on a line, the right button's menu places the decal
+// of the projection chosen.
 TEST_F(DropTarget, ImagesBecomeRasterImagesOrDecals) {
   resbuf on{};
   on.restype = RTSHORT;
   on.resval.rint = 1;
   ASSERT_EQ(acedSetVar(u"FILEDIA", &on), RTNORM);
   const size_t from = curDoc()->transcript().size();
-  std::unique_ptr<COleDataObject> data(data_of({file_item(u"C:\\Pictures\\wall paper.jpg")}));
+  ovw::CadAnswer point;
+  point.kind = ovw::CadAnswer::Point;
+  point.v[0] = -5, point.v[1] = -6;
+  ovw::script_cad_answer(point);
+  ovw::CadAnswer enter;
+  enter.kind = ovw::CadAnswer::Text;
+  ovw::script_cad_answer(enter);
+  ovw::script_cad_answer(enter);
+  std::unique_ptr<COleDataObject> data(data_of({picture()}));
   EXPECT_TRUE(drop_at(data.get(), -5, -6));
-  EXPECT_NE(said_since(from).find(u"-image  \"C:\\Pictures\\wall paper.jpg\""), std::u16string::npos)
-      << narrow(said_since(from));
+  EXPECT_EQ(ovw::script_pending(), 0u);
   resbuf dialogs{};
   ASSERT_EQ(acedGetVar(u"FILEDIA", &dialogs), RTNORM);
   EXPECT_EQ(dialogs.resval.rint, 1);
+  ads_name last;
+  ASSERT_EQ(acdbEntLast(last), RTNORM);
+  resbuf* image = acdbEntGet(last);
+  ASSERT_NE(image, nullptr);
+  std::u16string type;
+  double corner[3] = {};
+  for (const resbuf* rb = image; rb; rb = rb->rbnext) {
+    if (rb->restype == 0) type = rb->resval.rstring;
+    if (rb->restype == 10) std::copy(rb->resval.rpoint, rb->resval.rpoint + 3, corner);
+  }
+  acutRelRb(image);
+  EXPECT_EQ(type, u"IMAGE") << narrow(said_since(from));
+  EXPECT_EQ(corner[0], -5);
+  EXPECT_EQ(corner[1], -6);
   EXPECT_TRUE(g_decals.empty());
 
   // Left on the line: a planar decal.
-  std::unique_ptr<COleDataObject> planar(data_of({file_item(u"C:\\Pictures\\wall paper.jpg")}));
+  std::unique_ptr<COleDataObject> planar(data_of({picture()}));
   EXPECT_TRUE(drop_at(planar.get(), 3, 1));
   ASSERT_EQ(g_decals.size(), 1u);
   EXPECT_EQ(g_decals[0].entity, coloured);
-  EXPECT_EQ(g_decals[0].image, u"C:\\Pictures\\wall paper.jpg");
+  EXPECT_EQ(g_decals[0].image, u"C:\\Pictures\\wall paper.bmp");
   EXPECT_EQ(g_decals[0].projection, 1);
   // The right button: each decal entry its projection.
   for (int projection = 1; projection <= 3; ++projection) {
     ovw::script_menu_pick(UINT_PTR(projection + 1));
-    std::unique_ptr<COleDataObject> right(data_of({file_item(u"C:\\Pictures\\wall paper.jpg")}));
+    std::unique_ptr<COleDataObject> right(data_of({picture()}));
     EXPECT_TRUE(drop_at(right.get(), 3, 1, MK_RBUTTON));
     ASSERT_EQ(g_decals.size(), size_t(projection + 1));
     EXPECT_EQ(g_decals.back().projection, projection);
   }
-  EXPECT_NE(said_since(from).find(u"<Decal attached: C:\\Pictures\\wall paper.jpg>\n"), std::u16string::npos);
+  EXPECT_NE(said_since(from).find(u"<Decal attached: C:\\Pictures\\wall paper.bmp>\n"), std::u16string::npos);
   // Cancel in the menu places nothing.
   ovw::script_menu_pick(10);
-  std::unique_ptr<COleDataObject> none(data_of({file_item(u"C:\\Pictures\\wall paper.jpg")}));
+  std::unique_ptr<COleDataObject> none(data_of({picture()}));
   drop_at(none.get(), 3, 1, MK_RBUTTON);
   EXPECT_EQ(g_decals.size(), 4u);
 }

@@ -3,12 +3,14 @@
 // drag.
 #include "acad_test_util.h"
 #include "aced.h"
+#include "image_header.h"
 
 #include <win32/user_script.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -180,6 +182,74 @@ TEST_F(DrawCommands, ABlockReferenceSpansItsBlocksEntities) {
     const double hi[3] = {box.maxPoint().x + 0.0, box.maxPoint().y + 0.0, box.maxPoint().z + 0.0};
     EXPECT_EQ(p6(lo), c.lo) << c.scale;
     EXPECT_EQ(p6(hi), c.hi) << c.scale;
+  }
+}
+
+// -IMAGE attaches an image file as a program types it, the path quoted: the definition keeps the
+// path and the image's pixel size, the image lies at the point, as wide as the scale and turned by
+// the rotation, and ezdxf reads both back. A file that is no image attaches nothing.
+TEST_F(DrawCommands, ImageAttachesAnImageFileAsARasterImage) {
+  const std::string bmp = temp_path("wall paper.bmp");
+  {
+    // A 40 x 20 picture of 24 bits.
+    std::vector<unsigned char> file(54 + 40 * 3 * 20, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) file[at + i] = (v >> (8 * i)) & 0xFF;
+    };
+    file[0] = 'B', file[1] = 'M';
+    put32(2, uint32_t(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 40);
+    put32(22, 20);
+    file[26] = 1, file[28] = 24;
+    std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  }
+  const std::string notImage = temp_path("notes.bmp");
+  std::ofstream(notImage) << "no picture";
+  ASSERT_EQ(ovacad_run_script(u"-image  \"" + wpath(bmp) + u"\"\n2,3\n4\n90\n"), RTNORM);
+  ovacad_run_script(u"-image  \"" + wpath(notImage) + u"\"\n");
+  EXPECT_NE(curDoc()->transcript().find(u"Invalid image file"), std::u16string::npos);
+  const std::string dxf = temp_path("image.dxf");
+  ASSERT_EQ(curDoc()->database()->dxfOut(wpath(dxf).c_str()), Acad::eOk);
+  int status = -1;
+  const std::string seen = run(python() + " -c \"import ezdxf,sys\n"
+                                          "d=ezdxf.readfile(sys.argv[1])\n"
+                                          "for i in d.modelspace().query('IMAGE'):\n"
+                                          " r=lambda v:tuple(round(x,6)+0 for x in v)\n"
+                                          " print(r(i.dxf.insert),r(i.dxf.u_pixel),r(i.dxf.v_pixel),r(i.dxf.image_size)[:2])\n"
+                                          " print(i.image_def.dxf.filename)\" " + dxf,
+                               &status);
+  EXPECT_EQ(status, 0) << seen;
+  // Four units wide over 40 pixels, turned by a right angle: a pixel 0.1 along y.
+  EXPECT_EQ(seen, "(2.0, 3.0, 0.0) (0.0, 0.1, 0.0) (-0.1, 0.0, 0.0) (40.0, 20.0)\n" +
+                      s8(wpath(bmp).c_str()) + "\n");
+}
+
+// The pixel size each header states; a truncated or foreign one states none.
+TEST(ImageHeaders, PixelSizesOfTheAttachableFormats) {
+  const std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                          0, 0, 1, 0x2C, 0, 0, 0, 0xC8};
+  // A JPEG with an application segment before its baseline frame (precision 8, 120 rows, 300
+  // columns).
+  const std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0, 120, 1, 0x2C, 3};
+  std::vector<unsigned char> tga(18, 0);
+  tga[2] = 2, tga[12] = 64, tga[14] = 32, tga[16] = 24;
+  struct Case {
+    std::vector<unsigned char> bytes;
+    bool read;
+    int w, h;
+  } cases[] = {{png, true, 300, 200},
+               {jpeg, true, 300, 120},
+               {tga, true, 64, 32},
+               {std::vector<unsigned char>(png.begin(), png.end() - 1), false, 0, 0},
+               {std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + 12), false, 0, 0},
+               {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0}, false, 0, 0},  // a segment length that cannot be
+               {{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, false, 0, 0}};
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    EXPECT_EQ(ovacad::image_pixel_size(c.bytes.data(), c.bytes.size(), w, h), c.read) << c.bytes.size();
+    if (c.read) EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h));
   }
 }
 

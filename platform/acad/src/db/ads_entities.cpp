@@ -44,6 +44,9 @@ resbuf* object_list(Stub* s) {
   resbuf* tail = &head;
   append(tail, ename_rb(-1, s));
   append(tail, string_rb(0, list_type_of(s->obj)));
+  // The end marker of a polyline or mesh names its entity (-2).
+  Stub* parent = d->rare().parent;
+  if (parent && parent->obj->impl()->rare().seqend == s) append(tail, ename_rb(-2, parent));
   append(tail, ename_rb(330, db->lookup(d->owner)));
   append(tail, string_rb(5, hex_handle(s->handle)));
   if (!d->reactors.empty()) {

@@ -949,7 +949,7 @@ const Builtin kBuiltins[] = {
     {u"SAVEAS", cmd_saveas, true},
     {u"SETVAR", cmd_setvar, false, true}, {u"ZOOM", cmd_zoom, false, true}, {u"VIEWRES", cmd_viewres},
     {u"QSAVE", cmd_qsave}, {u"ETRANSMIT", cmd_etransmit}, {u"PLOT", cmd_plot},
-    {u"UNITS", cmd_units, true},
+    {u"UNITS", cmd_units, true}, {u"IMAGE", cmd_image, true},
 };
 
 const Builtin* find_builtin(const std::u16string& name) {

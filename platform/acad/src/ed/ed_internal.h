@@ -203,6 +203,8 @@ int cmd_qsave(Args& a);
 int cmd_etransmit(Args& a);
 // UNITS (units_command.cpp).
 int cmd_units(Args& a);
+// -IMAGE, its Attach option (image_command.cpp).
+int cmd_image(Args& a);
 // The application context: no command (but session commands) or AutoLISP runs, or
 // executeInApplicationContext is running its function.
 bool application_context();

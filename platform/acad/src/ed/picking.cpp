@@ -110,6 +110,30 @@ bool pick_in(const Pick& pick, Stub* block, const AcGeMatrix3d& toWorld, std::ve
       path.erase(path.begin());
       continue;
     }
+    // An old-style polyline is picked at its vertex: the one that starts the segment under the
+    // pick (its container is the polyline, as the host's nested pick answers).
+    if (dxf_name_of(ent) == "POLYLINE" && !(group_int(ent->impl()->data, 70) & (16 | 64))) {
+      std::vector<Stub*> vertices;
+      std::vector<AcGePoint3d> points;
+      for (Stub* v : s->obj->impl()->children)
+        if (!v->obj->impl()->erased) {
+          vertices.push_back(v);
+          points.push_back(group_point(v->obj->impl()->data, 10));
+        }
+      const bool closed = (group_int(ent->impl()->data, 70) & 1) != 0;
+      for (size_t i = 0; i < points.size(); ++i) {
+        if (i + 1 == points.size() && !closed && points.size() > 1) break;
+        const AcGePoint3d& a = points[i];
+        const AcGePoint3d& b = points[(i + 1) % points.size()];
+        if (pick.near_segment(pick.shown(toWorld, a), pick.shown(toWorld, b))) {
+          found.entity = vertices[i];
+          found.toWorld = toWorld;
+          found.containers = path;
+          return true;
+        }
+      }
+      continue;
+    }
     if (hits_itself(pick, toWorld, ent)) {
       found.entity = s;
       found.toWorld = toWorld;
