@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
   set_sandbox_var("OV_REGISTRY", g_sandbox + "/registry.txt");
   set_sandbox_var("OV_DRIVES", g_sandbox + "/drives");
   set_sandbox_var("XDG_DATA_HOME", g_sandbox + "/home");
+  // The windows and global atoms this run and the programs it starts share, apart from other runs.
+  set_sandbox_var("OV_DESKTOP", g_sandbox + "/desktop");
   int rc = RUN_ALL_TESTS();
   if (g_owned && !std::getenv("OV_TEST_KEEP")) {
     std::error_code ec;

@@ -3,6 +3,9 @@
 #include <win32/global_atoms.h>
 
 #include "editor_fixture.h"
+#include "ov_test_programs.h"
+
+#include <win32/text.h>
 
 namespace editor_test {
 namespace {
@@ -82,6 +85,31 @@ TEST_F(EditorInstallation, ASecondStartHandsItsFileToTheFirst) {
   ASSERT_NE(main->GetActiveDocument(), nullptr);
   EXPECT_EQ(std::u16string(main->GetActiveDocument()->GetPathName()), ov_test::win("hall.ovi"));
   EXPECT_EQ(GlobalFindAtomW(ov_test::win("hall.ovi").c_str()), 0);  // the atom is gone again
+}
+
+// The same from another process: the program started with a file finds the running copy's window,
+// hands the file over through a global atom and ends; the running copy opens it, is restored and
+// comes to the front.
+TEST_F(EditorInstallation, ASecondProgramHandsItsFileToTheFirst) {
+  make_ovi("hall.ovi", ImageLayout{});
+  ASSERT_TRUE(Start());
+  CMainFrame* main = Main();
+  main->ShowWindow(SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(main->m_hWnd));
+  int status = -1;
+  const std::string said =
+      ov_test_run(std::string("'") + EDITOR_PROGRAM + "' '" + utf16_to_utf8(ov_test::win("hall.ovi")) + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << said;
+  for (int i = 0; i < 500 && !main->GetActiveDocument(); ++i) {
+    Pump();
+    if (!main->GetActiveDocument()) Sleep(10);
+  }
+  Pump();
+  ASSERT_NE(main->GetActiveDocument(), nullptr);
+  EXPECT_EQ(std::u16string(main->GetActiveDocument()->GetPathName()), ov_test::win("hall.ovi"));
+  EXPECT_FALSE(IsIconic(main->m_hWnd));
+  EXPECT_EQ(GetForegroundWindow(), main->m_hWnd);
+  EXPECT_EQ(GlobalFindAtomW(ov_test::win("hall.ovi").c_str()), 0);
 }
 
 // Of the files dropped together only the luminance image opens.

@@ -1,6 +1,7 @@
 // Focus, activation, capture and the foreground window; the keyboard state fed by the scriptable
 // user; system metrics and colours of the stand-in's screen; cursors and the system's icons.
 #include "user_internal.h"
+#include "other_process_windows.h"
 
 #include "gdi/gdi_internal.h"
 #include "win32/errors.h"
@@ -184,6 +185,7 @@ HWND GetForegroundWindow() {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+  if (is_other_process_window(hwnd)) return foreground_other_process_window(hwnd) ? TRUE : FALSE;
   if (!IsWindow(hwnd)) return FALSE;
   HWND root = GetAncestor(hwnd, GA_ROOT);
   g_foreground = root;

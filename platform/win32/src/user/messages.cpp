@@ -2,6 +2,7 @@
 // clock, paint requests, and the waits that combine them with kernel objects. Queue state lives
 // under the kernel's lock so that every wait goes through the one clock.
 #include "user_internal.h"
+#include "other_process_windows.h"
 
 #include "kernel/kernel_internal.h"
 #include "win32/clock.h"
@@ -465,6 +466,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   if (!hwnd) return PostThreadMessageW(current_tid(), msg, wParam, lParam);
+  if (is_other_process_window(hwnd)) return post_to_other_process_window(hwnd, msg, wParam, lParam) ? TRUE : FALSE;
   auto w = checked_window(hwnd);
   if (!w) return FALSE;
   return post_to(w->threadId, MSG{hwnd, msg, wParam, lParam, now32(), pt});
@@ -676,6 +678,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  if (run_call_from_other_process(*msg)) return 0;
   auto w = checked_window(msg->hwnd);
   if (!w) return 0;
   if (w->threadId != current_tid()) {

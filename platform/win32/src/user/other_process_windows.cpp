@@ -7,6 +7,8 @@
 #include "win32/user.h"
 
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <cstring>
 
 namespace ovw {
 namespace {
@@ -36,11 +40,23 @@ bool decode(HWND h, DWORD& pid, size_t& line) {
   return true;
 }
 
+// The desktop's folder: OV_DESKTOP when it names a folder (a path from the root), else the
+// machine's folder of the user's runtime folder, with OV_DESKTOP's name below it when set.
 std::string machine_folder() {
+  const char* desktop = std::getenv("OV_DESKTOP");
+  if (desktop && desktop[0] == '/') {
+    const std::string folder = std::string(desktop) + "/" + file_part(this_machine());
+    return private_folder(desktop) && private_folder(folder) ? folder : std::string();
+  }
   const std::string root = runtime_subfolder("windows");
   if (root.empty()) return {};
-  const std::string folder = root + "/" + file_part(this_machine());
-  return private_folder(folder) ? folder : std::string();
+  std::string folder = root + "/" + file_part(this_machine());
+  if (!private_folder(folder)) return {};
+  if (desktop && *desktop) {
+    folder += "/" + file_part(desktop);
+    if (!private_folder(folder)) return {};
+  }
+  return folder;
 }
 
 // The process's start time (clock ticks after boot), so that a reused process id is not taken for
@@ -57,41 +73,150 @@ std::string start_time(pid_t pid) {
   return {};
 }
 
-// The titles another process published, when it still lives.
-bool read_titles(pid_t pid, std::vector<std::u16string>& titles) {
+// One published window: its minimised state, class and title.
+struct Published {
+  bool iconic = false;
+  std::u16string className, title;
+};
+
+std::string clean(std::u16string text) {
+  for (char16_t& c : text)
+    if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
+  return utf16_to_utf8(text);
+}
+
+// The windows another process published, when it still lives.
+bool read_published(pid_t pid, std::vector<Published>& windows) {
   const std::string folder = machine_folder();
   if (folder.empty()) return false;
   std::ifstream in(folder + "/" + std::to_string(pid));
   std::string started, line;
   if (!std::getline(in, started) || started.empty() || started != start_time(pid)) return false;
-  titles.clear();
-  while (std::getline(in, line)) titles.push_back(utf8_to_utf16(line));
+  windows.clear();
+  while (std::getline(in, line)) {
+    Published p;
+    const size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
+    if (b == std::string::npos) continue;
+    p.iconic = line.compare(0, a, "i") == 0;
+    p.className = utf8_to_utf16(line.substr(a + 1, b - a - 1));
+    p.title = utf8_to_utf16(line.substr(b + 1));
+    windows.push_back(std::move(p));
+  }
   return true;
 }
+
+// A request to a window of another process, as its inbox receives it.
+struct Request {
+  uint32_t kind = 0;  // kPost, kShow, kForeground
+  uint32_t line = 0;  // the window's line in the process's file
+  uint32_t msg = 0;
+  uint32_t pad = 0;
+  uint64_t wParam = 0;
+  int64_t lParam = 0;
+};
+enum : uint32_t { kPost = 1, kShow = 2, kForeground = 3 };
+
+std::string inbox_path(const std::string& folder, pid_t pid) { return folder + "/" + std::to_string(pid) + ".in"; }
 
 std::mutex g_publishMutex;
 std::string g_published;  // what the file holds now
 std::string g_publishedPath;
+std::vector<HWND> g_publishedWindows;  // the windows of the file's lines, in order
+std::string g_inboxPath;
 
-// The file goes with the process (one that dies without exiting leaves it to the next reader).
+// The file and the inbox go with the process (one that dies without exiting leaves them to the
+// next reader).
 void remove_published() {
   if (!g_publishedPath.empty()) ::unlink(g_publishedPath.c_str());
+  if (!g_inboxPath.empty()) ::unlink(g_inboxPath.c_str());
+}
+
+// The message that carries another process's ShowWindow and SetForegroundWindow to the window's
+// thread.
+UINT call_message() {
+  static const UINT m = RegisterWindowMessageW(u"OvwCallFromOtherProcess");
+  return m;
+}
+
+// Reads the inbox for the life of the process: posted messages go to the window's queue, calls
+// are posted as the call message for the window's thread to run.
+void serve_inbox(int fd) {
+  for (;;) {
+    Request r;
+    const ssize_t n = ::recv(fd, &r, sizeof r, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;
+    if (size_t(n) != sizeof r) continue;
+    HWND target = nullptr;
+    {
+      std::lock_guard<std::mutex> lk(g_publishMutex);
+      if (r.line < g_publishedWindows.size()) target = g_publishedWindows[r.line];
+    }
+    if (!target || !IsWindow(target)) continue;
+    if (r.kind == kPost)
+      PostMessageW(target, r.msg, WPARAM(r.wParam), LPARAM(r.lParam));
+    else if (r.kind == kShow || r.kind == kForeground)
+      PostMessageW(target, call_message(), WPARAM(r.kind), LPARAM(r.wParam));
+  }
+}
+
+// The inbox beside the file, made once: only this user's processes can write to it (the folder
+// is private).
+void open_inbox(const std::string& folder) {
+  if (!g_inboxPath.empty()) return;
+  const std::string path = inbox_path(folder, getpid());
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) return;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  ::unlink(path.c_str());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return;
+  }
+  g_inboxPath = path;
+  std::thread(serve_inbox, fd).detach();
+}
+
+bool send_request(HWND hwnd, uint32_t kind, UINT msg, uint64_t wParam, int64_t lParam) {
+  DWORD pid = 0;
+  size_t line = 0;
+  if (!decode(hwnd, pid, line)) return false;
+  std::vector<Published> windows;
+  if (!read_published(pid_t(pid), windows) || line >= windows.size()) return false;
+  const std::string path = inbox_path(machine_folder(), pid_t(pid));
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) return false;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  Request r;
+  r.kind = kind;
+  r.line = uint32_t(line);
+  r.msg = msg;
+  r.wParam = wParam;
+  r.lParam = lParam;
+  const bool sent = ::sendto(fd, &r, sizeof r, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == ssize_t(sizeof r);
+  ::close(fd);
+  return sent;
 }
 
 }  // namespace
 
 void publish_top_level_windows() {
   std::string content = start_time(getpid()) + "\n";
-  for (HWND h : user::top_level_windows()) {
-    std::u16string title = user::window_text(h);
-    for (char16_t& c : title)
-      if (c == u'\n' || c == u'\r') c = u' ';
-    content += utf16_to_utf8(title) + "\n";
-  }
+  const std::vector<HWND> windows = user::top_level_windows();
+  for (HWND h : windows)
+    content += std::string(IsIconic(h) ? "i" : "-") + "\t" + clean(user::class_name_of(h)) + "\t" +
+               clean(user::window_text(h)) + "\n";
   std::lock_guard<std::mutex> lk(g_publishMutex);
   if (content == g_published) return;
   const std::string folder = machine_folder();
   if (folder.empty()) return;
+  open_inbox(folder);
   const std::string path = folder + "/" + std::to_string(getpid());
   const std::string temporary = path + ".new";
   {
@@ -101,30 +226,43 @@ void publish_top_level_windows() {
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) return;
   g_published = content;
+  g_publishedWindows = windows;
   if (g_publishedPath.empty()) std::atexit(remove_published);
   g_publishedPath = path;
 }
 
-std::vector<HWND> other_process_windows() {
-  std::vector<HWND> out;
-  const std::string folder = machine_folder();
-  if (folder.empty()) return out;
-  DIR* d = opendir(folder.c_str());
-  if (!d) return out;
+namespace {
+
+// The live other processes that publish windows here, by process id.
+std::vector<pid_t> publishing_processes(const std::string& folder) {
   std::vector<pid_t> pids;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return pids;
   while (dirent* e = readdir(d)) {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
     if (pid > 0 && end && *end == 0 && pid != getpid()) pids.push_back(pid_t(pid));
   }
   closedir(d);
-  for (pid_t pid : pids) {
-    std::vector<std::u16string> titles;
-    if (!read_titles(pid, titles)) {
-      if (kill(pid, 0) != 0 && errno == ESRCH) ::unlink((folder + "/" + std::to_string(pid)).c_str());
+  return pids;
+}
+
+}  // namespace
+
+std::vector<HWND> other_process_windows() {
+  std::vector<HWND> out;
+  const std::string folder = machine_folder();
+  if (folder.empty()) return out;
+  for (pid_t pid : publishing_processes(folder)) {
+    std::vector<Published> windows;
+    if (!read_published(pid, windows)) {
+      if (kill(pid, 0) != 0 && errno == ESRCH) {
+        ::unlink((folder + "/" + std::to_string(pid)).c_str());
+        ::unlink(inbox_path(folder, pid).c_str());
+      }
       continue;
     }
-    for (size_t i = 0; i < titles.size(); ++i) out.push_back(foreign_handle(DWORD(pid), i));
+    for (size_t i = 0; i < windows.size(); ++i) out.push_back(foreign_handle(DWORD(pid), i));
   }
   return out;
 }
@@ -139,11 +277,54 @@ bool other_process_window(HWND hwnd, std::u16string* title, DWORD* processId) {
   DWORD pid = 0;
   size_t line = 0;
   if (!decode(hwnd, pid, line)) return false;
-  std::vector<std::u16string> titles;
-  if (!read_titles(pid_t(pid), titles) || line >= titles.size()) return false;
-  if (title) *title = titles[line];
+  std::vector<Published> windows;
+  if (!read_published(pid_t(pid), windows) || line >= windows.size()) return false;
+  if (title) *title = windows[line].title;
   if (processId) *processId = pid;
   return true;
 }
+
+bool other_process_window_state(HWND hwnd, std::u16string* className, bool* iconic) {
+  DWORD pid = 0;
+  size_t line = 0;
+  if (!decode(hwnd, pid, line)) return false;
+  std::vector<Published> windows;
+  if (!read_published(pid_t(pid), windows) || line >= windows.size()) return false;
+  if (className) *className = windows[line].className;
+  if (iconic) *iconic = windows[line].iconic;
+  return true;
+}
+
+HWND find_other_process_window(LPCWSTR className, LPCWSTR title) {
+  const std::string folder = machine_folder();
+  if (folder.empty()) return nullptr;
+  for (pid_t pid : publishing_processes(folder)) {
+    std::vector<Published> windows;
+    if (!read_published(pid, windows)) continue;
+    for (size_t i = 0; i < windows.size(); ++i) {
+      if (className && lstrcmpiW(windows[i].className.c_str(), className) != 0) continue;
+      if (title && windows[i].title != title) continue;
+      return foreign_handle(DWORD(pid), i);
+    }
+  }
+  return nullptr;
+}
+
+bool post_to_other_process_window(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return send_request(hwnd, kPost, msg, uint64_t(wParam), int64_t(lParam));
+}
+
+bool show_other_process_window(HWND hwnd, int command) { return send_request(hwnd, kShow, 0, uint64_t(command), 0); }
+
+bool foreground_other_process_window(HWND hwnd) { return send_request(hwnd, kForeground, 0, 0, 0); }
+
+bool run_call_from_other_process(const MSG& msg) {
+  if (msg.message != call_message() || !msg.hwnd) return false;
+  if (msg.wParam == kShow) ShowWindow(msg.hwnd, int(msg.lParam));
+  if (msg.wParam == kForeground) SetForegroundWindow(msg.hwnd);
+  return true;
+}
+
+std::string desktop_folder() { return machine_folder(); }
 
 }  // namespace ovw

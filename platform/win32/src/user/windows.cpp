@@ -1117,7 +1117,10 @@ BOOL IsWindowVisible(HWND hwnd) {
   return FALSE;
 }
 
-BOOL IsIconic(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & WS_MINIMIZE) ? TRUE : FALSE; }
+BOOL IsIconic(HWND hwnd) {
+  if (bool iconic = false; other_process_window_state(hwnd, nullptr, &iconic)) return iconic ? TRUE : FALSE;
+  return (GetWindowLongW(hwnd, GWL_STYLE) & WS_MINIMIZE) ? TRUE : FALSE;
+}
 BOOL IsZoomed(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZE) ? TRUE : FALSE; }
 
 namespace {
@@ -1141,6 +1144,12 @@ void tell_owned_windows(HWND owner, bool opening) {
 }  // namespace
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
+  // Another process's window is shown by its own thread; the answer is its state before.
+  if (is_other_process_window(hwnd)) {
+    bool iconic = false;
+    if (!other_process_window_state(hwnd, nullptr, &iconic)) return FALSE;
+    return show_other_process_window(hwnd, cmd) ? TRUE : FALSE;
+  }
   bool wasVisible, wasMin, wasMax;
   RECT restore{};
   {
@@ -1194,7 +1203,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     set_window_pos(hwnd, nullptr, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);
   }
   const bool nowMin = IsIconic(hwnd) != FALSE;
-  if (nowMin != wasMin) tell_owned_windows(hwnd, !nowMin);
+  if (nowMin != wasMin) {
+    tell_owned_windows(hwnd, !nowMin);
+    if (!GetParent(hwnd)) publish_top_level_windows();  // the other processes see its state
+  }
   return wasVisible ? TRUE : FALSE;
 }
 
@@ -1322,6 +1334,9 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
   }
   for (; it != list.end(); ++it)
     if (window_matches(*it, className, windowName)) return *it;
+  // Top-level windows of the user's other processes come after this process's own.
+  if ((!parent || parent == g_desktop) && !childAfter && (!className || !IS_INTRESOURCE(className)))
+    return find_other_process_window(className, windowName);
   return nullptr;
 }
 
