@@ -2,4 +2,4 @@
 // The English templates of the object-properties sheet's pages, added to the resource library.
 #include "win32/resources.h"
 
-void add_object_property_pages(ovw::res::Module& m);
+void add_object_property_dialogs(ovw::res::Module& m);

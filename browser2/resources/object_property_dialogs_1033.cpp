@@ -1,6 +1,7 @@
-// The English templates of the object-properties sheet's pages: main (material and render
-// flags), meshing, mapping, self-luminance, and the page that holds a tab's place.
-#include "object_property_pages_1033.h"
+// The English templates of the object-properties sheet's pages (main, meshing, mapping,
+// self-luminance, and the page that holds a tab's place) and of the floor elevations, insertion
+// height and model scale dialogs.
+#include "object_property_dialogs_1033.h"
 
 #include "win32/commctrl.h"
 #include "win32/user.h"
@@ -16,6 +17,15 @@ constexpr DWORD kRadio = WS_VISIBLE | BS_RADIOBUTTON;
 constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER;
 constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP;
 constexpr short kWidth = 260, kHeight = 176;
+constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+
+ovw::res::Dialog modal(UINT id, const char16_t* caption, short cx, short cy, std::vector<Control> controls) {
+  controls.push_back(Control{IDOK, u"Button", u"OK", kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, short(cx - 57), 7, 50, 14});
+  controls.push_back(Control{IDCANCEL, u"Button", u"Cancel", kButton, 0, short(cx - 57), 25, 50, 14});
+  controls.push_back(Control{IDHELP, u"Button", u"Help", kButton, 0, short(cx - 57), 43, 50, 14});
+  return {.id = id, .caption = caption, .style = kModal, .font = u"MS Shell Dlg", .pointSize = 8, .cx = cx, .cy = cy,
+          .controls = std::move(controls)};
+}
 
 ovw::res::Dialog page(UINT id, const char16_t* caption, std::vector<Control> controls) {
   return {.id = id, .caption = caption, .style = kPage, .font = u"MS Shell Dlg", .pointSize = 8, .cx = kWidth,
@@ -24,7 +34,7 @@ ovw::res::Dialog page(UINT id, const char16_t* caption, std::vector<Control> con
 
 }  // namespace
 
-void add_object_property_pages(ovw::res::Module& m) {
+void add_object_property_dialogs(ovw::res::Module& m) {
   // Material assignment, transparency and the render flags.
   m.dialogs.push_back(page(12106, u"Main", {
       Control{-1, u"Static", u"Material:", WS_VISIBLE, 0, 7, 9, 50, 8},
@@ -106,4 +116,48 @@ void add_object_property_pages(ovw::res::Module& m) {
   }));
   // The place of a page that a later part of the plug-in fills.
   m.dialogs.push_back(page(106, u"", {}));
+  // The floors with the selected one's elevation, the insertion heights and the gap between floors.
+  m.dialogs.push_back(modal(12051, u"Floor Elevations", 300, 214, {
+      Control{8150, WC_LISTVIEWW, u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+              0, 7, 7, 160, 116},
+      Control{2121, u"Button", u"Add floor", kButton, 0, 173, 7, 62, 14},
+      Control{2120, u"Button", u"Add basement", kButton, 0, 173, 25, 62, 14},
+      Control{2130, u"Button", u"Remove", kButton, 0, 173, 43, 62, 14},
+      Control{2141, u"Button", u"Make current", kButton, 0, 173, 61, 62, 14},
+      Control{8148, u"Button", u"Re-space", kButton, 0, 173, 79, 62, 14},
+      Control{8154, u"Static", u"Elevation:", WS_VISIBLE, 0, 7, 132, 90, 8},
+      Control{8149, u"QVNKTNumberEdit", u"", kEdit, 0, 100, 130, 70, 12},
+      Control{8151, u"Button", u"<", kButton, 0, 174, 130, 16, 12},
+      Control{-1, u"Static", u"Light insertion height:", WS_VISIBLE, 0, 7, 150, 90, 8},
+      Control{8146, u"QVNKTNumberEdit", u"", kEdit, 0, 100, 148, 70, 12},
+      Control{8152, u"Button", u"<", kButton, 0, 174, 148, 16, 12},
+      Control{-1, u"Static", u"Camera insertion height:", WS_VISIBLE, 0, 7, 168, 90, 8},
+      Control{8147, u"QVNKTNumberEdit", u"", kEdit, 0, 100, 166, 70, 12},
+      Control{8153, u"Button", u"<", kButton, 0, 174, 166, 16, 12},
+      Control{-1, u"Static", u"Height between floors:", WS_VISIBLE, 0, 7, 186, 90, 8},
+      Control{8160, u"QVNKTNumberEdit", u"", kEdit, 0, 100, 184, 70, 12},
+      Control{8162, u"Button", u"<", kButton, 0, 174, 184, 16, 12},
+  }));
+  // The floor a placed object stands on, the height above it, a special height picked, the floors.
+  m.dialogs.push_back(modal(12055, u"Insertion Height", 250, 110, {
+      Control{8140, u"Button", u"", WS_VISIBLE | BS_GROUPBOX, 0, 7, 4, 180, 74},
+      Control{-1, u"Static", u"Floor:", WS_VISIBLE, 0, 14, 19, 60, 8},
+      Control{8162, u"ComboBox", u"", kCombo, 0, 80, 17, 60, 80},
+      Control{-1, u"Static", u"Floor elevation:", WS_VISIBLE, 0, 14, 37, 60, 8},
+      Control{2212, u"QVNKTNumberEdit", u"", kEdit | WS_DISABLED, 0, 80, 35, 70, 12},
+      Control{8164, u"Static", u"Height above floor:", WS_VISIBLE, 0, 14, 55, 64, 8},
+      Control{8163, u"QVNKTNumberEdit", u"", kEdit, 0, 80, 53, 70, 12},
+      Control{2120, u"Button", u"<", kButton, 0, 154, 53, 16, 12},
+      Control{2130, u"Button", u"Floors...", kButton, 0, 193, 61, 50, 14},
+      Control{4334, u"Button", u"Do not show this dialog again", kCheck, 0, 7, 88, 150, 10},
+  }));
+  // The drawing's units and multiplier, with the defaults for drawings without units.
+  m.dialogs.push_back(modal(12049, u"Model Scale", 250, 100, {
+      Control{-1, u"Static", u"Drawing units:", WS_VISIBLE, 0, 7, 9, 60, 8},
+      Control{8091, u"ComboBox", u"", kCombo, 0, 80, 7, 100, 80},
+      Control{-1, u"Static", u"Multiplier:", WS_VISIBLE, 0, 7, 27, 60, 8},
+      Control{8138, u"QVNKTNumberEdit", u"", kEdit, 0, 80, 25, 70, 12},
+      Control{8139, u"Button", u"Make these the default units", kCheck, 0, 7, 50, 160, 10},
+      Control{4334, u"Button", u"Do not ask for drawings without units", kCheck, 0, 7, 66, 170, 10},
+  }));
 }

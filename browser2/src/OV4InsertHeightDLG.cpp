@@ -1,0 +1,190 @@
+// The insertion height dialog: the floor and height a placed object stands at, stored in the
+// drawing in metres.
+#include <browser2/OV4InsertHeightDLG.h>
+
+#include <browser2/AcadDocLock.h>
+#include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4.h>
+#include <browser2/OV4Doc.h>
+#include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4FloorElevationsDLG.h>
+#include <browser2/Utility.h>
+#include <browser2/browser2Commands.h>
+
+#include <acdocman.h>
+#include <aced.h>
+#include <adscodes.h>
+#include <nkt/registry.h>
+
+namespace {
+
+const WCHAR* const kShowSettings[] = {u"ShowLightElevation", u"ShowRPCElevation", u"ShowCameraElevation",
+                                      u"ShowPlantElevation"};
+
+COV4Doc* current_scene() {
+  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
+  AcApDocument* doc = curDoc();
+  return toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr;
+}
+
+const WCHAR* text_of(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false).Wide() : u""; }
+
+}  // namespace
+
+COV4InsertHeightDLG::COV4InsertHeightDLG(CWnd* parent) : COV4Dialog(OV4_INSERT_HEIGHT_TEMPLATE, parent) {}
+
+COV4InsertHeightDLG::~COV4InsertHeightDLG() = default;
+
+BOOL COV4InsertHeightDLG::GetDontShowElevation(int kind) {
+  if (kind < 0 || kind > 3) return FALSE;
+  DWORD show = 1;
+  CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, kShowSettings[kind], show, 1);
+  return show == 0 ? TRUE : FALSE;
+}
+
+BOOL COV4InsertHeightDLG::SpecialHeight(double* out) const {
+  if (!m_bSpecial || !out) return FALSE;
+  *out = m_dSpecial;
+  return TRUE;
+}
+
+void COV4InsertHeightDLG::ShowHelp() { ShowHelpTopic(CString(u"Popups/popup_insert_floor_height")); }
+
+void COV4InsertHeightDLG::DoDataExchange(CDataExchange* dx) {
+  COV4Dialog::DoDataExchange(dx);
+  DDX_Control(dx, kElevation, m_editElevation);
+  DDX_Control(dx, kHeight, m_editHeight);
+  DDX_NKTRealNumber(dx, kElevation, m_dElevation);
+  DDX_NKTRealNumber(dx, kHeight, m_dHeight);
+  DDX_Check(dx, kDontShow, m_bDontShow);
+}
+
+BOOL COV4InsertHeightDLG::OnInitDialog() {
+  OV4_TRACE();
+  COV4Dialog::OnInitDialog();
+  const int title = 2200 + (m_iType >= 0 && m_iType <= 3 ? m_iType : 0);
+  SetWindowText(text_of(title));
+  ::SetDlgItemTextW(m_hWnd, kGroup, text_of(title));
+  m_bDontShow = GetDontShowElevation(m_iType);
+  Refresh();
+  return TRUE;
+}
+
+void COV4InsertHeightDLG::Refresh() {
+  COV4Doc* doc = current_scene();
+  if (!doc || !g_pOV4) return;
+  m_editElevation.SetUseAcadUnits(TRUE);
+  m_editHeight.SetUseAcadUnits(TRUE);
+  const double scale = OV4MetresPerDrawingUnit(doc);
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
+  int lower = 0, upper = 1;
+  if (storage) {
+    m_dElevation = storage->GetCurrentFloorLevel() / scale;
+    m_iCurrentFloor = storage->GetCurrentFloor();
+    lower = storage->GetLowerFloors();
+    upper = storage->GetUpperFloors();
+    storage->close();
+  }
+  const bool ownHeight = m_iType == 0 || m_iType == 2;
+  if (m_iType == 0) m_dHeight = doc->LightInsertHeight() / scale;
+  else if (m_iType == 2) m_dHeight = doc->ViewSetupHeight() / scale;
+  else m_dHeight = 0;
+  for (int id : {int(kHeightLabel), int(kGroup), int(kHeight)}) ::EnableWindow(::GetDlgItem(m_hWnd, id), ownHeight);
+  PopulateFloorsCombo(lower, upper);
+  const int position = m_iCurrentFloor < 0 ? lower + m_iCurrentFloor : m_iCurrentFloor + lower - 1;
+  ::SendDlgItemMessageW(m_hWnd, kFloor, CB_SETCURSEL, WPARAM(position), 0);
+  UpdateData(FALSE);
+}
+
+void COV4InsertHeightDLG::PopulateFloorsCombo(int lowerFloors, int upperFloors) {
+  m_iLowerFloors = lowerFloors;
+  ::SendDlgItemMessageW(m_hWnd, kFloor, CB_RESETCONTENT, 0, 0);
+  const bool ground = GetUserDWORDValue(u"ShowFloorOneAsGround", 0) != 0;
+  for (int n = lowerFloors; n >= 1; --n) {
+    CString name;
+    name.Format(u"-%d", n);
+    ::SendDlgItemMessageW(m_hWnd, kFloor, CB_ADDSTRING, 0, LPARAM(name.GetString()));
+  }
+  for (int n = 1; n <= upperFloors; ++n) {
+    CString name;
+    if (ground && n == 1) name = text_of(2152);
+    else name.Format(u"%d", ground ? n - 1 : n);
+    ::SendDlgItemMessageW(m_hWnd, kFloor, CB_ADDSTRING, 0, LPARAM(name.GetString()));
+  }
+}
+
+void COV4InsertHeightDLG::OnSelchangeComboCurrentFloor() {
+  const int b = int(::SendDlgItemMessageW(m_hWnd, kFloor, CB_GETCURSEL, 0, 0));
+  if (b < 0) return;
+  UpdateData(TRUE);
+  m_iCurrentFloor = b >= m_iLowerFloors ? b - m_iLowerFloors + 1 : b - m_iLowerFloors;
+  COV4Doc* doc = current_scene();
+  COV4DocumentStorage* storage = doc && g_pOV4 ? g_pOV4->GetDocumentStorageObject(curDoc(), TRUE) : nullptr;
+  if (!storage) return;
+  m_dElevation = storage->GetFloorLevel(m_iCurrentFloor) / OV4MetresPerDrawingUnit(doc);
+  storage->close();
+  UpdateData(FALSE);
+}
+
+void COV4InsertHeightDLG::StoreData() {
+  OV4_TRACE();
+  UpdateData(TRUE);
+  COV4Doc* doc = current_scene();
+  if (!doc || !g_pOV4) return;
+  const double scale = OV4MetresPerDrawingUnit(doc);
+  if (m_iType == 0) doc->SetLightInsertHeight(m_dHeight * scale);
+  CAcadDocLock lock;
+  if (lock.Failed()) return;
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
+  if (!storage) return;
+  if (storage->upgradeOpen() == Acad::eOk) storage->SetCurrentFloor(int16_t(m_iCurrentFloor));
+  storage->close();
+  if (m_iType == 0) doc->SetLightInsertHeight(m_dHeight * scale);
+  if (m_iType == 2) doc->GetViewSetupHeight(m_dHeight * scale);
+}
+
+void COV4InsertHeightDLG::OnButtonPick() {
+  StoreData();
+  ::ShowWindow(m_hWnd, SW_HIDE);
+  ads_point at{};
+  // The height is the point's z in the user's coordinate system, as picked.
+  if (acedGetPoint(nullptr, text_of(2154), at) == RTNORM) {
+    m_dSpecial = at[2];
+    m_bSpecial = TRUE;
+  }
+  ::ShowWindow(m_hWnd, SW_SHOW);
+  Refresh();
+}
+
+void COV4InsertHeightDLG::OnFloorElevations() {
+  StoreData();
+  ::ShowWindow(m_hWnd, SW_HIDE);
+  ov4_OV4_FLOORELEVATIONS();
+  ::ShowWindow(m_hWnd, SW_SHOW);
+  Refresh();
+}
+
+BOOL COV4InsertHeightDLG::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  if (id == kFloor && code == CBN_SELCHANGE) {
+    OnSelchangeComboCurrentFloor();
+    return TRUE;
+  }
+  if (id == kPick && code == BN_CLICKED) {
+    OnButtonPick();
+    return TRUE;
+  }
+  if (id == kFloors && code == BN_CLICKED) {
+    OnFloorElevations();
+    return TRUE;
+  }
+  return COV4Dialog::OnCommand(wParam, lParam);
+}
+
+void COV4InsertHeightDLG::OnOK() {
+  OV4_TRACE();
+  StoreData();
+  if (m_iType >= 0 && m_iType <= 3)
+    CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, kShowSettings[m_iType], m_bDontShow ? 0 : 1);
+  COV4Dialog::OnOK();
+}
