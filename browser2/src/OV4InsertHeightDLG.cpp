@@ -188,3 +188,16 @@ void COV4InsertHeightDLG::OnOK() {
     CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, kShowSettings[m_iType], m_bDontShow ? 0 : 1);
   COV4Dialog::OnOK();
 }
+
+int OV4RunInsertHeightDialog(CWnd* parent, int kind, BOOL* picked, double* height) {
+  OV4_TRACE();
+  COV4ResourceOverride localized(true);
+  COV4InsertHeightDLG dialog(parent);
+  dialog.SetType(kind);
+  const int result = int(dialog.DoModal());
+  double special = 0;
+  const BOOL got = dialog.SpecialHeight(&special);
+  if (picked) *picked = got;
+  if (height && got) *height = special;
+  return result;
+}

@@ -83,14 +83,12 @@ BOOL OV4InsertionPoint(const double* worldPoint, double at[3]) {
 }
 
 BOOL OV4InsertionElevation(int kind, HWND window, COV4Doc* doc, double extraMetres, double& z) {
-  COV4ResourceOverride resources(TRUE);
-  COV4InsertHeightDLG dialog(window ? CWnd::FromHandle(window) : nullptr);
-  dialog.SetType(kind);
   if (!window) return OV4PickFloorZ(z);
   if (COV4InsertHeightDLG::GetDontShowElevation(kind) || z != 0.0) return TRUE;
-  if (dialog.DoModal() != IDOK) return TRUE;
+  BOOL picked = FALSE;
   double special = 0;
-  if (dialog.SpecialHeight(&special)) z = special;
+  if (OV4RunInsertHeightDialog(CWnd::FromHandle(window), kind, &picked, &special) != IDOK) return TRUE;
+  if (picked) z = special;
   else OV4CurrentFloorZ(doc, extraMetres, z);
   return TRUE;
 }

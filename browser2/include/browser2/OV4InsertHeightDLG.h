@@ -58,3 +58,7 @@ class COV4InsertHeightDLG : public COV4Dialog {
   BOOL m_bDontShow = FALSE;
   COV4RealNumberEdit m_editElevation, m_editHeight;
 };
+
+// The dialog for one placement of the kind, over the parent: IDOK or IDCANCEL; *picked tells
+// whether a special height was picked, *height is that height (drawing units, as picked).
+int OV4RunInsertHeightDialog(CWnd* parent, int kind, BOOL* picked, double* height);
