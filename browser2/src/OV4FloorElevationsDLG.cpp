@@ -3,6 +3,7 @@
 #include <browser2/OV4FloorElevationsDLG.h>
 
 #include <browser2/AcadDocLock.h>
+#include <browser2/OV4DialogHelpers.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
@@ -19,26 +20,6 @@
 #include <win32/text.h>
 
 #include <algorithm>
-
-double OV4MetresPerDrawingUnit(COV4Doc* doc) {
-  if (!doc) return 1.0;
-  const double scale = doc->OV4Scale();
-  if (scale > 0) return scale;
-  const double multiplier = doc->ScaleMultiplier();
-  return multiplier > 0 ? multiplier : 1.0;
-}
-
-namespace {
-
-COV4Doc* current_scene() {
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  AcApDocument* doc = curDoc();
-  return toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr;
-}
-
-const WCHAR* text_of(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false).Wide() : u""; }
-
-}  // namespace
 
 COV4FloorElevationsDLG::COV4FloorElevationsDLG(CWnd* parent) : COV4Dialog(OV4_FLOOR_ELEVATIONS_TEMPLATE, parent) {}
 
@@ -60,7 +41,7 @@ void COV4FloorElevationsDLG::DoDataExchange(CDataExchange* dx) {
 
 void COV4FloorElevationsDLG::GetFloorDataFromDocument() {
   OV4_TRACE();
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc || !g_pOV4) return;
   m_dScale = OV4MetresPerDrawingUnit(doc);
   m_dLightHeight = doc->LightInsertHeight() / m_dScale;
@@ -88,7 +69,7 @@ BOOL COV4FloorElevationsDLG::OnInitDialog() {
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
     column.cx = widths[c];
-    column.pszText = const_cast<WCHAR*>(text_of(2150 + c));
+    column.pszText = const_cast<WCHAR*>(OV4Text(2150 + c));
     ::SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(c), reinterpret_cast<LPARAM>(&column));
   }
   for (COV4RealNumberEdit* edit : {&m_editLight, &m_editCamera, &m_editGap}) edit->SetBounds(0.0, 10000.0);
@@ -134,7 +115,7 @@ void COV4FloorElevationsDLG::RefreshFloorsDisplay() {
   }
   for (int i = 0; i < int(m_upper.size()); ++i) {
     CString name;
-    if (ground && i == 0) name = text_of(2152);
+    if (ground && i == 0) name = OV4Text(2152);
     else name.Format(u"+%d", ground ? i : i + 1);
     add(name, i + 1);
   }
@@ -225,7 +206,7 @@ void COV4FloorElevationsDLG::Pick(int id) {
   ::ShowWindow(m_hWnd, SW_HIDE);
   if (id == kPickElevation) {
     ads_point at{};
-    if (SelectedFloor() && acedGetPoint(nullptr, text_of(2154), at) == RTNORM) {
+    if (SelectedFloor() && acedGetPoint(nullptr, OV4Text(2154), at) == RTNORM) {
       m_dElevation = at[2];
       ElevationOf(SelectedFloor()) = at[2] * m_dScale;
     }
@@ -233,7 +214,7 @@ void COV4FloorElevationsDLG::Pick(int id) {
     const int prompt = id == kPickLight ? 2156 : id == kPickCamera ? 2157 : 2155;
     double& value = id == kPickLight ? m_dLightHeight : id == kPickCamera ? m_dCameraHeight : m_dGap;
     ads_real distance = 0;
-    if (acedGetDist(nullptr, text_of(prompt), &distance) == RTNORM) value = distance;
+    if (acedGetDist(nullptr, OV4Text(prompt), &distance) == RTNORM) value = distance;
   }
   ::ShowWindow(m_hWnd, SW_SHOW);
   SetValues();
@@ -325,7 +306,7 @@ BOOL COV4FloorElevationsDLG::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* res
 void COV4FloorElevationsDLG::OnOK() {
   OV4_TRACE();
   ReadControls();
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc || !g_pOV4) return;
   // The drawing is locked first: without the lock nothing is written and the dialog stays.
   CAcadDocLock lock;

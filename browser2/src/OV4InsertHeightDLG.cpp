@@ -4,10 +4,10 @@
 
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4DialogHelpers.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4DocumentStorage.h>
-#include <browser2/OV4FloorElevationsDLG.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
 
@@ -20,14 +20,6 @@ namespace {
 
 const WCHAR* const kShowSettings[] = {u"ShowLightElevation", u"ShowRPCElevation", u"ShowCameraElevation",
                                       u"ShowPlantElevation"};
-
-COV4Doc* current_scene() {
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  AcApDocument* doc = curDoc();
-  return toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr;
-}
-
-const WCHAR* text_of(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false).Wide() : u""; }
 
 }  // namespace
 
@@ -63,15 +55,15 @@ BOOL COV4InsertHeightDLG::OnInitDialog() {
   OV4_TRACE();
   COV4Dialog::OnInitDialog();
   const int title = 2200 + (m_iType >= 0 && m_iType <= 3 ? m_iType : 0);
-  SetWindowText(text_of(title));
-  ::SetDlgItemTextW(m_hWnd, kGroup, text_of(title));
+  SetWindowText(OV4Text(title));
+  ::SetDlgItemTextW(m_hWnd, kGroup, OV4Text(title));
   m_bDontShow = GetDontShowElevation(m_iType);
   Refresh();
   return TRUE;
 }
 
 void COV4InsertHeightDLG::Refresh() {
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc || !g_pOV4) return;
   m_editElevation.SetUseAcadUnits(TRUE);
   m_editHeight.SetUseAcadUnits(TRUE);
@@ -107,7 +99,7 @@ void COV4InsertHeightDLG::PopulateFloorsCombo(int lowerFloors, int upperFloors) 
   }
   for (int n = 1; n <= upperFloors; ++n) {
     CString name;
-    if (ground && n == 1) name = text_of(2152);
+    if (ground && n == 1) name = OV4Text(2152);
     else name.Format(u"%d", ground ? n - 1 : n);
     ::SendDlgItemMessageW(m_hWnd, kFloor, CB_ADDSTRING, 0, LPARAM(name.GetString()));
   }
@@ -118,7 +110,7 @@ void COV4InsertHeightDLG::OnSelchangeComboCurrentFloor() {
   if (b < 0) return;
   UpdateData(TRUE);
   m_iCurrentFloor = b >= m_iLowerFloors ? b - m_iLowerFloors + 1 : b - m_iLowerFloors;
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   COV4DocumentStorage* storage = doc && g_pOV4 ? g_pOV4->GetDocumentStorageObject(curDoc(), TRUE) : nullptr;
   if (!storage) return;
   m_dElevation = storage->GetFloorLevel(m_iCurrentFloor) / OV4MetresPerDrawingUnit(doc);
@@ -129,7 +121,7 @@ void COV4InsertHeightDLG::OnSelchangeComboCurrentFloor() {
 void COV4InsertHeightDLG::StoreData() {
   OV4_TRACE();
   UpdateData(TRUE);
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc || !g_pOV4) return;
   const double scale = OV4MetresPerDrawingUnit(doc);
   if (m_iType == 0) doc->SetLightInsertHeight(m_dHeight * scale);
@@ -148,7 +140,7 @@ void COV4InsertHeightDLG::OnButtonPick() {
   ::ShowWindow(m_hWnd, SW_HIDE);
   ads_point at{};
   // The height is the point's z in the user's coordinate system, as picked.
-  if (acedGetPoint(nullptr, text_of(2154), at) == RTNORM) {
+  if (acedGetPoint(nullptr, OV4Text(2154), at) == RTNORM) {
     m_dSpecial = at[2];
     m_bSpecial = TRUE;
   }

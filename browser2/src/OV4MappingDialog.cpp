@@ -3,6 +3,7 @@
 #include <browser2/OV4MappingDialog.h>
 
 #include <browser2/GeometryHelpers.h>
+#include <browser2/OV4DialogHelpers.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4ObjectPropertiesDlg.h>
 #include <browser2/Utility.h>
@@ -26,8 +27,6 @@ constexpr int kDiffersString = 19;
 constexpr int kTypePositions = 5, kPlanePositions = 4;
 constexpr double kPickTolerance = 1e-7;
 
-const WCHAR* text_of(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false).Wide() : u""; }
-
 void error(const WCHAR* text) {
   if (g_pOV4) g_pOV4->ErrorBox(text);
 }
@@ -38,7 +37,7 @@ double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + 
 bool ask_world_point(const double* base, int prompt, double out[3]) {
   ads_point at{}, from{};
   if (base) acdbWcs2Ucs(base, from, false);
-  if (acedGetPoint(base ? from : nullptr, text_of(prompt), at) != RTNORM) return false;
+  if (acedGetPoint(base ? from : nullptr, OV4Text(prompt), at) != RTNORM) return false;
   acdbUcs2Wcs(at, out, false);
   return true;
 }
@@ -129,7 +128,7 @@ BOOL COV4MappingDialog::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   if (CNKTUnicodeStringTable* table = g_pOV4 ? g_pOV4->GetOV4StringTable() : nullptr) table->LocalizeWindow(this);
   for (int i = 0; i < kTypePositions; ++i)
-    ::SendDlgItemMessageW(m_hWnd, kType, CB_ADDSTRING, 0, LPARAM(text_of(26000 + i)));
+    ::SendDlgItemMessageW(m_hWnd, kType, CB_ADDSTRING, 0, LPARAM(OV4Text(26000 + i)));
   for (int i = 0; i < 3; ++i) {
     m_editOffset[i].SetUseAcadUnits(TRUE);
     m_editScale[i].SetDecimalPlaces(3);
@@ -146,7 +145,7 @@ BOOL COV4MappingDialog::OnInitDialog() {
     if (GetMappingType(type) && type >= 0 && type <= 4) {
       m_iType = MapTypeToComboPosition(type);
     } else {
-      ::SendDlgItemMessageW(m_hWnd, kType, CB_ADDSTRING, 0, LPARAM(text_of(kDiffersString)));
+      ::SendDlgItemMessageW(m_hWnd, kType, CB_ADDSTRING, 0, LPARAM(OV4Text(kDiffersString)));
       m_iType = kTypePositions;
     }
     for (int i = 0; i < 3; ++i) {
@@ -160,9 +159,9 @@ BOOL COV4MappingDialog::OnInitDialog() {
     m_bInitializeFromDocument = FALSE;
   }
   for (int i = 0; i < kPlanePositions; ++i)
-    ::SendDlgItemMessageW(m_hWnd, kPlane, CB_ADDSTRING, 0, LPARAM(text_of(26010 + i)));
+    ::SendDlgItemMessageW(m_hWnd, kPlane, CB_ADDSTRING, 0, LPARAM(OV4Text(26010 + i)));
   if (axisDiffers) {
-    ::SendDlgItemMessageW(m_hWnd, kPlane, CB_ADDSTRING, 0, LPARAM(text_of(kDiffersString)));
+    ::SendDlgItemMessageW(m_hWnd, kPlane, CB_ADDSTRING, 0, LPARAM(OV4Text(kDiffersString)));
     m_iPlane = kPlanePositions;
     ::SetDlgItemTextW(m_hWnd, kAxisText, u"");
   } else {

@@ -3,6 +3,7 @@
 #include <browser2/OV4ModelScaleDLG.h>
 
 #include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4DialogHelpers.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4DocumentManager.h>
@@ -17,12 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-COV4Doc* current_scene() {
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  AcApDocument* doc = curDoc();
-  return toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr;
-}
 
 bool units_test() { return GetUserDWORDValue(u"UnitsTest", 0) == 1; }
 
@@ -50,7 +45,7 @@ void COV4ModelScaleDLG::ShowHelp() { ShowHelpTopic(CString(u"Utilities/idh_dialo
 int COV4ModelScaleDLG::SetUnitsType(int position) {
   OV4_TRACE();
   if (units_test()) acutPrintf(u"SetUnitsType - iUnitsType = %d\n", position);
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc) return 0;
   if (units_test()) acutPrintf(u"SetUnitsType - retrieved document\n");
   doc->SetScaleType(position >= 1 && position <= 4 ? position : 0);
@@ -70,7 +65,7 @@ BOOL COV4ModelScaleDLG::OnInitDialog() {
   COV4Dialog::OnInitDialog();
   if (m_bMustChoose) ::EnableWindow(::GetDlgItem(m_hWnd, IDCANCEL), FALSE);
   m_editMultiplier.SetLowerBound(0.0001);
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc) return TRUE;
   m_iUnits = doc->ScaleType();
   if (m_iUnits == -1) {
@@ -95,7 +90,7 @@ void COV4ModelScaleDLG::OnOK() {
     EndDialog(IDCANCEL);
     return;
   }
-  if (COV4Doc* doc = current_scene()) {
+  if (COV4Doc* doc = OV4CurrentScene()) {
     UpdateData(TRUE);
     SetUnitsType(m_iUnits);
     doc->SetScaleMultiplier(m_dMultiplier);

@@ -12,8 +12,7 @@
 #include <browser2/Utility.h>
 
 #include "dialog_test_support.h"
-#include "ov4_fixture.h"
-#include "scene_fixture.h"
+#include "plugin_scene_fixture.h"
 
 #include <nkt/registry.h>
 #include <win32/list_view_draw.h>
@@ -42,17 +41,12 @@ struct Floors {
   double gap = 0;
 };
 
-class FloorAndScaleDialogs : public scenetest::SceneObjects {
+class FloorAndScaleDialogs : public PlugInScene {
  protected:
+  FloorAndScaleDialogs() : PlugInScene(kStrings) {}
   void SetUp() override {
-    SceneObjects::SetUp();
+    PlugInScene::SetUp();
     if (HasFatalFailure()) return;
-    open();
-    COV4DocumentStorage::rxInit();
-    acrxBuildClassHierarchy();
-    app_ = std::make_unique<ov4test::AppObject>(kStrings, true);
-    g_pOV4->SetLoadWithoutUI(TRUE);
-    g_pOV4->Start();
     g_pOV4->SetLoadWithoutUI(FALSE);  // questions are asked in boxes
     scene = dynamic_cast<COV4Doc*>(g_pOV4->GetToolkitObject()->CurrentAcadDoc(nullptr));
     ASSERT_NE(scene, nullptr);
@@ -61,13 +55,6 @@ class FloorAndScaleDialogs : public scenetest::SceneObjects {
     for (const WCHAR* name : {u"ShowFloorOneAsGround", u"DefaultUnitsType", u"ScaleDontAsk", u"ShowCameraElevation"})
       registry.DeleteValue(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, name);
     registry.DeleteValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Halvek\\Orvista\\Version 3.0\\Miscellaneous", u"UNITS_TYPE");
-  }
-  void TearDown() override {
-    ovacad_refuse_document_locks(false);
-    ovw::script_clear();
-    ovw::msgbox_clear();
-    app_.reset();
-    SceneObjects::TearDown();
   }
   static void storage_ready() {
     COV4DocumentStorage* s = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
@@ -132,16 +119,6 @@ class FloorAndScaleDialogs : public scenetest::SceneObjects {
     SendMessageW(dialog, WM_NOTIFY, COV4FloorElevationsDLG::kList, reinterpret_cast<LPARAM>(&draw));
     return draw.clrTextBk;
   }
-  static std::u16string text(HWND dialog, int id) {
-    WCHAR t[260] = {};
-    GetDlgItemTextW(dialog, id, t, 260);
-    return t;
-  }
-  static void enter(int id, const std::u16string& value) {
-    ovw::script_type(id, value);
-    ovw::script_key(VK_TAB);
-  }
-  static std::string png(const char* name) { return std::string(ov_test_sandbox()) + "/" + name + ".png"; }
   static int floors_dialog() {
     COV4ResourceOverride localized(true);
     return int(COV4FloorElevationsDLG().DoModal());
@@ -162,9 +139,6 @@ class FloorAndScaleDialogs : public scenetest::SceneObjects {
   }
 
   COV4Doc* scene = nullptr;
-
- private:
-  std::unique_ptr<ov4test::AppObject> app_;
 };
 
 // ---- Floor elevations ----

@@ -9,8 +9,7 @@
 #include <browser2/Utility.h>
 
 #include "dialog_test_support.h"
-#include "ov4_fixture.h"
-#include "scene_fixture.h"
+#include "plugin_scene_fixture.h"
 
 #include <ov4acobjects/object_properties.h>
 #include <win32/user_script.h>
@@ -37,21 +36,9 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
 
 using Record = COv4AcObjectProperties;
 
-class ObjectProperties : public scenetest::SceneObjects {
+class ObjectProperties : public PlugInScene {
  protected:
-  void SetUp() override {
-    SceneObjects::SetUp();
-    if (HasFatalFailure()) return;
-    open();
-    app_ = std::make_unique<ov4test::AppObject>(kStrings, true);
-    g_pOV4->SetLoadWithoutUI(TRUE);
-    g_pOV4->Start();
-  }
-  void TearDown() override {
-    ovw::script_clear();
-    app_.reset();
-    SceneObjects::TearDown();
-  }
+  ObjectProperties() : PlugInScene(kStrings) {}
   // A new line whose render properties the function sets (nothing: none of its own).
   static AcDbObjectId line(const std::function<void(Record&)>& set = nullptr) {
     const double from[3] = {0, 0, 0}, to[3] = {10, 0, 0};
@@ -81,27 +68,14 @@ class ObjectProperties : public scenetest::SceneObjects {
     return OV4RunObjectPropertiesSheet(ids, page, nullptr);
   }
   static HWND page_of(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-  static std::u16string text(HWND page, int id) {
-    WCHAR t[260] = {};
-    GetDlgItemTextW(page, id, t, 260);
-    return t;
-  }
-  static std::string png(const char* name) { return std::string(ov_test_sandbox()) + "/" + name + ".png"; }
   static std::u16string command_line() { return curDoc()->transcript(); }
   static void ok() { ovw::script_click(IDOK); }
-  static void enter(int id, const std::u16string& value) {
-    ovw::script_type(id, value);
-    ovw::script_key(VK_TAB);
-  }
   static void point(double x, double y, double z) {
     ovw::CadAnswer a;
     a.kind = ovw::CadAnswer::Point;
     a.v[0] = x, a.v[1] = y, a.v[2] = z;
     ovw::script_cad_answer(a);
   }
-
- private:
-  std::unique_ptr<ov4test::AppObject> app_;
 };
 
 // ---- The sheet and the main page ----

@@ -219,7 +219,7 @@ TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
   EXPECT_EQ(lights()->GetObjectCount(), 1);
   EXPECT_EQ(light_zones_by_ezdxf(), "ov3_lt_spot Hall\n");
 
-  ovw::script_message_box(IDOK);
+  ovw::script_click(IDOK);  // the height dialog
   point(5, 6, 0);
   ovw::script_pointer_click(ovw::at_control(IDCANCEL, 3, 3));
   const int before = inserts();

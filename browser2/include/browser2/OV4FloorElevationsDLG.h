@@ -10,12 +10,6 @@
 
 #define OV4_FLOOR_ELEVATIONS_TEMPLATE 12051
 
-class COV4Doc;
-
-// The drawing's metres per unit for converting lengths kept in metres: a units type the renderer
-// does not know counts as metres (its multiplier still applies); never 0.
-double OV4MetresPerDrawingUnit(COV4Doc* doc);
-
 class COV4FloorElevationsDLG : public COV4Dialog {
  public:
   enum {
