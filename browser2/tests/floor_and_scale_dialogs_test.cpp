@@ -373,3 +373,34 @@ TEST_F(FloorAndScaleDialogs, ALoadedModelAsksBeforeTheUnitsChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing without units as it loads: the model scale dialog comes with Cancel off and the default
+// units proposed; with "ScaleDontAsk" it does not come, and the drawing takes the default units.
+TEST_F(FloorAndScaleDialogs, ADrawingWithoutUnitsIsAskedAsItLoads) {
+  SetUserDWORDValue(u"DefaultUnitsType", 2);
+  scene->SetScaleType(-1);
+  int proposed = -1;
+  bool cancel = true;
+  ovw::script_look([&](HWND d) {
+    proposed = int(SendDlgItemMessageW(d, COV4ModelScaleDLG::kUnits, CB_GETCURSEL, 0, 0));
+    cancel = IsWindowEnabled(GetDlgItem(d, IDCANCEL));
+  });
+  ovw::script_choose_index(COV4ModelScaleDLG::kUnits, 3);
+  ovw::script_click(IDOK);
+  g_pOV4->SetUnitsType(curDoc());
+  EXPECT_EQ(ovw::script_pending(), 0u);
+  EXPECT_EQ(proposed, 2);
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(scene->ScaleType(), 3);
+
+  scene->SetScaleType(-1);
+  SetUserDWORDValue(u"ScaleDontAsk", 1);
+  ovw::script_click(IDOK);  // nobody asks
+  g_pOV4->SetUnitsType(curDoc());
+  EXPECT_EQ(ovw::script_pending(), 1u);
+  EXPECT_EQ(scene->ScaleType(), 2);
+}
+
+}  // namespace
