@@ -290,6 +290,19 @@ TEST_F(ObjectProperties, TheScaleLockKeepsTheProportions) {
   EXPECT_EQ(run({a}, 2), IDOK);
   EXPECT_EQ(scale_of(a), (std::vector<float>{4, 6, 10}));
 
+  // From 0 there is no ratio: y and z stay what the 0 made them.
+  std::u16string y, z;
+  enter(COV4MappingDialog::kScaleY, u"0");
+  enter(COV4MappingDialog::kScaleY, u"7");
+  ovw::script_look([&](HWND s) {
+    y = text(page_of(s), COV4MappingDialog::kScaleY);
+    z = text(page_of(s), COV4MappingDialog::kScaleY + 1);
+  });
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(run({a}, 2), IDCANCEL);
+  EXPECT_EQ(y, u"7.000");
+  EXPECT_EQ(z, u"0.000");
+
   const AcDbObjectId b = line(scaled(1, 2, 3)), c = line(scaled(1, 2, 4));
   bool lockEnabled = true;
   ovw::script_look([&](HWND s) { lockEnabled = IsWindowEnabled(GetDlgItem(page_of(s), COV4MappingDialog::kScaleLock)); });

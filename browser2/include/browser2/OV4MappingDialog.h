@@ -18,6 +18,7 @@ class COV4MappingDialog : public CPropertyPage {
     kType = 8091,
     kOffsetX = 8172,
     kScaleX = 8175,
+    kScaleY = 8176,
     kRotation = 8179,
     kPlane = 8178,
     kAxisText = 8180,
