@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-IMPLEMENT_DYNAMIC(COV4MappingDialog, CPropertyPage)
+IMPLEMENT_DYNAMIC(COV4MappingDialog, COV4ObjectPropertyPage)
 
 namespace {
 
@@ -44,7 +44,7 @@ bool ask_world_point(const double* base, int prompt, double out[3]) {
 
 }  // namespace
 
-COV4MappingDialog::COV4MappingDialog() : CPropertyPage(OV4_MAPPING_TEMPLATE) { m_psp.dwFlags |= PSP_HASHELP; }
+COV4MappingDialog::COV4MappingDialog() : COV4ObjectPropertyPage(OV4_MAPPING_TEMPLATE, OV4_MAPPING_HELP) {}
 
 COV4MappingDialog::~COV4MappingDialog() = default;
 
@@ -242,11 +242,6 @@ BOOL COV4MappingDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   return CPropertyPage::OnCommand(wParam, lParam);
-}
-
-BOOL COV4MappingDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  OV4PageHelp(this, message, OV4_MAPPING_HELP);
-  return CPropertyPage::OnWndMsg(message, wParam, lParam, result);
 }
 
 int COV4MappingDialog::ProcessExtraModalRequest(int controlId) {

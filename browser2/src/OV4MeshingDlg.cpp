@@ -4,7 +4,6 @@
 
 #include <browser2/GeometryHelpers.h>
 #include <browser2/OV4.h>
-#include <browser2/OV4ObjectPropertiesDlg.h>
 #include <browser2/OV4SameValueCollector.h>
 #include <browser2/Utility.h>
 
@@ -28,7 +27,7 @@ int checked_of(HWND page, std::initializer_list<int> ids) {
 
 }  // namespace
 
-COV4MeshingDlg::COV4MeshingDlg() : CPropertyPage(OV4_MESHING_TEMPLATE) { m_psp.dwFlags |= PSP_HASHELP; }
+COV4MeshingDlg::COV4MeshingDlg() : COV4ObjectPropertyPage(OV4_MESHING_TEMPLATE, OV4_MESHING_HELP) {}
 
 COV4MeshingDlg::~COV4MeshingDlg() = default;
 
@@ -133,11 +132,6 @@ BOOL COV4MeshingDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return CPropertyPage::OnCommand(wParam, lParam);
-}
-
-BOOL COV4MeshingDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  OV4PageHelp(this, message, OV4_MESHING_HELP);
-  return CPropertyPage::OnWndMsg(message, wParam, lParam, result);
 }
 
 void COV4MeshingDlg::OnOK() {

@@ -19,16 +19,20 @@
 #include <memory>
 
 IMPLEMENT_DYNAMIC(COV4ObjectPropertiesDlg, CPropertySheet)
+IMPLEMENT_DYNAMIC(COV4ObjectPropertyPage, CPropertyPage)
 
 void OV4ReportEntitiesLeft(int left) {
   if (left > 0) acutPrintf(u"\nOrvista: %d of the selected objects were left unchanged.\n", left);
 }
 
-BOOL OV4PageHelp(CWnd* page, UINT message, const WCHAR* topic) {
-  if (message != WM_HELP) return FALSE;
-  ShowHelpTopic(CString(topic));
-  (void)page;
-  return FALSE;  // passed on
+COV4ObjectPropertyPage::COV4ObjectPropertyPage(UINT templateId, const WCHAR* helpTopic)
+    : CPropertyPage(templateId), m_helpTopic(helpTopic) {
+  m_psp.dwFlags |= PSP_HASHELP;
+}
+
+BOOL COV4ObjectPropertyPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_HELP) ShowHelpTopic(CString(m_helpTopic));  // then passed on
+  return CPropertyPage::OnWndMsg(message, wParam, lParam, result);
 }
 
 // ---- Main page ---------------------------------------------------------------------------------
@@ -38,13 +42,10 @@ const COV4MainObjPropPageDlg::FlagBox COV4MainObjPropPageDlg::kFlags[kFlagBoxes]
     {4339, 0x200}, {4344, 0x400}, {4335, 0x800}, {4342, 0x2000},
 };
 
-COV4MainObjPropPageDlg::COV4MainObjPropPageDlg() : CPropertyPage(OV4_MAIN_OBJPROP_TEMPLATE) {
-  m_psp.dwFlags |= PSP_HASHELP;
-}
+COV4MainObjPropPageDlg::COV4MainObjPropPageDlg()
+    : COV4ObjectPropertyPage(OV4_MAIN_OBJPROP_TEMPLATE, OV4_OBJECT_PROPERTIES_HELP) {}
 
 COV4MainObjPropPageDlg::~COV4MainObjPropPageDlg() = default;
-
-void COV4MainObjPropPageDlg::DoDataExchange(CDataExchange* dx) { CPropertyPage::DoDataExchange(dx); }
 
 namespace {
 
@@ -176,11 +177,6 @@ BOOL COV4MainObjPropPageDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   return CPropertyPage::OnCommand(wParam, lParam);
-}
-
-BOOL COV4MainObjPropPageDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  OV4PageHelp(this, message, OV4_OBJECT_PROPERTIES_HELP);
-  return CPropertyPage::OnWndMsg(message, wParam, lParam, result);
 }
 
 void COV4MainObjPropPageDlg::OnOK() {

@@ -4,7 +4,6 @@
 
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
-#include <browser2/OV4ObjectPropertiesDlg.h>
 #include <browser2/OV4SameValueCollector.h>
 #include <browser2/Utility.h>
 
@@ -16,9 +15,8 @@
 
 const int COV4SelfLuminanceDlg::kTypeButtons[4] = {2771, 8285, 2773, 2774};
 
-COV4SelfLuminanceDlg::COV4SelfLuminanceDlg() : CPropertyPage(OV4_SELF_LUMINANCE_TEMPLATE) {
-  m_psp.dwFlags |= PSP_HASHELP;
-}
+COV4SelfLuminanceDlg::COV4SelfLuminanceDlg()
+    : COV4ObjectPropertyPage(OV4_SELF_LUMINANCE_TEMPLATE, OV4_SELF_LUMINANCE_HELP) {}
 
 COV4SelfLuminanceDlg::~COV4SelfLuminanceDlg() = default;
 
@@ -146,7 +144,6 @@ BOOL COV4SelfLuminanceDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL COV4SelfLuminanceDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  OV4PageHelp(this, message, OV4_SELF_LUMINANCE_HELP);
   if (message == WM_HSCROLL && reinterpret_cast<HWND>(lParam) == ::GetDlgItem(m_hWnd, kSlider)) {
     const int request = LOWORD(wParam);
     if (request == TB_THUMBTRACK || request == TB_ENDTRACK || request == TB_THUMBPOSITION) {
@@ -157,7 +154,7 @@ BOOL COV4SelfLuminanceDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, 
     if (result) *result = 0;
     return TRUE;
   }
-  return CPropertyPage::OnWndMsg(message, wParam, lParam, result);
+  return COV4ObjectPropertyPage::OnWndMsg(message, wParam, lParam, result);
 }
 
 void COV4SelfLuminanceDlg::OnOK() {

@@ -130,6 +130,27 @@ TEST_F(ObjectProperties, OneEntityHasSixTabsAndDuplicatesAreRefused) {
   EXPECT_EQ(titles, (std::vector<std::u16string>{u"Main", u"Meshing", u"Mapping", u"Decals", u"Waves", u"Self-Luminance"}));
 }
 
+// The sheet's Help button opens the sheet's topic; F1 on the mapping page opens the page's, and,
+// passed on, reaches the sheet, which opens its own.
+TEST_F(ObjectProperties, HelpOpensTheSheetsAndThePagesTopics) {
+  const AcDbObjectId a = line();
+  ov4test::write_text(ov4test::root_path(u"Help\\OV4_1033.chm"), "help");
+  const size_t before = ovacad_help_requests().size();
+  ovw::script_click(IDHELP);
+  ovw::script_look([](HWND s) {
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    SendMessageW(page_of(s), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  });
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(run({a}, 2), IDCANCEL);
+  std::vector<std::u16string> topics;
+  for (size_t i = before; i < ovacad_help_requests().size(); ++i) topics.push_back(ovacad_help_requests()[i].topic);
+  EXPECT_EQ(topics, (std::vector<std::u16string>{u"Object_Properties/idh_object_properties",
+                                                 u"Object_Properties/idh_object_properties_mapping",
+                                                 u"Object_Properties/idh_object_properties"}));
+}
+
 // Entity 2 of 3 is gone when OK comes: entity 1 is written, entity 3 keeps its flags, and the
 // command line says how many were left.
 TEST_F(ObjectProperties, AStoppedWriteSaysHowManyWereLeft) {

@@ -2,16 +2,13 @@
 // The mapping page of the object-properties sheet: mapping type, origin, scale along three axes
 // (optionally locked together), the reference plane and the rotation about it, for any number of
 // entities; the origin, the plane and a frame of three points can be picked in the drawing.
-#include <afxwin.h>
+#include <browser2/OV4ObjectPropertyPage.h>
 #include <browser2/OV4RealNumberEdit.h>
-#include <dbmain.h>
-
-#include <vector>
 
 #define OV4_MAPPING_TEMPLATE 12059
 #define OV4_MAPPING_HELP u"Object_Properties/idh_object_properties_mapping"
 
-class COV4MappingDialog : public CPropertyPage {
+class COV4MappingDialog : public COV4ObjectPropertyPage {
   DECLARE_DYNAMIC(COV4MappingDialog)
  public:
   enum {
@@ -32,7 +29,7 @@ class COV4MappingDialog : public CPropertyPage {
   ~COV4MappingDialog() override;
 
   int AddEntity(AcDbObjectId id) {
-    m_ids.push_back(id);
+    COV4ObjectPropertyPage::AddEntity(id);
     return 1;
   }
 
@@ -40,7 +37,6 @@ class COV4MappingDialog : public CPropertyPage {
   void OnOK() override;
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   // Each loads every entity and gives the first one's value: TRUE when all agree exactly.
   BOOL GetMappingType(int& type);
@@ -69,7 +65,6 @@ class COV4MappingDialog : public CPropertyPage {
   BOOL PickOrigin();
   BOOL PickPlane();
 
-  std::vector<AcDbObjectId> m_ids;
   BOOL m_bInitializeFromDocument = TRUE;
   int m_iType = 0;
   int m_iPlane = 0;

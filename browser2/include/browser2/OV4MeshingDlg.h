@@ -2,16 +2,13 @@
 // The meshing page of the object-properties sheet: radiosity mesh level, smoothing break angle and
 // circle resolution of any number of entities; a value the entities differ in stays undecided and
 // each keeps its own unless the user settles it.
-#include <afxwin.h>
-#include <dbmain.h>
+#include <browser2/OV4ObjectPropertyPage.h>
 #include <nkt/number_edit.h>
-
-#include <vector>
 
 #define OV4_MESHING_TEMPLATE 12105
 #define OV4_MESHING_HELP u"Object_Properties/idh_object_properties_meshing"
 
-class COV4MeshingDlg : public CPropertyPage {
+class COV4MeshingDlg : public COV4ObjectPropertyPage {
  public:
   enum {
     kLevel1 = 2773,  // to 2776
@@ -29,13 +26,10 @@ class COV4MeshingDlg : public CPropertyPage {
   COV4MeshingDlg();
   ~COV4MeshingDlg() override;
 
-  void AddEntity(AcDbObjectId id) { m_ids.push_back(id); }
-
   BOOL OnInitDialog() override;
   void OnOK() override;
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   int LevelIndex() const { return m_iLevel; }
   int BreakMode() const { return m_iBreakMode; }
@@ -46,7 +40,6 @@ class COV4MeshingDlg : public CPropertyPage {
   void ApplyVisibility();
   void ReadControls();
 
-  std::vector<AcDbObjectId> m_ids;
   int m_iLevel = 0;
   int m_iBreakMode = 0;
   double m_dAngle = 0;

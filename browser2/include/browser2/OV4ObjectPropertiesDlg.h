@@ -3,8 +3,7 @@
 // pages (main, meshing, mapping, self-luminance; with exactly one entity also decals and waves).
 // Each page shows a value only where every entity agrees, and on OK writes, entity by entity, only
 // what the user settled; a page never shown writes nothing, and Cancel writes nothing.
-#include <afxwin.h>
-#include <dbmain.h>
+#include <browser2/OV4ObjectPropertyPage.h>
 
 #include <vector>
 
@@ -14,15 +13,8 @@
 // The help topic of the sheet and of its main page.
 #define OV4_OBJECT_PROPERTIES_HELP u"Object_Properties/idh_object_properties"
 
-// Says on the command line how many of the selected entities a page's OK left unchanged when its
-// loop stopped early (nothing when all were written).
-void OV4ReportEntitiesLeft(int left);
-
-// Passes F1 on a page on to the framework after showing the page's help topic.
-BOOL OV4PageHelp(CWnd* page, UINT message, const WCHAR* topic);
-
 // The material assignment and the render flags.
-class COV4MainObjPropPageDlg : public CPropertyPage {
+class COV4MainObjPropPageDlg : public COV4ObjectPropertyPage {
  public:
   enum {
     kAssignment = 8293,
@@ -42,13 +34,9 @@ class COV4MainObjPropPageDlg : public CPropertyPage {
   COV4MainObjPropPageDlg();
   ~COV4MainObjPropPageDlg() override;
 
-  void AddEntity(AcDbObjectId id) { m_ids.push_back(id); }
-
   BOOL OnInitDialog() override;
   void OnOK() override;
-  void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   int AssignmentIndex() const { return m_iAssignment; }
   int TransparencyChoice() const { return m_iTransparency; }
@@ -61,7 +49,6 @@ class COV4MainObjPropPageDlg : public CPropertyPage {
   void EnableControls();
   void ShowState();
 
-  std::vector<AcDbObjectId> m_ids;
   int m_iAssignment = 1;
   int m_iTransparency = 0;
   WCHAR m_library[260] = {};

@@ -1,17 +1,14 @@
 #pragma once
 // The self-luminance page of the object-properties sheet: how the selected entities glow (type,
 // strength, colour); values the entities differ in stay undecided and are kept unless settled.
-#include <afxwin.h>
 #include <browser2/OV4BitmapButton.h>
-#include <dbmain.h>
+#include <browser2/OV4ObjectPropertyPage.h>
 #include <nkt/number_edit.h>
-
-#include <vector>
 
 #define OV4_SELF_LUMINANCE_TEMPLATE 12104
 #define OV4_SELF_LUMINANCE_HELP u"Object_Properties/idh_object_properties_self_luminance"
 
-class COV4SelfLuminanceDlg : public CPropertyPage {
+class COV4SelfLuminanceDlg : public COV4ObjectPropertyPage {
  public:
   enum {
     kStrength = 8281,
@@ -25,8 +22,6 @@ class COV4SelfLuminanceDlg : public CPropertyPage {
 
   COV4SelfLuminanceDlg();
   ~COV4SelfLuminanceDlg() override;
-
-  void AddEntity(AcDbObjectId id) { m_ids.push_back(id); }
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -44,7 +39,6 @@ class COV4SelfLuminanceDlg : public CPropertyPage {
   void ReadControls();
   void PickColor();
 
-  std::vector<AcDbObjectId> m_ids;
   int m_iType = 0;
   float m_fStrength = 0;
   bool m_bStrengthDiffers = false;
