@@ -28,6 +28,7 @@ COV4FloorElevationsDLG::~COV4FloorElevationsDLG() = default;
 void COV4FloorElevationsDLG::ShowHelp() { ShowHelpTopic(CString(u"Utilities/idh_dialog_floor_elevations")); }
 
 void COV4FloorElevationsDLG::DoDataExchange(CDataExchange* dx) {
+  OV4_TRACE();
   COV4Dialog::DoDataExchange(dx);
   DDX_Control(dx, kElevation, m_editElevation);
   DDX_Control(dx, kLightHeight, m_editLight);
@@ -86,10 +87,12 @@ BOOL COV4FloorElevationsDLG::OnInitDialog() {
 }
 
 double& COV4FloorElevationsDLG::ElevationOf(int floor) {
+  OV4_TRACE();
   return floor > 0 ? m_upper[size_t(floor - 1)] : m_lower[size_t(-floor - 1)];
 }
 
 void COV4FloorElevationsDLG::RefreshFloorsDisplay() {
+  OV4_TRACE();
   HWND list = ::GetDlgItem(m_hWnd, kList);
   m_bFilling = TRUE;
   ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
@@ -123,6 +126,7 @@ void COV4FloorElevationsDLG::RefreshFloorsDisplay() {
 }
 
 int COV4FloorElevationsDLG::SelectedFloor() const {
+  OV4_TRACE();
   HWND list = ::GetDlgItem(m_hWnd, kList);
   const int row = int(::SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
   if (row < 0) return 0;
@@ -134,6 +138,7 @@ int COV4FloorElevationsDLG::SelectedFloor() const {
 }
 
 void COV4FloorElevationsDLG::SelectFloor(int floor) {
+  OV4_TRACE();
   HWND list = ::GetDlgItem(m_hWnd, kList);
   const int n = int(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   for (int row = 0; row < n; ++row) {
@@ -151,6 +156,7 @@ void COV4FloorElevationsDLG::SelectFloor(int floor) {
 }
 
 void COV4FloorElevationsDLG::EnableDisableControls() {
+  OV4_TRACE();
   const int floor = SelectedFloor();
   for (int id : {int(kElevation), int(kPickElevation), int(kElevationLabel), int(kElevationUnits), int(kMakeCurrent)})
     if (HWND control = ::GetDlgItem(m_hWnd, id)) ::EnableWindow(control, floor != 0);
@@ -158,6 +164,7 @@ void COV4FloorElevationsDLG::EnableDisableControls() {
 }
 
 void COV4FloorElevationsDLG::SetCurrentlySelectedFloor() {
+  OV4_TRACE();
   const int floor = SelectedFloor();
   m_dElevation = floor ? ElevationOf(floor) / m_dScale : 0.0;
 }
@@ -167,6 +174,7 @@ void COV4FloorElevationsDLG::SetValues() { UpdateData(FALSE); }
 void COV4FloorElevationsDLG::ReadControls() { UpdateData(TRUE); }
 
 void COV4FloorElevationsDLG::OnSelectionChanged() {
+  OV4_TRACE();
   ReadControls();
   EnableDisableControls();
   SetCurrentlySelectedFloor();
@@ -174,16 +182,19 @@ void COV4FloorElevationsDLG::OnSelectionChanged() {
 }
 
 void COV4FloorElevationsDLG::AddUpper() {
+  OV4_TRACE();
   m_upper.push_back(m_dGap * m_dScale + (m_upper.empty() ? 0.0 : m_upper.back()));
 }
 
 void COV4FloorElevationsDLG::AddLower() {
+  OV4_TRACE();
   // Without a basement the new one lies a gap below floor +1.
   const double base = m_lower.empty() ? m_upper.front() : m_lower.back();
   m_lower.push_back(base - m_dGap * m_dScale);
 }
 
 void COV4FloorElevationsDLG::Respace() {
+  OV4_TRACE();
   if (!g_pOV4 || g_pOV4->MessageBoxW(m_hWnd, 2153, 14, MB_YESNO) != IDYES) return;
   const double first = m_upper.front(), gap = m_dGap * m_dScale;
   for (size_t i = 0; i < m_upper.size(); ++i) m_upper[i] = first + double(i) * gap;
@@ -191,6 +202,7 @@ void COV4FloorElevationsDLG::Respace() {
 }
 
 void COV4FloorElevationsDLG::Remove() {
+  OV4_TRACE();
   const int floor = SelectedFloor();
   if (floor == 0 || floor == 1) return;
   std::vector<double>& levels = floor > 0 ? m_upper : m_lower;
@@ -202,6 +214,7 @@ void COV4FloorElevationsDLG::Remove() {
 }
 
 void COV4FloorElevationsDLG::Pick(int id) {
+  OV4_TRACE();
   m_bInitializeFromDocument = FALSE;
   ::ShowWindow(m_hWnd, SW_HIDE);
   if (id == kPickElevation) {
@@ -224,6 +237,7 @@ void COV4FloorElevationsDLG::Pick(int id) {
 }
 
 BOOL COV4FloorElevationsDLG::OnCommand(WPARAM wParam, LPARAM lParam) {
+  OV4_TRACE();
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   if (id == kElevation && (code == EN_CHANGE || code == EN_KILLFOCUS)) {
     const int floor = SelectedFloor();
@@ -280,6 +294,7 @@ BOOL COV4FloorElevationsDLG::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL COV4FloorElevationsDLG::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  OV4_TRACE();
   auto* hdr = reinterpret_cast<NMHDR*>(lParam);
   if (hdr && hdr->idFrom == UINT_PTR(kList)) {
     if (hdr->code == NM_CUSTOMDRAW) {

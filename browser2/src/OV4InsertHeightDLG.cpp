@@ -28,6 +28,7 @@ COV4InsertHeightDLG::COV4InsertHeightDLG(CWnd* parent) : COV4Dialog(OV4_INSERT_H
 COV4InsertHeightDLG::~COV4InsertHeightDLG() = default;
 
 BOOL COV4InsertHeightDLG::GetDontShowElevation(int kind) {
+  OV4_TRACE();
   if (kind < 0 || kind > 3) return FALSE;
   DWORD show = 1;
   CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, kShowSettings[kind], show, 1);
@@ -35,6 +36,7 @@ BOOL COV4InsertHeightDLG::GetDontShowElevation(int kind) {
 }
 
 BOOL COV4InsertHeightDLG::SpecialHeight(double* out) const {
+  OV4_TRACE();
   if (!m_bSpecial || !out) return FALSE;
   *out = m_dSpecial;
   return TRUE;
@@ -43,6 +45,7 @@ BOOL COV4InsertHeightDLG::SpecialHeight(double* out) const {
 void COV4InsertHeightDLG::ShowHelp() { ShowHelpTopic(CString(u"Popups/popup_insert_floor_height")); }
 
 void COV4InsertHeightDLG::DoDataExchange(CDataExchange* dx) {
+  OV4_TRACE();
   COV4Dialog::DoDataExchange(dx);
   DDX_Control(dx, kElevation, m_editElevation);
   DDX_Control(dx, kHeight, m_editHeight);
@@ -63,6 +66,7 @@ BOOL COV4InsertHeightDLG::OnInitDialog() {
 }
 
 void COV4InsertHeightDLG::Refresh() {
+  OV4_TRACE();
   COV4Doc* doc = OV4CurrentScene();
   if (!doc || !g_pOV4) return;
   m_editElevation.SetUseAcadUnits(TRUE);
@@ -89,6 +93,7 @@ void COV4InsertHeightDLG::Refresh() {
 }
 
 void COV4InsertHeightDLG::PopulateFloorsCombo(int lowerFloors, int upperFloors) {
+  OV4_TRACE();
   m_iLowerFloors = lowerFloors;
   ::SendDlgItemMessageW(m_hWnd, kFloor, CB_RESETCONTENT, 0, 0);
   const bool ground = GetUserDWORDValue(u"ShowFloorOneAsGround", 0) != 0;
@@ -106,6 +111,7 @@ void COV4InsertHeightDLG::PopulateFloorsCombo(int lowerFloors, int upperFloors) 
 }
 
 void COV4InsertHeightDLG::OnSelchangeComboCurrentFloor() {
+  OV4_TRACE();
   const int b = int(::SendDlgItemMessageW(m_hWnd, kFloor, CB_GETCURSEL, 0, 0));
   if (b < 0) return;
   UpdateData(TRUE);
@@ -136,6 +142,7 @@ void COV4InsertHeightDLG::StoreData() {
 }
 
 void COV4InsertHeightDLG::OnButtonPick() {
+  OV4_TRACE();
   StoreData();
   ::ShowWindow(m_hWnd, SW_HIDE);
   ads_point at{};
@@ -149,6 +156,7 @@ void COV4InsertHeightDLG::OnButtonPick() {
 }
 
 void COV4InsertHeightDLG::OnFloorElevations() {
+  OV4_TRACE();
   StoreData();
   ::ShowWindow(m_hWnd, SW_HIDE);
   ov4_OV4_FLOORELEVATIONS();
@@ -157,6 +165,7 @@ void COV4InsertHeightDLG::OnFloorElevations() {
 }
 
 BOOL COV4InsertHeightDLG::OnCommand(WPARAM wParam, LPARAM lParam) {
+  OV4_TRACE();
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   if (id == kFloor && code == CBN_SELCHANGE) {
     OnSelchangeComboCurrentFloor();

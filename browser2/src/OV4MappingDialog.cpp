@@ -50,6 +50,7 @@ COV4MappingDialog::~COV4MappingDialog() = default;
 
 template <typename Read>
 BOOL COV4MappingDialog::Common(Read read, double& value) {
+  OV4_TRACE();
   BOOL same = TRUE;
   bool first = true;
   for (AcDbObjectId id : m_ids) {
@@ -63,6 +64,7 @@ BOOL COV4MappingDialog::Common(Read read, double& value) {
 }
 
 BOOL COV4MappingDialog::GetMappingType(int& type) {
+  OV4_TRACE();
   double v = 0;
   const BOOL same = Common([](COv4AcObjectProperties& r) { return double(r.MappingType()); }, v);
   type = int(v);
@@ -70,6 +72,7 @@ BOOL COV4MappingDialog::GetMappingType(int& type) {
 }
 
 BOOL COV4MappingDialog::GetMappingOffset(int index, double& value) {
+  OV4_TRACE();
   return Common([index](COv4AcObjectProperties& r) {
     double v[3] = {0, 0, 0};
     r.MappingOffset(v);
@@ -78,6 +81,7 @@ BOOL COV4MappingDialog::GetMappingOffset(int index, double& value) {
 }
 
 BOOL COV4MappingDialog::GetMappingScale(int index, double& value) {
+  OV4_TRACE();
   return Common([index](COv4AcObjectProperties& r) {
     float v[3] = {0, 0, 0};
     r.MappingScale(v);
@@ -86,6 +90,7 @@ BOOL COV4MappingDialog::GetMappingScale(int index, double& value) {
 }
 
 BOOL COV4MappingDialog::GetMappingZAxis(int index, double& value) {
+  OV4_TRACE();
   return Common([index](COv4AcObjectProperties& r) {
     double v[3] = {0, 0, 0};
     r.MappingZAxis(v);
@@ -94,20 +99,24 @@ BOOL COV4MappingDialog::GetMappingZAxis(int index, double& value) {
 }
 
 BOOL COV4MappingDialog::GetMappingRotation(double& radians) {
+  OV4_TRACE();
   return Common([](COv4AcObjectProperties& r) { return double(r.MappingRotation()); }, radians);
 }
 
 int COV4MappingDialog::MapTypeToComboPosition(int type) {
+  OV4_TRACE();
   if (type >= 0 && type <= 4) return type;
   return type == kDiffers ? kTypePositions : 0;
 }
 
 int COV4MappingDialog::ComboPositionToMapType(int position) {
+  OV4_TRACE();
   if (position >= 0 && position <= 4) return position;
   return position == kTypePositions ? kDiffers : 0;
 }
 
 void COV4MappingDialog::DoDataExchange(CDataExchange* dx) {
+  OV4_TRACE();
   CPropertyPage::DoDataExchange(dx);
   for (int i = 0; i < 3; ++i) {
     DDX_Control(dx, kOffsetX + i, m_editOffset[i]);
@@ -177,12 +186,14 @@ BOOL COV4MappingDialog::OnInitDialog() {
 }
 
 void COV4MappingDialog::ShowAxis() {
+  OV4_TRACE();
   CString text;
   text.Format(u"%.4f %.4f %.4f", m_zAxis[0], m_zAxis[1], m_zAxis[2]);
   ::SetDlgItemTextW(m_hWnd, kAxisText, text);
 }
 
 void COV4MappingDialog::ApplyVisibility() {
+  OV4_TRACE();
   const int position = int(::SendDlgItemMessageW(m_hWnd, kType, CB_GETCURSEL, 0, 0));
   const bool shown = position >= 1 && position <= 4;
   for (int id : kMappingControls)
@@ -193,11 +204,13 @@ void COV4MappingDialog::ApplyVisibility() {
 }
 
 BOOL COV4MappingDialog::IsScaleLocked() const {
+  OV4_TRACE();
   HWND lock = ::GetDlgItem(m_hWnd, kScaleLock);
   return lock && ::IsWindowEnabled(lock) && ::IsDlgButtonChecked(m_hWnd, kScaleLock) == BST_CHECKED;
 }
 
 void COV4MappingDialog::OnScaleLeft(int axis) {
+  OV4_TRACE();
   CNKTRealNumberEdit& edit = m_editScale[axis];
   if (edit.IsIndeterminate()) return;
   const double before = m_scale[axis];
@@ -213,6 +226,7 @@ void COV4MappingDialog::OnScaleLeft(int axis) {
 }
 
 BOOL COV4MappingDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  OV4_TRACE();
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   if (id >= kScaleX && id < kScaleX + 3 && code == EN_KILLFOCUS) {
     OnScaleLeft(id - kScaleX);
@@ -260,6 +274,7 @@ int COV4MappingDialog::ProcessExtraModalRequest(int controlId) {
 }
 
 BOOL COV4MappingDialog::PickOrigin() {
+  OV4_TRACE();
   double at[3];
   if (!ask_world_point(nullptr, 26040, at)) return FALSE;
   for (int i = 0; i < 3; ++i) {
@@ -270,6 +285,7 @@ BOOL COV4MappingDialog::PickOrigin() {
 }
 
 BOOL COV4MappingDialog::PickPlane() {
+  OV4_TRACE();
   double from[3], to[3];
   if (!ask_world_point(nullptr, 26041, from) || !ask_world_point(from, 26044, to)) return FALSE;
   double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
@@ -284,6 +300,7 @@ BOOL COV4MappingDialog::PickPlane() {
 }
 
 BOOL COV4MappingDialog::DoPick3Points() {
+  OV4_TRACE();
   double p0[3], p1[3], p2[3];
   if (!ask_world_point(nullptr, 26040, p0) || !ask_world_point(nullptr, 26043, p1) ||
       !ask_world_point(nullptr, 26042, p2))

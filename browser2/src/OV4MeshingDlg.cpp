@@ -32,6 +32,7 @@ COV4MeshingDlg::COV4MeshingDlg() : COV4ObjectPropertyPage(OV4_MESHING_TEMPLATE, 
 COV4MeshingDlg::~COV4MeshingDlg() = default;
 
 void COV4MeshingDlg::DoDataExchange(CDataExchange* dx) {
+  OV4_TRACE();
   CPropertyPage::DoDataExchange(dx);
   DDX_Control(dx, kAngle, m_editAngle);
   DDX_Control(dx, kResolution, m_editResolution);
@@ -80,6 +81,7 @@ BOOL COV4MeshingDlg::OnInitDialog() {
 }
 
 void COV4MeshingDlg::ShowState() {
+  OV4_TRACE();
   for (int id : kRadios) ::CheckDlgButton(m_hWnd, id, BST_UNCHECKED);
   if (m_iLevel >= 0 && m_iLevel <= 3) ::CheckDlgButton(m_hWnd, kLevel1 + m_iLevel, BST_CHECKED);
   if (m_iBreakMode >= 0 && m_iBreakMode <= 2) ::CheckDlgButton(m_hWnd, kBreakFixedLow + m_iBreakMode, BST_CHECKED);
@@ -92,6 +94,7 @@ void COV4MeshingDlg::ShowState() {
 }
 
 void COV4MeshingDlg::ApplyVisibility() {
+  OV4_TRACE();
   const int angle = m_iBreakMode == 2 ? SW_SHOW : SW_HIDE, resolution = m_iCircleMode == 1 ? SW_SHOW : SW_HIDE;
   ::ShowWindow(::GetDlgItem(m_hWnd, kAngle), angle);
   ::ShowWindow(::GetDlgItem(m_hWnd, kAngleLabel), angle);
@@ -100,6 +103,7 @@ void COV4MeshingDlg::ApplyVisibility() {
 }
 
 void COV4MeshingDlg::ReadControls() {
+  OV4_TRACE();
   // No level chosen keeps every entity's own level.
   m_iLevel = checked_of(m_hWnd, {2773, 2774, 2775, 2776});
   m_iBreakMode = checked_of(m_hWnd, {kBreakFixedLow, kBreakFixedHigh, kBreakAngle});
@@ -115,6 +119,7 @@ void COV4MeshingDlg::ReadControls() {
 }
 
 BOOL COV4MeshingDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  OV4_TRACE();
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   for (int radio : kRadios) {
     if (id == radio && code == BN_CLICKED) {

@@ -54,6 +54,7 @@ int COV4ModelScaleDLG::SetUnitsType(int position) {
 }
 
 void COV4ModelScaleDLG::DoDataExchange(CDataExchange* dx) {
+  OV4_TRACE();
   COV4Dialog::DoDataExchange(dx);
   DDX_Control(dx, kMultiplier, m_editMultiplier);
   DDX_CBIndex(dx, kUnits, m_iUnits);

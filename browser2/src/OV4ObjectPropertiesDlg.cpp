@@ -22,6 +22,7 @@ IMPLEMENT_DYNAMIC(COV4ObjectPropertiesDlg, CPropertySheet)
 IMPLEMENT_DYNAMIC(COV4ObjectPropertyPage, CPropertyPage)
 
 void OV4ReportEntitiesLeft(int left) {
+  OV4_TRACE();
   if (left > 0) acutPrintf(u"\nOrvista: %d of the selected objects were left unchanged.\n", left);
 }
 
@@ -31,6 +32,7 @@ COV4ObjectPropertyPage::COV4ObjectPropertyPage(UINT templateId, const WCHAR* hel
 }
 
 BOOL COV4ObjectPropertyPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  OV4_TRACE();
   if (message == WM_HELP) ShowHelpTopic(CString(m_helpTopic));  // then passed on
   return CPropertyPage::OnWndMsg(message, wParam, lParam, result);
 }
@@ -62,6 +64,7 @@ int transparency_of(int flags) { return (flags & 0x1) ? 1 : (flags & 0x4) ? 2 : 
 }  // namespace
 
 void COV4MainObjPropPageDlg::LoadEntities() {
+  OV4_TRACE();
   COV4SameValueCollector assignment, transparency, library, material, flags[kFlagBoxes];
   for (AcDbObjectId id : m_ids) {
     COv4AcObjectProperties record;
@@ -111,11 +114,13 @@ BOOL COV4MainObjPropPageDlg::OnInitDialog() {
 }
 
 void COV4MainObjPropPageDlg::EnableControls() {
+  OV4_TRACE();
   ::EnableWindow(::GetDlgItem(m_hWnd, kBrowse), m_iAssignment == 2);
   ::EnableWindow(::GetDlgItem(m_hWnd, kCheckNeedsSolid), m_iTransparency == 1);
 }
 
 void COV4MainObjPropPageDlg::ShowState() {
+  OV4_TRACE();
   // A type the combo does not offer (by colour) shows no selection.
   ::SendDlgItemMessageW(m_hWnd, kAssignment, CB_SETCURSEL, WPARAM(m_iAssignment >= 0 && m_iAssignment <= 2 ? m_iAssignment : -1), 0);
   ::SendDlgItemMessageW(m_hWnd, kTransparency, CB_SETCURSEL, WPARAM(m_iTransparency), 0);
@@ -124,6 +129,7 @@ void COV4MainObjPropPageDlg::ShowState() {
 }
 
 void COV4MainObjPropPageDlg::ReadControls() {
+  OV4_TRACE();
   m_iAssignment = int(::SendDlgItemMessageW(m_hWnd, kAssignment, CB_GETCURSEL, 0, 0));
   if (m_iAssignment < 0) m_iAssignment = -1;
   m_iTransparency = int(::SendDlgItemMessageW(m_hWnd, kTransparency, CB_GETCURSEL, 0, 0));
@@ -138,6 +144,7 @@ void COV4MainObjPropPageDlg::ReadControls() {
 }
 
 void COV4MainObjPropPageDlg::Browse() {
+  OV4_TRACE();
   WCHAR material[260] = {}, library[260] = {};
   CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
   if (!toolkit || toolkit->BrowseMaterial(material, library, m_hWnd) < 1) return;
@@ -149,6 +156,7 @@ void COV4MainObjPropPageDlg::Browse() {
 }
 
 BOOL COV4MainObjPropPageDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  OV4_TRACE();
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   if (id == kBrowse && code == BN_CLICKED) {
     Browse();
@@ -239,6 +247,7 @@ COV4ObjectPropertiesDlg::~COV4ObjectPropertiesDlg() {
 }
 
 bool COV4ObjectPropertiesDlg::AddObjectId(AcDbObjectId id) {
+  OV4_TRACE();
   for (const AcDbObjectId& known : m_ids)
     if (known == id) return false;
   m_ids.push_back(id);
@@ -287,6 +296,7 @@ BOOL COV4ObjectPropertiesDlg::OnInitDialog() {
 }
 
 LRESULT COV4ObjectPropertiesDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  OV4_TRACE();
   if (message == WM_INITDIALOG) {
     CPropertySheet::WindowProc(message, wParam, lParam);
     return OnInitDialog();
@@ -297,6 +307,7 @@ LRESULT COV4ObjectPropertiesDlg::WindowProc(UINT message, WPARAM wParam, LPARAM 
 }
 
 void COV4ObjectPropertiesDlg::HideForExtraModal() {
+  OV4_TRACE();
   HWND parent = m_pParent ? m_pParent->GetSafeHwnd() : ::GetParent(m_hWnd);
   HWND top = parent ? ::GetAncestor(parent, GA_ROOT) : nullptr;
   ShowWindow(SW_HIDE);
@@ -312,6 +323,7 @@ void COV4ObjectPropertiesDlg::HideForExtraModal() {
 }
 
 void COV4ObjectPropertiesDlg::ShowAfterExtraModal() {
+  OV4_TRACE();
   HWND parent = m_pParent ? m_pParent->GetSafeHwnd() : ::GetParent(m_hWnd);
   HWND top = parent ? ::GetAncestor(parent, GA_ROOT) : nullptr;
   ShowWindow(SW_SHOW);

@@ -23,6 +23,7 @@ COV4SelfLuminanceDlg::~COV4SelfLuminanceDlg() = default;
 double COV4SelfLuminanceDlg::Luminance(double strength) { return std::pow(30001.0, strength) - 1.0; }
 
 void COV4SelfLuminanceDlg::DoDataExchange(CDataExchange* dx) {
+  OV4_TRACE();
   CPropertyPage::DoDataExchange(dx);
   DDX_Control(dx, kStrength, m_editStrength);
   DDX_Control(dx, kColor, m_buttonColor);
@@ -73,6 +74,7 @@ BOOL COV4SelfLuminanceDlg::OnInitDialog() {
 }
 
 void COV4SelfLuminanceDlg::Refresh() {
+  OV4_TRACE();
   if (!m_buttonColor.IsVaries()) m_buttonColor.SetColor(m_color, false);
   if (!m_bStrengthDiffers) {
     m_editStrength.SetValue(m_fStrength, true);
@@ -86,6 +88,7 @@ void COV4SelfLuminanceDlg::Refresh() {
 }
 
 void COV4SelfLuminanceDlg::ApplyVisibility() {
+  OV4_TRACE();
   const bool strength = m_iType != 0, luminance = m_iType == 1, color = m_iType == 1 || m_iType == 3;
   for (int id : {int(kStrength), int(kSlider), int(kStrengthLabel)})
     ::ShowWindow(::GetDlgItem(m_hWnd, id), strength ? SW_SHOW : SW_HIDE);
@@ -94,6 +97,7 @@ void COV4SelfLuminanceDlg::ApplyVisibility() {
 }
 
 void COV4SelfLuminanceDlg::ReadControls() {
+  OV4_TRACE();
   if (::IsWindowVisible(m_buttonColor.m_hWnd) && !m_buttonColor.IsVaries()) m_color = m_buttonColor.GetColor();
   if (::IsWindowVisible(m_editStrength.m_hWnd) && !m_editStrength.IsIndeterminate())
     m_fStrength = float(m_editStrength.GetValue());
@@ -103,6 +107,7 @@ void COV4SelfLuminanceDlg::ReadControls() {
 }
 
 void COV4SelfLuminanceDlg::PickColor() {
+  OV4_TRACE();
   CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
   if (!toolkit) return;
   const COLORREF current = m_buttonColor.GetColor();
@@ -116,6 +121,7 @@ void COV4SelfLuminanceDlg::PickColor() {
 }
 
 BOOL COV4SelfLuminanceDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  OV4_TRACE();
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   for (int i = 0; i < 4; ++i) {
     if (id == kTypeButtons[i] && code == BN_CLICKED) {
@@ -144,6 +150,7 @@ BOOL COV4SelfLuminanceDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL COV4SelfLuminanceDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  OV4_TRACE();
   if (message == WM_HSCROLL && reinterpret_cast<HWND>(lParam) == ::GetDlgItem(m_hWnd, kSlider)) {
     const int request = LOWORD(wParam);
     if (request == TB_THUMBTRACK || request == TB_ENDTRACK || request == TB_THUMBPOSITION) {
