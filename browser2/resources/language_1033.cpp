@@ -5,6 +5,8 @@
 #include "win32/resources.h"
 #include "win32/user.h"
 
+#include "object_property_dialogs_1033.h"
+
 using ovw::res::Control;
 
 namespace {
@@ -381,6 +383,7 @@ ovw::res::Module resources() {
                            Control{IDCANCEL, u"Button", u"Cancel", WS_VISIBLE | WS_TABSTOP, 0, 203, 25, 50, 14},
                            Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 203, 43, 50, 14},
                        }});
+  add_object_property_dialogs(m);
   return m;
 }
 

@@ -5,6 +5,7 @@
 #include <browser2/AcadDocLock.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4Light.h>
+#include <browser2/OV4ModelScaleDLG.h>
 #include <browser2/OV4ObjectCommandServices.h>
 #include <browser2/OV4ObjectManager.h>
 #include <browser2/OV4ObjectZones.h>
@@ -176,6 +177,8 @@ void COV4::SetUnitsType(AcApDocument* doc) {
   if (LoadedWithoutUI() || !rdoc || rdoc->ScaleType() != -1) return;
   COV4ResourceOverride localized(true);
   const int units = int(GetUserDWORDValue(u"DefaultUnitsType", DWORD(GetLinearUnitsCode())));
+  // The drawing takes the default units whether or not the user is asked.
+  COV4ModelScaleDLG::SetUnitsType(units);
   if (GetUserDWORDValue(u"ScaleDontAsk", 0)) return;
   DestroySplash();
   OV4ObjectServices().modelScaleDialog(acedGetAcadFrame(), units, TRUE);

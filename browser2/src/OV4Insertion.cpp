@@ -18,9 +18,6 @@
 
 namespace {
 
-const WCHAR* const kElevationSettings[] = {u"ShowLightElevation", u"ShowRPCElevation", u"ShowCameraElevation",
-                                           u"ShowPlantElevation"};
-
 struct Floors {
   std::vector<double> upper, lower;
 };
@@ -38,24 +35,6 @@ COV4Doc* current_doc() {
 }
 
 }  // namespace
-
-BOOL COV4InsertHeightDLG::GetDontShowElevation(int kind) {
-  if (kind < 0 || kind > 3) return FALSE;
-  return GetUserDWORDValue(kElevationSettings[kind], 1) == 0 ? TRUE : FALSE;
-}
-
-BOOL COV4InsertHeightDLG::SpecialHeight(double* out) const {
-  if (!m_bSpecial || !out) return FALSE;
-  *out = m_dSpecial;
-  return TRUE;
-}
-
-INT_PTR COV4InsertHeightDLG::DoModal() {
-  const CNKTString& text = g_pOV4 ? g_pOV4->GetOV4String(12055, false) : CNKTString();
-  const int answer = ::MessageBoxW(m_pParent ? m_pParent->GetSafeHwnd() : nullptr,
-                                   text.IsEmpty() ? u"Insertion height" : text.Wide(), u"Orvista", MB_OKCANCEL);
-  return answer == IDOK ? IDOK : IDCANCEL;
-}
 
 void OV4FocusDrawingView() {
   if (CWnd* view = acedGetAcadDwgView(); view && view->m_hWnd) {
@@ -104,14 +83,12 @@ BOOL OV4InsertionPoint(const double* worldPoint, double at[3]) {
 }
 
 BOOL OV4InsertionElevation(int kind, HWND window, COV4Doc* doc, double extraMetres, double& z) {
-  COV4ResourceOverride resources(TRUE);
-  COV4InsertHeightDLG dialog(window ? CWnd::FromHandle(window) : nullptr);
-  dialog.SetType(kind);
   if (!window) return OV4PickFloorZ(z);
   if (COV4InsertHeightDLG::GetDontShowElevation(kind) || z != 0.0) return TRUE;
-  if (dialog.DoModal() != IDOK) return TRUE;
+  BOOL picked = FALSE;
   double special = 0;
-  if (dialog.SpecialHeight(&special)) z = special;
+  if (OV4RunInsertHeightDialog(CWnd::FromHandle(window), kind, &picked, &special) != IDOK) return TRUE;
+  if (picked) z = special;
   else OV4CurrentFloorZ(doc, extraMetres, z);
   return TRUE;
 }

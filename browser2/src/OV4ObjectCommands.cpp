@@ -13,6 +13,9 @@
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4Light.h>
 #include <browser2/OV4ObjectManager.h>
+#include <browser2/OV4FloorElevationsDLG.h>
+#include <browser2/OV4ModelScaleDLG.h>
+#include <browser2/OV4ObjectPropertiesDlg.h>
 #include <browser2/OV4PaletteCallbacks.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/OV4RPCInstance.h>
@@ -36,18 +39,6 @@ namespace {
 
 void not_built(const WCHAR* what) { acutPrintf(u"\nOrvista: %s is not built yet.\n", what); }
 
-int standing_properties_sheet(const std::vector<AcDbObjectId>&, int, CWnd*) {
-  not_built(u"The object properties");
-  return IDCANCEL;
-}
-int standing_floor_elevations(CWnd*) {
-  not_built(u"The floor elevations dialog");
-  return IDCANCEL;
-}
-int standing_model_scale(CWnd*, int, BOOL) {
-  not_built(u"The model scale dialog");
-  return IDCANCEL;
-}
 void assign_material_by_object(BOOL commandLine) { AssignMaterialByObject(commandLine != FALSE); }
 BOOL standing_zipable(COV4ContentUsage*) {
   not_built(u"Packing content");
@@ -57,8 +48,8 @@ BOOL standing_write_zip(COV4ContentUsage*, const WCHAR*) {
   not_built(u"Packing content");
   return FALSE;
 }
-constexpr OV4ObjectCommandServices kStanding = {standing_properties_sheet, standing_floor_elevations,
-                                                standing_model_scale,      assign_material_by_object,
+constexpr OV4ObjectCommandServices kStanding = {OV4RunObjectPropertiesSheet, OV4RunFloorElevationsDialog,
+                                                OV4RunModelScaleDialog,      assign_material_by_object,
                                                 standing_zipable,          standing_write_zip};
 OV4ObjectCommandServices g_services = kStanding;
 

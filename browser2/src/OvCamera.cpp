@@ -150,11 +150,10 @@ int COvCamera::InsertCamera(const double* location) {
   ads_point world;
   acdbUcs2Wcs(ucs, world, false);
   if (!COV4InsertHeightDLG::GetDontShowElevation(2)) {
-    COV4InsertHeightDLG dialog;
-    dialog.SetType(2);
-    if (dialog.DoModal() == IDOK) {
-      double special = 0;
-      if (dialog.SpecialHeight(&special)) world[2] = special;
+    BOOL picked = FALSE;
+    double special = 0;
+    if (OV4RunInsertHeightDialog(nullptr, 2, &picked, &special) == IDOK) {
+      if (picked) world[2] = special;
       else OV4CurrentFloorZ(doc, doc->ViewSetupHeight(), world[2]);
     }
   }

@@ -35,7 +35,7 @@ class Cameras : public scenetest::SceneObjects {
                                                     {10604, u"Walkabout"},
                                                     {50830, u"Target: "},
                                                     {50831, u"Field of view: "}},
-        false);
+        true);  // the height dialog's template
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     doc = dynamic_cast<COV4Doc*>(g_pOV4->GetToolkitObject()->CurrentAcadDoc(nullptr));
@@ -89,7 +89,7 @@ class Cameras : public scenetest::SceneObjects {
 };
 
 TEST_F(Cameras, ThePointerThirtyDegreesOffTheTargetGivesASixtyDegreeLens) {
-  ovw::script_message_box(IDCANCEL);  // the height dialog: the picked height stays
+  ovw::script_click(IDCANCEL);  // the height dialog: the picked height stays
   const double off = 30 * M_PI / 180;
   answers("point 0,0,0\nmove 3,4,0\npoint 10,0,0\nmove 1,9,0\npoint " + std::to_string(20 * std::cos(off)) + "," +
           std::to_string(20 * std::sin(off)) + ",0\n");
@@ -123,7 +123,7 @@ TEST_F(Cameras, CancellingEitherDragLeavesNothingBehind) {
                              "cancel\n"}) {
     SCOPED_TRACE(script);
     const bool picked = script[0] == 'p';
-    if (picked) ovw::script_message_box(IDCANCEL);
+    if (picked) ovw::script_click(IDCANCEL);  // the height dialog
     answers(script);
     const size_t before = model_count();
     EXPECT_EQ(COvCamera().InsertCamera(nullptr), 0);
@@ -145,7 +145,7 @@ TEST_F(Cameras, TheEyeStandsAtTheFloorPlusTheViewHeight) {
   storage->AddUpperFloorLevel(3.0);
   storage->SetCurrentFloor(2);
   storage->close();
-  ovw::script_message_box(IDOK);
+  ovw::script_click(IDOK);  // the height dialog
   const double eye[3] = {100, 200, 0};
   answers("point 1100,200,4600\npoint 1100,1200,4600\n");
   ASSERT_EQ(COvCamera().InsertCamera(eye), 1);
@@ -155,7 +155,7 @@ TEST_F(Cameras, TheEyeStandsAtTheFloorPlusTheViewHeight) {
 }
 
 TEST_F(Cameras, NamedViewsAndTheDrawingsViewFollowTheCamera) {
-  ovw::script_message_box(IDCANCEL);
+  ovw::script_click(IDCANCEL);  // the height dialog
   answers("point 1,2,3\npoint 11,2,3\npoint 11,7,3\n");
   COvCamera cameras;
   ASSERT_EQ(cameras.InsertCamera(nullptr), 1);

@@ -96,14 +96,18 @@ TEST_F(DocumentEvents, ANewDrawingGetsTheDefaultsAndTheScaleQuestionOnce) {
   EXPECT_EQ(g_asked.size(), 1u);
 }
 
-// "ScaleDontAsk" set, or loaded without user interface: no question.
+// "ScaleDontAsk" set, or loaded without user interface: no question. Asked or not, the drawing
+// takes the default units.
 TEST_F(DocumentEvents, NoScaleQuestionWhenTheUserSaidSoOrWithoutUserInterface) {
   COV4Doc* scene = g_pOV4->GetToolkitObject()->SpecificAcadDoc(drawing);
   ASSERT_NE(scene, nullptr);
   scene->SetScaleType(-1);
   CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ScaleDontAsk", 1);
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"DefaultUnitsType", 4);
   g_pOV4->SetUnitsType(drawing);
   EXPECT_TRUE(g_asked.empty());
+  EXPECT_EQ(scene->ScaleType(), 4);
+  scene->SetScaleType(-1);
   CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ScaleDontAsk", 0);
   g_pOV4->SetLoadWithoutUI(TRUE);
   g_pOV4->SetUnitsType(drawing);

@@ -196,7 +196,7 @@ TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
   ITEMIDLIST* spot = COV4SSPidlMgr::GetFullyQualifiedPidl(17);
   ASSERT_NE(spot, nullptr);
   double at[3] = {1, 2, 0};
-  ovw::script_message_box(IDOK);  // the height dialog
+  ovw::script_click(IDOK);  // the height dialog
   point(5, 6, 0);                 // the target
   ok();                           // the light dialog
   COV4Light light(doc);
@@ -219,7 +219,7 @@ TEST_F(PlacingLights, ASpotIsLiftedByTheHeightDialogAndAimedByASecondPick) {
   EXPECT_EQ(lights()->GetObjectCount(), 1);
   EXPECT_EQ(light_zones_by_ezdxf(), "ov3_lt_spot Hall\n");
 
-  ovw::script_message_box(IDOK);
+  ovw::script_click(IDOK);  // the height dialog
   point(5, 6, 0);
   ovw::script_pointer_click(ovw::at_control(IDCANCEL, 3, 3));
   const int before = inserts();

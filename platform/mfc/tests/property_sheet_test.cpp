@@ -59,4 +59,40 @@ TEST(MfcPropertySheet, PagesExchangeTheirValuesAndAFailedValueKeepsTheSheetOpen)
   EXPECT_EQ(again.applied, 0);
 }
 
+// The sheet's frame hears its initialisation once, with its tabs in place and the start page made
+// and shown: a sheet class finishes its tabs there.
+class RecordingSheet : public CPropertySheet {
+ public:
+  using CPropertySheet::CPropertySheet;
+  int inits = 0, tabs = 0;
+  HWND current = nullptr;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_INITDIALOG) {
+      ++inits;
+      HWND tab = reinterpret_cast<HWND>(SendMessage(PSM_GETTABCONTROL, 0, 0));
+      tabs = int(::SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
+      current = reinterpret_cast<HWND>(SendMessage(PSM_GETCURRENTPAGEHWND, 0, 0));
+    }
+    return CPropertySheet::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST(MfcPropertySheet, TheFrameHearsItsInitialisationWithItsPagesInPlace) {
+  Resources res;
+  SamplesPage samples;
+  CPropertyPage shadows(211);
+  RecordingSheet sheet(u"Render options", nullptr, 1);
+  sheet.AddPage(&samples);
+  sheet.AddPage(&shadows);
+  HWND shown = nullptr;
+  ovw::script_look([&](HWND) { shown = shadows.m_hWnd; });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(sheet.inits, 1);
+  EXPECT_EQ(sheet.tabs, 2);
+  EXPECT_NE(sheet.current, nullptr);
+  EXPECT_EQ(sheet.current, shown);
+}
+
 }  // namespace

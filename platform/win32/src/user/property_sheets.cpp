@@ -370,6 +370,9 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     DestroyWindow(sheet);
     return -1;
   }
+  // The frame hears its initialisation once its pages are in place and the start page is shown,
+  // so that a sheet's own class can finish its tabs.
+  SendMessageW(sheet, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(header));
 
   bool disabled = owner && IsWindowEnabled(owner);
   if (disabled) EnableWindow(owner, FALSE);

@@ -1,0 +1,14 @@
+#pragma once
+// What the object-property, floor and scale dialogs share: the current drawing's renderer
+// document, its metres per drawing unit for lengths kept in metres, and a localized text.
+#include <windows.h>
+
+class COV4Doc;
+
+// The renderer document of the current drawing; null when there is none.
+COV4Doc* OV4CurrentScene();
+// The drawing's metres per unit for converting lengths kept in metres: a units type the renderer
+// does not know counts as metres (its multiplier still applies); never 0.
+double OV4MetresPerDrawingUnit(COV4Doc* doc);
+// The localized text of the string id ("" without the application).
+const WCHAR* OV4Text(int id);

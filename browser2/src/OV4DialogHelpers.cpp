@@ -1,0 +1,26 @@
+// The helpers the object-property, floor and scale dialogs share.
+#include <browser2/OV4DialogHelpers.h>
+
+#include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4.h>
+#include <browser2/OV4Doc.h>
+
+#include <acdocman.h>
+
+COV4Doc* OV4CurrentScene() {
+  OV4_TRACE();
+  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
+  AcApDocument* doc = curDoc();
+  return toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr;
+}
+
+double OV4MetresPerDrawingUnit(COV4Doc* doc) {
+  OV4_TRACE();
+  if (!doc) return 1.0;
+  const double scale = doc->OV4Scale();
+  if (scale > 0) return scale;
+  const double multiplier = doc->ScaleMultiplier();
+  return multiplier > 0 ? multiplier : 1.0;
+}
+
+const WCHAR* OV4Text(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false).Wide() : u""; }
