@@ -18,6 +18,8 @@
 #include "scene_fixture.h"
 
 #include <ov4_OvCamera.h>
+#include <win32/commctrl.h>
+#include <win32/prsht.h>
 #include <win32/user_script.h>
 
 #include <cmath>
@@ -279,8 +281,8 @@ TEST_F(CameraProperties, TheRenderSettingsSheetReachesTheCamera) {
   static Seen seen;
   seen = {};
   OV4RenderCommandServices services{};
-  services.cameraSettingsSheet = [](COV4View* view, const WCHAR* caption, CWnd*, const WCHAR* saveName, int saveType) {
-    seen = {caption, saveName, saveType, view->Projection(), view->QualityLevel()};
+  services.cameraSettingsSheet = [](COV4View* view, const WCHAR* caption, CWnd*, CString& saveName, int& saveType) {
+    seen = {caption, LPCWSTR(saveName), saveType, view->Projection(), view->QualityLevel()};
     view->SetProjection(3);
     view->SetQualityLevel(5);
     view->SetResolution(1024, 768);
@@ -318,6 +320,42 @@ TEST_F(CameraProperties, TheRenderSettingsSheetReachesTheCamera) {
   EXPECT_EQ(caustics, 0);
   EXPECT_EQ(material, 0);
   EXPECT_EQ(alpha, 0);
+}
+
+// The render settings sheet as the camera opens it: the format list holds the six formats, ARI
+// first, and edits the camera's save type; destination and model-load options are closed; the
+// format and name chosen there reach the camera with the dialog's OK.
+TEST_F(CameraProperties, TheCamerasRenderSettingsSheetSetsItsSaveTypeAndName) {
+  const AcDbObjectId id = add_camera([](ov4_OvCamera* c) {
+    c->setSaveName(u"hall.png");
+    c->setSaveType(1);
+  });
+  int formats = 0, chosen = -1;
+  std::u16string first;
+  std::vector<bool> open;
+  ovw::script_click(COV4CameraPropertiesDlg::kRenderSettings);
+  ovw::script_look([&](HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND list = GetDlgItem(page, 4305);
+    formats = int(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    chosen = int(SendMessageW(list, CB_GETCURSEL, 0, 0));
+    WCHAR text[16] = {};
+    SendMessageW(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    first = text;
+    for (int control : {2961, 8230, 8231, 4303, 4304, 4306}) open.push_back(IsWindowEnabled(GetDlgItem(page, control)) != FALSE);
+  });
+  ovw::script_choose_index(4305, 5);
+  enter(4306, u"hall-evening");
+  ovw::script_click(IDOK);
+  ok();
+  ASSERT_TRUE(COvCamera().Edit(nullptr, id));
+  EXPECT_EQ(formats, 6);
+  EXPECT_EQ(first, u"ARI");
+  EXPECT_EQ(chosen, 1);  // the camera's BMP
+  EXPECT_EQ(open, (std::vector<bool>{false, false, false, false, false, true}));
+  const CameraFields f = fields(id);
+  EXPECT_EQ(f.numbers[13], 5);  // PNG, counted from 0 in the camera
+  EXPECT_EQ(f.saveName, u"hall-evening");
 }
 
 // OK on an id that is no camera writes nothing and ends as cancelled; a drawing that cannot be

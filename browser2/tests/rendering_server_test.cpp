@@ -29,6 +29,7 @@
 #include "ov4_fixture.h"
 #include "acad_test_util.h"
 #include "scene_fixture.h"
+#include "sky_dome_light.h"
 
 #include <win32/clock.h>
 #include <win32/clock_hold.h>
@@ -429,36 +430,10 @@ TEST_F(RenderingRoad, AResidualExactlyAtTheTargetForcesCompletion) {
   }
 }
 
-// The drawing's point light serves as its sky dome's light.
-void light_as_sky_dome(AcApDocument* drawing) {
-  AcDbBlockTable* table = nullptr;
-  ASSERT_EQ(drawing->database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
-  AcDbObjectId space, lightBlock;
-  table->getAt(u"*Model_Space", space);
-  table->getAt(u"OV3_LT_POINT", lightBlock);
-  table->close();
-  AcDbBlockTableRecord* rec = nullptr;
-  ASSERT_EQ(acdbOpenObject(rec, space, AcDb::kForRead), Acad::eOk);
-  const AcDbObjectIdArray ids = rec->entityIds();
-  rec->close();
-  AcDbObjectId light;
-  for (const AcDbObjectId& id : ids) {
-    AcDbBlockReference* ref = nullptr;
-    if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) continue;
-    if (ref->blockTableRecord() == lightBlock) light = id;
-    ref->close();
-  }
-  ASSERT_FALSE(light.isNull());
-  COV4EnvironmentExtensions extensions;
-  extensions.ReadFromDocument(drawing);
-  extensions.m_strDomeLightHandle = CNKTString(LPCWSTR(GetHandleString(light)));
-  ASSERT_TRUE(extensions.WriteToDocument(drawing));
-}
-
 // With a sky dome the drawing's ray-trace ambient is 0 while it renders; Escape on the raytrace
 // layout stops the rendering before its end, ends the waiting loop, and gives the ambient back.
 TEST_F(RenderingRoad, EscapeStopsARenderingWithASkyDomeAndGivesTheAmbientBack) {
-  light_as_sky_dome(drawing);
+  ov4test::light_as_sky_dome(drawing);
   ASSERT_TRUE(rdoc->IsDomeSourcePresent(drawing));
   rdoc->SetRaytraceAmbient(0.25f);
   view->SetResolution(480, 360);  // long enough to be still tracing when the key comes
