@@ -1,5 +1,6 @@
-// The English templates of the render settings: the sheet's main and quality pages, the advanced
-// and ambient dialogs, and the daylight-mode and radiosity-exists questions.
+// The English templates of the render settings: the render manager's exposure section, the sheet's
+// main and quality pages, the advanced and ambient dialogs, and the daylight-mode and
+// radiosity-exists questions.
 #include "win32/commctrl.h"
 #include "win32/resources.h"
 #include "win32/user.h"
@@ -10,6 +11,32 @@ void add_render_settings_dialogs(ovw::res::Module& m) {
   constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
   constexpr DWORD kNumber = WS_VISIBLE | WS_TABSTOP | WS_BORDER;
+  // The render manager's exposure section: tone operator and its lock, the five values with their
+  // labels, real-time update, and defaults, load, save and apply in the bottom row. The load and
+  // save buttons' captions name their pictures and tooltips.
+  m.dialogs.push_back({.id = 12089, .caption = u"", .style = WS_CHILD | DS_SETFONT, .font = u"MS Shell Dlg",
+                       .pointSize = 8, .cx = 180, .cy = 124,
+                       .controls = {
+                           Control{2530, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 5, 4, 120,
+                                   60},
+                           Control{1013, u"Button", u"Lock", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 135, 4,
+                                   40, 13},
+                           Control{2870, u"Static", u"Brightness:", WS_VISIBLE, 0, 5, 22, 80, 8},
+                           Control{2541, u"QVNKTNumberEdit", u"", kNumber, 0, 90, 20, 85, 12},
+                           Control{2871, u"Static", u"Background:", WS_VISIBLE, 0, 5, 36, 80, 8},
+                           Control{2542, u"QVNKTNumberEdit", u"", kNumber, 0, 90, 34, 85, 12},
+                           Control{2880, u"Static", u"Contrast:", WS_VISIBLE, 0, 5, 50, 80, 8},
+                           Control{2550, u"QVNKTNumberEdit", u"", kNumber, 0, 90, 48, 85, 12},
+                           Control{2890, u"Static", u"Indirect light:", WS_VISIBLE, 0, 5, 64, 80, 8},
+                           Control{2561, u"QVNKTNumberEdit", u"", kNumber, 0, 90, 62, 85, 12},
+                           Control{2901, u"Static", u"Residual:", WS_VISIBLE, 0, 5, 78, 80, 8},
+                           Control{2571, u"QVNKTNumberEdit", u"", kNumber, 0, 90, 76, 85, 12},
+                           Control{8078, u"Button", u"Real-time update", kCheck, 0, 5, 93, 170, 10},
+                           Control{2621, u"Button", u"Defaults", WS_VISIBLE | WS_TABSTOP, 0, 5, 107, 60, 14},
+                           Control{2122, u"Button", u"LOAD|Load exposure settings", WS_VISIBLE | WS_TABSTOP, 0, 71, 107, 16, 14},
+                           Control{2134, u"Button", u"SAVE|Save exposure settings", WS_VISIBLE | WS_TABSTOP, 0, 93, 107, 16, 14},
+                           Control{2120, u"Button", u"Apply", WS_VISIBLE | WS_TABSTOP, 0, 115, 107, 60, 14},
+                       }});
   constexpr DWORD kPage = WS_CHILD | DS_SETFONT | DS_CONTROL;
   constexpr DWORD kList = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
   constexpr DWORD kLock = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_BITMAP;

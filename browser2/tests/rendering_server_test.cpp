@@ -16,6 +16,7 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4PostEffectImage.h>
+#include <browser2/OV4RaytraceManagerExposureSection.h>
 #include <browser2/OV4RaytraceWindow.h>
 #include <browser2/OV4RenderCommandServices.h>
 #include <browser2/OV4RenderingServer.h>
@@ -30,6 +31,8 @@
 #include "acad_test_util.h"
 #include "scene_fixture.h"
 #include "sky_dome_light.h"
+#include "dialog_look.h"
+#include "tree_list_person.h"
 
 #include <win32/clock.h>
 #include <win32/clock_hold.h>
@@ -705,3 +708,180 @@ TEST_F(RenderingRoad, TheCamerasEnvironmentIsCurrentForItsRendering) {
 }
 
 }  // namespace
+
+// ---- The render manager's exposure section over the rendered drawing ----------------------------
+
+namespace {
+
+class Announcements : public IOV4EventSink {
+ public:
+  Announcements() { RegisterEventSink(nullptr); }
+  void OnRaytraceSettingsChanged(AcApDocument*) override { ++count; }
+  int count = 0;
+};
+
+using ES = COV4RaytraceManagerExposureSection;
+
+class ExposureSection : public RenderingRoad {
+ protected:
+  void SetUp() override {
+    RenderingRoad::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dock", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+    heardSettings = std::make_unique<Announcements>();
+  }
+  int announced() const { return heardSettings->count; }
+  void TearDown() override {
+    section.reset();
+    heardSettings.reset();
+    parent.DestroyWindow();
+    ovw::script_clear();
+    RenderingRoad::TearDown();
+  }
+  // The section as the holder makes it, with the user's real-time value as given.
+  void make(DWORD realTime, int width = 300) {
+    SetUserDWORDValue(u"RealTimeExposureUpdate", realTime);
+    section = std::make_unique<ES>(nullptr);
+    COV4ResourceOverride localized(true);
+    ASSERT_TRUE(section->Create(OV4_EXPOSURE_SECTION_TEMPLATE, &parent));
+    section->SetWindowPos(nullptr, 0, 0, width, 170, SWP_NOZORDER | SWP_SHOWWINDOW);
+  }
+  // What a person does, run over the panel's window: the actions queued, then the field left.
+  void person() { tree_list_person(parent.m_hWnd); }
+  void type_and_leave(int id, const std::u16string& text) {
+    ovw::script_type(id, text);
+    // Leaving the field: the focus goes to the tone operator's list.
+    ovw::script_look([this](HWND) { ::SetFocus(section->GetDlgItem(ES::kToneOperator)->m_hWnd); });
+    person();
+  }
+  void click(int id) {
+    ovw::script_click(id);
+    person();
+  }
+  bool enabled(int id) { return section->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+  std::u16string shown(int id) {
+    CString text;
+    section->GetDlgItem(id)->GetWindowText(text);
+    return std::u16string(LPCWSTR(text));
+  }
+  CWnd parent;
+  std::unique_ptr<ES> section;
+  std::unique_ptr<Announcements> heardSettings;
+};
+
+}  // namespace
+
+// With real-time update off (as the user left it, also after a refresh from the drawing), a value
+// left reaches the view unannounced, the indirect light waits, and Apply announces once.
+TEST_F(ExposureSection, WithRealTimeOffChangesReachTheViewAndApplyAnnouncesOnce) {
+  view->SetIndirect(1.0f);
+  make(0);
+  section->OnRaytraceSettingsChanged(drawing);
+  EXPECT_EQ(section->RealTimeFlag(), 0);
+  EXPECT_EQ(IsDlgButtonChecked(section->m_hWnd, ES::kRealTime), UINT(BST_UNCHECKED));
+  const int before = announced();
+  type_and_leave(ES::kBrightness, u"2");
+  EXPECT_FLOAT_EQ(view->Brightness(), 2.0f);
+  type_and_leave(ES::kIndirect, u"3");
+  EXPECT_FLOAT_EQ(view->Indirect(), 1.0f);
+  EXPECT_EQ(announced(), before);
+  click(ES::kApply);
+  EXPECT_EQ(announced(), before + 1);
+  EXPECT_FLOAT_EQ(view->Indirect(), 3.0f);
+  // The contrast field holds what the view can: at most 0.999.
+  type_and_leave(ES::kContrast, u"1");
+  EXPECT_EQ(shown(ES::kContrast), u"0.999");
+  EXPECT_FLOAT_EQ(view->Contrast(), 0.999f);
+}
+
+// Defaults set the view's exposure and the first tone operator and keep the residual; a tone
+// operator the list does not have leaves its choice alone.
+TEST_F(ExposureSection, DefaultsKeepTheResidual) {
+  rdoc->SetRadiosityAmbient(0.7);
+  view->SetToneOperator(0);
+  view->SetBrightness(1.5f);
+  make(0);
+  section->SetExposureFromDocument();
+  EXPECT_EQ(int(section->GetDlgItem(ES::kToneOperator)->SendMessage(CB_GETCURSEL)), 1);
+  const int before = announced();
+  click(ES::kDefaults);
+  EXPECT_EQ(announced(), before + 1);
+  EXPECT_FLOAT_EQ(view->Brightness(), 0.0f);
+  EXPECT_FLOAT_EQ(view->Background(), 1.0f);
+  EXPECT_FLOAT_EQ(view->Contrast(), 0.5f);
+  EXPECT_FLOAT_EQ(view->Indirect(), 1.0f);
+  EXPECT_EQ(view->ToneOperator(), 1);
+  EXPECT_FLOAT_EQ(float(rdoc->RadiosityAmbient()), 0.7f);
+  EXPECT_EQ(shown(ES::kResidual), u"0.700");
+  EXPECT_EQ(int(section->GetDlgItem(ES::kToneOperator)->SendMessage(CB_GETCURSEL)), 0);
+  view->SetToneOperator(2);
+  section->SetExposureFromDocument();
+  EXPECT_EQ(int(section->GetDlgItem(ES::kToneOperator)->SendMessage(CB_GETCURSEL)), 0);
+}
+
+// The lock freezes everything but itself; while the drawing renders the lock is closed too.
+TEST_F(ExposureSection, TheLockFreezesEverythingButItself) {
+  const int others[] = {ES::kToneOperator, ES::kBrightness, ES::kBackground, ES::kContrast, ES::kIndirect, ES::kResidual,
+                        ES::kRealTime,     ES::kDefaults,   ES::kApply,      ES::kLoad,     ES::kSave,     2870};
+  make(0);
+  click(ES::kLock);
+  EXPECT_EQ(view->ToneOperatorLocked(), 1);
+  for (int id : others) EXPECT_FALSE(enabled(id)) << id;
+  EXPECT_TRUE(enabled(ES::kLock));
+  click(ES::kLock);
+  EXPECT_EQ(view->ToneOperatorLocked(), 0);
+  for (int id : others) EXPECT_TRUE(enabled(id)) << id;
+  ASSERT_TRUE(g_pOV4->SetCurrentlyRenderingDocument(drawing));
+  section->OnRenderingStarted(drawing);
+  EXPECT_FALSE(enabled(ES::kLock));
+  EXPECT_FALSE(enabled(ES::kBrightness));
+  g_pOV4->SetCurrentlyRenderingDocument(nullptr);
+}
+
+// With real-time update on (the box clicked, which the user's value keeps), a brightness left
+// reaches the view and is announced at once, without a rendering.
+TEST_F(ExposureSection, WithRealTimeOnAChangeIsAnnouncedAtOnce) {
+  const int renderings = heard->started;
+  make(0);
+  click(ES::kRealTime);
+  EXPECT_EQ(section->RealTimeFlag(), 1);
+  DWORD stored = 0;
+  CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"RealTimeExposureUpdate", stored);
+  EXPECT_EQ(stored, 1u);
+  const int before = announced();
+  type_and_leave(ES::kBrightness, u"2");
+  EXPECT_FLOAT_EQ(view->Brightness(), 2.0f);
+  EXPECT_EQ(announced(), before + 1);
+  type_and_leave(ES::kIndirect, u"0.5");
+  EXPECT_FLOAT_EQ(view->Indirect(), 0.5f);
+  EXPECT_EQ(announced(), before + 2);
+  // Apply writes and announces once, as every change does with real-time update on.
+  click(ES::kApply);
+  EXPECT_EQ(announced(), before + 3);
+  EXPECT_EQ(heard->started, renderings);
+}
+
+// At 200 and 400 pixels wide every control is laid out from the template and no caption clipped;
+// the fields take the right half and the bottom row spans the section.
+TEST_F(ExposureSection, TheSectionLaysOutAt200And400PixelsWide) {
+  for (int width : {200, 400}) {
+    SCOPED_TRACE(width);
+    make(0, width);
+    const std::string png = ov4test::png_path(("exposure_section_" + std::to_string(width)).c_str());
+    EXPECT_TRUE(ovw::save_png(section->m_hWnd, png));
+    EXPECT_EQ(ov4test::clipped_texts(section->m_hWnd), std::vector<std::u16string>{});
+    CRect edit, label, apply, client;
+    section->GetClientRect(&client);
+    section->GetDlgItem(ES::kBrightness)->GetWindowRect(&edit);
+    section->GetDlgItem(2870)->GetWindowRect(&label);
+    section->GetDlgItem(ES::kApply)->GetWindowRect(&apply);
+    section->ScreenToClient(&edit);
+    section->ScreenToClient(&label);
+    section->ScreenToClient(&apply);
+    EXPECT_LT(label.right, edit.left);
+    EXPECT_GE(edit.left, client.Width() / 3);
+    EXPECT_EQ(client.right - edit.right, client.right - apply.right);
+    for (const auto& r : section->LayoutResults()) EXPECT_FALSE(r.collapsed) << r.control;
+    section.reset();
+  }
+}
