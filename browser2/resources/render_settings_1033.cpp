@@ -17,8 +17,7 @@ void add_render_settings_dialogs(ovw::res::Module& m) {
   m.dialogs.push_back({.id = 12089, .caption = u"", .style = WS_CHILD | DS_SETFONT, .font = u"MS Shell Dlg",
                        .pointSize = 8, .cx = 180, .cy = 124,
                        .controls = {
-                           Control{2530, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 5, 4, 120,
-                                   60},
+                           Control{2530, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 5, 4, 120, 40},
                            Control{1013, u"Button", u"Lock", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 135, 4,
                                    40, 13},
                            Control{2870, u"Static", u"Brightness:", WS_VISIBLE, 0, 5, 22, 80, 8},

@@ -225,7 +225,7 @@ void COV4CameraPropertiesDlg::ShowRenderSettings() {
   COV4ResourceOverride resources(true);
   const CNKTString caption = g_pOV4 ? g_pOV4->GetOV4String(1230, false) : CNKTString();
   // Whatever the sheet sets stays in the private view and document until OK.
-  OV4CameraSettingsSheet(m_pView.get(), caption.Wide(), this, m_strSaveName, m_iSaveType);
+  OV4CameraSettingsSheet(m_pView.get(), caption.Wide(), this, m_strSaveName.GetString(), m_iSaveType);
 }
 
 void COV4CameraPropertiesDlg::OnOK() {

@@ -86,7 +86,7 @@ int OV4RenderSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, i
   return int(sheet.DoModal());
 }
 
-int OV4CameraRenderSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, CString& saveName, int& saveType) {
+int OV4CameraRenderSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, const WCHAR* saveName, int saveType) {
   COV4RaytraceSettingsDlg sheet(view, caption, parent, 0);
   sheet.EnableFocalDistance(FALSE);
   sheet.EnableDestination(FALSE);
@@ -95,10 +95,5 @@ int OV4CameraRenderSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* par
   sheet.EnableTargetResidual(FALSE);
   sheet.SetSaveName(saveName);
   sheet.SetSaveType(saveType);
-  const int answer = int(sheet.DoModal());
-  if (answer == IDOK) {
-    saveName = sheet.GetSaveName();
-    saveType = sheet.GetSaveType();
-  }
-  return answer;
+  return int(sheet.DoModal());
 }

@@ -14,6 +14,7 @@
 #include <rxmfcapi.h>
 
 #include "acdocman.h"
+#include <win32/prsht.h>
 #include "aced.h"
 #include "ov3objects/document.h"
 #include "ov3objects/scene.h"
@@ -47,7 +48,9 @@ double round_to_hundredths(double x) { return DoubleToInt(x * 100.0) / 100.0; }
 
 }  // namespace
 
-COV4RaytraceSettingsMain::COV4RaytraceSettingsMain() : CPropertyPage(OV4_RAYTRACE_SETTINGS_MAIN_TEMPLATE) {}
+COV4RaytraceSettingsMain::COV4RaytraceSettingsMain() : CPropertyPage(OV4_RAYTRACE_SETTINGS_MAIN_TEMPLATE) {
+  m_psp.dwFlags |= PSP_HASHELP;  // the sheet's Help button opens its topic
+}
 
 COV4RaytraceSettingsMain::~COV4RaytraceSettingsMain() {
   if (m_hLocked) ::DeleteObject(m_hLocked);

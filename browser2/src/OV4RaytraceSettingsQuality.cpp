@@ -11,6 +11,7 @@
 #include <browser2/Utility.h>
 
 #include "acdocman.h"
+#include <win32/prsht.h>
 #include "ov3objects/document.h"
 
 namespace {
@@ -21,7 +22,9 @@ constexpr int kQualityRadios[5] = {COV4RaytraceSettingsQuality::kLow, COV4Raytra
 
 }  // namespace
 
-COV4RaytraceSettingsQuality::COV4RaytraceSettingsQuality() : CPropertyPage(OV4_RAYTRACE_SETTINGS_QUALITY_TEMPLATE) {}
+COV4RaytraceSettingsQuality::COV4RaytraceSettingsQuality() : CPropertyPage(OV4_RAYTRACE_SETTINGS_QUALITY_TEMPLATE) {
+  m_psp.dwFlags |= PSP_HASHELP;  // the sheet's Help button opens its topic
+}
 
 COV4View* COV4RaytraceSettingsQuality::View() const { return m_pSheet ? m_pSheet->GetView() : nullptr; }
 

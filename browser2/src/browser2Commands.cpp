@@ -256,7 +256,7 @@ void OV4SetRenderCommandServices(const OV4RenderCommandServices* services) {
   if (services->cameraSettingsSheet) g_services.cameraSettingsSheet = services->cameraSettingsSheet;
 }
 
-int OV4CameraSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, CString& saveName, int& saveType) {
+int OV4CameraSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, const WCHAR* saveName, int saveType) {
   return g_services.cameraSettingsSheet(view, caption, parent, saveName, saveType);
 }
 

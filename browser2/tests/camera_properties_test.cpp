@@ -281,8 +281,8 @@ TEST_F(CameraProperties, TheRenderSettingsSheetReachesTheCamera) {
   static Seen seen;
   seen = {};
   OV4RenderCommandServices services{};
-  services.cameraSettingsSheet = [](COV4View* view, const WCHAR* caption, CWnd*, CString& saveName, int& saveType) {
-    seen = {caption, LPCWSTR(saveName), saveType, view->Projection(), view->QualityLevel()};
+  services.cameraSettingsSheet = [](COV4View* view, const WCHAR* caption, CWnd*, const WCHAR* saveName, int saveType) {
+    seen = {caption, saveName, saveType, view->Projection(), view->QualityLevel()};
     view->SetProjection(3);
     view->SetQualityLevel(5);
     view->SetResolution(1024, 768);
@@ -323,15 +323,16 @@ TEST_F(CameraProperties, TheRenderSettingsSheetReachesTheCamera) {
 }
 
 // The render settings sheet as the camera opens it: the format list holds the six formats, ARI
-// first, and edits the camera's save type; destination and model-load options are closed; the
-// format and name chosen there reach the camera with the dialog's OK.
-TEST_F(CameraProperties, TheCamerasRenderSettingsSheetSetsItsSaveTypeAndName) {
+// first, showing the camera's save type; destination and model-load options are closed. What the
+// user sets on its pages reaches the camera with the dialog's OK; its save settings stay the
+// camera's own.
+TEST_F(CameraProperties, TheCamerasRenderSettingsSheetEditsItsSettings) {
   const AcDbObjectId id = add_camera([](ov4_OvCamera* c) {
     c->setSaveName(u"hall.png");
     c->setSaveType(1);
   });
   int formats = 0, chosen = -1;
-  std::u16string first;
+  std::u16string first, name;
   std::vector<bool> open;
   ovw::script_click(COV4CameraPropertiesDlg::kRenderSettings);
   ovw::script_look([&](HWND sheet) {
@@ -339,23 +340,28 @@ TEST_F(CameraProperties, TheCamerasRenderSettingsSheetSetsItsSaveTypeAndName) {
     HWND list = GetDlgItem(page, 4305);
     formats = int(SendMessageW(list, CB_GETCOUNT, 0, 0));
     chosen = int(SendMessageW(list, CB_GETCURSEL, 0, 0));
-    WCHAR text[16] = {};
+    WCHAR text[64] = {};
     SendMessageW(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
     first = text;
+    GetDlgItemTextW(page, 4306, text, 64);
+    name = text;
     for (int control : {2961, 8230, 8231, 4303, 4304, 4306}) open.push_back(IsWindowEnabled(GetDlgItem(page, control)) != FALSE);
   });
   ovw::script_choose_index(4305, 5);
-  enter(4306, u"hall-evening");
+  ovw::script_choose_index(IDC_PROPSHEET_TAB, 1);
+  ovw::script_click(4312);  // extremely high
   ovw::script_click(IDOK);
   ok();
   ASSERT_TRUE(COvCamera().Edit(nullptr, id));
   EXPECT_EQ(formats, 6);
   EXPECT_EQ(first, u"ARI");
   EXPECT_EQ(chosen, 1);  // the camera's BMP
+  EXPECT_EQ(name, u"hall.png");
   EXPECT_EQ(open, (std::vector<bool>{false, false, false, false, false, true}));
   const CameraFields f = fields(id);
-  EXPECT_EQ(f.numbers[13], 5);  // PNG, counted from 0 in the camera
-  EXPECT_EQ(f.saveName, u"hall-evening");
+  EXPECT_EQ(f.numbers[14], 4);  // the quality chosen, counted from 0 in the camera
+  EXPECT_EQ(f.numbers[13], 1);  // the save type stays the camera's
+  EXPECT_EQ(f.saveName, u"hall.png");
 }
 
 // OK on an id that is no camera writes nothing and ends as cancelled; a drawing that cannot be

@@ -2,6 +2,7 @@
 // What a person sees of a plug-in dialog: the texts that do not fit their controls, and where its
 // picture is kept.
 #include "ov_test_env.h"
+#include "ov_test_programs.h"
 
 #include <win32/gdi.h>
 #include <win32/user.h>
@@ -43,5 +44,13 @@ inline std::vector<std::u16string> clipped_texts(HWND dialog) {
 }
 
 inline std::string png_path(const char* name) { return std::string(ov_test_sandbox()) + "/" + name + ".png"; }
+
+// The saved picture is the reference picture of that name in the folder, pixel for pixel within a
+// small tolerance of colour (ImageMagick's judgement).
+inline bool matches_reference(const std::string& png, const std::string& folder, const std::string& name) {
+  int status = -1;
+  ov_test_exec({"compare", "-metric", "AE", "-fuzz", "4%", folder + "/" + name + ".png", png, "null:"}, &status);
+  return status == 0;
+}
 
 }  // namespace ov4test

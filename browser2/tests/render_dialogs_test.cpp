@@ -632,6 +632,7 @@ TEST_F(RenderSettingsSheet, BothPagesShowEveryCaption) {
     ovw::script_look([page](HWND s) {
       EXPECT_EQ(ov4test::clipped_texts(current_page(s)), std::vector<std::u16string>{}) << page;
       EXPECT_TRUE(ovw::save_png(s, ov4test::png_path(page)));
+      EXPECT_TRUE(ov4test::matches_reference(ov4test::png_path(page), RENDER_SETTINGS_LOOKS, page)) << page;
     });
     ovw::script_click(IDCANCEL);
     ASSERT_EQ(run(), IDCANCEL);

@@ -16,6 +16,7 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4PostEffectImage.h>
+#include <browser2/OV4RadiosityExistsDlg.h>
 #include <browser2/OV4RaytraceManagerExposureSection.h>
 #include <browser2/OV4RaytraceWindow.h>
 #include <browser2/OV4RenderCommandServices.h>
@@ -59,7 +60,8 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {50843, u"Low"},              {50844, u"Normal"},           {50845, u"High"},
     {50846, u"Urgent"},           {50847, u"Queue as 2000"},    {50890, u"No batch job."},
     {50891, u"Batch job"},        {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"},
-    {90020, u"ov4_switchtoraytrace"}, {25000, u"Walkabout Camera"}, {345, u"Default"}};
+    {90020, u"ov4_switchtoraytrace"}, {25000, u"Walkabout Camera"}, {345, u"Default"},
+    {20050, u"Photographic"},     {20051, u"Linear"}};
 
 class PlugInToolkit : public COv4AcToolkit {
  public:
@@ -394,6 +396,30 @@ TEST_F(RenderingRoad, CancelWhenASolutionExistsStopsEverything) {
     EXPECT_FALSE(rdoc->IsCalculatingRadiosity());
   }
   EXPECT_TRUE(watch->reports == 0);  // nothing was ray-traced
+}
+
+// The question over an existing solution is the plug-in's dialog: Cancel stops the road, Continue
+// goes on from the solution's steps, Restart solves from the start again.
+TEST_F(RenderingRoad, TheRadiosityQuestionsAnswerSteersTheRoad) {
+  solve_waiting();
+  ASSERT_GT(rdoc->RadiosityModelExists(), 0);
+  const int steps = rdoc->Data()->radiosity_step;
+  ASSERT_GT(steps, 0);
+  const struct {
+    int button;
+    int solves;
+  } cases[] = {{IDCANCEL, 1}, {COV4RadiosityExistsDlg::kContinue, 2}, {COV4RadiosityExistsDlg::kRestart, 3}};
+  std::vector<int> after;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    ovw::script_click(c.button);
+    solve_waiting();
+    EXPECT_EQ(watch->solves, c.solves);
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+    after.push_back(rdoc->Data()->radiosity_step);
+  }
+  // The solver runs its steps again on top of the solution, or from nothing.
+  EXPECT_EQ(after, (std::vector<int>{steps, 2 * steps, steps}));
 }
 
 // A report's residual exactly at the target forces the solution complete (which, with no ray
@@ -744,7 +770,10 @@ class ExposureSection : public RenderingRoad {
     section = std::make_unique<ES>(nullptr);
     COV4ResourceOverride localized(true);
     ASSERT_TRUE(section->Create(OV4_EXPOSURE_SECTION_TEMPLATE, &parent));
-    section->SetWindowPos(nullptr, 0, 0, width, 170, SWP_NOZORDER | SWP_SHOWWINDOW);
+    // The holder gives a section its template's height and its own width.
+    CRect made;
+    section->GetWindowRect(&made);
+    section->SetWindowPos(nullptr, 0, 0, width, made.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
   }
   // What a person does, run over the panel's window: the actions queued, then the field left.
   void person() { tree_list_person(parent.m_hWnd); }
@@ -869,6 +898,7 @@ TEST_F(ExposureSection, TheSectionLaysOutAt200And400PixelsWide) {
     make(0, width);
     const std::string png = ov4test::png_path(("exposure_section_" + std::to_string(width)).c_str());
     EXPECT_TRUE(ovw::save_png(section->m_hWnd, png));
+    EXPECT_TRUE(ov4test::matches_reference(png, RENDER_SETTINGS_LOOKS, "exposure_section_" + std::to_string(width)));
     EXPECT_EQ(ov4test::clipped_texts(section->m_hWnd), std::vector<std::u16string>{});
     CRect edit, label, apply, client;
     section->GetClientRect(&client);

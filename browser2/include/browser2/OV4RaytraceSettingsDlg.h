@@ -43,6 +43,5 @@ class COV4RaytraceSettingsDlg : public CPropertySheet {
 // options): IDOK when accepted.
 int OV4RenderSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, int firstPage, BOOL modelLoadOptions);
 // The camera's sheet over its own view: no focal distance, destination, model-load options or target
-// residual; the format list edits the camera's save type (counted from 1), and the save name and
-// type the user chose come back on IDOK.
-int OV4CameraRenderSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, CString& saveName, int& saveType);
+// residual; the format list shows the camera's save type (counted from 1) and its save name.
+int OV4CameraRenderSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, const WCHAR* saveName, int saveType);

@@ -38,11 +38,11 @@ struct OV4RenderCommandServices {
   BOOL (*submitNetworkJob)(const OV4NetworkJob& job);
   // The render settings sheet over a camera's own settings (caption, parent, the camera's save
   // name and save type counted from 1): its focal distance, destination, model-load options and
-  // target residual hidden, its save section working by save type. IDOK when accepted, with the
-  // save name and type the user chose; what else the user set stays in the view and its document.
-  int (*cameraSettingsSheet)(COV4View* view, const WCHAR* caption, CWnd* parent, CString& saveName, int& saveType);
+  // target residual hidden, its save section working by save type. IDOK when accepted; what the
+  // user set stays in the view and its document.
+  int (*cameraSettingsSheet)(COV4View* view, const WCHAR* caption, CWnd* parent, const WCHAR* saveName, int saveType);
 };
 // The camera's render settings sheet through the services in place.
-int OV4CameraSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, CString& saveName, int& saveType);
+int OV4CameraSettingsSheet(COV4View* view, const WCHAR* caption, CWnd* parent, const WCHAR* saveName, int saveType);
 // Puts the services in place (a null member keeps the standing answer); null restores them all.
 void OV4SetRenderCommandServices(const OV4RenderCommandServices* services);
