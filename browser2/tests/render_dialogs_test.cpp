@@ -21,6 +21,7 @@
 #include "ov4_fixture.h"
 #include "ov_test_programs.h"
 #include "scene_fixture.h"
+#include "started_drawing.h"
 #include "sky_dome_light.h"
 
 #include <win32/commctrl.h>
@@ -55,10 +56,6 @@ std::vector<std::pair<int, std::u16string>> strings() {
   return table;
 }
 
-class PlugInToolkit : public COv4AcToolkit {
- public:
-  COv4AcDoc* AllocateNewDocument() override { return new COV4Doc; }
-};
 
 std::u16string text_of(HWND dialog, int id) {
   WCHAR text[128] = {};
@@ -86,22 +83,13 @@ void look_at(const char* name) {
   });
 }
 
-class RenderDialogs : public scenetest::SceneObjects {
+class RenderDialogs : public ov4test::StartedDrawing {
  protected:
   void SetUp() override {
     COV4DocumentStorage::rxInit();
     acrxBuildClassHierarchy();
-    scenetest::SceneObjects::SetUp();
-    drawing = open(scenetest::sample_drawing("box-on-floor.dxf"));
-    app = std::make_unique<ov4test::AppObject>(strings());
-    g_pOV4->SetLoadWithoutUI(TRUE);
-    g_pOV4->Start();
-    start(new PlugInToolkit);
-    g_pOV4->GetDocumentManager()->MarkDocumentInitialized(drawing);
-    rdoc = g_pOV4->GetToolkitObject()->SpecificAcadDoc(drawing);
-    ASSERT_NE(rdoc, nullptr);
-    view = g_pOV4->GetDocumentManager()->GetViewForDocument(drawing);
-    ASSERT_NE(view, nullptr);
+    open_started(scenetest::sample_drawing("box-on-floor.dxf"), strings());
+    if (HasFatalFailure()) return;
     localized.emplace(true);
   }
   void TearDown() override {
@@ -111,10 +99,6 @@ class RenderDialogs : public scenetest::SceneObjects {
     app.reset();
     scenetest::SceneObjects::TearDown();
   }
-  std::unique_ptr<ov4test::AppObject> app;
-  AcApDocument* drawing = nullptr;
-  COV4Doc* rdoc = nullptr;
-  COV4View* view = nullptr;
   std::optional<COV4ResourceOverride> localized;
 };
 

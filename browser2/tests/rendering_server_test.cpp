@@ -16,6 +16,7 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4PostEffectImage.h>
+#include <browser2/OV4DaylightModeDlg.h>
 #include <browser2/OV4RadiosityExistsDlg.h>
 #include <browser2/OV4RaytraceManagerExposureSection.h>
 #include <browser2/OV4RaytraceWindow.h>
@@ -27,10 +28,12 @@
 #include <rxmfcapi.h>
 
 #include "ov3objects/document.h"
+#include "ov3objects/scene.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "acad_test_util.h"
 #include "scene_fixture.h"
+#include "started_drawing.h"
 #include "sky_dome_light.h"
 #include "dialog_look.h"
 #include "tree_list_person.h"
@@ -63,11 +66,6 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {90020, u"ov4_switchtoraytrace"}, {25000, u"Walkabout Camera"}, {345, u"Default"},
     {20050, u"Photographic"},     {20051, u"Linear"}};
 
-class PlugInToolkit : public COv4AcToolkit {
- public:
-  COv4AcDoc* AllocateNewDocument() override { return new COV4Doc; }
-};
-
 // What the event sinks hear of renderings.
 class Heard : public IOV4EventSink {
  public:
@@ -97,21 +95,12 @@ DWORD last_progress() {
   return value;
 }
 
-class RenderingServer : public scenetest::SceneObjects {
+class RenderingServer : public ov4test::StartedDrawing {
  protected:
   void SetUp() override { open_drawing(scenetest::sample_drawing("box-on-floor.dxf")); }
   void open_drawing(const std::string& dxf) {
-    scenetest::SceneObjects::SetUp();
-    drawing = open(dxf);
-    app = std::make_unique<ov4test::AppObject>(kStrings);
-    g_pOV4->SetLoadWithoutUI(TRUE);
-    g_pOV4->Start();
-    start(new PlugInToolkit);
-    g_pOV4->GetDocumentManager()->MarkDocumentInitialized(drawing);
-    rdoc = g_pOV4->GetToolkitObject()->SpecificAcadDoc(drawing);
-    ASSERT_NE(rdoc, nullptr);
-    view = g_pOV4->GetDocumentManager()->GetViewForDocument(drawing);
-    ASSERT_NE(view, nullptr);
+    open_started(dxf, kStrings);
+    if (HasFatalFailure()) return;
     server = g_pOV4->GetRenderingServer();
     ASSERT_NE(server, nullptr);
     heard = std::make_unique<Heard>();
@@ -125,11 +114,7 @@ class RenderingServer : public scenetest::SceneObjects {
   }
   std::u16string transcript() const { return drawing->transcript(); }
 
-  std::unique_ptr<ov4test::AppObject> app;
   std::unique_ptr<Heard> heard;
-  AcApDocument* drawing = nullptr;
-  COV4Doc* rdoc = nullptr;
-  COV4View* view = nullptr;
   COV4RenderingServer* server = nullptr;
 };
 
@@ -396,6 +381,32 @@ TEST_F(RenderingRoad, CancelWhenASolutionExistsStopsEverything) {
     EXPECT_FALSE(rdoc->IsCalculatingRadiosity());
   }
   EXPECT_TRUE(watch->reports == 0);  // nothing was ray-traced
+}
+
+// A rendering with the sun on asks interior or exterior in the plug-in's dialog: Cancel refuses the
+// rendering; Exterior renders, keeps the mode in the view and the box's "do not ask" for the user.
+TEST_F(RenderingRoad, ASunLitRenderingAsksInteriorOrExterior) {
+  ASSERT_NE(rdoc->Sun(), nullptr);
+  rdoc->Sun()->SetOn(1);
+  view->SetDaylightMode(0);
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"AlwaysAskForDaylightMode", 1);
+  g_pOV4->SetLoadWithoutUI(FALSE);  // the question is put to the user
+  ovw::script_click(IDCANCEL);
+  server->StartRendering(0, 0);
+  EXPECT_EQ(heard->started, 0);
+  EXPECT_EQ(view->DaylightMode(), 0);
+  ovw::script_click(COV4DaylightModeDlg::kExterior);
+  ovw::script_click(COV4DaylightModeDlg::kAlwaysAsk);
+  ovw::script_click(IDOK);
+  server->StartRendering(0, 0);
+  OV4ModalRenderLoop();
+  g_pOV4->SetLoadWithoutUI(TRUE);
+  EXPECT_EQ(heard->started, 1);
+  EXPECT_EQ(heard->ended, 1);
+  EXPECT_EQ(view->DaylightMode(), 1);
+  DWORD ask = 1;
+  CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"AlwaysAskForDaylightMode", ask);
+  EXPECT_EQ(ask, 0u);
 }
 
 // The question over an existing solution is the plug-in's dialog: Cancel stops the road, Continue
