@@ -439,6 +439,33 @@ TEST_F(RenderSettingsSheet, OutputSizesSelectTheirItems) {
   EXPECT_EQ(typed, u"72");
 }
 
+// The sliders' message sets a side to five times the position and, with the aspect kept, the other
+// side truncated; another control's id changes nothing and is not answered.
+TEST_F(RenderSettingsSheet, TheSlidersMessageSetsASideByFives) {
+  view->SetResolution(1024, 768);
+  set_storage([](COV4DocumentStorage* s) { s->SetRS_MaintainAspectRatio(TRUE); });
+  const struct {
+    int control, position;
+    LRESULT answer;
+    int width, height;
+  } cases[] = {{COV4RaytraceSettingsMain::kHeightSlider, 100, 1, 666, 500},
+               {COV4RaytraceSettingsMain::kWidthSlider, 201, 1, 1005, 753},
+               {COV4RaytraceSettingsMain::kPixelWidth, 50, 0, 1024, 768}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    std::unique_ptr<COV4RaytraceSettingsDlg> sheet;
+    LRESULT answer = -1;
+    ovw::script_look([&](HWND s) {
+      answer = SendMessageW(current_page(s), COV4RaytraceSettingsMain::kSliderMessage, WPARAM(c.position), LPARAM(c.control));
+    });
+    ovw::script_click(IDCANCEL);
+    ASSERT_EQ(run(&sheet), IDCANCEL);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(sheet->MainPage().m_iPixelWidth, c.width);
+    EXPECT_EQ(sheet->MainPage().m_iPixelHeight, c.height);
+  }
+}
+
 // A DPI that is no number, empty or too long reads as 72 and shows so.
 TEST_F(RenderSettingsSheet, ADpiThatIsNoNumberReadsAs72) {
   view->SetResolution(720, 480);
