@@ -63,25 +63,39 @@ ovw::res::Bitmap check_boxes() {
   return {2630, strip.width, strip.height, strip.pixels};
 }
 
+// An 8 x 16 padlock: 0 open light grey, 1 closed dark, 2 closed grey.
+Canvas padlock(int i) {
+  const uint32_t bodies[] = {0xC0C0C0, 0x404040, 0x808080};
+  Canvas lock(8, 16, kMagenta);
+  const uint32_t body = bodies[i];
+  const uint32_t edge = i == 0 ? 0x808080 : kBlack;
+  // The shackle: an arch over the body, lifted and open on the right when unlocked.
+  const int lift = i == 0 ? 2 : 0;
+  lock.fill(2, 3 - lift, 5, 3 - lift, edge);
+  lock.fill(1, 4 - lift, 1, 7 - lift + (i == 0 ? 2 : 0), edge);
+  lock.fill(6, 4 - lift, 6, i == 0 ? 5 - lift : 7, edge);
+  lock.fill(0, 8, 7, 14, body);
+  lock.frame(0, 8, 7, 14, edge);
+  lock.fill(3, 10, 4, 12, i == 0 ? 0x808080 : 0xC0C0C0);  // the keyhole
+  return lock;
+}
+
 // Three 8 x 16 padlocks: open light grey, closed dark, closed grey.
 ovw::res::Bitmap padlocks() {
   Canvas strip(24, 16, kMagenta);
-  const uint32_t bodies[] = {0xC0C0C0, 0x404040, 0x808080};
-  for (int i = 0; i < 3; ++i) {
-    Canvas lock(8, 16, kMagenta);
-    const uint32_t body = bodies[i];
-    const uint32_t edge = i == 0 ? 0x808080 : kBlack;
-    // The shackle: an arch over the body, lifted and open on the right when unlocked.
-    const int lift = i == 0 ? 2 : 0;
-    lock.fill(2, 3 - lift, 5, 3 - lift, edge);
-    lock.fill(1, 4 - lift, 1, 7 - lift + (i == 0 ? 2 : 0), edge);
-    lock.fill(6, 4 - lift, 6, i == 0 ? 5 - lift : 7, edge);
-    lock.fill(0, 8, 7, 14, body);
-    lock.frame(0, 8, 7, 14, edge);
-    lock.fill(3, 10, 4, 12, i == 0 ? 0x808080 : 0xC0C0C0);  // the keyhole
-    strip.paste(lock, i * 8, 0);
-  }
+  for (int i = 0; i < 3; ++i) strip.paste(padlock(i), i * 8, 0);
   return {2640, strip.width, strip.height, strip.pixels};
+}
+
+// The render settings' size locks, a padlock on the button face: closed (locked) or open.
+ovw::res::Bitmap size_lock(UINT id, bool locked) {
+  Canvas face(12, 18, 0xC0C0C0);
+  Canvas lock = padlock(locked ? 1 : 0);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x)
+      if (lock.pixels[size_t(y * 8 + x)] == kMagenta) lock.pixels[size_t(y * 8 + x)] = 0xC0C0C0;
+  face.paste(lock, 2, 1);
+  return {id, face.width, face.height, face.pixels};
 }
 
 // Four 16 x 16 branch pictures on white: collapsed, expanded, and the two with a green mark.
@@ -421,6 +435,8 @@ ovw::res::Module resources() {
   m.bitmaps.push_back(tile(2620, 0x808080, 0xC0C0C0));
   m.bitmaps.push_back(check_boxes());
   m.bitmaps.push_back(padlocks());
+  m.bitmaps.push_back(size_lock(2611, true));
+  m.bitmaps.push_back(size_lock(2612, false));
   m.bitmaps.push_back(branches());
   for (const char16_t* name :
        {u"ADD", u"ASSIGN", u"BACKBUTTON", u"DESKTOPBUTTON", u"DWGBUTTON", u"EDIT_LOCATION", u"ENV_PROPS", u"FILTER",

@@ -2,6 +2,7 @@
 // titles, and their open states in the user's registry.
 #include <browser2/OV4.h>
 #include <browser2/OV4RaytraceManagerHolder.h>
+#include <browser2/OV4RaytraceManagerExposureSection.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
 #include <nkt/registry.h>
 
@@ -15,6 +16,10 @@ const COV4RaytraceManagerHolder::SectionRow COV4RaytraceManagerHolder::kRows[5] 
 
 COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreateRenderingProgressSection() {
   return new COV4RaytraceManagerRenderingProgressSection(nullptr);
+}
+
+COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreateExposureSection() {
+  return new COV4RaytraceManagerExposureSection(nullptr);
 }
 
 BOOL COV4RaytraceManagerHolder::Create(const WCHAR* windowName, const RECT& rect, CWnd* parent) {

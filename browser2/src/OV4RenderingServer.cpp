@@ -28,6 +28,8 @@
 #include <nkt/diagnostics.h>
 #include <nkt/registry.h>
 #include <rxmfcapi.h>
+#include <browser2/OV4DaylightModeDlg.h>
+#include <browser2/OV4RadiosityExistsDlg.h>
 #include <win32/send_timeout.h>
 
 #include "ov3objects/document.h"
@@ -49,15 +51,25 @@ std::atomic<int> g_servers{0};
 // The time a send may wait for the main thread before the report is posted instead.
 constexpr UINT kSendTimeout = 5000;
 
-int cancel_daylight(DWORD&, int&) { return IDCANCEL; }
-int cancel_radiosity_exists() { return IDCANCEL; }
+// The plug-in's own questions, made without a parent window.
+int ask_daylight_mode(DWORD& alwaysAsk, int& mode) {
+  COV4DaylightModeDlg dialog(nullptr);
+  dialog.SetDaylightMode(mode);
+  dialog.SetAlwaysAsk(int(alwaysAsk));
+  const int answer = int(dialog.DoModal());
+  if (answer != IDOK) return answer;
+  alwaysAsk = DWORD(dialog.GetAlwaysAsk());
+  mode = dialog.GetDaylightMode();
+  return answer;
+}
+int ask_radiosity_exists() { return int(COV4RadiosityExistsDlg(nullptr).DoModal()); }
 // The walkabout window asks the user itself; any other view has nothing to pick on.
 int pick_in_walkabout(COV4LayoutView* view) {
   auto* walkabout = dynamic_cast<COV4RenderPreviewWindow*>(view);
   return walkabout && walkabout->PickRenderWindow() ? 1 : 0;
 }
-constexpr OV4RenderingQuestions kCancelAnswers = {cancel_daylight, cancel_radiosity_exists, pick_in_walkabout};
-OV4RenderingQuestions g_questions = kCancelAnswers;
+constexpr OV4RenderingQuestions kStandingAnswers = {ask_daylight_mode, ask_radiosity_exists, pick_in_walkabout};
+OV4RenderingQuestions g_questions = kStandingAnswers;
 
 AcApDocument* current_document() { return acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr; }
 COV4DocumentManager* document_manager() { return g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr; }
@@ -113,7 +125,7 @@ _OV3_RAD_CB_INFO* copy_of(const _OV3_RAD_CB_INFO* record) {
 }  // namespace
 
 void OV4SetRenderingQuestions(const OV4RenderingQuestions* questions) {
-  g_questions = kCancelAnswers;
+  g_questions = kStandingAnswers;
   if (!questions) return;
   if (questions->daylightMode) g_questions.daylightMode = questions->daylightMode;
   if (questions->radiosityExists) g_questions.radiosityExists = questions->radiosityExists;

@@ -10,6 +10,7 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4QueueNRJobDlg.h>
 #include <browser2/OV4QueueSubmitter.h>
+#include <browser2/OV4RaytraceSettingsDlg.h>
 #include <browser2/OV4RenderCommandServices.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/Utility.h>
@@ -209,8 +210,6 @@ void ov4_OV4_STOP() {
 
 namespace {
 
-int cancel_sheet(COV4View*, const WCHAR*, CWnd*, int, BOOL) { return IDCANCEL; }
-int cancel_camera_sheet(COV4View*, const WCHAR*, CWnd*, const WCHAR*, int) { return IDCANCEL; }
 int cancel_batch_manager(CString&) { return IDCANCEL; }
 int no_batch_jobs(AcApDocument*) { return 0; }
 void run_no_batch_job(const WCHAR*) {}
@@ -233,9 +232,9 @@ BOOL submit_network_job(const OV4NetworkJob& job) {
   submitter.SetIncludeRadiosity(job.includeRadiosity);
   return submitter.SubmitThisDocument();
 }
-constexpr OV4RenderCommandServices kStandingServices = {cancel_sheet,        cancel_batch_manager, no_batch_jobs,
-                                                        run_no_batch_job,    queue_server_active,  network_job_dialog,
-                                                        submit_network_job,  cancel_camera_sheet};
+constexpr OV4RenderCommandServices kStandingServices = {OV4RenderSettingsSheet, cancel_batch_manager,  no_batch_jobs,
+                                                        run_no_batch_job,       queue_server_active,   network_job_dialog,
+                                                        submit_network_job,     OV4CameraRenderSettingsSheet};
 OV4RenderCommandServices g_services = kStandingServices;
 
 CString ov4_text(int id, bool english = false) {

@@ -18,6 +18,8 @@
 #include "scene_fixture.h"
 
 #include <ov4_OvCamera.h>
+#include <win32/commctrl.h>
+#include <win32/prsht.h>
 #include <win32/user_script.h>
 
 #include <cmath>
@@ -318,6 +320,48 @@ TEST_F(CameraProperties, TheRenderSettingsSheetReachesTheCamera) {
   EXPECT_EQ(caustics, 0);
   EXPECT_EQ(material, 0);
   EXPECT_EQ(alpha, 0);
+}
+
+// The render settings sheet as the camera opens it: the format list holds the six formats, ARI
+// first, showing the camera's save type; destination and model-load options are closed. What the
+// user sets on its pages reaches the camera with the dialog's OK; its save settings stay the
+// camera's own.
+TEST_F(CameraProperties, TheCamerasRenderSettingsSheetEditsItsSettings) {
+  const AcDbObjectId id = add_camera([](ov4_OvCamera* c) {
+    c->setSaveName(u"hall.png");
+    c->setSaveType(1);
+  });
+  int formats = 0, chosen = -1;
+  std::u16string first, name;
+  std::vector<bool> open;
+  ovw::script_click(COV4CameraPropertiesDlg::kRenderSettings);
+  ovw::script_look([&](HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND list = GetDlgItem(page, 4305);
+    formats = int(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    chosen = int(SendMessageW(list, CB_GETCURSEL, 0, 0));
+    WCHAR text[64] = {};
+    SendMessageW(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    first = text;
+    GetDlgItemTextW(page, 4306, text, 64);
+    name = text;
+    for (int control : {2961, 8230, 8231, 4303, 4304, 4306}) open.push_back(IsWindowEnabled(GetDlgItem(page, control)) != FALSE);
+  });
+  ovw::script_choose_index(4305, 5);
+  ovw::script_choose_index(IDC_PROPSHEET_TAB, 1);
+  ovw::script_click(4312);  // extremely high
+  ovw::script_click(IDOK);
+  ok();
+  ASSERT_TRUE(COvCamera().Edit(nullptr, id));
+  EXPECT_EQ(formats, 6);
+  EXPECT_EQ(first, u"ARI");
+  EXPECT_EQ(chosen, 1);  // the camera's BMP
+  EXPECT_EQ(name, u"hall.png");
+  EXPECT_EQ(open, (std::vector<bool>{false, false, false, false, false, true}));
+  const CameraFields f = fields(id);
+  EXPECT_EQ(f.numbers[14], 4);  // the quality chosen, counted from 0 in the camera
+  EXPECT_EQ(f.numbers[13], 1);  // the save type stays the camera's
+  EXPECT_EQ(f.saveName, u"hall.png");
 }
 
 // OK on an id that is no camera writes nothing and ends as cancelled; a drawing that cannot be

@@ -2,6 +2,7 @@
 // per user) and its rendering progress section (bar, texts and times on the test clock).
 #include <acdocman.h>
 #include <browser2/OV4RaytraceManagerHolder.h>
+#include <browser2/OV4RaytraceManagerExposureSection.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
 #include <gtest/gtest.h>
 #include <nkt/registry.h>
@@ -110,7 +111,7 @@ TEST(RenderManagerHolder, SectionsComeInTableOrderUnderTheirTitlesAndAnswerByKin
   for (auto [kind, index] : kinds) EXPECT_EQ(h.SectionIndexOf(kind), index) << kind;
 }
 
-TEST(RenderManagerHolder, MissingRowsAreSkippedAndTheProgressSectionStillComes) {
+TEST(RenderManagerHolder, MissingRowsAreSkippedAndTheProgressAndExposureSectionsStillCome) {
   forget_states();
   ov4test::AppObject app(kEnglish);
   CWnd parent;
@@ -118,8 +119,10 @@ TEST(RenderManagerHolder, MissingRowsAreSkippedAndTheProgressSectionStillComes) 
   {
     COV4RaytraceManagerHolder holder;
     ASSERT_TRUE(holder.Create(u"Raytrace Material Holdler", CRect(0, 90, 300, 600), &parent));
-    EXPECT_EQ(holder.GetSectionCount(), 1);
+    EXPECT_EQ(holder.GetSectionCount(), 2);
     EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kRenderingProgress), 0);
+    EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kExposure), 1);
+    EXPECT_NE(dynamic_cast<COV4RaytraceManagerExposureSection*>(holder.GetRecord(1)->section), nullptr);
     EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kPanorama), 0);
     holder.ExpandSection(0, TRUE);
     EXPECT_EQ(stored(u"Rendering progress"), 1);

@@ -16,6 +16,9 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4PostEffectImage.h>
+#include <browser2/OV4DaylightModeDlg.h>
+#include <browser2/OV4RadiosityExistsDlg.h>
+#include <browser2/OV4RaytraceManagerExposureSection.h>
 #include <browser2/OV4RaytraceWindow.h>
 #include <browser2/OV4RenderCommandServices.h>
 #include <browser2/OV4RenderingServer.h>
@@ -25,10 +28,15 @@
 #include <rxmfcapi.h>
 
 #include "ov3objects/document.h"
+#include "ov3objects/scene.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "acad_test_util.h"
 #include "scene_fixture.h"
+#include "started_drawing.h"
+#include "sky_dome_light.h"
+#include "dialog_look.h"
+#include "tree_list_person.h"
 
 #include <win32/clock.h>
 #include <win32/clock_hold.h>
@@ -55,12 +63,8 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {50843, u"Low"},              {50844, u"Normal"},           {50845, u"High"},
     {50846, u"Urgent"},           {50847, u"Queue as 2000"},    {50890, u"No batch job."},
     {50891, u"Batch job"},        {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"},
-    {90020, u"ov4_switchtoraytrace"}, {25000, u"Walkabout Camera"}, {345, u"Default"}};
-
-class PlugInToolkit : public COv4AcToolkit {
- public:
-  COv4AcDoc* AllocateNewDocument() override { return new COV4Doc; }
-};
+    {90020, u"ov4_switchtoraytrace"}, {25000, u"Walkabout Camera"}, {345, u"Default"},
+    {20050, u"Photographic"},     {20051, u"Linear"}};
 
 // What the event sinks hear of renderings.
 class Heard : public IOV4EventSink {
@@ -91,21 +95,12 @@ DWORD last_progress() {
   return value;
 }
 
-class RenderingServer : public scenetest::SceneObjects {
+class RenderingServer : public ov4test::StartedDrawing {
  protected:
   void SetUp() override { open_drawing(scenetest::sample_drawing("box-on-floor.dxf")); }
   void open_drawing(const std::string& dxf) {
-    scenetest::SceneObjects::SetUp();
-    drawing = open(dxf);
-    app = std::make_unique<ov4test::AppObject>(kStrings);
-    g_pOV4->SetLoadWithoutUI(TRUE);
-    g_pOV4->Start();
-    start(new PlugInToolkit);
-    g_pOV4->GetDocumentManager()->MarkDocumentInitialized(drawing);
-    rdoc = g_pOV4->GetToolkitObject()->SpecificAcadDoc(drawing);
-    ASSERT_NE(rdoc, nullptr);
-    view = g_pOV4->GetDocumentManager()->GetViewForDocument(drawing);
-    ASSERT_NE(view, nullptr);
+    open_started(dxf, kStrings);
+    if (HasFatalFailure()) return;
     server = g_pOV4->GetRenderingServer();
     ASSERT_NE(server, nullptr);
     heard = std::make_unique<Heard>();
@@ -119,11 +114,7 @@ class RenderingServer : public scenetest::SceneObjects {
   }
   std::u16string transcript() const { return drawing->transcript(); }
 
-  std::unique_ptr<ov4test::AppObject> app;
   std::unique_ptr<Heard> heard;
-  AcApDocument* drawing = nullptr;
-  COV4Doc* rdoc = nullptr;
-  COV4View* view = nullptr;
   COV4RenderingServer* server = nullptr;
 };
 
@@ -392,6 +383,56 @@ TEST_F(RenderingRoad, CancelWhenASolutionExistsStopsEverything) {
   EXPECT_TRUE(watch->reports == 0);  // nothing was ray-traced
 }
 
+// A rendering with the sun on asks interior or exterior in the plug-in's dialog: Cancel refuses the
+// rendering; Exterior renders, keeps the mode in the view and the box's "do not ask" for the user.
+TEST_F(RenderingRoad, ASunLitRenderingAsksInteriorOrExterior) {
+  ASSERT_NE(rdoc->Sun(), nullptr);
+  rdoc->Sun()->SetOn(1);
+  view->SetDaylightMode(0);
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"AlwaysAskForDaylightMode", 1);
+  g_pOV4->SetLoadWithoutUI(FALSE);  // the question is put to the user
+  ovw::script_click(IDCANCEL);
+  server->StartRendering(0, 0);
+  EXPECT_EQ(heard->started, 0);
+  EXPECT_EQ(view->DaylightMode(), 0);
+  ovw::script_click(COV4DaylightModeDlg::kExterior);
+  ovw::script_click(COV4DaylightModeDlg::kAlwaysAsk);
+  ovw::script_click(IDOK);
+  server->StartRendering(0, 0);
+  OV4ModalRenderLoop();
+  g_pOV4->SetLoadWithoutUI(TRUE);
+  EXPECT_EQ(heard->started, 1);
+  EXPECT_EQ(heard->ended, 1);
+  EXPECT_EQ(view->DaylightMode(), 1);
+  DWORD ask = 1;
+  CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"AlwaysAskForDaylightMode", ask);
+  EXPECT_EQ(ask, 0u);
+}
+
+// The question over an existing solution is the plug-in's dialog: Cancel stops the road, Continue
+// goes on from the solution's steps, Restart solves from the start again.
+TEST_F(RenderingRoad, TheRadiosityQuestionsAnswerSteersTheRoad) {
+  solve_waiting();
+  ASSERT_GT(rdoc->RadiosityModelExists(), 0);
+  const int steps = rdoc->Data()->radiosity_step;
+  ASSERT_GT(steps, 0);
+  const struct {
+    int button;
+    int solves;
+  } cases[] = {{IDCANCEL, 1}, {COV4RadiosityExistsDlg::kContinue, 2}, {COV4RadiosityExistsDlg::kRestart, 3}};
+  std::vector<int> after;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    ovw::script_click(c.button);
+    solve_waiting();
+    EXPECT_EQ(watch->solves, c.solves);
+    EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
+    after.push_back(rdoc->Data()->radiosity_step);
+  }
+  // The solver runs its steps again on top of the solution, or from nothing.
+  EXPECT_EQ(after, (std::vector<int>{steps, 2 * steps, steps}));
+}
+
 // A report's residual exactly at the target forces the solution complete (which, with no ray
 // tracing to follow, ends the rendering); just above it, or in a report other than 1003, it does
 // not. The reports come from another thread, as the solver's do, while the drawing's radiosity,
@@ -429,36 +470,10 @@ TEST_F(RenderingRoad, AResidualExactlyAtTheTargetForcesCompletion) {
   }
 }
 
-// The drawing's point light serves as its sky dome's light.
-void light_as_sky_dome(AcApDocument* drawing) {
-  AcDbBlockTable* table = nullptr;
-  ASSERT_EQ(drawing->database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
-  AcDbObjectId space, lightBlock;
-  table->getAt(u"*Model_Space", space);
-  table->getAt(u"OV3_LT_POINT", lightBlock);
-  table->close();
-  AcDbBlockTableRecord* rec = nullptr;
-  ASSERT_EQ(acdbOpenObject(rec, space, AcDb::kForRead), Acad::eOk);
-  const AcDbObjectIdArray ids = rec->entityIds();
-  rec->close();
-  AcDbObjectId light;
-  for (const AcDbObjectId& id : ids) {
-    AcDbBlockReference* ref = nullptr;
-    if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) continue;
-    if (ref->blockTableRecord() == lightBlock) light = id;
-    ref->close();
-  }
-  ASSERT_FALSE(light.isNull());
-  COV4EnvironmentExtensions extensions;
-  extensions.ReadFromDocument(drawing);
-  extensions.m_strDomeLightHandle = CNKTString(LPCWSTR(GetHandleString(light)));
-  ASSERT_TRUE(extensions.WriteToDocument(drawing));
-}
-
 // With a sky dome the drawing's ray-trace ambient is 0 while it renders; Escape on the raytrace
 // layout stops the rendering before its end, ends the waiting loop, and gives the ambient back.
 TEST_F(RenderingRoad, EscapeStopsARenderingWithASkyDomeAndGivesTheAmbientBack) {
-  light_as_sky_dome(drawing);
+  ov4test::light_as_sky_dome(drawing);
   ASSERT_TRUE(rdoc->IsDomeSourcePresent(drawing));
   rdoc->SetRaytraceAmbient(0.25f);
   view->SetResolution(480, 360);  // long enough to be still tracing when the key comes
@@ -730,3 +745,184 @@ TEST_F(RenderingRoad, TheCamerasEnvironmentIsCurrentForItsRendering) {
 }
 
 }  // namespace
+
+// ---- The render manager's exposure section over the rendered drawing ----------------------------
+
+namespace {
+
+class Announcements : public IOV4EventSink {
+ public:
+  Announcements() { RegisterEventSink(nullptr); }
+  void OnRaytraceSettingsChanged(AcApDocument*) override { ++count; }
+  int count = 0;
+};
+
+using ES = COV4RaytraceManagerExposureSection;
+
+class ExposureSection : public RenderingRoad {
+ protected:
+  void SetUp() override {
+    RenderingRoad::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dock", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+    heardSettings = std::make_unique<Announcements>();
+  }
+  int announced() const { return heardSettings->count; }
+  void TearDown() override {
+    section.reset();
+    heardSettings.reset();
+    parent.DestroyWindow();
+    ovw::script_clear();
+    RenderingRoad::TearDown();
+  }
+  // The section as the holder makes it, with the user's real-time value as given.
+  void make(DWORD realTime, int width = 300) {
+    SetUserDWORDValue(u"RealTimeExposureUpdate", realTime);
+    section = std::make_unique<ES>(nullptr);
+    COV4ResourceOverride localized(true);
+    ASSERT_TRUE(section->Create(OV4_EXPOSURE_SECTION_TEMPLATE, &parent));
+    // The holder gives a section its template's height and its own width.
+    CRect made;
+    section->GetWindowRect(&made);
+    section->SetWindowPos(nullptr, 0, 0, width, made.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
+  }
+  // What a person does, run over the panel's window: the actions queued, then the field left.
+  void person() { tree_list_person(parent.m_hWnd); }
+  void type_and_leave(int id, const std::u16string& text) {
+    ovw::script_type(id, text);
+    // Leaving the field: the focus goes to the tone operator's list.
+    ovw::script_look([this](HWND) { ::SetFocus(section->GetDlgItem(ES::kToneOperator)->m_hWnd); });
+    person();
+  }
+  void click(int id) {
+    ovw::script_click(id);
+    person();
+  }
+  bool enabled(int id) { return section->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+  std::u16string shown(int id) {
+    CString text;
+    section->GetDlgItem(id)->GetWindowText(text);
+    return std::u16string(LPCWSTR(text));
+  }
+  CWnd parent;
+  std::unique_ptr<ES> section;
+  std::unique_ptr<Announcements> heardSettings;
+};
+
+}  // namespace
+
+// With real-time update off (as the user left it, also after a refresh from the drawing), a value
+// left reaches the view unannounced, the indirect light waits, and Apply announces once.
+TEST_F(ExposureSection, WithRealTimeOffChangesReachTheViewAndApplyAnnouncesOnce) {
+  view->SetIndirect(1.0f);
+  make(0);
+  section->OnRaytraceSettingsChanged(drawing);
+  EXPECT_EQ(section->RealTimeFlag(), 0);
+  EXPECT_EQ(IsDlgButtonChecked(section->m_hWnd, ES::kRealTime), UINT(BST_UNCHECKED));
+  const int before = announced();
+  type_and_leave(ES::kBrightness, u"2");
+  EXPECT_FLOAT_EQ(view->Brightness(), 2.0f);
+  type_and_leave(ES::kIndirect, u"3");
+  EXPECT_FLOAT_EQ(view->Indirect(), 1.0f);
+  EXPECT_EQ(announced(), before);
+  click(ES::kApply);
+  EXPECT_EQ(announced(), before + 1);
+  EXPECT_FLOAT_EQ(view->Indirect(), 3.0f);
+  // The contrast field holds what the view can: at most 0.999.
+  type_and_leave(ES::kContrast, u"1");
+  EXPECT_EQ(shown(ES::kContrast), u"0.999");
+  EXPECT_FLOAT_EQ(view->Contrast(), 0.999f);
+}
+
+// Defaults set the view's exposure and the first tone operator and keep the residual; a tone
+// operator the list does not have leaves its choice alone.
+TEST_F(ExposureSection, DefaultsKeepTheResidual) {
+  rdoc->SetRadiosityAmbient(0.7);
+  view->SetToneOperator(0);
+  view->SetBrightness(1.5f);
+  make(0);
+  section->SetExposureFromDocument();
+  EXPECT_EQ(int(section->GetDlgItem(ES::kToneOperator)->SendMessage(CB_GETCURSEL)), 1);
+  const int before = announced();
+  click(ES::kDefaults);
+  EXPECT_EQ(announced(), before + 1);
+  EXPECT_FLOAT_EQ(view->Brightness(), 0.0f);
+  EXPECT_FLOAT_EQ(view->Background(), 1.0f);
+  EXPECT_FLOAT_EQ(view->Contrast(), 0.5f);
+  EXPECT_FLOAT_EQ(view->Indirect(), 1.0f);
+  EXPECT_EQ(view->ToneOperator(), 1);
+  EXPECT_FLOAT_EQ(float(rdoc->RadiosityAmbient()), 0.7f);
+  EXPECT_EQ(shown(ES::kResidual), u"0.700");
+  EXPECT_EQ(int(section->GetDlgItem(ES::kToneOperator)->SendMessage(CB_GETCURSEL)), 0);
+  view->SetToneOperator(2);
+  section->SetExposureFromDocument();
+  EXPECT_EQ(int(section->GetDlgItem(ES::kToneOperator)->SendMessage(CB_GETCURSEL)), 0);
+}
+
+// The lock freezes everything but itself; while the drawing renders the lock is closed too.
+TEST_F(ExposureSection, TheLockFreezesEverythingButItself) {
+  const int others[] = {ES::kToneOperator, ES::kBrightness, ES::kBackground, ES::kContrast, ES::kIndirect, ES::kResidual,
+                        ES::kRealTime,     ES::kDefaults,   ES::kApply,      ES::kLoad,     ES::kSave,     2870};
+  make(0);
+  click(ES::kLock);
+  EXPECT_EQ(view->ToneOperatorLocked(), 1);
+  for (int id : others) EXPECT_FALSE(enabled(id)) << id;
+  EXPECT_TRUE(enabled(ES::kLock));
+  click(ES::kLock);
+  EXPECT_EQ(view->ToneOperatorLocked(), 0);
+  for (int id : others) EXPECT_TRUE(enabled(id)) << id;
+  ASSERT_TRUE(g_pOV4->SetCurrentlyRenderingDocument(drawing));
+  section->OnRenderingStarted(drawing);
+  EXPECT_FALSE(enabled(ES::kLock));
+  EXPECT_FALSE(enabled(ES::kBrightness));
+  g_pOV4->SetCurrentlyRenderingDocument(nullptr);
+}
+
+// With real-time update on (the box clicked, which the user's value keeps), a brightness left
+// reaches the view and is announced at once, without a rendering.
+TEST_F(ExposureSection, WithRealTimeOnAChangeIsAnnouncedAtOnce) {
+  const int renderings = heard->started;
+  make(0);
+  click(ES::kRealTime);
+  EXPECT_EQ(section->RealTimeFlag(), 1);
+  DWORD stored = 0;
+  CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"RealTimeExposureUpdate", stored);
+  EXPECT_EQ(stored, 1u);
+  const int before = announced();
+  type_and_leave(ES::kBrightness, u"2");
+  EXPECT_FLOAT_EQ(view->Brightness(), 2.0f);
+  EXPECT_EQ(announced(), before + 1);
+  type_and_leave(ES::kIndirect, u"0.5");
+  EXPECT_FLOAT_EQ(view->Indirect(), 0.5f);
+  EXPECT_EQ(announced(), before + 2);
+  // Apply writes and announces once, as every change does with real-time update on.
+  click(ES::kApply);
+  EXPECT_EQ(announced(), before + 3);
+  EXPECT_EQ(heard->started, renderings);
+}
+
+// At 200 and 400 pixels wide every control is laid out from the template and no caption clipped;
+// the fields take the right half and the bottom row spans the section.
+TEST_F(ExposureSection, TheSectionLaysOutAt200And400PixelsWide) {
+  for (int width : {200, 400}) {
+    SCOPED_TRACE(width);
+    make(0, width);
+    const std::string png = ov4test::png_path(("exposure_section_" + std::to_string(width)).c_str());
+    EXPECT_TRUE(ovw::save_png(section->m_hWnd, png));
+    EXPECT_TRUE(ov4test::matches_reference(png, RENDER_SETTINGS_LOOKS, "exposure_section_" + std::to_string(width)));
+    EXPECT_EQ(ov4test::clipped_texts(section->m_hWnd), std::vector<std::u16string>{});
+    CRect edit, label, apply, client;
+    section->GetClientRect(&client);
+    section->GetDlgItem(ES::kBrightness)->GetWindowRect(&edit);
+    section->GetDlgItem(2870)->GetWindowRect(&label);
+    section->GetDlgItem(ES::kApply)->GetWindowRect(&apply);
+    section->ScreenToClient(&edit);
+    section->ScreenToClient(&label);
+    section->ScreenToClient(&apply);
+    EXPECT_LT(label.right, edit.left);
+    EXPECT_GE(edit.left, client.Width() / 3);
+    EXPECT_EQ(client.right - edit.right, client.right - apply.right);
+    for (const auto& r : section->LayoutResults()) EXPECT_FALSE(r.collapsed) << r.control;
+    section.reset();
+  }
+}

@@ -5,6 +5,7 @@
 #include <browser2/OV4NamedViewsDLG.h>
 
 #include "acdocman.h"
+#include "dialog_look.h"
 #include "ov4_fixture.h"
 #include "ov_test_env.h"
 #include "ov_test_programs.h"
@@ -23,6 +24,9 @@
 
 namespace {
 
+using ov4test::clipped_texts;
+using ov4test::png_path;
+
 const std::vector<std::pair<int, std::u16string>> kStrings = {
     {3, u"OK"},
     {4, u"Cancel"},
@@ -37,37 +41,6 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {10606, u"Named Views"},
 };
 
-// The texts of the visible buttons and statics that do not fit their controls in the dialog's font
-// (a check box or radio button keeps room for its box; a static of several lines wraps).
-std::vector<std::u16string> clipped_texts(HWND dialog) {
-  std::vector<std::u16string> clipped;
-  HDC dc = GetDC(dialog);
-  HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    WCHAR text[512] = {}, kind[64] = {};
-    const int n = GetWindowTextW(c, text, 512);
-    GetClassNameW(c, kind, 64);
-    const bool button = lstrcmpiW(kind, u"Button") == 0;
-    if (!IsWindowVisible(c) || n == 0 || (!button && lstrcmpiW(kind, u"Static") != 0)) continue;
-    const LONG type = GetWindowLongW(c, GWL_STYLE) & 0xF;
-    const bool boxed = button && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
-                                  type == BS_AUTORADIOBUTTON);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text, n, &extent);
-    RECT r{};
-    GetClientRect(c, &r);
-    const LONG lines = button ? 1 : std::max<LONG>(1, r.bottom / std::max<LONG>(1, tm.tmHeight));
-    if (extent.cx + (boxed ? 16 : 0) > (r.right - r.left) * lines) clipped.emplace_back(text);
-  }
-  if (old) SelectObject(dc, old);
-  ReleaseDC(dialog, dc);
-  return clipped;
-}
-
-std::string png_path(const char* name) { return std::string(ov_test_sandbox()) + "/" + name + ".png"; }
 
 // Saves the dialog and reports the texts that do not fit, once the person has looked.
 void look_and_save(const char* name, std::vector<std::u16string>& clipped, int& width) {

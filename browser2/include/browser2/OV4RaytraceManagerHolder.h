@@ -49,7 +49,7 @@ class COV4RaytraceManagerHolder : public CNKTExpandingScrollingDialog {
   // Each makes its row's section without a parent; null while the system has no such section.
   virtual COV4RaytraceManagerSection* CreateRenderSettingsSection() { return nullptr; }
   virtual COV4RaytraceManagerSection* CreateRenderingProgressSection();
-  virtual COV4RaytraceManagerSection* CreateExposureSection() { return nullptr; }
+  virtual COV4RaytraceManagerSection* CreateExposureSection();
   virtual COV4RaytraceManagerSection* CreatePostProcessSection() { return nullptr; }
   virtual COV4RaytraceManagerSection* CreatePanoramaSection() { return nullptr; }
 

@@ -3,8 +3,8 @@
 // settings sheet, the batch manager and the drawing's batch storage, the network job dialog and the
 // queue submitter. Each is one entry point here, so that its dialog or service takes its place when
 // it is built and a test can answer for it. Until then each answers as a user who cancels would: the
-// sheets and the batch dialog Cancel, no stored batch job. The network job's entries are the real
-// queue client, job dialog and submitter.
+// batch dialog Cancel, no stored batch job. The render settings sheets, and the network job's queue
+// client, job dialog and submitter are the real ones.
 #include <afxwin.h>
 
 class AcApDocument;

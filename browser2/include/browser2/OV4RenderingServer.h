@@ -23,9 +23,9 @@ struct _OV3_RAD_CB_INFO;
 #define OV4_WM_FORCE_RADIOSITY_COMPLETE 0xB04
 #define OV4_WM_FORCE_BEGIN_RAYTRACING 0xB05  // the render-window-only flag
 
-// The questions a rendering may put to the user, each answered by its dialog. Until a dialog is
-// there (and whenever a test puts its own answer in place) the entry point answers; the standing
-// answers are the non-interactive ones: Cancel; the render window is picked in the walkabout window.
+// The questions a rendering may put to the user. The standing answers are the plug-in's own
+// dialogs (the daylight-mode and radiosity-exists questions, the pick in the walkabout window); a
+// test may put its own answer in place.
 struct OV4RenderingQuestions {
   // The daylight-mode question, preset with the always-ask value and the view's mode (0 not
   // chosen, 1, 2); IDOK with both possibly changed, anything else refuses the rendering.
@@ -35,7 +35,7 @@ struct OV4RenderingQuestions {
   // The walkabout window lets the user pick the render window: 1 picked, 0 nothing to render.
   int (*pickWindowInWalkabout)(COV4LayoutView* walkabout);
 };
-// Puts the answers in place (a null member keeps the standing Cancel); null restores them all.
+// Puts the answers in place (a null member keeps the standing one); null restores them all.
 void OV4SetRenderingQuestions(const OV4RenderingQuestions* questions);
 
 class COV4RenderingServer : public IOV4EventSink {

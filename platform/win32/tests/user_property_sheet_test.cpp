@@ -1,4 +1,5 @@
 // Property sheets: pages from templates, the start page, OK, Cancel and a page that refuses.
+#include "win32/kernel.h"
 #include "win32/prsht.h"
 #include "win32/resources.h"
 #include "win32/user_script.h"
@@ -214,4 +215,37 @@ TEST(PropertySheet, TheSheetAndItsPagesShowTheButtonFace) {
   EXPECT_EQ(0, run_sheet(0));
   EXPECT_EQ(sheetPixel, GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(pagePixel, GetSysColor(COLOR_BTNFACE));
+}
+
+// The sheet hears WM_INITDIALOG once, when its tabs hold every page and its start page is made and
+// current, before it is shown.
+namespace {
+struct SheetInit {
+  int count = 0;
+  int tabs = 0;
+  HWND page = nullptr;
+  bool visible = true;
+} g_sheet_init;
+HHOOK g_init_spy = nullptr;
+LRESULT init_spy(int code, WPARAM w, LPARAM l) {
+  const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(l);
+  if (code == HC_ACTION && cwp->message == WM_INITDIALOG && GetDlgItem(cwp->hwnd, IDC_PROPSHEET_TAB)) {
+    ++g_sheet_init.count;
+    g_sheet_init.tabs = int(SendMessageW(GetDlgItem(cwp->hwnd, IDC_PROPSHEET_TAB), TCM_GETITEMCOUNT, 0, 0));
+    g_sheet_init.page = reinterpret_cast<HWND>(SendMessageW(cwp->hwnd, PSM_GETCURRENTPAGEHWND, 0, 0));
+    g_sheet_init.visible = IsWindowVisible(cwp->hwnd) != FALSE;
+  }
+  return CallNextHookEx(g_init_spy, code, w, l);
+}
+}  // namespace
+
+TEST(PropertySheet, TheSheetIsInitialisedOnceItsStartPageIsThere) {
+  g_sheet_init = {};
+  g_init_spy = SetWindowsHookExW(WH_CALLWNDPROC, init_spy, nullptr, GetCurrentThreadId());
+  EXPECT_EQ(0, run_sheet(1));
+  UnhookWindowsHookEx(g_init_spy);
+  EXPECT_EQ(g_sheet_init.count, 1);
+  EXPECT_EQ(g_sheet_init.tabs, 2);
+  EXPECT_NE(g_sheet_init.page, nullptr);
+  EXPECT_FALSE(g_sheet_init.visible);
 }

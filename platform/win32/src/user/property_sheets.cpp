@@ -374,6 +374,10 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   // so that a sheet's own class can finish its tabs.
   SendMessageW(sheet, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(header));
 
+  // The sheet itself hears WM_INITDIALOG once its tabs and start page are there, as a dialog does
+  // once its controls are: a class over the sheet initialises itself then.
+  SendMessageW(sheet, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(header));
+
   bool disabled = owner && IsWindowEnabled(owner);
   if (disabled) EnableWindow(owner, FALSE);
   ShowWindow(sheet, SW_SHOWNORMAL);
