@@ -370,10 +370,6 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     DestroyWindow(sheet);
     return -1;
   }
-  // The frame hears its initialisation once its pages are in place and the start page is shown,
-  // so that a sheet's own class can finish its tabs.
-  SendMessageW(sheet, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(header));
-
   // The sheet itself hears WM_INITDIALOG once its tabs and start page are there, as a dialog does
   // once its controls are: a class over the sheet initialises itself then.
   SendMessageW(sheet, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(header));
