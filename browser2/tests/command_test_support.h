@@ -1,0 +1,49 @@
+#pragma once
+// The file, camera and edit commands at the command line of a drawing with the plug-in started:
+// the commands registered under their names (and their "-" forms), the texts they print added to
+// the string table, what the command line printed, and the notifications the panels would get.
+#include <browser2/OV4EventSink.h>
+
+#include "lisp_test_support.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov4cmd {
+
+// Counts the notifications of the drawing that the commands raise.
+struct EventCounter : IOV4EventSink {
+  int settings = 0, environment = 0, document = 0;
+  void OnRaytraceSettingsChanged(AcApDocument*) override { ++settings; }
+  void OnEnvironmentSettingsChanged(AcApDocument*) override { ++environment; }
+  void OnDocumentChange(AcApDocument*) override { ++document; }
+};
+
+class CommandDrawing : public ov4lisp::PlugInDrawing {
+ protected:
+  static constexpr const WCHAR* kGroup = u"OV4_FILE_COMMAND_TESTS";
+
+  // The texts of the ids join the plug-in's table (in both languages: the table is English).
+  static void add_strings(const std::vector<std::pair<int, std::u16string>>& texts) {
+    const std::u16string file = ov4test::root_path(u"Languages\\commands_test.xml");
+    ov4test::write_table(file, texts);
+    ASSERT_TRUE(g_pOV4->GetOV4StringTable()->Load(file.c_str()));
+  }
+  // The command of the id under its name and its "-" name.
+  static void add_command(int id, AcRxFunctionPtr handler) { RegisterOV4Command(kGroup, id, ACRX_CMD::kMODAL, handler); }
+
+  void TearDown() override {
+    acedRegCmds->removeGroup(kGroup);
+    ov4lisp::PlugInDrawing::TearDown();
+  }
+  // What the command line printed while the script ran.
+  std::string run(const std::u16string& script) {
+    const size_t before = drawing->transcript().size();
+    ovacad_run_script(script);
+    return utf16_to_utf8(drawing->transcript().substr(before));
+  }
+  static std::string text(int id) { return utf16_to_utf8(g_pOV4->GetOV4String(id, false).Wide()); }
+};
+
+}  // namespace ov4cmd
