@@ -72,7 +72,6 @@ void ov4_printimage() {
 OV4_COMMAND_NOT_BUILT(ov4_ov4_PanoramaNetwork, 90043)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_WriteVRMLFile, 90044)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_WriteWalkaboutImage, 90045)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_PickPerspective, 90046)
 OV4_COMMAND_NOT_BUILT(ov4_ov4_SaveRenderedImage, 90047)
 // Saves the drawing's radiosity solution; the command-line form asks for the file (its dialog form
 // is not built yet).
@@ -94,31 +93,15 @@ void ov4_ov4_SaveRadiosityModel() {
   view->WriteRADFile(path);
 }
 OV4_COMMAND_NOT_BUILT(ov4_ov4_LoadRadiosityModel, 90049)
-OV4_COMMAND_NOT_BUILT(ov4_resetwalkaboutcamera, 90055)
-OV4_COMMAND_NOT_BUILT(ov4_camerafromnamedview, 90056)
-OV4_COMMAND_NOT_BUILT(ov4_savetoautocadview, 90057)
-OV4_COMMAND_NOT_BUILT(ov4_setaswalkaboutcamera, 90058)
-OV4_COMMAND_NOT_BUILT(ov4_setfromexistingcamera, 90059)
-OV4_COMMAND_NOT_BUILT(ov4_getautocadview, 90060)
-OV4_COMMAND_NOT_BUILT(ov4_settonamedview, 90061)
 OV4_COMMAND_NOT_BUILT(ov4_objectproperties, 90073)
-OV4_COMMAND_NOT_BUILT(ov4_setautocadviewfromcamera, 90074)
 OV4_COMMAND_NOT_BUILT(ov4_openimageineditor, 90076)
 OV4_COMMAND_NOT_BUILT(ov4_openimageinviewer, 90077)
 OV4_COMMAND_NOT_BUILT(ov4_resetmaterialassignment, 90078)
-OV4_COMMAND_NOT_BUILT(ov4_editcamera, 90079)
 OV4_COMMAND_NOT_BUILT(ov4_editclippingplane, 90080)
 OV4_COMMAND_NOT_BUILT(ov4_multiplelightedit, 90081)
 OV4_COMMAND_NOT_BUILT(ov4_multipleplantedit, 90082)
 OV4_COMMAND_NOT_BUILT(ov4_editrpc, 90083)
-OV4_COMMAND_NOT_BUILT(ov4_pickcameraeye, 90084)
-OV4_COMMAND_NOT_BUILT(ov4_pickcameratarget, 90085)
-OV4_COMMAND_NOT_BUILT(ov4_parallelview, 90090)
 OV4_COMMAND_NOT_BUILT(ov4_missingmaterialcount, 90091)
-OV4_COMMAND_NOT_BUILT(ov4_duplicatewalkaboutcamera, 90092)
-OV4_COMMAND_NOT_BUILT(ov4_walkaboutcameravisibility, 90107)
-OV4_COMMAND_NOT_BUILT(ov4_removestraywalkaboutcameras, 90109)
-OV4_COMMAND_NOT_BUILT(ov4_CreateCameraFromNamedView, 90110)
 
 #undef OV4_COMMAND_NOT_BUILT
 // The help, information and miscellaneous commands are in browser2Commands2.cpp.

@@ -29,6 +29,7 @@ class CommandDrawing : public ov4lisp::PlugInDrawing {
     const std::u16string file = ov4test::root_path(u"Languages\\commands_test.xml");
     ov4test::write_table(file, texts);
     ASSERT_TRUE(g_pOV4->GetOV4StringTable()->Load(file.c_str()));
+    for (const auto& [id, said] : texts) ASSERT_EQ(text(id), utf16_to_utf8(said)) << id;
   }
   // The command of the id under its name and its "-" name.
   static void add_command(int id, AcRxFunctionPtr handler) { RegisterOV4Command(kGroup, id, ACRX_CMD::kMODAL, handler); }

@@ -1,0 +1,226 @@
+// The camera, walkabout-camera and named-view commands at the command line of a drawing with the
+// plug-in started: anything but a camera picked, positions moved through a named view, a camera's
+// eye picked, the walkabout camera shown and hidden, moved to a camera and kept the only one of
+// its kind.
+#include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4Walkabout.h>
+#include <browser2/Utility.h>
+#include <browser2/browser2Commands.h>
+
+#include "command_test_support.h"
+
+namespace {
+
+class CameraCommands : public ov4cmd::CommandDrawing {
+ protected:
+  void SetUp() override {
+    CommandDrawing::SetUp();
+    if (HasFatalFailure()) return;
+    add_strings({{90056, u"ov4_setfromautocadview"}, {90057, u"ov4_savetoautocadview"},
+                 {90058, u"ov4_setaswalkaboutcamera"}, {90059, u"ov4_setfromexistingcamera"},
+                 {90079, u"ov4_editcamera"}, {90084, u"ov4_pickcameraeye"}, {90085, u"ov4_pickcameratarget"},
+                 {90107, u"ov4_walkaboutcameravisibility"}, {90055, u"ov4_resetwalkaboutcamera"}, {90109, u"ov4_removestraywalkaboutcameras"},
+                 {50701, u"Select object"}, {70900, u"That is not a camera."}, {70901, u"Named view"},
+                 {70902, u"No such view."}, {70903, u"No camera of that name."}, {70904, u"Camera name"},
+                 {70905, u"New eye point"}, {70906, u"New target"}, {10586, u"Camera set from view"},
+                 {10587, u"Camera saved as view"}, {10604, u"*Current view*"}, {30, u"Show"}, {31, u"Hide"},
+                 {32, u"Toggle"}, {33, u" What now?"}, {70910, u"The walkabout camera is hidden."},
+                 {70911, u"The walkabout camera is shown."}, {5660, u"Keep a copy"}, {1, u"Yes"}, {2, u"No"}});
+    const std::pair<int, AcRxFunctionPtr> commands[] = {
+        {90056, ov4_camerafromnamedview},   {90057, ov4_savetoautocadview},
+        {90058, ov4_setaswalkaboutcamera},  {90059, ov4_setfromexistingcamera},
+        {90079, ov4_editcamera},            {90084, ov4_pickcameraeye},
+        {90085, ov4_pickcameratarget},      {90107, ov4_walkaboutcameravisibility},
+        {90109, ov4_removestraywalkaboutcameras}, {90055, ov4_resetwalkaboutcamera}};
+    for (const auto& [id, handler] : commands) add_command(id, handler);
+  }
+  void TearDown() override {
+    OV4SetWalkaboutCameraMaker(nullptr);
+    CommandDrawing::TearDown();
+  }
+  // A camera entity in model space, flagged as a walkabout camera or not.
+  static AcDbObjectId camera(const AcGePoint3d& eye, const AcGePoint3d& target, bool flagged = false,
+                             const WCHAR* name = u"Cam") {
+    auto* c = new ov4_OvCamera(eye, target, 40, AcGeVector3d(0, 0, 1), name, false);
+    c->setIsCurrentWalkaboutCamera(flagged ? 1 : 0);
+    AcDbObjectId id;
+    EXPECT_TRUE(AddEntityToDwg(c, id));
+    c->close();
+    return id;
+  }
+  static void store_as_walkabout(AcDbObjectId id) {
+    COV4DocumentStorage* s = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->upgradeOpen(), Acad::eOk);
+    s->SetWalkaboutCameraId(id);
+    s->close();
+  }
+  struct Seen {
+    AcGePoint3d eye, target;
+    int visible = -1, flagged = -1;
+    bool erased = false;
+  };
+  static Seen seen(AcDbObjectId id) {
+    Seen s;
+    AcDbObject* o = nullptr;
+    if (acdbOpenAcDbObject(o, id, AcDb::kForRead, true) != Acad::eOk) return s;
+    s.erased = o->isErased();
+    if (auto* c = ov4_OvCamera::cast(o)) {
+      c->camera(s.eye);
+      c->target(s.target);
+      c->Visible(s.visible);
+      c->IsCurrentWalkaboutCamera(s.flagged);
+    }
+    o->close();
+    return s;
+  }
+  static void pick(AcDbObjectId id) {
+    ovw::CadAnswer answer;
+    answer.kind = ovw::CadAnswer::Pick;
+    answer.text = GetHandleString(id).GetString();
+    ovw::script_cad_answer(answer);
+  }
+  static void answer_text(const std::u16string& text) {
+    ovw::CadAnswer answer;
+    answer.kind = ovw::CadAnswer::Text;
+    answer.text = text;
+    ovw::script_cad_answer(answer);
+  }
+};
+
+// A line picked where a camera is wanted is said framed, and the command asks nothing more and
+// changes no camera.
+TEST_F(CameraCommands, OnlyCamerasArePicked) {
+  const AcDbObjectId cam = camera({0, -10, 2}, {0, 0, 2});
+  auto* line = new AcDbLine();
+  line->setEndPoint(AcGePoint3d(5, 0, 0));
+  AcDbObjectId lineId;
+  ASSERT_TRUE(AddEntityToDwg(line, lineId));
+  line->close();
+  for (const char16_t* command : {u"-ov4_setfromautocadview", u"-ov4_savetoautocadview", u"-ov4_setaswalkaboutcamera",
+                                  u"-ov4_setfromexistingcamera", u"ov4_editcamera", u"ov4_pickcameraeye",
+                                  u"ov4_pickcameratarget"}) {
+    SCOPED_TRACE(utf16_to_utf8(command));
+    pick(lineId);
+    answer_text(u"Cam");
+    const std::string printed = run(std::u16string(command) + u"\n");
+    EXPECT_NE(printed.find("\n" + text(70900) + "\n"), std::string::npos) << printed;
+    EXPECT_EQ(ovw::script_pending(), 1u);
+    ovw::script_clear();
+    EXPECT_TRUE(seen(cam).eye.isEqualTo({0, -10, 2}));
+  }
+}
+
+// A camera saved as a named view gives its position to another camera set from that view (the
+// view's name in any letter case); a name the drawing lacks is refused.
+TEST_F(CameraCommands, PositionsTravelThroughNamedViews) {
+  const AcDbObjectId from = camera({1, 2, 3}, {11, 2, 3});
+  const AcDbObjectId to = camera({0, -10, 2}, {0, 0, 2});
+  // The named view is made first by the host's own table, then replaced from the camera.
+  AcDbViewTable* views = nullptr;
+  ASSERT_EQ(curDoc()->database()->getViewTable(views, AcDb::kForWrite), Acad::eOk);
+  auto* record = new AcDbViewTableRecord;
+  record->setName(u"Hall");
+  ASSERT_EQ(views->add(record), Acad::eOk);
+  record->close();
+  views->close();
+
+  pick(from);
+  answer_text(u"Hall");
+  std::string printed = run(u"-ov4_savetoautocadview\n");
+  EXPECT_NE(printed.find("\n" + text(10587) + " Hall\n"), std::string::npos) << printed;
+
+  pick(to);
+  answer_text(u"hall");
+  printed = run(u"-ov4_setfromautocadview\n");
+  EXPECT_NE(printed.find("\n" + text(10586) + " hall\n"), std::string::npos) << printed;
+  EXPECT_TRUE(seen(to).eye.isEqualTo({1, 2, 3}));
+  EXPECT_TRUE(seen(to).target.isEqualTo({11, 2, 3}));
+
+  pick(to);
+  answer_text(u"Porch");
+  printed = run(u"-ov4_setfromautocadview\n");
+  EXPECT_NE(printed.find(text(70902)), std::string::npos) << printed;
+  EXPECT_EQ(printed.find(text(10586)), std::string::npos) << printed;
+}
+
+// A picked eye point moves the camera's eye; the camera takes the drawing's view's target too.
+TEST_F(CameraCommands, APickedEyeKeepsTheViewsTarget) {
+  const AcDbObjectId cam = camera({0, -10, 2}, {0, 0, 2});
+  view->SetEyePoint(5, 5, 5);
+  view->SetTarget(20, 30, 1);
+  pick(cam);
+  ovw::script_cad_answer({ovw::CadAnswer::Point, {3, 4, 1.5}});
+  run(u"ov4_pickcameraeye\n");
+  const Seen s = seen(cam);
+  EXPECT_TRUE(s.eye.isEqualTo({3, 4, 1.5})) << s.eye.x << " " << s.eye.y << " " << s.eye.z;
+  EXPECT_TRUE(s.target.isEqualTo({20, 30, 1})) << s.target.x << " " << s.target.y << " " << s.target.z;
+}
+
+// Each option sets the stored walkabout camera's visibility; the toggle twice gives back the
+// first, and the question says the state it starts from.
+TEST_F(CameraCommands, WalkaboutCameraVisibilityByOption) {
+  const AcDbObjectId walk = camera({0, -10, 2}, {0, 0, 2}, true, u"Walk");
+  store_as_walkabout(walk);
+  struct Step {
+    const char16_t* option;
+    int before, after;
+  } steps[] = {{u"Toggle", 1, 0}, {u"Toggle", 0, 1}, {u"Hide", 1, 0}, {u"Hide", 0, 0}, {u"Show", 0, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(utf16_to_utf8(step.option));
+    const std::string printed = run(u"-ov4_walkaboutcameravisibility\n" + std::u16string(step.option) + u"\n");
+    EXPECT_NE(printed.find(text(step.before ? 70911 : 70910) + text(33) + " [Show/Hide/Toggle]: "), std::string::npos)
+        << printed;
+    EXPECT_EQ(seen(walk).visible, step.after);
+  }
+}
+
+// Of three cameras flagged as walkabout cameras the one the storage names stays; the other two
+// are erased; a camera without the flag stays too.
+TEST_F(CameraCommands, StrayWalkaboutCamerasAreErased) {
+  const AcDbObjectId stored = camera({0, 0, 0}, {1, 0, 0}, true);
+  const AcDbObjectId stray1 = camera({0, 1, 0}, {1, 1, 0}, true);
+  const AcDbObjectId stray2 = camera({0, 2, 0}, {1, 2, 0}, true);
+  const AcDbObjectId plain = camera({0, 3, 0}, {1, 3, 0}, false);
+  store_as_walkabout(stored);
+  run(u"ov4_removestraywalkaboutcameras\n");
+  EXPECT_FALSE(seen(stored).erased);
+  EXPECT_EQ(seen(stored).flagged, 1);
+  EXPECT_TRUE(seen(stray1).erased);
+  EXPECT_TRUE(seen(stray2).erased);
+  EXPECT_FALSE(seen(plain).erased);
+}
+
+// With a walkabout camera in the drawing nothing is asked: the walkabout camera takes the picked
+// camera's position.
+TEST_F(CameraCommands, AnExistingWalkaboutCameraIsMovedWithoutAQuestion) {
+  const AcDbObjectId walk = camera({0, -10, 2}, {0, 0, 2}, true, u"Walk");
+  store_as_walkabout(walk);
+  const AcDbObjectId cam = camera({7, 8, 9}, {17, 8, 9});
+  pick(cam);
+  const std::string printed = run(u"-ov4_setaswalkaboutcamera\n");
+  EXPECT_EQ(printed.find(text(5660)), std::string::npos) << printed;
+  const Seen s = seen(walk);
+  EXPECT_TRUE(s.eye.isEqualTo({7, 8, 9})) << s.eye.x << " " << s.eye.y << " " << s.eye.z;
+  EXPECT_TRUE(s.target.isEqualTo({17, 8, 9}));
+}
+
+// The reset zooms with the walkabout camera hidden and gives it back its visibility; the
+// walkabout camera then looks as the host's current view does.
+TEST_F(CameraCommands, ResetKeepsTheWalkaboutCamerasVisibility) {
+  const AcDbObjectId walk = camera({0, -10, 2}, {0, 0, 2}, true, u"Walk");
+  store_as_walkabout(walk);
+  for (int visible : {1, 0}) {
+    SCOPED_TRACE(visible);
+    ov4_OvCamera* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, walk, AcDb::kForWrite), Acad::eOk);
+    c->setVisible(visible);
+    c->close();
+    const std::string printed = run(u"ov4_resetwalkaboutcamera\n");
+    EXPECT_EQ(printed.find("Failed"), std::string::npos) << printed;
+    EXPECT_EQ(seen(walk).visible, visible);
+    EXPECT_FALSE(seen(walk).eye.isEqualTo({0, -10, 2}));
+  }
+}
+
+}  // namespace
