@@ -93,15 +93,8 @@ void ov4_ov4_SaveRadiosityModel() {
   view->WriteRADFile(path);
 }
 OV4_COMMAND_NOT_BUILT(ov4_ov4_LoadRadiosityModel, 90049)
-OV4_COMMAND_NOT_BUILT(ov4_objectproperties, 90073)
 OV4_COMMAND_NOT_BUILT(ov4_openimageineditor, 90076)
 OV4_COMMAND_NOT_BUILT(ov4_openimageinviewer, 90077)
-OV4_COMMAND_NOT_BUILT(ov4_resetmaterialassignment, 90078)
-OV4_COMMAND_NOT_BUILT(ov4_editclippingplane, 90080)
-OV4_COMMAND_NOT_BUILT(ov4_multiplelightedit, 90081)
-OV4_COMMAND_NOT_BUILT(ov4_multipleplantedit, 90082)
-OV4_COMMAND_NOT_BUILT(ov4_editrpc, 90083)
-OV4_COMMAND_NOT_BUILT(ov4_missingmaterialcount, 90091)
 
 #undef OV4_COMMAND_NOT_BUILT
 // The help, information and miscellaneous commands are in browser2Commands2.cpp.
