@@ -60,3 +60,14 @@ CString OV4Text(int id, bool english = false);
 // keywords, asked with the question of questionId and the option list. TRUE with the index of the
 // option chosen (in the order given); FALSE when cancelled.
 BOOL OV4AskOption(int questionId, std::initializer_list<int> optionIds, int& index);
+
+// A new empty file in the temporary folder named "ov4tmp_<n><extension>", made exclusively (a
+// number in use is passed over); it is removed when the plug-in unloads. FALSE when none can be
+// made.
+BOOL OV4MakeTemporaryImageName(const WCHAR* extension, CString& path);
+// Starts the image editor program on the image, both paths quoted: TRUE when it started.
+BOOL OV4StartImageEditor(const WCHAR* editor, const WCHAR* image);
+// Renders the nodes of the drawing's panoramas of that name (letter case ignored), in list order,
+// each as a frame; with the node dialog only the nodes ticked there. A stopped rendering ends the
+// walk; the drawing's view is given back as it was.
+void RenderPanoramaNetwork(const WCHAR* name, BOOL showNodeDialog);

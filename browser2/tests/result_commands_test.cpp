@@ -1,0 +1,150 @@
+// The commands that move rendering results in and out of a drawing with the plug-in started: VRML
+// of both versions judged by the VRML converter, a radiosity solution saved and loaded back, a
+// missing solution file, the temporary images made without overwriting, and the image editor
+// started with paths that hold blanks.
+#include <browser2/OV4CommandHelpers.h>
+#include <browser2/Utility.h>
+#include <browser2/browser2Commands.h>
+#include <nkt/registry.h>
+#include <win32/paths.h>
+
+#include "command_test_support.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string first_line(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ResultCommands : public ov4cmd::CommandDrawing {
+ protected:
+  void SetUp() override {
+    CommandDrawing::SetUp();
+    if (HasFatalFailure()) return;
+    add_strings({{90044, u"ov4_writevrmlfile"}, {90048, u"ov4_saveradiosity"}, {90049, u"ov4_loadradiosity"},
+                 {50870, u"VRML file"}, {50871, u"VRML version"}, {50872, u"One"}, {50873, u"Two"},
+                 {35013, u"VRML 2.0"}, {35014, u"VRML 1.0"}, {35015, u"Radiosity Solution"},
+                 {50795, u"Radiosity solution to load"}, {50797, u"Radiosity solution to write"},
+                 {50796, u"The radiosity solution %s does not exist.\n"}});
+    add_command(90044, ov4_ov4_WriteVRMLFile);
+    add_command(90048, ov4_ov4_SaveRadiosityModel);
+    add_command(90049, ov4_ov4_LoadRadiosityModel);
+    dir = fs::path(ov_test_sandbox()) / "results";
+    fs::create_directories(dir);
+    events.RegisterEventSink(drawing);
+  }
+  void TearDown() override {
+    events.UnregisterEventSink();
+    CommandDrawing::TearDown();
+  }
+  std::u16string path(const char* name) const {
+    const std::string p = (dir / name).string();
+    return std::u16string(p.begin(), p.end());
+  }
+  fs::path dir;
+  ov4cmd::EventCounter events;
+};
+
+// The first command-line option writes VRML 1.0, the dialog's first filter VRML 2.0 (the model
+// loaded first when it must be); the converter reads both.
+TEST_F(ResultCommands, VrmlVersionsByOptionAndFilter) {
+  run(u"-ov4_writevrmlfile\n" + path("one.wrl") + u"\nOne\n");
+  EXPECT_EQ(first_line(dir / "one.wrl").rfind("#VRML V1.0", 0), 0u) << first_line(dir / "one.wrl");
+  ovw::script_file_answer(path("two.wrl"), 1);
+  run(u"ov4_writevrmlfile\n");
+  EXPECT_EQ(first_line(dir / "two.wrl").rfind("#VRML V2.0", 0), 0u) << first_line(dir / "two.wrl");
+  for (const char* file : {"one.wrl", "two.wrl"}) {
+    std::istringstream errors(ov_test_vrml_reader_errors((dir / file).string()));
+    for (std::string line; std::getline(errors, line);) EXPECT_EQ(line.rfind("tovrmlx3d: Warning: ", 0), 0u) << file << line;
+  }
+}
+
+// A saved solution loads back as the loaded model with the radiosity method; a file that is not
+// there is said with its path and changes nothing.
+TEST_F(ResultCommands, RadiositySolutionsSaveAndLoad) {
+  ASSERT_EQ(rdoc->LoadModel(nullptr, nullptr, 0), 1);
+  run(u"-ov4_saveradiosity\n" + path("hall.rad") + u"\n");
+  ASSERT_TRUE(fs::is_regular_file(dir / "hall.rad"));
+
+  rdoc->SetRenderMethod(0);
+  view->m_modelLoaded = 0;
+  const std::u16string missing = path("missing.rad");
+  const std::string printed = run(u"-ov4_loadradiosity\n" + missing + u"\n");
+  EXPECT_NE(printed.find("The radiosity solution " + utf16_to_utf8(missing) + " does not exist.\n"), std::string::npos)
+      << printed;
+  EXPECT_EQ(rdoc->RenderMethod(), 0);
+  EXPECT_EQ(events.settings, 0);
+
+  run(u"-ov4_loadradiosity\n" + path("hall.rad") + u"\n");
+  EXPECT_EQ(rdoc->RenderMethod(), 1);
+  EXPECT_EQ(view->m_modelLoaded, 1);
+  EXPECT_EQ(view->m_renderMethodAtLoad, 1);
+  EXPECT_GE(events.settings, 1);
+}
+
+// The temporary image never takes the name of a file that is there already; the file it names
+// is made at once, empty.
+TEST_F(ResultCommands, TemporaryImagesNeverOverwrite) {
+  WCHAR folder[260] = {};
+  ASSERT_GT(GetTempPathW(260, folder), 0u);
+  std::u16string base = folder;
+  while (!base.empty() && base.back() == u'\\') base.pop_back();
+  // The name the command would take first, for this second and the next.
+  std::vector<std::u16string> taken;
+  for (time_t t : {time(nullptr), time(nullptr) + 1}) {
+    srand(unsigned(t));
+    rand();
+    CString name;
+    name.Format(u"%s\\ov4tmp_%d.ovi", base.c_str(), rand());
+    taken.emplace_back(LPCWSTR(name));
+    std::ofstream(ovw_host_path(taken.back())) << "someone else's";
+  }
+  CString made;
+  ASSERT_TRUE(OV4MakeTemporaryImageName(u".ovi", made));
+  for (const std::u16string& t : taken) {
+    EXPECT_NE(std::u16string(LPCWSTR(made)), t);
+    EXPECT_EQ(contents(ovw_host_path(t)), "someone else's");
+  }
+  EXPECT_TRUE(fs::is_regular_file(ovw_host_path(std::u16string(LPCWSTR(made)))));
+  EXPECT_EQ(fs::file_size(ovw_host_path(std::u16string(LPCWSTR(made)))), 0u);
+}
+
+// The editor is started with exactly two arguments, its own path and the image's path whole, when
+// both paths hold blanks.
+TEST_F(ResultCommands, TheEditorGetsTheImageAsOneArgument) {
+  const std::u16string editor = u"C:\\Program Files\\Orvista\\System\\ov4_editor.exe";
+  const std::string record = (dir / "arguments.txt").string();
+  for (const char* name : {"ov4_editor.exe", "ov4_editor"}) {
+    const fs::path program = fs::path(ovw_host_path(editor)).parent_path() / name;
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\necho $# > '" << record << "'\nfor a in \"$@\"; do echo \"$a\" >> '" << record
+                           << "'; done\n";
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  const std::u16string image = u"C:\\Documents and Settings\\Tester\\Local Settings\\Temp\\ov4tmp_7.ovi";
+  ASSERT_TRUE(OV4StartImageEditor(editor.c_str(), image.c_str()));
+  for (int i = 0; i < 500 && contents(record).find(".ovi") == std::string::npos; ++i) Sleep(10);
+  const std::string said = contents(record);
+  EXPECT_EQ(said.substr(0, said.find('\n')), "1") << said;  // the arguments after the program's own
+  EXPECT_NE(said.find("\n" + utf16_to_utf8(image) + "\n"), std::string::npos) << said;
+}
+
+}  // namespace
