@@ -3,6 +3,9 @@
 // missing solution file, the temporary images made without overwriting, and the image editor
 // started with paths that hold blanks.
 #include <browser2/OV4CommandHelpers.h>
+#include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4RenderPreviewWindow.h>
+#include <ov3objects/utility.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
 #include <nkt/registry.h>
@@ -43,10 +46,13 @@ class ResultCommands : public ov4cmd::CommandDrawing {
                  {50870, u"VRML file"}, {50871, u"VRML version"}, {50872, u"One"}, {50873, u"Two"},
                  {35013, u"VRML 2.0"}, {35014, u"VRML 1.0"}, {35015, u"Radiosity Solution"},
                  {50795, u"Radiosity solution to load"}, {50797, u"Radiosity solution to write"},
-                 {50796, u"The radiosity solution %s does not exist.\n"}});
+                 {50796, u"The radiosity solution %s does not exist.\n"}, {90045, u"ov4_savewalkaboutimage"},
+                 {90018, u"ov4_switchtowalkabout"}, {50791, u"Image file"}, {50790, u"The image could not be written."}});
     add_command(90044, ov4_ov4_WriteVRMLFile);
     add_command(90048, ov4_ov4_SaveRadiosityModel);
     add_command(90049, ov4_ov4_LoadRadiosityModel);
+    add_command(90045, ov4_ov4_WriteWalkaboutImage);
+    add_command(90018, ov4_switchtowalkabout);
     dir = fs::path(ov_test_sandbox()) / "results";
     fs::create_directories(dir);
     events.RegisterEventSink(drawing);
@@ -145,6 +151,48 @@ TEST_F(ResultCommands, TheEditorGetsTheImageAsOneArgument) {
   const std::string said = contents(record);
   EXPECT_EQ(said.substr(0, said.find('\n')), "1") << said;  // the arguments after the program's own
   EXPECT_NE(said.find("\n" + utf16_to_utf8(image) + "\n"), std::string::npos) << said;
+}
+
+// The walkabout window's picture is written in the format of the file's extension, at the size
+// the window hands it out; a format only the image-support library writes is refused without a
+// file while that library is missing.
+TEST_F(ResultCommands, WalkaboutImagesAreWrittenByTheirExtension) {
+  for (const WCHAR* name : {u"Walkabout", u"Raytrace"}) {
+    AcDbObjectId layout, block;
+    ASSERT_EQ(COV4::LayoutManager()->createLayout(name, layout, block), Acad::eOk);
+  }
+  ASSERT_EQ(rdoc->LoadModel(nullptr, nullptr, 0), 1);
+  COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(drawing);
+  ASSERT_NE(control, nullptr);
+  auto* window = dynamic_cast<COV4RenderPreviewWindow*>(control->GetRenderPreviewView(FALSE));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->EnsureCreated());
+  for (HWND w = window->m_hWnd; w; w = GetParent(w)) ShowWindow(w, SW_SHOW);
+  for (const char* name : {"walk.bmp", "walk.tga"}) {
+    const std::string printed = run(u"-ov4_savewalkaboutimage\n" + path(name) + u"\n");
+    EXPECT_EQ(printed.find(text(50790)), std::string::npos) << printed;
+    std::unique_ptr<COv3DibSection> picture(window->GetWalkaboutImage());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h", (dir / name).string()}),
+              std::to_string(picture->Width()) + " " + std::to_string(picture->Height()))
+        << name;
+  }
+  const std::string printed = run(u"-ov4_savewalkaboutimage\n" + path("walk.jp2") + u"\n");
+  EXPECT_NE(printed.find("\n" + text(50790) + "\n"), std::string::npos) << printed;
+  EXPECT_FALSE(fs::exists(dir / "walk.jp2"));
+
+  // The dialog's folder and file type are kept for the next time.
+  fs::create_directories(ovw_host_path(u"C:\\Images"));
+  ovw::script_file_answer(u"C:\\Images\\dialog.tga", 5);
+  run(u"ov4_savewalkaboutimage\n");
+  EXPECT_TRUE(fs::exists(ovw_host_path(u"C:\\Images\\dialog.tga")));
+  CNKTRegistry registry;
+  CNKTString folder;
+  DWORD type = 0;
+  ASSERT_TRUE(registry.ReadString(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LastImagePath", folder));
+  EXPECT_EQ(std::u16string(folder.Wide()), u"C:\\Images");
+  ASSERT_TRUE(registry.ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LastWalkaboutImageTypeIndex", type));
+  EXPECT_EQ(type, 5u);
 }
 
 }  // namespace
