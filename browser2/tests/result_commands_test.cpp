@@ -6,6 +6,12 @@
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4RenderPreviewWindow.h>
 #include <ov3objects/utility.h>
+#include <ov3/memory.h>
+#include <ov4acad/lifecycle.h>
+#include "core/core_state.h"
+#include <ov4acad/panorama.h>
+#include <ov4acad/panorama_entity.h>
+#include <ov4acobjects/panorama.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
 #include <nkt/registry.h>
@@ -18,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -147,7 +154,9 @@ TEST_F(ResultCommands, TheEditorGetsTheImageAsOneArgument) {
   }
   const std::u16string image = u"C:\\Documents and Settings\\Tester\\Local Settings\\Temp\\ov4tmp_7.ovi";
   ASSERT_TRUE(OV4StartImageEditor(editor.c_str(), image.c_str()));
-  for (int i = 0; i < 500 && contents(record).find(".ovi") == std::string::npos; ++i) Sleep(10);
+  // The program runs on its own: its record is awaited on the real clock.
+  for (int i = 0; i < 1000 && contents(record).find(".ovi\n") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string said = contents(record);
   EXPECT_EQ(said.substr(0, said.find('\n')), "1") << said;  // the arguments after the program's own
   EXPECT_NE(said.find("\n" + utf16_to_utf8(image) + "\n"), std::string::npos) << said;
@@ -193,6 +202,78 @@ TEST_F(ResultCommands, WalkaboutImagesAreWrittenByTheirExtension) {
   EXPECT_EQ(std::u16string(folder.Wide()), u"C:\\Images");
   ASSERT_TRUE(registry.ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LastWalkaboutImageTypeIndex", type));
   EXPECT_EQ(type, 5u);
+}
+
+// Stops the rendering of the second vista as soon as it has started.
+struct StopSecond : IOV4EventSink {
+  int started = 0;
+  void OnRenderingStarted(AcApDocument*) override {
+    if (++started == 2) ov4_OV4_STOP();
+  }
+};
+
+// The three vistas of a panorama named on the command line (in any letter case) are rendered as
+// three frames; a rendering stopped during the second vista ends the walk with one frame written,
+// and the drawing's view is as it was before. Names that match nothing are said.
+TEST_F(ResultCommands, PanoramaVistasAreRenderedAsFrames) {
+  add_strings({{90043, u"ov4_pn"}, {70880, u"Panorama name"}, {70881, u"The drawing has no panoramas."},
+               {70882, u"No panorama has that name."}});
+  add_command(90043, ov4_ov4_PanoramaNetwork);
+  // The panorama entity's class and the core's way to the drawing being rendered, as the render
+  // host's start installs them.
+  ov_init_panorama_object();
+  acrxBuildClassHierarchy();
+  ov_host.host_get_current_doc = host_get_current_doc;
+  EXPECT_NE(run(u"-ov4_pn\n").find("\n" + text(70881) + "\n"), std::string::npos);
+
+  const std::string out = ovw_host_path(u"C:\\pans");
+  fs::create_directories(out);
+  COv4AcPanorama pan(rdoc);
+  pan.SetName(u"hall");
+  ac_pan* r = pan.Data();
+  r->kind = 1;
+  const std::u16string target = u"C:\\pans\\hall.ivr";
+  std::copy(target.begin(), target.end(), r->output_path);
+  ac_init_panorama_settings(&r->settings);
+  r->settings.width = 32, r->settings.height = 16, r->settings.quality = 1;
+  r->settings.first_bounces = r->settings.second_bounces = 1;
+  int n = 0;
+  for (const std::u16string name : {u"entry", u"stairs", u"porch"}) {
+    auto* v = static_cast<ac_pan_node*>(ov_calloc(1, sizeof(ac_pan_node)));
+    std::copy(name.begin(), name.end(), v->name);
+    v->position[0] = 2.0 * n++, v->position[1] = -3, v->position[2] = 1.5;
+    v->hfov = 1.5, v->vfov = 1.0;
+    ac_pan_node** at = &r->nodes;
+    while (*at) at = &(*at)->next;
+    *at = v;
+    ++r->node_count;
+  }
+  AcDbObjectId id;
+  ASSERT_EQ(pan.Store(&id), 1);
+  EXPECT_NE(run(u"-ov4_pn\nyard\n").find("\n" + text(70882) + "\n"), std::string::npos);
+
+  double before[3], after[3];
+  view->EyePoint(before);
+  const std::string said = run(u"-ov4_pn\nHALL\n");
+  auto frames = [&] {
+    int count = 0;
+    for (const auto& e : fs::directory_iterator(out)) count += e.path().extension() == ".jpg";
+    return count;
+  };
+  EXPECT_EQ(frames(), 3) << said;
+  view->EyePoint(after);
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(after[i], before[i]) << i;
+
+  for (const auto& e : fs::directory_iterator(out)) fs::remove(e.path());
+  StopSecond stop;
+  stop.RegisterEventSink(drawing);
+  run(u"-ov4_pn\nhall\n");
+  stop.UnregisterEventSink();
+  EXPECT_EQ(stop.started, 2);
+  EXPECT_EQ(frames(), 1);
+  view->EyePoint(after);
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(after[i], before[i]) << i;
+  ov_host.host_get_current_doc = nullptr;
 }
 
 }  // namespace
