@@ -122,6 +122,15 @@ struct TempView {
   TempView() : view(current(), current_scene(), u"Temp") {}
 };
 
+// The frame of the commands that work on a picked camera: model space first, the floating panels
+// dismissed while picking, then the camera picked (ok tells whether there is one).
+struct PickedCamera {
+  bool modelSpace = (ov4_switchtomodel(), true);
+  CTempDismissDockingPanels panels;
+  AcDbObjectId id;
+  bool ok = pick_camera(id) != FALSE;
+};
+
 // The camera's name (empty for none); the entity must be open for read.
 CString camera_name(ov4_OvCamera* camera) {
   WCHAR* name = nullptr;
@@ -185,10 +194,9 @@ void ov4_resetwalkaboutcamera() {
 void ov4_camerafromnamedview() {
   OV4_TRACE();
   if (!g_pOV4) return;
-  ov4_switchtomodel();
-  CTempDismissDockingPanels panels;
-  AcDbObjectId camera;
-  if (!pick_camera(camera)) return;
+  PickedCamera picked;
+  if (!picked.ok) return;
+  const AcDbObjectId camera = picked.id;
   CString name;
   bool isCurrent = false;
   if (!named_view(FALSE, name, isCurrent)) return;
@@ -203,10 +211,9 @@ void ov4_camerafromnamedview() {
 void ov4_savetoautocadview() {
   OV4_TRACE();
   if (!g_pOV4) return;
-  ov4_switchtomodel();
-  CTempDismissDockingPanels panels;
-  AcDbObjectId camera;
-  if (!pick_camera(camera)) return;
+  PickedCamera picked;
+  if (!picked.ok) return;
+  const AcDbObjectId camera = picked.id;
   CString name;
   bool isCurrent = false;
   if (!named_view(TRUE, name, isCurrent)) return;
@@ -216,10 +223,9 @@ void ov4_savetoautocadview() {
 void ov4_setaswalkaboutcamera() {
   OV4_TRACE();
   if (!g_pOV4) return;
-  ov4_switchtomodel();
-  CTempDismissDockingPanels panels;
-  AcDbObjectId camera;
-  if (!pick_camera(camera)) return;
+  PickedCamera picked;
+  if (!picked.ok) return;
+  const AcDbObjectId camera = picked.id;
   const bool interactive = IsInteractiveCommand() != FALSE;
   bool created = false;
   const AcDbObjectId walkabout = walkabout_camera_id();
@@ -262,10 +268,9 @@ void ov4_setaswalkaboutcamera() {
 void ov4_setfromexistingcamera() {
   OV4_TRACE();
   if (!g_pOV4) return;
-  ov4_switchtomodel();
-  CTempDismissDockingPanels panels;
-  AcDbObjectId target;
-  if (!pick_camera(target)) return;
+  PickedCamera picked;
+  if (!picked.ok) return;
+  const AcDbObjectId target = picked.id;
   AcDbObjectId source;
   CString name;
   if (!camera_by_name(source, name)) return;
@@ -320,10 +325,9 @@ void ov4_setautocadviewfromcamera() {
 void ov4_editcamera() {
   OV4_TRACE();
   if (!g_pOV4) return;
-  ov4_switchtomodel();
-  CTempDismissDockingPanels panels;
-  AcDbObjectId camera;
-  if (!pick_camera(camera)) return;
+  PickedCamera picked;
+  if (!picked.ok) return;
+  const AcDbObjectId camera = picked.id;
   CWnd* frame = acedGetAcadFrame();
   if (COvCamera().Edit(frame ? frame->GetSafeHwnd() : nullptr, camera)) raise_settings_changed();
 }

@@ -360,19 +360,36 @@ int ov4_lisp_loadradiosity() {
 
 // ---- The editor and the viewer ----
 
+namespace {
+
+// The drawing's view and a new temporary file for its image, in that order of the user's messages:
+// no temporary folder, then no view. The file is made only once the view is there.
+BOOL temporary_image_of_view(const WCHAR* extension, CString& file, COV4View*& view) {
+  WCHAR folder[260] = {};
+  if (!GetTempPathW(260, folder)) {
+    acutPrintf(u"Can not extract temp path.\n");
+    return FALSE;
+  }
+  view = drawing_view();
+  if (!view) {
+    acutPrintf(u"Couldn't access raytrace buffer for this document.\n");
+    return FALSE;
+  }
+  if (!OV4MakeTemporaryImageName(extension, file)) {
+    acutPrintf(u"Can not extract temp path.\n");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 void ov4_openimageineditor() {
   OV4_TRACE();
   if (!g_pOV4) return;
   CString file;
-  if (!OV4MakeTemporaryImageName(u".ovi", file)) {
-    acutPrintf(u"Can not extract temp path.\n");
-    return;
-  }
-  COV4View* view = drawing_view();
-  if (!view) {
-    acutPrintf(u"Couldn't access raytrace buffer for this document.\n");
-    return;
-  }
+  COV4View* view = nullptr;
+  if (!temporary_image_of_view(u".ovi", file, view)) return;
   if (!view->SaveRaytraceAs(file, 1)) {
     acutPrintf(u"Failed to save rendered image as .ovi file.\n");
     return;
@@ -391,15 +408,8 @@ void ov4_openimageinviewer() {
   OV4_TRACE();
   if (!g_pOV4) return;
   CString file;
-  if (!OV4MakeTemporaryImageName(u".bmp", file)) {
-    acutPrintf(u"Can not extract temp path.\n");
-    return;
-  }
-  COV4View* view = drawing_view();
-  if (!view) {
-    acutPrintf(u"Couldn't access raytrace buffer for this document.\n");
-    return;
-  }
+  COV4View* view = nullptr;
+  if (!temporary_image_of_view(u".bmp", file, view)) return;
   if (!view->SaveRaytraceAs(file, 1)) {
     acutPrintf(u"Failed to save rendered image as bitmap file.\n");
     return;

@@ -6,6 +6,7 @@
 
 #include "lisp_test_support.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@ namespace ov4cmd {
 // Counts the notifications of the drawing that the commands raise.
 struct EventCounter : IOV4EventSink {
   int settings = 0, environment = 0, document = 0;
+  void Reset() { settings = environment = document = 0; }
   void OnRaytraceSettingsChanged(AcApDocument*) override { ++settings; }
   void OnEnvironmentSettingsChanged(AcApDocument*) override { ++environment; }
   void OnDocumentChange(AcApDocument*) override { ++document; }
@@ -34,7 +36,12 @@ class CommandDrawing : public ov4lisp::PlugInDrawing {
   // The command of the id under its name and its "-" name.
   static void add_command(int id, AcRxFunctionPtr handler) { RegisterOV4Command(kGroup, id, ACRX_CMD::kMODAL, handler); }
 
+  void SetUp() override {
+    ov4lisp::PlugInDrawing::SetUp();
+    if (!HasFatalFailure()) events.RegisterEventSink(drawing);
+  }
   void TearDown() override {
+    events.UnregisterEventSink();
     acedRegCmds->removeGroup(kGroup);
     ov4lisp::PlugInDrawing::TearDown();
   }
@@ -45,6 +52,18 @@ class CommandDrawing : public ov4lisp::PlugInDrawing {
     return utf16_to_utf8(drawing->transcript().substr(before));
   }
   static std::string text(int id) { return utf16_to_utf8(g_pOV4->GetOV4String(id, false).Wide()); }
+  // A folder of the test's sandbox for the files the commands write, and a file in it.
+  void use_folder(const char* name) {
+    dir = std::filesystem::path(ov_test_sandbox()) / name;
+    std::filesystem::create_directories(dir);
+  }
+  std::u16string path(const char* name) const {
+    const std::string p = (dir / name).string();
+    return std::u16string(p.begin(), p.end());
+  }
+
+  std::filesystem::path dir;
+  EventCounter events;
 };
 
 }  // namespace ov4cmd

@@ -60,20 +60,8 @@ class ResultCommands : public ov4cmd::CommandDrawing {
     add_command(90049, ov4_ov4_LoadRadiosityModel);
     add_command(90045, ov4_ov4_WriteWalkaboutImage);
     add_command(90018, ov4_switchtowalkabout);
-    dir = fs::path(ov_test_sandbox()) / "results";
-    fs::create_directories(dir);
-    events.RegisterEventSink(drawing);
+    use_folder("results");
   }
-  void TearDown() override {
-    events.UnregisterEventSink();
-    CommandDrawing::TearDown();
-  }
-  std::u16string path(const char* name) const {
-    const std::string p = (dir / name).string();
-    return std::u16string(p.begin(), p.end());
-  }
-  fs::path dir;
-  ov4cmd::EventCounter events;
 };
 
 // The first command-line option writes VRML 1.0, the dialog's first filter VRML 2.0 (the model

@@ -39,17 +39,7 @@ class SchemeCommands : public ov4cmd::CommandDrawing {
     add_command(90101, ov4_LoadRaytraceSettings);
     add_command(90103, ov4_LoadExposure);
     add_command(90104, ov4_SaveExposure);
-    dir = fs::path(ov_test_sandbox()) / "schemes";
-    fs::create_directories(dir);
-    events.RegisterEventSink(drawing);
-  }
-  void TearDown() override {
-    events.UnregisterEventSink();
-    CommandDrawing::TearDown();
-  }
-  std::u16string path(const char* name) const {
-    const std::string p = (dir / name).string();
-    return std::u16string(p.begin(), p.end());
+    use_folder("schemes");
   }
   // A stored environment with the background images named (empty: none).
   static AcDbObjectId add_environment(const WCHAR* name, const WCHAR* background, const WCHAR* reflected, bool current) {
@@ -87,8 +77,6 @@ class SchemeCommands : public ov4cmd::CommandDrawing {
     return g_pOV4->GetDockerManager()->GetObjectManagerList(kind)->GetRecordForDocument(drawing);
   }
 
-  fs::path dir;
-  ov4cmd::EventCounter events;
 };
 
 // A scheme saved by the command-line form reads back by option: each option restores its own
@@ -125,8 +113,7 @@ TEST_F(SchemeCommands, SavedSchemesLoadBackSectionBySection) {
     }
     panel(3)->SetDirtyFlag(0, FALSE, FALSE);
     panel(4)->SetDirtyFlag(0, FALSE, FALSE);
-    events = {};
-    events.RegisterEventSink(drawing);
+    events.Reset();
 
     const std::string printed = run(u"-ov4_loadschemefile\n" + file + u"\n" + c.option + u"\n");
     EXPECT_NE(printed.find(text(71065) + " [Render/Materials/Environment/Lights/Plants/Exposure/All]: "), std::string::npos)
