@@ -88,20 +88,16 @@ class CameraCommands : public ov4cmd::CommandDrawing {
   }
 };
 
-// A line picked where a camera is wanted is said framed, and the command asks nothing more and
+// A light picked where a camera is wanted is said framed, and the command asks nothing more and
 // changes no camera.
 TEST_F(CameraCommands, OnlyCamerasArePicked) {
   const AcDbObjectId cam = camera({0, -10, 2}, {0, 0, 2});
-  auto* line = new AcDbLine();
-  line->setEndPoint(AcGePoint3d(5, 0, 0));
-  AcDbObjectId lineId;
-  ASSERT_TRUE(AddEntityToDwg(line, lineId));
-  line->close();
+  const AcDbObjectId lamp = light();
   for (const char16_t* command : {u"-ov4_setfromautocadview", u"-ov4_savetoautocadview", u"-ov4_setaswalkaboutcamera",
                                   u"-ov4_setfromexistingcamera", u"ov4_editcamera", u"ov4_pickcameraeye",
                                   u"ov4_pickcameratarget"}) {
     SCOPED_TRACE(utf16_to_utf8(command));
-    pick(lineId);
+    pick(lamp);
     answer_text(u"Cam");
     const std::string printed = run(std::u16string(command) + u"\n");
     EXPECT_NE(printed.find("\n" + text(70900) + "\n"), std::string::npos) << printed;

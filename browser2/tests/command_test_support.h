@@ -3,6 +3,8 @@
 // the commands registered under their names (and their "-" forms), the texts they print added to
 // the string table, what the command line printed, and the notifications the panels would get.
 #include <browser2/OV4EventSink.h>
+#include <browser2/OV4Light.h>
+#include <browser2/Utility.h>
 
 #include "lisp_test_support.h"
 
@@ -60,6 +62,23 @@ class CommandDrawing : public ov4lisp::PlugInDrawing {
   std::u16string path(const char* name) const {
     const std::string p = (dir / name).string();
     return std::u16string(p.begin(), p.end());
+  }
+
+  // A point light: the light block's reference in model space, tagged as a light (the block comes
+  // from the installation's lights folder).
+  AcDbObjectId light() {
+    const std::filesystem::path lights = ov4test::host(ov4test::root_path(u"Libraries\\Lights"));
+    std::filesystem::create_directories(lights);
+    std::filesystem::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Libraries/Lights/lt_point.dwg", lights / "lt_point.dwg",
+                               std::filesystem::copy_options::overwrite_existing);
+    COV4Light lamp(rdoc);
+    AcDbObjectId id;
+    auto* ref = new AcDbBlockReference(AcGePoint3d(1, 2, 3), lamp.GetLightBlockDefId(u"lt_point"));
+    EXPECT_TRUE(AddEntityToDwg(ref, id));
+    ref->close();
+    lamp.SetType(5);
+    EXPECT_EQ(lamp.Tag(&id, 1), 1);
+    return id;
   }
 
   std::filesystem::path dir;

@@ -2,7 +2,6 @@
 // plants sorted out of a selection for the one-object editor or the editor of several, objects of
 // the wrong kind, the reset of the material assignment and the count of missing materials.
 #include <browser2/OV4CommandHelpers.h>
-#include <browser2/OV4Light.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
 #include <ov4acobjects/object_properties.h>
@@ -11,9 +10,6 @@
 #include "dialog_test_support.h"
 
 #include <algorithm>
-#include <filesystem>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,10 +47,6 @@ class EditCommands : public ov4cmd::CommandDrawing {
     add_command(90082, ov4_multipleplantedit);
     add_command(90083, ov4_editrpc);
     add_command(90091, ov4_missingmaterialcount);
-    const fs::path lights = ov4test::host(ov4test::root_path(u"Libraries\\Lights"));
-    fs::create_directories(lights);
-    fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Libraries/Lights/lt_point.dwg", lights / "lt_point.dwg",
-                  fs::copy_options::overwrite_existing);
     OV4CommandDialogServices services{};
     services.multipleLightEditDialog = record_lights;
     services.multiplePlantEditDialog = record_plants;
@@ -76,17 +68,6 @@ class EditCommands : public ov4cmd::CommandDrawing {
     acdbEntLast(last);
     AcDbObjectId id;
     acdbGetObjectId(id, last);
-    return id;
-  }
-  // A point light: the light block's reference tagged as a light.
-  AcDbObjectId light() {
-    COV4Light light(rdoc);
-    AcDbObjectId id;
-    auto* ref = new AcDbBlockReference(AcGePoint3d(1, 2, 3), light.GetLightBlockDefId(u"lt_point"));
-    EXPECT_TRUE(AddEntityToDwg(ref, id));
-    ref->close();
-    light.SetType(5);
-    EXPECT_EQ(light.Tag(&id, 1), 1);
     return id;
   }
   // An object carrying the application's mark (a plant's, a dome source's ...).
