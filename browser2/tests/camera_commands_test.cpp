@@ -2,8 +2,10 @@
 // plug-in started: anything but a camera picked, positions moved through a named view, a camera's
 // eye picked, the walkabout camera shown and hidden, moved to a camera and kept the only one of
 // its kind.
+#include <browser2/OV4CommandHelpers.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4Walkabout.h>
+#include <browser2/OvCamera.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
 
@@ -19,7 +21,8 @@ class CameraCommands : public ov4cmd::CommandDrawing {
     add_strings({{90056, u"ov4_setfromautocadview"}, {90057, u"ov4_savetoautocadview"},
                  {90058, u"ov4_setaswalkaboutcamera"}, {90059, u"ov4_setfromexistingcamera"},
                  {90079, u"ov4_editcamera"}, {90084, u"ov4_pickcameraeye"}, {90085, u"ov4_pickcameratarget"},
-                 {90107, u"ov4_walkaboutcameravisibility"}, {90055, u"ov4_resetwalkaboutcamera"}, {90109, u"ov4_removestraywalkaboutcameras"},
+                 {90107, u"ov4_walkaboutcameravisibility"}, {90055, u"ov4_resetwalkaboutcamera"},
+                 {90092, u"ov4_DuplicateWalkaboutCamera"}, {90046, u"ov4_pickperspective"}, {10585, u"Camera target"}, {90109, u"ov4_removestraywalkaboutcameras"},
                  {50701, u"Select object"}, {70900, u"That is not a camera."}, {70901, u"Named view"},
                  {70902, u"No such view."}, {70903, u"No camera of that name."}, {70904, u"Camera name"},
                  {70905, u"New eye point"}, {70906, u"New target"}, {10586, u"Camera set from view"},
@@ -31,12 +34,37 @@ class CameraCommands : public ov4cmd::CommandDrawing {
         {90058, ov4_setaswalkaboutcamera},  {90059, ov4_setfromexistingcamera},
         {90079, ov4_editcamera},            {90084, ov4_pickcameraeye},
         {90085, ov4_pickcameratarget},      {90107, ov4_walkaboutcameravisibility},
-        {90109, ov4_removestraywalkaboutcameras}, {90055, ov4_resetwalkaboutcamera}};
+        {90109, ov4_removestraywalkaboutcameras}, {90055, ov4_resetwalkaboutcamera},
+        {90092, ov4_duplicatewalkaboutcamera}, {90046, ov4_ov4_PickPerspective}};
     for (const auto& [id, handler] : commands) add_command(id, handler);
   }
   void TearDown() override {
     OV4SetWalkaboutCameraMaker(nullptr);
+    OV4SetCommandDialogServices(nullptr);
     CommandDrawing::TearDown();
+  }
+  // The cameras of model space, in drawing order.
+  static std::vector<AcDbObjectId> cameras() {
+    std::vector<AcDbObjectId> out;
+    AcDbObjectId stopped;
+    ScanAcadDocument(
+        curDoc(),
+        [](AcDbObjectId id, DWORD_PTR data) {
+          if (ov4_IsOvCamera(id)) reinterpret_cast<std::vector<AcDbObjectId>*>(data)->push_back(id);
+          return TRUE;
+        },
+        reinterpret_cast<DWORD_PTR>(&out), stopped);
+    return out;
+  }
+  static std::u16string name_of(AcDbObjectId id) {
+    ov4_OvCamera* c = nullptr;
+    if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) return u"?";
+    WCHAR* name = nullptr;
+    c->Name(name);
+    std::u16string out = name ? name : u"";
+    free(name);
+    c->close();
+    return out;
   }
   // A camera entity in model space, flagged as a walkabout camera or not.
   static AcDbObjectId camera(const AcGePoint3d& eye, const AcGePoint3d& target, bool flagged = false,
@@ -217,6 +245,59 @@ TEST_F(CameraCommands, ResetKeepsTheWalkaboutCamerasVisibility) {
     EXPECT_EQ(seen(walk).visible, visible);
     EXPECT_FALSE(seen(walk).eye.isEqualTo({0, -10, 2}));
   }
+}
+
+// A camera set from another one chosen by its name in any letter case takes that camera's place;
+// a name no camera has is said.
+TEST_F(CameraCommands, ACameraTakesThePlaceOfOneNamed) {
+  const AcDbObjectId changed = camera({0, -10, 2}, {0, 0, 2}, false, u"Front");
+  // Placed as a user places a camera: the camera panel lists it.
+  ASSERT_EQ(COvCamera().SendNewCameraNotifications(camera({5, 6, 7}, {15, 6, 7}, false, u"Garden")), 1);
+  pick(changed);
+  answer_text(u"GARDEN");
+  run(u"-ov4_setfromexistingcamera\n");
+  EXPECT_TRUE(seen(changed).eye.isEqualTo({5, 6, 7}));
+  EXPECT_TRUE(seen(changed).target.isEqualTo({15, 6, 7}));
+  pick(changed);
+  answer_text(u"Porch");
+  EXPECT_NE(run(u"-ov4_setfromexistingcamera\n").find("\n" + text(70903) + "\n"), std::string::npos);
+}
+
+// The copy of the walkabout camera is a camera of its own with the walkabout camera's place and,
+// on the command line, the name the copy takes from it.
+TEST_F(CameraCommands, TheWalkaboutCameraIsDuplicated) {
+  const AcDbObjectId walk = camera({0, -10, 2}, {0, 0, 2}, true, u"Walk");
+  store_as_walkabout(walk);
+  run(u"-ov4_DuplicateWalkaboutCamera\n");
+  const std::vector<AcDbObjectId> all = cameras();
+  ASSERT_EQ(all.size(), 2u);
+  const AcDbObjectId copy = all[0] == walk ? all[1] : all[0];
+  EXPECT_TRUE(seen(copy).eye.isEqualTo({0, -10, 2}));
+  // The copy is no walkabout camera: nothing takes it for a stray one.
+  EXPECT_EQ(seen(copy).flagged, 0);
+  const std::u16string name = name_of(copy);
+  EXPECT_EQ(name.substr(name.size() - 4), u"Walk") << utf16_to_utf8(name);
+}
+
+BOOL special_height(int, CWnd*, double* height) {
+  static int calls = 0;
+  *height = ++calls % 2 ? 1.7 : 0.4;  // the eye, then the target
+  return TRUE;
+}
+
+// Two picked points with their heights are the walkabout camera's eye and target.
+TEST_F(CameraCommands, ThePerspectiveIsPickedWithItsHeights) {
+  const AcDbObjectId walk = camera({0, -10, 2}, {0, 0, 2}, true, u"Walk");
+  store_as_walkabout(walk);
+  OV4CommandDialogServices services{};
+  services.insertHeightDialog = special_height;
+  OV4SetCommandDialogServices(&services);
+  ovw::script_cad_answer({ovw::CadAnswer::Point, {1, 2, 0}});
+  ovw::script_cad_answer({ovw::CadAnswer::Point, {11, 2, 0}});
+  run(u"ov4_pickperspective\n");
+  const Seen s = seen(walk);
+  EXPECT_TRUE(s.eye.isEqualTo({1, 2, 1.7})) << s.eye.x << " " << s.eye.y << " " << s.eye.z;
+  EXPECT_TRUE(s.target.isEqualTo({11, 2, 0.4})) << s.target.x << " " << s.target.y << " " << s.target.z;
 }
 
 }  // namespace
