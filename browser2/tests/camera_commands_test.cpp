@@ -11,6 +11,8 @@
 
 #include "command_test_support.h"
 
+#include <algorithm>
+
 namespace {
 
 class CameraCommands : public ov4cmd::CommandDrawing {
@@ -28,7 +30,7 @@ class CameraCommands : public ov4cmd::CommandDrawing {
                  {70905, u"New eye point"}, {70906, u"New target"}, {10586, u"Camera set from view"},
                  {10587, u"Camera saved as view"}, {10604, u"*Current view*"}, {30, u"Show"}, {31, u"Hide"},
                  {32, u"Toggle"}, {33, u" What now?"}, {70910, u"The walkabout camera is hidden."},
-                 {70911, u"The walkabout camera is shown."}, {5660, u"Keep a copy"}, {1, u"Yes"}, {2, u"No"}});
+                 {70911, u"The walkabout camera is shown."}, {5660, u"Keep a copy"}, {333, u"Kept view"}, {1, u"Yes"}, {2, u"No"}});
     const std::pair<int, AcRxFunctionPtr> commands[] = {
         {90056, ov4_camerafromnamedview},   {90057, ov4_savetoautocadview},
         {90058, ov4_setaswalkaboutcamera},  {90059, ov4_setfromexistingcamera},
@@ -298,6 +300,29 @@ TEST_F(CameraCommands, ThePerspectiveIsPickedWithItsHeights) {
   const Seen s = seen(walk);
   EXPECT_TRUE(s.eye.isEqualTo({1, 2, 1.7})) << s.eye.x << " " << s.eye.y << " " << s.eye.z;
   EXPECT_TRUE(s.target.isEqualTo({11, 2, 0.4})) << s.target.x << " " << s.target.y << " " << s.target.z;
+}
+
+BOOL walkabout_from_view(AcApDocument* doc, AcDbObjectId& id) {
+  COV4View* view = g_pOV4->GetDocumentManager()->GetViewForDocument(doc);
+  return view && COvCamera().AddCameraFromOvView(view, u"Walkabout Camera", id, TRUE) ? TRUE : FALSE;
+}
+
+// Without a walkabout camera one is made and the question asked: yes keeps a camera named for it
+// where the picked camera stands, and the new walkabout camera takes that place too.
+TEST_F(CameraCommands, ANewWalkaboutCameraAsksToKeepACopy) {
+  OV4SetWalkaboutCameraMaker(walkabout_from_view);
+  const AcDbObjectId cam = camera({7, 8, 9}, {17, 8, 9});
+  pick(cam);
+  ovw::script_cad_answer({ovw::CadAnswer::Keyword, {}, u"Yes"});
+  const std::string printed = run(u"-ov4_setaswalkaboutcamera\n");
+  EXPECT_NE(printed.find(text(5660) + " [Yes/No]: "), std::string::npos) << printed;
+  std::vector<std::u16string> names;
+  for (AcDbObjectId id : cameras()) {
+    names.push_back(name_of(id));
+    if (id != cam) EXPECT_TRUE(seen(id).eye.isEqualTo({7, 8, 9})) << utf16_to_utf8(names.back());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Cam", u"Kept view", u"Walkabout Camera"}));
 }
 
 }  // namespace
