@@ -33,22 +33,6 @@ namespace {
 
 AcApDocument* current() { return acDocManagerPtr()->curDocument(); }
 
-COV4Doc* current_scene() {
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  AcApDocument* doc = current();
-  return toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr;
-}
-
-COV4View* drawing_view() {
-  COV4DocumentManager* documents = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
-  AcApDocument* doc = current();
-  return documents && doc ? documents->GetViewForDocument(doc) : nullptr;
-}
-
-void raise_settings_changed() {
-  if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr) sinks->OnRaytraceSettingsChanged(current());
-}
-
 void print_framed(int id) { acutPrintf(u"\n%s\n", LPCWSTR(OV4Text(id))); }
 
 // The walkabout camera's id the drawing's storage keeps; null without storage.
@@ -119,7 +103,7 @@ BOOL named_view(BOOL allowNewName, CString& name, bool& isCurrent) {
 // A temporary position carrier of the current drawing.
 struct TempView {
   COV4View view;
-  TempView() : view(current(), current_scene(), u"Temp") {}
+  TempView() : view(current(), OV4CurrentScene(), u"Temp") {}
 };
 
 // The frame of the commands that work on a picked camera: model space first, the floating panels
@@ -185,7 +169,7 @@ void ov4_resetwalkaboutcamera() {
   }
   if (visible) camera->setVisible(1);
   camera->close();
-  if (COV4View* view = drawing_view()) {
+  if (COV4View* view = OV4CurrentView()) {
     view->SetFromAcadView(nullptr);
     view->SetWalkaboutCameraToCurrentView();
   }
@@ -201,10 +185,7 @@ void ov4_camerafromnamedview() {
   bool isCurrent = false;
   if (!named_view(FALSE, name, isCurrent)) return;
   if (!COvCamera().SetToNamedView(camera, isCurrent ? nullptr : LPCWSTR(name))) return;
-  if (COV4CameraManager* cameras = camera_manager()) {
-    cameras->SetDirtyFlag(1, TRUE, FALSE);
-    cameras->UpdateObjectTree();
-  }
+  OV4RebuildObjectPanel(6);
   acutPrintf(u"\n%s %s\n", LPCWSTR(OV4Text(10586)), LPCWSTR(name));
 }
 
@@ -281,7 +262,7 @@ void ov4_setfromexistingcamera() {
 
 void ov4_getautocadview() {
   OV4_TRACE();
-  COV4View* view = drawing_view();
+  COV4View* view = OV4CurrentView();
   if (!view) return;
   CTempSwitchToModel model;
   view->SetFromAcadView(nullptr);
@@ -290,7 +271,7 @@ void ov4_getautocadview() {
 
 void ov4_settonamedview() {
   OV4_TRACE();
-  COV4View* view = drawing_view();
+  COV4View* view = OV4CurrentView();
   if (!view) return;
   CTempSwitchToModel model;
   CString name;
@@ -329,7 +310,7 @@ void ov4_editcamera() {
   if (!picked.ok) return;
   const AcDbObjectId camera = picked.id;
   CWnd* frame = acedGetAcadFrame();
-  if (COvCamera().Edit(frame ? frame->GetSafeHwnd() : nullptr, camera)) raise_settings_changed();
+  if (COvCamera().Edit(frame ? frame->GetSafeHwnd() : nullptr, camera)) OV4RaiseSettingsChanged();
 }
 
 namespace {
@@ -353,12 +334,12 @@ void pick_camera_point(bool eye) {
   if (!prompt.GetPoint(nullptr, picked)) return;
   ads_point world = {0, 0, 0};
   acdbUcs2Wcs(picked, world, false);
-  if (COV4View* view = drawing_view()) {
+  if (COV4View* view = OV4CurrentView()) {
     if (eye) view->SetEyePoint(world[0], world[1], world[2]);
     else view->SetTarget(world[0], world[1], world[2]);
     view->SetCameraToCurrentView(camera);
   }
-  raise_settings_changed();
+  OV4RaiseSettingsChanged();
 }
 
 }  // namespace
@@ -459,7 +440,7 @@ void ov4_walkaboutcameravisibility() {
     else camera->setVisible(visible);
   }
   camera->close();
-  raise_settings_changed();
+  OV4RaiseSettingsChanged();
 }
 
 namespace {

@@ -54,20 +54,6 @@ constexpr OV4CommandDialogServices kStanding = {standing_insert_height, standing
                                                 standing_lights, standing_plants};
 OV4CommandDialogServices g_dialogs = kStanding;
 
-// The drawing's manager of a panel kind, made when it has none.
-COV4ObjectManager* manager_of(int kind, AcApDocument* doc) {
-  COV4DockerManager* dockers = g_pOV4 ? g_pOV4->GetDockerManager() : nullptr;
-  COV4ObjectManagerList* list = dockers ? dockers->GetObjectManagerList(kind) : nullptr;
-  return list && doc ? list->GetRecordForDocument(doc) : nullptr;
-}
-
-void refresh_panel(int kind, AcApDocument* doc) {
-  if (COV4ObjectManager* manager = manager_of(kind, doc)) {
-    manager->SetDirtyFlag(1, TRUE, FALSE);
-    manager->UpdateObjectTree();
-  }
-}
-
 }  // namespace
 
 const OV4CommandDialogServices& OV4CommandDialogs() { return g_dialogs; }
@@ -140,8 +126,8 @@ BOOL LoadSchemeFile(const CNKTString& file, int sections) {
   COV4EventSinkManager* sinks = g_pOV4->GetEventSinkManager();
   if (sinks) sinks->OnRaytraceSettingsChanged(acad);
   const bool all = (sections & OV4_SCHEME_ALL) != 0;
-  if (all || (sections & OV4_SCHEME_PLANTS)) refresh_panel(4, acad);
-  if (all || (sections & OV4_SCHEME_LIGHTS)) refresh_panel(3, acad);
+  if (all || (sections & OV4_SCHEME_PLANTS)) OV4RebuildObjectPanel(4);
+  if (all || (sections & OV4_SCHEME_LIGHTS)) OV4RebuildObjectPanel(3);
   if (sinks && (all || (sections & OV4_SCHEME_ENVIRONMENT))) {
     sinks->OnDocumentChange(acad);
     sinks->OnEnvironmentSettingsChanged(acad);
@@ -174,4 +160,31 @@ BOOL OV4AskOption(int questionId, std::initializer_list<int> optionIds, int& ind
   text.Format(u"%s %s: ", LPCWSTR(OV4Text(questionId)), LPCWSTR(list));
   prompt.SetPrompt(text);
   return prompt.GetOption(index);
+}
+
+COV4Doc* OV4CurrentScene() {
+  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  return toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr;
+}
+
+COV4View* OV4CurrentView() {
+  COV4DocumentManager* documents = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  return documents && doc ? documents->GetViewForDocument(doc) : nullptr;
+}
+
+void OV4RaiseSettingsChanged() {
+  if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr)
+    sinks->OnRaytraceSettingsChanged(acDocManagerPtr()->curDocument());
+}
+
+void OV4RebuildObjectPanel(int kind) {
+  COV4DockerManager* dockers = g_pOV4 ? g_pOV4->GetDockerManager() : nullptr;
+  COV4ObjectManagerList* list = dockers ? dockers->GetObjectManagerList(kind) : nullptr;
+  AcApDocument* doc = acDocManagerPtr()->curDocument();
+  if (COV4ObjectManager* manager = list && doc ? list->GetRecordForDocument(doc) : nullptr) {
+    manager->SetDirtyFlag(1, TRUE, FALSE);
+    manager->UpdateObjectTree();
+  }
 }

@@ -29,11 +29,6 @@ AcApDocument* current() { return acDocManagerPtr()->curDocument(); }
 
 CMyOv3Toolkit* toolkit() { return g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr; }
 
-COV4Doc* current_scene() {
-  CMyOv3Toolkit* host = toolkit();
-  return host && current() ? host->SpecificAcadDoc(current()) : nullptr;
-}
-
 HWND frame_window() {
   CWnd* frame = acedGetAcadFrame();
   return frame ? frame->GetSafeHwnd() : nullptr;
@@ -98,7 +93,7 @@ void ov4_editclippingplane() {
     invalid_objects();
     return;
   }
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc) return;
   COV4ClippingPlane plane(doc);
   if (plane.Load(&id) <= 0) {
@@ -124,7 +119,7 @@ void ov4_multiplelightedit() {
     return;
   }
   AcDbObjectId id = lights.front();
-  COV4Light light(current_scene());
+  COV4Light light(OV4CurrentScene());
   if (light.Load(&id) <= 0) return;
   CMyOv3Toolkit* host = toolkit();
   if (host && light.Type() != 2) host->NoPickButton(TRUE);
@@ -159,7 +154,7 @@ void ov4_multipleplantedit() {
     return;
   }
   AcDbObjectId id = plants.front();
-  COV4PlantInstance plant(current_scene());
+  COV4PlantInstance plant(OV4CurrentScene());
   // The definition is read again from its library: the dialog shows the library's plant.
   if (plant.Load(&id) <= 0 || plant.GetInfo() <= 0) {
     acutPrintf(u"\nFailed to load plant.\n");
@@ -183,7 +178,7 @@ void ov4_editrpc() {
     invalid_objects();
     return;
   }
-  COV4RPCInstance rpc(current_scene());
+  COV4RPCInstance rpc(OV4CurrentScene());
   if (rpc.Load(&id) <= 0) {
     acutPrintf(u"Failed to load RPC.\n");
     return;

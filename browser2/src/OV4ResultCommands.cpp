@@ -41,23 +41,9 @@ namespace {
 
 AcApDocument* current() { return acDocManagerPtr()->curDocument(); }
 
-COV4Doc* current_scene() {
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  return toolkit && current() ? toolkit->SpecificAcadDoc(current()) : nullptr;
-}
-
-COV4View* drawing_view() {
-  COV4DocumentManager* documents = g_pOV4 ? g_pOV4->GetDocumentManager() : nullptr;
-  return documents && current() ? documents->GetViewForDocument(current()) : nullptr;
-}
-
 HWND frame_window() {
   CWnd* frame = acedGetAcadFrame();
   return frame ? frame->GetSafeHwnd() : nullptr;
-}
-
-void raise_settings_changed() {
-  if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr) sinks->OnRaytraceSettingsChanged(current());
 }
 
 // A file name asked on the command line: FALSE for a cancel or an empty answer.
@@ -128,8 +114,8 @@ BOOL OV4StartImageEditor(const WCHAR* editor, const WCHAR* image) {
 
 void RenderPanoramaNetwork(const WCHAR* name, BOOL showNodeDialog) {
   OV4_TRACE();
-  COV4Doc* doc = current_scene();
-  COV4View* view = drawing_view();
+  COV4Doc* doc = OV4CurrentScene();
+  COV4View* view = OV4CurrentView();
   if (!g_pOV4 || !doc || !view || !name) return;
   COv4AcPanorama* panoramas = doc->Panoramas();
   if (!panoramas) return;
@@ -171,7 +157,7 @@ void RenderPanoramaNetwork(const WCHAR* name, BOOL showNodeDialog) {
   if (!taken) acutPrintf(u"%s", LPCWSTR(OV4Text(20801)));
   doc->FreePanoramaList(panoramas);
   view->CopyFromView(&kept);
-  raise_settings_changed();
+  OV4RaiseSettingsChanged();
 }
 
 void ov4_ov4_PanoramaNetwork() {
@@ -186,7 +172,7 @@ void ov4_ov4_PanoramaNetwork() {
     RenderPanoramaNetwork(chosen, TRUE);
     return;
   }
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc) return;
   COv4AcPanorama* panoramas = doc->Panoramas();
   if (!panoramas) {
@@ -216,8 +202,8 @@ void ov4_ov4_PanoramaNetwork() {
 
 void ov4_ov4_WriteVRMLFile() {
   OV4_TRACE();
-  COV4Doc* doc = current_scene();
-  COV4View* view = drawing_view();
+  COV4Doc* doc = OV4CurrentScene();
+  COV4View* view = OV4CurrentView();
   if (!g_pOV4 || !doc || !view) return;
   CString path;
   int version = 1;
@@ -278,7 +264,7 @@ void ov4_ov4_WriteWalkaboutImage() {
 
 void ov4_ov4_SaveRenderedImage() {
   OV4_TRACE();
-  COV4View* view = drawing_view();
+  COV4View* view = OV4CurrentView();
   if (!view) return;
   if (IsInteractiveCommand()) {
     view->SaveRaytraceAs(acedGetAcadFrame());
@@ -293,7 +279,7 @@ void ov4_ov4_SaveRenderedImage() {
 
 void ov4_ov4_SaveRadiosityModel() {
   OV4_TRACE();
-  COV4View* view = drawing_view();
+  COV4View* view = OV4CurrentView();
   if (!g_pOV4 || !view) return;
   CString path;
   if (IsInteractiveCommand()) {
@@ -309,10 +295,10 @@ void ov4_ov4_LoadRadiosityModel() {
   if (!g_pOV4) return;
   CAcadDocLock lock;
   if (lock.Failed()) return;
-  COV4View* view = drawing_view();
+  COV4View* view = OV4CurrentView();
   if (!view) return;
   view->GetCurrentRaytraceSettings();
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc) return;
   CString path;
   if (IsInteractiveCommand()) {
@@ -345,7 +331,7 @@ void ov4_ov4_LoadRadiosityModel() {
     view->m_renderMethodAtLoad = doc->RenderMethod();
     view->SaveCurrentRaytraceSettings();
   }
-  raise_settings_changed();
+  OV4RaiseSettingsChanged();
 }
 
 int ov4_lisp_loadradiosity() {
@@ -353,7 +339,7 @@ int ov4_lisp_loadradiosity() {
   const resbuf* a = acedGetArgs();
   if (!a || a->restype != RTSTR || !a->resval.rstring) return LispError(u"String argument expected");
   acedCommand(RTSTR, u"_.-ov4_LoadRadiosity", RTSTR, a->resval.rstring, RTNONE);
-  COV4Doc* doc = current_scene();
+  COV4Doc* doc = OV4CurrentScene();
   if (doc && doc->RadiosityModelExists() > 0) return acedRetInt(1);
   return RTERROR;
 }
@@ -370,7 +356,7 @@ BOOL temporary_image_of_view(const WCHAR* extension, CString& file, COV4View*& v
     acutPrintf(u"Can not extract temp path.\n");
     return FALSE;
   }
-  view = drawing_view();
+  view = OV4CurrentView();
   if (!view) {
     acutPrintf(u"Couldn't access raytrace buffer for this document.\n");
     return FALSE;

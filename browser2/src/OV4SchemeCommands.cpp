@@ -33,30 +33,9 @@ struct Drawing {
   AcApDocument* acad = nullptr;
   COV4Doc* doc = nullptr;
   COV4View* view = nullptr;
-  Drawing() {
-    if (!g_pOV4) return;
-    acad = acDocManagerPtr()->curDocument();
-    CMyOv3Toolkit* toolkit = g_pOV4->GetToolkitObject();
-    doc = toolkit && acad ? toolkit->SpecificAcadDoc(acad) : nullptr;
-    COV4DocumentManager* documents = g_pOV4->GetDocumentManager();
-    view = documents && acad ? documents->GetViewForDocument(acad) : nullptr;
-  }
+  Drawing() : acad(acDocManagerPtr()->curDocument()), doc(OV4CurrentScene()), view(OV4CurrentView()) {}
   explicit operator bool() const { return doc && view; }
 };
-
-void raise_settings_changed(AcApDocument* doc) {
-  if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr) sinks->OnRaytraceSettingsChanged(doc);
-}
-
-// The panel of the kind of the current drawing, marked dirty and rebuilt now.
-void rebuild_panel(int kind, AcApDocument* doc) {
-  COV4DockerManager* dockers = g_pOV4 ? g_pOV4->GetDockerManager() : nullptr;
-  COV4ObjectManagerList* list = dockers ? dockers->GetObjectManagerList(kind) : nullptr;
-  if (COV4ObjectManager* manager = list && doc ? list->GetRecordForDocument(doc) : nullptr) {
-    manager->SetDirtyFlag(1, TRUE, FALSE);
-    manager->UpdateObjectTree();
-  }
-}
 
 CString scheme_filter() { return OV4Text(35010) + u" (*.sc)|*.sc||"; }
 
@@ -80,7 +59,7 @@ void read_view_section(int mask, bool takeSettingsFirst) {
   if (takeSettingsFirst) drawing.view->GetCurrentRaytraceSettings();
   if (read_section(drawing, mask) <= 0) return;
   drawing.view->SaveCurrentRaytraceSettings();
-  raise_settings_changed(drawing.acad);
+  OV4RaiseSettingsChanged();
 }
 
 }  // namespace
@@ -152,7 +131,7 @@ void ov4_LoadPlanting() {
   Drawing drawing;
   if (!drawing) return;
   read_section(drawing, OV4_SCHEME_PLANTS);
-  rebuild_panel(4, drawing.acad);  // whatever the read gave
+  OV4RebuildObjectPanel(4);  // whatever the read gave
 }
 
 void ov4_SavePlanting() {
@@ -165,7 +144,7 @@ void ov4_LoadLighting() {
   Drawing drawing;
   if (!drawing) return;
   read_section(drawing, OV4_SCHEME_LIGHTS);
-  rebuild_panel(3, drawing.acad);
+  OV4RebuildObjectPanel(3);
 }
 
 void ov4_SaveLighting() {

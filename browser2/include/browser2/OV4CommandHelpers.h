@@ -71,3 +71,14 @@ BOOL OV4StartImageEditor(const WCHAR* editor, const WCHAR* image);
 // each as a frame; with the node dialog only the nodes ticked there. A stopped rendering ends the
 // walk; the drawing's view is given back as it was.
 void RenderPanoramaNetwork(const WCHAR* name, BOOL showNodeDialog);
+
+class COV4Doc;
+class COV4View;
+// The current drawing's rendering document and render view; null without them.
+COV4Doc* OV4CurrentScene();
+COV4View* OV4CurrentView();
+// Every panel hears that the current drawing's render settings changed.
+void OV4RaiseSettingsChanged();
+// The current drawing's object panel of the kind (3 lights, 4 plants, 6 cameras ...) marked dirty
+// and rebuilt now.
+void OV4RebuildObjectPanel(int kind);
