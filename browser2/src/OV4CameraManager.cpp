@@ -2,6 +2,7 @@
 #include <browser2/OV4CameraManager.h>
 
 #include <browser2/AcadDocLock.h>
+#include <browser2/OV4CommandHelpers.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4DocumentStorage.h>
@@ -91,7 +92,7 @@ void ForEachCamera(COV4CameraManager* m, Visit visit) {
 }
 
 void FlushGraphics() {
-  if (AcApDocument* doc = curDoc()) doc->transactionManager()->flushGraphics();
+  if (AcTransactionManager* transactions = ov4_GetCurrentTransactionManager()) transactions->flushGraphics();
 }
 
 }  // namespace

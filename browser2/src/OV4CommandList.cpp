@@ -17,7 +17,7 @@ const OV4LispFunction kLispFunctions[] = {
     {u"internal_ov4_getstring", ov4_lisp_getstring},
     {u"internal_ov4_rtw", ov4_lisp_rtw},
     {u"internal_ov4_renderslice", ov4_lisp_renderslice},
-    {u"internal_ov4_loadradiosity", ov4_lisp_not_built},
+    {u"internal_ov4_loadradiosity", ov4_lisp_loadradiosity},
     {u"c:ov4_save_rt", ov4_lisp_save_rt},
     {u"ov4_store_factory_libs", ov4_lisp_store_factory_libs},
     {u"c:ov4_rad", ov4_lisp_rad},

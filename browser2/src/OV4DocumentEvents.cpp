@@ -24,6 +24,7 @@
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4View.h>
 #include <browser2/Utility.h>
+#include <browser2/browser2Commands.h>
 
 #include <acdocman.h>
 #include <nkt/registry.h>
@@ -167,7 +168,7 @@ void COV4::OnDocumentLoad(AcApDocument* doc) {
     if (storage->upgradeOpen() == Acad::eOk) storage->RemoveDuplicatePlugInStates();
     storage->close();
   }
-  // Slot: stray walkabout cameras removed.
+  ov4_removestraywalkaboutcameras();
 }
 
 void COV4::SetUnitsType(AcApDocument* doc) {

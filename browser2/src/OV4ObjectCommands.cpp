@@ -3,6 +3,7 @@
 #include <browser2/OV4ObjectCommandServices.h>
 
 #include <browser2/AcadDocLock.h>
+#include <browser2/OV4CommandHelpers.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4ClippingPlane.h>
@@ -170,8 +171,7 @@ void RepairModelSpaceCameras() {
   }
   table->close();
   // The repaired cameras are drawn at once.
-  if (AcApDocument* doc = current())
-    if (AcTransactionManager* transactions = doc->transactionManager()) transactions->flushGraphics();
+  if (AcTransactionManager* transactions = ov4_GetCurrentTransactionManager()) transactions->flushGraphics();
 }
 
 // ---- Panels ----

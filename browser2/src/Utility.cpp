@@ -1,6 +1,7 @@
 // The plug-in's shared utilities: registry settings, modules, content paths, help, the shell and
 // locales; command strings for the host, object collections and extents, result-buffer chains,
 // command-line prompting, drawing and database helpers and the interaction helpers.
+#include <browser2/OV4CommandHelpers.h>
 #include <browser2/AcadDictionaryMgr.h>
 #include <browser2/AcadDocLock.h>
 #include <browser2/FileMgr.h>
@@ -876,7 +877,7 @@ void COV4ObjectCollection::RecordGraphicsModified() const {
     if (auto* ent = AcDbEntity::cast(obj)) ent->recordGraphicsModified(true);
     obj->close();
   }
-  if (AcApDocument* doc = curDoc()) doc->transactionManager()->flushGraphics();
+  if (AcTransactionManager* transactions = ov4_GetCurrentTransactionManager()) transactions->flushGraphics();
 }
 
 // ---- Extents ------------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
-// The command table and the handlers of its commands. A command whose work is not built yet runs
-// the handler's frame (its trace) and says so on the command line; the two empty commands do
-// nothing.
+// The command table and the handlers of its rendering, render-settings and job commands; the
+// two empty commands do nothing. The other handlers live with the areas they work on.
 #include <browser2/AcadDocLock.h>
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
@@ -21,24 +20,6 @@
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4RaytraceWindow.h>
 #include <browser2/browser2Commands.h>
-
-namespace {
-
-// The user reads the command's name in their own language.
-void command_not_built(int id) {
-  if (!g_pOV4) return;
-  const std::u16string name = g_pOV4->GetOV4String(id, false).Wide();
-  acutPrintf(u"\nOrvista: %s is not built yet.\n", name.c_str());
-}
-
-}  // namespace
-
-#define OV4_COMMAND_NOT_BUILT(handler, id) \
-  void handler() {                        \
-    OV4_TRACE();                          \
-    command_not_built(id);                \
-  }
-
 
 // A new environment of the current drawing from a scheme file the person picks, through the
 // drawing's environments panel.
@@ -70,71 +51,7 @@ void ov4_printimage() {
   if (auto* window = control ? dynamic_cast<COV4RaytraceWindow*>(control->GetRaytraceView(TRUE)) : nullptr)
     window->PrintImage();
 }
-OV4_COMMAND_NOT_BUILT(ov4_ov4_PanoramaNetwork, 90043)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_WriteVRMLFile, 90044)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_WriteWalkaboutImage, 90045)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_PickPerspective, 90046)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_SaveRenderedImage, 90047)
-// Saves the drawing's radiosity solution; the command-line form asks for the file (its dialog form
-// is not built yet).
-void ov4_ov4_SaveRadiosityModel() {
-  OV4_TRACE();
-  if (!g_pOV4) return;
-  AcApDocument* doc = acDocManagerPtr()->curDocument();
-  COV4DocumentManager* manager = g_pOV4->GetDocumentManager();
-  COV4View* view = doc && manager ? manager->GetViewForDocument(doc) : nullptr;
-  if (!view) return;
-  if (IsInteractiveCommand()) {
-    command_not_built(90048);
-    return;
-  }
-  COV4ScriptingMgr prompt;
-  prompt.SetPrompt(g_pOV4->GetOV4String(50797, false).Wide());
-  CString path;
-  if (!prompt.GetString(path) || path.IsEmpty()) return;
-  view->WriteRADFile(path);
-}
-OV4_COMMAND_NOT_BUILT(ov4_ov4_LoadRadiosityModel, 90049)
-OV4_COMMAND_NOT_BUILT(ov4_resetwalkaboutcamera, 90055)
-OV4_COMMAND_NOT_BUILT(ov4_camerafromnamedview, 90056)
-OV4_COMMAND_NOT_BUILT(ov4_savetoautocadview, 90057)
-OV4_COMMAND_NOT_BUILT(ov4_setaswalkaboutcamera, 90058)
-OV4_COMMAND_NOT_BUILT(ov4_setfromexistingcamera, 90059)
-OV4_COMMAND_NOT_BUILT(ov4_getautocadview, 90060)
-OV4_COMMAND_NOT_BUILT(ov4_settonamedview, 90061)
-OV4_COMMAND_NOT_BUILT(ov4_objectproperties, 90073)
-OV4_COMMAND_NOT_BUILT(ov4_setautocadviewfromcamera, 90074)
-OV4_COMMAND_NOT_BUILT(ov4_openimageineditor, 90076)
-OV4_COMMAND_NOT_BUILT(ov4_openimageinviewer, 90077)
-OV4_COMMAND_NOT_BUILT(ov4_resetmaterialassignment, 90078)
-OV4_COMMAND_NOT_BUILT(ov4_editcamera, 90079)
-OV4_COMMAND_NOT_BUILT(ov4_editclippingplane, 90080)
-OV4_COMMAND_NOT_BUILT(ov4_multiplelightedit, 90081)
-OV4_COMMAND_NOT_BUILT(ov4_multipleplantedit, 90082)
-OV4_COMMAND_NOT_BUILT(ov4_editrpc, 90083)
-OV4_COMMAND_NOT_BUILT(ov4_pickcameraeye, 90084)
-OV4_COMMAND_NOT_BUILT(ov4_pickcameratarget, 90085)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_SaveSchemeFile, 90088)
-OV4_COMMAND_NOT_BUILT(ov4_ov4_LoadSchemeFile, 90089)
-OV4_COMMAND_NOT_BUILT(ov4_parallelview, 90090)
-OV4_COMMAND_NOT_BUILT(ov4_missingmaterialcount, 90091)
-OV4_COMMAND_NOT_BUILT(ov4_duplicatewalkaboutcamera, 90092)
-OV4_COMMAND_NOT_BUILT(ov4_LoadPlanting, 90093)
-OV4_COMMAND_NOT_BUILT(ov4_SavePlanting, 90094)
-OV4_COMMAND_NOT_BUILT(ov4_LoadLighting, 90095)
-OV4_COMMAND_NOT_BUILT(ov4_SaveLighting, 90096)
-OV4_COMMAND_NOT_BUILT(ov4_LoadMaterials, 90099)
-OV4_COMMAND_NOT_BUILT(ov4_SaveMaterials, 90100)
-OV4_COMMAND_NOT_BUILT(ov4_LoadRaytraceSettings, 90101)
-OV4_COMMAND_NOT_BUILT(ov4_SaveRaytraceSettings, 90102)
-OV4_COMMAND_NOT_BUILT(ov4_LoadExposure, 90103)
-OV4_COMMAND_NOT_BUILT(ov4_SaveExposure, 90104)
-OV4_COMMAND_NOT_BUILT(ov4_purgeenvironmentimages, 90106)
-OV4_COMMAND_NOT_BUILT(ov4_walkaboutcameravisibility, 90107)
-OV4_COMMAND_NOT_BUILT(ov4_removestraywalkaboutcameras, 90109)
-OV4_COMMAND_NOT_BUILT(ov4_CreateCameraFromNamedView, 90110)
 
-#undef OV4_COMMAND_NOT_BUILT
 // The help, information and miscellaneous commands are in browser2Commands2.cpp.
 
 // ---- Rendering ----

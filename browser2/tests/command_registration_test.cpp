@@ -152,13 +152,14 @@ TEST(OV4CommandRegistration, GermanInitialisationRegistersEveryCommandUnderFourN
   }
   EXPECT_TRUE(thrown);
 
-  // Each of the four names runs the handler, which says in German that it is not built yet; the
-  // empty commands say nothing.
+  // Each of the four names runs the handler, which reports its count of purged images; the empty
+  // commands say nothing.
   const size_t before = curDoc()->transcript().size();
-  ovacad_run_script(u"ov4_writevrmlfile\nov4_de_90044\n_.-ov4_writevrmlfile\n-ov4_de_90044\nov4_emptycommand2\nov4_de_90015\n");
+  ovacad_run_script(
+      u"ov4_purgeenvironmentimages\nov4_de_90106\n_.-ov4_purgeenvironmentimages\n-ov4_de_90106\nov4_emptycommand2\nov4_de_90015\n");
   const std::u16string t = curDoc()->transcript().substr(before);
-  EXPECT_EQ(count(t, u"\nOrvista: ov4_de_90044 is not built yet.\n"), 4u) << utf16_to_utf8(t);
-  EXPECT_EQ(count(t, u"not built yet"), 4u);
+  EXPECT_EQ(count(t, u"0 background images removed\n"), 4u) << utf16_to_utf8(t);
+  EXPECT_EQ(count(t, u"removed"), 4u);
   EXPECT_EQ(count(t, u"Unknown command"), 0u);
 
   acrxEntryPoint(AcRx::kUnloadAppMsg, nullptr);

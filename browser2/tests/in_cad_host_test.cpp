@@ -331,7 +331,7 @@ TEST(PlugInInCadHost, AKeptLibraryItemTravelsWhole) {
 
 // An installation in German with only the English help file: the group "OV4_" holds the 226
 // registrations of the 113 commands (besides the probe's own), the English, German and "-" names
-// run the one handler, which says in German that it is not built yet; each drawing has the 64 help
+// run the one handler, which reports its count of purged images; each drawing has the 64 help
 // topics against the English help file.
 TEST(PlugInInCadHost, GermanCommandsAndEnglishHelpTopics) {
   install_staged(false);
@@ -346,14 +346,12 @@ TEST(PlugInInCadHost, GermanCommandsAndEnglishHelpTopics) {
   CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", root.c_str());
   ov4test::language(u"1031");
   int status = -1;
-  const std::string t = run_host({"ov4_writevrmlfile", "ov4_de_90044", "-ov4_writevrmlfile", "_-ov4_de_90044", "ov4_laden",
-                                  "(ov4probe_group)"},
+  const std::string t = run_host({"ov4_purgeenvironmentimages", "ov4_de_90106", "-ov4_purgeenvironmentimages",
+                                  "_-ov4_de_90106", "ov4_laden", "(ov4probe_group)"},
                                  &status);
   ASSERT_EQ(status, 0) << t;
   EXPECT_NE(t.find("probe: OV4_ holds 226\n"), std::string::npos) << t;
-  EXPECT_EQ(count(t, "\nOrvista: ov4_de_90044 is not built yet.\n"), 4u) << t;
-  // Besides the model-scale question of each new drawing, whose dialog is not built yet either.
-  EXPECT_EQ(count(t, "not built yet"), 4u + count(t, "Orvista: The model scale dialog is not built yet.\n"));
+  EXPECT_EQ(count(t, "0 background images removed\n"), 4u) << t;
   EXPECT_NE(t.find("Unknown command \"OV4_LADEN\""), std::string::npos) << t;  // the loader's id
   EXPECT_NE(t.find("probe: 64 help topics\n"), std::string::npos) << t;
   EXPECT_NE(t.find("probe: first ov4 C:\\Program Files\\Orvista\\Help\\OV4_1033.chm Managers/idh_manager_start 0\n"),

@@ -246,7 +246,7 @@ TEST_F(LispFunctions, FlagsStringsAndObjectData) {
                  {"(ov4_ignore_changes)", "Integer argument expected"},
                  {"(ov4_lock_toneop 70000)", "Integer argument expected"},
                  {"(c:ov4_save_rt 5)", "String argument expected"},
-                 {"(internal_ov4_loadradiosity \"x.rad\")", "internal_ov4_loadradiosity is not built yet."}};
+                 {"(internal_ov4_loadradiosity 5)", "String argument expected"}};
   for (const Refused& r : refused) {
     ov4lisp::expect_error(r.call, r.message);
   }

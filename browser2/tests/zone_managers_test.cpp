@@ -540,7 +540,8 @@ TEST_F(ZoneManagers, LightsSwitchedAndEditedFromThePanel) {
   EXPECT_TRUE(lighting->GetDlgItem(IDC_OBJECT_PROPS)->IsWindowEnabled());
   const size_t before = curDoc()->transcript().size();
   lighting->ShowProperties(item_of(lighting, l3));
-  EXPECT_NE(curDoc()->transcript().find(u"ov4_multiplelightedit is not built yet", before), std::u16string::npos);
+  // The light command takes both lights to the editor of several lights.
+  EXPECT_NE(curDoc()->transcript().find(u"The multiple light editor is not built yet", before), std::u16string::npos);
   EXPECT_EQ(pickfirst(), (std::vector<AcDbObjectId>{l1, l3}));
   select(lighting, {tree.GetRootItem()});
   EXPECT_FALSE(lighting->GetDlgItem(IDC_OBJECT_PROPS)->IsWindowEnabled());
@@ -1106,8 +1107,11 @@ TEST_F(ZoneManagers, ThePlanesThatAreOnClipTheRenderView) {
   select(planes, {item_of(planes, spare), item_of(planes, cut)});
   EXPECT_FALSE(planes->GetDlgItem(IDC_OBJECT_PROPS)->IsWindowEnabled());
   const size_t before = curDoc()->transcript().size();
+  bool edited = false;
+  ovw::script_look([&](HWND) { edited = true; });  // the plane's properties dialog
   planes->ShowProperties(item_of(planes, cut));
-  EXPECT_NE(curDoc()->transcript().find(u"ov4_editclippingplane is not built yet", before), std::u16string::npos);
+  EXPECT_TRUE(edited);
+  EXPECT_EQ(curDoc()->transcript().find(u"Invalid object(s)", before), std::u16string::npos);
   EXPECT_EQ(pickfirst(), (std::vector<AcDbObjectId>{cut}));
 }
 

@@ -12,6 +12,7 @@ int ov4_lisp_getstring();
 int ov4_lisp_rtw();
 int ov4_lisp_renderslice();
 int ov4_lisp_save_rt();
+int ov4_lisp_loadradiosity();
 int ov4_lisp_store_factory_libs();
 int ov4_lisp_rad();
 int ov4_lisp_radi();
