@@ -29,10 +29,11 @@ namespace {
 void not_built(const WCHAR* what) { acutPrintf(u"\nOrvista: %s is not built yet.\n", what); }
 
 BOOL standing_insert_height(int kind, CWnd* parent, double* specialHeight) {
-  COV4InsertHeightDLG dialog(parent);
-  dialog.SetType(kind);
-  dialog.DoModal();  // only the special height counts, whatever closed it
-  return dialog.SpecialHeight(specialHeight);
+  BOOL picked = FALSE;
+  double height = 0;
+  OV4RunInsertHeightDialog(parent, kind, &picked, &height);  // only the special height counts, whatever closed it
+  if (picked && specialHeight) *specialHeight = height;
+  return picked;
 }
 int standing_list(int, CWnd*, CString&) {
   not_built(u"The list dialog");

@@ -7,13 +7,6 @@
 
 #include <acdocman.h>
 
-COV4Doc* OV4CurrentScene() {
-  OV4_TRACE();
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  AcApDocument* doc = curDoc();
-  return toolkit && doc ? toolkit->SpecificAcadDoc(doc) : nullptr;
-}
-
 double OV4MetresPerDrawingUnit(COV4Doc* doc) {
   OV4_TRACE();
   if (!doc) return 1.0;

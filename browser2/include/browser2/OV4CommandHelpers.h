@@ -5,8 +5,7 @@
 //
 // Each such dialog is one entry point here, so that its class takes its place when it is built and
 // a test can answer for it. Until then each says on the command line that it is not built yet and
-// answers as a user who cancels would; the insertion-height dialog answers through the insertion
-// code's own dialog.
+// answers as a user who cancels would; the insertion-height dialog is the insertion code's own.
 #include <afxwin.h>
 #include <dbmain.h>
 #include <nkt/wide_string.h>

@@ -5,7 +5,7 @@
 
 class COV4Doc;
 
-// The renderer document of the current drawing; null when there is none.
+// The renderer document of the current drawing; null when there is none (the commands' helper).
 COV4Doc* OV4CurrentScene();
 // The drawing's metres per unit for converting lengths kept in metres: a units type the renderer
 // does not know counts as metres (its multiplier still applies); never 0.
