@@ -224,7 +224,8 @@ struct VariantOf<VARIANT> {
   static VARIANT load(VARIANT& in) { return in; }
 };
 
-template <class T, class V, HRESULT (T::*Get)(V*)>
+// The operations are members of T or of one of its bases.
+template <class T, class V, auto Get>
 HRESULT get_thunk(T* self, VARIANT* out) {
   V v{};
   if constexpr (std::is_same_v<V, VARIANT>) VariantInit(&v);
@@ -232,11 +233,11 @@ HRESULT get_thunk(T* self, VARIANT* out) {
   if (SUCCEEDED(hr)) VariantOf<V>::store(out, v);
   return hr;
 }
-template <class T, class V, HRESULT (T::*Put)(V)>
+template <class T, class V, auto Put>
 HRESULT put_thunk(T* self, VARIANT& value) {
   return (self->*Put)(VariantOf<V>::load(value));
 }
-template <class T, HRESULT (T::*Call)()>
+template <class T, auto Call>
 HRESULT call_thunk(T* self, DISPPARAMS* params, VARIANT*) {
   if (params && params->cArgs) return DISP_E_BADPARAMCOUNT;
   return (self->*Call)();

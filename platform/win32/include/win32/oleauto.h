@@ -144,6 +144,8 @@ struct EXCEPINFO {
 
 extern const IID IID_IDispatch;
 extern const IID IID_NULL;
+using LPUNKNOWN = IUnknown*;
+using LPDISPATCH = IDispatch*;
 // An object reached by automation: members by name (GetIDsOfNames) and by number (Invoke). An
 // object that offers no late binding keeps the defaults: it knows no names and no members, and
 // has no type information.
