@@ -44,7 +44,7 @@ struct IOPMPropertyExpander : IUnknown {
   virtual HRESULT GetElementStrings(DISPID member, CALPOLESTR* names, CADWORD* cookies) = 0;
   // How many elements share one row (0: each its own) and how many rows there are.
   virtual HRESULT GetElementGrouping(DISPID member, short* grouping) = 0;
-  virtual HRESULT GetGroupCount(DISPID member, long* count) = 0;
+  virtual HRESULT GetGroupCount(DISPID member, LONG* count) = 0;
 
  protected:
   ~IOPMPropertyExpander() = default;
