@@ -261,12 +261,15 @@ bool COvCamera::GetEnvironmentStorageName(const AcDbObjectId& entry, std::u16str
   resbuf* result = nullptr;
   const int status = acedInvoke(args, &result);
   acutRelRb(args);
-  const bool found = status == RTNORM && result && result->restype == RTSTR && result->resval.rstring && result->rbnext &&
-                     result->rbnext->restype == RTLONG;
+  // The answer is the list (name code); the host hands a code that fits 16 bits as a 16-bit integer.
+  const resbuf* item = result && result->restype == RTLB ? result->rbnext : result;
+  const resbuf* number = item ? item->rbnext : nullptr;
+  const bool found = status == RTNORM && item && item->restype == RTSTR && item->resval.rstring && number &&
+                     (number->restype == RTLONG || number->restype == RTSHORT);
   if (found) {
-    name.assign(result->resval.rstring);
+    name.assign(item->resval.rstring);
     if (name.size() > 259) name.resize(259);
-    code = int(result->rbnext->resval.rlong);
+    code = number->restype == RTLONG ? int(number->resval.rlong) : int(number->resval.rint);
   }
   if (result) acutRelRb(result);
   return found;

@@ -3,6 +3,8 @@
 // the notifications a modification sends.
 #include "wrapper_test_util.h"
 
+#include <win32/modules.h>
+
 #include <cmath>
 #include <vector>
 
@@ -63,7 +65,7 @@ TEST_F(CameraWrapper, LensAngleAndNumbersTravelByDispid) {
   for (DISPID d : {39, 14, 20, 34, 35, 37, 38}) {
     ASSERT_EQ(put(cam, d, r8(0.375)), S_OK) << d;
     ASSERT_EQ(get(cam, d, &v), S_OK);
-    EXPECT_EQ(v.dblVal, 0.375) << d;
+    EXPECT_NEAR(v.dblVal, 0.375, 1e-9) << d;  // the roll is kept as the up vector
   }
   // The override flag is no member of the interface.
   EXPECT_EQ(get(cam, 6, &v), DISP_E_MEMBERNOTFOUND);
@@ -142,7 +144,9 @@ TEST_F(CameraWrapper, AnErasedOrLockedCameraIsNeitherReadNorWritten) {
   ASSERT_EQ(cam->Invoke(DISPID_ACAD_ERASE, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
   for (DISPID d : {1, 2, 4, 5, 17, 39}) {
     EXPECT_EQ(code_of(get(cam, d, &v, &ex), ex), E_ACCESSDENIED) << d;
-    EXPECT_EQ(code_of(put(cam, d, d == 2 ? doubles({1, 1, 1}) : i2(1), &ex), ex), E_ACCESSDENIED) << d;
+    VARIANT value = d == 2 ? doubles({1, 1, 1}) : i2(1);
+    EXPECT_EQ(code_of(put(cam, d, value, &ex), ex), E_ACCESSDENIED) << d;
+    VariantClear(&value);
   }
   cam->Release();
 }
@@ -162,7 +166,21 @@ TEST_F(CameraWrapper, BindingCreationAndErrorInformation) {
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IAcadObject), S_FALSE);
   support->Release(), base->Release(), cam->Release();
 
-  // Automation asks for a new camera in model space: an unbound object makes one with defaults.
+  // Automation asks for a new camera in model space: an unbound object makes one with the camera's
+  // defaults and the drawing's current layer and colour.
+  AcDbDatabase* db = curDoc()->database();
+  AcDbLayerTable* layers = nullptr;
+  ASSERT_EQ(db->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+  auto* cameras = new AcDbLayerTableRecord;
+  cameras->setName(u"Cameras");
+  AcDbObjectId camerasId;
+  ASSERT_EQ(layers->add(camerasId, cameras), Acad::eOk);
+  cameras->close();
+  layers->close();
+  ASSERT_EQ(db->setClayer(camerasId), Acad::eOk);
+  AcCmEntityColor red;
+  red.setColorIndex(1);
+  ASSERT_EQ(db->setCecolor(red), Acad::eOk);
   IAcadBaseObject* fresh = nullptr;
   ASSERT_EQ(CoCreateInstance(kCameraClass, nullptr, CLSCTX_INPROC_SERVER, IID_IAcadBaseObject, reinterpret_cast<void**>(&fresh)),
             S_OK);
@@ -173,7 +191,8 @@ TEST_F(CameraWrapper, BindingCreationAndErrorInformation) {
     short cx = 0;
     c->cx(cx);
     EXPECT_EQ(cx, 640);
-    EXPECT_EQ(std::u16string(c->layer()), u"0");
+    EXPECT_EQ(std::u16string(c->layer()), u"Cameras");
+    EXPECT_EQ(c->colorIndex(), 1);
   });
   fresh->Release();
   // An owner that is no block: nothing made, the error text for the camera's interface.

@@ -141,7 +141,7 @@ TEST(CameraWrapperLog, TheLogStartsAnewAndWrapsPast65535Bytes) {
   ASSERT_TRUE(acrxLoadModule(entity_module().c_str(), false));
   ASSERT_TRUE(acrxLoadModule(wrapper_module().c_str(), false));
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
-  const AcDbObjectId id = level();
+  AcDbObjectId id = level();
   IUnknown* u = nullptr;
   ASSERT_EQ(AcAxGetIUnknownOfObject(&u, id, nullptr), S_OK);
   IDispatch* cam = as<IDispatch>(u, IID_IDispatch);

@@ -431,7 +431,9 @@ void need(size_t have, size_t want, const std::u16string& name) {
   if (have < want) lerr(u"too few arguments: " + name);
 }
 
-LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args);
+// raw: the caller's own argument chain, handed over as it is (acedInvoke); else the arguments as
+// LISP values.
+LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args, const resbuf* raw = nullptr);
 // Whether the module function called last answered with acedRetVoid (its value is nil to LISP).
 bool g_answered_void = false;
 
@@ -581,7 +583,7 @@ LPtr apply(const LPtr& fn, const std::u16string& name, std::vector<LPtr>& args, 
   return v;
 }
 
-LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args) {
+LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args, const resbuf* raw) {
   Editor& e = editor();
   const int savedCode = e.funCode;
   resbuf* savedArgs = e.args;
@@ -589,7 +591,7 @@ LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args) {
   const bool savedSet = e.resultSet;
   void* savedModule = e.currentModule;
   e.funCode = f.code;
-  e.args = args_chain(args);
+  e.args = raw ? copy_rb_chain(raw) : args_chain(args);
   e.result = nullptr;
   e.resultSet = false;
   e.currentModule = f.module;
@@ -1044,7 +1046,8 @@ int call_defined(const std::u16string& name, const resbuf* args, resbuf*& result
     for (const LispFunction& f : d->functions)
       if (iequal(f.name, name)) {
         found = true;
-        LPtr v = call_defined_value(f, vals);
+        // A module's function gets the caller's arguments as they are: a 32-bit integer stays one.
+        LPtr v = call_defined_value(f, vals, args);
         // A function that answered nothing says so, so that the prompt echoes no value for it.
         result = g_answered_void ? acutNewRb(RTVOID) : is_nil(v) ? nullptr : to_rb(v);
         return RTNORM;
