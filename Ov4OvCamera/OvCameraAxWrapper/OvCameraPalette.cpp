@@ -243,11 +243,14 @@ bool COvCamera::GetEnvironmentsFromNOD(CALPOLESTR* pCaStringsOut, CADWORD* pCaCo
   if (entries.empty()) return false;
   std::vector<std::u16string> names(entries.size());
   std::vector<DWORD> codes(entries.size(), 0);
+  bool anyNamed = false;
   for (size_t i = 0; i < entries.size(); ++i) {
     int code = 0;
-    if (GetEnvironmentStorageName(entries[i], names[i], code)) codes[i] = DWORD(code);
+    if (GetEnvironmentStorageName(entries[i], names[i], code)) codes[i] = DWORD(code), anyNamed = true;
     else names[i].clear();
   }
+  // Without the UI plug-in nothing can be named: no list rather than a list of blanks.
+  if (!anyNamed) return false;
   return AcOpmFillCounted(names.data(), codes.data(), ULONG(entries.size()), pCaStringsOut, pCaCookiesOut);
 }
 

@@ -160,12 +160,10 @@ TEST_F(CameraPalette, CategoriesAndTextsWithAndWithoutTheUiPlugIn) {
 }
 
 TEST_F(CameraPalette, ChoiceValuesAndTheEnvironmentsOfTheCamerasDrawing) {
-  ASSERT_TRUE(acrxLoadModule(ui_texts_module().c_str(), false));
-  EXPECT_EQ(choices(30), (std::vector<std::string>{"<default>"}));  // no environment dictionary
-  add_environment(curDoc()->database(), nullptr, nullptr, 0);
-  EXPECT_EQ(choices(30), (std::vector<std::string>{"<default>"}));  // an empty one
   add_environment(curDoc()->database(), u"A", u"Dusk", 1);
   add_environment(curDoc()->database(), u"B", u"Noon", 4);
+  EXPECT_EQ(choices(30), (std::vector<std::string>{"<default>"}));  // no UI plug-in to name them
+  ASSERT_TRUE(acrxLoadModule(ui_texts_module().c_str(), false));
   AcApDocument* cameras = curDoc();
   // Another drawing, with environments of its own, is current: the camera's drawing counts.
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
@@ -194,6 +192,13 @@ TEST_F(CameraPalette, ChoiceValuesAndTheEnvironmentsOfTheCamerasDrawing) {
   EXPECT_EQ(browse->GetPredefinedValue(17, 0, &value), E_ACCESSDENIED);
   EXPECT_EQ(value.iVal, 77);
   EXPECT_EQ(browse->GetDisplayString(17, nullptr), E_NOTIMPL);
+}
+
+TEST_F(CameraPalette, NoEnvironmentsGiveThePalettesDefault) {
+  ASSERT_TRUE(acrxLoadModule(ui_texts_module().c_str(), false));
+  EXPECT_EQ(choices(30), (std::vector<std::string>{"<default>"}));  // no environment dictionary
+  add_environment(curDoc()->database(), nullptr, nullptr, 0);
+  EXPECT_EQ(choices(30), (std::vector<std::string>{"<default>"}));  // an empty one
 }
 
 TEST_F(CameraPalette, PointRowsChangeOneCoordinate) {

@@ -630,8 +630,8 @@ TEST_F(CadEditor, RegisteredFunctionIsCalledDirectlyWithItsArguments) {
   acutRelRb(result);
   EXPECT_EQ(lisp(u"(ovtwice 1.5)"), "3.0");
   acedRegFunc(nullptr, 11);
-  // The caller's arguments arrive as they are: a 32-bit integer that would fit 16 bits stays one,
-  // where LISP hands a small integer over as a 16-bit one.
+  // A 32-bit integer of the caller stays one where it would fit 16 bits; an integer LISP makes
+  // itself goes as a 16-bit one.
   static int kind = 0;
   ASSERT_EQ(acedDefun(u"ovkind", 13), RTNORM);
   acedRegFunc(

@@ -17,6 +17,8 @@ using LPtr = std::shared_ptr<LVal>;
 struct LVal {
   enum Type { Nil, True, Int, Real, Str, Sym, Ename, PickSet, List, Subr } t = Nil;
   int64_t i = 0;
+  // An integer that came as a 32-bit result buffer goes on as one, even where it fits 16 bits.
+  bool wide = false;
   double r = 0;
   std::u16string s;
   int64_t n[2] = {0, 0};
@@ -235,7 +237,11 @@ LPtr from_rb_item(const resbuf*& rb) {
     case RTVOID: return nil();
     case RTT: return tru();
     case RTSHORT: return integer(r->resval.rint);
-    case RTLONG: return integer(r->resval.rlong);
+    case RTLONG: {
+      LPtr v = integer(r->resval.rlong);
+      v->wide = true;
+      return v;
+    }
     case RTREAL:
     case RTANG:
     case RTORINT: return real(r->resval.rreal);
@@ -311,7 +317,7 @@ resbuf* to_rb(const LPtr& v) {
   switch (v->t) {
     case LVal::True: return acutNewRb(RTT);
     case LVal::Int:
-      if (v->i >= -32768 && v->i <= 32767) {
+      if (!v->wide && v->i >= -32768 && v->i <= 32767) {
         rb = acutNewRb(RTSHORT);
         rb->resval.rint = short(v->i);
       } else {
@@ -431,9 +437,7 @@ void need(size_t have, size_t want, const std::u16string& name) {
   if (have < want) lerr(u"too few arguments: " + name);
 }
 
-// raw: the caller's own argument chain, handed over as it is (acedInvoke); else the arguments as
-// LISP values.
-LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args, const resbuf* raw = nullptr);
+LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args);
 // Whether the module function called last answered with acedRetVoid (its value is nil to LISP).
 bool g_answered_void = false;
 
@@ -583,7 +587,7 @@ LPtr apply(const LPtr& fn, const std::u16string& name, std::vector<LPtr>& args, 
   return v;
 }
 
-LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args, const resbuf* raw) {
+LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args) {
   Editor& e = editor();
   const int savedCode = e.funCode;
   resbuf* savedArgs = e.args;
@@ -591,7 +595,7 @@ LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args, const re
   const bool savedSet = e.resultSet;
   void* savedModule = e.currentModule;
   e.funCode = f.code;
-  e.args = raw ? copy_rb_chain(raw) : args_chain(args);
+  e.args = args_chain(args);
   e.result = nullptr;
   e.resultSet = false;
   e.currentModule = f.module;
@@ -1046,8 +1050,7 @@ int call_defined(const std::u16string& name, const resbuf* args, resbuf*& result
     for (const LispFunction& f : d->functions)
       if (iequal(f.name, name)) {
         found = true;
-        // A module's function gets the caller's arguments as they are: a 32-bit integer stays one.
-        LPtr v = call_defined_value(f, vals, args);
+        LPtr v = call_defined_value(f, vals);
         // A function that answered nothing says so, so that the prompt echoes no value for it.
         result = g_answered_void ? acutNewRb(RTVOID) : is_nil(v) ? nullptr : to_rb(v);
         return RTNORM;
