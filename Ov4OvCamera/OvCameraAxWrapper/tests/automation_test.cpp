@@ -3,6 +3,8 @@
 // the notifications a modification sends.
 #include "wrapper_test_util.h"
 
+#include "automation_sinks.h"
+
 #include <win32/modules.h>
 
 #include <cmath>
@@ -212,38 +214,6 @@ TEST_F(CameraWrapper, BindingCreationAndErrorInformation) {
   fresh->Release();
 }
 
-namespace {
-
-// Hears both kinds of notification the camera's object sends.
-class Listener final : public IAcadObjectEvents, public IPropertyNotifySink {
- public:
-  HRESULT QueryInterface(REFIID iid, void** o) override {
-    if (iid == IID_IAcadObjectEvents || iid == IID_IDispatch || iid == IID_IUnknown) *o = static_cast<IAcadObjectEvents*>(this);
-    else if (iid == IID_IPropertyNotifySink) *o = static_cast<IPropertyNotifySink*>(this);
-    else return *o = nullptr, E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
-  HRESULT Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    if (member == DISPID_ACAD_MODIFIED && params && params->cArgs == 1 && params->rgvarg[0].vt == VT_DISPATCH) {
-      VARIANT name;
-      get(params->rgvarg[0].pdispVal, 1, &name);  // the camera itself, read while it is told
-      heard.push_back("Modified " + (name.vt == VT_BSTR ? utf16_to_utf8(name.bstrVal) : std::string("?")));
-      VariantClear(&name);
-    }
-    return S_OK;
-  }
-  HRESULT OnChanged(DISPID id) override { return heard.push_back("OnChanged " + std::to_string(id)), S_OK; }
-  HRESULT OnRequestEdit(DISPID) override { return S_OK; }
-  ULONG refs = 1;
-  std::vector<std::string> heard;
-};
-
-}  // namespace
-
 TEST_F(CameraWrapper, AModificationReachesConnectedSinksAndALiveObjectHoldsTheModule) {
   const AcDbObjectId id = level(u"Hall");
   IDispatch* cam = automation(id);
@@ -258,10 +228,10 @@ TEST_F(CameraWrapper, AModificationReachesConnectedSinksAndALiveObjectHoldsTheMo
   IConnectionPoint* notify = nullptr;
   ASSERT_EQ(c->FindConnectionPoint(IID_IAcadObjectEvents, &events), S_OK);
   ASSERT_EQ(c->FindConnectionPoint(IID_IPropertyNotifySink, &notify), S_OK);
-  Listener listener;
+  acadtest::ObjectSinks listener(1);  // the camera's name
   DWORD a = 0, b = 0;
-  ASSERT_EQ(events->Advise(static_cast<IAcadObjectEvents*>(&listener), &a), S_OK);
-  ASSERT_EQ(notify->Advise(static_cast<IAcadObjectEvents*>(&listener), &b), S_OK);
+  ASSERT_EQ(events->Advise(listener.unknown(), &a), S_OK);
+  ASSERT_EQ(notify->Advise(listener.unknown(), &b), S_OK);
   // A write through the object, and one by any other hand: both are heard.
   ASSERT_EQ(put(cam, 4, r8(60)), S_OK);
   write(id, [](ov4_OvCamera* cam) { cam->setName(u"Atrium"); });

@@ -2,7 +2,7 @@
 // Helpers of the wrapper's tests: the entity module and the wrapper loaded by the host as the UI
 // plug-in loads them, a drawing with cameras, each camera's automation object as the host's object
 // model hands it out, and automation calls by DISPID.
-#include "acad_test_util.h"
+#include "camera_test_util.h"
 
 #include <acdocman.h>
 #include <aced.h>
@@ -17,17 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 
 namespace wraptest {
 
-inline std::string bin_dir() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string p(buf, n > 0 ? size_t(n) : 0);
-  return p.substr(0, p.rfind('/'));
-}
-inline std::u16string entity_module() { return acadtest::wpath(bin_dir() + "/HVX-OvCameraDb18.dbx"); }
+inline std::u16string entity_module() { return camtest::module_path(); }
 inline std::u16string wrapper_module() { return acadtest::wpath(OVWRAP_MODULE); }
 inline std::u16string ui_texts_module() { return acadtest::wpath(OVWRAP_UI_TEXTS); }
 

@@ -2,6 +2,7 @@
 // automation class built on the framework (standard members by late binding, binding once, the
 // modified notification), and the palette's defaults from a property map.
 #include "acad_test_util.h"
+#include "automation_sinks.h"
 
 #include <acdocman.h>
 #include <aced.h>
@@ -89,35 +90,6 @@ HRESULT put(IDispatch* d, DISPID id, VARIANT value, EXCEPINFO* ex = nullptr) {
   DISPPARAMS params = {&value, &named, 1, 1};
   return d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, ex, nullptr);
 }
-
-// Records what the object's sinks are told.
-class Sinks final : public IAcadObjectEvents, public IPropertyNotifySink {
- public:
-  HRESULT QueryInterface(REFIID iid, void** o) override {
-    if (iid == IID_IAcadObjectEvents || iid == IID_IDispatch) *o = static_cast<IAcadObjectEvents*>(this);
-    else if (iid == IID_IPropertyNotifySink) *o = static_cast<IPropertyNotifySink*>(this);
-    else if (iid == IID_IUnknown) *o = static_cast<IAcadObjectEvents*>(this);
-    else return *o = nullptr, E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
-  HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    if (member == DISPID_ACAD_MODIFIED && flags == DISPATCH_METHOD && params->cArgs == 1 && params->rgvarg[0].vt == VT_DISPATCH) {
-      BSTR h = nullptr;
-      static_cast<IAcadObject*>(params->rgvarg[0].pdispVal)->get_Handle(&h);
-      heard.push_back("Modified " + utf16_to_utf8(h ? h : u""));
-      SysFreeString(h);
-    }
-    return S_OK;
-  }
-  HRESULT OnChanged(DISPID id) override { return heard.push_back("OnChanged " + std::to_string(id)), S_OK; }
-  HRESULT OnRequestEdit(DISPID) override { return S_OK; }
-  ULONG refs = 1;
-  std::vector<std::string> heard;
-};
 
 class CadAutomation : public ::testing::Test {
  protected:
@@ -253,10 +225,10 @@ TEST_F(CadAutomation, AModificationReachesBothKindsOfSinkUntilUnbound) {
   IConnectionPoint* notify = nullptr;
   ASSERT_EQ(c->FindConnectionPoint(IID_IAcadObjectEvents, &events), S_OK);
   ASSERT_EQ(c->FindConnectionPoint(IID_IPropertyNotifySink, &notify), S_OK);
-  Sinks sinks;
+  acadtest::ObjectSinks sinks(DISPID_ACAD_HANDLE);
   DWORD a = 0, b = 0;
-  ASSERT_EQ(events->Advise(static_cast<IAcadObjectEvents*>(&sinks), &a), S_OK);
-  ASSERT_EQ(notify->Advise(static_cast<IAcadObjectEvents*>(&sinks), &b), S_OK);
+  ASSERT_EQ(events->Advise(sinks.unknown(), &a), S_OK);
+  ASSERT_EQ(notify->Advise(sinks.unknown(), &b), S_OK);
   BSTR layer = SysAllocString(u"0");
   ASSERT_EQ(line->put_Layer(layer), S_OK);  // written, so modified once
   SysFreeString(layer);

@@ -2,10 +2,10 @@
 // connection points with their enumerators.
 #include "atlcom.h"
 
+#include <win32/com_object.h>
 #include <win32/text.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace ovatl {
 
@@ -34,26 +34,12 @@ HRESULT fill_exception(HRESULT failure, EXCEPINFO* exception) {
 namespace {
 
 template <class Interface, class Item>
-class Enumerator final : public Interface {
+class Enumerator final : public ovw::ComObject<Interface> {
  public:
   Enumerator(const IID& iid, IUnknown* holder, std::vector<Item> items, size_t at = 0)
       : m_iid(iid), m_holder(holder), m_items(std::move(items)), m_at(at) {
     if (m_holder) m_holder->AddRef();
     for (Item& item : m_items) add(item);
-  }
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != m_iid) return E_NOINTERFACE;
-    AddRef();
-    *object = static_cast<Interface*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return ULONG(++m_references); }
-  ULONG Release() override {
-    const LONG left = --m_references;
-    if (left == 0) delete this;
-    return ULONG(left);
   }
   HRESULT Next(ULONG count, Item* out, ULONG* fetched) override {
     if (!out || (count > 1 && !fetched)) return E_POINTER;
@@ -81,10 +67,11 @@ class Enumerator final : public Interface {
   }
 
  private:
-  ~Enumerator() {
+  ~Enumerator() override {
     for (Item& item : m_items) release(item);
     if (m_holder) m_holder->Release();
   }
+  void* interface_of(REFIID iid) override { return iid == m_iid ? static_cast<Interface*>(this) : nullptr; }
   static void add(CONNECTDATA& c) { c.pUnk->AddRef(); }
   static void add(IConnectionPoint*& p) { p->AddRef(); }
   static void release(CONNECTDATA& c) { c.pUnk->Release(); }
@@ -94,7 +81,6 @@ class Enumerator final : public Interface {
   IUnknown* m_holder;
   std::vector<Item> m_items;
   size_t m_at;
-  std::atomic<LONG> m_references{1};
 };
 
 }  // namespace
