@@ -202,15 +202,26 @@ std::string lisp_path(const std::string& host) {
 TEST(PlugInInCadHost, TheDocumentStorageTravelsThroughBothDrawingFiles) {
   install_staged(false);
   COV4DocumentStorage::rxInit();
+  ov4_OvCamera::rxInit();
   acrxBuildClassHierarchy();
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
   AcDbDatabase* db = curDoc()->database();
+  // The walkabout camera the storage names is one: the plug-in, which now finds the camera module
+  // loaded through its companion, would otherwise make one when the drawing opens.
+  auto* walkabout = new ov4_OvCamera(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 0, 0), 45, AcGeVector3d(0, 0, 1), u"Walkabout", true);
+  walkabout->setIsCurrentWalkaboutCamera(1);
+  AcDbBlockTableRecord* space = nullptr;
+  AcDbObjectId walkaboutId;
+  ASSERT_EQ(acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
+  ASSERT_EQ(space->appendAcDbEntity(walkaboutId, walkabout), Acad::eOk);
+  walkabout->close();
+  space->close();
   AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4DOCUMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, true);
   ASSERT_NE(dict, nullptr);
   auto* made = new COV4DocumentStorage;
   AcDbObjectId id;
   ASSERT_EQ(dict->setAt(u"Main", made, id), Acad::eOk);
-  storagetest::fill(*made, db->currentSpaceId(), db->layerTableId());
+  storagetest::fill(*made, walkaboutId, db->layerTableId());
   made->SetViewportResolutionHeight(720);
   made->SetLoadedForRadiosity(TRUE);
   // Opened with the plug-in, the drawing gets its first environment, which takes the next code.
@@ -232,7 +243,21 @@ TEST(PlugInInCadHost, TheDocumentStorageTravelsThroughBothDrawingFiles) {
     ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(out).c_str()), Acad::eOk);
     COV4DocumentStorage* back = current_storage();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(storagetest::filed_fields(*back), want);
+    if (in == dxf) {
+      // DXF does not file a camera's walkabout flag: opening it, the plug-in gave the drawing a
+      // walkabout camera of its own, and the storage names that one.
+      const std::regex walkaboutLine("walkabout [0-9]+ ");
+      EXPECT_EQ(std::regex_replace(storagetest::filed_fields(*back), walkaboutLine, "walkabout - "),
+                std::regex_replace(want, walkaboutLine, "walkabout - "));
+      ov4_OvCamera* camera = nullptr;
+      ASSERT_EQ(acdbOpenObject(camera, back->GetWalkaboutCameraId(), AcDb::kForRead), Acad::eOk);
+      int flagged = 0;
+      camera->IsCurrentWalkaboutCamera(flagged);
+      camera->close();
+      EXPECT_EQ(flagged, 1);
+    } else {
+      EXPECT_EQ(storagetest::filed_fields(*back), want);
+    }
     EXPECT_TRUE(storagetest::memory_fields_at_defaults(*back));
     back->close();
   }
