@@ -17,7 +17,8 @@ using LPtr = std::shared_ptr<LVal>;
 struct LVal {
   enum Type { Nil, True, Int, Real, Str, Sym, Ename, PickSet, List, Subr } t = Nil;
   int64_t i = 0;
-  // An integer that came as a 32-bit result buffer goes on as one, even where it fits 16 bits.
+  // An integer a caller of acedInvoke gave as a 32-bit one goes on as one, even where it fits 16
+  // bits.
   bool wide = false;
   double r = 0;
   std::u16string s;
@@ -228,6 +229,8 @@ std::u16string print(const LPtr& v, bool quoteStrings) {
 
 // ---- Conversion to and from result buffers ------------------------------------------------------
 LPtr from_rb(const resbuf*& rb);
+// Set while acedInvoke reads its caller's arguments: their 32-bit integers stay 32-bit ones.
+thread_local bool t_wide_longs = false;
 LPtr from_rb_item(const resbuf*& rb) {
   const resbuf* r = rb;
   rb = rb->rbnext;
@@ -239,7 +242,7 @@ LPtr from_rb_item(const resbuf*& rb) {
     case RTSHORT: return integer(r->resval.rint);
     case RTLONG: {
       LPtr v = integer(r->resval.rlong);
-      v->wide = true;
+      v->wide = t_wide_longs;
       return v;
     }
     case RTREAL:
@@ -1044,7 +1047,13 @@ int call_defined(const std::u16string& name, const resbuf* args, resbuf*& result
   DocState* d = current_doc();
   if (!d) return RTERROR;
   std::vector<LPtr> vals;
-  for (const resbuf* p = args; p;) vals.push_back(from_rb_item(p));
+  {
+    struct Wide {
+      Wide() { t_wide_longs = true; }
+      ~Wide() { t_wide_longs = false; }
+    } wide;
+    for (const resbuf* p = args; p;) vals.push_back(from_rb_item(p));
+  }
   LispRunning running;
   try {
     for (const LispFunction& f : d->functions)
