@@ -1,8 +1,8 @@
 // Automation values: variants, safe arrays of doubles and the thread's error object.
+#include "win32/com_object.h"
 #include "win32/ocidl.h"
 #include "win32/oleauto.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -282,22 +282,9 @@ HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
 
 namespace {
 
-class ErrorObject final : public IErrorInfo, public ICreateErrorInfo {
+class ErrorObject final : public ovw::ComObject<IErrorInfo, ICreateErrorInfo> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IErrorInfo) *object = static_cast<IErrorInfo*>(this);
-    else if (iid == IID_ICreateErrorInfo) *object = static_cast<ICreateErrorInfo*>(this);
-    else return *object = nullptr, E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ULONG(++m_references); }
-  ULONG Release() override {
-    const LONG left = --m_references;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
+  ErrorObject() = default;
   HRESULT GetGUID(GUID* guid) override { return guid ? (*guid = m_guid, S_OK) : E_INVALIDARG; }
   HRESULT GetSource(BSTR* s) override { return give(m_source, s); }
   HRESULT GetDescription(BSTR* s) override { return give(m_description, s); }
@@ -310,13 +297,16 @@ class ErrorObject final : public IErrorInfo, public ICreateErrorInfo {
   HRESULT SetHelpContext(DWORD c) override { return m_helpContext = c, S_OK; }
 
  private:
-  ~ErrorObject() = default;
+  void* interface_of(REFIID iid) override {
+    if (iid == IID_IErrorInfo) return static_cast<IErrorInfo*>(this);
+    if (iid == IID_ICreateErrorInfo) return static_cast<ICreateErrorInfo*>(this);
+    return nullptr;
+  }
   static HRESULT give(const std::u16string& text, BSTR* out) {
     if (!out) return E_INVALIDARG;
     *out = SysAllocStringLen(text.c_str(), UINT(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
   }
-  std::atomic<LONG> m_references{1};
   GUID m_guid = IID_NULL;
   std::u16string m_source, m_description, m_helpFile;
   DWORD m_helpContext = 0;
