@@ -73,8 +73,9 @@ size_t count(const std::string& text, const std::string& what) {
 
 // Loaded into a host with two drawings: one start (which makes the command handler and the document
 // manager), two closing steps (each clearing the undo history with echo off and restoring it), the
-// companion modules reported missing, the quit heard before the unload, and after the unload
-// neither the product's command group nor the application object is left.
+// companion modules reported missing (all but the cameras' one, staged at the root), the quit heard
+// before the unload, and after the unload neither the product's command group nor the application
+// object is left.
 TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   install_staged(true);
   int status = -1;
@@ -82,7 +83,8 @@ TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   ASSERT_EQ(status, 0) << t;
   EXPECT_EQ(count(t, "Couldn't load ov4_eTransmit18.arx\n"), 1u) << t;
   EXPECT_EQ(count(t, "Couldn't load ov4_opm18.arx\n"), 1u);
-  EXPECT_EQ(count(t, "Couldn't load ov4_OvCameraAxWrapper18.arx\n"), 1u);
+  EXPECT_EQ(count(t, "Couldn't load ov4_OvCameraAxWrapper18.arx\n"), 0u);  // the companion staged at the root
+  EXPECT_EQ(t.find("ov4_OvCameraAxWrapper18.arx failed to unload"), std::string::npos);
   EXPECT_NE(t.find("Command: (ov4probe_undo)\n4\n"), std::string::npos) << t;
   EXPECT_NE(t.find("Command: (getvar \"CMDECHO\")\n1\n"), std::string::npos);
   EXPECT_NE(t.find("probe: command handler made, document manager made\n"), std::string::npos) << t;
@@ -200,15 +202,26 @@ std::string lisp_path(const std::string& host) {
 TEST(PlugInInCadHost, TheDocumentStorageTravelsThroughBothDrawingFiles) {
   install_staged(false);
   COV4DocumentStorage::rxInit();
+  ov4_OvCamera::rxInit();
   acrxBuildClassHierarchy();
   ASSERT_EQ(acDocManagerPtr()->appContextNewDocument(nullptr), Acad::eOk);
   AcDbDatabase* db = curDoc()->database();
+  // The walkabout camera the storage names is one: the plug-in, which now finds the camera module
+  // loaded through its companion, would otherwise make one when the drawing opens.
+  auto* walkabout = new ov4_OvCamera(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 0, 0), 45, AcGeVector3d(0, 0, 1), u"Walkabout", true);
+  walkabout->setIsCurrentWalkaboutCamera(1);
+  AcDbBlockTableRecord* space = nullptr;
+  AcDbObjectId walkaboutId;
+  ASSERT_EQ(acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
+  ASSERT_EQ(space->appendAcDbEntity(walkaboutId, walkabout), Acad::eOk);
+  walkabout->close();
+  space->close();
   AcDbDictionary* dict = CAcadDictionaryMgr(nullptr, u"OV4DOCUMENTSTORAGEDICT").GetDictionary(AcDb::kForWrite, true);
   ASSERT_NE(dict, nullptr);
   auto* made = new COV4DocumentStorage;
   AcDbObjectId id;
   ASSERT_EQ(dict->setAt(u"Main", made, id), Acad::eOk);
-  storagetest::fill(*made, db->currentSpaceId(), db->layerTableId());
+  storagetest::fill(*made, walkaboutId, db->layerTableId());
   made->SetViewportResolutionHeight(720);
   made->SetLoadedForRadiosity(TRUE);
   // Opened with the plug-in, the drawing gets its first environment, which takes the next code.
@@ -230,7 +243,21 @@ TEST(PlugInInCadHost, TheDocumentStorageTravelsThroughBothDrawingFiles) {
     ASSERT_EQ(acDocManagerPtr()->appContextOpenDocument(wpath(out).c_str()), Acad::eOk);
     COV4DocumentStorage* back = current_storage();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(storagetest::filed_fields(*back), want);
+    if (in == dxf) {
+      // DXF does not file a camera's walkabout flag: opening it, the plug-in gave the drawing a
+      // walkabout camera of its own, and the storage names that one.
+      const std::regex walkaboutLine("walkabout [0-9]+ ");
+      EXPECT_EQ(std::regex_replace(storagetest::filed_fields(*back), walkaboutLine, "walkabout - "),
+                std::regex_replace(want, walkaboutLine, "walkabout - "));
+      ov4_OvCamera* camera = nullptr;
+      ASSERT_EQ(acdbOpenObject(camera, back->GetWalkaboutCameraId(), AcDb::kForRead), Acad::eOk);
+      int flagged = 0;
+      camera->IsCurrentWalkaboutCamera(flagged);
+      camera->close();
+      EXPECT_EQ(flagged, 1);
+    } else {
+      EXPECT_EQ(storagetest::filed_fields(*back), want);
+    }
     EXPECT_TRUE(storagetest::memory_fields_at_defaults(*back));
     back->close();
   }

@@ -379,6 +379,9 @@ class AcDbEntity : public AcDbObject {
   AcDbObjectId layerId() const;
   Acad::ErrorStatus setLayer(const ACHAR* name, bool doSubents = true);
   Acad::ErrorStatus setLayer(AcDbObjectId layerId, bool doSubents = true);
+  // The drawing's current layer (CLAYER) and index colour (CECOLOR; a true colour leaves the
+  // entity's as it is); the working database when none is given.
+  void setDatabaseDefaults(AcDbDatabase* db = nullptr);
   int16_t colorIndex() const;  // 256 by layer, 0 by block
   Acad::ErrorStatus setColorIndex(int16_t color, bool doSubents = true);
   const ACHAR* linetype() const;

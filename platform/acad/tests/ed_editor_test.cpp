@@ -630,6 +630,24 @@ TEST_F(CadEditor, RegisteredFunctionIsCalledDirectlyWithItsArguments) {
   acutRelRb(result);
   EXPECT_EQ(lisp(u"(ovtwice 1.5)"), "3.0");
   acedRegFunc(nullptr, 11);
+  // A 32-bit integer of the caller stays one where it would fit 16 bits; an integer LISP makes
+  // itself goes as a 16-bit one.
+  static int kind = 0;
+  ASSERT_EQ(acedDefun(u"ovkind", 13), RTNORM);
+  acedRegFunc(
+      [] {
+        resbuf* a = acedGetArgs();
+        kind = a ? a->restype : 0;
+        return acedRetNil();
+      },
+      13);
+  args = acutBuildList(RTSTR, u"ovkind", RTLONG, 10720, 0);
+  ASSERT_EQ(acedInvoke(args, nullptr), RTNORM);
+  acutRelRb(args);
+  EXPECT_EQ(kind, RTLONG);
+  lisp(u"(ovkind 10720)");
+  EXPECT_EQ(kind, RTSHORT);
+  acedRegFunc(nullptr, 13);
 }
 
 // A caller that wants no answer passes no result: the function runs and its answer is dropped.

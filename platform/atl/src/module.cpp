@@ -1,5 +1,6 @@
 // The server's module object: class objects from its table and its registration.
 #include "atlbase.h"
+#include "atlcom.h"
 
 #include <win32/modules.h>
 #include <win32/resources.h>
@@ -88,7 +89,17 @@ bool key_is_empty(HKEY root, const std::u16string& name) {
 
 }  // namespace
 
+namespace {
+// The module object of the server this copy of the stand-in is linked into.
+CComModule* g_server = nullptr;
+}  // namespace
+
+namespace ovatl {
+CComModule* module_of_server() { return g_server; }
+}  // namespace ovatl
+
 HRESULT CComModule::Init(const _ATL_OBJMAP_ENTRY* map, HINSTANCE instance) {
+  g_server = this;
   m_map = map;
   m_instance = instance;
   return S_OK;

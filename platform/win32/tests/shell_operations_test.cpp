@@ -163,6 +163,7 @@ TEST(ShellFolders, ComeFromTheRegistryOrTheirUsualPlaceAndExist) {
     const char16_t* want;
   } machine[] = {{CSIDL_COMMON_APPDATA, u"C:\\ProgramData"},
                  {CSIDL_PROGRAM_FILES_COMMON, u"C:\\Program Files\\Common Files"},
+                 {CSIDL_COMMON_DESKTOPDIRECTORY, u"C:\\Users\\Public\\Desktop"},
                  {CSIDL_WINDOWS, u"C:\\Windows"}};
   for (const Case& c : machine) {
     ASSERT_EQ(SHGetFolderPathW(nullptr, c.id | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);

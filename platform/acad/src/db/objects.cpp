@@ -277,6 +277,15 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId id, bool) {
   set_entity_group(impl()->data, Group::str(8, u8(rec->getName())));
   return Acad::eOk;
 }
+void AcDbEntity::setDatabaseDefaults(AcDbDatabase* db) {
+  if (!db) db = acdbHostApplicationServices()->workingDatabase();
+  if (!db) return;
+  setLayer(db->clayer());
+  const AcCmEntityColor color = db->cecolor();
+  if (color.colorMethod() == AcCmEntityColor::kByLayer) setColorIndex(256);
+  else if (color.colorMethod() == AcCmEntityColor::kByBlock) setColorIndex(0);
+  else if (color.colorMethod() == AcCmEntityColor::kByACI) setColorIndex(color.colorIndex());
+}
 int16_t AcDbEntity::colorIndex() const { return int16_t(group_int(impl()->data, 62, 256)); }
 Acad::ErrorStatus AcDbEntity::setColorIndex(int16_t c, bool) {
   if (c < 0 || c > 257) return Acad::eInvalidInput;

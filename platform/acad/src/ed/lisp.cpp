@@ -17,6 +17,9 @@ using LPtr = std::shared_ptr<LVal>;
 struct LVal {
   enum Type { Nil, True, Int, Real, Str, Sym, Ename, PickSet, List, Subr } t = Nil;
   int64_t i = 0;
+  // An integer a caller of acedInvoke gave as a 32-bit one goes on as one, even where it fits 16
+  // bits.
+  bool wide = false;
   double r = 0;
   std::u16string s;
   int64_t n[2] = {0, 0};
@@ -226,6 +229,8 @@ std::u16string print(const LPtr& v, bool quoteStrings) {
 
 // ---- Conversion to and from result buffers ------------------------------------------------------
 LPtr from_rb(const resbuf*& rb);
+// Set while acedInvoke reads its caller's arguments: their 32-bit integers stay 32-bit ones.
+thread_local bool t_wide_longs = false;
 LPtr from_rb_item(const resbuf*& rb) {
   const resbuf* r = rb;
   rb = rb->rbnext;
@@ -235,7 +240,11 @@ LPtr from_rb_item(const resbuf*& rb) {
     case RTVOID: return nil();
     case RTT: return tru();
     case RTSHORT: return integer(r->resval.rint);
-    case RTLONG: return integer(r->resval.rlong);
+    case RTLONG: {
+      LPtr v = integer(r->resval.rlong);
+      v->wide = t_wide_longs;
+      return v;
+    }
     case RTREAL:
     case RTANG:
     case RTORINT: return real(r->resval.rreal);
@@ -311,7 +320,7 @@ resbuf* to_rb(const LPtr& v) {
   switch (v->t) {
     case LVal::True: return acutNewRb(RTT);
     case LVal::Int:
-      if (v->i >= -32768 && v->i <= 32767) {
+      if (!v->wide && v->i >= -32768 && v->i <= 32767) {
         rb = acutNewRb(RTSHORT);
         rb->resval.rint = short(v->i);
       } else {
@@ -1038,7 +1047,13 @@ int call_defined(const std::u16string& name, const resbuf* args, resbuf*& result
   DocState* d = current_doc();
   if (!d) return RTERROR;
   std::vector<LPtr> vals;
-  for (const resbuf* p = args; p;) vals.push_back(from_rb_item(p));
+  {
+    struct Wide {
+      Wide() { t_wide_longs = true; }
+      ~Wide() { t_wide_longs = false; }
+    } wide;
+    for (const resbuf* p = args; p;) vals.push_back(from_rb_item(p));
+  }
   LispRunning running;
   try {
     for (const LispFunction& f : d->functions)

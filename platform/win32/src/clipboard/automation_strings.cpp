@@ -56,16 +56,3 @@ UINT SysStringByteLen(BSTR bstr) {
 
 UINT SysStringLen(BSTR bstr) { return SysStringByteLen(bstr) / sizeof(OLECHAR); }
 
-void VariantInit(VARIANT* value) {
-  if (!value) return;
-  value->vt = VT_EMPTY;
-  value->wReserved1 = value->wReserved2 = value->wReserved3 = 0;
-  value->lVal = 0;
-}
-
-HRESULT VariantClear(VARIANT* value) {
-  if (!value) return E_INVALIDARG;
-  if (value->vt == VT_BSTR) SysFreeString(value->bstrVal);
-  VariantInit(value);
-  return S_OK;
-}

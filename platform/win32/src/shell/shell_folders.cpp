@@ -51,6 +51,8 @@ const FolderPlace kPlaces[] = {
      [] { return profile_folder() + u"\\AppData\\Local"; }},
     {CSIDL_COMMON_APPDATA, HKEY_LOCAL_MACHINE, u"Common AppData", true,
      [] { return std::u16string(u"C:\\ProgramData"); }},
+    {CSIDL_COMMON_DESKTOPDIRECTORY, HKEY_LOCAL_MACHINE, u"Common Desktop", true,
+     [] { return std::u16string(u"C:\\Users\\Public\\Desktop"); }},
     {CSIDL_COMMON_DOCUMENTS, HKEY_LOCAL_MACHINE, u"Common Documents", true,
      [] { return std::u16string(u"C:\\Users\\Public\\Documents"); }},
     {CSIDL_PROGRAM_FILES, HKEY_LOCAL_MACHINE, u"ProgramFilesDir", false,
