@@ -79,7 +79,18 @@ size_t count(const std::string& text, const std::string& what) {
 TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   install_staged(true);
   int status = -1;
-  const std::string t = run_host({"(ov4probe_undo)", "(getvar \"CMDECHO\")", "(ov4probe_slots)"}, &status);
+  // The trace log as the start left it: a long session restarts the log, which may take the start's
+  // lines with it.
+  const std::string logFile = ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"), startLog = temp_path("OV4-start.log");
+  auto lisp_text = [](const std::string& host) {
+    std::string out;
+    for (char16_t c : ovw_windows_path(host)) out += c == u'\\' ? std::string("\\\\") : std::string(1, char(c));
+    return "\"" + out + "\"";
+  };
+  const std::string t =
+      run_host({"(ov4probe_copy " + lisp_text(logFile) + " " + lisp_text(startLog) + ")", "(ov4probe_undo)",
+                "(getvar \"CMDECHO\")", "(ov4probe_slots)"},
+               &status);
   ASSERT_EQ(status, 0) << t;
   EXPECT_EQ(count(t, "Couldn't load ov4_eTransmit18.arx\n"), 1u) << t;
   EXPECT_EQ(count(t, "Couldn't load ov4_opm18.arx\n"), 1u);
@@ -119,10 +130,22 @@ TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
     EXPECT_TRUE(std::regex_match(l, line)) << l;
   }
   EXPECT_GT(n, 10u);
-  EXPECT_EQ(count(log, "\tFunction: COV4::Start \t"), 2u);  // the second returns at once
-  EXPECT_EQ(count(log, "\tFunction: COV4::Ov3Init \t"), 1u);
-  EXPECT_EQ(count(log, "\tFunction: COV4::FinalizeStart \t"), 2u);
-  EXPECT_EQ(count(log, "\tFunction: COV4::End \t"), 1u);
+  EXPECT_NE(t.find("probe: copied yes\n"), std::string::npos) << t;
+  const std::string started = run("iconv -f UTF-16LE -t UTF-8 '" + startLog + "'", &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(count(started, "\tFunction: COV4::Start \t"), 2u);  // the second returns at once
+  EXPECT_EQ(count(started, "\tFunction: COV4::Ov3Init \t"), 1u);
+  EXPECT_EQ(count(started, "\tFunction: COV4::FinalizeStart \t"), 2u);
+
+  // The end, in a session whose log starts after the start (logging switched on by its command):
+  // the start alone nearly fills what the log holds before it is restarted.
+  install_staged(false);
+  const std::string ended = run_host({"(command \"_.ov4_togglelogging\")"}, &status);
+  ASSERT_EQ(status, 0) << ended;
+  const std::string endLog = run("iconv -f UTF-16LE -t UTF-8 '" + logFile + "'", &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(count(endLog, "\tFunction: COV4::Start \t"), 0u);
+  EXPECT_EQ(count(endLog, "\tFunction: COV4::End \t"), 1u);
 }
 
 // With logging off no log is made; OPTIONS offers the registered tab manager to the plug-in.

@@ -38,20 +38,31 @@ void install_staged() {
 
 struct HostRun {
   int status = -1;
-  std::string transcript, err, log;
+  // log: the trace log at the host's end; logAfterScript: as it was after the script's last line
+  // (a long session restarts the log, which may take a rendering's lines with it).
+  std::string transcript, err, log, logAfterScript;
 };
+
+// A host path as an AutoLISP string of its Windows path.
+std::string lisp_text(const std::string& host) {
+  std::string out;
+  for (char16_t c : ovw_windows_path(host)) out += c == u'\\' ? std::string("\\\\") : std::string(1, char(c));
+  return "\"" + out + "\"";
+}
 
 // The host over the drawing, typing the script's lines; standard error apart.
 HostRun run_host(const std::string& drawing, const std::string& script) {
   const std::string transcript = temp_path("render_transcript.txt"), err = temp_path("render_stderr.txt"),
                     scriptFile = temp_path("render_script.scr");
-  write_file(scriptFile, script);
+  const std::string logFile = ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"), copy = temp_path("render_log.txt");
+  std::filesystem::remove(copy);
+  write_file(scriptFile, script + "(ov4probe_copy " + lisp_text(logFile) + " " + lisp_text(copy) + ")\n");
   // The runner sends the command's standard error to its output: the host runs in a group of its
   // own so that its standard error goes to the file. The leak check at the host's exit leaves
   // thread-local storage out of its roots: the sanitizer's record of the modules' dynamic TLS goes
   // stale once the host has loaded and unloaded its many modules, and reading it crashed the check
   // itself. Left out as roots, blocks held only there would be reported, never hidden.
-  const std::string args = "(LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0\" " + std::string(CADHOST) + " --open " + drawing + " --load " + OV3_INSTALL_TREE_DIR +
+  const std::string args = "(LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0\" " + std::string(CADHOST) + " --open " + drawing + " --load " + OV4UI_PROBE + " --load " + OV3_INSTALL_TREE_DIR +
                            "/libov4_r18.so --load " + OV3_INSTALL_TREE_DIR + "/System/libOv4AcObjects18.so --load " +
                            OV3_INSTALL_TREE_DIR + "/libov4_UI18.so --script " + scriptFile + " --transcript " +
                            transcript + " --exit 2>" + err + ")";
@@ -60,7 +71,8 @@ HostRun run_host(const std::string& drawing, const std::string& script) {
   r.transcript = read_file(transcript) + out;
   r.err = read_file(err);
   int st = -1;
-  r.log = run("iconv -f UTF-16LE -t UTF-8 '" + ov4test::host(std::u16string(kDesktop) + u"\\OV4.log") + "'", &st);
+  r.log = run("iconv -f UTF-16LE -t UTF-8 '" + logFile + "'", &st);
+  if (std::filesystem::exists(copy)) r.logAfterScript = run("iconv -f UTF-16LE -t UTF-8 '" + copy + "'", &st);
   return r;
 }
 
@@ -150,7 +162,8 @@ TEST(RenderInCadHost, TheRenderButtonsCommandRendersTheDrawingOnce) {
   };
   EXPECT_EQ(starts("Reading the drawing's faces"), 1) << r.err;
   EXPECT_EQ(starts("Ray tracing"), 1) << r.err;
-  EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), 1u);
+  ASSERT_FALSE(r.logAfterScript.empty()) << r.transcript;
+  EXPECT_EQ(count(r.logAfterScript, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), 1u);
   EXPECT_EQ(last_progress(), 100u);
   EXPECT_EQ(r.transcript.find("nothing to render"), std::string::npos) << r.transcript;
   // The automatic save writes the image of the view's size beside the drawing, under its name.
@@ -234,12 +247,13 @@ TEST(RenderInCadHost, HowARenderingEnds) {
     std::string size, method, script;
     bool radiosity, imageSaved;
     size_t ended = 1;  // renderings the server saw end
+    bool endsAtQuit = false;  // the server sees the end as the host quits, after the script
   };
   const Case cases[] = {
       {"radiosity first", "96 72", "1", "_.ov4_rtm\n", true, true},
       {"the waiting command", "96 72", "0", "_.ov4_rtm\n_.ov4_stop\n", false, true},
       {"the command that returns", "480 360", "0", "_.ov4_rt\n_.ov4_stop\n", false, false},
-      {"the host quits", "480 360", "0", "_.ov4_rt\n", false, false},
+      {"the host quits", "480 360", "0", "_.ov4_rt\n", false, false, 1, true},
       {"Escape on the raytrace layout", "480 360", "0", "_.ov4_rtm\n\x1b", false, false, 0},
       {"Escape on the walkabout layout", "96 72", "1", "_.ov4_rtm\n\x1b", false, false, 0},
   };
@@ -249,7 +263,10 @@ TEST(RenderInCadHost, HowARenderingEnds) {
     const std::string drawing = drawing_copy(std::string(OV_SAMPLE_DRAWING), "render_ends", c.size, c.method);
     const HostRun r = run_host(drawing, c.script);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_EQ(count(r.log, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"), c.ended) << r.err;
+    ASSERT_FALSE(r.logAfterScript.empty()) << r.transcript;
+    EXPECT_EQ(count(c.endsAtQuit ? r.log : r.logAfterScript, "\tFunction: COV4RenderingServer::OnRenderingEnded \t"),
+              c.ended)
+        << r.err;
     EXPECT_EQ(std::filesystem::exists(temp_path("render_ends/house.png")), c.imageSaved);
     // Escape stops at once: no stop command is typed on the command line to run after the
     // render's, and the faces are not read on.

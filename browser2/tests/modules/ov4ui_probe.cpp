@@ -11,6 +11,7 @@
 // "Plot", "#PLOT" and "LINE" would take, and prints whether each was granted. (ov4probe_dxfout
 // "path") writes the current drawing as DXF straight from its database, past the save commands
 // and their reactors, so that a test can read what it holds while the plug-in renders.
+// (ov4probe_copy "from" "to") copies a file as it is now (the trace log before it is restarted).
 #include <acdocman.h>
 #include <aced.h>
 #include <browser2/OV4.h>
@@ -103,6 +104,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedDefun(u"ov4probe_layout", 5);
       acedDefun(u"ov4probe_locks", 6);
       acedDefun(u"ov4probe_dxfout", 7);
+      acedDefun(u"ov4probe_copy", 8);
       break;
     case AcRx::kInvkSubrMsg:
       if (acedGetFunCode() == 1) acedRetInt(int(ovacad_undo_records().size()));
@@ -131,6 +133,14 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         AcApDocument* doc = acDocManagerPtr()->curDocument();
         const int es = args && args->restype == RTSTR && doc ? int(doc->database()->dxfOut(args->resval.rstring)) : -1;
         acutPrintf(u"probe: written with status %d\n", es);
+        acedRetVoid();
+      }
+      if (acedGetFunCode() == 8) {
+        const resbuf* from = acedGetArgs();
+        const resbuf* to = from ? from->rbnext : nullptr;
+        const bool copied = from && to && from->restype == RTSTR && to->restype == RTSTR &&
+                            CopyFileW(from->resval.rstring, to->resval.rstring, FALSE);
+        acutPrintf(u"probe: copied %s\n", copied ? u"yes" : u"no");
         acedRetVoid();
       }
       if (acedGetFunCode() == 5) {
