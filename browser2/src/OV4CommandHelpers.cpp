@@ -72,9 +72,8 @@ void OV4SetCommandDialogServices(const OV4CommandDialogServices* services) {
 BOOL PickPointWithHeightDialog(int kind, int promptId, AcGePoint3d& point) {
   OV4_TRACE();
   COV4ResourceOverride localized(true);
-  const CString prompt = g_pOV4 ? CString(g_pOV4->GetOV4String(promptId, false).Wide()) : CString();
   ads_point picked = {0, 0, 0};
-  if (acedGetPoint(nullptr, prompt, picked) != RTNORM) return FALSE;
+  if (acedGetPoint(nullptr, OV4Text(promptId), picked) != RTNORM) return FALSE;
   // The host answers in the current UCS; the objects are placed in world coordinates.
   ads_point world = {0, 0, 0};
   acdbUcs2Wcs(picked, world, false);
@@ -84,8 +83,7 @@ BOOL PickPointWithHeightDialog(int kind, int promptId, AcGePoint3d& point) {
     point.z = special;
     return TRUE;
   }
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  COV4Doc* doc = toolkit ? toolkit->SpecificAcadDoc(curDoc()) : nullptr;
+  COV4Doc* doc = OV4CurrentScene();
   if (!doc) return TRUE;
   // Floor levels and insertion heights are metres; the point is in drawing units (decisions.md).
   const double extraMetres = kind == 0 ? doc->LightInsertHeight() : kind == 2 ? doc->ViewSetupHeight() : 0.0;
@@ -98,10 +96,8 @@ BOOL LoadSchemeFile(const CNKTString& file, int sections) {
   OV4_TRACE();
   if (!g_pOV4) return FALSE;
   AcApDocument* acad = acDocManagerPtr()->curDocument();
-  CMyOv3Toolkit* toolkit = g_pOV4->GetToolkitObject();
-  COV4Doc* doc = toolkit && acad ? toolkit->SpecificAcadDoc(acad) : nullptr;
-  COV4DocumentManager* documents = g_pOV4->GetDocumentManager();
-  COV4View* view = documents && acad ? documents->GetViewForDocument(acad) : nullptr;
+  COV4Doc* doc = OV4CurrentScene();
+  COV4View* view = OV4CurrentView();
   if (!doc || !view) return FALSE;
   AcDbObjectId environment;
   if (COV4EnvironmentManager* environments = g_pOV4->GetEnvironmentManager(acad))
@@ -116,7 +112,7 @@ BOOL LoadSchemeFile(const CNKTString& file, int sections) {
   parser.SetEnvironmentExtensions(&extensions);
 
   if (!parser.Read(file.Wide(), acedGetAcadFrame(), sections)) {
-    acutPrintf(u"%s\n", g_pOV4->GetOV4String(71051, false).Wide());
+    acutPrintf(u"%s\n", OV4Text(71051));
     return FALSE;
   }
   storage = nullptr;
@@ -150,8 +146,6 @@ CString OV4DefaultDrawingName(const WCHAR* extension) {
   name += extension ? extension : u"";
   return name;
 }
-
-CString OV4Text(int id, bool english) { return g_pOV4 ? CString(g_pOV4->GetOV4String(id, english).Wide()) : CString(); }
 
 BOOL OV4AskOption(int questionId, std::initializer_list<int> optionIds, int& index) {
   COV4ScriptingMgr prompt;

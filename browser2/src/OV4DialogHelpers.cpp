@@ -16,4 +16,4 @@ double OV4MetresPerDrawingUnit(COV4Doc* doc) {
   return multiplier > 0 ? multiplier : 1.0;
 }
 
-const WCHAR* OV4Text(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false).Wide() : u""; }
+const WCHAR* OV4Text(int id, bool english) { return g_pOV4 ? g_pOV4->GetOV4String(id, english).Wide() : u""; }

@@ -208,7 +208,7 @@ void ov4_ov4_WriteVRMLFile() {
   CString path;
   int version = 1;
   if (IsInteractiveCommand()) {
-    const CString filter = OV4Text(35013) + u" (*.wrl)|*.wrl|" + OV4Text(35014) + u" (*.wrl)|*.wrl||";
+    const CString filter = CString(OV4Text(35013)) + u" (*.wrl)|*.wrl|" + OV4Text(35014) + u" (*.wrl)|*.wrl||";
     COV4ResourceOverride localized(true);
     COV4SSBaseFileDialog dialog(FALSE, u"wrl", OV4DefaultDrawingName(u".wrl"), 6, filter, acedGetAcadFrame());
     if (dialog.DoModal() != IDOK) return;
@@ -283,7 +283,7 @@ void ov4_ov4_SaveRadiosityModel() {
   if (!g_pOV4 || !view) return;
   CString path;
   if (IsInteractiveCommand()) {
-    if (!choose_file(FALSE, u"rad", OV4DefaultDrawingName(u".rad"), OV4Text(35015) + u" (*.rad)|*.rad||", path)) return;
+    if (!choose_file(FALSE, u"rad", OV4DefaultDrawingName(u".rad"), CString(OV4Text(35015)) + u" (*.rad)|*.rad||", path)) return;
   } else if (!ask_file(50797, path)) {
     return;
   }
@@ -302,7 +302,7 @@ void ov4_ov4_LoadRadiosityModel() {
   if (!doc) return;
   CString path;
   if (IsInteractiveCommand()) {
-    if (!choose_file(TRUE, u"rad", nullptr, OV4Text(35015) + u" (*.rad)|*.rad||", path)) return;
+    if (!choose_file(TRUE, u"rad", nullptr, CString(OV4Text(35015)) + u" (*.rad)|*.rad||", path)) return;
   } else {
     if (!ask_file(50795, path)) return;
     if (!NKTFileExists(path)) {

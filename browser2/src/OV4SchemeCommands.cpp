@@ -37,7 +37,7 @@ struct Drawing {
   explicit operator bool() const { return doc && view; }
 };
 
-CString scheme_filter() { return OV4Text(35010) + u" (*.sc)|*.sc||"; }
+CString scheme_filter() { return CString(OV4Text(35010)) + u" (*.sc)|*.sc||"; }
 
 // A section read into the drawing through the parser's own file dialog: the parser's result.
 int read_section(const Drawing& drawing, int mask) {

@@ -3,7 +3,8 @@
 #include <browser2/droptarget.h>
 
 #include <browser2/AcadDocLock.h>
-#include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4CommandHelpers.h>
+#include <browser2/OV4DialogHelpers.h>
 #include <browser2/OV3API.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4API.h>
@@ -31,11 +32,6 @@ constexpr UINT kMaterialLayer = 57343, kMaterialObject = 57342, kMaterialColour 
 // The image menu's commands 1-7 are the actions 4-10; 10 cancels.
 constexpr UINT kImageCancel = 10;
 
-const CNKTString& text(int id) {
-  static const CNKTString none;
-  return g_pOV4 ? g_pOV4->GetOV4String(id, false) : none;
-}
-
 int standing_attach_decal(AcDbObjectId, const WCHAR*, int, HWND) {
   acutPrintf(u"\nDecals cannot be placed: that part of Orvista is not built yet.\n");
   return 0;
@@ -50,8 +46,8 @@ bool object_id(const ads_name name, AcDbObjectId& id) { return acdbGetObjectId(i
 
 // The text of an entity's colour number in the tip: by block, by layer, none, or the number.
 CString colour_text(int colour) {
-  if (colour == 0) return CString(text(1501).Wide());
-  if (colour == 256) return CString(text(1500).Wide());
+  if (colour == 0) return CString(OV4Text(1501));
+  if (colour == 256) return CString(OV4Text(1500));
   if (colour == -1) return CString();
   CString number;
   number.Format(u"%d", colour);
@@ -62,21 +58,6 @@ DWORD setting(const WCHAR* name, DWORD fallback) {
   DWORD value = fallback;
   CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, name, value, fallback);
   return value;
-}
-
-COV4Doc* current_ov4_doc() {
-  CMyOv3Toolkit* toolkit = g_pOV4 ? g_pOV4->GetToolkitObject() : nullptr;
-  return toolkit ? toolkit->SpecificAcadDoc(curDoc()) : nullptr;
-}
-
-// The entity's DXF name as its list gives it ("VERTEX", "SEQEND"), empty when it cannot be read.
-std::u16string dxf_type(const ads_name entity) {
-  resbuf* list = acdbEntGet(entity);
-  std::u16string type;
-  for (const resbuf* rb = list; rb; rb = rb->rbnext)
-    if (rb->restype == 0 && rb->resval.rstring) type = rb->resval.rstring;
-  acutRelRb(list);
-  return type;
 }
 
 // The image's path as the shell parses the item.
@@ -164,16 +145,16 @@ int CMyDropTarget::HighlightEntityUnderCursor() {
   if (GetObjectIdFromPoint(top) == RTNORM) {
     const CString topLayer = GetEntityLayerName(top);
     if (lstrcmpiW(LPCWSTR(topLayer), LPCWSTR(entityLayer)) != 0)
-      layer.Format(text(36).Wide(), LPCWSTR(entityLayer), LPCWSTR(topLayer));
+      layer.Format(OV4Text(36), LPCWSTR(entityLayer), LPCWSTR(topLayer));
   }
   CString tip;
   if (setting(u"AssignMaterialToMessage", 1)) {
-    tip.Format(text(14054).Wide(), LPCWSTR(layer), LPCWSTR(type), LPCWSTR(colour));
+    tip.Format(OV4Text(14054), LPCWSTR(layer), LPCWSTR(type), LPCWSTR(colour));
   } else {
     switch (setting(u"AssignMaterialToType", 0)) {
-      case 0: tip.Format(u"%s: %s", text(14050).Wide(), LPCWSTR(layer)); break;
-      case 1: tip.Format(u"%s: %s", text(14051).Wide(), LPCWSTR(type)); break;
-      case 2: tip.Format(u"%s: %s", text(14052).Wide(), LPCWSTR(colour)); break;
+      case 0: tip.Format(u"%s: %s", OV4Text(14050), LPCWSTR(layer)); break;
+      case 1: tip.Format(u"%s: %s", OV4Text(14051), LPCWSTR(type)); break;
+      case 2: tip.Format(u"%s: %s", OV4Text(14052), LPCWSTR(colour)); break;
     }
   }
   m_tooltip.SetText(CNKTString(LPCWSTR(tip)));
@@ -199,6 +180,12 @@ void CMyDropTarget::UnhighlightEntity() {
 }
 
 // ---- Picking -----------------------------------------------------------------------------------
+
+bool CMyDropTarget::DropPointOnGround(ads_point world) {
+  if (!DropPointInWorld(world)) return false;
+  world[2] = 0.0;
+  return true;
+}
 
 bool CMyDropTarget::DropPointInWorld(ads_point world) {
   const int viewport = acedGetWinNum(m_nDropX, m_nDropY);
@@ -227,8 +214,8 @@ int CMyDropTarget::GetEnameFromPoint(ads_name entity) {
   const int result = acedNEntSelP(nullptr, entity, ucs, 1, xform, &containers);
   acutRelRb(containers);
   if (result != RTNORM) return result;
-  const std::u16string type = dxf_type(entity);
-  if (type == u"VERTEX") {
+  AcDbObjectId picked;
+  if (object_id(entity, picked) && GetObjectEntityType(picked) == CString(u"VERTEX")) {
     ads_name parent;
     if (GetParentEntity(entity, parent)) ads_name_set(parent, entity);
   }
@@ -340,48 +327,41 @@ void CMyDropTarget::ProcessDrop(COleDataObject* data) {
 
 namespace {
 
-// The world point under the drop point, on the ground (z 0).
-bool ground_point(bool inWorld, ads_point world) {
-  if (!inWorld) return false;
-  world[2] = 0.0;
-  return true;
-}
-
 HWND frame_window() { return adsw_acadMainWnd(); }
 
 }  // namespace
 
 void CMyDropTarget::InsertPlant(LPCITEMIDLIST item) {
   ads_point at;
-  COV4Doc* doc = current_ov4_doc();
-  if (!doc || !ground_point(DropPointInWorld(at), at)) return;
+  COV4Doc* doc = OV4CurrentScene();
+  if (!doc || !DropPointOnGround(at)) return;
   COV4PlantInstance(doc).Insert(item, nullptr, at, frame_window());
 }
 
 void CMyDropTarget::InsertLight(LPCITEMIDLIST item) {
   ads_point at;
-  COV4Doc* doc = current_ov4_doc();
-  if (!doc || !ground_point(DropPointInWorld(at), at)) return;
+  COV4Doc* doc = OV4CurrentScene();
+  if (!doc || !DropPointOnGround(at)) return;
   COV4Light(doc).Insert(item, nullptr, at, frame_window(), nullptr);
 }
 
 void CMyDropTarget::InsertRPC(LPCITEMIDLIST item) {
   ads_point at;
-  COV4Doc* doc = current_ov4_doc();
-  if (!doc || !ground_point(DropPointInWorld(at), at)) return;
+  COV4Doc* doc = OV4CurrentScene();
+  if (!doc || !DropPointOnGround(at)) return;
   COV4RPCInstance(doc).Insert(item, nullptr, at, frame_window());
 }
 
 void CMyDropTarget::InsertCamera() {
   ads_point at;
-  if (!ground_point(DropPointInWorld(at), at)) return;
+  if (!DropPointOnGround(at)) return;
   COvCamera().InsertCamera(at);
 }
 
 void CMyDropTarget::InsertClippingPlane() {
   ads_point at;
-  COV4Doc* doc = current_ov4_doc();
-  if (!doc || !ground_point(DropPointInWorld(at), at)) return;
+  COV4Doc* doc = OV4CurrentScene();
+  if (!doc || !DropPointOnGround(at)) return;
   COV4ClippingPlane(doc).InsertClippingPlane(nullptr, at);
 }
 
@@ -468,12 +448,12 @@ void CMyDropTarget::AssignToACI(LPCITEMIDLIST item) {
 }
 
 void CMyDropTarget::AssignToLayer(const WCHAR* layer, const WCHAR* library, const WCHAR* material) {
-  COV4Doc* doc = current_ov4_doc();
+  COV4Doc* doc = OV4CurrentScene();
   CAcadDocLock lock;
   if (!doc || lock.Failed()) return;
   if (!doc->SetLayerMaterialAssignment(CNKTString(layer), CNKTString(library), CNKTString(material))) return;
   CString line;
-  line.Format(u"<%s: %s\\%s %s %s>\n", text(14001).Wide(), library, material, text(14002).Wide(), layer);
+  line.Format(u"<%s: %s\\%s %s %s>\n", OV4Text(14001), library, material, OV4Text(14002), layer);
   Assigned(line);
 }
 
@@ -483,7 +463,7 @@ void CMyDropTarget::AssignToObject(AcDbObjectId entity, const WCHAR* library, co
   COV4API api;
   if (api.SetByObjectMaterialAssignment(curDoc(), entity, library, material) < 1) return;
   CString line;
-  line.Format(u"<%s>\n", text(14001).Wide());
+  line.Format(u"<%s>\n", OV4Text(14001));
   Assigned(line);
 }
 
@@ -491,7 +471,7 @@ void CMyDropTarget::AssignToACI(int colour, const WCHAR* library, const WCHAR* m
   // By layer and by block are no colour of the entity's own: a material for colour 256 or 0
   // would reach no entity, so nothing is assigned and the user is told why.
   if (colour == 0 || colour == 256) {
-    acutPrintf(u"%s\n", text(14036).Wide());
+    acutPrintf(u"%s\n", OV4Text(14036));
     return;
   }
   CAcadDocLock lock;
@@ -499,7 +479,7 @@ void CMyDropTarget::AssignToACI(int colour, const WCHAR* library, const WCHAR* m
   COV3API api(curDoc());
   if (api.SetACIMaterialAssignment(colour, CNKTString(library), CNKTString(material)) < 1) return;
   CString line;
-  line.Format(u"<%s: %s\\%s %s %d>\n", text(14001).Wide(), library, material, text(14003).Wide(), colour);
+  line.Format(u"<%s: %s\\%s %s %d>\n", OV4Text(14001), library, material, OV4Text(14003), colour);
   Assigned(line);
 }
 
@@ -532,7 +512,7 @@ void CMyDropTarget::AttachDecal(LPCITEMIDLIST item, int projection) {
   const HWND view = m_pTargetWnd ? m_pTargetWnd->m_hWnd : nullptr;
   if (OV4DropServices().attachDecal(id, LPCWSTR(path), projection, view) < 1) return;
   CString line;
-  line.Format(u"<%s: %s>\n", text(14000).Wide(), LPCWSTR(path));
+  line.Format(u"<%s: %s>\n", OV4Text(14000), LPCWSTR(path));
   Assigned(line);
 }
 
@@ -562,11 +542,11 @@ void CMyDropTarget::AttachImageAsMaterial(LPCITEMIDLIST item, int action) {
 void CMyDropTarget::MaterialRightClick(COleDataObject* data) {
   m_tooltip.Activate(false);
   HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING, kMaterialLayer, text(14050).Wide());
-  AppendMenuW(menu, MF_STRING, kMaterialObject, text(14051).Wide());
-  AppendMenuW(menu, MF_STRING, kMaterialColour, text(14052).Wide());
+  AppendMenuW(menu, MF_STRING, kMaterialLayer, OV4Text(14050));
+  AppendMenuW(menu, MF_STRING, kMaterialObject, OV4Text(14051));
+  AppendMenuW(menu, MF_STRING, kMaterialColour, OV4Text(14052));
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, kMaterialCancel, text(14035).Wide());
+  AppendMenuW(menu, MF_STRING, kMaterialCancel, OV4Text(14035));
   const UINT chosen = ShowMenu(menu);
   switch (chosen) {
     case kMaterialLayer: m_nDropAction = OV4_DROP_ACTION_LAYER; break;
@@ -579,21 +559,21 @@ void CMyDropTarget::MaterialRightClick(COleDataObject* data) {
 
 void CMyDropTarget::ImageRightClick(COleDataObject* data) {
   HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING, 1, text(14030).Wide());
+  AppendMenuW(menu, MF_STRING, 1, OV4Text(14030));
   if (m_bHighlighted) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, 2, text(14031).Wide());
-    AppendMenuW(menu, MF_STRING, 3, text(14032).Wide());
-    AppendMenuW(menu, MF_STRING, 4, text(14033).Wide());
+    AppendMenuW(menu, MF_STRING, 2, OV4Text(14031));
+    AppendMenuW(menu, MF_STRING, 3, OV4Text(14032));
+    AppendMenuW(menu, MF_STRING, 4, OV4Text(14033));
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     HMENU asMaterial = CreatePopupMenu();
-    AppendMenuW(asMaterial, MF_STRING, 5, text(14050).Wide());
-    AppendMenuW(asMaterial, MF_STRING, 6, text(14051).Wide());
-    AppendMenuW(asMaterial, MF_STRING, 7, text(14052).Wide());
-    AppendMenuW(menu, MF_POPUP, UINT_PTR(asMaterial), text(14034).Wide());
+    AppendMenuW(asMaterial, MF_STRING, 5, OV4Text(14050));
+    AppendMenuW(asMaterial, MF_STRING, 6, OV4Text(14051));
+    AppendMenuW(asMaterial, MF_STRING, 7, OV4Text(14052));
+    AppendMenuW(menu, MF_POPUP, UINT_PTR(asMaterial), OV4Text(14034));
   }
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, kImageCancel, text(14035).Wide());
+  AppendMenuW(menu, MF_STRING, kImageCancel, OV4Text(14035));
   const UINT chosen = ShowMenu(menu);
   if (chosen < 1 || chosen > 7) return;
   m_nDropAction = int(chosen) + 3;

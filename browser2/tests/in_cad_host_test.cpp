@@ -82,13 +82,8 @@ TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   // The trace log as the start left it: a long session restarts the log, which may take the start's
   // lines with it.
   const std::string logFile = ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"), startLog = temp_path("OV4-start.log");
-  auto lisp_text = [](const std::string& host) {
-    std::string out;
-    for (char16_t c : ovw_windows_path(host)) out += c == u'\\' ? std::string("\\\\") : std::string(1, char(c));
-    return "\"" + out + "\"";
-  };
   const std::string t =
-      run_host({"(ov4probe_copy " + lisp_text(logFile) + " " + lisp_text(startLog) + ")", "(ov4probe_undo)",
+      run_host({"(ov4probe_copy " + ov4test::lisp_path(logFile) + " " + ov4test::lisp_path(startLog) + ")", "(ov4probe_undo)",
                 "(getvar \"CMDECHO\")", "(ov4probe_slots)"},
                &status);
   ASSERT_EQ(status, 0) << t;
@@ -206,15 +201,7 @@ COV4DocumentStorage* current_storage() {
   return s;
 }
 
-// A LISP string of a host path in its Windows form.
-std::string lisp_path(const std::string& host) {
-  std::string out;
-  for (char16_t c : ovw_windows_path(host)) {
-    if (c == u'\\') out += "\\\\";
-    else out += char(c);
-  }
-  return "\"" + out + "\"";
-}
+using ov4test::lisp_path;
 
 }  // namespace
 

@@ -89,12 +89,7 @@ inline void expect_error(const std::string& call, const std::string& message) {
   EXPECT_NE(printed.find("\nOrvista: " + message + "\n"), std::string::npos) << call << printed;
 }
 
-// A Windows path as an AutoLISP string.
-inline std::string lisp_string(const std::u16string& text) {
-  std::string out = "\"";
-  for (char c : utf16_to_utf8(text)) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  return out + "\"";
-}
+using ov4test::lisp_string;
 
 // The host's call of a plug-in function: the plug-in's dispatch by the function's code.
 inline int dispatch() {

@@ -7,6 +7,7 @@
 #include <browser2/Utility.h>
 #include <nkt/registry.h>
 #include <win32/paths.h>
+#include <win32/text.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,15 @@
 #include <vector>
 
 namespace ov4test {
+
+// A Windows path (or any text) as an AutoLISP string.
+inline std::string lisp_string(const std::u16string& text) {
+  std::string out = "\"";
+  for (char c : utf16_to_utf8(text)) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out + "\"";
+}
+// A host path as an AutoLISP string of its Windows path.
+inline std::string lisp_path(const std::string& host) { return lisp_string(ovw_windows_path(host)); }
 
 inline const WCHAR kRoot[] = u"C:\\Program Files\\Orvista";
 

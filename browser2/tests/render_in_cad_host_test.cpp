@@ -43,12 +43,6 @@ struct HostRun {
   std::string transcript, err, log, logAfterScript;
 };
 
-// A host path as an AutoLISP string of its Windows path.
-std::string lisp_text(const std::string& host) {
-  std::string out;
-  for (char16_t c : ovw_windows_path(host)) out += c == u'\\' ? std::string("\\\\") : std::string(1, char(c));
-  return "\"" + out + "\"";
-}
 
 // The host over the drawing, typing the script's lines; standard error apart.
 HostRun run_host(const std::string& drawing, const std::string& script) {
@@ -56,7 +50,7 @@ HostRun run_host(const std::string& drawing, const std::string& script) {
                     scriptFile = temp_path("render_script.scr");
   const std::string logFile = ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"), copy = temp_path("render_log.txt");
   std::filesystem::remove(copy);
-  write_file(scriptFile, script + "(ov4probe_copy " + lisp_text(logFile) + " " + lisp_text(copy) + ")\n");
+  write_file(scriptFile, script + "(ov4probe_copy " + ov4test::lisp_path(logFile) + " " + ov4test::lisp_path(copy) + ")\n");
   // The runner sends the command's standard error to its output: the host runs in a group of its
   // own so that its standard error goes to the file. The leak check at the host's exit leaves
   // thread-local storage out of its roots: the sanitizer's record of the modules' dynamic TLS goes

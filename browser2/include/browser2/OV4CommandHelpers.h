@@ -7,6 +7,7 @@
 // a test can answer for it. Until then each says on the command line that it is not built yet and
 // answers as a user who cancels would; the insertion-height dialog is the insertion code's own.
 #include <afxwin.h>
+#include <browser2/OV4DialogHelpers.h>
 #include <dbmain.h>
 #include <nkt/wide_string.h>
 
@@ -51,9 +52,6 @@ AcTransactionManager* ov4_GetCurrentTransactionManager();
 // The current drawing's default name with the extension: its file's folder, a backslash when that
 // folder is not empty, its title and the extension (".wrl", ".rad", "" ...).
 CString OV4DefaultDrawingName(const WCHAR* extension);
-
-// The string of the id in the user's language (english: the English table's).
-CString OV4Text(int id, bool english = false);
 
 // A choice on the command line: the options of the string ids with their localized and English
 // keywords, asked with the question of questionId and the option list. TRUE with the index of the

@@ -10,5 +10,6 @@ COV4Doc* OV4CurrentScene();
 // The drawing's metres per unit for converting lengths kept in metres: a units type the renderer
 // does not know counts as metres (its multiplier still applies); never 0.
 double OV4MetresPerDrawingUnit(COV4Doc* doc);
-// The localized text of the string id ("" without the application).
-const WCHAR* OV4Text(int id);
+// The text of the string id in the user's language (english: the English table's); "" without the
+// application. The table keeps the text.
+const WCHAR* OV4Text(int id, bool english = false);

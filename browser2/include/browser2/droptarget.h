@@ -101,6 +101,8 @@ class CMyDropTarget : public COV4BaseDropTarget {
   // The drop point in the target window's client coordinates, in the world (z as the view shows
   // it) and in screen coordinates.
   bool DropPointInWorld(ads_point world);
+  // The world point under the drop point on the ground (z 0), where content is inserted.
+  bool DropPointOnGround(ads_point world);
   POINT DropPointOnScreen() const;
   // The pop-up menu at the drop point, owned by the target window: the command chosen, 0 when
   // dismissed. The menu is destroyed.

@@ -1144,12 +1144,8 @@ void tell_owned_windows(HWND owner, bool opening) {
 }  // namespace
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
-  // Another process's window is shown by its own thread; the answer is its state before.
-  if (is_other_process_window(hwnd)) {
-    bool iconic = false;
-    if (!other_process_window_state(hwnd, nullptr, &iconic)) return FALSE;
-    return show_other_process_window(hwnd, cmd) ? TRUE : FALSE;
-  }
+  // Another process's window is shown by its own thread: TRUE when the request reached it.
+  if (is_other_process_window(hwnd)) return show_other_process_window(hwnd, cmd) ? TRUE : FALSE;
   bool wasVisible, wasMin, wasMax;
   RECT restore{};
   {
