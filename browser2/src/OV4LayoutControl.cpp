@@ -319,6 +319,8 @@ void COV4LayoutControl::OnRaytraceSettingsChanged(AcApDocument*) {
   if (m_nCurrentView == OV4_VIEW_WALKABOUT && m_pWalkaboutWindow && m_pWalkaboutWindow->m_hWnd)
     m_pWalkaboutWindow->UpdateOV4View(nullptr);
   if (m_nCurrentView == OV4_VIEW_RAYTRACE && m_pRaytraceWindow && m_pRaytraceWindow->m_hWnd) {
+    // The image is shown again under the settings now in force (a new exposure among them).
+    if (auto* raytrace = dynamic_cast<COV4RaytraceWindow*>(m_pRaytraceWindow)) raytrace->UpdateImage();
     m_pRaytraceWindow->Invalidate(FALSE);
     m_pRaytraceWindow->UpdateOV4View(nullptr);
   }

@@ -29,6 +29,7 @@
 
 #include "ov3objects/document.h"
 #include "ov3objects/scene.h"
+#include "ov3objects/utility.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "acad_test_util.h"
@@ -45,6 +46,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numeric>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -496,6 +498,7 @@ TEST_F(RenderingRoad, EscapeStopsARenderingWithASkyDomeAndGivesTheAmbientBack) {
 // The post effects may pick on the rendered image only while the raytrace layout shows it.
 TEST_F(RenderingRoad, PostEffectsPickOnlyOnTheShownImage) {
   view->SetResolution(64, 48);
+  view->SetQualityLevel(1);
   view->SaveCurrentRaytraceSettings();
   COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(drawing);
   ASSERT_NE(control, nullptr);
@@ -761,6 +764,8 @@ using ES = COV4RaytraceManagerExposureSection;
 
 class ExposureSection : public RenderingRoad {
  protected:
+  // The section's images are traced with the drawing's own materials.
+  ExposureSection() { bindAsCurrent = true; }
   void SetUp() override {
     RenderingRoad::SetUp();
     if (HasFatalFailure()) return;
@@ -898,6 +903,45 @@ TEST_F(ExposureSection, WithRealTimeOnAChangeIsAnnouncedAtOnce) {
   // Apply writes and announces once, as every change does with real-time update on.
   click(ES::kApply);
   EXPECT_EQ(announced(), before + 3);
+  EXPECT_EQ(heard->started, renderings);
+}
+
+// With real-time update on, the raytrace window shows the rendered image again under the new
+// exposure: its pixels change while nothing is rendered anew.
+TEST_F(ExposureSection, WithRealTimeOnTheShownImageIsExposedAgain) {
+  // The drawing's lamp lights the box, seen from the drawing's stored view in the raytrace window,
+  // exposed for an interior by the simple operator (the histogram's tables come with the core's
+  // start-up, which this process leaves out).
+  view->GetStoredWalkAboutView();
+  view->SetDaylightMode(2);
+  view->SetRenderToViewport(FALSE);
+  view->SetToneOperator(0);
+  view->SetResolution(64, 48);
+  view->SaveCurrentRaytraceSettings();
+  COV4LayoutControl* control = g_pOV4->GetLayoutControlManager(drawing);
+  ASSERT_NE(control, nullptr);
+  ov4_OV4_RT();
+  auto* window = dynamic_cast<COV4RaytraceWindow*>(control->GetRaytraceView(TRUE));
+  ASSERT_NE(window, nullptr);
+  OV4ModalRenderLoop();
+  ASSERT_FALSE(window->IsEmpty());
+  COv3DibSection* image = window->GetDIB();
+  ASSERT_NE(image, nullptr);
+  const auto pixels = [image] {
+    const auto* bits = static_cast<const BYTE*>(image->Bits());
+    return std::vector<BYTE>(bits, bits + size_t(image->Linelen()) * size_t(image->Height()));
+  };
+  const auto total = [](const std::vector<BYTE>& bytes) { return std::accumulate(bytes.begin(), bytes.end(), 0L); };
+  const std::vector<BYTE> rendered = pixels();
+  ASSERT_GT(total(rendered), 0) << "the rendering shows nothing to expose";
+  const int renderings = heard->started;
+  make(0);
+  click(ES::kRealTime);
+  type_and_leave(ES::kBrightness, u"-2");
+  const std::vector<BYTE> darker = pixels();
+  EXPECT_LT(total(darker), total(rendered));
+  type_and_leave(ES::kBrightness, u"2");
+  EXPECT_GT(total(pixels()), total(rendered));
   EXPECT_EQ(heard->started, renderings);
 }
 

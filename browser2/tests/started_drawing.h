@@ -32,6 +32,10 @@ class StartedDrawing : public scenetest::SceneObjects {
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     start(new PlugInDocuments);
+    // Made current once, as the plug-in activates a drawing, the drawing's document works on the
+    // render host's document of the drawing (its materials among it) from then on; otherwise it
+    // keeps a document of its own, enough for settings and dialogs.
+    if (bindAsCurrent) toolkit->CurrentAcadDoc(nullptr);
     g_pOV4->GetDocumentManager()->MarkDocumentInitialized(drawing);
     rdoc = g_pOV4->GetToolkitObject()->SpecificAcadDoc(drawing);
     ASSERT_NE(rdoc, nullptr);
@@ -39,6 +43,7 @@ class StartedDrawing : public scenetest::SceneObjects {
     ASSERT_NE(view, nullptr);
   }
 
+  bool bindAsCurrent = false;
   std::unique_ptr<AppObject> app;
   AcApDocument* drawing = nullptr;
   COV4Doc* rdoc = nullptr;
