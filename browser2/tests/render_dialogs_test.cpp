@@ -11,6 +11,7 @@
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4RadiosityExistsDlg.h>
 #include <browser2/OV4RaytraceSettingsDlg.h>
+#include <browser2/OV4SchemeFileParsing.h>
 #include <browser2/OV4View.h>
 #include <browser2/browser2Commands.h>
 #include <nkt/registry.h>
@@ -490,6 +491,71 @@ TEST_F(RenderSettingsSheet, ADpiThatIsNoNumberReadsAs72) {
     EXPECT_EQ(shown, u"72");
     EXPECT_DOUBLE_EQ(sheet->MainPage().m_dPaperWidth, 10.0);
   }
+}
+
+// A scheme file loaded from the main page shows at once on both pages: the main page's size and
+// the quality page's level, the quality page made before the load.
+TEST_F(RenderSettingsSheet, ALoadedSchemeShowsOnBothPages) {
+  const std::u16string path = u"C:\\render.sc";
+  view->SetResolution(800, 600);
+  view->SetQualityLevel(4);
+  COV4SchemeFileParsing writer(rdoc, view);
+  ASSERT_EQ(writer.Write(path.c_str(), nullptr, OV4_SCHEME_RENDER), 1);
+  view->SetResolution(640, 480);
+  view->SetQualityLevel(2);
+  std::u16string width, height;
+  bool veryHigh = false;
+  choose_tab(u"Quality");
+  choose_tab(u"Main");
+  // The file dialog, hooked, shows as a window: the name typed and Open clicked.
+  ovw::script_click(COV4RaytraceSettingsMain::kLoad);
+  ovw::script_type(edt1, path);
+  ovw::script_click(IDOK);
+  ovw::script_look([&](HWND s) {
+    width = text_of(current_page(s), COV4RaytraceSettingsMain::kPixelWidth);
+    height = text_of(current_page(s), COV4RaytraceSettingsMain::kPixelHeight);
+  });
+  choose_tab(u"Quality");
+  ovw::script_look([&](HWND s) {
+    veryHigh = IsDlgButtonChecked(current_page(s), COV4RaytraceSettingsQuality::kVeryHigh) == BST_CHECKED;
+  });
+  ovw::script_click(IDCANCEL);
+  ASSERT_EQ(run(), IDCANCEL);
+  EXPECT_EQ(width, u"800");
+  EXPECT_EQ(height, u"600");
+  EXPECT_TRUE(veryHigh);
+}
+
+// Rendered into the viewport at scale 0 the size is the stored height and the width the aspect
+// gives; the height typed is what OK stores.
+TEST_F(RenderSettingsSheet, TheViewportsStoredHeightAtScaleZero) {
+  view->SetRenderToViewport(TRUE);
+  view->SetResolution(800, 600);
+  set_storage([](COV4DocumentStorage* s) {
+    s->SetAutoCADViewportScale(0);
+    s->SetViewportResolutionHeight(300);
+  });
+  std::u16string width, height;
+  bool heightOpen = false;
+  int item = -1;
+  ovw::script_look([&](HWND s) {
+    width = text_of(current_page(s), COV4RaytraceSettingsMain::kPixelWidth);
+    height = text_of(current_page(s), COV4RaytraceSettingsMain::kPixelHeight);
+    heightOpen = open_(s, COV4RaytraceSettingsMain::kPixelHeight);
+    item = selection(s, COV4RaytraceSettingsMain::kOutputSize);
+  });
+  enter(COV4RaytraceSettingsMain::kPixelHeight, u"450");
+  ovw::script_click(IDOK);
+  ASSERT_EQ(run(), IDOK);
+  EXPECT_EQ(item, 0);
+  EXPECT_EQ(width, u"400");
+  EXPECT_EQ(height, u"300");
+  EXPECT_TRUE(heightOpen);
+  COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(drawing, FALSE);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->GetViewportResolutionHeight(), 450);
+  EXPECT_EQ(storage->GetAutoCADViewportScale(), 0);
+  storage->close();
 }
 
 // A projection that is not flat releases the pixel lock and closes paper, unit, DPI and both locks.
