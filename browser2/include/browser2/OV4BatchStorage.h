@@ -4,26 +4,10 @@
 // dialogs and the runner copy between them. Jobs of the previous generation live in "OV3_JOBS" and
 // are converted once when a drawing loads.
 #include <afxwin.h>
+#include <browser2/OV4BatchChain.h>
 #include <dbmain.h>
 
 #include <list>
-
-// One task of a batch job, copied by value.
-struct OV3_TASK {
-  int kind;                // 1..15, 0 none
-  WCHAR text[512];         // a path or the name of a view, camera, environment, layer state, job ...
-  int fileType;            // render tasks: image type 0..7
-  int flags;               // render tasks: 1 alpha, 2 distance, 4 material id; scheme tasks: sections
-  int radiositySteps;      // radiosity tasks: 1..1000
-  int daylightMode;        // radiosity and render tasks: 1 or 2
-  int reservedA;           // always 0
-  int targetResidual;      // radiosity tasks: the whole percentage times 100000
-  int reservedB;           // always 0
-  int season;              // season tasks: 0..6
-};
-
-// Copies text into the task's text, cut to 511 characters.
-void OV4SetTaskText(OV3_TASK& task, const WCHAR* text);
 
 class COV4BatchStorage {
  public:
