@@ -150,6 +150,7 @@ int OV4SchemeTaskMask(const WCHAR* path, CWnd* parent) {
   for (const auto& m : kMasks)
     if (!extension.CompareNoCase(m.extension)) return m.mask;
   if (extension.CompareNoCase(u"sc")) return 0;
+  COV4ResourceOverride localized(true);
   COV4LoadSchemeOptionsDlg options(parent);
   if (options.DoModal() != IDOK) return -1;
   return (options.GetRenderSettings() ? 1 : 0) | (options.GetExposure() ? 4 : 0) | (options.GetMaterials() ? 2 : 0) |
