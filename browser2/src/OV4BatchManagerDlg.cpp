@@ -514,6 +514,7 @@ BOOL COV4BatchManagerDlg::GenerateRadiositySolution(const OV3_TASK& task) {
   COV4Doc* rdoc = OV4CurrentScene();
   COV4View* view = OV4CurrentView();
   if (!doc || !rdoc || !view) return FALSE;
+  view->GetCurrentRaytraceSettings();
   const int mode = view->DaylightMode();
   view->SetDaylightMode(task.daylightMode);
   view->SaveCurrentRaytraceSettings();
@@ -539,6 +540,7 @@ BOOL COV4BatchManagerDlg::GenerateRadiositySolution(const OV3_TASK& task) {
   rdoc->SetRadiositySteps(steps);
   view->SetDaylightMode(mode);
   view->SaveCurrentRaytraceSettings();
+  rdoc->Store();
   if (COV4DocumentStorage* storage = residualSet && !lock.Failed() ? g_pOV4->GetDocumentStorageObject(doc, TRUE) : nullptr) {
     if (storage->upgradeOpen() == Acad::eOk) storage->SetTargetResidual(residual);
     storage->close();
@@ -558,9 +560,14 @@ BOOL COV4BatchManagerDlg::Render(const OV3_TASK& task) {
                LPCWSTR(name));
     return FALSE;
   }
+  // What is remembered and given back is what the drawing keeps.
+  view->GetCurrentRaytraceSettings();
   COv3Environment* environment = rdoc->Environment();
   const int alpha = environment ? environment->AlphaChannelOn() : 0;
-  const int distance = view->DistanceBuffer(), materialId = view->MaterialIdBuffer(), mode = view->DaylightMode();
+  // The view's two channel switches are kept as the bits they are: their getters answer the stored
+  // bit, their setters take whether the channel is wanted.
+  constexpr int kChannelBits = 0x8000 | 0x10000;
+  const int channels = view->RaytraceFlags() & kChannelBits, mode = view->DaylightMode();
   view->SetDaylightMode(task.daylightMode);
   if (environment) environment->SetAlphaChannelOn((task.flags & 1) ? 1 : 0);
   view->SetDistanceBuffer((task.flags & 2) ? 1 : 0);
@@ -570,9 +577,10 @@ BOOL COV4BatchManagerDlg::Render(const OV3_TASK& task) {
   ov4_OV4_RTM();
   view->SetDaylightMode(mode);
   if (environment) environment->SetAlphaChannelOn(alpha);
-  view->SetDistanceBuffer(distance);
-  view->SetMaterialIdBuffer(materialId);
+  view->SetRaytraceFlags((view->RaytraceFlags() & ~kChannelBits) | channels);
   view->SaveCurrentRaytraceSettings();
+  // The rendering stored the task's settings with the drawing: the restored ones take their place.
+  rdoc->Store();
   raise_settings_changed();
   if (g_pOV4->RenderingWasTerminated()) return FALSE;
   const CString path = output_folder() + u"\\" + name + u"." + kImageExtensions[task.fileType];

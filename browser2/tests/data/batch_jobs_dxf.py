@@ -5,6 +5,8 @@
 #   python3 batch_jobs_dxf.py cut DRAWING.dxf
 #     writes a drawing whose job "Cut" holds one whole task and a second one cut after its text, and
 #     whose job "Foreign" holds one whole task and one with a code 70 where the kind belongs.
+#   python3 batch_jobs_dxf.py job IN.dxf OUT.dxf NAME TASK...
+#     copies the drawing with a job NAME added, a TASK being "kind|text|file type|flags|daylight".
 import sys
 
 import ezdxf
@@ -17,6 +19,16 @@ if mode == "read":
         print("job", name)
         for tag in record.tags:
             print(tag.code, tag.value)
+elif mode == "job":
+    doc = ezdxf.readfile(path)
+    jobs = doc.rootdict.get("OV4BATCHSTORAGEDICT") or doc.rootdict.add_new_dict("OV4BATCHSTORAGEDICT")
+    chain = [(102, "{")]
+    for task in sys.argv[5:]:
+        kind, text, filetype, flags, daylight = task.split("|")
+        numbers = [int(filetype), int(flags), 0, int(daylight), 0, 0, 0, 0]
+        chain += [(102, "{"), (60, int(kind)), (2, text)] + [(61 + i, v) for i, v in enumerate(numbers)] + [(102, "}")]
+    jobs.add_xrecord(sys.argv[4]).reset(chain + [(102, "{")])
+    doc.saveas(sys.argv[3])
 else:
     doc = ezdxf.new("R2010")
     jobs = doc.rootdict.add_new_dict("OV4BATCHSTORAGEDICT")
