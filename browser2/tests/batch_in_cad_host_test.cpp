@@ -1,7 +1,7 @@
 // A batch job run by name in a host process: the render host, the scene objects and the plug-in
-// loaded by path into the headless host over a copy of the shipped drawing in C:\work, the batch
-// command typed as a script types it. The registry and the drive folder are the test's, shared with
-// the host.
+// loaded by path into the headless host over a copy of the shipped drawing saved as
+// C:\work\house.dwg, the batch command typed as a script types it. The registry and the drive
+// folder are the test's, shared with the host.
 #include "acad_test_util.h"
 #include "ov4_fixture.h"
 
@@ -38,13 +38,20 @@ TEST(BatchInCadHost, ARenderTaskSavesItsImageBesideTheDrawing) {
   const std::string folder = ov4test::host(u"C:\\work");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  const std::string sized = temp_path("batch_sized.dxf"), drawing = folder + "/house.dxf";
+  const std::string sized = temp_path("batch_sized.dxf"), withJob = temp_path("batch_job.dxf"),
+                    drawing = folder + "/house.dwg";
   int st = -1;
   std::string out = run(python() + " " + data_dir() + "/autosave_copy.py " + OV_SAMPLE_DRAWING + " " + sized + " 6 house 96 72", &st);
   ASSERT_EQ(st, 0) << out;
   // Alpha, distance and material id asked for, and the other daylight mode.
-  out = ezdxf_script("batch_jobs_dxf.py", "job " + sized + " " + drawing + " Night '4|..\\plan|1|7|2' '4|plan|1|7|2'", &st);
+  out = ezdxf_script("batch_jobs_dxf.py", "job " + sized + " " + withJob + " Night '4|..\\plan|1|7|2' '4|plan|1|7|2'", &st);
   ASSERT_EQ(st, 0) << out;
+  {
+    // Saved as the drawing file C:\work\house.dwg.
+    AcDbDatabase db(false);
+    ASSERT_EQ(db.readDwgFile(wpath(withJob).c_str()), Acad::eOk);
+    ASSERT_EQ(db.saveAs(u"C:\\work\\house.dwg"), Acad::eOk);
+  }
   const std::string before = temp_path("batch_before.dxf"), after = temp_path("batch_after.dxf");
   const std::string script = temp_path("batch_script.scr"), transcript = temp_path("batch_transcript.txt");
   // A rendering of its own first: the drawing's settings as a rendering stores them.
