@@ -154,6 +154,53 @@ TEST_F(BatchDialogs, TheManagerOpensOnAGeneratedJobAndRunsTheSelectedOne) {
   EXPECT_EQ(task_texts(u"Batch Job 1"), (std::vector<std::u16string>{u"9:", u">:p", u"8:"}));
 }
 
+// A new job's name is edited at once: a free name renames it, a taken one is refused with a box;
+// deleting asks first and selects the job now at that place.
+TEST_F(BatchDialogs, JobsAreAddedRenamedAndDeleted) {
+  write_job(u"Night", {task(9)});
+  auto rename_to = [](const std::u16string& name) {
+    ovw::script_look([name](HWND d) {
+      HWND edit = reinterpret_cast<HWND>(SendDlgItemMessageW(d, COV4BatchManagerDlg::kJobs, LVM_GETEDITCONTROL, 0, 0));
+      ASSERT_NE(edit, nullptr);
+      SetWindowTextW(edit, name.c_str());
+      SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    });
+  };
+  ovw::script_click(COV4BatchManagerDlg::kAddJob);
+  rename_to(u"Evening");
+  ovw::script_click(COV4BatchManagerDlg::kAddJob);
+  rename_to(u"night");
+  std::vector<std::u16string> labels;
+  ovw::script_look([&](HWND d) {
+    for (int i = 0; i < int(SendDlgItemMessageW(d, COV4BatchManagerDlg::kJobs, LVM_GETITEMCOUNT, 0, 0)); ++i) {
+      WCHAR text[64] = {};
+      LVITEMW item{};
+      item.pszText = text;
+      item.cchTextMax = 64;
+      SendDlgItemMessageW(d, COV4BatchManagerDlg::kJobs, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+      labels.push_back(text);
+    }
+    select(d, COV4BatchManagerDlg::kJobs, 0);
+  });
+  ovw::msgbox_push_answer(IDOK);  // the refused name's box
+  ovw::msgbox_push_answer(IDNO);
+  ovw::script_click(COV4BatchManagerDlg::kDeleteJob);
+  ovw::msgbox_push_answer(IDYES);
+  ovw::script_click(COV4BatchManagerDlg::kDeleteJob);
+  CString job;
+  ovw::script_click(COV4BatchManagerDlg::kRun);
+  EXPECT_EQ(manager(job), 174);
+  EXPECT_EQ(labels, (std::vector<std::u16string>{u"Night", u"Evening", u"Batch Job 1"}));
+  ASSERT_EQ(ovw::msgbox_log().size(), 3u);
+  EXPECT_EQ(ovw::msgbox_log()[2].text, u"Delete the selected batch job?");
+  EXPECT_EQ(ovw::msgbox_log()[0].text, u"Invalid Batch Job Name.");
+  EXPECT_EQ(ovw::msgbox_log()[1].text, u"Delete the selected batch job?");
+  EXPECT_EQ(ovw::msgbox_log()[1].caption, u"Batch Rendering");
+  EXPECT_FALSE(COV4BatchStorage::JobExists(u"Night"));
+  EXPECT_EQ(job.str(), u"Evening");
+  EXPECT_EQ(COV4BatchStorage::NumberOfJobs(), 2);
+}
+
 // A job that names itself in a run-job task shows 31005 and gains no task; another job is added
 // after the selected task.
 TEST_F(BatchDialogs, ARunJobTaskNamingItsOwnJobIsRefused) {
