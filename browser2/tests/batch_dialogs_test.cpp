@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ class BatchDialogs : public PlugInScene {
     PlugInScene::SetUp();
     if (HasFatalFailure()) return;
     g_pOV4->SetLoadWithoutUI(FALSE);
+    // The icon library of the manager's buttons, put in place as a new file: an earlier test's
+    // buttons keep the library loaded.
+    const std::string icons = ov4test::host(ov4test::root_path(u"support\\libov4resources.so"));
+    std::filesystem::create_directories(std::filesystem::path(icons).parent_path());
+    std::filesystem::copy_file(OV4_ICON_LIBRARY, icons + ".new", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(icons + ".new", icons);
     g_panoramas.clear();
     g_stopOnPanorama = false;
     ASSERT_EQ(acedRegCmds->addCommand(u"OV4BATCHTEST", u"-ov4_pn", u"-ov4_pn", 0, record_panorama), Acad::eOk);
