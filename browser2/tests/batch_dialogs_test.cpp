@@ -11,6 +11,7 @@
 #include "plugin_scene_fixture.h"
 
 #include <aced.h>
+#include <dblayerstate.h>
 #include <win32/messagebox.h>
 #include <win32/user_script.h>
 
@@ -402,4 +403,40 @@ TEST_F(BatchDialogs, AStopEndsTheJobAfterTheTaskItStopped) {
     EXPECT_FALSE(g_pOV4->RenderingWasTerminated());
   }
   EXPECT_NE(transcript().find(u"\nBatch job stopped by the user.\n"), std::u16string::npos);
+}
+
+// A layer-state task restores the drawing's state of that name (the list dialog offers the
+// drawing's states); a name the drawing does not know, and the older view task, do nothing and
+// say so by their result.
+TEST_F(BatchDialogs, LayerStateTasksRestoreTheNamedState) {
+  AcDbDatabase* db = curDoc()->database();
+  AcDbLayerTable* table = nullptr;
+  ASSERT_EQ(db->getLayerTable(table, AcDb::kForWrite), Acad::eOk);
+  auto* walls = new AcDbLayerTableRecord;
+  walls->setName(u"Walls");
+  walls->setIsFrozen(true);
+  AcDbObjectId wallsId;
+  ASSERT_EQ(table->add(wallsId, walls), Acad::eOk);
+  walls->close();
+  table->close();
+  ASSERT_EQ(AcDbLayerStateManager(db).saveLayerState(u"Plan"), Acad::eOk);
+  ASSERT_EQ(AcDbLayerStateManager(db).saveLayerState(u"Section"), Acad::eOk);
+  EXPECT_EQ(COV4GenericListDlg::Entries(4), (std::vector<CString>{u"Plan", u"Section"}));
+  AcDbLayerTableRecord* layer = nullptr;
+  ASSERT_EQ(acdbOpenObject(layer, wallsId, AcDb::kForWrite), Acad::eOk);
+  layer->setIsFrozen(false);
+  layer->close();
+  COV4BatchManagerDlg runner;
+  const struct {
+    int kind;
+    const char16_t* text;
+    BOOL result;
+    bool frozen;
+  } cases[] = {{12, u"elevation", FALSE, false}, {15, u"Front", FALSE, false}, {12, u"plan", TRUE, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(runner.DispatchTask(task(c.kind, c.text)), c.result) << acadtest::s8(c.text);
+    ASSERT_EQ(acdbOpenObject(layer, wallsId, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(layer->isFrozen(), c.frozen) << acadtest::s8(c.text);
+    layer->close();
+  }
 }
