@@ -29,8 +29,9 @@ std::string stored_settings(const std::string& dxf) {
 
 }  // namespace
 
-// The render task writes plan.bmp beside the drawing at the render size, with the view's switches as
-// they were; a task whose name leads out of the folder writes nothing and the next task runs.
+// The render task writes plan.bmp beside the drawing at the render size (and plan.jp2 for the last
+// image type), with the view's switches as they were; a task whose name leads out of the folder
+// writes nothing and the next task runs.
 TEST(BatchInCadHost, ARenderTaskSavesItsImageBesideTheDrawing) {
   CNKTRegistry reg;
   reg.WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", ovw_windows_path(OV3_INSTALL_TREE_DIR).c_str());
@@ -44,7 +45,7 @@ TEST(BatchInCadHost, ARenderTaskSavesItsImageBesideTheDrawing) {
   std::string out = run(python() + " " + data_dir() + "/autosave_copy.py " + OV_SAMPLE_DRAWING + " " + sized + " 6 house 96 72", &st);
   ASSERT_EQ(st, 0) << out;
   // Alpha, distance and material id asked for, and the other daylight mode.
-  out = ezdxf_script("batch_jobs_dxf.py", "job " + sized + " " + withJob + " Night '4|..\\plan|1|7|2' '4|plan|1|7|2'", &st);
+  out = ezdxf_script("batch_jobs_dxf.py", "job " + sized + " " + withJob + " Night '4|..\\plan|1|7|2' '4|plan|1|7|2' '4|plan|7|4096|2'", &st);
   ASSERT_EQ(st, 0) << out;
   {
     // Saved as the drawing file C:\work\house.dwg.
@@ -67,6 +68,8 @@ TEST(BatchInCadHost, ARenderTaskSavesItsImageBesideTheDrawing) {
   ASSERT_EQ(st, 0) << t;
   EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h %m", folder + "/plan.bmp"}), "96 72 BMP3") << t;
   EXPECT_FALSE(std::filesystem::exists(ov4test::host(u"C:\\plan.bmp"))) << t;
+  // The last image type (JPEG 2000) came through the drawing file whole.
+  EXPECT_EQ(ov_test_exec({"identify", "-format", "%w %h", folder + "/plan.jp2"}), "96 72") << t;
   EXPECT_NE(t.find("is not a file name of the output folder"), std::string::npos) << t;
   EXPECT_NE(t.find("C:\\work\\plan.bmp"), std::string::npos) << t;
   const std::string settingsBefore = stored_settings(before);
