@@ -13,3 +13,5 @@ target_include_directories(acad_spline_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platfo
 # The headers of the images attached to a drawing: their pixel size.
 ov_add_fuzzer(acad_image_header_fuzz SOURCES acad_image_header_fuzz.cpp LIBS acad)
 target_include_directories(acad_image_header_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/platform/acad/src/ed)
+# Named layer states whose records another program wrote, restored over the drawing's layers.
+ov_add_fuzzer(layer_states_fuzz SOURCES layer_states_fuzz.cpp LIBS acdb)

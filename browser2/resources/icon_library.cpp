@@ -57,6 +57,9 @@ ovw::res::Module resources() {
   for (UINT id : {158u, 167u, 170u, 175u}) m.icons.push_back(square(id, 16, (0x405020u + id * 0x030201u) & 0xFFFFFFu));
   // The environments panel's buttons.
   for (UINT id : {152u, 161u, 162u, 202u, 257u, 258u}) m.icons.push_back(square(id, 16, (0x405020u + id * 0x030201u) & 0xFFFFFFu));
+  // The batch manager's buttons.
+  for (UINT id : {200u, 201u, 203u, 204u, 206u, 207u, 208u, 209u})
+    m.icons.push_back(square(id, 16, (0x304050u + id * 0x020305u) & 0xFFFFFFu));
   for (const ovw::res::Icon& icon : m.icons) add_stored_icon(m, icon);
   return m;
 }

@@ -10,6 +10,7 @@
 using ovw::res::Control;
 
 void add_render_settings_dialogs(ovw::res::Module& m);
+void add_batch_dialogs(ovw::res::Module& m);  // batch_dialogs_1033.cpp
 
 namespace {
 
@@ -387,6 +388,7 @@ ovw::res::Module resources() {
                            Control{IDHELP, u"Button", u"Help", WS_VISIBLE | WS_TABSTOP, 0, 203, 43, 50, 14},
                        }});
   add_object_property_dialogs(m);
+  add_batch_dialogs(m);
   return m;
 }
 

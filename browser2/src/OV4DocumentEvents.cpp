@@ -3,6 +3,7 @@
 // its layout control.
 #include <browser2/AcadDictionaryMgr.h>
 #include <browser2/AcadDocLock.h>
+#include <browser2/OV4BatchStorage.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4Light.h>
 #include <browser2/OV4ModelScaleDLG.h>
@@ -124,8 +125,9 @@ void COV4::ProcessVirginDocument(AcApDocument* doc) {
 void COV4::OnDocumentLoad(AcApDocument* doc) {
   OV4_TRACE();
   if (!doc) return;
+  // The previous version's batch jobs, once: the drawing is the current one while it loads.
+  COV4BatchStorage::ConvertLegacyBatchJobs();
   ConvertLightingZones();
-  // Slot: the batch jobs of the previous version converted.
   COV4View* view = m_pDocumentManager ? m_pDocumentManager->GetViewForDocument(doc) : nullptr;
   if (!view) return;
   view->GetCurrentRaytraceSettings();

@@ -10,6 +10,7 @@
 #include <browser2/OV4QueueNRJobDlg.h>
 #include <browser2/OV4QueueSubmitter.h>
 #include <browser2/OV4RaytraceSettingsDlg.h>
+#include <browser2/OV4BatchManagerDlg.h>
 #include <browser2/OV4RenderCommandServices.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/Utility.h>
@@ -127,9 +128,6 @@ void ov4_OV4_STOP() {
 
 namespace {
 
-int cancel_batch_manager(CString&) { return IDCANCEL; }
-int no_batch_jobs(AcApDocument*) { return 0; }
-void run_no_batch_job(const WCHAR*) {}
 bool queue_server_active() { return COV4_NR_QueueSubmitter().IsServerActive() != FALSE; }
 int network_job_dialog(OV4NetworkJob& job) {
   COV4QueueNRJobDlg dialog(acedGetAcadFrame());
@@ -149,8 +147,8 @@ BOOL submit_network_job(const OV4NetworkJob& job) {
   submitter.SetIncludeRadiosity(job.includeRadiosity);
   return submitter.SubmitThisDocument();
 }
-constexpr OV4RenderCommandServices kStandingServices = {OV4RenderSettingsSheet, cancel_batch_manager,  no_batch_jobs,
-                                                        run_no_batch_job,       queue_server_active,   network_job_dialog,
+constexpr OV4RenderCommandServices kStandingServices = {OV4RenderSettingsSheet, OV4BatchManagerDialog,  OV4BatchJobCount,
+                                                        OV4RunBatchJob,         queue_server_active,   network_job_dialog,
                                                         submit_network_job,     OV4CameraRenderSettingsSheet};
 OV4RenderCommandServices g_services = kStandingServices;
 

@@ -5,7 +5,8 @@
 //
 // Each such dialog is one entry point here, so that its class takes its place when it is built and
 // a test can answer for it. Until then each says on the command line that it is not built yet and
-// answers as a user who cancels would; the insertion-height dialog is the insertion code's own.
+// answers as a user who cancels would; the insertion-height dialog is the insertion code's own, the
+// list dialog the list dialog class's.
 #include <afxwin.h>
 #include <browser2/OV4DialogHelpers.h>
 #include <dbmain.h>

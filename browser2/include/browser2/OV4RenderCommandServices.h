@@ -2,9 +2,9 @@
 // The dialogs and services the render-settings, batch and network-job commands reach: the render
 // settings sheet, the batch manager and the drawing's batch storage, the network job dialog and the
 // queue submitter. Each is one entry point here, so that its dialog or service takes its place when
-// it is built and a test can answer for it. Until then each answers as a user who cancels would: the
-// batch dialog Cancel, no stored batch job. The render settings sheets, and the network job's queue
-// client, job dialog and submitter are the real ones.
+// it is built and a test can answer for it. All are the real ones: the render settings sheets, the
+// batch manager with the drawing's batch jobs and their runner, and the network job's queue client,
+// job dialog and submitter.
 #include <afxwin.h>
 
 class AcApDocument;
