@@ -28,7 +28,9 @@ void install_staged() {
   CNKTRegistry reg;
   reg.WriteString(HKEY_LOCAL_MACHINE, OV4_PATHS_KEY, u"ROOT", ovw_windows_path(OV3_INSTALL_TREE_DIR).c_str());
   reg.WriteString(HKEY_LOCAL_MACHINE, OV4_REG_ROOT_KEY, u"LanguageID", u"1033");
-  reg.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"EnableLogging", 1);
+  // Logging is switched on by the script's first line (below), so that the log holds the script's
+  // work from its start and not the host's start-up, which alone fills most of what it keeps.
+  reg.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"EnableLogging", 0);
   reg.WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"LastRaytraceProgress", 7);
   reg.WriteString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                   u"Desktop", kDesktop);
@@ -39,7 +41,8 @@ void install_staged() {
 struct HostRun {
   int status = -1;
   // log: the trace log at the host's end; logAfterScript: as it was after the script's last line
-  // (a long session restarts the log, which may take a rendering's lines with it).
+  // (a long session restarts the log, which may take a rendering's lines with it). Both begin with
+  // the script.
   std::string transcript, err, log, logAfterScript;
 };
 
@@ -50,7 +53,8 @@ HostRun run_host(const std::string& drawing, const std::string& script) {
                     scriptFile = temp_path("render_script.scr");
   const std::string logFile = ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"), copy = temp_path("render_log.txt");
   std::filesystem::remove(copy);
-  write_file(scriptFile, script + "(ov4probe_copy " + ov4test::lisp_path(logFile) + " " + ov4test::lisp_path(copy) + ")\n");
+  write_file(scriptFile, "(command \"_.ov4_togglelogging\")\n" + script + "(ov4probe_copy " + ov4test::lisp_path(logFile) + " " +
+                             ov4test::lisp_path(copy) + ")\n");
   // The runner sends the command's standard error to its output: the host runs in a group of its
   // own so that its standard error goes to the file. The leak check at the host's exit leaves
   // thread-local storage out of its roots: the sanitizer's record of the modules' dynamic TLS goes
