@@ -9,6 +9,7 @@
 // drawing's own (rows shown while nothing is selected).
 //
 // Object ids cross as LONG_PTR: the value of the id's stub pointer, as the palette passes it.
+#include <adscodes.h>
 #include <opmext.h>
 #include <rxobject.h>
 
@@ -19,6 +20,11 @@
 #include <vector>
 
 class AcDbObjectId;
+
+// The value type of a row whose value the palette shows through its meta type or choices.
+#ifndef VT_USERDEFINED
+#define VT_USERDEFINED 29
+#endif
 
 extern const IID IID_IDynamicProperty;
 extern const IID IID_IDynamicEnumProperty;
