@@ -42,6 +42,7 @@ void RefreshCommand() {
 class COPMApp : public AcRxArxApp {
  public:
   AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
+    OpmReadLogSwitch();  // fixed from here on
     OPM_TRACE("COPMApp::On_kInitAppMsg");
     const AcRx::AppRetCode result = AcRxArxApp::On_kInitAppMsg(pkt);  // unloadable, MDI-aware
     OV3OpmPropertyList& list = OpmPropertyList();
@@ -88,8 +89,7 @@ COPMApp theApp;
 }  // namespace
 
 OPM_EXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) OpmReadLogSwitch();
-  else if (reason == DLL_PROCESS_DETACH) OpmCloseLog();
+  if (reason == DLL_PROCESS_DETACH) OpmCloseLog();
   return TRUE;
 }
 
