@@ -73,7 +73,7 @@ size_t count(const std::string& text, const std::string& what) {
 
 // Loaded into a host with two drawings: one start (which makes the command handler and the document
 // manager), two closing steps (each clearing the undo history with echo off and restoring it), the
-// companion modules reported missing (all but the cameras' one, staged at the root), the quit heard
+// companion modules reported missing (all but the cameras' and the palette's, staged at the root), the quit heard
 // before the unload, and after the unload neither the product's command group nor the application
 // object is left.
 TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
@@ -88,7 +88,7 @@ TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
                &status);
   ASSERT_EQ(status, 0) << t;
   EXPECT_EQ(count(t, "Couldn't load ov4_eTransmit18.arx\n"), 1u) << t;
-  EXPECT_EQ(count(t, "Couldn't load ov4_opm18.arx\n"), 1u);
+  EXPECT_EQ(count(t, "Couldn't load ov4_opm18.arx\n"), 0u);  // the palette module, staged at the root
   EXPECT_EQ(count(t, "Couldn't load ov4_OvCameraAxWrapper18.arx\n"), 0u);  // the companion staged at the root
   EXPECT_EQ(t.find("ov4_OvCameraAxWrapper18.arx failed to unload"), std::string::npos);
   EXPECT_NE(t.find("Command: (ov4probe_undo)\n4\n"), std::string::npos) << t;

@@ -610,7 +610,9 @@ LPtr call_defined_value(const LispFunction& f, std::vector<LPtr>& args) {
     Module* m = nullptr;
     for (auto& x : e.modules)
       if (x.get() == f.module) m = x.get();
-    status = m ? (send_to_module(m, AcRx::kInvkSubrMsg) == AcRx::kRetOK ? RTNORM : RTERROR) : RTERROR;
+    // A module answers its function's call with kRetOK or RSRSLT; RSERR and RTERROR are failures.
+    const int answer = m ? int(send_to_module(m, AcRx::kInvkSubrMsg)) : RTERROR;
+    status = answer == AcRx::kRetOK || answer == RSRSLT ? RTNORM : RTERROR;
   }
   resbuf* result = e.result;
   acutRelRb(e.args);
