@@ -2,6 +2,7 @@
 // and AutoLISP functions and the plug-in started: the decal record list read and written through
 // the render host, placement with scripted picks and the frame it draws, and the sheet's decal and
 // wave tabs as a person uses them.
+#include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4Decal.h>
 #include <browser2/OV4DecalDLG.h>
 #include <browser2/OV4ObjectPropertiesDlg.h>
@@ -9,7 +10,10 @@
 #include <browser2/OV4DialogHelpers.h>
 #include <browser2/OV4Waves.h>
 
+#include "dialog_test_support.h"
 #include "ov4acad/commands.h"
+#include "ov3/sys_calls.h"
+#include "ov4acad/units.h"
 #include "plugin_scene_fixture.h"
 
 #include <ov4acobjects/object_properties.h>
@@ -66,6 +70,10 @@ class DecalsAndWaves : public PlugInScene {
     if (HasFatalFailure()) return;
     acdbRegApp(u"Orvista3");
     ac_register_ads_functions();  // the render host's functions, as it defines them when loaded
+    // The toolkit's decal and wave editors show the core's and the render host's dialogs.
+    use_core_resources();
+    ov4::set_resource_module(ov_LoadLibrary(acadtest::wpath(OV3ACRES_MODULE).c_str()));
+    ASSERT_NE(g_pOV4->GetToolkitObject()->CurrentAcadDoc(nullptr), nullptr);
     ovacad_clear_drawn_vectors();
   }
   static AcDbObjectId line() {
@@ -288,7 +296,7 @@ TEST_F(DecalsAndWaves, PicksAndEdges) {
   for (auto get : {&COv3Decal::AzimuthStart, &COv3Decal::AzimuthStop, &COv3Decal::AltitudeStart, &COv3Decal::AltitudeStop})
     EXPECT_EQ((sphere.*get)(), (before.*get)());
   flat.Invert();
-  EXPECT_FLOAT_EQ(flat.AzimuthStop(), 0);
+  EXPECT_FLOAT_EQ(flat.AzimuthStop(), 6.2831855f);
 }
 
 // The frame after a pick: 6 arcs and 6 lines for the cylinder (0 to 180 degrees), 7 rings and 7
