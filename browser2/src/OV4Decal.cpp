@@ -176,89 +176,70 @@ void COV4Decal::Invert() {
 
 // ---- Adjustments ------------------------------------------------------------------------------------
 
-bool COV4Decal::Foot(const AcGePoint3d& point, const AcGeVector3d& n, AcGePoint3d& foot) {
+bool COV4Decal::EdgeOffset(const AcGePoint3d& point, bool across, AcGeVector3d& n, double& d) {
+  double o[3], u[3], a[3];
+  Origin(o), UpVector(u), AcrossVector(a);
+  // Planar edges move along the up or the across vector, a cylinder's along its axis.
+  n = across ? vector_of(a) : Projection() == 1 ? vector_of(u) : vector_of(a).crossProduct(vector_of(u));
+  const double nn = n.dotProduct(n);
+  if (!(nn > 0)) return false;  // the plane and the line do not meet
+  // The foot: where the plane through the point normal to n meets the line through the origin.
+  const AcGePoint3d foot = point_of(o) + n * (n.dotProduct(point - point_of(o)) / nn);
+  const AcGeVector3d toOrigin = point_of(o) - foot;
+  d = toOrigin.length() * n.dotProduct(toOrigin.normal());
+  return true;
+}
+
+void COV4Decal::MoveOrigin(const AcGeVector3d& by) {
   double o[3];
   Origin(o);
-  const double nn = n.dotProduct(n);
-  if (!(nn > 0)) return false;
-  foot = point_of(o) + n * (n.dotProduct(point - point_of(o)) / nn);
-  return true;
+  const AcGePoint3d moved = point_of(o) + by;
+  const double origin[3] = {moved.x, moved.y, moved.z};
+  SetOrigin(origin);
 }
 
 void COV4Decal::SetTop(const AcGePoint3d& point) {
   OV4_TRACE();
   const int projection = Projection();
-  if (projection == 3) {
-    SetAltitudeStop(AltitudeOf(point));
-    return;
-  }
-  if (projection != 1 && projection != 2) return;
-  double o[3], u[3], a[3];
-  Origin(o), UpVector(u), AcrossVector(a);
-  const AcGeVector3d n = projection == 1 ? vector_of(u) : vector_of(a).crossProduct(vector_of(u));
-  AcGePoint3d foot;
-  if (!Foot(point, n, foot)) return;
-  const AcGeVector3d toOrigin = point_of(o) - foot;
-  SetHeight(toOrigin.length() * -n.dotProduct(toOrigin.normal()));
+  AcGeVector3d n;
+  double d;
+  if (projection == 3) SetAltitudeStop(AltitudeOf(point));
+  else if ((projection == 1 || projection == 2) && EdgeOffset(point, false, n, d)) SetHeight(-d);
 }
 
 void COV4Decal::SetBottom(const AcGePoint3d& point) {
   OV4_TRACE();
   const int projection = Projection();
+  AcGeVector3d n;
+  double d;
   if (projection == 3) {
     SetAltitudeStart(AltitudeOf(point));
-    return;
+  } else if ((projection == 1 || projection == 2) && EdgeOffset(point, false, n, d)) {
+    SetHeight(Height() + d);
+    MoveOrigin(-n * d);
   }
-  if (projection != 1 && projection != 2) return;
-  double o[3], u[3], a[3];
-  Origin(o), UpVector(u), AcrossVector(a);
-  const AcGeVector3d n = projection == 1 ? vector_of(u) : vector_of(a).crossProduct(vector_of(u));
-  AcGePoint3d foot;
-  if (!Foot(point, n, foot)) return;
-  const AcGeVector3d toOrigin = point_of(o) - foot;
-  const double d = toOrigin.length() * n.dotProduct(toOrigin.normal());
-  SetHeight(Height() + d);
-  const AcGePoint3d moved = point_of(o) - n * d;
-  const double origin[3] = {moved.x, moved.y, moved.z};
-  SetOrigin(origin);
 }
 
 void COV4Decal::SetLeft(const AcGePoint3d& point) {
   OV4_TRACE();
   const int projection = Projection();
+  AcGeVector3d n;
+  double d;
   if (projection == 2 || projection == 3) {
     SetAzimuthStart(AzimuthOf(point));
-    return;
+  } else if (projection == 1 && EdgeOffset(point, true, n, d)) {
+    MoveOrigin(-n * d);
+    SetWidth(d + Width());
   }
-  if (projection != 1) return;
-  double o[3], a[3];
-  Origin(o), AcrossVector(a);
-  const AcGeVector3d n = vector_of(a);
-  AcGePoint3d foot;
-  if (!Foot(point, n, foot)) return;
-  const AcGeVector3d toOrigin = point_of(o) - foot;
-  const double d = toOrigin.length() * n.dotProduct(toOrigin.normal());
-  const AcGePoint3d moved = point_of(o) - n * d;
-  const double origin[3] = {moved.x, moved.y, moved.z};
-  SetOrigin(origin);
-  SetWidth(d + Width());
 }
 
 void COV4Decal::SetRight(const AcGePoint3d& point) {
   OV4_TRACE();
   const int projection = Projection();
-  if (projection == 2 || projection == 3) {
-    SetAzimuthStop(AzimuthOf(point));
-    return;
-  }
-  if (projection != 1) return;
-  double o[3], a[3];
-  Origin(o), AcrossVector(a);
-  const AcGeVector3d n = vector_of(a);
-  AcGePoint3d foot;
-  if (!Foot(point, n, foot)) return;
-  const AcGeVector3d toOrigin = point_of(o) - foot;
-  SetWidth(toOrigin.length() * -n.dotProduct(toOrigin.normal()));
+  AcGeVector3d n;
+  double d;
+  if (projection == 2 || projection == 3) SetAzimuthStop(AzimuthOf(point));
+  else if (projection == 1 && EdgeOffset(point, true, n, d)) SetWidth(-d);
 }
 
 float COV4Decal::AzimuthOf(const AcGePoint3d& point) {

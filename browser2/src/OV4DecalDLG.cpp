@@ -10,7 +10,6 @@
 #include <aced.h>
 #include <rxmfcapi.h>
 
-#include <utility>
 
 // ---- The page ---------------------------------------------------------------------------------------
 
@@ -93,16 +92,12 @@ BOOL COV4DecalDLG::GetObjectText(int index, CString& text, int column) {
 
 int COV4DecalDLG::DoMoveUp(int index) {
   OV4_TRACE();
-  if (index < 1 || index >= GetArraySize()) return 0;
-  std::swap(m_decals[size_t(index)], m_decals[size_t(index - 1)]);
-  return 1;
+  return OV4SwapItems(m_decals, index, index - 1);
 }
 
 int COV4DecalDLG::DoMoveDown(int index) {
   OV4_TRACE();
-  if (index < 0 || index + 1 >= GetArraySize()) return 0;
-  std::swap(m_decals[size_t(index)], m_decals[size_t(index + 1)]);
-  return 1;
+  return OV4SwapItems(m_decals, index, index + 1);
 }
 
 int COV4DecalDLG::DoProperties(int index) {
@@ -114,9 +109,7 @@ int COV4DecalDLG::DoProperties(int index) {
 
 int COV4DecalDLG::DoDelete(int index) {
   OV4_TRACE();
-  if (index < 0 || index >= GetArraySize()) return 0;
-  m_decals.erase(m_decals.begin() + index);
-  return 1;
+  return OV4RemoveItem(m_decals, index);
 }
 
 int COV4DecalDLG::SaveToObject() {

@@ -161,6 +161,7 @@ resbuf* COV4Decal::CreateNewDecalResbuf(resbuf* records) {
 }
 
 void COV4Decal::WriteRecord(resbuf* begin) {
+  if (!HasRecordShape(begin)) return;
   resbuf* node = begin->rbnext;
   WCHAR file[OV3_IMAGE_MAP_NAME_CHARS] = {};
   FileName(file);
@@ -206,16 +207,20 @@ void COV4Decal::WriteRecord(resbuf* begin) {
   set_real(node, Luminance());
 }
 
-BOOL COV4Decal::ReadRecord(const resbuf* begin) {
-  // The shape first: 27 items of the record's codes and its closing bracket; another shape is
-  // refused before anything is taken from it.
-  const resbuf* items[OV4_DECAL_RECORD_ITEMS];
-  const resbuf* node = begin ? begin->rbnext : nullptr;
-  for (int i = 0; i < OV4_DECAL_RECORD_ITEMS; ++i, node = node->rbnext) {
+BOOL COV4Decal::HasRecordShape(const resbuf* begin) {
+  if (!begin || begin->restype != RTLB) return FALSE;
+  const resbuf* node = begin->rbnext;
+  for (int i = 0; i < OV4_DECAL_RECORD_ITEMS; ++i, node = node->rbnext)
     if (!node || node->restype != kItemCodes[i]) return FALSE;
-    items[i] = node;
-  }
-  if (!node || node->restype != RTLE) return FALSE;
+  return node && node->restype == RTLE;
+}
+
+BOOL COV4Decal::ReadRecord(const resbuf* begin) {
+  // Another shape is refused before anything is taken from it.
+  if (!HasRecordShape(begin)) return FALSE;
+  const resbuf* items[OV4_DECAL_RECORD_ITEMS];
+  const resbuf* node = begin->rbnext;
+  for (int i = 0; i < OV4_DECAL_RECORD_ITEMS; ++i, node = node->rbnext) items[i] = node;
 
   SetFileName(items[0]->resval.rstring ? items[0]->resval.rstring : u"");
   const int code = items[1]->resval.rint;
@@ -282,7 +287,8 @@ int COV4Decal::Save(AcDbObjectId entity, int index, BOOL append) {
   resbuf* target;
   if (chain) {
     target = append ? nullptr : GetDecalInfoAtIndex(chain, index);
-    if (!target) target = CreateNewDecalResbuf(chain);
+    // A record of another shape is not written into: the decal goes to the end.
+    if (!target || !HasRecordShape(target)) target = CreateNewDecalResbuf(chain);
   } else {
     target = chain = CreateNewDecalResbuf(nullptr);
   }

@@ -10,7 +10,6 @@
 
 #include <aced.h>
 
-#include <utility>
 
 namespace {
 
@@ -134,16 +133,12 @@ BOOL COV4WavesDLG::GetObjectText(int index, CString& text, int column) {
 
 int COV4WavesDLG::DoMoveUp(int index) {
   OV4_TRACE();
-  if (index < 1 || index >= GetArraySize()) return 0;
-  std::swap(m_waves[size_t(index)], m_waves[size_t(index - 1)]);
-  return 1;
+  return OV4SwapItems(m_waves, index, index - 1);
 }
 
 int COV4WavesDLG::DoMoveDown(int index) {
   OV4_TRACE();
-  if (index < 0 || index + 1 >= GetArraySize()) return 0;
-  std::swap(m_waves[size_t(index)], m_waves[size_t(index + 1)]);
-  return 1;
+  return OV4SwapItems(m_waves, index, index + 1);
 }
 
 int COV4WavesDLG::DoProperties(int index) {
@@ -156,9 +151,7 @@ int COV4WavesDLG::DoProperties(int index) {
 
 int COV4WavesDLG::DoDelete(int index) {
   OV4_TRACE();
-  if (index < 0 || index >= GetArraySize()) return 0;
-  m_waves.erase(m_waves.begin() + index);
-  return 1;
+  return OV4RemoveItem(m_waves, index);
 }
 
 int COV4WavesDLG::SaveToObject() {

@@ -78,8 +78,10 @@ class COV4Decal : public COv3Decal {
   // This decal as record index (appended when append is set or past the last record), then the
   // whole list stored again; TRUE when stored.
   int Save(AcDbObjectId entity, int index, BOOL append);
-  // Writes the decal into the record that begins at the node; Reads it back from one: FALSE for a
-  // record of another shape.
+  // 27 items of the record's codes between list brackets, from the node on.
+  static BOOL HasRecordShape(const resbuf* begin);
+  // Writes the decal into the record that begins at the node (nothing for a record of another
+  // shape); reads it back from one: FALSE for a record of another shape.
   void WriteRecord(resbuf* begin);
   BOOL ReadRecord(const resbuf* begin);
   // The decals as the entity's whole list in one store: TRUE when the host took it (the entity
@@ -87,9 +89,11 @@ class COV4Decal : public COv3Decal {
   static BOOL StoreDecals(AcDbObjectId entity, const std::vector<COV4Decal>& decals);
 
  private:
-  // The foot on the line through the origin along n of the plane through the point normal to n;
-  // false when they do not meet.
-  bool Foot(const AcGePoint3d& point, const AcGeVector3d& n, AcGePoint3d& foot);
+  // The direction an edge moves along (across, or the height direction of the projection) and the
+  // signed offset d of the point's foot on it, |O - I| (n . normalise(O - I)); false when the
+  // direction has no length.
+  bool EdgeOffset(const AcGePoint3d& point, bool across, AcGeVector3d& n, double& d);
+  void MoveOrigin(const AcGeVector3d& by);
   void DrawArc(const AcGePoint3d& centre, const AcGeVector3d& normal, const AcGeVector3d& reference, double radius,
                double start, double end, int highlight);
 };

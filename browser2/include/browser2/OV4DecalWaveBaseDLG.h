@@ -7,6 +7,9 @@
 #include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4ObjectPropertyPage.h>
 
+#include <utility>
+#include <vector>
+
 #define OV4_DECAL_WAVE_TEMPLATE 106
 
 class COV4DecalWaveBaseDLG : public COV4ObjectPropertyPage {
@@ -77,3 +80,18 @@ class COV4DecalWaveBaseDLG : public COV4ObjectPropertyPage {
   COV4BitmapButton m_buttons[kButtons];
   AcDbObjectId m_id;
 };
+
+// The pages' item arrays: swap two items or remove one; 1, or 0 for an index outside the array.
+template <typename Item>
+int OV4SwapItems(std::vector<Item>& items, int a, int b) {
+  const int n = int(items.size());
+  if (a < 0 || b < 0 || a >= n || b >= n) return 0;
+  std::swap(items[size_t(a)], items[size_t(b)]);
+  return 1;
+}
+template <typename Item>
+int OV4RemoveItem(std::vector<Item>& items, int index) {
+  if (index < 0 || index >= int(items.size())) return 0;
+  items.erase(items.begin() + index);
+  return 1;
+}
