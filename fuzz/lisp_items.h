@@ -3,7 +3,7 @@
 // bytes, as an argument list or an answer of any shape.
 #include "acdbads.h"
 #include "adscodes.h"
-#include "fuzz_input.h"
+#include "keyed_items.h"
 
 #include <cstdint>
 

@@ -384,6 +384,16 @@ TEST_F(DecalsAndWaves, ButtonsFollowTheSelection) {
   ovw::script_choose_index(COV4DecalWaveBaseDLG::kList, 0), look();
   ovw::script_click(IDCANCEL);
   EXPECT_EQ(run(one, kDecalTab), IDCANCEL);
+  // The selected decal is drawn highlighted and the others not: 4 lines each for planar decals.
+  std::vector<int> highlights;
+  ovw::script_choose_index(COV4DecalWaveBaseDLG::kList, 1);
+  ovw::script_look([&](HWND) {
+    for (const OvGrVector& v : ovacad_drawn_vectors()) highlights.push_back(v.highlight);
+  });
+  ovw::script_click(IDCANCEL);
+  EXPECT_EQ(run(three, kDecalTab), IDCANCEL);
+  EXPECT_EQ(highlights, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0}));
+  EXPECT_TRUE(ovacad_drawn_vectors().empty());  // the page's vectors go with its window
   const std::vector<Seen> expected = {{false, false, false, false, false}, {true, true, true, false, true},
                                       {true, true, true, true, true},      {true, true, true, true, false},
                                       {false, false, false, false, false}, {true, true, true, false, false}};
@@ -578,9 +588,13 @@ TEST_F(DecalsAndWaves, TheWaveTab) {
     ASSERT_EQ(record.Store(&id), 1);
   }
   std::vector<std::u16string> rows;
+  bool secondColumn = true;
   auto look = [&] {
     ovw::script_look([&](HWND sheet) {
       HWND list = GetDlgItem(page_of(sheet), COV4DecalWaveBaseDLG::kList);
+      LVCOLUMNW column{};
+      column.mask = LVCF_WIDTH;
+      secondColumn = SendMessageW(list, LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&column)) != 0;
       rows.clear();
       for (int i = 0; i < int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); ++i) {
         WCHAR text[64] = {};
@@ -603,6 +617,7 @@ TEST_F(DecalsAndWaves, TheWaveTab) {
   ovw::script_click(IDOK);
   EXPECT_EQ(run(id, kWaveTab), IDOK);
   EXPECT_EQ(rows, (std::vector<std::u16string>{u"first", u"second", u"Unnamed"}));
+  EXPECT_FALSE(secondColumn);  // the wave list has one column
 
   COv4AcObjectProperties record;
   ASSERT_GE(record.Load(&id), 1);

@@ -73,7 +73,8 @@ class COV4Decal : public COv3Decal {
   // its list-begin node.
   static resbuf* CreateNewDecalResbuf(resbuf* records);
   // Record index into this decal: 1, or 0 (decal unchanged) when there is no such record or it
-  // does not have the record's shape.
+  // does not have the record's shape. (The image map's loading of its picture stays reachable.)
+  using COv3ImageMap::Load;
   int Load(AcDbObjectId entity, int index);
   // This decal as record index (appended when append is set or past the last record), then the
   // whole list stored again; TRUE when stored.
