@@ -7,6 +7,7 @@
 #include "aced.h"
 #include "fuzz_input.h"
 #include "keyed_items.h"
+#include "lisp_items.h"
 #include "lisp_functions.h"
 
 #include <algorithm>
@@ -56,53 +57,6 @@ void store_group(ovfuzz::Bytes& in) {
   acutRelRb(data);
 }
 
-// An argument list of LISP items from the bytes.
-resbuf* lisp_items(ovfuzz::Bytes& in) {
-  resbuf head{};
-  resbuf* tail = &head;
-  uint8_t op = 0;
-  for (int i = 0; i < 2048 && in.take(&op, 1); ++i) {
-    switch (op % 8) {
-      case 0: tail = tail->rbnext = acutBuildList(RTLB, RTNONE); break;
-      case 1: tail = tail->rbnext = acutBuildList(RTLE, RTNONE); break;
-      case 2: {
-        int16_t v = 0;
-        in.take(&v, 2);
-        tail = tail->rbnext = acutBuildList(RTSHORT, int(v), RTNONE);
-        break;
-      }
-      case 3: {
-        double v = 0;
-        in.take(&v, 8);
-        tail = tail->rbnext = acutBuildList(RTREAL, v, RTNONE);
-        break;
-      }
-      case 4: {
-        double v[3] = {};
-        in.take(v, sizeof v);
-        tail = tail->rbnext = acutBuildList(RT3DPOINT, v, RTNONE);
-        break;
-      }
-      case 5: {
-        uint8_t n = 0;
-        in.take(&n, 1);
-        char16_t text[300] = {};
-        for (int k = 0; k < n + 40 && k < 299; ++k) text[k] = char16_t(u'a' + (k + op) % 26);
-        tail = tail->rbnext = acutBuildList(RTSTR, text, RTNONE);
-        break;
-      }
-      case 6: tail = tail->rbnext = acutBuildList(RTNIL, RTNONE); break;
-      default: {
-        int32_t v = 0;
-        in.take(&v, 4);
-        tail = tail->rbnext = acutBuildList(RTLONG, v, RTNONE);
-        break;
-      }
-    }
-  }
-  return head.rbnext;
-}
-
 int invoke(const ACHAR* name, resbuf* rest) {
   resbuf* args = acutBuildList(RTSTR, name, RTENAME, g_line, RTNONE);
   args->rbnext->rbnext = rest;
@@ -139,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   acutRelRb(lists);
   ovfuzz::Bytes rest{data + 2 + split, size - 2 - split};
-  invoke(u"OV3_SETDECALS", lisp_items(rest));
+  invoke(u"OV3_SETDECALS", ovfuzz::lisp_items(rest));
   invoke(u"OV3_GETDECALS", nullptr);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The English templates of the object-properties sheet's pages (main, meshing, mapping,
-// self-luminance, and the page that holds a tab's place) and of the floor elevations, insertion
-// height and model scale dialogs.
+// self-luminance, decals and waves) and of the decal adjust, floor elevations, insertion height and
+// model scale dialogs.
 #include "object_property_dialogs_1033.h"
 
 #include "win32/commctrl.h"
@@ -114,8 +114,29 @@ void add_object_property_dialogs(ovw::res::Module& m) {
       Control{8284, u"Static", u"Colour:", WS_VISIBLE, 0, 7, 84, 40, 8},
       Control{2120, u"Button", u"", kButton, 0, 50, 81, 40, 14},
   }));
-  // The place of a page that a later part of the plug-in fills.
-  m.dialogs.push_back(page(106, u"", {}));
+  // The decal and wave tabs: the entity's items and the six icon buttons (their captions are set
+  // when the page is made).
+  m.dialogs.push_back(page(106, u"", {
+      Control{8165, WC_LISTVIEWW, u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 7, 7,
+              220, 162},
+      Control{2120, u"Button", u"", kButton, 0, 233, 7, 20, 20},
+      Control{2130, u"Button", u"", kButton, 0, 233, 30, 20, 20},
+      Control{2121, u"Button", u"", kButton, 0, 233, 53, 20, 20},
+      Control{8167, u"Button", u"", kButton, 0, 233, 76, 20, 20},
+      Control{8168, u"Button", u"", kButton, 0, 233, 99, 20, 20},
+      Control{8169, u"Button", u"", kButton, 0, 233, 122, 20, 20},
+  }));
+  // A decal's placement moved edge by edge with points from the drawing.
+  m.dialogs.push_back(modal(12078, u"Adjust Decal", 200, 112, {
+      Control{110, u"Button", u"Move <", kButton, 0, 7, 7, 62, 14},
+      Control{2122, u"Button", u"Radius <", kButton, 0, 75, 7, 62, 14},
+      Control{2126, u"Button", u"Top <", kButton, 0, 7, 25, 62, 14},
+      Control{2124, u"Button", u"Bottom <", kButton, 0, 75, 25, 62, 14},
+      Control{2121, u"Button", u"Left <", kButton, 0, 7, 43, 62, 14},
+      Control{2125, u"Button", u"Right <", kButton, 0, 75, 43, 62, 14},
+      Control{2120, u"Button", u"3 points <", kButton, 0, 7, 61, 62, 14},
+      Control{2141, u"Button", u"Invert", kButton, 0, 75, 61, 62, 14},
+  }));
   // The floors with the selected one's elevation, the insertion heights and the gap between floors.
   m.dialogs.push_back(modal(12051, u"Floor Elevations", 300, 214, {
       Control{8150, WC_LISTVIEWW, u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,

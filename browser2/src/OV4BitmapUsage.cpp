@@ -41,23 +41,29 @@ std::u16string composed(const WCHAR* library, const WCHAR* item) {
 
 // ---- Decals -----------------------------------------------------------------------------------------
 
-BOOL COV4Decal::Load(AcDbObjectId entity, int index) {
-  if (entity.isNull() || index < 0) return FALSE;
+namespace {
+
+// The image file of the entity's decal at the index (from 0), read from its render data; false
+// when there is none.
+bool decal_image(AcDbObjectId entity, int index, std::u16string& file) {
+  if (entity.isNull() || index < 0) return false;
   COv4AcObjectProperties props;
-  if (props.Load(&entity) < 1) return FALSE;
+  if (props.Load(&entity) < 1) return false;
   auto* record = static_cast<const ac_object_properties*>(props.Data());
   const _OV3_DECAL* decal = record ? record->decals : nullptr;
   for (int i = 0; decal && i < index; ++i) decal = decal->next;
-  if (!decal) return FALSE;
+  if (!decal) return false;
   const _OV3_MAT_IMAGE* map = decal->image_map;
-  m_file = map && map->file_name[0] ? map->file_name : decal->picture.path;
-  return TRUE;
+  file = map && map->file_name[0] ? map->file_name : decal->picture.path;
+  return true;
 }
 
+}  // namespace
+
 extern "C" BOOL DecalScan(AcDbObjectId entity, COV4BitmapUsage* usage) {
-  COV4Decal decal;
-  for (int index = 0; decal.Load(entity, index); ++index)
-    if (usage) usage->AddBitmapToArray(decal.FileName(), u"", u"", OV4_BITMAP_KIND_DECAL);
+  std::u16string file;
+  for (int index = 0; decal_image(entity, index, file); ++index)
+    if (usage) usage->AddBitmapToArray(file.c_str(), u"", u"", OV4_BITMAP_KIND_DECAL);
   return TRUE;
 }
 

@@ -26,7 +26,7 @@ void COV4CircleJig::doIt() {
   m_pCircle->setCenter(m_centre);
   const CNKTString prompt = g_pOV4 ? g_pOV4->GetOV4String(50700, false) : CNKTString();
   setDispPrompt(prompt.Wide());
-  drag();
+  m_status = drag();
   ++m_dragCount;
   if (m_keepCircle) m_appended = !append().isNull();
 }

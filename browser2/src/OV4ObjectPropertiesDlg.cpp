@@ -5,10 +5,12 @@
 
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
+#include <browser2/OV4DecalDLG.h>
 #include <browser2/OV4MappingDialog.h>
 #include <browser2/OV4MeshingDlg.h>
 #include <browser2/OV4SameValueCollector.h>
 #include <browser2/OV4SelfLuminanceDlg.h>
+#include <browser2/OV4Waves.h>
 #include <browser2/Utility.h>
 
 #include <aced.h>
@@ -229,8 +231,8 @@ COV4ObjectPropertiesDlg::COV4ObjectPropertiesDlg(const WCHAR* caption, CWnd* par
       m_pMeshing(new COV4MeshingDlg),
       m_pMapping(new COV4MappingDialog),
       m_pSelfLuminance(new COV4SelfLuminanceDlg),
-      m_pDecals(new COV4PendingObjPropPage),
-      m_pWaves(new COV4PendingObjPropPage),
+      m_pDecals(new COV4DecalDLG),
+      m_pWaves(new COV4WavesDLG),
       m_iStartPage(startPage),
       m_pParent(parent) {
   // Only OK, Cancel and Help act.

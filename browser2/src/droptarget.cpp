@@ -10,6 +10,7 @@
 #include <browser2/OV4API.h>
 #include <browser2/OV4AssignMaterialToDlg.h>
 #include <browser2/OV4ClippingPlane.h>
+#include <browser2/OV4Decal.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4Light.h>
 #include <browser2/OV4PlantInstance.h>
@@ -32,9 +33,8 @@ constexpr UINT kMaterialLayer = 57343, kMaterialObject = 57342, kMaterialColour 
 // The image menu's commands 1-7 are the actions 4-10; 10 cancels.
 constexpr UINT kImageCancel = 10;
 
-int standing_attach_decal(AcDbObjectId, const WCHAR*, int, HWND) {
-  acutPrintf(u"\nDecals cannot be placed: that part of Orvista is not built yet.\n");
-  return 0;
+int standing_attach_decal(AcDbObjectId entity, const WCHAR* image, int projection, HWND view) {
+  return OV4AttachDecal(entity, image, projection, view);
 }
 
 OV4DropTargetServices& services() {

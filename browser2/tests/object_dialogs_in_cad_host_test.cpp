@@ -121,3 +121,25 @@ TEST(ObjectDialogsInCadHost, FloorsSurviveSaveAndReopenInAnotherProcess) {
   EXPECT_EQ(py, "4 1 1 3.0 [0.0, 3.0, 6.0, 9.0] [-3.0]\n") << added;
   CNKTRegistry().DeleteValue(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ScaleDontAsk");
 }
+
+// A line's two decals on the decal tab: the second moved up and stored by OK, then opened and
+// stored again, through the render host loaded in the host; the moved decal comes first and its
+// mask colour comes back as it was given.
+TEST(ObjectDialogsInCadHost, TheDecalTabKeepsTheMaskColour) {
+  install();
+  const std::string dxf = temp_path("decal_line.dxf"), saved = temp_path("decal_line_saved.dxf");
+  const std::string h = write_two_lines(dxf)[1];
+  const std::string line = "(handent \"" + h + "\")";
+  const std::string items = " (0.0 0.0 0.0) (1.0 0.0 0.0) (0.0 1.0 0.0) 0.0 0.0 2.0 3.0 1.0 0.0 1 0.0 1.0 0.0 0.0 0 0";
+  const std::string set = "(OV3_SETDECALS " + line + " '((\"a.bmp\" 0" + items + " (0.0 0.0 0.0) 0.1 0.0 1.0 0.0" +
+                          " (1.0 1.0 1.0) 1.3 0.0 0.0) (\"b.bmp\" 0" + items +
+                          " (0.5 0.25 0.75) 0.1 0.0 1.0 0.0 (1.0 1.0 1.0) 1.3 0.0 0.0)))";
+  // The answer is put together when it prints, so that the echoed expression does not hold it.
+  const std::string check = "(progn (setq r (car (OV3_GETDECALS " + line + "))) (setq c (nth 18 r))"
+                            " (setq x (- (car c) 0.5)) (setq y (- (cadr c) 0.25)) (setq z (- (caddr c) 0.75))"
+                            " (princ (strcat \"decal \" (car r) \" mask \""
+                            " (if (< (+ (* x x) (* y y) (* z z)) 0.000000000001) \"kept\" \"changed\"))))";
+  const std::string answers = "pick " + h + "\nchoose 8165 b.bmp\nclick 8168\nclick 1\npick " + h + "\nclick 1\n";
+  const std::string out = run_host(dxf, answers, {set, "ov4_decalsandwaves", "ov4_decalsandwaves", check}, saved);
+  EXPECT_NE(out.find("decal b.bmp mask kept"), std::string::npos) << out;
+}

@@ -20,6 +20,7 @@ namespace ov4 {
 namespace {
 
 constexpr double kEncode = 0.45454545;  // 1 / 2.2
+constexpr double kDecode = 2.2;
 
 enum class Item : unsigned char { Text, Int, Point, Real };
 // The type of each item, in order.
@@ -207,9 +208,11 @@ _OV3_DECAL* ac_lisp_decal_to_core(const ac_lisp_decal* l) {
   _OV3_MASK& mask = *d->image_map->mask;
   mask.type = l->mask_type;
   mask.flags = l->mask_flags;
+  // The list carries the mask colour encoded (as OV3_GETDECALS gives it); the record keeps it
+  // linear, so a list read and written back keeps its colour.
   for (int i = 0; i < 3; ++i) {
-    mask.key_color[i] = l->mask_color[i];
-    mask.key_bytes[i] = to_byte(std::pow(double(l->mask_color[i]), kEncode));
+    mask.key_color[i] = l->mask_color[i] > 0 ? float(std::pow(double(l->mask_color[i]), kDecode)) : 0.0f;
+    mask.key_bytes[i] = to_byte(std::pow(double(mask.key_color[i]), kEncode));
   }
   mask.range = l->mask_range;
   mask.blur = l->mask_blur;

@@ -334,7 +334,7 @@ def lisp_case():
         ("decal long", '(list (ov3_setdecals ln2 \'(("b.jpg" 0 (1.0 2.0 3.0) (2.0 0.0 0.0) (0.0 3.0 0.0) 0.0 0.0 4.0 5.0 0.5'
          ' 0.25 3 1.0 0.3 0.1 0.2 1 2 (0.5 0.5 0.5)))) (ov3_getdecals ln2))',
          [True, [["b.jpg", 0, [1, 2, 3], [2, 0, 0], [0, 3, 0], 0.0, 0.0, 8.0, 15.0, 0.5, 0.25, 3, 0.0, 0.3, 0.1, 0.2, 1, 2,
-                  [0.5 ** (1 / 2.2)] * 3, 0.1, 0.0, 1.0, 0.0, [1, 1, 1], 1.3, 0.0, 0.0]]]),
+                  [0.5] * 3, 0.1, 0.0, 1.0, 0.0, [1, 1, 1], 1.3, 0.0, 0.0]]]),  # the mask colour comes back as given
         ("decal none", "(list (ov3_setdecals ln2 nil) (ov3_getdecals ln2))", [True, None]),
     ]
     s += scripted(values)

@@ -652,7 +652,8 @@ TEST_F(LispFunctions, ADecalGivenByFewItemsTakesTheDefaultsForTheRest) {
 }
 
 TEST_F(LispFunctions, DecalsComeBackAsTheyWereGiven) {
-  // Item 14 is stored squared into kDr, the mask colour kept linear and read back encoded.
+  // Item 14 is stored squared into kDr; the mask colour comes encoded, is kept linear and is read
+  // back encoded as it came.
   EXPECT_TRUE(is_t(eval(
       "(OV3_SETDECALS ln '((\"a.jpg\" 0 (0.0 0.0 0.0) (1.0 0.0 0.0) (0.0 1.0 0.0) 0.0 0.0 2.0 3.0 0.8 0.1 3 1.0 0.3"
       " 0.2 0.1 1 2 (0.5 0.5 0.5) 0.25 0.05 0.7 12.0 (0.9 0.8 0.7) 1.5 0.01 4.0)"
@@ -660,8 +661,8 @@ TEST_F(LispFunctions, DecalsComeBackAsTheyWereGiven) {
   _OV3_DECAL* d = read_decals(line);
   ASSERT_NE(d, nullptr);
   EXPECT_FLOAT_EQ(d->kDr, 0.91f);
-  EXPECT_FLOAT_EQ(d->image_map->mask->key_color[0], 0.5f);
-  EXPECT_EQ(d->image_map->mask->key_bytes[0], int(std::pow(0.5f, 1 / 2.2) * 255 + 0.5));
+  EXPECT_NEAR(d->image_map->mask->key_color[0], std::pow(0.5, 2.2), 1e-6);
+  EXPECT_EQ(d->image_map->mask->key_bytes[0], int(0.5 * 255 + 0.5));
   EXPECT_EQ(d->width_point[0], 2.0);
   EXPECT_EQ(d->height_point[1], 3.0);
   ASSERT_NE(d->next, nullptr);
@@ -683,8 +684,7 @@ TEST_F(LispFunctions, DecalsComeBackAsTheyWereGiven) {
   EXPECT_EQ(a[7]->resval.rreal, 2.0);
   EXPECT_EQ(a[8]->resval.rreal, 3.0);
   EXPECT_NEAR(a[13]->resval.rreal, 0.3, 1e-6);
-  EXPECT_NEAR(a[18]->resval.rpoint[0], 0.73, 0.005);
-  EXPECT_NEAR(a[18]->resval.rpoint[0], std::pow(0.5, 1 / 2.2), 1e-6);
+  EXPECT_NEAR(a[18]->resval.rpoint[0], 0.5, 1e-6);
   const double given[] = {0.8, 0.1, 0, 0, 0, 0.2, 0.1};
   for (int i : {9, 10, 14, 15}) EXPECT_NEAR(a[i]->resval.rreal, given[i - 9], 1e-6) << i;
   EXPECT_EQ(a[12]->resval.rreal, 0.0);  // a planar decal keeps no radius

@@ -65,13 +65,3 @@ class OV4_BITMAP_USAGE_EXPORT COV4BitmapUsage {
 // Always TRUE, so the scan goes on.
 extern "C" OV4_BITMAP_USAGE_EXPORT BOOL DecalScan(AcDbObjectId entity, COV4BitmapUsage* usage);
 
-// A decal on an entity, read from the entity's render data (least form: its image file).
-class COV4Decal {
- public:
-  // The entity's decal at the index (from 0): TRUE when there is one.
-  BOOL Load(AcDbObjectId entity, int index);
-  const WCHAR* FileName() const { return m_file.c_str(); }
-
- private:
-  std::u16string m_file;
-};

@@ -22,10 +22,13 @@ class COV4CircleJig : public AcEdJig {
   Adesk::Boolean update() override;
   AcDbEntity* entity() const override;
   double GetRadius() const { return m_radius; }
+  // How the last drag ended (kNormal for a pick, kCancel for a cancel).
+  DragStatus GetStatus() const { return m_status; }
 
  private:
   AcGePoint3d m_centre;
   double m_radius = 0.0;
+  DragStatus m_status = kCancel;
   AcDbCircle* m_pCircle = nullptr;
   int m_keepCircle = 0;
   int m_dragCount = 0;

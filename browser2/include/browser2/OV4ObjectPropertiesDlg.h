@@ -8,7 +8,6 @@
 #include <vector>
 
 #define OV4_MAIN_OBJPROP_TEMPLATE 12106
-#define OV4_PENDING_OBJPROP_TEMPLATE 106
 
 // The help topic of the sheet and of its main page.
 #define OV4_OBJECT_PROPERTIES_HELP u"Object_Properties/idh_object_properties"
@@ -57,20 +56,11 @@ class COV4MainObjPropPageDlg : public COV4ObjectPropertyPage {
   int m_check[kFlagBoxes] = {};
 };
 
-// A page whose work comes with a later part of the plug-in: it holds its tab's place and writes
-// nothing.
-class COV4PendingObjPropPage : public CPropertyPage {
- public:
-  COV4PendingObjPropPage() : CPropertyPage(OV4_PENDING_OBJPROP_TEMPLATE) {}
-  void SetId(AcDbObjectId id) { m_id = id; }
-
- private:
-  AcDbObjectId m_id;
-};
-
 class COV4MeshingDlg;
 class COV4MappingDialog;
 class COV4SelfLuminanceDlg;
+class COV4DecalDLG;
+class COV4WavesDLG;
 
 class COV4ObjectPropertiesDlg : public CPropertySheet {
   DECLARE_DYNAMIC(COV4ObjectPropertiesDlg)
@@ -98,6 +88,8 @@ class COV4ObjectPropertiesDlg : public CPropertySheet {
   COV4MeshingDlg* MeshingPage() const { return m_pMeshing; }
   COV4MappingDialog* MappingPage() const { return m_pMapping; }
   COV4SelfLuminanceDlg* SelfLuminancePage() const { return m_pSelfLuminance; }
+  COV4DecalDLG* DecalPage() const { return m_pDecals; }
+  COV4WavesDLG* WavePage() const { return m_pWaves; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -108,8 +100,8 @@ class COV4ObjectPropertiesDlg : public CPropertySheet {
   COV4MeshingDlg* m_pMeshing;
   COV4MappingDialog* m_pMapping;
   COV4SelfLuminanceDlg* m_pSelfLuminance;
-  COV4PendingObjPropPage* m_pDecals;
-  COV4PendingObjPropPage* m_pWaves;
+  COV4DecalDLG* m_pDecals;
+  COV4WavesDLG* m_pWaves;
   int m_iStartPage;
   CWnd* m_pParent;
 };

@@ -27,9 +27,8 @@ enum {
   OV4_DROP_ACTION_IMAGE_COLOUR = 10,
 };
 
-// What a drop reaches that stands elsewhere: the placing and editing of a decal. Until its class
-// is built the standing answer places nothing (0) and says on the command line that it is not built
-// yet; a test can answer for it.
+// What a drop reaches that stands elsewhere: the placing and editing of a decal. The standing
+// answer is the decal's own (OV4AttachDecal); a test can answer for it.
 struct OV4DropTargetServices {
   // A decal of the image with the projection (1 planar, 2 cylindrical, 3 spherical) on the entity:
   // the user places and edits it over the view window. Positive when it was stored on the entity.

@@ -45,6 +45,11 @@ class CAcUiDialog : public CAdUiDialog {
   DECLARE_DYNAMIC(CAcUiDialog)
  public:
   CAcUiDialog(UINT templateId, CWnd* parent = nullptr, HINSTANCE resource = nullptr);
+  // A modal dialog that needs input from the drawing steps aside: it hides and its owner (the
+  // host's window) takes input again while its modal loop goes on. CompleteEditorCommand makes it
+  // modal again, shown when restoreDialogs is set.
+  void BeginEditorCommand();
+  void CompleteEditorCommand(BOOL restoreDialogs = TRUE);
 };
 
 // The ids of the host's own items of a docking bar's menu.

@@ -69,6 +69,25 @@ END_MESSAGE_MAP()
 
 CAcUiDialog::CAcUiDialog(UINT templateId, CWnd* parent, HINSTANCE resource) : CAdUiDialog(templateId, parent, resource) {}
 
+void CAcUiDialog::BeginEditorCommand() {
+  if (!m_hWnd) return;
+  ShowWindow(SW_HIDE);
+  if (HWND owner = ::GetParent(m_hWnd)) {
+    ::EnableWindow(owner, TRUE);
+    ::SetFocus(owner);
+  }
+}
+
+void CAcUiDialog::CompleteEditorCommand(BOOL restoreDialogs) {
+  if (!m_hWnd) return;
+  if (HWND owner = ::GetParent(m_hWnd)) ::EnableWindow(owner, FALSE);
+  ::EnableWindow(m_hWnd, TRUE);
+  if (restoreDialogs) {
+    ShowWindow(SW_SHOW);
+    ::SetFocus(m_hWnd);
+  }
+}
+
 namespace {
 int g_acuiInits = 0;
 }

@@ -139,3 +139,24 @@ TEST(AcadAutomation, ErrorsCarryTheSystemTextOrTheirCode) {
   EXPECT_EQ(_com_error(HRESULT(0x80040205)).ErrorMessage(), u"IDispatch error #5");
   EXPECT_EQ(_com_error(HRESULT(0x80991234)).ErrorMessage(), u"Unknown error 0x80991234");
 }
+
+// A modal dialog steps aside for input from the drawing: hidden, with its owner taking input again,
+// then modal again over a disabled owner, shown only when asked.
+TEST_F(BarFixture, EditorCommandsHideTheDialogAndFreeItsOwner) {
+  CAcUiDialog dialog(100, &frame);
+  ASSERT_TRUE(dialog.CreateEx(0, nullptr, u"dialog", WS_POPUP | WS_VISIBLE, CRect(10, 10, 200, 100), &frame, 0));
+  frame.EnableWindow(FALSE);  // as the dialog's modal loop leaves it
+  dialog.BeginEditorCommand();
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_TRUE(frame.IsWindowEnabled());
+  EXPECT_EQ(GetFocus(), frame.m_hWnd);
+  dialog.CompleteEditorCommand(FALSE);
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_FALSE(frame.IsWindowEnabled());
+  dialog.BeginEditorCommand();
+  dialog.CompleteEditorCommand();
+  EXPECT_TRUE(dialog.IsWindowVisible());
+  EXPECT_TRUE(dialog.IsWindowEnabled());
+  EXPECT_FALSE(frame.IsWindowEnabled());
+  dialog.DestroyWindow();
+}
