@@ -1,0 +1,40 @@
+// The English templates of the sections of the render and walkabout manager panels that hold the
+// drawing's render settings and post effects.
+#include "win32/commctrl.h"
+#include "win32/resources.h"
+#include "win32/user.h"
+
+using ovw::res::Control;
+
+void add_manager_section_dialogs(ovw::res::Module& m) {
+  constexpr DWORD kSection = WS_CHILD | DS_SETFONT;
+  constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+  constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
+  constexpr DWORD kNumber = WS_VISIBLE | WS_TABSTOP | WS_BORDER;
+  constexpr DWORD kList = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+  constexpr DWORD kPush = WS_VISIBLE | WS_TABSTOP;
+  // The render settings section: the camera, daylight on the left and the method on the right,
+  // quick mode, the output size list with width and height and the kept aspect ratio, and the
+  // ambient, load, save and settings buttons in the bottom row.
+  m.dialogs.push_back({.id = 12086, .caption = u"", .style = kSection, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 180, .cy = 136,
+                       .controls = {
+                           Control{2850, u"ComboBox", u"", kList, 0, 5, 4, 170, 80},
+                           Control{2771, u"Button", u"Interior", kRadio | WS_TABSTOP | WS_GROUP, 0, 5, 20, 80, 10},
+                           Control{2781, u"Button", u"Exterior", kRadio, 0, 5, 32, 80, 10},
+                           Control{8077, u"Button", u"Simple", kCheck | WS_GROUP, 0, 90, 20, 85, 10},
+                           Control{8075, u"Button", u"Radiosity", kCheck, 0, 90, 32, 85, 10},
+                           Control{2911, u"Button", u"Quick rendering", kCheck, 0, 5, 45, 170, 10},
+                           Control{8303, u"Static", u"Output size:", WS_VISIBLE, 0, 5, 59, 170, 8},
+                           Control{2971, u"ComboBox", u"", kList, 0, 5, 69, 170, 150},
+                           Control{2992, u"Static", u"Width:", WS_VISIBLE, 0, 5, 87, 30, 8},
+                           Control{4300, u"QVNKTNumberEdit", u"", kNumber, 0, 37, 85, 51, 12},
+                           Control{2982, u"Static", u"Height:", WS_VISIBLE, 0, 92, 87, 30, 8},
+                           Control{2222, u"QVNKTNumberEdit", u"", kNumber, 0, 124, 85, 51, 12},
+                           Control{4329, u"Button", u"Maintain aspect ratio", kCheck, 0, 5, 102, 170, 10},
+                           Control{2130, u"Button", u"Ambient...", kPush, 0, 5, 117, 60, 14},
+                           Control{8313, u"Button", u"LOAD|Load render settings", kPush, 0, 71, 117, 16, 14},
+                           Control{8315, u"Button", u"SAVE|Save render settings", kPush, 0, 93, 117, 16, 14},
+                           Control{2761, u"Button", u"Settings...", kPush, 0, 115, 117, 60, 14},
+                       }});
+}
