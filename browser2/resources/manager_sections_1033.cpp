@@ -37,4 +37,16 @@ void add_manager_section_dialogs(ovw::res::Module& m) {
                            Control{8315, u"Button", u"SAVE|Save render settings", kPush, 0, 93, 117, 16, 14},
                            Control{2761, u"Button", u"Settings...", kPush, 0, 115, 117, 60, 14},
                        }});
+  // The post-processing section: the effect list with the move and options buttons beside it. The
+  // buttons' captions name their pictures and tooltips.
+  m.dialogs.push_back({.id = 12090, .caption = u"", .style = kSection, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 180, .cy = 80,
+                       .controls = {
+                           Control{8242, WC_LISTVIEWW, u"",
+                                   WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 5, 4,
+                                   148, 72},
+                           Control{8168, u"Button", u"MOVEUP|Move the effect up", kPush, 0, 159, 4, 16, 14},
+                           Control{8169, u"Button", u"MOVEDOWN|Move the effect down", kPush, 0, 159, 22, 16, 14},
+                           Control{8167, u"Button", u"ENV_PROPS|Effect options", kPush, 0, 159, 62, 16, 14},
+                       }});
 }

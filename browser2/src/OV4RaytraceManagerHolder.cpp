@@ -3,6 +3,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4RaytraceManagerHolder.h>
 #include <browser2/OV4RaytraceManagerExposureSection.h>
+#include <browser2/OV4RaytraceManagerPosProcessingSection.h>
 #include <browser2/OV4RaytraceManagerRenderSettingsSection.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
 #include <nkt/registry.h>
@@ -17,6 +18,10 @@ const COV4RaytraceManagerHolder::SectionRow COV4RaytraceManagerHolder::kRows[5] 
 
 COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreateRenderSettingsSection() {
   return new COV4RaytraceManagerRenderSettingsSection(nullptr);
+}
+
+COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreatePostProcessSection() {
+  return new COV4RaytraceManagerPosProcessingSection(nullptr);
 }
 
 COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreateRenderingProgressSection() {

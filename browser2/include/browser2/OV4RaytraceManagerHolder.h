@@ -50,7 +50,7 @@ class COV4RaytraceManagerHolder : public CNKTExpandingScrollingDialog {
   virtual COV4RaytraceManagerSection* CreateRenderSettingsSection();
   virtual COV4RaytraceManagerSection* CreateRenderingProgressSection();
   virtual COV4RaytraceManagerSection* CreateExposureSection();
-  virtual COV4RaytraceManagerSection* CreatePostProcessSection() { return nullptr; }
+  virtual COV4RaytraceManagerSection* CreatePostProcessSection();
   virtual COV4RaytraceManagerSection* CreatePanoramaSection() { return nullptr; }
 
   void OnShowWindow(BOOL show, UINT status) { CWnd::OnShowWindow(show, status); }
