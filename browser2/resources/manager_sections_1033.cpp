@@ -49,4 +49,14 @@ void add_manager_section_dialogs(ovw::res::Module& m) {
                            Control{8169, u"Button", u"MOVEDOWN|Move the effect down", kPush, 0, 159, 22, 16, 14},
                            Control{8167, u"Button", u"ENV_PROPS|Effect options", kPush, 0, 159, 62, 16, 14},
                        }});
+  // The walkabout display section: the background colour with its label, the planar background and
+  // the brightness slider along the bottom.
+  m.dialogs.push_back({.id = 12093, .caption = u"", .style = kSection, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 180, .cy = 52,
+                       .controls = {
+                           Control{2870, u"Static", u"Background colour:", WS_VISIBLE, 0, 5, 6, 85, 8},
+                           Control{8065, u"Button", u"", kPush, 0, 95, 4, 40, 14},
+                           Control{8066, u"Button", u"Show planar background", kCheck, 0, 5, 21, 85, 10},
+                           Control{8073, TRACKBAR_CLASSW, u"", WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS, 0, 5, 34, 170, 14},
+                       }});
 }

@@ -1,6 +1,7 @@
 // The walkabout manager's section holder.
 #include <browser2/OV4.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
+#include <browser2/OV4RenderPreviewManagerDisplaySection.h>
 #include <browser2/OV4RenderPreviewManagerSectionHolder.h>
 #include <nkt/registry.h>
 
@@ -10,8 +11,11 @@ const COV4RenderPreviewManagerSectionHolder::SectionRow COV4RenderPreviewManager
 COV4RenderPreviewManagerSectionHolder::~COV4RenderPreviewManagerSectionHolder() { UnregisterEventSink(); }
 
 COV4RaytraceManagerSection* COV4RenderPreviewManagerSectionHolder::MakeSection(int row) {
-  // The display, motion, view and analysis sections are not part of the system yet.
-  return row == kProgress ? new COV4RaytraceManagerRenderingProgressSection(nullptr) : nullptr;
+  switch (row) {
+    case kProgress: return new COV4RaytraceManagerRenderingProgressSection(nullptr);
+    case kDisplay: return new COV4RenderPreviewManagerDisplaySection(nullptr);
+    default: return nullptr;  // the motion, view and analysis sections are not part of the system yet
+  }
 }
 
 BOOL COV4RenderPreviewManagerSectionHolder::CreateSection(int row) {

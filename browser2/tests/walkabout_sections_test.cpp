@@ -1,0 +1,211 @@
+// The walkabout manager's sections over a drawing open in the CAD stand-in with the application
+// started and the drawing's walkabout window made: the display section's brightness, background
+// colour and planar background kept in the drawing's storage, with what reaches the drawing and
+// the window while the user drags and picks.
+#include <acdocman.h>
+#include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4LayoutView.h>
+#include <browser2/OV4RenderPreviewManagerDisplaySection.h>
+
+#include "ov3/colour.h"
+#include "ov3/colour_controls.h"
+#include "started_drawing.h"
+#include "tree_list_person.h"
+
+#include <win32/user_script.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using DS = COV4RenderPreviewManagerDisplaySection;
+
+// The colour dialog: cancelled, or confirmed with the colour it was given or with a chosen one.
+enum class Picker { Cancel, Keep, Choose };
+Picker g_picker = Picker::Keep;
+float g_chosen[3] = {};
+int pick_colour(HWND, _OV3_COLOR_REQUEST* request) {
+  if (g_picker == Picker::Cancel) return 0;
+  if (g_picker == Picker::Choose)
+    for (int k = 0; k < 3; ++k) request->rgb[k] = g_chosen[k];
+  return 1;
+}
+
+// Writes of the drawing's storage object.
+struct StorageWrites : AcDbDatabaseReactor {
+  void objectModified(const AcDbDatabase*, const AcDbObject* object) override {
+    if (COV4DocumentStorage::cast(object)) ++count;
+  }
+  int count = 0;
+};
+
+// Erasures of one window's background: its redraws.
+HWND g_watched = nullptr;
+int g_redraws = 0;
+HHOOK g_hook = nullptr;
+LRESULT CALLBACK count_redraws(int code, WPARAM wp, LPARAM lp) {
+  const auto* message = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code >= 0 && message->hwnd == g_watched && message->message == WM_ERASEBKGND) ++g_redraws;
+  return CallNextHookEx(g_hook, code, wp, lp);
+}
+
+class WalkaboutSections : public ov4test::StartedDrawing {
+ protected:
+  void SetUp() override {
+    COV4DocumentStorage::rxInit();
+    acrxBuildClassHierarchy();
+    open_started(scenetest::sample_drawing("box-on-floor.dxf"), {{5000, u"Walkabout"}, {5001, u"Raytrace"}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dock", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+    COV4LayoutView* window = g_pOV4->GetLayoutControlManager(drawing)->GetRenderPreviewView(FALSE);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->EnsureCreated());
+    // On the screen, so that a redraw paints it.
+    for (HWND w = window->m_hWnd; w; w = GetParent(w)) ShowWindow(w, SW_SHOW);
+    g_watched = window->m_hWnd;
+    g_redraws = 0;
+    g_hook = SetWindowsHookExW(WH_CALLWNDPROC, count_redraws, nullptr, GetCurrentThreadId());
+    ov_install_color_picker(pick_colour);
+    drawing->database()->addReactor(&writes);
+  }
+  void TearDown() override {
+    if (drawing) drawing->database()->removeReactor(&writes);
+    ov_install_color_picker(nullptr);
+    UnhookWindowsHookEx(g_hook);
+    section.reset();
+    parent.DestroyWindow();
+    ovw::script_clear();
+    app.reset();
+    scenetest::SceneObjects::TearDown();
+  }
+  template <typename Section>
+  Section& make(UINT templateId) {
+    auto* made = new Section(nullptr);
+    section.reset(made);
+    COV4ResourceOverride localized(true);
+    EXPECT_TRUE(made->Create(templateId, &parent));
+    made->SetWindowPos(nullptr, 0, 0, 300, 120, SWP_NOZORDER | SWP_SHOWWINDOW);
+    return *made;
+  }
+  template <typename F>
+  auto read(F f) {
+    COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(drawing, TRUE);
+    auto value = f(storage);
+    storage->close();
+    return value;
+  }
+  template <typename F>
+  void write(F f) {
+    COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(drawing, TRUE);
+    ASSERT_EQ(storage->upgradeOpen(), Acad::eOk);
+    f(storage);
+    storage->close();
+  }
+  std::array<int, 3> stored_colour() {
+    return read([](COV4DocumentStorage* s) {
+      return std::array<int, 3>{s->GetWalkaboutBackgroundRed(), s->GetWalkaboutBackgroundGreen(), s->GetWalkaboutBackgroundBlue()};
+    });
+  }
+  int stored_brightness() { return read([](COV4DocumentStorage* s) { return s->GetWalkaboutBrightness(); }); }
+  void click(int id) {
+    ovw::script_click(id);
+    tree_list_person(parent.m_hWnd);
+  }
+
+  CWnd parent;
+  std::unique_ptr<COV4RaytraceManagerSection> section;
+  StorageWrites writes;
+};
+
+}  // namespace
+
+// The slider's 0, 50 and 100, set by the keyboard, store brightness -50, 0 and +50.
+TEST_F(WalkaboutSections, TheBrightnessSliderStoresMinusFiftyToFifty) {
+  DS& display = make<DS>(OV4_WALKABOUT_DISPLAY_SECTION_TEMPLATE);
+  CWnd* slider = display.GetDlgItem(DS::kBrightness);
+  EXPECT_EQ(int(slider->SendMessage(TBM_GETPOS)), 50);
+  slider->SendMessage(WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(stored_brightness(), -50);
+  slider->SendMessage(WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(stored_brightness(), 50);
+  slider->SendMessage(TBM_SETPOS, TRUE, 49);
+  slider->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(stored_brightness(), 0);
+  write([](COV4DocumentStorage* s) { s->SetWalkaboutBrightness(-20); });
+  display.OnDocumentChange(drawing);
+  EXPECT_EQ(int(slider->SendMessage(TBM_GETPOS)), 30);
+}
+
+// A drag of the thumb redraws the walkabout window at every step and writes the drawing once,
+// where the thumb is let go.
+TEST_F(WalkaboutSections, ADraggedThumbRedrawsAtEveryStepAndWritesOnce) {
+  DS& display = make<DS>(OV4_WALKABOUT_DISPLAY_SECTION_TEMPLATE);
+  CWnd* slider = display.GetDlgItem(DS::kBrightness);
+  RECT client{};
+  slider->GetClientRect(&client);
+  const int length = client.right - 16;
+  const int y = client.bottom / 2;
+  writes.count = 0;
+  g_redraws = 0;
+  slider->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8 + length / 2, y));
+  for (int step = 1; step <= 19; ++step)
+    slider->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8 + length / 2 + step * length / 40, y));
+  slider->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(8 + length, y));
+  EXPECT_EQ(g_redraws, 20);
+  EXPECT_EQ(writes.count, 1);
+  EXPECT_EQ(stored_brightness(), 50);
+}
+
+// Every channel value comes back from the colour dialog as it went in; a chosen colour is stored
+// and shown; a cancelled dialog leaves the drawing as it was.
+TEST_F(WalkaboutSections, TheBackgroundColourKeepsEveryChannelAndCancelWritesNothing) {
+  DS& display = make<DS>(OV4_WALKABOUT_DISPLAY_SECTION_TEMPLATE);
+  g_picker = Picker::Keep;
+  for (int v = 0; v < 256; ++v) {
+    const std::array<int, 3> colour{v, 255 - v, (v * 7) % 256};
+    write([&](COV4DocumentStorage* s) {
+      s->SetWalkaboutBackgroundRed(colour[0]);
+      s->SetWalkaboutBackgroundGreen(colour[1]);
+      s->SetWalkaboutBackgroundBlue(colour[2]);
+    });
+    display.OnBnClickedButtonBackgroundColor();
+    ASSERT_EQ(stored_colour(), colour) << v;
+  }
+  g_picker = Picker::Choose;
+  g_chosen[0] = 1.0f, g_chosen[1] = 0.5f, g_chosen[2] = 0.0f;
+  click(DS::kBackground);
+  EXPECT_EQ(stored_colour(), (std::array<int, 3>{255, 128, 0}));
+  EXPECT_EQ(dynamic_cast<CNKTColorButton*>(display.GetDlgItem(DS::kBackground))->GetColor(), RGB(255, 128, 0));
+
+  g_picker = Picker::Cancel;
+  writes.count = 0;
+  click(DS::kBackground);
+  EXPECT_EQ(writes.count, 0);
+  EXPECT_EQ(stored_colour(), (std::array<int, 3>{255, 128, 0}));
+
+  // A stored channel outside a byte shows at the nearest end.
+  write([](COV4DocumentStorage* s) { s->SetWalkaboutBackgroundRed(300); s->SetWalkaboutBackgroundGreen(-4); });
+  EXPECT_EQ(display.WalkaboutBackground(), RGB(255, 0, 0));
+}
+
+// The planar background box stores its flag without a redraw; while the drawing renders the
+// three controls are closed.
+TEST_F(WalkaboutSections, ThePlanarBackgroundIsStoredWithoutARedraw) {
+  DS& display = make<DS>(OV4_WALKABOUT_DISPLAY_SECTION_TEMPLATE);
+  const BOOL before = read([](COV4DocumentStorage* s) { return s->GetWalkaboutShowPlanarBackground(); });
+  tree_list_pump();  // the paints the windows owe since they were shown
+  g_redraws = 0;
+  click(DS::kPlanar);
+  EXPECT_EQ(read([](COV4DocumentStorage* s) { return s->GetWalkaboutShowPlanarBackground(); }), !before);
+  EXPECT_EQ(g_redraws, 0);
+  ASSERT_TRUE(g_pOV4->SetCurrentlyRenderingDocument(drawing));
+  display.OnRenderingStarted(drawing);
+  for (int id : {DS::kBrightness, DS::kBackground, DS::kPlanar}) EXPECT_FALSE(display.GetDlgItem(id)->IsWindowEnabled()) << id;
+  g_pOV4->SetCurrentlyRenderingDocument(nullptr);
+  display.OnRenderingEnded(drawing);
+  for (int id : {DS::kBrightness, DS::kBackground, DS::kPlanar}) EXPECT_TRUE(display.GetDlgItem(id)->IsWindowEnabled()) << id;
+}
