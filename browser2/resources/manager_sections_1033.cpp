@@ -59,4 +59,26 @@ void add_manager_section_dialogs(ovw::res::Module& m) {
                            Control{8066, u"Button", u"Show planar background", kCheck, 0, 5, 21, 85, 10},
                            Control{8073, TRACKBAR_CLASSW, u"", WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS, 0, 5, 34, 170, 14},
                        }});
+  // The walkabout motion section: three rows of two icons, a label and a step, then the pan
+  // multiplier with its icon.
+  constexpr DWORD kIcon = WS_VISIBLE | BS_ICON;
+  m.dialogs.push_back({.id = 12092, .caption = u"", .style = kSection, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 180, .cy = 70,
+                       .controls = {
+                           Control{2147, u"Button", u"", kIcon, 0, 5, 4, 12, 12},
+                           Control{2146, u"Button", u"", kIcon, 0, 19, 4, 12, 12},
+                           Control{8051, u"Static", u"Dolly:", WS_VISIBLE, 0, 35, 6, 55, 8},
+                           Control{8050, u"QVNKTNumberEdit", u"", kNumber, 0, 95, 4, 80, 12},
+                           Control{2149, u"Button", u"", kIcon, 0, 5, 19, 12, 12},
+                           Control{2148, u"Button", u"", kIcon, 0, 19, 19, 12, 12},
+                           Control{8053, u"Static", u"Orbit left/right:", WS_VISIBLE, 0, 35, 21, 55, 8},
+                           Control{8052, u"QVNKTNumberEdit", u"", kNumber, 0, 95, 19, 80, 12},
+                           Control{2151, u"Button", u"", kIcon, 0, 5, 34, 12, 12},
+                           Control{2150, u"Button", u"", kIcon, 0, 19, 34, 12, 12},
+                           Control{8055, u"Static", u"Orbit up/down:", WS_VISIBLE, 0, 35, 36, 55, 8},
+                           Control{8054, u"QVNKTNumberEdit", u"", kNumber, 0, 95, 34, 80, 12},
+                           Control{8056, u"Button", u"", kIcon, 0, 12, 51, 12, 12},
+                           Control{8063, u"Static", u"Pan multiplier:", WS_VISIBLE, 0, 35, 53, 55, 8},
+                           Control{8057, u"QVNKTNumberEdit", u"", kNumber, 0, 95, 51, 80, 12},
+                       }});
 }

@@ -2,6 +2,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
 #include <browser2/OV4RenderPreviewManagerDisplaySection.h>
+#include <browser2/OV4RenderPreviewManagerMotionSection.h>
 #include <browser2/OV4RenderPreviewManagerSectionHolder.h>
 #include <nkt/registry.h>
 
@@ -14,7 +15,8 @@ COV4RaytraceManagerSection* COV4RenderPreviewManagerSectionHolder::MakeSection(i
   switch (row) {
     case kProgress: return new COV4RaytraceManagerRenderingProgressSection(nullptr);
     case kDisplay: return new COV4RenderPreviewManagerDisplaySection(nullptr);
-    default: return nullptr;  // the motion, view and analysis sections are not part of the system yet
+    case kMotion: return new COV4RenderPreviewManagerMotionSection(nullptr);
+    default: return nullptr;  // the view and analysis sections are not part of the system yet
   }
 }
 

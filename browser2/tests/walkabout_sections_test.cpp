@@ -1,12 +1,15 @@
 // The walkabout manager's sections over a drawing open in the CAD stand-in with the application
 // started and the drawing's walkabout window made: the display section's brightness, background
 // colour and planar background kept in the drawing's storage, with what reaches the drawing and
-// the window while the user drags and picks.
+// the window while the user drags and picks; the motion section's steps by the panel's mode.
 #include <acdocman.h>
+#include <browser2/OV4DockerManager.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4LayoutControl.h>
 #include <browser2/OV4LayoutView.h>
+#include <browser2/OV4RenderPreviewManager.h>
 #include <browser2/OV4RenderPreviewManagerDisplaySection.h>
+#include <browser2/OV4RenderPreviewManagerMotionSection.h>
 
 #include "ov3/colour.h"
 #include "ov3/colour_controls.h"
@@ -23,6 +26,7 @@
 namespace {
 
 using DS = COV4RenderPreviewManagerDisplaySection;
+using MS = COV4RenderPreviewManagerMotionSection;
 
 // The colour dialog: cancelled, or confirmed with the colour it was given or with a chosen one.
 enum class Picker { Cancel, Keep, Choose };
@@ -58,7 +62,8 @@ class WalkaboutSections : public ov4test::StartedDrawing {
   void SetUp() override {
     COV4DocumentStorage::rxInit();
     acrxBuildClassHierarchy();
-    open_started(scenetest::sample_drawing("box-on-floor.dxf"), {{5000, u"Walkabout"}, {5001, u"Raytrace"}});
+    open_started(scenetest::sample_drawing("box-on-floor.dxf"),
+                 {{5000, u"Walkabout"}, {5001, u"Raytrace"}, {25100, u"Dolly"}, {25103, u"Walk"}, {25104, u"Turn"}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dock", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
     COV4LayoutView* window = g_pOV4->GetLayoutControlManager(drawing)->GetRenderPreviewView(FALSE);
@@ -114,6 +119,23 @@ class WalkaboutSections : public ov4test::StartedDrawing {
   void click(int id) {
     ovw::script_click(id);
     tree_list_person(parent.m_hWnd);
+  }
+  void type_and_leave(int id, int elsewhere, const std::u16string& text) {
+    ovw::script_type(id, text);
+    ovw::script_look([this, elsewhere](HWND) { ::SetFocus(section->GetDlgItem(elsewhere)->m_hWnd); });
+    tree_list_person(parent.m_hWnd);
+  }
+  std::u16string shown(int id) {
+    CString text;
+    section->GetDlgItem(id)->GetWindowText(text);
+    return std::u16string(LPCWSTR(text));
+  }
+  CNKTNumberEdit* number_edit(int id) { return dynamic_cast<CNKTNumberEdit*>(CWnd::FromHandlePermanent(section->GetDlgItem(id)->m_hWnd)); }
+  // The walkabout panel's navigation mode switched, as its button does.
+  void switch_mode() {
+    auto* panel = dynamic_cast<COV4RenderPreviewManager*>(g_pOV4->GetDockerManager()->GetDocker(9));
+    ASSERT_NE(panel, nullptr);
+    panel->OnButtonWalkaboutMotiontype();
   }
 
   CWnd parent;
@@ -208,4 +230,64 @@ TEST_F(WalkaboutSections, ThePlanarBackgroundIsStoredWithoutARedraw) {
   g_pOV4->SetCurrentlyRenderingDocument(nullptr);
   display.OnRenderingEnded(drawing);
   for (int id : {DS::kBrightness, DS::kBackground, DS::kPlanar}) EXPECT_TRUE(display.GetDlgItem(id)->IsWindowEnabled()) << id;
+}
+
+// In walk mode the walk step runs from 0.1 mm to 10 m in the drawing's units; a value typed beyond
+// is brought within.
+TEST_F(WalkaboutSections, TheWalkStepIsBoundedInTheDrawingsUnits) {
+  const struct {
+    int scaleType;
+    double lower, upper;
+  } units[] = {{0, 0.0001, 10.0}, {1, 0.1, 10000.0}};
+  for (const auto& u : units) {
+    rdoc->SetScaleType(u.scaleType);
+    rdoc->SetScaleMultiplier(1);
+    MS& motion = make<MS>(OV4_WALKABOUT_MOTION_SECTION_TEMPLATE);
+    if (MS::OrbitMode()) switch_mode();
+    ASSERT_FALSE(MS::OrbitMode());
+    EXPECT_DOUBLE_EQ(number_edit(MS::kRow1)->GetLowerBound(), u.lower) << u.scaleType;
+    EXPECT_DOUBLE_EQ(number_edit(MS::kRow1)->GetUpperBound(), u.upper) << u.scaleType;
+    (void)motion;
+  }
+  rdoc->SetScaleType(0);
+  MS& motion = make<MS>(OV4_WALKABOUT_MOTION_SECTION_TEMPLATE);
+  type_and_leave(MS::kRow1, MS::kPan, u"20");
+  EXPECT_DOUBLE_EQ(read([](COV4DocumentStorage* s) { return s->GetWalk(); }), 10.0);
+  EXPECT_DOUBLE_EQ(motion.RowValue(0), 10.0);
+}
+
+// A stored dolly beyond the orbit step's bounds shows within them and keeps its number when
+// another step is changed; every step is stored. The other mode shows its own three steps and
+// the same pan multiplier, with its labels.
+TEST_F(WalkaboutSections, AStepTheUserLeftKeepsItsStoredNumber) {
+  write([](COV4DocumentStorage* s) {
+    s->SetDolly(0.8);
+    s->SetOrbitLeftRight(10.0);
+    s->SetOrbitUpDown(3.0);
+    s->SetPanMultiplier(2.0);
+    s->SetWalk(1.5);
+    s->SetTurn(20.0);
+    s->SetLookUp(4.0);
+  });
+  MS& motion = make<MS>(OV4_WALKABOUT_MOTION_SECTION_TEMPLATE);
+  ASSERT_TRUE(MS::OrbitMode());
+  EXPECT_EQ(shown(MS::kRow1), u"0.500");
+  type_and_leave(MS::kRow2, MS::kPan, u"5");
+  EXPECT_DOUBLE_EQ(read([](COV4DocumentStorage* s) { return s->GetDolly(); }), 0.8);
+  EXPECT_DOUBLE_EQ(read([](COV4DocumentStorage* s) { return s->GetOrbitLeftRight(); }), 5.0);
+  EXPECT_DOUBLE_EQ(read([](COV4DocumentStorage* s) { return s->GetOrbitUpDown(); }), 3.0);
+  // A changed dolly is stored as typed, within the bounds.
+  type_and_leave(MS::kRow1, MS::kPan, u"0.25");
+  EXPECT_DOUBLE_EQ(read([](COV4DocumentStorage* s) { return s->GetDolly(); }), 0.25);
+
+  switch_mode();
+  EXPECT_DOUBLE_EQ(motion.RowValue(0), 1.5);
+  EXPECT_DOUBLE_EQ(motion.RowValue(1), 20.0);
+  EXPECT_DOUBLE_EQ(motion.RowValue(2), 4.0);
+  EXPECT_DOUBLE_EQ(motion.PanMultiplier(), 2.0);
+  EXPECT_EQ(shown(MS::kLabel1), u"Walk");
+  EXPECT_EQ(shown(MS::kLabel2), u"Turn");
+  switch_mode();
+  EXPECT_DOUBLE_EQ(motion.RowValue(0), 0.25);
+  EXPECT_EQ(shown(MS::kLabel1), u"Dolly");
 }
