@@ -81,4 +81,31 @@ void add_manager_section_dialogs(ovw::res::Module& m) {
                            Control{8063, u"Static", u"Pan multiplier:", WS_VISIBLE, 0, 35, 53, 55, 8},
                            Control{8057, u"QVNKTNumberEdit", u"", kNumber, 0, 95, 51, 80, 12},
                        }});
+  // The walkabout view section: camera and target points side by side with their pick buttons, then
+  // lens, field of view, near clipping plane and rotation.
+  m.dialogs.push_back({.id = 12091, .caption = u"", .style = kSection, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 180, .cy = 134,
+                       .controls = {
+                           Control{8044, u"Static", u"Camera", WS_VISIBLE, 0, 17, 4, 70, 8},
+                           Control{8045, u"Static", u"Target", WS_VISIBLE, 0, 104, 4, 71, 8},
+                           Control{8043, u"Static", u"X:", WS_VISIBLE, 0, 5, 16, 10, 8},
+                           Control{8046, u"QVNKTNumberEdit", u"", kNumber, 0, 17, 14, 70, 12},
+                           Control{2212, u"QVNKTNumberEdit", u"", kNumber, 0, 104, 14, 71, 12},
+                           Control{8042, u"Static", u"Y:", WS_VISIBLE, 0, 5, 30, 10, 8},
+                           Control{8033, u"QVNKTNumberEdit", u"", kNumber, 0, 17, 28, 70, 12},
+                           Control{8035, u"QVNKTNumberEdit", u"", kNumber, 0, 104, 28, 71, 12},
+                           Control{8041, u"Static", u"Z:", WS_VISIBLE, 0, 5, 44, 10, 8},
+                           Control{8034, u"QVNKTNumberEdit", u"", kNumber, 0, 17, 42, 70, 12},
+                           Control{8036, u"QVNKTNumberEdit", u"", kNumber, 0, 104, 42, 71, 12},
+                           Control{2130, u"Button", u"PICK|Pick the camera point", kPush, 0, 71, 57, 16, 14},
+                           Control{2131, u"Button", u"PICK|Pick the target point", kPush, 0, 159, 57, 16, 14},
+                           Control{8039, u"Static", u"Lens (mm):", WS_VISIBLE, 0, 5, 76, 110, 8},
+                           Control{8037, u"QVNKTNumberEdit", u"", kNumber, 0, 120, 74, 55, 12},
+                           Control{8040, u"Static", u"Field of view:", WS_VISIBLE, 0, 5, 90, 110, 8},
+                           Control{8038, u"QVNKTNumberEdit", u"", kNumber, 0, 120, 88, 55, 12},
+                           Control{8070, u"Static", u"Near clipping plane:", WS_VISIBLE, 0, 5, 104, 110, 8},
+                           Control{8068, u"QVNKTNumberEdit", u"", kNumber, 0, 120, 102, 55, 12},
+                           Control{8184, u"Static", u"Rotation:", WS_VISIBLE, 0, 5, 118, 110, 8},
+                           Control{8179, u"QVNKTNumberEdit", u"", kNumber, 0, 120, 116, 55, 12},
+                       }});
 }

@@ -3,6 +3,7 @@
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
 #include <browser2/OV4RenderPreviewManagerDisplaySection.h>
 #include <browser2/OV4RenderPreviewManagerMotionSection.h>
+#include <browser2/OV4RenderPreviewManagerViewSection.h>
 #include <browser2/OV4RenderPreviewManagerSectionHolder.h>
 #include <nkt/registry.h>
 
@@ -16,7 +17,8 @@ COV4RaytraceManagerSection* COV4RenderPreviewManagerSectionHolder::MakeSection(i
     case kProgress: return new COV4RaytraceManagerRenderingProgressSection(nullptr);
     case kDisplay: return new COV4RenderPreviewManagerDisplaySection(nullptr);
     case kMotion: return new COV4RenderPreviewManagerMotionSection(nullptr);
-    default: return nullptr;  // the view and analysis sections are not part of the system yet
+    case kView: return new COV4RenderPreviewManagerViewSection(nullptr);
+    default: return nullptr;  // the analysis section is not part of the system yet
   }
 }
 

@@ -1,7 +1,8 @@
 // The walkabout manager's sections over a drawing open in the CAD stand-in with the application
 // started and the drawing's walkabout window made: the display section's brightness, background
 // colour and planar background kept in the drawing's storage, with what reaches the drawing and
-// the window while the user drags and picks; the motion section's steps by the panel's mode.
+// the window while the user drags and picks; the motion section's steps by the panel's mode; the
+// view section's lens and field of view.
 #include <acdocman.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4DocumentStorage.h>
@@ -9,7 +10,9 @@
 #include <browser2/OV4LayoutView.h>
 #include <browser2/OV4RenderPreviewManager.h>
 #include <browser2/OV4RenderPreviewManagerDisplaySection.h>
+#include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4RenderPreviewManagerMotionSection.h>
+#include <browser2/OV4RenderPreviewManagerViewSection.h>
 
 #include "ov3/colour.h"
 #include "ov3/colour_controls.h"
@@ -19,6 +22,7 @@
 #include <win32/user_script.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +31,14 @@ namespace {
 
 using DS = COV4RenderPreviewManagerDisplaySection;
 using MS = COV4RenderPreviewManagerMotionSection;
+using VS = COV4RenderPreviewManagerViewSection;
+
+class Announcements : public IOV4EventSink {
+ public:
+  Announcements() { RegisterEventSink(nullptr); }
+  void OnRaytraceSettingsChanged(AcApDocument*) override { ++count; }
+  int count = 0;
+};
 
 // The colour dialog: cancelled, or confirmed with the colour it was given or with a chosen one.
 enum class Picker { Cancel, Keep, Choose };
@@ -290,4 +302,25 @@ TEST_F(WalkaboutSections, AStepTheUserLeftKeepsItsStoredNumber) {
   switch_mode();
   EXPECT_DOUBLE_EQ(motion.RowValue(0), 0.25);
   EXPECT_EQ(shown(MS::kLabel1), u"Dolly");
+}
+
+// A lens of 50 mm shows a field of view of 2 atan(18 / 50), about 39.6 degrees, at once; a typed
+// field of view wins over the lens. With the walkabout window open the change is announced; without
+// it the view still changes but nothing is announced.
+TEST_F(WalkaboutSections, TheLensAndTheFieldOfViewFollowEachOther) {
+  Announcements heard;
+  VS& viewSection = make<VS>(OV4_WALKABOUT_VIEW_SECTION_TEMPLATE);
+  type_and_leave(VS::kLens, VS::kRotation, u"50");
+  EXPECT_EQ(shown(VS::kFov), u"39.598");
+  EXPECT_NEAR(view->FOV(), 2.0 * std::atan(18.0 / 50.0), 1e-9);
+  EXPECT_EQ(heard.count, 1);
+  type_and_leave(VS::kFov, VS::kRotation, u"60");
+  EXPECT_NEAR(view->FOV() * 180.0 / 3.14159265358979323846, 60.0, 1e-9);
+  EXPECT_NEAR(viewSection.Lens(), 18.0 / std::tan(3.14159265358979323846 / 6.0), 1e-6);
+  EXPECT_EQ(heard.count, 2);
+
+  g_pOV4->GetLayoutControlManager(drawing)->GetRenderPreviewView(FALSE)->DestroyWindow();
+  type_and_leave(VS::kLens, VS::kRotation, u"100");
+  EXPECT_NEAR(view->FOV(), 2.0 * std::atan(18.0 / 100.0), 1e-9);
+  EXPECT_EQ(heard.count, 2);
 }
