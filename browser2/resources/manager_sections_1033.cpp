@@ -108,4 +108,20 @@ void add_manager_section_dialogs(ovw::res::Module& m) {
                            Control{8184, u"Static", u"Rotation:", WS_VISIBLE, 0, 5, 118, 110, 8},
                            Control{8179, u"QVNKTNumberEdit", u"", kNumber, 0, 120, 116, 55, 12},
                        }});
+  // The lighting analysis section: the quantity, the two ends of the scale, the value under the
+  // cursor and the reset of the scale.
+  m.dialogs.push_back({.id = 12109, .caption = u"", .style = kSection, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 180, .cy = 104,
+                       .controls = {
+                           Control{8321, u"Static", u"False colours show:", WS_VISIBLE, 0, 5, 4, 170, 8},
+                           Control{2020, u"ComboBox", u"", kList, 0, 5, 14, 170, 60},
+                           Control{8317, u"Static", u"Maximum:", WS_VISIBLE, 0, 5, 32, 100, 8},
+                           Control{2213, u"QVNKTNumberEdit", u"", kNumber, 0, 110, 30, 65, 12},
+                           Control{8318, u"Static", u"Minimum:", WS_VISIBLE, 0, 5, 46, 100, 8},
+                           Control{2212, u"QVNKTNumberEdit", u"", kNumber, 0, 110, 44, 65, 12},
+                           Control{8319, u"Static", u"Under the cursor:", WS_VISIBLE, 0, 5, 60, 100, 8},
+                           Control{2211, u"QVNKTNumberEdit", u"", kNumber, 0, 110, 58, 65, 12},
+                           Control{8320, u"Static", u"lx or cd/m2", WS_VISIBLE, 0, 5, 73, 85, 8},
+                           Control{2120, u"Button", u"Reset scale", kPush, 0, 5, 85, 170, 14},
+                       }});
 }

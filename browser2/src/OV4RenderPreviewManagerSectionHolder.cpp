@@ -1,6 +1,7 @@
 // The walkabout manager's section holder.
 #include <browser2/OV4.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
+#include <browser2/OV4RenderPreviewManagerAnalysisSection.h>
 #include <browser2/OV4RenderPreviewManagerDisplaySection.h>
 #include <browser2/OV4RenderPreviewManagerMotionSection.h>
 #include <browser2/OV4RenderPreviewManagerViewSection.h>
@@ -18,7 +19,8 @@ COV4RaytraceManagerSection* COV4RenderPreviewManagerSectionHolder::MakeSection(i
     case kDisplay: return new COV4RenderPreviewManagerDisplaySection(nullptr);
     case kMotion: return new COV4RenderPreviewManagerMotionSection(nullptr);
     case kView: return new COV4RenderPreviewManagerViewSection(nullptr);
-    default: return nullptr;  // the analysis section is not part of the system yet
+    case kAnalysis: return new COV4RenderPreviewManagerAnalysisSection(nullptr);
+    default: return nullptr;
   }
 }
 

@@ -2,7 +2,7 @@
 // started and the drawing's walkabout window made: the display section's brightness, background
 // colour and planar background kept in the drawing's storage, with what reaches the drawing and
 // the window while the user drags and picks; the motion section's steps by the panel's mode; the
-// view section's lens and field of view.
+// view section's lens and field of view; the lighting analysis scale over a radiosity solution.
 #include <acdocman.h>
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4DocumentStorage.h>
@@ -13,8 +13,13 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4RenderPreviewManagerMotionSection.h>
 #include <browser2/OV4RenderPreviewManagerViewSection.h>
+#include <browser2/OV4RenderPreviewManagerAnalysisSection.h>
+#include <browser2/OV4RenderPreviewWindow.h>
 
 #include "ov3/colour.h"
+#include "ov3/document.h"
+#include "ov3objects/document.h"
+#include "ov3objects/radiosity_display.h"
 #include "ov3/colour_controls.h"
 #include "started_drawing.h"
 #include "tree_list_person.h"
@@ -32,12 +37,14 @@ namespace {
 using DS = COV4RenderPreviewManagerDisplaySection;
 using MS = COV4RenderPreviewManagerMotionSection;
 using VS = COV4RenderPreviewManagerViewSection;
+using AS = COV4RenderPreviewManagerAnalysisSection;
 
 class Announcements : public IOV4EventSink {
  public:
   Announcements() { RegisterEventSink(nullptr); }
   void OnRaytraceSettingsChanged(AcApDocument*) override { ++count; }
-  int count = 0;
+  void OnLightingAnalysisScaleChanged(AcApDocument*) override { ++scales; }
+  int count = 0, scales = 0;
 };
 
 // The colour dialog: cancelled, or confirmed with the colour it was given or with a chosen one.
@@ -143,6 +150,7 @@ class WalkaboutSections : public ov4test::StartedDrawing {
     return std::u16string(LPCWSTR(text));
   }
   CNKTNumberEdit* number_edit(int id) { return dynamic_cast<CNKTNumberEdit*>(CWnd::FromHandlePermanent(section->GetDlgItem(id)->m_hWnd)); }
+  double real(int id) { return dynamic_cast<CNKTRealNumberEdit*>(number_edit(id))->GetValue(); }
   // The walkabout panel's navigation mode switched, as its button does.
   void switch_mode() {
     auto* panel = dynamic_cast<COV4RenderPreviewManager*>(g_pOV4->GetDockerManager()->GetDocker(9));
@@ -323,4 +331,68 @@ TEST_F(WalkaboutSections, TheLensAndTheFieldOfViewFollowEachOther) {
   type_and_leave(VS::kLens, VS::kRotation, u"100");
   EXPECT_NEAR(view->FOV(), 2.0 * std::atan(18.0 / 100.0), 1e-9);
   EXPECT_EQ(heard.count, 2);
+}
+
+// Over a radiosity solution: the reset gives the full range, 0 to the reference; a maximum not
+// above the minimum is refused, both edits showing the display's values again, unannounced; the
+// other quantity keeps both ends' fractions; the meter shows what the walkabout window sends, and
+// nothing from a drawing without its window.
+TEST_F(WalkaboutSections, TheAnalysisScaleIsKeptAsFractionsOfTheSolution) {
+  rdoc->SetRenderMethod(1);
+  ASSERT_EQ(rdoc->LoadModel(nullptr, nullptr, 1), 1);
+  ASSERT_EQ(rdoc->SetRadiositySteps(12), 1);
+  ASSERT_EQ(rdoc->StartRadiosity(nullptr, [](_OV3_RAD_CB_INFO*) { return 1; }, nullptr, 0), 1);
+  while (rdoc->IsCalculatingRadiosity()) {
+    HANDLE event = rdoc->Data()->radiosity_event;
+    MsgWaitForMultipleObjects(event ? 1 : 0, &event, FALSE, INFINITE, QS_ALLINPUT);
+    tree_list_pump();
+  }
+  auto* window = dynamic_cast<COV4RenderPreviewWindow*>(g_pOV4->GetLayoutControlManager(drawing)->GetRenderPreviewView(TRUE));
+  ASSERT_NE(window, nullptr);
+  COv3RadiosityDisplay* display = window->GetRadiosityDisplay();
+  ASSERT_NE(display, nullptr);
+  // The solution drawn in false colours, which finds its maxima.
+  view->SetEyePoint(12.0, -16.0, 9.0);
+  view->SetTarget(0.0, 0.0, 0.5);
+  view->SetCurrentWalkaboutDisplayMode(4);
+  view->m_modelLoaded = 1;
+  const RECT client{0, 0, 400, 300};
+  window->UpdateOV4View(&client);
+  window->UpdateOV4View(nullptr);
+  tree_list_pump();
+  // The person works in the panel again.
+  ::SetForegroundWindow(parent.m_hWnd);
+  ASSERT_GT(rdoc->RadiosityModelExists(), 0);
+  ASSERT_NE(display->View(), nullptr);
+  const float illuminance = display->MaxIlluminance(), luminance = display->MaxLuminance();
+  ASSERT_GT(illuminance, 0.0f);
+  Announcements heard;
+  AS& analysis = make<AS>(OV4_WALKABOUT_ANALYSIS_SECTION_TEMPLATE);
+  display->SetMinDisplayedLighting(0.25f);
+  display->SetMaxDisplayedLighting(0.5f);
+  analysis.DisplayCurrentValues();
+  EXPECT_NEAR(real(AS::kMinimum), 0.25 * illuminance, 0.001);
+
+  type_and_leave(AS::kMaximum, AS::kMinimum, std::u16string(shown(AS::kMinimum)));
+  EXPECT_FLOAT_EQ(display->MaxDisplayedLighting(), 0.5f);
+  EXPECT_NEAR(real(AS::kMaximum), 0.5 * illuminance, 0.001);
+  EXPECT_EQ(heard.scales, 0);
+
+  ovw::script_choose_index(AS::kQuantity, 1);
+  tree_list_person(parent.m_hWnd);
+  EXPECT_EQ(display->PseudocolorDisplayMode(), 1);
+  EXPECT_FLOAT_EQ(display->MinDisplayedLighting(), 0.25f);
+  EXPECT_NEAR(real(AS::kMaximum), 0.5 * luminance, 0.001);
+  EXPECT_EQ(heard.scales, 1);
+
+  click(AS::kReset);
+  EXPECT_EQ(shown(AS::kMinimum), u"0.000");
+  EXPECT_NEAR(real(AS::kMaximum), luminance, 0.001);
+  EXPECT_EQ(heard.scales, 2);
+
+  g_pOV4->GetEventSinkManager()->OnLightingAnalysisMeterChanged(drawing, 123.0f);
+  EXPECT_EQ(shown(AS::kMeter), u"123.000");
+  window->DestroyWindow();
+  g_pOV4->GetEventSinkManager()->OnLightingAnalysisMeterChanged(drawing, 5.0f);
+  EXPECT_EQ(shown(AS::kMeter), u"123.000");
 }
