@@ -17,7 +17,6 @@
 
 namespace {
 
-AcApDocument* current_document() { return acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr; }
 
 // The effect's state as the drawing keeps it: null when the effect writes none.
 std::unique_ptr<CPlugInState> current_state(COV4PlugInManager* manager, const GUID& id) {
@@ -44,7 +43,7 @@ void COV4PostProcessListCtrl::Initialize() {
 }
 
 COV4PlugInManager* COV4PostProcessListCtrl::Manager() {
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   COV4LayoutControl* control = g_pOV4 && doc ? g_pOV4->GetLayoutControlManager(doc) : nullptr;
   auto* window = control ? dynamic_cast<COV4RaytraceWindow*>(control->GetRaytraceView(TRUE)) : nullptr;
   return window ? window->GetPlugInManager() : nullptr;
@@ -102,7 +101,7 @@ void COV4PostProcessListCtrl::FillList() {
   }
   manager->ResetPlugInCounter();
   while (manager->GetNextPlugIn(id, name, 260)) manager->EnablePlugIn(id, false);
-  SetPluginsToDocumentState(current_document());
+  SetPluginsToDocumentState(curDoc());
   EnableDisablePlugins();
 }
 
@@ -184,7 +183,7 @@ void COV4PostProcessListCtrl::ItemWasSwitchedOnOrOff(int item, bool on) {
     manager->EnablePlugIn(id, on);
     m_bDirty = TRUE;
   }
-  SavePluginDocumentState(current_document());
+  SavePluginDocumentState(curDoc());
 }
 
 int COV4PostProcessListCtrl::SingleSelectedItem() const {
@@ -222,7 +221,7 @@ void COV4PostProcessListCtrl::OnDblClick(NMHDR*, LRESULT* result) {
   if (item < 0 || !GetItemID(item, id) || !manager || !manager->PlugInEnabledForCurrentImage(id)) return;
   if (manager->DisplayOptions(id, m_hWnd)) {
     m_bDirty = TRUE;
-    SavePluginDocumentState(current_document());
+    SavePluginDocumentState(curDoc());
   }
 }
 
@@ -247,7 +246,7 @@ void COV4PostProcessListCtrl::OnRightClick(NMHDR*, LRESULT* result) {
     m_bDirty = TRUE;
   } else if (chosen == kMenuOptions) {
     // Options confirmed here are kept with the drawing as a double click keeps them.
-    if (manager->DisplayOptions(id, m_hWnd)) SavePluginDocumentState(current_document());
+    if (manager->DisplayOptions(id, m_hWnd)) SavePluginDocumentState(curDoc());
     m_bDirty = TRUE;
   }
 }
@@ -268,7 +267,7 @@ void COV4PostProcessListCtrl::OnPostEffectManagerCreated(AcApDocument*) { FillLi
 void COV4PostProcessListCtrl::OnLazyTimer() {
   if (m_bDirty) {
     if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr)
-      sinks->OnRaytraceSettingsChanged(current_document());
+      sinks->OnRaytraceSettingsChanged(curDoc());
   }
   m_bDirty = FALSE;
 }

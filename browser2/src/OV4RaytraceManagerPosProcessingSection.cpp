@@ -12,7 +12,6 @@ using PPS = COV4RaytraceManagerPosProcessingSection;
 
 namespace {
 
-AcApDocument* current_document() { return acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr; }
 AcApDocument* rendering_document() { return g_pOV4 ? g_pOV4->GetCurrentlyRenderingDocument() : nullptr; }
 
 }  // namespace
@@ -125,7 +124,7 @@ BOOL PPS::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 // ---- Notifications ------------------------------------------------------------------------------
 
 void PPS::EnableUnlessRendering() {
-  if (current_document() != rendering_document()) EnableDisableControls();
+  if (curDoc() != rendering_document()) EnableDisableControls();
 }
 
 void PPS::OnDatabaseChanged(const AcDbDatabase*, const AcDbObject* object) {

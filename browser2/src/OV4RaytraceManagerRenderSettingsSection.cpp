@@ -14,6 +14,7 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4ObjectManager.h>
 #include <browser2/OV4RaytraceManager.h>
+#include <browser2/OV4RaytraceSettingsMain.h>
 #include <browser2/OV4View.h>
 #include <browser2/Utility.h>
 #include <rxmfcapi.h>
@@ -24,11 +25,6 @@
 #include "ov4_OvCamera.h"
 
 using RSS = COV4RaytraceManagerRenderSettingsSection;
-
-const int RSS::kPresetSizes[17][2] = {
-    {320, 240},   {720, 480},   {720, 576},   {640, 480},   {800, 600},   {1024, 768},  {1280, 1024},
-    {1600, 1200}, {1024, 683},  {2048, 1366}, {4096, 2732}, {2048, 1536}, {4096, 3072}, {900, 600},
-    {1500, 1200}, {2550, 1650}, {5400, 3600}};
 
 namespace {
 
@@ -48,16 +44,15 @@ const OV4LayoutRule kLayoutRules[4] = {
     {RSS::kSettings, {{1, RSS::kSave, 3}, kBottom, {1, 0, 3}, kBottom}},
 };
 
-AcApDocument* current_document() { return acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr; }
 AcApDocument* rendering_document() { return g_pOV4 ? g_pOV4->GetCurrentlyRenderingDocument() : nullptr; }
 
 void announce_settings_changed() {
   if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr)
-    sinks->OnRaytraceSettingsChanged(current_document());
+    sinks->OnRaytraceSettingsChanged(curDoc());
 }
 
 bool ready() {
-  return g_pOV4 && g_pOV4->IsOV4FullyStarted() && g_pOV4->IsDocumentInitialized(current_document());
+  return g_pOV4 && g_pOV4->IsOV4FullyStarted() && g_pOV4->IsDocumentInitialized(curDoc());
 }
 
 COV4ObjectManager* camera_manager(AcApDocument* doc) {
@@ -175,7 +170,7 @@ void RSS::OnUpdateVariablesFromDocument() {
   if (m_iWidth != 0) m_dAspectRatio = double(m_iHeight) / m_iWidth;
   if (view->RaytraceFlags() & kViewportFlag) {
     m_bRenderToViewport = true;
-    if (COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(current_document(), TRUE)) {
+    if (COV4DocumentStorage* storage = g_pOV4->GetDocumentStorageObject(curDoc(), TRUE)) {
       m_iViewportScale = storage->GetAutoCADViewportScale();
       if (m_iViewportScale != 0) {
         const SIZE window = DrawingWindowSize();
@@ -226,7 +221,7 @@ void RSS::UpdateVariablesFromDisplay() {
 BOOL RSS::GetCurrentCameraState(bool& isWalkaboutCamera, bool& hasRaytraceOverrides) {
   isWalkaboutCamera = false;
   hasRaytraceOverrides = false;
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   COV4DocumentStorage* storage = g_pOV4 && doc ? g_pOV4->GetDocumentStorageObject(doc, FALSE) : nullptr;
   if (!storage) return FALSE;
   const AcDbObjectId current = storage->GetCurrentCameraId();
@@ -261,7 +256,7 @@ void RSS::AddCameras() {
     return;
   }
   EnableDisableControls();
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   COV4ObjectManager* cameras = camera_manager(doc);
   if (!cameras) return;
   AcDbObjectId current;
@@ -302,7 +297,7 @@ void RSS::EnableDisableControls() {
   COV4View* view = OV4CurrentView();
   if (!view) return;
   view->GetCurrentRaytraceSettings();
-  const bool rendering = current_document() == rendering_document();
+  const bool rendering = curDoc() == rendering_document();
   bool walkabout = false, overrides = false;
   GetCurrentCameraState(walkabout, overrides);
   const bool viewportFlag = (view->RaytraceFlags() & kViewportFlag) != 0;
@@ -366,7 +361,7 @@ void RSS::SetOutputSizeCombo() {
     return;
   }
   for (int preset = 0; preset < 17; ++preset)
-    if (kPresetSizes[preset][0] == m_iWidth && kPresetSizes[preset][1] == m_iHeight) {
+    if (COV4RaytraceSettingsMain::kFixedSizes[preset][0] == m_iWidth && COV4RaytraceSettingsMain::kFixedSizes[preset][1] == m_iHeight) {
       m_outputSize.SetCurSel(preset + 2);
       return;
     }
@@ -375,7 +370,7 @@ void RSS::SetOutputSizeCombo() {
 }
 
 void RSS::StoreOutputSize() {
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   if (COV4DocumentStorage* storage = g_pOV4 && doc ? g_pOV4->GetDocumentStorageObject(doc, TRUE) : nullptr) {
     CAcadDocLock lock(doc);
     if (lock.IsLocked() && storage->upgradeOpen() == Acad::eOk) {
@@ -411,8 +406,8 @@ void RSS::OnSelchangeComboOutputsize() {
     m_iWidth = window.cx;
     m_iHeight = window.cy;
   } else if (entry >= 2 && entry < kFixedEntries) {
-    m_iWidth = kPresetSizes[entry - 2][0];
-    m_iHeight = kPresetSizes[entry - 2][1];
+    m_iWidth = COV4RaytraceSettingsMain::kFixedSizes[entry - 2][0];
+    m_iHeight = COV4RaytraceSettingsMain::kFixedSizes[entry - 2][1];
   } else {
     return;  // custom: the edits say what the size is
   }
@@ -495,7 +490,7 @@ void RSS::OnBnClickedRadioInterior() { SetDaylightMode(2); }
 void RSS::OnBnClickedRadioExterior() { SetDaylightMode(1); }
 
 void RSS::OnCbnSelchangeCamera() {
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   const int item = m_camera.GetCurSel();
   {
     CAcadDocLock lock(doc);
@@ -567,7 +562,7 @@ BOOL RSS::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- Notifications ------------------------------------------------------------------------------
 
 void RSS::RefreshUnlessRendering() {
-  if (current_document() != rendering_document()) OnUpdateVariablesFromDocument();
+  if (curDoc() != rendering_document()) OnUpdateVariablesFromDocument();
 }
 
 void RSS::OnDatabaseChanged(const AcDbDatabase*, const AcDbObject*) {}
@@ -585,7 +580,7 @@ void RSS::OnRenderingStarted(AcApDocument*) { OnUpdateVariablesFromDocument(); }
 void RSS::OnRenderingEnded(AcApDocument*) { OnUpdateVariablesFromDocument(); }
 
 void RSS::OnEnvironmentSettingsChanged(AcApDocument*) {
-  if (current_document() != rendering_document()) EnableDisableControls();
+  if (curDoc() != rendering_document()) EnableDisableControls();
 }
 
 BEGIN_MESSAGE_MAP(COV4RaytraceManagerRenderSettingsSection, COV4RaytraceManagerSection)

@@ -17,7 +17,6 @@ const int AS::kLabels[4] = {8321, 8319, 8317, 8318};
 
 namespace {
 
-AcApDocument* current_document() { return acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr; }
 
 COV4RenderPreviewWindow* walkabout_window(AcApDocument* doc) {
   COV4LayoutControl* control = g_pOV4 && doc ? g_pOV4->GetLayoutControlManager(doc) : nullptr;
@@ -86,7 +85,7 @@ void AS::OnShowWindow(BOOL show, UINT status) {
 // ---- The scale ----------------------------------------------------------------------------------
 
 COv3RadiosityDisplay* AS::Display() {
-  COV4RenderPreviewWindow* window = walkabout_window(current_document());
+  COV4RenderPreviewWindow* window = walkabout_window(curDoc());
   return window ? window->GetRadiosityDisplay() : nullptr;
 }
 
@@ -96,11 +95,11 @@ float AS::Reference(COv3RadiosityDisplay* display) {
 
 void AS::AnnounceScale() {
   if (COV4EventSinkManager* sinks = g_pOV4 ? g_pOV4->GetEventSinkManager() : nullptr)
-    sinks->OnLightingAnalysisScaleChanged(current_document());
+    sinks->OnLightingAnalysisScaleChanged(curDoc());
 }
 
 void AS::DisplayCurrentValues() {
-  if (!m_hWnd || !current_document()) return;
+  if (!m_hWnd || !curDoc()) return;
   COv3RadiosityDisplay* display = Display();
   if (!display) {
     EnableWindow(FALSE);

@@ -19,13 +19,12 @@ using DS = COV4RenderPreviewManagerDisplaySection;
 
 namespace {
 
-AcApDocument* current_document() { return acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr; }
 
 constexpr UINT kRepaint = RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE;
 
 // The current drawing's storage, opened for reading; null without one.
 COV4DocumentStorage* storage() {
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   return g_pOV4 && doc ? g_pOV4->GetDocumentStorageObject(doc, TRUE) : nullptr;
 }
 
@@ -36,7 +35,7 @@ void write_storage(Write write) {
   COV4DocumentStorage* s = storage();
   if (!s) return;
   {
-    CAcadDocLock lock(current_document());
+    CAcadDocLock lock(curDoc());
     if (lock.IsLocked() && s->upgradeOpen() == Acad::eOk) write(s);
   }
   s->close();
@@ -143,14 +142,14 @@ void DS::SetShowPlanarBackground(int show) {
 }
 
 void DS::RedrawPreviewWindow() {
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   COV4LayoutControl* control = g_pOV4 && doc ? g_pOV4->GetLayoutControlManager(doc) : nullptr;
   if (COV4LayoutView* window = control ? control->GetRenderPreviewView(TRUE) : nullptr)
     window->RedrawWindow(nullptr, nullptr, kRepaint);
 }
 
 void DS::DisplayCurrentValues() {
-  if (!m_hWnd || !g_pOV4 || !g_pOV4->IsOV4FullyStarted() || !g_pOV4->IsDocumentInitialized(current_document())) return;
+  if (!m_hWnd || !g_pOV4 || !g_pOV4->IsOV4FullyStarted() || !g_pOV4->IsDocumentInitialized(curDoc())) return;
   m_planar.SetCheck(ShowPlanarBackground() ? BST_CHECKED : BST_UNCHECKED);
   m_background.SetColor(WalkaboutBackground(), true);
   RedrawWindow(nullptr, nullptr, kRepaint);
@@ -161,7 +160,7 @@ void DS::EnableDisableControls() {
   if (!m_hWnd) return;
   COV4View* view = OV4CurrentView();
   if (!view) return;
-  const BOOL open = current_document() != (g_pOV4 ? g_pOV4->GetCurrentlyRenderingDocument() : nullptr) &&
+  const BOOL open = curDoc() != (g_pOV4 ? g_pOV4->GetCurrentlyRenderingDocument() : nullptr) &&
                     !view->IsRaytracing();
   m_brightness.EnableWindow(open);
   m_background.EnableWindow(open);

@@ -23,7 +23,6 @@ const int MS::kIcons[6] = {2151, 2149, 2148, 2150, 2146, 2147};
 
 namespace {
 
-AcApDocument* current_document() { return acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr; }
 
 struct ModeRow {
   int label;
@@ -41,7 +40,7 @@ constexpr int kPanIconId = 193;
 // The common gate of reading and writing: the application started, the drawing initialized and
 // with its scene document; the storage opened for reading, or null.
 COV4DocumentStorage* gated_storage() {
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   if (!g_pOV4 || !g_pOV4->IsOV4FullyStarted() || !g_pOV4->IsDocumentInitialized(doc) || !OV4CurrentScene()) return nullptr;
   return g_pOV4->GetDocumentStorageObject(doc, TRUE);
 }
@@ -182,7 +181,7 @@ void MS::OnVariableChanged() {
   if (!storage) return;
   UpdateVariablesFromDisplay();
   {
-    CAcadDocLock lock(current_document());
+    CAcadDocLock lock(curDoc());
     if (lock.IsLocked() && storage->upgradeOpen() == Acad::eOk) {
       storage->SetPanMultiplier(m_dPan);
       if (OrbitMode()) {
@@ -233,7 +232,7 @@ void MS::EnableDisableControls() {
   if (!m_hWnd) return;
   COV4View* view = OV4CurrentView();
   if (!view) return;
-  const BOOL open = current_document() != (g_pOV4 ? g_pOV4->GetCurrentlyRenderingDocument() : nullptr) &&
+  const BOOL open = curDoc() != (g_pOV4 ? g_pOV4->GetCurrentlyRenderingDocument() : nullptr) &&
                     !view->IsRaytracing();
   for (int id : {kRow1, kRow2, kRow3, kPan, kLabel1, kLabel2, kLabel3, kPanLabel, kPanIcon})
     if (HWND control = ::GetDlgItem(m_hWnd, id)) ::EnableWindow(control, open);

@@ -33,12 +33,11 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegrees = 180.0 / kPi;
 constexpr UINT kRepaint = RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE;
 
-AcApDocument* current_document() { return acDocManagerPtr() ? acDocManagerPtr()->curDocument() : nullptr; }
 
-bool ready() { return g_pOV4 && g_pOV4->IsOV4FullyStarted() && g_pOV4->IsDocumentInitialized(current_document()); }
+bool ready() { return g_pOV4 && g_pOV4->IsOV4FullyStarted() && g_pOV4->IsDocumentInitialized(curDoc()); }
 
 COV4LayoutView* walkabout_window() {
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   COV4LayoutControl* control = g_pOV4 && doc ? g_pOV4->GetLayoutControlManager(doc) : nullptr;
   return control ? control->GetRenderPreviewView(TRUE) : nullptr;
 }
@@ -97,7 +96,7 @@ BOOL VS::OnInitDialog() {
   m_edits[9].SetSuffix(u"d");
   // The field of view runs from a 1000 mm lens's to a 5 mm lens's, as a view of the drawing has them.
   COV4Doc* doc = OV4CurrentScene();
-  if (AcApDocument* drawing = current_document(); doc && drawing) {
+  if (AcApDocument* drawing = curDoc(); doc && drawing) {
     auto temp = std::make_unique<COV4View>(drawing, doc, u"Temp");
     temp->SetLensLength(5.0);
     const double upper = temp->FOV() * kDegrees;
@@ -184,7 +183,7 @@ void VS::OnVariableChanged() {
   view->SetWalkaboutCameraToCurrentView();
   if (COV4LayoutView* window = walkabout_window()) {
     window->RedrawWindow(nullptr, nullptr, kRepaint);
-    if (COV4EventSinkManager* sinks = g_pOV4->GetEventSinkManager()) sinks->OnRaytraceSettingsChanged(current_document());
+    if (COV4EventSinkManager* sinks = g_pOV4->GetEventSinkManager()) sinks->OnRaytraceSettingsChanged(curDoc());
   }
 }
 
@@ -208,7 +207,7 @@ void VS::OnEnKillfocusEditFov() {
 }
 
 void VS::PickPoint(void (*command)()) {
-  AcApDocument* doc = current_document();
+  AcApDocument* doc = curDoc();
   COV4DocumentStorage* storage = g_pOV4 && doc ? g_pOV4->GetDocumentStorageObject(doc, FALSE) : nullptr;
   if (!storage) return;
   const AcDbObjectId camera = storage->GetWalkaboutCameraId();
@@ -225,7 +224,7 @@ void VS::EnableDisableControls() {
   if (!m_hWnd) return;
   COV4View* view = OV4CurrentView();
   if (!view) return;
-  const BOOL open = current_document() != (g_pOV4 ? g_pOV4->GetCurrentlyRenderingDocument() : nullptr) &&
+  const BOOL open = curDoc() != (g_pOV4 ? g_pOV4->GetCurrentlyRenderingDocument() : nullptr) &&
                     !view->IsRaytracing();
   for (int id : kFields) ::EnableWindow(::GetDlgItem(m_hWnd, id), open);
   for (int id : kLabels) ::EnableWindow(::GetDlgItem(m_hWnd, id), open);

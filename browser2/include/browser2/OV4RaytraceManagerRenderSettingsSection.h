@@ -21,8 +21,6 @@ class COV4RaytraceManagerRenderSettingsSection : public COV4RaytraceManagerSecti
     kOutputSize = 2971, kWidth = 4300, kHeight = 2222, kMaintainAspect = 4329, kLabelWidth = 2992,
     kLabelHeight = 2982, kLabelSize = 8303, kAmbient = 2130, kSettings = 2761, kLoad = 8313, kSave = 8315
   };
-  // The preset sizes of entries 2 to 18 of the output size list.
-  static const int kPresetSizes[17][2];
   static constexpr int kQuickFlag = 0x1000;
   static constexpr int kViewportFlag = 0x2000;
 
