@@ -36,6 +36,18 @@ std::vector<std::pair<int, std::u16string>> strings() {
   return out;
 }
 
+// Every command text that reaches the host's frame, as sent.
+std::vector<std::u16string> g_sent;
+WNDPROC g_frameProc = nullptr;
+LRESULT CALLBACK RecordingFrame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    g_sent.emplace_back(static_cast<const WCHAR*>(data->lpData));
+    return TRUE;  // recorded, not run
+  }
+  return CallWindowProcW(g_frameProc, hwnd, message, wParam, lParam);
+}
+
 class Announcements : public IOV4EventSink {
  public:
   Announcements() { RegisterEventSink(nullptr); }
@@ -301,4 +313,18 @@ TEST_F(RenderSettingsSection, MethodQuickAndDaylightAreWrittenAndAnnounced) {
   EXPECT_TRUE(checked(RS::kExterior));
   EXPECT_FALSE(checked(RS::kInterior));
   EXPECT_EQ(heard->count, before + 4);
+}
+
+// The load, save and settings buttons send their commands to the host, as typed commands run.
+TEST_F(RenderSettingsSection, TheButtonsSendTheirCommands) {
+  make();
+  HWND frame = acedGetAcadFrame()->m_hWnd;
+  g_sent.clear();
+  g_frameProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingFrame)));
+  click(RS::kLoad);
+  click(RS::kSave);
+  click(RS::kSettings);
+  SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frameProc));
+  EXPECT_EQ(g_sent, (std::vector<std::u16string>{u"_.ov4_LoadRaytraceSettings ", u"_.ov4_SaveRaytraceSettings ",
+                                                 u"_.ov4_rendersettings "}));
 }
