@@ -11,6 +11,7 @@ using ovw::res::Control;
 
 void add_render_settings_dialogs(ovw::res::Module& m);
 void add_batch_dialogs(ovw::res::Module& m);  // batch_dialogs_1033.cpp
+void add_manager_section_dialogs(ovw::res::Module& m);
 
 namespace {
 
@@ -47,6 +48,7 @@ ovw::res::Module resources() {
                            Control{2491, PROGRESS_CLASSW, u"", WS_VISIBLE | WS_BORDER, 0, 5, 40, 170, 10},
                        }});
   add_render_settings_dialogs(m);
+  add_manager_section_dialogs(m);
   // The render manager panel: the large start and stop buttons, the row of small image and zoom
   // buttons with the zoom combo box; the panel places them itself as it is sized. Each button's
   // caption is its picture and its tooltip.

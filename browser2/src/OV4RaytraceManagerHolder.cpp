@@ -3,6 +3,8 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4RaytraceManagerHolder.h>
 #include <browser2/OV4RaytraceManagerExposureSection.h>
+#include <browser2/OV4RaytraceManagerPosProcessingSection.h>
+#include <browser2/OV4RaytraceManagerRenderSettingsSection.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
 #include <nkt/registry.h>
 
@@ -13,6 +15,14 @@ const COV4RaytraceManagerHolder::SectionRow COV4RaytraceManagerHolder::kRows[5] 
     {20500, 12090, kPostProcessing},
     {20800, 12080, kPanorama},
 };
+
+COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreateRenderSettingsSection() {
+  return new COV4RaytraceManagerRenderSettingsSection(nullptr);
+}
+
+COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreatePostProcessSection() {
+  return new COV4RaytraceManagerPosProcessingSection(nullptr);
+}
 
 COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreateRenderingProgressSection() {
   return new COV4RaytraceManagerRenderingProgressSection(nullptr);

@@ -1,6 +1,10 @@
 // The walkabout manager's section holder.
 #include <browser2/OV4.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
+#include <browser2/OV4RenderPreviewManagerAnalysisSection.h>
+#include <browser2/OV4RenderPreviewManagerDisplaySection.h>
+#include <browser2/OV4RenderPreviewManagerMotionSection.h>
+#include <browser2/OV4RenderPreviewManagerViewSection.h>
 #include <browser2/OV4RenderPreviewManagerSectionHolder.h>
 #include <nkt/registry.h>
 
@@ -10,8 +14,14 @@ const COV4RenderPreviewManagerSectionHolder::SectionRow COV4RenderPreviewManager
 COV4RenderPreviewManagerSectionHolder::~COV4RenderPreviewManagerSectionHolder() { UnregisterEventSink(); }
 
 COV4RaytraceManagerSection* COV4RenderPreviewManagerSectionHolder::MakeSection(int row) {
-  // The display, motion, view and analysis sections are not part of the system yet.
-  return row == kProgress ? new COV4RaytraceManagerRenderingProgressSection(nullptr) : nullptr;
+  switch (row) {
+    case kProgress: return new COV4RaytraceManagerRenderingProgressSection(nullptr);
+    case kDisplay: return new COV4RenderPreviewManagerDisplaySection(nullptr);
+    case kMotion: return new COV4RenderPreviewManagerMotionSection(nullptr);
+    case kView: return new COV4RenderPreviewManagerViewSection(nullptr);
+    case kAnalysis: return new COV4RenderPreviewManagerAnalysisSection(nullptr);
+    default: return nullptr;
+  }
 }
 
 BOOL COV4RenderPreviewManagerSectionHolder::CreateSection(int row) {

@@ -207,7 +207,7 @@ TEST_F(RenderManagerPanel, ItIsTheDockingPanelsManagerOfKindEightForAllDrawings)
   ASSERT_TRUE(g_pOV4->GetDockerManager()->OpenDocker(8, FALSE));
   ASSERT_NE(manager->m_hWnd, nullptr);
   ASSERT_NE(manager->GetSectionHolder(), nullptr);
-  EXPECT_EQ(manager->GetSectionHolder()->GetSectionCount(), 2);  // rendering progress and exposure
+  EXPECT_EQ(manager->GetSectionHolder()->GetSectionCount(), 4);  // all but the panorama
 }
 
 TEST_F(RenderManagerPanel, ControlsArePlacedByTheTableAndShownByTheWidth) {
@@ -536,6 +536,7 @@ class PanelProgress : public RenderManagerPanel {
     const int index = holder->SectionIndexOf(COV4RaytraceManagerHolder::kRenderingProgress);
     return dynamic_cast<COV4RaytraceManagerRenderingProgressSection*>(holder->GetRecord(index)->section);
   }
+  int progress_index() { return panel->GetSectionHolder()->SectionIndexOf(COV4RaytraceManagerHolder::kRenderingProgress); }
   std::u16string shows(int id) { return text_of(section()->GetDlgItem(id)); }
   static LONG_PTR bits(float f) {
     uint32_t b;
@@ -547,11 +548,11 @@ class PanelProgress : public RenderManagerPanel {
 TEST_F(PanelProgress, TheTimeLeftCountsDownBetweenReportsWhileTheViewRayTraces) {
   make();
   ASSERT_NE(section(), nullptr);
-  ASSERT_FALSE(panel->GetSectionHolder()->IsSectionExpanded(0));
+  ASSERT_FALSE(panel->GetSectionHolder()->IsSectionExpanded(progress_index()));
   rdoc->Data()->raytrace_thread = -1;  // the view ray-traces as the core marks it
   ASSERT_TRUE(g_pOV4->SetCurrentlyRenderingDocument(drawing));
   section()->OnRenderingStarted(drawing);
-  EXPECT_TRUE(panel->GetSectionHolder()->IsSectionExpanded(0));
+  EXPECT_TRUE(panel->GetSectionHolder()->IsSectionExpanded(progress_index()));
   // Timer 768 keeps the elapsed time running; nothing reported yet: the estimate is not there.
   pump(1000);
   EXPECT_EQ(shows(2681), u"0:00:00:01");
@@ -598,7 +599,7 @@ TEST_F(PanelProgress, DestroyingThePanelWhileTheTimerRunsAndTheSectionOpensIsCle
   section()->OnRenderingStarted(drawing);
   COV4RaytraceManagerHolder* holder = panel->GetSectionHolder();
   holder->SendMessage(WM_TIMER, 1, 0);
-  const auto* record = holder->GetRecord(0);
+  const auto* record = holder->GetRecord(progress_index());
   ASSERT_GT(record->currentHeight, 0);
   ASSERT_LT(record->currentHeight, record->fullHeight);  // still opening
   const HWND sectionWindow = section()->m_hWnd;

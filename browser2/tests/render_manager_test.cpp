@@ -3,6 +3,8 @@
 #include <acdocman.h>
 #include <browser2/OV4RaytraceManagerHolder.h>
 #include <browser2/OV4RaytraceManagerExposureSection.h>
+#include <browser2/OV4RaytraceManagerPosProcessingSection.h>
+#include <browser2/OV4RaytraceManagerRenderSettingsSection.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
 #include <gtest/gtest.h>
 #include <nkt/registry.h>
@@ -111,7 +113,7 @@ TEST(RenderManagerHolder, SectionsComeInTableOrderUnderTheirTitlesAndAnswerByKin
   for (auto [kind, index] : kinds) EXPECT_EQ(h.SectionIndexOf(kind), index) << kind;
 }
 
-TEST(RenderManagerHolder, MissingRowsAreSkippedAndTheProgressAndExposureSectionsStillCome) {
+TEST(RenderManagerHolder, AMissingRowIsSkippedAndTheOtherSectionsStillCome) {
   forget_states();
   ov4test::AppObject app(kEnglish);
   CWnd parent;
@@ -119,12 +121,16 @@ TEST(RenderManagerHolder, MissingRowsAreSkippedAndTheProgressAndExposureSections
   {
     COV4RaytraceManagerHolder holder;
     ASSERT_TRUE(holder.Create(u"Raytrace Material Holdler", CRect(0, 90, 300, 600), &parent));
-    EXPECT_EQ(holder.GetSectionCount(), 2);
-    EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kRenderingProgress), 0);
-    EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kExposure), 1);
-    EXPECT_NE(dynamic_cast<COV4RaytraceManagerExposureSection*>(holder.GetRecord(1)->section), nullptr);
+    EXPECT_EQ(holder.GetSectionCount(), 4);
+    EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kRenderSettings), 0);
+    EXPECT_NE(dynamic_cast<COV4RaytraceManagerRenderSettingsSection*>(holder.GetRecord(0)->section), nullptr);
+    EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kRenderingProgress), 1);
+    EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kExposure), 2);
+    EXPECT_NE(dynamic_cast<COV4RaytraceManagerExposureSection*>(holder.GetRecord(2)->section), nullptr);
+    EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kPostProcessing), 3);
+    EXPECT_NE(dynamic_cast<COV4RaytraceManagerPosProcessingSection*>(holder.GetRecord(3)->section), nullptr);
     EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kPanorama), 0);
-    holder.ExpandSection(0, TRUE);
+    holder.ExpandSection(1, TRUE);
     EXPECT_EQ(stored(u"Rendering progress"), 1);
     EXPECT_EQ(stored(u"Panorama"), -1);
   }

@@ -45,7 +45,7 @@ int CEffectsListCtrl::AppendEffect(const WCHAR* name, const GUID& id) {
   if (item < 0) return item;
   m_guids.push_back(std::make_unique<GUID>(id));
   SetItemData(item, reinterpret_cast<DWORD_PTR>(m_guids.back().get()));
-  SetItemEnabled(item, false);
+  EnableItem(item, false);
   return item;
 }
 
@@ -75,7 +75,7 @@ void CEffectsListCtrl::RefreshApplicability() {
   COV4PlugInManager* manager = EditorManager();
   for (int i = 0; i < GetItemCount(); ++i) {
     GUID id{};
-    SetItemEnabled(i, GetItemGUID(i, id) && manager && manager->PlugInEnabledForCurrentImage(id));
+    EnableItem(i, GetItemGUID(i, id) && manager && manager->PlugInEnabledForCurrentImage(id));
   }
 }
 

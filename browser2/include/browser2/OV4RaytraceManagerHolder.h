@@ -47,10 +47,10 @@ class COV4RaytraceManagerHolder : public CNKTExpandingScrollingDialog {
 
  protected:
   // Each makes its row's section without a parent; null while the system has no such section.
-  virtual COV4RaytraceManagerSection* CreateRenderSettingsSection() { return nullptr; }
+  virtual COV4RaytraceManagerSection* CreateRenderSettingsSection();
   virtual COV4RaytraceManagerSection* CreateRenderingProgressSection();
   virtual COV4RaytraceManagerSection* CreateExposureSection();
-  virtual COV4RaytraceManagerSection* CreatePostProcessSection() { return nullptr; }
+  virtual COV4RaytraceManagerSection* CreatePostProcessSection();
   virtual COV4RaytraceManagerSection* CreatePanoramaSection() { return nullptr; }
 
   void OnShowWindow(BOOL show, UINT status) { CWnd::OnShowWindow(show, status); }

@@ -4,10 +4,7 @@
 // whether the item may change and, when it may, switches it and tells the list.
 #include <afxwin.h>
 #include <win32/commctrl.h>
-
-#ifndef LVIS_CUT
-#define LVIS_CUT 0x0004
-#endif
+#include <win32/list_view_draw.h>
 
 class CNKTOnOffListCtrl : public CListCtrl {
   DECLARE_MESSAGE_MAP()
@@ -16,17 +13,18 @@ class CNKTOnOffListCtrl : public CListCtrl {
   // A new item shows the on image.
   int InsertItem(int index, LPCWSTR text);
   bool IsItemOn(int item) const;
-  // Sets the item's image; without force only when ItemWillBeSwitchedOnOrOff allows it, and then
-  // ItemWasSwitchedOnOrOff hears of it. False when it did not change.
+  // Sets the item's image, without force only when ItemWillBeSwitchedOnOrOff allows it; then
+  // ItemWasSwitchedOnOrOff hears of it, forced or not. False when it did not change.
   bool SwitchItemOnOrOff(int item, bool on, bool force);
-  // A disabled item shows greyed (the cut state).
-  void SetItemEnabled(int item, bool enabled);
+  // A disabled item shows greyed (the cut state); then OnItemEnabled hears of it.
+  void EnableItem(int item, bool enable);
   bool IsItemEnabled(int item) const { return (GetItemState(item, LVIS_CUT) & LVIS_CUT) == 0; }
   // The first selected item, or -1.
   int GetFirstSelectedItem() const { return int(SendMessage(LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); }
 
   virtual bool ItemWillBeSwitchedOnOrOff(int, bool) { return true; }
   virtual void ItemWasSwitchedOnOrOff(int, bool) {}
+  virtual void OnItemEnabled(int, bool) {}
 
  protected:
   void PreSubclassWindow() override;

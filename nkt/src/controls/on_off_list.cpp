@@ -40,11 +40,14 @@ bool CNKTOnOffListCtrl::SwitchItemOnOrOff(int item, bool on, bool force) {
   if (item < 0 || item >= GetItemCount()) return false;
   if (!force && !ItemWillBeSwitchedOnOrOff(item, on)) return false;
   SetItemImage(item, 0, on ? 0 : 1);
-  if (!force) ItemWasSwitchedOnOrOff(item, on);
+  ItemWasSwitchedOnOrOff(item, on);
   return true;
 }
 
-void CNKTOnOffListCtrl::SetItemEnabled(int item, bool enabled) { SetItemState(item, enabled ? 0 : LVIS_CUT, LVIS_CUT); }
+void CNKTOnOffListCtrl::EnableItem(int item, bool enable) {
+  SetItemState(item, enable ? 0 : LVIS_CUT, LVIS_CUT);
+  OnItemEnabled(item, enable);
+}
 
 void CNKTOnOffListCtrl::OnClick(NMHDR* header, LRESULT* result) {
   *result = 0;

@@ -188,6 +188,25 @@ TEST_F(ListDraw, DropHighlightShowsWhileMarked) {
   EXPECT_FALSE(has(colours(5, 2 * h + 1, 95, 3 * h - 1), hi));
 }
 
+// A row marked cut shows its text in the grey of disabled text; selected, it shows the highlight.
+TEST_F(ListDraw, CutRowsShowGreyText) {
+  g_wantItems = false;
+  const int h = line();
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+  EXPECT_FALSE(has(colours(5, 2 * h + 1, 95, 3 * h - 1), grey));
+  LVITEMW state{};
+  state.state = LVIS_CUT;
+  state.stateMask = LVIS_CUT;
+  SendMessageW(lv, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
+  EXPECT_TRUE(has(colours(5, 2 * h + 1, 95, 3 * h - 1), grey));
+  EXPECT_FALSE(has(colours(5, h + 1, 95, 2 * h - 1), grey));
+  state.state = LVIS_SELECTED;
+  state.stateMask = LVIS_SELECTED;
+  SendMessageW(lv, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
+  EXPECT_FALSE(has(colours(5, 2 * h + 1, 95, 3 * h - 1), grey));
+  EXPECT_TRUE(has(colours(5, 2 * h + 1, 95, 3 * h - 1), GetSysColor(COLOR_HIGHLIGHT)));
+}
+
 // A bitmap taller than the list's images gives its top rows (a 16-pixel picture in a list of
 // 12-pixel images); one lower than them gives nothing.
 TEST(ImageListStrips, TallerBitmapGivesItsTopRows) {

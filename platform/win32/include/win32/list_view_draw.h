@@ -12,6 +12,8 @@
 //    column, iButton 0), then LVN_COLUMNCLICK from the list.
 //  - LVM_SETCOLUMNW changes a column's title, width or format.
 //  - LVIS_DROPHILITED: a row marked as the target of a drag is drawn as a selected row is.
+//  - LVIS_CUT: a row marked cut (an item that cannot be used now) shows its texts in the grey of
+//    disabled text unless it is highlighted.
 #include "commctrl.h"
 
 #define CDDS_PREPAINT 0x00000001
@@ -56,6 +58,7 @@ struct NMLVCUSTOMDRAW {
 using LPNMLVCUSTOMDRAW = NMLVCUSTOMDRAW*;
 
 #define LVIS_DROPHILITED 0x0008
+#define LVIS_CUT 0x0004
 // A column's format, width and title (by its mask); FALSE past the last column.
 #define LVM_SETCOLUMNW (LVM_FIRST + 96)
 #define LVM_GETHEADER (LVM_FIRST + 31)

@@ -146,6 +146,7 @@ void paint_list(HWND h, ListState& st) {
         perCell = (answer & CDRF_NOTIFYSUBITEMDRAW) != 0;
         if (!hilite) rowText = cd.clrText, rowBack = cd.clrTextBk;
       }
+      if (row >= 0 && !hilite && (st.rows[size_t(row)].state & LVIS_CUT)) rowText = GetSysColor(COLOR_GRAYTEXT);
       if (hilite) FillRect(dc, &bounds, GetSysColorBrush(COLOR_HIGHLIGHT));
       else if (rowBack != normalBack) {
         HBRUSH b = CreateSolidBrush(rowBack);
@@ -735,6 +736,10 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const int column = info->iItem >= 0 ? column_at(*st, info->pt.x) : -1;
       info->iSubItem = column < 0 ? 0 : column;
       info->flags = info->iItem < 0 || column < 0 ? LVHT_NOWHERE : LVHT_ONITEMLABEL;
+      RECT icon;  // the first column's image, as the row hit test finds it
+      if (column == 0 && item_rect(h, *st, info->iItem, LVIR_ICON, icon) && icon.right > icon.left &&
+          info->pt.x >= icon.left && info->pt.x < icon.right)
+        info->flags = LVHT_ONITEMICON;
       if (column < 0) info->iItem = -1;
       return info->iItem;
     }
