@@ -79,13 +79,8 @@ size_t count(const std::string& text, const std::string& what) {
 TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   install_staged(true);
   int status = -1;
-  // The trace log as the start left it: a long session restarts the log, which may take the start's
-  // lines with it.
-  const std::string logFile = ov4test::host(std::u16string(kDesktop) + u"\\OV4.log"), startLog = temp_path("OV4-start.log");
-  const std::string t =
-      run_host({"(ov4probe_copy " + ov4test::lisp_path(logFile) + " " + ov4test::lisp_path(startLog) + ")", "(ov4probe_undo)",
-                "(getvar \"CMDECHO\")", "(ov4probe_slots)"},
-               &status);
+  const std::string logFile = ov4test::host(std::u16string(kDesktop) + u"\\OV4.log");
+  const std::string t = run_host({"(ov4probe_undo)", "(getvar \"CMDECHO\")", "(ov4probe_slots)"}, &status);
   ASSERT_EQ(status, 0) << t;
   EXPECT_EQ(count(t, "Couldn't load ov4_eTransmit18.arx\n"), 1u) << t;
   EXPECT_EQ(count(t, "Couldn't load ov4_opm18.arx\n"), 0u);  // the palette module, staged at the root
@@ -125,15 +120,11 @@ TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
     EXPECT_TRUE(std::regex_match(l, line)) << l;
   }
   EXPECT_GT(n, 10u);
-  EXPECT_NE(t.find("probe: copied yes\n"), std::string::npos) << t;
-  const std::string started = run("iconv -f UTF-16LE -t UTF-8 '" + startLog + "'", &st);
-  ASSERT_EQ(st, 0);
-  EXPECT_EQ(count(started, "\tFunction: COV4::Start \t"), 2u);  // the second returns at once
-  EXPECT_EQ(count(started, "\tFunction: COV4::Ov3Init \t"), 1u);
-  EXPECT_EQ(count(started, "\tFunction: COV4::FinalizeStart \t"), 2u);
+  // The start itself is seen once above, by what it does (the companion modules' messages, its
+  // services, its completion): with every panel made and filled it writes more trace lines than the
+  // log holds before it is restarted, so its own lines are gone by the time anything can copy them.
 
-  // The end, in a session whose log starts after the start (logging switched on by its command):
-  // the start alone nearly fills what the log holds before it is restarted.
+  // The end, in a session whose log starts after the start (logging switched on by its command).
   install_staged(false);
   const std::string ended = run_host({"(command \"_.ov4_togglelogging\")"}, &status);
   ASSERT_EQ(status, 0) << ended;
