@@ -171,6 +171,12 @@ struct IDataObject : IUnknown {
 #define SVSI_SELECT 0x0001
 #define SVSI_EDIT 0x0003  // select and start editing the name
 #define SVSI_DESELECTOTHERS 0x0004
+#define SVSI_ENSUREVISIBLE 0x0008
+#define SVSI_FOCUSED 0x0010
+#define SVUIA_DEACTIVATE 0
+#define SVUIA_ACTIVATE_NOFOCUS 1
+#define SVUIA_ACTIVATE_FOCUS 2
+#define SVUIA_INPLACEACTIVATE 3
 #define FVM_ICON 1
 #define FVM_SMALLICON 2
 #define FVM_LIST 3
@@ -188,6 +194,12 @@ struct IShellView : IUnknown {
   virtual HRESULT SelectItem(LPCITEMIDLIST item, UINT flags) = 0;
   // SVGIO_SELECTION with IID_IDataObject: the selection as a data object.
   virtual HRESULT GetItemObject(UINT what, REFIID iid, void** object) = 0;
+  // SVUIA_*: the view made the active one (with the keyboard for SVUIA_ACTIVATE_FOCUS); a view
+  // without the slot answers E_NOTIMPL.
+  virtual HRESULT UIActivate(UINT state) {
+    (void)state;
+    return E_NOTIMPL;
+  }
 
  protected:
   ~IShellView() = default;

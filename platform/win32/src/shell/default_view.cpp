@@ -94,6 +94,11 @@ class DefaultView final : public ovw::ComObject<IShellView, IFolderView> {
     return m_folder->GetUIObjectOf(nullptr, UINT(chosen.size()), chosen.data(), iid, nullptr, object);
   }
 
+  HRESULT UIActivate(UINT state) override {
+    if (state == SVUIA_ACTIVATE_FOCUS) take_focus(this);
+    return S_OK;
+  }
+
   // IFolderView
   HRESULT GetFolder(REFIID iid, void** object) override { return m_folder->QueryInterface(iid, object); }
   HRESULT Item(int index, LPITEMIDLIST* item) override {
