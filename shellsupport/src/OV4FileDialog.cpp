@@ -64,9 +64,9 @@ UINT view_command(UINT mode) {
 // ---- The frame's OK and Cancel ------------------------------------------------------------------
 
 void COV4CatchOnCancelMsg::OnOK() {
-  if (m_pDialog) m_pDialog->KillThumbWorkerThreadTimer();
-  write_hide_english(0);
-  // The frame's own handling: the common dialog checks the name and asks the dialog before it ends.
+  // The frame's own handling: the common dialog checks the name and asks the dialog, which may
+  // refuse and keep running with its tick; an accepted choice stops the tick there, and DoModal
+  // clears the running mark when the dialog has ended.
   Default();
 }
 
