@@ -2,6 +2,8 @@
 // last used entry per content type, the view mode by kind of folder, the OK button's captions and
 // the image turned into a material.
 #include <shellsupport/OV4FileDialog.h>
+
+#include "SectionLock.h"
 #include <shellsupport/OV4ShellUtilities.h>
 
 #include "ExtDllState.h"
@@ -24,12 +26,6 @@ constexpr UINT kFileAdded = WM_USER + 88;
 constexpr WCHAR kViewKey[] = u"Software\\Halvek\\Orvista\\Version 4.0\\Settings";
 constexpr WCHAR kLibrarySettings[] = u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Settings";
 constexpr WCHAR kRootPrefix[] = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\\";
-
-struct Hold {
-  CRITICAL_SECTION* cs;
-  explicit Hold(CRITICAL_SECTION* c) : cs(c) { EnterCriticalSection(cs); }
-  ~Hold() { LeaveCriticalSection(cs); }
-};
 
 void write_hide_english(DWORD value) { CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, kLibrarySettings, u"HideEnglishStrings", value); }
 

@@ -2,6 +2,8 @@
 // makes every changed thumbnail quickly and then the provisional ones at full quality.
 #include <shellsupport/OV4FileDialog.h>
 
+#include "SectionLock.h"
+
 #include <nkt/registry.h>
 
 #include <win32/kernel.h>
@@ -13,12 +15,6 @@
 namespace {
 
 constexpr int kPanels = 14, kFirstPanelId = 2003, kPanelSize = 97;
-
-struct Hold {
-  CRITICAL_SECTION* cs;
-  explicit Hold(CRITICAL_SECTION* c) : cs(c) { EnterCriticalSection(cs); }
-  ~Hold() { LeaveCriticalSection(cs); }
-};
 
 // The one worker of the process: its argument and the number running.
 struct WorkerArgument {

@@ -2,6 +2,8 @@
 // namespace's extractor and handed to the window's thread.
 #include <shellsupport/OV4FileDialog.h>
 
+#include "SectionLock.h"
+
 #include <win32/objbase.h>
 #include <win32/shell_extract.h>
 #include <win32/shobjidl.h>
@@ -20,12 +22,6 @@ constexpr DWORD kProvisional = 0x10000;  // the extractor's mark of a quick pict
 constexpr WCHAR kNamespacePrefix[] = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\\";
 
 CString g_libraryLabel = u"Library", g_pathLabel = u"Path";
-
-struct Hold {
-  CRITICAL_SECTION* cs;
-  explicit Hold(CRITICAL_SECTION* c) : cs(c) { EnterCriticalSection(cs); }
-  ~Hold() { LeaveCriticalSection(cs); }
-};
 
 }  // namespace
 

@@ -187,7 +187,8 @@ TEST_F(LibraryFileDialog, SelectingAnEntryRemembersItAndPreviewsIt) {
     EXPECT_EQ(hide_english(), 1u);
     EXPECT_EQ(::GetParent(dialog.m_hWnd), frame);
   });
-  ovw::script_file_select(u"Grey");
+  ovw::script_wait(200);  // the dialog has shown its starting entry
+    ovw::script_file_select(u"Grey");
   ovw::script_wait(300);
   ovw::script_look([&](HWND frame) {
     EXPECT_EQ(ok_text(frame), u"&Pick");
@@ -218,6 +219,7 @@ TEST_F(LibraryFileDialog, OkTakesOnlyEntriesOfTheDialogsContentType) {
   {
     Probe materials(TRUE, 0, u"Rock\\Granite");
     materials.SetOkButtonText(u"&Open", u"&Pick");
+    ovw::script_wait(200);  // the dialog has shown its starting entry
     ovw::script_file_select(u"Grey");
     ovw::script_click(IDOK);
     EXPECT_EQ(materials.DoModal(), IDOK);
@@ -226,6 +228,7 @@ TEST_F(LibraryFileDialog, OkTakesOnlyEntriesOfTheDialogsContentType) {
   {
     Probe plants(TRUE, 2, static_cast<const WCHAR*>(nullptr));
     plants.SetOkButtonText(u"&Open", u"&Pick");
+    ovw::script_wait(200);  // the dialog has shown its starting entry
     for (const char16_t* folder : {u"..", u"Materials", u"Rock", u"Granite"}) ovw::script_file_open_folder(folder);
     ovw::script_file_select(u"Grey");
     ovw::script_click(IDOK);
@@ -254,7 +257,9 @@ TEST_F(LibraryFileDialog, OkTakesOnlyEntriesOfTheDialogsContentType) {
 // picture leaves the window empty. The worker's two passes leave the final picture.
 TEST_F(LibraryFileDialog, TheWorkersPicturesAndTheirDescriptions) {
   Probe dialog(TRUE, 0, u"Rock\\Granite");
+  ovw::script_wait(200);  // the dialog has shown its starting entry
   ovw::script_look([&](HWND) {
+    dialog.settle();
     COV4NSE_BitmapPreview* large = dialog.large();
     large->DisplayThumbnail(u"Rock\\Granite\\Grey", u"Materials", TRUE);
     pump();
@@ -267,7 +272,8 @@ TEST_F(LibraryFileDialog, TheWorkersPicturesAndTheirDescriptions) {
     EXPECT_EQ(large->GetDescription(), CString(u""));
     EXPECT_FALSE(large->HasBitmap());
   });
-  ovw::script_file_select(u"Grey");
+  ovw::script_wait(200);  // the dialog has shown its starting entry
+    ovw::script_file_select(u"Grey");
   ovw::script_wait(200);
   ovw::script_wait(200);
   ovw::script_look([&](HWND) {
@@ -289,7 +295,8 @@ TEST_F(LibraryFileDialog, PanelsHoldFavourites) {
     EXPECT_EQ(value(panels.c_str(), u"MaterialPanel_2"), u"");
     EXPECT_EQ(dialog.SendMessage(WM_NKT_BITMAPPREVIEW_LCLICK, 1999, 0), 0);  // not a panel
   });
-  ovw::script_file_select(u"Grey");
+  ovw::script_wait(200);  // the dialog has shown its starting entry
+    ovw::script_file_select(u"Grey");
   ovw::script_wait(200);
   ovw::script_wait(200);
   ovw::script_look([&](HWND) {
@@ -391,6 +398,7 @@ TEST_F(LibraryFileDialog, ClosingWhileTheWorkerRuns) {
   COV4ShellUtilities::HoseThumbnailImageCache();
   for (int round = 0; round < 3; ++round) {
     Probe dialog(TRUE, 0, u"Rock\\Granite");
+    ovw::script_wait(200);  // the dialog has shown its starting entry
     ovw::script_file_select(u"Grey");
     ovw::script_wait(100);
     ovw::script_file_cancel();
