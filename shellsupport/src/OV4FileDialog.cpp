@@ -212,7 +212,10 @@ CString COV4FileDialog::GetPreviewPath() {
 ITEMIDLIST* COV4FileDialog::GetPidlFromPath(const WCHAR* path) {
   // The name stays wide: library and entry names outside the code page resolve as well.
   std::u16string name = kRootPrefix;
-  name += GetLibraryName(m_nContentType);
+  {
+    Hold hold(&m_cs[4]);  // the text answered is the dialog's buffer, shared with the worker
+    name += GetLibraryName(m_nContentType);
+  }
   if (path && *path) {
     name += u"\\";
     name += path;

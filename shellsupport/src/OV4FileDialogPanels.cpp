@@ -259,7 +259,10 @@ UINT COV4FileDialog::ThumbWorkerProcess(LPVOID argument) {
     Hold hold(OV4SSWorkerLock());
     return dialog->m_bWorkerStop != FALSE;
   };
-  auto root = [&] { return CString(dialog->GetLibraryName(type)); };
+  auto root = [&] {
+    Hold hold(&dialog->m_cs[4]);  // the text answered is the dialog's buffer
+    return CString(dialog->GetLibraryName(type));
+  };
   // Refreshes one window when its entry changed or its picture is provisional.
   auto refresh = [&](COV4NSE_BitmapPreview* window, const CString& wanted) {
     if (!window) return;
