@@ -186,6 +186,16 @@ TEST_F(LibraryFileDialog, SelectingAnEntryRemembersItAndPreviewsIt) {
   ovw::script_look([&](HWND frame) {
     EXPECT_EQ(hide_english(), 1u);
     EXPECT_EQ(::GetParent(dialog.m_hWnd), frame);
+    // A folder inside a library is shown as its stored mode says, made with its default.
+    IFolderView* view = nullptr;
+    ASSERT_EQ(dialog.GetFolderViewObject(&view), S_OK);
+    UINT mode = 0;
+    view->GetCurrentViewMode(&mode);
+    view->Release();
+    EXPECT_EQ(mode, UINT(FVM_THUMBNAIL));
+    DWORD stored = 0;
+    EXPECT_TRUE(CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, kSettings, u"ViewModeFolders", stored));
+    EXPECT_EQ(stored, 5u);
   });
   ovw::script_wait(200);  // the dialog has shown its starting entry
     ovw::script_file_select(u"Grey");
