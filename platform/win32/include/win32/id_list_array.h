@@ -16,6 +16,9 @@ namespace ovw {
 SIZE_T id_list_size_in(const BYTE* block, SIZE_T size, SIZE_T offset);
 // The number of items the block names; 0 when it cannot hold its count.
 UINT id_list_array_count(const BYTE* block, SIZE_T size);
+// A new list (shell memory): the parent folder's absolute list, the block's first; null when the
+// block does not hold it.
+ITEMIDLIST* id_list_array_parent(const BYTE* block, SIZE_T size);
 // A new list (shell memory): the parent's list joined with the item's (index from 0); null when
 // the block does not hold them.
 ITEMIDLIST* id_list_array_item(const BYTE* block, SIZE_T size, UINT index);

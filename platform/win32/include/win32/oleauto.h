@@ -40,7 +40,8 @@ using VARIANT_BOOL = short;
 
 struct IDispatch;
 
-// A safe array: here one dimension of 8-byte doubles (VT_R8), the kind point values travel in.
+// A safe array: here one dimension of 8-byte doubles (VT_R8), the kind point values travel in, or of
+// bytes (VT_UI1), the kind a binary value travels in.
 struct SAFEARRAYBOUND {
   ULONG cElements;
   LONG lLbound;
@@ -69,6 +70,7 @@ using VARTYPE = unsigned short;
 #define VT_BOOL 11
 #define VT_VARIANT 12
 #define VT_UNKNOWN 13
+#define VT_UI1 17
 #define VT_ARRAY 0x2000
 #define VT_BYREF 0x4000
 struct VARIANT {
@@ -84,6 +86,7 @@ struct VARIANT {
     IUnknown* punkVal;
     IDispatch* pdispVal;
     SAFEARRAY* parray;
+    VARIANT* pvarVal;  // VT_BYREF | VT_VARIANT
   };
 };
 using VARIANTARG = VARIANT;
@@ -98,8 +101,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 #define VARIANT_NOVALUEPROP 0x1
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 
-// Safe arrays of doubles. Elements are addressed by index from the lower bound.
-SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);  // VT_R8 and one dimension only
+// Safe arrays of doubles or bytes. Elements are addressed by index from the lower bound.
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);  // VT_R8 or VT_UI1, one dimension only
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
 HRESULT SafeArrayDestroy(SAFEARRAY* array);  // DISP_E_ARRAYISLOCKED while locked
 UINT SafeArrayGetDim(SAFEARRAY* array);

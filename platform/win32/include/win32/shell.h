@@ -122,8 +122,55 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
 #define SHCNF_TYPE 0x00FF
 #define SHCNF_FLUSH 0x1000
 
-// Nothing listens here: every notification is recorded (item lists and paths copied) for tests.
+#define SHCNE_ATTRIBUTES 0x00000800
+#define SHCNE_RENAMEFOLDER 0x00020000
+#define SHCNE_ALLEVENTS 0x7FFFFFFF
+
+// Every notification is recorded (item lists and paths copied) for tests, and delivered to the
+// windows registered for it (SHChangeNotifyRegister).
 void SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2);
+
+#define SHCNRF_InterruptLevel 0x0001
+#define SHCNRF_ShellLevel 0x0002
+#define SHCNRF_RecursiveInterrupt 0x1000
+#define SHCNRF_NewDelivery 0x8000
+struct SHChangeNotifyEntry {
+  LPCITEMIDLIST pidl;  // null or empty: the desktop
+  BOOL fRecursive;
+};
+// A window told of the events (a mask of SHCNE_*) on items inside the entries' folders (directly
+// inside, or anywhere below when recursive), by the message: wParam points at the two absolute item
+// lists of the notification (a path given is parsed; null when there was none), lParam is the event.
+// The lists live only while the message is handled. A window of the notifying thread gets it at
+// once; another thread's window gets it when it takes it in time (SendMessageTimeoutW, 5 seconds).
+// Answers the registration's id, 0 when nothing was registered (no window, no message or entry,
+// or only SHCNRF_NewDelivery, which is not offered here).
+ULONG SHChangeNotifyRegister(HWND window, int sources, LONG events, UINT message, int entries,
+                             const SHChangeNotifyEntry* entry);
+BOOL SHChangeNotifyDeregister(ULONG id);
+
+// The user's Explorer settings the shell's views follow: here the showing of hidden files (the
+// user's "Hidden" value under Explorer's "Advanced" key: 1 shows them).
+#define SSF_SHOWALLOBJECTS 0x00000001
+struct SHELLFLAGSTATE {
+  BOOL fShowAllObjects : 1;
+  BOOL fShowExtensions : 1;
+  BOOL fNoConfirmRecycle : 1;
+  BOOL fShowSysFiles : 1;
+  BOOL fShowCompColor : 1;
+  BOOL fDoubleClickInWebView : 1;
+  BOOL fDesktopHTML : 1;
+  BOOL fWin95Classic : 1;
+  BOOL fDontPrettyPath : 1;
+  BOOL fShowAttribCol : 1;
+  BOOL fMapNetDrvBtn : 1;
+  BOOL fShowInfoTip : 1;
+  BOOL fHideIcons : 1;
+  UINT fRestFlags : 3;
+};
+using LPSHELLFLAGSTATE = SHELLFLAGSTATE*;
+// Fills the members the mask names; the others are left as they were.
+void SHGetSettings(LPSHELLFLAGSTATE state, DWORD mask);
 
 // ---- Path tests ----------------------------------------------------------------------------------
 BOOL PathIsUNCW(LPCWSTR path);        // "\\server..." and "\\?\UNC\..."

@@ -171,6 +171,18 @@ struct IDataObject : IUnknown {
 #define SVSI_SELECT 0x0001
 #define SVSI_EDIT 0x0003  // select and start editing the name
 #define SVSI_DESELECTOTHERS 0x0004
+#define SVSI_ENSUREVISIBLE 0x0008
+#define SVSI_FOCUSED 0x0010
+#define SVUIA_DEACTIVATE 0
+#define SVUIA_ACTIVATE_NOFOCUS 1
+#define SVUIA_ACTIVATE_FOCUS 2
+#define SVUIA_INPLACEACTIVATE 3
+#define FVM_ICON 1
+#define FVM_SMALLICON 2
+#define FVM_LIST 3
+#define FVM_DETAILS 4
+#define FVM_THUMBNAIL 5
+#define FVM_TILE 6
 #define SBSP_SAMEBROWSER 0x0001
 #define SBSP_DEFBROWSER 0x0000
 
@@ -182,6 +194,12 @@ struct IShellView : IUnknown {
   virtual HRESULT SelectItem(LPCITEMIDLIST item, UINT flags) = 0;
   // SVGIO_SELECTION with IID_IDataObject: the selection as a data object.
   virtual HRESULT GetItemObject(UINT what, REFIID iid, void** object) = 0;
+  // SVUIA_*: the view made the active one (with the keyboard for SVUIA_ACTIVATE_FOCUS); a view
+  // without the slot answers E_NOTIMPL.
+  virtual HRESULT UIActivate(UINT state) {
+    (void)state;
+    return E_NOTIMPL;
+  }
 
  protected:
   ~IShellView() = default;
@@ -200,6 +218,9 @@ struct IFolderView : IUnknown {
   // The first selected item's index; S_FALSE and -1 without a selection.
   virtual HRESULT GetFocusedItem(int* index) = 0;
   virtual HRESULT SelectItem(int index, DWORD flags) = 0;
+  // The view mode (FVM_*); an unknown mode is E_INVALIDARG.
+  virtual HRESULT GetCurrentViewMode(UINT* mode) = 0;
+  virtual HRESULT SetCurrentViewMode(UINT mode) = 0;
 
  protected:
   ~IFolderView() = default;
@@ -427,6 +448,12 @@ HRESULT shell_view_end_edit(IShellView* view, LPCWSTR name);
 void shell_view_focus(IShellView* view);
 // Sends the view's callback a message as the shell would (E_NOTIMPL without a callback).
 HRESULT shell_view_callback(IShellView* view, UINT message, WPARAM wParam, LPARAM lParam);
+// The view's mode (FVM_*; CSFV's fvm, large icons when that is 0), whether or not the view offers
+// IFolderView (the default view of Windows before XP does not).
+UINT shell_view_mode(IShellView* view);
+// The view menu's commands that a view's window takes as WM_COMMAND: 28713 large icons, 28714 small
+// icons, 28715 list, 28716 details, 28720 tiles, 28721 thumbnails. TRUE when the id was one of them.
+BOOL shell_view_command(IShellView* view, UINT id);
 }  // namespace ovw
 
 namespace ovw {

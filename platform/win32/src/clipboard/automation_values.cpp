@@ -178,8 +178,13 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT, VARTYPE vt)
 // ---- Safe arrays --------------------------------------------------------------------------------
 
 namespace {
-constexpr USHORT kFeatureDoubles = 0x0001;  // our own mark: elements are VT_R8
+constexpr USHORT kFeatureDoubles = 0x0001;  // our own marks: elements are VT_R8 or VT_UI1
+constexpr USHORT kFeatureBytes = 0x0002;
 constexpr ULONG kMostElements = 1u << 24;
+
+void* element(SAFEARRAY* a, LONG index) {
+  return static_cast<BYTE*>(a->pvData) + size_t(index - a->rgsabound[0].lLbound) * a->cbElements;
+}
 
 bool in_bounds(SAFEARRAY* a, LONG index) {
   const long long at = (long long)index - a->rgsabound[0].lLbound;
@@ -188,14 +193,14 @@ bool in_bounds(SAFEARRAY* a, LONG index) {
 }  // namespace
 
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
-  if (vt != VT_R8 || elements > kMostElements) return nullptr;
+  if ((vt != VT_R8 && vt != VT_UI1) || elements > kMostElements) return nullptr;
   auto* a = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
   if (!a) return nullptr;
   a->cDims = 1;
-  a->fFeatures = kFeatureDoubles;
-  a->cbElements = sizeof(double);
+  a->fFeatures = vt == VT_R8 ? kFeatureDoubles : kFeatureBytes;
+  a->cbElements = vt == VT_R8 ? sizeof(double) : 1;
   a->rgsabound[0] = {elements, lowerBound};
-  a->pvData = std::calloc(elements ? elements : 1, sizeof(double));
+  a->pvData = std::calloc(elements ? elements : 1, a->cbElements);
   if (!a->pvData) {
     std::free(a);
     return nullptr;
@@ -221,7 +226,7 @@ UINT SafeArrayGetElemsize(SAFEARRAY* array) { return array ? array->cbElements :
 
 HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt) {
   if (!array || !vt) return E_INVALIDARG;
-  *vt = VT_R8;
+  *vt = (array->fFeatures & kFeatureBytes) ? VT_UI1 : VT_R8;
   return S_OK;
 }
 
@@ -242,14 +247,14 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound) {
 HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* indices, void* value) {
   if (!array || !indices || !value) return E_INVALIDARG;
   if (!in_bounds(array, indices[0])) return DISP_E_BADINDEX;
-  std::memcpy(value, static_cast<double*>(array->pvData) + (indices[0] - array->rgsabound[0].lLbound), sizeof(double));
+  std::memcpy(value, element(array, indices[0]), array->cbElements);
   return S_OK;
 }
 
 HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* indices, void* value) {
   if (!array || !indices || !value) return E_INVALIDARG;
   if (!in_bounds(array, indices[0])) return DISP_E_BADINDEX;
-  std::memcpy(static_cast<double*>(array->pvData) + (indices[0] - array->rgsabound[0].lLbound), value, sizeof(double));
+  std::memcpy(element(array, indices[0]), value, array->cbElements);
   return S_OK;
 }
 
@@ -271,9 +276,11 @@ HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
   if (!copy) return E_INVALIDARG;
   *copy = nullptr;
   if (!array) return S_OK;
-  SAFEARRAY* made = SafeArrayCreateVector(VT_R8, array->rgsabound[0].lLbound, array->rgsabound[0].cElements);
+  VARTYPE vt = VT_R8;
+  SafeArrayGetVartype(array, &vt);
+  SAFEARRAY* made = SafeArrayCreateVector(vt, array->rgsabound[0].lLbound, array->rgsabound[0].cElements);
   if (!made) return E_OUTOFMEMORY;
-  std::memcpy(made->pvData, array->pvData, size_t(array->rgsabound[0].cElements) * sizeof(double));
+  std::memcpy(made->pvData, array->pvData, size_t(array->rgsabound[0].cElements) * array->cbElements);
   *copy = made;
   return S_OK;
 }

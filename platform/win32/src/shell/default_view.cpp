@@ -4,6 +4,7 @@
 #include "win32/com_object.h"
 #include "win32/heap.h"
 #include "win32/id_list_array.h"
+#include "win32/kernel.h"
 #include "win32/keyboard.h"
 #include "win32/shell.h"
 #include "win32/shobjidl.h"
@@ -28,7 +29,8 @@ void receive_key(BYTE virtualKey, DWORD flags);
 class DefaultView final : public ovw::ComObject<IShellView, IFolderView> {
  public:
   explicit DefaultView(const CSFV& create)
-      : m_folder(create.pshf), m_absolute(ILClone(create.pidl)), m_callback(create.pfnCallback) {
+      : m_folder(create.pshf), m_absolute(ILClone(create.pidl)), m_callback(create.pfnCallback),
+        m_mode(create.fvm ? UINT(create.fvm) : FVM_ICON) {
     m_folder->AddRef();
     ovw::set_key_receiver(receive_key);
     take_focus(this);
@@ -92,6 +94,11 @@ class DefaultView final : public ovw::ComObject<IShellView, IFolderView> {
     return m_folder->GetUIObjectOf(nullptr, UINT(chosen.size()), chosen.data(), iid, nullptr, object);
   }
 
+  HRESULT UIActivate(UINT state) override {
+    if (state == SVUIA_ACTIVATE_FOCUS) take_focus(this);
+    return S_OK;
+  }
+
   // IFolderView
   HRESULT GetFolder(REFIID iid, void** object) override { return m_folder->QueryInterface(iid, object); }
   HRESULT Item(int index, LPITEMIDLIST* item) override {
@@ -123,6 +130,17 @@ class DefaultView final : public ovw::ComObject<IShellView, IFolderView> {
     if (index < 0 || size_t(index) >= m_items.size()) return E_INVALIDARG;
     return SelectItem(m_items[size_t(index)], UINT(flags));
   }
+  HRESULT GetCurrentViewMode(UINT* mode) override {
+    if (!mode) return E_POINTER;
+    *mode = m_mode;
+    return S_OK;
+  }
+  HRESULT SetCurrentViewMode(UINT mode) override {
+    if (mode < FVM_ICON || mode > FVM_TILE) return E_INVALIDARG;
+    m_mode = mode;
+    return S_OK;
+  }
+  UINT mode() const { return m_mode; }
 
   std::vector<LPCITEMIDLIST> items() const { return {m_items.begin(), m_items.end()}; }
   std::vector<LPCITEMIDLIST> selection() const {
@@ -177,8 +195,15 @@ class DefaultView final : public ovw::ComObject<IShellView, IFolderView> {
 
   void* interface_of(REFIID iid) override {
     if (iid == IID_IShellView) return static_cast<IShellView*>(this);
-    if (iid == IID_IFolderView) return static_cast<IFolderView*>(this);
+    // The folder view came with Windows XP: the view of an older shell does not offer it.
+    if (iid == IID_IFolderView && offers_folder_view()) return static_cast<IFolderView*>(this);
     return nullptr;
+  }
+  static bool offers_folder_view() {
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!GetVersionExW(&info) || info.dwPlatformId != VER_PLATFORM_WIN32_NT) return false;
+    return info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1);
   }
 
   bool same(LPCITEMIDLIST a, LPCITEMIDLIST b) const {
@@ -200,6 +225,7 @@ class DefaultView final : public ovw::ComObject<IShellView, IFolderView> {
   IShellFolder* m_folder;
   LPITEMIDLIST m_absolute;
   LPFNVIEWCALLBACK m_callback;
+  UINT m_mode;
   std::vector<LPITEMIDLIST> m_items;
   std::vector<bool> m_selected;
   int m_editing = -1;
@@ -258,6 +284,23 @@ void shell_view_focus(IShellView* view) { DefaultView::take_focus(view ? as_view
 HRESULT shell_view_callback(IShellView* view, UINT message, WPARAM wParam, LPARAM lParam) {
   DefaultView* v = as_view(view);
   return v ? v->callback(message, wParam, lParam) : E_NOTIMPL;
+}
+
+UINT shell_view_mode(IShellView* view) {
+  DefaultView* v = as_view(view);
+  return v ? v->mode() : 0;
+}
+
+BOOL shell_view_command(IShellView* view, UINT id) {
+  DefaultView* v = as_view(view);
+  if (!v) return FALSE;
+  static const struct {
+    UINT id, mode;
+  } kCommands[] = {{28713, FVM_ICON}, {28714, FVM_SMALLICON}, {28715, FVM_LIST},
+                   {28716, FVM_DETAILS}, {28720, FVM_TILE}, {28721, FVM_THUMBNAIL}};
+  for (const auto& c : kCommands)
+    if (c.id == id) return SUCCEEDED(v->SetCurrentViewMode(c.mode));
+  return FALSE;
 }
 
 }  // namespace ovw

@@ -84,6 +84,17 @@ UINT id_list_array_count(const BYTE* block, SIZE_T size) {
   return count;
 }
 
+ITEMIDLIST* id_list_array_parent(const BYTE* block, SIZE_T size) {
+  if (!block || size < 2 * sizeof(UINT)) return nullptr;
+  UINT offset;
+  std::memcpy(&offset, block + sizeof(UINT), sizeof offset);
+  const SIZE_T cb = id_list_size_in(block, size, offset);
+  if (!cb) return nullptr;
+  auto* list = static_cast<ITEMIDLIST*>(CoTaskMemAlloc(cb));
+  if (list) std::memcpy(list, block + offset, cb);
+  return list;
+}
+
 ITEMIDLIST* id_list_array_item(const BYTE* block, SIZE_T size, UINT index) {
   const UINT count = id_list_array_count(block, size);
   if (index >= count) return nullptr;

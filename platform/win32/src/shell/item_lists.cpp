@@ -70,6 +70,10 @@ LPITEMIDLIST ILCombine(LPCITEMIDLIST first, LPCITEMIDLIST second) {
 
 // ---- Change notifications -------------------------------------------------------------------------
 
+namespace ovw {
+void deliver_change_notice(LONG event, UINT flags, LPCVOID item1, LPCVOID item2);  // change_registrations.cpp
+}
+
 namespace {
 std::mutex& notice_lock() {
   static std::mutex lock;
@@ -99,8 +103,11 @@ void SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2) {
   };
   take(item1, notice.list1, notice.path1, notice.value1);
   take(item2, notice.list2, notice.path2, notice.value2);
-  std::lock_guard<std::mutex> hold(notice_lock());
-  notices().push_back(std::move(notice));
+  {
+    std::lock_guard<std::mutex> hold(notice_lock());
+    notices().push_back(std::move(notice));
+  }
+  ovw::deliver_change_notice(event, flags, item1, item2);
 }
 
 std::vector<ovw::ChangeNotice> ovw::change_notices() {

@@ -390,18 +390,43 @@ class BindContext final : public IBindCtx {
   std::atomic<LONG> m_references{1};
 };
 
-// A folder of the name space: the desktop (empty path) or a file-system folder.
-class ShellFolder final : public IShellFolder {
+// A folder of the name space: the desktop (empty path) or a file-system folder. It tells its
+// absolute list (IPersistFolder2): the one it was initialised with, else the list of its path.
+class ShellFolder final : public IShellFolder, public IPersistFolder2 {
  public:
   explicit ShellFolder(std::u16string path) : m_path(std::move(path)) {}
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IShellFolder) return E_NOINTERFACE;
+    if (iid == IID_IUnknown || iid == IID_IShellFolder) *object = static_cast<IShellFolder*>(this);
+    else if (iid == IID_IPersist || iid == IID_IPersistFolder || iid == IID_IPersistFolder2)
+      *object = static_cast<IPersistFolder2*>(this);
+    else return E_NOINTERFACE;
     AddRef();
-    *object = static_cast<IShellFolder*>(this);
     return S_OK;
+  }
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID{};  // the shell's own folders have no class here
+    return S_OK;
+  }
+  HRESULT Initialize(LPCITEMIDLIST list) override {
+    ILFree(m_absolute);
+    m_absolute = ILClone(list);
+    return S_OK;
+  }
+  HRESULT GetCurFolder(LPITEMIDLIST* list) override {
+    if (!list) return E_POINTER;
+    *list = nullptr;
+    if (m_absolute) {
+      *list = ILClone(m_absolute);
+    } else {
+      std::vector<std::u16string> names;
+      if (!m_path.empty() && !split_name(m_path, true, names)) return E_FAIL;
+      *list = list_of(names);
+    }
+    return *list ? S_OK : E_OUTOFMEMORY;
   }
   ULONG AddRef() override { return ULONG(++m_references); }
   ULONG Release() override {
@@ -590,7 +615,7 @@ class ShellFolder final : public IShellFolder {
   }
 
  private:
-  ~ShellFolder() = default;
+  ~ShellFolder() { ILFree(m_absolute); }
 
   // A name that goes through a junction with a server and on below it: the server parses the rest,
   // and the list is the junction's items joined with the server's. S_FALSE for any other name.
@@ -638,6 +663,7 @@ class ShellFolder final : public IShellFolder {
   }
 
   std::u16string m_path;
+  LPITEMIDLIST m_absolute = nullptr;
   std::atomic<LONG> m_references{1};
 };
 

@@ -207,8 +207,17 @@ class FileDialogWindow {
     if (typed.empty()) return;
     if (typed.find(u':') == std::u16string::npos && typed.rfind(u"\\\\", 0) != 0) {
       WCHAR folder[MAX_PATH] = {};
-      if (!SHGetPathFromIDListW(m_browser->absolute(), folder)) return;
-      std::u16string base = folder;
+      std::u16string base;
+      if (SHGetPathFromIDListW(m_browser->absolute(), folder)) {
+        base = folder;
+      } else {
+        // A folder outside the file system (a namespace extension's): the name under its parse name.
+        IShellFolder* desktop = nullptr;
+        if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return;
+        base = name_in(desktop, m_browser->absolute(), SHGDN_FORPARSING);
+        desktop->Release();
+        if (base.empty()) return;
+      }
       if (!base.empty() && base.back() != u'\\') base += u'\\';
       typed = base + typed;
     }
