@@ -8,6 +8,8 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4DocumentStorage.h>
+#include <browser2/OV4BatchManagerDlg.h>
+#include <browser2/OV4BatchStorage.h>
 #include <browser2/OV4CommandList.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/Utility.h>
@@ -66,6 +68,7 @@ const std::vector<std::pair<int, std::u16string>> kStrings = {
     {50846, u"Urgent"},           {50847, u"Queue as 2000"},    {50890, u"No batch job."},
     {50891, u"Batch job"},        {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"},
     {90020, u"ov4_switchtoraytrace"}, {25000, u"Walkabout Camera"}, {345, u"Default"},
+    {31101, u"Batch job stopped by the user."}, {31004, u"Saving image:"},
     {20050, u"Photographic"},     {20051, u"Linear"}};
 
 // What the event sinks hear of renderings.
@@ -493,6 +496,70 @@ TEST_F(RenderingRoad, EscapeStopsARenderingWithASkyDomeAndGivesTheAmbientBack) {
   // nothing rendering it stops nothing.
   PumpWaitingMessages();
   EXPECT_EQ(heard->ended, 1);
+}
+
+// The stop command, run from a rendering's modal loop: a window of the test's own takes the message
+// that the second rendering's start posts, and stops as the command does.
+constexpr UINT kStopNow = WM_APP + 77;
+LRESULT CALLBACK stopper_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kStopNow) {
+    ov4_OV4_STOP();
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+class StopOnSecondRendering : public IOV4EventSink {
+ public:
+  StopOnSecondRendering() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = stopper_proc;
+    wc.lpszClassName = u"OvBatchStopper";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(0, u"OvBatchStopper", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    RegisterEventSink(nullptr);
+  }
+  ~StopOnSecondRendering() override { DestroyWindow(window); }
+  void OnRenderingStarted(AcApDocument*) override {
+    if (++started == 2) PostMessageW(window, kStopNow, 0, 0);
+  }
+  HWND window = nullptr;
+  int started = 0;
+};
+
+// A stop typed while the second of three render tasks renders ends the job there: the first task's
+// image is saved, the second's and third's are not, the runner answers FALSE with 31101, and
+// neither the batch flag nor the stop flag stays set. (The image files themselves are the host
+// test's: saving a bitmap goes through the installation's converter.)
+TEST_F(RenderingRoad, AStopDuringABatchJobsSecondRenderingEndsTheJob) {
+  CNKTRegistry registry;
+  const CNKTString libraries = u"Software\\Halvek\\Orvista Libraries\\Version 1.0";
+  registry.WriteDWORD(HKEY_CURRENT_USER, libraries + u"\\Settings", u"BatchRenderingOutputPathType", 1);
+  registry.WriteString(HKEY_CURRENT_USER, libraries + u"\\Paths", u"BatchRenderingOutput", u"C:\\batch");
+  std::filesystem::create_directories(ov4test::host(u"C:\\batch"));
+  view->SetResolution(480, 360);  // long enough to be still tracing when the stop comes
+  view->SaveCurrentRaytraceSettings();
+  COV4BatchStorage job(u"Night");
+  for (const WCHAR* name : {u"one", u"two", u"three"}) {
+    OV3_TASK task{};
+    task.kind = 4;
+    OV4SetTaskText(task, name);
+    task.fileType = 1;
+    task.daylightMode = 2;
+    job.Tasks().push_back(task);
+  }
+  ASSERT_TRUE(job.Write());
+  StopOnSecondRendering stopper;
+  COV4BatchManagerDlg runner;
+  EXPECT_FALSE(runner.RunBatchJob(u"Night"));
+  EXPECT_EQ(stopper.started, 2);
+  const std::u16string said = transcript();
+  EXPECT_NE(said.find(u"Saving image: C:\\batch\\one.bmp"), std::u16string::npos) << acadtest::s8(said.c_str());
+  EXPECT_EQ(said.find(u"two.bmp"), std::u16string::npos);
+  EXPECT_EQ(said.find(u"three.bmp"), std::u16string::npos);
+  EXPECT_NE(said.find(u"Batch job stopped by the user."), std::u16string::npos);
+  EXPECT_FALSE(g_pOV4->BatchJobRunning());
+  EXPECT_FALSE(g_pOV4->RenderingWasTerminated());
+  EXPECT_EQ(g_pOV4->GetCurrentlyRenderingDocument(), nullptr);
 }
 
 // The post effects may pick on the rendered image only while the raytrace layout shows it.
