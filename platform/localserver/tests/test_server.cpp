@@ -1,0 +1,101 @@
+// A local server for the activation's tests. Every call is appended to the file OVLS_TEST_LOG names
+// ("<method> <argument>" a line); the methods named in OVLS_TEST_REFUSE (comma-separated) are
+// refused with RPC_E_CALL_REJECTED. With OVLS_TEST_EXIT set it ends at once.
+#include <localserver/local_server.h>
+
+#include <win32/text.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+#define RPC_E_CALL_REJECTED ((HRESULT)0x80010001)
+
+void record(const std::string& line) {
+  if (const char* log = std::getenv("OVLS_TEST_LOG")) {
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "%s\n", line.c_str());
+      std::fclose(f);
+    }
+  }
+}
+
+bool refused(const char* method) {
+  const char* list = std::getenv("OVLS_TEST_REFUSE");
+  return list && ("," + std::string(list) + ",").find("," + std::string(method) + ",") != std::string::npos;
+}
+
+std::string text(BSTR s) { return s ? utf16_to_utf8(std::u16string(s)) : std::string(); }
+
+template <class I>
+struct Object : I {
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown) return E_NOINTERFACE;
+    AddRef();
+    *object = this;
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    const ULONG left = --refs;
+    if (!left) delete this;
+    return left;
+  }
+  virtual ~Object() = default;
+  ULONG refs = 1;
+};
+
+HRESULT call(const char* method, const std::string& argument = "") {
+  record(std::string(method) + (argument.empty() ? "" : " " + argument));
+  return refused(method) ? RPC_E_CALL_REJECTED : S_OK;
+}
+
+struct Document : Object<IAcad17Document> {
+  HRESULT Activate() override { return call("Activate"); }
+  HRESULT SendCommand(BSTR command) override { return call("SendCommand", text(command)); }
+  HRESULT get_HWND(LONG_PTR* window) override {
+    *window = 0x4D2;
+    return call("HWND");
+  }
+  HRESULT Close(VARIANT_BOOL save) override { return call("Close", save ? "save" : "discard"); }
+};
+
+struct Documents : Object<IAcad17Documents> {
+  HRESULT Open(BSTR name, VARIANT_BOOL readOnly, IAcad17Document** document) override {
+    const HRESULT hr = call("Open", text(name) + (readOnly ? " read-only" : ""));
+    *document = SUCCEEDED(hr) ? new Document : nullptr;
+    return hr;
+  }
+};
+
+struct Application : Object<IAcad17Application> {
+  HRESULT get_Documents(IAcad17Documents** documents) override {
+    const HRESULT hr = call("Documents");
+    *documents = SUCCEEDED(hr) ? new Documents : nullptr;
+    return hr;
+  }
+  HRESULT get_Visible(VARIANT_BOOL* v) override {
+    *v = visible;
+    return call("GetVisible");
+  }
+  HRESULT put_Visible(VARIANT_BOOL v) override {
+    const HRESULT hr = call("PutVisible", v ? "shown" : "hidden");
+    if (SUCCEEDED(hr)) visible = v;
+    return hr;
+  }
+  HRESULT Quit() override { return call("Quit"); }
+  VARIANT_BOOL visible = VARIANT_FALSE;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!ovls_started_as_server(argc, argv)) return 2;
+  if (std::getenv("OVLS_TEST_EXIT")) return 3;  // a program that ends without serving
+  auto* application = new Application;
+  const int status = ovls_serve(application);
+  application->Release();
+  return status;
+}
