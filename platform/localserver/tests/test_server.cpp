@@ -1,8 +1,10 @@
 // A local server for the activation's tests. Every call is appended to the file OVLS_TEST_LOG names
 // ("<method> <argument>" a line); the methods named in OVLS_TEST_REFUSE (comma-separated) are
-// refused with RPC_E_CALL_REJECTED. With OVLS_TEST_EXIT set it ends at once.
+// refused with RPC_E_CALL_REJECTED. The command "_OV4_NRLOAD " sets StartupComplete as the
+// product's start-up does. With OVLS_TEST_EXIT set it ends at once.
 #include <localserver/local_server.h>
 
+#include <win32/registry.h>
 #include <win32/text.h>
 
 #include <cstdio>
@@ -54,7 +56,20 @@ HRESULT call(const char* method, const std::string& argument = "") {
 
 struct Document : Object<IAcad17Document> {
   HRESULT Activate() override { return call("Activate"); }
-  HRESULT SendCommand(BSTR command) override { return call("SendCommand", text(command)); }
+  HRESULT SendCommand(BSTR command) override {
+    const HRESULT hr = call("SendCommand", text(command));
+    // The product's network load command: its start-up ends as the product's does.
+    if (SUCCEEDED(hr) && text(command) == "_OV4_NRLOAD ") {
+      HKEY key = nullptr;
+      const DWORD done = 1;
+      if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Halvek\\Orvista\\Version 4.0\\Settings", 0, nullptr, 0, KEY_WRITE,
+                          nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExW(key, u"StartupComplete", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&done), sizeof done);
+        RegCloseKey(key);
+      }
+    }
+    return hr;
+  }
   HRESULT get_HWND(LONG_PTR* window) override {
     *window = 0x4D2;
     return call("HWND");

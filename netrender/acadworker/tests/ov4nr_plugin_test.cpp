@@ -1,0 +1,189 @@
+// The CAD worker plug-in loaded by a host of its own (the base class's code is the host's), driving
+// the local test server as the CAD program: opening a package, sending the slice's command,
+// showing under the worker's setting, refusing names with quotes, and ending a program that will
+// not quit.
+#include <netrender/NRPlugIn.h>
+
+#include "ov_test_env.h"
+
+#include <gtest/gtest.h>
+#include <nkt/registry.h>
+#include <win32/modules.h>
+#include <win32/objbase.h>
+#include <win32/paths.h>
+#include <win32/registry.h>
+#include <win32/text.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+CNRPlugIn* g_registered = nullptr;
+std::vector<std::string> g_trace;
+std::map<std::string, std::string> g_tags;
+}  // namespace
+
+// The host's side of the plug-in interface.
+CNRPlugIn::CNRPlugIn() { g_registered = this; }
+CNRPlugIn::CNRPlugIn(const CNRPlugIn&) { g_registered = this; }
+CNRPlugIn& CNRPlugIn::operator=(const CNRPlugIn&) { return *this; }
+CNRPlugIn::~CNRPlugIn() {
+  if (g_registered == this) g_registered = nullptr;
+}
+void CNRPlugIn::ShowRendering(int) {}
+int CNRPlugIn::IsRenderingShown() { return 0; }
+void CNRPlugIn::CancelRendering() {}
+void CNRPlugIn::CloseDown() {}
+int CNRPlugIn::UpdateProgress(const char*, double) { return 1; }
+void CNRPlugIn::OutputToTraceWindow(const char* text) { g_trace.push_back(text ? text : ""); }
+HWND CNRPlugIn::GetParentWindow() { return nullptr; }
+int CNRPlugIn::GetSceneInfo(char*, DWORD) { return 0; }
+DWORD CNRPlugIn::GetSceneInfoLength() { return 0; }
+int CNRPlugIn::GetSceneInfoTagValue(const char* tag, char* buffer, DWORD size) {
+  auto it = g_tags.find(tag);
+  if (it == g_tags.end()) return 0;
+  std::strncpy(buffer, it->second.c_str(), size);
+  return 1;
+}
+
+namespace {
+
+const WCHAR kClassKey[] = u"CLSID\\{2C7E5F10-8D3B-4A6C-9E21-7B40D5A3C6E8}";
+
+void write_class_value(const std::u16string& key, const std::u16string& value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
+  RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD((value.size() + 1) * 2));
+  RegCloseKey(k);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool traced(const std::string& line) {
+  for (const auto& t : g_trace)
+    if (t == line) return true;
+  return false;
+}
+
+struct AcadWorker : ::testing::Test {
+  void SetUp() override {
+    sandbox = ov_test_sandbox();
+    log = sandbox + "/calls.log";
+    setenv("OVLS_TEST_LOG", log.c_str(), 1);
+    unsetenv("OVLS_TEST_REFUSE");
+    // The CAD program registered as the test installation registers it.
+    write_class_value(u"AutoCAD.Application.17\\CLSID", u"{2C7E5F10-8D3B-4A6C-9E21-7B40D5A3C6E8}");
+    write_class_value(std::u16string(kClassKey) + u"\\LocalServer32", u"\"" + ovw_windows_path(OVLS_TEST_SERVER) + u".exe\"");
+    g_tags = {{"rootdwg", "C:\\Jobs\\House.dwg"}, {"nr_job_heightinpixels", "600"}};
+    g_trace.clear();
+    module = LoadLibraryW(ovw_windows_path(OV4NR_PLUGIN).c_str());
+    ASSERT_NE(module, nullptr);
+    ASSERT_NE(g_registered, nullptr);
+    plugIn = g_registered;
+  }
+  void TearDown() override {
+    if (plugIn) plugIn->CloseDown();
+  }
+  // A package named title.zip holding the drawing and, when asked, a radiosity solution.
+  std::string package(const std::string& title, bool solution) {
+    const std::string folder = sandbox + "/pack";
+    std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+    std::ofstream(folder + "/House.dwg") << "drawing";
+    std::string files = "House.dwg";
+    if (solution) {
+      std::ofstream(folder + "/" + title + ".rad") << "solution";
+      files += " '" + title + ".rad'";
+    }
+    const std::string zip = sandbox + "/" + title + ".zip";
+    std::remove(zip.c_str());
+    EXPECT_EQ(std::system(("cd '" + folder + "' && zip -q '" + zip + "' " + files).c_str()), 0);
+    return utf16_to_ansi(ovw_windows_path(zip));
+  }
+  std::string sandbox, log;
+  HMODULE module = nullptr;
+  CNRPlugIn* plugIn = nullptr;
+};
+
+TEST_F(AcadWorker, OpensThePackageRendersASliceAndLoadsTheSolutionOnlyWhenThereIsOne) {
+  char name[8] = {};
+  EXPECT_EQ(plugIn->GetPlugInName(name, sizeof name), 1);
+  EXPECT_STREQ(name, "OV4 Sli");
+  ASSERT_EQ(plugIn->OpenScene(package("0C1D2E3F-4A5B-4C6D-8E9F-A0B1C2D3E4F5", false).c_str()), 1);
+  EXPECT_EQ(plugIn->RenderSlice(100, 199), 1);
+  std::string calls = read_file(log);
+  EXPECT_NE(calls.find("Open "), std::string::npos);
+  EXPECT_NE(calls.find("\\OV4_NR\\0C1D2E3F-4A5B-4C6D-8E9F-A0B1C2D3E4F5\\House.dwg read-only\n"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("SendCommand _OV4_NRLOAD \n"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("internal_ov4_loadradiosity"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("Activate\nSendCommand (internal_ov4_renderslice 100 199) \n"), std::string::npos) << calls;
+
+  // Another package: the first program is closed, a new one opens it with its solution.
+  const std::string second = package("1A2B3C4D-0000-4C6D-8E9F-A0B1C2D3E4F5", true);
+  ASSERT_EQ(plugIn->OpenScene(second.c_str()), 1);
+  calls = read_file(log);
+  EXPECT_NE(calls.find("Close discard\nQuit\n"), std::string::npos) << calls;
+  const size_t load = calls.find("SendCommand (internal_ov4_loadradiosity \"");
+  ASSERT_NE(load, std::string::npos) << calls;
+  EXPECT_NE(calls.find("\\\\OV4_NR\\\\1A2B3C4D-0000-4C6D-8E9F-A0B1C2D3E4F5\\\\1A2B3C4D-0000-4C6D-8E9F-A0B1C2D3E4F5.rad\") \n", load),
+            std::string::npos)
+      << calls;
+}
+
+TEST_F(AcadWorker, ATitleWithAQuoteRunsNothing) {
+  ASSERT_EQ(plugIn->OpenScene(package("job\") (command \"_.quit", true).c_str()), 1);
+  const std::string calls = read_file(log);
+  EXPECT_EQ(calls.find("loadradiosity"), std::string::npos) << calls;
+  std::istringstream lines(calls);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(line.rfind("SendCommand", 0) != 0 || line == "SendCommand _OV4_NRLOAD ") << line;  // only the load
+  bool refused = false;
+  for (const auto& t : g_trace) refused |= t.rfind("Refused a name with a double quote: ", 0) == 0;
+  EXPECT_TRUE(refused);
+}
+
+TEST_F(AcadWorker, TheWorkersSettingOverridesShowing) {
+  ASSERT_EQ(plugIn->OpenScene(package("2B3C4D5E-0000-4C6D-8E9F-A0B1C2D3E4F5", false).c_str()), 1);
+  plugIn->ShowRendering(1);
+  EXPECT_EQ(plugIn->IsRenderingShown(), -1);
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, u"Software\\Halvek\\Slice Runner\\Version 1.0", u"ForceShowAutoCAD", 0);
+  plugIn->ShowRendering(1);
+  EXPECT_EQ(plugIn->IsRenderingShown(), 0);
+  EXPECT_NE(read_file(log).find("PutVisible shown\nGetVisible\nPutVisible hidden\nGetVisible\n"), std::string::npos)
+      << read_file(log);
+}
+
+TEST_F(AcadWorker, AProgramThatWillNotQuitIsEnded) {
+  setenv("OVLS_TEST_REFUSE", "Quit", 1);
+  ASSERT_EQ(plugIn->OpenScene(package("3C4D5E6F-0000-4C6D-8E9F-A0B1C2D3E4F5", false).c_str()), 1);
+  // The server's process: the one child this test started.
+  pid_t server = 0;
+  {
+    std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    children >> server;
+  }
+  ASSERT_GT(server, 0);
+  plugIn->CloseDown();
+  int quits = 0;
+  for (const auto& t : g_trace) quits += t.rfind("Quit failed - hr = ", 0) == 0;
+  EXPECT_EQ(quits, 100);  // a line for each retry
+  std::string calls = read_file(log);
+  size_t n = 0;
+  for (size_t at = calls.find("Quit\n"); at != std::string::npos; at = calls.find("Quit\n", at + 1)) ++n;
+  EXPECT_EQ(n, 101u);
+  for (int i = 0; i < 50 && kill(server, 0) == 0; ++i) usleep(100000);
+  EXPECT_NE(kill(server, 0), 0);  // gone from the process list
+}
+
+}  // namespace
