@@ -11,23 +11,9 @@
 
 namespace {
 
-template <class I>
-struct Object : I {
-  HRESULT QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (!left) delete this;
-    return left;
-  }
-  virtual ~Object() = default;
-  ULONG refs = 1;
-};
 
-struct Document : Object<IAcad17Document> {
+struct Document : ovls::Served<IAcad17Document> {
+  Document() : Served(IID_IAcad17Document) {}
   HRESULT Activate() override { return S_OK; }
   HRESULT SendCommand(BSTR) override { return S_OK; }
   HRESULT get_HWND(LONG_PTR* window) override {
@@ -37,14 +23,16 @@ struct Document : Object<IAcad17Document> {
   HRESULT Close(VARIANT_BOOL) override { return E_FAIL; }
 };
 
-struct Documents : Object<IAcad17Documents> {
+struct Documents : ovls::Served<IAcad17Documents> {
+  Documents() : Served(IID_IAcad17Documents) {}
   HRESULT Open(BSTR, VARIANT_BOOL, IAcad17Document** document) override {
     *document = new Document;
     return S_OK;
   }
 };
 
-struct Application : Object<IAcad17Application> {
+struct Application : ovls::Served<IAcad17Application> {
+  Application() : Served(IID_IAcad17Application) {}
   HRESULT get_Documents(IAcad17Documents** documents) override {
     *documents = new Documents;
     return S_OK;

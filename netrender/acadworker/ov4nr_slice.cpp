@@ -1,5 +1,6 @@
 #include "ov4nr_slice.h"
 
+#include <nkt/bitmap.h>
 #include <nkt/image_io.h>
 #include <nkt/wide_string.h>
 #include <win32/files.h>
@@ -54,12 +55,7 @@ bool OV4NRCropImage(const char* path, int firstRow, int lastRow, int wholeHeight
   const int offset = OV4NRCropOffset(wholeHeight, lastRow);
 
   BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  bmi.bmiHeader = NKTCreateBitmapInfo24(width, height);
   void* bits = nullptr;
   HBITMAP slice = width > 0 ? CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
   bool ok = false;

@@ -4,6 +4,7 @@
 // not quit.
 #include <netrender/NRPlugIn.h>
 
+#include "class_registration.h"
 #include "ov_test_env.h"
 
 #include <gtest/gtest.h>
@@ -57,12 +58,6 @@ namespace {
 
 const WCHAR kClassKey[] = u"CLSID\\{2C7E5F10-8D3B-4A6C-9E21-7B40D5A3C6E8}";
 
-void write_class_value(const std::u16string& key, const std::u16string& value) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
-  RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD((value.size() + 1) * 2));
-  RegCloseKey(k);
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -84,8 +79,8 @@ struct AcadWorker : ::testing::Test {
     setenv("OVLS_TEST_LOG", log.c_str(), 1);
     unsetenv("OVLS_TEST_REFUSE");
     // The CAD program registered as the test installation registers it.
-    write_class_value(u"AutoCAD.Application.17\\CLSID", u"{2C7E5F10-8D3B-4A6C-9E21-7B40D5A3C6E8}");
-    write_class_value(std::u16string(kClassKey) + u"\\LocalServer32", u"\"" + ovw_windows_path(OVLS_TEST_SERVER) + u".exe\"");
+    ovls_test_write_class_key(u"AutoCAD.Application.17\\CLSID", u"{2C7E5F10-8D3B-4A6C-9E21-7B40D5A3C6E8}");
+    ovls_test_write_class_key(std::u16string(kClassKey) + u"\\LocalServer32", u"\"" + ovw_windows_path(OVLS_TEST_SERVER) + u".exe\"");
     g_tags = {{"rootdwg", "C:\\Jobs\\House.dwg"}, {"nr_job_heightinpixels", "600"}};
     g_trace.clear();
     module = LoadLibraryW(ovw_windows_path(OV4NR_PLUGIN).c_str());

@@ -4,6 +4,7 @@
 #include "ov_test_env.h"
 
 #include <gtest/gtest.h>
+#include <nkt/bitmap.h>
 #include <nkt/image_io.h>
 #include <win32/gdi.h>
 #include <win32/paths.h>
@@ -51,12 +52,7 @@ TEST(WorkerLisp, Commands) {
 // A saved render buffer whose row r from the top has the colour (r, 255 - r, 7).
 void write_numbered_rows(const std::string& host, int width, int height) {
   BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  bmi.bmiHeader = NKTCreateBitmapInfo24(width, height);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
   ASSERT_TRUE(bitmap && bits);

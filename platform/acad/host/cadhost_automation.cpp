@@ -10,37 +10,11 @@
 #include <win32/text.h>
 #include <win32/user.h>
 
-#include <atomic>
-
 namespace {
 
-template <class I>
-struct Object : I {
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IID_IUnknown && iid != own) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    *object = this;
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (!left) delete this;
-    return left;
-  }
-  explicit Object(REFIID iid) : own(iid) {}
-  virtual ~Object() = default;
-  std::atomic<ULONG> refs{1};
-  const IID own;
-};
-
 // A drawing the client opened; gone once it is closed (here or by a command).
-struct Document : Object<IAcad17Document> {
-  explicit Document(AcApDocument* d) : Object(IID_IAcad17Document), doc(d) {}
+struct Document : ovls::Served<IAcad17Document> {
+  explicit Document(AcApDocument* d) : Served(IID_IAcad17Document), doc(d) {}
   bool alive() const {
     for (AcApDocument* d : acDocManagerPtr()->documents())
       if (d == doc) return true;
@@ -68,8 +42,8 @@ struct Document : Object<IAcad17Document> {
   AcApDocument* doc;
 };
 
-struct Documents : Object<IAcad17Documents> {
-  Documents() : Object(IID_IAcad17Documents) {}
+struct Documents : ovls::Served<IAcad17Documents> {
+  Documents() : Served(IID_IAcad17Documents) {}
   HRESULT Open(BSTR name, VARIANT_BOOL, IAcad17Document** document) override {
     if (!document) return E_POINTER;
     *document = nullptr;
@@ -80,8 +54,8 @@ struct Documents : Object<IAcad17Documents> {
 };
 
 // The host has no window of its own on the screen: its visibility is what it was last told.
-struct Application : Object<IAcad17Application> {
-  Application() : Object(IID_IAcad17Application) {}
+struct Application : ovls::Served<IAcad17Application> {
+  Application() : Served(IID_IAcad17Application) {}
   HRESULT get_Documents(IAcad17Documents** documents) override {
     if (!documents) return E_POINTER;
     *documents = new Documents;

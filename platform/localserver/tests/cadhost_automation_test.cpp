@@ -2,6 +2,7 @@
 // command carried out before the call returns, and Quit ending the host.
 #include <localserver/local_server.h>
 
+#include "class_registration.h"
 #include "ov_test_env.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ namespace {
 const CLSID kClass = {0x6A1F3B52, 0x0C4E, 0x4D7A, {0x91, 0x3B, 0x2E, 0x58, 0xC0, 0x7D, 0x14, 0xF6}};
 
 void register_server(const std::u16string& command) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{6A1F3B52-0C4E-4D7A-913B-2E58C07D14F6}\\LocalServer32", 0, nullptr,
-                            0, KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), DWORD((command.size() + 1) * 2));
-  RegCloseKey(key);
+  ovls_test_write_class_key(u"CLSID\\{6A1F3B52-0C4E-4D7A-913B-2E58C07D14F6}\\LocalServer32", command);
 }
 
 std::string read_file(const std::string& path) {

@@ -2,6 +2,7 @@
 // come back with their result codes, a refusing server can be ended, and the messages are checked.
 #include <localserver/local_server.h>
 
+#include "class_registration.h"
 #include "ov_test_env.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,7 @@ namespace {
 const CLSID kClass = {0x5B0E2C41, 0x9A7D, 0x4E36, {0x8C, 0x2F, 0x61, 0x0B, 0x3D, 0x9E, 0x47, 0xA2}};
 
 void register_server(const std::u16string& command) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{5B0E2C41-9A7D-4E36-8C2F-610B3D9E47A2}\\LocalServer32", 0,
-                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), DWORD((command.size() + 1) * 2));
-  RegCloseKey(key);
+  ovls_test_write_class_key(u"CLSID\\{5B0E2C41-9A7D-4E36-8C2F-610B3D9E47A2}\\LocalServer32", command);
 }
 
 std::string read_log(const std::string& path) {

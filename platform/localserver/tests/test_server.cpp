@@ -31,30 +31,14 @@ bool refused(const char* method) {
 
 std::string text(BSTR s) { return s ? utf16_to_utf8(std::u16string(s)) : std::string(); }
 
-template <class I>
-struct Object : I {
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown) return E_NOINTERFACE;
-    AddRef();
-    *object = this;
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (!left) delete this;
-    return left;
-  }
-  virtual ~Object() = default;
-  ULONG refs = 1;
-};
 
 HRESULT call(const char* method, const std::string& argument = "") {
   record(std::string(method) + (argument.empty() ? "" : " " + argument));
   return refused(method) ? RPC_E_CALL_REJECTED : S_OK;
 }
 
-struct Document : Object<IAcad17Document> {
+struct Document : ovls::Served<IAcad17Document> {
+  Document() : Served(IID_IAcad17Document) {}
   HRESULT Activate() override { return call("Activate"); }
   HRESULT SendCommand(BSTR command) override {
     const HRESULT hr = call("SendCommand", text(command));
@@ -77,7 +61,8 @@ struct Document : Object<IAcad17Document> {
   HRESULT Close(VARIANT_BOOL save) override { return call("Close", save ? "save" : "discard"); }
 };
 
-struct Documents : Object<IAcad17Documents> {
+struct Documents : ovls::Served<IAcad17Documents> {
+  Documents() : Served(IID_IAcad17Documents) {}
   HRESULT Open(BSTR name, VARIANT_BOOL readOnly, IAcad17Document** document) override {
     const HRESULT hr = call("Open", text(name) + (readOnly ? " read-only" : ""));
     *document = SUCCEEDED(hr) ? new Document : nullptr;
@@ -85,7 +70,8 @@ struct Documents : Object<IAcad17Documents> {
   }
 };
 
-struct Application : Object<IAcad17Application> {
+struct Application : ovls::Served<IAcad17Application> {
+  Application() : Served(IID_IAcad17Application) {}
   HRESULT get_Documents(IAcad17Documents** documents) override {
     const HRESULT hr = call("Documents");
     *documents = SUCCEEDED(hr) ? new Documents : nullptr;

@@ -8,6 +8,7 @@
 // RPC_E_DISCONNECTED. Linking this library installs it into the COM stand-in.
 #include <localserver/acad_automation17.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,32 @@ bool ovls_started_as_server(int argc, char** argv);
 int ovls_serve(IAcad17Application* application);
 
 namespace ovls {
+
+// The reference counting and IUnknown of a server's objects: one count, the given interface and
+// IUnknown answered.
+template <class I>
+struct Served : I {
+  explicit Served(REFIID iid) : own(iid) {}
+  virtual ~Served() = default;
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid != IID_IUnknown && iid != own) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    this->AddRef();
+    *object = static_cast<I*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    const ULONG left = --refs;
+    if (!left) delete this;
+    return left;
+  }
+  std::atomic<ULONG> refs{1};
+  const IID own;
+};
 
 // The messages. A request: length (32 bits, the bytes that follow), object id, method, arguments;
 // a reply: length, result code, results. Numbers are little-endian; a text is its count of UTF-16
