@@ -5,10 +5,12 @@
 #include <netrender/NRPlugIn.h>
 
 #include "class_registration.h"
+#include "numbered_rows.h"
 #include "ov_test_env.h"
 
 #include <gtest/gtest.h>
 #include <nkt/registry.h>
+#include <win32/files.h>
 #include <win32/modules.h>
 #include <win32/objbase.h>
 #include <win32/paths.h>
@@ -134,6 +136,32 @@ TEST_F(AcadWorker, OpensThePackageRendersASliceAndLoadsTheSolutionOnlyWhenThereI
   EXPECT_NE(calls.find("\\\\OV4_NR\\\\1A2B3C4D-0000-4C6D-8E9F-A0B1C2D3E4F5\\\\1A2B3C4D-0000-4C6D-8E9F-A0B1C2D3E4F5.rad\") \n", load),
             std::string::npos)
       << calls;
+}
+
+// The saved buffer is cropped to the slice's rows and copied to the slice path, through a folder
+// with blanks in its name; the temporary image is gone afterwards.
+TEST_F(AcadWorker, StoresTheCroppedSliceAtItsPath) {
+  const std::string saved = sandbox + "/buffer.bmp";
+  write_numbered_rows(saved, 5, 116);
+  setenv("OVLS_TEST_IMAGE", saved.c_str(), 1);
+  ASSERT_EQ(plugIn->OpenScene(package("4D5E6F70-0000-4C6D-8E9F-A0B1C2D3E4F5", false).c_str()), 1);
+  ASSERT_EQ(plugIn->RenderSlice(100, 194), 1);
+  const std::string slices = sandbox + "/slice folder";
+  std::system(("mkdir -p '" + slices + "'").c_str());
+  ASSERT_EQ(plugIn->SaveSlice(utf16_to_ansi(ovw_windows_path(slices + "/slice 1.bmp")).c_str()), 1);
+  EXPECT_EQ(identify(slices + "/slice 1.bmp", {0, 94}), "5 95 16 110");  // 405 mod 16 = 5 rows left out at the foot
+  const std::string calls = read_file(log);
+  const size_t save = calls.find("SendCommand (c:ov4_save_rt \"");
+  ASSERT_NE(save, std::string::npos) << calls;
+  EXPECT_NE(calls.find("\\\\ov4nr_temp.bmp\") \n", save), std::string::npos) << calls;
+  WCHAR temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  EXPECT_EQ(GetFileAttributesW((std::u16string(temp) + u"ov4nr_temp.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  // An empty buffer saved this time: the slice fails, says why and leaves the slice path alone.
+  std::remove(saved.c_str());
+  EXPECT_EQ(plugIn->SaveSlice(utf16_to_ansi(ovw_windows_path(slices + "/slice 2.bmp")).c_str()), 0);
+  EXPECT_TRUE(traced("Couldn't crop image"));
+  EXPECT_FALSE(std::ifstream(slices + "/slice 2.bmp").good());
 }
 
 TEST_F(AcadWorker, ATitleWithAQuoteRunsNothing) {

@@ -1,14 +1,17 @@
 // A local server for the activation's tests. Every call is appended to the file OVLS_TEST_LOG names
 // ("<method> <argument>" a line); the methods named in OVLS_TEST_REFUSE (comma-separated) are
 // refused with RPC_E_CALL_REJECTED. The command "_OV4_NRLOAD " sets StartupComplete as the
-// product's start-up does. With OVLS_TEST_EXIT set it ends at once.
+// product's start-up does; "(c:ov4_save_rt \"path\") " copies the file OVLS_TEST_IMAGE names to
+// the path. With OVLS_TEST_EXIT set it ends at once.
 #include <localserver/local_server.h>
 
+#include <win32/paths.h>
 #include <win32/registry.h>
 #include <win32/text.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -42,6 +45,16 @@ struct Document : ovls::Served<IAcad17Document> {
   HRESULT Activate() override { return call("Activate"); }
   HRESULT SendCommand(BSTR command) override {
     const HRESULT hr = call("SendCommand", text(command));
+    // The render buffer saved: the file OVLS_TEST_IMAGE names is copied to the command's path.
+    const std::string line = text(command);
+    const char* image = std::getenv("OVLS_TEST_IMAGE");
+    if (SUCCEEDED(hr) && image && line.rfind("(c:ov4_save_rt \"", 0) == 0 && line.rfind('"') > 16) {
+      std::string path;
+      const std::string literal = line.substr(16, line.rfind('"') - 16);
+      for (size_t i = 0; i < literal.size(); ++i) path += literal[i] == '\\' && i + 1 < literal.size() ? literal[++i] : literal[i];
+      std::ifstream in(image, std::ios::binary);
+      std::ofstream(ovw_host_path(utf8_to_utf16(path)), std::ios::binary) << in.rdbuf();
+    }
     // The product's network load command: its start-up ends as the product's does.
     if (SUCCEEDED(hr) && text(command) == "_OV4_NRLOAD ") {
       HKEY key = nullptr;
