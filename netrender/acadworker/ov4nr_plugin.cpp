@@ -10,12 +10,15 @@
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 #include <win32/files.h>
+#include <win32/shell.h>
 #include <win32/modules.h>
 #include <win32/objbase.h>
 #include <win32/processthreads.h>
 #include <win32/text.h>
 #include <win32/user.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -155,8 +158,9 @@ class COV4NRPlugIn : public CNRPlugIn {
   // From the main thread: only the message to the program's window; the automation pointers belong
   // to the render thread.
   void CancelRendering() override {
-    if (!m_window) return;
-    PostMessageW(m_window, RegisterWindowMessageW(u"Orvista4.Emergency.Cancel.Rendering"), 0, 0);
+    const HWND window = m_window.load();
+    if (!window) return;
+    PostMessageW(window, RegisterWindowMessageW(u"Orvista4.Emergency.Cancel.Rendering"), 0, 0);
     StopPoller();
   }
 
@@ -274,8 +278,14 @@ class COV4NRPlugIn : public CNRPlugIn {
   }
 
   void DeleteExtractionFolder() {
-    const std::string folder = temp_folder() + "\\OV4_NR\\" + file_name(m_folder);
-    NKTDeleteFileShell(ansi_to_utf16(folder).c_str(), nullptr);
+    // The folder with its contents, silently, without confirmation or error windows.
+    std::u16string from = ansi_to_utf16(temp_folder() + "\\OV4_NR\\" + file_name(m_folder));
+    from.push_back(u'\0');  // the list of names ends with an empty one
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    SHFileOperationW(&op);
     m_folder.clear();
   }
 
@@ -361,7 +371,7 @@ class COV4NRPlugIn : public CNRPlugIn {
   std::string m_folder;
   IAcad17Application* m_app = nullptr;
   IAcad17Document* m_doc = nullptr;
-  HWND m_window = nullptr;
+  std::atomic<HWND> m_window{nullptr};  // read by CancelRendering on the main thread
   DWORD m_pid = 0;
   int m_first = 0, m_last = 0;
   std::mutex m_lock;

@@ -126,11 +126,17 @@ TEST_F(AcadWorker, OpensThePackageRendersASliceAndLoadsTheSolutionOnlyWhenThereI
   EXPECT_EQ(calls.find("internal_ov4_loadradiosity"), std::string::npos) << calls;
   EXPECT_NE(calls.find("Activate\nSendCommand (internal_ov4_renderslice 100 199) \n"), std::string::npos) << calls;
 
-  // Another package: the first program is closed, a new one opens it with its solution.
+  WCHAR temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::string first = ovw_host_path(std::u16string(temp) + u"OV4_NR\\0C1D2E3F-4A5B-4C6D-8E9F-A0B1C2D3E4F5");
+  EXPECT_TRUE(std::ifstream(first + "/House.dwg").good());
+  // Another package: the first program is closed and its folder deleted, a new one opens it with
+  // its solution.
   const std::string second = package("1A2B3C4D-0000-4C6D-8E9F-A0B1C2D3E4F5", true);
   ASSERT_EQ(plugIn->OpenScene(second.c_str()), 1);
   calls = read_file(log);
   EXPECT_NE(calls.find("Close discard\nQuit\n"), std::string::npos) << calls;
+  EXPECT_FALSE(std::ifstream(first + "/House.dwg").good());
   const size_t load = calls.find("SendCommand (internal_ov4_loadradiosity \"");
   ASSERT_NE(load, std::string::npos) << calls;
   EXPECT_NE(calls.find("\\\\OV4_NR\\\\1A2B3C4D-0000-4C6D-8E9F-A0B1C2D3E4F5\\\\1A2B3C4D-0000-4C6D-8E9F-A0B1C2D3E4F5.rad\") \n", load),
