@@ -170,6 +170,15 @@ TEST_F(AcadWorker, StoresTheCroppedSliceAtItsPath) {
   EXPECT_FALSE(std::ifstream(slices + "/slice 2.bmp").good());
 }
 
+TEST_F(AcadWorker, WithoutTheProgramRegisteredNothingIsOpened) {
+  ASSERT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, u"AutoCAD.Application.17\\CLSID"), ERROR_SUCCESS);
+  EXPECT_EQ(plugIn->OpenScene(package("5E6F7081-0000-4C6D-8E9F-A0B1C2D3E4F5", false).c_str()), 0);
+  EXPECT_TRUE(g_trace.empty());
+  EXPECT_EQ(read_file(log), "");  // no program started
+  EXPECT_EQ(plugIn->RenderSlice(0, 9), 0);
+  EXPECT_TRUE(traced("Render - No AutoCAD pointer"));
+}
+
 TEST_F(AcadWorker, ATitleWithAQuoteRunsNothing) {
   ASSERT_EQ(plugIn->OpenScene(package("job\") (command \"_.quit", true).c_str()), 1);
   const std::string calls = read_file(log);
