@@ -192,6 +192,9 @@ void InitLoader() {
     MessageBoxW(nullptr, u"OV4 string tables could not be initialized!", u"Orvista 4 Loader", MB_ICONWARNING);
 
   RegisterLoaderCommand(kGroupNoUI, 90067, ACRX_CMD::kSESSION, LoadWithoutUICommand);
+  // The name the network worker sends to the program it drives.
+  acedRegCmds->addCommand(kGroupNoUI, u"OV4_NRLOAD", u"OV4_NRLOAD", ACRX_CMD::kSESSION, LoadWithoutUICommand, nullptr, -1,
+                          nullptr, nullptr);
   RegisterLoaderCommand(kGroupLegacy, 90068, ACRX_CMD::kSESSION, LegacyLoadCommand);
   RegisterLoaderCommand(kGroupRemoveDicts, 90069, 0, RemoveDictsCommand);
   RegisterLoaderCommand(kGroupListDicts, 90070, 0, ListDictsCommand);

@@ -143,7 +143,7 @@ TEST(LoaderStartUp, StubsNamedCommandsBannerAndCamera) {
   for (const auto& s : stubs) ++byFlags[s.second];
   EXPECT_EQ(byFlags, (std::map<int, int>{{0, 86}, {1, 8}, {2, 8}, {3, 7}, {4, 1}, {6, 2}, {7, 1}}));
   const std::pair<const WCHAR*, std::map<std::u16string, int>> named[] = {
-      {u"OV4_OV4NR", {{u"ov4nr", 0x200000}}},
+      {u"OV4_OV4NR", {{u"ov4nr", 0x200000}, {u"OV4_NRLOAD", 0x200000}}},
       {u"OV4_OV4_LEGACY", {{u"ov4_legacy", 0x200000}}},
       {u"OV4_OV4_REMOVEDICTS", {{u"ov4_removedicts", 0}}},
       {u"OV4_OV4_LISTDICTS", {{u"ov4_listdicts", 0}}},
@@ -400,7 +400,8 @@ TEST_P(LoaderWithoutUI, LeavesTheValueAtZero) {
   start_loader();
   // Without ROOT nothing can be loaded (the names are already registered).
   if (!installed) CNKTRegistry().DeleteValue(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista\\Version 4.0\\Paths", u"ROOT");
-  const std::string t = type(u"ov4nr");
+  // The worker's name for the command, as it sends it, does the same.
+  const std::string t = type(installed ? u"_OV4_NRLOAD" : u"ov4nr");
   EXPECT_EQ(count(t, "UI plug-in started, LoadWithoutUI 1\n"), installed ? 1u : 0u) << t;
   EXPECT_EQ(count(t, "ran\n"), 0u) << t;
   EXPECT_EQ(read_dword(kSettings, u"LoadWithoutUI"), 0u);

@@ -12,6 +12,9 @@
 //
 //   cadhost [--preload PATH]... [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE]
 //           [--eval EXPR]... [--transcript FILE] [--save FILE] [--test-clock] [--keyboard] [--exit]
+//           [--automation -Embedding -OvlsSocket=N]
+// --automation serves the CAD program's automation (localserver/local_server.h) to the process that
+// started the host, after the scripts and expressions, until that process quits it or hangs up.
 //
 // --preload loads a module before any drawing opens, as the host loads its object enablers when it
 // starts: the drawings' objects of the module's classes are then read as such, not as proxies.
@@ -32,6 +35,7 @@
 // input while the host runs is what the person types at that moment: it goes to the head of the
 // current drawing's command line as it comes, so an Escape typed while a command works is pressed
 // as the Escape key then (end of input ends the typing, not the host).
+#include "cadhost_automation.h"
 #include "acstatusdisplay.h"
 #include "aced.h"
 
@@ -107,9 +111,14 @@ int main(int argc, char** argv) {
   ovw::module_add_alias(u"acad.exe", u"cadhost.exe");
   std::string answers, script, transcriptPath, save;
   std::vector<std::string> opens, loads, evals, preloads;
-  bool keyboard = false;
+  bool keyboard = false, automation = false;
+  const bool embedded = cadhost_automation_requested(argc, argv);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--automation" || (embedded && (a == "-Embedding" || a.rfind("-OvlsSocket=", 0) == 0))) {
+      automation = automation || a == "--automation";
+      continue;
+    }
     auto value = [&](std::string& out) {
       if (i + 1 >= argc) return false;
       out = argv[++i];
@@ -218,6 +227,14 @@ int main(int argc, char** argv) {
     if (AcadIsQuitting()) break;
     acDocManagerPtr()->sendStringToExecute(curDoc(), (utf8_to_utf16(e) + u"\n").c_str(), false);
     ovacad_run_pending_input();
+  }
+  // As a local server: the client drives the host until it quits or hangs up.
+  if (automation && !AcadIsQuitting()) {
+    if (!embedded) {
+      fprintf(stderr, "cadhost: --automation needs the client's socket\n");
+      return finish(2);
+    }
+    cadhost_serve_automation();
   }
   if (!save.empty() && !AcadIsQuitting()) {
     doc = curDoc();

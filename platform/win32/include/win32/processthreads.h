@@ -45,6 +45,12 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
                     LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation);
 // STILL_ACTIVE while it runs, then its exit status (128 + the signal that ended it).
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+// A further handle of a child this process started and that still runs; null (ERROR_INVALID_PARAMETER)
+// for any other process. The access asked for is not checked.
+HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+#define PROCESS_TERMINATE 0x0001
+// Kills the process at once; its exit code is then the one given. FALSE when it has already ended.
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
 
 // Starts the program a command line (in the ANSI code page) names, as CreateProcessW does: the
 // line split by the quoting rules into an argument vector, the program found through the module

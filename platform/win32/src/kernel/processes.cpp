@@ -11,6 +11,8 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
+#include <map>
 #include <thread>
 
 extern char** environ;
@@ -27,7 +29,15 @@ struct ProcessObj : Waitable {
   // Under kernel_lock():
   bool ended = false;
   DWORD exitCode = STILL_ACTIVE;
+  bool terminated = false;
+  DWORD terminationCode = 0;
 };
+
+// The children this process started, by id, for OpenProcess.
+std::map<pid_t, std::weak_ptr<ProcessObj>>& children() {
+  static auto* started = new std::map<pid_t, std::weak_ptr<ProcessObj>>;
+  return *started;
+}
 
 bool blank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -170,13 +180,19 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   }
   auto proc = std::make_shared<ProcessObj>();
   proc->pid = pid;
+  {
+    std::lock_guard<std::mutex> lk(kernel_lock());
+    children()[pid] = proc;
+  }
   // The watcher reaps the child and signals its waiters.
   std::thread([proc] {
     int status = 0;
     while (waitpid(proc->pid, &status, 0) < 0 && errno == EINTR) {
     }
     std::lock_guard<std::mutex> lk(kernel_lock());
-    proc->exitCode = WIFEXITED(status) ? DWORD(WEXITSTATUS(status)) : DWORD(128 + WTERMSIG(status));
+    proc->exitCode = proc->terminated ? proc->terminationCode
+                     : WIFEXITED(status) ? DWORD(WEXITSTATUS(status)) : DWORD(128 + WTERMSIG(status));
+    children().erase(proc->pid);
     proc->ended = true;
     kernel_signal(*proc);
   }).detach();
@@ -210,4 +226,36 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   std::lock_guard<std::mutex> lk(kernel_lock());
   *exitCode = p->exitCode;
   return TRUE;
+}
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
+  std::shared_ptr<ProcessObj> proc;
+  {
+    std::lock_guard<std::mutex> lk(kernel_lock());
+    auto it = children().find(pid_t(processId));
+    if (it != children().end()) proc = it->second.lock();
+  }
+  if (!proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return handle_of<HANDLE>(handle_insert(proc));
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+  auto p = handle_get<ProcessObj>(process, ObjKind::Process);
+  if (!p) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> lk(kernel_lock());
+    if (p->ended) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    p->terminated = true;
+    p->terminationCode = exitCode;
+  }
+  return kill(p->pid, SIGKILL) == 0 ? TRUE : FALSE;
 }

@@ -1,11 +1,13 @@
 // COM activation: class objects of in-process servers found through HKEY_CLASSES_ROOT, and the
 // texts of class ids and ProgIDs.
+#include "win32/com_local.h"
 #include "win32/modules.h"
 #include "win32/objbase.h"
 #include "win32/registry.h"
 #include "win32/shobjidl.h"
 #include "win32/text.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -75,7 +77,11 @@ std::map<std::u16string, HMODULE>& servers() {
   return *loaded;
 }
 
+std::atomic<OvwLocalServerActivator> g_localServers{nullptr};
+
 }  // namespace
+
+void ovw_set_local_server_activator(OvwLocalServerActivator activator) { g_localServers = activator; }
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID iid, void** object) {
   if (!object) return E_INVALIDARG;
@@ -107,6 +113,14 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   if (!object) return E_POINTER;
   *object = nullptr;
   if (clsid == CLSID_ShellLink) return ovw::create_shell_link(outer, iid, object);
+  // A local server when the class has one and no in-process server is asked for or registered.
+  std::u16string command;
+  if ((context & CLSCTX_LOCAL_SERVER) && g_localServers.load() &&
+      class_string(u"CLSID\\" + clsid_text(clsid) + u"\\LocalServer32", nullptr, command) && !command.empty()) {
+    std::u16string inproc;
+    if (!(context & CLSCTX_INPROC_SERVER) || !class_string(u"CLSID\\" + clsid_text(clsid) + u"\\InprocServer32", nullptr, inproc))
+      return outer ? CLASS_E_NOAGGREGATION : g_localServers.load()(clsid, command, iid, object);
+  }
   IClassFactory* factory = nullptr;
   HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
