@@ -66,7 +66,8 @@ class COPMApp : public AcRxArxApp {
   AcRx::AppRetCode On_kLoadDwgMsg(void* pkt) override {
     OPM_TRACE("COPMApp::On_kLoadDwgMsg");
     const AcRx::AppRetCode result = AcRxArxApp::On_kLoadDwgMsg(pkt);
-    acedDefun(kRefreshFunction, kRefreshCode);
+    // A function the drawing refuses ends the definitions with the error.
+    if (acedDefun(kRefreshFunction, kRefreshCode) != RTNORM) return static_cast<AcRx::AppRetCode>(RTERROR);
     return result;
   }
   AcRx::AppRetCode On_kUnloadDwgMsg(void* pkt) override {
