@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const WCHAR* kLibrariesKey = u"Software\\Halvek\\Orvista Libraries\\Version 1.0";
+constexpr const WCHAR* kLibrariesPathsKey = u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths";
 constexpr const WCHAR* kImageExtensions[] = {u"jpg", u"bmp", u"tga", u"tif", u"png", u"epx", u"ovi", u"jp2"};
 
 struct IconButton {
@@ -71,10 +71,10 @@ CString output_folder() {
   CNKTRegistry registry;
   DWORD type = 0;
   CString folder;
-  if (registry.ReadDWORD(HKEY_CURRENT_USER, CNKTString(kLibrariesKey) + u"\\Settings", u"BatchRenderingOutputPathType", type) &&
+  if (registry.ReadDWORD(HKEY_CURRENT_USER, OV4_LIBRARIES_SETTINGS_KEY, u"BatchRenderingOutputPathType", type) &&
       type != 0) {
     CNKTString path;
-    if (registry.ReadString(HKEY_CURRENT_USER, CNKTString(kLibrariesKey) + u"\\Paths", u"BatchRenderingOutput", path))
+    if (registry.ReadString(HKEY_CURRENT_USER, kLibrariesPathsKey, u"BatchRenderingOutput", path))
       folder = path.Wide();
   } else if (AcApDocument* doc = current()) {
     const CString file = doc->fileName() ? doc->fileName() : u"";

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr float kPi = 3.1415927f;
 constexpr float kQuarterPi = 0.7853982f;
 // The end of a boundary ring or meridian of an inverted range lies this far below its start.
@@ -304,7 +303,7 @@ void COV4Decal::DrawCylindricalLocation(int highlight) {
   Origin(o), UpVector(u), AcrossVector(a);
   const AcGeVector3d n = vector_of(a).crossProduct(vector_of(u)).normal(), across = vector_of(a).normal();
   const double start = AzimuthStart(), stop = AzimuthStop(), radius = Radius(), height = Height();
-  const int k = std::max(2, std::abs(int((stop - start) * kDegreesPerRadian / 30)));
+  const int k = std::max(2, std::abs(int(radianToDegree(stop - start) / 30)));
   for (int i = 0; i < k; ++i)
     DrawArc(point_of(o) + n * (height / (k - 1) * i), n, across, radius, start, stop, highlight);
   const AcGeCircArc3d base(point_of(o), n, across, radius, start, stop);
@@ -325,7 +324,7 @@ void COV4Decal::DrawSphericalLocation(int highlight) {
   const AcGeVector3d pole = across.crossProduct(up).normal();
   const float azStart = AzimuthStart(), azStop = AzimuthStop(), altStart = AltitudeStart(), altStop = AltitudeStop();
   const double radius = Radius();
-  const int k = std::max(2, std::abs(int((azStop - azStart) / (15 / kDegreesPerRadian))));
+  const int k = std::max(2, std::abs(int((azStop - azStart) / degreeToRadian(15))));
   const double azStep = (double(azStop) - azStart) / k;
   const double z0 = radius * std::sin(altStart), z1 = radius * std::sin(altStop);
   const double zStep = (z1 - z0) / k;

@@ -101,8 +101,7 @@ void COV4ModelScaleDLG::OnOK() {
   if (::IsDlgButtonChecked(m_hWnd, kMakeDefault) == BST_CHECKED) {
     const int position = int(::SendDlgItemMessageW(m_hWnd, kUnits, CB_GETCURSEL, 0, 0));
     SetUserDWORDValue(u"DefaultUnitsType", DWORD(position));
-    CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Settings",
-                              u"PreviewUnits", DWORD(position));
+    CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_LIBRARIES_SETTINGS_KEY, u"PreviewUnits", DWORD(position));
   }
   COV4Dialog::OnOK();
 }

@@ -71,17 +71,8 @@ class PlugInPalette : public PlugInScene {
   }
   // A block reference of the drawing made a light of the kind and geometry.
   AcDbObjectId light(int type, int geometry) {
-    if (resbuf* found = acdbTblSearch(u"BLOCK", u"LAMP", 0)) {
-      acutRelRb(found);
-    } else {
-      const double o[3] = {0, 0, 0}, b[3] = {1, 0, 0};
-      make(acutBuildList(RTDXF0, u"BLOCK", 2, u"LAMP", 70, 0, 10, o, RTNONE));
-      make(acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, o, 11, b, RTNONE));
-      make(acutBuildList(RTDXF0, u"ENDBLK", RTNONE));
-    }
     const double at[3] = {2, 3, 1};
-    make(acutBuildList(RTDXF0, u"INSERT", 8, u"0", 2, u"LAMP", 10, at, RTNONE));
-    AcDbObjectId id = acadtest::last_entity_id();
+    AcDbObjectId id = block_insert(u"LAMP", at);
     COV4Light l(g_pOV4->GetToolkitObject()->SpecificAcadDoc(drawing));
     l.SetType(type);
     if (geometry) l.SetGeometry(geometry);

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include "FolderViewOf.h"
 
 namespace {
 
@@ -353,15 +354,7 @@ IShellBrowser* COV4ContentBrowser::GetBrowserInterface() {
 }
 
 HRESULT COV4ContentBrowser::GetFolderViewObject(IFolderView** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  IShellBrowser* browser = GetBrowserInterface();
-  if (!browser) return E_FAIL;
-  IShellView* view = nullptr;
-  if (FAILED(browser->QueryActiveShellView(&view)) || !view) return E_FAIL;
-  const HRESULT hr = view->QueryInterface(IID_IFolderView, reinterpret_cast<void**>(out));
-  view->Release();
-  return hr;
+  return OV4SSFolderViewOf(GetBrowserInterface(), out);
 }
 
 void COV4ContentBrowser::OnOnVisibleExplorer1(VARIANT_BOOL) {

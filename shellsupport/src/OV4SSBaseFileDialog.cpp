@@ -5,6 +5,7 @@
 #include <win32/heap.h>
 #include <win32/id_list_array.h>
 #include <win32/kernel.h>
+#include "FolderViewOf.h"
 
 IMPLEMENT_DYNAMIC(COV4SSBaseFileDialog, CFileDialog)
 
@@ -39,15 +40,7 @@ HRESULT COV4SSBaseFileDialog::GetSelectionObject(IDataObject** out, BOOL selecti
 }
 
 HRESULT COV4SSBaseFileDialog::GetFolderViewObject(IFolderView** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  IShellBrowser* browser = GetBrowserInterface();
-  if (!browser) return E_FAIL;
-  IShellView* view = nullptr;
-  if (FAILED(browser->QueryActiveShellView(&view)) || !view) return E_FAIL;
-  const HRESULT hr = view->QueryInterface(IID_IFolderView, reinterpret_cast<void**>(out));
-  view->Release();
-  return hr;
+  return OV4SSFolderViewOf(GetBrowserInterface(), out);
 }
 
 ITEMIDLIST* COV4SSBaseFileDialog::GetSelectionPidl(IDataObject* data) {
