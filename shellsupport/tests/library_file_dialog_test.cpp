@@ -7,10 +7,14 @@
 #include "library_files.h"
 #include "shell_namespace.h"
 
+#include "ov_test_files.h"
+#include "png_picture.h"
+
 #include <nkt/registry.h>
 #include <ov3objects/material.h>
 
 #include <gtest/gtest.h>
+#include <win32/gdi.h>
 #include <win32/modules.h>
 #include <win32/paths.h>
 #include <win32/shell.h>
@@ -414,4 +418,98 @@ TEST_F(LibraryFileDialog, ClosingWhileTheWorkerRuns) {
     ovw::script_file_cancel();
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   }
+}
+
+// Selections only mark the pictures stale; the worker starts again on the dialog's next tick: five
+// selections between two ticks leave the large preview as it was until the tick, then show the
+// last one.
+TEST_F(LibraryFileDialog, SelectionsBetweenTwoTicksRestartTheWorkerOnTheTick) {
+  COv3Material red;
+  ASSERT_GT(red.Save(u"Granite\\Red", u"Rock", nullptr), 0);
+  Probe dialog(TRUE, 0, u"Rock\\Granite");
+  ovw::script_wait(200);  // the dialog has shown its starting entry
+  ovw::script_file_select(u"Red");
+  ovw::script_wait(200);
+  CString shown;
+  ovw::script_look([&](HWND) {
+    dialog.settle();
+    shown = unstarred(dialog.large()->GetDescription());
+    EXPECT_EQ(shown, CString(u"Rock\\Granite\\Red"));
+  });
+  for (const char16_t* name : {u"Grey", u"Red", u"Grey", u"Red", u"Grey"}) ovw::script_file_select(name);
+  ovw::script_look([&](HWND) {
+    pump();
+    EXPECT_EQ(unstarred(dialog.large()->GetDescription()), shown);  // no worker ran for them
+    EXPECT_EQ(dialog.preview(), CString(u"Rock\\Granite\\Grey"));
+  });
+  ovw::script_wait(100);
+  ovw::script_look([&](HWND) {
+    dialog.settle();
+    EXPECT_EQ(unstarred(dialog.large()->GetDescription()), CString(u"Rock\\Granite\\Grey"));
+  });
+  ovw::script_file_cancel();
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+// The dialog as a person sees it: the folder tree, the large preview and every panel that fits are
+// drawn, each inside the picture; at the default size only the panels beside the preview fit, and
+// the dialog made taller shows all fourteen.
+TEST_F(LibraryFileDialog, TheSavedPictureShowsTheTreePreviewAndPanels) {
+  Probe dialog(TRUE, 0, u"Rock\\Granite");
+  auto shoot = [&dialog](HWND frame, const char* name) {
+    ::UpdateWindow(frame);
+    const std::string png = ov_test::sandbox(name);
+    EXPECT_TRUE(ovw::save_png(frame, png));
+    const Picture picture = read_png(png);
+    // The picture is the frame's client area.
+    RECT client{};
+    ::GetClientRect(frame, &client);
+    EXPECT_EQ(picture.w, client.right);
+    EXPECT_EQ(picture.h, client.bottom);
+    POINT origin{0, 0};
+    ::ClientToScreen(frame, &origin);
+    const RECT whole{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    // Pixels inside a window that are not the dialog's face: something drawn there.
+    auto drawn = [&](CWnd* window) {
+      RECT r{};
+      window->GetWindowRect(&r);
+      EXPECT_GE(r.left, whole.left);
+      EXPECT_LE(r.right, whole.right);
+      EXPECT_LE(r.bottom, whole.bottom);
+      int count = 0;
+      for (int y = int(r.top - whole.top); y < int(r.bottom - whole.top); ++y)
+        for (int x = int(r.left - whole.left); x < int(r.right - whole.left); ++x)
+          if (x >= 0 && y >= 0 && x < picture.w && y < picture.h && picture.at(x, y) != face) ++count;
+      return count;
+    };
+    CWnd* tree = dialog.GetDlgItem(2001);  // the folder tree
+    EXPECT_NE(tree, nullptr);
+    if (tree) EXPECT_GT(drawn(tree), 0);
+    EXPECT_GT(drawn(dialog.large()), 97 * 97 / 2);  // the entry's picture
+    int panels = 0;
+    for (int i = 0; i < 14; ++i) {
+      if (!dialog.panel(i)->IsWindowVisible()) continue;
+      EXPECT_GT(drawn(dialog.panel(i)), 0) << i;  // at least its raised frame
+      ++panels;
+    }
+    return panels;
+  };
+  ovw::script_wait(200);  // the dialog has shown its starting entry
+  ovw::script_file_select(u"Grey");
+  ovw::script_wait(200);
+  ovw::script_look([&](HWND frame) {
+    dialog.settle();
+    EXPECT_EQ(shoot(frame, "library_dialog.png"), 2);
+    const CRect large = dialog.rect_of(dialog.large());
+    CRect client;
+    dialog.GetClientRect(&client);
+    CRect whole;
+    ::GetWindowRect(frame, &whole);
+    const int lacking = large.bottom + 309 + 97 - client.bottom;
+    ::SetWindowPos(frame, nullptr, 0, 0, whole.Width() + 120, whole.Height() + lacking + 18, SWP_NOMOVE | SWP_NOZORDER);
+  });
+  ovw::script_look([&](HWND frame) { EXPECT_EQ(shoot(frame, "library_dialog_tall.png"), 14); });
+  ovw::script_file_cancel();
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }

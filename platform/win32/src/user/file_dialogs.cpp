@@ -350,10 +350,10 @@ INT_PTR child_procedure(HWND child, UINT message, WPARAM wParam, LPARAM lParam) 
 
 // The dialog's own controls at (x, y) of the frame.
 HWND make_standard_controls(HWND frame, int x, int y) {
-  CreateWindowExW(0, u"Static", u"File &name:", WS_CHILD | WS_VISIBLE, x + 6, y + 80, 70, 16, frame,
+  CreateWindowExW(0, u"Static", u"File &name:", WS_CHILD | WS_VISIBLE, x + 6, y + 80, 90, 16, frame,
                   reinterpret_cast<HMENU>(INT_PTR(0x0442)), nullptr, nullptr);
-  HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, u"Edit", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, x + 80,
-                              y + 78, 160, 21, frame, reinterpret_cast<HMENU>(INT_PTR(edt1)), nullptr, nullptr);
+  HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, u"Edit", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, x + 100,
+                              y + 78, 140, 21, frame, reinterpret_cast<HMENU>(INT_PTR(edt1)), nullptr, nullptr);
   CreateWindowExW(0, u"Button", u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, x + 250, y + 76, 75, 23, frame,
                   reinterpret_cast<HMENU>(INT_PTR(IDOK)), nullptr, nullptr);
   CreateWindowExW(0, u"Button", u"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x + 250, y + 100, 75, 23, frame,
