@@ -136,7 +136,7 @@ HRESULT CMyEnumIDList::library_list(LPCITEMIDLIST parent, int type) {
   if (!(m_flags & SHCONTF_FOLDERS)) return S_OK;
   CMyOv3Toolkit* toolkit = theApp.GetToolkit();
   if (!toolkit) return E_FAIL;
-  std::lock_guard<std::recursive_mutex> hold(toolkit->GetLock());
+  std::lock_guard<std::recursive_mutex> hold(toolkit->GetSearchLock());
   COV4LibraryEnumerator& libraries = toolkit->GetLibraryEnumerator();
   libraries.SetType(type);
   libraries.Reset();

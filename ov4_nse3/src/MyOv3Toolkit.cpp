@@ -72,13 +72,13 @@ BOOL CMyOv3Toolkit::OV4FindFile(const WCHAR* name, WCHAR* out) {
 }
 
 BOOL CMyOv3Toolkit::HoseCache() {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<std::recursive_mutex> hold(m_searchLock);
   m_libraries.RemoveAll();
   return TRUE;
 }
 
 BOOL CMyOv3Toolkit::HoseFilesCache() {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<std::recursive_mutex> hold(m_searchLock);
   m_files.RemoveAll();
   return TRUE;
 }
@@ -98,7 +98,7 @@ BOOL CMyOv3Toolkit::SetLibraryEnumTypeFromPattern(const WCHAR* pattern) {
   const WCHAR first = WCHAR(u16tolower(pattern[std::max(0, length - 4)]));
   const int type = first == u'l' ? 1 : first == u'm' ? 0 : first == u'p' ? 5 : -1;
   if (length < 4 || type < 0) return FALSE;
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<std::recursive_mutex> hold(m_searchLock);
   return m_enumerator.SetType(type);
 }
 
@@ -112,7 +112,7 @@ void CMyOv3Toolkit::flush_if_old() {
 
 BOOL CMyOv3Toolkit::Ov4FindLibraryFile(const WCHAR* name, WCHAR* out) {
   if (!name || !out) return FALSE;
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<std::recursive_mutex> hold(m_searchLock);
   CNKTString path;
   if (m_libraries.Lookup(name, path, false)) {
     copy_path(path, out);
@@ -135,7 +135,7 @@ BOOL CMyOv3Toolkit::Ov4FindLibraryFile(const WCHAR* name, WCHAR* out) {
 
 int CMyOv3Toolkit::FindLibraryFiles(const WCHAR* pattern, COv3FileList* list) {
   if (!pattern || !list) return FALSE;
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  std::lock_guard<std::recursive_mutex> hold(m_searchLock);
   flush_if_old();
   const bool all = pattern[0] == u'*';
   CNKTString path;
@@ -161,7 +161,7 @@ int CMyOv3Toolkit::FindLibraryFiles(const WCHAR* pattern, COv3FileList* list) {
 int CMyOv3Toolkit::FindFile(const WCHAR* name, WCHAR* fullPath) {
   if (!name || !fullPath) return FALSE;
   {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::recursive_mutex> hold(m_searchLock);
     CNKTString path;
     if (m_files.Lookup(name, path, false)) {
       copy_path(path, fullPath);
@@ -189,7 +189,7 @@ int CMyOv3Toolkit::FindFile(const WCHAR* name, WCHAR* fullPath) {
   CNKTString folder;
   for (int i = 0; folders.GetField(i, folder); ++i) {
     if (!RecurseDirectory(folder.Wide(), name, fullPath)) continue;
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::recursive_mutex> hold(m_searchLock);
     m_files.Add(name, fullPath, false);
     return TRUE;
   }

@@ -36,10 +36,14 @@ class CMyOv3Toolkit : public COv3Toolkit {
   BOOL IsLibraryReadOnly(const WCHAR* name, const WCHAR* extension);
   BOOL IsLibraryReadOnly(const WCHAR* name, int type);
 
-  // The host's one library enumerator and the lock its walks (and the editors, which must not run
-  // while a preview renders) hold.
+  // The host's one library enumerator, and the lock that renders and the editors (which must not
+  // run while a preview renders) hold.
   COV4LibraryEnumerator& GetLibraryEnumerator() { return m_enumerator; }
   std::recursive_mutex& GetLock() { return m_lock; }
+  // The caches and the enumerator have a lock of their own: a render or an editor that holds the
+  // host's lock still finds libraries from the core's threads (the plant previewer loads its leaf
+  // materials on its own thread while the thumbnail machine waits for it under the host's lock).
+  std::recursive_mutex& GetSearchLock() { return m_searchLock; }
 
   // How often the library folders were walked: what the caches save.
   int GetLibraryWalkCount() const { return m_walks; }
@@ -50,6 +54,7 @@ class CMyOv3Toolkit : public COv3Toolkit {
   void flush_if_old();
   COV4LibraryEnumerator m_enumerator;
   std::recursive_mutex m_lock;
+  std::recursive_mutex m_searchLock;
   CNKTSimpleStringCache m_files;
   CNKTSimpleStringCache m_libraries;
   DWORD m_cacheTime;

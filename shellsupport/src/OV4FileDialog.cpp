@@ -331,9 +331,13 @@ BOOL COV4FileDialog::OnInitDialog() {
 
 void COV4FileDialog::OnTimer(UINT_PTR id) {
   if (id == kTickTimer) {
-    if (m_bThumbsDirty) {
-      RestartThread();
+    // Waiting for the old worker pumps this thread's messages, ticks included: a tick that comes
+    // meanwhile leaves the pictures marked for the tick after.
+    if (m_bThumbsDirty && !m_bRestarting) {
       m_bThumbsDirty = FALSE;
+      m_bRestarting = TRUE;
+      RestartThread();
+      m_bRestarting = FALSE;
     }
   } else if (id == kSelectionTimer) {
     KillTimer(kSelectionTimer);

@@ -10,7 +10,9 @@
 #include "ov_test_files.h"
 #include "png_picture.h"
 
+#include <nkt/file_utils.h>
 #include <nkt/registry.h>
+#include <ov3/plant.h>
 #include <ov3objects/material.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,10 @@
 #include <win32/user_script.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +300,52 @@ TEST_F(LibraryFileDialog, TheWorkersPicturesAndTheirDescriptions) {
     dialog.settle();
     EXPECT_EQ(dialog.large()->GetDescription(), CString(u"Rock\\Granite\\Grey"));
     EXPECT_TRUE(dialog.large()->HasBitmap());
+  });
+  ovw::script_file_cancel();
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+// The pictures in the machine's cache, by file name, with their bytes.
+std::map<std::u16string, std::vector<char>> cached_pictures() {
+  WCHAR common[MAX_PATH] = {};
+  EXPECT_TRUE(NKTGetSpecialFolderPath(nullptr, common, NKT_FOLDER_COMMON_APPDATA, false));
+  const std::filesystem::path folder = ovw_host_path(std::u16string(common) + u"\\Orvista\\Image Cache");
+  std::map<std::u16string, std::vector<char>> pictures;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".tga") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    pictures[entry.path().filename().u16string()] = std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  }
+  return pictures;
+}
+
+// A plant is shown first as a quick picture marked provisional, and the same run of the worker
+// replaces it by the full one: after one tick's run the cache holds both pictures, different, and
+// the window shows the entry unmarked.
+TEST_F(LibraryFileDialog, AQuickPlantPictureIsReplacedByTheFullOneInTheSameRun) {
+  HANDLE file = ov_plantfile_open(u"C:\\User Libraries\\Oak Trees.plib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  _OV3_PLANT* tree = pl_standard_tree_template();
+  ov_plantfile_add_record(file, u"English Oak", tree);
+  ov_free_plant(tree);
+  CloseHandle(file);
+  COV4ShellUtilities::HoseThumbnailImageCache();
+  Probe dialog(TRUE, 2, u"Oak Trees");
+  ovw::script_wait(200);  // the dialog has shown its starting entry
+  ovw::script_look([&](HWND) {
+    dialog.settle();
+    COV4ShellUtilities::HoseThumbnailImageCache();
+  });
+  ovw::script_file_select(u"English Oak");
+  ovw::script_wait(100);  // one tick: one run of the worker
+  ovw::script_look([&](HWND) {
+    dialog.settle();
+    EXPECT_EQ(dialog.large()->GetDescription(), CString(u"Oak Trees\\English Oak"));
+    EXPECT_TRUE(dialog.large()->HasBitmap());
+    const auto pictures = cached_pictures();
+    ASSERT_EQ(pictures.size(), 2u);  // the quick picture and the full one
+    EXPECT_NE(pictures.begin()->second, std::next(pictures.begin())->second);
   });
   ovw::script_file_cancel();
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);

@@ -145,6 +145,7 @@ class OV4SS_EXPORT COV4FileDialog : public COV4SSBaseFileDialog {
   BOOL m_bFolderTracking = TRUE;
   BOOL m_bWorkerRunning = FALSE, m_bWorkerStop = FALSE;  // guarded by the worker lock
   BOOL m_bThumbsDirty = FALSE;
+  BOOL m_bRestarting = FALSE;  // a tick is starting the worker again
   CString m_strPreviewPath;
   BOOL m_bOkCaptions = FALSE;
   CString m_strFolderCaption, m_strItemCaption;
