@@ -32,7 +32,11 @@ BOOL CVersionResource::Read(const char* file) {
 }
 
 BOOL CVersionResource::ReadBlock(const void* block, size_t size) {
+  // The block names its own size first; one that claims more than it holds is not read at all.
   if (!block || size < 8) return FALSE;
+  DWORD declared = 0;
+  std::memcpy(&declared, block, 4);
+  if (declared > size) return FALSE;
   void* value = nullptr;
   UINT length = 0;
   if (VerQueryValueA(block, "\\", &value, &length) && value && length == sizeof(VS_FIXEDFILEINFO)) {
