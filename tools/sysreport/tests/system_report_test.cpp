@@ -243,6 +243,22 @@ TEST(VersionResource, ChoosesTheTranslation) {
     EXPECT_EQ(CVersionResource::ChooseTranslation(c.entries.data(), c.entries.size(), 0x0409), c.chosen);
 }
 
+// The build gave the module its version section: a copy of it under a driver's name is read from
+// that section without being loaded.
+TEST(VersionResource, ReadFromTheSectionWithoutLoading) {
+  const std::string mark = std::string(ov_test_sandbox()) + "/loaded";
+  setenv("SYSREPORT_LOAD_MARK", mark.c_str(), 1);
+  fs::create_directories(ov_test::host("drivers"));
+  fs::copy_file(SYSREPORT_VERSIONED_MODULE, ov_test::host("drivers/plain.sys"));
+  CVersionResource version;
+  ASSERT_TRUE(version.Read("C:\\drivers\\plain.sys"));
+  EXPECT_EQ(version.m_strCompanyName, "Plain Displays");
+  EXPECT_EQ(version.m_FixedInfo.dwFileVersionMS, 0x0006000Eu);
+  EXPECT_EQ(version.m_FixedInfo.dwFileVersionLS, 0x000A0001u);
+  EXPECT_FALSE(fs::exists(mark));
+  unsetenv("SYSREPORT_LOAD_MARK");
+}
+
 // A file without version information reads as none; a module with one gives its texts.
 TEST(VersionResource, ReadsAModulesTexts) {
   CVersionResource none;

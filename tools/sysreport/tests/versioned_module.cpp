@@ -1,6 +1,9 @@
 // A module that describes itself by a version record with a string table, as a driver would.
 #include <win32/resources.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 ovw::res::Module resources() {
@@ -14,6 +17,14 @@ ovw::res::Module resources() {
                        {u"ProductName", u"Plain Display Driver"}, {u"ProductVersion", u"6.14"}};
   return m;
 }
+
+// Loading the module leaves a mark where the test asks for one, so that a test can tell whether
+// reading its version loaded it.
+struct LoadMark {
+  LoadMark() {
+    if (const char* mark = std::getenv("SYSREPORT_LOAD_MARK")) std::ofstream(mark) << "loaded";
+  }
+} g_mark;
 
 }  // namespace
 
