@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 #include <nkt/registry.h>
+#include <win32/errors.h>
 #include <win32/messagebox.h>
+#include <win32/registry.h>
 #include <win32/paths.h>
 #include <win32/system_version.h>
 #include <win32/text.h>
@@ -190,6 +192,29 @@ TEST_F(SystemReport, AFailedArchiveIsShownAndKeepsTheText) {
   std::ifstream kept(ov_test::host("out/blocked.ov4report.tmp"), std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(kept)), {});
   EXPECT_EQ(text.rfind(kStars + "\r\n**\t              Environment Section", 0), 0u);
+}
+
+// A text too long for the string reader and a 32-bit value of the wrong size each give an empty
+// line; text of other types gives nothing. No text file beside the archive: nothing is written.
+TEST_F(SystemReport, UnreadableValuesGiveEmptyLines) {
+  const char16_t* key = u"Software\\Halvek\\Orvista\\Odd";
+  write_text(HKEY_LOCAL_MACHINE, key, u"Long", std::u16string(16383, u'x').c_str());
+  write_text(HKEY_LOCAL_MACHINE, key, u"Short", std::u16string(16382, u'y').c_str());
+  HKEY opened = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &opened), ERROR_SUCCESS);
+  const BYTE eight[8] = {1};
+  RegSetValueExW(opened, u"Wide", 0, REG_DWORD, eight, 8);
+  RegSetValueExW(opened, u"Path", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(u"%TEMP%"), 14);
+  RegCloseKey(opened);
+  CSystemReportWriter writer("C:\\out\\odd.ov4report");
+  writer.DumpKey(HKEY_LOCAL_MACHINE, "Software\\Halvek\\Orvista");
+  EXPECT_EQ(writer.Text(), join({"", "HKEY_LOCAL_MACHINE\\Software\\Halvek\\Orvista\\Odd", "",
+                                 "    Short = " + std::string(16382, 'y'), ""}));
+
+  CSystemReportWriter nowhere("C:\\missing\\folder\\r.ov4report");
+  EXPECT_FALSE(nowhere.WriteReport());
+  EXPECT_TRUE(ovw::msgbox_log().empty());
+  EXPECT_FALSE(fs::exists(ov_test::host("missing")));
 }
 
 // Save asks for the archive and writes it, replacing an earlier archive of the same name; Cancel
