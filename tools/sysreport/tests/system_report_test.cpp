@@ -197,7 +197,7 @@ TEST_F(SystemReport, AFailedArchiveIsShownAndKeepsTheText) {
 // A text too long for the string reader and a 32-bit value of the wrong size each give an empty
 // line; text of other types gives nothing. No text file beside the archive: nothing is written.
 TEST_F(SystemReport, UnreadableValuesGiveEmptyLines) {
-  const char16_t* key = u"Software\\Halvek\\Orvista\\Odd";
+  const char16_t* key = u"Software\\Halvek\\Unread\\Odd";
   write_text(HKEY_LOCAL_MACHINE, key, u"Long", std::u16string(16383, u'x').c_str());
   write_text(HKEY_LOCAL_MACHINE, key, u"Short", std::u16string(16382, u'y').c_str());
   HKEY opened = nullptr;
@@ -207,13 +207,14 @@ TEST_F(SystemReport, UnreadableValuesGiveEmptyLines) {
   RegSetValueExW(opened, u"Path", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(u"%TEMP%"), 14);
   RegCloseKey(opened);
   CSystemReportWriter writer("C:\\out\\odd.ov4report");
-  writer.DumpKey(HKEY_LOCAL_MACHINE, "Software\\Halvek\\Orvista");
-  EXPECT_EQ(writer.Text(), join({"", "HKEY_LOCAL_MACHINE\\Software\\Halvek\\Orvista\\Odd", "",
-                                 "    Short = " + std::string(16382, 'y'), ""}));
+  writer.DumpKey(HKEY_LOCAL_MACHINE, "Software\\Halvek\\Unread");
+  EXPECT_TRUE(writer.Text() == join({"", "HKEY_LOCAL_MACHINE\\Software\\Halvek\\Unread\\Odd", "",
+                                    "    Short = " + std::string(16382, 'y'), ""}));
 
+  const size_t boxes = ovw::msgbox_log().size();
   CSystemReportWriter nowhere("C:\\missing\\folder\\r.ov4report");
   EXPECT_FALSE(nowhere.WriteReport());
-  EXPECT_TRUE(ovw::msgbox_log().empty());
+  EXPECT_EQ(ovw::msgbox_log().size(), boxes);
   EXPECT_FALSE(fs::exists(ov_test::host("missing")));
 }
 
