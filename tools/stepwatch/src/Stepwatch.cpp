@@ -15,6 +15,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_VIEW_ALWAYS_ON_TOP, OnAlwaysOnTop)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
+  ON_COMMAND(ID_FILE_NEW, OnFileNew)
+  ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
@@ -55,6 +57,14 @@ void CMainFrame::OnAppAbout() {
 }
 
 void CMainFrame::OnAppExit() { SendMessage(WM_CLOSE); }
+
+void CMainFrame::OnFileNew() {
+  if (CWinApp* app = AfxGetApp()) app->OnFileNew();
+}
+
+void CMainFrame::OnFileOpen() {
+  if (CWinApp* app = AfxGetApp()) app->OnFileOpen();
+}
 
 BOOL CStepwatchDoc::OnOpenDocument(LPCWSTR path) {
   // The page is read by the view; the document only needs it to be there.

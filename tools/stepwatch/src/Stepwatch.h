@@ -25,6 +25,9 @@ class CMainFrame : public CFrameWnd {
   void OnAlwaysOnTop();
   void OnAppAbout();
   void OnAppExit();
+  // New and open are the application's, as the class library routes them from its frames.
+  void OnFileNew();
+  void OnFileOpen();
   void ShowCheck();
   // The frame goes with its window, as the class library's frames do.
   void PostNcDestroy() override { delete this; }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <win32/clock.h>
 #include <win32/text.h>
+#include <win32/user_script.h>
 
 #include <fstream>
 
@@ -119,6 +120,17 @@ TEST(Stepwatch, ASecondStartActivatesTheFirst) {
   }
   EXPECT_FALSE(IsIconic(frame));
   EXPECT_EQ(window_text(frame), u"First");
+  // Opening another page replaces the first in the same view and window.
+  CStepwatchView* view = view_of(first);
+  ovw::script_file_answer(ov_test::win("b.htm"));
+  SendMessageW(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+  EXPECT_EQ(view_of(first), view);
+  EXPECT_EQ(first.m_pMainWnd->m_hWnd, frame);
+  EXPECT_EQ(window_text(frame), u"Second");
+  EXPECT_EQ(view->GetPageLines(), std::vector<std::u16string>{u"two"});
+  SendMessageW(frame, WM_COMMAND, ID_FILE_NEW, 0);
+  EXPECT_TRUE(view->GetPageLines().empty());
+
   DestroyWindow(frame);
   first.ExitInstance();
 
