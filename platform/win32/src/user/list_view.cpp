@@ -12,6 +12,7 @@
 
 #include "win32/gdi.h"
 #include "win32/list_view_checks.h"
+#include "win32/list_view_delete.h"
 #include "win32/list_view_draw.h"
 #include "win32/text.h"
 
@@ -69,6 +70,25 @@ void notify_changed(HWND h, int index, UINT oldState, UINT newState, LPARAM para
   nm.uChanged = LVIF_STATE;
   nm.lParam = param;
   notify_parent(h, LVN_ITEMCHANGED, &nm);
+}
+
+void notify_deleted(HWND h, UINT code, int index, LPARAM param, LRESULT* answer = nullptr) {
+  NMLISTVIEW nm{};
+  nm.iItem = index;
+  nm.lParam = param;
+  const LRESULT r = notify_parent(h, code, &nm);
+  if (answer) *answer = r;
+}
+
+// Removes every row, telling the owner as its answer to LVN_DELETEALLITEMS asks.
+void delete_all_rows(HWND h, ListState& st) {
+  LRESULT quiet = FALSE;
+  if (!st.rows.empty()) notify_deleted(h, LVN_DELETEALLITEMS, -1, 0, &quiet);
+  // Rows leave one by one from the first; the owner hears of each just before it goes.
+  while (!st.rows.empty()) {
+    if (!quiet) notify_deleted(h, LVN_DELETEITEM, 0, st.rows.front().param);
+    if (!st.rows.empty()) st.rows.erase(st.rows.begin());
+  }
 }
 
 // Sets state bits of one row, keeping one focused row (and one selected row with LVS_SINGLESEL);
@@ -638,6 +658,8 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int i = int(LONG(wp));
       if (i < 0 || i >= n) return FALSE;
       if (st->editing == i) end_edit(h, false);
+      notify_deleted(h, LVN_DELETEITEM, i, st->rows[size_t(i)].param);
+      if (i >= int(st->rows.size())) return TRUE;  // the owner took it out itself
       st->rows.erase(st->rows.begin() + i);
       if (st->editing > i) --st->editing;
       if (st->anchor == i) st->anchor = -1;
@@ -648,7 +670,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case LVM_DELETEALLITEMS:
       end_edit(h, false);
-      st->rows.clear();
+      delete_all_rows(h, *st);
       st->top = 0;
       st->anchor = st->pressed = -1;
       InvalidateRect(h, nullptr, TRUE);
@@ -910,6 +932,9 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return reinterpret_cast<LRESULT>(previous);
     }
     case WM_PAINT: paint_list(h, *st); return 0;
+    case WM_DESTROY:
+      delete_all_rows(h, *st);
+      break;
   }
   return DefWindowProcW(h, msg, wp, lp);
 }
