@@ -250,13 +250,15 @@ LRESULT CNKTReorderTabCtrl::OnMouseMove(WPARAM wParam, LPARAM lParam) {
 }
 
 void CNKTReorderTabCtrl::Release() {
+  // Letting the capture go ends the drag state (WM_CAPTURECHANGED): what was dragged is kept first.
+  const bool dragging = m_bDragging;
+  const int tab = m_nSourceTab;
   if (::GetCapture() == m_hWnd) ::ReleaseCapture();
   POINT cursor{};
   ::GetCursorPos(&cursor);
   HWND under = ::WindowFromPoint(cursor);
   // Only a tab being dragged can be dragged off.
-  if (m_bDragging && under != m_hWnd && window_text(under) != m_identity.str())
-    tell_parent(*this, NKT_TAB_DRAGGED_OFF, m_nSourceTab);
+  if (dragging && under != m_hWnd && window_text(under) != m_identity.str()) tell_parent(*this, NKT_TAB_DRAGGED_OFF, tab);
   m_bDragging = false;
   m_nSourceTab = -1;
 }

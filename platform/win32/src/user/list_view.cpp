@@ -585,6 +585,10 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       st->rows.insert(st->rows.begin() + i, std::move(r));
       if ((in->mask & LVIF_STATE) && (in->state & in->stateMask)) set_state(h, *st, i, in->state, in->stateMask);
       InvalidateRect(h, nullptr, TRUE);
+      NMLISTVIEW inserted{};
+      inserted.iItem = i;
+      inserted.lParam = st->rows[size_t(i)].param;
+      notify_parent(h, LVN_INSERTITEM, &inserted);
       return i;
     }
     case LVM_SETITEMW: {
