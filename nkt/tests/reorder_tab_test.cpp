@@ -25,7 +25,8 @@ class Holder : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message >= NKT_TAB_DRAGGED_OVER && message <= NKT_TAB_DOUBLECLICKED) {
       auto* control = reinterpret_cast<CNKTReorderTabCtrl*>(wParam);
-      if (message != NKT_TAB_DRAGGED_OVER) heard.push_back({message, control->m_hWnd, lParam});
+      if (message == NKT_TAB_DRAGGED_OVER) ++overForeign;
+      else heard.push_back({message, control->m_hWnd, lParam});
       return message == NKT_TAB_WILL_BE_REMOVED ? keep : 0;
     }
     if (message == WM_NOTIFY && selections) {
@@ -37,6 +38,7 @@ class Holder : public CWnd {
   std::vector<Heard> heard;
   LRESULT keep = 0;
   bool selections = false;  // the selection notices are written down too
+  int overForeign = 0;      // 0x920: a tab dragged over a window not of the kind
 };
 
 class ReorderTabs : public testing::Test {
@@ -206,4 +208,30 @@ TEST_F(ReorderTabs, AnOleDragRestingOnATabSelectsIt) {
   holder.heard.clear();
   tick();
   EXPECT_TRUE(holder.heard.empty());  // the timer stopped
+}
+
+// Dragged over a window that is no control of the kind, the parent hears 0x920 while it moves
+// and 0x921 at the release, the tabs unchanged; with drag-out off it hears neither.
+TEST_F(ReorderTabs, DraggingOffAndDragOutOff) {
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, u"other", WS_CHILD | WS_VISIBLE, CRect(0, 120, 200, 190), &holder, 14));
+  POINT away{100, 150};
+  holder.ClientToScreen(&away);
+  for (bool out : {true, false}) {
+    SCOPED_TRACE(out ? "drag-out on" : "drag-out off");
+    left.EnableDragOut(out);
+    holder.heard.clear();
+    holder.overForeign = 0;
+    const POINT from = tab_point(left, 3);
+    ovw::script_pointer_press(ovw::at_screen(from.x, from.y));
+    ovw::script_pointer_move(ovw::at_screen(away.x, away.y));
+    ovw::script_pointer_release(ovw::at_screen(away.x, away.y));
+    take_actions();
+    EXPECT_EQ(texts(left), (Texts{u"Alpha", u"Beta", u"Gamma", u"Delta"}));
+    EXPECT_EQ(holder.overForeign, out ? 1 : 0);
+    if (out) {
+      EXPECT_EQ(holder.heard, (std::vector<Holder::Heard>{{NKT_TAB_DRAGGED_OFF, left.m_hWnd, 3}}));
+    }
+  }
+  other.DestroyWindow();
 }
