@@ -12,28 +12,26 @@ CTextProgressCtrl::~CTextProgressCtrl() { OV4_TRACE(); }
 
 double CTextProgressCtrl::Fraction() const { return double(m_nPos - m_nMin) / double(m_nMax - m_nMin); }
 
+COLORREF CTextProgressCtrl::ReplaceColour(COLORREF& field, COLORREF colour) {
+  if (m_hWnd) Invalidate(TRUE);
+  const COLORREF old = field;
+  field = colour;
+  return old;
+}
+
 COLORREF CTextProgressCtrl::SetBarColour(COLORREF colour) {
   OV4_TRACE();
-  if (m_hWnd) Invalidate(TRUE);
-  const COLORREF old = m_crBarColour;
-  m_crBarColour = colour;
-  return old;
+  return ReplaceColour(m_crBarColour, colour);
 }
 
 COLORREF CTextProgressCtrl::SetBgColour(COLORREF colour) {
   OV4_TRACE();
-  if (m_hWnd) Invalidate(TRUE);
-  const COLORREF old = m_crBgColour;
-  m_crBgColour = colour;
-  return old;
+  return ReplaceColour(m_crBgColour, colour);
 }
 
 COLORREF CTextProgressCtrl::SetTextColour(COLORREF colour) {
   OV4_TRACE();
-  if (m_hWnd) Invalidate(TRUE);
-  const COLORREF old = m_crTextColour;
-  m_crTextColour = colour;
-  return old;
+  return ReplaceColour(m_crTextColour, colour);
 }
 
 void CTextProgressCtrl::SetShowText(BOOL show) {

@@ -33,6 +33,8 @@ class CTextProgressCtrl : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint();
   LRESULT SetPosition(int position);
+  // The colour field set (the window repainted), its previous colour returned.
+  COLORREF ReplaceColour(COLORREF& field, COLORREF colour);
   double Fraction() const;
 
   COLORREF m_crTextColour = CLR_DEFAULT;

@@ -125,6 +125,7 @@ class CListBoxExBuddy : public CWnd {
   void OnLButtonUp(UINT flags, CPoint at);
   void Layout(int cx, int cy);
   void CreateTips();
+  void SetTools();
   int ButtonAt(POINT client) const;
   void SetHot(int hot);
   void RepaintButton(int index);

@@ -165,25 +165,19 @@ void CListBoxExBuddy::PreSubclassWindow() {
 
 void CListBoxExBuddy::CreateTips() {
   if (m_tip.m_hWnd || !m_tip.Create(this)) return;
-  for (int i = 0; i < 4; ++i) {
-    TOOLINFOW info{};
-    info.cbSize = sizeof info;
-    info.uFlags = TTF_SUBCLASS;
-    info.hwnd = m_hWnd;
-    info.uId = UINT_PTR(i + 1);
-    info.rect = m_buttons[i];
-    info.lpszText = LPSTR_TEXTCALLBACKW;
-    m_tip.AddTool(info);
-  }
+  SetTools();
   m_tip.Activate(TRUE);
 }
 
 void CListBoxExBuddy::Layout(int cx, int cy) {
   const int y = (cy - kCellHeight) / 2;
   for (int i = 0; i < 4; ++i) m_buttons[i] = RECT{cx + kCellWidth * i - 88, y, cx + kCellWidth * i - 66, y + kCellHeight};
-  if (!m_tip.m_hWnd) return;
+  if (m_tip.m_hWnd) SetTools();
+}
+
+void CListBoxExBuddy::SetTools() {
+  // One tool a button, ids 1 to 4, asking for its text; adding a tool again with its id moves it.
   for (int i = 0; i < 4; ++i) {
-    // Adding a tool again with its id moves it.
     TOOLINFOW info{};
     info.cbSize = sizeof info;
     info.uFlags = TTF_SUBCLASS;
