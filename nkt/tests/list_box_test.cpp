@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nkt/list_box_ex.h>
 #include <nkt/list_box_glyphs.h>
+#include <win32/gdi.h>
 #include <win32/image_files.h>
 #include <win32/user_script.h>
 
@@ -326,4 +327,26 @@ TEST_F(FolderList, DraggingEntries) {
   EXPECT_EQ(seen[0], (Texts{u"B", u"A", u"C", u"D"}));
   EXPECT_EQ(dataOfB, (std::vector<DWORD_PTR>{2}));
   EXPECT_EQ(seen[1], seen[0]);
+}
+
+// The insertion mark is drawn by inverting: it shows on the list, and drawing it again where it
+// stands (moving it to no entry) leaves the list as it was.
+TEST_F(FolderList, InsertionMarkInvertsAndErases) {
+  FolderDialog dialog;
+  dialog.entries = {{u"A", 1}, {u"B", 2}, {u"C", 3}};
+  bool marked = false, erased = false;
+  ovw::script_look([&](HWND) {
+    ::UpdateWindow(dialog.list.m_hWnd);
+    ASSERT_TRUE(ovw::save_png(dialog.list.m_hWnd, ov_test::sandbox("list_before.png")));
+    dialog.list.DrawInsert(1);
+    ASSERT_TRUE(ovw::save_png(dialog.list.m_hWnd, ov_test::sandbox("list_marked.png")));
+    dialog.list.DrawInsert(-1);
+    ASSERT_TRUE(ovw::save_png(dialog.list.m_hWnd, ov_test::sandbox("list_after.png")));
+    const std::vector<unsigned char> before = ov_test::load(ov_test::sandbox("list_before.png"));
+    marked = ov_test::load(ov_test::sandbox("list_marked.png")) != before;
+    erased = ov_test::load(ov_test::sandbox("list_after.png")) == before;
+  });
+  dialog.DoModal();
+  EXPECT_TRUE(marked);
+  EXPECT_TRUE(erased);
 }
