@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nkt/reorder_tab_ctrl.h>
 #include <win32/clock.h>
+#include <win32/tab_hit_test.h>
 #include <win32/user_script.h>
 
 #include <string>
@@ -234,4 +235,27 @@ TEST_F(ReorderTabs, DraggingOffAndDragOutOff) {
     }
   }
   other.DestroyWindow();
+}
+
+// The tab control's hit test tells the image of a tab from its label, and nowhere from both.
+TEST_F(ReorderTabs, HitTestFlags) {
+  TCITEMW item{};
+  item.mask = TCIF_IMAGE;
+  item.iImage = 0;
+  left.SetItem(1, &item);
+  RECT r{};
+  ASSERT_TRUE(left.GetItemRect(1, &r));
+  struct Case {
+    POINT at;
+    int tab;
+    UINT flags;
+  };
+  for (const Case& c : {Case{{r.left + 8, (r.top + r.bottom) / 2}, 1, UINT(TCHT_ONITEMICON)},
+                        Case{{r.right - 3, (r.top + r.bottom) / 2}, 1, UINT(TCHT_ONITEMLABEL)},
+                        Case{{r.left + 3, (r.top + r.bottom) / 2}, 1, UINT(TCHT_ONITEMLABEL)},
+                        Case{{280, 90}, -1, UINT(TCHT_NOWHERE)}}) {
+    TCHITTESTINFO info{c.at, 0};
+    EXPECT_EQ(left.SendMessage(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), c.tab) << c.at.x;
+    EXPECT_EQ(info.flags, c.flags) << c.at.x;
+  }
 }
