@@ -7,8 +7,15 @@
 #include <algorithm>
 #include <cmath>
 
-CTextProgressCtrl::CTextProgressCtrl() { OV4_TRACE(); }
-CTextProgressCtrl::~CTextProgressCtrl() { OV4_TRACE(); }
+// Built into the worker program too, where no plug-in traces.
+#ifdef OV4_CONTROL_WITHOUT_PLUGIN
+#define PROGRESS_TRACE() ((void)0)
+#else
+#define PROGRESS_TRACE() OV4_TRACE()
+#endif
+
+CTextProgressCtrl::CTextProgressCtrl() { PROGRESS_TRACE(); }
+CTextProgressCtrl::~CTextProgressCtrl() { PROGRESS_TRACE(); }
 
 double CTextProgressCtrl::Fraction() const { return double(m_nPos - m_nMin) / double(m_nMax - m_nMin); }
 
@@ -20,22 +27,22 @@ COLORREF CTextProgressCtrl::ReplaceColour(COLORREF& field, COLORREF colour) {
 }
 
 COLORREF CTextProgressCtrl::SetBarColour(COLORREF colour) {
-  OV4_TRACE();
+  PROGRESS_TRACE();
   return ReplaceColour(m_crBarColour, colour);
 }
 
 COLORREF CTextProgressCtrl::SetBgColour(COLORREF colour) {
-  OV4_TRACE();
+  PROGRESS_TRACE();
   return ReplaceColour(m_crBgColour, colour);
 }
 
 COLORREF CTextProgressCtrl::SetTextColour(COLORREF colour) {
-  OV4_TRACE();
+  PROGRESS_TRACE();
   return ReplaceColour(m_crTextColour, colour);
 }
 
 void CTextProgressCtrl::SetShowText(BOOL show) {
-  OV4_TRACE();
+  PROGRESS_TRACE();
   if (m_hWnd && show != m_bShowText) Invalidate(TRUE);
   m_bShowText = show;
 }
@@ -48,7 +55,7 @@ CString CTextProgressCtrl::GetShownText() const {
 }
 
 LRESULT CTextProgressCtrl::SetPosition(int position) {
-  OV4_TRACE();
+  PROGRESS_TRACE();
   if (!m_hWnd) return -1;
   const int previous = m_nPos;
   m_nPos = position;
