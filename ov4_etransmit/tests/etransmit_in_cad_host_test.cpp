@@ -1,11 +1,13 @@
 // The notifier in the CAD host beside the UI plug-in that loads it: -ETRANSMIT of a drawing whose
-// decals use images packs each image file name once, writes the report, and a missing image turns
-// the report into the problem form while the rest is still added.
+// decals use images and that holds a content object packs each image file name once and the content
+// object's file, writes the report, and a missing image turns the report into the problem form
+// while the rest is still added.
 #include "acad_test_util.h"
 #include "ov_test_programs.h"
 
 #include <gtest/gtest.h>
 #include <nkt/registry.h>
+#include <rpc_content_file.h>
 #include <win32/paths.h>
 
 #include <filesystem>
@@ -53,6 +55,10 @@ TEST(TransmittalNotifierInCadHost, ImagesOncePerNameAndTheReport) {
   reg.WriteString(HKEY_LOCAL_MACHINE, kRootKey, u"LanguageID", u"1033");
   write_windows_file(u"C:\\a\\x.bmp", "BM first");
   write_windows_file(u"C:\\b\\X.BMP", "BM second");
+  // One content object whose file goes along.
+  fs::create_directories(ovw_host_path(u"C:\\r"));
+  ASSERT_TRUE(rpc_content::write_file(ovw_host_path(u"C:\\r\\man.rpc"), rpc_content::make_fixture(4)));
+  reg.WriteDWORD(HKEY_CURRENT_USER, u"Software\\Halvek\\Orvista\\Version 4.0\\Settings", u"ZipUpRPCs", 1);
   // The drawing, opened from the drive where the report names it.
   const std::string drawing = ovw_host_path(u"C:\\work\\plan.dxf");
   fs::create_directories(fs::path(drawing).parent_path());
@@ -63,14 +69,16 @@ TEST(TransmittalNotifierInCadHost, ImagesOncePerNameAndTheReport) {
   const std::vector<std::string> evals = {
       "(progn (entmake (list (cons 0 \"LINE\") (list 10 0.0 0.0 0.0) (list 11 1.0 1.0 0.0))) (setq ln (entlast)))",
       "(OV3_SETDECALS ln " + decals({x, upper, gone}) + ")",
+      "-ov4_rpc",  // the file and the place from the answers
       etransmit("C:\\\\out\\\\missing"),
       "(OV3_SETDECALS ln " + decals({x, upper}) + ")",
       etransmit("C:\\\\out\\\\found"),
   };
-  const std::string transcript = temp_path("transcript.txt");
+  const std::string transcript = temp_path("transcript.txt"), answers = temp_path("answers.txt");
+  write_file(answers, "text C:\\r\\man.rpc\npoint 2,2,0\nkeyword 1\ncancel\n");
   std::string args = std::string(CADHOST) + " --test-clock --open " + drawing + " --load " +
                      OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " + OV3_INSTALL_TREE_DIR +
-                     "/libov4_UI18.so --transcript " + transcript;
+                     "/libov4_UI18.so --answers " + answers + " --transcript " + transcript;
   for (const std::string& e : evals) args += " --eval '" + e + "'";
   args += " --exit";
   int status = -1;
@@ -87,7 +95,8 @@ TEST(TransmittalNotifierInCadHost, ImagesOncePerNameAndTheReport) {
   EXPECT_NE(listing.find(" x.bmp"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("X.BMP"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("gone.bmp"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("3 files"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" man.rpc"), std::string::npos) << listing << said;
+  EXPECT_NE(listing.find("4 files"), std::string::npos) << listing;
   EXPECT_EQ(unzip({"-p", missing, "x.bmp"}), "BM first");
   const std::string problem = unzip({"-p", missing, "plan.txt"});
   EXPECT_EQ(problem,
@@ -97,11 +106,10 @@ TEST(TransmittalNotifierInCadHost, ImagesOncePerNameAndTheReport) {
 
   // All there: the success form, images only.
   const std::string found = ovw_host_path(u"C:\\out\\found.zip");
-  EXPECT_NE(unzip({"-l", found}).find("3 files"), std::string::npos) << unzip({"-l", found});
+  EXPECT_NE(unzip({"-l", found}).find("4 files"), std::string::npos) << unzip({"-l", found});
   const std::string success = unzip({"-p", found, "plan.txt"});
   EXPECT_NE(success.find("The rendering content of 'C:\\work\\plan.dxf' was added:\r\nits images."
-                         "\r\n\r\n"),
+                         "its content-object files.\r\n\r\n"),
             std::string::npos)
       << success;
-  EXPECT_EQ(success.find("its content-object files."), std::string::npos) << success;
 }
