@@ -2,6 +2,7 @@
 #include "movieout_dlg.h"
 
 #include "movieout_resource.h"
+#include "movieout_sequence.h"
 
 #include <afxdlgs.h>
 #include <nkt/registry.h>
@@ -121,27 +122,10 @@ void CMovieOutDlg::ScanSequence() {
     ::SetDlgItemTextW(m_hWnd, IDC_MO_SEQUENCE, u"");
     return;
   }
-  m_sequence.m_template = m_input;
-  const int n = m_sequence.GetNumber();
-  CString name;
-  m_sequence.m_number = n;
-  if (!m_sequence.BuildName(name)) {
+  int first = 0, last = 0;
+  if (!MovieOutFindSequence(m_sequence, m_input, first, last)) {
     ::SetDlgItemTextW(m_hWnd, IDC_MO_SEQUENCE, u"");
     return;
-  }
-  int last = n;
-  for (;;) {
-    if (last == INT_MAX) break;
-    m_sequence.m_number = last + 1;
-    if (!m_sequence.BuildName(name)) break;
-    ++last;
-  }
-  int first = n;
-  for (;;) {
-    if (first == 0) break;
-    m_sequence.m_number = first - 1;
-    if (!m_sequence.BuildName(name)) break;
-    --first;
   }
   const CString format = Text(10009, u"Sequence of %d frames numbered from %d to %d");
   ::SetDlgItemTextW(m_hWnd, IDC_MO_SEQUENCE, u16format(format.GetString(), last - first + 1, first, last).c_str());
@@ -157,16 +141,7 @@ void CMovieOutDlg::Validate() {
   m_checking = true;
   UpdateData(TRUE);
   m_checking = false;
-  bool ok = m_first <= m_last && !m_output.IsEmpty() && !m_input.IsEmpty();
-  if (ok) {
-    m_sequence.m_template = m_input;
-    CString name;
-    for (int n = m_first; ok; ++n) {
-      m_sequence.m_number = n;
-      ok = m_sequence.BuildName(name) != 0;
-      if (n == m_last) break;
-    }
-  }
+  const bool ok = !m_output.IsEmpty() && !m_input.IsEmpty() && MovieOutFramesExist(m_sequence, m_input, m_first, m_last);
   GetDlgItem(IDC_MO_COMPRESS)->EnableWindow(ok);
   GetDlgItem(IDC_MO_OPTIONS)->EnableWindow(ok);
 }
