@@ -6,6 +6,8 @@
 
 #include <win32/text.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (MovieOutFindSequence(sequence, input, first, last)) {
     if (first > last || !MovieOutFramesExist(sequence, input, first, last)) __builtin_trap();
   }
-  MovieOutFramesExist(sequence, input, parsed.first, parsed.last < parsed.first + 8 ? parsed.last : parsed.first + 8);
+  // A few frames of the numbers given (the check stops at the first missing one anyway).
+  const int64_t end = std::min<int64_t>(parsed.last, int64_t(parsed.first) + 8);
+  MovieOutFramesExist(sequence, input, parsed.first, int(end));
   return 0;
 }

@@ -73,6 +73,8 @@ TEST(TransmittalNotifierInCadHost, ImagesOncePerNameAndTheReport) {
       etransmit("C:\\\\out\\\\missing"),
       "(OV3_SETDECALS ln " + decals({x, upper}) + ")",
       etransmit("C:\\\\out\\\\found"),
+      "(OV3_SETDECALS ln nil)",
+      etransmit("C:\\\\out\\\\objects"),
   };
   const std::string transcript = temp_path("transcript.txt"), answers = temp_path("answers.txt");
   write_file(answers, "text C:\\r\\man.rpc\npoint 2,2,0\nkeyword 1\ncancel\n");
@@ -112,4 +114,13 @@ TEST(TransmittalNotifierInCadHost, ImagesOncePerNameAndTheReport) {
                          "its content-object files.\r\n\r\n"),
             std::string::npos)
       << success;
+
+  // No images left, the content object still there: its file only, and the entry says so alone.
+  const std::string objects = ovw_host_path(u"C:\\out\\objects.zip");
+  const std::string objectsListing = unzip({"-l", objects});
+  EXPECT_NE(objectsListing.find(" man.rpc"), std::string::npos) << objectsListing;
+  EXPECT_NE(objectsListing.find("3 files"), std::string::npos) << objectsListing;
+  const std::string objectsReport = unzip({"-p", objects, "plan.txt"});
+  EXPECT_NE(objectsReport.find("was added:\r\nits content-object files.\r\n\r\n"), std::string::npos) << objectsReport;
+  EXPECT_EQ(objectsReport.find("its images."), std::string::npos) << objectsReport;
 }
