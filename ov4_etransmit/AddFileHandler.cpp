@@ -6,8 +6,7 @@
 #include "UIPlugIn.h"
 
 #include <acdocman.h>
-#include <browser2/OV4BitmapUsage.h>
-#include <browser2/OV4ContentUsage.h>
+#include <dbmain.h>
 #include <win32/text.h>
 
 #include <string>
@@ -62,34 +61,32 @@ HRESULT CAddFileHandler::fileAdded(ITransmittalFile* file, ITransmittalOperation
 
   COV4ContentUsage* usage = UIPlugInContentUsage(acDocManager ? acDocManager->curDocument() : nullptr);
   if (!usage) return S_OK;
-  COV4BitmapUsage bitmaps;
-  bitmaps.UpdateBitmapList(usage);
-  if (!usage->IsZipableContent()) return S_OK;
+  std::vector<std::u16string> bitmaps;
+  UIPlugInBitmapPaths(usage, bitmaps);
+  if (!UIPlugInIsZipableContent(usage)) return S_OK;
 
   int bitmapsAdded = 0, rpcsAdded = 0;
   bool bitmapProblem = false, rpcProblem = false;
   std::vector<std::u16string> names;  // the file names added in this notification
-  if (const COV4BitmapUsage::BitmapList* list = bitmaps.GetBitmapList()) {
-    for (const COV4BitmapUsageRecord& record : *list) {
-      WCHAR path[kPathChars];
-      lstrcpynW(path, record.m_szBitmap, kPathChars);
-      const std::u16string name = file_name_of(path);
-      bool known = false;
-      for (const std::u16string& n : names) known = known || lstrcmpiW(n.c_str(), name.c_str()) == 0;
-      if (known) continue;
-      names.push_back(name);
-      if (add_file(operation, file, path))
-        ++bitmapsAdded;
-      else
-        bitmapProblem = true;
-    }
+  for (const std::u16string& bitmap : bitmaps) {
+    WCHAR path[kPathChars];
+    lstrcpynW(path, bitmap.c_str(), kPathChars);
+    const std::u16string name = file_name_of(path);
+    bool known = false;
+    for (const std::u16string& n : names) known = known || lstrcmpiW(n.c_str(), name.c_str()) == 0;
+    if (known) continue;
+    names.push_back(name);
+    if (add_file(operation, file, path))
+      ++bitmapsAdded;
+    else
+      bitmapProblem = true;
   }
-  if (usage->IncludeRPCs()) {
+  if (UIPlugInIncludeRPCs(usage)) {
     // The content usage gives the file as wide text; it is taken as it comes.
     AcDbObjectId id;
-    for (bool more = usage->GetFirstRPC(id); more; more = usage->GetNextRPC(id)) {
+    for (bool more = UIPlugInGetFirstRPC(usage, id); more; more = UIPlugInGetNextRPC(usage, id)) {
       WCHAR path[kPathChars];
-      if (!usage->RPCName(id, path, kPathChars)) continue;
+      if (!UIPlugInRPCName(usage, id, path, kPathChars)) continue;
       if (add_file(operation, file, path))
         ++rpcsAdded;
       else
