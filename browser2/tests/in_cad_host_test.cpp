@@ -46,11 +46,13 @@ void install_staged(bool logging) {
 // beside the host), as a renderable drawing with cameras needs; the modules after it are loaded
 // after the plug-in.
 std::string run_host(const std::vector<std::string>& evals, int* status, const std::string& save = "",
-                     bool sceneObjects = false, const std::vector<std::string>& after = {}) {
+                     bool sceneObjects = false, const std::vector<std::string>& after = {}, int drawings = 2) {
   const std::string transcript = temp_path("transcript.txt");
   const std::string cameras = (std::filesystem::path(CADHOST).parent_path() / "libHVX-OvCameraDb18.so").string();
-  std::string args = std::string(CADHOST) + " --test-clock --open " + OV_EMPTY_DRAWING + " --open " + OV_EMPTY_DRAWING +
-                     " --load " + OV4UI_PROBE + " --load " + OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " +
+  std::string opens;
+  for (int i = 0; i < drawings; ++i) opens += std::string(" --open ") + OV_EMPTY_DRAWING;
+  std::string args = std::string(CADHOST) + " --test-clock" + opens + " --load " + OV4UI_PROBE + " --load " +
+                     OV3_INSTALL_TREE_DIR + "/libov4_r18.so --load " +
                      (sceneObjects ? std::string(OV3_INSTALL_TREE_DIR) + "/System/libOv4AcObjects18.so --load " +
                                          cameras + " --load "
                                    : "") +
@@ -73,8 +75,8 @@ size_t count(const std::string& text, const std::string& what) {
 
 // Loaded into a host with two drawings: one start (which makes the command handler and the document
 // manager), two closing steps (each clearing the undo history with echo off and restoring it), the
-// companion modules reported missing (all but the cameras' and the palette's, staged at the root), the quit heard
-// before the unload, and after the unload neither the product's command group nor the application
+// companion modules (the transmittal notifier's, the cameras' and the palette's, staged at the
+// root) loaded, the quit heard before the unload, and after the unload neither the product's command group nor the application
 // object is left.
 TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   install_staged(true);
@@ -82,7 +84,8 @@ TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   const std::string logFile = ov4test::host(std::u16string(kDesktop) + u"\\OV4.log");
   const std::string t = run_host({"(ov4probe_undo)", "(getvar \"CMDECHO\")", "(ov4probe_slots)"}, &status);
   ASSERT_EQ(status, 0) << t;
-  EXPECT_EQ(count(t, "Couldn't load ov4_eTransmit18.arx\n"), 1u) << t;
+  EXPECT_EQ(count(t, "Couldn't load ov4_eTransmit18.arx\n"), 0u) << t;  // the transmittal notifier, staged at the root
+  EXPECT_EQ(t.find("***"), std::string::npos) << t;  // its subscription made and cancelled without a word
   EXPECT_EQ(count(t, "Couldn't load ov4_opm18.arx\n"), 0u);  // the palette module, staged at the root
   EXPECT_EQ(count(t, "Couldn't load ov4_OvCameraAxWrapper18.arx\n"), 0u);  // the companion staged at the root
   EXPECT_EQ(t.find("ov4_OvCameraAxWrapper18.arx failed to unload"), std::string::npos);
@@ -90,13 +93,11 @@ TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   EXPECT_NE(t.find("Command: (getvar \"CMDECHO\")\n1\n"), std::string::npos);
   EXPECT_NE(t.find("probe: command handler made, document manager made\n"), std::string::npos) << t;
   const size_t quit = t.find("probe: quitting\n");
-  const size_t unloadedModules = t.find("ov4_eTransmit18.arx failed to unload\n");
   const size_t gone = t.find("probe: OV4_ command gone\n");
   ASSERT_NE(quit, std::string::npos) << t;
-  ASSERT_NE(unloadedModules, std::string::npos) << t;
   ASSERT_NE(gone, std::string::npos) << t;
-  EXPECT_LT(quit, unloadedModules);
-  EXPECT_LT(unloadedModules, gone);
+  EXPECT_EQ(t.find("ov4_eTransmit18.arx failed to unload\n"), std::string::npos) << t;
+  EXPECT_LT(quit, gone);
   EXPECT_NE(t.find("probe: application object null\n"), std::string::npos) << t;
   // The module stays mapped for the probe: every export is bound and none answers.
   EXPECT_NE(t.find("probe: 7 exports bound, 0 answered\n"), std::string::npos) << t;
@@ -125,13 +126,15 @@ TEST(PlugInInCadHost, StartsOnceFinishesEachDrawingAndUnloadsCleanly) {
   // log holds before it is restarted, so its own lines are gone by the time anything can copy them.
 
   // The end, in a session whose log starts after the start (logging switched on by its command).
+  // One drawing: the end's trace of every drawing and of each companion's unload then stays well
+  // within the log's limit, past which the log starts again.
   install_staged(false);
-  const std::string ended = run_host({"(command \"_.ov4_togglelogging\")"}, &status);
+  const std::string ended = run_host({"(command \"_.ov4_togglelogging\")"}, &status, "", false, {}, 1);
   ASSERT_EQ(status, 0) << ended;
   const std::string endLog = run("iconv -f UTF-16LE -t UTF-8 '" + logFile + "'", &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(count(endLog, "\tFunction: COV4::Start \t"), 0u);
-  EXPECT_EQ(count(endLog, "\tFunction: COV4::End \t"), 1u);
+  EXPECT_EQ(count(endLog, "\tFunction: COV4::End \t"), 1u) << endLog.size();
 }
 
 // With logging off no log is made; OPTIONS offers the registered tab manager to the plug-in.

@@ -227,6 +227,23 @@ TEST(AnnouncementTest, ServerInfoForms) {
   EXPECT_FALSE(NRParseServerInfo("", 0, back));
 }
 
+// The information tool shows each attribute only when it was sent, and the whole of a long text.
+TEST(AnnouncementTest, ServerInfoAttributesAsSentAndAtTheirLength) {
+  const std::string name(300, 'M');
+  const std::string bytes = bytes_of("C:\\q\0") + "<xml><TheMillInfo ComputerName=\"" + name + "\"/></xml>" + '\0';
+  NRServerInfo back;
+  ASSERT_TRUE(NRParseServerInfo(bytes.data(), bytes.size(), back));
+  EXPECT_TRUE(back.hasInfo);
+  EXPECT_TRUE(back.hasComputerName);
+  EXPECT_EQ(back.computerName, name);
+  EXPECT_FALSE(back.hasUserName);
+  EXPECT_FALSE(back.hasIp);
+  NRNodeInfo node;
+  const std::string text = "<xml><SRXInfo ComputerName=\"N\"/></xml>";
+  ASSERT_TRUE(NRParseNodeInfo(text.c_str(), text.size(), node));
+  EXPECT_FALSE(node.hasIp);
+}
+
 TEST(AnnouncementTest, NodeInfoWithAndWithoutUser) {
   NRNodeInfo info;
   info.computerName = "NODE1";

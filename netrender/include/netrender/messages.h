@@ -42,6 +42,7 @@ struct NRServerInfo {
   std::string queuePath;
   bool hasInfo = false;  // the second text was present and held a TheMillInfo element
   std::string computerName, userName, ip;
+  bool hasComputerName = false, hasUserName = false, hasIp = false;  // which attributes the element had
 };
 // The message bytes: the queue folder and its NUL, then the info document and its NUL.
 std::string NRBuildServerInfo(const NRServerInfo& info);
@@ -54,6 +55,7 @@ struct NRNodeInfo {
   std::string userName;
   std::string computerName = "unknown";
   std::string ip = "0.0.0.0";
+  bool hasIp = false;  // set by the reader: the element had the attribute
 };
 // The XML document text (root "xml", one element "SRXInfo"); the message adds its terminating NUL.
 std::string NRBuildNodeInfo(const NRNodeInfo& info);

@@ -149,7 +149,7 @@ namespace {
 
 // Reads an announcement document's element and its three texts; false when it is no such document.
 bool read_info_document(const std::string& text, const char16_t* elementName, bool& hasUser, std::string& user,
-                        std::string& computer, std::string& ip) {
+                        std::string& computer, std::string& ip, bool* hasComputer = nullptr, bool* hasIp = nullptr) {
   if (text.empty()) return false;
   const std::u16string w = ansi_to_utf16(text);
   CNKT_XMLRootNode root;
@@ -164,8 +164,10 @@ bool read_info_document(const std::string& text, const char16_t* elementName, bo
     return true;
   };
   hasUser = text_of(u"UserName", user);
-  text_of(u"ComputerName", computer);
-  text_of(u"IP", ip);
+  const bool computerFound = text_of(u"ComputerName", computer);
+  const bool ipFound = text_of(u"IP", ip);
+  if (hasComputer) *hasComputer = computerFound;
+  if (hasIp) *hasIp = ipFound;
   return true;
 }
 
@@ -185,8 +187,8 @@ bool NRParseServerInfo(const char* bytes, size_t size, NRServerInfo& info) {
   const size_t restSize = size - size_t(rest - bytes);
   const char* end = static_cast<const char*>(std::memchr(rest, 0, restSize));
   const std::string doc(rest, end ? end : rest + restSize);
-  bool hasUser = false;
-  out.hasInfo = read_info_document(doc, u"TheMillInfo", hasUser, out.userName, out.computerName, out.ip);
+  out.hasInfo = read_info_document(doc, u"TheMillInfo", out.hasUserName, out.userName, out.computerName, out.ip,
+                                   &out.hasComputerName, &out.hasIp);
   info = std::move(out);
   return true;
 }
@@ -213,7 +215,8 @@ bool NRParseNodeInfo(const char* bytes, size_t size, NRNodeInfo& info) {
   NRNodeInfo out;
   out.computerName.clear();
   out.ip.clear();
-  if (!read_info_document(doc, u"SRXInfo", out.hasUserName, out.userName, out.computerName, out.ip)) return false;
+  if (!read_info_document(doc, u"SRXInfo", out.hasUserName, out.userName, out.computerName, out.ip, nullptr, &out.hasIp))
+    return false;
   info = std::move(out);
   return true;
 }

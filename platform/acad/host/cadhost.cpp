@@ -35,6 +35,7 @@
 // input while the host runs is what the person types at that moment: it goes to the head of the
 // current drawing's command line as it comes, so an Escape typed while a command works is pressed
 // as the Escape key then (end of input ends the typing, not the host).
+#include <transmittal.h>
 #include "cadhost_automation.h"
 #include "acstatusdisplay.h"
 #include "aced.h"
@@ -109,6 +110,8 @@ int usage() {
 int main(int argc, char** argv) {
   // The CAD program's module is "acad.exe": asked for by that name, the host answers.
   ovw::module_add_alias(u"acad.exe", u"cadhost.exe");
+  // The program's own automation classes, as its installation registers them.
+  ovacad_register_transmittal_server(u"AcTransmittal");
   std::string answers, script, transcriptPath, save;
   std::vector<std::string> opens, loads, evals, preloads;
   bool keyboard = false, automation = false;

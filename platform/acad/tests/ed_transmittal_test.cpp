@@ -3,6 +3,7 @@
 #include "acad_test_util.h"
 #include "aced.h"
 #include "ov_test_programs.h"
+#include "transmittal.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +122,104 @@ TEST_F(Transmittal, RefusedAnswersWriteNoPackage) {
   EXPECT_EQ(acedCommand(RTSTR, u"_.-ETRANSMIT", RTSTR, u"_z", RTSTR, package.c_str(), 0), RTERROR);
   EXPECT_NE(said().find("must be saved before"), std::string::npos) << said();
   EXPECT_FALSE(fs::exists(temp_path("transmit/out/refused.zip")));
+}
+
+namespace {
+
+// A module's handler: for each drawing it adds an image beside it, a missing one, the image again
+// under another spelling, and two report entries.
+class ImageAdder final : public IAddFileNotificationHandler {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAddFileNotificationHandler) {
+      *object = this;
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+  HRESULT transmittalStarting(ITransmittalOperation*) override { return ++started, S_OK; }
+  HRESULT transmittalEnding(ITransmittalOperation*) override { return ++ended, S_OK; }
+  HRESULT fileAdded(ITransmittalFile* file, ITransmittalOperation* operation) override {
+    int type = -1;
+    file->get_type(&type);
+    types.push_back(type);
+    for (const std::u16string& path : {image, missing, upper}) {
+      BSTR p = SysAllocString(path.c_str());
+      ITransmittalFile* added = nullptr;
+      int result = -1;
+      operation->addFile(p, 0, file, VARIANT_TRUE, &added, &result);
+      SysFreeString(p);
+      VARIANT_BOOL exists = VARIANT_FALSE;
+      if (added) {
+        added->get_fileExists(&exists);
+        int addedType = -1;
+        added->get_type(&addedType);
+        types.push_back(addedType);
+        added->Release();
+      }
+      found.push_back(result == 0 && exists == VARIANT_TRUE);
+    }
+    int top = -1, child = -1;
+    BSTR heading = SysAllocString(u"Images\r\n"), line = SysAllocString(u"two found, one missing\r\n");
+    operation->addToReport(heading, -1, &top);
+    operation->addToReport(line, top, &child);
+    SysFreeString(heading);
+    SysFreeString(line);
+    EXPECT_EQ(operation->addToReport(line, 7, &child), E_INVALIDARG);
+    return S_OK;
+  }
+
+  std::u16string image, missing, upper;
+  ULONG refs = 1;
+  int started = 0, ended = 0;
+  std::vector<int> types;
+  std::vector<bool> found;
+};
+
+}  // namespace
+
+// Handlers subscribed through any operation object hear every transmittal: what they add goes into
+// the package beside the drawing (a missing file is held but not packed; one path, one copy), their
+// report entries into "<drawing>.txt"; after the cancellation they hear nothing.
+TEST_F(Transmittal, SubscribedHandlersAddFilesAndReportEntries) {
+  ovacad_register_transmittal_server(u"AcTransmittal");
+  ITransmittalOperation* operation = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_TransmittalOperation, nullptr, 0x17, IID_ITransmittalOperation,
+                             reinterpret_cast<void**>(&operation)),
+            S_OK);
+  fs::create_directories(temp_path("transmit/maps"));
+  write_file(temp_path("transmit/maps/brick.bmp"), "BM brick");
+  ImageAdder handler;
+  handler.image = wpath(temp_path("transmit/maps/brick.bmp"));
+  handler.missing = wpath(temp_path("transmit/maps/gone.bmp"));
+  handler.upper = wpath(temp_path("transmit/MAPS/BRICK.BMP"));
+  ASSERT_EQ(operation->subscribe(&handler), S_OK);
+
+  const std::u16string package = wpath(temp_path("transmit/out/with maps"));
+  ASSERT_EQ(acedCommand(RTSTR, u"_.-ETRANSMIT", RTSTR, u"", RTSTR, package.c_str(), 0), RTNORM);
+  EXPECT_EQ(handler.started, 1);
+  EXPECT_EQ(handler.ended, 1);
+  EXPECT_EQ(handler.types, (std::vector<int>{kTransmittalDrawing, kTransmittalOther, kTransmittalOther, kTransmittalOther}));
+  EXPECT_EQ(handler.found, (std::vector<bool>{true, false, true}));
+  const std::string zip = temp_path("transmit/out/with maps.zip");
+  const std::string listing = ov_test_exec({"unzip", "-l", zip});
+  EXPECT_NE(listing.find("houseplan.dxf"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("brick.bmp"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("houseplan.txt"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("3 files"), std::string::npos) << listing;
+  EXPECT_EQ(ov_test_exec({"unzip", "-p", zip, "houseplan.txt"}), "Images\r\ntwo found, one missing\r\n");
+
+  ASSERT_EQ(operation->cancelSubscription(&handler), S_OK);
+  EXPECT_EQ(operation->cancelSubscription(&handler), E_INVALIDARG);
+  const std::u16string plain = wpath(temp_path("transmit/out/plain"));
+  ASSERT_EQ(acedCommand(RTSTR, u"_.-ETRANSMIT", RTSTR, u"", RTSTR, plain.c_str(), 0), RTNORM);
+  EXPECT_EQ(handler.started, 1);
+  EXPECT_NE(ov_test_exec({"unzip", "-l", temp_path("transmit/out/plain.zip")}).find("1 file"), std::string::npos);
+  operation->Release();
+  EXPECT_EQ(handler.refs, 1u);
 }

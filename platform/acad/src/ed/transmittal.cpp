@@ -1,6 +1,7 @@
 // QSAVE and the command-line transmittal (-ETRANSMIT): the drawing saved under its own name, and
 // a zip package of the saved drawing.
 #include "ed_internal.h"
+#include "transmittal_operation.h"
 
 #include <win32/files.h>
 #include <win32/paths.h>
@@ -32,19 +33,37 @@ int yes_no(Args& a, const char16_t* prompt, bool fallback) {
   return -1;
 }
 
-// The package: the saved drawing at the archive's root under its file name; false with the reason
-// on the command line.
-bool write_package(const std::string& package, const std::string& drawing, const std::string& entry,
-                   const std::string& notes) {
+std::u16string file_name_of(const std::u16string& path) {
+  const size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// The package: the saved drawing and the files added for it at the archive's root under their file
+// names (the first of a name kept), the report as "<drawing name>.txt"; false with the reason on the
+// command line.
+bool write_package(const std::string& package, const TransmittalResult& gathered, const std::string& notes) {
   int error = 0;
   zip_t* zip = zip_open(package.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!zip) {
     transcript(u"Unable to create the transmittal package.\n");
     return false;
   }
-  zip_source_t* source = zip_source_file(zip, drawing.c_str(), 0, -1);
-  bool ok = source && zip_file_add(zip, entry.c_str(), source, ZIP_FL_ENC_UTF_8) >= 0;
-  if (source && !ok) zip_source_free(source);
+  bool ok = true;
+  for (size_t i = 0; ok && i < gathered.files.size(); ++i) {
+    const std::string entry = utf16_to_utf8(file_name_of(gathered.files[i]));
+    if (i > 0 && zip_name_locate(zip, entry.c_str(), ZIP_FL_NOCASE) >= 0) continue;
+    zip_source_t* source = zip_source_file(zip, ovw_host_path(gathered.files[i]).c_str(), 0, -1);
+    ok = source && zip_file_add(zip, entry.c_str(), source, ZIP_FL_ENC_UTF_8) >= 0;
+    if (source && !ok) zip_source_free(source);
+  }
+  if (ok && !gathered.report.empty()) {
+    std::u16string stem = file_name_of(gathered.files.front());
+    if (const size_t dot = stem.rfind(u'.'); dot != std::u16string::npos) stem.resize(dot);
+    const std::string entry = utf16_to_utf8(stem) + ".txt";
+    zip_source_t* source = zip_source_buffer(zip, gathered.report.data(), gathered.report.size(), 0);
+    ok = source && zip_file_add(zip, entry.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) >= 0;
+    if (source && !ok) zip_source_free(source);
+  }
   if (ok && !notes.empty()) ok = zip_set_archive_comment(zip, notes.c_str(), zip_uint16_t(notes.size())) == 0;
   if (!ok) {
     zip_discard(zip);
@@ -83,6 +102,8 @@ int cmd_qsave(Args& a) {
 // the drawing refers to, purging, and the notes (kept as the archive's comment). This host keeps
 // no fonts, external references or referred files with a drawing and writes one drawing format,
 // so those answers change nothing in the package; what they asked for is said on the command line.
+// Modules subscribed to the transmittal's add-file notification add their files and report entries
+// (transmittal_operation.cpp).
 int cmd_etransmit(Args& a) {
   DocState* d = current_doc();
   transcript(u"Transmittal package type [Folder/Self-extracting/Zip] <Zip>: ");
@@ -125,10 +146,9 @@ int cmd_etransmit(Args& a) {
   }
   if (format == u"2000") transcript(u"The drawing is packed in the format it was saved in.\n");
   if (fonts == 1 || bind == 1 || purge == 1) transcript(u"Fonts, bound references and purging are not kept here.\n");
-  const size_t slash = drawing.find_last_of(u"\\/");
-  const std::string entry = utf16_to_utf8(slash == std::u16string::npos ? drawing : drawing.substr(slash + 1));
-  if (!write_package(ovw_host_path(package + u".zip"), ovw_host_path(drawing), entry, utf16_to_utf8(notes)))
-    return RTERROR;
+  // The subscribed handlers add their files and report entries while the drawing is added.
+  const TransmittalResult gathered = run_transmittal(drawing);
+  if (!write_package(ovw_host_path(package + u".zip"), gathered, utf16_to_utf8(notes))) return RTERROR;
   transcript(u"Transmittal package " + package + u".zip written.\n");
   return RTNORM;
 }

@@ -380,6 +380,13 @@ MCL_API int MclImgResample(MCLIMG image, int width, int height) {
   return image ? mcl_resample(*image, width, height) : MCL_ERR_ARGUMENT;
 }
 
+MCL_API int MclImgCopy(MCLIMG destination, MCLIMG source) {
+  if (!destination || !source) return MCL_ERR_ARGUMENT;
+  if (source->empty()) return MCL_ERR_EMPTY;
+  if (destination != source) *destination = *source;
+  return MCL_OK;
+}
+
 MCL_API int MclImgResize(MCLIMG image, int width, int height) {
   return image ? mcl_resize(*image, width, height) : MCL_ERR_ARGUMENT;
 }

@@ -55,6 +55,22 @@ TEST(MclScaling, ResampleAveragesTheCoveredAreaAndResizePicksTheCentrePixel) {
   EXPECT_EQ(reds(picked), (std::vector<int>{20, 20, 40, 40, 40}));  // the middle centre lies on the border
 }
 
+// The preview scales a copy: the frame being encoded keeps its size and pixels.
+TEST(MclScaling, ACopyIsScaledAloneAndAnEmptySourceLeavesTheDestination) {
+  MclImage source = row_of({10, 20, 30, 40});
+  MCLIMG copy = MclImgCreate();
+  ASSERT_EQ(MclImgCopy(copy, &source), MCL_OK);
+  ASSERT_EQ(MclImgResize(copy, 2, 1), MCL_OK);
+  EXPECT_EQ(reds(*copy), (std::vector<int>{20, 40}));
+  EXPECT_EQ(reds(source), (std::vector<int>{10, 20, 30, 40}));
+  MCLIMG empty = MclImgCreate();
+  EXPECT_EQ(MclImgCopy(copy, empty), MCL_ERR_EMPTY);
+  EXPECT_EQ(reds(*copy), (std::vector<int>{20, 40}));
+  EXPECT_EQ(MclImgCopy(nullptr, copy), MCL_ERR_ARGUMENT);
+  MclImgFree(empty);
+  MclImgFree(copy);
+}
+
 TEST(MclScaling, AFlatPictureKeepsItsValueAtAnySize) {
   for (auto [w, h] : {std::pair{200, 120}, {7, 3}, {301, 199}, {1, 1}}) {
     MclImage white;

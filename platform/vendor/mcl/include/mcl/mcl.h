@@ -43,6 +43,10 @@ MCL_API int MclSimpleReadImage(const char* name, int format, MCLIMG image);
 // Writes the picture; quality (0 to 100, clamped) matters to JPEG only. The file is written beside
 // its final name and renamed over it when complete, so a failed write leaves no partial file.
 MCL_API int MclSimpleWriteImage(MCLIMG image, const char* name, int format, double quality);
+// Replaces the destination's picture with a copy of the source's (size, pixels, alpha, resolution
+// and format); the source is unchanged. An empty source gives MCL_ERR_EMPTY and leaves the
+// destination alone.
+MCL_API int MclImgCopy(MCLIMG destination, MCLIMG source);
 // Width, height, bits per pixel (24 or 32), channels (3 or 4), horizontal and vertical resolution
 // in dots per inch (72 unless the file said otherwise), the format the picture was read from
 // (MCL_FMT_AUTO for one made from a bitmap) and whether it has alpha. Any output may be null.
