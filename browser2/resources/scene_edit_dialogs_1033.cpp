@@ -1,0 +1,59 @@
+// The English templates of the editors of several lights or plants at once.
+#include "win32/commctrl.h"
+#include "win32/resources.h"
+#include "win32/user.h"
+
+using ovw::res::Control;
+
+namespace {
+
+constexpr DWORD kNumber = WS_VISIBLE | WS_TABSTOP | WS_BORDER;
+constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP;
+constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+
+ovw::res::Dialog modal(UINT id, const char16_t* caption, short cx, short cy, std::vector<Control> controls) {
+  controls.push_back(Control{IDOK, u"Button", u"OK", kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, short(cx - 57), 7, 50, 14});
+  controls.push_back(Control{IDCANCEL, u"Button", u"Cancel", kButton, 0, short(cx - 57), 25, 50, 14});
+  controls.push_back(Control{IDHELP, u"Button", u"Help", kButton, 0, short(cx - 57), 43, 50, 14});
+  return {.id = id, .caption = caption, .style = kModal, .font = u"MS Shell Dlg", .pointSize = 8, .cx = cx, .cy = cy,
+          .controls = std::move(controls)};
+}
+
+}  // namespace
+
+void add_scene_edit_dialogs(ovw::res::Module& m) {
+  // Several lights: factors for output and beam, lamp colour and filter, switches and the fixture's
+  // material. Blank fields and grey boxes leave each light as it is.
+  m.dialogs.push_back(modal(12083, u"Edit Lights", 290, 160, {
+      Control{-1, u"Static", u"Output factor:", WS_VISIBLE, 0, 7, 9, 80, 8},
+      Control{8256, u"QVNKTNumberEdit", u"", kNumber, 0, 92, 7, 60, 12},
+      Control{1014, u"Static", u"Beam angle factor:", WS_VISIBLE, 0, 7, 27, 80, 8},
+      Control{8257, u"QVNKTNumberEdit", u"", kNumber, 0, 92, 25, 60, 12},
+      Control{-1, u"Static", u"Lamp colour (K):", WS_VISIBLE, 0, 7, 45, 80, 8},
+      Control{8255, u"QVNKTNumberEdit", u"", kNumber, 0, 92, 43, 60, 12},
+      Control{2120, u"Button", u"", kButton, 0, 158, 42, 60, 14},
+      Control{-1, u"Static", u"Colour filter:", WS_VISIBLE, 0, 7, 65, 80, 8},
+      Control{2121, u"Button", u"", kButton, 0, 92, 62, 60, 14},
+      Control{4334, u"Button", u"On", kCheck, 0, 7, 84, 80, 10},
+      Control{4335, u"Button", u"Visible", kCheck, 0, 92, 84, 80, 10},
+      Control{8258, u"Static", u"Fixture material:", WS_VISIBLE, 0, 7, 104, 80, 8},
+      Control{8253, u"Edit", u"", WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 7, 116, 210, 12},
+      Control{8254, u"Button", u"Browse...", kButton, 0, 158, 100, 60, 14},
+      Control{8265, u"Static", u"Library\\material", WS_VISIBLE, 0, 7, 132, 210, 8},
+  }));
+  // Several plants: factors for diameter and pruning, level of detail, type, switch and seeds.
+  m.dialogs.push_back(modal(12082, u"Edit Plants", 290, 140, {
+      Control{-1, u"Static", u"Diameter factor:", WS_VISIBLE, 0, 7, 9, 80, 8},
+      Control{8251, u"QVNKTNumberEdit", u"", kNumber, 0, 92, 7, 60, 12},
+      Control{-1, u"Static", u"Pruning factor:", WS_VISIBLE, 0, 7, 27, 80, 8},
+      Control{2212, u"QVNKTNumberEdit", u"", kNumber, 0, 92, 25, 60, 12},
+      Control{-1, u"Static", u"Level of detail:", WS_VISIBLE, 0, 7, 45, 80, 8},
+      Control{8252, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 92, 43, 100, 60},
+      Control{-1, u"Static", u"Plant type:", WS_VISIBLE, 0, 7, 63, 80, 8},
+      Control{8250, u"Edit", u"", WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 7, 75, 160, 12},
+      Control{3, u"Button", u"Browse...", kButton, 0, 172, 74, 50, 14},
+      Control{4334, u"Button", u"On", kCheck, 0, 7, 96, 80, 10},
+      Control{1006, u"Button", u"New random seeds", kButton, 0, 7, 114, 90, 14},
+  }));
+}

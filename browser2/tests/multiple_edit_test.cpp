@@ -1,0 +1,171 @@
+// The editors of several lights or plants at once over a drawing open in the CAD stand-in with the
+// plug-in started, driven as a person would: typing, Tab and clicks; what the entities hold
+// afterwards is read back through fresh working objects.
+#include <browser2/MyOv3Toolkit.h>
+#include <browser2/OV4CommandHelpers.h>
+#include <browser2/OV4Doc.h>
+#include <browser2/OV4Light.h>
+#include <browser2/OV4MultipleLightEditDlg.h>
+#include <browser2/OV4MultiplePlantEditDlg.h>
+#include <browser2/OV4PlantInstance.h>
+#include <nkt/color_button.h>
+#include <nkt/registry.h>
+
+#include "dialog_look.h"
+#include "core/core_state.h"
+#include "ov3/plant.h"
+#include "ov4_fixture.h"
+#include "scene_fixture.h"
+
+#include <win32/user_script.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MultipleEdit : public scenetest::SceneObjects {
+ protected:
+  void SetUp() override {
+    SceneObjects::SetUp();
+    if (HasFatalFailure()) return;
+    open();
+    app_ = std::make_unique<ov4test::AppObject>(
+        std::vector<std::pair<int, std::u16string>>{{345, u"Default"}, {1605, u"Low"}, {1606, u"Medium"}, {1607, u"High"}});
+    const fs::path lights = ov4test::host(ov4test::root_path(u"Libraries\\Lights"));
+    fs::create_directories(lights);
+    for (const char* name : {"lt_point", "lt_spot"})
+      fs::copy_file(std::string(OV3_INSTALL_TREE_DIR) + "/Libraries/Lights/" + name + ".dwg", lights / (std::string(name) + ".dwg"),
+                    fs::copy_options::overwrite_existing);
+    g_pOV4->SetLoadWithoutUI(TRUE);
+    g_pOV4->Start();
+    host = g_pOV4->GetToolkitObject();
+    ASSERT_NE(host, nullptr);
+    doc = dynamic_cast<COV4Doc*>(host->CurrentAcadDoc(nullptr));
+    ASSERT_NE(doc, nullptr);
+    localized.emplace(true);
+  }
+  void TearDown() override {
+    localized.reset();
+    ovw::script_clear();
+    app_.reset();
+    SceneObjects::TearDown();
+  }
+  // A light of the kind on a new reference of the installation's block, set up and stored.
+  AcDbObjectId add_light(int kind, const std::function<void(COV4Light&)>& set) {
+    COV4Light light(doc);
+    light.SetType(kind);
+    AcDbObjectId id;
+    auto* ref = new AcDbBlockReference(AcGePoint3d(1, 2, 3), light.GetLightBlockDefId(kind == 2 ? u"lt_spot" : u"lt_point"));
+    EXPECT_TRUE(AddEntityToDwg(ref, id));
+    ref->close();
+    EXPECT_EQ(light.Tag(&id, 1), 1);
+    set(light);
+    EXPECT_EQ(light.Store(&id), 1);
+    return id;
+  }
+  std::unique_ptr<COV4Light> light_of(AcDbObjectId id) {
+    auto light = std::make_unique<COV4Light>(doc);
+    EXPECT_GT(light->Load(&id), 0);
+    return light;
+  }
+  static void enter(int id, const std::u16string& text) {
+    ovw::script_type(id, text);
+    ovw::script_key(VK_TAB);
+  }
+  static int check_of(HWND d, int id) { return int(SendMessageW(GetDlgItem(d, id), BM_GETCHECK, 0, 0)); }
+  static std::u16string text_of(HWND d, int id) {
+    WCHAR text[260] = {};
+    GetDlgItemTextW(d, id, text, 260);
+    return text;
+  }
+
+  CMyOv3Toolkit* host = nullptr;
+  COV4Doc* doc = nullptr;
+  std::optional<COV4ResourceOverride> localized;
+
+ private:
+  std::unique_ptr<ov4test::AppObject> app_;
+};
+
+}  // namespace
+
+// A light of 60 W and one of 800 lm, one on and one off, at 3000 K and 5000 K: the dimmer at 0.5
+// halves each in its own brightness type, while the grey on box and the blank lamp colour leave
+// each light's own value.
+TEST_F(MultipleEdit, TheDimmerScalesEachLightInItsOwnUnitAndBlanksKeepEachValue) {
+  OV_TEST_IN_FRESH_PROCESS();
+  const AcDbObjectId watts = add_light(1, [](COV4Light& l) {
+    l.SetBrightnessType(1);
+    l.SetOutputInWatts(60, 1);
+    l.SetOn(1);
+    l.SetLampColor(3000);
+  });
+  const AcDbObjectId lumens = add_light(1, [](COV4Light& l) {
+    l.SetBrightnessType(2);
+    l.SetOutputInLumens(800);
+    l.SetOn(0);
+    l.SetLampColor(5000);
+  });
+  int on = -1, visible = -1;
+  std::u16string kelvin;
+  bool beamOpen = true, materialOpen = true, lampVaries = false;
+  ovw::script_look([&](HWND d) {
+    EXPECT_EQ(ov4test::clipped_texts(d), std::vector<std::u16string>{});
+    EXPECT_TRUE(ovw::save_png(d, ov4test::png_path("multiple_lights")));
+    on = check_of(d, COV4MultipleLightEditDlg::kOn);
+    visible = check_of(d, COV4MultipleLightEditDlg::kVisible);
+    kelvin = text_of(d, COV4MultipleLightEditDlg::kLampColor);
+    beamOpen = IsWindowEnabled(GetDlgItem(d, COV4MultipleLightEditDlg::kBeamFactor)) != FALSE;
+    materialOpen = IsWindowEnabled(GetDlgItem(d, COV4MultipleLightEditDlg::kMaterialButton)) != FALSE;
+    auto* swatch = dynamic_cast<CNKTColorButton*>(CWnd::FromHandlePermanent(GetDlgItem(d, COV4MultipleLightEditDlg::kLampSwatch)));
+    lampVaries = swatch && swatch->IsVaries();
+  });
+  enter(COV4MultipleLightEditDlg::kDimmer, u"0.5");
+  ovw::script_click(IDOK);
+  ASSERT_EQ(OV4CommandDialogs().multipleLightEditDialog({watts, lumens}, nullptr), IDOK);
+  EXPECT_EQ(on, BST_INDETERMINATE);
+  EXPECT_EQ(visible, BST_CHECKED);
+  EXPECT_EQ(kelvin, u"");
+  EXPECT_TRUE(lampVaries);
+  EXPECT_FALSE(beamOpen);  // no spot among them
+  EXPECT_FALSE(materialOpen);  // no luminaire
+  auto a = light_of(watts), b = light_of(lumens);
+  EXPECT_FLOAT_EQ(a->OutputInWatts(1), 30.0f);
+  EXPECT_FLOAT_EQ(b->OutputInLumens(), 400.0f);
+  EXPECT_EQ(a->On(), 1);
+  EXPECT_EQ(b->On(), 0);
+  EXPECT_FLOAT_EQ(a->LampColor(), 3000.0f);
+  EXPECT_FLOAT_EQ(b->LampColor(), 5000.0f);
+
+  // A temperature typed and the on box clicked out of grey reach both; the beam factor, open with
+  // a spot among them, scales the spot's beam.
+  const AcDbObjectId spot = add_light(2, [](COV4Light& l) { l.SetBeamAngle(0.5f); });
+  ovw::script_look([&](HWND d) { beamOpen = IsWindowEnabled(GetDlgItem(d, COV4MultipleLightEditDlg::kBeamFactor)) != FALSE; });
+  enter(COV4MultipleLightEditDlg::kLampColor, u"4000");
+  enter(COV4MultipleLightEditDlg::kBeamFactor, u"1.5");
+  ovw::script_click(COV4MultipleLightEditDlg::kOn);  // grey -> unchecked (auto three-state)
+  ovw::script_click(COV4MultipleLightEditDlg::kOn);  // -> checked
+  ovw::script_click(IDOK);
+  ASSERT_EQ(OV4CommandDialogs().multipleLightEditDialog({watts, lumens, spot}, nullptr), IDOK);
+  EXPECT_TRUE(beamOpen);
+  for (AcDbObjectId id : {watts, lumens, spot}) {
+    auto l = light_of(id);
+    EXPECT_FLOAT_EQ(l->LampColor(), 4000.0f);
+    EXPECT_EQ(l->On(), 1);
+  }
+  EXPECT_FLOAT_EQ(light_of(spot)->BeamAngle(), 0.75f);
+  EXPECT_FLOAT_EQ(light_of(watts)->OutputInWatts(1), 30.0f);  // the dimmer left at 1
+
+  // Cancel writes nothing.
+  enter(COV4MultipleLightEditDlg::kDimmer, u"2");
+  ovw::script_click(IDCANCEL);
+  ASSERT_EQ(OV4CommandDialogs().multipleLightEditDialog({watts, lumens}, nullptr), IDCANCEL);
+  EXPECT_FLOAT_EQ(light_of(watts)->OutputInWatts(1), 30.0f);
+}
