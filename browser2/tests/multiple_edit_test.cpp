@@ -169,3 +169,132 @@ TEST_F(MultipleEdit, TheDimmerScalesEachLightInItsOwnUnitAndBlanksKeepEachValue)
   ASSERT_EQ(OV4CommandDialogs().multipleLightEditDialog({watts, lumens}, nullptr), IDCANCEL);
   EXPECT_FLOAT_EQ(light_of(watts)->OutputInWatts(1), 30.0f);
 }
+
+namespace {
+
+class MultiplePlants : public MultipleEdit {
+ protected:
+  void SetUp() override {
+    MultipleEdit::SetUp();
+    if (HasFatalFailure()) return;
+    acdbRegApp(u"OV3_PLANT");
+    CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths",
+                               u"UserLibraries", u"C:\\libs\\user");
+    fs::create_directories(ov4test::host(u"C:\\libs\\user"));
+    u16cpy(ov_support_dir, u"C:\\libs\\user\\");
+    HANDLE file = ov_plantfile_open(u"C:\\libs\\user\\Garden.plib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    _OV3_PLANT* tree = pl_standard_tree_template();
+    ov_plantfile_add_record(file, u"Oak", tree);
+    ov_free_plant(tree);
+    CloseHandle(file);
+    host->HoseCache();
+  }
+  void TearDown() override {
+    ov_support_dir[0] = 0;
+    MultipleEdit::TearDown();
+  }
+  // An oak of the library in the drawing, set up and stored.
+  AcDbObjectId add_plant(const std::function<void(COV4PlantInstance&)>& set) {
+    COV4PlantInstance plant(doc);
+    plant.SetLibrary(u"Garden");
+    plant.SetName(u"Oak");
+    EXPECT_EQ(plant.GetInfo(), 1);
+    const double at[3] = {4, 5, 0};
+    plant.SetLocation(at);
+    AcDbObjectId id;
+    EXPECT_EQ(plant.COv4AcPlantInstance::Insert(&id, 0), 1);
+    set(plant);
+    plant.Store(&id, 1);
+    return id;
+  }
+  std::unique_ptr<COV4PlantInstance> plant_of(AcDbObjectId id) {
+    auto plant = std::make_unique<COV4PlantInstance>(doc);
+    EXPECT_GT(plant->Load(&id), 0);
+    return plant;
+  }
+};
+
+}  // namespace
+
+// Levels 1 and 3 leave the level list blank and OK keeps each; a diameter factor of 2 doubles a
+// small oak and stops a large one at the oak's largest diameter; the grey on box keeps each switch.
+TEST_F(MultiplePlants, FactorsAreClampedPerPlantAndBlanksKeepEachValue) {
+  OV_TEST_IN_FRESH_PROCESS();
+  double low = 0, high = 0;
+  {
+    COV4PlantInstance probe(doc);
+    probe.SetLibrary(u"Garden");
+    probe.SetName(u"Oak");
+    ASSERT_EQ(probe.GetInfo(), 1);
+    low = probe.MinDiameter(), high = probe.MaxDiameter();
+  }
+  ASSERT_LT(low * 2, high);
+  const double small = low, large = high * 0.75;
+  const AcDbObjectId a = add_plant([&](COV4PlantInstance& p) {
+    p.SetLOD(1);
+    p.SetDiameter(small);
+    p.SetOn(TRUE);
+  });
+  const AcDbObjectId b = add_plant([&](COV4PlantInstance& p) {
+    p.SetLOD(3);
+    p.SetDiameter(large);
+    p.SetOn(FALSE);
+  });
+  const double smallBefore = plant_of(a)->Diameter(), pruneBefore = plant_of(a)->Prune();
+  int selected = 0, on = -1;
+  std::u16string type;
+  ovw::script_look([&](HWND d) {
+    EXPECT_EQ(ov4test::clipped_texts(d), std::vector<std::u16string>{});
+    EXPECT_TRUE(ovw::save_png(d, ov4test::png_path("multiple_plants")));
+    selected = int(SendDlgItemMessageW(d, COV4MultiplePlantEditDlg::kLOD, CB_GETCURSEL, 0, 0));
+    on = check_of(d, COV4MultiplePlantEditDlg::kOn);
+    type = text_of(d, COV4MultiplePlantEditDlg::kType);
+  });
+  enter(COV4MultiplePlantEditDlg::kDiameter, u"2");
+  ovw::script_click(IDOK);
+  ASSERT_EQ(OV4CommandDialogs().multiplePlantEditDialog({a, b}, nullptr), IDOK);
+  EXPECT_EQ(selected, CB_ERR);
+  EXPECT_EQ(on, BST_INDETERMINATE);
+  EXPECT_EQ(type, u"Garden\\Oak");
+  auto pa = plant_of(a), pb = plant_of(b);
+  EXPECT_DOUBLE_EQ(pa->Diameter(), smallBefore * 2);
+  EXPECT_DOUBLE_EQ(pb->Diameter(), high);
+  EXPECT_DOUBLE_EQ(pa->Prune(), pruneBefore);
+  EXPECT_EQ(pa->LOD(), 1);
+  EXPECT_EQ(pb->LOD(), 3);
+  EXPECT_TRUE(pa->IsOn());
+  EXPECT_FALSE(pb->IsOn());
+
+  // New seeds differ from plant to plant and from click to click, but live only in the dialog:
+  // Cancel leaves the stored seeds.
+  const int seedA = pa->Seed(), seedB = pb->Seed();
+  COV4MultiplePlantEditDlg dialog;
+  ASSERT_EQ(dialog.AddPlant(a), 1);
+  ASSERT_EQ(dialog.AddPlant(b), 1);
+  EXPECT_EQ(dialog.AddPlant(AcDbObjectId()), 0);
+  std::vector<int> seeds;
+  ovw::script_look([&](HWND) {
+    for (int click = 0; click < 2; ++click) {
+      dialog.OnBnClickedNewSeeds();
+      for (int i = 0; i < dialog.PlantCount(); ++i) seeds.push_back(dialog.Plant(i)->Seed());
+    }
+  });
+  ovw::script_click(IDCANCEL);
+  ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+  ASSERT_EQ(seeds.size(), 4u);
+  EXPECT_NE(seeds[0], seeds[1]);
+  EXPECT_NE(std::vector<int>(seeds.begin(), seeds.begin() + 2), std::vector<int>(seeds.begin() + 2, seeds.end()));
+  EXPECT_EQ(plant_of(a)->Seed(), seedA);
+  EXPECT_EQ(plant_of(b)->Seed(), seedB);
+
+  // A level chosen and the box clicked out of grey reach both.
+  ovw::script_look([](HWND d) { SendDlgItemMessageW(d, COV4MultiplePlantEditDlg::kLOD, CB_SETCURSEL, 1, 0); });
+  ovw::script_click(COV4MultiplePlantEditDlg::kOn);
+  ovw::script_click(IDOK);
+  ASSERT_EQ(OV4CommandDialogs().multiplePlantEditDialog({a, b}, nullptr), IDOK);
+  for (AcDbObjectId id : {a, b}) {
+    EXPECT_EQ(plant_of(id)->LOD(), 2);
+    EXPECT_FALSE(plant_of(id)->IsOn());  // grey -> unchecked
+  }
+}
