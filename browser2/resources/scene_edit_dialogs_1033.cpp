@@ -1,4 +1,5 @@
-// The English templates of the editors of several lights or plants at once.
+// The English templates of the editors of several lights or plants at once and of the sky dome's
+// two pages.
 #include "win32/commctrl.h"
 #include "win32/resources.h"
 #include "win32/user.h"
@@ -19,6 +20,14 @@ ovw::res::Dialog modal(UINT id, const char16_t* caption, short cx, short cy, std
   return {.id = id, .caption = caption, .style = kModal, .font = u"MS Shell Dlg", .pointSize = 8, .cx = cx, .cy = cy,
           .controls = std::move(controls)};
 }
+
+ovw::res::Dialog page(UINT id, const char16_t* caption, std::vector<Control> controls) {
+  return {.id = id, .caption = caption, .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg", .pointSize = 8,
+          .cx = 260, .cy = 176, .controls = std::move(controls)};
+}
+
+Control label(const char16_t* text, short x, short y, short cx = 70) { return Control{-1, u"Static", text, WS_VISIBLE, 0, x, y, cx, 8}; }
+Control number(int id, short x, short y, short cx = 40) { return Control{id, u"QVNKTNumberEdit", u"", kNumber, 0, x, y, cx, 12}; }
 
 }  // namespace
 
@@ -55,5 +64,36 @@ void add_scene_edit_dialogs(ovw::res::Module& m) {
       Control{3, u"Button", u"Browse...", kButton, 0, 172, 74, 50, 14},
       Control{4334, u"Button", u"On", kCheck, 0, 7, 96, 80, 10},
       Control{1006, u"Button", u"New random seeds", kButton, 0, 7, 114, 90, 14},
+  }));
+  // The sky dome's general page: name and switch, shadows, the subdivisions of the down and up
+  // hemispheres and their outputs.
+  m.dialogs.push_back(page(12067, u"General", {
+      label(u"Name:", 7, 9, 40), Control{8085, u"Edit", u"", kNumber | ES_AUTOHSCROLL, 0, 50, 7, 150, 12},
+      Control{4334, u"Button", u"On", kCheck, 0, 210, 8, 40, 10},
+      Control{-1, u"Button", u"Shadows", WS_VISIBLE | BS_GROUPBOX, 0, 7, 24, 246, 60},
+      label(u"Falloff exponent:", 14, 38), number(8215, 86, 36),
+      label(u"Darkness:", 134, 38, 60), number(8216, 200, 36),
+      label(u"Softness:", 14, 54), number(8212, 86, 52),
+      label(u"Jitter:", 134, 54, 60), number(8213, 200, 52),
+      label(u"Samples:", 14, 70), number(8017, 86, 68),
+      Control{-1, u"Button", u"Lights", WS_VISIBLE | BS_GROUPBOX, 0, 7, 88, 246, 80},
+      label(u"Down", 86, 100, 40), label(u"Up", 200, 100, 40),
+      label(u"Around:", 14, 116), number(8206, 86, 114), number(8209, 200, 114),
+      label(u"Up the dome:", 14, 132), number(8207, 86, 130), number(8210, 200, 130),
+      label(u"Output:", 14, 148), number(8208, 86, 146), number(8211, 200, 146),
+  }));
+  // The sky dome's colour page: the lamp colour or the image that colours the lights, and how an HDR
+  // image is mapped.
+  m.dialogs.push_back(page(12068, u"Colour", {
+      Control{4334, u"Button", u"Colour the lights from an image", kCheck, 0, 7, 7, 160, 10},
+      Control{8218, u"Edit", u"", kNumber | ES_AUTOHSCROLL, 0, 7, 21, 180, 12},
+      Control{2130, u"Button", u"Browse...", kButton, 0, 193, 20, 60, 14},
+      Control{8223, u"Static", u"", WS_VISIBLE | WS_BORDER, 0, 193, 40, 60, 60},
+      label(u"Projection:", 7, 42, 50), Control{4336, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 60, 40, 127, 60},
+      label(u"Rotation:", 7, 60, 50), number(8179, 60, 58),
+      Control{-1, u"Button", u"Lamp colour", WS_VISIBLE | BS_GROUPBOX, 0, 7, 104, 246, 66},
+      Control{8220, u"ListBox", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 14, 116, 120, 48},
+      label(u"Kelvin:", 142, 118, 30), number(8221, 176, 116, 50),
+      Control{2120, u"Button", u"", kButton, 0, 176, 134, 50, 16},
   }));
 }

@@ -5,6 +5,8 @@
 #include <browser2/OV4CommandHelpers.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4Light.h>
+#include <browser2/OV4LightDomePS.h>
+#include <browser2/OV4SkyDome.h>
 #include <browser2/OV4MultipleLightEditDlg.h>
 #include <browser2/OV4MultiplePlantEditDlg.h>
 #include <browser2/OV4PlantInstance.h>
@@ -17,6 +19,8 @@
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
+#include <win32/messagebox.h>
+#include <win32/prsht.h>
 #include <win32/user_script.h>
 
 #include <filesystem>
@@ -37,7 +41,12 @@ class MultipleEdit : public scenetest::SceneObjects {
     if (HasFatalFailure()) return;
     open();
     app_ = std::make_unique<ov4test::AppObject>(
-        std::vector<std::pair<int, std::u16string>>{{345, u"Default"}, {1605, u"Low"}, {1606, u"Medium"}, {1607, u"High"}});
+        std::vector<std::pair<int, std::u16string>>{
+            {14, u"Orvista"}, {34, u"As stored in the image"}, {345, u"Default"}, {1601, u"Latitude-longitude"},
+            {1602, u"Angular map"}, {1605, u"Low"}, {1606, u"Medium"}, {1607, u"High"}, {32100, u"Sky Dome"},
+            {32101, u"General"}, {32102, u"Colour"}, {32200, u"Custom"}, {32201, u"Incandescent (3000 K)"},
+            {32202, u"Halogen (3500 K)"}, {32203, u"Cool white (4100 K)"}, {32204, u"Daylight (5000 K)"},
+            {32205, u"Overcast sky (6500 K)"}, {32206, u"The image %s could not be found."}});
     const fs::path lights = ov4test::host(ov4test::root_path(u"Libraries\\Lights"));
     fs::create_directories(lights);
     for (const char* name : {"lt_point", "lt_spot"})
@@ -297,4 +306,154 @@ TEST_F(MultiplePlants, FactorsAreClampedPerPlantAndBlanksKeepEachValue) {
     EXPECT_EQ(plant_of(id)->LOD(), 2);
     EXPECT_FALSE(plant_of(id)->IsOn());  // grey -> unchecked
   }
+}
+
+namespace {
+
+class LightDomeSheet : public MultipleEdit {
+ protected:
+  // A dome on a marker of the installation's dome-source block, its lights generated.
+  AcDbObjectId add_dome() {
+    COV4Light dome(doc);
+    dome.SetType(20);
+    AcDbObjectId marker;
+    auto* ref = new AcDbBlockReference(AcGePoint3d(0, 0, 0), dome.GetLightBlockDefId(u"lt_domesource"));
+    EXPECT_TRUE(AddEntityToDwg(ref, marker));
+    ref->close();
+    EXPECT_EQ(dome.Store(&marker), 1);
+    return marker;
+  }
+  static size_t model_entities() {
+    AcDbBlockTable* table = nullptr;
+    acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead);
+    AcDbObjectId space;
+    table->getAt(u"*Model_Space", space);
+    table->close();
+    AcDbBlockTableRecord* ms = nullptr;
+    EXPECT_EQ(acdbOpenObject(ms, space, AcDb::kForRead), Acad::eOk);
+    size_t n = 0;
+    for (AcDbObjectId id : ms->entityIds()) n += !id.isErased();
+    ms->close();
+    return n;
+  }
+  static void choose_tab(const std::u16string& title) { ovw::script_choose(IDC_PROPSHEET_TAB, title); }
+  // The page shown: its picture saved, none of its texts clipped.
+  static void look_at_page(const char* name) {
+    ovw::script_look([name](HWND sheet) {
+      HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(ov4test::clipped_texts(page), std::vector<std::u16string>{}) << name;
+      EXPECT_TRUE(ovw::save_png(sheet, ov4test::png_path(name)));
+    });
+  }
+};
+
+}  // namespace
+
+// Horz 0 on the general page comes back as 1 from the dome, whose lights are made again: the
+// drawing loses the difference. Both pages are shown as a person sees them.
+TEST_F(LightDomeSheet, TheGeneralPageRegeneratesTheLightsWithTheCountsClamped) {
+  OV_TEST_IN_FRESH_PROCESS();
+  const AcDbObjectId marker = add_dome();
+  COV4Light light(doc);
+  AcDbObjectId id = marker;
+  ASSERT_EQ(light.Load(&id), 1);
+  ASSERT_NE(light.SkyDome(), nullptr);
+  const int before = light.SkyDome()->NumberOfLights();
+  const size_t entities = model_entities();
+  ASSERT_EQ(before, 65);
+  // A light that knows its entity stores itself at each page's OK.
+  light.SetObjectId(marker);
+  std::u16string caption, horz;
+  look_at_page("dome_general");
+  ovw::script_look([&](HWND sheet) {
+    WCHAR text[128] = {};
+    GetWindowTextW(sheet, text, 128);
+    caption = text;
+    EXPECT_EQ(GetDlgItem(sheet, ID_APPLY_NOW) && IsWindowVisible(GetDlgItem(sheet, ID_APPLY_NOW)), false);
+  });
+  choose_tab(u"Colour");
+  look_at_page("dome_colour");
+  choose_tab(u"General");
+  enter(COV4LightDomeGeneralPP::kHorz, u"0");
+  ovw::script_click(IDOK);
+  ASSERT_EQ(light.SkyDome()->Edit(nullptr), 1);
+  EXPECT_EQ(caption, u"Sky Dome");
+  COV4Light back(doc);
+  id = marker;
+  ASSERT_EQ(back.Load(&id), 1);
+  ASSERT_NE(back.SkyDome(), nullptr);
+  EXPECT_EQ(back.SkyDome()->Horz(), 1);
+  EXPECT_EQ(back.SkyDome()->NumberOfLights(), 1 * 6 + 5);
+  EXPECT_EQ(model_entities(), entities - 65 + 11);
+}
+
+// The presets list follows the lamp colour typed (4100 K entry 3, 4200 K entry 0); an ".OVI" image
+// closes the projection list on its third entry, an ".hdr" opens it; Cancel writes nothing.
+TEST_F(LightDomeSheet, TheColourPageFollowsTheLampColourAndTheImageKind) {
+  OV_TEST_IN_FRESH_PROCESS();
+  EXPECT_EQ(COV4LightDomeColorPP::PresetOf(4100.0f), 3);
+  const AcDbObjectId marker = add_dome();
+  COV4Light light(doc);
+  AcDbObjectId id = marker;
+  ASSERT_EQ(light.Load(&id), 1);
+  const float kelvin = light.LampColor();
+  std::vector<int> entries;
+  std::vector<bool> open;
+  std::vector<int> counts;
+  auto list = [&](HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    entries.push_back(int(SendDlgItemMessageW(page, COV4LightDomeColorPP::kPresets, LB_GETCURSEL, 0, 0)));
+  };
+  auto projection = [&](HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND combo = GetDlgItem(page, COV4LightDomeColorPP::kProjection);
+    open.push_back(IsWindowEnabled(combo) != FALSE);
+    counts.push_back(int(SendMessageW(combo, CB_GETCOUNT, 0, 0)));
+    entries.push_back(int(SendMessageW(combo, CB_GETCURSEL, 0, 0)));
+  };
+  choose_tab(u"Colour");
+  enter(COV4LightDomeColorPP::kKelvin, u"4100");
+  ovw::script_look(list);
+  enter(COV4LightDomeColorPP::kKelvin, u"4200");
+  ovw::script_look(list);
+  enter(COV4LightDomeColorPP::kImage, u"C:\\skies\\noon.OVI");
+  ovw::script_look(projection);
+  enter(COV4LightDomeColorPP::kImage, u"C:\\skies\\noon.hdr");
+  ovw::script_look(projection);
+  ovw::script_click(IDCANCEL);
+  ASSERT_EQ(light.SkyDome()->Edit(nullptr), 0);
+  EXPECT_EQ(entries, (std::vector<int>{3, 0, 2, 1}));  // the dome's projection 6 is the second entry
+  EXPECT_EQ(open, (std::vector<bool>{false, true}));
+  EXPECT_EQ(counts, (std::vector<int>{3, 2}));
+  COV4Light back(doc);
+  id = marker;
+  ASSERT_EQ(back.Load(&id), 1);
+  EXPECT_FLOAT_EQ(back.LampColor(), kelvin);
+}
+
+// With the image in use, the colour page is not left for a file nobody finds: the user is told
+// and the sheet stays; with the general page current the check does not run.
+TEST_F(LightDomeSheet, AnImageNobodyFindsKeepsTheColourPage) {
+  OV_TEST_IN_FRESH_PROCESS();
+  const AcDbObjectId marker = add_dome();
+  COV4Light light(doc);
+  AcDbObjectId id = marker;
+  ASSERT_EQ(light.Load(&id), 1);
+  ovw::msgbox_clear();
+  choose_tab(u"Colour");
+  enter(COV4LightDomeColorPP::kImage, u"C:\\skies\\nowhere.hdr");
+  ovw::script_click(COV4LightDomeColorPP::kUseBitmap);
+  ovw::script_message_box(IDOK);
+  ovw::script_click(IDOK);  // refused: the sheet stays open
+  std::u16string page;
+  ovw::script_look([&](HWND sheet) {
+    HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    page = SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 1 ? u"Colour" : u"General";
+  });
+  ovw::script_click(IDCANCEL);
+  ASSERT_EQ(light.SkyDome()->Edit(nullptr), 0);
+  EXPECT_EQ(page, u"Colour");
+  ASSERT_FALSE(ovw::msgbox_log().empty());
+  EXPECT_EQ(ovw::msgbox_log().back().text, u"The image C:\\skies\\nowhere.hdr could not be found.");
 }
