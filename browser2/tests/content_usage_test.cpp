@@ -14,7 +14,9 @@
 #include <browser2/OV4DaylightDialogs.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4ObjectManagers.h>
+#include <browser2/OV4LibraryObjectManager.h>
 #include <browser2/OV4PlantInstance.h>
+#include <browser2/OV4RPCInstance.h>
 #include <browser2/Utility.h>
 
 #include "ov3/material_library.h"
@@ -644,4 +646,65 @@ TEST_F(ContentUsage, ImagesIntoTheTransportZip) {
   EXPECT_EQ(out, "brick.bmp\nleaf.bmp\n");
   // A zip file that cannot be written: the first add fails.
   EXPECT_FALSE(bitmaps.AddBMPsToZipFile(&zip, u"C:\\nowhere\\at\\all\\content.zip"));
+}
+
+// Content objects travel only while "ZipUpRPCs" is on (written as 0 while missing): a drawing whose
+// only content is a content object is then zippable. The zip lists exactly the images that exist
+// and, when asked, the content objects' files that exist; a zip that cannot be written answers
+// false. A content object's file is cut to the buffer; a missing one leaves the buffer.
+TEST_F(ContentUsage, TheTransportZipCarriesContentObjectsOnlyWhenAsked) {
+  OV_TEST_IN_FRESH_PROCESS();  // the machine's list of factory libraries stays as other tests left it
+  ov4test::write_text(u"C:\\people\\walker.rpc", "RPC walker");
+  acdbRegApp(u"OV3_VIEW_DEPENDENT_PLANE");
+  const AcDbObjectId walker = insert(), gone = insert();
+  for (auto [id, file] : {std::pair{walker, u"C:\\people\\walker.rpc"}, std::pair{gone, u"C:\\people\\gone.rpc"}}) {
+    COV4RPCInstance rpc(doc);
+    rpc.SetFileName(file);
+    ASSERT_GE(rpc.Store(&id), 1);
+  }
+  COV4ContentUsage* usage = fresh_record(curDoc());
+  usage->UpdateFromDocument();
+  COV4LibraryObjectManager* rpcs = OV4ObjectManagerFor(OV4ManagerKind::RPC, curDoc());
+  ASSERT_NE(rpcs, nullptr);
+  if (rpcs->GetObjectCount() == 0)
+    for (AcDbObjectId id : {walker, gone}) rpcs->AddObjectRecord(id);
+  ASSERT_EQ(rpcs->GetObjectCount(), 2);
+  EXPECT_FALSE(usage->IsZipableContent());
+  DWORD setting = 7;
+  ASSERT_TRUE(CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ZipUpRPCs", setting));
+  EXPECT_EQ(setting, 0u);
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ZipUpRPCs", 1);
+  EXPECT_TRUE(usage->IsZipableContent());
+
+  WCHAR name[8] = u"x";
+  EXPECT_TRUE(usage->RPCName(walker, name, 8));
+  EXPECT_EQ(std::u16string(name), u"C:\\peop");
+  WCHAR untouched[64] = u"kept";
+  EXPECT_FALSE(usage->RPCName(gone, untouched, 64));
+  EXPECT_EQ(std::u16string(untouched), u"kept");
+
+  // Images join: the record made afresh scans the drawing, which lists the content objects again
+  // as the manager shows them.
+  ov4test::write_text(u"C:\\tex\\brick.bmp", "BM brick");
+  save_material(u"Brick\\Red", {u"C:\\tex\\brick.bmp", u"C:\\tex\\missing.bmp"});
+  host->HoseCache();
+  ASSERT_TRUE(doc->SetLayerMaterialAssignment(u"0", u"Masonry", u"Brick\\Red"));
+  usage = fresh_record(curDoc());
+  usage->UpdateFromDocument();
+  if (rpcs->GetObjectCount() == 0)
+    for (AcDbObjectId id : {walker, gone}) rpcs->AddObjectRecord(id);
+  CreateDirectoryW(u"C:\\out", nullptr);
+  auto listing = [](const WCHAR* zip) {
+    int status = -1;
+    const std::string out = acadtest::run("unzip -Z1 '" + ov4test::host(zip) + "' | sort", &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  };
+  EXPECT_TRUE(usage->WriteZipFile(u"C:\\out\\with.zip"));
+  EXPECT_EQ(listing(u"C:\\out\\with.zip"), "brick.bmp\nwalker.rpc\n");
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ZipUpRPCs", 0);
+  EXPECT_TRUE(usage->WriteZipFile(u"C:\\out\\without.zip"));
+  EXPECT_EQ(listing(u"C:\\out\\without.zip"), "brick.bmp\n");
+  EXPECT_FALSE(usage->WriteZipFile(u"C:\\nowhere\\at\\all\\content.zip"));
+  rpcs->ClearObjectStorage();
 }
