@@ -17,6 +17,8 @@
 #include <browser2/OV4LibraryObjectManager.h>
 #include <browser2/OV4PlantInstance.h>
 #include <browser2/OV4RPCInstance.h>
+#include <browser2/OV4SSPidlMgr.h>
+#include <browser2/ShellUtilities.h>
 #include <browser2/Utility.h>
 
 #include "ov3/material_library.h"
@@ -28,6 +30,7 @@
 #include "ov3/material.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
+#include "shell_namespace.h"
 
 #include <nkt/registry.h>
 #include <ov3objects/image_map.h>
@@ -35,6 +38,11 @@
 #include <ov3objects/scene.h>
 #include <ov3objects/utility.h>
 
+#include <win32/shobjidl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -56,6 +64,7 @@ class ContentUsage : public scenetest::SceneObjects {
                                                     {714, u"ground "},
                                                     {715, u"plant "}},
         false);
+    before_start();
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     host = g_pOV4->GetToolkitObject();
@@ -80,6 +89,8 @@ class ContentUsage : public scenetest::SceneObjects {
     app_.reset();
     SceneObjects::TearDown();
   }
+  // What a test needs in place before the plug-in starts.
+  virtual void before_start() {}
   AcDbObjectId insert() {
     const double at[3] = {0, 0, 0};
     return block_insert(u"PLAIN", at);
@@ -707,4 +718,94 @@ TEST_F(ContentUsage, TheTransportZipCarriesContentObjectsOnlyWhenAsked) {
   EXPECT_EQ(listing(u"C:\\out\\without.zip"), "brick.bmp\n");
   EXPECT_FALSE(usage->WriteZipFile(u"C:\\nowhere\\at\\all\\content.zip"));
   rpcs->ClearObjectStorage();
+}
+
+namespace {
+
+// The content-library namespace in place before the plug-in starts, as the shell finds it.
+class ContentFolder : public ContentUsage {
+ protected:
+  // (The program keeps the plug-in's item-list class to itself: the test uses the shell's calls, so
+  // that the extension's own class is the one its calls reach.)
+  void before_start() override {
+    ss_test::stage_namespace();
+    COV4SSPidlMgr::Delete(COV4SSPidlMgr::GetFullyQualifiedPidl(5, u"", u""));
+  }
+  static std::u16string folder() {
+    WCHAR common[MAX_PATH] = {};
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common), S_OK);
+    return std::u16string(common) + u"\\Orvista\\Current DWG Content\\";
+  }
+  // The files of the folder, by name.
+  static std::vector<std::u16string> files() {
+    std::vector<std::u16string> names;
+    for (const auto& e : std::filesystem::directory_iterator(ov4test::host(folder())))
+      names.push_back(std::u16string(CNKTString(e.path().filename().string().c_str()).Wide()));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+}  // namespace
+
+// Two materials and a plant give three shortcuts into the namespace, each named after its item and
+// described by it; the shortcuts of an earlier refresh go, a file of someone else stays, and the
+// time each parse took is not printed.
+TEST_F(ContentFolder, OneShortcutPerItemAndOnlyItsOwnAreCleared) {
+  OV_TEST_IN_FRESH_PROCESS();
+  save_material(u"Brick\\Red", {});
+  save_material(u"Brick\\Blue", {});
+  host->HoseCache();
+  add_layer(u"Walls");
+  ASSERT_TRUE(doc->SetLayerMaterialAssignment(u"0", u"Masonry", u"Brick\\Red"));
+  ASSERT_TRUE(doc->SetLayerMaterialAssignment(u"Walls", u"Masonry", u"Brick\\Blue"));
+  const AcDbObjectId oak = insert();
+  COV4PlantInstance(doc).Tag(const_cast<AcDbObjectId*>(&oak), 0);
+  ASSERT_TRUE(COV4API().SetPlantData(curDoc(), oak, u"Grow", u"Oak"));
+  std::filesystem::create_directories(ov4test::host(folder()));
+  const std::u16string prefix = std::u16string(g_pOV4->GetNSEWString(19)) + u" ";
+  ov4test::write_text(folder() + u"notes.txt", "someone else's");
+  ov4test::write_text(folder() + prefix + u"Old.lnk", "an earlier refresh");
+
+  COV4ContentUsage* usage = fresh_record(curDoc());
+  usage->UpdateFromDocument();
+  ASSERT_EQ(usage->Plants().size(), 1u);
+  ASSERT_EQ(usage->Materials().size(), 3u);  // the oak's own material, of a library not on this machine
+  const size_t before = curDoc()->transcript().size();
+  ASSERT_TRUE(usage->UpdateContentBrowser());
+  EXPECT_EQ(curDoc()->transcript().find(u"Parse =", before), std::u16string::npos);
+  const std::vector<std::u16string> want{prefix + u"Blue.lnk", prefix + u"Oak.lnk", prefix + u"Red.lnk", u"notes.txt"};
+  EXPECT_EQ(files(), want);
+
+  const std::u16string root = LPCWSTR(COV4ShellUtilities::GetRootPath(-1));
+  const std::vector<std::pair<std::u16string, std::u16string>> targets{
+      {u"Red", root + g_pOV4->GetNSEWString(0) + u"\\Masonry\\Brick\\Red"},
+      {u"Blue", root + g_pOV4->GetNSEWString(0) + u"\\Masonry\\Brick\\Blue"},
+      {u"Oak", root + g_pOV4->GetNSEWString(1) + u"\\Grow\\Oak"}};
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  for (const auto& [item, path] : targets) {
+    IShellLinkW* link = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link)),
+              S_OK);
+    IPersistFile* file = nullptr;
+    ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+    EXPECT_EQ(file->Load((folder() + prefix + item + u".lnk").c_str(), STGM_READ), S_OK);
+    WCHAR description[MAX_PATH] = {};
+    link->GetDescription(description, MAX_PATH);
+    EXPECT_EQ(std::u16string(description), item);
+    LPITEMIDLIST target = nullptr;
+    ASSERT_EQ(link->GetIDList(&target), S_OK);
+    // The target is the item the namespace gives for its path.
+    std::u16string parse = path;
+    LPITEMIDLIST expected = nullptr;
+    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, parse.data(), nullptr, &expected, nullptr), S_OK) << item.size();
+    EXPECT_EQ(ILGetSize(target), ILGetSize(expected));
+    EXPECT_EQ(std::memcmp(target, expected, ILGetSize(expected)), 0);
+    ILFree(target);
+    ILFree(expected);
+    file->Release();
+    link->Release();
+  }
+  desktop->Release();
 }
