@@ -1,5 +1,5 @@
 // The English templates of the editors of several lights or plants at once and of the sky dome's
-// two pages.
+// two pages, and of the HDR background dialog.
 #include "win32/commctrl.h"
 #include "win32/resources.h"
 #include "win32/user.h"
@@ -95,5 +95,25 @@ void add_scene_edit_dialogs(ovw::res::Module& m) {
       Control{8220, u"ListBox", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 14, 116, 120, 48},
       label(u"Kelvin:", 142, 118, 30), number(8221, 176, 116, 50),
       Control{2120, u"Button", u"", kButton, 0, 176, 134, 50, 16},
+  }));
+  // An environment's HDR background: the image and its preview, placement and look, and how much
+  // it lights the scene.
+  m.dialogs.push_back(modal(12096, u"HDR Background", 330, 200, {
+      label(u"Image:", 7, 9, 40), Control{8199, u"Edit", u"", kNumber | ES_AUTOHSCROLL, 0, 50, 7, 150, 12},
+      Control{2130, u"Button", u"Browse...", kButton, 0, 206, 6, 60, 14},
+      Control{8240, u"Static", u"", WS_VISIBLE | WS_BORDER, 0, 206, 24, 60, 60},
+      label(u"Rotation:", 7, 27), number(8179, 80, 25, 50),
+      label(u"Transparency:", 7, 43), number(8267, 80, 41, 50),
+      label(u"Brightness:", 7, 59), number(8271, 80, 57, 50),
+      label(u"Contrast:", 7, 75), number(8273, 80, 73, 50),
+      label(u"Blur amount:", 7, 91), number(1003, 80, 89, 50),
+      label(u"Blur samples:", 7, 107), number(2212, 80, 105, 50),
+      label(u"Tone operator:", 7, 123), Control{2020, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 80, 121, 110, 60},
+      label(u"Projection:", 7, 139), Control{4336, u"ComboBox", u"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 80, 137, 110, 60},
+      Control{-1, u"Button", u"Lights the scene", WS_VISIBLE | BS_GROUPBOX, 0, 7, 154, 259, 38},
+      Control{2771, u"Button", u"Not at all", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 166, 60, 10},
+      Control{2772, u"Button", u"Low", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 80, 166, 50, 10},
+      Control{2773, u"Button", u"Medium", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 136, 166, 50, 10},
+      Control{2774, u"Button", u"High", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 192, 166, 50, 10},
   }));
 }

@@ -4,6 +4,8 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4CommandHelpers.h>
 #include <browser2/OV4Doc.h>
+#include <browser2/OV4HDRBackgroundDialog.h>
+#include <browser2/OV4HDRBackgroundDlg.h>
 #include <browser2/OV4Light.h>
 #include <browser2/OV4LightDomePS.h>
 #include <browser2/OV4SkyDome.h>
@@ -42,7 +44,8 @@ class MultipleEdit : public scenetest::SceneObjects {
     open();
     app_ = std::make_unique<ov4test::AppObject>(
         std::vector<std::pair<int, std::u16string>>{
-            {14, u"Orvista"}, {34, u"As stored in the image"}, {345, u"Default"}, {1601, u"Latitude-longitude"},
+            {14, u"Orvista"}, {20, u"The image file could not be found."}, {21, u"Choose an .hdr or .ovi image."},
+            {34, u"As stored in the image"}, {20050, u"Photographic"}, {20051, u"Linear"}, {345, u"Default"}, {1601, u"Latitude-longitude"},
             {1602, u"Angular map"}, {1605, u"Low"}, {1606, u"Medium"}, {1607, u"High"}, {32100, u"Sky Dome"},
             {32101, u"General"}, {32102, u"Colour"}, {32200, u"Custom"}, {32201, u"Incandescent (3000 K)"},
             {32202, u"Halogen (3500 K)"}, {32203, u"Cool white (4100 K)"}, {32204, u"Daylight (5000 K)"},
@@ -456,4 +459,64 @@ TEST_F(LightDomeSheet, AnImageNobodyFindsKeepsTheColourPage) {
   EXPECT_EQ(page, u"Colour");
   ASSERT_FALSE(ovw::msgbox_log().empty());
   EXPECT_EQ(ovw::msgbox_log().back().text, u"The image C:\\skies\\nowhere.hdr could not be found.");
+}
+
+// 90 degrees typed store pi/2, the background switched on and the name as typed (a bare name the
+// file search finds); an existing ".exr" is refused with its message, a missing file with its own,
+// and in both the dialog stays; Cancel leaves the record as it was.
+TEST_F(MultipleEdit, TheHDRBackgroundStoresRadiansTheNameAsTypedAndRefusesWrongFiles) {
+  OV_TEST_IN_FRESH_PROCESS();
+  ov4test::write_text(u"C:\\skies\\noon.hdr", "#?RADIANCE\n");
+  ov4test::write_text(u"C:\\skies\\noon.exr", "exr");
+  CNKTRegistry().WriteString(HKEY_CURRENT_USER, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths", u"SEARCH",
+                             u"C:\\skies");
+  host->HoseFilesCache();
+  COV4EnvironmentExtensions record;
+  record.m_iLuminosityIndex = 1;
+  g_pOV4->SetLoadWithoutUI(FALSE);  // the refusals are boxes in front of the user
+  ovw::msgbox_clear();
+  std::u16string rotation, projection;
+  ovw::script_look([&](HWND d) {
+    EXPECT_EQ(ov4test::clipped_texts(d), std::vector<std::u16string>{});
+    EXPECT_TRUE(ovw::save_png(d, ov4test::png_path("hdr_background")));
+    rotation = text_of(d, COV4_HDRBackgroundDlg::kRotation);
+  });
+  enter(COV4_HDRBackgroundDlg::kFile, u"C:\\skies\\noon.exr");
+  ovw::script_click(IDOK);  // refused: not an HDR image
+  enter(COV4_HDRBackgroundDlg::kFile, u"C:\\nowhere\\dusk.hdr");
+  ovw::script_click(IDOK);  // refused: nobody finds it
+  enter(COV4_HDRBackgroundDlg::kFile, u"noon.hdr");
+  enter(COV4_HDRBackgroundDlg::kRotation, u"90");
+  ovw::script_click(COV4_HDRBackgroundDlg::kFirstLuminosity + 3);
+  ovw::script_click(IDOK);
+  ASSERT_TRUE(doc->OV4UIEnvironmentHDRBackground(nullptr, &record));
+  EXPECT_EQ(rotation, u"0.0");
+  const auto boxes = ovw::msgbox_log();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, u"Choose an .hdr or .ovi image.");
+  EXPECT_EQ(boxes[1].text, u"The image file could not be found.");
+  EXPECT_EQ(boxes[1].caption, u"Orvista");
+  EXPECT_DOUBLE_EQ(record.m_dRotation, M_PI / 2);
+  EXPECT_EQ(record.m_bOn, 1);
+  EXPECT_EQ(std::u16string(record.m_strFilename.Wide()), u"noon.hdr");
+  EXPECT_EQ(record.m_iLuminosityIndex, 3);
+  EXPECT_EQ(record.m_iProjection, 6);
+  EXPECT_EQ(record.m_iToneOperator, 1);
+
+  // An ".ovi" closes the projection list on its third entry; Cancel writes nothing.
+  const COV4EnvironmentExtensions confirmed = record;
+  bool open = true;
+  int entry = -1;
+  enter(COV4_HDRBackgroundDlg::kFile, u"C:\\skies\\noon.OVI");
+  ovw::script_look([&](HWND d) {
+    open = IsWindowEnabled(GetDlgItem(d, COV4_HDRBackgroundDlg::kProjection)) != FALSE;
+    entry = int(SendDlgItemMessageW(d, COV4_HDRBackgroundDlg::kProjection, CB_GETCURSEL, 0, 0));
+  });
+  enter(COV4_HDRBackgroundDlg::kRotation, u"45");
+  ovw::script_click(IDCANCEL);
+  EXPECT_FALSE(doc->OV4UIEnvironmentHDRBackground(nullptr, &record));
+  EXPECT_FALSE(open);
+  EXPECT_EQ(entry, 2);
+  EXPECT_EQ(record.m_dRotation, confirmed.m_dRotation);
+  EXPECT_EQ(std::u16string(record.m_strFilename.Wide()), u"noon.hdr");
 }
