@@ -1,5 +1,7 @@
 // The English templates of the editors of several lights or plants at once and of the sky dome's
 // two pages, and of the HDR background dialog.
+#include "object_property_dialogs_1033.h"
+
 #include "win32/commctrl.h"
 #include "win32/resources.h"
 #include "win32/user.h"
@@ -11,20 +13,6 @@ namespace {
 constexpr DWORD kNumber = WS_VISIBLE | WS_TABSTOP | WS_BORDER;
 constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-
-ovw::res::Dialog modal(UINT id, const char16_t* caption, short cx, short cy, std::vector<Control> controls) {
-  controls.push_back(Control{IDOK, u"Button", u"OK", kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, short(cx - 57), 7, 50, 14});
-  controls.push_back(Control{IDCANCEL, u"Button", u"Cancel", kButton, 0, short(cx - 57), 25, 50, 14});
-  controls.push_back(Control{IDHELP, u"Button", u"Help", kButton, 0, short(cx - 57), 43, 50, 14});
-  return {.id = id, .caption = caption, .style = kModal, .font = u"MS Shell Dlg", .pointSize = 8, .cx = cx, .cy = cy,
-          .controls = std::move(controls)};
-}
-
-ovw::res::Dialog page(UINT id, const char16_t* caption, std::vector<Control> controls) {
-  return {.id = id, .caption = caption, .style = WS_CHILD | DS_SETFONT | DS_CONTROL, .font = u"MS Shell Dlg", .pointSize = 8,
-          .cx = 260, .cy = 176, .controls = std::move(controls)};
-}
 
 Control label(const char16_t* text, short x, short y, short cx = 70) { return Control{-1, u"Static", text, WS_VISIBLE, 0, x, y, cx, 8}; }
 Control number(int id, short x, short y, short cx = 40) { return Control{id, u"QVNKTNumberEdit", u"", kNumber, 0, x, y, cx, 12}; }
@@ -34,7 +22,7 @@ Control number(int id, short x, short y, short cx = 40) { return Control{id, u"Q
 void add_scene_edit_dialogs(ovw::res::Module& m) {
   // Several lights: factors for output and beam, lamp colour and filter, switches and the fixture's
   // material. Blank fields and grey boxes leave each light as it is.
-  m.dialogs.push_back(modal(12083, u"Edit Lights", 290, 160, {
+  m.dialogs.push_back(plugin_modal_dialog(12083, u"Edit Lights", 290, 160, {
       Control{-1, u"Static", u"Output factor:", WS_VISIBLE, 0, 7, 9, 80, 8},
       Control{8256, u"QVNKTNumberEdit", u"", kNumber, 0, 92, 7, 60, 12},
       Control{1014, u"Static", u"Beam angle factor:", WS_VISIBLE, 0, 7, 27, 80, 8},
@@ -52,7 +40,7 @@ void add_scene_edit_dialogs(ovw::res::Module& m) {
       Control{8265, u"Static", u"Library\\material", WS_VISIBLE, 0, 7, 132, 210, 8},
   }));
   // Several plants: factors for diameter and pruning, level of detail, type, switch and seeds.
-  m.dialogs.push_back(modal(12082, u"Edit Plants", 290, 140, {
+  m.dialogs.push_back(plugin_modal_dialog(12082, u"Edit Plants", 290, 140, {
       Control{-1, u"Static", u"Diameter factor:", WS_VISIBLE, 0, 7, 9, 80, 8},
       Control{8251, u"QVNKTNumberEdit", u"", kNumber, 0, 92, 7, 60, 12},
       Control{-1, u"Static", u"Pruning factor:", WS_VISIBLE, 0, 7, 27, 80, 8},
@@ -67,7 +55,7 @@ void add_scene_edit_dialogs(ovw::res::Module& m) {
   }));
   // The sky dome's general page: name and switch, shadows, the subdivisions of the down and up
   // hemispheres and their outputs.
-  m.dialogs.push_back(page(12067, u"General", {
+  m.dialogs.push_back(plugin_page_dialog(12067, u"General", {
       label(u"Name:", 7, 9, 40), Control{8085, u"Edit", u"", kNumber | ES_AUTOHSCROLL, 0, 50, 7, 150, 12},
       Control{4334, u"Button", u"On", kCheck, 0, 210, 8, 40, 10},
       Control{-1, u"Button", u"Shadows", WS_VISIBLE | BS_GROUPBOX, 0, 7, 24, 246, 60},
@@ -84,7 +72,7 @@ void add_scene_edit_dialogs(ovw::res::Module& m) {
   }));
   // The sky dome's colour page: the lamp colour or the image that colours the lights, and how an HDR
   // image is mapped.
-  m.dialogs.push_back(page(12068, u"Colour", {
+  m.dialogs.push_back(plugin_page_dialog(12068, u"Colour", {
       Control{4334, u"Button", u"Colour the lights from an image", kCheck, 0, 7, 7, 160, 10},
       Control{8218, u"Edit", u"", kNumber | ES_AUTOHSCROLL, 0, 7, 21, 180, 12},
       Control{2130, u"Button", u"Browse...", kButton, 0, 193, 20, 60, 14},
@@ -98,7 +86,7 @@ void add_scene_edit_dialogs(ovw::res::Module& m) {
   }));
   // An environment's HDR background: the image and its preview, placement and look, and how much
   // it lights the scene.
-  m.dialogs.push_back(modal(12096, u"HDR Background", 330, 200, {
+  m.dialogs.push_back(plugin_modal_dialog(12096, u"HDR Background", 330, 200, {
       label(u"Image:", 7, 9, 40), Control{8199, u"Edit", u"", kNumber | ES_AUTOHSCROLL, 0, 50, 7, 150, 12},
       Control{2130, u"Button", u"Browse...", kButton, 0, 206, 6, 60, 14},
       Control{8240, u"Static", u"", WS_VISIBLE | WS_BORDER, 0, 206, 24, 60, 60},

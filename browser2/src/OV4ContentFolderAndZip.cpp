@@ -3,6 +3,7 @@
 #include <browser2/MyOv3Toolkit.h>
 #include <browser2/OV4.h>
 #include <browser2/OV4BitmapUsage.h>
+#include <browser2/OV4ContentNames.h>
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4LibraryObjectManager.h>
@@ -46,10 +47,6 @@ std::u16string content_folder() {
   return std::u16string(common) + u"\\Orvista\\Current DWG Content\\";
 }
 
-bool ends_with_lnk(const std::u16string& name) {
-  return name.size() >= 4 && lstrcmpiW(name.c_str() + name.size() - 4, u".lnk") == 0;
-}
-
 }  // namespace
 
 BOOL COV4ContentUsage::UpdateContentBrowser() {
@@ -68,16 +65,15 @@ BOOL COV4ContentUsage::UpdateContentBrowser() {
 // Only the shortcuts this record writes are removed: the folder is shared by the machine's users,
 // and whatever else lies there is not ours to delete.
 void COV4ContentUsage::ClearCurrentContentFolder(WCHAR* folder) {
-  const std::u16string prefix = nse_text(kShortcutPrefixText) + u" ";
+  const std::u16string prefix = nse_text(kShortcutPrefixText);
   const std::u16string pattern = std::u16string(folder) + u"*.*";
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    const std::u16string name = found.cFileName;
-    if (name.empty() || name[0] == u'.' || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (!ends_with_lnk(name) || name.size() < prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    DeleteFileW((std::u16string(folder) + name).c_str());
+    if (found.cFileName[0] == u'.' || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!OV4IsContentShortcutName(found.cFileName, prefix.c_str())) continue;
+    DeleteFileW((std::u16string(folder) + found.cFileName).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
@@ -121,8 +117,9 @@ BOOL COV4ContentUsage::AddContentShortcut(const WCHAR* folder, LPITEMIDLIST item
   link->SetDescription(text);
   IPersistFile* file = nullptr;
   if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) && file) {
-    const std::u16string name = std::u16string(folder) + nse_text(kShortcutPrefixText) + u" " + text + u".lnk";
-    file->Save(name.c_str(), TRUE);
+    // The item's text names the file: a text that is no plain name gets no shortcut.
+    std::u16string name;
+    if (OV4ContentShortcutName(nse_text(kShortcutPrefixText).c_str(), text, name)) file->Save((folder + name).c_str(), TRUE);
     file->Release();
   }
   link->Release();

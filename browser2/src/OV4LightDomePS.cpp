@@ -343,17 +343,8 @@ COV4LightDomePS::COV4LightDomePS(const WCHAR*, COV4Light* owner, CWnd* parent, U
 
 void COV4LightDomePS::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_pOV4 ? g_pOV4->GetAppIcon() : nullptr));
-  if (HWND tabs = reinterpret_cast<HWND>(::SendMessageW(m_hWnd, PSM_GETTABCONTROL, 0, 0))) {
-    const int titles[2] = {32101, 32102};
-    for (int i = 0; i < 2; ++i) {
-      WCHAR title[260] = {};
-      lstrcpynW(title, OV4Text(titles[i]), 260);
-      TCITEMW item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = title;
-      ::SendMessageW(tabs, TCM_SETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-    }
-  }
+  const int titles[2] = {32101, 32102};
+  OV4SetSheetTabTitles(m_hWnd, titles, 2);
   // Both pages exist from the start, so that both write their values at OK.
   ::SendMessageW(m_hWnd, PSM_SETCURSEL, 1, 0);
   ::SendMessageW(m_hWnd, PSM_SETCURSEL, 0, 0);

@@ -9,6 +9,7 @@
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV3API.h>
 #include <browser2/OV4API.h>
+#include <browser2/OV4ContentNames.h>
 #include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4DaylightDialogs.h>
@@ -808,4 +809,24 @@ TEST_F(ContentFolder, OneShortcutPerItemAndOnlyItsOwnAreCleared) {
     link->Release();
   }
   desktop->Release();
+}
+
+// An item's text names its shortcut only as one plain file name; the refresh takes for its own only
+// the files with the prefix and a space in front and ".lnk" behind.
+TEST(ContentShortcutNames, TextsThatAreNoPlainNameGetNoShortcut) {
+  std::u16string name;
+  EXPECT_TRUE(OV4ContentShortcutName(u"Shortcut to", u"Red", name));
+  EXPECT_EQ(name, u"Shortcut to Red.lnk");
+  for (const WCHAR* text : {u"..\\..\\evil", u"a/b", u"C:x", u"..", u""}) {
+    name = u"kept";
+    EXPECT_FALSE(OV4ContentShortcutName(u"Shortcut to", text, name)) << std::string(CNKTString(text).Ansi());
+    EXPECT_EQ(name, u"kept");
+  }
+  struct Row {
+    const WCHAR* file;
+    bool ours;
+  } rows[] = {{u"Shortcut to Red.lnk", true}, {u"Shortcut to Oak.LNK", true}, {u"Shortcut to .lnk", false},
+              {u"Red.lnk", false}, {u"Shortcut to Red.txt", false}, {u"notes.txt", false}};
+  for (const Row& r : rows)
+    EXPECT_EQ(OV4IsContentShortcutName(r.file, u"Shortcut to"), r.ours) << std::string(CNKTString(r.file).Ansi());
 }
