@@ -30,6 +30,7 @@
 #include "ov3/decal.h"
 #include "ov3/material.h"
 #include "ov4_fixture.h"
+#include "plant_library.h"
 #include "scene_fixture.h"
 #include "shell_namespace.h"
 
@@ -74,16 +75,7 @@ class ContentUsage : public scenetest::SceneObjects {
     ASSERT_NE(doc, nullptr);
     for (const WCHAR* app : {u"Orvista3", u"OV3_PLANT", u"OV3_LIGHT", u"OV4_DOMESOURCE"}) acdbRegApp(app);
     // A plant library among the user's libraries, its plant with one material of its own.
-    CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths",
-                               u"UserLibraries", u"C:\\libs\\user");
-    CreateDirectoryW(u"C:\\libs", nullptr);
-    CreateDirectoryW(u"C:\\libs\\user", nullptr);
-    HANDLE file = ov_plantfile_open(u"C:\\libs\\user\\Grow.plib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    _OV3_PLANT* tree = pl_standard_tree_template();
-    ov_plantfile_add_record(file, u"Oak", tree);
-    ov_free_plant(tree);
-    CloseHandle(file);
+    ASSERT_NO_FATAL_FAILURE(ov4test::stage_user_plant_library(u"Grow", u"Oak"));
     host->HoseCache();
   }
   void TearDown() override {

@@ -16,8 +16,7 @@
 #include <nkt/registry.h>
 
 #include "dialog_look.h"
-#include "core/core_state.h"
-#include "ov3/plant.h"
+#include "plant_library.h"
 #include "ov4_fixture.h"
 #include "scene_fixture.h"
 
@@ -190,16 +189,8 @@ class MultiplePlants : public MultipleEdit {
     MultipleEdit::SetUp();
     if (HasFatalFailure()) return;
     acdbRegApp(u"OV3_PLANT");
-    CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths",
-                               u"UserLibraries", u"C:\\libs\\user");
-    fs::create_directories(ov4test::host(u"C:\\libs\\user"));
+    ASSERT_NO_FATAL_FAILURE(ov4test::stage_user_plant_library(u"Garden", u"Oak"));
     u16cpy(ov_support_dir, u"C:\\libs\\user\\");
-    HANDLE file = ov_plantfile_open(u"C:\\libs\\user\\Garden.plib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    _OV3_PLANT* tree = pl_standard_tree_template();
-    ov_plantfile_add_record(file, u"Oak", tree);
-    ov_free_plant(tree);
-    CloseHandle(file);
     host->HoseCache();
   }
   void TearDown() override {
