@@ -59,7 +59,9 @@ HBITMAP OV4FileThumbnail(const WCHAR* path, int width, int height) {
 
 // ---- The general page ----------------------------------------------------------------------------
 
-COV4LightDomeGeneralPP::COV4LightDomeGeneralPP() : CPropertyPage(OV4_LIGHT_DOME_GENERAL_TEMPLATE) {}
+COV4LightDomeGeneralPP::COV4LightDomeGeneralPP() : CPropertyPage(OV4_LIGHT_DOME_GENERAL_TEMPLATE) {
+  m_psp.dwFlags |= PSP_HASHELP;  // the sheet's Help button opens the dome's topic
+}
 
 BOOL COV4LightDomeGeneralPP::OnInitDialog() {
   if (COV4SkyDome* dome = m_pLight ? m_pLight->SkyDome() : nullptr) {
@@ -151,7 +153,9 @@ BOOL COV4LightDomeGeneralPP::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // ---- The colour page -----------------------------------------------------------------------------
 
-COV4LightDomeColorPP::COV4LightDomeColorPP() : CPropertyPage(OV4_LIGHT_DOME_COLOR_TEMPLATE) {}
+COV4LightDomeColorPP::COV4LightDomeColorPP() : CPropertyPage(OV4_LIGHT_DOME_COLOR_TEMPLATE) {
+  m_psp.dwFlags |= PSP_HASHELP;
+}
 
 int COV4LightDomeColorPP::PresetOf(float kelvin) {
   const long whole = std::lround(kelvin);
