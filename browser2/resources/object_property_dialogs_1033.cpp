@@ -34,6 +34,14 @@ ovw::res::Dialog page(UINT id, const char16_t* caption, std::vector<Control> con
 
 }  // namespace
 
+ovw::res::Dialog plugin_modal_dialog(UINT id, const char16_t* caption, short cx, short cy, std::vector<Control> controls) {
+  return modal(id, caption, cx, cy, std::move(controls));
+}
+
+ovw::res::Dialog plugin_page_dialog(UINT id, const char16_t* caption, std::vector<Control> controls) {
+  return page(id, caption, std::move(controls));
+}
+
 void add_object_property_dialogs(ovw::res::Module& m) {
   // Material assignment, transparency and the render flags.
   m.dialogs.push_back(page(12106, u"Main", {

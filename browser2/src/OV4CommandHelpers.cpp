@@ -12,6 +12,8 @@
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4GenericListDlg.h>
 #include <browser2/OV4InsertHeightDLG.h>
+#include <browser2/OV4MultipleLightEditDlg.h>
+#include <browser2/OV4MultiplePlantEditDlg.h>
 #include <browser2/OV4Insertion.h>
 #include <browser2/OV4ObjectManager.h>
 #include <browser2/OV4SchemeFileParsing.h>
@@ -40,16 +42,8 @@ int standing_nodes(COv4AcPanorama*, CWnd*, std::vector<CString>&) {
   not_built(u"The panorama node dialog");
   return IDCANCEL;
 }
-int standing_lights(const std::vector<AcDbObjectId>&, CWnd*) {
-  not_built(u"The multiple light editor");
-  return IDCANCEL;
-}
-int standing_plants(const std::vector<AcDbObjectId>&, CWnd*) {
-  not_built(u"The multiple plant editor");
-  return IDCANCEL;
-}
 constexpr OV4CommandDialogServices kStanding = {standing_insert_height, OV4GenericListDialog, standing_nodes,
-                                                standing_lights, standing_plants};
+                                                OV4RunMultipleLightEditDialog, OV4RunMultiplePlantEditDialog};
 OV4CommandDialogServices g_dialogs = kStanding;
 
 }  // namespace

@@ -25,3 +25,16 @@ bool OV4IsPlainItemPath(const WCHAR* path) {
     }
   }
 }
+
+bool OV4ContentShortcutName(const WCHAR* prefix, const WCHAR* itemText, std::u16string& out) {
+  if (!OV4IsPlainLibraryName(itemText)) return false;
+  out = std::u16string(prefix ? prefix : u"") + u" " + itemText + u".lnk";
+  return OV4IsPlainLibraryName(out.c_str());
+}
+
+bool OV4IsContentShortcutName(const WCHAR* name, const WCHAR* prefix) {
+  if (!name) return false;
+  const std::u16string n = name, head = std::u16string(prefix ? prefix : u"") + u" ";
+  return n.size() > head.size() + 4 && n.compare(0, head.size(), head) == 0 &&
+         lstrcmpiW(n.c_str() + n.size() - 4, u".lnk") == 0;
+}

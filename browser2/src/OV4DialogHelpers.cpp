@@ -6,6 +6,9 @@
 #include <browser2/OV4Doc.h>
 
 #include <acdocman.h>
+#include <win32/commctrl.h>
+#include <win32/prsht.h>
+#include <win32/text.h>
 
 double OV4MetresPerDrawingUnit(COV4Doc* doc) {
   OV4_TRACE();
@@ -17,3 +20,15 @@ double OV4MetresPerDrawingUnit(COV4Doc* doc) {
 }
 
 const WCHAR* OV4Text(int id, bool english) { return g_pOV4 ? g_pOV4->GetOV4String(id, english).Wide() : u""; }
+
+void OV4SetSheetTabTitles(HWND sheet, const int* ids, int count) {
+  HWND tabs = sheet ? reinterpret_cast<HWND>(::SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0)) : nullptr;
+  for (int i = 0; i < count && tabs; ++i) {
+    WCHAR title[260] = {};
+    lstrcpynW(title, OV4Text(ids[i]), 260);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title;
+    ::SendMessageW(tabs, TCM_SETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+  }
+}

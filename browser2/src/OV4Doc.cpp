@@ -6,6 +6,7 @@
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4HDRBackgroundDialog.h>
+#include <browser2/OV4HDRBackgroundDlg.h>
 #include <browser2/OV4DaylightDialogs.h>
 #include <browser2/OV4DocumentManager.h>
 #include <browser2/OV4EventSinkManager.h>
@@ -289,16 +290,22 @@ BOOL COV4Doc::OV4UIEnvironmentGroundplane(HWND parent) {
 }
 
 namespace {
-OV4HDRBackgroundDialog g_hdrBackgroundDialog = nullptr;
+BOOL run_hdr_background_dialog(HWND parent, COV4EnvironmentExtensions* record) {
+  COV4_HDRBackgroundDlg dialog(record, parent ? CWnd::FromHandle(parent) : nullptr);
+  return dialog.DoModal() == IDOK ? TRUE : FALSE;
+}
+OV4HDRBackgroundDialog g_hdrBackgroundDialog = run_hdr_background_dialog;
 }  // namespace
 
-void OV4SetHDRBackgroundDialog(OV4HDRBackgroundDialog dialog) { g_hdrBackgroundDialog = dialog; }
+void OV4SetHDRBackgroundDialog(OV4HDRBackgroundDialog dialog) {
+  g_hdrBackgroundDialog = dialog ? dialog : run_hdr_background_dialog;
+}
 
 BOOL COV4Doc::OV4UIEnvironmentHDRBackground(HWND parent, COV4EnvironmentExtensions* extensions) {
   OV4_TRACE();
   if (!extensions) return FALSE;
   COV4ResourceOverride resources(true);
-  return g_hdrBackgroundDialog && g_hdrBackgroundDialog(parent, extensions) ? TRUE : FALSE;
+  return g_hdrBackgroundDialog(parent, extensions) ? TRUE : FALSE;
 }
 
 int COV4Doc::PauseRadiosity(int wait) {

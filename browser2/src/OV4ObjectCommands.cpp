@@ -38,20 +38,13 @@
 
 namespace {
 
-void not_built(const WCHAR* what) { acutPrintf(u"\nOrvista: %s is not built yet.\n", what); }
 
 void assign_material_by_object(BOOL commandLine) { AssignMaterialByObject(commandLine != FALSE); }
-BOOL standing_zipable(COV4ContentUsage*) {
-  not_built(u"Packing content");
-  return FALSE;
-}
-BOOL standing_write_zip(COV4ContentUsage*, const WCHAR*) {
-  not_built(u"Packing content");
-  return FALSE;
-}
+BOOL zipable_content(COV4ContentUsage* usage) { return usage && usage->IsZipableContent() ? TRUE : FALSE; }
+BOOL write_zip_file(COV4ContentUsage* usage, const WCHAR* path) { return usage && usage->WriteZipFile(path) ? TRUE : FALSE; }
 constexpr OV4ObjectCommandServices kStanding = {OV4RunObjectPropertiesSheet, OV4RunFloorElevationsDialog,
                                                 OV4RunModelScaleDialog,      assign_material_by_object,
-                                                standing_zipable,          standing_write_zip};
+                                                zipable_content,             write_zip_file};
 OV4ObjectCommandServices g_services = kStanding;
 
 int g_dismissNesting = 0;

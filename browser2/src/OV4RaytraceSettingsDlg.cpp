@@ -2,6 +2,7 @@
 #include <browser2/OV4RaytraceSettingsDlg.h>
 
 #include <browser2/OV4.h>
+#include <browser2/OV4DialogHelpers.h>
 #include <browser2/Utility.h>
 #include <nkt/registry.h>
 #include <win32/commctrl.h>
@@ -11,8 +12,6 @@ namespace {
 
 // The host's message asking a window whether it keeps the focus.
 constexpr UINT kKeepFocus = 0x7101;
-
-CString text_of(int id) { return g_pOV4 ? CString(g_pOV4->GetOV4String(id, false).Wide()) : CString(); }
 
 void show_help() { ShowHelpTopic(CString(u"Managers/Render_Manager/idh_render_manager_render_settings")); }
 
@@ -33,17 +32,8 @@ HWND COV4RaytraceSettingsDlg::TabControl() const {
 
 BOOL COV4RaytraceSettingsDlg::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_pOV4 ? g_pOV4->GetAppIcon() : nullptr));
-  if (HWND tabs = TabControl()) {
-    const int titles[2] = {30001, 30002};
-    for (int i = 0; i < 2; ++i) {
-      WCHAR title[260] = {};
-      lstrcpynW(title, text_of(titles[i]), 260);
-      TCITEMW item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = title;
-      ::SendMessageW(tabs, TCM_SETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-    }
-  }
+  const int titles[2] = {30001, 30002};
+  OV4SetSheetTabTitles(m_hWnd, titles, 2);
   DWORD tab = 0;
   CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_RAYTRACE_SETTINGS_KEY, u"SelectedTab", tab);
   // A stored tab the sheet does not have opens the first page.

@@ -6,6 +6,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4DocumentManager.h>
+#include <browser2/OV4LightDomePS.h>
 #include <browser2/OV4SkyDome.h>
 #include <browser2/Utility.h>
 
@@ -33,7 +34,7 @@ constexpr int kListedVersion = 3;
 constexpr int kMarkerVersion = 4;
 constexpr const WCHAR* kHandleRecord = kDomeApp;
 
-OV4_LIGHT_DOME_SHEET g_sheet = nullptr;
+OV4_LIGHT_DOME_SHEET g_sheet = OV4RunLightDomeSheet;
 
 const WCHAR* text_of(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false).Wide() : u""; }
 
@@ -243,7 +244,7 @@ bool read_handle_record(const AcDbEntity* marker, int count, std::vector<AcDbObj
 
 }  // namespace
 
-void SetLightDomeSheet(OV4_LIGHT_DOME_SHEET sheet) { g_sheet = sheet; }
+void SetLightDomeSheet(OV4_LIGHT_DOME_SHEET sheet) { g_sheet = sheet ? sheet : OV4RunLightDomeSheet; }
 
 COV4SkyDome::COV4SkyDome(COV4Doc* doc, COV4Light* owner)
     : COv4AcSkyDome(doc), m_pDocument(doc), m_pOwner(owner), m_pImageMap(new COv3ImageMap) {
@@ -422,7 +423,7 @@ int COV4SkyDome::Edit(HWND) {
   OV4_TRACE();
   COV4ResourceOverride resources(true);
   const WCHAR* caption = text_of(32100);
-  const INT_PTR answer = g_sheet ? g_sheet(caption, m_pOwner, nullptr) : IDCANCEL;
+  const INT_PTR answer = g_sheet(caption, m_pOwner, nullptr);
   return answer == IDOK ? 1 : 0;
 }
 

@@ -9,12 +9,17 @@
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV3API.h>
 #include <browser2/OV4API.h>
+#include <browser2/OV4ContentNames.h>
 #include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4ContentUsage.h>
 #include <browser2/OV4DaylightDialogs.h>
 #include <browser2/OV4Doc.h>
 #include <browser2/OV4ObjectManagers.h>
+#include <browser2/OV4LibraryObjectManager.h>
 #include <browser2/OV4PlantInstance.h>
+#include <browser2/OV4RPCInstance.h>
+#include <browser2/OV4SSPidlMgr.h>
+#include <browser2/ShellUtilities.h>
 #include <browser2/Utility.h>
 
 #include "ov3/material_library.h"
@@ -25,7 +30,9 @@
 #include "ov3/decal.h"
 #include "ov3/material.h"
 #include "ov4_fixture.h"
+#include "plant_library.h"
 #include "scene_fixture.h"
+#include "shell_namespace.h"
 
 #include <nkt/registry.h>
 #include <ov3objects/image_map.h>
@@ -33,6 +40,11 @@
 #include <ov3objects/scene.h>
 #include <ov3objects/utility.h>
 
+#include <win32/shobjidl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -54,6 +66,7 @@ class ContentUsage : public scenetest::SceneObjects {
                                                     {714, u"ground "},
                                                     {715, u"plant "}},
         false);
+    before_start();
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     host = g_pOV4->GetToolkitObject();
@@ -62,22 +75,15 @@ class ContentUsage : public scenetest::SceneObjects {
     ASSERT_NE(doc, nullptr);
     for (const WCHAR* app : {u"Orvista3", u"OV3_PLANT", u"OV3_LIGHT", u"OV4_DOMESOURCE"}) acdbRegApp(app);
     // A plant library among the user's libraries, its plant with one material of its own.
-    CNKTRegistry().WriteString(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths",
-                               u"UserLibraries", u"C:\\libs\\user");
-    CreateDirectoryW(u"C:\\libs", nullptr);
-    CreateDirectoryW(u"C:\\libs\\user", nullptr);
-    HANDLE file = ov_plantfile_open(u"C:\\libs\\user\\Grow.plib", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    _OV3_PLANT* tree = pl_standard_tree_template();
-    ov_plantfile_add_record(file, u"Oak", tree);
-    ov_free_plant(tree);
-    CloseHandle(file);
+    ASSERT_NO_FATAL_FAILURE(ov4test::stage_user_plant_library(u"Grow", u"Oak"));
     host->HoseCache();
   }
   void TearDown() override {
     app_.reset();
     SceneObjects::TearDown();
   }
+  // What a test needs in place before the plug-in starts.
+  virtual void before_start() {}
   AcDbObjectId insert() {
     const double at[3] = {0, 0, 0};
     return block_insert(u"PLAIN", at);
@@ -644,4 +650,175 @@ TEST_F(ContentUsage, ImagesIntoTheTransportZip) {
   EXPECT_EQ(out, "brick.bmp\nleaf.bmp\n");
   // A zip file that cannot be written: the first add fails.
   EXPECT_FALSE(bitmaps.AddBMPsToZipFile(&zip, u"C:\\nowhere\\at\\all\\content.zip"));
+}
+
+// Content objects travel only while "ZipUpRPCs" is on (written as 0 while missing): a drawing whose
+// only content is a content object is then zippable. The zip lists exactly the images that exist
+// and, when asked, the content objects' files that exist; a zip that cannot be written answers
+// false. A content object's file is cut to the buffer; a missing one leaves the buffer.
+TEST_F(ContentUsage, TheTransportZipCarriesContentObjectsOnlyWhenAsked) {
+  OV_TEST_IN_FRESH_PROCESS();  // the machine's list of factory libraries stays as other tests left it
+  ov4test::write_text(u"C:\\people\\walker.rpc", "RPC walker");
+  acdbRegApp(u"OV3_VIEW_DEPENDENT_PLANE");
+  const AcDbObjectId walker = insert(), gone = insert();
+  for (auto [id, file] : {std::pair{walker, u"C:\\people\\walker.rpc"}, std::pair{gone, u"C:\\people\\gone.rpc"}}) {
+    COV4RPCInstance rpc(doc);
+    rpc.SetFileName(file);
+    ASSERT_GE(rpc.Store(&id), 1);
+  }
+  COV4ContentUsage* usage = fresh_record(curDoc());
+  usage->UpdateFromDocument();
+  COV4LibraryObjectManager* rpcs = OV4ObjectManagerFor(OV4ManagerKind::RPC, curDoc());
+  ASSERT_NE(rpcs, nullptr);
+  if (rpcs->GetObjectCount() == 0)
+    for (AcDbObjectId id : {walker, gone}) rpcs->AddObjectRecord(id);
+  ASSERT_EQ(rpcs->GetObjectCount(), 2);
+  EXPECT_FALSE(usage->IsZipableContent());
+  DWORD setting = 7;
+  ASSERT_TRUE(CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ZipUpRPCs", setting));
+  EXPECT_EQ(setting, 0u);
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ZipUpRPCs", 1);
+  EXPECT_TRUE(usage->IsZipableContent());
+
+  WCHAR name[8] = u"x";
+  EXPECT_TRUE(usage->RPCName(walker, name, 8));
+  EXPECT_EQ(std::u16string(name), u"C:\\peop");
+  WCHAR untouched[64] = u"kept";
+  EXPECT_FALSE(usage->RPCName(gone, untouched, 64));
+  EXPECT_EQ(std::u16string(untouched), u"kept");
+
+  // Images join: the record made afresh scans the drawing, which lists the content objects again
+  // as the manager shows them.
+  ov4test::write_text(u"C:\\tex\\brick.bmp", "BM brick");
+  save_material(u"Brick\\Red", {u"C:\\tex\\brick.bmp", u"C:\\tex\\missing.bmp"});
+  host->HoseCache();
+  ASSERT_TRUE(doc->SetLayerMaterialAssignment(u"0", u"Masonry", u"Brick\\Red"));
+  usage = fresh_record(curDoc());
+  usage->UpdateFromDocument();
+  if (rpcs->GetObjectCount() == 0)
+    for (AcDbObjectId id : {walker, gone}) rpcs->AddObjectRecord(id);
+  CreateDirectoryW(u"C:\\out", nullptr);
+  auto listing = [](const WCHAR* zip) {
+    int status = -1;
+    const std::string out = acadtest::run("unzip -Z1 '" + ov4test::host(zip) + "' | sort", &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  };
+  EXPECT_TRUE(usage->WriteZipFile(u"C:\\out\\with.zip"));
+  EXPECT_EQ(listing(u"C:\\out\\with.zip"), "brick.bmp\nwalker.rpc\n");
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"ZipUpRPCs", 0);
+  EXPECT_TRUE(usage->WriteZipFile(u"C:\\out\\without.zip"));
+  EXPECT_EQ(listing(u"C:\\out\\without.zip"), "brick.bmp\n");
+  EXPECT_FALSE(usage->WriteZipFile(u"C:\\nowhere\\at\\all\\content.zip"));
+  rpcs->ClearObjectStorage();
+}
+
+namespace {
+
+// The content-library namespace in place before the plug-in starts, as the shell finds it.
+class ContentFolder : public ContentUsage {
+ protected:
+  // (The program keeps the plug-in's item-list class to itself: the test uses the shell's calls, so
+  // that the extension's own class is the one its calls reach.)
+  void before_start() override {
+    ss_test::stage_namespace();
+    COV4SSPidlMgr::Delete(COV4SSPidlMgr::GetFullyQualifiedPidl(5, u"", u""));
+  }
+  static std::u16string folder() {
+    WCHAR common[MAX_PATH] = {};
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common), S_OK);
+    return std::u16string(common) + u"\\Orvista\\Current DWG Content\\";
+  }
+  // The files of the folder, by name.
+  static std::vector<std::u16string> files() {
+    std::vector<std::u16string> names;
+    for (const auto& e : std::filesystem::directory_iterator(ov4test::host(folder())))
+      names.push_back(std::u16string(CNKTString(e.path().filename().string().c_str()).Wide()));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+}  // namespace
+
+// Two materials and a plant give three shortcuts into the namespace, each named after its item and
+// described by it; the shortcuts of an earlier refresh go, a file of someone else stays, and the
+// time each parse took is not printed.
+TEST_F(ContentFolder, OneShortcutPerItemAndOnlyItsOwnAreCleared) {
+  OV_TEST_IN_FRESH_PROCESS();
+  save_material(u"Brick\\Red", {});
+  save_material(u"Brick\\Blue", {});
+  host->HoseCache();
+  add_layer(u"Walls");
+  ASSERT_TRUE(doc->SetLayerMaterialAssignment(u"0", u"Masonry", u"Brick\\Red"));
+  ASSERT_TRUE(doc->SetLayerMaterialAssignment(u"Walls", u"Masonry", u"Brick\\Blue"));
+  const AcDbObjectId oak = insert();
+  COV4PlantInstance(doc).Tag(const_cast<AcDbObjectId*>(&oak), 0);
+  ASSERT_TRUE(COV4API().SetPlantData(curDoc(), oak, u"Grow", u"Oak"));
+  std::filesystem::create_directories(ov4test::host(folder()));
+  const std::u16string prefix = std::u16string(g_pOV4->GetNSEWString(19)) + u" ";
+  ov4test::write_text(folder() + u"notes.txt", "someone else's");
+  ov4test::write_text(folder() + prefix + u"Old.lnk", "an earlier refresh");
+
+  COV4ContentUsage* usage = fresh_record(curDoc());
+  usage->UpdateFromDocument();
+  ASSERT_EQ(usage->Plants().size(), 1u);
+  ASSERT_EQ(usage->Materials().size(), 3u);  // the oak's own material, of a library not on this machine
+  const size_t before = curDoc()->transcript().size();
+  ASSERT_TRUE(usage->UpdateContentBrowser());
+  EXPECT_EQ(curDoc()->transcript().find(u"Parse =", before), std::u16string::npos);
+  const std::vector<std::u16string> want{prefix + u"Blue.lnk", prefix + u"Oak.lnk", prefix + u"Red.lnk", u"notes.txt"};
+  EXPECT_EQ(files(), want);
+
+  const std::u16string root = LPCWSTR(COV4ShellUtilities::GetRootPath(-1));
+  const std::vector<std::pair<std::u16string, std::u16string>> targets{
+      {u"Red", root + g_pOV4->GetNSEWString(0) + u"\\Masonry\\Brick\\Red"},
+      {u"Blue", root + g_pOV4->GetNSEWString(0) + u"\\Masonry\\Brick\\Blue"},
+      {u"Oak", root + g_pOV4->GetNSEWString(1) + u"\\Grow\\Oak"}};
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  for (const auto& [item, path] : targets) {
+    IShellLinkW* link = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link)),
+              S_OK);
+    IPersistFile* file = nullptr;
+    ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+    EXPECT_EQ(file->Load((folder() + prefix + item + u".lnk").c_str(), STGM_READ), S_OK);
+    WCHAR description[MAX_PATH] = {};
+    link->GetDescription(description, MAX_PATH);
+    EXPECT_EQ(std::u16string(description), item);
+    LPITEMIDLIST target = nullptr;
+    ASSERT_EQ(link->GetIDList(&target), S_OK);
+    // The target is the item the namespace gives for its path.
+    std::u16string parse = path;
+    LPITEMIDLIST expected = nullptr;
+    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, parse.data(), nullptr, &expected, nullptr), S_OK) << item.size();
+    EXPECT_EQ(ILGetSize(target), ILGetSize(expected));
+    EXPECT_EQ(std::memcmp(target, expected, ILGetSize(expected)), 0);
+    ILFree(target);
+    ILFree(expected);
+    file->Release();
+    link->Release();
+  }
+  desktop->Release();
+}
+
+// An item's text names its shortcut only as one plain file name; the refresh takes for its own only
+// the files with the prefix and a space in front and ".lnk" behind.
+TEST(ContentShortcutNames, TextsThatAreNoPlainNameGetNoShortcut) {
+  std::u16string name;
+  EXPECT_TRUE(OV4ContentShortcutName(u"Shortcut to", u"Red", name));
+  EXPECT_EQ(name, u"Shortcut to Red.lnk");
+  for (const WCHAR* text : {u"..\\..\\evil", u"a/b", u"C:x", u"..", u""}) {
+    name = u"kept";
+    EXPECT_FALSE(OV4ContentShortcutName(u"Shortcut to", text, name)) << std::string(CNKTString(text).Ansi());
+    EXPECT_EQ(name, u"kept");
+  }
+  struct Row {
+    const WCHAR* file;
+    bool ours;
+  } rows[] = {{u"Shortcut to Red.lnk", true}, {u"Shortcut to Oak.LNK", true}, {u"Shortcut to .lnk", false},
+              {u"Red.lnk", false}, {u"Shortcut to Red.txt", false}, {u"notes.txt", false}};
+  for (const Row& r : rows)
+    EXPECT_EQ(OV4IsContentShortcutName(r.file, u"Shortcut to"), r.ours) << std::string(CNKTString(r.file).Ansi());
 }

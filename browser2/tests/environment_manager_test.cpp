@@ -13,6 +13,7 @@
 #include <browser2/OV4EnvironmentManager.h>
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4HDRBackgroundDialog.h>
+#include <browser2/OV4HDRBackgroundDlg.h>
 #include <browser2/OV4SchemeFileParsing.h>
 #include <browser2/OV4View.h>
 #include <browser2/Utility.h>
@@ -409,11 +410,12 @@ TEST_F(EnvironmentPanel, IconClicksSwitchParts) {
   static int asked = 0;
   asked = 0;
   // Cancelled: the part stays off and the stored environment as it was.
-  OV4SetHDRBackgroundDialog([](HWND, COV4EnvironmentExtensions* record) -> BOOL {
+  // The HDR background dialog itself, as the user meets it.
+  ovw::script_look([](HWND d) {
     ++asked;
-    record->m_strFilename = u"C:\\elsewhere.hdr";
-    return FALSE;
+    SetDlgItemTextW(d, COV4_HDRBackgroundDlg::kFile, u"C:\\elsewhere.hdr");
   });
+  ovw::script_click(IDCANCEL);
   click(part(8), true);
   EXPECT_EQ(asked, 1);
   EXPECT_NE(state(part(8)) & TVIS_CUT, 0u);

@@ -597,11 +597,10 @@ INT_PTR fake_sheet(const WCHAR* caption, COV4Light* owner, CWnd* parent) {
 }
 }  // namespace
 
-// Edit opens the light-dome sheet for the owner light with its caption: 1 after OK only.
+// Edit opens the installed light-dome sheet for the owner light with its caption: 1 after OK only.
 TEST_F(SkyDome, EditOpensTheLightDomeSheet) {
   auto* owner = reinterpret_cast<COV4Light*>(&g_sheetCall);  // only handed through
   COV4SkyDome dome(doc, owner);
-  EXPECT_EQ(dome.Edit(nullptr), 0);  // no sheet installed
   SetLightDomeSheet(fake_sheet);
   EXPECT_EQ(dome.Edit(nullptr), 1);
   EXPECT_EQ(g_sheetCall.caption, u"Sky Dome");

@@ -13,6 +13,7 @@
 #include <browser2/OV4RenderPreviewManager.h>
 #include <browser2/OV4RenderPreviewWindow.h>
 #include <browser2/OV4View.h>
+#include <browser2/OV4Viewers.h>
 
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
@@ -28,6 +29,8 @@
 #include <cmath>
 #include <cstdio>
 #include <array>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -603,7 +606,8 @@ struct MeterReadings : IOV4EventSink {
 // With a radiosity solution the display modes 2 to 4 draw it through the radiosity display: its
 // frame is not the bare background, and in the false-colour mode the lighting under the cursor is
 // announced.
-TEST_F(WalkaboutWindow, ARadiositySolutionIsDrawnAndProbed) {
+// The sample scene's radiosity solution, solved to its end, the window's messages pumped meanwhile.
+void solve_radiosity(COV4Doc* rdoc, const std::function<void()>& pump) {
   rdoc->SetRenderMethod(1);
   ASSERT_EQ(rdoc->LoadModel(nullptr, nullptr, 1), 1);
   ASSERT_EQ(rdoc->SetRadiositySteps(12), 1);
@@ -615,6 +619,10 @@ TEST_F(WalkaboutWindow, ARadiositySolutionIsDrawnAndProbed) {
     pump();
   }
   ASSERT_GT(rdoc->RadiosityModelExists(), 0);
+}
+
+TEST_F(WalkaboutWindow, ARadiositySolutionIsDrawnAndProbed) {
+  ASSERT_NO_FATAL_FAILURE(solve_radiosity(rdoc, [this] { pump(); }));
   {
     // A background the solution's colours stand out against.
     CAcadDocLock lock(drawing);
@@ -653,6 +661,73 @@ TEST_F(WalkaboutWindow, ARadiositySolutionIsDrawnAndProbed) {
   view->SetCurrentWalkaboutDisplayMode(2);
   to_display(WM_MOUSEMOVE, p);
   EXPECT_EQ(meter.values.size(), 2u);  // only the false-colour mode is probed
+}
+
+// The drawing's walkabout brightness lifts the model's colours as the OpenGL display draws them: at
+// 25 the frame is brighter than at 0. (The sample's radiosity solution reaches the display with
+// black vertex colours, which no factor lifts; the radiosity viewer's brightening is checked on the
+// colours it hands on below.)
+TEST_F(WalkaboutWindow, TheWalkaboutBrightnessBrightensTheDisplay) {
+  const int mode = 1;
+  view->SetEyePoint(12.0, -16.0, 9.0);
+  view->SetTarget(0.0, 0.0, 0.5);
+  view->SetCurrentWalkaboutDisplayMode(mode);
+  auto frame_sum = [&](int brightness) {
+    {
+      CAcadDocLock lock(drawing);
+      COV4DocumentStorage* s = storage();
+      EXPECT_NE(s, nullptr);
+      if (!s) return 0.0;
+      EXPECT_EQ(s->upgradeOpen(), Acad::eOk);
+      s->SetWalkaboutBrightness(brightness);
+      s->SetWalkaboutBackgroundRed(40);
+      s->SetWalkaboutBackgroundGreen(90);
+      s->SetWalkaboutBackgroundBlue(200);
+      s->close();
+    }
+    window->UpdateOV4View(nullptr);
+    window->RedrawDisplay();
+    std::unique_ptr<COv3DibSection> image(window->GetWalkaboutImage());
+    EXPECT_NE(image, nullptr);
+    if (!image) return 0.0;
+    const auto* bits = static_cast<const BYTE*>(image->Bits());
+    double sum = 0;
+    for (int y = 0; y < image->Height(); ++y)
+      for (int x = 0; x < image->Width() * 3; ++x) sum += bits[size_t(y) * size_t(image->Linelen()) + size_t(x)];
+    return sum;
+  };
+  const double plain = frame_sum(0), brighter = frame_sum(25);
+  EXPECT_GT(brighter, plain * 1.01);  // most of the frame is the background, which stays
+}
+
+// A brightness of 25 multiplies every colour the caller hands in by 1.5, in the caller's array, before
+// the base draws (which, without a window, draws nothing); a new radiosity viewer has the false-colour
+// display off.
+TEST(WalkaboutViewers, ColoursAreBrightenedInPlace) {
+  double vertices[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const float start[3][3] = {{0.2f, 0.4f, 0.6f}, {0.1f, 0.3f, 0.5f}, {1.0f, 0.0f, 0.8f}};
+  COV4RadiosityViewer radiosity;
+  EXPECT_EQ(radiosity.PseudocolorDisplayMode(), 0);
+  struct Case {
+    int brightness;
+    float factor;
+  } cases[] = {{0, 1.0f}, {25, 1.5f}, {50, 2.0f}, {-50, 0.0f}};
+  for (const Case& c : cases) {
+    float colours[3][3];
+    std::memcpy(colours, start, sizeof colours);
+    radiosity.SetBrightness(c.brightness);
+    radiosity.DisplayTriangle(vertices, colours);
+    for (int v = 0; v < 3; ++v)
+      for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(colours[v][k], start[v][k] * c.factor) << c.brightness;
+  }
+  COV4ModelViewer model;
+  model.SetBrightness(25);
+  float colours[3][3];
+  std::memcpy(colours, start, sizeof colours);
+  double normals[3][3] = {};
+  model.DisplayTriangle(vertices, colours, normals, 0.0f, nullptr);
+  EXPECT_FLOAT_EQ(colours[2][0], 1.5f);  // not clamped
+  EXPECT_FLOAT_EQ(colours[0][1], 0.6f);
 }
 
 }  // namespace

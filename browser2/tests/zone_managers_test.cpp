@@ -2,6 +2,7 @@
 // host's documents and the plug-in started: zone records read, listed, renamed with their
 // members, switched and made once per name; the light columns; lights switched and edited from
 // the panel; plants hidden by their ground cover; the season list.
+#include <browser2/OV4CommandHelpers.h>
 #include <browser2/AcadDictionaryMgr.h>
 #include <browser2/OV4CameraManager.h>
 #include <browser2/OV4EnvironmentStorage.h>
@@ -538,10 +539,17 @@ TEST_F(ZoneManagers, LightsSwitchedAndEditedFromThePanel) {
   // The tree hands out its selection the latest first.
   select(lighting, {item_of(lighting, l3), item_of(lighting, l1)});
   EXPECT_TRUE(lighting->GetDlgItem(IDC_OBJECT_PROPS)->IsWindowEnabled());
-  const size_t before = curDoc()->transcript().size();
-  lighting->ShowProperties(item_of(lighting, l3));
   // The light command takes both lights to the editor of several lights.
-  EXPECT_NE(curDoc()->transcript().find(u"The multiple light editor is not built yet", before), std::u16string::npos);
+  static std::vector<AcDbObjectId> edited;
+  OV4CommandDialogServices services{};
+  services.multipleLightEditDialog = [](const std::vector<AcDbObjectId>& ids, CWnd*) {
+    edited = ids;
+    return IDCANCEL;
+  };
+  OV4SetCommandDialogServices(&services);
+  lighting->ShowProperties(item_of(lighting, l3));
+  OV4SetCommandDialogServices(nullptr);
+  EXPECT_EQ(edited.size(), 2u);
   EXPECT_EQ(pickfirst(), (std::vector<AcDbObjectId>{l1, l3}));
   select(lighting, {tree.GetRootItem()});
   EXPECT_FALSE(lighting->GetDlgItem(IDC_OBJECT_PROPS)->IsWindowEnabled());

@@ -19,6 +19,7 @@ class AcApDocument;
 class AcDbEntity;
 class COV4MissingContentDlg;
 class COV4Progress;
+class CInfoZip;
 
 #define OV4_CONTENT_USAGE_EXPORT __attribute__((visibility("default")))
 
@@ -101,6 +102,21 @@ class OV4_CONTENT_USAGE_EXPORT COV4ContentUsage {
   // one cursor: false at the end or for an id that no longer names an object.
   bool GetFirstRPC(AcDbObjectId& out);
   bool GetNextRPC(AcDbObjectId& out);
+  // The content object's file when it exists, cut to length - 1 characters; the buffer is left
+  // alone otherwise.
+  bool RPCName(AcDbObjectId id, WCHAR* buffer, unsigned long length);
+
+  // Refreshes the folder of the current drawing's content (the common application data's
+  // "Orvista\Current DWG Content"): this record's shortcuts replace those written before.
+  BOOL UpdateContentBrowser();
+  // A transport zip would carry something: image files, or content objects when they travel too.
+  bool IsZipableContent();
+  // The user's "ZipUpRPCs" (written as 0 when missing): content-object files travel in the zip.
+  bool IncludeRPCs();
+  // The image files (and content-object files) into the zip: false when the zip library is missing
+  // or a file could not be added or the zip written.
+  bool WriteZipFile(const WCHAR* zipFile);
+  bool AddRPCsToZipFile(CInfoZip* zip, const WCHAR* zipFile);
 
   // For a transport archive (OV4ContentUsageZip.cpp): whether the drawing uses images, or, with
   // content-object files included, content objects whose files are there; whether the user
@@ -140,6 +156,10 @@ class OV4_CONTENT_USAGE_EXPORT COV4ContentUsage {
   // A light source of a sky dome: TRUE when its dome is still in the drawing; otherwise it is
   // erased (when the drawing can be locked) and the answer is FALSE.
   BOOL CheckAndCleanDomeLightSource(AcDbObjectId light);
+
+  void ClearCurrentContentFolder(WCHAR* folder);
+  BOOL AddContentShortcuts(const WCHAR* folder);
+  BOOL AddContentShortcut(const WCHAR* folder, LPITEMIDLIST item);
 
   // Stores one record's item under an anonymous key of the content storage; TRUE also when the
   // item could not be had from its library (nothing is stored then).

@@ -13,3 +13,5 @@ double OV4MetresPerDrawingUnit(COV4Doc* doc);
 // The text of the string id in the user's language (english: the English table's); "" without the
 // application. The table keeps the text.
 const WCHAR* OV4Text(int id, bool english = false);
+// A property sheet's tabs, from the first on, titled with the texts of the string ids.
+void OV4SetSheetTabTitles(HWND sheet, const int* ids, int count);

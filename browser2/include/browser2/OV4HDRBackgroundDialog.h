@@ -1,7 +1,7 @@
 #pragma once
 // The HDR background dialog as the render document opens it: on the extension record, TRUE when
-// confirmed. Until the dialog itself is part of the plug-in, the one given here answers (none:
-// every request is refused, as a cancelled dialog).
+// confirmed. The plug-in's own dialog answers unless another is installed here; installing null
+// puts it back.
 #include <browser2/OV4Doc.h>
 
 using OV4HDRBackgroundDialog = BOOL (*)(HWND parent, COV4EnvironmentExtensions* record);

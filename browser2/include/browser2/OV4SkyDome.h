@@ -16,8 +16,8 @@ class COv3ImageMap;
 class CWnd;
 
 // The light-dome property sheet as the dome opens it: (caption, the owner light, the parent
-// window) -> the sheet's end, IDOK when confirmed. Until a sheet is installed none opens and the
-// dome's Edit answers as a cancelled sheet does.
+// window) -> the sheet's end, IDOK when confirmed. The plug-in's light-dome sheet stands until
+// another is installed; installing null puts it back.
 typedef INT_PTR (*OV4_LIGHT_DOME_SHEET)(const WCHAR* caption, COV4Light* owner, CWnd* parent);
 void SetLightDomeSheet(OV4_LIGHT_DOME_SHEET sheet);
 
@@ -78,6 +78,9 @@ class COV4SkyDome : public COv4AcSkyDome {
   virtual int SetImageMapFilename(const WCHAR* name);
   // -1 without an image map; else the map's file-name answer, the name copied when above 0.
   virtual int ImageMapFilename(CNKTString& name);
+  // The image that colours the lights (null only for a dome without one); the sheet names its file
+  // without recolouring the lights.
+  COv3ImageMap* ImageMap() const { return m_pImageMap; }
 
   // Generates the light sources (one document lock per light, the status-bar meter running): 1,
   // or 0 with every reference made so far erased and no lights generated.
