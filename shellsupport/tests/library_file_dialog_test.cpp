@@ -351,8 +351,10 @@ TEST_F(LibraryFileDialog, AnImageTypedInAMaterialsDialogBecomesTheMaterialTaken)
   ASSERT_NE(setMaker, nullptr);
   setMaker(&make_save_place);
   {
-    Probe dialog(TRUE, 0, static_cast<const WCHAR*>(nullptr));
-    ovw::script_wait(200);  // the dialog has shown its starting entry
+    LPITEMIDLIST root = COV4ShellUtilities::GetRootPidl(0);
+    Probe dialog(TRUE, 0, static_cast<const ITEMIDLIST*>(root));
+    ILFree(root);
+    ovw::script_wait(200);  // the dialog has shown its starting folder
     for (const char16_t* folder : {u"..", u"..", u"C:", u"Images"}) ovw::script_file_open_folder(folder);
     ovw::script_file_select(u"X.JPG");
     ovw::script_click(IDOK);  // the file dialog
