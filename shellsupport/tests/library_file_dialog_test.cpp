@@ -4,10 +4,12 @@
 #include <shellsupport/OV4FileDialog.h>
 #include <shellsupport/OV4ShellUtilities.h>
 
+#include "NseHelpers.h"
 #include "library_files.h"
 #include "shell_namespace.h"
 
 #include "ov_test_files.h"
+#include "ov_test_programs.h"
 #include "png_picture.h"
 
 #include <nkt/file_utils.h>
@@ -318,6 +320,54 @@ std::map<std::u16string, std::vector<char>> cached_pictures() {
     pictures[entry.path().filename().u16string()] = std::vector<char>(std::istreambuf_iterator<char>(in), {});
   }
   return pictures;
+}
+
+// The namespace's content save dialog, answered with one place inside the content folders.
+class SavePlace final : public INseContentSaveDialog {
+ public:
+  BOOL Show(CWnd*, const WCHAR*, const WCHAR*) override { return TRUE; }
+  CNKTString GetLocation() override { return u"Materials\\Rock"; }
+};
+std::unique_ptr<INseContentSaveDialog> make_save_place() { return std::make_unique<SavePlace>(); }
+
+// An image's name typed in a materials dialog with OK makes a material of the image through the
+// namespace's image handler (its dialog confirmed, the place to save it answered), and the dialog
+// takes the new material.
+TEST_F(LibraryFileDialog, AnImageTypedInAMaterialsDialogBecomesTheMaterialTaken) {
+  std::filesystem::create_directories(ovw_host_path(u"C:\\Images"));
+  int status = -1;
+  const std::string made = ov_test_exec({"convert", "-size", "64x32", "xc:red", ovw_host_path(u"C:\\Images\\X.JPG")}, &status);
+  ASSERT_EQ(status, 0) << made;
+  const std::u16string handler = u"{55EE7774-89BC-4C2C-B312-6459860786E9}";
+  CNKTRegistry registry;
+  registry.WriteString(HKEY_CLASSES_ROOT, u"Ov4_nse3.OV4ImageCtxExt.1\\CLSID", nullptr, handler.c_str());
+  registry.WriteString(HKEY_CLASSES_ROOT, (u"CLSID\\" + handler + u"\\InprocServer32").c_str(), nullptr,
+                       ovw_windows_path(OV4_NSE3_MODULE).c_str());
+  HMODULE nse = LoadLibraryW(ovw_windows_path(OV4_NSE3_MODULE).c_str());
+  ASSERT_NE(nse, nullptr);
+  using SetMaker = void (*)(NseContentSaveDialogMaker);
+  auto setMaker = reinterpret_cast<SetMaker>(reinterpret_cast<void*>(
+      GetProcAddress(nse, "_Z28SetNseContentSaveDialogMakerPFSt10unique_ptrI21INseContentSaveDialogSt14default_deleteIS0_EEvE")));
+  ASSERT_NE(setMaker, nullptr);
+  setMaker(&make_save_place);
+  {
+    LPITEMIDLIST root = COV4ShellUtilities::GetRootPidl(0);
+    Probe dialog(TRUE, 0, static_cast<const ITEMIDLIST*>(root));
+    ILFree(root);
+    ovw::script_wait(200);  // the dialog has shown its starting folder
+    for (const char16_t* folder : {u"..", u"..", u"C:", u"Images"}) ovw::script_file_open_folder(folder);
+    ovw::script_file_select(u"X.JPG");
+    ovw::script_click(IDOK);  // the file dialog
+    ovw::script_click(IDOK);  // the image handler's dialog: the one row checked
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    COv3Material material;
+    EXPECT_GT(material.Load(u"X", u"Rock"), 0);
+    LPITEMIDLIST made = COV4ShellUtilities::GetPidlFromPath(COV4ShellUtilities::GetRootPath(0) + u"\\Rock\\X");
+    EXPECT_TRUE(same_list(dialog.GetPidl(), made));
+    ILFree(made);
+  }
+  setMaker(nullptr);
+  FreeLibrary(nse);
 }
 
 // A plant is shown first as a quick picture marked provisional, and the same run of the worker

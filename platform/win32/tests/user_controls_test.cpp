@@ -310,6 +310,29 @@ TEST_F(Controls, TrackbarsDrawTheirThumbAtThePosition) {
   DestroyWindow(bar);
 }
 
+// A progress bar fills its done part in the highlight colour: from the left, or from the bottom
+// when it stands upright.
+TEST_F(Controls, ProgressBarsFillAlongTheirDirection) {
+  const std::string path = ov_test::sandbox("progress.png");
+  const COLORREF done = GetSysColor(COLOR_HIGHLIGHT);
+  for (DWORD style : {DWORD(0), DWORD(PBS_VERTICAL)}) {
+    SCOPED_TRACE(style);
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_CHILD | WS_VISIBLE | style, 10, 10, 40, 40, parent, nullptr,
+                               nullptr, nullptr);
+    SendMessageW(bar, PBM_SETPOS, 25, 0);
+    RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_TRUE(ovw::save_png(parent, path));
+    Picture p = read_png(path);
+    // A quarter done: the first 10 columns, or the last 10 rows.
+    const bool upright = style & PBS_VERTICAL;
+    EXPECT_EQ(p.at(10 + 5, 10 + 35), done);
+    EXPECT_EQ(p.at(10 + 5, 10 + 5) == done, !upright);
+    EXPECT_EQ(p.at(10 + 35, 10 + 35) == done, upright);
+    EXPECT_NE(p.at(10 + 35, 10 + 5), done);
+    DestroyWindow(bar);
+  }
+}
+
 TEST_F(Controls, ScrollPositionsStayInRange) {
   HWND sb = make(u"ScrollBar", SBS_HORZ, 40);
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 500, 0};

@@ -275,3 +275,49 @@ TEST_F(ListDraw, CheckBoxesTurnOverOnAPressOnTheBoxAndTellTheOwner) {
   EXPECT_TRUE(ListView_GetCheckState(lv, 1));
   EXPECT_EQ(colours(cx, cy, cx + 1, cy + 1), std::vector<COLORREF>{GetSysColor(COLOR_WINDOWTEXT)});
 }
+
+// A state image list shows each row's state image (state bits 1 up: image index - 1) in front of
+// the row; its room is kept for a row without one, the label follows it, and a hit on it says so.
+TEST_F(ListDraw, StateImagesStandBeforeTheRows) {
+  HIMAGELIST states = ImageList_Create(8, 8, ILC_COLOR24, 2, 0);
+  HDC screen = GetDC(nullptr);
+  for (COLORREF c : {RGB(200, 0, 0), RGB(0, 200, 0)}) {
+    HBITMAP picture = CreateCompatibleBitmap(screen, 8, 8);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, picture);
+    HBRUSH brush = CreateSolidBrush(c);
+    RECT all{0, 0, 8, 8};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ImageList_Add(states, picture, nullptr);
+    DeleteObject(picture);
+  }
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(SendMessageW(lv, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(states)), 0);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETIMAGELIST, LVSIL_STATE, 0), reinterpret_cast<LRESULT>(states));
+  LVITEMW state{};
+  state.stateMask = LVIS_STATEIMAGEMASK;
+  state.state = INDEXTOSTATEIMAGEMASK(2);
+  SendMessageW(lv, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+  g_wantItems = false;
+  const int h = line();
+  EXPECT_TRUE(has(colours(0, h, 8, 2 * h), RGB(0, 200, 0)));  // row 0: image 1
+  const auto row1 = colours(0, 2 * h, 8, 3 * h);                 // row 1: no state image
+  EXPECT_FALSE(has(row1, RGB(0, 200, 0)));
+  EXPECT_FALSE(has(row1, RGB(200, 0, 0)));
+  RECT label{};
+  label.left = LVIR_LABEL;
+  SendMessageW(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&label));
+  EXPECT_EQ(label.left, 10);  // after the state image's room
+  LVHITTESTINFO hit{};
+  hit.pt = {3, 2 * h + 2};
+  EXPECT_EQ(SendMessageW(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1);
+  EXPECT_EQ(hit.flags, UINT(LVHT_ONITEMSTATEICON));
+  hit.pt = {40, 2 * h + 2};
+  SendMessageW(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  EXPECT_EQ(hit.flags, UINT(LVHT_ONITEMLABEL));
+  SendMessageW(lv, LVM_SETIMAGELIST, LVSIL_STATE, 0);
+  ImageList_Destroy(states);
+}

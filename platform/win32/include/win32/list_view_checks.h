@@ -10,6 +10,9 @@
 #define LVS_EX_CHECKBOXES 0x00000004
 #define LVIS_STATEIMAGEMASK 0xF000
 #define INDEXTOSTATEIMAGEMASK(i) (UINT(i) << 12)
+// Without check boxes, a state image list (LVSIL_STATE) shows image (index - 1) of a row's state
+// image in front of its own image; a hit on it reports this flag.
+#define LVHT_ONITEMSTATEICON 0x0008
 
 inline BOOL ListView_GetCheckState(HWND list, int item) {
   return ((UINT(SendMessageW(list, LVM_GETITEMSTATE, WPARAM(item), LVIS_STATEIMAGEMASK)) >> 12) - 1) == 1;

@@ -97,8 +97,12 @@ LRESULT CALLBACK progress_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         FillRect(dc, &rc, back ? back : GetSysColorBrush(COLOR_BTNFACE));
         int range = st->high - st->low;
         if (range > 0) {
+          // A vertical bar fills from the bottom up.
           RECT done = rc;
-          done.right = rc.left + int((long long)(rc.right - rc.left) * (st->pos - st->low) / range);
+          if (GetWindowLongW(h, GWL_STYLE) & PBS_VERTICAL)
+            done.top = rc.bottom - int((long long)(rc.bottom - rc.top) * (st->pos - st->low) / range);
+          else
+            done.right = rc.left + int((long long)(rc.right - rc.left) * (st->pos - st->low) / range);
           HBRUSH bar = st->bar == CLR_DEFAULT ? nullptr : CreateSolidBrush(st->bar);
           FillRect(dc, &done, bar ? bar : GetSysColorBrush(COLOR_HIGHLIGHT));
           if (bar) DeleteObject(bar);

@@ -58,6 +58,7 @@ struct ListState {
   HWND edit = nullptr;
   int editing = -1;
   HIMAGELIST small = nullptr;  // the rows' images before their first column (not owned)
+  HIMAGELIST stateImages = nullptr;  // the rows' state images, before their own (not owned)
   DWORD exStyle = 0;
   HWND header = nullptr;  // the header's own window (hidden: the list paints the title line)
 };
@@ -142,6 +143,12 @@ LRESULT custom_draw(HWND h, NMLVCUSTOMDRAW& cd, DWORD stage, HDC dc, const RECT&
 // The side of a row's check box in a line of the height.
 int check_box_size(int line) { return std::max(6, line - 4); }
 
+// The room of the rows' state images: none with check boxes or without a state image list.
+int state_image_width(const ListState& st) {
+  int cx = 0, cy = 0;
+  return !(st.exStyle & LVS_EX_CHECKBOXES) && st.stateImages && ImageList_GetIconSize(st.stateImages, &cx, &cy) ? cx + 2 : 0;
+}
+
 void paint_list(HWND h, ListState& st) {
   paint_text_lines(h, [&](HDC dc, const RECT& rc, int line) {
     NMLVCUSTOMDRAW whole{};
@@ -190,6 +197,13 @@ void paint_list(HWND h, ListState& st) {
         indent = box + 4;
       }
       int cx = 0, cy = 0;
+      // The row's state image (state bits 1 up: image index - 1) in front of everything, its room
+      // kept for rows without one.
+      if (row >= 0 && state_image_width(st) > 0 && ImageList_GetIconSize(st.stateImages, &cx, &cy)) {
+        const int index = int((st.rows[size_t(row)].state & LVIS_STATEIMAGEMASK) >> 12);
+        if (index > 0) ImageList_Draw(st.stateImages, index - 1, dc, indent - st.left, y + (line - cy) / 2, ILD_NORMAL);
+        indent += cx + 2;
+      }
       if (image >= 0 && st.small && ImageList_GetIconSize(st.small, &cx, &cy)) {
         ImageList_Draw(st.small, image, dc, 2 + indent - st.left, y + (line - cy) / 2, ILD_NORMAL);
         indent += cx + 2;
@@ -315,12 +329,15 @@ bool item_rect(HWND h, const ListState& st, int index, int part, RECT& out) {
   GetClientRect(h, &rc);
   int first = st.columns.empty() ? int(rc.right) : st.columns[0].width;
   int cx = 0, cy = 0;
+  const int state = state_image_width(st);
   int icon = st.small && ImageList_GetIconSize(st.small, &cx, &cy) ? cx + 2 : 0;
   int x0 = -st.left;
   switch (part) {
     case LVIR_BOUNDS: out = RECT{x0, top, x0 + (st.columns.empty() ? first : columns_width(st)), top + line}; return true;
-    case LVIR_ICON: out = RECT{x0, top, x0 + std::min(icon, first), top + line}; return true;
-    case LVIR_LABEL: out = RECT{x0 + std::min(icon, first), top, x0 + first, top + line}; return true;
+    case LVIR_ICON:
+      out = RECT{x0 + std::min(state, first), top, x0 + std::min(state + icon, first), top + line};
+      return true;
+    case LVIR_LABEL: out = RECT{x0 + std::min(state + icon, first), top, x0 + first, top + line}; return true;
     case LVIR_SELECTBOUNDS: out = RECT{x0, top, x0 + first, top + line}; return true;
   }
   return false;
@@ -776,6 +793,8 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (info->iItem >= 0 && item_rect(h, *st, info->iItem, LVIR_ICON, icon) && icon.right > icon.left &&
           info->pt.x >= icon.left && info->pt.x < icon.right)
         info->flags = LVHT_ONITEMICON;
+      if (info->iItem >= 0 && info->pt.x + st->left >= 0 && info->pt.x + st->left < state_image_width(*st))
+        info->flags = LVHT_ONITEMSTATEICON;
       return info->iItem;
     }
     case LVM_SUBITEMHITTEST: {
@@ -950,11 +969,14 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return st->exStyle;
     case LVM_GETHEADER: return reinterpret_cast<LRESULT>(st->header);
-    case LVM_GETIMAGELIST: return wp == LVSIL_SMALL ? reinterpret_cast<LRESULT>(st->small) : 0;
+    case LVM_GETIMAGELIST:
+      return wp == LVSIL_SMALL ? reinterpret_cast<LRESULT>(st->small)
+                               : wp == LVSIL_STATE ? reinterpret_cast<LRESULT>(st->stateImages) : 0;
     case LVM_SETIMAGELIST: {
-      if (wp != LVSIL_SMALL) return 0;
-      HIMAGELIST previous = st->small;
-      st->small = reinterpret_cast<HIMAGELIST>(lp);
+      if (wp != LVSIL_SMALL && wp != LVSIL_STATE) return 0;
+      HIMAGELIST& slot = wp == LVSIL_SMALL ? st->small : st->stateImages;
+      HIMAGELIST previous = slot;
+      slot = reinterpret_cast<HIMAGELIST>(lp);
       InvalidateRect(h, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(previous);
     }
