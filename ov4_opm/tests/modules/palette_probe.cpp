@@ -1,6 +1,6 @@
 // A person at the Properties palette, scripted from the host's command line:
-//  (opmprobe_show)          shows the drawing's rows, one line each: index, category, enabled,
-//                           read-only and value
+//  (opmprobe_show [ename])  shows the drawing's rows, or an entity's, one line each: index,
+//                           category, enabled, read-only and value
 //  (opmprobe_set i n)       types the integer n into row i and prints the palette's answer
 //  (opmprobe_changed)       prints the rows whose change notification arrived since last asked
 #include <acdbads.h>
@@ -27,8 +27,10 @@ std::u16string value_text(const VARIANT& v) {
   }
 }
 
-void show() {
-  g_palette->show(AcDbObjectId::kNull);
+void show(const resbuf* args) {
+  AcDbObjectId id = AcDbObjectId::kNull;
+  if (args && args->restype == RTENAME && acdbGetObjectId(id, args->resval.rlname) != Acad::eOk) id = AcDbObjectId::kNull;
+  g_palette->show(id);
   for (size_t i = 0; i < g_palette->rows().size(); ++i) {
     const AcOpmRow& r = g_palette->rows()[i];
     acutPrintf(u"row %d: %s|%d|%d|%s\n", int(i), r.category.c_str(), int(r.enabled), int(r.readOnly),
@@ -64,7 +66,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       break;
     case AcRx::kInvkSubrMsg:
       switch (acedGetFunCode()) {
-        case 1: show(); break;
+        case 1: show(acedGetArgs()); break;
         case 2: set(acedGetArgs()); break;
         case 3: changed(); break;
         default: break;
