@@ -24,7 +24,7 @@ constexpr char kIsZipableContent[] = "_ZN16COV4ContentUsage16IsZipableContentEv"
 constexpr char kIncludeRPCs[] = "_ZN16COV4ContentUsage11IncludeRPCsEv";
 constexpr char kGetFirstRPC[] = "_ZN16COV4ContentUsage11GetFirstRPCER12AcDbObjectId";
 constexpr char kGetNextRPC[] = "_ZN16COV4ContentUsage10GetNextRPCER12AcDbObjectId";
-constexpr char kRPCName[] = "_ZN16COV4ContentUsage7RPCNameE12AcDbObjectIdPDsi";
+constexpr char kRPCName[] = "_ZN16COV4ContentUsage7RPCNameE12AcDbObjectIdPDsm";
 
 // The list of a bitmap usage made in the caller's storage by the plug-in's constructor. The class's
 // type information is the plug-in's, which the notifier does not link: this file is built without
@@ -34,7 +34,7 @@ const COV4BitmapUsage::BitmapList* list_of(void* storage) {
 }
 
 bool ask(COV4ContentUsage* usage, const char* member) {
-  auto fn = ui_export<BOOL (*)(COV4ContentUsage*)>(member);
+  auto fn = ui_export<bool (*)(COV4ContentUsage*)>(member);
   return usage && fn && fn(usage);
 }
 
@@ -82,6 +82,6 @@ bool UIPlugInGetFirstRPC(COV4ContentUsage* usage, AcDbObjectId& id) { return wal
 bool UIPlugInGetNextRPC(COV4ContentUsage* usage, AcDbObjectId& id) { return walk(usage, kGetNextRPC, id); }
 
 bool UIPlugInRPCName(COV4ContentUsage* usage, const AcDbObjectId& id, WCHAR* name, int size) {
-  auto fn = ui_export<bool (*)(COV4ContentUsage*, AcDbObjectId, WCHAR*, int)>(kRPCName);
-  return usage && fn && fn(usage, id, name, size);
+  auto fn = ui_export<bool (*)(COV4ContentUsage*, AcDbObjectId, WCHAR*, unsigned long)>(kRPCName);
+  return usage && fn && size > 0 && fn(usage, id, name, static_cast<unsigned long>(size));
 }

@@ -118,14 +118,6 @@ class OV4_CONTENT_USAGE_EXPORT COV4ContentUsage {
   bool WriteZipFile(const WCHAR* zipFile);
   bool AddRPCsToZipFile(CInfoZip* zip, const WCHAR* zipFile);
 
-  // For a transport archive (OV4ContentUsageZip.cpp): whether the drawing uses images, or, with
-  // content-object files included, content objects whose files are there; whether the user
-  // includes content-object files ("ZipUpRPCs"); and the content file of one of the current
-  // drawing's content objects, copied into the buffer (at most size characters with the
-  // terminator), true only when the file exists.
-  BOOL IsZipableContent();
-  BOOL IncludeRPCs();
-  bool RPCName(AcDbObjectId id, WCHAR* name, int size);
   // TRUE when the library (a name without extension) is one the installation ships, as listed in
   // the machine value "FactoryLibs". Types: material, plant and lighting libraries.
   BOOL IsFactoryLibrary(const WCHAR* library, tagMYLIBRARYTYPE type);
