@@ -27,9 +27,6 @@ namespace {
 COV4_EditorApp* g_app = nullptr;
 const WCHAR kWindowClass[] = u"OV4_Editor";
 
-EditorExposureDialogRunner g_exposure = nullptr;
-EditorAboutBoxRunner g_about = nullptr;
-
 // The template of the image windows: its shared menu is localized as it loads.
 class CEditorDocTemplate : public CMultiDocTemplate {
  public:
@@ -40,11 +37,6 @@ class CEditorDocTemplate : public CMultiDocTemplate {
   }
 };
 }  // namespace
-
-void SetEditorExposureDialogRunner(EditorExposureDialogRunner runner) { g_exposure = runner; }
-void SetEditorAboutBoxRunner(EditorAboutBoxRunner runner) { g_about = runner; }
-EditorExposureDialogRunner GetEditorExposureDialogRunner() { return g_exposure; }
-EditorAboutBoxRunner GetEditorAboutBoxRunner() { return g_about; }
 
 COV4_EditorApp* EditorApp() { return g_app; }
 COV4PlugInManager* EditorManager() { return g_app ? g_app->Manager() : nullptr; }
@@ -244,7 +236,8 @@ void COV4_EditorApp::LocalizeMenu(HMENU menu) {
 }
 
 void COV4_EditorApp::OnAppAbout() {
-  if (EditorAboutBoxRunner about = GetEditorAboutBoxRunner()) about(m_pMainWnd);
+  CAboutDlg about(m_pMainWnd);
+  about.DoModal();
 }
 
 void COV4_EditorApp::OnHelp() { ShowHelpTopic(u"Utilities/idh_image_viewer.htm"); }

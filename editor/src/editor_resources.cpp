@@ -3,6 +3,7 @@
 #include <win32/commctrl.h>
 #include <win32/user.h>
 
+#include "editor_dialogs.h"
 #include "resource.h"
 
 using ovw::res::Control;
@@ -93,6 +94,40 @@ ovw::res::Module resources() {
                               WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 0,
                               0, 120, 120}};
   m.dialogs.push_back(effects);
+
+  // The modal dialogs: their texts "[n]" are string ids, replaced as each opens.
+  const DWORD modal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  const DWORD tab = WS_VISIBLE | WS_TABSTOP;
+  auto label = [](const char16_t* text, short x, short y, short cx = 60) {
+    return Control{-1, u"Static", text, WS_VISIBLE, 0, x, y, cx, 8};
+  };
+  auto number = [&](int id, short x, short y) { return Control{id, u"QVNKTNumberEdit", u"", tab | WS_BORDER, 0, x, y, 60, 12}; };
+  auto button = [&](int id, const char16_t* text, short x, short y, DWORD extra = 0) {
+    return Control{id, u"Button", text, tab | extra, 0, x, y, 50, 14};
+  };
+  m.dialogs.push_back({.id = IDD_ABOUTBOX, .caption = u"[800]", .style = modal, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 235, .cy = 75,
+                       .controls = {Control{-1, u"Static", u"", WS_VISIBLE | SS_ICON, 0, 11, 17, 20, 20},
+                                    label(u"[801]", 40, 10, 130), Control{1022, u"Static", u"[802]", WS_VISIBLE, 0, 40, 22, 130, 8},
+                                    label(u"[803]", 40, 34, 130), label(u"[804]", 40, 46, 130),
+                                    button(IDOK, u"[3]", 178, 7, WS_GROUP | BS_DEFPUSHBUTTON)}});
+  m.dialogs.push_back({.id = IDD_EXPOSURE, .caption = u"[700]", .style = modal, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 230, .cy = 110,
+                       .controls = {Control{1002, u"Static", u"[701]", WS_VISIBLE, 0, 7, 9, 60, 8}, Control{1004, u"ComboBox", u"", tab | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 70, 7, 90, 60},
+                                    Control{1003, u"Static", u"[702]", WS_VISIBLE, 0, 7, 27, 60, 8}, number(1005, 70, 25),
+                                    Control{1006, u"Static", u"[703]", WS_VISIBLE, 0, 7, 45, 60, 8}, number(1008, 70, 43),
+                                    Control{1009, u"Static", u"[704]", WS_VISIBLE, 0, 7, 63, 60, 8}, number(1011, 70, 61),
+                                    Control{1007, u"Button", u"[705]", tab | BS_AUTOCHECKBOX, 0, 7, 81, 100, 10},
+                                    button(1012, u"[25]", 110, 89), button(IDOK, u"[3]", 173, 7, WS_GROUP | BS_DEFPUSHBUTTON),
+                                    button(IDCANCEL, u"[4]", 173, 25), button(1010, u"[5]", 173, 43), button(9, u"[15]", 173, 61)}});
+  m.dialogs.push_back({.id = IDD_PRINT_SIZE, .caption = u"[600]", .style = modal, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 200, .cy = 120,
+                       .controls = {label(u"[601]", 7, 9), Control{1020, u"Edit", u"", tab | WS_BORDER | ES_READONLY, 0, 80, 7, 60, 12},
+                                    label(u"[602]", 7, 27), Control{1021, u"Edit", u"", tab | WS_BORDER | ES_READONLY, 0, 80, 25, 60, 12},
+                                    label(u"[603]", 7, 45), number(1016, 80, 43), label(u"[604]", 7, 63), number(1017, 80, 61),
+                                    label(u"[605]", 7, 81), Control{1018, u"ComboBox", u"", tab | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 80, 79, 60, 70},
+                                    label(u"[606]", 7, 99), number(1019, 80, 97),
+                                    button(IDOK, u"[3]", 145, 7, WS_GROUP | BS_DEFPUSHBUTTON), button(IDCANCEL, u"[4]", 145, 25)}});
   return m;
 }
 

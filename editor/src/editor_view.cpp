@@ -16,7 +16,7 @@
 #include "editor_image.h"
 #include "resource.h"
 
-IMPLEMENT_DYNCREATE(COV4_EditorView, CView)
+IMPLEMENT_DYNCREATE(COV4_EditorView, CPrintingView)
 
 namespace {
 // The display modes in mode order: the command and the channel whose presence enables it.
@@ -400,9 +400,41 @@ void COV4_EditorView::OnZoom(UINT id) {
 void COV4_EditorView::OnExposure() {
   COV4_EditorDoc* doc = GetDocument();
   if (!doc || !doc->ToolkitView()) return;
-  if (EditorExposureDialogRunner run = GetEditorExposureDialogRunner()) run(doc->ToolkitView(), this);
+  CExposureDialog dialog(doc->ToolkitView(), this, AfxGetMainWnd());
+  dialog.DoModal();
   m_bRebuild = true;
   RedrawWindow();
+}
+
+BOOL COV4_EditorView::OnPreparePrinting(CPrintInfo* info) {
+  const int width = m_pDisplay ? m_pDisplay->Width() : 640, height = m_pDisplay ? m_pDisplay->Height() : 480;
+  CPrintSizeDialog size(width, height, m_nPrintResolution, m_dPrintWidth, m_dPrintHeight, m_nPrintUnits);
+  if (size.DoModal() != IDOK) return FALSE;
+  m_nPrintResolution = size.m_nResolution;
+  m_dPrintWidth = size.m_dPrintWidth;
+  m_dPrintHeight = size.m_dPrintHeight;
+  m_nPrintUnits = size.m_nUnits;
+  return DoPreparePrinting(info);
+}
+
+void COV4_EditorView::OnBeginPrinting(CDC*, CPrintInfo* info) {
+  if (m_pDisplay && info) info->SetMaxPage(1);
+}
+
+void COV4_EditorView::OnPrint(CDC* dc, CPrintInfo*) {
+  if (!dc) return;
+  // The page holds the whole size: 8.9 inches print 8.9 inches wide.
+  const CRect page(0, 0, int(std::lround(dc->GetDeviceCaps(LOGPIXELSX) * m_dPrintWidth)),
+                   int(std::lround(dc->GetDeviceCaps(LOGPIXELSY) * m_dPrintHeight)));
+  if (!GetDocument()) return;
+  COv3DibSection* dib = BuildDisplayBitmap(m_nMode);
+  if (!dib) return;
+  HDC memory = CreateCompatibleDC(dc->m_hDC);
+  HGDIOBJ previous = SelectObject(memory, dib->hDibSection());
+  StretchBlt(dc->m_hDC, page.left, page.top, page.Width(), page.Height(), memory, 0, 0, dib->Width(), dib->Height(),
+             SRCCOPY);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
 }
 
 void COV4_EditorView::OnFileSave() {
@@ -425,7 +457,7 @@ void COV4_EditorView::OnActivateView(BOOL activate, CView* activateView, CView* 
   }
 }
 
-BEGIN_MESSAGE_MAP(COV4_EditorView, CView)
+BEGIN_MESSAGE_MAP(COV4_EditorView, CPrintingView)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_SIZE()

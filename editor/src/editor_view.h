@@ -2,12 +2,12 @@
 // One image window's view: a 24-bit display bitmap of the document's image at full resolution
 // (tone-mapped and run through the post effects, or one channel of the image buffer), zoomed and
 // scrolled into the window, with the wheel, picks for the effects and the exposure dialog.
-#include <afxmdi.h>
+#include <afxprintview.h>
 
 class COv3DibSection;
 class COV4_EditorDoc;
 
-class COV4_EditorView : public CView {
+class COV4_EditorView : public CPrintingView {
   DECLARE_DYNCREATE(COV4_EditorView)
   DECLARE_MESSAGE_MAP()
  public:
@@ -18,6 +18,12 @@ class COV4_EditorView : public CView {
   void OnDraw(CDC* dc) override;
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
   void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
+
+  // Printing: the size is asked first (Cancel prints nothing); the page holds the picture of the
+  // display mode at the print width and height in inches.
+  BOOL OnPreparePrinting(CPrintInfo* info) override;
+  void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+  void OnPrint(CDC* dc, CPrintInfo* info) override;
 
   // The bitmap of the mode, built again when marked for rebuilding (not while the chain runs).
   COv3DibSection* BuildDisplayBitmap(int mode);
@@ -48,6 +54,8 @@ class COV4_EditorView : public CView {
   Range m_distance, m_alpha;
   unsigned short m_idMax = 100, m_idMin = 0;
 
+  // What the next print is asked with: the resolution (image pixels per inch), the size in inches
+  // and the unit of the print size dialog (3 inches).
   int m_nPrintResolution = 72;
   double m_dPrintWidth = 8.0, m_dPrintHeight = 6.0;
   int m_nPrintUnits = 3;
