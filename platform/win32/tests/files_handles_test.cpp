@@ -232,6 +232,24 @@ TEST(FileHandles, CopyMoveAndDelete) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
 }
 
+// A copy carries the original's last write time, to the 100 ns, as installers comparing times
+// rely on.
+TEST(FileHandles, CopyKeepsTheLastWriteTime) {
+  put(u"C:\\old.bin", "old");
+  HANDLE h = CreateFileW(u"C:\\old.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const FILETIME written{0x2C0E1A35u, 0x01C9EDC5u};  // 2009-06-15 12:00:00 UTC and a fraction
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
+  ASSERT_TRUE(CloseHandle(h));
+  put(u"C:\\copy.bin", "replaced");
+  ASSERT_TRUE(CopyFileW(u"C:\\old.bin", u"C:\\copy.bin", FALSE));
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  ASSERT_TRUE(GetFileAttributesExW(u"C:\\copy.bin", GetFileExInfoStandard, &d));
+  EXPECT_EQ(d.ftLastWriteTime.dwLowDateTime, written.dwLowDateTime);
+  EXPECT_EQ(d.ftLastWriteTime.dwHighDateTime, written.dwHighDateTime);
+  EXPECT_EQ(get(u"C:\\copy.bin"), "old");
+}
+
 TEST(FileHandles, Folders) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Lib", nullptr));
   EXPECT_FALSE(CreateDirectoryW(u"C:\\LIB", nullptr));
