@@ -8,7 +8,6 @@
 #include <shellsupport/OV4ShellUtilities.h>
 #include <win32/files.h>
 #include <win32/messagebox.h>
-#include <win32/shellapi.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -202,14 +201,7 @@ bool COV4LibManagerApp::ShowLibraryInExplorer(const std::string& fileName) {
     ShowMessage(GetString(kNoItemList), MB_OK | MB_ICONERROR);
     return false;
   }
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_IDLIST | SEE_MASK_CLASSNAME;
-  info.lpClass = u"folder";
-  info.lpVerb = u"explore";
-  info.nShow = SW_SHOWNORMAL;
-  info.lpIDList = list;
-  ShellExecuteExW(&info);  // Explorer reports its own failures
+  COV4ShellUtilities::ExploreItemList(list);
   CoTaskMemFree(list);
   return true;
 }

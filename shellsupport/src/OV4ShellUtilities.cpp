@@ -212,16 +212,20 @@ BOOL COV4ShellUtilities::OpenExplorerWindow(int contentType) {
   OV4SS_TRACE();
   ITEMIDLIST* root = GetRootPidl(contentType);
   if (!root) return FALSE;
+  ExploreItemList(root);
+  COV4NSEPidlMgr().Delete(root);
+  return TRUE;
+}
+
+void COV4ShellUtilities::ExploreItemList(ITEMIDLIST* list) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_IDLIST | SEE_MASK_CLASSNAME;
   info.lpClass = u"folder";
   info.lpVerb = u"explore";
   info.nShow = SW_SHOWNORMAL;
-  info.lpIDList = root;
+  info.lpIDList = list;
   ShellExecuteExW(&info);  // Explorer reports its own failures
-  COV4NSEPidlMgr().Delete(root);
-  return TRUE;
 }
 
 BOOL COV4ShellUtilities::HoseThumbnailImageCache() {

@@ -45,6 +45,9 @@ class OV4SS_EXPORT COV4ShellUtilities {
   static BOOL SetSemicolonDelimitedPaths(int which, const char* paths);
   static BOOL SetSemicolonDelimitedPaths(int which, const WCHAR* paths);
   static BOOL OpenExplorerWindow(int contentType);
+  // An Explorer window on the item list (the folder class's explore verb, a normal window);
+  // Explorer reports its own failures. The list stays the caller's.
+  static void ExploreItemList(ITEMIDLIST* list);
   // The extension's text of the id; "???" without the extension or its export.
   static const WCHAR* GetNSE_WString(int id);
   static const char* GetNSE_String(int id);
