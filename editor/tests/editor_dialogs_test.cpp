@@ -1,5 +1,6 @@
 // The editor's dialogs as a user works them: exposure, About, and the print size asked before an
 // image prints on the virtual printer.
+#include <win32/htmlhelp.h>
 #include <win32/printer_settings.h>
 #include <win32/user_script.h>
 
@@ -109,7 +110,7 @@ TEST_F(EditorDialogs, ExposureLiveUpdateDefaultsAndCancel) {
 }
 
 // With live update off an edit changes the exposure but not what is shown until Apply; OK keeps
-// the values.
+// the values; Help opens the exposure topic.
 TEST_F(EditorDialogs, ExposureWithoutLiveUpdateWaitsForApply) {
   ASSERT_TRUE(Start());
   COV4_EditorView* view = OpenImage(40, 30);
@@ -118,6 +119,8 @@ TEST_F(EditorDialogs, ExposureWithoutLiveUpdateWaitsForApply) {
   view->BuildDisplayBitmap(view->DisplayMode());
   const std::vector<unsigned char> before = Pixels(view);
 
+  ov_test::save(root_ + "/Help/OV4_1033.chm", {});
+  ovw::html_help_log_clear();
   ovw::script_click(1007);
   ovw::script_type(1005, u"2");
   ovw::script_key(VK_TAB);
@@ -130,10 +133,14 @@ TEST_F(EditorDialogs, ExposureWithoutLiveUpdateWaitsForApply) {
   ovw::script_look([&](HWND) { EXPECT_NE(Pixels(view), before); });
   ovw::script_type(1008, u"0.25");
   ovw::script_key(VK_TAB);
+  ovw::script_click(9);
   ovw::script_click(IDOK);
   Main()->SendMessage(WM_COMMAND, ID_IMAGE_EXPOSURE);
   EXPECT_FLOAT_EQ(toolkit->Brightness(), 2.0f);
   EXPECT_FLOAT_EQ(toolkit->Contrast(), 0.25f);
+  const auto help = ovw::html_help_log();
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].file, u"C:\\Orvista\\Help\\OV4_1033.chm::/Managers/Render_Manager/idh_render_manager_exposure.htm");
 
   // The dialog without its views closes at once and changes nothing.
   CExposureDialog orphan(nullptr, view);

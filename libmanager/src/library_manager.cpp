@@ -153,7 +153,9 @@ int COV4LibManagerApp::ShowMessage(const std::string& text, UINT flags) {
 void COV4LibManagerApp::InstallLibrary() {
   if (m_arguments.size() < 2 || m_arguments[1].IsEmpty()) return;
   const std::string source = ansi(m_arguments[1].GetString());
-  const size_t slash = source.rfind('\\');
+  // Either separator ends a folder, so the name never names a folder below or above the library
+  // folder.
+  const size_t slash = source.find_last_of("\\/");
   const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
   // A file that is no library is refused before anything is copied.
   if (LibraryContentType(name) < 0) {

@@ -155,6 +155,15 @@ TEST_F(LibraryManager, ANewLibraryIsInstalledOnlyWhenTheUserAgrees) {
   EXPECT_EQ(read_file("User Libraries/MYLIB.MLIB"), "lib");
   EXPECT_EQ(fs::last_write_time(ov_test::host("User Libraries/MYLIB.MLIB")), older);
   ExpectOpenedOn(0, "MYLIB");
+
+  // A forward slash separates folders too: the file goes into the library folder itself.
+  ovw::msgbox_clear();
+  ovw::shell_requests_clear();
+  write_file("Downloads/Lamps.llib", "lamps", older);
+  ovw::msgbox_push_answer(IDYES);
+  Run("C:\\Downloads/Lamps.llib");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"95007"});
+  EXPECT_EQ(read_file("User Libraries/Lamps.llib"), "lamps");
 }
 
 // A file of another kind is refused before anything is asked or copied; a failed copy still opens
