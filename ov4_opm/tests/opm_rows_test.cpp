@@ -3,6 +3,12 @@
 // types, rows of an unknown id, everything disabled and read-only while the drawing renders,
 // values of points and wide integers, refused reads and writes, and the module-wide value.
 #include "opm_test_support.h"
+#include "ov_test_env.h"
+
+#include <win32/paths.h>
+
+#include <fstream>
+#include <iterator>
 
 using namespace opmtest;
 
@@ -173,4 +179,23 @@ TEST_F(OpmRows, ModuleWideValueIsKeptOutsideDrawings) {
   g_pOV4->GetDocumentManager()->MarkDocumentInitialized(curDoc());
   palette.show(line());
   EXPECT_EQ(row(N(1199)).value.lVal, 1);
+}
+
+// Property 0 lives in the module alone: a drawing saved with it at 1 is the drawing saved with it
+// at 0, byte for byte.
+TEST_F(OpmRows, ModuleWideValueIsInNoDrawingFile) {
+  palette.show(line());
+  const size_t zero = at(N(1199));
+  ASSERT_EQ(palette.setValue(zero, i4(0)), S_OK);
+  const std::u16string before = ovw_windows_path(ov_test_sandbox()) + u"\\before.dxf",
+                       after = ovw_windows_path(ov_test_sandbox()) + u"\\after.dxf";
+  ASSERT_EQ(curDoc()->database()->dxfOut(before.c_str()), Acad::eOk);
+  ASSERT_EQ(palette.setValue(zero, i4(1)), S_OK);
+  ASSERT_EQ(curDoc()->database()->dxfOut(after.c_str()), Acad::eOk);
+  auto bytes = [](const std::u16string& path) {
+    std::ifstream in(ovw_host_path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_FALSE(bytes(before).empty());
+  EXPECT_EQ(bytes(before), bytes(after));
 }

@@ -946,6 +946,23 @@ TEST_F(CadEditor, AModuleWhoseStartFailsIsUnloadedWithWhatItRegistered) {
   EXPECT_FALSE(acrxLoadModule(wpath(dir + "/libnosuchapp.so").c_str(), true));
 }
 
+// A module that answers another release of the module interface is not started; one that answers
+// the host's own release is.
+TEST_F(CadEditor, AModuleOfAnotherReleaseIsNotStarted) {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string dir(buf, n > 0 ? size_t(n) : 0);
+  dir = dir.substr(0, dir.rfind('/'));
+  const std::u16string old = wpath(dir + "/liboldapp.so");
+  EXPECT_FALSE(acrxLoadModule(old.c_str(), true));
+  EXPECT_FALSE(acrxModuleLoaded(old.c_str()));
+  EXPECT_EQ(doc->transcript().find(u"oldapp: message"), std::u16string::npos);
+  EXPECT_NE(doc->transcript().find(u"was built for another release and is not loaded."), std::u16string::npos);
+  const std::u16string current = wpath(dir + "/libtestapp.so");
+  EXPECT_TRUE(acrxLoadModule(current.c_str(), true));
+  EXPECT_TRUE(acrxUnloadModule(current.c_str()));
+}
+
 TEST_F(CadEditor, GrReadGivesTheUsersNextEvent) {
   ovw::CadAnswer pt;
   pt.kind = ovw::CadAnswer::Point;

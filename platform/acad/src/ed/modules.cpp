@@ -1,5 +1,6 @@
 // Modules: loaded through the platform's module resolver, told of the application's and the
 // drawings' lives through their entry point.
+#include <rxapiversion.h>
 #include "ed_internal.h"
 
 #include <win32/modules.h>
@@ -81,6 +82,14 @@ bool acrxLoadModule(const ACHAR* moduleName, bool printIt, bool) {
   if (!entry) {
     FreeLibrary(h);
     if (printIt) transcript(std::u16string(moduleName) + u" is not a module: it has no entry point.\n");
+    return false;
+  }
+  // A module built for another release of the module interface is not started.
+  using VersionFn = int (*)();
+  if (auto version = reinterpret_cast<VersionFn>(reinterpret_cast<void*>(GetProcAddress(h, "acrxGetApiVersion")));
+      version && version() != ACRX_API_VERSION) {
+    FreeLibrary(h);
+    if (printIt) transcript(std::u16string(moduleName) + u" was built for another release and is not loaded.\n");
     return false;
   }
   auto m = std::make_unique<Module>();
