@@ -24,6 +24,7 @@
 #include "shell_namespace.h"
 
 #include <nkt/registry.h>
+#include <shellsupport/OV4ShellUtilities.h>
 #include <rxmfcapi.h>
 #include <win32/user_script.h>
 
@@ -355,7 +356,7 @@ TEST_F(PlacingLights, TaggingBlocksWithALibraryFixtureShowsOneDialog) {
   COV4ObjectCollection blocks;
   for (int i = 0; i < 3; ++i) blocks.Add(block_insert(u"LAMP", at));
   ASSERT_TRUE(blocks.SetPickfirst());
-  ovw::script_file_answer(u"office\\Down light");
+  ovw::script_file_answer(std::u16string(COV4ShellUtilities::GetRootPath(1)) + u"\\office\\Down light");
   ok();  // the light dialog
   COV4Light light(doc);
   EXPECT_EQ(light.PickAndTag(u"Porch", 0, false), 1);
