@@ -243,7 +243,8 @@ class FileDialogWindow {
   // parse name): the person opens its folder, clicks the item and presses OK, as a program that
   // reads the selection expects.
   bool pick_outside_file_system(const std::u16string& path) {
-    if (path.size() >= 2 && (path[1] == u':' || path.rfind(u"\\\\", 0) == 0)) return false;
+    // A drive's path or a share's is the file system's ("::" starts a junction's parse name).
+    if (path.size() >= 2 && ((path[1] == u':' && path[0] != u':') || path.rfind(u"\\\\", 0) == 0)) return false;
     IShellFolder* desktop = nullptr;
     if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return false;
     LPITEMIDLIST item = nullptr;
