@@ -283,7 +283,7 @@ int CMyOv3Toolkit::IsLibraryReadOnly(const WCHAR* name, const WCHAR* extension) 
 int CMyOv3Toolkit::BrowseMaterial(WCHAR* material, WCHAR* library, HWND parent) {
   OV4_TRACE();
   COV4ResourceOverride resources(true);
-  COV4LocalizedFileDialog dialog(TRUE, 0, nullptr, CWnd::FromHandle(parent), nullptr);
+  COV4LocalizedFileDialog dialog(TRUE, 0, static_cast<const WCHAR*>(nullptr), CWnd::FromHandle(parent), nullptr);
   if (dialog.DoModal() != IDOK || !dialog.GetPidl()) return 0;
   CPidlMgr pidls;
   if (pidls.GetLibraryType(pidls.GetLastItem(dialog.GetPidl())) != LT_MATERIALS) {

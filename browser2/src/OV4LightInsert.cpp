@@ -260,7 +260,7 @@ int COV4Light::PickAndInsert(const WCHAR* zone, CWnd* parent, bool script) {
     window = nullptr;
   } else {
     COV4ResourceOverride resources(TRUE);
-    COV4LocalizedFileDialog dialog(TRUE, 1, nullptr, parent, nullptr);
+    COV4LocalizedFileDialog dialog(TRUE, 1, static_cast<const WCHAR*>(nullptr), parent, nullptr);
     if (dialog.DoModal() != IDOK) return 0;
     item = CPidlMgr().Copy(dialog.GetPidl());
   }
@@ -340,7 +340,7 @@ int COV4Light::PickAndTag(const WCHAR* zone, int untag, bool script) {
       window = nullptr;
     } else {
       COV4ResourceOverride resources(TRUE);
-      COV4LocalizedFileDialog dialog(TRUE, 1, nullptr, nullptr, nullptr);
+      COV4LocalizedFileDialog dialog(TRUE, 1, static_cast<const WCHAR*>(nullptr), nullptr, nullptr);
       if (dialog.DoModal() != IDOK) return 0;
       item = CPidlMgr().Copy(dialog.GetPidl());
     }

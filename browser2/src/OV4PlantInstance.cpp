@@ -247,7 +247,7 @@ int COV4PlantInstance::PickAndInsertPlant(const WCHAR* zone, CWnd* parent, BOOL 
     item = COV4SSPidlMgr::GetFullyQualifiedPidl(LT_PLANTS, library.GetString(), plant.GetString());
   } else {
     COV4ResourceOverride resources(TRUE);
-    COV4LocalizedFileDialog dialog(TRUE, 2, nullptr, parent ? parent->GetParent() : nullptr, nullptr);
+    COV4LocalizedFileDialog dialog(TRUE, 2, static_cast<const WCHAR*>(nullptr), parent ? parent->GetParent() : nullptr, nullptr);
     if (dialog.DoModal() != IDOK) return 0;
     item = CPidlMgr().Copy(dialog.GetPidl());
     ui = parent ? parent->m_hWnd : main_window();
@@ -265,7 +265,7 @@ void COV4PlantInstance::PickAndTag(const WCHAR*, CWnd* frame, BOOL untag, BOOL c
     if (commandLine) {
       if (!ask_plant(FALSE, library, plant)) return;
     } else {
-      COV4LocalizedFileDialog dialog(TRUE, 2, nullptr, nullptr, nullptr);
+      COV4LocalizedFileDialog dialog(TRUE, 2, static_cast<const WCHAR*>(nullptr), nullptr, nullptr);
       if (dialog.DoModal() != IDOK || !dialog.GetPidl()) return;
       WCHAR name[MAX_PATH] = {}, path[MAX_PATH] = {};
       COV4SSPidlMgr::GetLibraryName(dialog.GetPidl(), name);

@@ -15,14 +15,17 @@
 #include <browser2/OV4FilterExpressionDLG.h>
 #include <browser2/OV4LayerManager.h>
 #include <browser2/OV4Sound.h>
+#include <browser2/OV4SSPidlMgr.h>
 #include <browser2/PidlMgr.h>
 #include <browser2/Utility.h>
+#include <shellsupport/OV4ShellUtilities.h>
 
 #include "ov3/material_library.h"
 #include "ov4acad/commands.h"
 #include "ov4_fixture.h"
 #include "png_picture.h"
 #include "scene_fixture.h"
+#include "shell_namespace.h"
 
 #include <nkt/registry.h>
 #include <win32/clock.h>
@@ -157,6 +160,7 @@ class LayerPanel : public scenetest::SceneObjects {
     fs::create_directories(fs::path(icons).parent_path());
     fs::copy_file(OV4_ICON_LIBRARY, icons + ".new", fs::copy_options::overwrite_existing);
     fs::rename(icons + ".new", icons);
+    before_start();
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     acrxBuildClassHierarchy();
@@ -176,6 +180,8 @@ class LayerPanel : public scenetest::SceneObjects {
     ovw::msgbox_clear();
     ovw::sound_requests_clear();
   }
+  // What a suite prepares before the plug-in starts.
+  virtual void before_start() {}
   void TearDown() override {
     ovw::script_clear();
     ovw::msgbox_clear();
@@ -578,9 +584,29 @@ TEST_F(LayerPanel, HeaderSortingAndEnabling) {
   EXPECT_TRUE(enabled(COV4LayerManager::kList));
 }
 
+// The panel with the content-library namespace, in a process of its own: the test namespace module
+// of the other suite must not stand in for the extension here.
+class LayerPanelLibraryDialog : public LayerPanel {
+ protected:
+  // The extension starts the core with a toolkit of its own as it loads: loaded before the plug-in
+  // starts, the plug-in's start is the one in force.
+  void before_start() override {
+    ss_test::stage_namespace();
+    COV4SSPidlMgr::Delete(COV4SSPidlMgr::GetFullyQualifiedPidl(0, u"", u""));
+    // The shell support library as the loader loads it, for its file dialog (its locks, its template).
+    shell_support_ = LoadLibraryW(u"OV4ShellSupport90.dll");
+    ASSERT_NE(shell_support_, nullptr);
+  }
+  void TearDown() override {
+    LayerPanel::TearDown();
+    if (shell_support_) FreeLibrary(shell_support_);
+  }
+  HMODULE shell_support_ = nullptr;
+};
+
 // By colour, the item chosen in the library dialog goes to every selected index in the drawing
 // and the rows show it at once; a cancelled dialog changes nothing.
-TEST_F(LayerPanel, AssignThroughTheLibraryDialogByColour) {
+TEST_F(LayerPanelLibraryDialog, AssignThroughTheLibraryDialogByColour) {
   const float red[3] = {0.8f, 0.1f, 0.1f};
   material(u"Masonry", u"Brick\\Red", red);
   ac_register_ads_functions();  // the render host's functions that keep colour assignments
@@ -596,7 +622,7 @@ TEST_F(LayerPanel, AssignThroughTheLibraryDialogByColour) {
   COV3API api(curDoc());
   CNKTString library, name;
   EXPECT_NE(api.GetACIMaterialAssignment(3, library, name), 1);
-  ovw::script_file_answer(u"Masonry\\Brick\\Red");
+  ovw::script_file_answer(std::u16string(COV4ShellUtilities::GetRootPath(0)) + u"\\Masonry\\Brick\\Red");
   click_assign();
   for (int colour : {3, 5}) {
     ASSERT_EQ(api.GetACIMaterialAssignment(colour, library, name), 1) << colour;

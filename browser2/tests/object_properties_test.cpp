@@ -205,7 +205,12 @@ TEST_F(ObjectProperties, AssignmentsThatDifferAreKept) {
     selected = int(SendDlgItemMessageW(page_of(s), COV4MainObjPropPageDlg::kAssignment, CB_GETCURSEL, 0, 0));
     material = text(page_of(s), COV4MainObjPropPageDlg::kMaterialText);
   });
-  ovw::script_choose_index(COV4MainObjPropPageDlg::kAssignment, 2);  // the browser is cancelled
+  // The material browser is the shell support library's file dialog, the library loaded as the
+  // loader loads it; a person cancels it.
+  HMODULE shellSupport = LoadLibraryW(u"OV4ShellSupport90.dll");
+  ASSERT_NE(shellSupport, nullptr);
+  ovw::script_choose_index(COV4MainObjPropPageDlg::kAssignment, 2);
+  ovw::script_click(IDCANCEL);  // the material browser
   ovw::script_look([&](HWND s) {
     afterCancel = int(SendDlgItemMessageW(page_of(s), COV4MainObjPropPageDlg::kAssignment, CB_GETCURSEL, 0, 0));
   });
@@ -222,6 +227,7 @@ TEST_F(ObjectProperties, AssignmentsThatDifferAreKept) {
               return std::u16string(t);
             }),
             u"Oak");
+  FreeLibrary(shellSupport);
 }
 
 // ---- Mapping ----

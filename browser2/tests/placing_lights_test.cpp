@@ -70,6 +70,9 @@ class PlacingLights : public scenetest::SceneObjects {
     // plug-in's start is the one in force.
     ss_test::stage_namespace();
     COV4SSPidlMgr::Delete(COV4SSPidlMgr::GetFullyQualifiedPidl(1, u"", u""));
+    // The shell support library as the loader loads it, for its file dialog (its locks, its template).
+    shell_support_ = LoadLibraryW(u"OV4ShellSupport90.dll");
+    ASSERT_NE(shell_support_, nullptr);
     g_pOV4->SetLoadWithoutUI(TRUE);
     g_pOV4->Start();
     host = g_pOV4->GetToolkitObject();
@@ -91,6 +94,7 @@ class PlacingLights : public scenetest::SceneObjects {
   }
   void TearDown() override {
     ovw::script_clear();
+    if (shell_support_) FreeLibrary(shell_support_);
     app_.reset();
     SceneObjects::TearDown();
   }
@@ -186,6 +190,7 @@ class PlacingLights : public scenetest::SceneObjects {
 
  private:
   std::unique_ptr<ov4test::AppObject> app_;
+  HMODULE shell_support_ = nullptr;
 };
 
 // A spot item at (1, 2, 0) with the height dialog OK'd: the current floor (3 m) plus the light
@@ -355,7 +360,11 @@ TEST_F(PlacingLights, TaggingBlocksWithALibraryFixtureShowsOneDialog) {
   COV4ObjectCollection blocks;
   for (int i = 0; i < 3; ++i) blocks.Add(block_insert(u"LAMP", at));
   ASSERT_TRUE(blocks.SetPickfirst());
-  ovw::script_file_answer(u"office\\Down light");
+  // The file dialog opens at the lights' root; the fixture is picked there by hand, so that the
+  // click that follows is the light dialog's.
+  ovw::script_file_open_folder(u"office");
+  ovw::script_file_select(u"Down light");
+  ovw::script_click(IDOK);
   ok();  // the light dialog
   COV4Light light(doc);
   EXPECT_EQ(light.PickAndTag(u"Porch", 0, false), 1);

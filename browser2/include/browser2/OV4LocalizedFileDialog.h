@@ -1,23 +1,14 @@
 #pragma once
-// The content-library file dialog with the plug-in's texts, rooted in the content namespace at the
-// content type's folder. The item the user picks is his answer to the file dialog: its path below
-// that folder (library, folders, item), which the dialog turns into the namespace's item list.
-#include <afxwin.h>
-#include <ov4_nse3/ItemData.h>
+// The content-library file dialog through which the plug-in's dialogs and commands pick materials,
+// luminaires and plants: the shell support library's library file dialog, rooted in the content
+// namespace at the content type's folder. `GetPidl` is the chosen entry's absolute item list.
+#include <shellsupport/OV4FileDialog.h>
 
-class COV4LocalizedFileDialog {
+class COV4LocalizedFileDialog : public COV4FileDialog {
  public:
-  COV4LocalizedFileDialog(BOOL open, int contentType, const WCHAR* initialFolder, CWnd* parent, const WCHAR* title);
-  virtual ~COV4LocalizedFileDialog();
-  COV4LocalizedFileDialog(const COV4LocalizedFileDialog&) = delete;
-  COV4LocalizedFileDialog& operator=(const COV4LocalizedFileDialog&) = delete;
-
-  // IDOK when an item was chosen, IDCANCEL otherwise.
-  INT_PTR DoModal();
-  // The chosen item's list from the namespace root, owned by the dialog; null before a choice.
-  LPCITEMIDLIST GetPidl() const { return m_pidl; }
-
- private:
-  int m_contentType;
-  LPITEMIDLIST m_pidl = nullptr;
+  // contentType: 0 materials, 1 luminaires, 2 plants; a null folder starts where the user was last.
+  COV4LocalizedFileDialog(BOOL open, int contentType, const WCHAR* initialFolder, CWnd* parent, const WCHAR* title)
+      : COV4FileDialog(open, contentType, initialFolder, parent, title) {}
+  COV4LocalizedFileDialog(BOOL open, int contentType, const ITEMIDLIST* initialFolder, CWnd* parent, const WCHAR* title)
+      : COV4FileDialog(open, contentType, initialFolder, parent, title) {}
 };

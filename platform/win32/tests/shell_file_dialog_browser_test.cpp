@@ -6,6 +6,7 @@
 #include "win32/files.h"
 #include "win32/heap.h"
 #include "win32/id_list_array.h"
+#include "win32/registry.h"
 #include "win32/shell.h"
 #include "win32/shlobj.h"
 #include "win32/shobjidl.h"
@@ -31,9 +32,18 @@ struct Heard {
   int refuse = 0;                          // CDN_FILEOK answers to refuse
 } g_heard;
 
+// A list's path, or its parse name when it lies outside the file system.
 std::u16string path_of(LPCITEMIDLIST list) {
   WCHAR path[MAX_PATH] = {};
-  return list && SHGetPathFromIDListW(list, path) ? std::u16string(path) : std::u16string();
+  if (!list) return {};
+  if (SHGetPathFromIDListW(list, path)) return path;
+  IShellFolder* desktop = nullptr;
+  STRRET name{};
+  if (FAILED(SHGetDesktopFolder(&desktop))) return {};
+  const HRESULT hr = desktop->GetDisplayNameOf(list, SHGDN_FORPARSING, &name);
+  desktop->Release();
+  if (FAILED(hr) || FAILED(StrRetToBufW(&name, list, path, MAX_PATH))) return {};
+  return path;
 }
 
 // The view's items of the kind (SVGIO_SELECTION, SVGIO_ALLVIEW) as paths, read from its block.
@@ -185,4 +195,38 @@ TEST_F(HookedFileDialog, TheHookMayKeepTheDialogOpenAndTheChildFollowsTheFrame) 
 
   EXPECT_FALSE(GetOpenFileNameW(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+// An answer naming an item outside the file system by its parse name is browsed to, selected and
+// OK'd as a person does: the hook hears the folder shown and the item selected, and the name is the
+// item's parse name. A file-system path, and a parse name the name space does not know, are taken as
+// typed, with no folder shown and nothing selected.
+TEST_F(HookedFileDialog, AnAnswerNamingANamespaceItemIsBrowsedToAndPicked) {
+  const std::u16string junction = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{6A0C3E52-7D41-4F1B-9B2E-5C8D0A1F3E74}";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{6A0C3E52-7D41-4F1B-9B2E-5C8D0A1F3E74}\\InprocServer32", 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string module = ovw_windows_path(SHELF_NAMESPACE_MODULE);
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()), DWORD((module.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+  const std::u16string red = junction + u"\\Shelf\\Red";
+  struct Case {
+    std::u16string answer;
+    std::vector<std::u16string> selections;
+    long folderChanges;
+  } cases[] = {{red, {red}, 2}, {u"C:\\Plans\\ground.txt", {}, 1}, {junction + u"\\Shelf\\Green", {}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer.begin(), c.answer.end()));
+    g_heard = Heard{};
+    WCHAR file[MAX_PATH] = {};
+    OPENFILENAMEW ofn = dialog_record(file, 0);
+    ovw::script_file_answer(c.answer);
+    ASSERT_TRUE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(std::u16string(file), c.answer);
+    EXPECT_EQ(g_heard.selections, c.selections);
+    EXPECT_EQ(std::count(g_heard.codes.begin(), g_heard.codes.end(), CDN_FOLDERCHANGE), c.folderChanges);
+    ASSERT_FALSE(g_heard.codes.empty());
+    EXPECT_EQ(g_heard.codes.back(), UINT(CDN_FILEOK));
+  }
 }

@@ -235,7 +235,38 @@ class FileDialogWindow {
       end(FALSE);
       return;
     }
+    if (pick_outside_file_system(path)) return;
     finish_with(path, filter);
+  }
+
+  // An answer naming an item of a folder outside the file system (a namespace extension's, by its
+  // parse name): the person opens its folder, clicks the item and presses OK, as a program that
+  // reads the selection expects.
+  bool pick_outside_file_system(const std::u16string& path) {
+    // A drive's path or a share's is the file system's ("::" starts a junction's parse name).
+    if (path.size() >= 2 && ((path[1] == u':' && path[0] != u':') || path.rfind(u"\\\\", 0) == 0)) return false;
+    IShellFolder* desktop = nullptr;
+    if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return false;
+    LPITEMIDLIST item = nullptr;
+    std::u16string parse = path;
+    const bool parsed = SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, parse.data(), nullptr, &item, nullptr)) && item;
+    desktop->Release();
+    if (!parsed) return false;
+    WCHAR fileSystem[MAX_PATH] = {};
+    if (!item->mkid.cb || SHGetPathFromIDListW(item, fileSystem)) {
+      ILFree(item);
+      return false;
+    }
+    LPITEMIDLIST folder = ILClone(item);
+    ILFindLastID(folder)->mkid.cb = 0;
+    const bool shown = SUCCEEDED(m_browser->BrowseObject(folder, SBSP_SAMEBROWSER));
+    ILFree(folder);
+    std::u16string name;
+    if (shown && m_browser->folder()) name = name_in(m_browser->folder(), ILFindLastID(item), SHGDN_INFOLDER);
+    ILFree(item);
+    if (name.empty() || !select(name)) return false;
+    ok_pressed();
+    return true;
   }
 
  private:
