@@ -28,7 +28,6 @@
 
 namespace {
 
-std::u16string tree(const char16_t* sub) { return ovw_windows_path(OV3_INSTALL_TREE) + u"\\" + sub; }
 
 std::u16string item_text(HWND dialog, int id) {
   WCHAR text[128] = {};
@@ -68,12 +67,8 @@ class ImageToMaterial : public ::testing::Test {
                {54110, u"Images to Materials"}, {54111, u"Replace %s?"}, {54112, u"Not saved"}, {70000, u"Orvista"}});
     theApp.ReadLanguageID();
     ASSERT_TRUE(theApp.LoadStringTable());
-    // The module's dialogs and pictures, read from the built module without starting it.
-    resources = LoadLibraryExW(ovw_windows_path(OV4_NSE3_MODULE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    resources = nse_test::start_with_module_resources();
     ASSERT_NE(resources, nullptr);
-    theApp.m_hInstance = resources;
-    theApp.CreateToolkit();
-    ASSERT_EQ(1, theApp.GetToolkit()->Init(tree(u"common\\support").c_str(), tree(u"common\\bin").c_str(), nullptr));
     SetUserDWORDValue(u"Units", 2);
     std::filesystem::create_directories(ovw_host_path(u"C:\\Images"));
     for (auto [size, name] : {std::pair{"200x100", u"C:\\Images\\Wide.bmp"}, {"64x64", u"C:\\Images\\Photo.JPG"}}) {

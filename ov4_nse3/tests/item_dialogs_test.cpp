@@ -21,7 +21,6 @@
 
 namespace {
 
-std::u16string tree(const char16_t* sub) { return ovw_windows_path(OV3_INSTALL_TREE) + u"\\" + sub; }
 
 std::u16string item_text(HWND dialog, int id) {
   WCHAR text[512] = {};
@@ -49,11 +48,8 @@ class ItemDialogs : public ::testing::Test {
                                    {55002, u"Tree"}, {55003, u"Groundcover"}, {55004, u"Creeper"}, {70000, u"Orvista"}});
     theApp.ReadLanguageID();
     ASSERT_TRUE(theApp.LoadStringTable());
-    resources = LoadLibraryExW(ovw_windows_path(OV4_NSE3_MODULE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    resources = nse_test::start_with_module_resources();
     ASSERT_NE(resources, nullptr);
-    theApp.m_hInstance = resources;
-    theApp.CreateToolkit();
-    ASSERT_EQ(1, theApp.GetToolkit()->Init(tree(u"common\\support").c_str(), tree(u"common\\bin").c_str(), nullptr));
     // The entries' icons come out of the installation's resource file (kept: it stays loaded).
     std::filesystem::copy_file(std::string(OV4NSE_INSTALL_ROOT) + "/OV4Resources.dll", ov_test::host("Orvista/OV4Resources.dll"),
                                std::filesystem::copy_options::skip_existing);
