@@ -160,19 +160,27 @@ TEST_F(ContentHandlers, TheTipListsTheMetadataWithUnknownForWhatIsMissing) {
   info->Release();
 }
 
-// Values of up to 259 characters make a tip of about 1600: it ends with the last whole piece within
-// 1023 characters, and no later label follows.
+// A tip that would be 1500 characters long (63 of labels, 1437 of values) ends with the last whole
+// piece within 1023 characters: no later label or value follows.
 TEST_F(ContentHandlers, ALongTipEndsBeforeTheLimitWithAWholePiece) {
   rpc_content::ContentFile content = content_with_preview();
   content.name = std::string(250, 'n');
-  for (auto& [key, value] : content.metadata) value = std::string(300, key[0]);  // shortened to 259
+  content.metadata = {{"author", std::string(238, 'a')}, {"contentType", std::string(238, 't')},
+                      {"creationDate", std::string(237, 'd')}, {"categoryName", std::string(237, 'c')},
+                      {"contactInfo", std::string(237, 'i')}};
   const std::u16string file = write_content("Long.rpc", rpc_content::serialise(content));
   std::u16string tip;
   ASSERT_EQ(tip_of(file, tip), S_OK);
-  const std::u16string expected = u"RPC Name: " + std::u16string(250, u'n') + u"\nAuthor: " + std::u16string(259, u'a') +
-                                  u"\nType: " + std::u16string(259, u'c') + u"\nCreation Date: ";
+  const std::u16string expected = u"RPC Name: " + std::u16string(250, u'n') + u"\nAuthor: " + std::u16string(238, u'a') +
+                                  u"\nType: " + std::u16string(238, u't') + u"\nCreation Date: " +
+                                  std::u16string(237, u'd') + u"\nCategory: ";
   EXPECT_EQ(tip, expected);
-  EXPECT_LT(tip.size(), 1024u);
+  EXPECT_EQ(tip.size(), 1016u);
+  // Values past 259 characters are shortened to 259 before they join.
+  content.metadata[0].second.assign(300, 'a');
+  ASSERT_EQ(tip_of(write_content("Longer.rpc", rpc_content::serialise(content)), tip), S_OK);
+  EXPECT_EQ(tip.substr(0, 10 + 250 + 9 + 260), u"RPC Name: " + std::u16string(250, u'n') + u"\nAuthor: " +
+                                                  std::u16string(259, u'a') + u"\n");
 }
 
 // Without the installation's paths the library is not looked for anywhere else.
