@@ -7,7 +7,9 @@
 
 #include <rpc_content_file.h>
 
+#include <win32/files.h>
 #include <win32/gdi.h>
+#include <win32/kernel.h>
 #include <win32/paths.h>
 #include <win32/registry.h>
 #include <win32/send_timeout.h>
@@ -99,6 +101,19 @@ TEST_F(ContentHandlers, ThePreviewBecomesABottomUpBgrBitmapOfItsOwnSize) {
   EXPECT_EQ(image->GetLocation(path, MAX_PATH, &priority, &wanted, 24, &flags), S_OK);
   HBITMAP bitmap = nullptr;
   ASSERT_EQ(image->Extract(&bitmap), S_OK);
+  // The stamp is the file's last write, in local time.
+  SYSTEMTIME written{};
+  written.wYear = 2007, written.wMonth = 11, written.wDay = 3, written.wHour = 9;
+  FILETIME utc{}, local{}, stamp{};
+  SystemTimeToFileTime(&written, &utc);
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  SetFileTime(handle, nullptr, nullptr, &utc);
+  CloseHandle(handle);
+  FileTimeToLocalFileTime(&utc, &local);
+  EXPECT_EQ(image->GetDateStamp(&stamp), S_OK);
+  EXPECT_EQ(stamp.dwLowDateTime, local.dwLowDateTime);
+  EXPECT_EQ(stamp.dwHighDateTime, local.dwHighDateTime);
   image->Release();
   DIBSECTION dib{};
   ASSERT_EQ(GetObjectW(bitmap, sizeof dib, &dib), int(sizeof dib));
