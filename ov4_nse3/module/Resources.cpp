@@ -122,6 +122,51 @@ Dialog image_progress() {
   return d;
 }
 
+// The question before an entry replaces an existing one: the existing entry's date beside its icon
+// above the new entry's.
+Dialog replace_question() {
+  Dialog d;
+  d.id = 227;
+  d.caption = u"[54200]";
+  d.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  d.font = u"MS Sans Serif";
+  d.pointSize = 8;
+  d.cx = 260, d.cy = 150;
+  d.controls = {
+      Control{224, u"Static", u"", WS_VISIBLE | SS_ICON, 0, 7, 7, 21, 20},
+      Control{223, u"Static", u"[54201]", WS_VISIBLE | SS_LEFT, 0, 36, 7, 217, 18},
+      Control{222, u"Static", u"[54202]", WS_VISIBLE | SS_LEFT, 0, 36, 30, 217, 10},
+      Control{225, u"Static", u"", WS_VISIBLE | SS_ICON, 0, 44, 44, 21, 20},
+      Control{219, u"Static", u"", WS_VISIBLE | SS_LEFT, 0, 72, 44, 181, 20},
+      Control{221, u"Static", u"[54203]", WS_VISIBLE | SS_LEFT, 0, 36, 70, 217, 10},
+      Control{226, u"Static", u"", WS_VISIBLE | SS_ICON, 0, 44, 84, 21, 20},
+      Control{220, u"Static", u"", WS_VISIBLE | SS_LEFT, 0, 72, 84, 181, 20},
+      Control{IDOK, u"Button", u"[55101]", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 140, 129, 50, 14},
+      Control{IDCANCEL, u"Button", u"[55102]", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 203, 129, 50, 14},
+  };
+  return d;
+}
+
+// The kind of a new plant.
+Dialog plant_type_question() {
+  Dialog d;
+  d.id = 243;
+  d.caption = u"[55000]";
+  d.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  d.font = u"Microsoft Sans Serif";
+  d.pointSize = 8;
+  d.cx = 180, d.cy = 90;
+  d.controls = {
+      Control{-1, u"Button", u"[55001]", WS_VISIBLE | BS_GROUPBOX, 0, 7, 7, 110, 64},
+      Control{228, u"Button", u"[55002]", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 20, 96, 10},
+      Control{229, u"Button", u"[55003]", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 14, 36, 96, 10},
+      Control{230, u"Button", u"[55004]", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 14, 52, 96, 10},
+      Control{IDOK, u"Button", u"[55100]", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 123, 7, 50, 14},
+      Control{IDCANCEL, u"Button", u"[54109]", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 123, 25, 50, 14},
+  };
+  return d;
+}
+
 // The menu command's picture: a small image frame, and the dialog's icon: the same on a sphere.
 ovw::res::Bitmap menu_picture() {
   ovw::res::Bitmap b{229, 16, 16, std::vector<uint32_t>(256, 0xFFFFFFu)};
@@ -142,6 +187,8 @@ ovw::res::Module resources() {
   m.data.push_back({.type = ovw::res::named_type(u"TYPELIB"), .id = 1, .bytes = text("{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\r\n1.0\r\nov4_nse3 1.0 Type Library\r\n")});
   m.dialogs.push_back(image_to_material());
   m.dialogs.push_back(image_progress());
+  m.dialogs.push_back(replace_question());
+  m.dialogs.push_back(plant_type_question());
   m.bitmaps.push_back(menu_picture());
   ovw::res::Icon icon{2513, 16, 16, std::vector<uint32_t>(256, 0xFF70A8E0u)};
   m.icons.push_back(icon);

@@ -1,6 +1,8 @@
 // The library control: changes to content libraries.
 #include "LibraryControl.h"
 
+#include "ItemDialogs.h"
+
 #include "MyOv3Toolkit.h"
 #include "NseHelpers.h"
 #include "Settings.h"
@@ -22,8 +24,8 @@
 
 namespace {
 
-NseReplaceQuestion g_replace = nullptr;
-NsePlantTypeQuestion g_plantType = nullptr;
+NseReplaceQuestion g_replace = &NseAskReplace;
+NsePlantTypeQuestion g_plantType = &NseAskPlantType;
 
 HRESULT ReturnError(int captionId, int textId) {
   MessageBoxW(nullptr, theApp.GetNSEString(textId), theApp.GetNSEString(captionId), MB_OK | MB_ICONERROR);
@@ -69,8 +71,10 @@ int load_entry(int type, const WCHAR* key, const WCHAR* library) {
 
 }  // namespace
 
-void SetNseReplaceQuestion(NseReplaceQuestion question) { g_replace = question; }
-void SetNsePlantTypeQuestion(NsePlantTypeQuestion question) { g_plantType = question; }
+void SetNseReplaceQuestion(NseReplaceQuestion question) { g_replace = question ? question : &NseAskReplace; }
+void SetNsePlantTypeQuestion(NsePlantTypeQuestion question) {
+  g_plantType = question ? question : &NseAskPlantType;
+}
 
 std::unique_ptr<COv3Library> InstantiateLibrary(int type, const WCHAR** extension) {
   if (extension) *extension = extension_of(type);

@@ -20,8 +20,9 @@ constexpr int kTransferKeepSource = 1, kTransferReplace = 2, kTransferRename = 4
 constexpr int kDeleteQuiet = 8;
 
 // The questions the control asks. Replace: TRUE for OK (the target is overwritten). Plant type: the
-// kind (0 tree, 1 creeper, 2 groundcover), or -1 when cancelled. Until one is set the control cannot
-// ask: nothing is replaced and no plant is made.
+// kind (0 tree, 1 creeper, 2 groundcover), or -1 when cancelled: nothing is replaced and no plant
+// is made. The control asks with the extension's dialogs unless others are set; null sets those
+// again.
 using NseReplaceQuestion = BOOL (*)(HWND parent, LPCITEMIDLIST source, LPCITEMIDLIST target);
 using NsePlantTypeQuestion = int (*)(HWND parent);
 void SetNseReplaceQuestion(NseReplaceQuestion question);

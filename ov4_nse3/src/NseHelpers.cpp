@@ -101,7 +101,7 @@ BOOL OpenHelpTopic(const WCHAR* topic) {
 }
 
 namespace {
-std::atomic<NseContentSaveDialogMaker> g_saveDialog{nullptr};
+std::atomic<NseContentSaveDialogMaker> g_saveDialog{&MakeNseContentSaveDialog};
 
 // The save dialog's file name: none when it holds a character no file name may hold.
 std::u16string usable_file_name(const std::u16string& name) {
@@ -109,7 +109,9 @@ std::u16string usable_file_name(const std::u16string& name) {
 }
 }  // namespace
 
-void SetNseContentSaveDialogMaker(NseContentSaveDialogMaker maker) { g_saveDialog = maker; }
+void SetNseContentSaveDialogMaker(NseContentSaveDialogMaker maker) {
+  g_saveDialog = maker ? maker : &MakeNseContentSaveDialog;
+}
 
 BOOL GetSavedLocation(CWnd* parent, int type, WCHAR* library, WCHAR* path) {
   const NseContentSaveDialogMaker maker = g_saveDialog;

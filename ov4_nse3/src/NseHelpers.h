@@ -41,8 +41,10 @@ class INseContentSaveDialog {
   virtual CNKTString GetLocation() = 0;
 };
 using NseContentSaveDialogMaker = std::unique_ptr<INseContentSaveDialog> (*)();
-// The dialog the save-location choice shows; until one is set it cannot ask and answers FALSE.
+// The dialog the save-location choice shows: the extension's content save dialog unless another is
+// set; null sets the extension's again.
 void SetNseContentSaveDialogMaker(NseContentSaveDialogMaker maker);
+std::unique_ptr<INseContentSaveDialog> MakeNseContentSaveDialog();
 
 // Lets the user choose where inside a library to save a new material (type 0), light (1) or plant
 // (5). In: `path` the entry's path inside `library` ("Folder\Name"). Out: the library chosen and

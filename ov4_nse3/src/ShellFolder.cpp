@@ -6,6 +6,7 @@
 #include "EnumIDList.h"
 #include "ExtractIcon.h"
 #include "ExtractImage.h"
+#include "ItemDialogs.h"
 #include "LibraryControl.h"
 #include "NseHelpers.h"
 #include "Settings.h"
@@ -340,6 +341,13 @@ HRESULT CMyShellFolder::GetUIObjectOf(HWND, UINT count, LPCITEMIDLIST* items, RE
     const HRESULT hr = image->QueryInterface(iid, object);
     image->Release();
     return hr;
+  }
+  if (iid == IID_IQueryInfo) {
+    auto* tip = new (std::nothrow) COV4QueryInfo();
+    if (!tip) return E_OUTOFMEMORY;
+    tip->Init(count && items ? items[0] : nullptr);
+    *object = static_cast<IQueryInfo*>(tip);
+    return S_OK;
   }
   if (iid == IID_IQueryAssociations) {
     auto* associations = new (std::nothrow) NoAssociations();

@@ -251,7 +251,7 @@ std::unique_ptr<INseContentSaveDialog> make_scripted() { return std::make_unique
 TEST(NseHelpers, SaveLocationsOutsideTheNamespaceAreAskedAgain) {
   load_strings();
   WCHAR library[MAX_PATH] = u"Stone", path[MAX_PATH] = u"Granite\\Grey<1>";
-  EXPECT_FALSE(GetSavedLocation(nullptr, 0, library, path));  // no dialog to ask with
+  EXPECT_FALSE(GetSavedLocation(nullptr, 0, library, path));  // the save dialog cancelled
   ovw::msgbox_clear();
   SaveScript script;
   script.places = {u"C:\\Work", u""};

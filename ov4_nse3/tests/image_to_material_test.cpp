@@ -28,7 +28,6 @@
 
 namespace {
 
-std::u16string tree(const char16_t* sub) { return ovw_windows_path(OV3_INSTALL_TREE) + u"\\" + sub; }
 
 std::u16string item_text(HWND dialog, int id) {
   WCHAR text[128] = {};
@@ -68,12 +67,8 @@ class ImageToMaterial : public ::testing::Test {
                {54110, u"Images to Materials"}, {54111, u"Replace %s?"}, {54112, u"Not saved"}, {70000, u"Orvista"}});
     theApp.ReadLanguageID();
     ASSERT_TRUE(theApp.LoadStringTable());
-    // The module's dialogs and pictures, read from the built module without starting it.
-    resources = LoadLibraryExW(ovw_windows_path(OV4_NSE3_MODULE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    resources = nse_test::start_with_module_resources();
     ASSERT_NE(resources, nullptr);
-    theApp.m_hInstance = resources;
-    theApp.CreateToolkit();
-    ASSERT_EQ(1, theApp.GetToolkit()->Init(tree(u"common\\support").c_str(), tree(u"common\\bin").c_str(), nullptr));
     SetUserDWORDValue(u"Units", 2);
     std::filesystem::create_directories(ovw_host_path(u"C:\\Images"));
     for (auto [size, name] : {std::pair{"200x100", u"C:\\Images\\Wide.bmp"}, {"64x64", u"C:\\Images\\Photo.JPG"}}) {
@@ -304,6 +299,38 @@ TEST_F(ImageToMaterial, OkSavesTheCheckedRowsAndAnswersWhereAndAsksBeforeReplaci
     ASSERT_GT(kept.Load(u"Wide", u"Copies"), 0);
     EXPECT_EQ(kept.ImageMapList() != nullptr, answer == IDYES) << answer;
   }
+  h->Release();
+}
+
+// One row is saved through the extension's own save dialog: the library opened in it and the name
+// typed there decide where the material goes.
+TEST_F(ImageToMaterial, OneRowIsSavedWhereTheSaveDialogChooses) {
+  OV_TEST_IN_FRESH_PROCESS();  // the extension stays loaded for the junction
+  SetNseContentSaveDialogMaker(nullptr);
+  // The extension itself answers the shell for the junction, as in Explorer.
+  ov_test::save(ov_test::host("Orvista/OV4Resources.dll"), {0});
+  ov_test::save(ov_test::host("Orvista/nse_iei.ov4"), {'i'});
+  // A copy of its own: the built module is open here already for its resources only.
+  std::filesystem::copy_file(OV4_NSE3_MODULE, ov_test::host("Orvista/libov4_nse3.so"),
+                             std::filesystem::copy_options::overwrite_existing);
+  CNKTRegistry().WriteString(HKEY_CLASSES_ROOT, u"CLSID\\{C60E5934-92E5-4480-BC05-B1DA38AFDF49}\\InprocServer32", nullptr,
+                             u"C:\\Orvista\\ov4_nse3.dll");
+  CPidlMgr pidls;
+  pidls.Delete(pidls.GetPidlFromPath(kJunctionPath, FALSE));  // the shell has loaded it before
+  SetUserDWORDValue(u"IEISupport", 1);
+  COV4ImageCtxExt* h = handler({"C:\\Images\\Wide.bmp", "C:\\Images\\Photo.JPG"});
+  ovw::script_look([](HWND dialog) { CImageToMaterialDlg::SetRowChecked(list_of(dialog), 1, FALSE); });
+  ovw::script_click(IDOK);                    // the image dialog: Wide alone
+  ovw::script_file_open_folder(u"Copies");    // the save dialog starts in the materials
+  ovw::script_type(edt1, u"Broad Red.mat");
+  ovw::script_click(IDOK);
+  WCHAR buffer[MAX_PATH] = {};
+  ASSERT_EQ(invoke(h, buffer), S_OK);
+  EXPECT_EQ(std::u16string(buffer), u"Copies\\Broad Red");
+  COv3Material saved;
+  EXPECT_GT(saved.Load(u"Broad Red", u"Copies"), 0);
+  EXPECT_NE(saved.ImageMapList(), nullptr);
+  EXPECT_EQ(ovw::script_pending(), 0u);
   h->Release();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Content libraries for the namespace's tests, written with the library container's own writers in
 // the sandbox's library folders, and the namespace's lists as the shell makes them.
+#include "MyOv3Toolkit.h"
 #include "PidlMgr.h"
 #include "ShellFolder.h"
 #include "ThumbnailCache.h"
@@ -11,6 +12,7 @@
 #include <nkt/registry.h>
 
 #include <win32/files.h>
+#include <win32/modules.h>
 #include <win32/shell_extract.h>
 #include <win32/paths.h>
 
@@ -137,5 +139,23 @@ inline IExtractImage2* entry_thumbnail_handler(CMyShellFolder* junction, const s
   folder->Release();
   return image;
 }
+
+#if defined(OV4_NSE3_MODULE) && defined(OV3_INSTALL_TREE)
+// The extension's dialogs and pictures read from the built module without starting it, as the
+// application's resources, and the toolkit host started with the core of the build's installation
+// tree. The caller frees the module and deletes the toolkit; null when the module cannot be read.
+inline HMODULE start_with_module_resources() {
+  HMODULE resources = LoadLibraryExW(ovw_windows_path(OV4_NSE3_MODULE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!resources) return nullptr;
+  theApp.m_hInstance = resources;
+  theApp.CreateToolkit();
+  const std::u16string tree = ovw_windows_path(OV3_INSTALL_TREE);
+  if (theApp.GetToolkit()->Init((tree + u"\\common\\support").c_str(), (tree + u"\\common\\bin").c_str(), nullptr) != 1) {
+    FreeLibrary(resources);
+    return nullptr;
+  }
+  return resources;
+}
+#endif
 
 }  // namespace nse_test

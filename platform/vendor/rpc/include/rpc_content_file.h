@@ -4,6 +4,7 @@
 // allocates, and the writer with which tests and tools make such files.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rpc_content {
@@ -56,6 +57,8 @@ struct ContentFile {
   std::vector<double> uvVertices;  // two reals each
   std::vector<int32_t> uvFaces;    // four ints each: first, second, third corner, texture index
   std::vector<Parameter> parameters;
+  // From version 6: the content's descriptive texts by key ("author", "contentType", ...).
+  std::vector<std::pair<std::string, std::string>> metadata;
 };
 
 // The largest content file the reader takes in.

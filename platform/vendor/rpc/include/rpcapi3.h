@@ -36,10 +36,21 @@ class Mesh : public BaseObject {
   virtual int numVertices() = 0;
 };
 
+// A value of a content instance found by its path (Instance::param); the caller releases it. Its
+// kind is found by a cast: a String or an Image.
+class Param : public BaseObject {};
+
+// A text value (the content's name and its metadata), valid while the parameter lives; null when the
+// value is empty.
+class String : public Param {
+ public:
+  virtual const char* value() = 0;
+};
+
 // A picture: channel 0 is the colour (3 bytes a pixel, bottom row first), channel 1 the opacity (one
 // byte a pixel). imageData answers the size in bytes and the width and height; with a buffer it also
 // fills it. -1 for a channel the picture does not have.
-class Image : public BaseObject {
+class Image : public Param {
  public:
   virtual int imageData(unsigned char* buffer, int offset, int channel, int level, int* width, int* height) = 0;
   virtual bool hasChannel(int channel) = 0;
@@ -58,6 +69,13 @@ class Instance : public BaseObject {
   virtual bool textures(Vector* eye, int* count, Image*** textures, Mesh** uvMesh) = 0;
   virtual bool open(const char* file) = 0;
   virtual void attach(ClientInstance* owner) = 0;
+  // The value at a parameter path: "metadata/contentName", "metadata/author", "metadata/contentType",
+  // "metadata/creationDate", "metadata/categoryName", "metadata/contactInfo" (String) and
+  // "metadata/preview" (Image), with or without a leading "/"; null when the content has none.
+  virtual Param* param(const char* path) {
+    (void)path;
+    return nullptr;
+  }
 };
 
 // The parameter editor: a panel shown inside a window of the client's.

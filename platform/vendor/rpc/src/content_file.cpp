@@ -16,6 +16,7 @@ constexpr char kMagic[4] = {'O', 'R', 'P', 'C'};
 constexpr char kParameterMagic[4] = {'O', 'R', 'P', 'P'};
 constexpr uint32_t kMaxName = 255;
 constexpr uint32_t kMaxParameters = 4096;
+constexpr uint32_t kMaxMetadata = 64, kMaxMetadataText = 4096;
 
 class Reader {
  public:
@@ -235,6 +236,14 @@ bool parse(const uint8_t* data, size_t size, ContentFile& out, std::string* erro
     }
     if (!read_parameters(r, out.parameters)) return done(false);
   }
+  if (out.version >= 6) {
+    uint32_t n;
+    if (!r.count(n, 8)) return done(false);  // two lengths at least
+    if (n > kMaxMetadata) return done(r.fail("too many metadata texts"));
+    out.metadata.resize(n);
+    for (auto& [key, value] : out.metadata)
+      if (!r.text(key, kMaxName) || !r.text(value, kMaxMetadataText)) return done(false);
+  }
   if (r.left() != 0) return done(r.fail("bytes after the end of the content"));
   return done(true);
 }
@@ -287,6 +296,13 @@ std::vector<uint8_t> serialise(const ContentFile& c) {
     for (double d : c.uvVertices) w.f64(d);
     for (int32_t i : c.uvFaces) w.u32(uint32_t(i));
     w.parameters(c.parameters);
+  }
+  if (c.version >= 6) {
+    w.u32(uint32_t(c.metadata.size()));
+    for (const auto& [key, value] : c.metadata) {
+      w.text(key);
+      w.text(value);
+    }
   }
   return std::move(w.out);
 }

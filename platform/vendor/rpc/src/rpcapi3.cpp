@@ -58,6 +58,16 @@ class ImageImpl final : public RPCapi::Image {
   bool hasColour_ = false, hasOpacity_ = false;
 };
 
+class StringImpl final : public RPCapi::String {
+ public:
+  explicit StringImpl(std::string text) : text_(std::move(text)) {}
+  const char* value() override { return text_.empty() ? nullptr : text_.c_str(); }
+  void release() override { delete this; }
+
+ private:
+  std::string text_;
+};
+
 class VectorImpl final : public RPCapi::Vector {
  public:
   void release() override { delete this; }
@@ -200,6 +210,20 @@ class InstanceImpl final : public RPCapi::Instance {
 
   void attach(RPCapi::ClientInstance* owner) override { owner_ = owner; }
   void release() override { delete this; }
+
+  RPCapi::Param* param(const char* path) override {
+    if (!opened_ || !path) return nullptr;
+    std::string p = path;
+    if (!p.empty() && p[0] == '/') p.erase(0, 1);
+    const std::string prefix = "metadata/";
+    if (p.compare(0, prefix.size(), prefix) != 0) return nullptr;
+    const std::string key = p.substr(prefix.size());
+    if (key == "preview") return content_.preview.pixels.empty() ? nullptr : new ImageImpl(&content_.preview, nullptr);
+    if (key == "contentName") return new StringImpl(content_.name);
+    for (const auto& [k, v] : content_.metadata)
+      if (k == key) return new StringImpl(v);
+    return nullptr;
+  }
 
   std::vector<Parameter>& parameters() { return parameters_; }
 

@@ -23,6 +23,13 @@ std::string fixture_path(const char* name, const ContentFile& c) {
   return std::string(w.begin(), w.end());  // the sandbox path is ASCII
 }
 
+// The fixture of a version; from version 6 with two descriptive texts.
+ContentFile fixture(int32_t version, int32_t views, int32_t frames) {
+  ContentFile c = rpc_content::make_fixture(version, views, frames);
+  if (version >= 6) c.metadata = {{"author", "Halvek"}, {"categoryName", "People"}};
+  return c;
+}
+
 bool parses(const std::vector<uint8_t>& bytes) {
   ContentFile c;
   return rpc_content::parse(bytes.data(), bytes.size(), c);
@@ -83,8 +90,8 @@ TEST(RpcContentFile, AMissingOrForeignFileAnswersAsEmpty) {
 }
 
 TEST(RpcContentFile, WriterAndReaderAgreeOnEveryField) {
-  for (int version : {4, 5}) {
-    const ContentFile c = rpc_content::make_fixture(version, 3, 2);
+  for (int version : {4, 5, 6}) {
+    const ContentFile c = fixture(version, 3, 2);
     ContentFile back;
     const std::vector<uint8_t> bytes = rpc_content::serialise(c);
     std::string error;
@@ -93,12 +100,13 @@ TEST(RpcContentFile, WriterAndReaderAgreeOnEveryField) {
     EXPECT_EQ(c.images, back.images);
     EXPECT_EQ(c.uvFaces, back.uvFaces);
     ASSERT_EQ(c.parameters.size(), back.parameters.size());
+    EXPECT_EQ(c.metadata, back.metadata);
   }
 }
 
 TEST(RpcContentFile, EveryTruncationIsRefused) {
-  for (int version : {4, 5}) {
-    const std::vector<uint8_t> bytes = rpc_content::serialise(rpc_content::make_fixture(version, 2, 2));
+  for (int version : {4, 5, 6}) {
+    const std::vector<uint8_t> bytes = rpc_content::serialise(fixture(version, 2, 2));
     for (size_t n = 0; n < bytes.size(); ++n) {
       // A copy of exactly n bytes, so that AddressSanitizer sees any read past the cut.
       const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
@@ -135,9 +143,12 @@ TEST(RpcContentFile, SizesThatDisagreeAreRefused) {
          for (auto& i : c.images) i.clear();
        }},
       {"a huge picture size", [](ContentFile& c) { c.imageWidth = c.imageHeight = 1 << 20; }},
+      {"a metadata value of 4097 bytes", [](ContentFile& c) { c.metadata[1].second.assign(4097, 'v'); }},
+      {"a metadata key of 256 bytes", [](ContentFile& c) { c.metadata[0].first.assign(256, 'k'); }},
+      {"65 metadata texts", [](ContentFile& c) { c.metadata.resize(65, {"author", "x"}); }},
   };
   for (const Case& k : cases) {
-    ContentFile c = rpc_content::make_fixture(5, 2, 1);
+    ContentFile c = fixture(6, 2, 1);
     k.spoil(c);
     EXPECT_FALSE(parses(rpc_content::serialise(c))) << k.what;
   }
