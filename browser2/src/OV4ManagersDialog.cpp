@@ -35,14 +35,13 @@ int COV4ReorderTabCtrl::GetTabText(int tab, WCHAR* buffer, int size) {
   return 1;
 }
 
-void COV4ReorderTabCtrl::FitTabTexts() {
+BOOL COV4ReorderTabCtrl::FitTabs() {
   OV4_TRACE();
   DWORD abbreviate = 1;
   CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"AbbreviateManagerTabNames", abbreviate, 1);
   if (abbreviate != 0) {
-    SetAbbreviation(true);
-    CNKTReorderTabCtrl::FitTabTexts();
-    return;
+    m_bAbbreviate = true;
+    return CNKTReorderTabCtrl::FitTabs();
   }
   // Whole names, whatever rows they need.
   const int n = GetItemCount();
@@ -54,6 +53,7 @@ void COV4ReorderTabCtrl::FitTabTexts() {
     item.pszText = buffer;
     SetItem(i, &item);
   }
+  return TRUE;
 }
 
 void COV4ReorderTabCtrl::OnPaint() {
@@ -195,7 +195,7 @@ void COV4ManagersDialog::ResetTabHeadings() {
     item.lParam = kind;
     m_tabs.SetItem(i, &item);
   }
-  m_tabs.FitTabTexts();
+  m_tabs.FitTabs();
 }
 
 void COV4ManagersDialog::SetCurrentManager(int kind) {

@@ -259,3 +259,44 @@ TEST_F(ReorderTabs, HitTestFlags) {
     EXPECT_EQ(info.flags, c.flags) << c.at.x;
   }
 }
+
+namespace {
+
+// Tabs that know their full texts, as the panels' tabs do.
+class NamedTabs : public CNKTReorderTabCtrl {
+ public:
+  int GetTabText(int tab, WCHAR* buffer, int size) override {
+    static const char16_t* const kNames[] = {u"Lighting Zones and Lights", u"Plants and Ground Cover", u"Cameras and Views",
+                                             u"Content Objects"};
+    if (tab < 0 || tab >= 4) return 0;
+    lstrcpynW(buffer, kNames[tab], size);
+    return 1;
+  }
+};
+
+}  // namespace
+
+// Cuts keep "..." only after some text; sizing fits the texts to the fewest rows the width allows,
+// and a control without full texts (or with fitting off) is not fitted.
+TEST_F(ReorderTabs, SizingFitsTheTextsToTheFewestRows) {
+  EXPECT_FALSE(left.FitTabs());  // the base knows no full texts
+  NamedTabs named;
+  ASSERT_TRUE(named.Create(WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | TCS_MULTILINE, CRect(0, 110, 600, 190), &holder, 13));
+  for (int i = 0; i < 4; ++i) insert(named, i, u"x");
+  EXPECT_TRUE(named.TruncateTabTexts(4));
+  EXPECT_EQ(texts(named), (Texts{u"Ligh...", u"Plan...", u"Came...", u"Cont..."}));
+  named.TruncateTabTexts(0);
+  EXPECT_EQ(texts(named), (Texts{u"", u"", u"", u""}));
+  named.TruncateTabTexts(100);
+  named.MoveWindow(0, 110, 220, 80);  // too narrow for the full texts on one row
+  const int fitted = named.CountTabRows();
+  named.SetFitTabs(false);
+  named.TruncateTabTexts(100);
+  EXPECT_GT(named.CountTabRows(), fitted);
+  EXPECT_FALSE(named.FitTabs());
+  named.SetFitTabs(true);
+  named.MoveWindow(0, 110, 600, 80);  // wide enough again: the longest cut that keeps one row
+  EXPECT_EQ(named.CountTabRows(), 1);
+  EXPECT_NE(texts(named)[0], u"");
+  named.DestroyWindow();
+}

@@ -146,6 +146,15 @@ TEST(ToneOperator, SimpleMapping) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(c.out[i], rgb[i], 1e-6) << c.in[0] << " channel " << i;
   }
 
+  // The histogram operator before any histogram was made maps through the same power law.
+  t.view->tone_operator = OV3_TONE_HISTOGRAM;
+  for (const Case& c : cases) {
+    t.view->contrast = c.contrast;
+    float rgb[3] = {c.in[0], c.in[1], c.in[2]};
+    EXPECT_EQ(c.result, ov_tone_map_pixel(t.view.get(), c.exponent, c.scale, rgb, c.no_contrast));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(c.out[i], rgb[i], 1e-6) << c.in[0] << " channel " << i;
+  }
+
   // Back: the largest channel through the power law, the others keep their share of it.
   float rgb[3] = {0.25f, 1.0f, -0.5f};
   EXPECT_EQ(1, ov_inverse_tone_map_pixel(t.view.get(), 2.0, 0.5, rgb));
@@ -289,9 +298,12 @@ TEST(ToneHistogram, MappingThroughTheCurveAndBack) {
   EXPECT_EQ(0, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, black));
   ov_free_histogram(t.view->histogram);
   t.view->histogram = nullptr;
-  float none[3] = {0.5f, 0.5f, 0.5f};
-  EXPECT_EQ(0, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, none));
-  EXPECT_EQ(0.0f, none[0]);
+  // Without its histogram the view goes back through the power law, as it maps forward.
+  float none[3] = {0.5f, 0.5f, 0.5f}, simple[3] = {0.5f, 0.5f, 0.5f};
+  EXPECT_EQ(1, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, none));
+  t.view->tone_operator = 0;
+  EXPECT_EQ(1, ov_inverse_tone_map_pixel(t.view.get(), 1.0, 1.0, simple));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(simple[i], none[i]);
 }
 
 // What the background shader hands back through the inverse shows again, through the forward map of

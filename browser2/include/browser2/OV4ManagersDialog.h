@@ -14,7 +14,7 @@ class COV4ReorderTabCtrl : public CNKTReorderTabCtrl {
   DECLARE_MESSAGE_MAP()
  public:
   int GetTabText(int tab, WCHAR* buffer, int size) override;
-  void FitTabTexts() override;
+  BOOL FitTabs() override;
 
  protected:
   void OnPaint();

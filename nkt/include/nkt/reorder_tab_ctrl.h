@@ -36,13 +36,14 @@ class CNKTReorderTabCtrl : public CTabCtrl {
 
   // The tab's full text into buffer (at most size characters with the terminator); 0 in the base.
   virtual int GetTabText(int tab, WCHAR* buffer, int size);
-  // With abbreviation on and tabs present: the length from 20 down to 0 that gives the fewest rows
-  // (the larger one on ties) is applied with TruncateTabTexts.
-  virtual void FitTabTexts();
-  // Every tab's text from GetTabText, cut to maximum characters with "..." when longer.
-  virtual void TruncateTabTexts(int maximum);
+  // With fitting on, tabs present and the full texts known: the length from 20 down to 0 that gives
+  // the fewest rows (the larger one on ties) is applied with TruncateTabTexts; FALSE otherwise.
+  virtual BOOL FitTabs();
+  // Every tab's text (its full text when GetTabText knows it) cut to maxChars characters when
+  // longer, with "..." after a cut of more than 0.
+  virtual bool TruncateTabTexts(int maxChars);
   // The number of distinct rows the tabs lie in.
-  virtual int GetTabRowCount();
+  virtual int CountTabRows();
   // The cursor shown while a tab is dragged outside the control (resource 864, loaded once).
   virtual HCURSOR GetDragCursor();
   // Exchanges the dragged tab with the tab under the client point; false when there is none or
@@ -55,8 +56,9 @@ class CNKTReorderTabCtrl : public CTabCtrl {
   // While off, a dragged tab never leaves the control.
   void EnableDragOut(bool enable) { m_bDragOut = enable; }
   bool IsDragOutEnabled() const { return m_bDragOut; }
-  void SetAbbreviation(bool abbreviate) { m_bAbbreviate = abbreviate; }
-  bool IsAbbreviating() const { return m_bAbbreviate; }
+  // Texts fitted to the fewest rows; the control is redrawn at once when it exists.
+  void SetFitTabs(bool fit);
+  bool GetFitTabs() const { return m_bAbbreviate; }
   const CString& GetIdentity() const { return m_identity; }
   bool IsDragging() const { return m_bDragging; }
   int GetDraggedTab() const { return m_nSourceTab; }
@@ -70,6 +72,9 @@ class CNKTReorderTabCtrl : public CTabCtrl {
   static bool IsLiveControl(const void* control);
 
  protected:
+  LRESULT OnSizeMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPaintMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEraseBkgndMessage(WPARAM wParam, LPARAM lParam);
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
   void PreSubclassWindow() override;
   int OnCreate(LPCREATESTRUCTW cs);
@@ -97,6 +102,7 @@ class CNKTReorderTabCtrl : public CTabCtrl {
   int m_nSourceTab = -1;
   RECT m_pressedRect{};
   bool m_bAbbreviate = true;
+  bool m_bSizing = false;  // the texts are being fitted to a new size: nothing is painted
   bool m_bReordering = true;
   bool m_bDragOut = true;
   bool m_bCreating = false;

@@ -112,7 +112,7 @@ HCURSOR CNKTReorderTabCtrl::GetDragCursor() {
   return m_hDragCursor;
 }
 
-int CNKTReorderTabCtrl::GetTabRowCount() {
+int CNKTReorderTabCtrl::CountTabRows() {
   const int n = GetItemCount();
   if (n == 0) return 0;
   // Rows are told apart by the tops of their tabs.
@@ -125,26 +125,37 @@ int CNKTReorderTabCtrl::GetTabRowCount() {
   return int(tops.size());
 }
 
-void CNKTReorderTabCtrl::TruncateTabTexts(int maximum) {
+bool CNKTReorderTabCtrl::TruncateTabTexts(int maxChars) {
   const int n = GetItemCount();
+  bool all = true;
   for (int i = 0; i < n; ++i) {
-    WCHAR buffer[260] = {};
-    if (!GetTabText(i, buffer, 260)) buffer[0] = 0;
+    WCHAR buffer[261] = {};
+    TCITEMW current{};
+    current.mask = TCIF_TEXT;
+    current.pszText = buffer;
+    current.cchTextMax = 260;
+    GetItem(i, &current);
+    GetTabText(i, buffer, 260);  // the full text, when the control knows it
     std::u16string text(buffer);
-    if (maximum >= 0 && int(text.size()) > maximum) text = text.substr(0, size_t(maximum)) + u"...";
+    if (maxChars >= 0 && int(text.size()) > maxChars) {
+      text.resize(size_t(maxChars));
+      if (maxChars > 0) text += u"...";
+    }
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = text.data();
-    SetItem(i, &item);
+    all = SetItem(i, &item) && all;
   }
+  return all;
 }
 
-void CNKTReorderTabCtrl::FitTabTexts() {
-  if (!m_bAbbreviate || GetItemCount() == 0) return;
+BOOL CNKTReorderTabCtrl::FitTabs() {
+  WCHAR first[260] = {};
+  if (!m_bAbbreviate || GetItemCount() == 0 || !GetTabText(0, first, 260)) return FALSE;
   int best = 20, fewest = -1;
   for (int length = 20; length >= 0; --length) {
     TruncateTabTexts(length);
-    const int rows = GetTabRowCount();
+    const int rows = CountTabRows();
     // Strictly fewer: on a tie the larger length, tried first, stays.
     if (fewest < 0 || rows < fewest) {
       fewest = rows;
@@ -152,6 +163,39 @@ void CNKTReorderTabCtrl::FitTabTexts() {
     }
   }
   TruncateTabTexts(best);
+  return TRUE;
+}
+
+void CNKTReorderTabCtrl::SetFitTabs(bool fit) {
+  m_bAbbreviate = fit;
+  if (m_hWnd) RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+}
+
+// Sizing fits the texts again; the control paints nothing meanwhile and shows the result at once.
+LRESULT CNKTReorderTabCtrl::OnSizeMessage(WPARAM wParam, LPARAM lParam) {
+  m_bSizing = true;
+  const LRESULT result = DefWindowProc(WM_SIZE, wParam, lParam);
+  FitTabs();
+  m_bSizing = false;
+  RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+  return result;
+}
+
+LRESULT CNKTReorderTabCtrl::OnPaintMessage(WPARAM wParam, LPARAM lParam) {
+  if (m_bSizing) {
+    ::ValidateRect(m_hWnd, nullptr);
+    return 0;
+  }
+  return DefWindowProc(WM_PAINT, wParam, lParam);
+}
+
+// The background is erased around the visible child windows, not over them.
+LRESULT CNKTReorderTabCtrl::OnEraseBkgndMessage(WPARAM wParam, LPARAM lParam) {
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  NKTExcludeChildWindows(m_hWnd, dc);
+  const LRESULT result = DefWindowProc(WM_ERASEBKGND, wParam, lParam);
+  SelectClipRgn(dc, nullptr);
+  return result;
 }
 
 int CNKTReorderTabCtrl::HitTab(POINT client) const {
@@ -367,6 +411,9 @@ void CNKTReorderTabCtrl::OnTimer(UINT_PTR id) {
 BEGIN_MESSAGE_MAP(CNKTReorderTabCtrl, CTabCtrl)
   ON_WM_CREATE()
   ON_WM_TIMER()
+  ON_MESSAGE(WM_SIZE, OnSizeMessage)
+  ON_MESSAGE(WM_PAINT, OnPaintMessage)
+  ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgndMessage)
   ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
   ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
   ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)

@@ -171,12 +171,14 @@ OV3_API int ov_set_raytrace_tone_operator(_OV3_RENDER_VIEW* view) {
   return 1;
 }
 
+// A view set to the histogram operator that has no histogram yet (the radiosity display of a view
+// no rendering has calibrated) maps through its power law rather than showing everything black.
 OV3_API int ov_tone_map_pixel(_OV3_RENDER_VIEW* view, double exponent, double scale, float* rgb, int no_contrast) {
-  if (view->tone_operator == OV3_TONE_HISTOGRAM) return histogram_map(view, rgb, no_contrast);
+  if (view->tone_operator == OV3_TONE_HISTOGRAM && view->histogram) return histogram_map(view, rgb, no_contrast);
   return simple_map(view, exponent, scale, rgb, no_contrast);
 }
 
 OV3_API int ov_inverse_tone_map_pixel(_OV3_RENDER_VIEW* view, double exponent, double scale, float* rgb) {
-  if (view->tone_operator == OV3_TONE_HISTOGRAM) return histogram_unmap(view, rgb);
+  if (view->tone_operator == OV3_TONE_HISTOGRAM && view->histogram) return histogram_unmap(view, rgb);
   return simple_unmap(exponent, scale, rgb);
 }
