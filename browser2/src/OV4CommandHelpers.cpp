@@ -11,6 +11,7 @@
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4GenericListDlg.h>
+#include <browser2/OV4PanoramaNodeSelectionDlg.h>
 #include <browser2/OV4InsertHeightDLG.h>
 #include <browser2/OV4Insertion.h>
 #include <browser2/OV4ObjectManager.h>
@@ -36,10 +37,6 @@ BOOL standing_insert_height(int kind, CWnd* parent, double* specialHeight) {
   if (picked && specialHeight) *specialHeight = height;
   return picked;
 }
-int standing_nodes(COv4AcPanorama*, CWnd*, std::vector<CString>&) {
-  not_built(u"The panorama node dialog");
-  return IDCANCEL;
-}
 int standing_lights(const std::vector<AcDbObjectId>&, CWnd*) {
   not_built(u"The multiple light editor");
   return IDCANCEL;
@@ -48,7 +45,7 @@ int standing_plants(const std::vector<AcDbObjectId>&, CWnd*) {
   not_built(u"The multiple plant editor");
   return IDCANCEL;
 }
-constexpr OV4CommandDialogServices kStanding = {standing_insert_height, OV4GenericListDialog, standing_nodes,
+constexpr OV4CommandDialogServices kStanding = {standing_insert_height, OV4GenericListDialog, OV4RunPanoramaNodeDialog,
                                                 standing_lights, standing_plants};
 OV4CommandDialogServices g_dialogs = kStanding;
 
