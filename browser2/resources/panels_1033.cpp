@@ -33,4 +33,28 @@ void add_panel_dialogs(ovw::res::Module& m) {
                            Control{IDOK, u"Button", u"OK", kPush | BS_DEFPUSHBUTTON, 0, 88, 128, 50, 14},
                            Control{IDCANCEL, u"Button", u"Cancel", kPush, 0, 143, 128, 50, 14},
                        }});
+  // The start page: the task buttons under the tasks heading, the web buttons under the links
+  // heading, and the box at the bottom. The page paints its headings itself; its height is the
+  // page's full height, over which it scrolls in a shorter panel.
+  {
+    constexpr DWORD kLink = WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
+    m.dialogs.push_back({.id = 12094, .caption = u"", .style = kPanel, .font = u"MS Shell Dlg", .pointSize = 8,
+                         .cx = 160, .cy = 308,
+                         .controls = {
+                             Control{2120, u"Button", u"Browse materials|Open the materials library", kLink, 0, 10, 28, 140, 12},
+                             Control{2121, u"Button", u"Browse lights|Open the lights library", kLink, 0, 10, 41, 140, 12},
+                             Control{2122, u"Button", u"Browse plants|Open the plants library", kLink, 0, 10, 54, 140, 12},
+                             Control{2123, u"Button", u"Environments|Open the environments panel", kLink, 0, 10, 67, 140, 12},
+                             Control{2124, u"Button", u"Render settings|Change the render settings", kLink, 0, 10, 80, 140, 12},
+                             Control{8077, u"Button", u"Load model|Load the drawing's model", kLink, 0, 10, 93, 140, 12},
+                             Control{2126, u"Button", u"Render|Render the current view", kLink, 0, 10, 106, 140, 12},
+                             Control{8316, u"Button", u"Save image|Save the rendered image", kLink, 0, 10, 119, 140, 12},
+                             Control{2128, u"Button", u"Web site|Visit the product's web site", kLink, 0, 10, 166, 140, 12},
+                             Control{2129, u"Button", u"Check for updates|Look for a newer version", kLink, 0, 10, 179, 140, 12},
+                             Control{2130, u"Button", u"Discussion group|Open the discussion group", kLink, 0, 10, 192, 140, 12},
+                             Control{2131, u"Button", u"More products|The maker's other product", kLink, 0, 10, 205, 140, 12},
+                             Control{8279, u"Button", u"Show this page at start", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+                                     10, 260, 140, 10},
+                         }});
+  }
 }

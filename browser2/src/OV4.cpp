@@ -29,6 +29,7 @@
 #include <browser2/OV4RenderPreviewManager.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4SplashDlg.h>
+#include <browser2/OV4StartManager.h>
 #include <browser2/OV4StatisticsManager.h>
 #include <browser2/OV4UnitsHandler.h>
 #include <browser2/Utility.h>
@@ -328,6 +329,7 @@ int COV4::Start() {
   COV4RPCManager::RegisterManagerKind();
   COV4CameraManager::RegisterManagerKind();
   COV4StatisticsManager::RegisterManagerKind();
+  COV4StartManager::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;
   m_bDropTargetOverride = FALSE;
   m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));
