@@ -185,54 +185,6 @@ int CContentListItem::GetIssueImageIndex() const {
   }
 }
 
-// ---- The list with its in-place drop-down --------------------------------------------------------------
-
-void CComboListCtrl::OnCellClick(int row, int column) {
-  CloseInPlaceList();
-  if (column != kColumn || row < 0 || row >= GetItemCount()) return;
-  if (!(GetItemState(row, LVIS_FOCUSED) & LVIS_FOCUSED)) return;
-  auto* item = reinterpret_cast<CContentListItem*>(GetItemData(row));
-  if (!item) return;
-  CRect cell;
-  GetSubItemRect(row, column, LVIR_BOUNDS, cell);
-  m_inPlace = ::CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, cell.left,
-                                cell.top, cell.Width(), cell.Height() * 5, m_hWnd,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(kInPlaceId)), nullptr, nullptr);
-  if (!m_inPlace) return;
-  ::SendMessageW(m_inPlace, WM_SETFONT, ::SendMessageW(m_hWnd, WM_GETFONT, 0, 0), 0);
-  std::vector<CString> texts;
-  const int current = item->GetActionStringList(&texts);
-  for (const CString& text : texts) ::SendMessageW(m_inPlace, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LPCWSTR(text)));
-  ::SendMessageW(m_inPlace, CB_SETCURSEL, WPARAM(current), 0);
-  ::SetFocus(m_inPlace);
-  m_iRow = row;
-}
-
-void CComboListCtrl::CloseInPlaceList() {
-  if (m_inPlace) ::DestroyWindow(m_inPlace);
-  m_inPlace = nullptr;
-  m_iRow = -1;
-}
-
-BOOL CComboListCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(wParam) == kInPlaceId && m_inPlace && HIWORD(wParam) == CBN_SELCHANGE) {
-    const int picked = int(::SendMessageW(m_inPlace, CB_GETCURSEL, 0, 0));
-    WCHAR text[kText] = {};
-    if (picked >= 0 && ::SendMessageW(m_inPlace, CB_GETLBTEXTLEN, WPARAM(picked), 0) < kText)
-      ::SendMessageW(m_inPlace, CB_GETLBTEXT, WPARAM(picked), reinterpret_cast<LPARAM>(text));
-    if (auto* item = reinterpret_cast<CContentListItem*>(GetItemData(m_iRow)); item && text[0]) {
-      item->GetParamsFromStrings(nullptr, text);
-      WCHAR action[kText] = {};
-      item->GetStringsFromParams(nullptr, action);
-      SetItemText(m_iRow, kColumn, action);
-      SetItemImage(m_iRow, kColumn, item->GetActionImageIndex());
-    }
-    CloseInPlaceList();
-    return TRUE;
-  }
-  return CListCtrl::OnCommand(wParam, lParam);
-}
-
 // ---- The dialog ------------------------------------------------------------------------------------
 
 COV4ContentControlDlg::COV4ContentControlDlg(AcApDocument* document, CWnd* parent)
@@ -440,9 +392,6 @@ BOOL COV4ContentControlDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* resu
   if (header && header->idFrom == kList) {
     if (header->code == LVN_ITEMCHANGED) {
       OnItemchangedCcdContentlist();
-    } else if (header->code == NM_CLICK) {
-      auto* click = reinterpret_cast<NMITEMACTIVATE*>(lParam);
-      m_list.OnCellClick(click->iItem, click->iSubItem);
     }
   }
   return COV4Dialog::OnNotify(wParam, lParam, result);

@@ -197,22 +197,29 @@ TEST_F(ContentControl, IssuesDefaultsAndTheActionButtons) {
     ReleaseDC(list.m_hWnd, dc);
     EXPECT_GE(check_dialog_look(d, png), 3);
   });
-  // The action cell of the focused row opens its list of actions; a pick sets the row's action.
-  int listed = 0, current = -1, picked = 0, pickedImage = -1;
-  std::u16string pickedText;
-  bool closed = false;
+  // A click on the action cell of the focused row opens its list of actions; closing it commits
+  // the pick (action, text and image); Escape leaves the row as it was.
+  int listed = 0, current = -1, picked = 0, pickedImage = -1, afterEscape = 0;
+  std::u16string pickedText, textAfterEscape;
+  bool closed = false, reopened = false;
+  HWND combo = nullptr;
+  auto click_action_cell = [&](CComboListCtrl& list) {
+    CRect cell;
+    list.GetSubItemRect(0, CComboListCtrl::kColumn, LVIR_BOUNDS, cell);
+    const LPARAM at = MAKELPARAM(cell.left + 4, (cell.top + cell.bottom) / 2);
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    list.SendMessage(WM_LBUTTONUP, 0, at);
+  };
   ovw::script_look([&](HWND) {
     CComboListCtrl& list = dialog.List();
-    list.SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
-    list.OnCellClick(0, 1);  // another column opens nothing
-    if (list.InPlaceList()) return;
-    list.OnCellClick(0, CComboListCtrl::kColumn);
-    HWND combo = list.InPlaceList();
+    list.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    click_action_cell(list);
+    combo = list.InPlaceList();
     if (!combo) return;
     listed = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
     current = int(SendMessageW(combo, CB_GETCURSEL, 0, 0));
     SendMessageW(combo, CB_SETCURSEL, 2, 0);
-    SendMessageW(list.m_hWnd, WM_COMMAND, MAKEWPARAM(CComboListCtrl::kInPlaceId, CBN_SELCHANGE), LPARAM(combo));
+    list.SetFocus();  // the drop-down loses the focus: the pick is committed
     picked = dialog.Row(0)->m_iAction;
     pickedText = LPCWSTR(list.GetItemText(0, CComboListCtrl::kColumn));
     LVITEMW cell{};
@@ -221,7 +228,20 @@ TEST_F(ContentControl, IssuesDefaultsAndTheActionButtons) {
     cell.iSubItem = CComboListCtrl::kColumn;
     SendMessageW(list.m_hWnd, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&cell));
     pickedImage = cell.iImage;
+  });
+  ovw::script_look([&](HWND) {
+    CComboListCtrl& list = dialog.List();
     closed = list.InPlaceList() == nullptr && !IsWindow(combo);
+    click_action_cell(list);
+    if (HWND again = list.InPlaceList()) {
+      reopened = ::GetFocus() == again;
+      SendMessageW(again, CB_SETCURSEL, 0, 0);
+    }
+  });
+  ovw::script_key(VK_ESCAPE);  // in the drop-down, which has the focus
+  ovw::script_look([&](HWND) {
+    afterEscape = dialog.Row(0)->m_iAction;
+    textAfterEscape = LPCWSTR(dialog.List().GetItemText(0, CComboListCtrl::kColumn));
   });
   ovw::script_click(IDCANCEL);
   ovw::script_message_box(IDNO);
@@ -243,6 +263,9 @@ TEST_F(ContentControl, IssuesDefaultsAndTheActionButtons) {
   EXPECT_EQ(pickedText, u"Copy to new library");
   EXPECT_EQ(pickedImage, 6);
   EXPECT_TRUE(closed);
+  EXPECT_TRUE(reopened);
+  EXPECT_EQ(afterEscape, 4);
+  EXPECT_EQ(textAfterEscape, u"Copy to new library");
   EXPECT_TRUE(std::filesystem::exists(png));
   int status = -1;
   const std::string said = acadtest::run("identify '" + png + "'", &status);

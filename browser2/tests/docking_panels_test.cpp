@@ -241,12 +241,13 @@ POINT TabPoint(COV4ManagersDialog* panel, int tab) {
   panel->TabControl().ClientToScreen(&p);
   return p;
 }
-// The user's hand presses at one point, moves past the drag distance and releases at another.
+// The user's hand presses at one point, moves a little and releases at another (losing the
+// capture on the way when asked).
 void Drag(POINT from, POINT to, bool loseCapture = false) {
   ovw::script_pointer_press(ovw::at_screen(from.x, from.y));
   ovw::script_pointer_move(ovw::at_screen(from.x + 12, from.y + 3));
-  ovw::script_pointer_move(ovw::at_screen(to.x, to.y));
   if (loseCapture) ovw::script_pointer_capture_lost();
+  ovw::script_pointer_move(ovw::at_screen(to.x, to.y));
   ovw::script_pointer_release(ovw::at_screen(to.x, to.y));
 }
 void TakeActions() {
@@ -256,8 +257,8 @@ void TakeActions() {
 }
 }  // namespace
 
-// Tabs dragged with the user's pointer: inside a panel a tab moves over another; onto another
-// panel's tabs it moves there, selected; released away from every panel it opens alone on a new
+// Tabs dragged with the user's pointer: inside a panel a tab changes places with the one it is
+// dragged onto; onto another panel's tabs it moves there, selected; released away from every panel it opens alone on a new
 // panel there; the last tab dragged away hides its panel, saved as state 0. A click without moving
 // only selects, and a drag that loses the capture changes nothing.
 TEST_F(DockingPanels, TabsDraggedWithThePointer) {
@@ -277,12 +278,12 @@ TEST_F(DockingPanels, TabsDraggedWithThePointer) {
 
   Drag(TabPoint(a, 0), TabPoint(a, 2));
   TakeActions();
-  EXPECT_EQ(Kinds(a), (std::vector<int>{9, 0, 8}));
+  EXPECT_EQ(Kinds(a), (std::vector<int>{0, 9, 8}));
   EXPECT_EQ(a->TabControl().GetCurSel(), 2);
 
   Drag(TabPoint(a, 2), TabPoint(b, 0));
   TakeActions();
-  EXPECT_EQ(Kinds(a), (std::vector<int>{9, 0}));
+  EXPECT_EQ(Kinds(a), (std::vector<int>{0, 9}));
   EXPECT_EQ(Kinds(b), (std::vector<int>{1, 2, 8}));
   EXPECT_EQ(b->GetManagerForTab(b->TabControl().GetCurSel()), 8);
 
@@ -301,13 +302,13 @@ TEST_F(DockingPanels, TabsDraggedWithThePointer) {
   TakeActions();
   EXPECT_EQ(b->TabControl().GetCurSel(), 1);
   EXPECT_EQ(Kinds(b), (std::vector<int>{1, 2}));
-  EXPECT_EQ(Kinds(a), (std::vector<int>{9, 0}));
+  EXPECT_EQ(Kinds(a), (std::vector<int>{0, 9}));
 
   for (int i = 0; i < 2; ++i) {
     Drag(TabPoint(a, 0), TabPoint(b, 0));
     TakeActions();
   }
-  EXPECT_EQ(Kinds(b), (std::vector<int>{1, 2, 9, 0}));
+  EXPECT_EQ(Kinds(b), (std::vector<int>{1, 2, 0, 9}));
   EXPECT_EQ(a->NumberOfTabs(), 0);
   EXPECT_FALSE(a->IsVisible());
   EXPECT_FALSE(a->IsOpen());

@@ -17,7 +17,7 @@ class HeardList : public CNKTOnOffListCtrl {
     return allow;
   }
   void ItemWasSwitchedOnOrOff(int item, bool on) override { switched.emplace_back(item, on); }
-  void OnItemEnabled(int item, bool enable) override { enabled.emplace_back(item, enable); }
+  void ItemWasEnabledOrDisabled(int item, bool enable) override { enabled.emplace_back(item, enable); }
   bool allow = true;
   std::vector<std::pair<int, bool>> asked, switched, enabled;
 };
@@ -88,6 +88,8 @@ TEST_F(OnOffList, AForcedSwitchAsksNothingButIsHeard) {
 }
 
 TEST_F(OnOffList, ADisabledItemIsCut) {
+  list.EnableItem(0, true);  // items start disabled
+  list.enabled.clear();
   list.EnableItem(1, false);
   EXPECT_FALSE(list.IsItemEnabled(1));
   EXPECT_TRUE(list.IsItemEnabled(0));
@@ -95,4 +97,35 @@ TEST_F(OnOffList, ADisabledItemIsCut) {
   list.EnableItem(1, true);
   EXPECT_TRUE(list.IsItemEnabled(1));
   EXPECT_EQ(list.enabled, (std::vector<std::pair<int, bool>>{{1, false}, {1, true}}));
+}
+
+// Any inserted item starts on and disabled, its text drawn grey until it is enabled; a click
+// below the last item changes nothing, not even the focus.
+TEST_F(OnOffList, NewItemsStartOnAndGrey) {
+  const int item = list.CListCtrl::InsertItem(2, u"Bloom");  // the plain insertion, no image given
+  ASSERT_EQ(item, 2);
+  EXPECT_TRUE(list.IsItemOn(item));
+  EXPECT_FALSE(list.IsItemEnabled(item));
+  auto text_colour = [&](int row) {
+    NMLVCUSTOMDRAW cd{};
+    cd.nmcd.hdr = {list.m_hWnd, UINT_PTR(8242), NM_CUSTOMDRAW};
+    cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+    cd.nmcd.dwItemSpec = DWORD_PTR(row);
+    cd.clrText = GetSysColor(COLOR_WINDOWTEXT);
+    EXPECT_EQ(parent.SendMessage(WM_NOTIFY, 8242, reinterpret_cast<LPARAM>(&cd)), CDRF_DODEFAULT);
+    return cd.clrText;
+  };
+  EXPECT_EQ(text_colour(item), RGB(175, 175, 175));
+  list.EnableItem(item, true);
+  EXPECT_EQ(text_colour(item), GetSysColor(COLOR_WINDOWTEXT));
+
+  ::SetFocus(parent.m_hWnd);
+  RECT last{};
+  last.left = LVIR_BOUNDS;
+  ASSERT_TRUE(list.SendMessage(LVM_GETITEMRECT, WPARAM(item), reinterpret_cast<LPARAM>(&last)));
+  const LPARAM below = MAKELPARAM(20, last.bottom + 10);
+  list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, below);
+  list.SendMessage(WM_LBUTTONUP, 0, below);
+  EXPECT_EQ(::GetFocus(), parent.m_hWnd);
+  EXPECT_TRUE(list.asked.empty());
 }

@@ -3,6 +3,7 @@
 // material or plant whose library copy differs, is missing or whose library is missing, with an
 // action for each; OK writes the stored items into libraries, and items copied into a new library
 // named after the drawing take the drawing's references with them.
+#include <browser2/ComboListCtrl.h>
 #include <browser2/OV4Dialog.h>
 
 #include "dbmain.h"
@@ -35,22 +36,6 @@ class CContentListItem {
   int m_iAction;
   int m_iIssue;
   AcDbObjectId m_idContent;
-};
-
-// A report list whose action cells are chosen in place: a click in column 2 of the focused row
-// opens a drop-down of the row's actions; a pick sets the row's action, text and image.
-class CComboListCtrl : public CListCtrl {
- public:
-  enum { kColumn = 2, kInPlaceId = 2221 };
-  // The list's answer to a click on a cell (from its owner's NM_CLICK).
-  void OnCellClick(int row, int column);
-  HWND InPlaceList() const { return m_inPlace; }
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void CloseInPlaceList();
-
- private:
-  HWND m_inPlace = nullptr;
-  int m_iRow = -1;
 };
 
 class COV4ContentControlDlg : public COV4Dialog {

@@ -82,6 +82,15 @@ ovw::res::Module resources() {
   m.strings[740] = u"Press to render";
   // Hand-built templates for the template-rectangle readers: a DLGTEMPLATE at (4, 8) of 120 x 60,
   // a DLGTEMPLATEEX at (-3, 5) of 200 x 90, and one cut off before its size.
+  // The folder list's dialog, 400 x 240 pixels: the button bar (300 x 24) above the list
+  // (300 x 120), and a plain edit to take the focus away.
+  m.dialogs.push_back(
+      {.id = 350, .caption = u"Folders", .style = WS_POPUP | WS_CAPTION | WS_VISIBLE, .cx = 200, .cy = 120,
+       .controls = {
+           Control{1201, u"Static", u"Folders", WS_VISIBLE | SS_NOTIFY, 0, 5, 5, 150, 12},
+           Control{1202, u"ListBox", u"", WS_VISIBLE | WS_TABSTOP, 0, 5, 20, 150, 60},
+           Control{1203, u"Edit", u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 5, 90, 60, 11},
+       }});
   auto le16 = [](std::vector<uint8_t>& v, int x) {
     v.push_back(uint8_t(x & 0xFF));
     v.push_back(uint8_t((x >> 8) & 0xFF));

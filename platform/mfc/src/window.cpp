@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <afxwin.h>
+#include <afxdraglist.h>
 
 #include "mfc_internal.h"
 
@@ -362,6 +363,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       return TRUE;
     }
     return FALSE;
+  }
+  // A drag list's notification goes back to the list box first.
+  if (message == CDragListBox::DragListMessage() && lParam) {
+    HWND child = reinterpret_cast<const DRAGLISTINFO*>(lParam)->hWnd;
+    if (child && ::GetParent(child) == m_hWnd && ReflectLastMsg(child, &r)) {
+      *result = r;
+      return TRUE;
+    }
   }
   // Messages a child sends about itself go back to the child first.
   if (is_ctlcolor(message) || message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_DELETEITEM || ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam)) {

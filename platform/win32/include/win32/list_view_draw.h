@@ -14,7 +14,10 @@
 //  - LVIS_DROPHILITED: a row marked as the target of a drag is drawn as a selected row is.
 //  - LVIS_CUT: a row marked cut (an item that cannot be used now) shows its texts in the grey of
 //    disabled text unless it is highlighted.
+//  - LVN_INSERTITEM: a row was inserted (NMLISTVIEW iItem the row, lParam its parameter).
 #include "commctrl.h"
+
+#define LVN_INSERTITEM (LVN_FIRST - 2)
 
 #define CDDS_PREPAINT 0x00000001
 #define CDDS_POSTPAINT 0x00000002

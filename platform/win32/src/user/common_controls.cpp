@@ -1,6 +1,7 @@
 // Common controls: progress bar, trackbar, up-down control and tab control.
 #include "controls_internal.h"
 
+#include "win32/tab_hit_test.h"
 #include "win32/gdi.h"
 #include "win32/text.h"
 
@@ -668,6 +669,22 @@ LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case TCM_GETROWCOUNT: return tab_row_count(h, *st);
+    case TCM_HITTEST: {
+      auto* info = reinterpret_cast<TCHITTESTINFO*>(lp);
+      if (!info) return -1;
+      info->flags = TCHT_NOWHERE;
+      std::vector<RECT> rects;
+      tab_item_rects(h, *st, rects);
+      for (int i = 0; i < n; ++i) {
+        const RECT& r = rects[size_t(i)];
+        if (info->pt.x < r.left || info->pt.x >= r.right || info->pt.y < r.top || info->pt.y >= r.bottom) continue;
+        // The image, when the tab has one, stands after the padding at the left.
+        const bool icon = st->items[size_t(i)].image >= 0 && info->pt.x >= r.left + kTabPadding && info->pt.x < r.left + kTabPadding + 18;
+        info->flags = icon ? TCHT_ONITEMICON : TCHT_ONITEMLABEL;
+        return i;
+      }
+      return -1;
+    }
     case TCM_SETIMAGELIST: {
       HIMAGELIST old = st->images;
       st->images = reinterpret_cast<HIMAGELIST>(lp);

@@ -153,9 +153,14 @@ HICON CreateIconIndirect(PICONINFO info) {
   return ovw_user_icon_create(!info->fIcon, w, h, std::move(colour), hotspot);
 }
 
+HBITMAP ovw_load_bitmap_file(LPCWSTR path, UINT flags);
+
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
-  // Images are taken from resource modules (bitmaps by id or name, icons and cursors by id); files
-  // and the system's own images are not kept here.
+  // Bitmaps are read from .bmp files (the instance unused) at their own size.
+  if ((flags & LR_LOADFROMFILE) && type == IMAGE_BITMAP && name && !IS_INTRESOURCE(name) && cx == 0 && cy == 0)
+    return ovw_load_bitmap_file(name, flags);
+  // Otherwise images are taken from resource modules (bitmaps by id or name, icons and cursors by
+  // id); icon and cursor files and the system's own images are not kept here.
   if (!instance || !name || (!IS_INTRESOURCE(name) && type != IMAGE_BITMAP) || (flags & LR_LOADFROMFILE) || cx < 0 ||
       cy < 0) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);

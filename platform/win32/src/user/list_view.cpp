@@ -14,6 +14,7 @@
 #include "win32/list_view_checks.h"
 #include "win32/list_view_delete.h"
 #include "win32/list_view_draw.h"
+#include "win32/list_view_order.h"
 #include "win32/text.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ struct ListRow {
 
 struct ListState {
   std::vector<ListColumn> columns;
+  std::vector<int> order;  // the columns' display order; empty: their own order
   std::vector<ListRow> rows;
   int top = 0;      // the first row shown
   int left = 0;     // pixels scrolled to the left
@@ -588,6 +590,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (in->mask & LVCF_WIDTH) c.width = std::max(0, in->cx);
       if (in->mask & LVCF_FMT) c.fmt = in->fmt & 3;
       st->columns.insert(st->columns.begin() + i, c);
+      st->order.clear();
       if (!st->header)
         st->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD, 0, 0, 0, 0, h, nullptr, nullptr, nullptr);
       InvalidateRect(h, nullptr, TRUE);
@@ -605,6 +608,10 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       st->rows.insert(st->rows.begin() + i, std::move(r));
       if ((in->mask & LVIF_STATE) && (in->state & in->stateMask)) set_state(h, *st, i, in->state, in->stateMask);
       InvalidateRect(h, nullptr, TRUE);
+      NMLISTVIEW inserted{};
+      inserted.iItem = i;
+      inserted.lParam = st->rows[size_t(i)].param;
+      notify_parent(h, LVN_INSERTITEM, &inserted);
       return i;
     }
     case LVM_SETITEMW: {
@@ -708,6 +715,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int c = int(LONG(wp));
       if (c < 0 || c >= int(st->columns.size())) return FALSE;
       st->columns.erase(st->columns.begin() + c);
+      st->order.clear();
       for (auto& r : st->rows)
         if (size_t(c) < r.texts.size()) r.texts.erase(r.texts.begin() + c);
       st->headerPressed = -1;
@@ -738,6 +746,25 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case LVM_GETTOPINDEX: return st->top;
+    case LVM_SETCOLUMNORDERARRAY: {
+      const auto* in = reinterpret_cast<const int*>(lp);
+      const size_t count = st->columns.size();
+      if (!in || size_t(wp) != count) return FALSE;
+      std::vector<int> order(in, in + count), sorted = order;
+      std::sort(sorted.begin(), sorted.end());
+      for (size_t k = 0; k < count; ++k)
+        if (sorted[k] != int(k)) return FALSE;  // not a permutation of the columns
+      st->order = std::move(order);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case LVM_GETCOLUMNORDERARRAY: {
+      auto* out = reinterpret_cast<int*>(lp);
+      if (!out) return FALSE;
+      const size_t count = std::min(size_t(wp), st->columns.size());
+      for (size_t k = 0; k < count; ++k) out[k] = st->order.empty() ? int(k) : st->order[k];
+      return TRUE;
+    }
     case LVM_GETCOUNTPERPAGE: return rows_per_page(h, *st);
     case LVM_HITTEST: {
       auto* info = reinterpret_cast<LVHITTESTINFO*>(lp);
@@ -939,11 +966,22 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
+// The list's header: its count of items is the list's count of columns.
+LRESULT CALLBACK header_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == HDM_GETITEMCOUNT) {
+    HWND parent = GetParent(h);
+    if (!parent || lstrcmpiW(class_name_of(parent).c_str(), WC_LISTVIEWW) != 0) return 0;  // a header of its own
+    auto list = control_state<ListState>(parent);
+    return list ? LRESULT(list->columns.size()) : -1;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
 }  // namespace
 
 namespace ovw::user {
 void register_list_view() {
   register_system_class(WC_LISTVIEWW, list_proc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0, LoadCursorW(nullptr, IDC_ARROW));
-  register_system_class(WC_HEADERW, DefWindowProcW, 0, 0, LoadCursorW(nullptr, IDC_ARROW));
+  register_system_class(WC_HEADERW, header_proc, 0, 0, LoadCursorW(nullptr, IDC_ARROW));
 }
 }  // namespace ovw::user

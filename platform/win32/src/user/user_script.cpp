@@ -426,13 +426,18 @@ void apply(HWND dialog, const Action& a, bool modal) {
       // showing the key pressed while its WM_KEYDOWN is handled.
       HWND f = GetFocus();
       if (!f || (f != dialog && !IsChild(dialog, f))) f = dialog;
+      // A class library's loop offers each message to its windows first (as the pointer's).
+      auto pass = [&](MSG& m) {
+        if (t_pretranslate && t_pretranslate(&m)) return;
+        IsDialogMessageW(dialog, &m);
+      };
       MSG down{f, WM_KEYDOWN, WPARAM(a.id), 1, 0, {0, 0}};
       key_state_set(a.id, true);
-      IsDialogMessageW(dialog, &down);
+      pass(down);
       key_state_set(a.id, false);
       if (IsWindow(f)) {
         MSG up{f, WM_KEYUP, WPARAM(a.id), LPARAM(0xC0000001u), 0, {0, 0}};
-        IsDialogMessageW(dialog, &up);
+        pass(up);
       }
       hold_keys(0);
       break;
