@@ -57,4 +57,19 @@ void add_panel_dialogs(ovw::res::Module& m) {
                                      10, 260, 140, 10},
                          }});
   }
+  // The content browser panel: the row of small buttons with the location drop-down between them,
+  // the browser below; the panel places them itself as it is sized.
+  m.dialogs.push_back({.id = 2150, .caption = u"", .style = kPanel, .font = u"MS Shell Dlg", .pointSize = 8,
+                       .cx = 160, .cy = 200,
+                       .controls = {
+                           Control{2050, u"Button", u"|Back", kPush, 0, 0, 4, 15, 15},
+                           Control{2070, u"Button", u"|Up one level", kPush, 0, 16, 4, 15, 15},
+                           Control{8204, u"ComboBox", u"", kPush | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 35, 5, 50, 100},
+                           Control{2053, u"Button", u"|Materials", kPush, 0, 85, 4, 15, 15},
+                           Control{2052, u"Button", u"|Lights", kPush, 0, 100, 4, 15, 15},
+                           Control{2051, u"Button", u"|Plants", kPush, 0, 115, 4, 15, 15},
+                           Control{2080, u"Button", u"DWGBUTTON|Content of the current drawing", kPush, 0, 130, 4, 15, 15},
+                           Control{2090, u"Button", u"|All libraries", kPush, 0, 145, 4, 15, 15},
+                           Control{8096, u"Static", u"", WS_VISIBLE, 0, 0, 25, 160, 175},
+                       }});
 }

@@ -29,6 +29,7 @@
 #include <browser2/OV4RenderPreviewManager.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4SplashDlg.h>
+#include <browser2/ContentBrowser1.h>
 #include <browser2/OV4StartManager.h>
 #include <browser2/OV4StatisticsManager.h>
 #include <browser2/OV4UnitsHandler.h>
@@ -330,6 +331,7 @@ int COV4::Start() {
   COV4CameraManager::RegisterManagerKind();
   COV4StatisticsManager::RegisterManagerKind();
   COV4StartManager::RegisterManagerKind();
+  CContentBrowser::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;
   m_bDropTargetOverride = FALSE;
   m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));
