@@ -5,10 +5,12 @@
 #include <windows.h>
 #include <win32/process_windows.h>
 
+#include "dde_server_argument.h"
+
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 
 #define OV4_DDESERV_NAVIGATE (WM_APP + 0x402)
 #define OV4_PANEL_NAVIGATE (WM_APP + 0x401)
@@ -33,9 +35,8 @@ LRESULT CALLBACK ServerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  char* end = nullptr;
-  const unsigned long long handle = std::strtoull(argv[1], &end, 10);
-  if (!end || *end || handle == 0) return 2;
+  uint64_t handle = 0;
+  if (!OV4ParseDDEServerArgument(argv[1], handle)) return 2;
   g_panel = reinterpret_cast<HWND>(uintptr_t(handle));
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   wc.lpszClassName = u"OV4_DDEServ";
   if (!RegisterClassExW(&wc)) return 1;
   char title[32];
-  std::snprintf(title, sizeof title, "%llX", handle);
+  std::snprintf(title, sizeof title, "%llX", static_cast<unsigned long long>(handle));
   WCHAR wide[32] = {};
   for (int i = 0; title[i]; ++i) wide[i] = WCHAR(title[i]);
   if (!CreateWindowExW(0, u"OV4_DDEServ", wide, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)) return 1;

@@ -5,27 +5,13 @@
 
 #include <ov4acobjects/panorama.h>
 #include <win32/commctrl.h>
+#include <win32/list_view_checks.h>
 #include <win32/text.h>
 
-// The list's check boxes are its rows' state images: 1 unchecked, 2 checked.
-#ifndef LVIS_STATEIMAGEMASK
-#define LVIS_STATEIMAGEMASK 0xF000
-#endif
-#ifndef INDEXTOSTATEIMAGEMASK
-#define INDEXTOSTATEIMAGEMASK(i) (UINT(i) << 12)
-#endif
-#ifndef LVS_EX_CHECKBOXES
-#define LVS_EX_CHECKBOXES 0x00000004
-#endif
+// Changes of a row's state ask the owner first.
 #ifndef LVN_ITEMCHANGING
 #define LVN_ITEMCHANGING (LVN_FIRST - 0)
 #endif
-
-namespace {
-bool RowChecked(HWND list, int row) {
-  return ((UINT(::SendMessageW(list, LVM_GETITEMSTATE, WPARAM(row), LVIS_STATEIMAGEMASK)) >> 12) - 1) == 1;
-}
-}  // namespace
 
 COV4PanoramaNodeSelectionDlg::COV4PanoramaNodeSelectionDlg(COv4AcPanorama* panorama, CWnd* parent)
     : COV4Dialog(OV4_PANORAMA_NODE_DIALOG_TEMPLATE, parent), m_pPanorama(panorama) {}
@@ -49,10 +35,7 @@ BOOL COV4PanoramaNodeSelectionDlg::OnInitDialog() {
     item.iItem = row;
     item.pszText = const_cast<WCHAR*>(name);
     const int at = int(::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    LVITEMW state{};
-    state.stateMask = LVIS_STATEIMAGEMASK;
-    state.state = INDEXTOSTATEIMAGEMASK(2);
-    ::SendMessageW(list, LVM_SETITEMSTATE, WPARAM(at), reinterpret_cast<LPARAM>(&state));
+    ListView_SetCheckState(list, at, TRUE);
   }
   return TRUE;
 }
@@ -61,7 +44,7 @@ void COV4PanoramaNodeSelectionDlg::OnOK() {
   HWND list = ::GetDlgItem(m_hWnd, kList);
   const int count = int(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   for (int row = 0; row < count; ++row) {
-    if (!RowChecked(list, row)) continue;
+    if (!ListView_GetCheckState(list, row)) continue;
     WCHAR text[300] = {};
     LVITEMW item{};
     item.iSubItem = 0;

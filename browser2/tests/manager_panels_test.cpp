@@ -14,11 +14,13 @@
 #include <ov4acobjects/panorama.h>
 #include <win32/clock.h>
 #include <win32/commctrl.h>
+#include <win32/list_view_checks.h>
 #include <win32/crt.h>
 #include <win32/paths.h>
 #include <win32/user_script.h>
 
 #include "command_test_support.h"
+#include "frame_recorder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -70,17 +72,6 @@ TEST_F(StatisticsOverDrawing, FiguresFollowTheCurrentDrawingsViewAndTheRefreshRe
 
 // ---- The panorama section ----------------------------------------------------------------------
 
-// Every command text that reaches the host's frame, recorded instead of run.
-std::vector<std::u16string> g_sent;
-WNDPROC g_frameProc = nullptr;
-LRESULT CALLBACK RecordingFrame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COPYDATA) {
-    g_sent.emplace_back(static_cast<const WCHAR*>(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->lpData));
-    return TRUE;
-  }
-  return CallWindowProcW(g_frameProc, hwnd, message, wParam, lParam);
-}
-
 // The networks the rendering command's node dialog was opened on, by name; the dialog is
 // cancelled so nothing renders.
 std::vector<std::u16string> g_asked;
@@ -100,10 +91,8 @@ class PanoramaSection : public ov4cmd::CommandDrawing {
     ov_init_panorama_object();
     acrxBuildClassHierarchy();
     ov_host.host_get_current_doc = host_get_current_doc;
-    frame = acedGetAcadFrame()->m_hWnd;
-    g_sent.clear();
     g_asked.clear();
-    g_frameProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingFrame)));
+    recorder = std::make_unique<ov4test::FrameRecorder>();
     ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dock", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
     section = std::make_unique<COV4PanoramaControl>(nullptr);
     COV4ResourceOverride localized(true);
@@ -112,8 +101,7 @@ class PanoramaSection : public ov4cmd::CommandDrawing {
   void TearDown() override {
     section.reset();
     parent.DestroyWindow();
-    if (g_frameProc) SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frameProc));
-    g_frameProc = nullptr;
+    recorder.reset();
     OV4SetCommandDialogServices(nullptr);
     ov_host.host_get_current_doc = nullptr;
     CommandDrawing::TearDown();
@@ -163,7 +151,7 @@ class PanoramaSection : public ov4cmd::CommandDrawing {
   }
   bool enabled(int id) { return section->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
 
-  HWND frame = nullptr;
+  std::unique_ptr<ov4test::FrameRecorder> recorder;
   CWnd parent;
   std::unique_ptr<COV4PanoramaControl> section;
 };
@@ -211,7 +199,7 @@ TEST_F(PanoramaSection, TheListFollowsTheDrawingOnTheNextTickAndKeepsTheSelectio
   object->close();
   // The add button sends the command that makes a network.
   section->OnBnClickedButtonAddNetwork();
-  EXPECT_EQ(g_sent, Lines{u"_.ov4_panorama "});
+  EXPECT_EQ(recorder->sent, Lines{u"_.ov4_panorama "});
   // Delete erases the selected network's entity and the list loses it at once.
   section->OnBnClickedButtonDeleteNetwork();
   EXPECT_EQ(lines(), (Lines{u"Attic", u"Hall A"}));
@@ -242,13 +230,13 @@ TEST_F(PanoramaSection, RenderRunsTheHandlerWithTheNameAndRefusesControlCharacte
   select(u"Hall A");
   section->OnBnClickedButtonRenderNetwork();
   EXPECT_EQ(g_asked, Lines{u"Hall A"});
-  EXPECT_EQ(g_sent, Lines{});
+  EXPECT_EQ(recorder->sent, Lines{});
   g_asked.clear();
   select(u"Hall\nB");
   const size_t before = drawing->transcript().size();
   section->OnBnClickedButtonRenderNetwork();
   EXPECT_EQ(g_asked, Lines{});
-  EXPECT_EQ(g_sent, Lines{});
+  EXPECT_EQ(recorder->sent, Lines{});
   EXPECT_NE(drawing->transcript().substr(before).find(u"That name cannot be rendered."), std::u16string::npos);
   for (const char16_t* name : {u"Hall A", u"Caf\u00e9 1"}) EXPECT_TRUE(OV4IsRenderablePanoramaName(name));
   for (const char16_t* name : {u"", u"a\tb", u"a\rb", u"\x1b"}) EXPECT_FALSE(OV4IsRenderablePanoramaName(name));
@@ -267,12 +255,8 @@ TEST_F(PanoramaSection, TheNodeDialogChecksEveryNodeAndUncheckingOneRendersTheOt
   std::vector<bool> initiallyChecked;
   ovw::script_look([&](HWND dialog) {
     HWND nodes = GetDlgItem(dialog, COV4PanoramaNodeSelectionDlg::kList);
-    for (int row = 0; row < 3; ++row)
-      initiallyChecked.push_back((SendMessageW(nodes, LVM_GETITEMSTATE, WPARAM(row), 0xF000) >> 12) == 2);
-    LVITEMW off{};
-    off.stateMask = 0xF000;
-    off.state = 1u << 12;
-    SendMessageW(nodes, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&off));
+    for (int row = 0; row < 3; ++row) initiallyChecked.push_back(ListView_GetCheckState(nodes, row) != FALSE);
+    ListView_SetCheckState(nodes, 1, FALSE);
   });
   ovw::script_click(IDOK);
   COV4PanoramaNodeSelectionDlg shown(networks, nullptr);
@@ -290,12 +274,7 @@ TEST_F(PanoramaSection, TheNodeDialogChecksEveryNodeAndUncheckingOneRendersTheOt
   const fs::path out = ovw_host_path(u"C:\\pans");
   fs::create_directories(out);
   for (const auto& e : fs::directory_iterator(out)) fs::remove(e.path());
-  ovw::script_look([](HWND dialog) {
-    LVITEMW off{};
-    off.stateMask = 0xF000;
-    off.state = 1u << 12;
-    SendMessageW(GetDlgItem(dialog, COV4PanoramaNodeSelectionDlg::kList), LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&off));
-  });
+  ovw::script_look([](HWND dialog) { ListView_SetCheckState(GetDlgItem(dialog, COV4PanoramaNodeSelectionDlg::kList), 1, FALSE); });
   ovw::script_click(IDOK);
   section->SetDirtyFlag(TRUE);
   section->OnLazyTimer();

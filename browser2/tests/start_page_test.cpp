@@ -9,6 +9,7 @@
 #include <rxmfcapi.h>
 #include <win32/gdi.h>
 
+#include "frame_recorder.h"
 #include "ov4_fixture.h"
 #include "png_picture.h"
 
@@ -22,17 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Sent = std::vector<std::u16string>;
-
-// Every command text that reaches the host's frame, recorded instead of run.
-Sent g_sent;
-WNDPROC g_frameProc = nullptr;
-LRESULT CALLBACK RecordingFrame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COPYDATA) {
-    g_sent.emplace_back(static_cast<const WCHAR*>(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->lpData));
-    return TRUE;
-  }
-  return CallWindowProcW(g_frameProc, hwnd, message, wParam, lParam);
-}
 
 // The content browser panel as the start page reaches it: its library handlers, recorded.
 Sent g_browser;
@@ -141,8 +131,8 @@ TEST_F(StartPage, EachButtonSendsExactlyItsCommand) {
   COV4DockerManager::RegisterManagerKind(0, [](AcApDocument*) -> COV4Docker* { return new RecordingBrowser; });
   auto dockers = std::make_unique<COV4DockerManager>();
   COV4StartManager& p = page();
-  HWND frame = acedGetAcadFrame()->m_hWnd;
-  g_frameProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingFrame)));
+  ov4test::FrameRecorder recorder;
+  Sent& sent = recorder.sent;
   CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"UseModalRendering", 1);
   struct Row {
     int id;
@@ -163,17 +153,16 @@ TEST_F(StartPage, EachButtonSendsExactlyItsCommand) {
       {COV4StartManager::kOtherProduct, {u"_.ov4_lumidesk "}, {}},
   };
   for (const Row& row : rows) {
-    g_sent.clear();
+    sent.clear();
     g_browser.clear();
     click(p, row.id);
-    EXPECT_EQ(g_sent, row.sent) << row.id;
+    EXPECT_EQ(sent, row.sent) << row.id;
     EXPECT_EQ(g_browser, row.browser) << row.id;
   }
-  g_sent.clear();
+  sent.clear();
   CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, OV4_SETTINGS_KEY, u"UseModalRendering", 0);
   click(p, COV4StartManager::kRender);
-  EXPECT_EQ(g_sent, Sent{u"_.ov4_rt "});
-  SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frameProc));
+  EXPECT_EQ(sent, Sent{u"_.ov4_rt "});
   dockers.reset();
   COV4DockerManager::RegisterManagerKind(0, nullptr);
 }
