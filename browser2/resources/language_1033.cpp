@@ -13,6 +13,7 @@ void add_render_settings_dialogs(ovw::res::Module& m);
 void add_batch_dialogs(ovw::res::Module& m);  // batch_dialogs_1033.cpp
 void add_manager_section_dialogs(ovw::res::Module& m);
 void add_scene_edit_dialogs(ovw::res::Module& m);  // scene_edit_dialogs_1033.cpp
+void add_panel_dialogs(ovw::res::Module& m);  // panels_1033.cpp
 
 namespace {
 
@@ -50,6 +51,7 @@ ovw::res::Module resources() {
                        }});
   add_render_settings_dialogs(m);
   add_manager_section_dialogs(m);
+  add_panel_dialogs(m);
   // The render manager panel: the large start and stop buttons, the row of small image and zoom
   // buttons with the zoom combo box; the panel places them itself as it is sized. Each button's
   // caption is its picture and its tooltip.

@@ -29,6 +29,9 @@
 #include <browser2/OV4RenderPreviewManager.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/OV4SplashDlg.h>
+#include <browser2/ContentBrowser1.h>
+#include <browser2/OV4StartManager.h>
+#include <browser2/OV4StatisticsManager.h>
 #include <browser2/OV4UnitsHandler.h>
 #include <browser2/Utility.h>
 
@@ -326,6 +329,9 @@ int COV4::Start() {
   COV4ClippingPlaneManager::RegisterManagerKind();
   COV4RPCManager::RegisterManagerKind();
   COV4CameraManager::RegisterManagerKind();
+  COV4StatisticsManager::RegisterManagerKind();
+  COV4StartManager::RegisterManagerKind();
+  CContentBrowser::RegisterManagerKind();
   m_pDockerManager = new COV4DockerManager;
   m_bDropTargetOverride = FALSE;
   m_nMaxSelectedForProps = long(GetUserDWORDValue(u"MaxSelectedForProps", 350));
@@ -333,7 +339,8 @@ int COV4::Start() {
   m_pDockerManager->CreateDockingPanels(LoadedWithoutUI());
   for (const WCHAR* module : kCompanionModules) LoadArxModule(module);
   SetRegistryProgress(0);
-  // Slot: the statistics rows are registered.
+  // The statistics rows are registered, once for the module's life.
+  if (COV4StatisticsManager::RegisteredStatistics().empty()) COV4StatisticsManager::RegisterAllStatistics();
   InitializePostEffects();
   OV4InstallHooks();
   m_bFullyStarted = TRUE;

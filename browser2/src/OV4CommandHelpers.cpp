@@ -11,6 +11,7 @@
 #include <browser2/OV4EnvironmentStorage.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4GenericListDlg.h>
+#include <browser2/OV4PanoramaNodeSelectionDlg.h>
 #include <browser2/OV4InsertHeightDLG.h>
 #include <browser2/OV4MultipleLightEditDlg.h>
 #include <browser2/OV4MultiplePlantEditDlg.h>
@@ -29,7 +30,6 @@
 
 namespace {
 
-void not_built(const WCHAR* what) { acutPrintf(u"\nOrvista: %s is not built yet.\n", what); }
 
 BOOL standing_insert_height(int kind, CWnd* parent, double* specialHeight) {
   BOOL picked = FALSE;
@@ -38,11 +38,7 @@ BOOL standing_insert_height(int kind, CWnd* parent, double* specialHeight) {
   if (picked && specialHeight) *specialHeight = height;
   return picked;
 }
-int standing_nodes(COv4AcPanorama*, CWnd*, std::vector<CString>&) {
-  not_built(u"The panorama node dialog");
-  return IDCANCEL;
-}
-constexpr OV4CommandDialogServices kStanding = {standing_insert_height, OV4GenericListDialog, standing_nodes,
+constexpr OV4CommandDialogServices kStanding = {standing_insert_height, OV4GenericListDialog, OV4RunPanoramaNodeDialog,
                                                 OV4RunMultipleLightEditDialog, OV4RunMultiplePlantEditDialog};
 OV4CommandDialogServices g_dialogs = kStanding;
 

@@ -6,6 +6,7 @@
 #include <browser2/OV4RaytraceManagerPosProcessingSection.h>
 #include <browser2/OV4RaytraceManagerRenderSettingsSection.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
+#include <browser2/OV4PanoramaControl.h>
 #include <nkt/registry.h>
 
 const COV4RaytraceManagerHolder::SectionRow COV4RaytraceManagerHolder::kRows[5] = {
@@ -31,6 +32,8 @@ COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreateRenderingProgressSe
 COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreateExposureSection() {
   return new COV4RaytraceManagerExposureSection(nullptr);
 }
+
+COV4RaytraceManagerSection* COV4RaytraceManagerHolder::CreatePanoramaSection() { return new COV4PanoramaControl(nullptr); }
 
 BOOL COV4RaytraceManagerHolder::Create(const WCHAR* windowName, const RECT& rect, CWnd* parent) {
   BOOL created;

@@ -139,7 +139,7 @@ void RenderPanoramaNetwork(const WCHAR* name, BOOL showNodeDialog) {
       if (!every) {
         const WCHAR* nodeName = node->Name() ? node->Name() : u"";
         bool checked = false;
-        for (const CString& t : ticked) checked = checked || t == nodeName;
+        for (const CString& t : ticked) checked = checked || u16icmp(t, nodeName) == 0;
         if (!checked) continue;
       }
       node->SetupView(view);

@@ -207,7 +207,7 @@ TEST_F(RenderManagerPanel, ItIsTheDockingPanelsManagerOfKindEightForAllDrawings)
   ASSERT_TRUE(g_pOV4->GetDockerManager()->OpenDocker(8, FALSE));
   ASSERT_NE(manager->m_hWnd, nullptr);
   ASSERT_NE(manager->GetSectionHolder(), nullptr);
-  EXPECT_EQ(manager->GetSectionHolder()->GetSectionCount(), 4);  // all but the panorama
+  EXPECT_EQ(manager->GetSectionHolder()->GetSectionCount(), 5);
 }
 
 TEST_F(RenderManagerPanel, ControlsArePlacedByTheTableAndShownByTheWidth) {

@@ -6,6 +6,7 @@
 #include <browser2/OV4RaytraceManagerPosProcessingSection.h>
 #include <browser2/OV4RaytraceManagerRenderSettingsSection.h>
 #include <browser2/OV4RaytraceManagerRenderingProgressSection.h>
+#include <browser2/OV4PanoramaControl.h>
 #include <gtest/gtest.h>
 #include <nkt/registry.h>
 #include <win32/clock.h>
@@ -113,6 +114,13 @@ TEST(RenderManagerHolder, SectionsComeInTableOrderUnderTheirTitlesAndAnswerByKin
   for (auto [kind, index] : kinds) EXPECT_EQ(h.SectionIndexOf(kind), index) << kind;
 }
 
+// The holder's own sections in their rows; a row whose section is missing is skipped and the
+// others still come.
+class HolderWithoutPanorama : public COV4RaytraceManagerHolder {
+ protected:
+  COV4RaytraceManagerSection* CreatePanoramaSection() override { return nullptr; }
+};
+
 TEST(RenderManagerHolder, AMissingRowIsSkippedAndTheOtherSectionsStillCome) {
   forget_states();
   ov4test::AppObject app(kEnglish);
@@ -120,6 +128,14 @@ TEST(RenderManagerHolder, AMissingRowIsSkippedAndTheOtherSectionsStillCome) {
   ASSERT_TRUE(parent.CreateEx(0, nullptr, u"panel", WS_POPUP, CRect(0, 0, 300, 600), nullptr, 0));
   {
     COV4RaytraceManagerHolder holder;
+    ASSERT_TRUE(holder.Create(u"Raytrace Material Holdler", CRect(0, 90, 300, 600), &parent));
+    EXPECT_EQ(holder.GetSectionCount(), 5);
+    EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kPanorama), 4);
+    EXPECT_NE(dynamic_cast<COV4PanoramaControl*>(holder.GetRecord(4)->section), nullptr);
+  }
+  forget_states();
+  {
+    HolderWithoutPanorama holder;
     ASSERT_TRUE(holder.Create(u"Raytrace Material Holdler", CRect(0, 90, 300, 600), &parent));
     EXPECT_EQ(holder.GetSectionCount(), 4);
     EXPECT_EQ(holder.SectionIndexOf(COV4RaytraceManagerHolder::kRenderSettings), 0);

@@ -51,7 +51,7 @@ class COV4RaytraceManagerHolder : public CNKTExpandingScrollingDialog {
   virtual COV4RaytraceManagerSection* CreateRenderingProgressSection();
   virtual COV4RaytraceManagerSection* CreateExposureSection();
   virtual COV4RaytraceManagerSection* CreatePostProcessSection();
-  virtual COV4RaytraceManagerSection* CreatePanoramaSection() { return nullptr; }
+  virtual COV4RaytraceManagerSection* CreatePanoramaSection();
 
   void OnShowWindow(BOOL show, UINT status) { CWnd::OnShowWindow(show, status); }
 

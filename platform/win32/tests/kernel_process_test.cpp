@@ -109,3 +109,21 @@ TEST(Processes, WinExecStartsTheProgramOfTheLine) {
   EXPECT_EQ(WinExec("\"C:\\Program Files\\Tools\\nothing.exe\" a", SW_SHOWNORMAL), 2u);
   EXPECT_EQ(WinExec("C:\\Program Files\\Tools\\sh.exe -c \"exit 0\"", SW_SHOWNORMAL), 2u);  // names "C:\Program"
 }
+
+// The platform's failures of a start, each from a real cause: a missing folder answers 3, a file
+// that is no program 11 (without the right to run it, or with it but no program inside), and
+// CreateProcessW says the same through its last error.
+TEST(Processes, WinExecTellsAMissingFolderFromAFileThatIsNoProgram) {
+  EXPECT_EQ(WinExec("\"C:\\No Such Folder\\tool.exe\" a", SW_SHOWNORMAL), 3u);
+  const std::string text = ovw_host_path(u"C:\\work\\notes");
+  std::filesystem::create_directories(std::filesystem::path(text).parent_path());
+  std::ofstream(text) << "not a program\n";
+  EXPECT_EQ(WinExec("\"C:\\work\\notes.exe\"", SW_SHOWNORMAL), 11u);
+  std::filesystem::permissions(text, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  EXPECT_EQ(WinExec("\"C:\\work\\notes.exe\"", SW_SHOWNORMAL), 11u);
+  std::u16string line = u"\"C:\\No Such Folder\\tool.exe\"";
+  STARTUPINFOW si{};
+  PROCESS_INFORMATION pi{};
+  EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}

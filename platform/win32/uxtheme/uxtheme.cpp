@@ -99,10 +99,45 @@ OV_THEME_EXPORT BOOL IsAppThemed() {
 
 OV_THEME_EXPORT BOOL IsThemeActive() { return IsAppThemed(); }
 
-// Null while the look is classic.
-OV_THEME_EXPORT HTHEME OpenThemeData(HWND, LPCWSTR classList) {
+// Windows given a theme of their own: the application name and the class list (both empty: the
+// window draws in the classic look whatever the program's look).
+struct WindowTheme {
+  std::u16string application, classList;
+};
+std::map<HWND, WindowTheme> g_windowThemes;
+
+OV_THEME_EXPORT HRESULT SetWindowTheme(HWND window, LPCWSTR application, LPCWSTR classList) {
+  if (!window || !IsWindow(window)) return E_INVALIDARG;
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_windowThemes[window] = WindowTheme{application ? application : u"", classList ? classList : u""};
+  return S_OK;
+}
+
+// Whether the window was given a theme with SetWindowTheme (its names copied out when asked).
+OV_THEME_EXPORT BOOL ovw_theme_window_theme(HWND window, LPWSTR application, int applicationChars, LPWSTR classList,
+                                            int classChars) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = g_windowThemes.find(window);
+  if (it == g_windowThemes.end()) return FALSE;
+  auto copy = [](const std::u16string& from, LPWSTR to, int chars) {
+    if (!to || chars <= 0) return;
+    const size_t n = std::min(from.size(), size_t(chars - 1));
+    std::copy(from.begin(), from.begin() + long(n), to);
+    to[n] = 0;
+  };
+  copy(it->second.application, application, applicationChars);
+  copy(it->second.classList, classList, classChars);
+  return TRUE;
+}
+
+// Null while the look is classic, and for a window whose theme was switched off with two empty
+// names.
+OV_THEME_EXPORT HTHEME OpenThemeData(HWND window, LPCWSTR classList) {
   std::lock_guard<std::mutex> guard(g_lock);
   if (!g_themed || !classList || !*classList) return nullptr;
+  if (auto it = g_windowThemes.find(window);
+      window && it != g_windowThemes.end() && it->second.application.empty() && it->second.classList.empty())
+    return nullptr;
   const uintptr_t theme = g_nextTheme++;
   g_themes[theme] = classList;
   return reinterpret_cast<HTHEME>(theme);

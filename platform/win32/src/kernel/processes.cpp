@@ -117,6 +117,15 @@ std::u16string command_line_from_arguments(const std::vector<std::u16string>& ar
   return line;
 }
 
+// True when the program is named with a folder that does not exist.
+bool program_folder_missing(const std::u16string& program) {
+  const size_t slash = program.find_last_of(u"\\/");
+  if (slash == std::u16string::npos || slash == 0) return false;
+  struct stat st {};
+  const std::string folder = ovw_host_path(program.substr(0, slash));
+  return folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
 }  // namespace ovw
 
 using namespace ovw;
@@ -134,8 +143,13 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   const std::u16string program = applicationName ? std::u16string(applicationName) : args[0];
   std::string path = program.empty() ? std::string() : module_resolve(program.c_str());
   struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR)) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // As the platform tells them apart: a program whose folder is missing, or a missing program.
+    SetLastError(program_folder_missing(program) ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (!(st.st_mode & S_IXUSR)) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);  // a file that is no program
     return FALSE;
   }
   std::vector<std::string> argv8{path};
@@ -175,7 +189,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    SetLastError(spawned == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    SetLastError(spawned == ENOENT ? ERROR_FILE_NOT_FOUND : spawned == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ERROR_ACCESS_DENIED);
     return FALSE;
   }
   auto proc = std::make_shared<ProcessObj>();
@@ -209,8 +223,15 @@ UINT WinExec(LPCSTR cmdLine, UINT) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? UINT(ERROR_FILE_NOT_FOUND) : 0;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    // The platform's answers: 2 no such file, 3 no such folder, 11 not a program, 0 otherwise.
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND: return 2;
+      case ERROR_PATH_NOT_FOUND: return 3;
+      case ERROR_BAD_EXE_FORMAT: return 11;
+      default: return 0;
+    }
+  }
   // The watcher reaps the child; the caller gets no handle to it.
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -113,8 +114,22 @@ struct Request {
   uint32_t pad = 0;
   uint64_t wParam = 0;
   int64_t lParam = 0;
+  uint64_t handle = 0;  // kPostToHandle: the window's handle in the receiving process
 };
-enum : uint32_t { kPost = 1, kShow = 2, kForeground = 3 };
+enum : uint32_t { kPost = 1, kShow = 2, kForeground = 3, kPostToHandle = 4 };
+
+// Messages posted to a window by its handle, waiting for the window's thread: the message and the
+// process that sent it (as the kernel reports the sender).
+struct Relayed {
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  DWORD sender = 0;
+};
+std::mutex g_relayMutex;
+std::map<uint64_t, Relayed> g_relayed;
+uint64_t g_nextRelay = 1;
+thread_local DWORD t_sender = 0;
 
 std::string inbox_path(const std::string& folder, pid_t pid) { return folder + "/" + std::to_string(pid) + ".in"; }
 
@@ -143,10 +158,40 @@ UINT call_message() {
 void serve_inbox(int fd) {
   for (;;) {
     Request r;
-    const ssize_t n = ::recv(fd, &r, sizeof r, 0);
+    iovec io{&r, sizeof r};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd, &m, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return;
     if (size_t(n) != sizeof r) continue;
+    DWORD sender = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
+        ucred who{};
+        std::memcpy(&who, CMSG_DATA(c), sizeof who);
+        sender = DWORD(who.pid);
+      }
+    if (r.kind == kPostToHandle) {
+      // A window of this process named by its handle here (not only a published one).
+      HWND window = reinterpret_cast<HWND>(uintptr_t(r.handle));
+      if (!sender || !IsWindow(window) || is_other_process_window(window)) continue;
+      uint64_t id = 0;
+      {
+        std::lock_guard<std::mutex> lk(g_relayMutex);
+        id = g_nextRelay++;
+        g_relayed[id] = Relayed{UINT(r.msg), WPARAM(r.wParam), LPARAM(r.lParam), sender};
+      }
+      if (!PostMessageW(window, call_message(), WPARAM(kPostToHandle), LPARAM(id))) {
+        std::lock_guard<std::mutex> lk(g_relayMutex);
+        g_relayed.erase(id);
+      }
+      continue;
+    }
     HWND target = nullptr;
     {
       std::lock_guard<std::mutex> lk(g_publishMutex);
@@ -171,6 +216,9 @@ void open_inbox(const std::string& folder) {
   std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
+  // Each datagram comes with its sender's process as the kernel knows it.
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
   ::unlink(path.c_str());
   if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ::close(fd);
@@ -180,12 +228,7 @@ void open_inbox(const std::string& folder) {
   std::thread(serve_inbox, fd).detach();
 }
 
-bool send_request(HWND hwnd, uint32_t kind, UINT msg, uint64_t wParam, int64_t lParam) {
-  DWORD pid = 0;
-  size_t line = 0;
-  if (!decode(hwnd, pid, line)) return false;
-  std::vector<Published> windows;
-  if (!read_published(pid_t(pid), windows) || line >= windows.size()) return false;
+bool send_to_inbox(DWORD pid, const Request& r) {
   const std::string path = inbox_path(machine_folder(), pid_t(pid));
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
@@ -193,15 +236,24 @@ bool send_request(HWND hwnd, uint32_t kind, UINT msg, uint64_t wParam, int64_t l
   std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
+  const bool sent = ::sendto(fd, &r, sizeof r, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == ssize_t(sizeof r);
+  ::close(fd);
+  return sent;
+}
+
+bool send_request(HWND hwnd, uint32_t kind, UINT msg, uint64_t wParam, int64_t lParam) {
+  DWORD pid = 0;
+  size_t line = 0;
+  if (!decode(hwnd, pid, line)) return false;
+  std::vector<Published> windows;
+  if (!read_published(pid_t(pid), windows) || line >= windows.size()) return false;
   Request r;
   r.kind = kind;
   r.line = uint32_t(line);
   r.msg = msg;
   r.wParam = wParam;
   r.lParam = lParam;
-  const bool sent = ::sendto(fd, &r, sizeof r, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == ssize_t(sizeof r);
-  ::close(fd);
-  return sent;
+  return send_to_inbox(pid, r);
 }
 
 }  // namespace
@@ -318,8 +370,37 @@ bool show_other_process_window(HWND hwnd, int command) { return send_request(hwn
 
 bool foreground_other_process_window(HWND hwnd) { return send_request(hwnd, kForeground, 0, 0, 0); }
 
+bool post_to_process_window(DWORD processId, HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!processId || !window || machine_folder().empty()) return false;
+  Request r;
+  r.kind = kPostToHandle;
+  r.msg = msg;
+  r.wParam = uint64_t(wParam);
+  r.lParam = int64_t(lParam);
+  r.handle = uint64_t(reinterpret_cast<uintptr_t>(window));
+  return send_to_inbox(processId, r);
+}
+
+DWORD message_sender_process() { return t_sender; }
+
 bool run_call_from_other_process(const MSG& msg) {
   if (msg.message != call_message() || !msg.hwnd) return false;
+  if (msg.wParam == kPostToHandle) {
+    Relayed relayed;
+    {
+      std::lock_guard<std::mutex> lk(g_relayMutex);
+      auto it = g_relayed.find(uint64_t(msg.lParam));
+      if (it == g_relayed.end()) return true;
+      relayed = it->second;
+      g_relayed.erase(it);
+    }
+    // The window handles the message while its sender can be asked for.
+    const DWORD outer = t_sender;
+    t_sender = relayed.sender;
+    SendMessageW(msg.hwnd, relayed.msg, relayed.wParam, relayed.lParam);
+    t_sender = outer;
+    return true;
+  }
   if (msg.wParam == kShow) ShowWindow(msg.hwnd, int(msg.lParam));
   if (msg.wParam == kForeground) SetForegroundWindow(msg.hwnd);
   return true;

@@ -11,6 +11,7 @@
 // The desktop is OV_DESKTOP when it is set (a folder, or a name under the machine's folder):
 // processes of different desktops do not see each other's windows or atoms (the test programs
 // give each run a desktop of its own in its sandbox).
+#include "win32/process_windows.h"
 #include "win32/types.h"
 #include "win32/user.h"
 
