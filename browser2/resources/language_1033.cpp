@@ -11,6 +11,7 @@ using ovw::res::Control;
 
 void add_render_settings_dialogs(ovw::res::Module& m);
 void add_batch_dialogs(ovw::res::Module& m);  // batch_dialogs_1033.cpp
+void add_options_dialogs(ovw::res::Module& m);  // options_dialogs_1033.cpp
 void add_manager_section_dialogs(ovw::res::Module& m);
 
 namespace {
@@ -391,6 +392,7 @@ ovw::res::Module resources() {
                        }});
   add_object_property_dialogs(m);
   add_batch_dialogs(m);
+  add_options_dialogs(m);
   return m;
 }
 

@@ -121,7 +121,7 @@ INT_PTR AdUiRunTabDialog(CAdUiTabExtensionManager* manager) {
   RECT inner{kMargin, kMargin, kMargin + tabWidth, kMargin + tabHeight};
   ::SendMessageW(frame.tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&inner));
   for (CAdUiTabChildDialog* page : frame.pages)
-    page->SetWindowPos(nullptr, inner.left, inner.top, pageWidth, pageHeight, SWP_NOACTIVATE | SWP_NOZORDER);
+    ::SetWindowPos(page->m_hWnd, HWND_TOP, inner.left, inner.top, pageWidth, pageHeight, SWP_NOACTIVATE);
   const int buttonsY = kMargin + tabHeight + kMargin;
   const int width = kMargin + tabWidth + kMargin;
   const char16_t* const names[] = {u"OK", u"Cancel", u"Apply", u"Help"};
