@@ -159,15 +159,15 @@ void add_options_dialogs(ovw::res::Module& m) {
       label(u"Rendering complete:", 7, 9, 72),
       Control{8125, u"Edit", u"", kEdit, 0, 82, 7, 140, 12},
       Control{2132, u"Button", u"...", kButton, 0, 225, 7, 16, 12},
-      Control{2122, u"Button", u"|Play", kButton, 0, 244, 6, 14, 14},
+      Control{2122, u"Button", u"PLAYSOUND|Play", kButton, 0, 244, 6, 14, 14},
       label(u"Attach:", 7, 27, 72),
       Control{8124, u"Edit", u"", kEdit, 0, 82, 25, 140, 12},
       Control{2130, u"Button", u"...", kButton, 0, 225, 25, 16, 12},
-      Control{2120, u"Button", u"|Play", kButton, 0, 244, 24, 14, 14},
+      Control{2120, u"Button", u"PLAYSOUND|Play", kButton, 0, 244, 24, 14, 14},
       label(u"Drop:", 7, 45, 72),
       Control{2212, u"Edit", u"", kEdit, 0, 82, 43, 140, 12},
       Control{2131, u"Button", u"...", kButton, 0, 225, 43, 16, 12},
-      Control{2121, u"Button", u"|Play", kButton, 0, 244, 42, 14, 14},
+      Control{2121, u"Button", u"PLAYSOUND|Play", kButton, 0, 244, 42, 14, 14},
       Control{3, u"Button", u"Defaults", kButton, 0, 7, 60, 50, 14},
   }));
 }

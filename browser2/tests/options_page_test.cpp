@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,7 @@ TEST_F(OptionsPage, ANewLanguageInstallsItsMenuAndTextFiles) {
   ov4test::write_text(t + u"ov_maps.uni", "old maps");
   ov4test::write_text(t + u"ov_maps_1031.uni", "german maps");
 
+  ovw::msgbox_clear();
   auto run_with_language = [&](std::vector<const WCHAR*> languages) {
     COV4OptionsDLG page;
     front();
@@ -263,7 +265,6 @@ TEST_F(OptionsPage, ANewLanguageInstallsItsMenuAndTextFiles) {
     ovw::script_click(IDOK);
     return run(page);
   };
-  ovw::msgbox_clear();
   EXPECT_EQ(run_with_language({u"1031", u"1033"}), IDOK);
   EXPECT_TRUE(ovw::msgbox_log().empty());
   EXPECT_EQ(file_text(s + u"R15.0\\ov4.mnr"), "old");
@@ -326,4 +327,178 @@ TEST_F(OptionsPage, TheHookBringsTheProductsTabForward) {
   EXPECT_EQ(COV4OptionsDLG::m_hSwitchHook, nullptr);
   DestroyWindow(parent);
   ovw::clock_set_test_mode(testClock);
+}
+
+// ---- The settings dialogs ------------------------------------------------------------------------------
+
+namespace {
+
+class SettingsDialogs : public OptionsPage {
+ protected:
+  template <class Dialog>
+  static INT_PTR run_dialog() {
+    COV4ResourceOverride localized(true);
+    Dialog dialog;
+    return dialog.DoModal();
+  }
+};
+
+}  // namespace
+
+// The library folders: a stored depth above 20 opens as 20; an empty output folder is refused, one
+// typed with a trailing backslash is stored without it, and a missing one is created with its
+// parents after Yes (No keeps the dialog open). The drawing's folder leaves the stored output alone.
+TEST_F(SettingsDialogs, LibraryFoldersCapTheDepthAndCreateTheOutputFolder) {
+  CNKTRegistry reg;
+  reg.WriteDWORD(HKEY_CURRENT_USER, LS, u"MaxRecursiveSearchDepth", 35);
+  reg.WriteString(HKEY_CURRENT_USER, LP, u"UserLibraries", u"C:\\Mine");
+  int depthShown = -1, texts = 0;
+  ovw::msgbox_clear();
+  ovw::script_look([&](HWND d) {
+    texts = check_dialog_look(d, png("library_folders"));
+    depthShown = int(GetDlgItemInt(d, 8262, nullptr, FALSE));
+  });
+  ovw::script_click(2772);
+  ovw::script_type(8326, u"");
+  ovw::msgbox_push_answer(IDOK);  // 789: no folder
+  ovw::script_click(IDOK);
+  ovw::script_type(8326, u"C:\\Renders\\Night\\");
+  ovw::msgbox_push_answer(IDNO);  // 40: not created, the dialog stays
+  ovw::script_click(IDOK);
+  ovw::msgbox_push_answer(IDYES);
+  ovw::script_click(IDOK);
+  EXPECT_EQ(run_dialog<COV4AdvancedDirectoriesDlg>(), IDOK);
+  EXPECT_GE(texts, 8);
+  EXPECT_EQ(depthShown, 20);
+  const auto boxes = ovw::msgbox_log();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, u"Please enter an output folder.");
+  EXPECT_EQ(boxes[1].text, u"The folder C:\\Renders\\Night does not exist. Create it?");
+  for (const auto& b : boxes) EXPECT_EQ(b.caption, u"Orvista");
+  EXPECT_TRUE(fs::is_directory(ov4test::host(u"C:\\Renders\\Night")));
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, LP, u"BatchRenderingOutput"), u"C:\\Renders\\Night");
+  EXPECT_EQ(read_dword(LS, u"BatchRenderingOutputPathType"), 1u);
+  EXPECT_EQ(read_dword(LS, u"MaxRecursiveSearchDepth"), 20u);
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, LP, u"UserLibraries"), u"C:\\Mine");
+
+  // Defaults: the machine's folders, the drawing's folder for the output; the depth stays.
+  reg.WriteString(HKEY_LOCAL_MACHINE, LP, u"UserLibraries", u"D:\\Shared");
+  enter(8262, u"7");
+  ovw::script_click(3);
+  ovw::script_click(IDOK);
+  EXPECT_EQ(run_dialog<COV4AdvancedDirectoriesDlg>(), IDOK);
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, LP, u"UserLibraries"), u"D:\\Shared");
+  EXPECT_EQ(read_dword(LS, u"MaxRecursiveSearchDepth"), 7u);
+  EXPECT_EQ(read_dword(LS, u"BatchRenderingOutputPathType"), 0u);
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, LP, u"BatchRenderingOutput"), u"C:\\Renders\\Night");
+}
+
+// Colours and language, from the page's button: the languages of the installation's string tables
+// by their native names, capitalised, the stored one selected; OK writes the language to both keys
+// and each button's colour to its own value (the body colour's button to the body colour).
+TEST_F(SettingsDialogs, ColoursAndLanguageListTheShippedLanguages) {
+  ov4test::write_table(ov4test::root_path(u"Languages\\OV4_1031.xml"), {{14, u"Orvista"}});
+  ov4test::write_text(ov4test::root_path(u"Languages\\OV4_10xy.xml"), "no language");
+  CNKTRegistry reg;
+  reg.WriteString(HKEY_CURRENT_USER, V, u"LanguageID", u"1031");
+  reg.WriteDWORD(HKEY_CURRENT_USER, SC, u"CameraLensColorWalkabout", 6);
+  std::vector<std::u16string> names;
+  std::u16string selected;
+  int texts = 0;
+  COV4OptionsDLG page;
+  front();
+  ovw::script_click(8277);
+  ovw::script_look([&](HWND d) {
+    texts = check_dialog_look(d, png("colours_and_language"));
+    names = item_texts(GetDlgItem(d, 8312));
+    WCHAR t[64] = {};
+    GetDlgItemTextW(d, 8312, t, 64);
+    selected = t;
+  });
+  auto colour = [](double index) {
+    ovw::CadAnswer a;
+    a.kind = ovw::CadAnswer::Real;
+    a.v[0] = index;
+    ovw::script_cad_answer(a);
+  };
+  colour(40);
+  ovw::script_click(8304);
+  colour(90);
+  ovw::script_click(8308);
+  ovw::script_choose(8312, u"English");
+  ovw::script_click(IDOK);  // the colours dialog
+  ovw::script_click(IDCANCEL);  // the options dialog: the language stays chosen
+  EXPECT_EQ(run(page), IDCANCEL);
+  EXPECT_GE(texts, 10);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Deutsch", u"English"}));
+  EXPECT_EQ(selected, u"Deutsch");
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, V, u"LanguageID"), u"1033");
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, LS, u"LanguageID"), u"1033");
+  EXPECT_EQ(read_dword(SC, u"CameraBody"), 40u);
+  EXPECT_EQ(read_dword(SC, u"CameraLensColorWalkabout"), 90u);
+  EXPECT_EQ(read_dword(SC, u"CameraTargetColor"), 1u);
+  EXPECT_EQ(read_dword(S, u"AbbreviateManagerTabNames"), 1u);
+}
+
+// The completion commands and the message defaults store what the person set; asking for the
+// drawing scale is stored as its negation.
+TEST_F(SettingsDialogs, CommandsAndMessageDefaultsStoreTheirSwitches) {
+  int texts = 0;
+  ovw::script_look([&](HWND d) { texts += check_dialog_look(d, png("completion_commands")); });
+  ovw::script_type(8125, u"_.zoom _e");
+  ovw::script_click(4334);
+  ovw::script_click(IDOK);
+  EXPECT_EQ(run_dialog<COV4CommandsDlg>(), IDOK);
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, S, u"CompletionAcadCommand"), u"_.zoom _e");
+  bool present = false;
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, S, u"CompletionDOSCommand", &present), u"");
+  EXPECT_TRUE(present);
+  EXPECT_EQ(read_dword(S, u"IncludeFilenameForDOSCommand"), 1u);
+
+  int scaleShown = -1;
+  ovw::script_look([&](HWND d) {
+    texts += check_dialog_look(d, png("message_defaults"));
+    scaleShown = int(IsDlgButtonChecked(d, 8277));
+  });
+  ovw::script_click(8277);  // no longer ask for the scale
+  ovw::script_click(8275);  // nor for the camera height
+  ovw::script_click(IDOK);
+  {
+    COV4ResourceOverride localized(true);
+    EXPECT_EQ(OV4RunDialogDefaults(), IDOK);
+  }
+  EXPECT_GE(texts, 14);
+  EXPECT_EQ(scaleShown, 1);
+  EXPECT_EQ(read_dword(S, u"ScaleDontAsk"), 1u);
+  EXPECT_EQ(read_dword(S, u"ShowCameraElevation"), 0u);
+  EXPECT_EQ(read_dword(S, u"ShowLightElevation"), 1u);
+  EXPECT_EQ(read_dword(S, u"ShowZoneChangedMessage"), 1u);
+}
+
+// The sounds: a name typed into a field is stored; Defaults then OK stores the default files.
+TEST_F(SettingsDialogs, SoundsStoreTypedNamesAndDefaults) {
+  // The play buttons' picture comes from the plug-in's module, a library of the framework's.
+  static AFX_EXTENSION_MODULE pictures = {FALSE, nullptr, nullptr};
+  static const bool registered = [] {
+    HMODULE module = LoadLibraryW(ovw_windows_path(PLUGIN_RESOURCES).c_str());
+    if (module && AfxInitExtensionModule(pictures, module)) new CDynLinkLibrary(pictures);
+    return module != nullptr;
+  }();
+  ASSERT_TRUE(registered);
+  int texts = 0;
+  ovw::script_look([&](HWND d) { texts = check_dialog_look(d, png("sounds")); });
+  ovw::script_type(8124, u"C:\\Sounds\\click.wav");
+  ovw::script_click(IDOK);
+  EXPECT_EQ(run_dialog<COV4SoundsDlg>(), IDOK);
+  EXPECT_GE(texts, 4);
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, S, u"AttachSound"), u"C:\\Sounds\\click.wav");
+
+  ovw::script_click(3);
+  ovw::script_click(IDOK);
+  EXPECT_EQ(run_dialog<COV4SoundsDlg>(), IDOK);
+  const std::u16string sounds = std::u16string(ov4test::kRoot) + u"\\support\\sounds\\";
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, S, u"RenderCompleteSound"), sounds + u"ding.wav");
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, S, u"AttachSound"), sounds + u"stapler.wav");
+  EXPECT_EQ(read_string(HKEY_CURRENT_USER, S, u"DropSound"), sounds + u"plonk.wav");
 }
