@@ -131,3 +131,16 @@ TEST(CadApplication, TheColorIndexDialogTakesTheUsersIndex) {
   EXPECT_EQ(acedSetColorDialog(color, false, 7), 0);  // nobody answers
   ovw::script_clear();
 }
+
+// The answers file's "wait" queues the person's pause; a wait without its milliseconds is refused.
+TEST(CadApplication, TheAnswersWaitIsQueuedAsThePersonsPause) {
+  ovw::script_clear();
+  std::string error;
+  EXPECT_TRUE(ovacad_queue_answers("wait 500\nclick 2\n", error)) << error;
+  EXPECT_EQ(ovw::script_pending(), 2u);
+  ovw::script_clear();
+  EXPECT_FALSE(ovacad_queue_answers("wait\n", error));
+  EXPECT_EQ(error, "answers line 1: bad wait");
+  EXPECT_FALSE(ovacad_queue_answers("wait soon\n", error));
+  ovw::script_clear();
+}
