@@ -22,12 +22,7 @@
 
 namespace {
 
-constexpr const WCHAR* S = OV4_OPTIONS_SETTINGS_KEY;
-constexpr const WCHAR* SC = OV4_OPTIONS_CAMERAS_KEY;
-constexpr const WCHAR* LP = OV4_OPTIONS_LIBRARY_PATHS_KEY;
-constexpr const WCHAR* LS = OV4_OPTIONS_LIBRARY_SETTINGS_KEY;
-constexpr const WCHAR* W = OV4_OPTIONS_WORKER_KEY;
-constexpr const WCHAR* V = OV4_OPTIONS_VERSION_KEY;
+using namespace ov4options;
 
 // The settings the page reads with creation, in the order it reads them, with their defaults.
 struct CreatedValue {
@@ -54,12 +49,6 @@ constexpr DWORD kPlantPreviewDefault = 0x00FFFFE0;
 
 CNKTString str(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false) : CNKTString(u""); }
 
-DWORD read_created(HKEY root, const WCHAR* key, const WCHAR* name, DWORD def) {
-  DWORD value = def;
-  if (!CNKTRegistry().ReadOrCreateDWORD(root, key, name, value, def)) value = def;
-  return value;
-}
-
 void fill_combo(CComboBox& combo, int firstId, int count) {
   combo.ResetContent();
   for (int i = 0; i < count; ++i) combo.AddString(str(firstId + i));
@@ -73,6 +62,12 @@ HWND main_frame() {
 std::u16string wide(const CNKTString& s) { return std::u16string(s.Wide()); }
 
 }  // namespace
+
+DWORD OV4ReadOrCreateUserDWORD(const WCHAR* key, const WCHAR* name, DWORD defaultValue) {
+  DWORD value = defaultValue;
+  if (!CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, key, name, value, defaultValue)) value = defaultValue;
+  return value;
+}
 
 int OV4ReadLanguageID() {
   CNKTString text(u"1033");
@@ -151,14 +146,14 @@ BOOL COV4OptionsDLG::OnInitDialog() {
 
   DWORD values[kCreatedCount] = {};
   for (int i = 0; i < kCreatedCount; ++i)
-    values[i] = read_created(HKEY_CURRENT_USER, kCreated[i].key, kCreated[i].name, kCreated[i].def);
+    values[i] = OV4ReadOrCreateUserDWORD(kCreated[i].key, kCreated[i].name, kCreated[i].def);
   registry.ReadString(HKEY_CURRENT_USER, LP, u"UserLibraries", m_strUserLibraries);
   registry.ReadString(HKEY_CURRENT_USER, LP, u"InternalLibraries", m_strInternalLibraries);
   registry.ReadString(HKEY_CURRENT_USER, LP, u"DefaultLibraries", m_strDefaultLibraries);
   m_bHaveSearchDepth = registry.ReadDWORD(HKEY_CURRENT_USER, LS, u"MaxRecursiveSearchDepth", m_dwMaxRecursiveSearchDepth);
   if (m_bHaveSearchDepth && m_dwMaxRecursiveSearchDepth > 20) m_dwMaxRecursiveSearchDepth = 20;
-  const DWORD background = read_created(HKEY_CURRENT_USER, LS, u"PlantPreviewBackground", kPlantPreviewDefault);
-  const DWORD expandCameras = read_created(HKEY_CURRENT_USER, SC, u"AlwaysExpandCameras", 0);
+  const DWORD background = OV4ReadOrCreateUserDWORD(LS, u"PlantPreviewBackground", kPlantPreviewDefault);
+  const DWORD expandCameras = OV4ReadOrCreateUserDWORD(SC, u"AlwaysExpandCameras", 0);
 
   m_nMaxObjectsForProps = values[kMaxSelected];
   m_nRaytraceUpdate = values[kRaytrace];
@@ -409,7 +404,7 @@ void COV4OptionsDLG::OnMainDialogOK() {
     // The cached thumbnails were made over the old background.
     COV4ShellUtilities::HoseThumbnailImageCache();
   }
-  if (read_created(HKEY_CURRENT_USER, W, u"NetworkSlave", 0) != DWORD(m_bNetworkSlave)) EnableNetworkSlave(m_bNetworkSlave);
+  if (OV4ReadOrCreateUserDWORD(W, u"NetworkSlave", 0) != DWORD(m_bNetworkSlave)) EnableNetworkSlave(m_bNetworkSlave);
   registry.WriteDWORD(HKEY_CURRENT_USER, SC, u"AlwaysExpandCameras", ::IsDlgButtonChecked(m_hWnd, 8301) ? 1 : 0);
   SavePathBrowserInfo();
 

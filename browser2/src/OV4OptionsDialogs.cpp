@@ -18,11 +18,7 @@
 
 namespace {
 
-constexpr const WCHAR* S = OV4_OPTIONS_SETTINGS_KEY;
-constexpr const WCHAR* SC = OV4_OPTIONS_CAMERAS_KEY;
-constexpr const WCHAR* LP = OV4_OPTIONS_LIBRARY_PATHS_KEY;
-constexpr const WCHAR* LS = OV4_OPTIONS_LIBRARY_SETTINGS_KEY;
-constexpr const WCHAR* V = OV4_OPTIONS_VERSION_KEY;
+using namespace ov4options;
 
 CNKTString str(int id) { return g_pOV4 ? g_pOV4->GetOV4String(id, false) : CNKTString(u""); }
 
@@ -30,12 +26,6 @@ CString read_string(HKEY root, const WCHAR* key, const WCHAR* name) {
   CNKTString value;
   if (!CNKTRegistry().ReadString(root, key, name, value)) return CString(u"");
   return CString(value.Wide());
-}
-
-DWORD read_created(const WCHAR* key, const WCHAR* name, DWORD def) {
-  DWORD value = def;
-  if (!CNKTRegistry().ReadOrCreateDWORD(HKEY_CURRENT_USER, key, name, value, def)) value = def;
-  return value;
 }
 
 CString dlg_text(CWnd* dialog, int id) {
@@ -74,8 +64,8 @@ BOOL COV4AdvancedDirectoriesDlg::OnInitDialog() {
   ::SetDlgItemTextW(m_hWnd, 8259, read_string(HKEY_CURRENT_USER, LP, u"UserLibraries"));
   ::SetDlgItemTextW(m_hWnd, 8261, read_string(HKEY_CURRENT_USER, LP, u"DefaultLibraries"));
   ::SetDlgItemTextW(m_hWnd, 8260, read_string(HKEY_CURRENT_USER, LP, u"InternalLibraries"));
-  DWORD depth = read_created(LS, u"MaxRecursiveSearchDepth", 10);
-  const DWORD type = read_created(LS, u"BatchRenderingOutputPathType", 0);
+  DWORD depth = OV4ReadOrCreateUserDWORD(LS, u"MaxRecursiveSearchDepth", 10);
+  const DWORD type = OV4ReadOrCreateUserDWORD(LS, u"BatchRenderingOutputPathType", 0);
   if (depth > 20) depth = 20;
   m_depth.SetBounds(0.0, 20.0);
   m_depth.SetValue(int(depth), true);
@@ -266,10 +256,10 @@ const CameraColor kCameraColors[] = {
 INT_PTR OV4RunColorsDialog() {
   OV4_TRACE();
   COV4ColorsDlg dialog;
-  for (const CameraColor& c : kCameraColors) dialog.SetColor(c.button, int(read_created(SC, c.name, c.def)));
+  for (const CameraColor& c : kCameraColors) dialog.SetColor(c.button, int(OV4ReadOrCreateUserDWORD(SC, c.name, c.def)));
   dialog.SetLanguage(OV4ReadLanguageID());
-  dialog.SetAbbreviateTabNames(int(read_created(S, u"AbbreviateManagerTabNames", 1)));
-  dialog.SetHighlightTreeItems(int(read_created(S, u"HighlightTreeItems", 1)));
+  dialog.SetAbbreviateTabNames(int(OV4ReadOrCreateUserDWORD(S, u"AbbreviateManagerTabNames", 1)));
+  dialog.SetHighlightTreeItems(int(OV4ReadOrCreateUserDWORD(S, u"HighlightTreeItems", 1)));
   const INT_PTR result = dialog.DoModal();
   if (result != IDOK) return result;
   CNKTRegistry registry;
@@ -303,7 +293,7 @@ BOOL COV4CommandsDlg::OnInitDialog() {
   registry.ReadOrCreateString(HKEY_CURRENT_USER, S, u"CompletionDOSCommand", dos, u"");
   m_acadCommand = acad.Wide();
   m_dosCommand = dos.Wide();
-  m_includeFileName = int(read_created(S, u"IncludeFilenameForDOSCommand", 0));
+  m_includeFileName = int(OV4ReadOrCreateUserDWORD(S, u"IncludeFilenameForDOSCommand", 0));
   COV4Dialog::OnInitDialog();  // transfers the values to the controls
   return TRUE;
 }
@@ -347,7 +337,7 @@ const WCHAR* const kDefaultsNames[COV4DialogDefaultsDlg::kSwitches - 1] = {
 INT_PTR OV4RunDialogDefaults() {
   OV4_TRACE();
   COV4DialogDefaultsDlg dialog;
-  for (int i = 0; i < COV4DialogDefaultsDlg::kSwitches - 1; ++i) dialog.SetValue(i, int(read_created(S, kDefaultsNames[i], 1)));
+  for (int i = 0; i < COV4DialogDefaultsDlg::kSwitches - 1; ++i) dialog.SetValue(i, int(OV4ReadOrCreateUserDWORD(S, kDefaultsNames[i], 1)));
   DWORD scaleDontAsk = 0;
   CNKTRegistry().ReadDWORD(HKEY_CURRENT_USER, S, u"ScaleDontAsk", scaleDontAsk);
   dialog.SetValue(COV4DialogDefaultsDlg::kSwitches - 1, scaleDontAsk ? 0 : 1);

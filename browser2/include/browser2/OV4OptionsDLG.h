@@ -16,9 +16,20 @@
 #define OV4_OPTIONS_LIBRARY_SETTINGS_KEY u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Settings"
 #define OV4_OPTIONS_WORKER_KEY u"Software\\Halvek\\Slice Runner\\Version 1.0"
 #define OV4_OPTIONS_VERSION_KEY u"Software\\Halvek\\Orvista\\Version 4.0\\"
+// The same keys by the short names the page's code uses.
+namespace ov4options {
+inline constexpr const WCHAR* S = OV4_OPTIONS_SETTINGS_KEY;
+inline constexpr const WCHAR* SC = OV4_OPTIONS_CAMERAS_KEY;
+inline constexpr const WCHAR* LP = OV4_OPTIONS_LIBRARY_PATHS_KEY;
+inline constexpr const WCHAR* LS = OV4_OPTIONS_LIBRARY_SETTINGS_KEY;
+inline constexpr const WCHAR* W = OV4_OPTIONS_WORKER_KEY;
+inline constexpr const WCHAR* V = OV4_OPTIONS_VERSION_KEY;
+}  // namespace ov4options
 
 // The language the user chose ("1033" when none is stored), as a number (0 for a text that is none).
 int OV4ReadLanguageID();
+// A per-user DWORD read with its default, which is written at once when the value is absent.
+DWORD OV4ReadOrCreateUserDWORD(const WCHAR* key, const WCHAR* name, DWORD defaultValue);
 
 // The button bar of the page's folder list, with the localized tooltips 3800 to 3803.
 class COV4ListBoxExBuddy : public CListBoxExBuddy {
