@@ -1,34 +1,20 @@
 // The English templates of the product's page of the options dialog and of its settings dialogs:
 // library folders, colours and language, completion commands, message defaults and sounds.
-#include "win32/commctrl.h"
-#include "win32/resources.h"
-#include "win32/user.h"
+#include "dialog_template_parts.h"
 
-using ovw::res::Control;
+using namespace ov4res;
 
 namespace {
 
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
 constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 constexpr DWORD kNumber = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER;
-constexpr DWORD kCombo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 constexpr DWORD kGroup = WS_VISIBLE | BS_GROUPBOX;
 constexpr DWORD kLabel = WS_VISIBLE;
 
 Control label(const char16_t* text, short x, short y, short cx) { return Control{-1, u"Static", text, kLabel, 0, x, y, cx, 8}; }
 Control group(const char16_t* text, short x, short y, short cx, short cy) {
   return Control{-1, u"Button", text, kGroup, 0, x, y, cx, cy};
-}
-
-ovw::res::Dialog modal(UINT id, const char16_t* caption, short cx, short cy, std::vector<Control> controls) {
-  controls.push_back(Control{IDOK, u"Button", u"OK", kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, short(cx - 57), 7, 50, 14});
-  controls.push_back(Control{IDCANCEL, u"Button", u"Cancel", kButton, 0, short(cx - 57), 25, 50, 14});
-  controls.push_back(Control{IDHELP, u"Button", u"Help", kButton, 0, short(cx - 57), 43, 50, 14});
-  return {.id = id, .caption = caption, .style = kModal, .font = u"MS Shell Dlg", .pointSize = 8, .cx = cx, .cy = cy,
-          .controls = std::move(controls)};
 }
 
 }  // namespace
@@ -89,7 +75,7 @@ void add_options_dialogs(ovw::res::Module& m) {
       Control{8277, u"Button", u"Colours and language...", kButton, 0, 168, 266, 155, 14},
   }});
   // The library folders, the depth of the library search and where batch renderings go.
-  m.dialogs.push_back(modal(12084, u"Library Folders", 320, 144, {
+  m.dialogs.push_back(modal(12084, u"Library Folders", 320, 144, 0, {
       label(u"User libraries:", 7, 9, 70),
       Control{8259, u"Edit", u"", kEdit, 0, 80, 7, 150, 12},
       Control{2141, u"Button", u"...", kButton, 0, 233, 7, 16, 12},
@@ -109,7 +95,7 @@ void add_options_dialogs(ovw::res::Module& m) {
       Control{3, u"Button", u"Defaults", kButton, 0, 263, 61, 50, 14},
   }));
   // The camera colours, the language and two switches of the panels.
-  m.dialogs.push_back(modal(12107, u"Colours and Language", 290, 172, {
+  m.dialogs.push_back(modal(12107, u"Colours and Language", 290, 172, 0, {
       group(u"Camera colours", 7, 4, 215, 76),
       label(u"Target", 14, 18, 58),
       Control{8305, u"Button", u"", kButton, 0, 76, 16, 24, 12},
@@ -133,7 +119,7 @@ void add_options_dialogs(ovw::res::Module& m) {
       Control{999, u"Button", u"Highlight tree items", kCheck, 0, 7, 122, 200, 10},
   }));
   // What runs when a rendering completes.
-  m.dialogs.push_back(modal(12045, u"Completion Commands", 300, 64, {
+  m.dialogs.push_back(modal(12045, u"Completion Commands", 300, 64, 0, {
       label(u"Command:", 7, 9, 60),
       Control{8125, u"Edit", u"", kEdit, 0, 70, 7, 160, 12},
       label(u"Program:", 7, 27, 60),
@@ -141,7 +127,7 @@ void add_options_dialogs(ovw::res::Module& m) {
       Control{4334, u"Button", u"Pass the image file to the program", kCheck, 0, 7, 45, 220, 10},
   }));
   // The questions and messages that can be switched off.
-  m.dialogs.push_back(modal(12102, u"Message Defaults", 300, 156, {
+  m.dialogs.push_back(modal(12102, u"Message Defaults", 300, 156, 0, {
       Control{8275, u"Button", u"Ask for the camera height", kCheck, 0, 7, 7, 220, 10},
       Control{4336, u"Button", u"Ask for the light height", kCheck, 0, 7, 20, 220, 10},
       Control{4335, u"Button", u"Ask for the plant height", kCheck, 0, 7, 33, 220, 10},
@@ -155,7 +141,7 @@ void add_options_dialogs(ovw::res::Module& m) {
       Control{8277, u"Button", u"Ask for the drawing scale", kCheck, 0, 7, 137, 220, 10},
   }));
   // The sound files of the three kinds, each with a browse and a play button.
-  m.dialogs.push_back(modal(12043, u"Sounds", 320, 78, {
+  m.dialogs.push_back(modal(12043, u"Sounds", 320, 78, 0, {
       label(u"Rendering complete:", 7, 9, 72),
       Control{8125, u"Edit", u"", kEdit, 0, 82, 7, 140, 12},
       Control{2132, u"Button", u"...", kButton, 0, 225, 7, 16, 12},
