@@ -157,7 +157,8 @@ TEST_F(OptionsPage, CancelKeepsTheCreatedDefaultsAndPutsThePathsBack) {
 
 // OK keeps a stored unit index and thumbnail quality that the combos do not offer, maps a view
 // mode they do not offer to 1, stores the switches without handlers (which now mark the page
-// dirty), and a number out of its range keeps every bound value as stored.
+// dirty), and a number out of its range keeps every bound value as stored. The page's help button
+// opens its topic.
 TEST_F(OptionsPage, OkKeepsWhatTheCombosDoNotOfferAndStoresTheSwitches) {
   CNKTRegistry reg;
   reg.WriteDWORD(HKEY_CURRENT_USER, S, u"DefaultUnitsType", 7);
@@ -173,8 +174,14 @@ TEST_F(OptionsPage, OkKeepsWhatTheCombosDoNotOfferAndStoresTheSwitches) {
   ovw::script_look([&](HWND) { dirty = page.IsDirty(); });
   ovw::script_click(8301);
   ovw::script_choose(8107, u"Feet");
+  ovw::script_click(9);  // the page's help
   ovw::script_click(IDOK);
+  ov4test::write_text(ov4test::root_path(u"Help\\OV4_1033.chm"), "help");
+  ovacad_clear_records();
   EXPECT_EQ(run(page), IDOK);
+  const auto help = ovacad_help_requests();
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_NE(help[0].topic.find(u"idh_options_orvista"), std::u16string::npos);
   EXPECT_EQ(dirty, 1);
   EXPECT_EQ(read_dword(S, u"DefaultUnitsType"), 7u);
   EXPECT_EQ(read_dword(LS, u"PreviewUnits"), 7u);
