@@ -1,27 +1,14 @@
 // The English templates of the batch manager, its radiosity and render task dialogs and the list
 // dialog.
-#include "win32/commctrl.h"
-#include "win32/resources.h"
-#include "win32/user.h"
+#include "dialog_template_parts.h"
 
-using ovw::res::Control;
+using namespace ov4res;
 
 namespace {
 
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
 constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER;
 constexpr DWORD kList = WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
-
-ovw::res::Dialog modal(UINT id, const char16_t* caption, short cx, short cy, DWORD extra, std::vector<Control> controls) {
-  controls.push_back(Control{IDOK, u"Button", u"OK", kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, short(cx - 57), 7, 50, 14});
-  controls.push_back(Control{IDCANCEL, u"Button", u"Cancel", kButton, 0, short(cx - 57), 25, 50, 14});
-  controls.push_back(Control{IDHELP, u"Button", u"Help", kButton, 0, short(cx - 57), 43, 50, 14});
-  return {.id = id, .caption = caption, .style = kModal | extra, .font = u"MS Shell Dlg", .pointSize = 8, .cx = cx, .cy = cy,
-          .controls = std::move(controls)};
-}
 
 }  // namespace
 

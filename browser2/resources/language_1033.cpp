@@ -11,6 +11,7 @@ using ovw::res::Control;
 
 void add_render_settings_dialogs(ovw::res::Module& m);
 void add_batch_dialogs(ovw::res::Module& m);  // batch_dialogs_1033.cpp
+void add_options_dialogs(ovw::res::Module& m);  // options_dialogs_1033.cpp
 void add_manager_section_dialogs(ovw::res::Module& m);
 void add_scene_edit_dialogs(ovw::res::Module& m);  // scene_edit_dialogs_1033.cpp
 void add_panel_dialogs(ovw::res::Module& m);  // panels_1033.cpp
@@ -395,6 +396,7 @@ ovw::res::Module resources() {
   add_object_property_dialogs(m);
   add_batch_dialogs(m);
   add_scene_edit_dialogs(m);
+  add_options_dialogs(m);
   return m;
 }
 

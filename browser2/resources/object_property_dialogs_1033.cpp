@@ -3,29 +3,16 @@
 // model scale dialogs.
 #include "object_property_dialogs_1033.h"
 
-#include "win32/commctrl.h"
-#include "win32/user.h"
+#include "dialog_template_parts.h"
 
-using ovw::res::Control;
+using namespace ov4res;
 
 namespace {
 
 constexpr DWORD kPage = WS_CHILD | DS_SETFONT | DS_CONTROL;
-constexpr DWORD kCombo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kRadio = WS_VISIBLE | BS_RADIOBUTTON;
 constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER;
-constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP;
 constexpr short kWidth = 260, kHeight = 176;
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-
-ovw::res::Dialog modal(UINT id, const char16_t* caption, short cx, short cy, std::vector<Control> controls) {
-  controls.push_back(Control{IDOK, u"Button", u"OK", kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, short(cx - 57), 7, 50, 14});
-  controls.push_back(Control{IDCANCEL, u"Button", u"Cancel", kButton, 0, short(cx - 57), 25, 50, 14});
-  controls.push_back(Control{IDHELP, u"Button", u"Help", kButton, 0, short(cx - 57), 43, 50, 14});
-  return {.id = id, .caption = caption, .style = kModal, .font = u"MS Shell Dlg", .pointSize = 8, .cx = cx, .cy = cy,
-          .controls = std::move(controls)};
-}
 
 ovw::res::Dialog page(UINT id, const char16_t* caption, std::vector<Control> controls) {
   return {.id = id, .caption = caption, .style = kPage, .font = u"MS Shell Dlg", .pointSize = 8, .cx = kWidth,
@@ -135,7 +122,7 @@ void add_object_property_dialogs(ovw::res::Module& m) {
       Control{8169, u"Button", u"", kButton, 0, 233, 122, 20, 20},
   }));
   // A decal's placement moved edge by edge with points from the drawing.
-  m.dialogs.push_back(modal(12078, u"Adjust Decal", 200, 112, {
+  m.dialogs.push_back(modal(12078, u"Adjust Decal", 200, 112, 0, {
       Control{110, u"Button", u"Move <", kButton, 0, 7, 7, 62, 14},
       Control{2122, u"Button", u"Radius <", kButton, 0, 75, 7, 62, 14},
       Control{2126, u"Button", u"Top <", kButton, 0, 7, 25, 62, 14},
@@ -146,7 +133,7 @@ void add_object_property_dialogs(ovw::res::Module& m) {
       Control{2141, u"Button", u"Invert", kButton, 0, 75, 61, 62, 14},
   }));
   // The floors with the selected one's elevation, the insertion heights and the gap between floors.
-  m.dialogs.push_back(modal(12051, u"Floor Elevations", 300, 214, {
+  m.dialogs.push_back(modal(12051, u"Floor Elevations", 300, 214, 0, {
       Control{8150, WC_LISTVIEWW, u"", WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
               0, 7, 7, 160, 116},
       Control{2121, u"Button", u"Add floor", kButton, 0, 173, 7, 62, 14},
@@ -168,7 +155,7 @@ void add_object_property_dialogs(ovw::res::Module& m) {
       Control{8162, u"Button", u"<", kButton, 0, 174, 184, 16, 12},
   }));
   // The floor a placed object stands on, the height above it, a special height picked, the floors.
-  m.dialogs.push_back(modal(12055, u"Insertion Height", 250, 110, {
+  m.dialogs.push_back(modal(12055, u"Insertion Height", 250, 110, 0, {
       Control{8140, u"Button", u"", WS_VISIBLE | BS_GROUPBOX, 0, 7, 4, 180, 74},
       Control{-1, u"Static", u"Floor:", WS_VISIBLE, 0, 14, 19, 60, 8},
       Control{8162, u"ComboBox", u"", kCombo, 0, 80, 17, 60, 80},
@@ -181,7 +168,7 @@ void add_object_property_dialogs(ovw::res::Module& m) {
       Control{4334, u"Button", u"Do not show this dialog again", kCheck, 0, 7, 88, 150, 10},
   }));
   // The drawing's units and multiplier, with the defaults for drawings without units.
-  m.dialogs.push_back(modal(12049, u"Model Scale", 250, 100, {
+  m.dialogs.push_back(modal(12049, u"Model Scale", 250, 100, 0, {
       Control{-1, u"Static", u"Drawing units:", WS_VISIBLE, 0, 7, 9, 60, 8},
       Control{8091, u"ComboBox", u"", kCombo, 0, 80, 7, 100, 80},
       Control{-1, u"Static", u"Multiplier:", WS_VISIBLE, 0, 7, 27, 60, 8},

@@ -30,7 +30,6 @@
 
 namespace {
 
-
 BOOL standing_insert_height(int kind, CWnd* parent, double* specialHeight) {
   BOOL picked = FALSE;
   double height = 0;

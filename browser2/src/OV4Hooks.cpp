@@ -7,6 +7,7 @@
 #include <browser2/OV4DockerManager.h>
 #include <browser2/OV4EventSinkManager.h>
 #include <browser2/OV4LayoutControl.h>
+#include <browser2/OV4OptionsDLG.h>
 #include <browser2/OV4RaytraceWindow.h>
 #include <browser2/OV4RenderingServer.h>
 #include <browser2/PidlMgr.h>
@@ -49,7 +50,10 @@ void handle_frame_message(UINT message, WPARAM wParam, LPARAM lParam) {
   } else if (is_registered(message, OV4_EMERGENCY_CANCEL)) {
     g_pOV4->EmergencyCancelRendering();
   } else if (is_registered(message, OV4_OPTIONS_TABS_CREATED)) {
-    // Slot: the options dialog selects the product's tab among the tabs at wParam.
+    // The tab control comes as its window handle, checked before use: any program may send a
+    // registered message.
+    const HWND tabs = reinterpret_cast<HWND>(wParam);
+    if (tabs && ::IsWindow(tabs)) COV4OptionsDLG::OnTabsCreated(CWnd::FromHandle(tabs));
   } else if (is_registered(message, OV4_INSERT_OBJECT)) {
     g_pOV4->HandleInsertObjectFromNSE(reinterpret_cast<LPCITEMIDLIST>(wParam));
   }

@@ -8,6 +8,7 @@
 #include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EnvironmentStorage.h>
+#include <browser2/OV4OptionsDLG.h>
 #include <browser2/OV4ZoneStorage.h>
 #include <browser2/Utility.h>
 #include <browser2/browser2Commands.h>
@@ -55,6 +56,9 @@ extern "C" BOOL OV4DllMain(HINSTANCE instance, DWORD reason, void*) {
 }
 
 namespace {
+
+// The product's page of the last OPTIONS dialog; the host keeps pages only while its dialog runs.
+COV4OptionsDLG* g_pOptionsPage = nullptr;
 
 // The library attaches when the host first calls in, once its module handle is known.
 void ensure_attached() {
@@ -174,10 +178,15 @@ AcRx::AppRetCode COV4App::On_kPreQuitMsg(void*) {
   return AcRx::kRetOK;
 }
 
-AcRx::AppRetCode COV4App::On_kInitDialogMsg(void*) {
-  // Slot: the options page of the product: a page left from an earlier opening is deleted, a new
-  // one made over the host's document window under the localized resources and added with the
-  // tab manager's AddTab (template 12041, tab name string 14). Until it exists no tab is added.
+AcRx::AppRetCode COV4App::On_kInitDialogMsg(void* packet) {
+  // The options page of the product: the page of an earlier opening goes, a new one is made over
+  // the host's document window and added with the localized resources.
+  auto* manager = static_cast<CAdUiTabExtensionManager*>(packet);
+  if (!g_pOV4 || !manager || lstrcmpiW(manager->GetDialogName(), u"OptionsDialog") != 0) return AcRx::kRetOK;
+  delete g_pOptionsPage;
+  g_pOptionsPage = new COV4OptionsDLG(acedGetAcadDwgView());
+  manager->AddTab(g_pOV4->LocalizedResources(), COV4OptionsDLG::IDD, g_pOV4->GetOV4String(14, false).Wide(),
+                  g_pOptionsPage);
   return AcRx::kRetOK;
 }
 
@@ -193,6 +202,8 @@ AcRx::AppRetCode COV4App::On_kUnloadAppMsg(void* packet) {
   deleteAcRxClass(COV4EnvironmentStorage::desc());
   OV4RemoveZoneStorageClasses();
   deleteAcRxClass(COV4DocumentStorage::desc());
+  delete g_pOptionsPage;
+  g_pOptionsPage = nullptr;
   delete g_pOV4;
   g_pOV4 = nullptr;
   OV4FreeButtonLibraries();

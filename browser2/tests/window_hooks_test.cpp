@@ -33,7 +33,7 @@
 namespace {
 
 const std::vector<std::pair<int, std::u16string>> kStrings = {
-    {5000, u"Walk View"}, {5001, u"Trace View"}, {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"},
+    {14, u"Orvista"}, {5000, u"Walk View"}, {5001, u"Trace View"}, {90017, u"ov4_switchtomodel"}, {90018, u"ov4_switchtowalkabout"},
     {90020, u"ov4_switchtoraytrace"}};
 
 // A heap copy of the radiosity report record, as the rendering server hands it over.
@@ -190,6 +190,25 @@ TEST(WindowHooks, TheDropTargetOverrideStartsOnceAndEnds) {
   EXPECT_EQ(ovacad_drop_target_calls(), (std::vector<std::u16string>{u"start", u"end", u"start", u"end"}));
   EXPECT_EQ(ovacad_drop_target_override(), nullptr);
   g_pOV4 = new COV4;  // for the fixture to delete
+}
+
+// The options dialog's announcement of its tabs brings the product's tab forward; a handle that
+// names no window is passed over.
+TEST(WindowHooks, TheOptionsTabsAnnouncementSelectsTheProductsTab) {
+  OV_TEST_IN_FRESH_PROCESS();
+  Started s;
+  HWND tabs = CreateWindowExW(0, WC_TABCONTROLW, u"Tab1", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr, nullptr, nullptr);
+  for (const char16_t* name : {u"Files", u"Display", u"Orvista", u"System"}) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<LPWSTR>(name);
+    SendMessageW(tabs, TCM_INSERTITEMW, WPARAM(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)), reinterpret_cast<LPARAM>(&item));
+  }
+  const UINT created = g_uOV4Messages[OV4_OPTIONS_TABS_CREATED];
+  SendMessageW(s.frame, created, reinterpret_cast<WPARAM>(tabs), 0);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2);
+  DestroyWindow(tabs);
+  SendMessageW(s.frame, created, reinterpret_cast<WPARAM>(tabs), 0);  // gone: nothing happens
 }
 
 // Only a key message of the Escape key, while a drawing renders and the raytrace layout is current,

@@ -103,3 +103,44 @@ TEST(CadApplication, TheOptionsTabsInProcess) {
   EXPECT_TRUE(ovacad_options_tabs()->tabs().empty());
   EXPECT_FALSE(AcadIsQuitting());
 }
+
+// The colour-index dialog takes the scriptable user's number; anything else, or an index the
+// dialog does not offer, cancels and leaves the colour.
+#include "acedcolordialog.h"
+#include <win32/user_script.h>
+
+TEST(CadApplication, TheColorIndexDialogTakesTheUsersIndex) {
+  auto number = [](double v) {
+    ovw::CadAnswer a;
+    a.kind = ovw::CadAnswer::Real;
+    a.v[0] = v;
+    ovw::script_cad_answer(a);
+  };
+  int color = 7;
+  number(30);
+  EXPECT_EQ(acedSetColorDialog(color, false, 7), 1);
+  EXPECT_EQ(color, 30);
+  for (double refused : {0.0, 256.0, 2.5}) {
+    number(refused);
+    EXPECT_EQ(acedSetColorDialog(color, false, 7), 0) << refused;
+    EXPECT_EQ(color, 30);
+  }
+  number(256);  // BYLAYER where the dialog offers it
+  EXPECT_EQ(acedSetColorDialog(color, true, 7), 1);
+  EXPECT_EQ(color, 256);
+  EXPECT_EQ(acedSetColorDialog(color, false, 7), 0);  // nobody answers
+  ovw::script_clear();
+}
+
+// The answers file's "wait" queues the person's pause; a wait without its milliseconds is refused.
+TEST(CadApplication, TheAnswersWaitIsQueuedAsThePersonsPause) {
+  ovw::script_clear();
+  std::string error;
+  EXPECT_TRUE(ovacad_queue_answers("wait 500\nclick 2\n", error)) << error;
+  EXPECT_EQ(ovw::script_pending(), 2u);
+  ovw::script_clear();
+  EXPECT_FALSE(ovacad_queue_answers("wait\n", error));
+  EXPECT_EQ(error, "answers line 1: bad wait");
+  EXPECT_FALSE(ovacad_queue_answers("wait soon\n", error));
+  ovw::script_clear();
+}

@@ -113,6 +113,13 @@ bool ovacad_queue_answers(const std::string& text, std::string& error) {
     } else if (kind == "pointer-click" || kind == "double-click") {
       if (!pointer_action(kind, rest)) return error = "answers line " + std::to_string(n) + ": bad " + kind, false;
       continue;
+    } else if (kind == "wait") {
+      // "wait MS": the person waits that long, so that the windows' timers come due.
+      int ms = 0;
+      std::string tail;
+      if (!parse_number(rest, ms, tail) || !tail.empty()) return error = "answers line " + std::to_string(n) + ": bad wait", false;
+      ovw::script_wait(unsigned(ms));
+      continue;
     } else if (kind == "file") {
       ovw::script_file_answer(ovw_windows_path(rest));
       continue;

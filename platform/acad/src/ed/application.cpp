@@ -2,6 +2,8 @@
 // recorders of help requests and undo choices, and the drop-target override of the drawing windows.
 #include "ed_internal.h"
 
+#include <acedtabdialog.h>
+
 #include <win32/user.h>
 
 #include <mutex>
@@ -19,6 +21,8 @@ struct AppState {
   std::mutex mu;
   std::vector<TabRegistration> tabs;
   std::unique_ptr<CAdUiTabExtensionManager> options;
+  OvTabDialogRunner runner = nullptr;
+  INT_PTR lastResult = 0;
   std::vector<OvHelpRequest> help;
   std::vector<std::u16string> undo;
   COleDropTarget* dropOverride = nullptr;
@@ -91,8 +95,28 @@ void ovacad_open_options() {
         loaded->entry(AcRx::kInitDialogMsg, manager.get());
         e.currentModule = saved;
       }
-  std::lock_guard<std::mutex> g(a.mu);
-  a.options = std::move(manager);
+  OvTabDialogRunner run = nullptr;
+  {
+    std::lock_guard<std::mutex> g(a.mu);
+    a.options = std::move(manager);
+    run = a.runner;
+  }
+  // The dialog runs without the lock: its pages read and write through the host as it shows.
+  if (run) {
+    const INT_PTR result = run(a.options.get());
+    std::lock_guard<std::mutex> g(a.mu);
+    a.lastResult = result;
+  }
+}
+
+void ovacad_set_tab_dialog_runner(OvTabDialogRunner run) {
+  std::lock_guard<std::mutex> g(app().mu);
+  app().runner = run;
+}
+
+INT_PTR ovacad_last_options_result() {
+  std::lock_guard<std::mutex> g(app().mu);
+  return app().lastResult;
 }
 
 const CAdUiTabExtensionManager* ovacad_options_tabs() { return app().options.get(); }

@@ -19,3 +19,12 @@
 // time. A null date or time is the current local one.
 int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int size);
 int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int size);
+
+// The locale's own texts. LOCALE_SNATIVELANGNAME is the language's name in that language, known
+// for the languages the product ships texts for: 1033 "English" and 1031 "Deutsch".
+#define LOCALE_SNATIVELANGNAME 0x00000004u
+using LCTYPE = DWORD;
+// Characters written, terminator included (the size needed when size is 0); 0 with
+// ERROR_INVALID_PARAMETER for a locale or item it does not know, ERROR_INSUFFICIENT_BUFFER when
+// the text does not fit.
+int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR out, int size);
