@@ -22,7 +22,7 @@ ovw::res::Dialog page(UINT id, const char16_t* caption, std::vector<Control> con
 }  // namespace
 
 ovw::res::Dialog plugin_modal_dialog(UINT id, const char16_t* caption, short cx, short cy, std::vector<Control> controls) {
-  return modal(id, caption, cx, cy, std::move(controls));
+  return modal(id, caption, cx, cy, 0, std::move(controls));
 }
 
 ovw::res::Dialog plugin_page_dialog(UINT id, const char16_t* caption, std::vector<Control> controls) {

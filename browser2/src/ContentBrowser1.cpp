@@ -252,15 +252,20 @@ void CContentBrowser::OnDWGButton() {
   desktop->Release();
   if (FAILED(parsed) || !folder) return;
   if (COV4ContentUsageList* usage = g_pOV4 ? g_pOV4->GetContentUsageList() : nullptr)
-    if (COV4ContentUsage* record = usage->GetUsageRecordForDocument(curDoc())) record->UpdateFromDocument();
+    if (COV4ContentUsage* record = usage->GetUsageRecordForDocument(curDoc())) {
+      record->UpdateFromDocument();
+      record->UpdateContentBrowser();
+    }
   m_browser.NavigateToPidl(folder);
   m_pPidlMgr->Delete(folder);
 }
 
 void CContentBrowser::OnDocumentChange(AcApDocument*) {
   if (!m_bShowingDWGContent) return;
+  // A changed drawing's content is written into the folder again.
   if (COV4ContentUsageList* usage = g_pOV4 ? g_pOV4->GetContentUsageList() : nullptr)
-    if (COV4ContentUsage* record = usage->GetUsageRecordForDocument(curDoc())) record->UpdateFromDocument();
+    if (COV4ContentUsage* record = usage->GetUsageRecordForDocument(curDoc()); record && record->UpdateFromDocument())
+      record->UpdateContentBrowser();
   m_browser.Refresh();
 }
 
