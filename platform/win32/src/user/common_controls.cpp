@@ -802,11 +802,13 @@ void tab_user_select(HWND h, int index) {
 }
 
 void register_tree_view();
+void register_combo_box_ex();
 void register_list_view();
 void register_tooltip();
 
 void register_common_controls() {
   register_tree_view();
+  register_combo_box_ex();
   register_list_view();
   register_tooltip();
   HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
