@@ -64,7 +64,7 @@ void add_panel_dialogs(ovw::res::Module& m) {
                        .controls = {
                            Control{2050, u"Button", u"|Back", kPush, 0, 0, 4, 15, 15},
                            Control{2070, u"Button", u"|Up one level", kPush, 0, 16, 4, 15, 15},
-                           Control{8204, u"ComboBox", u"", kPush | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 35, 5, 50, 100},
+                           Control{8204, u"ComboBoxEx32", u"", kPush | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 35, 5, 50, 100},
                            Control{2053, u"Button", u"|Materials", kPush, 0, 85, 4, 15, 15},
                            Control{2052, u"Button", u"|Lights", kPush, 0, 100, 4, 15, 15},
                            Control{2051, u"Button", u"|Plants", kPush, 0, 115, 4, 15, 15},

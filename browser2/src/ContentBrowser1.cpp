@@ -77,7 +77,6 @@ CContentBrowser::CContentBrowser(CWnd* parent)
 CContentBrowser::~CContentBrowser() {
   UnregisterEventSink();
   if (m_hWnd) DestroyWindow();
-  FreeChain();
   delete m_pPidlMgr;
   if (m_hCompanion) CloseHandle(m_hCompanion);
 }
@@ -189,37 +188,17 @@ void CContentBrowser::OnFolderChanged() {
   FillLocation();
 }
 
-void CContentBrowser::FreeChain() {
-  for (ITEMIDLIST* folder : m_chain) m_pPidlMgr->Delete(folder);
-  m_chain.clear();
-}
-
 void CContentBrowser::FillLocation() {
   if (!m_location.m_hWnd) return;
-  // The drop-down lists the chain of the current folder, from the top down to it.
-  FreeChain();
-  m_location.ResetContent();
-  const ITEMIDLIST* current = m_browser.GetCurrentFolder();
-  if (!current) return;
-  std::vector<ITEMIDLIST*> upward;
-  for (ITEMIDLIST* folder = m_pPidlMgr->Copy(current); folder;) {
-    upward.push_back(folder);
-    if (!folder->mkid.cb) break;  // the desktop, at the top
-    folder = m_pPidlMgr->Truncate(folder);
-  }
-  m_chain.assign(upward.rbegin(), upward.rend());
-  for (ITEMIDLIST* folder : m_chain) {
-    WCHAR name[MAX_PATH] = {};
-    if (!COV4ShellUtilities::GetStringFromPidl(folder, SHGDN_NORMAL, name)) name[0] = 0;
-    m_location.AddString(name);
-  }
-  m_location.SetCurSel(int(m_chain.size()) - 1);
+  m_location.SetCurrentFolder(m_browser.GetCurrentFolder());
 }
 
+// The combo box took the chosen entry's folder as its current folder before this runs.
 void CContentBrowser::OnSelchangeComboShell() {
-  const int at = m_location.GetCurSel();
-  if (at < 0 || size_t(at) >= m_chain.size()) return;
-  m_browser.NavigateToPidl(m_chain[size_t(at)]);
+  if (const ITEMIDLIST* folder = m_location.GetCurrentFolder())
+    m_browser.NavigateToPidl(folder);
+  else
+    m_browser.NavigateToDesktop();
 }
 
 void CContentBrowser::NavigateToRootOf(int contentType) {

@@ -284,21 +284,48 @@ TEST_F(ContentBrowserPanel, ControlsFollowTheWidthAndTheDrawingContentState) {
   EXPECT_TRUE(IsWindow(p.m_hWnd));
 }
 
-// The drop-down lists the chain of the current folder; choosing an entry goes there.
-TEST_F(ContentBrowserPanel, TheLocationListsTheFoldersChainAndGoesToTheChosenOne) {
+// The location combo box shows the current folder's path below the desktop, one step deeper per
+// level with the deepest selected; choosing an entry goes there.
+TEST_F(ContentBrowserPanel, TheLocationShowsTheFoldersPathAndGoesToTheChosenOne) {
   remove_companion();
   CContentBrowser& p = make();
-  p.OnButtonLights();
-  auto* combo = static_cast<CComboBox*>(p.GetDlgItem(C::kLocation));
-  const int count = combo->GetCount();
-  ASSERT_GE(count, 2);
-  EXPECT_EQ(combo->GetCurSel(), count - 1);
-  combo->SetCurSel(count - 2);
+  for (const char16_t* dir : {u"C:\\Panel", u"C:\\Panel\\Sheets"}) CreateDirectoryW(dir, nullptr);
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  auto parse = [&](std::u16string path) {
+    ITEMIDLIST* list = nullptr;
+    desktop->ParseDisplayName(nullptr, nullptr, path.data(), nullptr, &list, nullptr);
+    return list;
+  };
+  ITEMIDLIST* sheets = parse(u"C:\\Panel\\Sheets");  // the drive, Panel, Sheets
+  ITEMIDLIST* panel = parse(u"C:\\Panel");
+  desktop->Release();
+  ASSERT_NE(sheets, nullptr);
+  ASSERT_NE(panel, nullptr);
+  p.Browser().NavigateToPidl(sheets);
+  auto* combo = dynamic_cast<COV4ShellNavigatorComboBox*>(p.GetDlgItem(C::kLocation));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->GetCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_INDENT;
+    item.iItem = i;
+    ASSERT_TRUE(combo->GetItem(&item));
+    EXPECT_EQ(item.iIndent, i);
+  }
+  EXPECT_EQ(combo->GetCurSel(), 3);
+  const ITEMIDLIST* shown = combo->GetCurrentFolder();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(ILGetSize(shown) == ILGetSize(sheets) && std::memcmp(shown, sheets, ILGetSize(sheets)) == 0);
+
+  combo->SetCurSel(2);
   p.SendMessage(WM_COMMAND, MAKEWPARAM(C::kLocation, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->m_hWnd));
-  ITEMIDLIST* lights = COV4ShellUtilities::GetRootPidl(1);
-  ASSERT_NE(lights, nullptr);
-  EXPECT_EQ(ILGetSize(p.Browser().GetCurrentFolder()) < ILGetSize(lights), true);
-  ILFree(lights);
+  const ITEMIDLIST* now = p.Browser().GetCurrentFolder();
+  ASSERT_NE(now, nullptr);
+  EXPECT_TRUE(ILGetSize(now) == ILGetSize(panel) && std::memcmp(now, panel, ILGetSize(panel)) == 0);
+  EXPECT_EQ(combo->GetCount(), 3);  // the panel shows the new folder's path
+  ILFree(sheets);
+  ILFree(panel);
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 #pragma once
 // The content browser panel (manager kind 0): the content libraries through the shell support
-// library's browser, with a drop-down of the current folder's chain above it and a row of small
-// buttons: back, up, the materials, lights and plants libraries, the current drawing's content and
-// the root of all libraries. While the panel's window exists its companion program runs beside it
-// and can make the panel go to its stored location.
+// library's browser, with the shell location combo box of the current folder above it and a row of
+// small buttons: back, up, the materials, lights and plants libraries, the current drawing's
+// content and the root of all libraries. While the panel's window exists its companion program runs
+// beside it and can make the panel go to its stored location.
 #include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4ContentBrowserEx.h>
 #include <browser2/OV4Docker.h>
 #include <browser2/OV4StartManager.h>
-
-#include <vector>
+#include <shellsupport/OV4ShellNavigatorComboBox.h>
 
 class CPidlMgr;
 
@@ -80,14 +79,12 @@ class CContentBrowser : public COV4Docker, public IOV4ContentBrowserLibraries {
   void NavigateToRootOf(int contentType);
   void OnFolderChanged();
   void FillLocation();
-  void FreeChain();
 
   COV4BitmapButton m_up, m_drawingContent, m_back, m_libraries, m_materials, m_plants, m_lights;
-  CComboBox m_location;
+  COV4ShellNavigatorComboBox m_location;
   COV4ContentBrowserEx m_browser;
   CPidlMgr* m_pPidlMgr;
   BOOL m_bShowingDWGContent = FALSE;
-  std::vector<ITEMIDLIST*> m_chain;  // the drop-down's folders, root first
   DWORD m_companionPid = 0;
   HANDLE m_hCompanion = nullptr;
 };
