@@ -318,8 +318,8 @@ TEST_F(ContentBrowserPanel, TheLocationShowsTheFoldersPathAndGoesToTheChosenOne)
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(ILGetSize(shown) == ILGetSize(sheets) && std::memcmp(shown, sheets, ILGetSize(sheets)) == 0);
 
-  combo->SetCurSel(2);
-  p.SendMessage(WM_COMMAND, MAKEWPARAM(C::kLocation, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->m_hWnd));
+  // The user's Up key in the closed list picks the entry above: the combo box tells the panel.
+  combo->SendMessage(WM_KEYDOWN, VK_UP, 0);
   const ITEMIDLIST* now = p.Browser().GetCurrentFolder();
   ASSERT_NE(now, nullptr);
   EXPECT_TRUE(ILGetSize(now) == ILGetSize(panel) && std::memcmp(now, panel, ILGetSize(panel)) == 0);
