@@ -18,9 +18,6 @@ class CComboBoxEx : public CComboBox {
   BOOL GetItem(COMBOBOXEXITEMW* item) const {
     return BOOL(SendMessage(CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(item)));
   }
-  BOOL SetItem(const COMBOBOXEXITEMW* item) {
-    return BOOL(SendMessage(CBEM_SETITEMW, 0, reinterpret_cast<LPARAM>(item)));
-  }
   int DeleteItem(int index) { return int(SendMessage(CBEM_DELETEITEM, WPARAM(index))); }
   // The previous list's handle; the control does not own the list.
   HIMAGELIST SetImageList(HIMAGELIST list) {

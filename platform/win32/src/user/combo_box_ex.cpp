@@ -72,7 +72,6 @@ LRESULT CALLBACK combo_ex_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       entries.insert(entries.begin() + std::min<size_t>(size_t(at), entries.size()), look);
       return at;
     }
-    case CBEM_SETITEMW:
     case CBEM_GETITEMW: {
       auto* item = reinterpret_cast<COMBOBOXEXITEMW*>(lp);
       if (!item) return FALSE;
@@ -80,22 +79,6 @@ LRESULT CALLBACK combo_ex_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       // -1 names the selection field, which shows the selected entry.
       const int at = item->iItem == -1 ? int(base(h, CB_GETCURSEL, 0, 0)) : int(item->iItem);
       if (at < 0 || at >= count) return FALSE;
-      if (msg == CBEM_SETITEMW) {
-        if ((item->mask & CBEIF_TEXT) && item->pszText) {
-          // The combo box keeps texts only by insertion: the entry is replaced in place.
-          const LRESULT data = base(h, CB_GETITEMDATA, WPARAM(at), 0);
-          const bool selected = base(h, CB_GETCURSEL, 0, 0) == at;
-          base(h, CB_DELETESTRING, WPARAM(at), 0);
-          base(h, CB_INSERTSTRING, WPARAM(at), reinterpret_cast<LPARAM>(item->pszText));
-          base(h, CB_SETITEMDATA, WPARAM(at), data);
-          if (selected) base(h, CB_SETCURSEL, WPARAM(at), 0);
-        }
-        if (item->mask & CBEIF_LPARAM) base(h, CB_SETITEMDATA, WPARAM(at), item->lParam);
-        std::lock_guard<std::mutex> hold(g_lock);
-        auto& entries = g_states[h].entries;
-        if (size_t(at) < entries.size()) apply_look(entries[size_t(at)], *item);
-        return TRUE;
-      }
       if ((item->mask & CBEIF_TEXT) && item->pszText && item->cchTextMax > 0) {
         const int len = int(base(h, CB_GETLBTEXTLEN, WPARAM(at), 0));
         std::u16string text(size_t(len < 0 ? 0 : len) + 1, u'\0');
