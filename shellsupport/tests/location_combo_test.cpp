@@ -1,9 +1,12 @@
 // The location combo box: the path of the current folder below the desktop with its indentation,
-// the choice of an entry, the drop-down's further folders without repeats, and the desktop order.
+// the choice of an entry, the drop-down's further folders without repeats, the desktop order and
+// the icons the items' extractors give.
 #include <shellsupport/OV4ShellNavigatorComboBox.h>
 
 #include <gtest/gtest.h>
 #include <win32/files.h>
+#include <win32/gdi.h>
+#include <win32/shell_extract.h>
 #include <win32/paths.h>
 #include <win32/shell.h>
 
@@ -147,6 +150,71 @@ TEST_F(LocationCombo, DesktopItemsOrderByTheirParsingNames) {
       {u"", 20},
   };
   for (const auto& c : cases) EXPECT_EQ(combo.GetCodeFromCLSID(c.name), c.code);
+}
+
+// A folder whose items give their icons through IExtractIconW: drawn by the extractor (no file), or
+// refused.
+struct IconFolder final : IShellFolder, IExtractIconW {
+  bool refuse = false;
+  int extracted = 0;
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    *object = iid == IID_IExtractIconW ? static_cast<IExtractIconW*>(this) : nullptr;
+    return *object ? S_OK : E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT ParseDisplayName(HWND, IBindCtx*, LPWSTR, ULONG*, LPITEMIDLIST*, ULONG*) override { return E_NOTIMPL; }
+  HRESULT EnumObjects(HWND, SHCONTF, IEnumIDList**) override { return E_NOTIMPL; }
+  HRESULT BindToObject(LPCITEMIDLIST, IBindCtx*, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT BindToStorage(LPCITEMIDLIST, IBindCtx*, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT CompareIDs(LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return E_NOTIMPL; }
+  HRESULT CreateViewObject(HWND, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT GetAttributesOf(UINT, LPCITEMIDLIST*, SFGAOF*) override { return E_NOTIMPL; }
+  HRESULT GetUIObjectOf(HWND, UINT count, LPCITEMIDLIST*, REFIID iid, UINT*, void** object) override {
+    if (refuse || count != 1) return E_NOINTERFACE;
+    return QueryInterface(iid, object);
+  }
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST, DWORD, STRRET*) override { return E_NOTIMPL; }
+  HRESULT SetNameOf(HWND, LPCITEMIDLIST, LPCWSTR, DWORD, LPITEMIDLIST*) override { return E_NOTIMPL; }
+  HRESULT GetIconLocation(UINT flags, LPWSTR file, UINT size, int* index, UINT* outFlags) override {
+    EXPECT_EQ(flags, UINT(GIL_FORSHELL));
+    if (size) file[0] = 0;
+    *index = 0;
+    *outFlags = GIL_NOTFILENAME;
+    return S_OK;
+  }
+  HRESULT Extract(LPCWSTR, UINT, HICON* large, HICON* small, UINT) override {
+    ++extracted;
+    std::vector<DWORD> pixels(16 * 16, 0xFF336699u);
+    std::vector<BYTE> mask(16 * 16 / 8, 0);
+    ICONINFO info{TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, mask.data()), CreateBitmap(16, 16, 1, 32, pixels.data())};
+    *small = CreateIconIndirect(&info);
+    if (large) *large = nullptr;
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    return S_OK;
+  }
+};
+
+struct IconsOf : COV4ShellNavigatorComboBox {
+  using COV4ShellNavigatorComboBox::GetImageIndex;
+};
+
+TEST_F(LocationCombo, IconsComeFromTheItemsExtractorIntoTheImageList) {
+  IconFolder folder;
+  IconsOf icons;
+  ASSERT_TRUE(icons.Create(CRect(10, 40, 300, 250), &parent, kComboId + 1));
+  HIMAGELIST list = icons.GetImageList();
+  ASSERT_NE(list, nullptr);
+  const int before = ImageList_GetImageCount(list);
+  const ITEMIDLIST* item = ILFindLastID(plans);
+  EXPECT_EQ(icons.GetImageIndex(item, &folder), before);
+  EXPECT_EQ(icons.GetImageIndex(item, &folder), before + 1);  // each asking appends the icon
+  EXPECT_EQ(folder.extracted, 2);
+  EXPECT_EQ(ImageList_GetImageCount(list), before + 2);
+  folder.refuse = true;  // no extractor: the first image
+  EXPECT_EQ(icons.GetImageIndex(item, &folder), 0);
+  EXPECT_EQ(ImageList_GetImageCount(list), before + 2);
 }
 
 }  // namespace
