@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
-class COV4SSBaseFileDialog : public CFileDialogA {
+// The shell support library exports a wide dialog of the same name: this one stays inside the
+// extension, so that neither module's calls reach the other's class.
+class __attribute__((visibility("hidden"))) COV4SSBaseFileDialog : public CFileDialogA {
  public:
   COV4SSBaseFileDialog(BOOL open, LPCSTR defExt = nullptr, LPCSTR fileName = nullptr,
                        DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR filter = nullptr,
@@ -30,7 +32,7 @@ class COV4SSBaseFileDialog : public CFileDialogA {
   static int GetOSVer();
 };
 
-class COV4ContentSaveFileDialog : public COV4SSBaseFileDialog {
+class __attribute__((visibility("hidden"))) COV4ContentSaveFileDialog : public COV4SSBaseFileDialog {
  public:
   // A save dialog over the content folders; "IEISupport" is 0 while the dialog exists.
   COV4ContentSaveFileDialog(const char* fileName, CWnd* parent);
