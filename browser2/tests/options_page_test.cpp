@@ -366,7 +366,8 @@ TEST_F(SettingsDialogs, LibraryFoldersCapTheDepthAndCreateTheOutputFolder) {
     depthShown = int(GetDlgItemInt(d, 8262, nullptr, FALSE));
   });
   ovw::script_click(2772);
-  ovw::script_type(8326, u"");
+  ovw::script_type(8326, u"");  // the edit's text selected (the drawing's folder, when it has one) ...
+  ovw::script_key(VK_DELETE);    // ... and deleted
   ovw::msgbox_push_answer(IDOK);  // 789: no folder
   ovw::script_click(IDOK);
   ovw::script_type(8326, u"C:\\Renders\\Night\\");
