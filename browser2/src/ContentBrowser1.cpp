@@ -230,11 +230,10 @@ void CContentBrowser::OnDWGButton() {
   const HRESULT parsed = desktop->ParseDisplayName(nullptr, nullptr, path.data(), nullptr, &folder, nullptr);
   desktop->Release();
   if (FAILED(parsed) || !folder) return;
-  if (COV4ContentUsageList* usage = g_pOV4 ? g_pOV4->GetContentUsageList() : nullptr)
-    if (COV4ContentUsage* record = usage->GetUsageRecordForDocument(curDoc())) {
-      record->UpdateFromDocument();
-      record->UpdateContentBrowser();
-    }
+  if (COV4ContentUsage* record = OV4ContentUsageFor(curDoc())) {
+    record->UpdateFromDocument();
+    record->UpdateContentBrowser();
+  }
   m_browser.NavigateToPidl(folder);
   m_pPidlMgr->Delete(folder);
 }
@@ -242,9 +241,8 @@ void CContentBrowser::OnDWGButton() {
 void CContentBrowser::OnDocumentChange(AcApDocument*) {
   if (!m_bShowingDWGContent) return;
   // A changed drawing's content is written into the folder again.
-  if (COV4ContentUsageList* usage = g_pOV4 ? g_pOV4->GetContentUsageList() : nullptr)
-    if (COV4ContentUsage* record = usage->GetUsageRecordForDocument(curDoc()); record && record->UpdateFromDocument())
-      record->UpdateContentBrowser();
+  if (COV4ContentUsage* record = OV4ContentUsageFor(curDoc()); record && record->UpdateFromDocument())
+    record->UpdateContentBrowser();
   m_browser.Refresh();
 }
 

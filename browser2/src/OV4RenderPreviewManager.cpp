@@ -427,8 +427,7 @@ BOOL COV4RenderPreviewManager::PopulateCameraPopupMenu(HMENU menu) {
     walkabout = storage->GetWalkaboutCameraId();
     storage->close();
   }
-  if (COV4ContentUsageList* usage = g_pOV4->GetContentUsageList())
-    if (COV4ContentUsage* record = usage->GetUsageRecordForDocument(doc)) record->UpdateFromDocument();
+  if (COV4ContentUsage* record = OV4ContentUsageFor(doc)) record->UpdateFromDocument();
   cameras->ResetObjectCounter();
   WCHAR name[512] = {}, zone[512] = {};
   int image = 0;

@@ -52,22 +52,7 @@ HRESULT COV4SSBaseFileDialog::GetFolderViewObject(IFolderView** out) {
   return hr;
 }
 
-ITEMIDLIST* COV4SSBaseFileDialog::GetSelectionPidl(IDataObject* data) {
-  if (!data) return nullptr;
-  FORMATETC format = {CLIPFORMAT(RegisterClipboardFormatW(CFSTR_SHELLIDLIST)), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-  STGMEDIUM medium{};
-  if (FAILED(data->GetData(&format, &medium))) return nullptr;
-  ITEMIDLIST* list = nullptr;
-  if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
-    const SIZE_T size = GlobalSize(medium.hGlobal);
-    if (const auto* block = static_cast<const BYTE*>(GlobalLock(medium.hGlobal))) {
-      list = ovw::id_list_array_item(block, size, 0);
-      GlobalUnlock(medium.hGlobal);
-    }
-  }
-  ReleaseStgMedium(&medium);
-  return list;
-}
+ITEMIDLIST* COV4SSBaseFileDialog::GetSelectionPidl(IDataObject* data) { return ovw::id_list_array_of_data(data, 0); }
 
 int COV4SSBaseFileDialog::GetOSVer() {
   OSVERSIONINFOW info{};

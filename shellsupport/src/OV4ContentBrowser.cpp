@@ -325,22 +325,8 @@ void COV4ContentBrowser::OnUpButtonStateChanged(BOOL) {}
 void COV4ContentBrowser::OnFolderChanged(const ITEMIDLIST*) {}
 
 ITEMIDLIST* COV4ContentBrowser::GetSelectionPidl(IDataObject* data) {
-  if (!data) return nullptr;
-  FORMATETC format = {CLIPFORMAT(RegisterClipboardFormatW(CFSTR_SHELLIDLIST)), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-  if (FAILED(data->QueryGetData(&format))) return nullptr;
-  STGMEDIUM medium{};
-  if (FAILED(data->GetData(&format, &medium))) return nullptr;
-  ITEMIDLIST* list = nullptr;
-  if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
-    // Another program's block: its first list is read only from inside it.
-    const SIZE_T size = GlobalSize(medium.hGlobal);
-    if (const auto* block = static_cast<const BYTE*>(GlobalLock(medium.hGlobal))) {
-      list = ovw::id_list_array_parent(block, size);
-      GlobalUnlock(medium.hGlobal);
-    }
-  }
-  ReleaseStgMedium(&medium);
-  return list;
+  // The first list of the block: the folder's own.
+  return ovw::id_list_array_of_data(data, -1);
 }
 
 IShellBrowser* COV4ContentBrowser::GetBrowserInterface() {

@@ -23,6 +23,11 @@ ITEMIDLIST* id_list_array_parent(const BYTE* block, SIZE_T size);
 // the block does not hold them.
 ITEMIDLIST* id_list_array_item(const BYTE* block, SIZE_T size, UINT index);
 
+// A new list (shell memory) from a data object's "Shell IDList Array" (another program's block, read
+// within its bounds): the parent's absolute list for index -1, else the parent joined with item
+// index; null when the object offers no such block or the block does not hold the list.
+ITEMIDLIST* id_list_array_of_data(IDataObject* data, int index);
+
 // The block of the parent's absolute list and the items' lists relative to it (a null list is
 // written as an empty one).
 std::vector<BYTE> id_list_array_block(const ITEMIDLIST* parent, const std::vector<const ITEMIDLIST*>& items);

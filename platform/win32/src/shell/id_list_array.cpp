@@ -131,4 +131,21 @@ std::vector<BYTE> id_list_array_block(const ITEMIDLIST* parent, const std::vecto
 
 IDataObject* id_list_array_data(std::vector<BYTE> block) { return new IdListArrayData(std::move(block)); }
 
+ITEMIDLIST* id_list_array_of_data(IDataObject* data, int index) {
+  if (!data) return nullptr;
+  FORMATETC format = {CLIPFORMAT(RegisterClipboardFormatW(CFSTR_SHELLIDLIST)), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  if (FAILED(data->GetData(&format, &medium))) return nullptr;
+  ITEMIDLIST* list = nullptr;
+  if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+    const SIZE_T size = GlobalSize(medium.hGlobal);
+    if (const auto* block = static_cast<const BYTE*>(GlobalLock(medium.hGlobal))) {
+      list = index < 0 ? id_list_array_parent(block, size) : id_list_array_item(block, size, UINT(index));
+      GlobalUnlock(medium.hGlobal);
+    }
+  }
+  ReleaseStgMedium(&medium);
+  return list;
+}
+
 }  // namespace ovw
