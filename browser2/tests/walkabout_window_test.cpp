@@ -607,9 +607,13 @@ struct MeterReadings : IOV4EventSink {
 // frame is not the bare background, and in the false-colour mode the lighting under the cursor is
 // announced.
 // The sample scene's radiosity solution, solved to its end, the window's messages pumped meanwhile.
-void solve_radiosity(COV4Doc* rdoc, const std::function<void()>& pump) {
+// The model is loaded for it as the render command loads it, so that the drawing's view knows the
+// method it was loaded with and a later look at the window does not load it again (which would drop
+// the solution).
+void solve_radiosity(AcApDocument* drawing, COV4Doc* rdoc, const std::function<void()>& pump) {
   rdoc->SetRenderMethod(1);
-  ASSERT_EQ(rdoc->LoadModel(nullptr, nullptr, 1), 1);
+  ASSERT_EQ(g_pOV4->GetDocumentManager()->LoadModel(drawing, 1), 1);
+  ASSERT_FALSE(g_pOV4->GetDocumentManager()->IsLoadModelRequired(drawing));
   ASSERT_EQ(rdoc->SetRadiositySteps(12), 1);
   // The solver's reports go nowhere; a solution drawn needs the callback it was solved with.
   ASSERT_EQ(rdoc->StartRadiosity(nullptr, [](_OV3_RAD_CB_INFO*) { return 1; }, nullptr, 0), 1);
@@ -622,7 +626,7 @@ void solve_radiosity(COV4Doc* rdoc, const std::function<void()>& pump) {
 }
 
 TEST_F(WalkaboutWindow, ARadiositySolutionIsDrawnAndProbed) {
-  ASSERT_NO_FATAL_FAILURE(solve_radiosity(rdoc, [this] { pump(); }));
+  ASSERT_NO_FATAL_FAILURE(solve_radiosity(drawing, rdoc, [this] { pump(); }));
   {
     // A background the solution's colours stand out against.
     CAcadDocLock lock(drawing);
@@ -641,13 +645,17 @@ TEST_F(WalkaboutWindow, ARadiositySolutionIsDrawnAndProbed) {
   std::unique_ptr<COv3DibSection> image(window->GetWalkaboutImage());
   ASSERT_NE(image, nullptr);
   const auto* bits = static_cast<const BYTE*>(image->Bits());
-  int differing = 0;
+  // The lit box shows in its own colour (yellow: strong red, no blue), which neither the blue
+  // background nor an unlit, black model has.
+  int differing = 0, lit = 0;
   for (int y = 1; y < image->Height() - 1; ++y)
     for (int x = 1; x < image->Width() - 1; ++x) {
       const BYTE* px = bits + size_t(y) * size_t(image->Linelen()) + size_t(x) * 3;
       if (px[0] != bits[0] || px[1] != bits[1] || px[2] != bits[2]) ++differing;
+      if (px[2] > 100) ++lit;
     }
   EXPECT_GT(differing, image->Width());
+  EXPECT_GT(lit, image->Width());
 
   MeterReadings meter;
   const POINT p = centre();
@@ -663,15 +671,12 @@ TEST_F(WalkaboutWindow, ARadiositySolutionIsDrawnAndProbed) {
   EXPECT_EQ(meter.values.size(), 2u);  // only the false-colour mode is probed
 }
 
-// The drawing's walkabout brightness lifts the model's colours as the OpenGL display draws them: at
-// 25 the frame is brighter than at 0. (The sample's radiosity solution reaches the display with
-// black vertex colours, which no factor lifts; the radiosity viewer's brightening is checked on the
-// colours it hands on below.)
+// The drawing's walkabout brightness lifts the colours as the OpenGL displays draw them: at 25 the
+// frame is brighter than at 0, in the model display and in the display of the solved radiosity.
 TEST_F(WalkaboutWindow, TheWalkaboutBrightnessBrightensTheDisplay) {
-  const int mode = 1;
   view->SetEyePoint(12.0, -16.0, 9.0);
   view->SetTarget(0.0, 0.0, 0.5);
-  view->SetCurrentWalkaboutDisplayMode(mode);
+  view->SetCurrentWalkaboutDisplayMode(1);
   auto frame_sum = [&](int brightness) {
     {
       CAcadDocLock lock(drawing);
@@ -698,6 +703,11 @@ TEST_F(WalkaboutWindow, TheWalkaboutBrightnessBrightensTheDisplay) {
   };
   const double plain = frame_sum(0), brighter = frame_sum(25);
   EXPECT_GT(brighter, plain * 1.01);  // most of the frame is the background, which stays
+
+  ASSERT_NO_FATAL_FAILURE(solve_radiosity(drawing, rdoc, [this] { pump(); }));
+  view->SetCurrentWalkaboutDisplayMode(2);
+  const double solved = frame_sum(0), solved_brighter = frame_sum(25);
+  EXPECT_GT(solved_brighter, solved * 1.01);
 }
 
 // A brightness of 25 multiplies every colour the caller hands in by 1.5, in the caller's array, before
