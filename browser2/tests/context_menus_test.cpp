@@ -3,6 +3,7 @@
 // menu's edit items enabled by the kinds selected, and the chosen item's command typed on the
 // command line, after the running command is cancelled.
 #include "acad_test_util.h"
+#include "marked_objects.h"
 #include "ov4_OvCamera.h"
 #include "ov4_fixture.h"
 #include "ov_test_env.h"
@@ -64,36 +65,14 @@ class ContextMenusInHost : public ::testing::Test {
     return utf16_to_utf8(curDoc()->transcript().substr(before));
   }
 
-  static AcDbObjectId line() {
-    const double a[3] = {0, 0, 0}, b[3] = {5, 0, 0};
-    resbuf* ent = acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, a, 11, b, RTNONE);
-    EXPECT_EQ(acdbEntMake(ent), RTNORM);
-    acutRelRb(ent);
-    return acadtest::last_entity_id();
-  }
-  // An entity carrying the application's mark, as the product's objects do.
-  static AcDbObjectId marked(const WCHAR* application) {
-    const AcDbObjectId id = line();
-    acdbRegApp(application);
-    AcDbObject* o = nullptr;
-    EXPECT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite), Acad::eOk);
-    resbuf* x = acutBuildList(1001, application, 1000, u"", RTNONE);
-    EXPECT_EQ(o->setXData(x), Acad::eOk);
-    acutRelRb(x);
-    o->close();
-    return id;
-  }
+  static AcDbObjectId line() { return drawn_line(); }
+  static AcDbObjectId marked(const WCHAR* application) { return marked_object(application); }
   static AcDbObjectId camera() {
     auto* c = new ov4_OvCamera(AcGePoint3d(0, -10, 2), AcGePoint3d(0, 0, 2), 40, AcGeVector3d(0, 0, 1), u"Cam", false);
     AcDbObjectId id;
     EXPECT_TRUE(AddEntityToDwg(c, id));
     c->close();
     return id;
-  }
-  static void select(const std::vector<AcDbObjectId>& ids) {
-    COV4ObjectCollection set;
-    for (AcDbObjectId id : ids) set.Add(id);
-    ASSERT_TRUE(ids.empty() ? acedSSSetFirst(nullptr, nullptr) == RTNORM : bool(set.SetPickfirst()));
   }
   // The enabled items of the menu shown last, of those given.
   static std::set<UINT> enabled(std::initializer_list<UINT> ids) {
@@ -138,7 +117,7 @@ TEST_F(ContextMenusInHost, TheEntityMenuFitsItsEditItemsToTheSelection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    select(c.selected);
+    preselect(c.selected);
     right_click(0);
     EXPECT_EQ(enabled({1000, 1001, 1002, 1003, 1004, 1005}), c.enabled);
   }
@@ -150,10 +129,10 @@ TEST_F(ContextMenusInHost, TheEntityMenuFitsItsEditItemsToTheSelection) {
   EXPECT_EQ(text_at(shown, 5), "Object properties...");
 
   // A greyed item cannot be picked; an enabled one types its command.
-  select({cam1, plant});
+  preselect({cam1, plant});
   right_click(1001);
   EXPECT_EQ(run().find("Command:"), std::string::npos);
-  select({cam1, plant});
+  preselect({cam1, plant});
   right_click(1004);
   EXPECT_NE(run().find("Command: _.ov4_editplant\n"), std::string::npos);
 }
@@ -165,7 +144,7 @@ std::vector<std::string> g_seen;
 TEST_F(ContextMenusInHost, TheDefaultMenuSendsTheWalkaboutViewAfterCancellingTheRunningCommand) {
   OV_TEST_IN_FRESH_PROCESS();
   start();
-  select({});
+  preselect({});
   right_click(159);
   const HMENU shown = ovacad_last_context_menu();
   ASSERT_EQ(GetMenuItemCount(shown), 1);
@@ -207,7 +186,7 @@ TEST_F(ContextMenusInHost, AWalkaboutNameWithALineBreakSendsNothing) {
   write_table(root_path(u"Languages\\OV4_1031.xml"), {{25000, u"Walkabout\nLINE"}});
   start(u"1031");
   ASSERT_EQ(std::u16string(g_pOV4->GetOV4String(25000, false).Wide()), u"Walkabout\nLINE");
-  select({});
+  preselect({});
   right_click(158);
   EXPECT_EQ(run().find("Command:"), std::string::npos);
 }
