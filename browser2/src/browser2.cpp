@@ -5,6 +5,7 @@
 #include <browser2/OV4.h>
 #include <browser2/OV4BitmapButton.h>
 #include <browser2/OV4CommandList.h>
+#include <browser2/OV4ContextMenus.h>
 #include <browser2/OV4ContentStorage.h>
 #include <browser2/OV4DocumentStorage.h>
 #include <browser2/OV4EnvironmentStorage.h>
@@ -59,6 +60,19 @@ namespace {
 
 // The product's page of the last OPTIONS dialog; the host keeps pages only while its dialog runs.
 COV4OptionsDLG* g_pOptionsPage = nullptr;
+
+// The right-click menus, from initialisation to unload.
+COV4DefaultContextMenu* g_pDefaultContextMenu = nullptr;
+COV4EntityContextMenu* g_pEntityContextMenu = nullptr;
+
+void remove_context_menus() {
+  if (g_pDefaultContextMenu) acedRemoveDefaultContextMenu(g_pDefaultContextMenu);
+  if (g_pEntityContextMenu) acedRemoveObjectContextMenu(AcDbEntity::desc(), g_pEntityContextMenu);
+  delete g_pDefaultContextMenu;
+  delete g_pEntityContextMenu;
+  g_pDefaultContextMenu = nullptr;
+  g_pEntityContextMenu = nullptr;
+}
 
 // The library attaches when the host first calls in, once its module handle is known.
 void ensure_attached() {
@@ -143,7 +157,12 @@ int COV4App::Initialize(void* packet) {
   COV4DocumentStorage::rxInit();
   acrxBuildClassHierarchy();
   if (CWnd* view = acedGetAcadDwgView()) view->SetFocus();
-  // Slot: the default and the entity context menus (title string 14).
+  // The default menu under the product's name (string 14) and the menu of any selected entity.
+  remove_context_menus();
+  g_pDefaultContextMenu = new COV4DefaultContextMenu;
+  g_pEntityContextMenu = new COV4EntityContextMenu;
+  acedAddDefaultContextMenu(g_pDefaultContextMenu, packet, g_pOV4->GetOV4String(14, false).Wide());
+  acedAddObjectContextMenu(AcDbEntity::desc(), g_pEntityContextMenu, packet);
   return 0;
 }
 
@@ -192,7 +211,7 @@ AcRx::AppRetCode COV4App::On_kInitDialogMsg(void* packet) {
 
 AcRx::AppRetCode COV4App::On_kUnloadAppMsg(void* packet) {
   const AcRx::AppRetCode base = Base(AcRx::kUnloadAppMsg, packet);
-  // Slot: the context menus are removed and deleted.
+  remove_context_menus();
   // The companion modules the start loaded, when they are still there.
   static const WCHAR* const kCompanions[] = {u"ov4_eTransmit18.arx", u"ov4_opm18.arx"};
   for (const WCHAR* module : kCompanions)

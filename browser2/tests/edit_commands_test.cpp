@@ -8,6 +8,7 @@
 
 #include "command_test_support.h"
 #include "dialog_test_support.h"
+#include "marked_objects.h"
 
 #include <algorithm>
 
@@ -59,35 +60,11 @@ class EditCommands : public ov4cmd::CommandDrawing {
     OV4SetCommandDialogServices(nullptr);
     CommandDrawing::TearDown();
   }
-  static AcDbObjectId line() {
-    const double a[3] = {0, 0, 0}, b[3] = {5, 0, 0};
-    resbuf* ent = acutBuildList(RTDXF0, u"LINE", 8, u"0", 10, a, 11, b, RTNONE);
-    EXPECT_EQ(acdbEntMake(ent), RTNORM);
-    acutRelRb(ent);
-    ads_name last;
-    acdbEntLast(last);
-    AcDbObjectId id;
-    acdbGetObjectId(id, last);
-    return id;
-  }
+  static AcDbObjectId line() { return ov4test::drawn_line(); }
   // An object carrying the application's mark (a plant's, a dome source's ...).
-  static AcDbObjectId marked(const WCHAR* application) {
-    const AcDbObjectId id = line();
-    acdbRegApp(application);
-    AcDbObject* o = nullptr;
-    EXPECT_EQ(acdbOpenAcDbObject(o, id, AcDb::kForWrite), Acad::eOk);
-    resbuf* x = acutBuildList(1001, application, 1000, u"", RTNONE);
-    EXPECT_EQ(o->setXData(x), Acad::eOk);
-    acutRelRb(x);
-    o->close();
-    return id;
-  }
+  static AcDbObjectId marked(const WCHAR* application) { return ov4test::marked_object(application); }
   // The objects as the pick-first set.
-  static void preselect(std::initializer_list<AcDbObjectId> ids) {
-    COV4ObjectCollection set;
-    for (AcDbObjectId id : ids) set.Add(id);
-    ASSERT_TRUE(set.SetPickfirst());
-  }
+  static void preselect(std::initializer_list<AcDbObjectId> ids) { ov4test::preselect(ids); }
 };
 
 // A light selected with a line goes to the editor of several lights alone, a dome source with it;

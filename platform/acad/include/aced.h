@@ -87,8 +87,21 @@ AcEditor* acedEditorPtr();
 
 // ---- Commands ---------------------------------------------------------------------------------
 using AcRxFunctionPtr = void (*)();
-// The context-menu provider a command may name; the host keeps it with the command.
-class AcEdUIContext : public AcRxObject {};
+// A module's items on the drawing window's right-click menu, and the context-menu provider a
+// command may name (the host keeps it with the command). The host asks it for its popup menu,
+// lets it bring the menu up to date, shows the menu's items and hands it the id of the item the
+// user chose.
+class AcEdUIContext : public AcRxObject {
+ public:
+  // The address of the module's popup menu handle (an HMENU*) for the objects selected: the class
+  // it was registered for and the pickfirst set; a null class and no objects for the default menu.
+  // Null: the module adds nothing this time.
+  virtual void* getMenuContext(const AcRxClass* pClass, const AcDbObjectIdArray& ids) = 0;
+  // The command id of the item chosen from the module's menu.
+  virtual void onCommand(Adesk::UInt32 cmdIndex) = 0;
+  // Before the menu is shown (after getMenuContext).
+  virtual void OnUpdateMenu() {}
+};
 // A registered command as the command stack hands it out: valid while it stays registered.
 class AcEdCommand : public AcRxObject {
  public:
@@ -371,6 +384,23 @@ BOOL acedRegisterExtendedTab(const ACHAR* appName, const ACHAR* dialogName);
 // shown; the manager of the last opening is kept for tests (null before the first).
 void ovacad_open_options();
 const CAdUiTabExtensionManager* ovacad_options_tabs();
+
+// Right-click menus of the drawing windows. A right-click in a drawing's view (WM_CONTEXTMENU)
+// shows one popup menu, answered by the scriptable user: with the drawing's pickfirst set empty,
+// each default menu's items in a submenu titled by its application name (inline without one);
+// otherwise the items of each object menu whose class every selected object is a kind of, inline.
+// Menus appear in registration order, separated; items keep their modules' ids, greyed and
+// checked as the module left them after OnUpdateMenu. The chosen id goes to onCommand of the first
+// menu shown that holds it. A context registered twice (for that class) or a null one is refused;
+// removing one not registered answers false. A module's menus go when it unloads (appId is the
+// module's id, the packet of its entry point).
+bool acedAddDefaultContextMenu(AcEdUIContext* pContext, const void* appId, const ACHAR* appName = nullptr);
+bool acedRemoveDefaultContextMenu(AcEdUIContext* pContext);
+bool acedAddObjectContextMenu(AcRxClass* pClass, AcEdUIContext* pContext, const void* appId);
+bool acedRemoveObjectContextMenu(AcRxClass* pClass, AcEdUIContext* pContext);
+// The menu the last right-click showed, kept until the next one shows (null before the first or
+// when there was nothing to show).
+HMENU ovacad_last_context_menu();
 
 // Recorders: help requests (file, topic, command), and the UNDO command's control and Auto
 // choices ("Control None", "Auto On" ...), in order.

@@ -1431,7 +1431,11 @@ TEST_F(CadEditor, CommandLookupsAndTheRunningCommandsName) {
 // The full registration keeps what it is given and hands the command back; the listing shows
 // every command with its group in registration order and stays readable when the group goes.
 TEST_F(CadEditor, CommandRegistrationsAreListedWithTheirGroups) {
-  static AcEdUIContext context;
+  struct NoMenu : AcEdUIContext {
+    void* getMenuContext(const AcRxClass*, const AcDbObjectIdArray&) override { return nullptr; }
+    void onCommand(Adesk::UInt32) override {}
+  };
+  static NoMenu context;
   AcRxFunctionPtr fn = [] {};
   AcEdCommand* made = nullptr;
   ASSERT_EQ(acedRegCmds->addCommand(u"OVLISTA", u"OVFIRST", u"OVERSTER", ACRX_CMD::kUSEPICKSET | ACRX_CMD::kREDRAW, fn,

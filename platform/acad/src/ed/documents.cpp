@@ -54,6 +54,11 @@ LRESULT CALLBACK host_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (msg == WM_ERASEBKGND && GetParent(hwnd)) return 1;  // its paint fills it whole
+  if (msg == WM_CONTEXTMENU && GetParent(hwnd) && reinterpret_cast<HWND>(wp) == hwnd) {
+    // A right-click in the drawing: the modules' menus for what is selected.
+    show_drawing_context_menu(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+    return 0;
+  }
   if ((msg == WM_MOVE || msg == WM_SIZE) && hwnd == editor().frame)
     notify_editor([&](AcEditorReactor* r) { r->mainFrameMovedOrResized(Adesk::LongPtr(hwnd), msg == WM_MOVE); });
   else if (msg == WM_SIZE && GetParent(hwnd)) notify_editor2([&](AcEditorReactor2* r) { r->dwgViewResized(Adesk::LongPtr(hwnd)); });

@@ -234,8 +234,14 @@ int copy_to_clipboard(const std::vector<Stub*>& objects);
 
 // Sends a message to every loaded module, or to one.
 void send_to_modules(AcRx::AppMsgCode msg);
-// A module that leaves forgets its extended-tab registrations.
+// A module that leaves forgets its extended-tab registrations and its right-click menus.
 void forget_tab_registrations(void* module);
+void forget_context_menus(const void* module);
+// The right-click menu of a drawing's view, at that screen point, for its pickfirst set
+// (context_menus.cpp).
+void show_drawing_context_menu(HWND view, POINT screen);
+// Whether the object lives in that document's database (not erased).
+bool live_in(const Stub* s, const DocState* d);
 AcRx::AppRetCode send_to_module(Module* m, AcRx::AppMsgCode msg);
 
 Ucs current_ucs();

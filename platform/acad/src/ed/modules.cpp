@@ -54,10 +54,11 @@ Module* find_module(const ACHAR* name) {
   return nullptr;
 }
 
-// Drops what a module left behind: its commands and functions.
+// Drops what a module left behind: its commands, functions, tabs and right-click menus.
 void forget_module(Module* m) {
   Editor& e = editor();
   forget_tab_registrations(m);
+  forget_context_menus(m);
   auto& c = e.commands;
   c.erase(std::remove_if(c.begin(), c.end(), [&](const Command& x) { return x.module == m; }), c.end());
   for (auto& d : e.docs) {

@@ -224,8 +224,11 @@ void collect_all(DbImpl* db, std::vector<Stub*>& out) {
 
 }  // namespace
 
+bool ovacad::live_in(const Stub* s, const DocState* d) {
+  return s && s->obj && !s->obj->impl()->erased && s->db == d->db.get();
+}
+
 namespace {
-bool live_in(const Stub* s, const DocState* d) { return s && s->obj && !s->obj->impl()->erased && s->db == d->db.get(); }
 
 // Entities of the layouts whose extents hold the world point in x and y.
 void collect_through(DbImpl* db, const double* p, std::vector<Stub*>& out) {

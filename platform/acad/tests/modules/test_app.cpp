@@ -1,6 +1,9 @@
 // A module as the render host is one: it registers a command that asks for a point, a keyword
-// and a distance, an AutoLISP function answering with a list, and a custom object class.
+// and a distance, an AutoLISP function answering with a list, a custom object class and a default
+// right-click menu (which it leaves registered when it unloads).
 #include "aced.h"
+
+#include <win32/user.h>
 
 #include <cstdio>
 
@@ -75,6 +78,19 @@ struct QuitListener : AcEditorReactor {
   void quitWillStart() override { acutPrintf(u"testapp: quit will start\n"); }
 } g_quitListener;
 
+// One item on the drawing's default right-click menu.
+struct TestMenu : AcEdUIContext {
+  HMENU menu = nullptr;
+  void* getMenuContext(const AcRxClass*, const AcDbObjectIdArray&) override {
+    if (!menu) {
+      menu = CreatePopupMenu();
+      AppendMenuW(menu, MF_STRING, 501, u"Test item");
+    }
+    return &menu;
+  }
+  void onCommand(Adesk::UInt32 id) override { acutPrintf(u"testapp: menu %d\n", int(id)); }
+} g_menu;
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -86,6 +102,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedRegCmds->addCommand(u"OVTESTAPP", u"OVTEST", u"OVTEST", ACRX_CMD::kMODAL, test_command);
       acedRegCmds->addCommand(u"OVTESTAPP", u"OVADDREC", u"OVADDREC", ACRX_CMD::kMODAL, add_record);
       acedRegisterExtendedTab(u"testapp.arx", u"OptionsDialog");
+      acedAddDefaultContextMenu(&g_menu, appId, u"Test app");
       acedEditor->addReactor(&g_quitListener);
       acutPrintf(u"testapp: init\n");
       break;
