@@ -166,6 +166,30 @@ TEST(FaceBlocks, BlockTestPassesEveryFaceTheExactTestAccepts) {
   EXPECT_GT(tally.turned_away, tally.refused * 7 / 10);
 }
 
+// A block is made over memory that is not cleared first: every width, with a lane of another kind
+// of primitive among the faces, gives the same bytes over memory full of ones as over zeros.
+TEST(FaceBlocks, ABlockWritesEveryByteOfItsMemory) {
+  Packed packed({0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 1, 3, 0, 1, 2, 1, 1, 0, 0, 2, 1, 0, 2, 0, 1, 2, 5, 0, 0, 6, 0, 0, 5, 0, 1});
+  ASSERT_EQ(static_cast<size_t>(kOvFaceLanes), packed.faces.size());
+  _OV3_PRIM other{};
+  for (int lanes = 1; lanes <= kOvFaceLanes; ++lanes) {
+    std::vector<_OV3_PRIM*> prims(packed.faces.begin(), packed.faces.begin() + lanes);
+    if (lanes > 1) prims[1] = &other;
+    const size_t size = ov_face_block_bytes(lanes);
+    std::vector<std::byte> zeros(size), ones(size, std::byte{0xff});
+    const OvFaceBlock* a = ov_face_block_make(zeros.data(), prims.data(), lanes);
+    const OvFaceBlock* b = ov_face_block_make(ones.data(), prims.data(), lanes);
+    EXPECT_EQ(lanes > 1 ? 2u : 0u, b->others) << lanes << " lanes";
+    EXPECT_EQ(nullptr, b->next);
+    EXPECT_EQ(nullptr, b->link[lanes - 1].next);
+    // The links point into their own block, so they are compared relative to it.
+    for (int k = 0; k + 1 < lanes; ++k) EXPECT_EQ(&b->link[k + 1], b->link[k].next);
+    const size_t links = reinterpret_cast<const std::byte*>(a->link) - zeros.data();
+    EXPECT_EQ(0, std::memcmp(zeros.data(), ones.data(), links)) << lanes << " lanes: values and header";
+    for (int k = 0; k < lanes; ++k) EXPECT_EQ(a->link[k].prim, b->link[k].prim);
+  }
+}
+
 // The block test passes faces whose values lie beyond what its bounds cover, and a ray it cannot
 // bound is not offered to it at all.
 TEST(FaceBlocks, ValuesBeyondTheBoundsGoToTheExactTest) {

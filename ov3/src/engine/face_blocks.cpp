@@ -317,15 +317,20 @@ OvFaceFilterRay ov_face_filter_ray(const _OV3_RAY* ray) {
 }
 
 OvFaceBlock* ov_face_block_make(void* memory, _OV3_PRIM* const* prims, int lanes) {
-  std::memset(memory, 0, ov_face_block_bytes(lanes));
+  // A block has no padding and every byte of it is written once below (the values of a lane that
+  // is no face as zeros), so the memory is not cleared first.
   auto* b = reinterpret_cast<OvFaceBlock*>(static_cast<char*>(memory) + kOvFaceLaneValues * sizeof(float) * lanes);
+  b->next = nullptr;
   b->count = static_cast<uint16_t>(lanes);
+  b->others = 0;
+  b->force = 0;
   for (int k = 0; k < lanes; ++k) {
     _OV3_PRIM* prim = prims[k];
     b->link[k].prim = prim;
-    if (k + 1 < lanes) b->link[k].next = &b->link[k + 1];
+    b->link[k].next = k + 1 < lanes ? &b->link[k + 1] : nullptr;
     if (prim->vft != &ov_render_mesh_face_vft) {
       b->others = static_cast<uint16_t>(b->others | 1u << k);
+      for (int v = 0; v < kOvFaceLaneValues; ++v) b->values()[v * lanes + k] = 0.0f;
       continue;
     }
     const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(prim);

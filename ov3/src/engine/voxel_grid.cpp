@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <windows.h>
@@ -649,7 +650,8 @@ Parallel build_parallel(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* root) {
   }
   if (total > UINT32_MAX) return Parallel::kSerial;
   cell_start[static_cast<size_t>(cells)] = static_cast<uint32_t>(total);
-  std::vector<uint32_t> sorted(static_cast<size_t>(total));
+  // Every entry is placed below before any is read: not cleared first.
+  const std::unique_ptr<uint32_t[]> sorted = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(total));
   ov_on_build_threads(threads, [&](int t) {
     std::vector<uint32_t>& at = counts[static_cast<size_t>(t)];
     for (int p = share(t).first; p < share(t).second; ++p) {
@@ -681,7 +683,7 @@ Parallel build_parallel(_OV3_DOCUMENT* doc, _OV3_VOXEL_NODE* root) {
       const int run = next_run.fetch_add(1);
       if (run >= runs || mine.failed) return;
       for (int c = run * kCellsPerRun; c < std::min(cells, (run + 1) * kCellsPerRun); ++c) {
-        const uint32_t* entry = sorted.data() + cell_start[static_cast<size_t>(c)];
+        const uint32_t* entry = sorted.get() + cell_start[static_cast<size_t>(c)];
         const int count = static_cast<int>(cell_start[static_cast<size_t>(c) + 1] - cell_start[static_cast<size_t>(c)]);
         if (count == 0) continue;
         _OV3_VOXEL_CELL& cell = root->cells[c];

@@ -17,10 +17,16 @@ namespace {
 // Cache lines of a cell's faces fetched ahead of the walk: two full blocks.
 constexpr uintptr_t kFetchLines = 9;
 
+// The stepper is integer: per axis the signed step to the next cell record, the index's step and
+// the steps left before the ray leaves the node, all fixed when the ray enters the node, so that a
+// step neither looks at the direction again nor compares the index with the level's range.
 struct Walk {
   const _OV3_VOXEL_NODE* node;
   _OV3_VOXEL_CELL* cell;
   int index[3];
+  int dir[3];         // +1 or -1
+  int left[3];        // steps left along the axis inside the node
+  ptrdiff_t step[3];  // cell records to the next cell along the axis
   double t_delta[3];
   double t_entry;
   double t_max[3];
@@ -49,8 +55,12 @@ void start_cell(Walk& w, const _OV3_RAY* ray, const double point[3], double t_fr
   for (int a = 0; a < 3; ++a) {
     const int i = clamped_index((point[a] - w.node->min[a]) * level->inverse_cell_size[a], level, a);
     w.index[a] = i;
-    const double boundary = ray->direction[a] >= 0.0 ? (i + 1) * level->cell_size[a] + w.node->min[a]
-                                                     : i * level->cell_size[a] + w.node->min[a];
+    const bool forward = ray->direction[a] >= 0.0;
+    w.dir[a] = forward ? 1 : -1;
+    w.left[a] = forward ? level->highest[a] - i : i - level->lowest[a];
+    w.step[a] = forward ? level->stride[a] : -level->stride[a];
+    const double boundary = forward ? (i + 1) * level->cell_size[a] + w.node->min[a]
+                                    : i * level->cell_size[a] + w.node->min[a];
     w.t_max[a] = (boundary - point[a]) * ray->inverse[a] + t_from;
   }
   w.cell = w.node->cells + (w.index[0] << level->shift1) + (w.index[1] << level->shift2) + w.index[2];
@@ -60,6 +70,7 @@ void start_cell(Walk& w, const _OV3_RAY* ray, const double point[3], double t_fr
 template <class Cells>
 int walk(_OV3_RAY* ray, Walk& w, const Cells& cells) {
   const _OV3_VOXEL_LEVEL* level = w.node->level;
+  const bool limited = ray->kind == OV3_RAY_LIMITED;
   for (;;) {
     if (ray->t < w.t_entry) return 0;
     int axis = 0;
@@ -69,9 +80,8 @@ int walk(_OV3_RAY* ray, Walk& w, const Cells& cells) {
     // The next cell's record and what the first look at its first face block reads (or its first
     // link) are fetched while this cell's primitives are tested. A prefetch of an address that is no
     // block is harmless.
-    const bool forward = ray->direction[axis] >= 0.0;
-    if (forward ? w.index[axis] < level->highest[axis] : w.index[axis] > level->lowest[axis]) {
-      const _OV3_VOXEL_CELL* next = w.cell + (forward ? level->stride[axis] : -level->stride[axis]);
+    if (w.left[axis] > 0) {
+      const _OV3_VOXEL_CELL* next = w.cell + w.step[axis];
       // Formed as integers: an empty cell's head is null. A subdivided cell's head is its sub-grid.
       const uintptr_t ahead = reinterpret_cast<uintptr_t>(next->head);
       // An empty cell's null head is no address to fetch: a fetch near it costs a failed page walk.
@@ -85,7 +95,7 @@ int walk(_OV3_RAY* ray, Walk& w, const Cells& cells) {
           const _OV3_VOXEL_LEVEL* cl = &level->grid->level[level->level + 1];
           int sub = 0;
           for (int a = 0; a < 3; ++a) {
-            const int top = w.index[a] + (a == axis ? (forward ? 1 : -1) : 0);
+            const int top = w.index[a] + (a == axis ? w.dir[a] : 0);
             const double low = w.node->min[a] + top * level->cell_size[a];
             const double at = ray->origin[a] + ray->direction[a] * t_exit;
             // A guess may lie anywhere, even be no number.
@@ -106,11 +116,9 @@ int walk(_OV3_RAY* ray, Walk& w, const Cells& cells) {
       }
       // And the records of the cells that may come after it, so that the next step finds its own
       // next cell's head without waiting for memory.
-      for (int a = 0; a < 3; ++a) {
-        const ptrdiff_t step = ray->direction[a] >= 0.0 ? level->stride[a] : -level->stride[a];
+      for (int a = 0; a < 3; ++a)
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(next) +
-                                                         step * static_cast<ptrdiff_t>(sizeof(_OV3_VOXEL_CELL))));
-      }
+                                                         w.step[a] * static_cast<ptrdiff_t>(sizeof(_OV3_VOXEL_CELL))));
     }
     if (w.cell->count == -1) {
       Walk child;
@@ -125,9 +133,8 @@ int walk(_OV3_RAY* ray, Walk& w, const Cells& cells) {
       // Distances in the child are measured from the origin, not from the entry point.
       start_cell(child, ray, entry, 0.0);
       for (int a = 0; a < 3; ++a) {
-        const double boundary = ray->direction[a] >= 0.0
-                                    ? (child.index[a] + 1) * cl->cell_size[a] + child.node->min[a]
-                                    : child.index[a] * cl->cell_size[a] + child.node->min[a];
+        const double boundary = child.dir[a] > 0 ? (child.index[a] + 1) * cl->cell_size[a] + child.node->min[a]
+                                                 : child.index[a] * cl->cell_size[a] + child.node->min[a];
         child.t_max[a] = (boundary - ray->origin[a]) * ray->inverse[a];
       }
       child.t_entry = w.t_entry;
@@ -135,16 +142,11 @@ int walk(_OV3_RAY* ray, Walk& w, const Cells& cells) {
     } else if (w.cell->head) {
       if (cells(w.cell, w.t_entry - 1e-10, t_exit + 1e-10)) return 1;
     }
-    if (ray->kind == OV3_RAY_LIMITED && ray->tmax < t_exit) return 0;
-    if (ray->direction[axis] >= 0.0) {
-      if (w.index[axis] >= level->highest[axis]) return 0;
-      ++w.index[axis];
-      w.cell += level->stride[axis];
-    } else {
-      if (w.index[axis] <= level->lowest[axis]) return 0;
-      --w.index[axis];
-      w.cell -= level->stride[axis];
-    }
+    if (limited && ray->tmax < t_exit) return 0;
+    if (w.left[axis] == 0) return 0;
+    --w.left[axis];
+    w.index[axis] += w.dir[axis];
+    w.cell += w.step[axis];
     w.t_entry = t_exit;
     w.t_max[axis] += w.t_delta[axis];
   }
