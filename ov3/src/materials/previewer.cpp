@@ -2,6 +2,7 @@
 #include "ov3/previewer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -28,7 +29,8 @@ const _OV3_PREVIEW_SIZE kInches[6] = {{u"108\"", 2.7432}, {u"36\"", 0.9144}, {u"
 const _OV3_PREVIEW_SIZE kMillimetres[6] = {{u"3000mm", 3.0}, {u"1000mm", 1.0}, {u"500mm", 0.5},
                                            {u"150mm", 0.15}, {u"75mm", 0.075}, {u"25mm", 0.025}};
 
-double g_preview_size = 0.5;
+// Set by the thread that chooses a size while other previewers' threads shade with it.
+std::atomic<double> g_preview_size{0.5};
 int g_low_colour = 0;
 _OV3_PREVIEWER g_dialog_previewers[3];
 
@@ -69,11 +71,12 @@ void refract(PRay& r, const double n[3], double ior, PRay& out) {
 void shade(PRay& r, _OV3_MATERIAL* material, int depth) {
   _OV3_RAY ray;
   std::memset(&ray, 0, sizeof ray);
+  const double size = g_preview_size.load(std::memory_order_relaxed);
   for (int a = 0; a < 3; ++a) {
     ray.origin[a] = r.o[a];
     ray.direction[a] = r.d[a];
     ray.hit_point[a] = r.point[a];
-    ray.mapping_point[a] = r.point[a] * g_preview_size;
+    ray.mapping_point[a] = r.point[a] * size;
     ray.normal[a] = r.normal[a];
     ray.shading_normal[a] = r.normal[a];
   }
@@ -354,13 +357,13 @@ OV3_API int ov_set_preview_size(_OV3_DOCUMENT* document, const _OV3_MATERIAL* ma
                                 const _OV3_PREVIEWER* previewer) {
   _OV3_PREVIEW_SIZE chosen;
   if (entry)
-    g_preview_size = entry->size;
+    g_preview_size.store(entry->size, std::memory_order_relaxed);
   else if (ov_material_preview_size(document, material, &chosen, previewer))
-    g_preview_size = chosen.size;
+    g_preview_size.store(chosen.size, std::memory_order_relaxed);
   return 1;
 }
 
-OV3_API double ov_get_preview_size(void) { return g_preview_size; }
+OV3_API double ov_get_preview_size(void) { return g_preview_size.load(std::memory_order_relaxed); }
 
 OV3_API int ov_fill_preview_size_combo(_OV3_DOCUMENT* document, HWND combo, const DWORD* flags,
                                        const _OV3_PREVIEWER* previewer) {
