@@ -2,6 +2,7 @@
 #include "ov3/previewer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -28,8 +29,10 @@ const _OV3_PREVIEW_SIZE kInches[6] = {{u"108\"", 2.7432}, {u"36\"", 0.9144}, {u"
 const _OV3_PREVIEW_SIZE kMillimetres[6] = {{u"3000mm", 3.0}, {u"1000mm", 1.0}, {u"500mm", 0.5},
                                            {u"150mm", 0.15}, {u"75mm", 0.075}, {u"25mm", 0.025}};
 
-double g_preview_size = 0.5;
-int g_low_colour = 0;
+// Set by the thread that chooses a size or opens a previewer while other previewers' threads shade
+// with them.
+std::atomic<double> g_preview_size{0.5};
+std::atomic<int> g_low_colour{0};
 _OV3_PREVIEWER g_dialog_previewers[3];
 
 bool in_shadow(const double point[3], const double normal[3]) {
@@ -69,11 +72,12 @@ void refract(PRay& r, const double n[3], double ior, PRay& out) {
 void shade(PRay& r, _OV3_MATERIAL* material, int depth) {
   _OV3_RAY ray;
   std::memset(&ray, 0, sizeof ray);
+  const double size = g_preview_size.load(std::memory_order_relaxed);
   for (int a = 0; a < 3; ++a) {
     ray.origin[a] = r.o[a];
     ray.direction[a] = r.d[a];
     ray.hit_point[a] = r.point[a];
-    ray.mapping_point[a] = r.point[a] * g_preview_size;
+    ray.mapping_point[a] = r.point[a] * size;
     ray.normal[a] = r.normal[a];
     ray.shading_normal[a] = r.normal[a];
   }
@@ -216,7 +220,7 @@ OV3_API int InitializePreviewer(HWND window, _OV3_PREVIEWER* p) {
     p->width = rc.right - rc.left;
     p->height = rc.bottom - rc.top;
     HDC dc = GetDC(window);
-    g_low_colour = GetDeviceCaps(dc, BITSPIXEL) < 15 ? 1 : 0;
+    g_low_colour.store(GetDeviceCaps(dc, BITSPIXEL) < 15 ? 1 : 0, std::memory_order_relaxed);
     ReleaseDC(window, dc);
   }
   if (p->width <= 0 || p->height <= 0) return 0;
@@ -354,13 +358,13 @@ OV3_API int ov_set_preview_size(_OV3_DOCUMENT* document, const _OV3_MATERIAL* ma
                                 const _OV3_PREVIEWER* previewer) {
   _OV3_PREVIEW_SIZE chosen;
   if (entry)
-    g_preview_size = entry->size;
+    g_preview_size.store(entry->size, std::memory_order_relaxed);
   else if (ov_material_preview_size(document, material, &chosen, previewer))
-    g_preview_size = chosen.size;
+    g_preview_size.store(chosen.size, std::memory_order_relaxed);
   return 1;
 }
 
-OV3_API double ov_get_preview_size(void) { return g_preview_size; }
+OV3_API double ov_get_preview_size(void) { return g_preview_size.load(std::memory_order_relaxed); }
 
 OV3_API int ov_fill_preview_size_combo(_OV3_DOCUMENT* document, HWND combo, const DWORD* flags,
                                        const _OV3_PREVIEWER* previewer) {
@@ -378,7 +382,7 @@ OV3_API _OV3_PREVIEWER* ov_dialog_previewer(int index) {
   return index >= 0 && index < 3 ? &g_dialog_previewers[index] : nullptr;
 }
 
-OV3_API int ov_previewer_low_colour(void) { return g_low_colour; }
+OV3_API int ov_previewer_low_colour(void) { return g_low_colour.load(std::memory_order_relaxed); }
 
 OV3_API void ov_term_dialog_previewers(void) {
   for (_OV3_PREVIEWER& p : g_dialog_previewers) ov_term_previewer(&p);
