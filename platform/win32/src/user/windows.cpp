@@ -1213,6 +1213,8 @@ BOOL BringWindowToTop(HWND hwnd) {
 // ---- The window tree --------------------------------------------------------------------------
 
 HWND GetParent(HWND hwnd) {
+  HWND adoptedParent = nullptr;
+  if (adopted_window_parent(hwnd, &adoptedParent)) return adoptedParent;
   WmGuard g(wm_lock());
   auto w = checked_window(hwnd);
   if (!w) return nullptr;
