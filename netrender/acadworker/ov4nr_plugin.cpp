@@ -243,11 +243,15 @@ class COV4NRPlugIn : public CNRPlugIn {
     SysFreeString(name);
     docs->Release();
     if (FAILED(hr) || !doc) return Trace("Failed to open document: " + path), false;
-    // The program's window; its process comes from the connection, window handles not crossing
-    // processes here.
+    // The program's main window is two parents up from the document's; its owner is the program's
+    // process (from the connection when the server shows no window tree).
     LONG_PTR window = 0;
     doc->get_HWND(&window);
-    m_window = reinterpret_cast<HWND>(window);
+    const HWND main = GetParent(GetParent(reinterpret_cast<HWND>(window)));
+    m_window = main;
+    DWORD owner = 0;
+    if (main) GetWindowThreadProcessId(main, &owner);
+    if (owner) m_pid = owner;
     CNKTRegistry registry;
     registry.WriteDWORD(HKEY_CURRENT_USER, kProductKey, u"StartupComplete", 0);
     m_doc = doc;
