@@ -10,6 +10,7 @@
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 #include <win32/files.h>
+#include <win32/kernel.h>
 #include <win32/shell.h>
 #include <win32/modules.h>
 #include <win32/objbase.h>
@@ -18,7 +19,6 @@
 #include <win32/user.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -31,7 +31,8 @@ const WCHAR kWorkerKey[] = u"Software\\Halvek\\Slice Runner\\Version 1.0";
 const WCHAR kProductKey[] = u"Software\\Halvek\\Orvista\\Version 4.0\\Settings";
 const char kPlugInId[] = "7BFF6552-D40F-4690-BA16-E385857573CA";
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Pauses, waits and retries run on the platform's one clock.
+void sleep_ms(int ms) { Sleep(DWORD(ms)); }
 
 std::string temp_folder() {
   WCHAR buffer[MAX_PATH] = {};

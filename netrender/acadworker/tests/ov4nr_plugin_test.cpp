@@ -15,6 +15,7 @@
 #include <win32/objbase.h>
 #include <win32/paths.h>
 #include <win32/registry.h>
+#include <win32/clock.h>
 #include <win32/text.h>
 
 #include <signal.h>
@@ -23,14 +24,24 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 CNRPlugIn* g_registered = nullptr;
 std::vector<std::string> g_trace;
 std::map<std::string, std::string> g_tags;
+// The progress the plug-in reported, with the thread it came from.
+struct Progress {
+  std::string text;
+  double fraction;
+  std::thread::id thread;
+};
+std::mutex g_progressMutex;
+std::vector<Progress> g_progress;
 }  // namespace
 
 // The host's side of the plug-in interface.
@@ -44,7 +55,15 @@ void CNRPlugIn::ShowRendering(int) {}
 int CNRPlugIn::IsRenderingShown() { return 0; }
 void CNRPlugIn::CancelRendering() {}
 void CNRPlugIn::CloseDown() {}
-int CNRPlugIn::UpdateProgress(const char*, double) { return 1; }
+// Recorded, and acknowledged to the test server as the percentage seen.
+int CNRPlugIn::UpdateProgress(const char* text, double fraction) {
+  {
+    std::lock_guard<std::mutex> hold(g_progressMutex);
+    g_progress.push_back({text ? text : "", fraction, std::this_thread::get_id()});
+  }
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, u"Software\\OvlsTest", u"Seen", DWORD(fraction * 100 + 0.5));
+  return 1;
+}
 void CNRPlugIn::OutputToTraceWindow(const char* text) { g_trace.push_back(text ? text : ""); }
 HWND CNRPlugIn::GetParentWindow() { return nullptr; }
 int CNRPlugIn::GetSceneInfo(char*, DWORD) { return 0; }
@@ -80,6 +99,8 @@ struct AcadWorker : ::testing::Test {
     log = sandbox + "/calls.log";
     setenv("OVLS_TEST_LOG", log.c_str(), 1);
     unsetenv("OVLS_TEST_REFUSE");
+    unsetenv("OVLS_TEST_PROGRESS");
+    ovw::clock_set_test_mode(true);  // the plug-in's pauses and retries cost nothing
     // The CAD program registered as the test installation registers it.
     ovls_test_write_class_key(u"AutoCAD.Application.17\\CLSID", u"{2C7E5F10-8D3B-4A6C-9E21-7B40D5A3C6E8}");
     ovls_test_write_class_key(std::u16string(kClassKey) + u"\\LocalServer32", u"\"" + ovw_windows_path(OVLS_TEST_SERVER) + u".exe\"");
@@ -189,6 +210,22 @@ TEST_F(AcadWorker, ATitleWithAQuoteRunsNothing) {
   bool refused = false;
   for (const auto& t : g_trace) refused |= t.rfind("Refused a name with a double quote: ", 0) == 0;
   EXPECT_TRUE(refused);
+}
+
+// While a slice renders, each percentage the program writes reaches the worker once, as a
+// fraction, from the poller's own thread; the poller has ended when the slice returns.
+TEST_F(AcadWorker, TheRenderingsProgressReachesTheWorkerOnceForEachChange) {
+  setenv("OVLS_TEST_PROGRESS", "0,40,100", 1);
+  ASSERT_EQ(plugIn->OpenScene(package("6F708192-0000-4C6D-8E9F-A0B1C2D3E4F5", false).c_str()), 1);
+  ASSERT_EQ(plugIn->RenderSlice(0, 9), 1);
+  std::lock_guard<std::mutex> hold(g_progressMutex);
+  const double expected[] = {0.0, 0.4, 1.0};
+  ASSERT_EQ(g_progress.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_progress[i].text, "Rendering...");
+    EXPECT_DOUBLE_EQ(g_progress[i].fraction, expected[i]);
+    EXPECT_NE(g_progress[i].thread, std::this_thread::get_id());
+  }
 }
 
 TEST_F(AcadWorker, TheWorkersSettingOverridesShowing) {
