@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -41,6 +43,7 @@ struct Progress {
   std::thread::id thread;
 };
 std::mutex g_progressMutex;
+std::condition_variable g_progressChanged;
 std::vector<Progress> g_progress;
 }  // namespace
 
@@ -61,6 +64,7 @@ int CNRPlugIn::UpdateProgress(const char* text, double fraction) {
     std::lock_guard<std::mutex> hold(g_progressMutex);
     g_progress.push_back({text ? text : "", fraction, std::this_thread::get_id()});
   }
+  g_progressChanged.notify_all();
   CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, u"Software\\OvlsTest", u"Seen", DWORD(fraction * 100 + 0.5));
   return 1;
 }
@@ -259,6 +263,73 @@ TEST_F(AcadWorker, AProgramThatWillNotQuitIsEnded) {
   EXPECT_EQ(n, 101u);
   for (int i = 0; i < 50 && kill(server, 0) == 0; ++i) usleep(100000);
   EXPECT_NE(kill(server, 0), 0);  // gone from the process list
+}
+
+// The CAD host serving automation with the product, as the installation registers it: a slice's
+// rendering there is cancelled by the worker's message to the program's main window.
+struct AcadWorkerWithTheCadHost : AcadWorker {
+  void SetUp() override {
+    AcadWorker::SetUp();
+    ovw::clock_set_test_mode(false);  // the host really starts the product
+    // The staged installation's registry becomes this process's, moved over the file as a writer
+    // replaces it.
+    const std::string file = std::getenv("OV_REGISTRY");
+    std::filesystem::copy_file(OV_STAGED_REGISTRY, file + ".staged", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(file + ".staged", file);
+    // The sample drawing with a view of 320 x 240, ray traced without a radiosity solution.
+    const std::string folder = sandbox + "/job";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(AUTOSAVE_COPY) + "' '" + OV_SAMPLE_DRAWING + "' '" + folder +
+                           "/house.dxf' 6 house 320 240 0 > /dev/null")
+                              .c_str()),
+              0);
+    const std::string zip = sandbox + "/7A8B9C0D-0000-4C6D-8E9F-A0B1C2D3E4F5.zip";
+    ASSERT_EQ(std::system(("cd '" + folder + "' && zip -q '" + zip + "' house.dxf").c_str()), 0);
+    packagePath = utf16_to_ansi(ovw_windows_path(zip));
+    g_tags = {{"rootdwg", "C:\\Drawings\\house.dxf"}, {"nr_job_heightinpixels", "240"}};
+    std::lock_guard<std::mutex> hold(g_progressMutex);
+    g_progress.clear();
+  }
+  // The slice rendered on a thread of its own, as the worker's render thread renders it; when
+  // cancelling, the cancel comes from this thread once the rendering has reported progress.
+  void Render(bool cancel) {
+    std::thread renderer([&] { EXPECT_EQ(plugIn->RenderSlice(0, 239), 1); });
+    if (cancel) {
+      std::unique_lock<std::mutex> hold(g_progressMutex);
+      const bool started = g_progressChanged.wait_for(hold, std::chrono::seconds(120), [] {
+        for (const Progress& p : g_progress)
+          if (p.fraction > 0) return true;
+        return false;
+      });
+      hold.unlock();
+      EXPECT_TRUE(started);
+      plugIn->CancelRendering();
+    }
+    renderer.join();
+  }
+  std::string packagePath;
+};
+
+// Cancelled at its first progress, the slice stores the rows the rendering got to: most of them
+// differ from those of the same slice rendered whole.
+TEST_F(AcadWorkerWithTheCadHost, CancellingStopsTheRenderingInTheProgram) {
+  ASSERT_EQ(plugIn->OpenScene(packagePath.c_str()), 1) << (g_trace.empty() ? "" : g_trace.back());
+  const std::string cancelled = sandbox + "/cancelled.bmp", whole = sandbox + "/whole.bmp";
+  Render(true);
+  ASSERT_EQ(plugIn->SaveSlice(utf16_to_ansi(ovw_windows_path(cancelled)).c_str()), 1);
+  Render(false);
+  ASSERT_EQ(plugIn->SaveSlice(utf16_to_ansi(ovw_windows_path(whole)).c_str()), 1);
+  int status = -1;
+  const std::string raw = sandbox + "/rows";
+  ASSERT_EQ(std::system(("convert '" + cancelled + "' -depth 8 'rgb:" + raw + "1' && convert '" + whole + "' -depth 8 'rgb:" + raw + "2'").c_str()), 0);
+  (void)status;
+  const std::string a = read_file(raw + "1"), b = read_file(raw + "2");
+  ASSERT_EQ(a.size(), size_t(320 * 240 * 3));
+  ASSERT_EQ(b.size(), a.size());
+  int differing = 0;
+  for (size_t row = 0; row < 240; ++row)
+    differing += a.compare(row * 960, 960, b, row * 960, 960) != 0;
+  EXPECT_GT(differing, 120);
 }
 
 }  // namespace
