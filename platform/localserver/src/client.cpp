@@ -122,13 +122,9 @@ struct DocumentProxy : Proxy<IAcad17Document> {
     HRESULT hr = call(kDocGetHWND, Writer{}, &results);
     *window = 0;
     if (FAILED(hr)) return hr;
-    Reader r{results.data(), results.size()};
     int64_t v = 0;
-    uint32_t count = 0;
-    if (!r.i64(v) || !r.u32(count) || count > kMaxParents) return RPC_E_DISCONNECTED;
-    std::vector<int64_t> parents(count);
-    for (int64_t& p : parents)
-      if (!r.i64(p)) return RPC_E_DISCONNECTED;
+    std::vector<int64_t> parents;
+    if (!decode_window_reply(results.data(), results.size(), v, parents)) return RPC_E_DISCONNECTED;
     // The server's windows as handles here, the top one first.
     HWND parent = nullptr;
     for (auto p = parents.rbegin(); p != parents.rend(); ++p)

@@ -100,6 +100,10 @@ struct Request {
 // One request's body (after the length); false for one that is cut short.
 bool decode_request(const uint8_t* body, size_t size, Request& request);
 
+// The results of a document's window: the window and its parents, nearest first; false for
+// results cut short or naming more than kMaxParents parents.
+bool decode_window_reply(const uint8_t* results, size_t size, int64_t& window, std::vector<int64_t>& parents);
+
 // Whole messages on a socket; false when the peer is gone or sends a length past kMaxMessage.
 bool send_message(int fd, const std::vector<uint8_t>& body);
 bool receive_message(int fd, std::vector<uint8_t>& body);
