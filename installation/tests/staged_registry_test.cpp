@@ -97,12 +97,9 @@ TEST(StagedRegistry, WriterRefusesAFaultyList) {
     EXPECT_EQ(status, 1) << c.what;
     EXPECT_TRUE(ov_test::registry_tree(HKEY_LOCAL_MACHINE, u"Software\\Halvek", "HKLM").empty()) << c.what;
   }
-  // The list as it ships names the CAD program: without one it is refused.
+  // The list as it ships, for another root: every root value names that root.
   int status = -1;
   ov_test_exec({REGISTRY_WRITER, OV_MACHINE_REGISTRY, "/opt/orvista", "2026-01-02"}, &status);
-  EXPECT_EQ(status, 1);
-  // For another root and CAD program: every root value names that root.
-  ov_test_exec({REGISTRY_WRITER, OV_MACHINE_REGISTRY, "/opt/orvista", "2026-01-02", "/opt/cad/cadhost"}, &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(std::u16string(machine(u"Software\\Halvek\\Orvista\\Version 4.0\\Paths", u"ROOT").Wide()), u"\\opt\\orvista");
   EXPECT_EQ(std::u16string(machine(u"Software\\Halvek\\Orvista Libraries\\Version 1.0\\Paths", u"UNI").Wide()),
@@ -113,7 +110,12 @@ TEST(StagedRegistry, WriterRefusesAFaultyList) {
   EXPECT_TRUE(
       CNKTRegistry().ReadDWORD(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Slice Runner\\Version 1.0", u"NetworkSlave", worker));
   EXPECT_EQ(worker, 1u);
-  // The CAD program as its installation registers it, its local server loading the product's loader.
+  // The CAD program as its installation registers it, its local server loading the product's
+  // loader; its list without a CAD program named is refused.
+  ov_test_exec({REGISTRY_WRITER, OV_CAD_PROGRAM_REGISTRY, "/opt/orvista", "2026-01-02"}, &status);
+  EXPECT_EQ(status, 1);
+  ov_test_exec({REGISTRY_WRITER, OV_CAD_PROGRAM_REGISTRY, "/opt/orvista", "2026-01-02", "/opt/cad/cadhost"}, &status);
+  ASSERT_EQ(status, 0);
   CNKTString clsid, server;
   EXPECT_TRUE(CNKTRegistry().ReadString(HKEY_CLASSES_ROOT, u"AutoCAD.Application.17\\CLSID", nullptr, clsid));
   EXPECT_TRUE(CNKTRegistry().ReadString(HKEY_CLASSES_ROOT, (u"CLSID\\" + std::u16string(clsid.Wide()) + u"\\LocalServer32").c_str(),

@@ -70,9 +70,10 @@ TEST_F(CadDrawingOnCluster, TheQueuedDrawingIsRenderedSliceBySliceAsOneProcessRe
   ChildProcess worker(std::string(OV4NR_WORKER_DIR) + "/SliceRunner", {}, ov_test_case_folder() + "/slicerunner.log");
   ASSERT_TRUE(worker.Running());
 
-  // The user's session with the product loaded queues the drawing.
-  const std::string queued = RunCadHost("queue", {"/libov4_r18.so", "/System/libOv4AcObjects18.so", "/libov4_UI18.so"},
-                                        "-ov4_queuenetworkrenderjob\nbox-on-floor\nTester\nNormal\nNo\n");
+  // The user queues the drawing in the CAD program with the product's loader: the loader's command
+  // loads the product, whose command queues it.
+  const std::string queued = RunCadHost("queue", {"/libov4_2010loader.so"},
+                                        "_.ov4nr\n-ov4_queuenetworkrenderjob\nbox-on-floor\nTester\nNormal\nNo\n");
   std::string id;
   for (const auto& e : fs::directory_iterator(queue)) {
     std::smatch m;
