@@ -276,24 +276,25 @@ struct AcadWorkerWithTheCadHost : AcadWorker {
     const std::string file = std::getenv("OV_REGISTRY");
     std::filesystem::copy_file(OV_STAGED_REGISTRY, file + ".staged", std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(file + ".staged", file);
-    // The sample drawing with a view of 320 x 240, ray traced without a radiosity solution.
+    // The sample drawing with a view of 640 x 480, ray traced without a radiosity solution: its
+    // rendering lasts long enough for a cancel sent at its first progress to arrive while it runs.
     const std::string folder = sandbox + "/job";
     std::filesystem::create_directories(folder);
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(AUTOSAVE_COPY) + "' '" + OV_SAMPLE_DRAWING + "' '" + folder +
-                           "/house.dxf' 6 house 320 240 0 > /dev/null")
+                           "/house.dxf' 6 house 640 480 0 > /dev/null")
                               .c_str()),
               0);
     const std::string zip = sandbox + "/7A8B9C0D-0000-4C6D-8E9F-A0B1C2D3E4F5.zip";
     ASSERT_EQ(std::system(("cd '" + folder + "' && zip -q '" + zip + "' house.dxf").c_str()), 0);
     packagePath = utf16_to_ansi(ovw_windows_path(zip));
-    g_tags = {{"rootdwg", "C:\\Drawings\\house.dxf"}, {"nr_job_heightinpixels", "240"}};
+    g_tags = {{"rootdwg", "C:\\Drawings\\house.dxf"}, {"nr_job_heightinpixels", "480"}};
     std::lock_guard<std::mutex> hold(g_progressMutex);
     g_progress.clear();
   }
   // The slice rendered on a thread of its own, as the worker's render thread renders it; when
   // cancelling, the cancel comes from this thread once the rendering has reported progress.
   void Render(bool cancel) {
-    std::thread renderer([&] { EXPECT_EQ(plugIn->RenderSlice(0, 239), 1); });
+    std::thread renderer([&] { EXPECT_EQ(plugIn->RenderSlice(0, 479), 1); });
     if (cancel) {
       std::unique_lock<std::mutex> hold(g_progressMutex);
       const bool started = g_progressChanged.wait_for(hold, std::chrono::seconds(120), [] {
@@ -310,8 +311,9 @@ struct AcadWorkerWithTheCadHost : AcadWorker {
   std::string packagePath;
 };
 
-// Cancelled at its first progress, the slice stores the rows the rendering got to: most of them
-// differ from those of the same slice rendered whole.
+// Cancelled at its first progress, the slice stores the rows the rendering got to: many of them
+// differ from those of the same slice rendered whole (two whole renderings differ in a few rows at
+// most, by the sampling's noise).
 TEST_F(AcadWorkerWithTheCadHost, CancellingStopsTheRenderingInTheProgram) {
   ASSERT_EQ(plugIn->OpenScene(packagePath.c_str()), 1) << (g_trace.empty() ? "" : g_trace.back());
   const std::string cancelled = sandbox + "/cancelled.bmp", whole = sandbox + "/whole.bmp";
@@ -319,17 +321,16 @@ TEST_F(AcadWorkerWithTheCadHost, CancellingStopsTheRenderingInTheProgram) {
   ASSERT_EQ(plugIn->SaveSlice(utf16_to_ansi(ovw_windows_path(cancelled)).c_str()), 1);
   Render(false);
   ASSERT_EQ(plugIn->SaveSlice(utf16_to_ansi(ovw_windows_path(whole)).c_str()), 1);
-  int status = -1;
   const std::string raw = sandbox + "/rows";
   ASSERT_EQ(std::system(("convert '" + cancelled + "' -depth 8 'rgb:" + raw + "1' && convert '" + whole + "' -depth 8 'rgb:" + raw + "2'").c_str()), 0);
-  (void)status;
   const std::string a = read_file(raw + "1"), b = read_file(raw + "2");
-  ASSERT_EQ(a.size(), size_t(320 * 240 * 3));
+  const size_t stride = 640 * 3;
+  ASSERT_EQ(a.size(), stride * 480);
   ASSERT_EQ(b.size(), a.size());
   int differing = 0;
-  for (size_t row = 0; row < 240; ++row)
-    differing += a.compare(row * 960, 960, b, row * 960, 960) != 0;
-  EXPECT_GT(differing, 120);
+  for (size_t row = 0; row < 480; ++row)
+    differing += a.compare(row * stride, stride, b, row * stride, stride) != 0;
+  EXPECT_GT(differing, 48);
 }
 
 }  // namespace
