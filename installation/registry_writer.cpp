@@ -1,10 +1,11 @@
 // Build tool: writes the installation's machine values into the registry file that OV_REGISTRY
 // names, through the registry itself, so the file is in the registry's own form.
-//   registry_writer <list.txt> <installation root folder> <build date>
+//   registry_writer <list.txt> <installation root folder> <build date> [<CAD program>]
 // The list (UTF-8): "[key]" lines open a key under HKEY_LOCAL_MACHINE, "name = text" lines set a
-// string value of the last key ("name = dword:N" a 32-bit value, N decimal), lines starting with
-// ";" and blank lines are skipped. In a text,
-// %ROOT% becomes the root's Windows name, %BUILD_DATE% the build date and %INSTALL_TIME% the
+// string value of the last key ("name = dword:N" a 32-bit value, N decimal; the name "@" is the
+// key's default value), lines starting with ";" and blank lines are skipped. In a text,
+// %ROOT% becomes the root's Windows name, %CAD_PROGRAM% the CAD program's Windows name (only when
+// one is given), %BUILD_DATE% the build date and %INSTALL_TIME% the
 // local time the tool runs at, as "month/day/year hour:minute:second" (two digits each, four for
 // the year), the form the loader compares its last run with. Anything else (a value
 // before any key, an unknown %NAME%) stops the tool before it writes anything, so a mistake in the
@@ -56,7 +57,11 @@ std::string install_time() {
   return text;
 }
 
-bool expand(const std::string& text, const std::string& root, const std::string& date, std::string& out) {
+struct Placeholders {
+  std::string root, date, cadProgram;
+};
+
+bool expand(const std::string& text, const Placeholders& with, std::string& out) {
   out.clear();
   for (size_t i = 0; i < text.size();) {
     if (text[i] != '%') {
@@ -66,8 +71,9 @@ bool expand(const std::string& text, const std::string& root, const std::string&
     const size_t end = text.find('%', i + 1);
     if (end == std::string::npos) return false;
     const std::string name = text.substr(i + 1, end - i - 1);
-    if (name == "ROOT") out += root;
-    else if (name == "BUILD_DATE") out += date;
+    if (name == "ROOT") out += with.root;
+    else if (name == "CAD_PROGRAM" && !with.cadProgram.empty()) out += with.cadProgram;
+    else if (name == "BUILD_DATE") out += with.date;
     else if (name == "INSTALL_TIME") out += install_time();
     else return false;
     i = end + 1;
@@ -75,7 +81,7 @@ bool expand(const std::string& text, const std::string& root, const std::string&
   return true;
 }
 
-bool read_list(const char* path, const std::string& root, const std::string& date, std::vector<Entry>& entries) {
+bool read_list(const char* path, const Placeholders& with, std::vector<Entry>& entries) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "registry_writer: cannot read %s\n", path);
@@ -95,13 +101,13 @@ bool read_list(const char* path, const std::string& root, const std::string& dat
     std::string name = equals == std::string::npos ? std::string() : trim(line.substr(0, equals));
     std::string text;
     Entry e;
-    if (key.empty() || name.empty() || !expand(trim(line.substr(equals + 1)), root, date, text) ||
+    if (key.empty() || name.empty() || !expand(trim(line.substr(equals + 1)), with, text) ||
         !dword_value(text, e.dword, e.number)) {
       std::fprintf(stderr, "registry_writer: %s:%d: not a key, a value of a key, or a known %%NAME%%\n", path, number);
       return false;
     }
     e.key = key;
-    e.name = utf8_to_utf16(name);
+    e.name = name == "@" ? std::u16string() : utf8_to_utf16(name);
     e.text = utf8_to_utf16(text);
     entries.push_back(e);
   }
@@ -113,9 +119,10 @@ bool write_value(const Entry& e) {
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, e.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                       nullptr, &key, nullptr) != ERROR_SUCCESS)
     return false;
+  const WCHAR* name = e.name.empty() ? nullptr : e.name.c_str();  // the key's default value
   const LSTATUS status =
-      e.dword ? RegSetValueExW(key, e.name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&e.number), sizeof e.number)
-              : RegSetValueExW(key, e.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(e.text.c_str()),
+      e.dword ? RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&e.number), sizeof e.number)
+              : RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(e.text.c_str()),
                                DWORD((e.text.size() + 1) * sizeof(char16_t)));
   RegCloseKey(key);
   return status == ERROR_SUCCESS;
@@ -124,8 +131,8 @@ bool write_value(const Entry& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: registry_writer <list.txt> <installation root folder> <build date>\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: registry_writer <list.txt> <installation root folder> <build date> [<CAD program>]\n");
     return 2;
   }
   // Never the user's own registry: the file to write must be named.
@@ -135,7 +142,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<Entry> entries;
-  if (!read_list(argv[1], utf16_to_utf8(ovw_windows_path(argv[2])), argv[3], entries)) return 1;
+  const Placeholders with{utf16_to_utf8(ovw_windows_path(argv[2])), argv[3],
+                          argc == 5 ? utf16_to_utf8(ovw_windows_path(argv[4])) : std::string()};
+  if (!read_list(argv[1], with, entries)) return 1;
   for (const Entry& e : entries) {
     if (!write_value(e)) {
       std::fprintf(stderr, "registry_writer: cannot write %s\n", file);

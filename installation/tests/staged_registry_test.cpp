@@ -110,4 +110,16 @@ TEST(StagedRegistry, WriterRefusesAFaultyList) {
   EXPECT_TRUE(
       CNKTRegistry().ReadDWORD(HKEY_LOCAL_MACHINE, u"Software\\Halvek\\Slice Runner\\Version 1.0", u"NetworkSlave", worker));
   EXPECT_EQ(worker, 1u);
+  // The CAD program as its installation registers it, its local server loading the product's
+  // loader; its list without a CAD program named is refused.
+  ov_test_exec({REGISTRY_WRITER, OV_CAD_PROGRAM_REGISTRY, "/opt/orvista", "2026-01-02"}, &status);
+  EXPECT_EQ(status, 1);
+  ov_test_exec({REGISTRY_WRITER, OV_CAD_PROGRAM_REGISTRY, "/opt/orvista", "2026-01-02", "/opt/cad/cadhost"}, &status);
+  ASSERT_EQ(status, 0);
+  CNKTString clsid, server;
+  EXPECT_TRUE(CNKTRegistry().ReadString(HKEY_CLASSES_ROOT, u"AutoCAD.Application.17\\CLSID", nullptr, clsid));
+  EXPECT_TRUE(CNKTRegistry().ReadString(HKEY_CLASSES_ROOT, (u"CLSID\\" + std::u16string(clsid.Wide()) + u"\\LocalServer32").c_str(),
+                                        nullptr, server));
+  EXPECT_EQ(std::u16string(server.Wide()),
+            u"\"\\opt\\cad\\cadhost.exe\" --automation --load \"\\opt\\orvista\\ov4_2010loader.arx\"");
 }

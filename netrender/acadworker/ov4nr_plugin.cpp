@@ -10,6 +10,7 @@
 #include <nkt/file_utils.h>
 #include <nkt/registry.h>
 #include <win32/files.h>
+#include <win32/kernel.h>
 #include <win32/shell.h>
 #include <win32/modules.h>
 #include <win32/objbase.h>
@@ -18,7 +19,6 @@
 #include <win32/user.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -31,7 +31,8 @@ const WCHAR kWorkerKey[] = u"Software\\Halvek\\Slice Runner\\Version 1.0";
 const WCHAR kProductKey[] = u"Software\\Halvek\\Orvista\\Version 4.0\\Settings";
 const char kPlugInId[] = "7BFF6552-D40F-4690-BA16-E385857573CA";
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Pauses, waits and retries run on the platform's one clock.
+void sleep_ms(int ms) { Sleep(DWORD(ms)); }
 
 std::string temp_folder() {
   WCHAR buffer[MAX_PATH] = {};
@@ -243,11 +244,15 @@ class COV4NRPlugIn : public CNRPlugIn {
     SysFreeString(name);
     docs->Release();
     if (FAILED(hr) || !doc) return Trace("Failed to open document: " + path), false;
-    // The program's window; its process comes from the connection, window handles not crossing
-    // processes here.
+    // The program's main window is two parents up from the document's; its owner is the program's
+    // process (from the connection when the server shows no window tree).
     LONG_PTR window = 0;
     doc->get_HWND(&window);
-    m_window = reinterpret_cast<HWND>(window);
+    const HWND main = GetParent(GetParent(reinterpret_cast<HWND>(window)));
+    m_window = main;
+    DWORD owner = 0;
+    if (main) GetWindowThreadProcessId(main, &owner);
+    if (owner) m_pid = owner;
     CNKTRegistry registry;
     registry.WriteDWORD(HKEY_CURRENT_USER, kProductKey, u"StartupComplete", 0);
     m_doc = doc;

@@ -15,6 +15,7 @@
 #include <win32/objbase.h>
 #include <win32/paths.h>
 #include <win32/registry.h>
+#include <win32/clock.h>
 #include <win32/text.h>
 
 #include <signal.h>
@@ -22,15 +23,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <condition_variable>
+#include <filesystem>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 CNRPlugIn* g_registered = nullptr;
 std::vector<std::string> g_trace;
 std::map<std::string, std::string> g_tags;
+// The progress the plug-in reported, with the thread it came from.
+struct Progress {
+  std::string text;
+  double fraction;
+  std::thread::id thread;
+};
+std::mutex g_progressMutex;
+std::condition_variable g_progressChanged;
+std::vector<Progress> g_progress;
 }  // namespace
 
 // The host's side of the plug-in interface.
@@ -44,7 +58,16 @@ void CNRPlugIn::ShowRendering(int) {}
 int CNRPlugIn::IsRenderingShown() { return 0; }
 void CNRPlugIn::CancelRendering() {}
 void CNRPlugIn::CloseDown() {}
-int CNRPlugIn::UpdateProgress(const char*, double) { return 1; }
+// Recorded, and acknowledged to the test server as the percentage seen.
+int CNRPlugIn::UpdateProgress(const char* text, double fraction) {
+  {
+    std::lock_guard<std::mutex> hold(g_progressMutex);
+    g_progress.push_back({text ? text : "", fraction, std::this_thread::get_id()});
+  }
+  g_progressChanged.notify_all();
+  CNKTRegistry().WriteDWORD(HKEY_CURRENT_USER, u"Software\\OvlsTest", u"Seen", DWORD(fraction * 100 + 0.5));
+  return 1;
+}
 void CNRPlugIn::OutputToTraceWindow(const char* text) { g_trace.push_back(text ? text : ""); }
 HWND CNRPlugIn::GetParentWindow() { return nullptr; }
 int CNRPlugIn::GetSceneInfo(char*, DWORD) { return 0; }
@@ -80,6 +103,8 @@ struct AcadWorker : ::testing::Test {
     log = sandbox + "/calls.log";
     setenv("OVLS_TEST_LOG", log.c_str(), 1);
     unsetenv("OVLS_TEST_REFUSE");
+    unsetenv("OVLS_TEST_PROGRESS");
+    ovw::clock_set_test_mode(true);  // the plug-in's pauses and retries cost nothing
     // The CAD program registered as the test installation registers it.
     ovls_test_write_class_key(u"AutoCAD.Application.17\\CLSID", u"{2C7E5F10-8D3B-4A6C-9E21-7B40D5A3C6E8}");
     ovls_test_write_class_key(std::u16string(kClassKey) + u"\\LocalServer32", u"\"" + ovw_windows_path(OVLS_TEST_SERVER) + u".exe\"");
@@ -191,6 +216,22 @@ TEST_F(AcadWorker, ATitleWithAQuoteRunsNothing) {
   EXPECT_TRUE(refused);
 }
 
+// While a slice renders, each percentage the program writes reaches the worker once, as a
+// fraction, from the poller's own thread; the poller has ended when the slice returns.
+TEST_F(AcadWorker, TheRenderingsProgressReachesTheWorkerOnceForEachChange) {
+  setenv("OVLS_TEST_PROGRESS", "0,40,100", 1);
+  ASSERT_EQ(plugIn->OpenScene(package("6F708192-0000-4C6D-8E9F-A0B1C2D3E4F5", false).c_str()), 1);
+  ASSERT_EQ(plugIn->RenderSlice(0, 9), 1);
+  std::lock_guard<std::mutex> hold(g_progressMutex);
+  const double expected[] = {0.0, 0.4, 1.0};
+  ASSERT_EQ(g_progress.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_progress[i].text, "Rendering...");
+    EXPECT_DOUBLE_EQ(g_progress[i].fraction, expected[i]);
+    EXPECT_NE(g_progress[i].thread, std::this_thread::get_id());
+  }
+}
+
 TEST_F(AcadWorker, TheWorkersSettingOverridesShowing) {
   ASSERT_EQ(plugIn->OpenScene(package("2B3C4D5E-0000-4C6D-8E9F-A0B1C2D3E4F5", false).c_str()), 1);
   plugIn->ShowRendering(1);
@@ -222,6 +263,74 @@ TEST_F(AcadWorker, AProgramThatWillNotQuitIsEnded) {
   EXPECT_EQ(n, 101u);
   for (int i = 0; i < 50 && kill(server, 0) == 0; ++i) usleep(100000);
   EXPECT_NE(kill(server, 0), 0);  // gone from the process list
+}
+
+// The CAD host serving automation with the product, as the installation registers it: a slice's
+// rendering there is cancelled by the worker's message to the program's main window.
+struct AcadWorkerWithTheCadHost : AcadWorker {
+  void SetUp() override {
+    AcadWorker::SetUp();
+    ovw::clock_set_test_mode(false);  // the host really starts the product
+    // The staged installation's registry becomes this process's, moved over the file as a writer
+    // replaces it.
+    const std::string file = std::getenv("OV_REGISTRY");
+    std::filesystem::copy_file(OV_STAGED_REGISTRY, file + ".staged", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(file + ".staged", file);
+    // The sample drawing with a view of 640 x 480, ray traced without a radiosity solution: its
+    // rendering lasts long enough for a cancel sent at its first progress to arrive while it runs.
+    const std::string folder = sandbox + "/job";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(AUTOSAVE_COPY) + "' '" + OV_SAMPLE_DRAWING + "' '" + folder +
+                           "/house.dxf' 6 house 640 480 0 > /dev/null")
+                              .c_str()),
+              0);
+    const std::string zip = sandbox + "/7A8B9C0D-0000-4C6D-8E9F-A0B1C2D3E4F5.zip";
+    ASSERT_EQ(std::system(("cd '" + folder + "' && zip -q '" + zip + "' house.dxf").c_str()), 0);
+    packagePath = utf16_to_ansi(ovw_windows_path(zip));
+    g_tags = {{"rootdwg", "C:\\Drawings\\house.dxf"}, {"nr_job_heightinpixels", "480"}};
+    std::lock_guard<std::mutex> hold(g_progressMutex);
+    g_progress.clear();
+  }
+  // The slice rendered on a thread of its own, as the worker's render thread renders it; when
+  // cancelling, the cancel comes from this thread once the rendering has reported progress.
+  void Render(bool cancel) {
+    std::thread renderer([&] { EXPECT_EQ(plugIn->RenderSlice(0, 479), 1); });
+    if (cancel) {
+      std::unique_lock<std::mutex> hold(g_progressMutex);
+      const bool started = g_progressChanged.wait_for(hold, std::chrono::seconds(120), [] {
+        for (const Progress& p : g_progress)
+          if (p.fraction > 0) return true;
+        return false;
+      });
+      hold.unlock();
+      EXPECT_TRUE(started);
+      plugIn->CancelRendering();
+    }
+    renderer.join();
+  }
+  std::string packagePath;
+};
+
+// Cancelled at its first progress, the slice stores the rows the rendering got to: many of them
+// differ from those of the same slice rendered whole (two whole renderings differ in a few rows at
+// most, by the sampling's noise).
+TEST_F(AcadWorkerWithTheCadHost, CancellingStopsTheRenderingInTheProgram) {
+  ASSERT_EQ(plugIn->OpenScene(packagePath.c_str()), 1) << (g_trace.empty() ? "" : g_trace.back());
+  const std::string cancelled = sandbox + "/cancelled.bmp", whole = sandbox + "/whole.bmp";
+  Render(true);
+  ASSERT_EQ(plugIn->SaveSlice(utf16_to_ansi(ovw_windows_path(cancelled)).c_str()), 1);
+  Render(false);
+  ASSERT_EQ(plugIn->SaveSlice(utf16_to_ansi(ovw_windows_path(whole)).c_str()), 1);
+  const std::string raw = sandbox + "/rows";
+  ASSERT_EQ(std::system(("convert '" + cancelled + "' -depth 8 'rgb:" + raw + "1' && convert '" + whole + "' -depth 8 'rgb:" + raw + "2'").c_str()), 0);
+  const std::string a = read_file(raw + "1"), b = read_file(raw + "2");
+  const size_t stride = 640 * 3;
+  ASSERT_EQ(a.size(), stride * 480);
+  ASSERT_EQ(b.size(), a.size());
+  int differing = 0;
+  for (size_t row = 0; row < 480; ++row)
+    differing += a.compare(row * stride, stride, b, row * stride, stride) != 0;
+  EXPECT_GT(differing, 48);
 }
 
 }  // namespace

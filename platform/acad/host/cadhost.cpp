@@ -98,6 +98,13 @@ void type_from_standard_input() {
   }
 }
 
+// A module's path as --load and --preload take it: a host path, or a Windows path from the root
+// ("\\folder\\x.arx", "C:\\folder\\x.arx") as a registration's command line names it.
+std::u16string module_path(const std::string& path) {
+  const bool windows = (!path.empty() && path[0] == '\\') || (path.size() > 2 && path[1] == ':' && path[2] == '\\');
+  return windows ? utf8_to_utf16(path) : ovw_windows_path(path);
+}
+
 int usage() {
   fprintf(stderr,
           "usage: cadhost [--open FILE]... [--load PATH]... [--answers FILE] [--script FILE] [--eval EXPR]...\n"
@@ -164,7 +171,7 @@ int main(int argc, char** argv) {
   int status = 0;
   Acad::ErrorStatus es = Acad::eOk;
   for (const std::string& l : preloads) {
-    if (!acrxLoadModule(ovw_windows_path(l).c_str(), true)) {
+    if (!acrxLoadModule(module_path(l).c_str(), true)) {
       fprintf(stderr, "cadhost: cannot load %s\n", l.c_str());
       return 5;
     }
@@ -208,7 +215,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const std::string& l : loads) {
-    if (!acrxLoadModule(ovw_windows_path(l).c_str(), true)) {
+    if (!acrxLoadModule(module_path(l).c_str(), true)) {
       fprintf(stderr, "cadhost: cannot load %s\n", l.c_str());
       return finish(5);
     }

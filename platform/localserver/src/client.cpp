@@ -2,6 +2,7 @@
 #include <localserver/local_server.h>
 
 #include <win32/com_local.h>
+#include <win32/process_windows.h>
 #include <win32/processthreads.h>
 
 #include <fcntl.h>
@@ -119,9 +120,16 @@ struct DocumentProxy : Proxy<IAcad17Document> {
     if (!window) return E_POINTER;
     std::vector<uint8_t> results;
     HRESULT hr = call(kDocGetHWND, Writer{}, &results);
+    *window = 0;
+    if (FAILED(hr)) return hr;
     int64_t v = 0;
-    if (SUCCEEDED(hr) && !Reader{results.data(), results.size()}.i64(v)) return RPC_E_DISCONNECTED;
-    *window = LONG_PTR(v);
+    std::vector<int64_t> parents;
+    if (!decode_window_reply(results.data(), results.size(), v, parents)) return RPC_E_DISCONNECTED;
+    // The server's windows as handles here, the top one first.
+    HWND parent = nullptr;
+    for (auto p = parents.rbegin(); p != parents.rend(); ++p)
+      parent = ovw::adopt_process_window(this->channel->pid, uint64_t(*p), parent);
+    if (v) *window = reinterpret_cast<LONG_PTR>(ovw::adopt_process_window(this->channel->pid, uint64_t(v), parent));
     return hr;
   }
   HRESULT Close(VARIANT_BOOL save) override {

@@ -109,9 +109,16 @@ struct Session {
         return hr;
       }
       case ovls::kDocGetHWND: {
+        // The window and its parents up to the top: the client's handles of them keep the tree.
         LONG_PTR window = 0;
         HRESULT hr = doc->get_HWND(&window);
         out.i64(int64_t(window));
+        std::vector<int64_t> parents;
+        for (HWND w = window ? GetParent(reinterpret_cast<HWND>(window)) : nullptr; w && parents.size() < ovls::kMaxParents;
+             w = GetParent(w))
+          parents.push_back(int64_t(reinterpret_cast<intptr_t>(w)));
+        out.u32(uint32_t(parents.size()));
+        for (int64_t p : parents) out.i64(p);
         return hr;
       }
       case ovls::kDocClose: {

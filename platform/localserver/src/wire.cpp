@@ -62,6 +62,16 @@ bool decode_request(const uint8_t* body, size_t size, Request& request) {
   return true;
 }
 
+bool decode_window_reply(const uint8_t* results, size_t size, int64_t& window, std::vector<int64_t>& parents) {
+  Reader r{results, size};
+  uint32_t count = 0;
+  if (!r.i64(window) || !r.u32(count) || count > kMaxParents) return false;
+  parents.assign(count, 0);
+  for (int64_t& p : parents)
+    if (!r.i64(p)) return false;
+  return true;
+}
+
 namespace {
 
 bool send_all(int fd, const uint8_t* p, size_t n) {

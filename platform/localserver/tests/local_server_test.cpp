@@ -82,7 +82,14 @@ TEST_F(LocalServer, CallsReachTheServerAndComeBackWithTheirResults) {
   SysFreeString(command);
   LONG_PTR window = 0;
   EXPECT_EQ(doc->get_HWND(&window), S_OK);
-  EXPECT_EQ(window, 0x4D2);
+  // The server's window as a handle here: of the server's process, asked for again the same.
+  DWORD owner = 0;
+  EXPECT_NE(GetWindowThreadProcessId(reinterpret_cast<HWND>(window), &owner), 0u);
+  EXPECT_EQ(owner, pid);
+  EXPECT_EQ(GetParent(reinterpret_cast<HWND>(window)), nullptr);
+  LONG_PTR again = 0;
+  EXPECT_EQ(doc->get_HWND(&again), S_OK);
+  EXPECT_EQ(again, window);
   VARIANT_BOOL visible = VARIANT_TRUE;
   EXPECT_EQ(app->get_Visible(&visible), S_OK);
   EXPECT_EQ(visible, VARIANT_FALSE);
@@ -102,7 +109,7 @@ TEST_F(LocalServer, CallsReachTheServerAndComeBackWithTheirResults) {
   CloseHandle(process);
 
   EXPECT_EQ(read_log(log),
-            "Documents\nOpen C:\\Jobs\\Ä b.dwg read-only\nSendCommand (internal_ov4_renderslice 0 9) \nHWND\n"
+            "Documents\nOpen C:\\Jobs\\Ä b.dwg read-only\nSendCommand (internal_ov4_renderslice 0 9) \nHWND\nHWND\n"
             "GetVisible\nPutVisible shown\nGetVisible\nClose discard\nQuit\n");
 }
 

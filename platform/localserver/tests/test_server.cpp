@@ -2,17 +2,23 @@
 // ("<method> <argument>" a line); the methods named in OVLS_TEST_REFUSE (comma-separated) are
 // refused with RPC_E_CALL_REJECTED. The command "_OV4_NRLOAD " sets StartupComplete as the
 // product's start-up does; "(c:ov4_save_rt \"path\") " copies the file OVLS_TEST_IMAGE names to
-// the path. With OVLS_TEST_EXIT set it ends at once.
+// the path. While "(internal_ov4_renderslice ...) " runs, the percentages OVLS_TEST_PROGRESS lists
+// (comma-separated) are written to LastRaytraceProgress in turn, as the product's rendering writes
+// them, each kept until the client has seen it: until "Seen" under "Software\OvlsTest" names it
+// (at most 30 s). With OVLS_TEST_EXIT set it ends at once.
 #include <localserver/local_server.h>
 
 #include <win32/paths.h>
 #include <win32/registry.h>
 #include <win32/text.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -40,11 +46,46 @@ HRESULT call(const char* method, const std::string& argument = "") {
   return refused(method) ? RPC_E_CALL_REJECTED : S_OK;
 }
 
+bool write_dword(const WCHAR* keyName, const WCHAR* name, DWORD value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyName, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const bool ok = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+bool read_dword(const WCHAR* keyName, const WCHAR* name, DWORD& value) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = sizeof value;
+  const bool ok = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+                  type == REG_DWORD;
+  RegCloseKey(key);
+  return ok;
+}
+
+// The rendering's progress, each percentage held until the client has seen it.
+void report_progress() {
+  const char* list = std::getenv("OVLS_TEST_PROGRESS");
+  if (!list) return;
+  std::istringstream steps(list);
+  for (std::string step; std::getline(steps, step, ',');) {
+    const DWORD percent = DWORD(std::stoul(step));
+    write_dword(u"Software\\Halvek\\Orvista\\Version 4.0\\Settings", u"LastRaytraceProgress", percent);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    DWORD seen = DWORD(-1);
+    while (!(read_dword(u"Software\\OvlsTest", u"Seen", seen) && seen == percent) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 struct Document : ovls::Served<IAcad17Document> {
   Document() : Served(IID_IAcad17Document) {}
   HRESULT Activate() override { return call("Activate"); }
   HRESULT SendCommand(BSTR command) override {
     const HRESULT hr = call("SendCommand", text(command));
+    if (SUCCEEDED(hr) && text(command).rfind("(internal_ov4_renderslice ", 0) == 0) report_progress();
     // The render buffer saved: the file OVLS_TEST_IMAGE names is copied to the command's path.
     const std::string line = text(command);
     const char* image = std::getenv("OVLS_TEST_IMAGE");

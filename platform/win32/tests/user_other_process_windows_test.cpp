@@ -1,6 +1,7 @@
 // Top-level windows of the user's other processes on the same machine are listed, found, read and
 // seen to go; those of another machine are not. A file handed over through a global atom and a
-// posted message reaches another process's window, which is restored and brought to the front.
+// posted message reaches another process's window, which is restored and brought to the front; a
+// registered message means the same in both processes.
 #include "ov_test_env.h"
 #include "ov_test_programs.h"
 
@@ -118,6 +119,8 @@ TEST(OtherProcessWindows, HandOverHalf) {
                            nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   ShowWindow(w, SW_MINIMIZE);
+  // The end of the hand-over is a registered message, registered here before any other.
+  const UINT done = RegisterWindowMessageW(u"OvHandOver.Done");
   std::string report;
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {
@@ -127,7 +130,7 @@ TEST(OtherProcessWindows, HandOverHalf) {
       GlobalDeleteAtom(ATOM(m.wParam));
       report += utf16_to_utf8(name) + "\n";
     }
-    if (m.message == WM_APP + 2) {
+    if (m.message == done) {
       report += std::string(IsIconic(w) ? "minimised" : "restored") + "\n";
       report += std::string(GetForegroundWindow() == w ? "in front" : "behind") + "\n";
       break;
@@ -156,7 +159,11 @@ TEST(OtherProcessWindows, AFileIsHandedToAnotherProcess) {
   EXPECT_TRUE(PostMessageW(running, WM_APP + 1, atom, 0));
   ShowWindow(running, SW_RESTORE);
   EXPECT_TRUE(SetForegroundWindow(GetLastActivePopup(running)));
-  EXPECT_TRUE(PostMessageW(running, WM_APP + 2, 0, 0));
+  // A registered message has the same number in both processes, whatever each registered before.
+  const UINT other = RegisterWindowMessageW(u"OvHandOver.Other");
+  const UINT done = RegisterWindowMessageW(u"OvHandOver.Done");
+  EXPECT_NE(other, done);
+  EXPECT_TRUE(PostMessageW(running, done, 0, 0));
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

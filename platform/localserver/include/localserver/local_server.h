@@ -16,8 +16,9 @@
 
 #define RPC_E_DISCONNECTED ((HRESULT)0x80010108)
 
-// The id of the process serving a proxy; 0 for an object that is not one. The stand-in's window
-// handles do not cross processes, so a client asks the proxy what it would ask the server's window.
+// The id of the process serving a proxy; 0 for an object that is not one. A document's window
+// comes to the client as its handle there of the server's window (with its parents), to which
+// messages can be posted; the stand-in answers no other question of it across processes.
 DWORD ovls_process_id(IUnknown* proxy);
 
 // In the server's program: true when the command line asks it to serve (" -Embedding" and the
@@ -68,11 +69,13 @@ enum Method : uint32_t {
   kDocsOpen = 20,
   kDocActivate = 30,
   kDocSendCommand,
-  kDocGetHWND,
+  kDocGetHWND,  // the reply: the window, the count of its parents and the parents, nearest first
   kDocClose,
 };
 
 constexpr uint32_t kMaxMessage = 1u << 20;
+// A window's parents that a reply carries at most.
+constexpr uint32_t kMaxParents = 16;
 
 struct Writer {
   std::vector<uint8_t> bytes;
@@ -96,6 +99,10 @@ struct Request {
 
 // One request's body (after the length); false for one that is cut short.
 bool decode_request(const uint8_t* body, size_t size, Request& request);
+
+// The results of a document's window: the window and its parents, nearest first; false for
+// results cut short or naming more than kMaxParents parents.
+bool decode_window_reply(const uint8_t* results, size_t size, int64_t& window, std::vector<int64_t>& parents);
 
 // Whole messages on a socket; false when the peer is gone or sends a length past kMaxMessage.
 bool send_message(int fd, const std::vector<uint8_t>& body);

@@ -6,6 +6,7 @@
 
 #include "kernel/kernel_internal.h"
 #include "win32/clock.h"
+#include "win32/global_atoms.h"
 #include "win32/send_timeout.h"
 #include "win32/type_ahead.h"
 #include "win32/errors.h"
@@ -315,12 +316,25 @@ void ovw::set_type_ahead_source(TypeAheadSource source) { user::g_typeAhead = so
 using namespace ovw;
 using namespace ovw::user;
 
+// A registered message has one number for every process of the desktop, so that one process can
+// post it to another's window: the desktop's atom table numbers it (once per process and name; the
+// entry is never given back), the process's own table when there is none.
 UINT RegisterWindowMessageW(LPCWSTR name) {
   if (!name || !*name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return atom_for(name, true);
+  static std::mutex* lock = new std::mutex;
+  static auto* registered = new std::map<std::u16string, UINT>;
+  std::u16string key(name);
+  CharUpperBuffW(key.data(), DWORD(key.size()));
+  std::lock_guard<std::mutex> hold(*lock);
+  auto it = registered->find(key);
+  if (it != registered->end()) return it->second;
+  UINT message = GlobalAddAtomW(name);
+  if (!message) message = atom_for(name, true);
+  if (message) (*registered)[key] = message;
+  return message;
 }
 
 // ---- Sending and posting ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "other_process_windows.h"
 
 #include "files/runtime_folder.h"
+#include "handles.h"
 #include "user_internal.h"
 #include "win32/text.h"
 #include "win32/user.h"
@@ -39,6 +40,20 @@ bool decode(HWND h, DWORD& pid, size_t& line) {
   pid = DWORD(v >> 32);
   line = size_t((v & 0xFFFFFFFFu) >> 2);
   return true;
+}
+
+// A window of another process known here by its handle there (adopt_process_window).
+struct AdoptedWindow : Object {
+  AdoptedWindow(DWORD p, uint64_t r, HWND up) : Object(ObjKind::Other), pid(p), remote(r), parent(up) {}
+  const DWORD pid;
+  const uint64_t remote;
+  const HWND parent;
+};
+std::mutex g_adoptedMutex;
+std::map<std::pair<DWORD, uint64_t>, HWND> g_adopted;
+
+std::shared_ptr<AdoptedWindow> adopted(HWND h) {
+  return std::dynamic_pointer_cast<AdoptedWindow>(handle_lookup(reinterpret_cast<uintptr_t>(h)));
 }
 
 // The desktop's folder: OV_DESKTOP when it names a folder (a path from the root), else the
@@ -322,10 +337,24 @@ std::vector<HWND> other_process_windows() {
 bool is_other_process_window(HWND hwnd) {
   DWORD pid = 0;
   size_t line = 0;
-  return decode(hwnd, pid, line);
+  return decode(hwnd, pid, line) || adopted(hwnd);
+}
+
+bool adopted_window_parent(HWND hwnd, HWND* parent) {
+  auto a = adopted(hwnd);
+  if (!a) return false;
+  if (parent) *parent = a->parent;
+  return true;
 }
 
 bool other_process_window(HWND hwnd, std::u16string* title, DWORD* processId) {
+  if (auto a = adopted(hwnd)) {
+    // Its title is not known here; it lives while its process does.
+    if (kill(pid_t(a->pid), 0) != 0 && errno == ESRCH) return false;
+    if (title) title->clear();
+    if (processId) *processId = a->pid;
+    return true;
+  }
   DWORD pid = 0;
   size_t line = 0;
   if (!decode(hwnd, pid, line)) return false;
@@ -363,6 +392,7 @@ HWND find_other_process_window(LPCWSTR className, LPCWSTR title) {
 }
 
 bool post_to_other_process_window(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (auto a = adopted(hwnd)) return post_to_process_window(a->pid, reinterpret_cast<HWND>(uintptr_t(a->remote)), msg, wParam, lParam);
   return send_request(hwnd, kPost, msg, uint64_t(wParam), int64_t(lParam));
 }
 
@@ -382,6 +412,16 @@ bool post_to_process_window(DWORD processId, HWND window, UINT msg, WPARAM wPara
 }
 
 DWORD message_sender_process() { return t_sender; }
+
+HWND adopt_process_window(DWORD processId, uint64_t window, HWND parent) {
+  if (!processId) return nullptr;
+  std::lock_guard<std::mutex> lk(g_adoptedMutex);
+  auto it = g_adopted.find({processId, window});
+  if (it != g_adopted.end() && adopted(it->second)) return it->second;
+  const HWND h = handle_of<HWND>(handle_insert(std::make_shared<AdoptedWindow>(processId, window, parent)));
+  g_adopted[{processId, window}] = h;
+  return h;
+}
 
 bool run_call_from_other_process(const MSG& msg) {
   if (msg.message != call_message() || !msg.hwnd) return false;

@@ -22,6 +22,8 @@ namespace ovw {
 // Rewrites this process's file from its top-level windows (call after a change).
 void publish_top_level_windows();
 std::vector<HWND> other_process_windows();
+// The parent given when a window of another process was adopted here; false for any other handle.
+bool adopted_window_parent(HWND hwnd, HWND* parent);
 bool is_other_process_window(HWND hwnd);
 // The window's title, class, minimised state and process; false when the handle is none of them
 // or the window is gone.

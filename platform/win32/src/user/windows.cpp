@@ -10,6 +10,7 @@
 #include "gdi/gdi_internal.h"
 #include "win32/gdi.h"
 
+#include <atomic>
 #include <cstring>
 #include <unistd.h>
 
@@ -44,7 +45,8 @@ std::vector<HWND>& top_order() {
   return *v;
 }
 
-HWND g_desktop = nullptr;
+// Made once; read by any thread (the inbox's thread asks IsWindow of windows named by handle).
+std::atomic<HWND> g_desktop{nullptr};
 
 }  // namespace
 
@@ -1213,6 +1215,8 @@ BOOL BringWindowToTop(HWND hwnd) {
 // ---- The window tree --------------------------------------------------------------------------
 
 HWND GetParent(HWND hwnd) {
+  HWND adoptedParent = nullptr;
+  if (adopted_window_parent(hwnd, &adoptedParent)) return adoptedParent;
   WmGuard g(wm_lock());
   auto w = checked_window(hwnd);
   if (!w) return nullptr;
