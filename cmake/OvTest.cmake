@@ -1,13 +1,3 @@
-# ov_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>] [PROPERTIES <name> <value>...]
-#             [ALONE <suite>...])
-# One GoogleTest program. Each of its suites is registered with CTest as a process of its own
-# (OvTestSuites.cmake, run when the program is linked), so the process-wide state of a library never
-# leaks from one fixture into the next, and a process is started once per fixture, not once per case.
-# A case that needs a process of its own asks for one with OV_TEST_IN_FRESH_PROCESS(). The shared
-# test main gives every process a fresh registry file and drive folder. TIMEOUT is a case's time;
-# PROPERTIES are further test properties of every suite of the program (a fixture it needs, say).
-# The cases of the suites named in ALONE run each in a process of its own: they change state of the
-# process that a later case could not undo.
 # Test sources are compiled in batches: most of a test source's compile is parsing the same headers
 # (GoogleTest, the standard library, the window layer) that its neighbours parse too, so one compile
 # of a generated source that includes several of them does the parsing once. OV_TEST_BATCH is the
@@ -95,6 +85,16 @@ function(ov_test_batches name out)
   set(${out} ${own} ${generated} PARENT_SCOPE)
 endfunction()
 
+# ov_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>] [PROPERTIES <name> <value>...]
+#             [ALONE <suite>...])
+# One GoogleTest program. Each of its suites is registered with CTest as a process of its own
+# (OvTestSuites.cmake, run when the program is linked), so the process-wide state of a library never
+# leaks from one fixture into the next, and a process is started once per fixture, not once per case.
+# A case that needs a process of its own asks for one with OV_TEST_IN_FRESH_PROCESS(). The shared
+# test main gives every process a fresh registry file and drive folder. TIMEOUT is a case's time;
+# PROPERTIES are further test properties of every suite of the program (a fixture it needs, say).
+# The cases of the suites named in ALONE run each in a process of its own: they change state of the
+# process that a later case could not undo.
 function(ov_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES;ALONE" ${ARGN})
   if(NOT T_TIMEOUT)
