@@ -24,7 +24,7 @@ void install_staged() {
 }
 
 // The host over the drawing, typing the script's lines: what it printed.
-std::string run_host(const std::string& script, int* status) {
+std::string run_script_in_host(const std::string& script, int* status) {
   const std::string transcript = temp_path("files_transcript.txt"), scriptFile = temp_path("files_script.scr");
   write_file(scriptFile, script);
   const std::string args = "(LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0\" " + std::string(CADHOST) +
@@ -46,7 +46,7 @@ TEST(FileCommandsInCadHost, VrmlAndRadiositySolutionsByTheCommandLine) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   int status = -1;
-  const std::string t = run_host("-ov4_writevrmlfile\n" + dir + "/one.wrl\nOne\n" +
+  const std::string t = run_script_in_host("-ov4_writevrmlfile\n" + dir + "/one.wrl\nOne\n" +
                                      "-ov4_writevrmlfile\n" + dir + "/two.wrl\nTwo\n" +
                                      "-ov4_saveradiosity\n" + dir + "/hall.rad\n" +
                                      "-ov4_loadradiosity\n" + dir + "/missing.rad\n" +
