@@ -66,6 +66,10 @@ struct OvFaceLane {
 inline int ov_face_lane_intersect(_OV3_RAY* ray, const OvFaceBlock* b, int k, double tmin, double tmax) {
   return ov_face_view_intersect(ray, OvFaceLane(b, k), tmin, tmax);
 }
+// The lane's hit recorded only (ov_face_view_hit): ov_face_hit_finish completes the nearest one.
+inline int ov_face_lane_hit(_OV3_RAY* ray, const OvFaceBlock* b, int k, double tmin, double tmax) {
+  return ov_face_view_hit(ray, OvFaceLane(b, k), tmin, tmax);
+}
 
 // The first block of a laid-out cell, whose first link is the cell's head.
 inline const OvFaceBlock* ov_cell_blocks(const _OV3_VOXEL_CELL* cell) {
