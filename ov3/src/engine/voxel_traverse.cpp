@@ -249,18 +249,22 @@ int nearest_in_blocks(_OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin, double 
     const double nearest = others ? ray->tmax : std::min(ray->t, ray->tmax);
     const uint32_t pass = ov_face_cell_pass(sift, b, filter, lo, std::min(tmax, nearest));
     const int count = static_cast<int>(b->count);
+    // Completing a face's hit reads the face's record: fetched from the hit on, while the cell's
+    // other faces are tested.
+    const auto face_lane = [&](int k) {
+      if (!ov_face_lane_hit(ray, b, k, tmin, tmax)) return;
+      __builtin_prefetch(b->link[k].prim);
+      hit = 1;
+      face_hit = true;
+    };
     if (!b->others) {
       // Faces only: those that passed, in order.
-      const uint32_t faces = pass & ((1u << count) - 1u);
-      for (uint32_t m = faces; m; m &= m - 1)
-        if (ov_face_lane_hit(ray, b, __builtin_ctz(m), tmin, tmax)) hit = 1, face_hit = true;
-      // Completing the hit reads the face's record: fetched while the cell's other faces are tested.
-      if (face_hit) __builtin_prefetch(ray->hit);
+      for (uint32_t m = pass & ((1u << count) - 1u); m; m &= m - 1) face_lane(__builtin_ctz(m));
       continue;
     }
     for (int k = 0; k < count; ++k) {
       if (!(b->others >> k & 1u)) {
-        if ((pass >> k & 1u) && ov_face_lane_hit(ray, b, k, tmin, tmax)) hit = 1, face_hit = true;
+        if (pass >> k & 1u) face_lane(k);
         continue;
       }
       _OV3_PRIM* prim = b->link[k].prim;
