@@ -5,10 +5,10 @@
 // block of the cell that holds only the lanes left over (one, two or three), so that the many cells
 // of a large scene that hold a face or two carry no empty lanes. A cell test runs a single-precision
 // test over a whole block first (ov_face_block_pass), whose margins are wide enough that it never
-// turns away a face that the exact test (ov_face_view_intersect, in double) would accept; the exact
+// turns away a face that the exact test (ov_face_view_hit, in double) would accept; the exact
 // test then runs, in the cell's order, on the faces that passed. The nearest hit, its distance,
-// which face wins a tie and everything the ray records are therefore those of testing every face
-// exactly.
+// which face wins a tie and everything the ray records once the hit is completed
+// (ov_face_hit_finish) are therefore those of testing every face exactly.
 #include "engine/face_hit.h"
 
 #include <cstddef>
