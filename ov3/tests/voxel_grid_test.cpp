@@ -11,12 +11,14 @@
 #include "ov3/raytrace.h"
 #include "ov3/ray.h"
 #include "ov3/voxel_grid.h"
+#include "shading_scene.h"
 
 #include <gtest/gtest.h>
 #include <win32/crt.h>
 #include <win32/kernel.h>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -146,6 +148,70 @@ TEST(VoxelGrid, NearestHitEqualsTestingEveryPrimitiveInMeshesOfDifferentSizes) {
   expect_grid_matches_brute_force(s, 0.0, 20.0);
   ov_voxel_grid_stats(s.doc->voxel_grid, stats);
   EXPECT_GT(stats[0], 0);  // the walk descended into sub-grids
+}
+
+// A cell's test keeps of each hit only what names it until the cell's nearest hit is known, and then
+// completes that one. Whatever the cell tested before it, faces nearer or farther or primitives of
+// another kind, the ray must end up with the nearest primitive's whole hit, as its own test writes it:
+// point, normals and (for a face) barycentric weights. Smoothed sheets, a soup of faces and rectangles
+// crowd the same cells; the cells are walked as laid-out face blocks and as plain links.
+TEST(VoxelGrid, TheNearestHitOfACellOfFacesAndOtherPrimitivesIsRecordedInFull) {
+  crt_srand(13);
+  shading_scene::Scene s;
+  // Two wavy sheets a little apart, over shared vertices, so that their normals are smoothed.
+  for (const double z : {2.0, 2.35}) {
+    constexpr int n = 24;
+    std::vector<double> vertices;
+    std::vector<std::vector<int>> polygons;
+    for (int i = 0; i <= n; ++i)
+      for (int j = 0; j <= n; ++j)
+        vertices.insert(vertices.end(), {6.0 * i / n, 6.0 * j / n, z + 0.3 * std::sin(i * 0.7) * std::cos(j * 0.5)});
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        polygons.push_back({i * (n + 1) + j, (i + 1) * (n + 1) + j, (i + 1) * (n + 1) + j + 1, i * (n + 1) + j + 1});
+    ASSERT_EQ(1, ov_test_add_mesh(s.doc, vertices, polygons));
+  }
+  ASSERT_EQ(1, ov_test_add_triangles(s.doc, random_soup(300, 6.0, 1.5)));
+  for (int i = 0; i < 60; ++i) {
+    const double corner[3] = {unit() * 6.0, unit() * 6.0, unit() * 6.0};
+    double u[3], w[3], v[3];
+    for (int a = 0; a < 3; ++a) u[a] = 2.0 * unit() - 1.0, w[a] = 2.0 * unit() - 1.0;
+    const double k = shading_scene::dot(u, w) / shading_scene::dot(u, u);
+    for (int a = 0; a < 3; ++a) v[a] = w[a] - k * u[a];
+    s.add(corner, u, v, shading_scene::matte(0.5f));
+  }
+  ASSERT_EQ(1, ov_build_voxel_grid(s.doc));
+  ASSERT_EQ(1, s.doc->voxel_grid->face_links);
+  std::vector<_OV3_PRIM*> prims;
+  for (_OV3_PRIM* p = s.doc->group_a.prims; p; p = p->next) prims.push_back(p);
+  for (const int laid_out : {1, 0}) {
+    // The links of a laid-out cell lead through its blocks, so a grid can be read as links only.
+    s.doc->voxel_grid->face_links = laid_out;
+    int face_hits = 0, other_hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+      double o[3], d[3];
+      for (int a = 0; a < 3; ++a) o[a] = i % 2 ? unit() * 6.0 : -6.0 + unit() * 18.0, d[a] = unit() - 0.5;
+      _OV3_RAY brute = make_ray(o, d), walked = make_ray(o, d);
+      for (_OV3_PRIM* p : prims) p->vft->intersect(&brute, p, 0.0, 1e12);
+      const int found = ov_voxel_grid_traverse(s.doc, &walked, ov_voxel_cell_nearest_hit, nullptr);
+      ASSERT_EQ(brute.hit != nullptr, found == 1) << "ray " << i;
+      if (!found) continue;
+      ASSERT_EQ(brute.hit, walked.hit) << "ray " << i;
+      ASSERT_EQ(brute.t, walked.t) << "ray " << i;
+      const bool face = brute.hit->vft != &shading_scene::kQuadTable;
+      face ? ++face_hits : ++other_hits;
+      EXPECT_EQ(0, std::memcmp(brute.hit_point, walked.hit_point, sizeof brute.hit_point)) << "ray " << i;
+      EXPECT_EQ(0, std::memcmp(brute.normal, walked.normal, sizeof brute.normal)) << "ray " << i;
+      EXPECT_EQ(0, std::memcmp(brute.shading_normal, walked.shading_normal, sizeof brute.shading_normal)) << "ray " << i;
+      if (face) {
+        EXPECT_EQ(0, std::memcmp(brute.barycentric, walked.barycentric, sizeof brute.barycentric)) << "ray " << i;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(face_hits, 1000) << laid_out;
+    EXPECT_GT(other_hits, 100) << laid_out;
+  }
+  s.doc->voxel_grid->face_links = 1;
 }
 
 // A walk fetches a cell's faces ahead by the extent the cell records: it must start at the cell's

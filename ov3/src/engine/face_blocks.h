@@ -5,10 +5,10 @@
 // block of the cell that holds only the lanes left over (one, two or three), so that the many cells
 // of a large scene that hold a face or two carry no empty lanes. A cell test runs a single-precision
 // test over a whole block first (ov_face_block_pass), whose margins are wide enough that it never
-// turns away a face that the exact test (ov_face_view_intersect, in double) would accept; the exact
+// turns away a face that the exact test (ov_face_view_hit, in double) would accept; the exact
 // test then runs, in the cell's order, on the faces that passed. The nearest hit, its distance,
-// which face wins a tie and everything the ray records are therefore those of testing every face
-// exactly.
+// which face wins a tie and everything the ray records once the hit is completed
+// (ov_face_hit_finish) are therefore those of testing every face exactly.
 #include "engine/face_hit.h"
 
 #include <cstddef>
@@ -65,6 +65,10 @@ struct OvFaceLane {
 
 inline int ov_face_lane_intersect(_OV3_RAY* ray, const OvFaceBlock* b, int k, double tmin, double tmax) {
   return ov_face_view_intersect(ray, OvFaceLane(b, k), tmin, tmax);
+}
+// The lane's hit recorded only (ov_face_view_hit): ov_face_hit_finish completes the nearest one.
+inline int ov_face_lane_hit(_OV3_RAY* ray, const OvFaceBlock* b, int k, double tmin, double tmax) {
+  return ov_face_view_hit(ray, OvFaceLane(b, k), tmin, tmax);
 }
 
 // The first block of a laid-out cell, whose first link is the cell's head.

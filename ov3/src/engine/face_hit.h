@@ -42,12 +42,14 @@ inline OvFaceView ov_face_view(_OV3_PRIM* prim) {
   return {prim, f->normal, {f->vertex[0]->position, f->vertex[1]->position, f->vertex[2]->position}};
 }
 
-// The ray test of a render mesh face, on a view of it (OvFaceView, or a face's lane of a face block);
-// face() is read only on a hit.
+// The ray test of a render mesh face, on a view of it (OvFaceView, or a face's lane of a face block).
+// A hit records only what names it: the distance, the face and the barycentric weights; the hit's
+// point and normals are left to ov_face_hit_finish, so that a walk that finds several hits in a cell
+// reads the vertices of the nearest one only. face() is read only on a hit.
 // The values are the vertices' own single-precision numbers and the arithmetic is in double, so
 // every view of a face gives the same hit to the last bit.
 template <class Face>
-inline int ov_face_view_intersect(_OV3_RAY* ray, const Face& face, double tmin, double tmax) {
+inline int ov_face_view_hit(_OV3_RAY* ray, const Face& face, double tmin, double tmax) {
   const double n[3] = {face.n(0), face.n(1), face.n(2)};
   const double denom = ov_face_dot3(n, ray->direction);
   if (denom < 1e-10 && denom > -1e-10) return 0;
@@ -73,21 +75,34 @@ inline int ov_face_view_intersect(_OV3_RAY* ray, const Face& face, double tmin, 
   l1 = std::clamp(l1, 0.0, 1.0);
   l2 = std::clamp(l2, 0.0, 1.0);
   if (l1 + l2 > 1.0 + 2.0 * kOvFaceEdgeTolerance) return 0;
-  const double l0 = 1.0 - std::min(l1 + l2, 1.0);
-  // Only a hit reads the face itself, for its vertices' normals.
-  _OV3_PRIM* prim = face.face();
-  const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(prim);
   ray->t = t;
-  ray->hit = prim;
-  for (int a = 0; a < 3; ++a) {
-    ray->hit_point[a] = h[a];
-    ray->normal[a] = n[a];
-    ray->shading_normal[a] = l0 * f->vertex[0]->normal[a] + l1 * f->vertex[1]->normal[a] + l2 * f->vertex[2]->normal[a];
-  }
+  ray->hit = face.face();
   // Stored from the last corner to the first, as every mesh face stores them.
   ray->barycentric[0] = l2;
   ray->barycentric[1] = l1;
-  ray->barycentric[2] = l0;
+  ray->barycentric[2] = 1.0 - std::min(l1 + l2, 1.0);
+  return 1;
+}
+
+// The rest of the ray's hit on the render mesh face ray->hit that ov_face_view_hit recorded: the
+// point, the face's normal and the vertex normals weighted by the hit's barycentric weights. The
+// point is the one the test measured its weights at, computed the same way.
+inline void ov_face_hit_finish(_OV3_RAY* ray) {
+  const _OV3_YFACE* f = reinterpret_cast<const _OV3_YFACE*>(ray->hit);
+  const double t = ray->t;
+  const double l2 = ray->barycentric[0], l1 = ray->barycentric[1], l0 = ray->barycentric[2];
+  for (int a = 0; a < 3; ++a) {
+    ray->hit_point[a] = ray->origin[a] + t * ray->direction[a];
+    ray->normal[a] = f->normal[a];
+    ray->shading_normal[a] = l0 * f->vertex[0]->normal[a] + l1 * f->vertex[1]->normal[a] + l2 * f->vertex[2]->normal[a];
+  }
+}
+
+// The whole hit at once, for a test whose hit is read at once (a primitive's own test, a shadow ray).
+template <class Face>
+inline int ov_face_view_intersect(_OV3_RAY* ray, const Face& face, double tmin, double tmax) {
+  if (!ov_face_view_hit(ray, face, tmin, tmax)) return 0;
+  ov_face_hit_finish(ray);
   return 1;
 }
 

@@ -233,9 +233,12 @@ OV3_API int ov_voxel_grid_traverse(_OV3_DOCUMENT* doc, _OV3_RAY* ray, OV3_CELL_F
 
 namespace {
 
-// The nearest hit among a laid-out cell's primitives, with the ray's single-precision form given.
+// The nearest hit among a laid-out cell's primitives, with the ray's single-precision form given. A
+// face's hit is recorded by what names it only, and completed once the cell's nearest hit is known;
+// every other primitive's test records its hit in full.
 int nearest_in_blocks(_OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin, double tmax, const OvFaceFilterRay& filter) {
   int hit = 0;
+  bool face_hit = false;  // the nearest hit so far is a face's, still to be completed
   const double lo = std::max(tmin, ray->tmin);
   OvFaceCellPass sift;
   for (const OvFaceBlock* b = ov_cell_blocks(cell); b; b = b->next) {
@@ -246,25 +249,29 @@ int nearest_in_blocks(_OV3_VOXEL_CELL* cell, _OV3_RAY* ray, double tmin, double 
     const double nearest = others ? ray->tmax : std::min(ray->t, ray->tmax);
     const uint32_t pass = ov_face_cell_pass(sift, b, filter, lo, std::min(tmax, nearest));
     const int count = static_cast<int>(b->count);
-    // A face that passed is likely hit, and a hit reads the face's record for its vertices' normals:
-    // fetched while the exact test runs.
-    for (uint32_t m = pass & ((1u << count) - 1u); m; m &= m - 1) __builtin_prefetch(b->link[__builtin_ctz(m)].prim);
+    // Completing a face's hit reads the face's record: fetched from the hit on, while the cell's
+    // other faces are tested.
+    const auto face_lane = [&](int k) {
+      if (!ov_face_lane_hit(ray, b, k, tmin, tmax)) return;
+      __builtin_prefetch(b->link[k].prim);
+      hit = 1;
+      face_hit = true;
+    };
     if (!b->others) {
       // Faces only: those that passed, in order.
-      const uint32_t faces = pass & ((1u << count) - 1u);
-      for (uint32_t m = faces; m; m &= m - 1)
-        if (ov_face_lane_intersect(ray, b, __builtin_ctz(m), tmin, tmax)) hit = 1;
+      for (uint32_t m = pass & ((1u << count) - 1u); m; m &= m - 1) face_lane(__builtin_ctz(m));
       continue;
     }
     for (int k = 0; k < count; ++k) {
       if (!(b->others >> k & 1u)) {
-        if ((pass >> k & 1u) && ov_face_lane_intersect(ray, b, k, tmin, tmax)) hit = 1;
+        if (pass >> k & 1u) face_lane(k);
         continue;
       }
       _OV3_PRIM* prim = b->link[k].prim;
-      if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
+      if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1, face_hit = false;
     }
   }
+  if (face_hit) ov_face_hit_finish(ray);
   return hit;
 }
 
@@ -288,14 +295,16 @@ OV3_API int ov_voxel_cell_nearest_hit(_OV3_DOCUMENT* doc, _OV3_VOXEL_CELL* cell,
   if (doc->voxel_grid && doc->voxel_grid->face_links)
     return nearest_in_blocks(cell, ray, tmin, tmax, ov_face_filter_ray(ray));
   int hit = 0;
+  bool face_hit = false;
   for (auto* link = static_cast<_OV3_VOXEL_LINK*>(cell->head); link; link = link->next) {
     _OV3_PRIM* prim = link->prim;
     if (prim->vft == &ov_render_mesh_face_vft) {
-      if (ov_face_intersect(ray, prim, tmin, tmax)) hit = 1;
+      if (ov_face_view_hit(ray, ov_face_view(prim), tmin, tmax)) hit = 1, face_hit = true;
       continue;
     }
-    if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1;
+    if (prim->vft && prim->vft->intersect && prim->vft->intersect(ray, prim, tmin, tmax)) hit = 1, face_hit = false;
   }
+  if (face_hit) ov_face_hit_finish(ray);
   return hit;
 }
 
