@@ -4,6 +4,8 @@
 #include "NseTrace.h"
 #include "Settings.h"
 
+#include <ov4_nse3/ActiveShellView.h>
+
 #include <win32/clipboard.h>
 #include <win32/heap.h>
 #include <win32/id_list_array.h>
@@ -26,30 +28,11 @@ IShellBrowser* COV4SSBaseFileDialog::GetBrowserInterface() {
 
 HRESULT COV4SSBaseFileDialog::GetSelectionObject(IDataObject** out, BOOL selectionOnly) {
   NSE_TRACE();
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  IShellBrowser* browser = GetBrowserInterface();
-  IShellView* view = nullptr;
-  if (!browser || FAILED(browser->QueryActiveShellView(&view)) || !view) return E_FAIL;
-  const HRESULT hr = view->GetItemObject(selectionOnly ? SVGIO_SELECTION : SVGIO_ALLVIEW, IID_IDataObject,
-                                         reinterpret_cast<void**>(out));
-  view->Release();
-  if (FAILED(hr) || !*out) {
-    *out = nullptr;
-    return E_FAIL;
-  }
-  return S_OK;
+  return OV4ActiveViewItems(GetBrowserInterface(), selectionOnly, out);
 }
 
 HRESULT COV4SSBaseFileDialog::GetFolderViewObject(IFolderView** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  IShellBrowser* browser = GetBrowserInterface();
-  IShellView* view = nullptr;
-  if (!browser || FAILED(browser->QueryActiveShellView(&view)) || !view) return E_FAIL;
-  const HRESULT hr = view->QueryInterface(IID_IFolderView, reinterpret_cast<void**>(out));
-  view->Release();
-  return hr;
+  return OV4ActiveViewFolderView(GetBrowserInterface(), out);
 }
 
 ITEMIDLIST* COV4SSBaseFileDialog::GetSelectionPidl(IDataObject* data) { return ovw::id_list_array_of_data(data, 0); }

@@ -15,7 +15,7 @@
 
 #include <cstring>
 #include <string>
-#include "FolderViewOf.h"
+#include <ov4_nse3/ActiveShellView.h>
 
 namespace {
 
@@ -340,7 +340,7 @@ IShellBrowser* COV4ContentBrowser::GetBrowserInterface() {
 }
 
 HRESULT COV4ContentBrowser::GetFolderViewObject(IFolderView** out) {
-  return OV4SSFolderViewOf(GetBrowserInterface(), out);
+  return OV4ActiveViewFolderView(GetBrowserInterface(), out);
 }
 
 void COV4ContentBrowser::OnOnVisibleExplorer1(VARIANT_BOOL) {

@@ -5,7 +5,7 @@
 #include <win32/heap.h>
 #include <win32/id_list_array.h>
 #include <win32/kernel.h>
-#include "FolderViewOf.h"
+#include <ov4_nse3/ActiveShellView.h>
 
 IMPLEMENT_DYNAMIC(COV4SSBaseFileDialog, CFileDialog)
 
@@ -23,24 +23,11 @@ IShellBrowser* COV4SSBaseFileDialog::GetBrowserInterface() {
 }
 
 HRESULT COV4SSBaseFileDialog::GetSelectionObject(IDataObject** out, BOOL selectionOnly) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  IShellBrowser* browser = GetBrowserInterface();
-  if (!browser) return E_FAIL;
-  IShellView* view = nullptr;
-  if (FAILED(browser->QueryActiveShellView(&view)) || !view) return E_FAIL;
-  const HRESULT hr = view->GetItemObject(selectionOnly ? SVGIO_SELECTION : SVGIO_ALLVIEW, IID_IDataObject,
-                                         reinterpret_cast<void**>(out));
-  view->Release();
-  if (FAILED(hr) || !*out) {
-    *out = nullptr;
-    return E_FAIL;
-  }
-  return S_OK;
+  return OV4ActiveViewItems(GetBrowserInterface(), selectionOnly, out);
 }
 
 HRESULT COV4SSBaseFileDialog::GetFolderViewObject(IFolderView** out) {
-  return OV4SSFolderViewOf(GetBrowserInterface(), out);
+  return OV4ActiveViewFolderView(GetBrowserInterface(), out);
 }
 
 ITEMIDLIST* COV4SSBaseFileDialog::GetSelectionPidl(IDataObject* data) { return ovw::id_list_array_of_data(data, 0); }
