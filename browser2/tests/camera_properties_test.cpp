@@ -118,10 +118,12 @@ class CameraProperties : public scenetest::SceneObjects {
     c->BlurryReflections(blurryL), c->BlurryRefractions(blurryR), c->Caustics(caustics), c->RecalculateLights(recalc);
     c->SaveAlphaChannel(alpha), c->SaveDistanceChannel(distance), c->SaveMaterialChannel(material);
     c->EnvironmentCode(code);
-    f.numbers = {eye.x,       eye.y,       eye.z,  target.x,  target.y, target.z, angle,    rotation, noise,
-                 fStop,       cx,          cy,     projection, saveType, quality,  reflections, refractions, method,
-                 visible,     interior,    override, soft,    dof,      blurryL,  blurryR,  caustics, recalc,
-                 alpha,       distance,    material, code};
+    const short shorts[] = {cx, cy, projection, saveType, quality, reflections, refractions, method};
+    const int ints[] = {visible, interior, override, soft, dof, blurryL, blurryR, caustics, recalc,
+                        alpha, distance, material, code};
+    f.numbers = {eye.x, eye.y, eye.z, target.x, target.y, target.z, angle, rotation, noise, fStop};
+    f.numbers.insert(f.numbers.end(), std::begin(shorts), std::end(shorts));
+    f.numbers.insert(f.numbers.end(), std::begin(ints), std::end(ints));
     WCHAR* text = nullptr;
     c->Name(text);
     f.name = text ? text : u"";

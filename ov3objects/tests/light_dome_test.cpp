@@ -54,7 +54,8 @@ void write_hdr(const std::string& name, int width, int height, int bx, int brow)
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const bool bright = x == bx && y == brow;
-      const unsigned char p[4] = {bright ? 200 : 0, bright ? 200 : 0, bright ? 200 : 0, bright ? 134 : 0};
+      const unsigned char level = bright ? 200 : 0;
+      const unsigned char p[4] = {level, level, level, static_cast<unsigned char>(bright ? 134 : 0)};
       bytes.append(reinterpret_cast<const char*>(p), 4);
     }
   ov_test::save(ov_test::host(name), std::vector<unsigned char>(bytes.begin(), bytes.end()));

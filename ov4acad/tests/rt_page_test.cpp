@@ -364,7 +364,7 @@ TEST_F(RtPageTest, ProgressReadWhileTraceThreadsWrite) {
   for (int t = 0; t < 8; ++t)
     writers.emplace_back([&, t] {
       for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
-        const double f = double((i + t) % 100) / 100.0, row = double(i % 480);
+        double f = double((i + t) % 100) / 100.0, row = double(i % 480);
         __atomic_store(&ov4::rt_request().progress.fraction, &f, __ATOMIC_RELAXED);
         __atomic_store_n(&doc->pass, 1 + (i + t) % 3, __ATOMIC_RELAXED);
         __atomic_store(&doc->current_row, &row, __ATOMIC_RELAXED);
