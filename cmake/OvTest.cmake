@@ -118,12 +118,11 @@ function(ov_test_batches name out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# Run once every target is defined: the sources of the libraries and programs (not the test
-# programs, whose test sources ov_add_test batches) are compiled in batches of OV_LIBRARY_BATCH, as
-# the test sources are, and for the same reason: most of a source's compile is parsing the headers
-# its neighbours parse too. A source whose file-local names clash with a neighbour's is marked
-#   set_source_files_properties(src/x.cpp PROPERTIES OV_OWN_COMPILE ON)
-# in its folder's CMakeLists.txt.
+# Run once every target is defined: the sources of the shared libraries, modules and programs (not
+# the test programs, whose test sources ov_add_test batches) are compiled in batches of
+# OV_LIBRARY_BATCH, as the test sources are, and for the same reason: most of a source's compile is
+# parsing the headers its neighbours parse too. A source whose file-local names clash with a
+# neighbour's is listed in OvSourcesAlone.cmake.
 function(ov_batch_all_targets)
   set(dirs ${PROJECT_SOURCE_DIR})
   while(dirs)
@@ -134,7 +133,9 @@ function(ov_batch_all_targets)
     foreach(target ${targets})
       get_target_property(type ${target} TYPE)
       get_target_property(test_program ${target} OV_TEST_PROGRAM)
-      if(test_program OR NOT type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      # Not the static libraries: a module takes from one only the objects it needs, so a batch would
+      # bring its neighbours' globals and static constructors into modules that never had them.
+      if(test_program OR NOT type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
         continue()
       endif()
       get_target_property(sources ${target} SOURCES)
