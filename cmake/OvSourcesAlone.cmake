@@ -5,44 +5,12 @@
 # listed and clashes is a compile error of its batch naming both files: rename the helper or add
 # the source here.
 set(OV_SOURCES_ALONE
-  OV4CorePlugIns/src/depth_of_field_dialog.cpp
-  OV4CorePlugIns/src/fog_dialog.cpp
-  OV4CorePlugIns/src/glare.cpp
-  OV4CorePlugIns/src/glow_dialog.cpp
   Ov4OvCamera/OvCameraAxWrapper/OvCameraPalette.cpp
   Ov4OvCamera/OvCameraAxWrapper/wrapper_module.cpp
   Ov4OvCamera/camera_display.cpp
   Ov4OvCamera/camera_overrides.cpp
   browser2/resources/batch_dialogs_1033.cpp
   browser2/resources/scene_edit_dialogs_1033.cpp
-  browser2/src/OV4CameraPropertiesDlg.cpp
-  browser2/src/OV4ClippingPlane.cpp
-  browser2/src/OV4ClippingPlaneManager.cpp
-  browser2/src/OV4DatabaseReactor.cpp
-  browser2/src/OV4DaylightPortal.cpp
-  browser2/src/OV4DocManagerReactor.cpp
-  browser2/src/OV4EditCommands.cpp
-  browser2/src/OV4GroundCover.cpp
-  browser2/src/OV4LightDomePS.cpp
-  browser2/src/OV4LispFunctions.cpp
-  browser2/src/OV4ManagersDialog.cpp
-  browser2/src/OV4PaletteCallbacks.cpp
-  browser2/src/OV4PanoramaControl.cpp
-  browser2/src/OV4PlantingManager.cpp
-  browser2/src/OV4RPCInstance.cpp
-  browser2/src/OV4RPCManager.cpp
-  browser2/src/OV4RaytraceManagerExposureSection.cpp
-  browser2/src/OV4RaytraceManagerRenderSettingsSection.cpp
-  browser2/src/OV4RenderPreviewManager.cpp
-  browser2/src/OV4RenderPreviewManagerViewSection.cpp
-  browser2/src/OV4RenderPreviewWindow.cpp
-  browser2/src/OV4RenderingServer.cpp
-  browser2/src/OV4ResultCommands.cpp
-  browser2/src/OV4SkyDome.cpp
-  browser2/src/OV4StatisticsManager.cpp
-  browser2/src/TreeListCtrlDraw.cpp
-  browser2/src/TreeListCtrlHeader.cpp
-  browser2/src/droptarget.cpp
   netrender/src/slicerunner/srx_main.cpp
   netrender/src/slicerunner/srx_progress_dlg.cpp
   ov3/ov3res/colour_dialogs.cpp
@@ -73,8 +41,6 @@ set(OV_SOURCES_ALONE
   ov3objects/src/plant_def.cpp
   ov4_2000loader/src/DemandLoad.cpp
   ov4_2000loader/src/LoaderMenus.cpp
-  ov4_opm/OpmProperty.cpp
-  ov4_opm/OpmTable.cpp
   ov4acad/ov3acres/batch_dialogs.cpp
   ov4acad/ov3acres/control_pages.cpp
   ov4acad/ov3acres/decals_page.cpp
