@@ -123,6 +123,8 @@ class Trace {
   std::vector<_OV3_PRIM*> hits_;
   OvBandSchedule schedule_;
   std::vector<std::atomic<unsigned char>> done_;
+  std::vector<float> row_cost_;  // seconds each row of the 2 x 2 pass took
+  std::vector<int> order_;
 };
 
 double Trace::fraction_of(int pass, double row) const {
@@ -171,6 +173,24 @@ Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double st
   s.y_end = y_end;
   s.rows = rows_;
   s.done = done_.data();
+  // The 2 x 2 pass measures its rows; the last pass takes its bands dearest first by those figures,
+  // so that no long band is left to start when the others are nearly done. Which worker traces which
+  // band, and when, changes nothing in the image.
+  s.row_cost = nullptr;
+  s.order = nullptr;
+  if (kind == OV3_PASS_GRID2) {
+    row_cost_.assign(static_cast<size_t>(H_), 0.0f);
+    s.row_cost = row_cost_.data();
+  } else if (kind == OV3_PASS_FULL && !row_cost_.empty()) {
+    std::vector<float> cost(count, 0.0f);
+    for (int i = 0; i < count; ++i)
+      for (int r = std::max(static_cast<int>(s.band_start(i)), 0); r < std::min(static_cast<int>(s.band_end(i)), H_); ++r)
+        cost[i] += row_cost_[r];
+    order_.resize(count);
+    for (int i = 0; i < count; ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return cost[a] > cost[b]; });
+    s.order = order_.data();
+  }
 
   auto progress = [&](double y) {
     if (kind == OV3_PASS_PREPASS) return !paused();

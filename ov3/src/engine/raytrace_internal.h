@@ -8,8 +8,8 @@
 
 #include "ov3/raytrace.h"
 
-// One sweep of a pass: its bands in order from the first row, which the workers take one at a time
-// from a shared cursor, so that no worker waits for a band while bands remain. The main thread fills
+// One sweep of a pass: its bands, which the workers take one at a time from a shared cursor, so that
+// no worker waits for a band while bands remain. The main thread fills
 // the band fields before the workers go and only reads the counters while they run.
 struct OvBandSchedule {
   // Each counter on a line of its own: the workers take bands from the first and report them done
@@ -22,6 +22,8 @@ struct OvBandSchedule {
   double x_start = 0.0, x_end = 0.0, step = 1.0;
   int grid = 0, kind = 0, mark = 0;
   std::atomic<unsigned char>* done = nullptr;  // one flag a band, set when the band was traced whole
+  const int* order = nullptr;  // the bands in the order they are taken; null: from the first row on
+  float* row_cost = nullptr;   // when set: the seconds each traced row took, stored at the row's index
   HANDLE wake = nullptr;                       // auto-reset: set after every band a worker ends
 
   double band_start(int i) const { return y_first + i * rows; }

@@ -3,6 +3,7 @@
 // and reports the band done, until no band is left.
 #include <windows.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -170,8 +171,10 @@ bool trace_band(_OV3_RT_WORKER* w) {
   w->bounds[2] = w->bounds[3] = 1e12;
   const bool staged = kind == OV3_PASS_FULL && w->image->pixels && staged_row(w);
   if (kind == OV3_PASS_FULL) ov_reset_sample_row(static_cast<int>(w->x_end), w->index);
+  float* row_cost = w->schedule ? w->schedule->row_cost : nullptr;
   for (double y = w->y_start; y < w->y_end; y += w->y_step) {
     const int r = static_cast<int>(y);
+    const auto row_began = row_cost ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     // Pixels the pass leaves alone keep what the image holds.
     if (staged) std::memcpy(staged_row(w), ov_image_buffer_signature(w->image, r), w->image->row_stride);
     for (double x = w->x_start; x < w->x_end; x += w->x_step) {
@@ -185,6 +188,7 @@ bool trace_band(_OV3_RT_WORKER* w) {
       else
         trace_coarse(w, x, y, c, r);
     }
+    if (row_cost) row_cost[r] = std::chrono::duration<float>(std::chrono::steady_clock::now() - row_began).count();
     // A row of the final pass is done: it goes into the image with its mark, ahead of the band's.
     if (staged)
       ov_publish_image_row(w->image, r, static_cast<int>(w->x_start), static_cast<int>(std::ceil(w->x_end - 0.5)),
@@ -236,8 +240,9 @@ OV3_API unsigned ov_raytrace_worker(void* arg) {
     OvBandSchedule* s = w->schedule;
     bool whole = true;
     while (whole && !s->abandon.load(std::memory_order_acquire)) {
-      const int i = s->next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= s->count) break;
+      const int taken = s->next.fetch_add(1, std::memory_order_relaxed);
+      if (taken >= s->count) break;
+      const int i = s->order ? s->order[taken] : taken;
       w->y_start = s->band_start(i);
       w->y_end = s->band_end(i);
       whole = trace_band(w);
