@@ -173,12 +173,15 @@ Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double st
   s.y_end = y_end;
   s.rows = rows_;
   s.done = done_.data();
-  // The 2 x 2 pass measures its rows; the last pass takes its bands dearest first by those figures,
-  // so that no long band is left to start when the others are nearly done. Which worker traces which
-  // band, and when, changes nothing in the image.
+  // With several workers the 2 x 2 pass measures its rows and the last pass takes its bands dearest
+  // first by those figures, so that no long band is left to start when the others are nearly done.
+  // Which worker traces which band, and when, changes nothing in the image. One worker goes from the
+  // first row on, as the samples that two bands share in the ray depth buffer then always end alike.
   s.row_cost = nullptr;
   s.order = nullptr;
-  if (kind == OV3_PASS_GRID2) {
+  if (workers_ < 2) {
+    row_cost_.clear();
+  } else if (kind == OV3_PASS_GRID2) {
     row_cost_.assign(static_cast<size_t>(H_), 0.0f);
     s.row_cost = row_cost_.data();
   } else if (kind == OV3_PASS_FULL && !row_cost_.empty()) {
