@@ -567,7 +567,7 @@ int COv3View::Retone() {
   // Cached display colours were evaluated with the old settings.
   ov_term_pixel_cache(pixel_cache_);
   pixel_cache_ = nullptr;
-  if (!(doc_->Data()->raytrace_status & 0x1)) return 0;
+  if (!(__atomic_load_n(&doc_->Data()->raytrace_status, __ATOMIC_ACQUIRE) & 0x1)) return 0;
   ov_modify_histogram(record_);
   const double world = record_->world_luminance;
   record_->adaptation_luminance = world != 0.0 ? std::pow(10.0, std::log10(world) - brightness_) : 0.0;

@@ -307,19 +307,20 @@ unsigned Trace::run() {
   W_ = view_->width + 4;
   H_ = view_->height + 4;
   __atomic_store_n(&g_external_display_valid, 1, __ATOMIC_RELAXED);
-  doc_->raytrace_status &= ~0x7;
+  // Hosts read the status flags while the trace runs.
+  __atomic_fetch_and(&doc_->raytrace_status, ~0x7, __ATOMIC_RELEASE);
 
   if (args_->flags & OV3_RT_REGION) {
     region_[0] = static_cast<int>(std::floor(W_ * args_->region[0])) / 16 * 16;
     region_[1] = static_cast<int>(std::floor(H_ * args_->region[1])) / 16 * 16;
     region_[2] = static_cast<int>(std::floor(W_ * args_->region[2])) / 4 * 4;
     region_[3] = static_cast<int>(std::floor(H_ * args_->region[3])) / 4 * 4;
-    doc_->raytrace_status |= OV3_RT_STATUS_REGION;
+    __atomic_fetch_or(&doc_->raytrace_status, OV3_RT_STATUS_REGION, __ATOMIC_RELEASE);
   } else {
     region_[0] = region_[1] = 0;
     region_[2] = W_;
     region_[3] = H_;
-    doc_->raytrace_status &= ~OV3_RT_STATUS_REGION;
+    __atomic_fetch_and(&doc_->raytrace_status, ~OV3_RT_STATUS_REGION, __ATOMIC_RELEASE);
   }
   std::copy(region_, region_ + 4, doc_->region);
 
@@ -356,7 +357,7 @@ unsigned Trace::run() {
     }
   }
 
-  doc_->raytrace_status |= OV3_RT_STATUS_PREPASS;
+  __atomic_fetch_or(&doc_->raytrace_status, OV3_RT_STATUS_PREPASS, __ATOMIC_RELEASE);
   if (report(OV3_STAGE_PREPASS_DONE) == 0 || report(OV3_STAGE_FIRST_PASS) == 0) {
     finish(false);
     return 0;
@@ -404,7 +405,7 @@ unsigned Trace::run() {
     display_raytrace_image(view_, OV3_SEND_WAIT);
   }
 
-  doc_->raytrace_status |= OV3_RT_STATUS_FINISHED;
+  __atomic_fetch_or(&doc_->raytrace_status, OV3_RT_STATUS_FINISHED, __ATOMIC_RELEASE);
   show_fraction(1.0);
   finish(true);
   report(OV3_STAGE_FINISHED);
