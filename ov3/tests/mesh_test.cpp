@@ -350,8 +350,10 @@ TEST(RenderMesh, ALargeMeshBuiltOnTheBuildThreadsIsTheOneBuiltOnOne) {
               many.doc->group_a.memory->next_free - many.doc->group_a.memory->last->data);
     if (c.break_angle > 0.9) EXPECT_GT(variants, 100);
     if (c.face_table) {
-      auto* ta = reinterpret_cast<_OV3_PRIM_ATTR_FACES*>(one.doc->group_a.prims->vft->get_attr_list(one.doc->group_a.prims));
-      auto* tb = reinterpret_cast<_OV3_PRIM_ATTR_FACES*>(many.doc->group_a.prims->vft->get_attr_list(many.doc->group_a.prims));
+      _OV3_PRIM* pa = one.doc->group_a.prims;
+      _OV3_PRIM* pb = many.doc->group_a.prims;
+      auto* ta = reinterpret_cast<_OV3_PRIM_ATTR_FACES*>(pa->vft->get_attr_list(pa));
+      auto* tb = reinterpret_cast<_OV3_PRIM_ATTR_FACES*>(pb->vft->get_attr_list(pb));
       for (int i = 0; i < ta->count; ++i)
         differing += ov_memory_list_offset(lists[0], ta->faces[i]) != ov_memory_list_offset(lists[1], tb->faces[i]);
       EXPECT_EQ(differing, 0);

@@ -153,8 +153,9 @@ void Trace::after_sweep(int kind, int last_row) {
   }
 }
 
-// The workers take the sweep's bands one at a time from a shared cursor, in order from the first row,
-// so that no worker waits while bands remain and none waits for this thread. A band's pixels depend
+// The workers take the sweep's bands one at a time from a shared cursor (from the first row on, or
+// dearest first in the last pass), so that no worker waits while bands remain and none waits for
+// this thread. A band's pixels depend
 // only on its own rows, so the image is the same whatever worker traces which band and in whatever
 // order they end. This thread reports progress for every band that ends but the last (the row that
 // the bands ended so far would reach from the first), and the display follows every `workers_`
@@ -186,9 +187,10 @@ Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double st
     s.row_cost = row_cost_.data();
   } else if (kind == OV3_PASS_FULL && !row_cost_.empty()) {
     std::vector<float> cost(count, 0.0f);
-    for (int i = 0; i < count; ++i)
-      for (int r = std::max(static_cast<int>(s.band_start(i)), 0); r < std::min(static_cast<int>(s.band_end(i)), H_); ++r)
-        cost[i] += row_cost_[r];
+    for (int i = 0; i < count; ++i) {
+      const int end = std::min(static_cast<int>(s.band_end(i)), H_);
+      for (int r = std::max(static_cast<int>(s.band_start(i)), 0); r < end; ++r) cost[i] += row_cost_[r];
+    }
     order_.resize(count);
     for (int i = 0; i < count; ++i) order_[i] = i;
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return cost[a] > cost[b]; });

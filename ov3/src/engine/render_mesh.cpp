@@ -170,7 +170,8 @@ bool faces_on_threads(_OV3_ENTITY& local, _OV3_YVERTEX_ENTRY* table, int nv, con
   });
   if (face_table)
     for (int k = 0; k < n; ++k)
-      if (tris[k].face_index >= 0 && tris[k].face_index < faces_node->count) faces_node->faces[tris[k].face_index] = made[k];
+      if (tris[k].face_index >= 0 && tris[k].face_index < faces_node->count)
+        faces_node->faces[tris[k].face_index] = made[k];
   return true;
 }
 
