@@ -11,8 +11,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "image/gamma.h"
+#include "image/row_handover.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
 
@@ -495,6 +498,42 @@ TEST(ImageBuffer, FailedOrImpossibleAllocationGivesNoBuffer) {
   Buffer b(new_image_buffer(doc.get(), 16, 16));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->plane_flags, 7);
+}
+
+TEST(ImageBuffer, ARowCopiedWhileTheFinalPassPublishesItIsNeverHalfOld) {
+  // The final pass replaces the pixels that a row on the 2 x 2 grid is shown from. A reader copying
+  // rows meanwhile must see each row all old (still on the grid) or all new (full), never a mix.
+  constexpr int kWidth = 160, kHeight = 600;
+  constexpr BYTE kOld = 0x11, kNew = 0x22;
+  Buffer b = make(kWidth, kHeight, OV3_IMAGE_PACKED);
+  ASSERT_NE(b, nullptr);
+  const int stride = b->row_stride;
+  for (int y = 0; y < kHeight; ++y) {
+    BYTE* line = ov_image_buffer_signature(b.get(), y);
+    std::memset(line, kOld, stride);
+    line[0] = OV3_ROW_GRID2;
+  }
+  std::vector<BYTE> staged(stride, kNew);
+  std::thread writer([&] {
+    for (int y = 0; y < kHeight; ++y) ov_publish_image_row(b.get(), y, 0, kWidth, staged.data(), OV3_ROW_FULL);
+  });
+  std::vector<BYTE> copy(stride);
+  int torn = 0, old_rows = 0, new_rows = 0;
+  for (int sweep = 0; sweep < 200 && new_rows < kHeight; ++sweep) {
+    new_rows = 0;
+    for (int y = kHeight - 1; y >= 0; --y) {
+      const BYTE mark = ov_copy_image_row(b->pixels, stride, b->bytes_per_pixel, kWidth, y, copy.data());
+      const BYTE want = mark == OV3_ROW_FULL ? kNew : kOld;
+      const int grid = mark == OV3_ROW_FULL ? 1 : 2;
+      ASSERT_TRUE(mark == OV3_ROW_FULL || mark == OV3_ROW_GRID2) << int(mark);
+      for (int x = 0; x < kWidth; x += grid)
+        for (int k = 0; k < b->bytes_per_pixel; ++k) torn += copy[(x + 1) * b->bytes_per_pixel + k] != want;
+      (mark == OV3_ROW_FULL ? new_rows : old_rows) += 1;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_GT(old_rows, 0);
 }
 
 }  // namespace

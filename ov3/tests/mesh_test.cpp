@@ -1,5 +1,6 @@
 // Render mesh building: fans of faces, orientation, smoothing, face tables, the choice of mesh kind
 // and clean failure when memory runs out.
+#include "bench_scene.h"
 #include "mesh_support.h"
 #include "ov3/document.h"
 #include "ov3/mesh.h"
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <win32/heap.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -288,6 +292,72 @@ TEST(RenderMesh, FailedAllocationLeavesTheDocumentAsItWas) {
     // The document takes the same mesh once memory is there again.
     EXPECT_EQ(1, ov_create_mesh(f.doc, e));
     EXPECT_EQ(count + 2, f.doc->group_a.prim_count);
+  }
+}
+
+TEST(RenderMesh, ALargeMeshBuiltOnTheBuildThreadsIsTheOneBuiltOnOne) {
+  // Big enough to be built on threads: a terrain of shared corners (one in eight of its quads left as
+  // a quad to be fanned) and a cloud of loose triangles. A tight break angle gives corners many
+  // variants; the other case reverses the faces and keeps a face table.
+  std::vector<double> vertices;
+  std::vector<std::vector<int>> polygons;
+  ov_bench_terrain_geometry(100, 100.0, 1000, 10.0, 1.5, vertices, polygons);
+  for (size_t i = 0; i + 1 < 20000; i += 16) {
+    std::vector<int>& quad = polygons[i];
+    quad.push_back(polygons[i + 1][2]);
+    polygons[i + 1] = {};
+  }
+  const struct {
+    int flags;
+    double break_angle;
+    bool face_table;
+  } cases[] = {{0, 0.99995, false}, {OV3_PROP_REVERSE, 0.7, true}};
+  for (const auto& c : cases) {
+    MeshFixture one, many;
+    for (MeshFixture* f : {&one, &many}) {
+      f->vertices = vertices;
+      f->polygons = polygons;
+      _OV3_ENTITY* e = f->make(c.flags, c.break_angle);
+      if (c.face_table) e->build_flags = 0x2, e->face_count = static_cast<int>(polygons.size());
+      ov_set_max_raytrace_threads(f == &one ? 1 : 8);
+      ASSERT_EQ(1, ov_create_mesh(f->doc, e));
+    }
+    ov_set_max_raytrace_threads(8);
+    ASSERT_EQ(one.doc->group_a.prim_count, many.doc->group_a.prim_count);
+    EXPECT_EQ(one.doc->area_a, many.doc->area_a);
+    EXPECT_EQ(0, std::memcmp(one.doc->box, many.doc->box, sizeof one.doc->box));
+    _OV3_MEMORY_LIST* lists[2] = {one.doc->group_a.memory, many.doc->group_a.memory};
+    // The oldest face was cut from the list after every vertex and before every further variant.
+    int first_face = INT_MAX;
+    for (_OV3_PRIM* a = one.doc->group_a.prims; a; a = a->next)
+      first_face = std::min(first_face, ov_memory_list_offset(lists[0], a));
+    int variants = 0, differing = 0;
+    for (_OV3_PRIM *a = one.doc->group_a.prims, *b = many.doc->group_a.prims; a && b; a = a->next, b = b->next) {
+      const auto* fa = reinterpret_cast<const _OV3_YFACE*>(a);
+      const auto* fb = reinterpret_cast<const _OV3_YFACE*>(b);
+      // The same record in the same place of the list, pointing at the same vertices.
+      differing += ov_memory_list_offset(lists[0], fa) != ov_memory_list_offset(lists[1], fb) ||
+                   std::memcmp(fa->normal, fb->normal, sizeof fa->normal) != 0 || fa->area != fb->area ||
+                   fa->uv_room != fb->uv_room || a->vft != b->vft;
+      for (int k = 0; k < 3; ++k) {
+        differing += ov_memory_list_offset(lists[0], fa->vertex[k]) != ov_memory_list_offset(lists[1], fb->vertex[k]) ||
+                     std::memcmp(fa->vertex[k], fb->vertex[k], sizeof(_OV3_YVERTEX)) != 0;
+        variants += ov_memory_list_offset(lists[0], fa->vertex[k]) > first_face;
+      }
+    }
+    EXPECT_EQ(differing, 0) << c.break_angle;
+    EXPECT_EQ(one.doc->group_a.memory->next_free - one.doc->group_a.memory->last->data,
+              many.doc->group_a.memory->next_free - many.doc->group_a.memory->last->data);
+    if (c.break_angle > 0.9) EXPECT_GT(variants, 100);
+    if (c.face_table) {
+      _OV3_PRIM* pa = one.doc->group_a.prims;
+      _OV3_PRIM* pb = many.doc->group_a.prims;
+      auto* ta = reinterpret_cast<_OV3_PRIM_ATTR_FACES*>(pa->vft->get_attr_list(pa));
+      auto* tb = reinterpret_cast<_OV3_PRIM_ATTR_FACES*>(pb->vft->get_attr_list(pb));
+      for (int i = 0; i < ta->count; ++i)
+        differing += ov_memory_list_offset(lists[0], ta->faces[i]) != ov_memory_list_offset(lists[1], tb->faces[i]);
+      EXPECT_EQ(differing, 0);
+    }
   }
 }
 

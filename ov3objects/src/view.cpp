@@ -567,7 +567,7 @@ int COv3View::Retone() {
   // Cached display colours were evaluated with the old settings.
   ov_term_pixel_cache(pixel_cache_);
   pixel_cache_ = nullptr;
-  if (!(doc_->Data()->raytrace_status & 0x1)) return 0;
+  if (!(__atomic_load_n(&doc_->Data()->raytrace_status, __ATOMIC_ACQUIRE) & 0x1)) return 0;
   ov_modify_histogram(record_);
   const double world = record_->world_luminance;
   record_->adaptation_luminance = world != 0.0 ? std::pow(10.0, std::log10(world) - brightness_) : 0.0;
@@ -748,11 +748,18 @@ int COv3View::DisplayRaytracingInDibSection(HBITMAP, void* bits, int width, int 
                                             int bitsPerPixel, int progressLine) {
   _OV3_IMAGE_BUFFER* image = record_->image;
   if (!(RaytraceStatus() & 0x1) || !image || !image->pixels || !bits) return 0;
-  record_->tone_operator = tone_operator_;
-  record_->tone_flags = tone_flags_;
+  // The tone operator was given to the record when the trace started, and the trace's workers read it
+  // while they run: the record takes the view's settings only between traces. The magnification is
+  // the walk's own and reaches the record only when it changed.
+  if (!IsRaytracing()) {
+    if (record_->tone_operator != tone_operator_) record_->tone_operator = tone_operator_;
+    if (record_->tone_flags != tone_flags_) record_->tone_flags = tone_flags_;
+  }
   const double m = magnification_;
-  record_->magnification = m;
-  record_->inverse_magnification = 1.0 / m;
+  if (record_->magnification != m) {
+    record_->magnification = m;
+    record_->inverse_magnification = 1.0 / m;
+  }
 
   _OV3_IMAGE_DISPLAY d{};
   d.source = image->pixels;

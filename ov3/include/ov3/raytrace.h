@@ -91,6 +91,9 @@ struct alignas(64) _OV3_RT_WORKER {
   // A pixel slot of the image is too narrow for a pointer here, so the final pass finds the objects
   // its seeds hit in this plane instead. Owned by the main thread.
   struct _OV3_PRIM** hits;
+  // The sweep whose bands the worker takes in turn with the others, set by the main thread before
+  // it signals go.
+  struct OvBandSchedule* schedule;
 };
 
 // Starts the ray trace of the request's view on the core's threads and returns at once: 1 when the

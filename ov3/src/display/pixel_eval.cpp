@@ -1,7 +1,9 @@
 // Evaluation of stored image pixels into display colours, and the walk that fills a display
 // rectangle from a view's image at any magnification and centre of projection.
 #include <cstring>
+#include <vector>
 
+#include "image/row_handover.h"
 #include "ov3/colour.h"
 #include "ov3/document.h"
 #include "ov3/image_buffer.h"
@@ -129,8 +131,12 @@ OV3_API int set_raytrace_scanline(_OV3_IMAGE_DISPLAY* d, int outside) {
   int bpp, stride;
   walk_layout(d, &bpp, &stride);
   int row = clamp_index(static_cast<int>((d->display_y + d->row_offset) * d->inverse_magnification), d->image_height);
-  row = snap_to_grid(row, d->source[static_cast<ptrdiff_t>(row) * stride]);
-  d->current_row = d->source + static_cast<ptrdiff_t>(row) * stride;
+  row = snap_to_grid(row, ov_load_row_mark(d->source + static_cast<ptrdiff_t>(row) * stride));
+  // The image may be in the middle of a ray trace: the walk reads a copy of the row taken whole.
+  thread_local std::vector<BYTE> copy;
+  if (copy.size() < static_cast<size_t>(stride)) copy.resize(static_cast<size_t>(stride));
+  ov_copy_image_row(d->source, stride, bpp, d->image_width, row, copy.data());
+  d->current_row = copy.data();
   int column = snap_to_grid(d->source_column_start, *d->current_row);
   d->source_column = column;
   d->source_pixel = d->current_row + static_cast<ptrdiff_t>(column + 1) * bpp;
@@ -225,7 +231,7 @@ OV3_API int ov_image_pixel_to_display_bytes(_OV3_RENDER_VIEW* view, int x, int y
   if (y > image->height - 1) return OV3_PIXEL_ABOVE_IMAGE;
   if (x < 0) return OV3_PIXEL_LEFT_OF_IMAGE;
   if (x > image->width - 1) return OV3_PIXEL_RIGHT_OF_IMAGE;
-  const BYTE signature = *ov_image_buffer_signature(image, y);
+  const BYTE signature = ov_load_row_mark(ov_image_buffer_signature(image, y));
   if (!row_is_sampled(signature)) return 0;
   x = snap_to_grid(x, signature);
   y = snap_to_grid(y, signature);

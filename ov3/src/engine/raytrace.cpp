@@ -74,6 +74,9 @@ void prepare_views_of(_OV3_PRIM* prim, _OV3_RENDER_VIEW* view) {
 class Trace {
  public:
   explicit Trace(_OV3_RAYTRACE_ARGS* args) : args_(args), doc_(args->document), view_(args->view) {}
+  ~Trace() {
+    if (schedule_.wake) CloseHandle(schedule_.wake);
+  }
   unsigned run();
 
  private:
@@ -118,6 +121,10 @@ class Trace {
   double S_ = 1.0, P_ = 1.0;
   double fraction_ = 0.0;
   std::vector<_OV3_PRIM*> hits_;
+  OvBandSchedule schedule_;
+  std::vector<std::atomic<unsigned char>> done_;
+  std::vector<float> row_cost_;  // seconds each row of the 2 x 2 pass took
+  std::vector<int> order_;
 };
 
 double Trace::fraction_of(int pass, double row) const {
@@ -146,32 +153,65 @@ void Trace::after_sweep(int kind, int last_row) {
   }
 }
 
-// Bands go out one at a time to whichever worker is free, so that no worker waits while rows remain.
-// A band's pixels depend only on its own rows, so the image is the same whatever worker traces which
-// band and in whatever order they end. Progress is reported for every band handed out (the row the
-// next band starts on); the display follows every `workers_` bands, up to the first row not yet done.
+// The workers take the sweep's bands one at a time from a shared cursor (from the first row on, or
+// dearest first in the last pass), so that no worker waits while bands remain and none waits for
+// this thread. A band's pixels depend
+// only on its own rows, so the image is the same whatever worker traces which band and in whatever
+// order they end. This thread reports progress for every band that ends but the last (the row that
+// the bands ended so far would reach from the first), and the display follows every `workers_`
+// bands, up to the first row not yet done.
 Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double step, int grid, int mark) {
   _OV3_RT_WORKER* workers = doc_->workers;
-  const double x_end = kind == OV3_PASS_PREPASS ? W_ : region_[2];
-  double y = y0;
-  std::vector<double> band_start(workers_, -1.0);  // -1: the worker is free
-  int in_flight = 0, ended = 0;
-
-  auto hand_out = [&](int i) {
-    if (kind == OV3_PASS_PREPASS) {
-      if (paused()) return false;
-    } else {
-      show_fraction(fraction_of(doc_->pass, y));
-      std::atomic_ref<double>(doc_->current_row).store(y, std::memory_order_release);
-      if (report(OV3_STAGE_PROGRESS) == 0) return false;
-      if (paused()) return false;
+  OvBandSchedule& s = schedule_;
+  const int count = y_end > y0 ? static_cast<int>(std::ceil((y_end - y0) / rows_)) : 0;
+  if (static_cast<int>(done_.size()) < count) done_ = std::vector<std::atomic<unsigned char>>(count);
+  for (int i = 0; i < count; ++i) done_[i].store(0, std::memory_order_relaxed);
+  s.next.store(0, std::memory_order_relaxed);
+  s.finished.store(0, std::memory_order_relaxed);
+  s.abandon.store(0, std::memory_order_relaxed);
+  s.count = count;
+  s.y_first = y0;
+  s.y_end = y_end;
+  s.rows = rows_;
+  s.done = done_.data();
+  // With several workers the 2 x 2 pass measures its rows and the last pass takes its bands dearest
+  // first by those figures, so that no long band is left to start when the others are nearly done.
+  // Which worker traces which band, and when, changes nothing in the image. One worker goes from the
+  // first row on, as the samples that two bands share in the ray depth buffer then always end alike.
+  s.row_cost = nullptr;
+  s.order = nullptr;
+  if (workers_ < 2) {
+    row_cost_.clear();
+  } else if (kind == OV3_PASS_GRID2) {
+    row_cost_.assign(static_cast<size_t>(H_), 0.0f);
+    s.row_cost = row_cost_.data();
+  } else if (kind == OV3_PASS_FULL && !row_cost_.empty()) {
+    std::vector<float> cost(count, 0.0f);
+    for (int i = 0; i < count; ++i) {
+      const int end = std::min(static_cast<int>(s.band_end(i)), H_);
+      for (int r = std::max(static_cast<int>(s.band_start(i)), 0); r < end; ++r) cost[i] += row_cost_[r];
     }
+    order_.resize(count);
+    for (int i = 0; i < count; ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return cost[a] > cost[b]; });
+    s.order = order_.data();
+  }
+
+  auto progress = [&](double y) {
+    if (kind == OV3_PASS_PREPASS) return !paused();
+    show_fraction(fraction_of(doc_->pass, y));
+    std::atomic_ref<double>(doc_->current_row).store(y, std::memory_order_release);
+    if (report(OV3_STAGE_PROGRESS) == 0) return false;
+    return !paused();
+  };
+  if (count == 0) return Sweep::kOn;
+  if (!progress(y0)) return Sweep::kEnd;
+
+  const int going = std::min(workers_, count);
+  for (int i = 0; i < going; ++i) {
     _OV3_RT_WORKER* w = &workers[i];
-    const double end = std::min(y + rows_, y_end);
     w->x_start = x0;
-    w->x_end = x_end;
-    w->y_start = y;
-    w->y_end = end;
+    w->x_end = kind == OV3_PASS_PREPASS ? W_ : region_[2];
     w->x_step = step;
     w->y_step = step;
     w->block_width = grid;
@@ -183,36 +223,39 @@ Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double st
     w->image = view_->image;
     w->stats = view_->ray_stats;
     w->hits = hits_.data();
-    band_start[i] = y;
-    ++in_flight;
+    w->schedule = &s;
     SetEvent(w->go);
-    y = end;
-    return true;
+  }
+  // Every worker that went reports its end of the sweep, whether it ran out of bands or was told to
+  // take no more; none is left running when the sweep returns.
+  auto wait_workers = [&] {
+    s.abandon.store(1, std::memory_order_release);
+    for (int i = 0; i < going; ++i) WaitForSingleObject(workers[i].done, INFINITE);
   };
 
-  for (int i = 0; i < workers_ && y < y_end; ++i)
-    if (!hand_out(i)) return Sweep::kEnd;
-  HANDLE waiting[MAXIMUM_WAIT_OBJECTS];
-  int owner[MAXIMUM_WAIT_OBJECTS];
-  while (in_flight > 0) {
-    int n = 0;
-    for (int i = 0; i < workers_ && n < MAXIMUM_WAIT_OBJECTS; ++i)
-      if (band_start[i] >= 0.0) waiting[n] = workers[i].done, owner[n++] = i;
-    const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(n), waiting, FALSE, INFINITE);
-    if (r >= WAIT_OBJECT_0 + static_cast<DWORD>(n)) return Sweep::kEnd;
-    const int i = owner[r - WAIT_OBJECT_0];
-    band_start[i] = -1.0;
-    --in_flight;
-    ++ended;
-    if (paused()) return Sweep::kEnd;
-    if ((in_flight == 0 && y >= y_end) || ended % workers_ == 0) {
-      double done_to = y;
-      for (double start : band_start)
-        if (start >= 0.0 && start < done_to) done_to = start;
-      after_sweep(kind, static_cast<int>(done_to));
+  int seen = 0;
+  while (seen < count) {
+    WaitForSingleObject(s.wake, INFINITE);
+    const int ended = s.finished.load(std::memory_order_acquire);
+    if (ended == seen) continue;
+    if (paused()) {
+      wait_workers();
+      return Sweep::kEnd;
     }
-    if (y < y_end && !hand_out(i)) return Sweep::kEnd;
+    for (; seen < ended; ++seen) {
+      if ((seen + 1) % workers_ == 0 || seen + 1 == count) {
+        int first = 0;
+        while (first < count && done_[first].load(std::memory_order_acquire)) ++first;
+        after_sweep(kind, static_cast<int>(first < count ? s.band_start(first) : y_end));
+      }
+      // The pass has done as much as its first `seen + 1` bands, whichever bands ended.
+      if (seen + 1 < count && !progress(s.band_start(seen + 1))) {
+        wait_workers();
+        return Sweep::kEnd;
+      }
+    }
   }
+  wait_workers();
   return Sweep::kOn;
 }
 
@@ -266,19 +309,20 @@ unsigned Trace::run() {
   W_ = view_->width + 4;
   H_ = view_->height + 4;
   __atomic_store_n(&g_external_display_valid, 1, __ATOMIC_RELAXED);
-  doc_->raytrace_status &= ~0x7;
+  // Hosts read the status flags while the trace runs.
+  __atomic_fetch_and(&doc_->raytrace_status, ~0x7, __ATOMIC_RELEASE);
 
   if (args_->flags & OV3_RT_REGION) {
     region_[0] = static_cast<int>(std::floor(W_ * args_->region[0])) / 16 * 16;
     region_[1] = static_cast<int>(std::floor(H_ * args_->region[1])) / 16 * 16;
     region_[2] = static_cast<int>(std::floor(W_ * args_->region[2])) / 4 * 4;
     region_[3] = static_cast<int>(std::floor(H_ * args_->region[3])) / 4 * 4;
-    doc_->raytrace_status |= OV3_RT_STATUS_REGION;
+    __atomic_fetch_or(&doc_->raytrace_status, OV3_RT_STATUS_REGION, __ATOMIC_RELEASE);
   } else {
     region_[0] = region_[1] = 0;
     region_[2] = W_;
     region_[3] = H_;
-    doc_->raytrace_status &= ~OV3_RT_STATUS_REGION;
+    __atomic_fetch_and(&doc_->raytrace_status, ~OV3_RT_STATUS_REGION, __ATOMIC_RELEASE);
   }
   std::copy(region_, region_ + 4, doc_->region);
 
@@ -292,7 +336,8 @@ unsigned Trace::run() {
     finish(false);
     return 0;
   }
-  if (!ov_start_raytrace_workers(doc_, view_, workers_, rows_, W_)) {
+  schedule_.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!schedule_.wake || !ov_start_raytrace_workers(doc_, view_, workers_, rows_, W_)) {
     finish(false);
     return 0;
   }
@@ -314,7 +359,7 @@ unsigned Trace::run() {
     }
   }
 
-  doc_->raytrace_status |= OV3_RT_STATUS_PREPASS;
+  __atomic_fetch_or(&doc_->raytrace_status, OV3_RT_STATUS_PREPASS, __ATOMIC_RELEASE);
   if (report(OV3_STAGE_PREPASS_DONE) == 0 || report(OV3_STAGE_FIRST_PASS) == 0) {
     finish(false);
     return 0;
@@ -362,7 +407,7 @@ unsigned Trace::run() {
     display_raytrace_image(view_, OV3_SEND_WAIT);
   }
 
-  doc_->raytrace_status |= OV3_RT_STATUS_FINISHED;
+  __atomic_fetch_or(&doc_->raytrace_status, OV3_RT_STATUS_FINISHED, __ATOMIC_RELEASE);
   show_fraction(1.0);
   finish(true);
   report(OV3_STAGE_FINISHED);

@@ -1,9 +1,37 @@
 #pragma once
 // What the ray-trace main thread shares with its workers: settings written before the workers
 // start and only read while they run.
+#include <windows.h>
+
+#include <atomic>
 #include <cstddef>
 
 #include "ov3/raytrace.h"
+
+// One sweep of a pass: its bands, which the workers take one at a time from a shared cursor, so that
+// no worker waits for a band while bands remain. The main thread fills
+// the band fields before the workers go and only reads the counters while they run.
+struct OvBandSchedule {
+  // Each counter on a line of its own: the workers take bands from the first and report them done
+  // in the second while the main thread reads it.
+  alignas(64) std::atomic<int> next{0};
+  alignas(64) std::atomic<int> finished{0};
+  std::atomic<int> abandon{0};  // set by the main thread: take no further band
+  alignas(64) int count = 0;    // bands in the sweep
+  double y_first = 0.0, y_end = 0.0, rows = 0.0;
+  double x_start = 0.0, x_end = 0.0, step = 1.0;
+  int grid = 0, kind = 0, mark = 0;
+  std::atomic<unsigned char>* done = nullptr;  // one flag a band, set when the band was traced whole
+  const int* order = nullptr;  // the bands in the order they are taken; null: from the first row on
+  float* row_cost = nullptr;   // when set: the seconds each traced row took, stored at the row's index
+  HANDLE wake = nullptr;                       // auto-reset: set after every band a worker ends
+
+  double band_start(int i) const { return y_first + i * rows; }
+  double band_end(int i) const {
+    const double end = band_start(i) + rows;
+    return end < y_end ? end : y_end;
+  }
+};
 
 // The jitter amount of the coarse passes' sample positions (the document's jitter, both axes).
 void ov_set_raytrace_jitter_pair(double x, double y);

@@ -1,12 +1,16 @@
-// The worker threads of a ray trace: each waits for a band of rows, traces it at the band's pass and
-// packs the samples into the view's image buffer, then reports the band done.
+// The worker threads of a ray trace: each waits for a sweep, then takes its bands one at a time from
+// the sweep's cursor, traces each at the sweep's pass, packs the samples into the view's image buffer
+// and reports the band done, until no band is left.
 #include <windows.h>
 
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/raytrace_internal.h"
+#include "image/row_handover.h"
 #include "ov3/background.h"
 #include "ov3/camera.h"
 #include "ov3/image_buffer.h"
@@ -47,11 +51,17 @@ float indirect_fraction(const _OV3_RAY& ray) {
 
 float plane_distance(double t) { return (t > 1e11 || !(t >= 1e-10)) ? -1.0f : static_cast<float>(t); }
 
+// The final pass's row being traced, laid out as a row of the image: the pass replaces pixels that
+// readers are shown while the row is traced, so the row goes into the image whole when it is done.
+BYTE* staged_row(_OV3_RT_WORKER* w) { return static_cast<BYTE*>(w->sample_buffers[0]); }
+
 void store(_OV3_RT_WORKER* w, int c, int r, const _OV3_PIXEL_SAMPLE& s) {
   _OV3_PIXEL_POINTERS at;
   std::memset(&at, 0, sizeof at);
   BYTE* pixel = ov_image_buffer_locate(w->image, c, r, &at);
   if (!pixel) return;
+  if (w->pass_kind == OV3_PASS_FULL && staged_row(w))
+    pixel = staged_row(w) + (static_cast<intptr_t>(c) + 1) * w->image->bytes_per_pixel;
   _OV3_PIXEL_COMPONENTS parts;
   parts.flags = OV3_PIXEL_SURFACE | OV3_PIXEL_BACKGROUND | OV3_PIXEL_INDIRECT | OV3_PIXEL_DISPLAY;
   for (int i = 0; i < 3; ++i) {
@@ -159,9 +169,14 @@ bool trace_band(_OV3_RT_WORKER* w) {
   const int kind = w->pass_kind;
   w->bounds[0] = w->bounds[1] = 0.001;
   w->bounds[2] = w->bounds[3] = 1e12;
+  const bool staged = kind == OV3_PASS_FULL && w->image->pixels && staged_row(w);
   if (kind == OV3_PASS_FULL) ov_reset_sample_row(static_cast<int>(w->x_end), w->index);
+  float* row_cost = w->schedule ? w->schedule->row_cost : nullptr;
   for (double y = w->y_start; y < w->y_end; y += w->y_step) {
     const int r = static_cast<int>(y);
+    const auto row_began = row_cost ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    // Pixels the pass leaves alone keep what the image holds.
+    if (staged) std::memcpy(staged_row(w), ov_image_buffer_signature(w->image, r), w->image->row_stride);
     for (double x = w->x_start; x < w->x_end; x += w->x_step) {
       if (pause_requested(w)) return false;
       const int c = static_cast<int>(x);
@@ -173,10 +188,16 @@ bool trace_band(_OV3_RT_WORKER* w) {
       else
         trace_coarse(w, x, y, c, r);
     }
+    if (row_cost) row_cost[r] = std::chrono::duration<float>(std::chrono::steady_clock::now() - row_began).count();
+    // A row of the final pass is done: it goes into the image with its mark, ahead of the band's.
+    if (staged)
+      ov_publish_image_row(w->image, r, static_cast<int>(w->x_start), static_cast<int>(std::ceil(w->x_end - 0.5)),
+                           staged_row(w), static_cast<BYTE>(w->row_mark));
   }
+  // The rows' pixels are written before their marks are, and readers load the marks first.
   for (double y = w->y_start; y < w->y_end; y += 1.0) {
     BYTE* signature = ov_image_buffer_signature(w->image, static_cast<int>(y));
-    if (signature) *signature = static_cast<BYTE>(w->row_mark);
+    if (signature) ov_store_row_mark(signature, static_cast<BYTE>(w->row_mark));
   }
   return true;
 }
@@ -216,8 +237,20 @@ OV3_API unsigned ov_raytrace_worker(void* arg) {
   for (;;) {
     WaitForSingleObject(w->go, INFINITE);
     if (__atomic_load_n(&w->stop, __ATOMIC_ACQUIRE)) break;
-    const bool whole = trace_band(w);
-    ov_release_ray_stats();
+    OvBandSchedule* s = w->schedule;
+    bool whole = true;
+    while (whole && !s->abandon.load(std::memory_order_acquire)) {
+      const int taken = s->next.fetch_add(1, std::memory_order_relaxed);
+      if (taken >= s->count) break;
+      const int i = s->order ? s->order[taken] : taken;
+      w->y_start = s->band_start(i);
+      w->y_end = s->band_end(i);
+      whole = trace_band(w);
+      ov_release_ray_stats();
+      if (whole) s->done[i].store(1, std::memory_order_release);
+      s->finished.fetch_add(1, std::memory_order_acq_rel);
+      SetEvent(s->wake);
+    }
     SetEvent(w->done);
     if (!whole) break;
   }
@@ -238,9 +271,11 @@ OV3_API _OV3_RT_WORKER* ov_start_raytrace_workers(_OV3_DOCUMENT* document, _OV3_
     w->view = view;
     w->stop = 0;
     w->buffer_size = rows * traced_width;
+    // The final pass's row, traced aside before it goes into the image.
+    if (view->image && view->image->pixels) w->sample_buffers[0] = ov_malloc(view->image->row_stride);
     w->go = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     w->done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (w->go && w->done)
+    if (w->go && w->done && (w->sample_buffers[0] || !view->image || !view->image->pixels))
       w->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ov_raytrace_worker, w, 0, nullptr));
     if (!w->thread) {
       // The record's events are closed with the others'.

@@ -6,9 +6,17 @@
 #include "ov3/mesh.h"
 #include "ov3/rpc_content.h"
 #include "document/document_internal.h"
+#include "engine/build_threads.h"
+#include "engine/mesh_normals.h"
+#include "memory/populate.h"
 
 #include <climits>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 OV3_RMESH_MAKER ov_rmesh_maker = nullptr;
 
@@ -19,6 +27,152 @@ void grow_bounds(double* bounds, const float p[3]) {
     if (p[a] < static_cast<float>(bounds[a])) bounds[a] = p[a];
     if (p[a] > static_cast<float>(bounds[a + 3])) bounds[a + 3] = p[a];
   }
+}
+
+
+// A large mesh's faces are made on the build threads, the same faces with the same normals as one
+// after another would give, in the same places of the document's memory list:
+// 1. every face's normal and area (the faces are independent);
+// 2. the vertex normals: each thread takes the corners of its share of the vertex indices, in face
+//    order, so that each vertex's running mean takes its faces in the order it always did; a corner
+//    whose normal is beyond the smoothing limit of every variant so far starts a variant;
+// 3. on this thread, in face order, every face's record and every variant's vertex cut from the
+//    memory list where the builder one face at a time would cut them, and the areas summed;
+// 4. the records filled in.
+constexpr int kFacesOnThreads = 1 << 14;
+
+struct Corners {
+  int v[3];  // in the face's corner order (reversed for a reversed mesh)
+  int face_index;
+};
+
+// A further variant of a vertex, made in step 2.
+struct Variant {
+  float normal[3];
+  int faces;
+  int next;    // the next variant of the same vertex (an index into the same thread's variants), or -1
+  int vertex;  // the vertex index
+  _OV3_YVERTEX* made;
+};
+
+// A corner's vertex: -1 for the vertex itself, else variant `ref >> 4` of thread `ref & 15`.
+constexpr int kThreadBits = 4;
+
+bool faces_on_threads(_OV3_ENTITY& local, _OV3_YVERTEX_ENTRY* table, int nv, const std::vector<Corners>& tris,
+                      const _OV3_PRIM* prim, _OV3_YMESH_ATTR* attr, bool face_table, _OV3_PRIM_ATTR_FACES* faces_node,
+                      double& area, _OV3_PRIM** made, int threads) {
+  const int n = static_cast<int>(tris.size());
+  const double limit = local.properties ? local.properties->break_angle : 0.0;
+  // Written whole below, so not zero-filled first.
+  const std::unique_ptr<float[]> normals(new float[static_cast<size_t>(n) * 3]);
+  const std::unique_ptr<double[]> areas(new double[n]);
+  const std::unique_ptr<int[]> refs(new int[static_cast<size_t>(n) * 3]);
+  ov_populate_pages(normals.get(), static_cast<size_t>(n) * 3 * sizeof(float));
+  ov_populate_pages(areas.get(), static_cast<size_t>(n) * sizeof(double));
+  ov_populate_pages(refs.get(), static_cast<size_t>(n) * 3 * sizeof(int));
+  std::vector<int> first_variant(nv, -1);
+  std::vector<std::vector<Variant>> variants(threads);
+
+  ov_on_build_threads(threads, [&](int t) {
+    for (int k = n * static_cast<int64_t>(t) / threads; k < n * static_cast<int64_t>(t + 1) / threads; ++k) {
+      const int* c = tris[k].v;
+      ov_face_normal_and_area(table[c[0]].vertex->position, table[c[1]].vertex->position,
+                              table[c[2]].vertex->position, &normals[3 * static_cast<size_t>(k)], &areas[k]);
+    }
+  });
+  auto share_vertices = [&](int t) {
+    const int lo = static_cast<int>(nv * static_cast<int64_t>(t) / threads);
+    const int hi = static_cast<int>(nv * static_cast<int64_t>(t + 1) / threads);
+    std::vector<Variant>& own = variants[t];
+    for (int k = 0; k < n; ++k)
+      for (int c = 0; c < 3; ++c) {
+        const int i = tris[k].v[c];
+        if (i < lo || i >= hi) continue;
+        const float* fn = &normals[3 * static_cast<size_t>(k)];
+        int& ref = refs[3 * static_cast<size_t>(k) + c];
+        _OV3_YVERTEX_ENTRY& e = table[i];
+        if (e.faces == 0) {
+          for (int a = 0; a < 3; ++a) e.vertex->normal[a] = fn[a];
+          e.faces = 1;
+          ref = -1;
+          continue;
+        }
+        if (ov_normal_within(e.vertex->normal, fn, limit)) {
+          ov_take_face_normal(e.vertex->normal, e.faces, fn);
+          ++e.faces;
+          ref = -1;
+          continue;
+        }
+        int last = -1, j = first_variant[i];
+        for (; j >= 0; last = j, j = own[j].next)
+          if (ov_normal_within(own[j].normal, fn, limit)) break;
+        if (j >= 0) {
+          ov_take_face_normal(own[j].normal, own[j].faces, fn);
+          ++own[j].faces;
+        } else {
+          j = static_cast<int>(own.size());
+          own.push_back(Variant{{fn[0], fn[1], fn[2]}, 1, -1, i, nullptr});
+          (last >= 0 ? own[last].next : first_variant[i]) = j;
+        }
+        ref = (j << kThreadBits) | t;
+      }
+  };
+  std::atomic<bool> short_of_memory{false};
+  ov_on_build_threads(threads, [&](int t) {
+    try {
+      share_vertices(t);
+    } catch (const std::bad_alloc&) {
+      short_of_memory = true;
+    }
+  });
+  if (short_of_memory) return false;
+
+  const unsigned size = face_table ? sizeof(_OV3_YFACE_UV) : sizeof(_OV3_YFACE);
+  for (int k = 0; k < n; ++k) {
+    auto* f = static_cast<_OV3_YFACE*>(ov_new_object(local.memory, size));
+    if (!f) return false;
+    made[k] = &f->head;
+    area += areas[k];
+    for (int c = 0; c < 3; ++c) {
+      const int ref = refs[3 * static_cast<size_t>(k) + c];
+      if (ref < 0) continue;
+      Variant& v = variants[ref & ((1 << kThreadBits) - 1)][ref >> kThreadBits];
+      if (v.made) continue;
+      v.made = static_cast<_OV3_YVERTEX*>(ov_new_object(local.memory, sizeof(_OV3_YVERTEX)));
+      if (!v.made) return false;
+    }
+  }
+
+  ov_on_build_threads(threads, [&](int t) {
+    for (Variant& v : variants[t]) {
+      *v.made = *table[v.vertex].vertex;
+      for (int a = 0; a < 3; ++a) v.made->normal[a] = v.normal[a];
+    }
+    for (int k = n * static_cast<int64_t>(t) / threads; k < n * static_cast<int64_t>(t + 1) / threads; ++k) {
+      auto* f = reinterpret_cast<_OV3_YFACE*>(made[k]);
+      f->head.next = k > 0 ? made[k - 1] : nullptr;
+      f->head.vft = prim->vft;
+      f->attr = attr;
+      for (int c = 0; c < 3; ++c) {
+        const int ref = refs[3 * static_cast<size_t>(k) + c];
+        f->vertex[c] = ref < 0 ? table[tris[k].v[c]].vertex
+                               : variants[ref & ((1 << kThreadBits) - 1)][ref >> kThreadBits].made;
+        f->normal[c] = normals[3 * static_cast<size_t>(k) + c];
+      }
+      f->area = static_cast<float>(areas[k]);
+      f->uv_room = face_table ? 1 : 0;
+      if (face_table) {
+        auto* uv = reinterpret_cast<_OV3_YFACE_UV*>(f);
+        uv->texture = -1;
+        std::memset(uv->uv, 0, sizeof uv->uv);
+      }
+    }
+  });
+  if (face_table)
+    for (int k = 0; k < n; ++k)
+      if (tris[k].face_index >= 0 && tris[k].face_index < faces_node->count)
+        faces_node->faces[tris[k].face_index] = made[k];
+  return true;
 }
 
 }  // namespace
@@ -82,6 +236,7 @@ OV3_API int ov_build_render_mesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
   if (nv > INT_MAX / kEntry) return 0;
   auto* table = static_cast<_OV3_YVERTEX_ENTRY*>(ov_malloc(nv * kEntry));
   if (!table) return 0;
+  ov_populate_pages(table, static_cast<size_t>(nv) * kEntry);
   for (int i = 0; i < nv; ++i) {
     auto* v = static_cast<_OV3_YVERTEX*>(ov_new_object(entity->memory, sizeof(_OV3_YVERTEX)));
     if (!v) {
@@ -100,25 +255,67 @@ OV3_API int ov_build_render_mesh(_OV3_DOCUMENT* document, _OV3_ENTITY* entity) {
   _OV3_PRIM* first = nullptr;  // the faces made, newest first
   _OV3_PRIM* oldest = nullptr;
   int made = 0;
-  for (_OV3_MESH_POLYGON_NODE* node = mesh->polygons; node; node = node->next) {
-    const _OV3_MESH_POLYGON* poly = node->polygon;
-    if (!poly) continue;
-    for (int i = 2; i < poly->count; ++i) {
-      const int corners[3] = {poly->indices[0], poly->indices[i - 1], poly->indices[i]};
-      _OV3_PRIM* face = y_mesh_add_face_ex(&local, table, corners, prim, tmpl.attr, 0, face_table ? 1 : 0);
-      if (!face) {
-        free_vtx_table(table, nv);
-        return 0;
+  const int threads = ov_build_thread_count();
+  // The faces' corner order, read once from the template: every face answers its flags from the
+  // attributes it shares.
+  const bool core_faces = prim->vft == y_mesh_get_vft();
+  const bool reverse = core_faces && (prim->vft->get_flags(prim) & OV3_PROP_REVERSE) != 0;
+  std::vector<Corners> tris;
+  if (threads > 1 && core_faces) {
+    try {
+      size_t count = 0;
+      for (_OV3_MESH_POLYGON_NODE* node = mesh->polygons; node; node = node->next)
+        if (node->polygon && node->polygon->count > 2) count += static_cast<size_t>(node->polygon->count - 2);
+      if (count >= static_cast<size_t>(kFacesOnThreads)) tris.reserve(count);
+      ov_populate_pages(tris.data(), tris.capacity() * sizeof(Corners));
+      for (_OV3_MESH_POLYGON_NODE* node = mesh->polygons; count >= static_cast<size_t>(kFacesOnThreads) && node;
+           node = node->next) {
+        const _OV3_MESH_POLYGON* poly = node->polygon;
+        if (!poly) continue;
+        for (int i = 2; i < poly->count; ++i) {
+          const int a = poly->indices[0], b = poly->indices[i - 1], c = poly->indices[i];
+          tris.push_back(Corners{{reverse ? c : a, b, reverse ? a : c}, poly->face_index});
+        }
       }
-      if (face_table && poly->face_index >= 0 && poly->face_index < faces_node->count)
-        faces_node->faces[poly->face_index] = face;
-      face->next = first;
-      first = face;
-      if (!oldest) oldest = face;
-      ++made;
+    } catch (const std::bad_alloc&) {
+      tris.clear();
     }
   }
-  free_vtx_table(table, nv);
+  if (static_cast<int>(tris.size()) >= kFacesOnThreads && tris.size() < static_cast<size_t>(INT_MAX >> kThreadBits)) {
+    bool whole = false;
+    made = static_cast<int>(tris.size());
+    try {
+      const std::unique_ptr<_OV3_PRIM*[]> faces(new _OV3_PRIM*[made]);
+      whole = faces_on_threads(local, table, nv, tris, prim, tmpl.attr, face_table, faces_node, area, faces.get(),
+                               threads);
+      if (whole) oldest = faces[0], first = faces[made - 1];
+    } catch (const std::bad_alloc&) {
+      whole = false;
+    }
+    free_vtx_table(table, nv);
+    if (!whole) return 0;
+  } else {
+    std::vector<Corners>().swap(tris);
+    for (_OV3_MESH_POLYGON_NODE* node = mesh->polygons; node; node = node->next) {
+      const _OV3_MESH_POLYGON* poly = node->polygon;
+      if (!poly) continue;
+      for (int i = 2; i < poly->count; ++i) {
+        const int corners[3] = {poly->indices[0], poly->indices[i - 1], poly->indices[i]};
+        _OV3_PRIM* face = y_mesh_add_face_ex(&local, table, corners, prim, tmpl.attr, 0, face_table ? 1 : 0);
+        if (!face) {
+          free_vtx_table(table, nv);
+          return 0;
+        }
+        if (face_table && poly->face_index >= 0 && poly->face_index < faces_node->count)
+          faces_node->faces[poly->face_index] = face;
+        face->next = first;
+        first = face;
+        if (!oldest) oldest = face;
+        ++made;
+      }
+    }
+    free_vtx_table(table, nv);
+  }
 
   if (first) {
     oldest->next = *entity->target;

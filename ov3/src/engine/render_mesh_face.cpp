@@ -8,6 +8,7 @@
 #include "ov3/screen_frustum.h"
 #include "ov3/voxel_grid.h"
 #include "engine/face_hit.h"
+#include "engine/mesh_normals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,9 +168,7 @@ namespace {
 // normal lies within the smoothing limit of the face normal (normal . face normal >= limit), else a
 // new variant appended to the chain.
 _OV3_YVERTEX* corner_vertex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, int index, const float n[3], double limit) {
-  auto close = [&](const _OV3_YVERTEX* v) {
-    return double(v->normal[0]) * n[0] + double(v->normal[1]) * n[1] + double(v->normal[2]) * n[2] >= limit;
-  };
+  auto close = [&](const _OV3_YVERTEX* v) { return ov_normal_within(v->normal, n, limit); };
   _OV3_YVERTEX_ENTRY* last = nullptr;
   for (_OV3_YVERTEX_ENTRY* e = &table[index]; e; e = e->next) {
     last = e;
@@ -179,12 +178,7 @@ _OV3_YVERTEX* corner_vertex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* table, int in
       return e->vertex;
     }
     if (!close(e->vertex)) continue;
-    // The running mean of the face normals, renormalised after each face.
-    const double k = e->faces;
-    double m[3];
-    for (int a = 0; a < 3; ++a) m[a] = e->vertex->normal[a] * k / (k + 1) + n[a] / (k + 1);
-    const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-    for (int a = 0; a < 3; ++a) e->vertex->normal[a] = len > 0.0 ? static_cast<float>(m[a] / len) : n[a];
+    ov_take_face_normal(e->vertex->normal, e->faces, n);
     ++e->faces;
     return e->vertex;
   }
@@ -222,16 +216,11 @@ OV3_API _OV3_PRIM* y_mesh_add_face_ex(_OV3_ENTITY* desc, _OV3_YVERTEX_ENTRY* tab
   const int flags = f->head.vft->get_flags ? f->head.vft->get_flags(&f->head) : attributes->flags;
   const bool reverse = (flags & OV3_PROP_REVERSE) != 0;
   const int corner[3] = {reverse ? corners[2] : corners[0], corners[1], reverse ? corners[0] : corners[2]};
-  double p[3][3];
-  for (int v = 0; v < 3; ++v)
-    for (int k = 0; k < 3; ++k) p[v][k] = table[corner[v]].vertex->position[k];
-  const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-  const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-  const double cr[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-  const double len = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
-  for (int k = 0; k < 3; ++k) f->normal[k] = len > 0.0 ? static_cast<float>(cr[k] / len) : 0.0f;
-  f->area = static_cast<float>(len * 0.5);
-  if (desc->area_total) *desc->area_total += len * 0.5;
+  double area = 0.0;
+  ov_face_normal_and_area(table[corner[0]].vertex->position, table[corner[1]].vertex->position,
+                          table[corner[2]].vertex->position, f->normal, &area);
+  f->area = static_cast<float>(area);
+  if (desc->area_total) *desc->area_total += area;
   const double limit = desc->properties ? desc->properties->break_angle : 0.0;
   for (int v = 0; v < 3; ++v) {
     f->vertex[v] = flat ? table[corner[v]].vertex : corner_vertex(desc, table, corner[v], f->normal, limit);

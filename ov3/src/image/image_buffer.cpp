@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "image/row_handover.h"
 #include "ov3/document.h"
 #include "ov3/memory.h"
 
@@ -141,7 +142,7 @@ OV3_API BYTE* ov_image_buffer_pixel_ex(_OV3_IMAGE_BUFFER* buffer, int x, int y, 
     if (pointers) *pointers = _OV3_PIXEL_POINTERS{};
     return nullptr;
   }
-  switch (*ov_image_buffer_signature(buffer, y)) {
+  switch (ov_load_row_mark(ov_image_buffer_signature(buffer, y))) {
     case OV3_ROW_GRID4:
       x &= ~3;
       y &= ~3;

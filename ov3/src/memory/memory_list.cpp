@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <sys/mman.h>
+#include "memory/populate.h"
 
 namespace {
 
@@ -17,22 +17,6 @@ int block_shift_of(int block_size) {
   return block_size > 0 ? shift : 0;
 }
 
-// A block is filled from its start soon after it is made: its pages are made present in one call
-// rather than one fault at a time, which costs far more per page (most of a large mesh's building).
-// A hint only: where the system cannot, the pages come on first touch as before.
-void populate(char* data, int bytes) {
-#if defined(MADV_POPULATE_WRITE)
-  constexpr uintptr_t kPage = 4096;
-  if (bytes < 16 * static_cast<int>(kPage)) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(bytes)) & ~(kPage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
 bool add_block(_OV3_MEMORY_LIST* list) {
   auto* node = static_cast<_OV3_MEMORY_BLOCK*>(ov_malloc(sizeof(_OV3_MEMORY_BLOCK)));
   if (node == nullptr) return false;
@@ -41,7 +25,8 @@ bool add_block(_OV3_MEMORY_LIST* list) {
     ov_free(node);
     return false;
   }
-  populate(node->data, list->block_size);
+  // A block is filled from its start soon after it is made.
+  ov_populate_pages(node->data, static_cast<size_t>(list->block_size));
   node->next = nullptr;
   node->prev = list->last;
   if (list->last != nullptr) list->last->next = node;
