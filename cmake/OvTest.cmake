@@ -20,9 +20,9 @@ set(OV_LIBRARY_BATCH 6 CACHE STRING
 # ov_batch_sources(<name> <out> <source dir> <binary dir> <size> <tests only> <sources...>)
 # Sets <out> to the sources to compile instead of <sources>: those that cannot join a batch, then
 # the generated batches, each of which includes a run of the others in the order they are listed.
-# A source joins when it is a .cpp of the checkout with no compile options or definitions of its own
-# and not marked OV_OWN_COMPILE (or OV_TEST_OWN_COMPILE); with <tests only> it must also lie in a
-# tests folder. Relative sources and their properties are those of <source dir>.
+# A source joins when it is a .cpp of the checkout with no compile options or definitions of its own,
+# not marked OV_TEST_OWN_COMPILE and not listed in OV_SOURCES_ALONE; with <tests only> it must also
+# lie in a tests folder. Relative sources and their properties are those of <source dir>.
 function(ov_batch_sources name out source_dir binary_dir size tests_only)
   set(own)
   set(members)
@@ -51,9 +51,8 @@ function(ov_batch_sources name out source_dir binary_dir size tests_only)
     else()
       # A source kept out of its batch keeps its place, so that its neighbours stay together.
       list(APPEND members ${relative})
-      get_source_file_property(apart ${path} DIRECTORY ${source_dir} OV_OWN_COMPILE)
-      get_source_file_property(test_apart ${path} DIRECTORY ${source_dir} OV_TEST_OWN_COMPILE)
-      if(apart OR test_apart OR relative IN_LIST OV_SOURCES_ALONE)
+      get_source_file_property(apart ${path} DIRECTORY ${source_dir} OV_TEST_OWN_COMPILE)
+      if(apart OR relative IN_LIST OV_SOURCES_ALONE)
         list(APPEND own ${source})
         list(APPEND alone ${relative})
       endif()

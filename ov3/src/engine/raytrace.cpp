@@ -155,9 +155,8 @@ void Trace::after_sweep(int kind, int last_row) {
 
 // The workers take the sweep's bands one at a time from a shared cursor (from the first row on, or
 // dearest first in the last pass), so that no worker waits while bands remain and none waits for
-// this thread. A band's pixels depend
-// only on its own rows, so the image is the same whatever worker traces which band and in whatever
-// order they end. This thread reports progress for every band that ends but the last (the row that
+// this thread. A band's pixels depend only on its own rows, so the image is the same whatever worker
+// traces which band and in whatever order they end. This thread reports progress for every band that ends but the last (the row that
 // the bands ended so far would reach from the first), and the display follows every `workers_`
 // bands, up to the first row not yet done.
 Trace::Sweep Trace::pass(int kind, double x0, double y0, double y_end, double step, int grid, int mark) {

@@ -9,8 +9,8 @@
 #include "ov3/raytrace.h"
 
 // One sweep of a pass: its bands, which the workers take one at a time from a shared cursor, so that
-// no worker waits for a band while bands remain. The main thread fills
-// the band fields before the workers go and only reads the counters while they run.
+// no worker waits for a band while bands remain. The main thread fills the band fields before the
+// workers go and only reads the counters while they run.
 struct OvBandSchedule {
   // Each counter on a line of its own: the workers take bands from the first and report them done
   // in the second while the main thread reads it.
@@ -19,8 +19,6 @@ struct OvBandSchedule {
   std::atomic<int> abandon{0};  // set by the main thread: take no further band
   alignas(64) int count = 0;    // bands in the sweep
   double y_first = 0.0, y_end = 0.0, rows = 0.0;
-  double x_start = 0.0, x_end = 0.0, step = 1.0;
-  int grid = 0, kind = 0, mark = 0;
   std::atomic<unsigned char>* done = nullptr;  // one flag a band, set when the band was traced whole
   const int* order = nullptr;  // the bands in the order they are taken; null: from the first row on
   float* row_cost = nullptr;   // when set: the seconds each traced row took, stored at the row's index

@@ -4,6 +4,7 @@
 #include "ov3/memory.h"
 #include "ov3/matrix.h"
 #include "ov3/mesh.h"
+#include "ov3/raytrace.h"
 #include "ov3/rpc_content.h"
 #include "document/document_internal.h"
 #include "engine/build_threads.h"
@@ -57,6 +58,7 @@ struct Variant {
 
 // A corner's vertex: -1 for the vertex itself, else variant `ref >> 4` of thread `ref & 15`.
 constexpr int kThreadBits = 4;
+static_assert(OV3_MAX_RAYTRACE_THREADS <= (1 << kThreadBits), "a corner's reference names its build thread");
 
 bool faces_on_threads(_OV3_ENTITY& local, _OV3_YVERTEX_ENTRY* table, int nv, const std::vector<Corners>& tris,
                       const _OV3_PRIM* prim, _OV3_YMESH_ATTR* attr, bool face_table, _OV3_PRIM_ATTR_FACES* faces_node,
@@ -72,6 +74,9 @@ bool faces_on_threads(_OV3_ENTITY& local, _OV3_YVERTEX_ENTRY* table, int nv, con
   ov_populate_pages(refs.get(), static_cast<size_t>(n) * 3 * sizeof(int));
   std::vector<int> first_variant(nv, -1);
   std::vector<std::vector<Variant>> variants(threads);
+  auto variant_of = [&](int ref) -> Variant& {
+    return variants[ref & ((1 << kThreadBits) - 1)][ref >> kThreadBits];
+  };
 
   ov_on_build_threads(threads, [&](int t) {
     for (int k = n * static_cast<int64_t>(t) / threads; k < n * static_cast<int64_t>(t + 1) / threads; ++k) {
@@ -136,7 +141,7 @@ bool faces_on_threads(_OV3_ENTITY& local, _OV3_YVERTEX_ENTRY* table, int nv, con
     for (int c = 0; c < 3; ++c) {
       const int ref = refs[3 * static_cast<size_t>(k) + c];
       if (ref < 0) continue;
-      Variant& v = variants[ref & ((1 << kThreadBits) - 1)][ref >> kThreadBits];
+      Variant& v = variant_of(ref);
       if (v.made) continue;
       v.made = static_cast<_OV3_YVERTEX*>(ov_new_object(local.memory, sizeof(_OV3_YVERTEX)));
       if (!v.made) return false;
@@ -155,8 +160,7 @@ bool faces_on_threads(_OV3_ENTITY& local, _OV3_YVERTEX_ENTRY* table, int nv, con
       f->attr = attr;
       for (int c = 0; c < 3; ++c) {
         const int ref = refs[3 * static_cast<size_t>(k) + c];
-        f->vertex[c] = ref < 0 ? table[tris[k].v[c]].vertex
-                               : variants[ref & ((1 << kThreadBits) - 1)][ref >> kThreadBits].made;
+        f->vertex[c] = ref < 0 ? table[tris[k].v[c]].vertex : variant_of(ref).made;
         f->normal[c] = normals[3 * static_cast<size_t>(k) + c];
       }
       f->area = static_cast<float>(areas[k]);
